@@ -1,0 +1,52 @@
+# Helpers shared by every folder.
+#
+#   kv_library(NAME [DEPS lib...] [SYSTEM_DEPS target...])
+#     A static library from every .cpp file of the calling folder (not of its
+#     sub-folders). Includes are written from the project root:
+#     #include "server/foundation/mem.h".
+#
+#   kv_tests(LIBS lib...)
+#     One GoogleTest executable per tests/*_test.cpp of the calling folder,
+#     named <folder-library>_<file>, registered with CTest.
+
+include(GoogleTest)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+function(kv_library name)
+  cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    # A folder whose sources are still to come: headers only.
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(KV_DEPS)
+    target_link_libraries(${name} ${scope} ${KV_DEPS})
+  endif()
+endfunction()
+
+function(kv_tests)
+  cmake_parse_arguments(KV "" "PREFIX" "LIBS" ${ARGN})
+  if(NOT KV_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cpp)
+  foreach(t ${tests})
+    get_filename_component(stem ${t} NAME_WE)
+    set(exe ${KV_PREFIX}_${stem})
+    add_executable(${exe} ${t} ${helpers})
+    target_link_libraries(${exe} PRIVATE ${KV_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE
+      KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()
