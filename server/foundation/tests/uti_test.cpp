@@ -1,0 +1,329 @@
+#include "server/foundation/uti.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+time_t g_now = 0;
+time_t fakeClock() {
+    return g_now;
+}
+
+bool exists(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class UtiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        DAT_SetClock(fakeClock);
+        g_now = 1797834489; // 21.12.2026 06:28:09 UTC
+        char tmpl[] = "/tmp/uti_test.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        UTI_TimeOut(UTI_TIMEOUT_STOP, 0);
+        DAT_SetClock(nullptr);
+        PAR_FreeCfg();
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
+
+    // Loads a main configuration with the given text as ../etc/korvella.cfg.
+    void loadConfig(const std::string &text) {
+        PAR_FreeCfg();
+        mkdir((dir_ + "/etc").c_str(), 0755);
+        mkdir((dir_ + "/run").c_str(), 0755);
+        std::ofstream(dir_ + "/etc/korvella.cfg") << text;
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+        ASSERT_EQ(0, chdir((dir_ + "/run").c_str()));
+        int rc = PAR_Config(nullptr);
+        ASSERT_EQ(0, chdir(cwd));
+        ASSERT_EQ(0, rc);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(UtiTest, TimeOutWatchOnTheClockSeam) {
+    g_now = 1000;
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60)); // not started
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_START, 60));
+    g_now = 1060;
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60)); // exactly 60 seconds: not more
+    g_now = 1061;
+    EXPECT_EQ(1, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60));
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 0)); // no limit
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, -5));
+    EXPECT_EQ(0, UTI_TimeOut(7, 60)); // unknown operation
+    EXPECT_EQ(1, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60));
+
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_START, 60)); // a new start restarts the watch
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60));
+    g_now = 2000;
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_STOP, 0));
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60));
+
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_START, 0)); // a start without seconds stops it
+    g_now = 9000;
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_CHECK, 60));
+
+    g_now = 0; // a start at the clock's origin still runs
+    EXPECT_EQ(0, UTI_TimeOut(UTI_TIMEOUT_START, 10));
+    g_now = 11;
+    EXPECT_EQ(1, UTI_TimeOut(UTI_TIMEOUT_CHECK, 10));
+}
+
+TEST_F(UtiTest, TimeKeysHoldBeyond2038) {
+    const time_t times[] = {0, 1798093689, 2147483647, 2147483648, 4026531840, 4294967295};
+    for (time_t t : times) {
+        g_now = t;
+        UtiTimeKey key = UTI_TimeKey();
+        EXPECT_EQ(static_cast<UtiTimeKey>(t), key);
+        // Through a full word on disk and back.
+        unsigned char word[4];
+        MEM_PutFW(word, static_cast<int32_t>(key));
+        UtiTimeKey back = static_cast<UtiTimeKey>(MEM_GetFW(word));
+        EXPECT_EQ(t, UTI_GetTime(back)) << t;
+        EXPECT_GE(UTI_GetTime(back), 0);
+    }
+    // Later keys compare greater, also across 2038.
+    g_now = 2147483647;
+    UtiTimeKey before = UTI_TimeKey();
+    g_now = 2147483648;
+    EXPECT_GT(UTI_TimeKey(), before);
+}
+
+TEST_F(UtiTest, ErrorLinesHaveTheDateForm) {
+    std::string file = dir_ + "/error.log";
+    UTI_Error("first", file.c_str());
+    g_now += 3661;
+    UTI_Error("second : part", file.c_str());
+    UTI_Error(nullptr, file.c_str());
+    EXPECT_EQ("21.12.2026 - 06.28.09 : first\n"
+              "21.12.2026 - 07.29.10 : second : part\n",
+              readAll(file));
+
+    // A message in the date functions' own buffer survives.
+    std::string own = dir_ + "/own.log";
+    UTI_Error(DAT_Format("20240305", "DD.MM.YYYY"), own.c_str());
+    EXPECT_EQ("21.12.2026 - 07.29.10 : 05.03.2024\n", readAll(own));
+
+    std::string longMessage(250, 'm');
+    std::string cut = dir_ + "/cut.log";
+    UTI_Error(longMessage.c_str(), cut.c_str());
+    EXPECT_EQ("21.12.2026 - 07.29.10 : " + std::string(200, 'm') + "\n", readAll(cut));
+
+    // A file that cannot be opened drops the line.
+    std::string missing = dir_ + "/no/such/dir/error.log";
+    UTI_Error("lost", missing.c_str());
+    EXPECT_FALSE(exists(missing));
+
+    testing::internal::CaptureStdout();
+    UTI_Error("to standard output", nullptr);
+    UTI_Error(nullptr, nullptr);
+    EXPECT_EQ("to standard output\n", testing::internal::GetCapturedStdout());
+}
+
+TEST_F(UtiTest, SystemRunsConfiguredCommandLines) {
+    char exitCode[] = "exit 3";
+    int status = UTI_System(exitCode);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(3, WEXITSTATUS(status));
+
+    // Every '\' becomes '/' in place before the shell sees the line.
+    std::string line = "touch " + dir_ + "\\made";
+    std::vector<char> command(line.begin(), line.end());
+    command.push_back('\0');
+    status = UTI_System(command.data());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(exists(dir_ + "/made"));
+    EXPECT_STREQ(("touch " + dir_ + "/made").c_str(), command.data());
+}
+
+TEST_F(UtiTest, SubstitutedValuesNeverReachTheShellAsSyntax) {
+    std::string configured = "touch " + dir_ + "/&1 " + dir_ + "/&2";
+    const char *good[] = {"report-2024_01.txt", "a=b,c@host:50%+x"};
+    int status = UTI_SystemSubst(configured.c_str(), good, 2);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(exists(dir_ + "/report-2024_01.txt"));
+    EXPECT_TRUE(exists(dir_ + "/a=b,c@host:50%+x"));
+
+    const std::string pwned = dir_ + "/pwned";
+    const std::string refused[] = {
+        "x; touch " + pwned,
+        "$(touch " + pwned + ")",
+        "`touch " + pwned + "`",
+        "a|b",
+        "a&b",
+        "a>b",
+        "a<b",
+        "a b",
+        "a\nb",
+        "a\tb",
+        "*",
+        "a?",
+        "~",
+        "'q'",
+        "\"q\"",
+        "a\\b",
+        "a(b)",
+        "{a,b}",
+        "[ab]",
+        "a#b",
+        "a!b",
+        "a^b",
+    };
+    for (const std::string &value : refused) {
+        const char *values[] = {value.c_str(), "ok"};
+        EXPECT_EQ(UTI_SYS_REFUSED, UTI_SystemSubst(configured.c_str(), values, 2)) << value;
+    }
+    EXPECT_FALSE(exists(pwned));
+
+    // Placeholders without a value stay as they are; nothing to substitute runs the line.
+    std::string plain = "test '&1' = '&''1'";
+    status = UTI_SystemSubst(plain.c_str(), nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(UtiTest, ArgumentVectorRunsWithoutShell) {
+    std::string odd = dir_ + "/x; touch pwned $(id)";
+    const char *touch[] = {"touch", odd.c_str(), nullptr};
+    int status = UTI_SystemArgv(touch);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(exists(odd)); // one file with that literal name
+
+    std::string injected = "x; touch " + dir_ + "/pwned; `touch " + dir_ + "/pwned`";
+    const char *compare[] = {"test", injected.c_str(), "=", injected.c_str(), nullptr};
+    status = UTI_SystemArgv(compare);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(exists(dir_ + "/pwned"));
+
+    const char *fails[] = {"false", nullptr};
+    status = UTI_SystemArgv(fails);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+
+    const char *missing[] = {"/no/such/program", nullptr};
+    EXPECT_EQ(UTI_SYS_FAILED, UTI_SystemArgv(missing));
+    const char *empty[] = {nullptr};
+    EXPECT_EQ(UTI_SYS_FAILED, UTI_SystemArgv(empty));
+}
+
+TEST_F(UtiTest, FileNameHelpers) {
+    struct Base {
+        const char *path;
+        const char *base;
+    };
+    const Base bases[] = {
+        {"D:\\temp\\a.txt", "a.txt"}, {"dir/", ""},       {"/a/b/c", "c"},
+        {"C:file", "file"},           {"plain", "plain"},
+    };
+    for (const Base &b : bases)
+        EXPECT_STREQ(b.base, UTI_Basename(b.path)) << b.path;
+
+    struct Strip {
+        const char *name;
+        const char *stripped;
+    };
+    const Strip strips[] = {
+        {"a.txt", "a"},
+        {"archive.tar.gz", "archive.tar"},
+        {".profile", ".profile"},
+        {"README", "README"},
+        {"a.", "a"},
+        {"", ""},
+    };
+    for (const Strip &s : strips)
+        EXPECT_STREQ(s.stripped, UTI_StripExt(s.name)) << s.name;
+    std::string longName(255, 'n');
+    EXPECT_STREQ(longName.c_str(), UTI_StripExt(longName.c_str()));
+
+    struct Ext {
+        const char *name;
+        const char *ext; // null: none
+    };
+    const Ext exts[] = {
+        {"data.xml", "xml"}, {"archive.tar.gz", "gz"}, {"file.backup", nullptr},
+        {"README", nullptr}, {"file.", nullptr},       {"a.json", "json"},
+    };
+    for (const Ext &e : exts) {
+        const char *got = UTI_Extension(e.name);
+        if (e.ext == nullptr)
+            EXPECT_EQ(nullptr, got) << e.name;
+        else
+            EXPECT_STREQ(e.ext, got) << e.name;
+    }
+}
+
+TEST_F(UtiTest, SystemNameMatchesUname) {
+    FILE *p = popen("uname -s", "r");
+    ASSERT_NE(nullptr, p);
+    char expected[300] = {};
+    ASSERT_NE(nullptr, fgets(expected, sizeof expected, p));
+    pclose(p);
+    expected[strcspn(expected, "\n")] = '\0';
+    char name[300] = "unchanged";
+    EXPECT_EQ(0, REG_UnixVersion(name));
+    EXPECT_STREQ(expected, name);
+}
+
+TEST_F(UtiTest, ConsortiumLibraryNames) {
+    // Without a configuration the codes stay.
+    EXPECT_STREQ("A-XYZ", CONS_RemoteName("A-XYZ"));
+    const char *code = "K7XYZ";
+    EXPECT_EQ(code, CONS_LocalName(code));
+
+    loadConfig("(Consort)\nLocal_A = K7\nLocal_B = M\nLocal_C =\nlocal_D = QQ\n");
+    struct Row {
+        const char *local;
+        const char *remote;
+    };
+    const Row remote[] = {
+        {"A-XYZ", "K7XYZ"}, {"A-", "K7"},   {"B-XYZ", "M-XYZ"}, {"C-XYZ", "C-XYZ"},
+        {"E-XYZ", "E-XYZ"}, {"A-XY", "K7"}, // not five characters: only the prefix
+    };
+    for (const Row &r : remote)
+        EXPECT_STREQ(r.remote, CONS_RemoteName(r.local)) << r.local;
+
+    const Row local[] = {
+        {"A-XYZ", "K7XYZ"},
+        {"B-XYZ", "MXXYZ"},
+        {"A-", "K7"},
+        {"A-", "K7AB"},
+    };
+    for (const Row &r : local)
+        EXPECT_STREQ(r.local, CONS_LocalName(r.remote)) << r.remote;
+    const char *unknown = "ZZXYZ";
+    EXPECT_EQ(unknown, CONS_LocalName(unknown));
+    const char *caseDiffers = "QQXYZ"; // key local_D does not begin with Local_
+    EXPECT_EQ(caseDiffers, CONS_LocalName(caseDiffers));
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// Small process services (see uti.h).
+#include "server/foundation/uti.h"
+
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/foundation/bio.h"
+#include "server/foundation/par.h"
+
+extern char **environ;
+
+namespace {
+
+bool g_watchRunning = false;
+time_t g_watchStart = 0;
+
+char g_stripExt[UTI_STRIPEXT_SIZE];
+char g_remoteName[CONS_NAME_SIZE];
+char g_localName[CONS_NAME_SIZE];
+
+constexpr size_t kErrorMessageMax = 200;
+
+// Starts a program with an argument vector and waits for it; the wait status or -1.
+int spawnAndWait(const char *path, const char *const argv[], bool searchPath) {
+    pid_t pid = 0;
+    char *const *args = const_cast<char *const *>(argv);
+    int rc = searchPath ? posix_spawnp(&pid, path, nullptr, nullptr, args, environ)
+                        : posix_spawn(&pid, path, nullptr, nullptr, args, environ);
+    if (rc != 0) return UTI_SYS_FAILED;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return UTI_SYS_FAILED;
+    }
+    return status;
+}
+
+// A substituted value may hold only characters that no shell reads as syntax.
+bool safeForShell(const char *value) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(value); *p; ++p) {
+        unsigned char c = *p;
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c >= 0x80 || strchr("_-.,/:=@+%", c) != nullptr;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+int runShell(std::string &command) {
+    for (char &c : command) {
+        if (c == '\\') c = '/';
+    }
+    const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
+    return spawnAndWait("/bin/sh", argv, false);
+}
+
+} // namespace
+
+// ---- Time ----
+
+int UTI_Sleep(int seconds) {
+    if (seconds > 0) sleep(static_cast<unsigned>(seconds));
+    return seconds;
+}
+
+UtiTimeKey UTI_TimeKey() {
+    return static_cast<UtiTimeKey>(DAT_Now());
+}
+
+time_t UTI_GetTime(UtiTimeKey key) {
+    return static_cast<time_t>(key);
+}
+
+int UTI_TimeOut(int operation, int seconds) {
+    switch (operation) {
+    case UTI_TIMEOUT_START:
+        g_watchRunning = seconds > 0;
+        g_watchStart = g_watchRunning ? DAT_Now() : 0;
+        return 0;
+    case UTI_TIMEOUT_STOP:
+        g_watchRunning = false;
+        g_watchStart = 0;
+        return 0;
+    case UTI_TIMEOUT_CHECK:
+        return g_watchRunning && seconds > 0 && DAT_Now() - g_watchStart > seconds ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- Commands ----
+
+int UTI_System(char *command) {
+    if (command == nullptr) return UTI_SYS_FAILED;
+    for (char *p = command; *p; ++p) {
+        if (*p == '\\') *p = '/';
+    }
+    std::string line(command);
+    return runShell(line);
+}
+
+int UTI_SystemSubst(const char *command, const char *const values[], int count) {
+    if (command == nullptr || count < 0 || (count > 0 && values == nullptr)) return UTI_SYS_FAILED;
+    for (int i = 0; i < count; ++i) {
+        if (values[i] != nullptr && !safeForShell(values[i])) return UTI_SYS_REFUSED;
+    }
+    // The configured line's own '\' become '/'; the values hold none.
+    std::string line;
+    for (const char *p = command; *p; ++p) {
+        if (p[0] == '&' && p[1] >= '1' && p[1] <= '9' && p[1] - '1' < count) {
+            const char *value = values[p[1] - '1'];
+            line += value ? value : "";
+            ++p;
+        } else {
+            line += *p;
+        }
+    }
+    return runShell(line);
+}
+
+int UTI_SystemArgv(const char *const argv[]) {
+    if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return UTI_SYS_FAILED;
+    return spawnAndWait(argv[0], argv, true);
+}
+
+// ---- Error lines ----
+
+void UTI_Error(const char *message, const char *file) {
+    if (message == nullptr) return;
+    if (file == nullptr) {
+        printf("%s\n", message);
+        fflush(stdout);
+        return;
+    }
+    // One write of the whole line, so that lines of several processes do not interleave.
+    // The message is taken before the date: it may lie in the date's own result buffer.
+    std::string text(message, strnlen(message, kErrorMessageMax));
+    std::string line = DAT_Sysdate("DD.MM.YYYY - HH.MI.SS");
+    line += " : ";
+    line += text;
+    line += '\n';
+    BioFile out;
+    BIO_Init(&out);
+    if (BIO_Open(&out, file, 'E', 'T') != 0) return;
+    BIO_PutLine(&out, line.c_str());
+    BIO_Close(&out);
+}
+
+// ---- File names ----
+
+const char *UTI_Basename(const char *path) {
+    const char *base = path;
+    for (const char *p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+    }
+    return base;
+}
+
+const char *UTI_StripExt(const char *name) {
+    snprintf(g_stripExt, sizeof g_stripExt, "%s", name);
+    char *dot = strrchr(g_stripExt, '.');
+    if (dot != nullptr && dot != g_stripExt) *dot = '\0';
+    return g_stripExt;
+}
+
+const char *UTI_Extension(const char *name) {
+    const char *dot = strrchr(name, '.');
+    if (dot == nullptr) return nullptr;
+    size_t n = strlen(dot + 1);
+    return n >= 1 && n <= 4 ? dot + 1 : nullptr;
+}
+
+// ---- System and consortium names ----
+
+int REG_UnixVersion(char *destination) {
+    struct utsname names {};
+    if (uname(&names) != 0) return -1;
+    snprintf(destination, 257, "%.256s", names.sysname);
+    return 0;
+}
+
+const char *CONS_RemoteName(const char *code) {
+    memset(g_remoteName, 0, sizeof g_remoteName);
+    g_remoteName[0] = code[0];
+    g_remoteName[1] = '-';
+    char key[8];
+    snprintf(key, sizeof key, "Local_%c", code[0]);
+    const char *prefix = PAR_GetString(PAR_MAINSET, "Consort", key);
+    if (prefix[0] != '\0') {
+        g_remoteName[0] = prefix[0];
+        if (prefix[1] != '\0') g_remoteName[1] = prefix[1];
+    }
+    if (strlen(code) == 5) memcpy(g_remoteName + 2, code + 2, 3);
+    return g_remoteName;
+}
+
+const char *CONS_LocalName(const char *code) {
+    memset(g_localName, 0, sizeof g_localName);
+    ParamList list;
+    list.section = "Consort";
+    if (PAR_GetList(PAR_MAINSET, &list) != 0) return code;
+    char letter = '\0';
+    for (const ParamEntry *e = list.first; e != nullptr; e = e->next) {
+        if (strncmp(e->name, "Local_", 6) == 0 && e->name[6] != '\0' && e->value != nullptr &&
+            e->value[0] != '\0' && strncmp(code, e->value, strlen(e->value)) == 0) {
+            letter = e->name[6];
+            break;
+        }
+    }
+    PAR_FreeList(&list);
+    if (letter == '\0') return code;
+    g_localName[0] = letter;
+    g_localName[1] = '-';
+    if (strlen(code) > 4) memcpy(g_localName + 2, code + 2, 3);
+    return g_localName;
+}
