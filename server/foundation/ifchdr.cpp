@@ -1,0 +1,189 @@
+// Request header: readers, writers, trace print, console entry and message parameters.
+// The header's layout is drawn in ifc.h.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "server/foundation/ifc.h"
+#include "server/foundation/str.h"
+
+namespace {
+
+// The first ten fields, shared by the full and the old form.
+int PutFront(int32_t &written, char *&cursor, const MessageHeader *h) {
+    IFC_PutString(written, cursor, IFC_W_SERVICE, h->service);
+    IFC_PutString(written, cursor, IFC_W_ACTION, h->action);
+    IFC_PutString(written, cursor, IFC_W_LIBRARY, h->library);
+    IFC_PutString(written, cursor, IFC_W_CON_LNG, h->con_lng);
+    IFC_PutString(written, cursor, IFC_W_USER_NAME, h->user_name);
+    IFC_PutString(written, cursor, IFC_W_USER_PASSWORD, h->user_password);
+    int rc = IFC_PutLong(written, cursor, IFC_W_ERROR_CODE, h->error_code);
+    int rc2 = IFC_PutLong(written, cursor, IFC_W_ERROR_CONTROL_ID, h->error_control_id);
+    IFC_PutString(written, cursor, IFC_W_ERROR_ALPHA, h->error_alpha);
+    IFC_PutString(written, cursor, IFC_W_ERROR_TEXT, h->error_text);
+    return rc != 0 ? rc : rc2;
+}
+
+void GetIdentity(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    IFC_GetString(unread, cursor, IFC_W_SERVICE, h->service);
+    IFC_GetString(unread, cursor, IFC_W_ACTION, h->action);
+    IFC_GetString(unread, cursor, IFC_W_LIBRARY, h->library);
+    IFC_GetString(unread, cursor, IFC_W_CON_LNG, h->con_lng);
+    IFC_GetString(unread, cursor, IFC_W_USER_NAME, h->user_name);
+    IFC_GetString(unread, cursor, IFC_W_USER_PASSWORD, h->user_password);
+}
+
+// Server side: error fields of a request are not read, error_alpha is.
+void GetServerFront(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetIdentity(unread, cursor, h);
+    IFC_GetSkip(unread, cursor, IFC_W_ERROR_CODE + IFC_W_ERROR_CONTROL_ID);
+    IFC_GetString(unread, cursor, IFC_W_ERROR_ALPHA, h->error_alpha);
+    IFC_GetSkip(unread, cursor, IFC_W_ERROR_TEXT);
+}
+
+void GetClientFront(int32_t &unread, const char *&cursor, MessageHeader *h, bool utf) {
+    GetIdentity(unread, cursor, h);
+    IFC_GetLong(unread, cursor, IFC_W_ERROR_CODE, h->error_code);
+    IFC_GetLong(unread, cursor, IFC_W_ERROR_CONTROL_ID, h->error_control_id);
+    IFC_GetString(unread, cursor, IFC_W_ERROR_ALPHA, h->error_alpha);
+    if (utf)
+        IFC_GetUtfString(unread, cursor, IFC_W_ERROR_TEXT, h->error_text);
+    else
+        IFC_GetString(unread, cursor, IFC_W_ERROR_TEXT, h->error_text);
+}
+
+// Reads one blank-separated word of in into target, keeping at most width characters.
+void ReadWord(FILE *in, char *target, int width) {
+    int c;
+    do c = std::fgetc(in);
+    while (c != EOF && std::isspace(c));
+    int n = 0;
+    while (c != EOF && !std::isspace(c)) {
+        if (n < width) target[n++] = static_cast<char>(c);
+        c = std::fgetc(in);
+    }
+    target[n] = '\0';
+}
+
+// The tag of parameter index + 1: " PARM<n>=".
+void ParmTag(int index, char *tag, size_t size) {
+    std::snprintf(tag, size, " PARM%d=", index + 1);
+}
+
+char parmValue[IFC_MAX_PARMLEN + 1];
+
+} // namespace
+
+void IFC_IniHdr(MessageHeader *h) {
+    h->service[0] = h->action[0] = h->library[0] = h->con_lng[0] = '\0';
+    h->user_name[0] = h->user_password[0] = '\0';
+    h->error_code = 0;
+    h->error_control_id = 0;
+    h->error_alpha[0] = h->error_text[0] = h->message_text[0] = '\0';
+}
+
+int IFC_PutHdr(int32_t &written, char *&cursor, const MessageHeader *h) {
+    int rc = PutFront(written, cursor, h);
+    IFC_PutString(written, cursor, IFC_W_MESSAGE_TEXT, h->message_text);
+    return rc;
+}
+
+int IFC_OldPutHdr(int32_t &written, char *&cursor, const MessageHeader *h) {
+    return PutFront(written, cursor, h);
+}
+
+void IFC_GetHdr(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetServerFront(unread, cursor, h);
+    IFC_GetUtfString(unread, cursor, IFC_W_MESSAGE_TEXT, h->message_text);
+}
+
+void IFC_OldGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetServerFront(unread, cursor, h);
+}
+
+void IFC_ClientGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetClientFront(unread, cursor, h, false);
+    IFC_GetString(unread, cursor, IFC_W_MESSAGE_TEXT, h->message_text);
+}
+
+void IFC_ClientGetUtfHdr(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetClientFront(unread, cursor, h, true);
+    IFC_GetUtfString(unread, cursor, IFC_W_MESSAGE_TEXT, h->message_text);
+}
+
+void IFC_OldClientGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h) {
+    GetClientFront(unread, cursor, h, false);
+}
+
+void IFC_DispHdr(const MessageHeader *h) {
+    std::printf("\n");
+    std::printf("service ............%s\n", h->service);
+    std::printf("action .............%s\n", h->action);
+    std::printf("library ............%s\n", h->library);
+    std::printf("con_lng ............%s\n", h->con_lng);
+    std::printf("user_name ..........%s\n", h->user_name);
+    std::printf("user_password ......**********\n"); // never the password itself
+    std::printf("error_code .........%02ld\n", static_cast<long>(h->error_code));
+    std::printf("error_control_id ...%04ld\n", static_cast<long>(h->error_control_id));
+    std::printf("error_alpha ........%s\n", h->error_alpha);
+    std::printf("error_text .........%s\n", h->error_text);
+    std::printf("message_text .......%s\n", h->message_text);
+}
+
+void IFC_TestHdr(MessageHeader *h, FILE *in, FILE *out) {
+    IFC_IniHdr(h);
+    std::fputs("\nService:        ", out);
+    ReadWord(in, h->service, IFC_W_SERVICE);
+    std::fputs("Action:         ", out);
+    ReadWord(in, h->action, IFC_W_ACTION);
+    std::fputs("Library:        ", out);
+    ReadWord(in, h->library, IFC_W_LIBRARY);
+    std::fputs("Con_lng:        ", out);
+    ReadWord(in, h->con_lng, IFC_W_CON_LNG);
+    std::fputs("User_name:      ", out);
+    ReadWord(in, h->user_name, IFC_W_USER_NAME);
+    std::fputs("User_password:  ", out);
+    ReadWord(in, h->user_password, IFC_W_USER_PASSWORD);
+    std::fflush(out);
+    STR_ToUpper(h->service);
+    STR_ToUpper(h->library);
+}
+
+void IFC_AddMesgParm(MessageHeader *h, int index, const char *value) {
+    if (value == nullptr || value[0] == '\0') return;
+    char tag[32];
+    ParmTag(index, tag, sizeof tag);
+    if (STR_Find(h->message_text, tag) != nullptr) return;
+    size_t used = std::strlen(h->message_text);
+    size_t tagLength = std::strlen(tag);
+    size_t valueLength = std::strlen(value);
+    if (used + tagLength + valueLength + 2 > static_cast<size_t>(IFC_W_MESSAGE_TEXT)) return;
+    char *end = h->message_text + used;
+    std::memcpy(end, tag, tagLength);
+    end += tagLength;
+    *end++ = '"';
+    std::memcpy(end, value, valueLength);
+    end += valueLength;
+    *end++ = '"';
+    *end = '\0';
+}
+
+const char *IFC_GetMesgParm(const MessageHeader *h, int index) {
+    char tag[32];
+    ParmTag(index, tag, sizeof tag);
+    const char *p = STR_Find(h->message_text, tag);
+    if (p == nullptr) return nullptr;
+    p += std::strlen(tag);
+    if (*p != '"') return nullptr;
+    ++p;
+    int n = 0;
+    while (n < IFC_MAX_PARMLEN && static_cast<unsigned char>(*p) >= 32) {
+        if (*p == '"') {
+            if (p[1] != '"') break; // closing quote
+            ++p;                    // a doubled quote stands for one
+        }
+        parmValue[n++] = *p++;
+    }
+    parmValue[n] = '\0';
+    return parmValue;
+}
