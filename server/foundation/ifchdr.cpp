@@ -156,14 +156,18 @@ void IFC_AddMesgParm(MessageHeader *h, int index, const char *value) {
     if (STR_Find(h->message_text, tag) != nullptr) return;
     size_t used = std::strlen(h->message_text);
     size_t tagLength = std::strlen(tag);
-    size_t valueLength = std::strlen(value);
+    // A quote inside the value is doubled, as IFC_GetMesgParm reads it back.
+    size_t valueLength = 0;
+    for (const char *v = value; *v != '\0'; ++v) valueLength += (*v == '"') ? 2 : 1;
     if (used + tagLength + valueLength + 2 > static_cast<size_t>(IFC_W_MESSAGE_TEXT)) return;
     char *end = h->message_text + used;
     std::memcpy(end, tag, tagLength);
     end += tagLength;
     *end++ = '"';
-    std::memcpy(end, value, valueLength);
-    end += valueLength;
+    for (const char *v = value; *v != '\0'; ++v) {
+        if (*v == '"') *end++ = '"';
+        *end++ = *v;
+    }
     *end++ = '"';
     *end = '\0';
 }

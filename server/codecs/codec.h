@@ -1,0 +1,145 @@
+// Codec engine: runs a request code's row descriptor to read, write, trace and clear its message
+// structure.
+//
+// Every request code is described by a table in server/codecs/tables/*.tab (language in
+// tables/README.md); the build turns each table into a message structure and a CodecDesc, and
+// the code's named operations (IFC_GetC0101 ...) call the four engine operations below.
+//
+// Message on the wire, after the 100-byte envelope:
+//   header  2255 characters (255 for the old form), MessageHeader
+//   body    the descriptor's rows in order, each exactly its width, no separators;
+//           a data area of width "rest" runs to the end of the message
+//
+// Calling form, as for the field primitives: a counter and a cursor by reference; reading
+// lowers the counter by what was consumed, writing raises it by what was written.
+//
+// The engine uses only the field primitives and the memory and list helpers of the
+// foundation, so the client programs can link it as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "server/codecs/fixed.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/mem.h"
+
+// Row kinds.
+enum CodecKind : uint8_t {
+    CK_TEXT,   // char[width + 1]
+    CK_UTF,    // char[width + 1], UTF-8 on the wire, Latin-1 in memory
+    CK_NUM,    // int32_t, decimal zero-padded
+    CK_MONEY,  // double, absolute value x 10^dec as a number without sign
+    CK_FILL,   // the fill character over the width; nothing stored
+    CK_SKIP,   // read past, never written
+    CK_CONST,  // a constant text; read past
+    CK_DATA,   // DataBuffer: width 0 = its used length (the rest), else exactly width
+    CK_IDLIST, // IdList written as one number per entry, at most max entries
+    CK_SLOTS,  // IdList read from a fixed block of slots, zero slots dropped
+    CK_Z00,    // Z00Record flat-record part
+    CK_CALL,   // a hand-written step
+    CK_FIX,    // the code's fixed-field table
+    CK_GROUP,  // a repeated group; the next nrows rows are its entry
+};
+
+// What a row does in each operation; one mode per front-end flag value.
+enum CodecMode : uint8_t {
+    CDC_NONE = 0,  // nothing
+    CDC_READ = 1,  // read the value
+    CDC_SKIP = 2,  // read past the width
+    CDC_WRITE = 1, // write the value
+    CDC_BLANK = 2, // write blanks over the width
+};
+
+// Row flags.
+enum : uint8_t {
+    CDC_F_SECRET = 1,    // trace prints ten asterisks
+    CDC_F_NODISP = 2,    // not in the trace
+    CDC_F_NOCLEAR = 4,   // clear leaves the value
+    CDC_F_SPARSE = 8,    // data: width blanks when the area is empty, else its used length
+    CDC_F_KEEP1 = 16,    // lists: the write with flag 1 keeps the list
+    CDC_F_READALLOC = 32 // lists: allocated by the read, not by the clear
+};
+
+// Code flags.
+enum : uint8_t {
+    CDC_C_NOLENG = 2,   // data areas print no length line
+    CDC_C_FIXCLEAR = 4, // clear also empties the fixed-field rows
+};
+
+// Header forms.
+enum CodecHeader : uint8_t { CDC_HDR_STD, CDC_HDR_UTF, CDC_HDR_OLD };
+
+// Operation passed to a hand-written step.
+enum CodecOp : int { CDC_OP_GET = 0, CDC_OP_PUT = 1, CDC_OP_DISP = 2, CDC_OP_INI = 3 };
+
+// Hand-written step: (operation, counter, cursor, message, flag); a negative result ends a read.
+using CodecHook = int (*)(int op, int32_t &counter, char *&cursor, void *msg, int flag);
+
+// One row of a descriptor.
+struct CodecRow {
+    uint8_t kind;       // CodecKind
+    uint8_t r0, r1;     // read mode with flag 0 and 1
+    uint8_t w0, w1;     // write mode with flag 0 and 1
+    uint8_t flags;      // CDC_F_
+    const char *label;  // trace label; in groups a printf form with the entry index
+    int32_t width;      // characters on the wire (data: 0 = used length)
+    int32_t count;      // slots: slot count; group: entries always on the wire (0: counted)
+    int32_t cap;        // data: initial capacity; lists: capacity; group: entries held
+    int32_t max;        // data: longest read; idlist: most entries written; group: most counted
+    int32_t dec;        // money: decimals
+    int32_t err;        // slots: result when the list cannot be allocated
+    size_t offset;      // member offset in the message structure
+    size_t stride;      // distance between entries of a group member
+    ptrdiff_t countoff; // group: offset of the count member, -1 for none
+    int32_t nrows;      // group: rows of one entry
+    const char *aux;    // fill character or constant text
+    CodecHook hook;     // call rows
+};
+
+// Trace visibility of one fixed-field row (tables with a CK_FIX row).
+struct CodecFixInfo {
+    const char *label;
+    size_t offset; // member offset, to find the row in a structure other than the static one
+    int show;      // 1 when the trace prints it
+};
+
+// A request code's descriptor.
+struct CodecDesc {
+    const char *code;     // "C0101"
+    const CodecRow *rows; // body rows in wire order, groups followed by their entry rows
+    int32_t nrows;        // all rows, entry rows included
+    uint8_t header;       // CodecHeader
+    int32_t dispcol;      // column where trace values start (label, blank, dots)
+    uint8_t flags;        // CDC_C_
+    FixedField *fix;      // fixed-field table or null
+    const CodecFixInfo *fixinfo;
+    const void *fixbase; // the static structure that fix points into
+    int32_t nfix;
+};
+
+/// Reads the header and the body rows meant for the flag; 0, or the negative result of a
+/// list that could not be allocated or of a hand-written step (reading stops there).
+int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// Writes the header and the body rows meant for the flag, then releases the data areas and
+/// lists written; always 0 (over-long values are cut to their widths).
+int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// Trace print to standard output: header block, then one line per shown body field.
+void CDC_Disp(const CodecDesc &desc, const void *msg);
+/// Clears header and body; sets up data areas and lists with their capacities (releasing
+/// storage left from an earlier use, so the structure must start zero-initialised).
+void CDC_Ini(const CodecDesc &desc, void *msg);
+
+/// The body only, top-level rows first..last (indexes of the generated <code>_ROW_ names,
+/// inclusive), for hand-written operations.
+int CDC_GetRows(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag,
+                int first, int last);
+int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag,
+                int first, int last);
+void CDC_DispRows(const CodecDesc &desc, const void *msg, int first, int last);
+
+/// One trace line: label, a blank, dots up to column col, then value and a line feed.
+void CDC_DispLine(const char *label, const char *value, int col = 20);
+/// Reads up to max characters (stopping at the end of the data) as text into buffer: trailing
+/// blanks dropped, terminated, used length = the text's length.
+void CDC_GetDataText(int32_t &remaining, char *&cursor, DataBuffer *buffer, int32_t max);
