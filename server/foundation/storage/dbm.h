@@ -1,0 +1,401 @@
+// Storage engine: pools of 2048-byte block files, control blocks, block cache, key index and
+// pool management.
+//
+// A pool is a base file (the configured path) and extension files "<path>.1", "<path>.2" ...
+// of 1,048,575 blocks each; blocks are numbered across the files from 0. Block 0 is the pool
+// control block, blocks 1 to 23 the file table, blocks 24 onward index, data and free blocks.
+// The byte layouts are drawn at the top of dbm_pool.cpp (block header, block 0, file table)
+// and dbm_index.cpp (index blocks).
+//
+// Results: 0 done or found; 1 not found or already open; 2 buffer full, more follows; 3 end
+// of file; negative numbers are the errors below. One thread per process: the pool list, the
+// current selection and the work areas are module state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "server/foundation/bio.h"
+#include "server/foundation/uti.h"
+
+// ---- Sizes ----
+
+constexpr int DBM_BLOCK_SIZE = 2048;
+constexpr int DBM_HEADER_SIZE = 20;
+constexpr int DBM_CONTENT_SIZE = DBM_BLOCK_SIZE - DBM_HEADER_SIZE; // 2028
+constexpr int32_t DBM_FILE_BLOCKS = 1048575;                       // blocks per pool file
+constexpr int32_t DBM_FIRST_BLOCK = 24;     // first block after the file table
+constexpr int DBM_TABLE_BLOCKS = 23;        // file-table blocks 1 to 23
+constexpr int DBM_TABLE_ENTRIES = 50;       // entries per file-table block
+constexpr int DBM_FCB_SIZE = 40;            // bytes per file-table entry
+constexpr int DBM_MAX_FILE = 999;           // file numbers 1 to 999
+constexpr int DBM_VERSION = 200;
+constexpr int DBM_EXPAND_BLOCKS = 8;        // the pool grows by this many blocks
+constexpr int DBM_MAX_LEVEL = 9;            // highest index level of a root (10 levels)
+constexpr int DBM_PATH_LEVELS = 11;         // key path levels 0 to 10
+constexpr int DBM_MAX_ENTRIES = 255;        // entries or item slots per block
+constexpr int DBM_MIN_KEY = 4;
+constexpr int DBM_MAX_KEY = 128;
+constexpr int DBM_MAX_ENTRY_DATA = 256;     // index data length of a file
+constexpr int DBM_NAME_LEN = 4;             // pool names
+constexpr int DBM_RING_SLOTS = 10;          // default slots of each buffer ring
+constexpr int DBM_PROTOCOL_SIZE = 512;      // caller's buffer for DBM_Protocol
+
+// ---- Results ----
+
+constexpr int DBM_OK = 0;
+constexpr int DBM_NOTFOUND = 1; // also: already open in the same mode
+constexpr int DBM_MORE = 2;
+constexpr int DBM_EOF = 3;
+
+constexpr int DBM_E_NOPOOL = -203;    // pool name missing, pool not open, no control blocks
+constexpr int DBM_E_FILE = -204;      // file number out of range or not defined
+constexpr int DBM_E_MEMORY = -205;
+constexpr int DBM_E_OPEN = -206;      // path or mode wrong, pool files cannot be opened
+constexpr int DBM_E_CLOSE = -207;     // pool not open (closing), closing files failed
+constexpr int DBM_E_VERSION = -208;
+constexpr int DBM_E_INIT = -209;      // block 0 not initialised
+constexpr int DBM_E_FAULTY = -210;    // ERROR 'E': no open for update
+constexpr int DBM_E_INUSE = -211;     // open in another process, or here in another mode
+constexpr int DBM_E_READ = -212;
+constexpr int DBM_E_WRITE = -213;
+constexpr int DBM_E_TOOLONG = -214;
+constexpr int DBM_E_INDEX = -216;     // index inconsistent
+constexpr int DBM_E_OWNER = -217;     // block of another file or level
+constexpr int DBM_E_KIND = -218;      // block 0 or file-table block of the wrong kind
+constexpr int DBM_E_ITEM = -219;
+constexpr int DBM_E_LEVELS = -220;    // more than 10 index levels
+constexpr int DBM_E_OVERFLOW = -221;
+constexpr int DBM_E_CHAIN = -222;     // free chain broken
+constexpr int DBM_E_RING = -223;
+constexpr int DBM_E_BLOCK = -224;     // block number below 24 or above LAST
+constexpr int DBM_E_EXHAUSTED = -225; // ids exhausted, appending blocks failed
+constexpr int DBM_E_JOPEN = -226;
+constexpr int DBM_E_JCLOSE = -227;
+constexpr int DBM_E_JWRITE = -229;
+constexpr int DBM_E_LOCKED = -230;
+constexpr int DBM_E_CURSOR = -231;
+constexpr int DBM_E_EXISTS = -232;
+constexpr int DBM_E_CONTINUE = -233;
+constexpr int DBM_E_ARG = -234;
+constexpr int DBM_E_NOTEMPTY = -236;
+
+// ---- File-table flags ----
+
+constexpr uint8_t DBM_KIND_MAIN = 0x80;
+constexpr uint8_t DBM_KIND_NORMAL = 0x40;
+constexpr uint8_t DBM_KIND_SUB = 0x20;
+
+constexpr uint8_t DBM_KEY_FIXED = 0x01;
+constexpr uint8_t DBM_KEY_VARIABLE = 0x02;
+constexpr uint8_t DBM_KEY_RECORD = 0x08; // the key is a 4-byte id issued by DBM_NewId
+
+constexpr uint8_t DBM_DATA_FIXED = 0x01;
+constexpr uint8_t DBM_DATA_VARIABLE = 0x02; // the entry's data part ends in a 5-byte pointer
+constexpr uint8_t DBM_DATA_DATA = 0x10;     // data or record file
+constexpr uint8_t DBM_DATA_LIST = 0x20;     // id lists
+
+// ---- Types ----
+
+// One file of the pool (file-table entry). A sub file has no index of its own: its index
+// operations use the main file's control block.
+struct DbmFcb {
+    int16_t file;       // 1 to 999
+    int16_t main;       // main file of a sub file, else 0
+    uint8_t kind;       // DBM_KIND_*
+    uint8_t keyFlags;   // DBM_KEY_*
+    uint8_t dataFlags;  // DBM_DATA_*
+    int32_t start;      // root block of the index
+    int32_t last;       // last id issued
+    int16_t level;      // index level of the root (0 = the root is a leaf)
+    int16_t indexLen;   // key length
+    int16_t entryLen;   // data part of an index entry (main file: sum of its sub files')
+    int16_t subOffset;  // sub file: where its part starts in the main file's entry data
+    int16_t dataLen;    // DATALEN of data and record files
+    int16_t itemLen;    // ITEMLEN of list files
+    int16_t hintFree;   // free bytes of the hinted data block
+    int32_t hintBlock;  // data block of this file with the most room when last seen
+    int32_t lockOwner;  // memory only: owner of DBM_Lock, 0 = none
+};
+
+// Block 0 in memory, and the file control blocks by file number.
+struct DbmPcb {
+    char reserved;          // byte 22, kept as read
+    char init;              // 'I' in a formatted pool
+    char open;              // 'O' while a process has the pool open
+    char error;             // 0, 'S' repaired after a crash, 'E' repair failed
+    int16_t version;        // 200
+    int32_t first;          // 24
+    int32_t last;           // last block present in the pool files
+    int32_t free;           // next block never used so far
+    int32_t chain;          // first block of the free chain, 0 = empty
+    UtiTimeKey closed;      // last close in mode 'R' or 'U'
+    UtiTimeKey saved;       // last full save
+    UtiTimeKey initiated;   // formatting
+    int16_t extends;        // number of extension files
+    DbmFcb *fcb[DBM_MAX_FILE + 1]; // slot 0 unused; null = no such file
+};
+
+// One pool file: the base file or an extension, with the mode it was opened in.
+struct DbmPoolFile {
+    BioFile file;
+    char mode;          // BIO_LOpen letter
+    DbmPoolFile *next;  // next extension file, null = none linked
+};
+
+// A block in memory: decoded header fields and the image. The decoded fields are the truth
+// while the block is in memory; writing encodes them into the header bytes.
+struct DbmBlockBuffer {
+    int32_t block;      // 0 = empty slot
+    int32_t chain;      // free-chain link
+    int32_t next;       // next block on the same index level
+    int32_t reserved;
+    int16_t freeBytes;
+    int16_t owner;
+    uint8_t count;      // entries or item slots
+    uint8_t kind;       // 1 pool control block, 2 file table, 4 index block, 0 data/free
+    uint8_t level;      // 0 data block; index blocks: index level + 1
+    uint8_t changed;    // 0xFF = changed and not yet written (write-back)
+    uint8_t spare;
+    uint16_t pos;       // position in the image, reset to the content (20) by every access
+    uint8_t image[DBM_BLOCK_SIZE];
+
+    uint8_t *content() { return image + DBM_HEADER_SIZE; }
+    const uint8_t *content() const { return image + DBM_HEADER_SIZE; }
+};
+
+struct DbmBufferRing {
+    int16_t slots;
+    int16_t position;      // starts at slots, so that the first step wraps to slot 0
+    DbmBlockBuffer **slot; // the slots (pointers, so that swapping two is cheap)
+};
+
+// The engine's own counters of a pool (memory only).
+struct DbmCounters {
+    uint64_t requests; // buffer requests (fetches)
+    uint64_t reads;    // block reads
+    uint64_t stores;   // buffer stores
+    uint64_t writes;   // block writes
+};
+
+// An open pool.
+struct DbmPool {
+    char name[DBM_NAME_LEN + 1];
+    char mode;          // 'C', 'I', 'R' or 'U'
+    char writeBack;     // 'W' = write back, ' ' = write through
+    char journalOpen;   // 'O' while the journal file is open
+    DbmPoolFile file;   // base file and the extension links
+    BioFile journal;    // save file, empty name = no journal
+    DbmCounters counters;
+    int32_t lastBlock;  // last block touched by the cache
+    DbmPcb pcb;
+    DbmBufferRing indexRing;
+    DbmBufferRing dataRing;
+    BioFile lock;       // holds the exclusive lock of a writing open; descriptor -1 = none
+    DbmPool *next;
+};
+
+// The file an operation works on.
+struct DbmSelection {
+    DbmPool *pool;
+    DbmFcb *fcb;   // the file's own control block
+    DbmFcb *index; // the index file's: the main file's for a sub file, else fcb
+};
+
+// Key or data with its length.
+struct DbmDatum {
+    uint32_t length;
+    uint8_t *data;
+};
+
+// A position between two index entries: block 0 = unset; offset in bytes within the content.
+struct DbmCursor {
+    int32_t block;
+    int16_t offset;
+};
+
+// Where the next piece of list data starts: block 0 = nothing to continue.
+struct DbmContinuation {
+    int32_t block;
+    int16_t item;
+    int16_t delivered;
+};
+
+// The key path of the index operations: the key buffer, the file's own part of the entry last
+// found, the blocks visited at levels 0 to 10 by the last search from the root, the cursor,
+// and the data part that an insert or update stores.
+struct DbmKeyPath {
+    uint8_t *key;                    // caller's key buffer (INDEXLEN bytes)
+    uint8_t *own;                    // own part of the entry last found (index work copy)
+    int32_t block[DBM_PATH_LEVELS];  // block visited per level; [0] = the leaf
+    DbmCursor cursor;
+    const uint8_t *data;             // own part to store (DBM_IndexPut/Load/Upd), L bytes
+    int16_t file;                    // index file the blocks were recorded for
+};
+
+// ---- Pool files and control blocks ----
+
+/// Opens the base file (file.name) with BIO_LOpen in mode and forgets extension links; 0/-1.
+int DBM_PoolOpen(DbmPoolFile *pf, char mode);
+/// Closes the base and every extension file; the first failing close is returned.
+int DBM_PoolClose(DbmPoolFile *pf);
+/// Reads size bytes at block; 0, or -1 (also for a short read of zero bytes).
+int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size);
+/// Writes size bytes at block; 0 or -1.
+int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size);
+/// Whence 'A': positions at block, stores its file index and returns the offset in that
+/// file. Whence 'E': positions at the end of file *index and returns its size. -1 on failure.
+int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence);
+/// Number of extension files linked.
+int DBM_PoolExtends(const DbmPoolFile *pf);
+
+/// Reads block 0 into the pool's control block.
+int DBM_PcbGet(DbmPool *pool);
+/// Writes block 0 from the pool's control block.
+int DBM_PcbPut(DbmPool *pool);
+/// Clears the control block in memory for a new pool (INIT 'I', VERSION 200, FIRST 24 ...).
+int DBM_PcbInit(DbmPool *pool);
+/// Reads the table entry of file into fcb; -204 for a free entry.
+int DBM_FcbGet(DbmPool *pool, DbmFcb *fcb, int file);
+/// Writes the table entry of fcb->file.
+int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb);
+/// Clears the table entry of file.
+int DBM_FcbDel(DbmPool *pool, int file);
+/// Writes the 23 empty file-table blocks.
+int DBM_FcbsInit(DbmPool *pool);
+/// Releases the control blocks in memory.
+int DBM_CbsInit(DbmPool *pool);
+/// Loads block 0 and the file table.
+int DBM_CbsOpen(DbmPool *pool);
+/// Writes every control block and then block 0 (nothing in mode 'I').
+int DBM_CbsClose(DbmPool *pool, char mode);
+/// Appends 8 zero blocks and writes block 0.
+int DBM_ExpandPool(DbmPool *pool);
+
+/// The open pool of that name, or null.
+DbmPool *DBM_FindPool(const char *name);
+/// Selects pool and file into *selection and the current selection; -203, -204.
+int DBM_Select(const char *pool, int file, DbmSelection *selection);
+/// The current selection (set by the last DBM_Select).
+DbmSelection *DBM_Current();
+/// Copies the counters of an open pool; -203 when it is not open.
+int DBM_PoolCounters(const char *pool, DbmCounters *counters);
+
+// ---- Block cache ----
+
+/// Allocates both rings (0 slots = 10).
+int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots);
+/// Frees both rings without writing.
+int DBM_BufClose(DbmPool *pool);
+/// Write-back mode: writes every changed slot, index ring first.
+int DBM_BufFlush(DbmPool *pool);
+/// Fetches block into ring 'I' or 'D' and hands out the slot itself (valid until the next
+/// ring operation).
+int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
+               DbmBlockBuffer **out);
+/// Stores the caller's changed copy of block.
+int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
+               DbmBlockBuffer *buffer);
+/// A fresh block (from the free chain or the end of the pool) in the caller's buffer.
+int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer);
+/// Returns block to the free chain (written at once).
+int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
+                   DbmBlockBuffer *buffer);
+
+// ---- Key index ----
+
+/// A new root leaf holding the high key; START is written.
+int DBM_IndexCreate(DbmSelection *sel);
+/// Releases the root block.
+int DBM_IndexDrop(DbmSelection *sel);
+/// 0 key present with data for the file (own part set, cursor behind it); 1 absent or empty.
+int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path);
+/// 0 the next entry with data after the cursor (key written, cursor behind it); 3 none.
+int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path);
+/// 0 the previous entry with data before the cursor (key written, cursor at it); 3 none.
+int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path);
+/// 0 the first entry with data for the file; 1 none.
+int DBM_IndexFirst(DbmSelection *sel, DbmKeyPath *path);
+/// Inserts the key with path->data on the insert path (after DBM_IndexGet of the key).
+int DBM_IndexPut(DbmSelection *sel, DbmKeyPath *path);
+/// The same on the load path (keys arriving in ascending order fill blocks completely).
+int DBM_IndexLoad(DbmSelection *sel, DbmKeyPath *path);
+/// Overwrites the file's own part of the entry found by the last search with path->data.
+int DBM_IndexUpd(DbmSelection *sel, DbmKeyPath *path);
+/// Removes the entry found by the last search, or only the file's part of a main entry.
+int DBM_IndexDel(DbmSelection *sel, DbmKeyPath *path);
+
+// ---- Index check (the invariant walker) ----
+
+struct DbmCheckReport {
+    int32_t keys;                      // entries with data for the index file (any part)
+    int32_t blocks[DBM_PATH_LEVELS];   // blocks per level
+    int32_t highest;                   // highest block number met
+    int32_t faultBlock;                // block of the first fault, 0 = none
+    char text[160];                    // the first fault, empty when sound
+};
+
+/// Walks every block of the index of sel->index: kinds, owners, levels, counts and free
+/// bytes, keys in ascending order within and across blocks, separators equal to the
+/// children's last keys, high keys, right links and the root. 0 sound, else the error and
+/// rep->text.
+int DBM_CheckIndex(DbmSelection *sel, DbmCheckReport *rep);
+/// Checks only the leaf chain (leftmost leaf along the right links).
+int DBM_CheckLeaves(DbmSelection *sel, DbmCheckReport *rep);
+/// Builds the inner levels anew from the leaf chain and writes START and LEVEL; the old
+/// inner blocks go to the free chain. Used by the repair pass.
+int DBM_IndexRebuild(DbmSelection *sel);
+/// DBM_CheckIndex over every file of an open pool with an index of its own; 0 sound.
+int DBM_CheckPool(const char *pool, DbmCheckReport *rep);
+
+// ---- Pool management ----
+
+/// Formats a new pool and leaves it closed.
+int DBM_InitPool(const char *pool, const char *path);
+/// Opens a pool in mode 'C' (repair), 'I' (read), 'R' (replay) or 'U' (update); writeBack
+/// 'W' keeps changed blocks in the cache. 0; 1 already open here in the same mode.
+int DBM_OpenPool(const char *pool, const char *path, char mode, char writeBack);
+int DBM_ClosePool(const char *pool);
+/// Closes every open pool in opening order; stops at the first error.
+int DBM_CloseAll();
+int DBM_PoolInfo(const char *pool, UtiTimeKey *initiated, UtiTimeKey *closed,
+                 UtiTimeKey *saved);
+/// A normal file with its root index block; type 'D', 'L' or 'R'; 'F' = fixed.
+int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexDataLen,
+                   char keyFixed, int dataLen, char dataFixed);
+/// A main file with its root index block (indexDataLen is ignored).
+int DBM_CreateMainFile(const char *pool, int file, char type, int keyLen, int indexDataLen,
+                       char keyFixed);
+/// A sub file of main: a part of the main file's entry data, no index of its own.
+int DBM_CreateSubFile(const char *pool, int file, char type, int main, int indexDataLen,
+                      int dataLen, char dataFixed);
+/// 0 same definition, 1 no such file, 2 differs (a differing DATALEN is taken over).
+int DBM_CheckFile(const char *pool, char kind, int file, int main, char type, int keyLen,
+                  int indexDataLen, char keyFixed, int dataLen, char dataFixed);
+/// Kind 'M', 'N', 'S' or blank; type 'R', 'D', 'L' or blank; outputs may be null.
+int DBM_FileInfo(const char *pool, int file, char *kind, char *type, int *keyLen,
+                 int *dataLen);
+/// The protocol text of block 0 (file 0) or of a file's control block into text, which
+/// holds DBM_PROTOCOL_SIZE bytes.
+int DBM_Protocol(char *text, const char *pool, int file);
+
+/// Lower steps of pool management.
+int DBM_FcbCreate(DbmPool *pool, char kind, int file, int main, char type, int keyLen,
+                  int indexDataLen, char keyFixed, int dataLen, char dataFixed);
+int DBM_FcbCheck(DbmPool *pool, char kind, int file, int main, char type, int keyLen,
+                 int indexDataLen, char keyFixed, int dataLen, char dataFixed);
+int DBM_PcbProt(char *text, const DbmPool *pool);
+int DBM_FcbProt(char *text, const DbmFcb *fcb);
+
+// ---- Test seam ----
+
+/// Tests only: after the next `allowed` writes to pool files succeed, every further write
+/// fails, as if the process had died there; a negative value switches it off. Returns the
+/// writes that were still allowed (negative when it was off).
+int32_t DBM_TestFailWrites(int32_t allowed);
+
+// ---- Journal ----
+
+/// Closes the journal file of pool if it was left open. The journal layer is not built yet:
+/// until then this answers -226 (no journal available).
+int DBM_SaveClose(DbmPool *pool);

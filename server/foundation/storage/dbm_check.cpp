@@ -1,0 +1,337 @@
+// The index walker and the index part of the repair pass.
+//
+// DBM_CheckIndex visits every block of an index level by level from the root and checks what
+// holds for a sound index: each block is an index block of the file at its level with 1 to
+// 255 entries and the matching free count, zeros behind the entries, keys strictly ascending
+// within a level from its leftmost to its rightmost block, every inner entry's key equal to
+// its child's last key, the children of a level linked left to right in the order of their
+// parents with 0 after the last, the high key last on every level, and no block met twice.
+//
+// After a crash the leaf level is complete (a split links its new block before the parent
+// learns of it), but a parent may lack a separator, hold a stale one, or START may still name
+// the old root. The repair then builds the inner levels anew from the leaf chain: new blocks
+// first, START and LEVEL after them, the old inner blocks to the free chain last.
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+struct Walk {
+    DbmSelection *sel;
+    DbmCheckReport *rep;
+    std::unordered_set<int32_t> *seen;
+
+    int fault(int code, int32_t block, const char *format, ...) const {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(rep->text, sizeof rep->text, format, args);
+        va_end(args);
+        rep->faultBlock = block;
+        return code;
+    }
+};
+
+bool isHigh(const uint8_t *key, int k) {
+    for (int i = 0; i < k; ++i)
+        if (key[i] != 0xFF) return false;
+    return true;
+}
+
+// Fetches blk at level byte lb into copy and checks what every index block must hold.
+int checkBlock(const Walk &w, int32_t blk, int lb, int e, DbmBlockBuffer *copy) {
+    DbmFcb *idx = w.sel->index;
+    if (!w.seen->insert(blk).second) return w.fault(DBM_E_INDEX, blk, "block %d met twice", blk);
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', w.sel->pool, idx, lb, blk, &b);
+    if (rc != DBM_OK) {
+        return w.fault(rc, blk, "block %d: fetch at level byte %d failed (%d)", blk, lb, rc);
+    }
+    dbm_CopyBuffer(copy, b);
+    if (copy->kind != 4) return w.fault(DBM_E_INDEX, blk, "block %d: kind %d", blk, copy->kind);
+    if (copy->count == 0) return w.fault(DBM_E_INDEX, blk, "block %d: no entries", blk);
+    if (copy->freeBytes != DBM_CONTENT_SIZE - copy->count * e)
+        return w.fault(DBM_E_INDEX, blk, "block %d: free bytes %d for %d entries", blk,
+                       copy->freeBytes, copy->count);
+    if (MEM_Test(copy->content() + copy->count * e, copy->freeBytes))
+        return w.fault(DBM_E_INDEX, blk, "block %d: bytes behind the entries", blk);
+    const int k = idx->indexLen;
+    for (int i = 1; i < copy->count; ++i)
+        if (std::memcmp(copy->content() + (i - 1) * e, copy->content() + i * e, k) >= 0)
+            return w.fault(DBM_E_INDEX, blk, "block %d: entry %d out of order", blk, i);
+    if (blk > w.rep->highest) w.rep->highest = blk;
+    return DBM_OK;
+}
+
+int walkIndex(DbmSelection *sel, DbmCheckReport *rep, std::unordered_set<int32_t> *seen) {
+    Walk w{sel, rep, seen};
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen, d = idx->entryLen;
+    if (idx->level < 0 || idx->level > DBM_MAX_LEVEL)
+        return w.fault(DBM_E_INDEX, idx->start, "LEVEL %d", idx->level);
+    std::vector<int32_t> blocks{idx->start};
+    std::vector<uint8_t> expected(k, 0xFF); // the root ends in the high key
+    DbmBlockBuffer copy;
+    for (int lv = idx->level; lv >= 0; --lv) {
+        const int e = lv > 0 ? k + 4 : k + d;
+        std::vector<int32_t> children;
+        std::vector<uint8_t> childKeys;
+        std::vector<uint8_t> previous;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            int32_t blk = blocks[i];
+            int rc = checkBlock(w, blk, lv + 1, e, &copy);
+            if (rc != DBM_OK) return rc;
+            const uint8_t *c = copy.content();
+            const uint8_t *last = c + (copy.count - 1) * e;
+            if (!previous.empty() && std::memcmp(previous.data(), c, k) >= 0)
+                return w.fault(DBM_E_INDEX, blk, "block %d: first key not above its left neighbour",
+                               blk);
+            if (std::memcmp(last, expected.data() + i * k, k) != 0)
+                return w.fault(DBM_E_INDEX, blk,
+                               lv == idx->level ? "root %d does not end in the high key"
+                                                : "block %d: last key differs from its separator",
+                               blk);
+            int32_t want = i + 1 < blocks.size() ? blocks[i + 1] : 0;
+            if (copy.next != want)
+                return w.fault(DBM_E_INDEX, blk, "block %d: right link %d, expected %d", blk,
+                               copy.next, want);
+            if (lv > 0) {
+                for (int j = 0; j < copy.count; ++j) {
+                    children.push_back(MEM_GetFW(c + j * e + k));
+                    childKeys.insert(childKeys.end(), c + j * e, c + j * e + k);
+                }
+            } else {
+                for (int j = 0; j < copy.count; ++j)
+                    if (MEM_Test(c + j * e + k, d)) ++rep->keys;
+                if (want == 0 && MEM_Test(last + k, d))
+                    return w.fault(DBM_E_INDEX, blk, "the high key holds data");
+            }
+            previous.assign(last, last + k);
+            ++rep->blocks[lv];
+        }
+        blocks.swap(children);
+        expected.swap(childKeys);
+    }
+    return DBM_OK;
+}
+
+// The leaf chain from the leftmost leaf: blocks and their last keys.
+int walkLeaves(DbmSelection *sel, DbmCheckReport *rep, std::unordered_set<int32_t> *seen,
+               std::vector<int32_t> *leaves, std::vector<uint8_t> *lastKeys) {
+    Walk w{sel, rep, seen};
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen, d = idx->entryLen;
+    int32_t blk = idx->start;
+    for (int lv = idx->level; lv >= 1; --lv) {
+        DbmBlockBuffer *b = nullptr;
+        int rc = DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b);
+        if (rc != DBM_OK) return w.fault(rc, blk, "block %d: leftmost path broken (%d)", blk, rc);
+        if (b->count == 0) return w.fault(DBM_E_INDEX, blk, "block %d: no entries", blk);
+        blk = MEM_GetFW(b->content() + k);
+    }
+    DbmBlockBuffer copy;
+    std::vector<uint8_t> previous;
+    while (blk != 0) {
+        int rc = checkBlock(w, blk, 1, k + d, &copy);
+        if (rc != DBM_OK) return rc;
+        const uint8_t *c = copy.content();
+        const uint8_t *last = c + (copy.count - 1) * (k + d);
+        if (!previous.empty() && std::memcmp(previous.data(), c, k) >= 0)
+            return w.fault(DBM_E_INDEX, blk, "leaf %d: first key not above its left neighbour", blk);
+        for (int j = 0; j < copy.count; ++j)
+            if (MEM_Test(c + j * (k + d) + k, d)) ++rep->keys;
+        if (copy.next == 0 && !isHigh(last, k))
+            return w.fault(DBM_E_INDEX, blk, "rightmost leaf %d does not end in the high key", blk);
+        previous.assign(last, last + k);
+        ++rep->blocks[0];
+        if (leaves) leaves->push_back(blk);
+        if (lastKeys) lastKeys->insert(lastKeys->end(), last, last + k);
+        blk = copy.next;
+    }
+    return DBM_OK;
+}
+
+void clearReport(DbmCheckReport *rep) { std::memset(rep, 0, sizeof *rep); }
+
+// Inner blocks of the old index, level by level along the chains from the leftmost path.
+void oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out) {
+    DbmFcb *idx = sel->index;
+    std::unordered_set<int32_t> seen;
+    int32_t leftmost = idx->start;
+    for (int lv = idx->level; lv >= 1; --lv) {
+        int32_t blk = leftmost, below = 0;
+        while (blk != 0 && seen.insert(blk).second) {
+            DbmBlockBuffer *b = nullptr;
+            if (DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b) != DBM_OK || b->kind != 4) break;
+            if (blk == leftmost && b->count > 0) below = MEM_GetFW(b->content() + idx->indexLen);
+            out->emplace_back(blk, lv + 1);
+            blk = b->next;
+        }
+        if (below == 0) break;
+        leftmost = below;
+    }
+}
+
+} // namespace
+
+int DBM_CheckIndex(DbmSelection *sel, DbmCheckReport *rep) {
+    clearReport(rep);
+    std::unordered_set<int32_t> seen;
+    return walkIndex(sel, rep, &seen);
+}
+
+int DBM_CheckLeaves(DbmSelection *sel, DbmCheckReport *rep) {
+    clearReport(rep);
+    std::unordered_set<int32_t> seen;
+    return walkLeaves(sel, rep, &seen, nullptr, nullptr);
+}
+
+int DBM_IndexRebuild(DbmSelection *sel) {
+    DbmPool *pool = sel->pool;
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen;
+    DbmCheckReport rep;
+    clearReport(&rep);
+    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> level;
+    std::vector<uint8_t> keys;
+    int rc = walkLeaves(sel, &rep, &seen, &level, &keys);
+    if (rc != DBM_OK) return rc;
+    std::vector<std::pair<int32_t, int>> old;
+    oldInnerBlocks(sel, &old);
+
+    const int perBlock = std::min(DBM_MAX_ENTRIES, DBM_CONTENT_SIZE / (k + 4));
+    int height = 0;
+    std::vector<DbmBlockBuffer> built;
+    while (level.size() > 1) {
+        if (height + 1 > DBM_MAX_LEVEL) return DBM_E_LEVELS;
+        const size_t n = level.size();
+        const size_t count = (n + perBlock - 1) / perBlock;
+        const size_t each = (n + count - 1) / count; // spread evenly: no tiny last block
+        built.assign(count, DbmBlockBuffer{});
+        for (auto &b : built) {
+            dbm_ClearBuffer(&b);
+            b.kind = 4;
+            rc = DBM_BufGetFree('I', pool, idx, &b);
+            if (rc != DBM_OK) return rc;
+            b.kind = 4;
+            b.level = static_cast<uint8_t>(height + 2);
+        }
+        std::vector<int32_t> upper;
+        std::vector<uint8_t> upperKeys;
+        for (size_t i = 0; i < n; ++i) {
+            DbmBlockBuffer &b = built[i / each];
+            uint8_t *entry = b.content() + b.count * (k + 4);
+            std::memcpy(entry, keys.data() + i * k, k);
+            MEM_PutFW(entry + k, level[i]);
+            ++b.count;
+        }
+        for (size_t j = 0; j < count; ++j) {
+            DbmBlockBuffer &b = built[j];
+            b.freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - b.count * (k + 4));
+            b.next = j + 1 < count ? built[j + 1].block : 0;
+            rc = DBM_BufPut('I', pool, idx, b.level, b.block, &b);
+            if (rc != DBM_OK) return rc;
+            upper.push_back(b.block);
+            const uint8_t *last = b.content() + (b.count - 1) * (k + 4);
+            upperKeys.insert(upperKeys.end(), last, last + k);
+        }
+        level.swap(upper);
+        keys.swap(upperKeys);
+        ++height;
+    }
+    rc = DBM_BufFlush(pool);
+    if (rc != DBM_OK) return rc;
+    idx->start = level[0];
+    idx->level = static_cast<int16_t>(height);
+    rc = DBM_FcbPut(pool, idx);
+    if (rc != DBM_OK) return rc;
+    DbmBlockBuffer copy;
+    for (const auto &[blk, lb] : old) {
+        DbmBlockBuffer *b = nullptr;
+        if (DBM_BufGet('I', pool, idx, lb, blk, &b) != DBM_OK) continue;
+        dbm_CopyBuffer(&copy, b);
+        rc = DBM_BufRelease('I', pool, idx, lb, blk, &copy);
+        if (rc != DBM_OK) return rc;
+    }
+    return DBM_OK;
+}
+
+int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
+    clearReport(rep);
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    std::unordered_set<int32_t> seen;
+    for (int n = 1; n <= DBM_MAX_FILE; ++n) {
+        DbmFcb *f = p->pcb.fcb[n];
+        if (f == nullptr || (f->kind & DBM_KIND_SUB)) continue;
+        DbmSelection sel = {p, f, f};
+        DbmCheckReport one;
+        clearReport(&one);
+        int rc = walkIndex(&sel, &one, &seen);
+        rep->keys += one.keys;
+        for (int lv = 0; lv < DBM_PATH_LEVELS; ++lv) rep->blocks[lv] += one.blocks[lv];
+        rep->highest = std::max(rep->highest, one.highest);
+        if (rc != DBM_OK) {
+            char prefix[16];
+            int used = std::snprintf(prefix, sizeof prefix, "file %d: ", n);
+            std::memcpy(rep->text, prefix, used);
+            std::memcpy(rep->text + used, one.text, sizeof rep->text - used - 1);
+            rep->text[sizeof rep->text - 1] = 0;
+            rep->faultBlock = one.faultBlock;
+            return rc;
+        }
+    }
+    // Every block in use lies below FREE; the free chain holds free blocks only, once each.
+    if (rep->highest >= p->pcb.free) {
+        std::snprintf(rep->text, sizeof rep->text, "block %d in use at or above FREE %d",
+                      rep->highest, p->pcb.free);
+        return DBM_E_CHAIN;
+    }
+    DbmBlockBuffer b;
+    int32_t blk = p->pcb.chain;
+    while (blk != 0) {
+        if (blk < DBM_FIRST_BLOCK || blk >= p->pcb.free || !seen.insert(blk).second ||
+            dbm_ReadBlock(p, blk, &b) != DBM_OK || b.owner != 0 || b.kind != 0) {
+            std::snprintf(rep->text, sizeof rep->text, "free chain broken at block %d", blk);
+            rep->faultBlock = blk;
+            return DBM_E_CHAIN;
+        }
+        blk = b.chain;
+    }
+    return DBM_OK;
+}
+
+int dbm_RepairIndexes(DbmPool *pool) {
+    for (int n = 1; n <= DBM_MAX_FILE; ++n) {
+        DbmFcb *f = pool->pcb.fcb[n];
+        if (f == nullptr || (f->kind & DBM_KIND_SUB)) continue;
+        DbmSelection sel = {pool, f, f};
+        // START must name an index block of the file; its level byte gives LEVEL.
+        if (f->start < DBM_FIRST_BLOCK || f->start > pool->pcb.last) return DBM_E_BLOCK;
+        DbmBlockBuffer root;
+        int rc = dbm_ReadBlock(pool, f->start, &root);
+        if (rc != DBM_OK) return rc;
+        if (root.kind != 4 || root.owner != f->file || root.level < 1 ||
+            root.level > DBM_MAX_LEVEL + 1)
+            return DBM_E_OWNER;
+        f->level = static_cast<int16_t>(root.level - 1);
+        DbmCheckReport rep;
+        if (DBM_CheckIndex(&sel, &rep) == DBM_OK) continue;
+        char line[240];
+        std::snprintf(line, sizeof line, "DBM: REPAIR FILE=%03d INDEX REBUILT: %s", n, rep.text);
+        rc = DBM_IndexRebuild(&sel);
+        if (rc != DBM_OK) return rc;
+        dbm_LogText(line);
+        rc = DBM_CheckIndex(&sel, &rep);
+        if (rc != DBM_OK) return rc;
+    }
+    return DBM_OK;
+}

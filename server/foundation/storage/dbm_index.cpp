@@ -1,0 +1,555 @@
+// Key index: a multi-level index of fixed-length keys in ascending unsigned byte order.
+//
+// Index block (block header of dbm_pool.cpp with kind 4; level byte = index level + 1;
+// owner = index file; next = right neighbour on the same level, 0 for the rightmost):
+//   content from byte 20: count entries of fixed size packed from the start, then zeros;
+//   free bytes = 2028 - count * entry size; at most 255 entries.
+//   leaf entry  (level byte 1):  key (K bytes) | data part (D bytes)
+//   inner entry (level byte 2+): key (K bytes) = last key of the child | child block (4)
+// K = INDEXLEN, D = entry data length of the index file. A sub file's own part lies at
+// K + sub-file offset within the leaf entry, its own entry data length long. An entry whose
+// own part is all zero is absent for that file.
+//
+// The high key (K bytes 0xFF) is the last entry of the rightmost block of every level, so a
+// search always finds a place; it cannot be stored as a key. The last entry of every block
+// stays as the block's separator (deleting it only clears its data part).
+//
+// Write order: a split stores the new right block first, then the old block that links to
+// it, then the parent; a root split stores the new root and then the file's table entry
+// (START, LEVEL) in every cache mode. A crash in between leaves the leaf level complete, and
+// a search that lands left of its key (its key is above the block's last key) moves right
+// along the level, so an interrupted split stays readable; the repair pass rebuilds the
+// inner levels from the leaves.
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <cstring>
+#include <utility>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+// Work copies of the index layer (module state; one operation at a time).
+DbmBlockBuffer leafCopy;   // the leaf of the entry last found: path->own points into it
+DbmBlockBuffer work;       // block being changed
+DbmBlockBuffer fresh;      // new right block of a split
+DbmBlockBuffer rootCopy;   // new root of a root split
+DbmBlockBuffer parentCopy; // parent whose separator changes
+
+// More right moves than this in one search means a broken level chain.
+constexpr int MAX_RIGHT_MOVES = 1000;
+
+bool highKey(const uint8_t *key, int k) {
+    for (int i = 0; i < k; ++i)
+        if (key[i] != 0xFF) return false;
+    return true;
+}
+
+int32_t childOf(const DbmBlockBuffer *b, int i, int k) {
+    return MEM_GetFW(b->content() + i * (k + 4) + k);
+}
+
+void insertEntry(DbmBlockBuffer *b, int place, const uint8_t *entry, int e) {
+    uint8_t *c = b->content();
+    std::memmove(c + (place + 1) * e, c + place * e, static_cast<size_t>(b->count - place) * e);
+    std::memcpy(c + place * e, entry, e);
+    ++b->count;
+    b->freeBytes = static_cast<int16_t>(b->freeBytes - e);
+}
+
+bool hasRoom(const DbmBlockBuffer *b, int e) {
+    return b->freeBytes >= e && b->count < DBM_MAX_ENTRIES;
+}
+
+void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &s) {
+    dbm_CopyBuffer(&leafCopy, leaf);
+    uint8_t *entry = leafCopy.content() + i * (s.k + s.d);
+    if (path->key != nullptr) std::memcpy(path->key, entry, s.k);
+    path->own = entry + s.k + s.o;
+}
+
+// The left neighbour of block blk at level lv, through the parents recorded in path.
+int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *out) {
+    *out = 0;
+    DbmFcb *idx = sel->index;
+    int k = idx->indexLen;
+    if (lv >= idx->level) return DBM_OK;
+    int32_t parent = path->block[lv + 1];
+    if (parent == 0) return DBM_OK;
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', sel->pool, idx, lv + 2, parent, &b);
+    if (rc != DBM_OK) return rc;
+    int n = b->count;
+    if (n == 0) return DBM_E_INDEX;
+    int j = -1;
+    for (int i = 0; i < n && j < 0; ++i)
+        if (childOf(b, i, k) == blk) j = i;
+    if (j > 0) {
+        *out = childOf(b, j - 1, k);
+        return DBM_OK;
+    }
+    if (j < 0) {
+        *out = childOf(b, n - 1, k);
+        return DBM_OK;
+    }
+    int32_t left = 0;
+    rc = leftOf(sel, path, lv + 1, parent, &left);
+    if (rc != DBM_OK || left == 0) return rc;
+    rc = DBM_BufGet('I', sel->pool, idx, lv + 2, left, &b);
+    if (rc != DBM_OK) return rc;
+    if (b->count == 0) return DBM_E_INDEX;
+    *out = childOf(b, b->count - 1, k);
+    return DBM_OK;
+}
+
+// Splits the full block w (a work copy at level byte w->level) to insert entry e at place,
+// then inserts the separators upward, splitting further as needed.
+int split(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
+          const uint8_t *entry, int e, bool load) {
+    DbmPool *pool = sel->pool;
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen;
+    uint8_t up[DBM_MAX_KEY + 4];
+    uint8_t sepNew[DBM_MAX_KEY], sepOld[DBM_MAX_KEY];
+    uint8_t pending[DBM_BLOCK_SIZE];
+    std::memcpy(pending, entry, e);
+    for (;;) {
+        dbm_ClearBuffer(&fresh);
+        fresh.kind = 4;
+        int rc = DBM_BufGetFree('I', pool, idx, &fresh);
+        if (rc != DBM_OK) return rc;
+        fresh.kind = 4;
+        fresh.level = w->level;
+        fresh.next = w->next;
+        w->next = fresh.block;
+
+        // The load path keeps the old block full only for an entry that comes behind all of
+        // it (keys loaded in ascending order); an entry landing inside a full block splits it
+        // in halves, or loads into the middle of an index would leave blocks of one entry.
+        const int n = w->count;
+        int cut = load && place >= n - 1 ? n - 1
+                                         : n / 2 + ((n % 2 == 1 && place >= n / 2) ? 1 : 0);
+        std::memcpy(fresh.content(), w->content() + cut * e, static_cast<size_t>(n - cut) * e);
+        std::memset(w->content() + cut * e, 0, static_cast<size_t>(n - cut) * e);
+        w->count = static_cast<uint8_t>(cut);
+        fresh.count = static_cast<uint8_t>(n - cut);
+        w->freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - cut * e);
+        fresh.freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - (n - cut) * e);
+        if (place < cut) insertEntry(w, place, pending, e);
+        else insertEntry(&fresh, place - cut, pending, e);
+
+        std::memcpy(sepNew, fresh.content() + (fresh.count - 1) * e, k);
+        std::memcpy(sepOld, w->content() + (w->count - 1) * e, k);
+        // The new block first: until the old block links to it, nothing points to it.
+        rc = DBM_BufPut('I', pool, idx, fresh.level, fresh.block, &fresh);
+        if (rc != DBM_OK) return rc;
+        rc = DBM_BufPut('I', pool, idx, w->level, w->block, w);
+        if (rc != DBM_OK) return rc;
+
+        const int blockLevel = w->level - 1;
+        if (blockLevel >= idx->level) {
+            if (idx->level >= DBM_MAX_LEVEL) return DBM_E_LEVELS;
+            dbm_ClearBuffer(&rootCopy);
+            rootCopy.kind = 4;
+            rc = DBM_BufGetFree('I', pool, idx, &rootCopy);
+            if (rc != DBM_OK) return rc;
+            rootCopy.kind = 4;
+            rootCopy.level = static_cast<uint8_t>(w->level + 1);
+            std::memcpy(rootCopy.content(), sepOld, k);
+            MEM_PutFW(rootCopy.content() + k, w->block);
+            std::memcpy(rootCopy.content() + k + 4, sepNew, k);
+            MEM_PutFW(rootCopy.content() + 2 * k + 4, fresh.block);
+            rootCopy.count = 2;
+            rootCopy.freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - 2 * (k + 4));
+            rc = DBM_BufPut('I', pool, idx, rootCopy.level, rootCopy.block, &rootCopy);
+            if (rc != DBM_OK) return rc;
+            idx->start = rootCopy.block;
+            idx->level = static_cast<int16_t>(blockLevel + 1);
+            // The root must be on disk before START names it, whatever the cache mode.
+            rc = DBM_BufFlush(pool);
+            if (rc != DBM_OK) return rc;
+            return DBM_FcbPut(pool, idx);
+        }
+
+        int32_t pb = path->block[blockLevel + 1];
+        if (pb == 0) return DBM_E_INDEX;
+        DbmBlockBuffer *b = nullptr;
+        rc = DBM_BufGet('I', pool, idx, w->level + 1, pb, &b);
+        if (rc != DBM_OK) return rc;
+        dbm_CopyBuffer(&parentCopy, b);
+        if (parentCopy.count == 0) return DBM_E_INDEX;
+        int j = 0;
+        if (!dbm_SearchBlock(parentCopy.content(), parentCopy.count, k + 4, k, sepNew, &j))
+            return DBM_E_INDEX;
+        MEM_PutFW(parentCopy.content() + j * (k + 4) + k, fresh.block);
+        std::memcpy(up, sepOld, k);
+        MEM_PutFW(up + k, w->block);
+        if (hasRoom(&parentCopy, k + 4)) {
+            insertEntry(&parentCopy, j, up, k + 4);
+            return DBM_BufPut('I', pool, idx, parentCopy.level, parentCopy.block, &parentCopy);
+        }
+        dbm_CopyBuffer(&work, &parentCopy);
+        w = &work;
+        place = j;
+        e = k + 4;
+        std::memcpy(pending, up, e);
+    }
+}
+
+// A full block that is not the rightmost takes the new entry over its empty last entry; the
+// separators above follow the block's new last key.
+int reuse(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
+          const uint8_t *entry, int e) {
+    DbmPool *pool = sel->pool;
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen;
+    uint8_t oldSep[DBM_MAX_KEY], newSep[DBM_MAX_KEY];
+    uint8_t *c = w->content();
+    std::memcpy(oldSep, c + (w->count - 1) * e, k);
+    std::memmove(c + (place + 1) * e, c + place * e, static_cast<size_t>(w->count - 1 - place) * e);
+    std::memcpy(c + place * e, entry, e);
+    std::memcpy(newSep, c + (w->count - 1) * e, k);
+    int rc = DBM_BufPut('I', pool, idx, 1, w->block, w);
+    if (rc != DBM_OK) return rc;
+    for (int lv = 1; lv <= idx->level; ++lv) {
+        int32_t pb = path->block[lv];
+        if (pb == 0) return DBM_E_INDEX;
+        DbmBlockBuffer *b = nullptr;
+        rc = DBM_BufGet('I', pool, idx, lv + 1, pb, &b);
+        if (rc != DBM_OK) return rc;
+        dbm_CopyBuffer(&parentCopy, b);
+        if (parentCopy.count == 0) return DBM_E_INDEX;
+        int j = 0;
+        if (!dbm_SearchBlock(parentCopy.content(), parentCopy.count, k + 4, k, oldSep, &j))
+            return DBM_E_INDEX;
+        std::memcpy(parentCopy.content() + j * (k + 4), newSep, k);
+        rc = DBM_BufPut('I', pool, idx, lv + 1, pb, &parentCopy);
+        if (rc != DBM_OK) return rc;
+        if (j != parentCopy.count - 1 || parentCopy.next == 0) break;
+    }
+    return DBM_OK;
+}
+
+int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
+    if (sel == nullptr || sel->pool == nullptr) return DBM_E_NOPOOL;
+    if (path == nullptr || path->key == nullptr || path->data == nullptr) return DBM_E_ARG;
+    DbmPool *pool = sel->pool;
+    DbmFcb *idx = sel->index;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    if (highKey(path->key, s.k)) return DBM_E_ARG;
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', pool, idx, 1, path->block[0], &b);
+    if (rc != DBM_OK) return rc;
+    dbm_CopyBuffer(&work, b);
+    if (work.count == 0) return DBM_E_INDEX;
+    int place = 0;
+    if (dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place)) {
+        uint8_t *own = work.content() + place * e + s.k + s.o;
+        if (MEM_Test(own, s.l)) return DBM_E_INDEX;
+        std::memcpy(own, path->data, s.l);
+        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
+    }
+    if (idx->keyFlags & DBM_KEY_RECORD) {
+        int32_t id = MEM_GetFW(path->key);
+        if (id > idx->last) {
+            idx->last = id;
+            if (pool->writeBack != 'W') {
+                rc = DBM_FcbPut(pool, idx);
+                if (rc != DBM_OK) return rc;
+            }
+        }
+    }
+    uint8_t entry[DBM_BLOCK_SIZE];
+    std::memset(entry, 0, e);
+    std::memcpy(entry, path->key, s.k);
+    std::memcpy(entry + s.k + s.o, path->data, s.l);
+    if (hasRoom(&work, e)) {
+        insertEntry(&work, place, entry, e);
+        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
+    }
+    if (work.next != 0 && place < work.count &&
+        !MEM_Test(work.content() + (work.count - 1) * e + s.k, s.d))
+        return reuse(sel, path, &work, place, entry, e);
+    // Eleven levels are refused before anything changes: only when every block of the path
+    // is full does the split reach the root.
+    if (idx->level >= DBM_MAX_LEVEL) {
+        bool full = true;
+        for (int lv = 1; lv <= idx->level && full; ++lv) {
+            DbmBlockBuffer *p = nullptr;
+            rc = DBM_BufGet('I', pool, idx, lv + 1, path->block[lv], &p);
+            if (rc != DBM_OK) return rc;
+            full = !hasRoom(p, s.k + 4);
+        }
+        if (full) return DBM_E_LEVELS;
+    }
+    return split(sel, path, &work, place, entry, e, load);
+}
+
+} // namespace
+
+DbmSizes dbm_Sizes(const DbmSelection *sel) {
+    DbmSizes s;
+    s.k = sel->index->indexLen;
+    s.d = sel->index->entryLen;
+    if (sel->fcb->kind & DBM_KIND_SUB) {
+        s.o = sel->fcb->subOffset;
+        s.l = sel->fcb->entryLen;
+    } else {
+        s.o = 0;
+        s.l = s.d;
+    }
+    return s;
+}
+
+int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
+                    int *place) {
+    int low = 0, high = count - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        int cmp = std::memcmp(key, content + mid * e, k);
+        if (cmp == 0) {
+            *place = mid;
+            return 1;
+        }
+        if (cmp < 0) high = mid - 1;
+        else low = mid + 1;
+    }
+    *place = low;
+    return 0;
+}
+
+int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t *leaf) {
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen;
+    for (auto &blk : path->block) blk = 0;
+    path->file = idx->file;
+    int32_t blk = idx->start;
+    int moves = 0;
+    for (int lv = idx->level; lv >= 1; --lv) {
+        path->block[lv] = blk;
+        for (;;) {
+            DbmBlockBuffer *b = nullptr;
+            int rc = DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b);
+            if (rc != DBM_OK) return rc;
+            if (b->count == 0) return DBM_E_INDEX;
+            int place = 0;
+            dbm_SearchBlock(b->content(), b->count, k + 4, k, key, &place);
+            if (place >= b->count) {
+                if (b->next == 0 || ++moves > MAX_RIGHT_MOVES) return DBM_E_INDEX;
+                blk = b->next;
+                path->block[lv] = blk;
+                continue;
+            }
+            blk = childOf(b, place, k);
+            break;
+        }
+    }
+    path->block[0] = blk;
+    *leaf = blk;
+    return DBM_OK;
+}
+
+int DBM_IndexCreate(DbmSelection *sel) {
+    DbmPool *pool = sel->pool;
+    DbmFcb *idx = sel->index;
+    const int k = idx->indexLen;
+    dbm_ClearBuffer(&fresh);
+    fresh.kind = 4;
+    int rc = DBM_BufGetFree('I', pool, idx, &fresh);
+    if (rc != DBM_OK) return rc;
+    fresh.kind = 4;
+    fresh.level = 1;
+    fresh.count = 1;
+    std::memset(fresh.content(), 0xFF, k);
+    fresh.freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - k - idx->entryLen);
+    rc = DBM_BufPut('I', pool, idx, 1, fresh.block, &fresh);
+    if (rc != DBM_OK) return rc;
+    idx->start = fresh.block;
+    idx->level = 0;
+    return DBM_FcbPut(pool, idx);
+}
+
+int DBM_IndexDrop(DbmSelection *sel) {
+    DbmFcb *idx = sel->index;
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', sel->pool, idx, idx->level + 1, idx->start, &b);
+    if (rc != DBM_OK) return rc;
+    dbm_CopyBuffer(&work, b);
+    return DBM_BufRelease('I', sel->pool, idx, idx->level + 1, work.block, &work);
+}
+
+int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
+    if (path == nullptr || path->key == nullptr) return DBM_E_ARG;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    int32_t blk = 0;
+    int rc = dbm_Descend(sel, path, path->key, &blk);
+    if (rc != DBM_OK) return rc;
+    for (int moves = 0;; ++moves) {
+        DbmBlockBuffer *b = nullptr;
+        rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+        if (rc != DBM_OK) return rc;
+        if (b->count == 0) return DBM_E_INDEX;
+        int place = 0;
+        int hit = dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
+        if (!hit && place >= b->count && b->next != 0 && moves < MAX_RIGHT_MOVES) {
+            blk = b->next;
+            path->block[0] = blk;
+            continue;
+        }
+        path->cursor.block = blk;
+        if (!hit) {
+            path->cursor.offset = static_cast<int16_t>(place * e);
+            path->own = nullptr;
+            return DBM_NOTFOUND;
+        }
+        dbm_CopyBuffer(&leafCopy, b);
+        path->own = leafCopy.content() + place * e + s.k + s.o;
+        path->cursor.offset = static_cast<int16_t>((place + 1) * e);
+        return MEM_Test(path->own, s.l) ? DBM_OK : DBM_NOTFOUND;
+    }
+}
+
+int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    int32_t blk = path->cursor.block;
+    int off = path->cursor.offset;
+    path->cursor = {0, 0};
+    DbmBlockBuffer *b = nullptr;
+    if (DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b) != DBM_OK) return DBM_E_INDEX;
+    for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
+        for (int i = off / e; i < b->count; ++i) {
+            const uint8_t *entry = b->content() + i * e;
+            if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
+            found(path, b, i, s);
+            path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
+            return DBM_OK;
+        }
+        if (b->next == 0) return DBM_EOF;
+        blk = b->next;
+        int rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+        if (rc != DBM_OK) return rc;
+        off = 0;
+    }
+    return DBM_E_INDEX;
+}
+
+int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    int32_t blk = path->cursor.block;
+    int off = path->cursor.offset;
+    path->cursor = {0, 0};
+    DbmBlockBuffer *b = nullptr;
+    if (DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b) != DBM_OK) return DBM_E_INDEX;
+    for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
+        int i = off / e;
+        if (i > b->count) i = b->count;
+        while (i > 0) {
+            --i;
+            const uint8_t *entry = b->content() + i * e;
+            if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
+            found(path, b, i, s);
+            path->cursor = {blk, static_cast<int16_t>(i * e)};
+            return DBM_OK;
+        }
+        if (b->count == 0) return DBM_E_INDEX;
+        // The recorded parents may belong to another search (of this or another file): the
+        // block's first key is searched again, so the path leads to this very block.
+        uint8_t first[DBM_MAX_KEY];
+        std::memcpy(first, b->content(), s.k);
+        int32_t leaf = 0, left = 0;
+        int rc = dbm_Descend(sel, path, first, &leaf);
+        if (rc != DBM_OK) return rc;
+        rc = leftOf(sel, path, 0, blk, &left);
+        if (rc != DBM_OK) return rc;
+        if (left == 0) return DBM_EOF;
+        blk = left;
+        rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+        if (rc != DBM_OK) return rc;
+        off = b->count * e;
+    }
+    return DBM_E_INDEX;
+}
+
+int DBM_IndexFirst(DbmSelection *sel, DbmKeyPath *path) {
+    DbmFcb *idx = sel->index;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    for (auto &blk : path->block) blk = 0;
+    path->file = idx->file;
+    int32_t blk = idx->start;
+    DbmBlockBuffer *b = nullptr;
+    for (int lv = idx->level; lv >= 1; --lv) {
+        path->block[lv] = blk;
+        int rc = DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b);
+        if (rc != DBM_OK) return rc;
+        if (b->count == 0) return DBM_E_INDEX;
+        blk = childOf(b, 0, s.k);
+    }
+    for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
+        path->block[0] = blk;
+        int rc = DBM_BufGet('I', sel->pool, idx, 1, blk, &b);
+        if (rc != DBM_OK) return rc;
+        for (int i = 0; i < b->count; ++i) {
+            if (!MEM_Test(b->content() + i * e + s.k + s.o, s.l)) continue;
+            found(path, b, i, s);
+            path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
+            return DBM_OK;
+        }
+        if (b->next == 0) return DBM_NOTFOUND;
+        blk = b->next;
+    }
+    return DBM_E_INDEX;
+}
+
+int DBM_IndexPut(DbmSelection *sel, DbmKeyPath *path) { return insert(sel, path, false); }
+
+int DBM_IndexLoad(DbmSelection *sel, DbmKeyPath *path) { return insert(sel, path, true); }
+
+int DBM_IndexUpd(DbmSelection *sel, DbmKeyPath *path) {
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    if (path->key == nullptr || path->data == nullptr) return DBM_E_ARG;
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', sel->pool, sel->index, 1, path->block[0], &b);
+    if (rc != DBM_OK) return rc;
+    dbm_CopyBuffer(&work, b);
+    if (work.count == 0) return DBM_E_INDEX;
+    int place = 0;
+    if (!dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place))
+        return DBM_E_INDEX;
+    std::memcpy(work.content() + place * e + s.k + s.o, path->data, s.l);
+    return DBM_BufPut('I', sel->pool, sel->index, 1, work.block, &work);
+}
+
+int DBM_IndexDel(DbmSelection *sel, DbmKeyPath *path) {
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    if (path->key == nullptr) return DBM_E_ARG;
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('I', sel->pool, sel->index, 1, path->block[0], &b);
+    if (rc != DBM_OK) return rc;
+    dbm_CopyBuffer(&work, b);
+    if (work.count == 0) return DBM_E_INDEX;
+    int place = 0;
+    // Only the entry of the key itself is removed: a place without the key is refused.
+    if (!dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place))
+        return DBM_E_INDEX;
+    uint8_t *entry = work.content() + place * e;
+    if (sel->index->kind & DBM_KIND_MAIN) {
+        std::memset(entry + s.k + s.o, 0, s.l);
+        if (MEM_Test(entry + s.k, s.d))
+            return DBM_BufPut('I', sel->pool, sel->index, 1, work.block, &work);
+    }
+    if (place == work.count - 1) {
+        std::memset(entry + s.k, 0, s.d);
+    } else {
+        std::memmove(entry, entry + e, static_cast<size_t>(work.count - 1 - place) * e);
+        --work.count;
+        work.freeBytes = static_cast<int16_t>(work.freeBytes + e);
+    }
+    return DBM_BufPut('I', sel->pool, sel->index, 1, work.block, &work);
+}

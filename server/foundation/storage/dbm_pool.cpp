@@ -1,0 +1,547 @@
+// Pool files, block 0, the file table, the open-pool list and the selection of a file.
+//
+// Pool files: the base file (the configured path) and extensions "<path>.1", "<path>.2" ...
+// Block b lies in file b / 1,048,575 (0 = base) at byte (b % 1,048,575) * 2048.
+//
+// Block header, first 20 bytes of every block (all numbers big-endian):
+//   off width
+//   0   4   next block of the free chain (free blocks only, else 0)
+//   4   2   owning file (data: the file; index: the index file; 0 for blocks 0-23, free)
+//   6   2   free bytes left in the content
+//   8   4   reserved, 0
+//   12  4   next block on the same index level, 0 = last
+//   16  1   0 (the cache keeps its changed mark here in memory)
+//   17  1   kind: 1 pool control block, 2 file table, 4 index block, 0 data and free
+//   18  1   level: 0 data; index blocks index level + 1 (1 = leaf)
+//   19  1   entries (file table 50, block 0 1)
+//   20  2028 content
+//
+// Block 0, pool control block (kind 1, count 1, free bytes 1988):
+//   20 1 OPEN 'O' while open      21 1 ERROR 0/'S'/'E'   22 1 reserved (kept)   23 1 0
+//   24 1 INIT 'I'                 25 1 0                 26 2 VERSION 200
+//   28 4 FIRST 24                 32 4 LAST block present 36 4 FREE high-water mark
+//   40 4 CHAIN free chain, 0=none 44 4 CLOSED time key   48 4 SAVED time key
+//   52 4 INITIATED time key       56 2 EXTENDS           58.. 0
+//
+// File table, blocks 1-23 (kind 2, count 50, free bytes 28): 50 entries of 40 bytes from
+// offset 20; file n is entry n % 50 of block n / 50 + 1. Entry (file number 0 = free):
+//   0 2 file number   2 2 MAIN       4 1 kind 0x80 main, 0x40 normal, 0x20 sub   5 1 0
+//   6 1 key flags 0x01 fixed, 0x02 variable, 0x08 record
+//   7 1 data flags 0x01 fixed, 0x02 variable, 0x10 data/record, 0x20 list
+//   8 4 START root block   12 4 LAST id   16 2 LEVEL   18 2 0   20 2 INDEXLEN
+//   22 2 entry data length  24 2 sub-file offset  26 2 DATALEN  28 2 ITEMLEN
+//   30 2 hint free bytes    32 4 hint block       36 4 0
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+DbmPool *pools = nullptr;      // open pools in opening order
+DbmSelection current = {};     // the current selection
+int32_t writesAllowed = -1;    // test seam: writes still allowed, negative = no limit
+
+// Block 0 field offsets.
+constexpr int P_OPEN = 20, P_ERROR = 21, P_RESERVED = 22, P_INIT = 24, P_VERSION = 26,
+              P_FIRST = 28, P_LAST = 32, P_FREE = 36, P_CHAIN = 40, P_CLOSED = 44,
+              P_SAVED = 48, P_INITIATED = 52, P_EXTENDS = 56;
+constexpr int PCB_FREE_BYTES = 1988;
+constexpr int TABLE_FREE_BYTES = DBM_CONTENT_SIZE - DBM_TABLE_ENTRIES * DBM_FCB_SIZE; // 28
+
+// The pool file of index ix, opening (and for mode 'U' creating) missing extension links.
+DbmPoolFile *linkFile(DbmPoolFile *pf, int ix) {
+    DbmPoolFile *f = pf;
+    for (int i = 1; i <= ix; ++i) {
+        if (f->next == nullptr) {
+            auto *ext = static_cast<DbmPoolFile *>(MEM_Alloc(sizeof(DbmPoolFile)));
+            if (ext == nullptr) return nullptr;
+            BIO_Init(&ext->file);
+            ext->mode = pf->mode;
+            ext->next = nullptr;
+            int n = std::snprintf(ext->file.name, sizeof ext->file.name, "%s.%d", pf->file.name, i);
+            bool ok = n > 0 && n < static_cast<int>(sizeof ext->file.name);
+            if (ok && BIO_LOpen(&ext->file, ext->file.name, pf->mode, 'B') != 0) {
+                ok = pf->mode == 'U' && dbm_CreatePrivate(ext->file.name) == 0 &&
+                     BIO_LOpen(&ext->file, ext->file.name, 'X', 'B') == 0;
+            }
+            if (!ok) {
+                MEM_Free(ext);
+                return nullptr;
+            }
+            f->next = ext;
+        }
+        f = f->next;
+    }
+    return f;
+}
+
+void encodeFcb(uint8_t *e, const DbmFcb *f) {
+    std::memset(e, 0, DBM_FCB_SIZE);
+    MEM_PutHW(e + 0, f->file);
+    MEM_PutHW(e + 2, f->main);
+    e[4] = f->kind;
+    e[6] = f->keyFlags;
+    e[7] = f->dataFlags;
+    MEM_PutFW(e + 8, f->start);
+    MEM_PutFW(e + 12, f->last);
+    MEM_PutHW(e + 16, f->level);
+    MEM_PutHW(e + 20, f->indexLen);
+    MEM_PutHW(e + 22, f->entryLen);
+    MEM_PutHW(e + 24, f->subOffset);
+    MEM_PutHW(e + 26, f->dataLen);
+    MEM_PutHW(e + 28, f->itemLen);
+    MEM_PutHW(e + 30, f->hintFree);
+    MEM_PutFW(e + 32, f->hintBlock);
+}
+
+void decodeFcb(const uint8_t *e, DbmFcb *f) {
+    f->file = static_cast<int16_t>(MEM_GetHW(e + 0));
+    f->main = static_cast<int16_t>(MEM_GetHW(e + 2));
+    f->kind = e[4];
+    f->keyFlags = e[6];
+    f->dataFlags = e[7];
+    f->start = MEM_GetFW(e + 8);
+    f->last = MEM_GetFW(e + 12);
+    f->level = static_cast<int16_t>(MEM_GetHW(e + 16));
+    f->indexLen = static_cast<int16_t>(MEM_GetHW(e + 20));
+    f->entryLen = static_cast<int16_t>(MEM_GetHW(e + 22));
+    f->subOffset = static_cast<int16_t>(MEM_GetHW(e + 24));
+    f->dataLen = static_cast<int16_t>(MEM_GetHW(e + 26));
+    f->itemLen = static_cast<int16_t>(MEM_GetHW(e + 28));
+    f->hintFree = static_cast<int16_t>(MEM_GetHW(e + 30));
+    f->hintBlock = MEM_GetFW(e + 32);
+    f->lockOwner = 0;
+}
+
+// Reads file-table block t (1 to 23) into b: 0, -212, -218.
+int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
+    if (DBM_PoolRead(&pool->file, b->image, t, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
+    dbm_DecodeHeader(b);
+    b->block = t;
+    if (b->kind != 2) return DBM_E_KIND;
+    return DBM_OK;
+}
+
+int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
+    dbm_EncodeHeader(b);
+    return DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) == 0 ? DBM_OK
+                                                                             : DBM_E_WRITE;
+}
+
+} // namespace
+
+// ---- Block images ----
+
+void dbm_EncodeHeader(DbmBlockBuffer *b) {
+    uint8_t *h = b->image;
+    MEM_PutFW(h + 0, b->chain);
+    MEM_PutHW(h + 4, b->owner);
+    MEM_PutHW(h + 6, b->freeBytes);
+    MEM_PutFW(h + 8, b->reserved);
+    MEM_PutFW(h + 12, b->next);
+    h[16] = 0;
+    h[17] = b->kind;
+    h[18] = b->level;
+    h[19] = b->count;
+    b->pos = DBM_HEADER_SIZE;
+}
+
+void dbm_DecodeHeader(DbmBlockBuffer *b) {
+    const uint8_t *h = b->image;
+    b->chain = MEM_GetFW(h + 0);
+    b->owner = static_cast<int16_t>(MEM_GetHW(h + 4));
+    b->freeBytes = static_cast<int16_t>(MEM_GetHW(h + 6));
+    b->reserved = MEM_GetFW(h + 8);
+    b->next = MEM_GetFW(h + 12);
+    b->kind = h[17];
+    b->level = h[18];
+    b->count = h[19];
+    b->changed = 0;
+    b->pos = DBM_HEADER_SIZE;
+}
+
+void dbm_ClearBuffer(DbmBlockBuffer *b) {
+    std::memset(b, 0, sizeof *b);
+    b->pos = DBM_HEADER_SIZE;
+}
+
+void dbm_CopyBuffer(DbmBlockBuffer *to, const DbmBlockBuffer *from) {
+    if (to != from) std::memcpy(to, from, sizeof *to);
+    to->pos = DBM_HEADER_SIZE;
+}
+
+// ---- Local file services ----
+// Two services that the file layer does not offer: creating a file without rights for
+// others, and a lock that does not wait. Both stay on the descriptor of a BioFile.
+
+int dbm_CreatePrivate(const char *path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0660);
+    if (fd < 0) return errno == EEXIST ? 0 : -1;
+    ::close(fd);
+    return 0;
+}
+
+int dbm_LockPool(const char *path, BioFile *lock) {
+    BIO_Init(lock);
+    if (BIO_LOpen(lock, path, 'U', 'B') != 0) {
+        BIO_Init(lock);
+        return DBM_E_OPEN;
+    }
+    // An open-file-description lock: it belongs to this descriptor alone, so closing and
+    // reopening the pool files (DBM_ExpandPool) does not drop it, and it ends with the
+    // process however the process ends.
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(lock->descriptor, F_OFD_SETLK, &fl) != 0) {
+        BIO_LClose(lock);
+        BIO_Init(lock);
+        return DBM_E_INUSE;
+    }
+    return DBM_OK;
+}
+
+void dbm_UnlockPool(BioFile *lock) {
+    if (lock->descriptor != BIO_NO_FD) BIO_LClose(lock);
+    BIO_Init(lock);
+}
+
+// ---- Log lines ----
+
+void dbm_Log(int code, const char *func, const char *pool, int file) {
+    char line[120];
+    if (file > 0)
+        std::snprintf(line, sizeof line, "DBM: Mess=%03d, Func=%s, Pool=%s, File=%04d", code, func,
+                      pool ? pool : "", file);
+    else
+        std::snprintf(line, sizeof line, "DBM: Mess=%03d, Func=%s, Pool=%s", code, func,
+                      pool ? pool : "");
+    UTI_Error(line, nullptr);
+}
+
+void dbm_LogText(const char *text) { UTI_Error(text, nullptr); }
+
+// ---- Pool files ----
+
+int DBM_PoolOpen(DbmPoolFile *pf, char mode) {
+    pf->mode = mode;
+    pf->next = nullptr;
+    return BIO_LOpen(&pf->file, pf->file.name, mode, 'B') == 0 ? 0 : -1;
+}
+
+int DBM_PoolClose(DbmPoolFile *pf) {
+    int rc = 0;
+    if (pf->file.descriptor != BIO_NO_FD && BIO_LClose(&pf->file) != 0) rc = -1;
+    DbmPoolFile *ext = pf->next;
+    pf->next = nullptr;
+    while (ext != nullptr) {
+        DbmPoolFile *next = ext->next;
+        // Every file is closed; the first failure is the result.
+        if (BIO_LClose(&ext->file) != 0 && rc == 0) rc = -1;
+        MEM_Free(ext);
+        ext = next;
+    }
+    return rc;
+}
+
+int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence) {
+    if (whence == 'A') {
+        if (block < 0) return -1;
+        int ix = block / DBM_FILE_BLOCKS;
+        int64_t offset = static_cast<int64_t>(block % DBM_FILE_BLOCKS) * DBM_BLOCK_SIZE;
+        DbmPoolFile *f = linkFile(pf, ix);
+        if (f == nullptr) return -1;
+        if (index) *index = ix;
+        return BIO_LSetPos(&f->file, offset, 'A') == offset ? offset : -1;
+    }
+    if (whence == 'E') {
+        DbmPoolFile *f = linkFile(pf, index ? *index : 0);
+        if (f == nullptr) return -1;
+        return BIO_LSetPos(&f->file, 0, 'E');
+    }
+    return -1;
+}
+
+int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
+    int ix = 0;
+    if (DBM_PoolPos(pf, &ix, block, 'A') < 0) return -1;
+    DbmPoolFile *f = linkFile(pf, ix);
+    return BIO_LRead(&f->file, buffer, size) == size ? 0 : -1;
+}
+
+int32_t DBM_TestFailWrites(int32_t allowed) {
+    int32_t before = writesAllowed;
+    writesAllowed = allowed;
+    return before;
+}
+
+int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
+    if (writesAllowed >= 0) {
+        if (writesAllowed == 0) return -1;
+        --writesAllowed;
+    }
+    int ix = 0;
+    if (DBM_PoolPos(pf, &ix, block, 'A') < 0) return -1;
+    DbmPoolFile *f = linkFile(pf, ix);
+    return BIO_LWrite(&f->file, data, size) == 0 ? 0 : -1;
+}
+
+int DBM_PoolExtends(const DbmPoolFile *pf) {
+    int n = 0;
+    for (const DbmPoolFile *f = pf->next; f != nullptr; f = f->next) ++n;
+    return n;
+}
+
+// ---- Control blocks ----
+
+int DBM_PcbGet(DbmPool *pool) {
+    uint8_t b[DBM_BLOCK_SIZE];
+    if (DBM_PoolRead(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
+    if (b[17] != 1) return DBM_E_KIND;
+    if (b[P_INIT] != 'I') return DBM_E_INIT;
+    int version = MEM_GetHW(b + P_VERSION);
+    if (version != DBM_VERSION && version > 0) return DBM_E_VERSION;
+    DbmPcb &p = pool->pcb;
+    p.open = static_cast<char>(b[P_OPEN]);
+    p.error = static_cast<char>(b[P_ERROR]);
+    p.reserved = static_cast<char>(b[P_RESERVED]);
+    p.init = static_cast<char>(b[P_INIT]);
+    p.version = static_cast<int16_t>(version);
+    p.first = MEM_GetFW(b + P_FIRST);
+    p.last = MEM_GetFW(b + P_LAST);
+    p.free = MEM_GetFW(b + P_FREE);
+    p.chain = MEM_GetFW(b + P_CHAIN);
+    p.closed = static_cast<UtiTimeKey>(MEM_GetFW(b + P_CLOSED));
+    p.saved = static_cast<UtiTimeKey>(MEM_GetFW(b + P_SAVED));
+    p.initiated = static_cast<UtiTimeKey>(MEM_GetFW(b + P_INITIATED));
+    p.extends = static_cast<int16_t>(MEM_GetHW(b + P_EXTENDS));
+    return DBM_OK;
+}
+
+int DBM_PcbPut(DbmPool *pool) {
+    const DbmPcb &p = pool->pcb;
+    if (p.version != 0 && p.version != DBM_VERSION) return DBM_E_VERSION;
+    uint8_t b[DBM_BLOCK_SIZE];
+    std::memset(b, 0, sizeof b);
+    MEM_PutHW(b + 6, PCB_FREE_BYTES);
+    b[17] = 1;
+    b[19] = 1;
+    b[P_OPEN] = static_cast<uint8_t>(p.open);
+    b[P_ERROR] = static_cast<uint8_t>(p.error);
+    b[P_RESERVED] = static_cast<uint8_t>(p.reserved);
+    b[P_INIT] = static_cast<uint8_t>(p.init);
+    MEM_PutHW(b + P_VERSION, p.version);
+    MEM_PutFW(b + P_FIRST, p.first);
+    MEM_PutFW(b + P_LAST, p.last);
+    MEM_PutFW(b + P_FREE, p.free);
+    MEM_PutFW(b + P_CHAIN, p.chain);
+    MEM_PutFW(b + P_CLOSED, static_cast<int32_t>(p.closed));
+    MEM_PutFW(b + P_SAVED, static_cast<int32_t>(p.saved));
+    MEM_PutFW(b + P_INITIATED, static_cast<int32_t>(p.initiated));
+    MEM_PutHW(b + P_EXTENDS, p.extends);
+    return DBM_PoolWrite(&pool->file, b, 0, DBM_BLOCK_SIZE) == 0 ? DBM_OK : DBM_E_WRITE;
+}
+
+int DBM_PcbInit(DbmPool *pool) {
+    DBM_CbsInit(pool);
+    DbmPcb &p = pool->pcb;
+    p.reserved = 0;
+    p.init = 'I';
+    p.open = 0;
+    p.error = 0;
+    p.version = DBM_VERSION;
+    p.first = DBM_FIRST_BLOCK;
+    p.last = DBM_FIRST_BLOCK - 1;
+    p.free = DBM_FIRST_BLOCK;
+    p.chain = 0;
+    p.closed = 0;
+    p.saved = 0;
+    p.initiated = UTI_TimeKey();
+    p.extends = 0;
+    return DBM_OK;
+}
+
+int DBM_FcbGet(DbmPool *pool, DbmFcb *fcb, int file) {
+    if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
+    DbmBlockBuffer b;
+    int rc = readTable(pool, file / DBM_TABLE_ENTRIES + 1, &b);
+    if (rc != DBM_OK) return rc;
+    const uint8_t *e = b.content() + (file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE;
+    if (MEM_GetHW(e) == 0) return DBM_E_FILE;
+    decodeFcb(e, fcb);
+    return DBM_OK;
+}
+
+int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
+    if (fcb->file < 1 || fcb->file > DBM_MAX_FILE) return DBM_E_FILE;
+    DbmBlockBuffer b;
+    int rc = readTable(pool, fcb->file / DBM_TABLE_ENTRIES + 1, &b);
+    if (rc != DBM_OK) return rc;
+    encodeFcb(b.content() + (fcb->file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE, fcb);
+    return writeTable(pool, &b);
+}
+
+int DBM_FcbDel(DbmPool *pool, int file) {
+    if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
+    DbmBlockBuffer b;
+    int rc = readTable(pool, file / DBM_TABLE_ENTRIES + 1, &b);
+    if (rc != DBM_OK) return rc;
+    std::memset(b.content() + (file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE, 0, DBM_FCB_SIZE);
+    return writeTable(pool, &b);
+}
+
+int DBM_FcbsInit(DbmPool *pool) {
+    DbmBlockBuffer b;
+    for (int t = 1; t <= DBM_TABLE_BLOCKS; ++t) {
+        dbm_ClearBuffer(&b);
+        b.block = t;
+        b.kind = 2;
+        b.count = DBM_TABLE_ENTRIES;
+        b.freeBytes = TABLE_FREE_BYTES;
+        if (writeTable(pool, &b) != DBM_OK) return DBM_E_WRITE;
+    }
+    return DBM_OK;
+}
+
+int DBM_CbsInit(DbmPool *pool) {
+    for (auto &slot : pool->pcb.fcb) {
+        MEM_Free(slot);
+        slot = nullptr;
+    }
+    return DBM_OK;
+}
+
+int DBM_CbsOpen(DbmPool *pool) {
+    DBM_CbsInit(pool);
+    int rc = DBM_PcbGet(pool);
+    if (rc != DBM_OK) return rc;
+    DbmBlockBuffer b;
+    for (int t = 1; t <= DBM_TABLE_BLOCKS; ++t) {
+        rc = readTable(pool, t, &b);
+        if (rc != DBM_OK) {
+            DBM_CbsInit(pool);
+            return rc;
+        }
+        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
+            int n = (t - 1) * DBM_TABLE_ENTRIES + i;
+            const uint8_t *e = b.content() + i * DBM_FCB_SIZE;
+            if (n < 1 || n > DBM_MAX_FILE || MEM_GetHW(e) == 0) continue;
+            auto *f = static_cast<DbmFcb *>(MEM_Alloc(sizeof(DbmFcb)));
+            if (f == nullptr) {
+                DBM_CbsInit(pool);
+                return DBM_E_MEMORY;
+            }
+            decodeFcb(e, f);
+            pool->pcb.fcb[n] = f;
+        }
+    }
+    return DBM_OK;
+}
+
+int DBM_CbsClose(DbmPool *pool, char mode) {
+    if (mode == 'I') return DBM_OK;
+    // Each table block is read and written once with all of its files.
+    DbmBlockBuffer b;
+    int first = DBM_OK;
+    for (int t = 1; t <= DBM_TABLE_BLOCKS; ++t) {
+        bool any = false;
+        for (int i = 0; i < DBM_TABLE_ENTRIES && !any; ++i) {
+            int n = (t - 1) * DBM_TABLE_ENTRIES + i;
+            any = n >= 1 && n <= DBM_MAX_FILE && pool->pcb.fcb[n] != nullptr;
+        }
+        if (!any) continue;
+        int rc = readTable(pool, t, &b);
+        if (rc == DBM_OK) {
+            for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
+                int n = (t - 1) * DBM_TABLE_ENTRIES + i;
+                if (n < 1 || n > DBM_MAX_FILE || pool->pcb.fcb[n] == nullptr) continue;
+                encodeFcb(b.content() + i * DBM_FCB_SIZE, pool->pcb.fcb[n]);
+            }
+            rc = writeTable(pool, &b);
+        }
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    int rc = DBM_PcbPut(pool);
+    return first != DBM_OK ? first : rc;
+}
+
+int DBM_ExpandPool(DbmPool *pool) {
+    uint8_t zero[DBM_BLOCK_SIZE];
+    std::memset(zero, 0, sizeof zero);
+    for (int i = 0; i < DBM_EXPAND_BLOCKS; ++i) {
+        if (DBM_PoolWrite(&pool->file, zero, pool->pcb.last + 1, DBM_BLOCK_SIZE) != 0)
+            return DBM_E_EXHAUSTED;
+        ++pool->pcb.last;
+    }
+    // The links are forgotten below: block 0 keeps the count of extension files in use, so
+    // that a repair after a crash measures the right file.
+    int linked = DBM_PoolExtends(&pool->file);
+    if (linked > pool->pcb.extends) pool->pcb.extends = static_cast<int16_t>(linked);
+    int rc = DBM_PcbPut(pool);
+    if (rc != DBM_OK) return rc;
+    if (DBM_PoolClose(&pool->file) != 0) return DBM_E_CLOSE;
+    if (DBM_PoolOpen(&pool->file, 'U') != 0) return DBM_E_OPEN;
+    return DBM_OK;
+}
+
+// ---- Open pools and the selection ----
+
+DbmPool *dbm_Pools() { return pools; }
+
+void dbm_LinkPool(DbmPool *pool) {
+    pool->next = nullptr;
+    DbmPool **p = &pools;
+    while (*p != nullptr) p = &(*p)->next;
+    *p = pool;
+}
+
+void dbm_UnlinkPool(DbmPool *pool) {
+    for (DbmPool **p = &pools; *p != nullptr; p = &(*p)->next) {
+        if (*p == pool) {
+            *p = pool->next;
+            break;
+        }
+    }
+    if (current.pool == pool) current = {};
+}
+
+DbmPool *DBM_FindPool(const char *name) {
+    if (name == nullptr) return nullptr;
+    for (DbmPool *p = pools; p != nullptr; p = p->next)
+        if (std::strcmp(p->name, name) == 0) return p;
+    return nullptr;
+}
+
+int DBM_Select(const char *pool, int file, DbmSelection *selection) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
+    DbmFcb *f = p->pcb.fcb[file];
+    if (f == nullptr || f->file != file) return DBM_E_FILE;
+    DbmFcb *index = f;
+    if (f->kind & DBM_KIND_SUB) {
+        if (f->main < 1 || f->main > DBM_MAX_FILE) return DBM_E_FILE;
+        index = p->pcb.fcb[f->main];
+        if (index == nullptr || index->file != f->main) return DBM_E_FILE;
+    }
+    current = {p, f, index};
+    if (selection != nullptr) *selection = current;
+    return DBM_OK;
+}
+
+DbmSelection *DBM_Current() { return &current; }
+
+int DBM_PoolCounters(const char *pool, DbmCounters *counters) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr || counters == nullptr) return DBM_E_NOPOOL;
+    *counters = p->counters;
+    return DBM_OK;
+}
