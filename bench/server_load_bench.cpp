@@ -1,0 +1,241 @@
+// Load on Server over loopback: requests per second and latency percentiles for 1, 8 and 50
+// concurrent clients sending the cheapest request (a header-only request, method-3
+// compression, no encryption). Server is started from a temporary runtime directory; its
+// path is taken from KV_SERVER, else ../server/core/Server beside this program's folder.
+// Each run is bounded by a request count and by time.
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "server/foundation/compress.h"
+#include "server/foundation/ifc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int TOTAL_REQUESTS = 20000;  // per run, shared by the clients
+constexpr int TIME_LIMIT_SECONDS = 15; // per run
+
+std::string serverPath() {
+    if (const char *env = std::getenv("KV_SERVER")) return env;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "Server";
+    self[n] = 0;
+    std::string dir(self);
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir.substr(0, dir.rfind('/')) + "/server/core/Server";
+}
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The Server process of all runs.
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+    std::string dir;
+
+    bool start() {
+        char tmpl[] = "/tmp/kv_bench_XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return false;
+        dir = tmpl;
+        std::string etc = dir + "/etc", run = dir + "/run";
+        mkdir(etc.c_str(), 0755);
+        mkdir(run.c_str(), 0755);
+        port = freePort();
+        std::ofstream(etc + "/korvella.cfg")
+            << "(Communication)\nPort = " << port
+            << "\nQueue = 64\nMaxConns = 64\nMaxIdle = 60\nWait = 5\nVersionId = 5.0\n";
+        std::string program = serverPath();
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(run.c_str()) != 0) _exit(120);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(program.c_str(), "Server", static_cast<char *>(nullptr));
+            _exit(121);
+        }
+        return pid > 0;
+    }
+
+    ~Server() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            std::string cmd = "rm -rf '" + dir + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+    }
+};
+
+Server &server() {
+    static Server s;
+    static bool started = s.start();
+    (void)started;
+    return s;
+}
+
+int connectLoopback(int port) {
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+std::string requestFrame() {
+    std::string envelope = "127000000001bench;ST01;default;bench-request-id;UTIL;";
+    envelope.resize(100, ' ');
+    MessageHeader header;
+    IFC_IniHdr(&header);
+    std::strcpy(header.service, "C0101");
+    std::strcpy(header.library, "LIB");
+    std::strcpy(header.con_lng, "ENG");
+    char record[IFC_HDR_LEN];
+    char *cursor = record;
+    int32_t written = 0;
+    IFC_PutHdr(written, cursor, &header);
+    std::string payload = envelope + std::string(record, static_cast<size_t>(written));
+    std::vector<char> packed(payload.size() + CPR_ROOM);
+    int32_t n =
+        CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 3);
+    char head[13];
+    std::snprintf(head, sizeof head, "%-6.6s%06d", "5.0", static_cast<int>(n));
+    return std::string(head, 12) + std::string(packed.data(), static_cast<size_t>(n));
+}
+
+bool recvExact(int fd, char *buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = recv(fd, buffer + got, n - got, 0);
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// One request and its reply; false on any failure.
+bool roundTrip(int fd, const std::string &frame) {
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+        return false;
+    char head[12];
+    if (!recvExact(fd, head, 12)) return false;
+    int len = std::atoi(std::string(head + 6, 6).c_str());
+    std::vector<char> body(static_cast<size_t>(len));
+    return recvExact(fd, body.data(), body.size());
+}
+
+void BM_ServerLoad(benchmark::State &state) {
+    const int clients = static_cast<int>(state.range(0));
+    Server &srv = server();
+    const std::string frame = requestFrame();
+    std::vector<int> fds(static_cast<size_t>(clients));
+    for (int &fd : fds) {
+        fd = connectLoopback(srv.port);
+        if (fd < 0 || !roundTrip(fd, frame)) {
+            state.SkipWithError("Server not reachable");
+            return;
+        }
+    }
+    std::vector<double> latencies;
+    long failures = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::atomic<int> left{TOTAL_REQUESTS};
+        std::atomic<long> failed{0};
+        std::vector<std::vector<double>> perClient(static_cast<size_t>(clients));
+        auto deadline = Clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+        auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                auto &mine = perClient[static_cast<size_t>(c)];
+                while (left.fetch_sub(1) > 0 && Clock::now() < deadline) {
+                    auto t0 = Clock::now();
+                    if (!roundTrip(fds[static_cast<size_t>(c)], frame)) {
+                        ++failed;
+                        return;
+                    }
+                    mine.push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        for (auto &v : perClient)
+            latencies.insert(latencies.end(), v.begin(), v.end());
+        failures = failed.load();
+    }
+    for (int fd : fds)
+        close(fd);
+    if (latencies.empty()) {
+        state.SkipWithError("no request answered");
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    auto pct = [&](double p) {
+        return latencies[std::min(latencies.size() - 1,
+                                  static_cast<size_t>(p * static_cast<double>(latencies.size())))];
+    };
+    state.counters["requests"] = static_cast<double>(latencies.size());
+    state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
+    state.counters["p50_us"] = pct(0.50);
+    state.counters["p99_us"] = pct(0.99);
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+BENCHMARK(BM_ServerLoad)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,69 @@
+// Socket layer of the Rorevuv programs and the IP filter of Server.
+//
+// Sends and receives wait in steps of one second (select); the wait limit is the number of
+// consecutive steps without progress after which an operation gives up: a one-shot override
+// (IOS_SetWaitCycles), else key Wait of section Communication, else 10. No operation logs;
+// callers build their lines with IOS_ErrorMessage.
+//
+// IP filter: section Ipfilter and sections "Ipfilter" + application id (such as IpfilterWWW,
+// IpfilterUNENCRYPTED), each with keys Denied and Allowed holding address patterns of four
+// dot-separated parts; a part beginning with '*' matches any number, any other part is read
+// as a decimal number. Only 15 characters of a pattern or an address are looked at.
+#pragma once
+
+#include <cstdint>
+
+#include "server/foundation/par.h"
+
+struct DataBuffer;
+
+// Results besides 0.
+constexpr int IOS_ERR_IO = -1;      // error, short transfer or the peer closed
+constexpr int IOS_ERR_WAIT = -2;    // the wait limit passed without progress
+constexpr int IOS_ERR_HOST = -4;    // connect: empty host
+constexpr int IOS_ERR_PORT = -5;    // connect: port 24 or lower
+constexpr int IOS_ERR_SOCKET = -7;  // connect: no socket
+constexpr int IOS_ERR_RESOLVE = -8; // connect: host cannot be resolved
+constexpr int IOS_ERR_CONNECT = -9; // connect failed or timed out
+constexpr int IOS_ERR_CLOSE = -10;  // close: shutdown or close failed
+constexpr int IOS_ERR_GROW = -11;   // receive all: the buffer cannot grow
+constexpr int IOS_REFUSED = -12;    // IP filter: address refused
+
+// Largest piece moved by one send or receive call.
+constexpr int IOS_PIECE = 8192;
+// Default wait limit in seconds.
+constexpr int IOS_DEFAULT_WAIT = 10;
+
+/// Connects a TCP client socket to host (name or dotted address) and port; socket is -1 on
+/// failure, and no socket is left open then.
+int IOS_CreateConnection(int &socket, const char *host, int port);
+/// Shuts down both directions and closes; socket becomes -1. Nothing for a negative socket.
+int IOS_CloseConnection(int &socket);
+/// Sends all length bytes in pieces.
+int IOS_SelSend(int socket, const char *data, int32_t length);
+/// Receives exactly length bytes. With drain set, further bytes arriving within 1 ms are read
+/// two at a time and discarded afterwards; a frame reader must not drain, since those bytes
+/// belong to the next frame.
+int IOS_SelRecv(int socket, char *buffer, int32_t length, int drain);
+/// Receives up to and including a CR LF into buffer (capacity bytes, not terminated); the
+/// number of bytes stored, -1 also when the line does not fit.
+int IOS_SelRecvLine(int socket, char *buffer, int32_t capacity);
+/// Appends everything until the peer closes; after the wait limit 0 when the last receive had
+/// delivered data, else -2.
+int IOS_SelRecvAll(int socket, DataBuffer *buffer);
+/// Wait limit of the next send or receive only (0: no override); returns n.
+int IOS_SetWaitCycles(int n);
+/// Names the section whose NonBlock value the next connect uses; null or empty clears it.
+void IOS_SetNonBlocking(const char *section);
+/// Text of the current system error (with flag 1 preceded by "( errno=%d ) "); "" when none.
+const char *IOS_ErrorMessage(int flag);
+/// Start and stop of the socket library: nothing to do on this platform.
+int IOS_WinSockStart();
+int IOS_WinSockStop();
+
+/// 0 when the dotted address may be served for the application (null: none), else -12.
+int IOS_CheckIP(const char *address, const char *application);
+/// IOS_CheckIP against the filter sections of a given parameter set.
+int IOS_CheckIPIn(ParamSet set, const char *address, const char *application);
+/// 1 when the address matches the pattern, else 0.
+int IOS_MatchAddress(const char *pattern, const char *address);

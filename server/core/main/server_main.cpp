@@ -1,0 +1,6 @@
+// Program entry of Server.
+#include "server/core/srv.h"
+
+int main() {
+    return SRV_Main();
+}

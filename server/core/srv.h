@@ -1,0 +1,126 @@
+// Server core: start-up, the select loop over the connection table and the request cycle.
+//
+// Message frame, both directions:
+//   off  width   content
+//     0      6   protocol version, left-justified, blank-padded ("no_ver": file transfer)
+//     6      6   body length, decimal, zero-padded
+//    12  length  body: the payload compressed (run-length, method 3 for replies) and then
+//                encrypted with the connection's mode (0 none, 1 block scrambler, 2 DES)
+//
+// Payload: bytes 0-99 the envelope, then the 2255-character request header and the request
+// code's own fields. Server reads the application id and the session id from the end of the
+// request envelope: the last two fields closed by ';' (or by byte 99). The reply envelope
+// holds the module short name at bytes 30-49 and the service description at 50-99.
+//
+// Error reply: the request envelope unchanged, then the request header with error code 9 and
+// the diagnostic line as error text; payload length 100 + 2255.
+#pragma once
+
+#include <cstdint>
+
+#include "server/foundation/uti.h"
+
+// Capacity of a payload and of a received body.
+constexpr int32_t SRV_BUFSIZE = 200000;
+// Room behind a payload for the growth of compression and encryption.
+constexpr int32_t SRV_BUFROOM = 128;
+constexpr int SRV_HEAD_LEN = 12;
+constexpr int SRV_ENVELOPE_LEN = 100;
+constexpr int SRV_ERROR_REPLY_LEN = 100 + 2255;
+constexpr int SRV_TEXT_MAX = 20;
+constexpr int SRV_VERSION_MAX = 6;
+
+// Slot states.
+constexpr int SRV_FREE = 0;
+constexpr int SRV_READING = 1;
+constexpr int SRV_WRITING = 2;
+constexpr int SRV_WAITING = 3;
+constexpr int SRV_NEW = 4;
+
+// One row of the connection table.
+struct ConnectionSlot {
+    int socket;                // -1 when none
+    int state;                 // SRV_FREE .. SRV_NEW
+    UtiTimeKey last_activity;  // when the slot was last served
+    char *buffer;              // the shared request buffer while a request is served
+    int32_t length;            // bytes in the buffer
+    int slot_number;           // index + 1; never cleared
+    uint32_t read_expanded;    // total of decompressed request payloads
+    uint32_t read_raw;         // total of request payloads after decryption
+    uint32_t written_expanded; // total of reply payloads before compression
+    uint32_t written_raw;      // total of reply payloads after compression
+    char client_address[SRV_TEXT_MAX + 1];
+    char client_port[SRV_TEXT_MAX + 1];
+    char session_id[SRV_TEXT_MAX + 1];
+    char application_id[SRV_TEXT_MAX + 1];
+    char client_version[SRV_VERSION_MAX + 1];
+};
+
+// Settings of section Communication read at start-up.
+struct CommSettings {
+    int port;
+    int queue;
+    int max_conns;
+    int max_idle;
+    int close_after_ftp_recv;
+    int close_after_ftp_send;
+    int encryption; // 0 none, 1 block scrambler, 2 DES
+};
+
+// ---- Start-up and loop (srv_main.cpp, srv_loop.cpp) ----
+
+/// The whole program: start-up, loop, shutdown; returns the exit status (0 or 1).
+int SRV_Main();
+/// Reads the DES key file named by DESKey into key (8 bytes, zero-padded); 1 when a key with
+/// at least one character was read, else 0.
+int SRV_ReadDesKey(char key[8]);
+/// Reads Port, Queue, MaxConns, MaxIdle and the two yes/no keys; null, or the name of the
+/// mandatory key that is missing or invalid.
+const char *SRV_ReadCommParams(CommSettings &settings);
+/// Opens the listening socket and allocates the connection table; 0 or -1.
+int SRV_OpenListenSocket();
+/// Closes the slot's socket gracefully (with its line) and clears the slot.
+void SRV_CloseSlot(ConnectionSlot *slot);
+/// Clears every field but the slot number.
+void SRV_ClearSlot(ConnectionSlot *slot);
+/// The shutdown sequence: storage, shutdown job entry, tables, configuration, connections.
+void SRV_Shutdown();
+
+/// Copies the current slot's client address and port (at least 21 bytes each); returns address.
+char *SRV_GetClientAddr(char *address, char *port);
+/// The current slot's session id when exactly 20 characters long, else null.
+const char *SRV_GetSessionId();
+/// The current slot's application id, or null with no current slot.
+const char *SRV_GetApplication();
+/// Makes slot the current slot (the request cycle and tests).
+void SRV_SetCurrentSlot(ConnectionSlot *slot);
+
+// ---- Request cycle (srv_message.cpp) ----
+
+/// One request cycle on the slot; 0 keep the connection, nonzero close it.
+int SRV_HandleMessage(ConnectionSlot *slot);
+/// Reads one frame into the receive buffer; 0, 1 the peer closed, negative an error.
+int SRV_RecvFrame(ConnectionSlot *slot);
+/// Sends the slot's buffer as one frame; 0 or nonzero.
+int SRV_SendFrame(ConnectionSlot *slot);
+/// 0 when the slot's client version is supported, 1 when not.
+int SRV_CheckVersion(ConnectionSlot *slot);
+/// Takes the application id and session id from the slot's payload.
+void SRV_ReadEnvelope(ConnectionSlot *slot);
+/// Turns the slot's payload into the error reply carrying line as error text.
+void SRV_ErrorReply(ConnectionSlot *slot, const char *line);
+/// Reads the 12-byte head: the version (trailing blanks removed) and the body length; 0, or
+/// -1 when the length is not six decimal digits or exceeds SRV_BUFSIZE.
+int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int32_t &length);
+/// Decrypts (mode, key) and decompresses a received body into payload (capacity
+/// SRV_BUFSIZE + SRV_BUFROOM); the payload length, with rawLength the decrypted length, or
+/// -1 when the body cannot be decoded. work needs the same capacity.
+int32_t SRV_DecodeBody(const char *body, int32_t length, int mode, const char *key, char *work,
+                       char *payload, int32_t &rawLength);
+/// Compresses (method 3) and encrypts a reply payload into body (capacity SRV_BUFSIZE +
+/// SRV_BUFROOM); the body length, with rawLength the compressed length, or -1.
+int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char *key, char *work,
+                       char *body, int32_t &rawLength);
+
+/// Encryption mode and key of the cycle being run.
+int SRV_CurrentMode();

@@ -1,0 +1,192 @@
+// Server start-up from the configuration file, the listening socket and the shutdown sequence.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "server/core/ios.h"
+#include "server/core/srv_internal.h"
+#include "server/core/srv_seams.h"
+#include "server/core/svc.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/crypt.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+constexpr const char *COMM = "Communication";
+constexpr int VERSION_MAJOR = 5;
+constexpr int VERSION_MINOR = 0;
+
+// A number setting: the configured value when above 0, else the default.
+int numberSetting(const char *key, int fallback) {
+    int value = PAR_GetInt(PAR_MAINSET, COMM, key);
+    return value > 0 ? value : fallback;
+}
+
+int yesNoSetting(const char *key, int fallback) {
+    char c = PAR_GetChar(PAR_MAINSET, COMM, key);
+    return c == 'Y' || c == 'y' ? 1 : fallback;
+}
+
+void onSignal(int number) {
+    SRV_signal = number;
+}
+
+void installSignals() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: the wait of the loop returns at once
+    for (int s : SRV_TERM_SIGNALS)
+        sigaction(s, &action, nullptr);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int socketFailure(const char *format) {
+    SVC_Printf(SVC_ERROR, format, IOS_ErrorMessage(1));
+    if (SRV.listen_socket >= 0) close(SRV.listen_socket);
+    SRV.listen_socket = -1;
+    return -1;
+}
+
+} // namespace
+
+int SRV_ReadDesKey(char key[8]) {
+    std::memset(key, 0, 8);
+    const char *path = PAR_GetString(PAR_MAINSET, COMM, "DESKey");
+    if (path[0] == 0) return 0;
+    BioFile file;
+    BIO_Init(&file);
+    if (BIO_Open(&file, path, 'I', 'T') != 0) return 0;
+    char line[256] = "";
+    int rc = BIO_GetLine(&file, line, sizeof line);
+    BIO_Close(&file);
+    if (rc != 0) return 0;
+    int n = 0;
+    while (n < 7 && line[n] != 0 && line[n] != '\n' && line[n] != '\r') {
+        key[n] = line[n];
+        ++n;
+    }
+    return n > 0 ? 1 : 0;
+}
+
+const char *SRV_ReadCommParams(CommSettings &settings) {
+    int port = PAR_GetInt(PAR_MAINSET, COMM, "Port");
+    if (port < 1 || port > 65535) return "Port";
+    settings.port = port;
+    settings.queue = numberSetting("Queue", 5);
+    settings.max_conns = numberSetting("MaxConns", 50);
+    settings.max_idle = numberSetting("MaxIdle", 300);
+    settings.close_after_ftp_recv = yesNoSetting("CloseAfterFtpRecv", 0);
+    settings.close_after_ftp_send = yesNoSetting("CloseAfterFtpSend", 0);
+    return nullptr;
+}
+
+int SRV_OpenListenSocket() {
+    SRV.listen_socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (SRV.listen_socket < 0) return socketFailure("Error opening stream socket: %s\n");
+    // No zero linger: accepted sockets inherit the option, and a zero linger would reset every
+    // connection at close and drop the reply bytes still queued.
+    int on = 1;
+    if (setsockopt(SRV.listen_socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        setsockopt(SRV.listen_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return socketFailure("Error setting socket option: %s\n");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(SRV.settings.port));
+    if (bind(SRV.listen_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return socketFailure("Error binding stream socket: %s\n");
+    socklen_t len = sizeof address;
+    if (getsockname(SRV.listen_socket, reinterpret_cast<sockaddr *>(&address), &len) != 0)
+        return socketFailure("Error retrieving socket name: %s\n");
+    if (listen(SRV.listen_socket, SRV.settings.queue) != 0)
+        return socketFailure("Error listening on stream socket: %s\n");
+
+    size_t bytes = sizeof(ConnectionSlot) * static_cast<size_t>(SRV.settings.max_conns);
+    SRV.table = static_cast<ConnectionSlot *>(MEM_Alloc(bytes));
+    if (SRV.table == nullptr) {
+        SVC_MsgOut("Out of memory\n", SVC_ERROR);
+        close(SRV.listen_socket);
+        SRV.listen_socket = -1;
+        return -1;
+    }
+    SRV.table_size = SRV.settings.max_conns;
+    for (int i = 0; i < SRV.table_size; ++i) {
+        SRV.table[i].slot_number = i + 1;
+        SRV_ClearSlot(&SRV.table[i]);
+    }
+    return 0;
+}
+
+void SRV_Shutdown() {
+    DBM_CloseAll();
+    SEAM_ShutdownJobEntry();
+    SEAM_SysEnd();
+    PAR_FreeCfg();
+    SEAM_InfoFree();
+    SRV_CloseAll();
+    MEM_Free(SRV.table);
+    SRV.table = nullptr;
+    SRV.table_size = 0;
+    SRV.current = nullptr;
+}
+
+int SRV_Main() {
+    if (PAR_Config(nullptr) != 0) {
+        SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
+        return 1;
+    }
+    int mode = PAR_GetInt(PAR_MAINSET, COMM, "Encryption");
+    SRV.configured_mode = mode >= 0 && mode <= 2 ? mode : 0;
+    SRV.mode = SRV.configured_mode;
+    int haveKey = SRV_ReadDesKey(SRV.des_key);
+    SRV.des_key[8] = 0;
+    if (SRV.configured_mode == 2 && !haveKey) {
+        // An all-zero key would let anyone read and forge the traffic.
+        SVC_MsgOut("Encryption 2 (DES) needs the key file named by DESKey - not started\n",
+                   SVC_ERROR);
+        PAR_FreeCfg();
+        return 1;
+    }
+    const char *scramble = PAR_GetString(PAR_MAINSET, COMM, "ScrambleKey");
+    if (scramble[0] != 0 && CRY_SetKey(scramble) != 0) {
+        SVC_Printf(SVC_ERROR, "Invalid configuration parameter: %s\n", "ScrambleKey");
+        PAR_FreeCfg();
+        return 1;
+    }
+    const char *invalid = SRV_ReadCommParams(SRV.settings);
+    if (invalid != nullptr) {
+        SVC_Printf(SVC_ERROR, "Invalid configuration parameter: %s\n", invalid);
+        PAR_FreeCfg();
+        return 1;
+    }
+    SVC_Printf(SVC_NOTICE, "%s Korvella %d.%d server\n", DAT_Sysdate(nullptr), VERSION_MAJOR,
+               VERSION_MINOR);
+    installSignals();
+    SEAM_SetShutdown();
+    if (SRV_OpenListenSocket() != 0) {
+        PAR_FreeCfg();
+        return 1;
+    }
+    SEAM_SysInit();
+
+    SRV_Loop();
+
+    for (int s : SRV_TERM_SIGNALS)
+        std::signal(s, SIG_IGN);
+    if (SRV_signal != 0)
+        SVC_Printf(SVC_NOTICE, "Signal %d received...\n", static_cast<int>(SRV_signal));
+    else
+        SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", DAT_Sysdate(nullptr));
+    SRV_Shutdown();
+    return 0;
+}

@@ -1,0 +1,264 @@
+// The request cycle: one received frame turned into one sent frame (layout in srv.h).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/select.h>
+#include <sys/socket.h>
+
+#include "server/core/ios.h"
+#include "server/core/srv_internal.h"
+#include "server/core/srv_seams.h"
+#include "server/core/svc.h"
+#include "server/foundation/compress.h"
+#include "server/foundation/crypt.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/par.h"
+
+char SRV_recvBuffer[SRV_BUFCAP];
+char SRV_workBuffer[SRV_BUFCAP];
+char SRV_sendBuffer[SRV_BUFCAP + SRV_HEAD_LEN];
+
+namespace {
+
+const char *modeName(int mode) {
+    return mode == 1 ? "CRY" : mode == 2 ? "DES" : "";
+}
+
+// Copies at most max characters of text[0..len) and removes trailing blanks.
+void takeField(char *target, const char *text, int len, int max) {
+    if (len > max) len = max;
+    if (len < 0) len = 0;
+    std::memcpy(target, text, static_cast<size_t>(len));
+    target[len] = 0;
+    for (int i = len - 1; i >= 0 && target[i] == ' '; --i)
+        target[i] = 0;
+}
+
+// Waits up to one second for the first frame of a new connection; 1 ready, 0 none, -1 error.
+int firstFrameReady(int socket) {
+    for (;;) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket, &set);
+        timeval tv{1, 0};
+        int rc = select(socket + 1, &set, nullptr, nullptr, &tv);
+        if (rc < 0 && errno == EINTR) continue;
+        return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+    }
+}
+
+} // namespace
+
+int SRV_CurrentMode() {
+    return SRV.mode;
+}
+
+int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int32_t &length) {
+    takeField(version, head, SRV_VERSION_MAX, SRV_VERSION_MAX);
+    length = 0;
+    for (int i = 6; i < SRV_HEAD_LEN; ++i) {
+        if (head[i] < '0' || head[i] > '9') return -1;
+        length = length * 10 + (head[i] - '0');
+    }
+    return length > SRV_BUFSIZE ? -1 : 0;
+}
+
+int SRV_RecvFrame(ConnectionSlot *slot) {
+    if (slot->state == SRV_NEW) {
+        int ready = firstFrameReady(slot->socket);
+        if (ready == 0) {
+            SVC_Printf(SVC_ERROR, "%s No Data on new Connection\n", DAT_Sysdate(nullptr));
+            return 1;
+        }
+        if (ready < 0) return -1;
+    }
+    slot->state = SRV_READING;
+
+    // The head may arrive in pieces: the first receive tells a closed peer from a frame, the
+    // rest of the head is gathered within the wait limit.
+    char head[SRV_HEAD_LEN];
+    ssize_t got;
+    do {
+        got = recv(slot->socket, head, SRV_HEAD_LEN, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return 1;
+    if (got < 0) return -1;
+    if (got < SRV_HEAD_LEN &&
+        IOS_SelRecv(slot->socket, head + got, static_cast<int32_t>(SRV_HEAD_LEN - got), 0) != 0)
+        return -1;
+
+    int32_t length = 0;
+    if (SRV_ParseFrameHead(head, slot->client_version, length) != 0) {
+        errno = EPROTO;
+        return -1;
+    }
+    // Exactly the announced body: what follows it is the next frame.
+    slot->length = length;
+    if (length == 0) return 0;
+    return IOS_SelRecv(slot->socket, slot->buffer, length, 0);
+}
+
+int SRV_SendFrame(ConnectionSlot *slot) {
+    slot->state = SRV_WRITING;
+    char head[SRV_HEAD_LEN + 1];
+    std::snprintf(head, sizeof head, "%-6.6s%06d", slot->client_version,
+                  static_cast<int>(slot->length));
+    std::memcpy(SRV_sendBuffer, head, SRV_HEAD_LEN);
+    std::memcpy(SRV_sendBuffer + SRV_HEAD_LEN, slot->buffer, static_cast<size_t>(slot->length));
+    int rc = IOS_SelSend(slot->socket, SRV_sendBuffer, SRV_HEAD_LEN + slot->length);
+    if (rc != 0)
+        SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", DAT_Sysdate(nullptr),
+                   slot->slot_number, IOS_ErrorMessage(1));
+    return rc;
+}
+
+int SRV_CheckVersion(ConnectionSlot *slot) {
+    if (std::strcmp(slot->client_version, "no_ver") == 0) return 0;
+    int n = 0;
+    const char *value;
+    while ((value = PAR_GetNext(PAR_MAINSET, "Communication", "VersionId", &n)) != nullptr) {
+        if (std::strncmp(slot->client_version, value, SRV_VERSION_MAX) == 0) return 0;
+    }
+    return 1;
+}
+
+void SRV_ReadEnvelope(ConnectionSlot *slot) {
+    const char *p = slot->buffer;
+    if (slot->length <= 99) return;
+    int last = 99;
+    while (last > 0 && p[last] != ';')
+        --last;
+    if (p[last] != ';') return;
+    takeField(slot->session_id, p + last + 1, 99 - last, SRV_TEXT_MAX);
+    int before = last - 1;
+    while (before > 0 && p[before] != ';')
+        --before;
+    if (before >= 0 && p[before] == ';')
+        takeField(slot->application_id, p + before + 1, last - before - 1, SRV_TEXT_MAX);
+}
+
+void SRV_ErrorReply(ConnectionSlot *slot, const char *line) {
+    char *record = slot->buffer + SRV_ENVELOPE_LEN;
+    if (slot->length < SRV_ENVELOPE_LEN)
+        std::memset(slot->buffer + slot->length, ' ',
+                    static_cast<size_t>(SRV_ENVELOPE_LEN - slot->length));
+    MessageHeader header;
+    IFC_IniHdr(&header);
+    int32_t unread = slot->length - SRV_ENVELOPE_LEN;
+    if (unread < 0) unread = 0;
+    if (unread > IFC_HDR_LEN) unread = IFC_HDR_LEN;
+    const char *in = record;
+    IFC_GetHdr(unread, in, &header);
+    header.error_code = 9;
+    std::snprintf(header.error_text, sizeof header.error_text, "%s", line);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutHdr(written, out, &header);
+    slot->length = SRV_ERROR_REPLY_LEN;
+}
+
+int32_t SRV_DecodeBody(const char *body, int32_t length, int mode, const char *key, char *work,
+                       char *payload, int32_t &rawLength) {
+    rawLength = 0;
+    int32_t decrypted = 0;
+    if (ENC_Decrypt(body, length, work, decrypted, mode, key, SRV_BUFSIZE) != 0) return -1;
+    if (decrypted < 0 || decrypted > SRV_BUFSIZE) return -1;
+    rawLength = decrypted;
+    int32_t expanded = CPR_Decompress(work, decrypted, payload, 0, 3, SRV_BUFSIZE);
+    return expanded < 0 ? -1 : expanded;
+}
+
+int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char *key, char *work,
+                       char *body, int32_t &rawLength) {
+    rawLength = 0;
+    if (length < 0 || length > SRV_BUFSIZE) return -1;
+    int32_t compressed = CPR_Compress(payload, length, work, 3);
+    if (compressed < 0) return -1;
+    rawLength = compressed;
+    int32_t encrypted = 0;
+    if (ENC_Encrypt(work, compressed, body, encrypted, mode, key, SRV_BUFCAP) != 0) return -1;
+    return encrypted;
+}
+
+int SRV_HandleMessage(ConnectionSlot *slot) {
+    if (slot->socket < 0) return -7;
+    int rc = SRV_RecvFrame(slot);
+    if (rc == 1) {
+        SVC_Printf(SVC_NOTICE, "%s Client Closed Connection\n", DAT_Sysdate(nullptr));
+        return 1;
+    }
+    if (rc != 0) {
+        if (errno == ECONNRESET)
+            SVC_Printf(SVC_NOTICE, "%s Client Quit Connection\n", DAT_Sysdate(nullptr));
+        else
+            SVC_Printf(SVC_ERROR, "%s Server [%d] Socket read error: %s\n", DAT_Sysdate(nullptr),
+                       slot->slot_number, IOS_ErrorMessage(1));
+        return 1;
+    }
+    // The date text of the lines of this cycle (the foundation's buffer, refreshed per call).
+    const char *date = DAT_Sysdate(nullptr);
+    if (slot->length <= 9) {
+        SVC_Printf(SVC_ERROR, "%s Server [%d] Received Error in Protocol, Exiting\n", date,
+                   slot->slot_number);
+        return 1;
+    }
+    if (std::strncmp(slot->buffer, "FTP", 3) == 0 || std::strncmp(slot->buffer, "FTX", 3) == 0 ||
+        std::strncmp(slot->buffer, "FTZ", 3) == 0)
+        return SEAM_FileTransfer(slot, slot->buffer, slot->length);
+
+    int unsupported = SRV_CheckVersion(slot);
+
+    int32_t raw = 0;
+    int32_t expanded = SRV_DecodeBody(slot->buffer, slot->length, SRV.mode, SRV.des_key,
+                                      SRV_workBuffer, slot->buffer, raw);
+    if (expanded < 0) {
+        SVC_Printf(SVC_ERROR, "%s Server [%d] can not decrypt message, Exiting\n", date,
+                   slot->slot_number);
+        return 1;
+    }
+    slot->length = expanded;
+    slot->read_raw += static_cast<uint32_t>(raw);
+    slot->read_expanded += static_cast<uint32_t>(expanded);
+    SVC_Printf(SVC_TRAFFIC, "%s Server%s [%d] Read %d (%d) Bytes, Total %ld Bytes (%ld)\n", date,
+               modeName(SRV.mode), slot->slot_number, static_cast<int>(raw),
+               static_cast<int>(expanded), static_cast<long>(slot->read_raw),
+               static_cast<long>(slot->read_expanded));
+
+    if (!unsupported) SRV_ReadEnvelope(slot);
+    int refused = IOS_CheckIP(slot->client_address, slot->application_id);
+    if (unsupported || refused) {
+        char line[SVC_LINE_SIZE];
+        if (unsupported)
+            std::snprintf(line, sizeof line,
+                          "%s Server [%d] does not support client version '%.6s'\n", date,
+                          slot->slot_number, slot->client_version);
+        else
+            std::snprintf(line, sizeof line,
+                          "%s Server [%d] Denying Access to Client Address %s - rejecting\n", date,
+                          slot->slot_number, slot->client_address);
+        SRV_ErrorReply(slot, line);
+        SVC_MsgOut(line, SVC_ERROR);
+    } else {
+        SEAM_ServePayload(slot->length, slot->buffer);
+    }
+
+    int32_t payloadLength = slot->length;
+    int32_t compressed = 0;
+    int32_t body = SRV_EncodeBody(slot->buffer, payloadLength, SRV.mode, SRV.des_key,
+                                  SRV_workBuffer, slot->buffer, compressed);
+    if (body < 0) {
+        SVC_Printf(SVC_ERROR, "%s Server [%d] can not encrypt message, Exiting\n",
+                   DAT_Sysdate(nullptr), slot->slot_number);
+        return 1;
+    }
+    slot->length = body;
+    if (SRV_SendFrame(slot) != 0) return 1;
+    slot->written_raw += static_cast<uint32_t>(compressed);
+    slot->written_expanded += static_cast<uint32_t>(payloadLength);
+    SVC_Printf(SVC_TRAFFIC, "%s Server%s [%d] Wrote %d (%d) Bytes, Total %ld Bytes (%ld)\n",
+               DAT_Sysdate(nullptr), modeName(SRV.mode), slot->slot_number,
+               static_cast<int>(compressed), static_cast<int>(payloadLength),
+               static_cast<long>(slot->written_raw), static_cast<long>(slot->written_expanded));
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Diagnostic lines of Server.
+#include <cstdarg>
+#include <cstdio>
+
+#include "server/core/svc.h"
+
+namespace {
+char line[SVC_LINE_SIZE];
+}
+
+void SVC_MsgOut(const char *text, int level) {
+    FILE *stream = level == SVC_ERROR ? stderr : stdout;
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+const char *SVC_Printf(int level, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SVC_MsgOut(line, level);
+    return line;
+}

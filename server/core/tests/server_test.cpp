@@ -1,0 +1,504 @@
+// Server as a program: started from a configuration in a temporary directory on a free
+// loopback port and driven by a small client that speaks the frame, envelope, compression
+// and encryption of the request protocol.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/foundation/compress.h"
+#include "server/foundation/crypt.h"
+#include "server/foundation/ifc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *DES_KEY = "k3yFile";
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One Server process with its own runtime directory: etc/korvella.cfg, run/ (working
+// directory), out.log and err.log.
+class ServerProcess {
+public:
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) {
+            std::string cmd = "rm -rf '" + dir_ + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+    }
+
+    // Writes the configuration (the text may hold "@PORT@" and "@DIR@") and starts Server.
+    void start(const std::string &config) {
+        char tmpl[] = "/tmp/kv_server_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        mkdir((dir_ + "/etc").c_str(), 0755);
+        mkdir((dir_ + "/run").c_str(), 0755);
+        std::ofstream(dir_ + "/des_key.dat") << DES_KEY << "\n";
+        std::ofstream(dir_ + "/empty_key.dat") << "\n";
+        port_ = freePort();
+        std::string text = config;
+        for (auto [from, to] :
+             {std::pair<std::string, std::string>{"@PORT@", std::to_string(port_)},
+              {"@DIR@", dir_}}) {
+            for (size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, from.size(), to);
+        }
+        std::ofstream(dir_ + "/etc/korvella.cfg") << text;
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            if (chdir((dir_ + "/run").c_str()) != 0) _exit(120);
+            int out = open((dir_ + "/out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((dir_ + "/err.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            execl(KV_SERVER_PROGRAM, "Server", static_cast<char *>(nullptr));
+            _exit(121);
+        }
+    }
+
+    // Exit status of the process, waiting at most ms; -1 when it is still running.
+    int waitExit(int ms) {
+        auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    std::string out() const { return readFile(dir_ + "/out.log"); }
+    std::string err() const { return readFile(dir_ + "/err.log"); }
+
+    // Whether the log (out or err) shows text within ms.
+    bool logShows(bool errLog, const std::string &text, int ms) const {
+        auto until = Clock::now() + std::chrono::milliseconds(ms);
+        do {
+            if ((errLog ? err() : out()).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (Clock::now() < until);
+        return false;
+    }
+
+    pid_t pid() const { return pid_; }
+    int port() const { return port_; }
+    const std::string &dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Client connection from a loopback source address; retries while Server is starting.
+int connectFrom(const char *source, int port) {
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &src.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr *>(&src), sizeof src) != 0) {
+            close(fd);
+            return -1;
+        }
+        sockaddr_in dst{};
+        dst.sin_family = AF_INET;
+        dst.sin_port = htons(static_cast<uint16_t>(port));
+        dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&dst), sizeof dst) == 0) return fd;
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+// Payload of a request: a Windows client's envelope naming the application, then the header.
+std::string requestPayload(const std::string &application, const char *code = "C0101") {
+    std::string envelope =
+        "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" + application +
+        ";";
+    envelope.resize(100, ' ');
+    MessageHeader header;
+    IFC_IniHdr(&header);
+    std::strcpy(header.service, code);
+    std::strcpy(header.action, "CHECK");
+    std::strcpy(header.library, "LIB");
+    std::strcpy(header.con_lng, "ENG");
+    std::strcpy(header.user_name, "ADMIN");
+    std::strcpy(header.user_password, "secret");
+    char record[IFC_HDR_LEN];
+    char *cursor = record;
+    int32_t written = 0;
+    IFC_PutHdr(written, cursor, &header);
+    return envelope + std::string(record, static_cast<size_t>(written));
+}
+
+std::string frameOf(const std::string &version, const std::string &payload, int mode) {
+    std::vector<char> packed(payload.size() + CPR_ROOM);
+    int32_t n =
+        CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 3);
+    std::vector<char> body(static_cast<size_t>(n) + 200);
+    int32_t len = 0;
+    ENC_Encrypt(packed.data(), n, body.data(), len, mode, DES_KEY,
+                static_cast<int32_t>(body.size()));
+    char head[13];
+    std::snprintf(head, sizeof head, "%-6.6s%06d", version.c_str(), static_cast<int>(len));
+    return std::string(head, 12) + std::string(body.data(), static_cast<size_t>(len));
+}
+
+bool sendAll(int fd, const std::string &data) {
+    return send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+}
+
+// Receives exactly n bytes within ms.
+bool recvExact(int fd, char *buffer, size_t n, int ms) {
+    size_t got = 0;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (got < n) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+        ssize_t r = recv(fd, buffer + got, n - got, 0);
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+struct Reply {
+    std::string head;    // 12 bytes
+    std::string payload; // decoded
+    MessageHeader header;
+};
+
+bool readReply(int fd, int mode, Reply &reply, int ms = 5000) {
+    char head[12];
+    if (!recvExact(fd, head, 12, ms)) return false;
+    reply.head.assign(head, 12);
+    int len = std::atoi(std::string(head + 6, 6).c_str());
+    std::vector<char> body(static_cast<size_t>(len) + 1);
+    if (!recvExact(fd, body.data(), static_cast<size_t>(len), ms)) return false;
+    std::vector<char> plain(CPR_BUFSIZE + 200), payload(CPR_BUFSIZE);
+    int32_t plainLen = 0;
+    if (ENC_Decrypt(body.data(), len, plain.data(), plainLen, mode, DES_KEY) != 0) return false;
+    int32_t n = CPR_Decompress(plain.data(), plainLen, payload.data(), 3);
+    if (n < 0) return false;
+    reply.payload.assign(payload.data(), static_cast<size_t>(n));
+    IFC_IniHdr(&reply.header);
+    int32_t unread = n > 100 ? n - 100 : 0;
+    const char *cursor = payload.data() + 100;
+    IFC_ClientGetHdr(unread, cursor, &reply.header);
+    return true;
+}
+
+// Whether the peer closes the connection within ms (end of stream or reset).
+bool closedWithin(int fd, int ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    char scrap[256];
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            ssize_t r = recv(fd, scrap, sizeof scrap, 0);
+            if (r <= 0) return true;
+        }
+    }
+    return false;
+}
+
+std::string baseConfig(const std::string &extra = "") {
+    return "(Communication)\nPort = @PORT@\nVersionId = 5.0\nVersionId = 5.1\nWait = 1\n" + extra;
+}
+
+TEST(Server, StartupRefusesInvalidSettings) {
+    struct Row {
+        const char *config;
+        const char *message;
+    } rows[] = {
+        {"(Communication)\nVersionId = 5.0\n", "Invalid configuration parameter: Port\n"},
+        {"(Communication)\nPort = 0\n", "Invalid configuration parameter: Port\n"},
+        {"(Communication)\nPort = @PORT@\nEncryption = 2\n", "needs the key file"},
+        {"(Communication)\nPort = @PORT@\nEncryption = 2\nDESKey = @DIR@/empty_key.dat\n",
+         "needs the key file"},
+        {"(Communication)\nPort = @PORT@\nEncryption = 2\nDESKey = @DIR@/missing.dat\n",
+         "needs the key file"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.config);
+        ServerProcess server;
+        server.start(row.config);
+        EXPECT_EQ(server.waitExit(5000), 1);
+        EXPECT_NE(server.err().find(row.message), std::string::npos) << server.err();
+    }
+}
+
+TEST(Server, ServesRequestsInEachEncryptionMode) {
+    struct Row {
+        const char *settings;
+        int clientMode;
+        const char *modeName;
+    } rows[] = {
+        {"Encryption = 0\n", 0, "Server ["},
+        {"Encryption = 1\n", 1, "ServerCRY ["},
+        {"Encryption = 2\nDESKey = @DIR@/des_key.dat\n", 2, "ServerDES ["},
+        {"Encryption = 5\n", 0, "Server ["}, // out of range: none
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.settings);
+        ServerProcess server;
+        server.start(baseConfig(row.settings));
+        int fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        std::string payload = requestPayload("CAT");
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, row.clientMode)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, row.clientMode, reply));
+        EXPECT_EQ(reply.head.substr(0, 6), "5.0   ");
+        EXPECT_EQ(reply.payload.size(), 2355u);
+        EXPECT_EQ(reply.header.error_code, 99);
+        EXPECT_STREQ(reply.header.service, "C0101");
+        EXPECT_TRUE(server.logShows(false, row.modeName, 2000));
+
+        // Two frames in one send: each gets its reply (nothing after a body is thrown away).
+        ASSERT_TRUE(
+            sendAll(fd, frameOf("5.1", payload, row.clientMode) +
+                            frameOf("5.0", requestPayload("CAT", "C0102"), row.clientMode)));
+        ASSERT_TRUE(readReply(fd, row.clientMode, reply));
+        EXPECT_EQ(reply.head.substr(0, 6), "5.1   ");
+        ASSERT_TRUE(readReply(fd, row.clientMode, reply));
+        EXPECT_STREQ(reply.header.service, "C0102");
+
+        // A frame head that arrives in pieces is gathered.
+        std::string frame = frameOf("5.0", payload, row.clientMode);
+        ASSERT_TRUE(sendAll(fd, frame.substr(0, 5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(sendAll(fd, frame.substr(5)));
+        ASSERT_TRUE(readReply(fd, row.clientMode, reply));
+        EXPECT_EQ(reply.header.error_code, 99);
+        close(fd);
+    }
+}
+
+TEST(Server, FailureTable) {
+    ServerProcess server;
+    server.start(baseConfig("(Ipfilter)\nAllowed = 127.0.0.1\n"));
+    std::string payload = requestPayload("CAT");
+
+    // Unsupported version: error reply with code 9, the connection stays open.
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, frameOf("4.9", payload, 0)));
+    Reply reply;
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.head.substr(0, 6), "4.9   ");
+    EXPECT_EQ(reply.payload.size(), 2355u);
+    EXPECT_EQ(reply.header.error_code, 9);
+    EXPECT_NE(std::string(reply.header.error_text).find("does not support client version '4.9'"),
+              std::string::npos);
+    EXPECT_EQ(reply.payload.substr(0, 100), payload.substr(0, 100));
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.header.error_code, 99);
+    // "no_ver" passes the version check; a body that is no transfer command is a request.
+    ASSERT_TRUE(sendAll(fd, frameOf("no_ver", payload, 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.head.substr(0, 6), "no_ver");
+    EXPECT_EQ(reply.header.error_code, 99);
+    // A transfer command is refused with its status token while file transfer is missing;
+    // the connection stays.
+    ASSERT_TRUE(sendAll(fd, "no_ver000015FTP../etc/x.cfg"));
+    char token[10];
+    ASSERT_TRUE(recvExact(fd, token, 10, 3000));
+    EXPECT_EQ(std::string(token, 10), "PATH      ");
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    close(fd);
+
+    // A refused address gets the error reply and keeps its connection.
+    fd = connectFrom("127.0.0.2", server.port());
+    ASSERT_GE(fd, 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+        ASSERT_TRUE(readReply(fd, 0, reply));
+        EXPECT_EQ(reply.header.error_code, 9);
+        EXPECT_NE(std::string(reply.header.error_text)
+                      .find("Denying Access to Client Address 127.0.0.2 - rejecting"),
+                  std::string::npos);
+    }
+    close(fd);
+
+    struct Row {
+        const char *what;
+        std::string bytes; // sent on a new connection; empty: nothing
+        const char *line;  // expected on standard error
+    } rows[] = {
+        {"length above the buffer", "5.0   999999" + std::string(100, 'x'), "Socket read error"},
+        {"length not decimal", "5.0   00x012abcdefghijkl", "Socket read error"},
+        {"body of 9 bytes", "5.0   000009123456789", "Received Error in Protocol"},
+        {"body of 0 bytes", "5.0   000000", "Received Error in Protocol"},
+        {"silence", "", "No Data on new Connection"},
+        {"body cut short", "5.0   000500" + std::string(100, ' '), "Socket read error"},
+        {"head cut short", "5.0   0", "Socket read error"},
+        {"body not decodable", "5.0   000012abcdefghijkl", "can not decrypt message"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        if (!row.bytes.empty()) {
+            ASSERT_TRUE(sendAll(fd, row.bytes));
+        }
+        EXPECT_TRUE(closedWithin(fd, 4000));
+        close(fd);
+    }
+    std::string err = server.err();
+    for (const Row &row : rows)
+        EXPECT_NE(err.find(row.line), std::string::npos) << row.what;
+
+    // The server is still there for the next client.
+    fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    close(fd);
+}
+
+TEST(Server, RejectsConnectionsBeyondTheTable) {
+    ServerProcess server;
+    server.start(baseConfig("MaxConns = 2\n"));
+    std::string payload = requestPayload("LENDER");
+    int fds[2];
+    for (int &fd : fds) {
+        fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply));
+    }
+    int third = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(third, 0);
+    EXPECT_TRUE(closedWithin(third, 3000));
+    EXPECT_TRUE(server.logShows(true, "Connection table full - rejecting", 2000));
+    close(third);
+    // The two in the table are untouched.
+    for (int fd : fds) {
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+        Reply reply;
+        EXPECT_TRUE(readReply(fd, 0, reply));
+        close(fd);
+    }
+}
+
+TEST(Server, ClosesIdleConnections) {
+    ServerProcess server;
+    server.start(baseConfig("MaxIdle = 1\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
+    Reply reply;
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_TRUE(closedWithin(fd, 5000));
+    EXPECT_TRUE(
+        server.logShows(false, "Timed out [Address=127.0.0.1 / Application=PURVEYOR]", 1000));
+    close(fd);
+}
+
+TEST(Server, TerminationSignalFinishesTheRequestThenShutsDown) {
+    ServerProcess server;
+    server.start(baseConfig("Wait = 5\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(fd, frame));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    // Half the next request, the signal while the server reads it, then the rest.
+    ASSERT_TRUE(sendAll(fd, frame.substr(0, frame.size() / 2)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(server.pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(sendAll(fd, frame.substr(frame.size() / 2)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.header.error_code, 99);
+    EXPECT_EQ(server.waitExit(5000), 0);
+    std::string out = server.out();
+    size_t signal = out.find("Signal 15 received...");
+    ASSERT_NE(signal, std::string::npos) << out;
+    EXPECT_GT(signal, out.rfind("Wrote")); // the request in progress was finished first
+    EXPECT_NE(out.find("Closed Connection", signal), std::string::npos);
+    EXPECT_TRUE(closedWithin(fd, 1000));
+    close(fd);
+}
+
+TEST(Server, UnencryptedOnlyForItsOwnSection) {
+    ServerProcess server;
+    server.start(baseConfig("Encryption = 1\n"
+                            "(Ipfilter)\nAllowed = 127.0.0.\\*\n"
+                            "(IpfilterUNENCRYPTED)\nAllowed = 127.0.0.3\n"));
+    std::string payload = requestPayload("CAT");
+    struct Row {
+        const char *source;
+        int mode;
+    } rows[] = {{"127.0.0.3", 0}, {"127.0.0.1", 1}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.source);
+        int fd = connectFrom(row.source, server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, row.mode)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, row.mode, reply));
+        EXPECT_EQ(reply.header.error_code, 99);
+        close(fd);
+    }
+    // A general permission does not let a client talk in the clear.
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
+    EXPECT_TRUE(closedWithin(fd, 3000));
+    close(fd);
+}
+
+} // namespace
