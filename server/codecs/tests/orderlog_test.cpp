@@ -1,0 +1,499 @@
+// Order log, budget and vendor codecs: golden round trips of every code, the budget years,
+// short requests and the traces.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "server/codecs/gen/orderlog.h"
+#include "server/codecs/tests/codec_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+// A received message in storage of exactly its size, so that a read past its end trips the
+// address sanitizer.
+struct Received {
+    std::unique_ptr<char[]> bytes;
+    int32_t size;
+    explicit Received(const std::string &s)
+        : bytes(new char[s.empty() ? 1 : s.size()]), size(static_cast<int32_t>(s.size())) {
+        std::memcpy(bytes.get(), s.data(), s.size());
+    }
+};
+
+// A code's operations on the serving side (flag 0) and its descriptor, which the engine runs
+// with the front-end flag 1.
+template <typename M> struct Codec {
+    void (*ini)(M *);
+    int (*get)(int32_t &, char *&, M *);
+    int (*put)(int32_t &, char *&, M *);
+    const CodecDesc *desc;
+    M *(*stat)(); // the static structure, for codes that have one
+};
+
+#define KV_CODEC(C)                                                                                \
+    Codec<C##Message> {                                                                            \
+        IFC_Ini##C, IFC_Get##C, IFC_Put##C, &CDC_Desc##C, nullptr                                  \
+    }
+#define KV_STATIC(C)                                                                               \
+    Codec<C##Message> {                                                                            \
+        IFC_Ini##C, IFC_Get##C, IFC_Put##C, &CDC_Desc##C, IFC_GetReq##C                            \
+    }
+
+std::string Trace(const std::function<void()> &print) {
+    testing::internal::CaptureStdout();
+    print();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Replaces a data area's content.
+inline void SetData(DataBuffer *area, const std::string &text) {
+    MEM_DataClear(area);
+    MEM_DataMove(area, static_cast<uint32_t>(text.size()), text.data());
+}
+
+// A money field: the amount in minor units, zero-padded.
+inline std::string Money(long long minor, int width) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, minor);
+    return std::string(buf).substr(0, static_cast<size_t>(width));
+}
+
+// A fixed-field table's wire form from its layout ("X20 N9 M14 X200*5": kind, width and an
+// optional repetition per row) and the values of some rows (1-based); the other rows empty.
+inline std::string Table(const std::string &layout, const std::map<int, std::string> &values,
+                         size_t *rows = nullptr) {
+    std::istringstream in(layout);
+    std::string item, out;
+    int row = 0;
+    while (in >> item) {
+        char kind = item[0];
+        size_t star = item.find('*');
+        int width = std::stoi(item.substr(1, star));
+        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
+        for (int t = 0; t < times; ++t) {
+            ++row;
+            auto v = values.find(row);
+            if (v != values.end()) {
+                EXPECT_EQ(v->second.size(), static_cast<size_t>(width)) << "row " << row;
+                out += v->second;
+            } else {
+                out += kind == 'X' ? std::string(static_cast<size_t>(width), ' ')
+                                   : std::string(static_cast<size_t>(width), '0');
+            }
+        }
+    }
+    if (rows != nullptr) *rows = static_cast<size_t>(row);
+    return out;
+}
+
+// Reads every cut of a message that matters (empty, inside the first field, halfway, one
+// short): the read must stay inside the data and succeed.
+template <typename M> void ReadCuts(const Codec<M> &c, const std::string &message, int flag) {
+    size_t n = message.size();
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{IFC_HDR_LEN}, size_t{IFC_HDR_LEN + 1},
+                       (IFC_HDR_LEN + n) / 2, n - 1}) {
+        if (cut > n) continue;
+        Received r(message.substr(0, cut));
+        auto m = std::make_unique<M>();
+        c.ini(m.get());
+        int32_t left = r.size;
+        char *q = r.bytes.get();
+        int rc = flag == 0 ? c.get(left, q, m.get()) : CDC_Get(left, q, *c.desc, m.get(), 1);
+        EXPECT_EQ(rc, 0) << "cut " << cut << " flag " << flag;
+        EXPECT_GE(left, 0);
+        EXPECT_EQ(q - r.bytes.get(), r.size - left);
+        int32_t out = 0;
+        std::vector<char> sink(1 << 20);
+        char *p = sink.data();
+        c.put(out, p, m.get()); // releases what the clear set up
+    }
+}
+
+// One code's golden round trip:
+//   1. the front end fills the request fields and writes with flag 1: the request body;
+//   2. the serving side reads it (flag 0): written again with flag 1 it is the same body;
+//   3. the serving side sets the reply fields and writes the reply (flag 0): the reply body;
+//   4. the front end reads the reply (flag 1), sets the same reply fields and writes with
+//      flag 0: the same reply body, so every request field came back.
+template <typename M>
+void RoundTrip(const char *code, const Codec<M> &c, const std::function<void(M *)> &request,
+               const std::function<void(M *)> &reply, const std::string &requestBody,
+               const std::string &replyBody) {
+    SCOPED_TRACE(code);
+    Wire w;
+    auto fe = std::make_unique<M>();
+    c.ini(fe.get());
+    FillHeader(&fe->header, code);
+    request(fe.get());
+    int32_t n = 0;
+    char *p = w.begin();
+    EXPECT_EQ(CDC_Put(n, p, *c.desc, fe.get(), 1), 0);
+    ASSERT_EQ(n, static_cast<int32_t>(IFC_HDR_LEN + requestBody.size()));
+    EXPECT_EQ(w.text(n), HeaderWire(code) + requestBody);
+    std::string sent = w.text(n);
+    ReadCuts(c, sent, 0);
+
+    auto heap = std::make_unique<M>();
+    M *srv = c.stat != nullptr ? c.stat() : heap.get();
+    auto serve = [&] {
+        Received r(sent);
+        c.ini(srv);
+        int32_t left = r.size;
+        char *q = r.bytes.get();
+        EXPECT_EQ(c.get(left, q, srv), 0);
+        EXPECT_EQ(q - r.bytes.get(), r.size - left);
+        EXPECT_STREQ(srv->header.library, "ABC50");
+    };
+    serve();
+    n = 0;
+    p = w.begin();
+    CDC_Put(n, p, *c.desc, srv, 1);
+    EXPECT_EQ(w.text(n).substr(IFC_HDR_LEN), requestBody) << "request as the server read it";
+
+    serve();
+    reply(srv);
+    n = 0;
+    p = w.begin();
+    EXPECT_EQ(c.put(n, p, srv), 0);
+    ASSERT_EQ(n, static_cast<int32_t>(IFC_HDR_LEN + replyBody.size()));
+    EXPECT_EQ(w.text(n).substr(IFC_HDR_LEN), replyBody);
+    std::string answered = w.text(n);
+    ReadCuts(c, answered, 1);
+
+    Received r(answered);
+    auto back = std::make_unique<M>();
+    c.ini(back.get());
+    int32_t left = r.size;
+    char *q = r.bytes.get();
+    EXPECT_EQ(CDC_Get(left, q, *c.desc, back.get(), 1), 0);
+    EXPECT_EQ(q - r.bytes.get(), r.size - left);
+    EXPECT_STREQ(back->header.user_name, "CLERK");
+    reply(back.get());
+    n = 0;
+    p = w.begin();
+    CDC_Put(n, p, *c.desc, back.get(), 0);
+    EXPECT_EQ(w.text(n).substr(IFC_HDR_LEN), replyBody) << "reply as the front end read it";
+}
+
+// A row of the round-trip table, its message type erased.
+struct Case {
+    const char *code;
+    std::function<void()> run;
+};
+
+template <typename M>
+Case Row(const char *code, Codec<M> c, std::type_identity_t<std::function<void(M *)>> request,
+         std::type_identity_t<std::function<void(M *)>> reply, std::string requestBody,
+         std::string replyBody) {
+    return {code, [=] { RoundTrip<M>(code, c, request, reply, requestBody, replyBody); }};
+}
+
+} // namespace
+
+namespace {
+
+const char *const kTermsLayout = "X20 X5 X5 X8 X2 X2 X8 X3 X1 M5 X2 X5 X200";
+
+} // namespace
+
+TEST(OrderLogCodecs, GoldenRoundTripOfEveryCode) {
+    const std::map<int, std::string> termsRequest = {{1, T("V-ACME", 20)}, {4, "20261221"}};
+    std::map<int, std::string> termsReply = termsRequest;
+    termsReply.insert({{5, "30"},
+                       {6, "30"},
+                       {7, "20270120"},
+                       {8, "EUR"},
+                       {9, "Y"},
+                       {10, "00550"},
+                       {11, "12"},
+                       {12, T("days", 5)},
+                       {13, T("terms", 200)}});
+    const std::string order = N(4711, 9) + N(2, 5);
+    const std::string invoice = T("V-ACME", 20) + T("INV-1", 30);
+    const std::string log = "O" + order + N(7, 3) + N(123456789, 15) + T("NOTE", 100);
+    const std::string entry = "O" + order + N(0, 3);
+
+    const std::vector<Case> cases = {
+        Row<C0507Message>(
+            "C0507", KV_STATIC(C0507),
+            [](C0507Message *m) {
+                std::strcpy(m->vendor_code, "V-ACME");
+                std::strcpy(m->start_date, "20261221");
+            },
+            [](C0507Message *m) {
+                std::strcpy(m->f211, "30");
+                std::strcpy(m->term_code, "30");
+                std::strcpy(m->due_date, "20270120");
+                std::strcpy(m->cu1_a, "EUR");
+                std::strcpy(m->f204_s, "Y");
+                m->f204_p = 5.5;
+                std::strcpy(m->f212_a, "12");
+                std::strcpy(m->f212_b, "days");
+                std::strcpy(m->f103, "terms");
+            },
+            Table(kTermsLayout, termsRequest), Table(kTermsLayout, termsReply)),
+        Row<C0524Message>(
+            "C0524", KV_CODEC(C0524),
+            [](C0524Message *m) {
+                m->doc_number = 4711;
+                m->sequence = 2;
+            },
+            [](C0524Message *m) {
+                for (int i = 0; i < 5; ++i)
+                    m->budget_years[i] = 2012 - i;
+            },
+            order, order + "20122011201020092008"),
+        Row<C0525Message>(
+            "C0525", KV_CODEC(C0525),
+            [](C0525Message *m) {
+                std::strcpy(m->sequence_type, "O");
+                m->doc_number = 4711;
+                m->copy_order_sequence = 2;
+                m->copy_sequence = 7;
+                m->rec_sequence = 123456789;
+                std::strcpy(m->filter, "NOTE");
+                m->start = 5;
+                m->no_lines = 10;
+            },
+            [](C0525Message *m) {
+                m->line_number = 5;
+                m->no_lines = 8;
+                m->total_no_lines = 12;
+                SetData(&m->dsp, "0004log1");
+            },
+            log + N(0, 6) + N(5, 6) + N(10, 4) + N(0, 6),
+            log + N(5, 6) + N(5, 6) + N(8, 4) + N(12, 6) + "0004log1"),
+        Row<C0526Message>(
+            "C0526", KV_CODEC(C0526),
+            [](C0526Message *m) {
+                std::strcpy(m->sequence_type, "O");
+                m->doc_number = 4711;
+                m->copy_order_sequence = 2;
+                std::strcpy(m->type, "NT");
+                std::strcpy(m->user_data, "Call back");
+            },
+            [](C0526Message *m) {
+                m->rec_sequence = 99;
+                std::strcpy(m->system_data, "created");
+            },
+            entry + N(0, 15) + "00000000" + "NT" + T("", 2000) + T("Call back", 2000),
+            entry + N(99, 15) + "00000000" + "NT" + T("created", 2000) + T("Call back", 2000)),
+        Row<C0527Message>(
+            "C0527", KV_CODEC(C0527),
+            [](C0527Message *m) {
+                m->doc_number = 4711;
+                m->sequence = 2;
+            },
+            [](C0527Message *m) {
+                m->covered_price = 19.99;
+                m->price = 1500.75;
+                m->local_price = 0.29;
+                std::strcpy(m->currency, "EUR");
+                m->no_lines = 2;
+                SetData(&m->dsp, "0004bud1");
+            },
+            order + T("", 50) + N(0, 5) + Money(0, 14) + Money(0, 14) + Money(0, 14) + T("", 3) +
+                N(0, 4),
+            order + T("", 50) + N(0, 5) + "00000000001999" + "00000000150075" + "00000000000029" +
+                "EUR" + N(2, 4) + "0004bud1"),
+        Row<C0528Message>(
+            "C0528", KV_CODEC(C0528),
+            [](C0528Message *m) {
+                m->doc_number = 4711;
+                m->sequence = 2;
+                std::strcpy(m->vendor_code, "V-ACME");
+                std::strcpy(m->invoice_number, "INV-1");
+                m->line_number = 1;
+                std::strcpy(m->budget_number, "B-2026");
+                std::strcpy(m->budget_sequence, "000000000000042");
+                m->budget_sum = 19.99;
+            },
+            [](C0528Message *) {},
+            order + invoice + N(1, 5) + T("B-2026", 50) + "000000000000042" + "00000000001999",
+            order + invoice + N(1, 5) + T("B-2026", 50) + "000000000000042" + "00000000001999"),
+        Row<C0535Message>(
+            "C0535", KV_CODEC(C0535), [](C0535Message *m) { m->start = 5; },
+            [](C0535Message *m) {
+                m->line_number = 1;
+                m->start = 1;
+                m->no_lines = 3;
+                m->total_no_lines = 12;
+                SetData(&m->dsp, "0004log5");
+            },
+            N(0, 7) + N(5, 7) + N(0, 7) + N(0, 7),
+            N(1, 7) + N(1, 7) + N(3, 7) + N(12, 7) + "0004log5"),
+        Row<C0536Message>(
+            "C0536", KV_CODEC(C0536),
+            [](C0536Message *m) { std::strcpy(m->vendor_code, "V-ACME"); },
+            [](C0536Message *m) { SetData(&m->reply, "<VENDOR>Acme</VENDOR>"); }, T("V-ACME", 20),
+            T("V-ACME", 20) + "<VENDOR>Acme</VENDOR>"),
+    };
+    for (const Case &c : cases)
+        c.run();
+
+    size_t rows = 0;
+    EXPECT_EQ(Table(kTermsLayout, {}, &rows).size(), 266u);
+    EXPECT_EQ(rows, 13u);
+}
+
+// The years travel up to the first 0 of the array, at most its 100 entries.
+TEST(OrderLogCodecs, BudgetYearsEndAtTheFirstZero) {
+    std::vector<int32_t> full;
+    std::string fullWire;
+    for (int i = 0; i < 100; ++i) {
+        full.push_back(2100 - i);
+        fullWire += N(2100 - i, 4);
+    }
+    struct Years {
+        std::vector<int32_t> years;
+        std::string wire;
+        size_t readBack;
+    } rows[] = {
+        {{2012, 2011, 2010, 2009, 2008}, "20122011201020092008", 5},
+        {{}, "", 0},
+        {{2012, 0, 2010}, "2012", 1},
+        {full, fullWire, 100},
+    };
+    for (const Years &y : rows) {
+        SCOPED_TRACE(y.wire);
+        auto m = std::make_unique<C0524Message>();
+        IFC_IniC0524(m.get());
+        m->doc_number = 4711;
+        for (size_t i = 0; i < y.years.size(); ++i)
+            m->budget_years[i] = y.years[i];
+        Wire w;
+        int32_t n = 0;
+        char *p = w.begin();
+        IFC_PutC0524(n, p, m.get());
+        EXPECT_EQ(w.text(n).substr(IFC_HDR_LEN), N(4711, 9) + N(0, 5) + y.wire);
+
+        // A front end reads the years until the data ends; the serving side reads none.
+        Received r(w.text(n));
+        auto back = std::make_unique<C0524Message>();
+        IFC_IniC0524(back.get());
+        int32_t left = r.size;
+        char *q = r.bytes.get();
+        EXPECT_EQ(CDC_Get(left, q, CDC_DescC0524, back.get(), 1), 0);
+        EXPECT_EQ(left, 0);
+        for (size_t i = 0; i < y.readBack; ++i)
+            EXPECT_EQ(back->budget_years[i], y.years[i]);
+        if (y.readBack < 100) {
+            EXPECT_EQ(back->budget_years[y.readBack], 0);
+        }
+        auto srv = std::make_unique<C0524Message>();
+        IFC_IniC0524(srv.get());
+        left = r.size;
+        q = r.bytes.get();
+        IFC_GetC0524(left, q, srv.get());
+        EXPECT_EQ(srv->doc_number, 4711);
+        EXPECT_EQ(srv->budget_years[0], 0);
+    }
+    // A reply that ends inside a year reads the whole years only.
+    Received r(HeaderWire("C0524") + N(4711, 9) + N(2, 5) + "2012201");
+    auto back = std::make_unique<C0524Message>();
+    IFC_IniC0524(back.get());
+    int32_t left = r.size;
+    char *q = r.bytes.get();
+    CDC_Get(left, q, CDC_DescC0524, back.get(), 1);
+    EXPECT_EQ(back->budget_years[0], 2012);
+    EXPECT_EQ(back->budget_years[1], 0);
+    EXPECT_EQ(left, 3);
+}
+
+TEST(OrderLogCodecs, ShortRequestsOverLongValuesAndClears) {
+    // The entry's clear leaves "00000000" (no action date); a cut request reads what arrived.
+    struct Cut {
+        std::string body;
+        const char *date;
+        const char *system;
+        const char *user;
+    } cuts[] = {
+        {"", "", "", ""},
+        {"O" + N(4711, 9) + N(2, 5) + N(0, 3) + N(5, 15) + "2026", "2026", "", ""},
+        {"O" + N(4711, 9) + N(2, 5) + N(0, 3) + N(5, 15) + "20261221NTsys", "20261221", "sys", ""},
+    };
+    for (const Cut &c : cuts) {
+        auto m = std::make_unique<C0526Message>();
+        IFC_IniC0526(m.get());
+        EXPECT_STREQ(m->action_date, "00000000");
+        Received r(HeaderWire("C0526") + c.body);
+        int32_t left = r.size;
+        char *q = r.bytes.get();
+        IFC_GetC0526(left, q, m.get());
+        EXPECT_EQ(left, 0);
+        EXPECT_STREQ(m->action_date, c.date);
+        EXPECT_STREQ(m->system_data, c.system);
+        EXPECT_STREQ(m->user_data, c.user);
+    }
+    // A budget sum cut short reads 0.0.
+    auto t = std::make_unique<C0528Message>();
+    IFC_IniC0528(t.get());
+    Received r(HeaderWire("C0528") + std::string(14 + 50 + 5 + 50 + 15, '0') + "0000000000199");
+    int32_t left = r.size;
+    char *q = r.bytes.get();
+    IFC_GetC0528(left, q, t.get());
+    EXPECT_EQ(t->budget_sum, 0.0);
+    EXPECT_EQ(left, 0);
+
+    // Over-long texts are cut to their widths.
+    auto m = std::make_unique<C0526Message>();
+    IFC_IniC0526(m.get());
+    std::string user(2000, 'u');
+    std::memcpy(m->user_data, user.c_str(), 2000);
+    std::strcpy(m->type, "NT");
+    Wire w;
+    int32_t n = 0;
+    char *p = w.begin();
+    IFC_PutC0526(n, p, m.get());
+    EXPECT_EQ(n, IFC_HDR_LEN + 4043);
+    EXPECT_EQ(w.text(n).substr(IFC_HDR_LEN + 2043), user);
+}
+
+TEST(OrderLogCodecs, Traces) {
+    auto years = std::make_unique<C0524Message>();
+    IFC_IniC0524(years.get());
+    years->doc_number = 4711;
+    years->sequence = 2;
+    years->budget_years[0] = 2012;
+    auto sum = std::make_unique<C0528Message>();
+    IFC_IniC0528(sum.get());
+    sum->budget_sum = 19.99;
+    auto dated = std::make_unique<C0535Message>();
+    IFC_IniC0535(dated.get());
+    dated->start = 77;
+    auto vendor = std::make_unique<C0536Message>();
+    IFC_IniC0536(vendor.get());
+    std::strcpy(vendor->vendor_code, "HIDDEN");
+    C0507Message *terms = IFC_GetReqC0507();
+    std::strcpy(terms->vendor_code, "HIDDEN");
+    struct Expect {
+        std::string trace;
+        std::vector<std::string> shown, hidden;
+    } rows[] = {
+        {Trace([&] { IFC_DispC0524(years.get()); }),
+         {"doc_number .........4711\n", "sequence ...........2\n"},
+         {"2012"}},
+        {Trace([&] { IFC_DispC0528(sum.get()); }), {"budget_sum .........19.99\n"}, {}},
+        {Trace([&] { IFC_DispC0535(dated.get()); }), {"service ............"}, {"77"}},
+        {Trace([&] { IFC_DispC0536(vendor.get()); }), {"library ............"}, {"HIDDEN"}},
+        {Trace([&] { IFC_DispC0507(terms); }), {"user_password ......**********\n"}, {"HIDDEN"}},
+    };
+    for (const Expect &e : rows) {
+        for (const std::string &s : e.shown)
+            EXPECT_NE(e.trace.find(s), std::string::npos) << s << "\n" << e.trace;
+        for (const std::string &s : e.hidden)
+            EXPECT_EQ(e.trace.find(s), std::string::npos) << s << "\n" << e.trace;
+    }
+    MEM_DataFree(&dated->dsp);
+    MEM_DataFree(&vendor->reply);
+}
