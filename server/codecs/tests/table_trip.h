@@ -1,0 +1,318 @@
+// Table-driven round trips of generated codecs, shared by the table tests.
+//
+// A case names a codec, the writer's flag (1 a front end's request, 0 the server's reply),
+// field values set by their trace labels, the golden body the writer must produce after the
+// header, and the values the other side reads back. Fields are found through the code's
+// descriptor (top-level rows, group entries as "name[3]" or "group[3].name", fixed-field
+// rows by name), so one runner serves every code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/codecs/codec.h"
+#include "server/codecs/tests/codec_support.h"
+
+namespace trip {
+
+using codec_test::FillHeader;
+using codec_test::HeaderWire;
+
+// The named operations of one code, with the front-end flag as argument for every code. A
+// code without the flag argument runs its named operations with flag 0; with flag 1 the
+// engine runs the table's front-end modes, as a client program sending the request does.
+struct Codec {
+    const char *code = nullptr;
+    const CodecDesc *desc = nullptr;
+    std::function<void *()> make;
+    std::function<void(void *)> destroy;
+    std::function<int(int32_t &, char *&, void *, int)> get, put;
+    std::function<void(void *)> ini;
+    std::function<void(const void *)> disp;
+};
+
+template <typename M>
+std::function<int(int32_t &, char *&, void *, int)> Op(int (*op)(int32_t &, char *&, M *, int)) {
+    return [op](int32_t &n, char *&p, void *m, int flag) {
+        return op(n, p, static_cast<M *>(m), flag);
+    };
+}
+
+template <typename M>
+std::function<int(int32_t &, char *&, void *, int)> Op(int (*op)(int32_t &, char *&, M *),
+                                                       const CodecDesc *desc, bool reading) {
+    return [op, desc, reading](int32_t &n, char *&p, void *m, int flag) {
+        if (flag == 0) return op(n, p, static_cast<M *>(m));
+        return reading ? CDC_Get(n, p, *desc, m, flag) : CDC_Put(n, p, *desc, m, flag);
+    };
+}
+
+template <typename M, typename G, typename P>
+Codec Make(const char *code, const CodecDesc &desc, G get, P put, void (*ini)(M *),
+           void (*disp)(const M *)) {
+    Codec c;
+    c.code = code;
+    c.desc = &desc;
+    c.make = [] { return static_cast<void *>(new M()); };
+    c.destroy = [](void *m) { delete static_cast<M *>(m); };
+    if constexpr (std::is_invocable_v<G, int32_t &, char *&, M *, int>) {
+        c.get = Op<M>(get);
+        c.put = Op<M>(put);
+    } else {
+        c.get = Op<M>(get, &desc, true);
+        c.put = Op<M>(put, &desc, false);
+    }
+    c.ini = [ini](void *m) { ini(static_cast<M *>(m)); };
+    c.disp = [disp](const void *m) { disp(static_cast<const M *>(m)); };
+    return c;
+}
+
+#define TRIP_CODEC(C)                                                                              \
+    trip::Make<C##Message>(#C, CDC_Desc##C, IFC_Get##C, IFC_Put##C, IFC_Ini##C, IFC_Disp##C)
+
+// Where a field lives.
+struct Loc {
+    uint8_t kind = 0; // CK_TEXT, CK_UTF, CK_NUM, CK_MONEY or CK_DATA
+    int32_t width = 0;
+    int32_t dec = 2;
+    size_t offset = 0;
+    bool found = false;
+};
+
+inline std::string NoBlanks(const std::string &s) {
+    std::string r;
+    for (char ch : s)
+        if (ch != ' ') r += ch;
+    return r;
+}
+
+inline Loc Find(const CodecDesc &d, const std::string &name) {
+    Loc loc;
+    std::string want = NoBlanks(name);
+    for (int i = 0; i < d.nrows; ++i) {
+        const CodecRow &r = d.rows[i];
+        if (r.kind == CK_GROUP) {
+            for (int k = 1; k <= r.nrows; ++k) {
+                const CodecRow &x = d.rows[i + k];
+                for (int32_t e = 0; e < r.cap; ++e) {
+                    char label[160];
+                    std::snprintf(label, sizeof label, x.label, e);
+                    if (NoBlanks(label) == want)
+                        return {x.kind, x.width, x.dec,
+                                x.offset + static_cast<size_t>(e) * x.stride, true};
+                }
+            }
+            i += r.nrows;
+            continue;
+        }
+        if (r.kind == CK_FIX || r.label == nullptr || name != r.label) continue;
+        return {r.kind, r.width, r.dec, r.offset, true};
+    }
+    for (int i = 0; i < d.nfix; ++i) {
+        if (name != d.fixinfo[i].label) continue;
+        char k = d.fix[i].kind;
+        return {static_cast<uint8_t>(k == 'X'   ? CK_TEXT
+                                     : k == 'N' ? CK_NUM
+                                                : CK_MONEY),
+                d.fix[i].width, 2, d.fixinfo[i].offset, true};
+    }
+    return loc;
+}
+
+inline char *At(void *m, size_t off) {
+    return static_cast<char *>(m) + off;
+}
+
+inline void Set(const CodecDesc &d, void *m, const std::string &name, const std::string &value) {
+    Loc l = Find(d, name);
+    ASSERT_TRUE(l.found) << d.code << ": no field " << name;
+    switch (l.kind) {
+    case CK_TEXT:
+    case CK_UTF: {
+        char *t = At(m, l.offset);
+        std::memset(t, 0, static_cast<size_t>(l.width) + 1);
+        std::memcpy(t, value.data(), std::min(value.size(), static_cast<size_t>(l.width)));
+        break;
+    }
+    case CK_NUM:
+        *reinterpret_cast<int32_t *>(At(m, l.offset)) = static_cast<int32_t>(std::stol(value));
+        break;
+    case CK_MONEY:
+        *reinterpret_cast<double *>(At(m, l.offset)) = std::stod(value);
+        break;
+    case CK_DATA: {
+        DataBuffer *b = reinterpret_cast<DataBuffer *>(At(m, l.offset));
+        MEM_DataClear(b);
+        ASSERT_EQ(MEM_DataMove(b, static_cast<uint32_t>(value.size()), value.data()), 0);
+        break;
+    }
+    default:
+        FAIL() << d.code << ": field " << name << " of an unexpected kind";
+    }
+}
+
+// The value as text: numbers in decimal, money with its decimals, data areas their bytes.
+inline std::string Get(const CodecDesc &d, const void *m, const std::string &name) {
+    Loc l = Find(d, name);
+    if (!l.found) return "<no field " + name + ">";
+    const char *p = static_cast<const char *>(m) + l.offset;
+    char buf[64];
+    switch (l.kind) {
+    case CK_TEXT:
+    case CK_UTF:
+        return std::string(p, strnlen(p, static_cast<size_t>(l.width) + 1));
+    case CK_NUM:
+        return std::to_string(*reinterpret_cast<const int32_t *>(p));
+    case CK_MONEY:
+        std::snprintf(buf, sizeof buf, "%.*f", l.dec, *reinterpret_cast<const double *>(p));
+        return buf;
+    case CK_DATA: {
+        const DataBuffer *b = reinterpret_cast<const DataBuffer *>(p);
+        return b->data != nullptr ? std::string(b->data, b->length) : std::string();
+    }
+    default:
+        return "<kind>";
+    }
+}
+
+inline std::string Empty(const CodecDesc &d, const std::string &name) {
+    Loc l = Find(d, name);
+    if (l.kind == CK_NUM) return "0";
+    if (l.kind == CK_MONEY) return l.dec == 0 ? "0" : "0." + std::string(l.dec, '0');
+    return "";
+}
+
+// Frees what a message structure may hold (data areas, lists) and the structure itself.
+inline void Destroy(const Codec &c, void *m) {
+    const CodecDesc &d = *c.desc;
+    for (int i = 0; i < d.nrows; ++i) {
+        const CodecRow &r = d.rows[i];
+        if (r.kind == CK_DATA) MEM_DataFree(reinterpret_cast<DataBuffer *>(At(m, r.offset)));
+        if (r.kind == CK_IDLIST || r.kind == CK_SLOTS)
+            LST_Free(reinterpret_cast<IdList *>(At(m, r.offset)));
+    }
+    c.destroy(m);
+}
+
+struct Msg {
+    const Codec &c;
+    void *m;
+    explicit Msg(const Codec &codec) : c(codec), m(codec.make()) { c.ini(m); }
+    ~Msg() { Destroy(c, m); }
+    Msg(const Msg &) = delete;
+    Msg &operator=(const Msg &) = delete;
+    MessageHeader *header() { return static_cast<MessageHeader *>(m); }
+};
+
+struct Field {
+    std::string name, value;
+};
+
+struct Case {
+    const char *what;
+    Codec codec;
+    int flag; // the writer's flag; the other side reads
+    std::vector<Field> set;
+    std::string body;        // golden body after the header
+    std::vector<Field> back; // what the reader gets; other fields of set read empty
+    int32_t unread;          // characters the reader leaves
+};
+
+// Equal byte strings; else the first difference with some context on either side.
+inline testing::AssertionResult SameBytes(const std::string &got, const std::string &want) {
+    if (got == want) return testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    size_t from = i > 30 ? i - 30 : 0;
+    return testing::AssertionFailure()
+           << "lengths " << got.size() << " and " << want.size() << ", first difference at " << i
+           << "\n  got:  [" << got.substr(from, 70) << "]\n  want: [" << want.substr(from, 70)
+           << "]";
+}
+
+// Writes the case's fields with the writer's flag; returns the whole message.
+inline std::string Write(const Case &c, Msg &w) {
+    FillHeader(w.header(), c.codec.code);
+    for (const Field &f : c.set)
+        Set(*c.codec.desc, w.m, f.name, f.value);
+    codec_test::Wire wire(300000);
+    int32_t n = 0;
+    char *p = wire.begin();
+    EXPECT_EQ(c.codec.put(n, p, w.m, c.flag), 0) << c.what;
+    EXPECT_EQ(p, wire.begin() + n) << c.what;
+    return wire.text(n);
+}
+
+// Reads data of exactly its own length (heap copy without slack); returns what is unread.
+inline int32_t Read(const Codec &c, const std::string &data, void *m, int flag) {
+    std::unique_ptr<char[]> exact(new char[data.size() ? data.size() : 1]);
+    std::memcpy(exact.get(), data.data(), data.size());
+    int32_t left = static_cast<int32_t>(data.size());
+    char *q = exact.get();
+    c.get(left, q, m, flag);
+    EXPECT_GE(left, 0) << c.code;
+    EXPECT_EQ(q, exact.get() + (static_cast<int32_t>(data.size()) - left)) << c.code;
+    return left;
+}
+
+inline void Run(const Case &c) {
+    SCOPED_TRACE(c.what);
+    const CodecDesc &d = *c.codec.desc;
+    Msg w(c.codec);
+    std::string wire = Write(c, w);
+    EXPECT_TRUE(SameBytes(wire, HeaderWire(c.codec.code) + c.body));
+
+    int reader = c.flag == 1 ? 0 : 1;
+    Msg r(c.codec);
+    EXPECT_EQ(Read(c.codec, wire, r.m, reader), c.unread);
+    EXPECT_STREQ(r.header()->user_name, "CLERK");
+    if (reader == 1) {
+        EXPECT_EQ(r.header()->error_code, 20);
+        EXPECT_STREQ(r.header()->error_text, "Text of the error");
+    } else {
+        EXPECT_EQ(r.header()->error_code, 0); // a server does not read the reply's message
+    }
+    for (const Field &f : c.set) {
+        std::string want = Empty(d, f.name);
+        for (const Field &b : c.back)
+            if (b.name == f.name) want = b.value;
+        EXPECT_EQ(Get(d, r.m, f.name), want) << c.codec.code << " " << f.name;
+    }
+    for (const Field &b : c.back)
+        EXPECT_EQ(Get(d, r.m, b.name), b.value) << c.codec.code << " " << b.name;
+}
+
+// Reads every cut of the message (all cuts in the header's last characters and the body, or a
+// spread of them for long bodies): never past the end, never an error.
+inline void Cuts(const Case &c) {
+    SCOPED_TRACE(c.what);
+    Msg w(c.codec);
+    std::string wire = Write(c, w);
+    int reader = c.flag == 1 ? 0 : 1;
+    size_t step = wire.size() > 6000 ? (wire.size() - 2200) / 400 + 1 : 1;
+    std::vector<size_t> cuts = {0, 1, 100};
+    for (size_t k = 2200; k <= wire.size(); k += step)
+        cuts.push_back(k);
+    for (size_t k = wire.size() > 8 ? wire.size() - 8 : 0; k <= wire.size(); ++k)
+        cuts.push_back(k);
+    for (size_t cut : cuts) {
+        Msg r(c.codec);
+        Read(c.codec, wire.substr(0, cut), r.m, reader);
+    }
+}
+
+// The trace print to standard output.
+inline std::string Trace(const Codec &c, const void *m) {
+    testing::internal::CaptureStdout();
+    c.disp(m);
+    return testing::internal::GetCapturedStdout();
+}
+
+} // namespace trip
