@@ -312,6 +312,9 @@ def parse_row(path, line, kind, args):
         die(path, line, "width must be positive")
     if kind in ("num",) and r.width > 20:
         die(path, line, "number fields are at most 20 wide")
+    # A slot list holds every slot of its block; a smaller capacity would drop ids unseen.
+    if kind == "slots" and "cap" in r.opts and r.opts["cap"] < r.opts["slots"]:
+        die(path, line, "cap below the slot count would drop entries")
     return r
 
 
