@@ -62,9 +62,11 @@ int32_t GroupCount(const CodecRow &g, const void *msg, bool forTrace) {
     return n;
 }
 
+// A read replaces what the list held: a structure read twice holds the second message's ids.
 void EnsureList(IdList *list, int32_t cap, bool &ok) {
     ok = true;
     if (list->ids == nullptr && LST_Alloc(list, cap) != 0) ok = false;
+    LST_Clear(list);
 }
 
 // ---- Reading ----

@@ -157,6 +157,16 @@ TEST(Engine, BriefListSlotsAndFrontEndForms) {
     EXPECT_EQ(srv->no_lines, 5);
     EXPECT_STREQ(srv->query, "Q");
 
+    // Read again into the same structure: the list holds this message's ids, not both.
+    std::string again = req;
+    again.replace(2255 + 54, 9, N(99, 9));
+    left = static_cast<int32_t>(again.size());
+    q = again.data();
+    ASSERT_EQ(IFC_GetT1005(left, q, srv.get(), 0), 0);
+    ASSERT_EQ(srv->doc_numbers.count, 3u);
+    EXPECT_EQ(srv->doc_numbers.ids[0], 99);
+    EXPECT_EQ(srv->doc_numbers.ids[2], 42);
+
     // The reply carries the block as zeros and the data area last.
     MEM_DataMove(&srv->reply, 6, "0002ab");
     n = 0;
