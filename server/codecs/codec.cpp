@@ -487,7 +487,7 @@ void CDC_GetDataText(int32_t &remaining, char *&cursor, DataBuffer *buffer, int3
         IFC_GetSkip(remaining, cursor, n);
         return;
     }
-    std::memcpy(buffer->data, cursor, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer->data, cursor, static_cast<size_t>(n));
     int32_t k = n;
     while (k > 0 && buffer->data[k - 1] == ' ')
         --k;

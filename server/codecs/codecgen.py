@@ -53,9 +53,11 @@ class Row:
 
 
 class FixRow:
-    def __init__(self, name, kind, width, ctl, ref, line):
+    def __init__(self, name, kind, width, ctl, ref, line, room=0):
         self.name, self.kind, self.width, self.ctl, self.ref, self.line = (
             name, kind, width, ctl, ref, line)
+        # Characters the member holds; a text row may keep more than its table width.
+        self.room = max(room, width)
 
 
 class Code:
@@ -160,8 +162,12 @@ def parse(path):
             if in_fix:
                 if word != "fixrow":
                     die(path, lineno, "only fixrow lines inside fixtable")
+                room = 0
+                if len(tokens) == 7 and tokens[6].startswith("room="):
+                    room = parse_int(path, lineno, tokens[6][5:], "room")
+                    tokens = tokens[:6]
                 if len(tokens) != 6:
-                    die(path, lineno, "fixrow NAME KIND WIDTH CONTROL REF")
+                    die(path, lineno, "fixrow NAME KIND WIDTH CONTROL REF [room=N]")
                 name, kind = tokens[1], tokens[2]
                 if not IDENT.match(name):
                     die(path, lineno, "bad name %r" % name)
@@ -169,7 +175,7 @@ def parse(path):
                     die(path, lineno, "fixrow kind must be X, N or M")
                 cur.fixrows.append(FixRow(name, kind, parse_int(path, lineno, tokens[3], "width"),
                                           parse_int(path, lineno, tokens[4], "control id"),
-                                          None if tokens[5] == "-" else tokens[5], lineno))
+                                          None if tokens[5] == "-" else tokens[5], lineno, room))
                 continue
             if word == "fixtable":
                 if cur.fixrows:
@@ -414,7 +420,7 @@ def member_decl(row, dim=""):
 
 def fix_decl(fr):
     if fr.kind == "X":
-        return "char %s[%d]{};" % (fr.name, fr.width + 1)
+        return "char %s[%d]{};" % (fr.name, fr.room + 1)
     if fr.kind == "N":
         return "int32_t %s{};" % fr.name
     return "double %s{};" % fr.name

@@ -468,9 +468,7 @@ TEST(HoldCodecs, TitleWidths) {
     EXPECT_EQ(body.substr(titleAt, 100), T("Short title", 100));
     EXPECT_EQ(body.substr(titleAt + 100, 30), T("", 30)) << "pages follows after 100";
 
-    if (sizeof(HoldRecord::f203) < 101)
-        GTEST_SKIP() << "the hold record keeps " << sizeof(HoldRecord::f203) - 1
-                     << " characters of title; 100 are needed to carry C0421's whole title";
+    static_assert(sizeof(HoldRecord::f203) >= 101, "the hold record keeps C0421's whole title");
 
     // A title of 100 characters: C0421 reads and writes it whole.
     const std::string title(100, 't');
