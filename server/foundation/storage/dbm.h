@@ -1,11 +1,13 @@
-// Storage engine: pools of 2048-byte block files, control blocks, block cache, key index and
-// pool management.
+// Storage engine: pools of 2048-byte block files, control blocks, block cache, key index,
+// data chains and record data, id lists, the journal, the access operations and pool
+// management.
 //
 // A pool is a base file (the configured path) and extension files "<path>.1", "<path>.2" ...
 // of 1,048,575 blocks each; blocks are numbered across the files from 0. Block 0 is the pool
 // control block, blocks 1 to 23 the file table, blocks 24 onward index, data and free blocks.
-// The byte layouts are drawn at the top of dbm_pool.cpp (block header, block 0, file table)
-// and dbm_index.cpp (index blocks).
+// The byte layouts are drawn at the top of dbm_pool.cpp (block header, block 0, file table),
+// dbm_index.cpp (index blocks), dbm_data.cpp (data blocks, items, entry data parts),
+// dbm_list.cpp (id lists) and dbm_journal.cpp (the journal file).
 //
 // Results: 0 done or found; 1 not found or already open; 2 buffer full, more follows; 3 end
 // of file; negative numbers are the errors below. One thread per process: the pool list, the
@@ -333,6 +335,12 @@ struct DbmCheckReport {
     int32_t highest;                   // highest block number met
     int32_t faultBlock;                // block of the first fault, 0 = none
     char text[160];                    // the first fault, empty when sound
+    // Filled by DBM_CheckPool only:
+    int32_t dataBlocks;                // data blocks reached from index entries
+    int32_t items;                     // data items (chain items and runs) reached
+    int32_t freeBlocks;                // blocks on the free chain
+    int32_t unreachable;               // blocks below FREE that nothing reaches
+    int32_t strayItems;                // items of reached data blocks that nothing names
 };
 
 /// Walks every block of the index of sel->index: kinds, owners, levels, counts and free
@@ -345,7 +353,10 @@ int DBM_CheckLeaves(DbmSelection *sel, DbmCheckReport *rep);
 /// Builds the inner levels anew from the leaf chain and writes START and LEVEL; the old
 /// inner blocks go to the free chain. Used by the repair pass.
 int DBM_IndexRebuild(DbmSelection *sel);
-/// DBM_CheckIndex over every file of an open pool with an index of its own; 0 sound.
+/// DBM_CheckIndex over every file of an open pool with an index of its own, then every data
+/// chain and id list reached from the entries (layout, order, items named once) and the free
+/// chain; 0 sound. Also counts data blocks, items, free blocks, blocks nothing reaches and
+/// stray items (rep->unreachable and rep->strayItems stay 0 in a pool without leaks).
 int DBM_CheckPool(const char *pool, DbmCheckReport *rep);
 
 // ---- Pool management ----
@@ -393,9 +404,134 @@ int DBM_FcbProt(char *text, const DbmFcb *fcb);
 /// fails, as if the process had died there; a negative value switches it off. Returns the
 /// writes that were still allowed (negative when it was off).
 int32_t DBM_TestFailWrites(int32_t allowed);
+/// Tests only: the same for journal writes (which DBM_TestFailWrites does not count).
+int32_t DBM_TestFailJournal(int32_t allowed);
+
+// ---- Data chains and record data ----
+
+constexpr int DBM_ITEM_MAX = DBM_CONTENT_SIZE - 2 - 5; // 2021 data bytes in one item
+constexpr int DBM_TRAILER = 5;                         // pointer or length behind inline data
+constexpr int32_t DBM_MAX_RECORD = 32767;              // record data lengths are 16-bit
+constexpr int32_t DBM_MAX_ID = 16777215;               // ids issued by DBM_NewId
+
+// A data item: block and slot number (1 to 255); block 0 = none.
+struct DbmItemPtr {
+    int32_t block;
+    uint8_t item;
+};
+
+// What a data-chain operation reads or writes. For reading: size of the buffer in,
+// bytes delivered out; entry = the file's own part of the index entry. For writing: the data.
+struct DbmDataRequest {
+    int32_t length;
+    const uint8_t *entry;
+    uint8_t *buffer;
+};
+
+/// Reads the data that the entry part starts into request->buffer. 0 all delivered, 2 the
+/// buffer is full and more follows (list files: continuation filled), negative error.
+int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont);
+/// Continues reading from the continuation (updated on 2).
+int DBM_DataNext(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont);
+/// request->length: limit in (0 = none), total data length out.
+int DBM_DataLength(DbmSelection *sel, DbmDataRequest *request);
+/// Stores request->length bytes of request->buffer as a new chain; *out = its first item.
+int DBM_DataPut(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr *out);
+/// Releases the chain at ptr (list files: only the item it names).
+int DBM_DataDel(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr);
+/// Rewrites the chain at ptr in place with request->length bytes of request->buffer.
+int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr);
+/// Record layer: op 'W' insert, 'L' load, 'U' update, 'D' delete; key absent / present (the
+/// key was searched just before).
+int DBM_RecordNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *data);
+int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *data);
+
+// ---- Id lists ----
+
+/// Key absent: 'W' and 'L' create the list with the value, 'D' changes nothing.
+int DBM_ListNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value);
+/// Key present: 'W' and 'L' add the value, 'D' removes it (1 when it is not in the list).
+int DBM_ListOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value);
 
 // ---- Journal ----
 
-/// Closes the journal file of pool if it was left open. The journal layer is not built yet:
-/// until then this answers -226 (no journal available).
+constexpr int DBM_JOURNAL_HEADER = 22;
+constexpr int64_t DBM_JOURNAL_LIMIT = 2147481599; // the journal never grows past this
+
+// Journal operation codes.
+constexpr int DBM_J_COMMIT = 0;
+constexpr int DBM_J_INSERT = 1;     // insert or load into a data or record file
+constexpr int DBM_J_LISTINS = 2;    // insert or load of an id into a list file
+constexpr int DBM_J_UPDATE = 3;
+constexpr int DBM_J_DELETE = 4;     // delete from a data or record file
+constexpr int DBM_J_LISTDEL = 5;
+constexpr int DBM_J_DELETEFILE = 6; // delete every key of the file
+
+// Entry kinds (byte 16 of the header).
+constexpr int DBM_J_KIND_COMMIT = 0;
+constexpr int DBM_J_KIND_CHANGE = 1;
+constexpr int DBM_J_KIND_OUTCOME = 2; // the result of the change entry before it
+
+// The journal request of the next entry.
+struct DbmSaveRequest {
+    DbmPool *pool;
+    DbmFcb *fcb;         // index file's control block
+    const uint8_t *key;  // INDEXLEN bytes
+    const uint8_t *data;
+    uint32_t length;
+    int16_t file;
+    UtiTimeKey timeKey;
+    int32_t counter;
+};
+
+/// Sets (or with null or "" clears) the journal file of an open pool; -203 not open.
+int DBM_SetSave(const char *pool, const char *path);
+/// Writes one entry (operation 0: a commit). 0 also when there is nothing to do.
+int DBM_SavePut(int operation, DbmSaveRequest *request);
+/// Closes the journal file of pool if it was left open (-226 when the close fails).
 int DBM_SaveClose(DbmPool *pool);
+/// Stores the header values of the journal request; every journaled change stamps its own
+/// (current time key, counter 0), so this has no lasting effect.
+int DBM_SetTimeKey(UtiTimeKey timeKey, int32_t counter);
+/// The journal's size in bytes: the position at which the next entry will start (0 when the
+/// pool has no journal or the file is missing). A pool save records it as its recovery point.
+int DBM_JournalPosition(const char *pool, int64_t *position);
+/// Replays the changes of pool that the journal at path holds from byte position `from` on
+/// (a recovery point taken with DBM_JournalPosition) onto the open pool, which should be open
+/// in mode 'R' without a journal. A change is replayed when its outcome entry reports success,
+/// or when it has none (the process ended before the outcome was written); a change whose
+/// outcome reports a failure or "not found" is passed over. *end receives the position behind
+/// the last whole entry read, *applied the number of changes replayed (both may be null).
+int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end,
+               int32_t *applied);
+
+// ---- Access operations ----
+
+int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmContinuation *cont);
+int DBM_GetLength(const char *pool, int file, DbmDatum *key, int32_t *length);
+int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+            DbmContinuation *cont);
+int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+            DbmContinuation *cont);
+int DBM_Previous(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+                 DbmContinuation *cont);
+int DBM_Next(const char *pool, int file, DbmDatum *data, DbmContinuation *cont);
+int DBM_Insert(const char *pool, int file, DbmDatum *key, DbmDatum *data);
+int DBM_Load(const char *pool, int file, DbmDatum *key, DbmDatum *data);
+int DBM_Update(const char *pool, int file, DbmDatum *key, DbmDatum *data);
+int DBM_Delete(const char *pool, int file, DbmDatum *key);
+int DBM_ListIns(const char *pool, int file, DbmDatum *key, DbmDatum *id);
+int DBM_ListLoad(const char *pool, int file, DbmDatum *key, DbmDatum *id);
+int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
+/// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
+/// a commit entry; an error when any of it cannot be made durable.
+int DBM_Commit(const char *pool);
+int DBM_NewId(const char *pool, int file, int32_t *id);
+int DBM_ResetId(const char *pool, int file);
+int DBM_LastId(const char *pool, int file, int32_t *id);
+int DBM_Lock(const char *pool, int file, int32_t owner);
+int DBM_Unlock(const char *pool, int file, int32_t owner);
+int DBM_TestLock(const char *pool, int file, int32_t owner);
+int DBM_Count(const char *pool, int file, int32_t *count);
+int DBM_DeleteFile(const char *pool, int file);
+int DBM_DropFile(const char *pool, int file);

@@ -7,6 +7,12 @@
 // its child's last key, the children of a level linked left to right in the order of their
 // parents with 0 after the last, the high key last on every level, and no block met twice.
 //
+// DBM_CheckPool adds the data: every chain and id-list run reached from an index entry must
+// lie in data blocks of the file with a sound slot layout, be named once, end, and (lists)
+// hold items in descending order with repeat counts up to 254 in runs of at most 2021 bytes.
+// Blocks below FREE that no index, chain or the free chain reaches are counted as
+// unreachable, items of reached blocks that nothing names as stray.
+//
 // After a crash the leaf level is complete (a split links its new block before the parent
 // learns of it), but a parent may lack a separator, hold a stale one, or START may still name
 // the old root. The repair then builds the inner levels anew from the leaf chain: new blocks
@@ -17,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -158,6 +165,150 @@ int walkLeaves(DbmSelection *sel, DbmCheckReport *rep, std::unordered_set<int32_
     return DBM_OK;
 }
 
+
+struct DataWalk {
+    DbmPool *pool;
+    DbmCheckReport *rep;
+    const std::unordered_set<int32_t> *index;          // index blocks
+    std::unordered_map<int32_t, int> live;             // data block -> live items
+    std::unordered_map<int32_t, int> named;            // data block -> items named
+    std::unordered_set<int64_t> items;                 // (block << 8) | item named so far
+
+    int fault(int code, int32_t block, const char *format, ...) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(rep->text, sizeof rep->text, format, args);
+        va_end(args);
+        rep->faultBlock = block;
+        return code;
+    }
+};
+
+// Checks a data block of file f once: kind, owner, level, slots filling the used bytes.
+int checkDataBlock(DataWalk &w, const DbmFcb *f, int32_t blk, DbmBlockBuffer *b) {
+    if (blk < DBM_FIRST_BLOCK || blk > w.pool->pcb.last)
+        return w.fault(DBM_E_BLOCK, blk, "data block %d out of range", blk);
+    if (w.index->count(blk)) return w.fault(DBM_E_OWNER, blk, "block %d is index and data", blk);
+    if (dbm_ReadBlock(w.pool, blk, b) != DBM_OK)
+        return w.fault(DBM_E_READ, blk, "data block %d unreadable", blk);
+    // The cache may hold a newer image than the disk (write-back): take the ring's copy.
+    for (int i = 0; i < w.pool->dataRing.slots; ++i) {
+        const DbmBlockBuffer *r = w.pool->dataRing.slot[i];
+        if (r->block == blk) dbm_CopyBuffer(b, r);
+    }
+    if (w.live.count(blk)) return DBM_OK;
+    if (b->kind != 0 || b->level != 0 || b->owner != f->file)
+        return w.fault(DBM_E_OWNER, blk, "data block %d: kind %d level %d owner %d", blk, b->kind,
+                       b->level, b->owner);
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    if (b->freeBytes < 0 || used < 0)
+        return w.fault(DBM_E_OVERFLOW, blk, "data block %d: free bytes %d", blk, b->freeBytes);
+    const uint8_t *c = b->content();
+    int off = 0, live = 0;
+    for (int i = 1; i <= b->count; ++i) {
+        if (off + 2 > used) return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d past end", blk, i);
+        int n = MEM_GetHW(c + off);
+        if (n != 0 && (n <= 5 || n - 5 > DBM_ITEM_MAX))
+            return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d length %d", blk, i, n);
+        if (n != 0) ++live;
+        off += n == 0 ? 2 : n + 2;
+    }
+    if (off != used)
+        return w.fault(DBM_E_ITEM, blk, "data block %d: slots end at %d, used %d", blk, off, used);
+    if (MEM_Test(c + used, b->freeBytes))
+        return w.fault(DBM_E_ITEM, blk, "data block %d: bytes behind the slots", blk);
+    w.live[blk] = live;
+    ++w.rep->dataBlocks;
+    return DBM_OK;
+}
+
+// Descending items with counts up to 254; prev holds the last value seen (empty at start).
+int checkItems(DataWalk &w, int32_t blk, const uint8_t *items, int len, int il,
+               std::vector<uint8_t> *prev) {
+    if (len <= 0 || len % il != 0)
+        return w.fault(DBM_E_ITEM, blk, "list run of %d bytes, item length %d", len, il);
+    for (int i = 0; i < len; i += il) {
+        if (items[i] > 254) return w.fault(DBM_E_ITEM, blk, "repeat count %d", items[i]);
+        if (!prev->empty() && std::memcmp(prev->data(), items + i + 1, il - 1) <= 0)
+            return w.fault(DBM_E_ITEM, blk, "list items out of order in block %d", blk);
+        prev->assign(items + i + 1, items + i + il);
+    }
+    return DBM_OK;
+}
+
+int walkChain(DataWalk &w, const DbmFcb *f, DbmItemPtr p, bool list, std::vector<uint8_t> *prev) {
+    DbmBlockBuffer b;
+    const int il = f->itemLen;
+    while (p.block != 0) {
+        int rc = checkDataBlock(w, f, p.block, &b);
+        if (rc != DBM_OK) return rc;
+        if (!w.items.insert((int64_t(p.block) << 8) | p.item).second)
+            return w.fault(DBM_E_ITEM, p.block, "item %d of block %d named twice", p.item, p.block);
+        int off = 0;
+        if (dbm_FindSlot(&b, p.item, &off) != DBM_OK)
+            return w.fault(DBM_E_ITEM, p.block, "item %d of block %d missing", p.item, p.block);
+        ++w.named[p.block];
+        ++w.rep->items;
+        const int len = dbm_SlotLength(&b, off);
+        if (list) {
+            if (len > DBM_ITEM_MAX / il * il)
+                return w.fault(DBM_E_ITEM, p.block, "run of %d bytes", len);
+            rc = checkItems(w, p.block, b.content() + off + 2, len, il, prev);
+            if (rc != DBM_OK) return rc;
+        }
+        p = dbm_SlotNext(&b, off);
+    }
+    return DBM_OK;
+}
+
+int walkData(DataWalk &w, DbmFcb *f) {
+    DbmSelection sel = {w.pool, f, f};
+    if (f->kind & DBM_KIND_SUB) {
+        sel.index = w.pool->pcb.fcb[f->main];
+        if (sel.index == nullptr) return w.fault(DBM_E_FILE, 0, "main file %d missing", f->main);
+    }
+    const DbmSizes s = dbm_Sizes(&sel);
+    const bool list = (f->dataFlags & DBM_DATA_LIST) != 0;
+    const bool variable = (f->dataFlags & DBM_DATA_VARIABLE) != 0;
+    const int il = f->itemLen;
+    if (list && (il < 2 || il > 64)) return w.fault(DBM_E_ITEM, 0, "item length %d", il);
+    uint8_t key[DBM_MAX_KEY] = {};
+    DbmKeyPath path = {};
+    path.key = key;
+    int rc = DBM_IndexFirst(&sel, &path);
+    while (rc == DBM_OK) {
+        const uint8_t *own = path.own;
+        std::vector<uint8_t> prev;
+        if (!variable) {
+            if (list) {
+                rc = checkItems(w, path.cursor.block, own, il <= s.l ? il : s.l, il, &prev);
+                if (rc != DBM_OK) return rc;
+            }
+        } else {
+            DbmItemPtr t = dbm_Trailer(own, s.l);
+            const int inl = s.l - DBM_TRAILER;
+            if (t.item == 0) {
+                int32_t n = t.block;
+                if (n < 0 || n > inl)
+                    return w.fault(DBM_E_ITEM, path.cursor.block, "inline length %d", n);
+                if (MEM_Test(own + n, inl - n))
+                    return w.fault(DBM_E_ITEM, path.cursor.block, "bytes behind inline data");
+                if (list && n > 0) {
+                    rc = checkItems(w, path.cursor.block, own, n, il, &prev);
+                    if (rc != DBM_OK) return rc;
+                }
+            } else {
+                if (list && MEM_Test(own, inl))
+                    return w.fault(DBM_E_ITEM, path.cursor.block, "chained list with inline bytes");
+                rc = walkChain(w, f, t, list, &prev);
+                if (rc != DBM_OK) return rc;
+            }
+        }
+        rc = DBM_IndexNext(&sel, &path);
+    }
+    return rc == DBM_EOF || rc == DBM_NOTFOUND ? DBM_OK : rc;
+}
+
 void clearReport(DbmCheckReport *rep) { std::memset(rep, 0, sizeof *rep); }
 
 // Inner blocks of the old index, level by level along the chains from the leftmost path.
@@ -289,6 +440,22 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
             return rc;
         }
     }
+    DataWalk dw{p, rep, &seen, {}, {}, {}};
+    for (int n = 1; n <= DBM_MAX_FILE; ++n) {
+        DbmFcb *f = p->pcb.fcb[n];
+        if (f == nullptr || !(f->dataFlags & (DBM_DATA_DATA | DBM_DATA_LIST))) continue;
+        int rc = walkData(dw, f);
+        if (rc != DBM_OK) {
+            char text[sizeof rep->text];
+            std::snprintf(text, sizeof text, "file %d: %.140s", n, rep->text);
+            std::memcpy(rep->text, text, sizeof text);
+            return rc;
+        }
+    }
+    for (const auto &[blk, live] : dw.live) {
+        rep->strayItems += live - dw.named[blk];
+        if (blk > rep->highest) rep->highest = blk;
+    }
     // Every block in use lies below FREE; the free chain holds free blocks only, once each.
     if (rep->highest >= p->pcb.free) {
         std::snprintf(rep->text, sizeof rep->text, "block %d in use at or above FREE %d",
@@ -299,13 +466,17 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
     int32_t blk = p->pcb.chain;
     while (blk != 0) {
         if (blk < DBM_FIRST_BLOCK || blk >= p->pcb.free || !seen.insert(blk).second ||
-            dbm_ReadBlock(p, blk, &b) != DBM_OK || b.owner != 0 || b.kind != 0) {
+            dw.live.count(blk) || dbm_ReadBlock(p, blk, &b) != DBM_OK || b.owner != 0 ||
+            b.kind != 0) {
             std::snprintf(rep->text, sizeof rep->text, "free chain broken at block %d", blk);
             rep->faultBlock = blk;
             return DBM_E_CHAIN;
         }
+        ++rep->freeBlocks;
         blk = b.chain;
     }
+    for (int32_t x = DBM_FIRST_BLOCK; x < p->pcb.free; ++x)
+        if (!seen.count(x) && !dw.live.count(x)) ++rep->unreachable;
     return DBM_OK;
 }
 

@@ -244,12 +244,10 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     dbm_CopyBuffer(&work, b);
     if (work.count == 0) return DBM_E_INDEX;
     int place = 0;
-    if (dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place)) {
-        uint8_t *own = work.content() + place * e + s.k + s.o;
-        if (MEM_Test(own, s.l)) return DBM_E_INDEX;
-        std::memcpy(own, path->data, s.l);
-        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
-    }
+    const bool present = dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place);
+    if (present && MEM_Test(work.content() + place * e + s.k + s.o, s.l)) return DBM_E_INDEX;
+    // LAST follows every id given data, also one whose empty entry (a separator, or a main
+    // file's entry) survived a delete: DBM_NewId must never issue an id in use.
     if (idx->keyFlags & DBM_KEY_RECORD) {
         int32_t id = MEM_GetFW(path->key);
         if (id > idx->last) {
@@ -259,6 +257,10 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
                 if (rc != DBM_OK) return rc;
             }
         }
+    }
+    if (present) {
+        std::memcpy(work.content() + place * e + s.k + s.o, path->data, s.l);
+        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
     }
     uint8_t entry[DBM_BLOCK_SIZE];
     std::memset(entry, 0, e);

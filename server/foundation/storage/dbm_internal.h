@@ -36,6 +36,9 @@ int dbm_LockPool(const char *path, BioFile *lock);
 /// Releases the lock (closes its descriptor); a handle that is not open is ignored.
 void dbm_UnlockPool(BioFile *lock);
 
+/// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
+bool dbm_WriteAllowed();
+
 // ---- Log lines ----
 
 /// "DBM: Mess=%03d, Func=<func>, Pool=<pool>" (file > 0 adds ", File=%04d").
@@ -71,3 +74,43 @@ int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t
 /// Checks START and LEVEL of every index file, rebuilds inner levels that do not match a
 /// sound leaf chain. 0 or the first error.
 int dbm_RepairIndexes(DbmPool *pool);
+
+// ---- Data blocks (dbm_data.cpp) ----
+
+/// Offset of slot `item` (1-based) within the content: 0 found, DBM_E_ITEM when the number is
+/// above the count or the slot is a hole (*hole set for a hole).
+int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole = nullptr);
+/// Data length of the slot at offset.
+int dbm_SlotLength(const DbmBlockBuffer *b, int offset);
+/// The next pointer of the slot at offset / writes it.
+DbmItemPtr dbm_SlotNext(const DbmBlockBuffer *b, int offset);
+void dbm_SetSlotNext(DbmBlockBuffer *b, int offset, DbmItemPtr next);
+/// Appends an item behind the used bytes; the new item's number.
+int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPtr next);
+/// Removes item: a hole when slots follow, else the slot itself.
+void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset);
+/// Items of the block that are not holes.
+int dbm_LiveItems(const DbmBlockBuffer *b);
+/// Fetches the data block of the selection's own file into a working copy.
+int dbm_FetchData(DbmSelection *sel, int32_t block, DbmBlockBuffer *copy);
+/// A block for a new item of `need` bytes of slot (data + 7): the file's hint when allowed
+/// and it really has the room (and is not `avoid`), else a free block. Working copy in out.
+int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBlockBuffer *out);
+/// Releases one item: the whole block when it was its only item, else the item. *next gets
+/// the item's next pointer.
+int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next);
+/// Reads the 5-byte trailer of a variable entry part of length l.
+DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
+
+// ---- Journal (dbm_journal.cpp) ----
+
+/// Writes the change entry of a changing operation (key: INDEXLEN bytes of the index file)
+/// and leaves the journal open for its outcome, keeping room for the outcome below the size
+/// limit; 0 also when the pool does not journal.
+int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
+                      uint32_t length);
+/// Writes the outcome entry of the change just journaled and closes the journal; 0 when no
+/// change entry is pending.
+int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result);
+/// Syncs the pool files (base and extensions); 0 or DBM_E_WRITE.
+int dbm_SyncPool(DbmPool *pool);

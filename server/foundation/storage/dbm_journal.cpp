@@ -1,8 +1,319 @@
-// Journal seam. The journal (save file) of a pool is written by a layer still to come; until
-// it exists no journal file is ever opened, and closing one reports that none is available.
+// Journal (save file) of a pool: every change is written here before the pool is touched.
+//
+// The file holds entries back to back, no file header; all numbers big-endian.
+// Entry header, 22 bytes:
+//   off width  field
+//   0   4      time key when written
+//   4   4      counter (0)
+//   8   4      pool name, padded with zero bytes
+//   12  2      file number
+//   14  1      0
+//   15  1      operation: 1 insert/load (data, record file), 2 insert/load of an id (list
+//              file), 3 update, 4 delete (data, record file), 5 delete of an id, 6 delete
+//              every key of the file; 0 in a commit entry
+//   16  1      entry kind: 1 change, 0 commit, 2 outcome
+//   17  1      key length (INDEXLEN of the index file; 0 for operation 6), at most 128
+//   18  4      data length
+// then the key and the data (record data for 1 and 3, the id datum for 2 and 5, none for 4
+// and 6). A commit entry is the header alone with time key and counter set, the rest 0.
+//
+// Outcome entry (kind 2): written right behind every change entry once the change has run:
+// header with time key, counter 0, pool name, file number and operation of the change, key
+// length 0, data length 4, and the change's result as a signed 32-bit number. A change entry
+// whose outcome is not 0 did not take effect and is not replayed; a change entry without an
+// outcome (the process ended in between) is replayed, as the change may have taken effect.
+// Changes refused before they start (bad arguments, an insert over an existing key, an update
+// or delete of a missing key) are not journaled at all.
+//
+// Recovery point: a byte position in this file (DBM_JournalPosition), not a time key, so that
+// entries written within the same second as a save are neither skipped nor replayed twice.
+//
+// The file is opened for each change (and kept open only until that change's outcome is
+// written), so other processes may read or rotate it between changes.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+DbmSaveRequest request = {}; // the journal request (module state)
+bool pending = false;        // a change entry waits for its outcome
+int32_t journalWrites = -1;  // test seam: journal writes still allowed, negative = no limit
+
+constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
+
+void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int keyLen,
+            uint32_t dataLen) {
+    std::memset(h, 0, DBM_JOURNAL_HEADER);
+    MEM_PutFW(h, static_cast<int32_t>(r->timeKey));
+    MEM_PutFW(h + 4, r->counter);
+    if (kind == DBM_J_KIND_COMMIT) return;
+    if (r->pool != nullptr) std::memcpy(h + 8, r->pool->name, std::strlen(r->pool->name));
+    MEM_PutHW(h + 12, r->file);
+    h[15] = static_cast<uint8_t>(operation);
+    h[16] = static_cast<uint8_t>(kind);
+    h[17] = static_cast<uint8_t>(keyLen);
+    MEM_PutFW(h + 18, static_cast<int32_t>(dataLen));
+}
+
+void closeJournal(DbmPool *pool) {
+    BIO_LClose(&pool->journal);
+    pool->journalOpen = ' ';
+}
+
+int openJournal(DbmPool *pool) {
+    if (pool->journalOpen == 'O') return DBM_OK;
+    // BIO_LClose clears only the descriptor: the name stays as the journal path.
+    if (BIO_LOpen(&pool->journal, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
+    pool->journalOpen = 'O';
+    return DBM_OK;
+}
+
+// Appends bytes, keeping `reserve` bytes below the size limit.
+int append(DbmPool *pool, const std::vector<uint8_t> &bytes, int reserve) {
+    int64_t end = BIO_LSetPos(&pool->journal, 0, 'E');
+    if (end < 0) return DBM_E_JWRITE;
+    if (end + static_cast<int64_t>(bytes.size()) + reserve > DBM_JOURNAL_LIMIT) return DBM_E_JWRITE;
+    if (journalWrites >= 0) {
+        if (journalWrites == 0) return DBM_E_JWRITE;
+        --journalWrites;
+    }
+    if (BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size())) != 0)
+        return DBM_E_JWRITE;
+    return DBM_OK;
+}
+
+// Every journaled change stamps its own header values: the current time key, counter 0.
+void stamp() {
+    request.timeKey = UTI_TimeKey();
+    request.counter = 0;
+}
+
+int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve) {
+    DbmPool *pool = r->pool;
+    std::vector<uint8_t> bytes(DBM_JOURNAL_HEADER);
+    if (operation == DBM_J_COMMIT) {
+        header(bytes.data(), r, 0, DBM_J_KIND_COMMIT, 0, 0);
+    } else {
+        if (r->fcb == nullptr) return DBM_E_JOPEN;
+        int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
+        uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
+        header(bytes.data(), r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
+        if (keyLen > 0) {
+            if (r->key == nullptr) return DBM_E_ARG;
+            bytes.insert(bytes.end(), r->key, r->key + keyLen);
+        }
+        if (dataLen > 0) bytes.insert(bytes.end(), r->data, r->data + dataLen);
+    }
+    int rc = openJournal(pool);
+    if (rc != DBM_OK) return rc;
+    rc = append(pool, bytes, reserve);
+    if (rc != DBM_OK || !keepOpen) {
+        bool failed = rc != DBM_OK;
+        if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
+        pool->journalOpen = ' ';
+    }
+    return rc;
+}
+
+uint32_t getU(const uint8_t *p) {
+    return static_cast<uint32_t>(MEM_GetFW(p));
+}
+
+} // namespace
+
+int DBM_SetSave(const char *pool, const char *path) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (p->journalOpen == 'O') closeJournal(p);
+    if (path == nullptr || path[0] == 0) {
+        p->journal.name[0] = 0;
+        return DBM_OK;
+    }
+    // A path that does not fit the handle is refused: a cut path names another file.
+    if (std::strlen(path) >= sizeof p->journal.name) return DBM_E_JOPEN;
+    std::strcpy(p->journal.name, path);
+    return DBM_OK;
+}
+
+int DBM_SavePut(int operation, DbmSaveRequest *r) {
+    if (r == nullptr || r->pool == nullptr || r->pool->journal.name[0] == 0) return DBM_OK;
+    return writeEntry(operation, r, false, 0);
+}
+
 int DBM_SaveClose(DbmPool *pool) {
-    (void)pool;
-    return DBM_E_JOPEN; // no journal layer: not available
+    if (pool == nullptr) return DBM_E_NOPOOL;
+    pending = false;
+    if (pool->journalOpen != 'O') return DBM_OK;
+    int rc = BIO_LClose(&pool->journal) == 0 ? DBM_OK : DBM_E_JOPEN;
+    pool->journalOpen = ' ';
+    return rc;
+}
+
+int DBM_SetTimeKey(UtiTimeKey timeKey, int32_t counter) {
+    request.timeKey = timeKey;
+    request.counter = counter;
+    return DBM_OK;
+}
+
+int32_t DBM_TestFailJournal(int32_t allowed) {
+    int32_t before = journalWrites;
+    journalWrites = allowed;
+    return before;
+}
+
+int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
+                      uint32_t length) {
+    pending = false;
+    if (sel->pool->journal.name[0] == 0) return DBM_OK;
+    stamp();
+    request.pool = sel->pool;
+    request.fcb = sel->index;
+    request.key = key;
+    request.data = data;
+    request.length = length;
+    request.file = sel->fcb->file;
+    int rc = writeEntry(operation, &request, true, OUTCOME_SIZE);
+    if (rc == DBM_OK) pending = true;
+    return rc;
+}
+
+int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result) {
+    if (!pending) return DBM_OK;
+    pending = false;
+    DbmSaveRequest r = request;
+    r.pool = pool;
+    r.file = static_cast<int16_t>(file);
+    r.counter = 0;
+    std::vector<uint8_t> bytes(OUTCOME_SIZE);
+    header(bytes.data(), &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
+    MEM_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
+    int rc = openJournal(pool);
+    if (rc == DBM_OK) rc = append(pool, bytes, 0);
+    bool failed = rc != DBM_OK;
+    if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
+    pool->journalOpen = ' ';
+    return rc;
+}
+
+int dbm_SyncPool(DbmPool *pool) {
+    int rc = DBM_OK;
+    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next)
+        if (f->file.descriptor != BIO_NO_FD && BIO_LCommit(&f->file) != 0) rc = DBM_E_WRITE;
+    return rc;
+}
+
+int DBM_JournalPosition(const char *pool, int64_t *position) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (position == nullptr) return DBM_E_ARG;
+    *position = 0;
+    if (p->journal.name[0] == 0 || !BIO_FileExist(p->journal.name)) return DBM_OK;
+    int64_t n = BIO_GetLength(p->journal.name);
+    if (n < 0) return DBM_E_JOPEN;
+    *position = n;
+    return DBM_OK;
+}
+
+int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, int32_t *applied) {
+    if (end) *end = from;
+    if (applied) *applied = 0;
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (path == nullptr || from < 0) return DBM_E_ARG;
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, path, 'I', 'B') != 0) return DBM_E_JOPEN;
+    if (BIO_LSetPos(&f, from, 'A') != from) {
+        BIO_LClose(&f);
+        return DBM_E_JOPEN;
+    }
+    char name[DBM_NAME_LEN + 1] = {};
+    std::memcpy(name, p->name, DBM_NAME_LEN);
+
+    struct Change {
+        int op = 0;
+        int file = 0;
+        std::vector<uint8_t> key, data;
+    };
+    bool have = false;
+    Change change;
+    int32_t count = 0;
+    int rc = DBM_OK;
+    auto apply = [&](const Change &c) -> int {
+        DbmDatum key{static_cast<uint32_t>(c.key.size()), const_cast<uint8_t *>(c.key.data())};
+        DbmDatum data{static_cast<uint32_t>(c.data.size()), const_cast<uint8_t *>(c.data.data())};
+        int r;
+        switch (c.op) {
+        case DBM_J_INSERT:
+            r = DBM_Insert(name, c.file, &key, &data);
+            break;
+        case DBM_J_LISTINS:
+            r = DBM_ListIns(name, c.file, &key, &data);
+            break;
+        case DBM_J_UPDATE:
+            r = DBM_Update(name, c.file, &key, &data);
+            break;
+        case DBM_J_DELETE:
+            r = DBM_Delete(name, c.file, &key);
+            break;
+        case DBM_J_LISTDEL:
+            r = DBM_ListDel(name, c.file, &key, &data);
+            break;
+        case DBM_J_DELETEFILE:
+            r = DBM_DeleteFile(name, c.file);
+            break;
+        default:
+            r = DBM_OK;
+            break;
+        }
+        if (r < 0) return r;
+        ++count;
+        return DBM_OK;
+    };
+    int64_t pos = from;
+    for (;;) {
+        uint8_t h[DBM_JOURNAL_HEADER];
+        if (BIO_LRead(&f, h, DBM_JOURNAL_HEADER) != DBM_JOURNAL_HEADER) break;
+        const int kind = h[16], keyLen = h[17];
+        const uint32_t dataLen = getU(h + 18);
+        if (keyLen > DBM_MAX_KEY || dataLen > 64u * 1024 * 1024) {
+            rc = DBM_E_JOPEN; // not a journal entry: stop rather than guess
+            break;
+        }
+        std::vector<uint8_t> key(keyLen), data(dataLen);
+        if (keyLen > 0 && BIO_LRead(&f, key.data(), keyLen) != keyLen) break;
+        if (dataLen > 0 &&
+            BIO_LRead(&f, data.data(), static_cast<int>(dataLen)) != static_cast<int>(dataLen))
+            break;
+        pos += DBM_JOURNAL_HEADER + keyLen + dataLen;
+        bool ours = std::memcmp(h + 8, name, DBM_NAME_LEN) == 0;
+        if (kind == DBM_J_KIND_CHANGE && ours) {
+            if (have) { // no outcome: the change may have taken effect
+                rc = apply(change);
+                if (rc != DBM_OK) break;
+            }
+            change.op = h[15];
+            change.file = MEM_GetHW(h + 12);
+            change.key.swap(key);
+            change.data.swap(data);
+            have = true;
+        } else if (kind == DBM_J_KIND_OUTCOME && ours && have) {
+            int32_t result = dataLen >= 4 ? MEM_GetFW(data.data()) : 0;
+            if (result == DBM_OK) {
+                rc = apply(change);
+                if (rc != DBM_OK) break;
+            }
+            have = false;
+        }
+        if (end) *end = pos;
+    }
+    if (rc == DBM_OK && have) rc = apply(change);
+    BIO_LClose(&f);
+    if (applied) *applied = count;
+    return rc;
 }

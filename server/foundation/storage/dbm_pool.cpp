@@ -283,11 +283,16 @@ int32_t DBM_TestFailWrites(int32_t allowed) {
     return before;
 }
 
-int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
+bool dbm_WriteAllowed() {
     if (writesAllowed >= 0) {
-        if (writesAllowed == 0) return -1;
+        if (writesAllowed == 0) return false;
         --writesAllowed;
     }
+    return true;
+}
+
+int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
+    if (!dbm_WriteAllowed()) return -1;
     int ix = 0;
     if (DBM_PoolPos(pf, &ix, block, 'A') < 0) return -1;
     DbmPoolFile *f = linkFile(pf, ix);

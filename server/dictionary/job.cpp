@@ -1,0 +1,236 @@
+// Job log: entries of a ring file, numbered by a sequence-counter file (layouts in job.h).
+#include "server/dictionary/job.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "server/dictionary/ctx.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/uti.h"
+
+namespace {
+
+enum class LogState { NotSetUp, NoFile, Open };
+
+struct JobLog {
+    LogState state = LogState::NotSetUp;
+    std::string logPath;
+    std::string seqPath;
+    BioFile file{BIO_NO_FD, nullptr, {}};
+};
+
+JobLog gLog;
+
+int32_t maxJobNo() {
+    int n = PAR_GetInt(COMM.config_set, "Limits", "MaxJobNo");
+    return n > 0 ? n : JOB_DEFAULT_MAX;
+}
+
+// Reads or writes exactly n bytes at offset; false on any shortfall.
+bool readAt(BioFile *f, int64_t offset, void *buffer, int n) {
+    if (BIO_LSetPos(f, offset, 'A') != offset) return false;
+    auto *p = static_cast<char *>(buffer);
+    while (n > 0) {
+        int got = BIO_LRead(f, p, n);
+        if (got <= 0) return false;
+        p += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool writeAt(BioFile *f, int64_t offset, const void *data, int n) {
+    return BIO_LSetPos(f, offset, 'A') == offset && BIO_LWrite(f, data, n) == 0;
+}
+
+// ---- Sequence-counter file: last, start, highest as 32-bit big-endian words ----
+
+constexpr int SEQ_SIZE = 12;
+
+bool seqInit(const std::string &path, int32_t start, int32_t highest) {
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, path.c_str(), 'O', 'B') != 0) return false;
+    if (start == 0) start = 1;
+    unsigned char words[SEQ_SIZE];
+    MEM_PutFW(words, start - 1);
+    MEM_PutFW(words + 4, start);
+    MEM_PutFW(words + 8, highest > start ? highest : start);
+    bool ok = BIO_LWrite(&f, words, SEQ_SIZE) == 0;
+    BIO_LClose(&f);
+    return ok;
+}
+
+// The next number under the lock of the first 4 bytes; false when it cannot be had.
+bool seqNext(const std::string &path, int32_t *value) {
+    *value = 0;
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, path.c_str(), 'U', 'B') != 0) return false;
+    bool ok = false;
+    if (BIO_LSetPos(&f, 0, 'B') == 0 && BIO_LLock(&f, 4) == 0) {
+        unsigned char words[SEQ_SIZE];
+        if (readAt(&f, 0, words, SEQ_SIZE)) {
+            int32_t next = MEM_GetFW(words) + 1;
+            if (next > MEM_GetFW(words + 8)) next = MEM_GetFW(words + 4);
+            MEM_PutFW(words, next);
+            if (writeAt(&f, 0, words, 4)) {
+                *value = next;
+                ok = true;
+            }
+        }
+        BIO_LSetPos(&f, 0, 'B');
+        BIO_LUnlock(&f, 4);
+    }
+    BIO_LClose(&f);
+    return ok;
+}
+
+bool seqLast(const std::string &path, int32_t *value) {
+    *value = 0;
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, path.c_str(), 'I', 'B') != 0) return false;
+    unsigned char words[SEQ_SIZE];
+    bool ok = readAt(&f, 0, words, SEQ_SIZE);
+    BIO_LClose(&f);
+    if (ok) *value = MEM_GetFW(words);
+    return ok;
+}
+
+// ---- Entries ----
+
+int64_t entryOffset(int32_t jobNo) {
+    return static_cast<int64_t>(jobNo - 1) * JOB_ENTRY_SIZE;
+}
+
+// A name into its 10-byte field, zero-padded; longer names are cut at the field's end.
+void putName(unsigned char *field, const char *name) {
+    std::memset(field, 0, JOB_NAME_LEN);
+    if (name != nullptr) std::memcpy(field, name, strnlen(name, JOB_NAME_LEN));
+}
+
+std::string getName(const unsigned char *field) {
+    return std::string(reinterpret_cast<const char *>(field),
+                       strnlen(reinterpret_cast<const char *>(field), JOB_NAME_LEN));
+}
+
+// "DD.MM.YYYY HH:MI:SS" of a time key in local time; 19 blanks for 0.
+std::string formatTime(UtiTimeKey key) {
+    if (key == 0) return std::string(19, ' ');
+    time_t t = UTI_GetTime(key);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+bool isOpen() {
+    return gLog.state == LogState::Open;
+}
+
+} // namespace
+
+int JOB_Init(const char *logPath, const char *seqPath) {
+    if (gLog.state == LogState::Open) BIO_LClose(&gLog.file);
+    gLog.state = LogState::NoFile;
+    gLog.logPath = logPath != nullptr ? logPath : "";
+    gLog.seqPath = seqPath != nullptr ? seqPath : "";
+    BIO_Init(&gLog.file);
+    if (gLog.logPath.empty()) return 0;
+    if (!BIO_FileExist(gLog.logPath.c_str())) {
+        if (BIO_LOpen(&gLog.file, gLog.logPath.c_str(), 'X', 'B') != 0) return 0;
+        gLog.state = LogState::Open;
+        JOB_Clear();
+        return 0;
+    }
+    if (BIO_LOpen(&gLog.file, gLog.logPath.c_str(), 'U', 'B') == 0) gLog.state = LogState::Open;
+    return 0;
+}
+
+int JOB_End() {
+    if (gLog.state == LogState::Open) BIO_LClose(&gLog.file);
+    if (gLog.state != LogState::NotSetUp) gLog.state = LogState::NoFile;
+    return 0;
+}
+
+int JOB_Clear() {
+    if (!isOpen()) return -1;
+    int32_t max = maxJobNo();
+    std::string zeros(static_cast<size_t>(max + 1) * JOB_ENTRY_SIZE, '\0');
+    if (!writeAt(&gLog.file, 0, zeros.data(), static_cast<int>(zeros.size()))) return -1;
+    return seqInit(gLog.seqPath, 1, max) ? 0 : -1;
+}
+
+int JOB_Open(int32_t *jobNo, const char *command, const char *user) {
+    if (!isOpen() || jobNo == nullptr) return -1;
+    int32_t number = 0;
+    if (!seqNext(gLog.seqPath, &number) || number < 1) return -1;
+    unsigned char entry[JOB_ENTRY_SIZE];
+    MEM_PutFW(entry, number);
+    putName(entry + 4, command);
+    putName(entry + 14, user);
+    MEM_PutFW(entry + 24, static_cast<int32_t>(UTI_TimeKey()));
+    MEM_PutFW(entry + 28, 0);
+    MEM_PutFW(entry + 32, 1);
+    if (!writeAt(&gLog.file, entryOffset(number), entry, JOB_ENTRY_SIZE)) return -1;
+    *jobNo = number;
+    return 0;
+}
+
+int JOB_Close(int32_t jobNo, int32_t result) {
+    if (!isOpen() || jobNo < 1) return -1;
+    unsigned char entry[JOB_ENTRY_SIZE];
+    if (!readAt(&gLog.file, entryOffset(jobNo), entry, JOB_ENTRY_SIZE)) return -1;
+    MEM_PutFW(entry + 28, static_cast<int32_t>(UTI_TimeKey()));
+    MEM_PutFW(entry + 32, result);
+    return writeAt(&gLog.file, entryOffset(jobNo), entry, JOB_ENTRY_SIZE) ? 0 : -1;
+}
+
+int JOB_Get(int32_t jobNo, char *text) {
+    if (!isOpen() || text == nullptr || jobNo < 1) return -1;
+    unsigned char entry[JOB_ENTRY_SIZE];
+    if (!readAt(&gLog.file, entryOffset(jobNo), entry, JOB_ENTRY_SIZE)) return -1;
+    long number = MEM_GetFW(entry);
+    if (number == 0) return -1;
+    std::string start = formatTime(static_cast<UtiTimeKey>(MEM_GetFW(entry + 24)));
+    std::string end = formatTime(static_cast<UtiTimeKey>(MEM_GetFW(entry + 28)));
+    std::snprintf(text, JOB_TEXT_SIZE, "%06ld %-10s %-10s %04ld %s %s", number,
+                  getName(entry + 4).c_str(), getName(entry + 14).c_str(),
+                  static_cast<long>(MEM_GetFW(entry + 32)), start.c_str(), end.c_str());
+    return 0;
+}
+
+namespace {
+
+int step(int32_t *jobNo, char *text, int direction) {
+    if (jobNo == nullptr) return -1;
+    int32_t max = maxJobNo();
+    int32_t number = *jobNo;
+    if (number == 0) {
+        if (!seqLast(gLog.seqPath, &number)) return -1;
+    } else {
+        number += direction;
+        if (number > max) number = 1;
+        if (number < 1) number = max;
+    }
+    if (JOB_Get(number, text) != 0) return -1;
+    *jobNo = number;
+    return 0;
+}
+
+} // namespace
+
+int JOB_GetNext(int32_t *jobNo, char *text) {
+    return step(jobNo, text, 1);
+}
+
+int JOB_GetPrev(int32_t *jobNo, char *text) {
+    return step(jobNo, text, -1);
+}

@@ -1,0 +1,175 @@
+// Message and text tables: language lists from the main configuration, language files loaded
+// on first selection, lookups into single process-wide result buffers.
+#include "server/dictionary/msg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "server/dictionary/ctx.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/str.h"
+#include "server/foundation/trl.h"
+
+namespace {
+
+constexpr const char *MESSAGE_SECTION = "Messages";
+constexpr const char *TEXT_SECTION = "Texts";
+
+char messageBuffer[MSG_TEXT_SIZE];
+char textBuffer[GTX_TEXT_SIZE];
+
+// The language code of a configuration key: its first three characters.
+void languageCode(const char *key, char code[4]) {
+    std::snprintf(code, 4, "%.3s", key != nullptr ? key : "");
+}
+
+int openTable(LanguageTextTable *table, const char *section) {
+    if (table == nullptr) return MSG_E_TABLE;
+    if (table->loaded) return 0;
+    table->entries = nullptr;
+    table->arena = MEM_BlkInit();
+    if (table->arena == nullptr) return MSG_E_MEMORY;
+
+    ParamList list;
+    list.section = section;
+    if (PAR_GetList(COMM.config_set, &list) != 0) {
+        PAR_FreeList(&list);
+        MEM_BlkFree(&table->arena);
+        return MSG_E_SECTION;
+    }
+    LanguageEntry **tail = &table->entries;
+    for (ParamEntry *e = list.first; e != nullptr; e = e->next) {
+        auto *entry =
+            static_cast<LanguageEntry *>(MEM_BlkAddr(table->arena, sizeof(LanguageEntry)));
+        if (entry == nullptr) {
+            PAR_FreeList(&list);
+            table->entries = nullptr;
+            MEM_BlkFree(&table->arena);
+            return MSG_E_MEMORY;
+        }
+        entry->next = nullptr;
+        entry->set = 0;
+        languageCode(e->name, entry->code);
+        *tail = entry;
+        tail = &entry->next;
+    }
+    PAR_FreeList(&list);
+    table->loaded = 1;
+    return 0;
+}
+
+int closeTable(LanguageTextTable *table, LanguageEntry **selected) {
+    if (table == nullptr) return 0;
+    for (LanguageEntry *e = table->entries; e != nullptr; e = e->next)
+        if (e->set > 0) PAR_FreeMem(e->set);
+    table->entries = nullptr;
+    MEM_BlkFree(&table->arena);
+    table->loaded = 0;
+    *selected = nullptr;
+    return 0;
+}
+
+// Selects the entry of code (or the first) and loads its file when it is not loaded yet.
+void selectLanguage(LanguageTextTable *table, LanguageEntry **selected, const char *section,
+                    const char *code) {
+    LanguageEntry *entry = table->entries;
+    if (code != nullptr && code[0] != '\0') {
+        for (LanguageEntry *e = table->entries; e != nullptr; e = e->next) {
+            if (STR_CmpNoCase(e->code, code) == 0) {
+                entry = e;
+                break;
+            }
+        }
+    }
+    *selected = entry;
+    if (entry == nullptr || entry->set > 0) return;
+    const char *path = PAR_GetString(COMM.config_set, section, entry->code);
+    if (path[0] == '\0') return;
+    int set = PAR_ReadFile(path, 0);
+    if (set > 0) entry->set = set; // a file that cannot be read is tried again next time
+}
+
+// Converts text for output into buffer (size bytes, terminator included).
+const char *output(const char *text, size_t length, char *buffer, int size) {
+    int room = size;
+    TRL_IsoText(text, static_cast<int>(length), buffer, &room);
+    return buffer;
+}
+
+} // namespace
+
+int MSG_Open(LanguageTextTable *table) {
+    return openTable(table, MESSAGE_SECTION);
+}
+
+int GTX_Open(LanguageTextTable *table) {
+    return openTable(table, TEXT_SECTION);
+}
+
+int MSG_Close(LanguageTextTable *table) {
+    LanguageEntry *unused = nullptr;
+    return closeTable(table, table == &COMM.message_table ? &COMM.message_language : &unused);
+}
+
+int GTX_Close(LanguageTextTable *table) {
+    LanguageEntry *unused = nullptr;
+    return closeTable(table, table == &COMM.text_table ? &COMM.text_language : &unused);
+}
+
+int MSG_Get(const char *code) {
+    selectLanguage(&COMM.message_table, &COMM.message_language, MESSAGE_SECTION, code);
+    return 0;
+}
+
+int GTX_Get(const char *code) {
+    selectLanguage(&COMM.text_table, &COMM.text_language, TEXT_SECTION, code);
+    return 0;
+}
+
+const char *MSG_Text(const char *section, int number) {
+    messageBuffer[0] = '\0';
+    const LanguageEntry *language = COMM.message_language;
+    if (language == nullptr || language->set <= 0) return messageBuffer;
+    char key[24];
+    std::snprintf(key, sizeof key, "%04lld", std::llabs(static_cast<long long>(number)));
+    const char *text = PAR_GetString(language->set, section, key);
+    return output(text, std::strlen(text), messageBuffer, MSG_TEXT_SIZE);
+}
+
+const char *GTX_Text(const char *section, const char *key) {
+    if (key == nullptr) {
+        textBuffer[0] = '\0';
+        return textBuffer;
+    }
+    if (key[0] == '\n') return key;
+    const char *text = key;
+    const LanguageEntry *language = COMM.text_language;
+    if (language != nullptr && language->set > 0) {
+        const char *value = PAR_GetString(language->set, section, key);
+        if (value[0] != '\0') text = value;
+    }
+    if (text[0] != '\'') return output(text, std::strlen(text), textBuffer, GTX_TEXT_SIZE);
+
+    // Quoted: up to the next single quote that is not doubled; '' stands for one quote.
+    char unquoted[GTX_QUOTED_MAX + 1];
+    size_t n = 0;
+    for (const char *p = text + 1; *p != '\0' && n < GTX_QUOTED_MAX; ++p) {
+        if (*p == '\'') {
+            if (p[1] != '\'') break;
+            ++p;
+        }
+        unquoted[n++] = *p;
+    }
+    unquoted[n] = '\0';
+    return output(unquoted, n, textBuffer, GTX_TEXT_SIZE);
+}
+
+char *GTX_GetLanguage(char *code) {
+    if (code == nullptr) return nullptr;
+    const LanguageEntry *language =
+        COMM.text_language != nullptr ? COMM.text_language : COMM.text_table.entries;
+    std::snprintf(code, 4, "%s", language != nullptr ? language->code : "");
+    return code;
+}

@@ -1,0 +1,498 @@
+// Access operations on an open pool: reading and positioning, the changing operations with
+// their journal entries, record ids, file locks, counting, emptying and dropping files, and
+// the commit.
+//
+// A change is checked before it is journaled (arguments, lengths, an insert over a key that
+// has data, an update or delete of a missing key): what is refused there is neither journaled
+// nor done. What passes is journaled, done, and its result written as the change's outcome.
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+DbmKeyPath path = {}; // the key path of the access operations (module state)
+
+bool isList(const DbmSelection &s) {
+    return (s.fcb->dataFlags & DBM_DATA_LIST) != 0;
+}
+
+void resetPath(uint8_t *key) {
+    std::memset(&path, 0, sizeof path);
+    path.key = key;
+}
+
+int logged(int rc, const char *func, const char *pool, int file) {
+    if (rc < 0) dbm_Log(rc, func, pool, file);
+    return rc;
+}
+
+int writeIndexFcb(DbmPool *pool, DbmFcb *idx) {
+    return pool->writeBack == 'W' ? DBM_OK : DBM_FcbPut(pool, idx);
+}
+
+// The shared path of the changing operations.
+int change(const char *func, char op, const char *pool, int file, DbmDatum *key, DbmDatum *data) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return logged(rc, func, pool, file);
+    if (key == nullptr || key->data == nullptr) return logged(DBM_E_ARG, func, pool, file);
+    const bool list = isList(sel);
+    const DbmSizes s = dbm_Sizes(&sel);
+    // Record ids end at 16,777,215 (lists keep an id's low 3 bytes).
+    if ((sel.index->keyFlags & DBM_KEY_RECORD) && op != 'D' &&
+        static_cast<uint32_t>(MEM_GetFW(key->data)) > uint32_t(DBM_MAX_ID))
+        return logged(DBM_E_ARG, func, pool, file);
+    int jop;
+    if (op == 'U')
+        jop = DBM_J_UPDATE;
+    else if (op == 'D')
+        jop = list ? DBM_J_LISTDEL : DBM_J_DELETE;
+    else
+        jop = list ? DBM_J_LISTINS : DBM_J_INSERT;
+
+    // Checks before the journal: what fails here changes nothing and is not journaled.
+    const uint8_t *jdata = nullptr;
+    uint32_t jlen = 0;
+    if (list) {
+        if (data == nullptr || data->data == nullptr || data->length < uint32_t(sel.fcb->itemLen))
+            return logged(DBM_E_ARG, func, pool, file);
+        jdata = data->data;
+        jlen = data->length;
+    } else if (op != 'D') {
+        uint32_t n = data == nullptr || data->data == nullptr ? 0 : data->length;
+        if (n > uint32_t(DBM_MAX_RECORD)) return logged(DBM_E_ARG, func, pool, file);
+        if ((sel.fcb->dataFlags & DBM_DATA_FIXED) && n > uint32_t(s.l))
+            return logged(DBM_E_TOOLONG, func, pool, file);
+        if (s.l > DBM_MAX_ENTRY_DATA) return logged(DBM_E_ARG, func, pool, file);
+        jdata = n > 0 ? data->data : nullptr;
+        jlen = n;
+    }
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc < 0) return logged(rc, func, pool, file);
+    const bool present = rc == DBM_OK;
+    const bool replay = sel.pool->mode == 'R';
+    if (present && !list && (op == 'W' || op == 'L') && !replay)
+        return logged(DBM_E_EXISTS, func, pool, file);
+    if (!present && (op == 'D' || op == 'U') && !replay) return DBM_NOTFOUND;
+    if (!present && op == 'D') return DBM_OK;          // replay: already gone
+    if (!list && !present && jlen == 0) return DBM_OK; // nothing to store
+    // A pool opened for reading has its files open read-only: nothing can be written.
+    if (sel.pool->mode == 'I') return logged(DBM_E_WRITE, func, pool, file);
+
+    rc = dbm_JournalChange(&sel, jop, key->data, jdata, jlen);
+    if (rc != DBM_OK) return logged(rc, func, pool, file);
+    if (list) {
+        rc = present ? DBM_ListOld(op, &sel, &path, data) : DBM_ListNew(op, &sel, &path, data);
+    } else if (present) {
+        rc = DBM_RecordOld(op, &sel, &path, data);
+    } else {
+        rc = DBM_RecordNew(op == 'U' ? 'W' : op, &sel, &path, data);
+    }
+    int jr = dbm_JournalOutcome(sel.pool, jop, file, rc);
+    if (rc == DBM_OK && jr != DBM_OK) rc = jr;
+    return logged(rc, func, pool, file);
+}
+
+// Reads the data of the entry just found into data (when given).
+int readData(DbmSelection *sel, DbmDatum *data, DbmContinuation *cont) {
+    if (data == nullptr || data->data == nullptr) return DBM_OK;
+    DbmDataRequest req{static_cast<int32_t>(data->length > INT32_MAX ? INT32_MAX : data->length),
+                       path.own, data->data};
+    int rc = DBM_DataGet(sel, &req, cont);
+    data->length = rc < 0 ? 0 : static_cast<uint32_t>(req.length);
+    return rc;
+}
+
+void clearCont(DbmContinuation *cont) {
+    if (cont) *cont = {0, 0, 0};
+}
+
+// Releases every item of a list's runs (the chain at ptr).
+int releaseRuns(DbmSelection *sel, DbmItemPtr ptr) {
+    for (int steps = 0; ptr.block != 0; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        DbmItemPtr next{0, 0};
+        int rc = dbm_ReleaseItem(sel, ptr, &next);
+        if (rc != DBM_OK) return rc;
+        ptr = next;
+    }
+    return DBM_OK;
+}
+
+// The highest id with data for any part of a record index (0 when none).
+int highestId(DbmSelection *sel, int32_t *id) {
+    *id = 0;
+    DbmSelection whole = {sel->pool, sel->index, sel->index};
+    uint8_t key[DBM_MAX_KEY] = {};
+    DbmKeyPath p = {};
+    p.key = key;
+    int rc = DBM_IndexFirst(&whole, &p);
+    while (rc == DBM_OK) {
+        *id = MEM_GetFW(key);
+        rc = DBM_IndexNext(&whole, &p);
+    }
+    return rc == DBM_NOTFOUND || rc == DBM_EOF ? DBM_OK : rc;
+}
+
+// Makes what was written to the journal file at path durable.
+int syncFile(const char *path) {
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, path, 'E', 'B') != 0) return DBM_E_JOPEN;
+    int rc = BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
+    if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
+    return rc;
+}
+
+// Makes the directory entry of path durable (a file created since the last sync).
+int syncDirectory(const char *path) {
+    std::string d(path);
+    size_t slash = d.rfind('/');
+    d = slash == std::string::npos ? "." : slash == 0 ? "/" : d.substr(0, slash);
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, d.c_str(), 'I', 'B') != 0) return DBM_E_WRITE;
+    int rc = BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_WRITE;
+    BIO_LClose(&f);
+    return rc;
+}
+
+} // namespace
+
+// ---- Reading ----
+
+int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmContinuation *cont) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    clearCont(cont);
+    if (key == nullptr || key->data == nullptr) return DBM_NOTFOUND;
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_OK)
+        rc = readData(&sel, data, cont);
+    else if (data)
+        data->length = 0;
+    return logged(rc, "READ", pool, file);
+}
+
+int DBM_GetLength(const char *pool, int file, DbmDatum *key, int32_t *length) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (key == nullptr || key->data == nullptr || length == nullptr)
+        return logged(DBM_E_ARG, "GETLENGTH", pool, file);
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc != DBM_OK) return logged(rc, "GETLENGTH", pool, file);
+    DbmDataRequest req{*length, path.own, nullptr};
+    rc = DBM_DataLength(&sel, &req);
+    if (rc == DBM_OK) *length = req.length;
+    return logged(rc, "GETLENGTH", pool, file);
+}
+
+int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+            DbmContinuation *cont) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    clearCont(cont);
+    if (cursor) *cursor = {0, 0};
+    if (key == nullptr || key->data == nullptr) return logged(DBM_E_ARG, "SET", pool, file);
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_NOTFOUND) rc = DBM_IndexNext(&sel, &path);
+    if (rc == DBM_OK) {
+        if (cursor) *cursor = path.cursor;
+        rc = readData(&sel, data, cont);
+    }
+    return logged(rc, "SET", pool, file);
+}
+
+static int step(const char *func, bool forward, const char *pool, int file, DbmDatum *key,
+                DbmCursor *cursor, DbmDatum *data, DbmContinuation *cont) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    clearCont(cont);
+    if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0)
+        return logged(DBM_E_CURSOR, func, pool, file);
+    resetPath(key->data);
+    path.cursor = *cursor;
+    rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
+    *cursor = path.cursor;
+    if (rc == DBM_OK)
+        rc = readData(&sel, data, cont);
+    else
+        *cursor = {0, 0};
+    return logged(rc, func, pool, file);
+}
+
+int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+            DbmContinuation *cont) {
+    return step("GET", true, pool, file, key, cursor, data, cont);
+}
+
+int DBM_Previous(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
+                 DbmContinuation *cont) {
+    return step("PREV", false, pool, file, key, cursor, data, cont);
+}
+
+int DBM_Next(const char *pool, int file, DbmDatum *data, DbmContinuation *cont) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (data == nullptr || data->data == nullptr || cont == nullptr || cont->block == 0)
+        return logged(DBM_E_CONTINUE, "NEXT", pool, file);
+    DbmDataRequest req{static_cast<int32_t>(data->length > INT32_MAX ? INT32_MAX : data->length),
+                       nullptr, data->data};
+    rc = DBM_DataNext(&sel, &req, cont);
+    data->length = rc < 0 ? 0 : static_cast<uint32_t>(req.length);
+    return logged(rc, "NEXT", pool, file);
+}
+
+// ---- Changes ----
+
+int DBM_Insert(const char *pool, int file, DbmDatum *key, DbmDatum *data) {
+    return change("INSERT", 'W', pool, file, key, data);
+}
+
+int DBM_Load(const char *pool, int file, DbmDatum *key, DbmDatum *data) {
+    return change("LOAD", 'L', pool, file, key, data);
+}
+
+int DBM_Update(const char *pool, int file, DbmDatum *key, DbmDatum *data) {
+    return change("UPDATE", 'U', pool, file, key, data);
+}
+
+int DBM_Delete(const char *pool, int file, DbmDatum *key) {
+    return change("DELETE", 'D', pool, file, key, nullptr);
+}
+
+int DBM_ListIns(const char *pool, int file, DbmDatum *key, DbmDatum *id) {
+    return change("LISTINS", 'W', pool, file, key, id);
+}
+
+int DBM_ListLoad(const char *pool, int file, DbmDatum *key, DbmDatum *id) {
+    return change("LISTLOAD", 'L', pool, file, key, id);
+}
+
+int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id) {
+    return change("LISTDEL", 'D', pool, file, key, id);
+}
+
+int DBM_Commit(const char *pool) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return logged(DBM_E_NOPOOL, "COMMIT", pool, 0);
+    const bool journal = p->journal.name[0] != 0;
+    // Journal first: the entries of the changes are durable before the changes themselves.
+    int rc = journal && BIO_FileExist(p->journal.name) ? syncFile(p->journal.name) : DBM_OK;
+    if (rc == DBM_OK && p->mode != 'I') {
+        rc = DBM_BufFlush(p);
+        if (rc == DBM_OK) rc = dbm_SyncPool(p);
+        if (rc == DBM_OK) rc = syncDirectory(p->file.file.name);
+    }
+    if (rc == DBM_OK && journal) {
+        // The commit entry, then the journal made durable up to it (and its name, for a
+        // journal created since).
+        DbmSaveRequest r = {};
+        r.pool = p;
+        r.timeKey = UTI_TimeKey();
+        rc = DBM_SavePut(DBM_J_COMMIT, &r);
+        if (rc == DBM_OK) rc = syncFile(p->journal.name);
+        if (rc == DBM_OK) rc = syncDirectory(p->journal.name);
+    }
+    return logged(rc, "COMMIT", pool, 0);
+}
+
+// ---- Ids ----
+
+int DBM_NewId(const char *pool, int file, int32_t *id) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (id == nullptr) return DBM_E_ARG;
+    if (sel.index->last >= DBM_MAX_ID) return DBM_E_EXHAUSTED;
+    ++sel.index->last;
+    *id = sel.index->last;
+    return writeIndexFcb(sel.pool, sel.index);
+}
+
+int DBM_ResetId(const char *pool, int file) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (sel.index->last > 0) --sel.index->last;
+    return writeIndexFcb(sel.pool, sel.index);
+}
+
+int DBM_LastId(const char *pool, int file, int32_t *id) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (id == nullptr) return DBM_E_ARG;
+    *id = sel.index->last;
+    return DBM_OK;
+}
+
+// ---- Locks ----
+
+int DBM_Lock(const char *pool, int file, int32_t owner) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (sel.fcb->lockOwner != 0 && sel.fcb->lockOwner != owner) return DBM_E_LOCKED;
+    sel.fcb->lockOwner = owner;
+    return DBM_OK;
+}
+
+int DBM_Unlock(const char *pool, int file, int32_t owner) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (sel.fcb->lockOwner != 0 && sel.fcb->lockOwner != owner && owner != 0) return DBM_E_LOCKED;
+    sel.fcb->lockOwner = 0;
+    return DBM_OK;
+}
+
+int DBM_TestLock(const char *pool, int file, int32_t owner) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    return sel.fcb->lockOwner != 0 && sel.fcb->lockOwner != owner ? DBM_E_LOCKED : DBM_OK;
+}
+
+// ---- Whole files ----
+
+int DBM_Count(const char *pool, int file, int32_t *count) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (count == nullptr) return DBM_E_ARG;
+    uint8_t key[DBM_MAX_KEY] = {};
+    resetPath(key);
+    int32_t n = 0;
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_OK) ++n;
+    if (rc >= 0) {
+        while ((rc = DBM_IndexNext(&sel, &path)) == DBM_OK)
+            ++n;
+    }
+    if (rc == DBM_EOF || rc == DBM_NOTFOUND) rc = DBM_OK;
+    *count = n;
+    return logged(rc, "COUNT", pool, file);
+}
+
+int DBM_DeleteFile(const char *pool, int file) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (sel.pool->mode == 'I') return DBM_E_WRITE;
+    const DbmSizes s = dbm_Sizes(&sel);
+    const int e = s.k + s.d;
+    rc = dbm_JournalChange(&sel, DBM_J_DELETEFILE, nullptr, nullptr, 0);
+    if (rc != DBM_OK) return rc;
+    const bool variable = (sel.fcb->dataFlags & DBM_DATA_VARIABLE) != 0;
+    const bool list = isList(sel);
+    // A main file's entries carry its sub files' parts: their chains go with the entries.
+    std::vector<DbmFcb *> subs;
+    if (sel.fcb->kind & DBM_KIND_MAIN) {
+        for (int n = 1; n <= DBM_MAX_FILE; ++n) {
+            DbmFcb *f = sel.pool->pcb.fcb[n];
+            if (f != nullptr && (f->kind & DBM_KIND_SUB) && f->main == file &&
+                (f->dataFlags & DBM_DATA_VARIABLE))
+                subs.push_back(f);
+        }
+    }
+    uint8_t key[DBM_MAX_KEY] = {};
+    uint8_t own[DBM_MAX_ENTRY_DATA];
+    resetPath(key);
+    int32_t deleted = 0;
+    char line[64];
+    // One walk along the leaves: each entry is deleted where the cursor stands, and the
+    // cursor steps back over it, so the next step finds whatever now follows.
+    rc = DBM_IndexFirst(&sel, &path);
+    while (rc == DBM_OK) {
+        std::memcpy(own, path.own, s.l);
+        DbmCursor at = path.cursor;
+        path.block[0] = at.block;
+        rc = DBM_IndexDel(&sel, &path);
+        if (rc != DBM_OK) break;
+        if (variable) {
+            DbmItemPtr t = dbm_Trailer(own, s.l);
+            if (t.item != 0) {
+                if (list)
+                    rc = releaseRuns(&sel, t);
+                else {
+                    DbmDataRequest none{0, nullptr, nullptr};
+                    rc = DBM_DataDel(&sel, &none, t);
+                }
+                if (rc != DBM_OK) break;
+            }
+        }
+        for (DbmFcb *f : subs) {
+            DbmSelection ss = {sel.pool, f, sel.index};
+            DbmItemPtr t = dbm_Trailer(own + f->subOffset, f->entryLen);
+            if (t.item == 0 || !MEM_Test(own + f->subOffset, f->entryLen)) continue;
+            rc = (f->dataFlags & DBM_DATA_LIST) ? releaseRuns(&ss, t) : [&] {
+                DbmDataRequest none{0, nullptr, nullptr};
+                return DBM_DataDel(&ss, &none, t);
+            }();
+            if (rc != DBM_OK) break;
+        }
+        if (rc != DBM_OK) break;
+        ++deleted;
+        if (deleted % 1000 == 0) {
+            std::snprintf(line, sizeof line, "DBM: DELETE FILE=%03d COUNT=%07ld", file,
+                          static_cast<long>(deleted));
+            dbm_LogText(line);
+        }
+        path.cursor = {at.block, static_cast<int16_t>(at.offset - e)};
+        rc = DBM_IndexNext(&sel, &path);
+    }
+    if (rc == DBM_EOF || rc == DBM_NOTFOUND) rc = DBM_OK;
+    std::snprintf(line, sizeof line, "DBM: DELETE FILE=%03d COUNT=%07ld", file,
+                  static_cast<long>(deleted));
+    dbm_LogText(line);
+    if (rc == DBM_OK && (sel.index->keyFlags & DBM_KEY_RECORD)) {
+        // Ids start again behind the highest id still in use (0 when the index is empty):
+        // another sub file's records keep theirs.
+        int32_t high = 0;
+        if (sel.fcb != sel.index) rc = highestId(&sel, &high);
+        if (rc == DBM_OK) {
+            sel.index->last = high;
+            rc = DBM_FcbPut(sel.pool, sel.index);
+        }
+    }
+    int jr = dbm_JournalOutcome(sel.pool, DBM_J_DELETEFILE, file, rc);
+    if (rc == DBM_OK) rc = jr;
+    return rc;
+}
+
+int DBM_DropFile(const char *pool, int file) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    int32_t n = 0;
+    rc = DBM_Count(pool, file, &n);
+    if (rc != DBM_OK) return rc;
+    if (n > 0) return DBM_E_NOTEMPTY;
+    if (!(sel.fcb->kind & DBM_KIND_SUB)) {
+        rc = DBM_IndexDrop(&sel);
+        if (rc != DBM_OK) return rc;
+    }
+    rc = DBM_FcbDel(sel.pool, file);
+    if (rc != DBM_OK) return rc;
+    MEM_Free(sel.pool->pcb.fcb[file]);
+    sel.pool->pcb.fcb[file] = nullptr;
+    DbmSelection *cur = DBM_Current();
+    if (cur->fcb == sel.fcb) *cur = {};
+    return DBM_OK;
+}

@@ -1,0 +1,562 @@
+// Data chains and the record layer: data that does not fit into an index entry lives in data
+// blocks as chains of items.
+//
+// Data block (block header of dbm_pool.cpp with kind 0, level 0, owner = the file's own
+// number; count = item slots): slots packed from byte 20, free bytes = 2028 - bytes used.
+// Item slot (numbered from 1 in block order):
+//   off    width  meaning
+//   0      2      n = data length + 5; 0 = hole (a removed item, no further bytes)
+//   2      n-5    data (1 to 2021 bytes)
+//   n-3    4      block of the next item of the chain, 0 = last
+//   n+1    1      number of the next item in that block, 0 = last
+// A slot takes n + 2 bytes. Removing an item that has slots behind it leaves a hole so that
+// later items keep their numbers; removing the last slot removes it completely.
+//
+// Entry data part of a data or record file (the file's own part, L bytes):
+//   fixed data:    the data, zero-filled to L bytes
+//   variable data: L-5 bytes of the data's start (zero-filled), then a 5-byte trailer:
+//                  data within L-5 bytes -> 4-byte length and a 0 byte;
+//                  longer data           -> 4-byte block and 1-byte item of the chain that
+//                                           carries the rest (the L-5 bytes are full)
+// Record data is 1 to 32,767 bytes; longer data is refused with -234 before anything is
+// written.
+//
+// Write order: new chain items are stored before the entry or item that names them, an
+// entry stops naming a chain before the chain is released.
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <cstring>
+#include <vector>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+int pieceSize(const DbmSelection *sel) {
+    if (sel->fcb->dataFlags & DBM_DATA_LIST) {
+        int i = sel->fcb->itemLen > 0 ? sel->fcb->itemLen : 1;
+        return DBM_ITEM_MAX / i * i;
+    }
+    return DBM_ITEM_MAX;
+}
+
+bool isList(const DbmSelection *sel) {
+    return (sel->fcb->dataFlags & DBM_DATA_LIST) != 0;
+}
+
+// Delivering state: the piece being delivered and where it continues.
+struct Reader {
+    const uint8_t *piece = nullptr; // bytes of the current piece
+    int pieceLen = 0;
+    DbmItemPtr current{0, 0}; // item of the current piece (block 0: the entry itself)
+    int skipped = 0;          // bytes of the current item delivered before this piece
+    DbmItemPtr next{0, 0};
+    DbmBlockBuffer copy; // block of the current item
+};
+
+Reader reader; // module state: one operation at a time
+
+// Loads item ptr into the reader.
+int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
+    int rc = dbm_FetchData(sel, ptr.block, &reader.copy);
+    if (rc != DBM_OK) return rc;
+    int off = 0;
+    rc = dbm_FindSlot(&reader.copy, ptr.item, &off);
+    if (rc != DBM_OK) return rc;
+    reader.piece = reader.copy.content() + off + 2;
+    reader.pieceLen = dbm_SlotLength(&reader.copy, off);
+    reader.next = dbm_SlotNext(&reader.copy, off);
+    reader.current = ptr;
+    reader.skipped = 0;
+    return DBM_OK;
+}
+
+int deliver(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont) {
+    int room = req->length;
+    if (isList(sel) && sel->fcb->itemLen > 0) room = room / sel->fcb->itemLen * sel->fcb->itemLen;
+    if (room < 0) room = 0;
+    int delivered = 0;
+    for (int steps = 0;; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM; // a chain that loops
+        if (reader.pieceLen <= room) {
+            std::memcpy(req->buffer + delivered, reader.piece, reader.pieceLen);
+            delivered += reader.pieceLen;
+            room -= reader.pieceLen;
+            if (reader.next.block == 0) {
+                req->length = delivered;
+                return DBM_OK;
+            }
+            if (room == 0) {
+                req->length = delivered;
+                if (cont != nullptr && isList(sel) && reader.current.block != 0) {
+                    cont->block = reader.current.block;
+                    cont->item = reader.current.item;
+                    cont->delivered = static_cast<int16_t>(reader.skipped + reader.pieceLen);
+                }
+                return DBM_MORE;
+            }
+            int rc = loadItem(sel, reader.next);
+            if (rc != DBM_OK) {
+                req->length = 0;
+                return rc;
+            }
+            continue;
+        }
+        if (room > 0) {
+            std::memcpy(req->buffer + delivered, reader.piece, room);
+            delivered += room;
+        }
+        req->length = delivered;
+        if (cont != nullptr && isList(sel) && reader.current.block != 0) {
+            cont->block = reader.current.block;
+            cont->item = reader.current.item;
+            cont->delivered = static_cast<int16_t>(reader.skipped + room);
+        }
+        return DBM_MORE;
+    }
+}
+
+// Starts the reader at an entry part.
+void startEntry(DbmSelection *sel, const uint8_t *own, int l) {
+    reader.current = {0, 0};
+    reader.skipped = 0;
+    reader.next = {0, 0};
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+        reader.piece = own;
+        reader.pieceLen = l;
+        return;
+    }
+    DbmItemPtr t = dbm_Trailer(own, l);
+    reader.piece = own;
+    if (t.item == 0) {
+        int32_t n = MEM_GetFW(own + l - DBM_TRAILER);
+        reader.pieceLen = n < 0 ? 0 : (n > l - DBM_TRAILER ? l - DBM_TRAILER : n);
+        return;
+    }
+    reader.pieceLen = isList(sel) ? 0 : l - DBM_TRAILER;
+    reader.next = t;
+}
+
+// Appends one item into a fresh or hinted block and stores it.
+int putItem(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next, bool hint,
+            DbmItemPtr *out) {
+    static DbmBlockBuffer b;
+    int rc = dbm_ChooseBlock(sel, len + 7, hint, 0, &b);
+    if (rc != DBM_OK) return rc;
+    int item = dbm_AppendItem(&b, data, len, next);
+    rc = DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
+    if (rc != DBM_OK) return rc;
+    *out = {b.block, static_cast<uint8_t>(item)};
+    return DBM_OK;
+}
+
+int32_t avoidBlock = 0; // a block held as a working copy by DBM_DataUpd: not to be hinted
+
+int putChain(DbmSelection *sel, const uint8_t *data, int32_t length, DbmItemPtr *out) {
+    const int piece = pieceSize(sel);
+    const int32_t first = length % piece;
+    const int32_t whole = length / piece;
+    DbmItemPtr next{0, 0};
+    for (int32_t i = whole - 1; i >= 0; --i) {
+        int rc = putItem(sel, data + first + i * piece, piece, next, false, &next);
+        if (rc != DBM_OK) return rc;
+    }
+    if (first > 0) {
+        int rc = putItem(sel, data, first, next, true, &next);
+        if (rc != DBM_OK) return rc;
+    }
+    *out = next;
+    return DBM_OK;
+}
+
+// Builds the entry part for data of length n into part (L bytes); a chain for the rest is
+// written (over oldChain when there is one: *used tells). Data already checked for length.
+int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t *part,
+              DbmItemPtr oldChain, bool *used) {
+    std::memset(part, 0, l);
+    if (used) *used = false;
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+        std::memcpy(part, data, n);
+        return DBM_OK;
+    }
+    const int inl = l - DBM_TRAILER;
+    if (n <= inl) {
+        std::memcpy(part, data, n);
+        MEM_PutFW(part + inl, n);
+        return DBM_OK;
+    }
+    std::memcpy(part, data, inl);
+    DbmItemPtr ptr{0, 0};
+    DbmDataRequest rest{n - inl, nullptr, const_cast<uint8_t *>(data + inl)};
+    int rc;
+    if (oldChain.block != 0) {
+        rc = DBM_DataUpd(sel, &rest, oldChain);
+        ptr = oldChain;
+        if (used) *used = true;
+    } else {
+        rc = DBM_DataPut(sel, &rest, &ptr);
+    }
+    if (rc != DBM_OK) return rc;
+    MEM_PutFW(part + inl, ptr.block);
+    part[inl + 4] = ptr.item;
+    return DBM_OK;
+}
+
+int releaseChain(DbmSelection *sel, DbmItemPtr ptr) {
+    DbmDataRequest none{0, nullptr, nullptr};
+    return DBM_DataDel(sel, &none, ptr);
+}
+
+} // namespace
+
+// ---- Slots ----
+
+int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
+    if (hole) *hole = false;
+    if (item < 1 || item > b->count) return DBM_E_ITEM;
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    int off = 0;
+    for (int i = 1; i <= item; ++i) {
+        if (off + 2 > used) return DBM_E_ITEM;
+        int n = MEM_GetHW(c + off);
+        if (i == item) {
+            if (n == 0) {
+                if (hole) *hole = true;
+                return DBM_E_ITEM;
+            }
+            if (n <= 5 || off + n + 2 > used) return DBM_E_ITEM;
+            *offset = off;
+            return DBM_OK;
+        }
+        if (n != 0 && n <= 5) return DBM_E_ITEM;
+        off += n == 0 ? 2 : n + 2;
+    }
+    return DBM_E_ITEM;
+}
+
+int dbm_SlotLength(const DbmBlockBuffer *b, int offset) {
+    return MEM_GetHW(b->content() + offset) - 5;
+}
+
+DbmItemPtr dbm_SlotNext(const DbmBlockBuffer *b, int offset) {
+    const uint8_t *c = b->content() + offset;
+    int n = MEM_GetHW(c);
+    return {MEM_GetFW(c + n - 3), c[n + 1]};
+}
+
+void dbm_SetSlotNext(DbmBlockBuffer *b, int offset, DbmItemPtr next) {
+    uint8_t *c = b->content() + offset;
+    int n = MEM_GetHW(c);
+    MEM_PutFW(c + n - 3, next.block);
+    c[n + 1] = next.item;
+}
+
+int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPtr next) {
+    uint8_t *c = b->content() + (DBM_CONTENT_SIZE - b->freeBytes);
+    MEM_PutHW(c, length + 5);
+    std::memcpy(c + 2, data, length);
+    MEM_PutFW(c + 2 + length, next.block);
+    c[6 + length] = next.item;
+    ++b->count;
+    b->freeBytes = static_cast<int16_t>(b->freeBytes - (length + 7));
+    return b->count;
+}
+
+void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset) {
+    uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    const int n = MEM_GetHW(c + offset);
+    if (item == b->count) {
+        std::memset(c + offset, 0, n + 2);
+        --b->count;
+        b->freeBytes = static_cast<int16_t>(b->freeBytes + n + 2);
+        return;
+    }
+    // A hole: the length word stays (0), the slot's other n bytes go.
+    std::memmove(c + offset + 2, c + offset + 2 + n, used - (offset + 2 + n));
+    std::memset(c + used - n, 0, n);
+    MEM_PutHW(c + offset, 0);
+    b->freeBytes = static_cast<int16_t>(b->freeBytes + n);
+}
+
+int dbm_LiveItems(const DbmBlockBuffer *b) {
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    int off = 0, live = 0;
+    for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
+        int n = MEM_GetHW(c + off);
+        if (n != 0) ++live;
+        off += n == 0 ? 2 : n + 2;
+    }
+    return live;
+}
+
+int dbm_FetchData(DbmSelection *sel, int32_t block, DbmBlockBuffer *copy) {
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, block, &b);
+    if (rc != DBM_OK) return rc;
+    if (b->kind != 0) return DBM_E_OWNER;
+    dbm_CopyBuffer(copy, b);
+    return DBM_OK;
+}
+
+int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBlockBuffer *out) {
+    DbmFcb *f = sel->fcb;
+    if (hint && f->hintBlock != 0 && f->hintBlock != avoid && f->hintBlock != avoidBlock &&
+        f->hintFree >= need) {
+        if (dbm_FetchData(sel, f->hintBlock, out) == DBM_OK && out->freeBytes >= need &&
+            out->count < DBM_MAX_ENTRIES)
+            return DBM_OK;
+    }
+    dbm_ClearBuffer(out);
+    out->kind = 0;
+    return DBM_BufGetFree('D', sel->pool, f, out);
+}
+
+int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
+    static DbmBlockBuffer b;
+    int rc = dbm_FetchData(sel, ptr.block, &b);
+    if (rc != DBM_OK) return rc;
+    int off = 0;
+    rc = dbm_FindSlot(&b, ptr.item, &off);
+    if (rc != DBM_OK) return rc;
+    if (next) *next = dbm_SlotNext(&b, off);
+    if (dbm_LiveItems(&b) <= 1) return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
+    dbm_RemoveItem(&b, ptr.item, off);
+    return DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
+}
+
+DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {
+    const uint8_t *t = own + l - DBM_TRAILER;
+    return {MEM_GetFW(t), t[4]};
+}
+
+// ---- Chains ----
+
+int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont) {
+    if (request == nullptr || request->entry == nullptr || request->buffer == nullptr)
+        return DBM_E_ARG;
+    startEntry(sel, request->entry, dbm_Sizes(sel).l);
+    int rc = deliver(sel, request, cont);
+    if (rc < 0) request->length = 0;
+    return rc;
+}
+
+int DBM_DataNext(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont) {
+    if (request == nullptr || request->buffer == nullptr || cont == nullptr || cont->block == 0)
+        return DBM_E_CONTINUE;
+    int rc = loadItem(sel, {cont->block, static_cast<uint8_t>(cont->item)});
+    if (rc != DBM_OK) {
+        request->length = 0;
+        return rc;
+    }
+    int skip = cont->delivered;
+    if (skip < 0 || skip > reader.pieceLen) skip = reader.pieceLen;
+    reader.piece += skip;
+    reader.pieceLen -= skip;
+    reader.skipped = skip;
+    cont->block = 0;
+    cont->item = 0;
+    cont->delivered = 0;
+    rc = deliver(sel, request, cont);
+    if (rc < 0) request->length = 0;
+    return rc;
+}
+
+int DBM_DataLength(DbmSelection *sel, DbmDataRequest *request) {
+    if (request == nullptr || request->entry == nullptr) return DBM_E_ARG;
+    const int64_t limit = request->length > 0 ? int64_t(request->length) * 4 : -1;
+    startEntry(sel, request->entry, dbm_Sizes(sel).l);
+    int64_t total = reader.pieceLen;
+    DbmItemPtr next = reader.next;
+    for (int steps = 0; next.block != 0 && (limit < 0 || total <= limit); ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        int rc = loadItem(sel, next);
+        if (rc != DBM_OK) return rc;
+        total += reader.pieceLen;
+        next = reader.next;
+    }
+    request->length = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+    return DBM_OK;
+}
+
+int DBM_DataPut(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr *out) {
+    if (request == nullptr || out == nullptr || request->length <= 0 || request->buffer == nullptr)
+        return DBM_E_ARG;
+    return putChain(sel, request->buffer, request->length, out);
+}
+
+int DBM_DataDel(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr) {
+    (void)request;
+    const bool list = isList(sel);
+    for (int steps = 0; ptr.block != 0; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        DbmItemPtr next{0, 0};
+        int rc = dbm_ReleaseItem(sel, ptr, &next);
+        if (rc != DBM_OK) return rc;
+        if (list) break;
+        ptr = next;
+    }
+    return DBM_OK;
+}
+
+int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr) {
+    if (request == nullptr || request->buffer == nullptr || request->length <= 0) return DBM_E_ARG;
+    static DbmBlockBuffer w;
+    const uint8_t *data = request->buffer;
+    const int32_t n = request->length;
+    int32_t pos = 0;
+    DbmFcb *f = sel->fcb;
+    for (int steps = 0;; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        int rc = dbm_FetchData(sel, ptr.block, &w);
+        if (rc != DBM_OK) return rc;
+        int off = 0;
+        rc = dbm_FindSlot(&w, ptr.item, &off);
+        if (rc != DBM_OK) return rc;
+        if (w.block == f->hintBlock) f->hintFree = 0;
+        uint8_t *c = w.content();
+        const int used = DBM_CONTENT_SIZE - w.freeBytes;
+        const int old = dbm_SlotLength(&w, off);
+        const DbmItemPtr next = dbm_SlotNext(&w, off);
+        const int32_t left = n - pos;
+        int take;
+        bool changed = false;
+        if (left == old) {
+            take = old;
+            if (std::memcmp(c + off + 2, data + pos, take) != 0) {
+                std::memcpy(c + off + 2, data + pos, take);
+                changed = true;
+            }
+        } else if (left < old) {
+            take = left;
+            const int gap = old - left;
+            const int tail = off + 2 + old; // the 5 pointer bytes and what follows
+            std::memmove(c + tail - gap, c + tail, used - tail);
+            std::memset(c + used - gap, 0, gap);
+            std::memcpy(c + off + 2, data + pos, take);
+            MEM_PutHW(c + off, take + 5);
+            w.freeBytes = static_cast<int16_t>(w.freeBytes + gap);
+            changed = true;
+        } else {
+            int grow = left - old;
+            if (grow > w.freeBytes) grow = w.freeBytes;
+            if (old + grow > DBM_ITEM_MAX) grow = DBM_ITEM_MAX - old;
+            if (grow < 0) grow = 0;
+            const int tail = off + 2 + old;
+            std::memmove(c + tail + grow, c + tail, used - tail);
+            take = old + grow;
+            if (grow > 0 || std::memcmp(c + off + 2, data + pos, take) != 0) changed = true;
+            std::memcpy(c + off + 2, data + pos, take);
+            MEM_PutHW(c + off, take + 5);
+            w.freeBytes = static_cast<int16_t>(w.freeBytes - grow);
+        }
+        pos += take;
+        if (pos < n && next.block != 0) {
+            if (changed) {
+                rc = DBM_BufPut('D', sel->pool, f, 0, w.block, &w);
+                if (rc != DBM_OK) return rc;
+            }
+            ptr = next;
+            continue;
+        }
+        if (pos < n) {
+            // The rest becomes a new chain, stored before this item names it.
+            DbmItemPtr rest{0, 0};
+            avoidBlock = w.block;
+            rc = putChain(sel, data + pos, n - pos, &rest);
+            avoidBlock = 0;
+            if (rc != DBM_OK) return rc;
+            dbm_SetSlotNext(&w, off, rest);
+            return DBM_BufPut('D', sel->pool, f, 0, w.block, &w);
+        }
+        if (next.block != 0) {
+            dbm_SetSlotNext(&w, off, {0, 0});
+            changed = true;
+        }
+        if (changed) {
+            rc = DBM_BufPut('D', sel->pool, f, 0, w.block, &w);
+            if (rc != DBM_OK) return rc;
+        }
+        return next.block != 0 ? releaseChain(sel, next) : DBM_OK;
+    }
+}
+
+// ---- Record layer ----
+
+int DBM_RecordNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *data) {
+    if (data == nullptr || data->length == 0 || data->data == nullptr) return DBM_OK;
+    const DbmSizes s = dbm_Sizes(sel);
+    if (data->length > static_cast<uint32_t>(DBM_MAX_RECORD)) return DBM_E_ARG;
+    if (s.l > DBM_MAX_ENTRY_DATA) return DBM_E_ARG;
+    if ((sel->fcb->dataFlags & DBM_DATA_FIXED) && data->length > static_cast<uint32_t>(s.l))
+        return DBM_E_TOOLONG;
+    uint8_t part[DBM_MAX_ENTRY_DATA];
+    int rc =
+        buildPart(sel, data->data, static_cast<int32_t>(data->length), s.l, part, {0, 0}, nullptr);
+    if (rc != DBM_OK) return rc;
+    path->data = part;
+    rc = op == 'L' ? DBM_IndexLoad(sel, path) : DBM_IndexPut(sel, path);
+    path->data = nullptr;
+    return rc;
+}
+
+int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *data) {
+    const DbmSizes s = dbm_Sizes(sel);
+    if (s.l > DBM_MAX_ENTRY_DATA) return DBM_E_ARG;
+    const bool fixed = (sel->fcb->dataFlags & DBM_DATA_FIXED) != 0;
+    const int32_t n =
+        data == nullptr || data->data == nullptr ? 0 : static_cast<int32_t>(data->length);
+    if (data != nullptr && data->length > static_cast<uint32_t>(DBM_MAX_RECORD)) return DBM_E_ARG;
+    if (fixed && n > s.l) return DBM_E_TOOLONG;
+    uint8_t stored[DBM_MAX_ENTRY_DATA];
+    std::memcpy(stored, path->own, s.l);
+
+    // The stored data, read whole.
+    DbmDataRequest len{0, stored, nullptr};
+    int rc = DBM_DataLength(sel, &len);
+    if (rc != DBM_OK) return rc;
+    // The buffer takes the stored length, also one above DATALEN (lowered since, or written
+    // before): such a record must stay updatable and deletable.
+    std::vector<uint8_t> old;
+    try {
+        old.resize(static_cast<size_t>(len.length) + 1);
+    } catch (...) {
+        return DBM_E_MEMORY;
+    }
+    DbmDataRequest get{len.length, stored, old.data()};
+    rc = DBM_DataGet(sel, &get, nullptr);
+    if (rc != DBM_OK) return rc < 0 ? rc : DBM_E_INDEX;
+
+    if ((op == 'W' || op == 'L') && sel->pool->mode != 'R') return DBM_E_EXISTS;
+    if (fixed) {
+        uint8_t part[DBM_MAX_ENTRY_DATA] = {};
+        if (n > 0) std::memcpy(part, data->data, n);
+        if (n > 0 && std::memcmp(part, stored, s.l) == 0) return DBM_OK;
+    } else if (n == get.length && n > 0 && std::memcmp(old.data(), data->data, n) == 0) {
+        return DBM_OK;
+    }
+    DbmItemPtr chain{0, 0};
+    if (!fixed) {
+        DbmItemPtr t = dbm_Trailer(stored, s.l);
+        if (t.item != 0) chain = t;
+    }
+    if (n == 0 || op == 'D') {
+        rc = DBM_IndexDel(sel, path);
+        if (rc != DBM_OK) return rc;
+        return chain.block != 0 ? releaseChain(sel, chain) : DBM_OK;
+    }
+    uint8_t part[DBM_MAX_ENTRY_DATA];
+    bool used = false;
+    rc = buildPart(sel, data->data, n, s.l, part, chain, &used);
+    if (rc != DBM_OK) return rc;
+    if (std::memcmp(part, stored, s.l) != 0) {
+        path->data = part;
+        rc = DBM_IndexUpd(sel, path);
+        path->data = nullptr;
+        if (rc != DBM_OK) return rc;
+    }
+    if (chain.block != 0 && !used) return releaseChain(sel, chain);
+    return DBM_OK;
+}

@@ -1,0 +1,319 @@
+// Id lists in storage: under each key of a list file a list of ITEMLEN-byte items in
+// descending order of their value bytes.
+//
+// List item (ITEMLEN bytes, 2 to 64; 4 for record ids):
+//   0      1          repeat count: 0 = present once, +1 for each further insert, at most 254
+//   1      ITEMLEN-1  the value (for ids the low 3 bytes of the 4-byte big-endian id)
+// Forms of the list under one key (the file's own entry part, L bytes):
+//   fixed data:       the entry part holds the one item (one value per key)
+//   variable, inline: items in the first L-5 bytes, trailer = 4-byte length, 0 byte
+//   variable, chain:  the first L-5 bytes zero, trailer = block (4) and item (1) of the first
+//                     run; a run is a data item (see dbm_data.cpp) holding a descending
+//                     sequence of items, at most 2021 bytes; runs are chained in descending
+//                     order through their next pointers.
+// A new run goes into the file's hint block only when it is the list's only run and smaller
+// than 1010 bytes; otherwise into a free block. New runs are stored before the entry or run
+// that names them; a run is released only after nothing names it.
+#include "server/foundation/storage/dbm_internal.h"
+
+#include <cstring>
+#include <vector>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+constexpr int MAX_COUNT = 254;
+constexpr int HINT_LIMIT = 1010;
+
+struct Work {
+    DbmSelection *sel;
+    DbmKeyPath *path;
+    DbmSizes s;
+    int il;                           // ITEMLEN
+    uint8_t part[DBM_MAX_ENTRY_DATA]; // copy of the entry part
+    uint8_t item[64];                 // the value as an item (repeat count 0)
+};
+
+DbmBlockBuffer runBlock;   // block of the current run (working copy)
+DbmBlockBuffer otherBlock; // block of a new run or of the previous run
+
+int maxRun(int il) {
+    return DBM_ITEM_MAX / il * il;
+}
+
+// Descending search: 1 found at *place; 0 with *place where the value goes.
+int searchRun(const uint8_t *items, int n, int il, const uint8_t *value, int *place) {
+    int low = 0, high = n - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        int cmp = std::memcmp(items + mid * il + 1, value + 1, il - 1);
+        if (cmp == 0) {
+            *place = mid;
+            return 1;
+        }
+        if (cmp > 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    *place = low;
+    return 0;
+}
+
+int writeEntry(Work &w) {
+    w.path->data = w.part;
+    int rc = DBM_IndexUpd(w.sel, w.path);
+    w.path->data = nullptr;
+    return rc;
+}
+
+void setInline(Work &w, const uint8_t *items, int len) {
+    std::memset(w.part, 0, w.s.l);
+    std::memcpy(w.part, items, len);
+    MEM_PutFW(w.part + w.s.l - DBM_TRAILER, len);
+}
+
+void setChain(Work &w, DbmItemPtr p) {
+    std::memset(w.part, 0, w.s.l);
+    MEM_PutFW(w.part + w.s.l - DBM_TRAILER, p.block);
+    w.part[w.s.l - 1] = p.item;
+}
+
+// Replaces the data of the slot at off with len bytes; the caller checked the room.
+int setRun(DbmBlockBuffer *b, int off, const uint8_t *bytes, int len) {
+    uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    const int old = MEM_GetHW(c + off) - 5;
+    const int delta = len - old;
+    if (b->freeBytes - delta < 0) return DBM_E_OVERFLOW;
+    const int tail = off + 2 + old;
+    std::memmove(c + tail + delta, c + tail, used - tail);
+    if (delta < 0) std::memset(c + used + delta, 0, -delta);
+    std::memcpy(c + off + 2, bytes, len);
+    MEM_PutHW(c + off, len + 5);
+    b->freeBytes = static_cast<int16_t>(b->freeBytes - delta);
+    return DBM_OK;
+}
+
+// Writes a new run (bytes, next) into a chosen block; *out its pointer.
+int newRun(Work &w, const uint8_t *bytes, int len, DbmItemPtr next, bool onlyRun, int32_t avoid,
+           DbmItemPtr *out) {
+    int rc = dbm_ChooseBlock(w.sel, len + 7, onlyRun && len < HINT_LIMIT, avoid, &otherBlock);
+    if (rc != DBM_OK) return rc;
+    int item = dbm_AppendItem(&otherBlock, bytes, len, next);
+    rc = DBM_BufPut('D', w.sel->pool, w.sel->fcb, 0, otherBlock.block, &otherBlock);
+    if (rc != DBM_OK) return rc;
+    *out = {otherBlock.block, static_cast<uint8_t>(item)};
+    return DBM_OK;
+}
+
+// Points the previous run (or, for the first run, the entry) to target.
+int relink(Work &w, DbmItemPtr prev, DbmItemPtr target) {
+    if (prev.block == 0) {
+        setChain(w, target);
+        return writeEntry(w);
+    }
+    int rc = dbm_FetchData(w.sel, prev.block, &otherBlock);
+    if (rc != DBM_OK) return rc;
+    int off = 0;
+    rc = dbm_FindSlot(&otherBlock, prev.item, &off);
+    if (rc != DBM_OK) return rc;
+    dbm_SetSlotNext(&otherBlock, off, target);
+    return DBM_BufPut('D', w.sel->pool, w.sel->fcb, 0, otherBlock.block, &otherBlock);
+}
+
+int release(Work &w, DbmItemPtr p) {
+    return dbm_ReleaseItem(w.sel, p, nullptr);
+}
+
+int changeFixed(Work &w, char op) {
+    uint8_t *it = w.part;
+    if (std::memcmp(it + 1, w.item + 1, w.il - 1) != 0) {
+        if (op == 'D') return DBM_NOTFOUND;
+        return DBM_E_TOOLONG;
+    }
+    if (op == 'D') {
+        if (it[0] == 0) return DBM_IndexDel(w.sel, w.path);
+        --it[0];
+        return writeEntry(w);
+    }
+    if (it[0] >= MAX_COUNT) return DBM_OK;
+    ++it[0];
+    return writeEntry(w);
+}
+
+int changeInline(Work &w, char op, int len) {
+    const int il = w.il, inl = w.s.l - DBM_TRAILER;
+    if (len < 0 || len > inl || len % il != 0) return DBM_E_ITEM;
+    uint8_t items[DBM_MAX_ENTRY_DATA + 64];
+    std::memcpy(items, w.part, len);
+    const int n = len / il;
+    int place = 0;
+    if (searchRun(items, n, il, w.item, &place)) {
+        uint8_t *it = items + place * il;
+        if (op == 'D') {
+            if (it[0] > 0) {
+                --it[0];
+            } else {
+                std::memmove(it, it + il, (n - place - 1) * il);
+                len -= il;
+                if (len == 0) return DBM_IndexDel(w.sel, w.path);
+            }
+        } else {
+            if (it[0] >= MAX_COUNT) return DBM_OK;
+            ++it[0];
+        }
+        setInline(w, items, len);
+        return writeEntry(w);
+    }
+    if (op == 'D') return DBM_NOTFOUND;
+    std::memmove(items + (place + 1) * il, items + place * il, (n - place) * il);
+    std::memcpy(items + place * il, w.item, il);
+    len += il;
+    if (len <= inl) {
+        setInline(w, items, len);
+        return writeEntry(w);
+    }
+    // The list leaves the entry: its items become the first run.
+    DbmItemPtr p{0, 0};
+    int rc = newRun(w, items, len, {0, 0}, true, 0, &p);
+    if (rc != DBM_OK) return rc;
+    setChain(w, p);
+    return writeEntry(w);
+}
+
+int changeChain(Work &w, char op, DbmItemPtr first) {
+    const int il = w.il, inl = w.s.l - DBM_TRAILER;
+    DbmItemPtr prev{0, 0}, cur = first, next{0, 0};
+    int off = 0, runLen = 0, n = 0, place = 0;
+    bool hit = false;
+    for (int steps = 0;; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        int rc = dbm_FetchData(w.sel, cur.block, &runBlock);
+        if (rc != DBM_OK) return rc;
+        bool hole = false;
+        rc = dbm_FindSlot(&runBlock, cur.item, &off, &hole);
+        if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
+        runLen = dbm_SlotLength(&runBlock, off);
+        if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
+        n = runLen / il;
+        next = dbm_SlotNext(&runBlock, off);
+        hit = searchRun(runBlock.content() + off + 2, n, il, w.item, &place) != 0;
+        if (hit || place < n || next.block == 0) break;
+        prev = cur;
+        cur = next;
+    }
+    uint8_t *items = runBlock.content() + off + 2;
+    const bool only = prev.block == 0 && next.block == 0;
+    DbmPool *pool = w.sel->pool;
+    DbmFcb *f = w.sel->fcb;
+    if (hit) {
+        uint8_t *it = items + place * il;
+        if (op != 'D') {
+            if (it[0] >= MAX_COUNT) return DBM_OK;
+            ++it[0];
+            return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+        }
+        if (it[0] > 0) {
+            --it[0];
+            return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+        }
+        std::vector<uint8_t> rest(items, items + runLen);
+        rest.erase(rest.begin() + place * il, rest.begin() + (place + 1) * il);
+        const int len = runLen - il;
+        if (len == 0) {
+            if (only) {
+                int rc = DBM_IndexDel(w.sel, w.path);
+                if (rc != DBM_OK) return rc;
+                return release(w, cur);
+            }
+            int rc = relink(w, prev, next);
+            if (rc != DBM_OK) return rc;
+            return release(w, cur);
+        }
+        if (only && len <= inl) {
+            setInline(w, rest.data(), len);
+            int rc = writeEntry(w);
+            if (rc != DBM_OK) return rc;
+            return release(w, cur);
+        }
+        int rc = setRun(&runBlock, off, rest.data(), len);
+        if (rc != DBM_OK) return rc;
+        return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+    }
+    if (op == 'D') return DBM_NOTFOUND;
+    std::vector<uint8_t> merged(items, items + runLen);
+    merged.insert(merged.begin() + place * il, w.item, w.item + il);
+    const int len = runLen + il;
+    if (len <= maxRun(il) && runBlock.freeBytes >= il) {
+        int rc = setRun(&runBlock, off, merged.data(), len);
+        if (rc != DBM_OK) return rc;
+        return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+    }
+    if (len <= maxRun(il)) {
+        // The block is full: the run moves to another block.
+        DbmItemPtr moved{0, 0};
+        int rc = newRun(w, merged.data(), len, next, only, runBlock.block, &moved);
+        if (rc != DBM_OK) return rc;
+        rc = relink(w, prev, moved);
+        if (rc != DBM_OK) return rc;
+        return release(w, cur);
+    }
+    // A full run splits: the first half stays, the second half follows it as a new run.
+    const int half = n / 2;
+    const int firstLen = (half + (place < half ? 1 : 0)) * il;
+    DbmItemPtr second{0, 0};
+    int rc =
+        newRun(w, merged.data() + firstLen, len - firstLen, next, false, runBlock.block, &second);
+    if (rc != DBM_OK) return rc;
+    rc = setRun(&runBlock, off, merged.data(), firstLen);
+    if (rc != DBM_OK) return rc;
+    dbm_SetSlotNext(&runBlock, off, second);
+    return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+}
+
+bool setup(Work &w, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value) {
+    w.sel = sel;
+    w.path = path;
+    w.s = dbm_Sizes(sel);
+    w.il = sel->fcb->itemLen;
+    if (w.il < 2 || w.il > 64 || w.s.l > DBM_MAX_ENTRY_DATA) return false;
+    if (value == nullptr || value->data == nullptr || value->length < uint32_t(w.il)) return false;
+    std::memcpy(w.item, value->data, w.il);
+    w.item[0] = 0;
+    return true;
+}
+
+} // namespace
+
+int DBM_ListNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value) {
+    if (op == 'D') return DBM_OK;
+    Work w;
+    if (!setup(w, sel, path, value)) return DBM_E_ARG;
+    std::memset(w.part, 0, w.s.l);
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+        std::memcpy(w.part, w.item, w.il <= w.s.l ? w.il : w.s.l);
+    } else if (w.s.l - DBM_TRAILER >= w.il) {
+        setInline(w, w.item, w.il);
+    } else {
+        DbmItemPtr p{0, 0};
+        int rc = newRun(w, w.item, w.il, {0, 0}, true, 0, &p);
+        if (rc != DBM_OK) return rc;
+        setChain(w, p);
+    }
+    path->data = w.part;
+    int rc = op == 'L' ? DBM_IndexLoad(sel, path) : DBM_IndexPut(sel, path);
+    path->data = nullptr;
+    return rc;
+}
+
+int DBM_ListOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value) {
+    Work w;
+    if (!setup(w, sel, path, value)) return DBM_E_ARG;
+    std::memcpy(w.part, path->own, w.s.l);
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) return changeFixed(w, op);
+    DbmItemPtr t = dbm_Trailer(w.part, w.s.l);
+    if (t.item == 0) return changeInline(w, op, MEM_GetFW(w.part + w.s.l - DBM_TRAILER));
+    return changeChain(w, op, t);
+}

@@ -1,0 +1,290 @@
+// Journal: the exact bytes of each operation's entries, what is not journaled, the size
+// limit, and replaying a journal onto a restored copy of a pool (also after changes that
+// failed, and from a recovery point taken within the same second as later changes).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int RECS = 40; // record file, key 4, 16 inline
+constexpr int LIST = 41; // list file, key 8
+constexpr int MAIN = 42; // main file with key 6 and a data sub file
+constexpr int SUB = 43;
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-journal-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+        save = dir + "/save";
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        open('U');
+        ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 16, 'F', 32767, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", LIST, 'L', 8, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateMainFile("LIB", MAIN, 'D', 6, 0, 'F'), 0);
+        ASSERT_EQ(DBM_CreateSubFile("LIB", SUB, 'D', MAIN, 20, 1000, ' '), 0);
+    }
+    void TearDown() override {
+        DBM_TestFailWrites(-1);
+        DBM_TestFailJournal(-1);
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+    void open(char mode) { ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), mode, ' '), 0); }
+    Bytes journal() {
+        std::ifstream in(save, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir, path, save;
+};
+
+Bytes be(int32_t v, int n) {
+    Bytes b(n);
+    for (int i = n - 1; i >= 0; --i, v >>= 8)
+        b[i] = static_cast<uint8_t>(v & 0xFF);
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes text(const std::string &s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// An entry as written, with the time key taken from the journal itself.
+Bytes entry(int32_t time, int file, int op, int kind, const Bytes &key, const Bytes &data) {
+    return cat({be(time, 4), be(0, 4), text("LIB"), Bytes{0}, be(file, 2), Bytes{0},
+                Bytes{static_cast<uint8_t>(op)}, Bytes{static_cast<uint8_t>(kind)},
+                Bytes{static_cast<uint8_t>(key.size())}, be(static_cast<int32_t>(data.size()), 4),
+                key, data});
+}
+
+Bytes outcome(int32_t time, int file, int op, int result) {
+    return entry(time, file, op, 2, {}, be(result, 4));
+}
+
+int change(char op, int file, Bytes key, Bytes data) {
+    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
+    DbmDatum d{static_cast<uint32_t>(data.size()), data.data()};
+    switch (op) {
+    case 'W':
+        return DBM_Insert("LIB", file, &k, &d);
+    case 'L':
+        return DBM_Load("LIB", file, &k, &d);
+    case 'U':
+        return DBM_Update("LIB", file, &k, &d);
+    case 'D':
+        return DBM_Delete("LIB", file, &k);
+    case 'I':
+        return DBM_ListIns("LIB", file, &k, &d);
+    case 'J':
+        return DBM_ListLoad("LIB", file, &k, &d);
+    case 'X':
+        return DBM_ListDel("LIB", file, &k, &d);
+    case 'F':
+        return DBM_DeleteFile("LIB", file);
+    default:
+        return -1;
+    }
+}
+
+TEST_F(JournalTest, ExactBytesOfEachOperation) {
+    // Without a save file nothing is written.
+    ASSERT_EQ(change('W', RECS, be(1, 4), text("abc")), 0);
+    EXPECT_FALSE(fs::exists(save));
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    Bytes k8 = text("termterm"), id = be(77, 4), k6 = text("subkey");
+    struct Row {
+        char op;
+        int file;
+        Bytes key, data;
+        int code;      // journal operation code
+        bool keyed;    // key and data in the entry
+        Bytes written; // data bytes in the entry
+    } rows[] = {
+        {'W', RECS, be(2, 4), text("hello"), 1, true, text("hello")},
+        {'U', RECS, be(2, 4), text("hello, world"), 3, true, text("hello, world")},
+        {'L', RECS, be(3, 4), text("x"), 1, true, text("x")},
+        {'D', RECS, be(3, 4), {}, 4, true, {}},
+        {'I', LIST, k8, id, 2, true, id},
+        {'J', LIST, k8, be(78, 4), 2, true, be(78, 4)},
+        {'X', LIST, k8, id, 5, true, id},
+        {'W', SUB, k6, text("in the sub file"), 1, true, text("in the sub file")},
+        {'F', RECS, {}, {}, 6, false, {}},
+    };
+    for (const Row &r : rows) {
+        size_t before = journal().size();
+        int32_t t0 = static_cast<int32_t>(UTI_TimeKey());
+        ASSERT_EQ(change(r.op, r.file, r.key, r.data), 0) << r.op;
+        int32_t t1 = static_cast<int32_t>(UTI_TimeKey());
+        Bytes all = journal();
+        Bytes got(all.begin() + before, all.end());
+        ASSERT_GE(got.size(), 4u);
+        int32_t t = MEM_GetFW(got.data());
+        EXPECT_GE(t, t0);
+        EXPECT_LE(t, t1);
+        Bytes want = cat({entry(t, r.file, r.code, 1, r.keyed ? r.key : Bytes{}, r.written),
+                          outcome(t, r.file, r.code, 0)});
+        EXPECT_EQ(got, want) << "operation " << r.op;
+    }
+    // A commit entry: time key set, every other byte 0.
+    size_t before = journal().size();
+    ASSERT_EQ(DBM_Commit("LIB"), 0);
+    Bytes all = journal();
+    Bytes got(all.begin() + before, all.end());
+    ASSERT_EQ(got.size(), 22u);
+    EXPECT_NE(MEM_GetFW(got.data()), 0);
+    EXPECT_EQ(MEM_Test(got.data() + 4, 18), 0);
+}
+
+TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(change('W', RECS, be(1, 4), text("abc")), 0);
+    size_t size = journal().size();
+    struct Row {
+        char op;
+        Bytes key, data;
+        int rc;
+    } rows[] = {
+        {'W', be(1, 4), text("again"), -232},     // insert over an existing key
+        {'U', be(9, 4), text("missing"), 1},      // update of a missing key
+        {'D', be(9, 4), {}, 1},                   // delete of a missing key
+        {'W', be(2, 4), Bytes(32768, 'x'), -234}, // longer than 32,767 bytes
+        {'W', be(16777216, 4), text("x"), -234},  // beyond the id limit
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(change(r.op, RECS, r.key, r.data), r.rc) << r.op;
+    EXPECT_EQ(journal().size(), size);
+    // A list delete that finds nothing is journaled with its outcome 1.
+    ASSERT_EQ(change('I', LIST, text("termterm"), be(5, 4)), 0);
+    ASSERT_EQ(change('X', LIST, text("termterm"), be(6, 4)), 1);
+    Bytes all = journal();
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 4), 1);
+}
+
+TEST_F(JournalTest, SizeLimit) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    { std::ofstream f(save, std::ios::binary); }
+    ASSERT_EQ(truncate(save.c_str(), 2147481590), 0); // sparse
+    EXPECT_EQ(change('W', RECS, be(1, 4), be(5, 4)), -229);
+    EXPECT_EQ(fs::file_size(save), 2147481590u);
+    Bytes k = be(1, 4);
+    DbmDatum kd{4, k.data()};
+    EXPECT_EQ(DBM_Read("LIB", RECS, &kd, nullptr, nullptr), 1); // the pool is not changed
+    ASSERT_EQ(truncate(save.c_str(), 0), 0);
+}
+
+// The content of every file: records by key, lists as their items.
+std::map<std::string, std::string> content() {
+    std::map<std::string, std::string> all;
+    for (int file : {RECS, LIST, SUB}) {
+        int k = file == RECS ? 4 : file == LIST ? 8 : 6;
+        Bytes key(k, 0), buf(40000);
+        DbmDatum kd{static_cast<uint32_t>(k), key.data()};
+        DbmDatum d{static_cast<uint32_t>(buf.size()), buf.data()};
+        DbmCursor cur{};
+        int rc = DBM_Set("LIB", file, &kd, &cur, &d, nullptr);
+        while (rc == 0) {
+            all[std::to_string(file) + ":" + std::string(key.begin(), key.end())] =
+                std::string(buf.begin(), buf.begin() + d.length);
+            d.length = static_cast<uint32_t>(buf.size());
+            rc = DBM_Get("LIB", file, &kd, &cur, &d, nullptr);
+        }
+        EXPECT_EQ(rc, 3);
+    }
+    return all;
+}
+
+TEST_F(JournalTest, ReplayOntoRestoredCopy) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    std::mt19937 rng(41);
+    std::printf("replay: seed 41\n");
+    auto randomChange = [&](int i) {
+        int what = rng() % 10;
+        uint32_t id = 1 + rng() % 40;
+        Bytes term = text("term000" + std::to_string(rng() % 5));
+        Bytes data(1 + rng() % (rng() % 4 == 0 ? 9000 : 60), static_cast<uint8_t>('a' + i % 26));
+        if (what < 3) return change(rng() % 2 ? 'W' : 'L', RECS, be(id, 4), data);
+        if (what < 5) return change('U', RECS, be(id, 4), data);
+        if (what < 6) return change('D', RECS, be(id, 4), {});
+        if (what < 8) return change('I', LIST, term, be(1 + rng() % 700, 4));
+        if (what < 9) return change('X', LIST, term, be(1 + rng() % 700, 4));
+        return change('W', SUB, text("sub" + std::to_string(id % 100 + 100)), data);
+    };
+    for (int i = 0; i < 100; ++i)
+        randomChange(i);
+
+    // The save: the pool files copied while closed, the recovery point is a journal position.
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/backup");
+    open('U');
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    int64_t point = 0;
+    ASSERT_EQ(DBM_JournalPosition("LIB", &point), 0);
+    EXPECT_EQ(point, static_cast<int64_t>(journal().size()));
+
+    int failed = 0, noOutcome = 0;
+    for (int i = 0; i < 400; ++i) {
+        int mode = rng() % 25;
+        if (mode == 0) {
+            // A pool write fails at once: the change fails after its entry was written.
+            DBM_TestFailWrites(0);
+            int rc = randomChange(i);
+            DBM_TestFailWrites(-1);
+            if (rc < 0) ++failed;
+        } else if (mode == 1) {
+            // The outcome cannot be written: the change took effect, its entry stands alone.
+            DBM_TestFailJournal(1);
+            int rc = randomChange(i);
+            DBM_TestFailJournal(-1);
+            if (rc == -229) ++noOutcome;
+        } else if (mode == 2 && i > 200) {
+            ASSERT_EQ(change('F', LIST, {}, {}), 0);
+        } else {
+            randomChange(i);
+        }
+    }
+    std::printf("  %d failed changes, %d without outcome\n", failed, noOutcome);
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(noOutcome, 0);
+    const auto live = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // Restore and replay from the recovery point in mode 'R' without a journal.
+    fs::copy_file(dir + "/backup", path, fs::copy_options::overwrite_existing);
+    open('R');
+    int64_t end = 0;
+    int32_t applied = 0;
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), point, &end, &applied), 0);
+    EXPECT_EQ(end, static_cast<int64_t>(journal().size()));
+    EXPECT_GT(applied, 150);
+    EXPECT_EQ(content(), live);
+    DbmCheckReport rep;
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.strayItems, 0);
+}
+
+} // namespace

@@ -1,0 +1,352 @@
+// Id lists in storage: a randomized run of DBM_ListIns/ListLoad/ListDel against a multiset
+// (repeat counts capped at 254, lists moving between inline and chained forms, run splits)
+// with the walker after every batch, and the layouts of the forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int L13 = 20; // list file, key 4, 8 bytes inline + 5: two ids inline
+constexpr int L5 = 21;  // list file without inline room: every list is chained
+constexpr int LFX = 22; // fixed list file: one id per key
+
+using Ids = std::map<uint32_t, int>; // id -> repeat count
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-list-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", L13, 'L', 4, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", L5, 'L', 4, 0, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", LFX, 'L', 4, 4, 'F', 4, 'F'), 0);
+    }
+    void TearDown() override {
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+    void checkPool() {
+        DbmCheckReport rep;
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        EXPECT_EQ(rep.unreachable, 0);
+        EXPECT_EQ(rep.strayItems, 0);
+    }
+    std::string dir, path;
+};
+
+int listOp(char op, int file, uint32_t key, uint32_t id) {
+    uint8_t k[4], v[4];
+    MEM_PutFW(k, static_cast<int32_t>(key));
+    MEM_PutFW(v, static_cast<int32_t>(id));
+    DbmDatum kd{4, k}, vd{4, v};
+    if (op == 'D') return DBM_ListDel("LIB", file, &kd, &vd);
+    if (op == 'L') return DBM_ListLoad("LIB", file, &kd, &vd);
+    return DBM_ListIns("LIB", file, &kd, &vd);
+}
+
+// The list under key read with a buffer of `buffer` bytes and DBM_Next; 1 when absent.
+int readList(int file, uint32_t key, Ids *out, size_t buffer = 40,
+             std::vector<uint32_t> *order = nullptr) {
+    out->clear();
+    uint8_t k[4];
+    MEM_PutFW(k, static_cast<int32_t>(key));
+    DbmDatum kd{4, k};
+    std::vector<uint8_t> buf(buffer);
+    DbmDatum d{static_cast<uint32_t>(buffer), buf.data()};
+    DbmContinuation cont{};
+    int rc = DBM_Read("LIB", file, &kd, &d, &cont);
+    uint32_t last = 0xFFFFFFFF;
+    for (;;) {
+        if (rc < 0 || rc == 1) return rc;
+        EXPECT_EQ(d.length % 4, 0u);
+        for (uint32_t i = 0; i < d.length; i += 4) {
+            uint32_t id = (buf[i + 1] << 16) | (buf[i + 2] << 8) | buf[i + 3];
+            EXPECT_LT(id, last) << "descending";
+            last = id;
+            (*out)[id] = buf[i];
+            if (order) order->push_back(id);
+        }
+        if (rc == 0) return 0;
+        EXPECT_EQ(rc, 2);
+        d.length = static_cast<uint32_t>(buffer);
+        rc = DBM_Next("LIB", file, &d, &cont);
+    }
+}
+
+TEST_F(ListTest, RandomizedAgainstMultiset) {
+    struct Run {
+        uint32_t seed;
+        int file;
+        int keys;
+        uint32_t ids;
+    } runs[] = {{21, L13, 4, 4000}, {22, L5, 4, 4000}, {23, L13, 40, 60}};
+    for (const Run &run : runs) {
+        std::printf("lists: seed %u file %d\n", run.seed, run.file);
+        std::mt19937 rng(run.seed);
+        std::map<uint32_t, Ids> model;
+        size_t longest = 0;
+        for (int batch = 0; batch < 30; ++batch) {
+            for (int i = 0; i < 300; ++i) {
+                // A skewed key choice makes some lists long (runs split) and others short.
+                uint32_t key = 1 + std::min<uint32_t>(rng() % run.keys, rng() % run.keys);
+                Ids &ids = model[key];
+                int what = rng() % 20;
+                uint32_t id;
+                if (what < 2 && !ids.empty()) {
+                    id = ids.begin()->first; // the same id again: repeat counts
+                } else {
+                    id = 1 + rng() % run.ids;
+                }
+                bool del = batch >= 20 ? what < 13 : what < 6;
+                if (del) {
+                    if (!ids.empty() && rng() % 3 != 0) {
+                        auto it = ids.begin();
+                        std::advance(it, rng() % ids.size());
+                        id = it->first;
+                    }
+                    int rc = listOp('D', run.file, key, id);
+                    auto it = ids.find(id);
+                    if (it == ids.end()) {
+                        ASSERT_EQ(rc, 1) << key << " " << id;
+                    } else {
+                        ASSERT_EQ(rc, 0);
+                        if (it->second > 0)
+                            --it->second;
+                        else
+                            ids.erase(it);
+                    }
+                } else {
+                    ASSERT_EQ(listOp(what % 2 ? 'L' : 'W', run.file, key, id), 0);
+                    auto it = ids.find(id);
+                    if (it == ids.end())
+                        ids[id] = 0;
+                    else if (it->second < 254)
+                        ++it->second;
+                }
+                if (ids.empty()) model.erase(key);
+            }
+            checkPool();
+            for (auto &[key, ids] : model)
+                longest = std::max(longest, ids.size());
+            for (int key = 1; key <= run.keys + 1; ++key) {
+                Ids got;
+                // Buffers hold at least an inline list (8 bytes): a continuation names a run.
+                int rc = readList(run.file, key, &got, 4 * (2 + rng() % 30));
+                if (model.count(key)) {
+                    ASSERT_EQ(rc, 0) << key;
+                    ASSERT_EQ(got, model[key]) << "key " << key << " batch " << batch;
+                } else {
+                    ASSERT_EQ(rc, 1) << key;
+                }
+            }
+        }
+        DbmCheckReport rep;
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        std::printf("  longest list %zu ids, %d runs at the end\n", longest, rep.items);
+        if (run.ids > 1000) {
+            EXPECT_GT(longest, 900u); // lists of several runs (505 ids fill one)
+        }
+        ASSERT_EQ(DBM_DeleteFile("LIB", run.file), 0);
+        checkPool();
+    }
+}
+
+TEST_F(ListTest, RepeatCountsAndOrder) {
+    Ids got;
+    // Three inserts and two deletes leave the id with count 0; a third delete removes it, a
+    // fourth finds nothing.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(listOp('W', L13, 1, 77), 0);
+    ASSERT_EQ(listOp('W', L13, 1, 5), 0);
+    ASSERT_EQ(listOp('D', L13, 1, 77), 0);
+    ASSERT_EQ(listOp('D', L13, 1, 77), 0);
+    ASSERT_EQ(readList(L13, 1, &got), 0);
+    EXPECT_EQ(got, (Ids{{5, 0}, {77, 0}}));
+    ASSERT_EQ(listOp('D', L13, 1, 77), 0);
+    ASSERT_EQ(listOp('D', L13, 1, 77), 1);
+    // 300 inserts keep the count at 254.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(listOp('W', L13, 2, 9), 0);
+    ASSERT_EQ(readList(L13, 2, &got), 0);
+    EXPECT_EQ(got, (Ids{{9, 254}}));
+    // 900, 500 and 100 read back in that order.
+    std::vector<uint32_t> order;
+    for (uint32_t id : {500u, 100u, 900u})
+        ASSERT_EQ(listOp('W', L5, 3, id), 0);
+    ASSERT_EQ(readList(L5, 3, &got, 40, &order), 0);
+    EXPECT_EQ(order, (std::vector<uint32_t>{900, 500, 100}));
+    // Deleting the only id deletes the key.
+    ASSERT_EQ(listOp('W', L13, 4, 1), 0);
+    ASSERT_EQ(listOp('D', L13, 4, 1), 0);
+    EXPECT_EQ(readList(L13, 4, &got), 1);
+    // A fixed list file holds one value per key.
+    ASSERT_EQ(listOp('W', LFX, 5, 12), 0);
+    ASSERT_EQ(listOp('W', LFX, 5, 12), 0);
+    EXPECT_EQ(listOp('W', LFX, 5, 13), -214);
+    EXPECT_EQ(listOp('D', LFX, 5, 13), 1);
+    ASSERT_EQ(readList(LFX, 5, &got), 0);
+    EXPECT_EQ(got, (Ids{{12, 1}}));
+    ASSERT_EQ(listOp('D', LFX, 5, 12), 0);
+    ASSERT_EQ(listOp('D', LFX, 5, 12), 0);
+    EXPECT_EQ(readList(LFX, 5, &got), 1);
+    checkPool();
+}
+
+TEST_F(ListTest, InlineAndChainedForms) {
+    DbmSelection sel;
+    auto entry = [&](uint32_t key) {
+        uint8_t k[4];
+        MEM_PutFW(k, static_cast<int32_t>(key));
+        DbmKeyPath p{};
+        p.key = k;
+        EXPECT_EQ(DBM_Select("LIB", L13, &sel), 0);
+        EXPECT_EQ(DBM_IndexGet(&sel, &p), 0);
+        return std::vector<uint8_t>(p.own, p.own + 13);
+    };
+    ASSERT_EQ(listOp('W', L13, 1, 10), 0);
+    ASSERT_EQ(listOp('W', L13, 1, 20), 0);
+    std::vector<uint8_t> e = entry(1);
+    EXPECT_EQ(MEM_GetFW(e.data() + 8), 8); // two ids inline
+    EXPECT_EQ(e[12], 0);
+    ASSERT_EQ(listOp('W', L13, 1, 30), 0); // the third moves the list into a run of 12 bytes
+    e = entry(1);
+    EXPECT_NE(e[12], 0);
+    EXPECT_EQ(MEM_Test(e.data(), 8), 0); // inline area cleared
+    DbmBlockBuffer *b = nullptr;
+    ASSERT_EQ(DBM_BufGet('D', sel.pool, sel.fcb, 0, MEM_GetFW(e.data() + 8), &b), 0);
+    EXPECT_EQ(MEM_GetHW(b->content()), 12 + 5);
+    ASSERT_EQ(listOp('D', L13, 1, 20), 0); // back to 8 bytes: inline again, run released
+    e = entry(1);
+    EXPECT_EQ(MEM_GetFW(e.data() + 8), 8);
+    EXPECT_EQ(e[12], 0);
+    checkPool();
+
+    // Reading with a 40-byte buffer delivers 10 items per call; a 10-byte buffer 8 bytes.
+    for (uint32_t id = 1; id <= 25; ++id)
+        ASSERT_EQ(listOp('W', L13, 2, id), 0);
+    uint8_t k[4];
+    MEM_PutFW(k, 2);
+    DbmDatum kd{4, k};
+    uint8_t buf[40];
+    DbmDatum d{40, buf};
+    DbmContinuation cont{};
+    ASSERT_EQ(DBM_Read("LIB", L13, &kd, &d, &cont), 2);
+    EXPECT_EQ(d.length, 40u);
+    EXPECT_NE(cont.block, 0);
+    d.length = 40;
+    ASSERT_EQ(DBM_Next("LIB", L13, &d, &cont), 2);
+    EXPECT_EQ(MEM_GetFW(buf) & 0xFFFFFF, 15); // the 11th item: 25 ... 16, then 15
+    d.length = 10;
+    ASSERT_EQ(DBM_Next("LIB", L13, &d, &cont), 2);
+    EXPECT_EQ(d.length, 8u);
+    EXPECT_EQ(MEM_GetFW(buf) & 0xFFFFFF, 5);
+    d.length = 40;
+    ASSERT_EQ(DBM_Next("LIB", L13, &d, &cont), 0);
+    EXPECT_EQ(d.length, 12u);
+}
+
+TEST_F(ListTest, DeleteFileFreesEveryRun) {
+    // Long lists of many runs: deleting the file leaves no block behind.
+    for (uint32_t key = 1; key <= 3; ++key)
+        for (uint32_t id = 1; id <= 1500; ++id)
+            ASSERT_EQ(listOp('L', L5, key, id * 3), 0);
+    DbmCheckReport rep;
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_GE(rep.items, 9);
+    ASSERT_EQ(DBM_DeleteFile("LIB", L5), 0);
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.items, 0);
+    EXPECT_EQ(rep.unreachable, 0);
+    EXPECT_EQ(rep.dataBlocks, 0);
+    int32_t n = -1;
+    ASSERT_EQ(DBM_Count("LIB", L5, &n), 0);
+    EXPECT_EQ(n, 0);
+}
+
+// Every write of a list change cut short in turn: after the repair open the pool is sound and
+// the list is either as before or as after the change.
+TEST_F(ListTest, EveryWriteOfAChangeCutShort) {
+    struct Case {
+        const char *what;
+        int file;
+        int before; // ids 1..before inserted (ascending, as a load does)
+        char op;
+        uint32_t id;
+        uint32_t dropTo = 0; // ids 2..dropTo deleted before the change
+    } cases[] = {
+        {"inline list moves into a run", L13, 2, 'W', 3},
+        {"a full run splits", L13, 505, 'W', 1000},
+        {"a full block moves the run", L5, 300, 'W', 301},
+        {"a run goes back inline", L13, 3, 'D', 2},
+        {"the last id of a run leaves", L5, 506, 'D', 1, 253},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", L13, 'L', 4, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", L5, 'L', 4, 0, 'F', 4, ' '), 0);
+        for (uint32_t id = 1; id <= uint32_t(c.before); ++id)
+            ASSERT_EQ(listOp('W', c.file, 1, id), 0);
+        // A second list fills the block of a run that must move (L5 only).
+        if (c.file == L5 && c.before == 300) {
+            for (uint32_t id = 1; id <= 203; ++id)
+                ASSERT_EQ(listOp('W', c.file, 2, id), 0);
+        }
+        for (uint32_t id = 2; id <= c.dropTo; ++id)
+            ASSERT_EQ(listOp('D', c.file, 1, id), 0);
+        Ids old;
+        ASSERT_EQ(readList(c.file, 1, &old), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        fs::copy_file(path, dir + "/template", fs::copy_options::overwrite_existing);
+        Ids changed = old;
+        if (c.op == 'D') {
+            changed.erase(c.id);
+        } else {
+            changed[c.id] = 0;
+        }
+        for (int cut = 0;; ++cut) {
+            SCOPED_TRACE(std::string(c.what) + ", writes allowed " + std::to_string(cut));
+            fs::copy_file(dir + "/template", path, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+            DBM_TestFailWrites(cut);
+            int rc = listOp(c.op, c.file, 1, c.id);
+            int32_t left = DBM_TestFailWrites(-1);
+            DBM_ClosePool("LIB");
+            if (rc == 0 && left > 0) {
+                std::printf("  %s: %d writes\n", c.what, cut - left);
+                // The change needed fewer writes than allowed: every cut point was tried.
+                ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+                break;
+            }
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+            DbmCheckReport rep;
+            ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+            Ids got;
+            rc = readList(c.file, 1, &got);
+            ASSERT_TRUE(rc == 0 || (rc == 1 && changed.empty()));
+            EXPECT_TRUE(got == old || got == changed) << got.size() << " ids";
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            ASSERT_LT(cut, 50);
+        }
+    }
+}
+
+} // namespace

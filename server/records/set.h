@@ -1,0 +1,49 @@
+// Result sets and set files. A search's ResultSet (server/foundation/setfile.h) is stored under
+// a set number; later requests name the number again. Numbers run cyclically from 1 to
+// MaxSets; numbers 1..H (H = (MaxSets + 1) / 2) live in set file 1, H+1..MaxSets in file 2.
+//
+// Set files: the configured [Files] SetFile path with "1" or "2" and then "." and the process
+// id appended, so that every process that shares a configuration keeps sets of its own.
+// Each file starts with a directory of H + 1 full words (big-endian), then set records
+// (layout in setfile.h) appended one after the other:
+//   word 0     file 1: the last set number issued (0 none); file 2: unused (0)
+//   word k     byte offset of the latest record of set k (file 1) or set H + k (file 2);
+//              0 = not stored; an offset inside the directory is invalid
+// A set stored again is appended anew and its word repointed; the older record stays unused
+// until the numbering re-enters that half, which recreates the file empty.
+#pragma once
+
+#include <cstdint>
+
+#include "server/foundation/setfile.h"
+
+constexpr int SET_E_MEMORY = -551; // no memory for an id list or a directory
+constexpr int SET_E_OPEN = -552;   // set file not open or cannot be opened
+constexpr int SET_E_READ = -553;   // stored set unreadable
+constexpr int SET_E_WRITE = -554;  // set file write failure
+constexpr int SET_E_NUMBER = -555; // set number not usable, or a set without list
+
+/// Opens (creates with a zeroed directory) both set files of this process; -552, -551, -554.
+int SET_Open();
+/// Closes both set files and deletes them. Always 0.
+int SET_Close();
+/// Number 0, no sort order, the pool name (empty for null) and file, query zeroed, a new
+/// id list with room for capacity ids (500 for 0) that the set owns; -551 no memory.
+int SET_Init(ResultSet *set, const char *pool, int file, int32_t capacity);
+/// As SET_Init with the pool and file of the request being served and an empty list without
+/// storage.
+int SET_Prepare(ResultSet *set);
+/// Frees the id list when the set owns it. Always 0.
+int SET_Free(ResultSet *set);
+/// The number of ids; 0 for a null set or one without list. Always 0.
+int SET_Count(const ResultSet *set, uint32_t *count);
+/// Clears sort order and query and empties the id list (keeping its storage). Always 0.
+int SET_Clear(ResultSet *set);
+/// Stores the set, giving it the next number when it has none. -555 no list, number above
+/// MaxSets or new number's slot not free; -552 files not open; -554 write failure.
+int SET_Put(ResultSet *set);
+/// Loads the stored set of set->number (the set then owns its list; a list it owned before is
+/// freed). -555 files not open, number 0 or above MaxSets, not stored; -553 unreadable.
+int SET_Get(ResultSet *set);
+/// Marks the set as not stored; a number of 0 or above MaxSets is ignored. -552, -554.
+int SET_Delete(const int32_t *number);
