@@ -124,3 +124,24 @@ int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char
 
 /// Encryption mode and key of the cycle being run.
 int SRV_CurrentMode();
+
+// ---- Request service (srv_service.cpp) ----
+
+/// A service area (the two digits after "C" in a request code) with its names.
+struct ServiceGroup {
+    int area;                // -1 closes the table: the row of any other area
+    const char *module_name; // "Common Services"
+    const char *short_name;  // "Common": bytes 30-49 of the reply envelope
+};
+
+/// Serves one decoded payload (envelope first) in place: logs it, traces it, dispatches the
+/// record behind the envelope and puts the reply envelope in front of the reply. A request code
+/// that is not "C" and four digits is echoed unchanged. Returns length.
+int32_t *SRV_Server(int32_t *length, char *payload);
+/// The row of the code's area (the closing row for an unknown one).
+const ServiceGroup *SRV_ServiceGroup(const char *code);
+/// The description of the code in the service description file (key Info), empty when none;
+/// the file is loaded at the first call.
+const char *SRV_FindInfo(const char *code);
+/// Frees the loaded service description text.
+void SRV_InfoFree();

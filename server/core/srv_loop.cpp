@@ -191,7 +191,7 @@ void SRV_Loop() {
                 FD_SET(slot->socket, &writeSet);
             if (slot->socket > highest) highest = slot->socket;
         }
-        SRV.loop_state = SEAM_CheckShutdown();
+        SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
 
         timespec wait{1, 0};
@@ -201,7 +201,7 @@ void SRV_Loop() {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
         } else if (rc > 0) {
             SRV_ServeReady(readSet, writeSet);
-            SRV.loop_state = SEAM_GetState();
+            SRV.loop_state = SVC_GetState();
         } else {
             SRV_CloseIdle();
         }

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "server/core/ios.h"
+#include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_seams.h"
 #include "server/core/svc.h"
+#include "server/dictionary/job.h"
+#include "server/dictionary/sys.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/dat.h"
@@ -129,10 +132,15 @@ int SRV_OpenListenSocket() {
 
 void SRV_Shutdown() {
     DBM_CloseAll();
-    SEAM_ShutdownJobEntry();
-    SEAM_SysEnd();
+    int32_t job = 0;
+    if (JOB_Open(&job, "SHUTDOWN", "---") == 0) {
+        JOB_Close(job, 0);
+        SEAM_BatchJobLine(job, "SHUTDOWN", 0);
+    }
+    SYS_END();
     PAR_FreeCfg();
-    SEAM_InfoFree();
+    SRV_InfoFree();
+    LOG_Close();
     SRV_CloseAll();
     MEM_Free(SRV.table);
     SRV.table = nullptr;
@@ -172,12 +180,12 @@ int SRV_Main() {
     SVC_Printf(SVC_NOTICE, "%s Korvella %d.%d server\n", DAT_Sysdate(nullptr), VERSION_MAJOR,
                VERSION_MINOR);
     installSignals();
-    SEAM_SetShutdown();
+    SVC_SetShutdown(nullptr, nullptr);
     if (SRV_OpenListenSocket() != 0) {
         PAR_FreeCfg();
         return 1;
     }
-    SEAM_SysInit();
+    SYS_INI(nullptr);
 
     SRV_Loop();
 

@@ -240,7 +240,7 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
         SRV_ErrorReply(slot, line);
         SVC_MsgOut(line, SVC_ERROR);
     } else {
-        SEAM_ServePayload(slot->length, slot->buffer);
+        SRV_Server(&slot->length, slot->buffer);
     }
 
     int32_t payloadLength = slot->length;

@@ -1,6 +1,8 @@
 // Server diagnostics: every line of the core goes out through SVC_MsgOut.
 #pragma once
 
+#include <ctime>
+
 // Levels of SVC_MsgOut.
 constexpr int SVC_NOTICE = 0;  // start and shutdown notices (standard output)
 constexpr int SVC_ERROR = 1;   // failures (standard error)
@@ -15,3 +17,26 @@ void SVC_MsgOut(const char *text, int level);
 /// Formats a line into the diagnostic line buffer (cut to 999 bytes), writes it with
 /// SVC_MsgOut and returns the buffer, which holds the line until the next call.
 const char *SVC_Printf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- Daily shutdown schedule (srv_shutdown.cpp) ----
+//
+// [Shutdown] Time: "HH:MI" (any one character between), or a text beginning with "DOWN" to
+// stop at once; Weekday: empty for every day, day names ("Mon Wed Fri") or one range
+// ("Mon-Fri"), English three-letter names whatever the locale.
+
+constexpr int SVC_RUNNING = 0;
+constexpr int SVC_SHUTDOWN = 1;
+
+/// Sets the schedule from time and days (null: the configured Time and Weekday); returns time.
+const char *SVC_SetShutdown(const char *time, const char *days);
+/// Once per loop pass: notices a change of day and asks for the shutdown when it is due;
+/// the state.
+int SVC_CheckShutdown();
+/// The state: SVC_RUNNING or SVC_SHUTDOWN.
+int SVC_GetState();
+/// Seconds from now to the shutdown time (0 for none) and whether it is due today (armed).
+int SVC_GetEndTime();
+/// Whether the day of time t is a shutdown day.
+int SVC_IsShutdownDay(time_t t);
+/// Tests only: back to the state of a process start.
+void SVC_ResetShutdown();

@@ -71,6 +71,9 @@ public:
         char tmpl[] = "/tmp/kv_server_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // The demo library's tables and dictionaries beside etc/ (its configuration replaced).
+        std::string copy = std::string("cp -R '") + KV_SOURCE_DIR + "/demo/.' '" + dir_ + "/'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
         mkdir((dir_ + "/etc").c_str(), 0755);
         mkdir((dir_ + "/run").c_str(), 0755);
         std::ofstream(dir_ + "/des_key.dat") << DES_KEY << "\n";
@@ -158,7 +161,10 @@ int connectFrom(const char *source, int port) {
 }
 
 // Payload of a request: a Windows client's envelope naming the application, then the header.
-std::string requestPayload(const std::string &application, const char *code = "C0101") {
+// The default code has no row in the dispatch table.
+std::string requestPayload(const std::string &application, const char *code = "C0166",
+                           const char *user = "ADMIN", const char *password = "secret",
+                           const char *library = "LIB") {
     std::string envelope =
         "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" + application +
         ";";
@@ -167,10 +173,10 @@ std::string requestPayload(const std::string &application, const char *code = "C
     IFC_IniHdr(&header);
     std::strcpy(header.service, code);
     std::strcpy(header.action, "CHECK");
-    std::strcpy(header.library, "LIB");
+    std::snprintf(header.library, sizeof header.library, "%s", library);
     std::strcpy(header.con_lng, "ENG");
-    std::strcpy(header.user_name, "ADMIN");
-    std::strcpy(header.user_password, "secret");
+    std::snprintf(header.user_name, sizeof header.user_name, "%s", user);
+    std::snprintf(header.user_password, sizeof header.user_password, "%s", password);
     char record[IFC_HDR_LEN];
     char *cursor = record;
     int32_t written = 0;
@@ -251,8 +257,17 @@ bool closedWithin(int fd, int ms) {
     return false;
 }
 
+// The demo library's tables and dictionaries, as the runtime directory holds them.
+const char *DEMO_FILES =
+    "(Files)\nUserTab = ../tables/users.tab\nDataDict = ../dict/data.dd\n"
+    "DataDict = ../dict/data_cat.dd\nDataDict = ../dict/data_circ.dd\n"
+    "DataDict = ../dict/data_acq.dd\nApplDict = ../dict/appl.ad\nApplDict = ../dict/appl_form.ad\n"
+    "JobLog = ../run/job.log\nJobSeq = ../run/job.seq\n"
+    "(Messages)\nENG = ../tables/messages_eng.cfg\n(Texts)\nENG = ../tables/texts_eng.cfg\n";
+
 std::string baseConfig(const std::string &extra = "") {
-    return "(Communication)\nPort = @PORT@\nVersionId = 5.0\nVersionId = 5.1\nWait = 1\n" + extra;
+    return std::string(DEMO_FILES) +
+           "(Communication)\nPort = @PORT@\nVersionId = 5.0\nVersionId = 5.1\nWait = 1\n" + extra;
 }
 
 TEST(Server, StartupRefusesInvalidSettings) {
@@ -301,17 +316,17 @@ TEST(Server, ServesRequestsInEachEncryptionMode) {
         EXPECT_EQ(reply.head.substr(0, 6), "5.0   ");
         EXPECT_EQ(reply.payload.size(), 2355u);
         EXPECT_EQ(reply.header.error_code, 99);
-        EXPECT_STREQ(reply.header.service, "C0101");
+        EXPECT_STREQ(reply.header.service, "C0166");
         EXPECT_TRUE(server.logShows(false, row.modeName, 2000));
 
         // Two frames in one send: each gets its reply (nothing after a body is thrown away).
         ASSERT_TRUE(
             sendAll(fd, frameOf("5.1", payload, row.clientMode) +
-                            frameOf("5.0", requestPayload("CAT", "C0102"), row.clientMode)));
+                            frameOf("5.0", requestPayload("CAT", "C0168"), row.clientMode)));
         ASSERT_TRUE(readReply(fd, row.clientMode, reply));
         EXPECT_EQ(reply.head.substr(0, 6), "5.1   ");
         ASSERT_TRUE(readReply(fd, row.clientMode, reply));
-        EXPECT_STREQ(reply.header.service, "C0102");
+        EXPECT_STREQ(reply.header.service, "C0168");
 
         // A frame head that arrives in pieces is gathered.
         std::string frame = frameOf("5.0", payload, row.clientMode);
@@ -499,6 +514,86 @@ TEST(Server, UnencryptedOnlyForItsOwnSection) {
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
     EXPECT_TRUE(closedWithin(fd, 3000));
     close(fd);
+}
+
+// The dispatch rows over the wire, against the demo library's users (SYS / DEMO-ADMIN with
+// every permission, DESK / DEMO-DESK with search, circulation and jobs).
+TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
+    ServerProcess server;
+    server.start(baseConfig("Logfile = @DIR@/request.log\nInfo = @DIR@/services.txt\n"));
+    std::ofstream(server.dir() + "/services.txt") << "0101 Login information\n0111 Login\n";
+    struct Row {
+        const char *application;
+        const char *code;
+        const char *user;
+        const char *password;
+        int error; // message number; the wire's two-digit error code holds its first digits
+        const char *text;
+        const char *group; // reply envelope bytes 30-49
+    } rows[] = {
+        {"CAT", "C0166", "SYS", "DEMO-ADMIN", 99, "Unknown request code", "Common"},
+        {"CAT", "C0111", "SYS", "WRONG", 125, "Wrong password", "Common"},
+        {"CAT", "C0111", "NOBODY", "X", 124, "Unknown user", "Common"},
+        {"PURVEYOR", "C0101", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
+        {"PURVEYOR", "C0101", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
+        {"UTIL", "C0101", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
+        {"LENDER", "C0401", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
+        {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
+        {"NOSUCH", "C0101", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
+         "Common"},
+        {"CAT", "C1205", "DESK", "DEMO-DESK", 99, nullptr, "Task Manager"},
+        {"CAT", "C1101", "SYS", "DEMO-ADMIN", 99, nullptr, ""},
+    };
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.application) + " " + r.code + " " + r.user);
+        ASSERT_TRUE(sendAll(
+            fd, frameOf("5.0", requestPayload(r.application, r.code, r.user, r.password, ""), 0)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply));
+        EXPECT_EQ(reply.payload.size(), 2355u); // the header alone
+        std::string number = std::to_string(r.error);
+        EXPECT_EQ(reply.header.error_code, std::stoi(number.substr(0, 2)));
+        EXPECT_EQ(reply.header.error_control_id, r.error);
+        EXPECT_STREQ(reply.header.error_alpha, "L");
+        if (r.text != nullptr) {
+            EXPECT_STREQ(reply.header.error_text, r.text);
+        }
+        std::string group = r.group;
+        group.resize(20, ' ');
+        EXPECT_EQ(reply.payload.substr(30, 20), group);
+        EXPECT_EQ(reply.payload.substr(0, 30), std::string(30, ' '));
+        std::string description = std::strcmp(r.code, "C0101") == 0   ? " Login information"
+                                  : std::strcmp(r.code, "C0111") == 0 ? " Login"
+                                                                      : "";
+        description.resize(50, ' ');
+        EXPECT_EQ(reply.payload.substr(50, 50), description);
+    }
+    // A malformed request code comes back as it was sent.
+    std::string malformed = requestPayload("CAT", "C01X1", "SYS", "DEMO-ADMIN", "");
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", malformed, 0)));
+    Reply reply;
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.payload, malformed);
+    close(fd);
+
+    // The request log: an IN and an OUT line per logged request, passwords masked, nothing
+    // for C1205.
+    std::string log = readFile(server.dir() + "/request.log");
+    size_t lines = 0, ins = 0;
+    for (size_t p = 0; (p = log.find('\n', p)) != std::string::npos; ++p)
+        ++lines;
+    for (size_t p = 0; (p = log.find("\nIN ", p)) != std::string::npos; ++p)
+        ++ins;
+    if (log.rfind("IN ", 0) == 0) ++ins;
+    EXPECT_EQ(lines, 2u * (std::size(rows) - 1) + 1); // the malformed code: its IN line only
+    EXPECT_EQ(ins, std::size(rows));
+    EXPECT_EQ(log.find("DEMO-ADMIN"), std::string::npos);
+    EXPECT_EQ(log.find("DEMO-DESK"), std::string::npos);
+    EXPECT_EQ(log.find("WRONG"), std::string::npos);
+    EXPECT_EQ(log.find("C1205"), std::string::npos);
+    EXPECT_NE(log.find("127.0.0.1"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// Request log: one line per request and per reply that Server served.
+//
+// Line layout ("%.3s %8d %s  %-20s  %s\n"):
+//   col  0-2   direction: "IN " request, "OUT" reply
+//   col  3     blank
+//   col  4-11  length of the logged text, right-justified
+//   col 12     blank
+//   col 13-35  local time "%a %d-%m-%Y %H:%M:%S"
+//   col 36-37  two blanks
+//   col 38-57  client address, left-justified in 20
+//   col 58-59  two blanks
+//   col 60-    the payload (envelope, header, fields) without trailing blanks, then a line feed
+//
+// Every secret of the payload is masked with asterisks over its width in the logged copy: the
+// header's password (payload offset 138) and each field its code's layout marks secret.
+// Writers lock the first byte of the file per line, as other programs append to it too.
+#pragma once
+
+#include <cstdint>
+
+struct CodecDesc;
+
+/// Appends one line to the log named by [Communication] Logfile (opened on first use and kept
+/// open); trims trailing blanks of text in place. A log that cannot be opened or locked drops
+/// the line.
+void LOG_Write(const char *direction, const char *address, char *text);
+/// LOG_Write of a text of a given length (which may hold zero bytes); the text is not changed.
+void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length);
+/// Opens the log for reading: 0; -1 when Logfile is not set, -2 when it cannot be opened.
+int LOG_Open();
+/// Reads the next line of direction (3 characters; null for any): 1 with the logged length,
+/// the address (21 bytes) and a pointer to the text padded back to that length; 0 at the end.
+int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **text);
+/// Closes the log, whichever way it was opened.
+void LOG_Close();
+
+/// Masks the secrets of a payload (envelope first) of the code's layout in place: the header
+/// password and every secret field, as far as the payload reaches. request: the layout the
+/// client writes (1) or the one Server writes in its reply (0). Fields behind a part whose
+/// length is only known from its content are masked to the end of the payload when the code
+/// has a secret there.
+void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int request);

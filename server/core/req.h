@@ -1,0 +1,78 @@
+// Request dispatch: the table from request code to handler with the set-up each row asks for,
+// the set-up itself and the message filler of reply headers.
+//
+// A request record is the payload from byte 100: the 2255-character header, then the fields
+// of the code. A handler writes its reply into the same buffer and its length back. A failure
+// before the handler answers with the header alone (2255 characters): error code n, error
+// control id n (unless set), error type "L", the text of message n of module "Common".
+#pragma once
+
+#include <cstdint>
+
+#include "server/foundation/ifc.h"
+
+struct CodecDesc;
+
+/// A request handler: (record length in and out, record buffer); 0 or a message number.
+using ServiceHandler = int (*)(int32_t &length, char *record);
+
+// Set-up flags of a row.
+constexpr uint16_t REQ_POOL = 1;    // select the pool and file of the header's library field
+constexpr uint16_t REQ_USER = 2;    // check user name and password
+constexpr uint16_t REQ_STORAGE = 4; // open the pool's storage, take the user's sublibrary
+
+// Results of the set-up (message numbers of module "Common").
+constexpr int REQ_E_NOSERVICE = -99;    // request code without a row
+constexpr int REQ_E_APPLICATION = -150; // no application id, or one the dispatch does not know
+constexpr int REQ_E_NOHANDLER = -99;    // row whose handler is not built: answered as unknown
+
+/// One row of the dispatch table.
+struct ServiceEntry {
+    char code[8];            // "C0101"
+    ServiceHandler handler;  // null while the handler is not built
+    uint16_t flags;          // REQ_POOL | REQ_USER | REQ_STORAGE
+    uint16_t permission;     // 1 to 32, 0 for the application's default
+    const CodecDesc *layout; // the code's field layout (the request log masks its secrets)
+};
+
+/// The dispatch table in ascending code order, closed by a row with an empty code.
+extern const ServiceEntry ServTab[];
+/// Rows of ServTab without the closing row.
+extern const int REQ_TABLE_ROWS;
+
+/// The row of code (first five characters compared), or null. A row registered for a test
+/// code is found as well.
+const ServiceEntry *REQ_FindEntry(const char *code);
+/// The handler that serves the row: the built one, else null.
+ServiceHandler REQ_Handler(const ServiceEntry *entry);
+
+/// Dispatches one request record; 0. On return record holds the reply and length its length.
+int REQU_Service(int32_t &length, char *record);
+/// Loads the system tables once; their loader's result.
+int REQ_SysInit();
+/// Prepares the server context for one request of a row; 0 or a negative message number.
+int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t permission);
+/// Puts message number and text of result into the header that begins record: negative
+/// results of module "Common", positive ones of the module named by the code's first three
+/// characters; 0 changes nothing.
+void REQ_Message(char *record, int result);
+/// The message filler of REQ_Message, on a header in memory.
+void put_hdrmessage(const char *module, MessageHeader *header, int result);
+/// Default permission of an application id, 0 for none; -1 when the id is not known.
+int REQ_DefaultPermission(const char *application);
+
+/// Called by the patron verification of a web session when it succeeded: the session of the
+/// request being served now belongs to end user userId at the request's end-user address.
+/// Nothing without a session id.
+void REQ_SetSessionUser(int32_t userId);
+/// Forgets every web session identity.
+void REQ_ClearSessions();
+
+// ---- Tests only ----
+
+/// Registers one extra row (code not in ServTab) with its handler; a null code removes it.
+void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint16_t permission);
+/// Replaces the pause after repeated failed user checks (milliseconds); null restores it.
+void REQ_SetPauseHook(void (*pause)(int ms));
+/// Forgets the failed user checks counted per address.
+void REQ_ClearFailures();

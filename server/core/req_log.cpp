@@ -1,0 +1,250 @@
+// The request log: writer, reader and the masking of secrets (line layout in log.h).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/codecs/codec.h"
+#include "server/core/log.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+constexpr int32_t PASSWORD_OFFSET = 100 + 38; // header user_password in the payload
+constexpr int32_t PASSWORD_WIDTH = 10;
+constexpr int READ_LINE_MAX = 200000;
+
+BioFile writer{};
+bool writerOpen = false;
+BioFile reader{};
+bool readerOpen = false;
+
+const char *logPath() {
+    return PAR_GetString(PAR_MAINSET, "Communication", "Logfile");
+}
+
+// ---- Secret spans of a layout ----
+
+struct Span {
+    int32_t offset;
+    int32_t width;
+};
+
+struct SecretLayout {
+    std::vector<Span> spans;
+    int32_t mask_from; // mask from here to the end of the payload; -1 for none
+};
+
+int rowMode(const CodecRow &row, bool request) {
+    return request ? row.w1 : row.w0;
+}
+
+bool hasSecretFrom(const CodecRow *rows, int from, int to) {
+    for (int i = from; i < to; ++i)
+        if ((rows[i].flags & CDC_F_SECRET) != 0) return true;
+    return false;
+}
+
+int32_t fixWidth(const FixedField *table) {
+    int32_t w = 0;
+    for (const FixedField *f = table; f != nullptr && f->value != nullptr; ++f)
+        w += f->width;
+    return w;
+}
+
+// Walks rows [first, last) from pos; adds the secret spans; false (pos at the place) when a
+// row's length depends on the content.
+bool walkRows(const CodecDesc &desc, int first, int last, int32_t &pos, bool request,
+              std::vector<Span> &spans) {
+    const CodecRow *rows = desc.rows;
+    for (int i = first; i < last; ++i) {
+        const CodecRow &row = rows[i];
+        int mode = rowMode(row, request);
+        if (row.kind == CK_GROUP) {
+            int entryFirst = i + 1;
+            int entryLast = i + 1 + row.nrows;
+            if (entryLast > last) entryLast = last;
+            if (mode != CDC_NONE) {
+                if (row.count <= 0) return false; // entries counted by a field
+                for (int e = 0; e < row.count; ++e)
+                    if (!walkRows(desc, entryFirst, entryLast, pos, request, spans)) return false;
+            }
+            i = entryLast - 1;
+            continue;
+        }
+        if (mode == CDC_NONE) continue;
+        int32_t width = 0;
+        switch (row.kind) {
+        case CK_TEXT:
+        case CK_UTF:
+        case CK_NUM:
+        case CK_MONEY:
+        case CK_FILL:
+        case CK_SKIP:
+            width = row.width;
+            break;
+        case CK_CONST:
+            width = row.width > 0
+                        ? row.width
+                        : (row.aux != nullptr ? static_cast<int32_t>(std::strlen(row.aux)) : 0);
+            break;
+        case CK_DATA:
+            if (row.width <= 0) {
+                if ((row.flags & CDC_F_SECRET) != 0) return false;
+                return true; // runs to the end: nothing behind it
+            }
+            width = row.width;
+            break;
+        case CK_SLOTS:
+            width = row.width * row.count;
+            break;
+        case CK_FIX:
+            width = fixWidth(desc.fix);
+            break;
+        default: // lists, flat records, hand-written steps
+            return false;
+        }
+        if ((row.flags & CDC_F_SECRET) != 0) spans.push_back({pos, width});
+        pos += width;
+    }
+    return true;
+}
+
+SecretLayout buildLayout(const CodecDesc &desc, bool request) {
+    SecretLayout layout{{}, -1};
+    int32_t pos = 100 + (desc.header == CDC_HDR_OLD ? IFC_OLDHDR_LEN : IFC_HDR_LEN);
+    if (!walkRows(desc, 0, desc.nrows, pos, request, layout.spans) &&
+        hasSecretFrom(desc.rows, 0, desc.nrows))
+        layout.mask_from = pos;
+    // The patron record's password row (field 108) of the patron request.
+    if (std::strcmp(desc.code, "C0121") == 0) layout.spans.push_back({2416, 20});
+    return layout;
+}
+
+const SecretLayout &layoutOf(const CodecDesc *desc, bool request) {
+    static std::unordered_map<const CodecDesc *, SecretLayout> cache[2];
+    auto &c = cache[request ? 1 : 0];
+    auto it = c.find(desc);
+    if (it == c.end()) it = c.emplace(desc, buildLayout(*desc, request)).first;
+    return it->second;
+}
+
+void maskSpan(char *payload, int32_t length, int32_t offset, int32_t width) {
+    if (offset >= length || width <= 0) return;
+    if (offset + width > length) width = length - offset;
+    std::memset(payload + offset, '*', static_cast<size_t>(width));
+}
+
+bool ensureWriter() {
+    if (writerOpen) return true;
+    BIO_Init(&writer);
+    if (BIO_LOpen(&writer, logPath(), 'E', 'T') != 0) {
+        std::fprintf(stderr, "com_log: %s\n", std::strerror(errno));
+        return false;
+    }
+    writerOpen = true;
+    return true;
+}
+
+std::string timeText() {
+    time_t now = DAT_Now();
+    tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%a %d-%m-%Y %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int request) {
+    maskSpan(payload, length, PASSWORD_OFFSET, PASSWORD_WIDTH);
+    if (layout == nullptr) return;
+    const SecretLayout &l = layoutOf(layout, request != 0);
+    for (const Span &s : l.spans)
+        maskSpan(payload, length, s.offset, s.width);
+    if (l.mask_from >= 0) maskSpan(payload, length, l.mask_from, length - l.mask_from);
+}
+
+void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length) {
+    if (logPath()[0] == 0 || !ensureWriter()) return;
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    char head[128];
+    std::snprintf(head, sizeof head, "%.3s %8d %s  %-20s  ", direction, static_cast<int>(length),
+                  timeText().c_str(), address);
+    std::string line = head;
+    line.append(text, static_cast<size_t>(length));
+    line.push_back('\n');
+    BIO_LSetPos(&writer, 0, 'B');
+    if (BIO_LLock(&writer, 1) != 0) return;
+    BIO_LWrite(&writer, line.data(), static_cast<int>(line.size()));
+    BIO_LSetPos(&writer, 0, 'B');
+    BIO_LUnlock(&writer, 1);
+}
+
+void LOG_Write(const char *direction, const char *address, char *text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ')
+        text[--n] = 0;
+    LOG_WriteText(direction, address, text, static_cast<int32_t>(n));
+}
+
+int LOG_Open() {
+    const char *path = logPath();
+    if (path[0] == 0) {
+        std::fprintf(stderr, "Server: Logfile not defined\n");
+        return -1;
+    }
+    BIO_Init(&reader);
+    if (BIO_Open(&reader, path, 'I', 'T') != 0) {
+        std::fprintf(stderr, "Server: Can not open Logfile %s\n", path);
+        return -2;
+    }
+    readerOpen = true;
+    return 0;
+}
+
+int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **text) {
+    static std::vector<char> line(READ_LINE_MAX + 2);
+    static std::vector<char> out;
+    if (!readerOpen) return 0;
+    for (;;) {
+        if (BIO_GetLine(&reader, line.data(), static_cast<int>(line.size())) != 0) return 0;
+        if (direction != nullptr && std::strncmp(line.data(), direction, 3) != 0) continue;
+        size_t n = std::strlen(line.data());
+        if (n < 60) continue;
+        char number[9];
+        std::memcpy(number, line.data() + 4, 8);
+        number[8] = 0;
+        int32_t logged = static_cast<int32_t>(std::atol(number));
+        if (logged < 0) logged = 0;
+        std::memcpy(address, line.data() + 38, 20);
+        address[20] = 0;
+        for (int i = 19; i >= 0 && address[i] == ' '; --i)
+            address[i] = 0;
+        while (n > 60 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+            --n;
+        size_t have = n - 60;
+        size_t total = have > static_cast<size_t>(logged) ? have : static_cast<size_t>(logged);
+        out.assign(total + 1, ' ');
+        std::memcpy(out.data(), line.data() + 60, have);
+        out[total] = 0;
+        *length = logged;
+        *text = out.data();
+        return 1;
+    }
+}
+
+void LOG_Close() {
+    if (writerOpen) BIO_LClose(&writer);
+    writerOpen = false;
+    if (readerOpen) BIO_Close(&reader);
+    readerOpen = false;
+}

@@ -1,0 +1,360 @@
+// Request dispatch and request set-up: finds the row of a request code, prepares the server
+// context the row asks for (pool and file, user, sublibrary, permission) and calls the
+// handler; failures before the handler become header-only replies.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+
+#include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/core/srv_seams.h"
+#include "server/core/svc.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/dictionary/sys.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+
+namespace {
+
+// Default permissions of the application ids; an id not listed here is refused.
+struct ApplicationDefault {
+    const char *id;
+    int permission;
+};
+constexpr ApplicationDefault APPLICATIONS[] = {
+    {"PURVEYOR", 6}, {"CAT", 2}, {"LENDER", 4}, {"UTIL", 0}, {"FARLEND", 0},
+    {"WWW", 0},      {"WAD", 0}, {"SIP", 0},    {"BAT", 0},  {"Z39", 0},
+};
+
+ServiceEntry testRow{};
+
+// ---- Web session identities ----
+
+// The end user of a web session, set by a successful patron verification on it.
+struct SessionIdentity {
+    int32_t user;
+    char address[CTX_CLIENT_ADDRESS_MAX + 1];
+    time_t last_use;
+};
+constexpr size_t MAX_SESSIONS = 10000;
+std::unordered_map<std::string, SessionIdentity> sessions;
+
+// The oldest identity goes when the table is full.
+void makeRoomForSession() {
+    if (sessions.size() < MAX_SESSIONS) return;
+    auto oldest = sessions.begin();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it)
+        if (it->second.last_use < oldest->second.last_use) oldest = it;
+    sessions.erase(oldest);
+}
+
+// ---- Failed user checks per client address ----
+
+struct FailureCount {
+    int count;
+    time_t last;
+};
+constexpr size_t MAX_FAILURE_ADDRESSES = 1024;
+constexpr time_t FAILURE_MEMORY = 15 * 60; // a quiet address is forgotten after 15 minutes
+constexpr int PAUSE_FIRST_MS = 250;
+constexpr int PAUSE_MAX_MS = 2000;
+std::unordered_map<std::string, FailureCount> failures;
+
+void sleepPause(int ms) {
+    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+void (*pauseHook)(int ms) = sleepPause;
+
+std::string requestAddress() {
+    char address[SRV_TEXT_MAX + 1] = "";
+    char port[SRV_TEXT_MAX + 1] = "";
+    SRV_GetClientAddr(address, port);
+    return address;
+}
+
+// A failed check is counted for the address; from the second one in a row the request waits
+// 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
+void failedCheck(const char *user, int result) {
+    std::string address = requestAddress();
+    time_t now = DAT_Now();
+    auto it = failures.find(address);
+    if (it != failures.end() && now - it->second.last > FAILURE_MEMORY) it->second.count = 0;
+    if (it == failures.end()) {
+        if (failures.size() >= MAX_FAILURE_ADDRESSES) {
+            for (auto f = failures.begin(); f != failures.end();)
+                f = now - f->second.last > FAILURE_MEMORY ? failures.erase(f) : std::next(f);
+            if (failures.size() >= MAX_FAILURE_ADDRESSES) failures.erase(failures.begin());
+        }
+        it = failures.emplace(address, FailureCount{0, now}).first;
+    }
+    FailureCount &f = it->second;
+    ++f.count;
+    f.last = now;
+    int pause = 0;
+    if (f.count >= 2) {
+        pause = PAUSE_FIRST_MS;
+        for (int i = 2; i < f.count && pause < PAUSE_MAX_MS; ++i)
+            pause *= 2;
+        if (pause > PAUSE_MAX_MS) pause = PAUSE_MAX_MS;
+    }
+    SVC_Printf(SVC_ERROR,
+               "%s User check of '%.10s' from %s failed (%d), %d in a row - paused %d ms\n",
+               DAT_Sysdate(nullptr), user, address.c_str(), -result, f.count, pause);
+    if (pause > 0) pauseHook(pause);
+}
+
+void passedCheck() {
+    failures.erase(requestAddress());
+}
+
+// ---- Set-up helpers ----
+
+// Copies the digits and dots after "CLIENT_IP=" (at most 20) into address; empty without.
+void claimedAddress(const char *message, char *address) {
+    address[0] = 0;
+    const char *p = std::strstr(message, "CLIENT_IP=");
+    if (p == nullptr) return;
+    p += std::strlen("CLIENT_IP=");
+    int n = 0;
+    while (n < CTX_CLIENT_ADDRESS_MAX && ((p[n] >= '0' && p[n] <= '9') || p[n] == '.')) {
+        address[n] = p[n];
+        ++n;
+    }
+    address[n] = 0;
+}
+
+// The web end user's identity: only what a verification on this session has set. Claims in
+// the message text that disagree with it are ignored (and noted).
+void takeSessionIdentity(const char *session, const char *message) {
+    char claimed[CTX_CLIENT_ADDRESS_MAX + 1];
+    claimedAddress(message, claimed);
+    bool claimsUser = std::strncmp(message, "USERID=", 7) == 0;
+    long claimedUser = claimsUser ? std::strtol(message + 7, nullptr, 10) : -1;
+    COMM.end_user_id = -1;
+    auto it = sessions.find(session);
+    if (it == sessions.end()) {
+        // No verified end user: the address is only information, a user id claim is ignored.
+        std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", claimed);
+        if (claimsUser)
+            SVC_Printf(SVC_ERROR, "%s Web session without a verified patron: USERID=%ld ignored\n",
+                       DAT_Sysdate(nullptr), claimedUser);
+        return;
+    }
+    it->second.last_use = DAT_Now();
+    COMM.end_user_id = it->second.user;
+    std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", it->second.address);
+    if ((claimsUser && claimedUser != it->second.user) ||
+        (claimed[0] != 0 && std::strcmp(claimed, it->second.address) != 0))
+        SVC_Printf(SVC_ERROR, "%s Web session of patron %d: disagreeing identity text ignored\n",
+                   DAT_Sysdate(nullptr), static_cast<int>(it->second.user));
+}
+
+void readHeader(int32_t length, const char *record, MessageHeader *header) {
+    IFC_IniHdr(header);
+    int32_t unread = length < 0 ? 0 : (length > IFC_HDR_LEN ? IFC_HDR_LEN : length);
+    const char *cursor = record;
+    IFC_GetHdr(unread, cursor, header);
+}
+
+// Replaces every "&<i>" of text (capacity 201) by value, staying within 200 characters.
+void replacePlaceholder(char *text, int i, const char *value) {
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "&%d", i);
+    std::string s = text;
+    std::string out;
+    size_t at = 0;
+    for (size_t hit; (hit = s.find(mark, at)) != std::string::npos; at = hit + std::strlen(mark)) {
+        // "&1" must not match the start of "&10".
+        char next = s.c_str()[hit + std::strlen(mark)];
+        out.append(s, at, hit - at);
+        if (next >= '0' && next <= '9') {
+            out.append(mark);
+        } else {
+            out.append(value);
+        }
+    }
+    out.append(s, at, std::string::npos);
+    std::snprintf(text, IFC_W_ERROR_TEXT + 1, "%s", out.c_str());
+}
+
+} // namespace
+
+// ---- Table look-up ----
+
+const ServiceEntry *REQ_FindEntry(const char *code) {
+    for (int i = 0; i < REQ_TABLE_ROWS; ++i)
+        if (std::strncmp(ServTab[i].code, code, 5) == 0) return &ServTab[i];
+    if (testRow.code[0] != 0 && std::strncmp(testRow.code, code, 5) == 0) return &testRow;
+    return nullptr;
+}
+
+ServiceHandler REQ_Handler(const ServiceEntry *entry) {
+    return entry == nullptr ? nullptr : entry->handler;
+}
+
+int REQ_DefaultPermission(const char *application) {
+    if (application == nullptr) return -1;
+    for (const ApplicationDefault &a : APPLICATIONS)
+        if (std::strcmp(a.id, application) == 0) return a.permission;
+    return -1;
+}
+
+// ---- Messages ----
+
+void put_hdrmessage(const char *module, MessageHeader *header, int result) {
+    int n = result < 0 ? -result : result;
+    header->error_code = n;
+    if (header->error_control_id == 0) header->error_control_id = n;
+    std::strcpy(header->error_alpha, "L");
+    if (header->error_text[0] == 0)
+        std::snprintf(header->error_text, sizeof header->error_text, "%s", MSG_Text(module, n));
+    for (int i = 1;; ++i) {
+        const char *value = IFC_GetMesgParm(header, i - 1);
+        if (value == nullptr) break;
+        std::string copy = value; // the codec's buffer is reused by the next call
+        replacePlaceholder(header->error_text, i, copy.c_str());
+    }
+}
+
+void REQ_Message(char *record, int result) {
+    if (result == 0) return;
+    MessageHeader header;
+    IFC_IniHdr(&header);
+    int32_t unread = IFC_HDR_LEN;
+    const char *in = record;
+    IFC_ClientGetHdr(unread, in, &header);
+    char module[4];
+    std::snprintf(module, sizeof module, "%.3s", record);
+    put_hdrmessage(result < 0 ? "Common" : module, &header, result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutHdr(written, out, &header);
+}
+
+// ---- Set-up ----
+
+int REQ_SysInit() {
+    return SYS_INI(nullptr);
+}
+
+int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t permission) {
+    // Nothing of an earlier request survives into this one.
+    COMM.current_user = nullptr;
+    COMM.client_address[0] = 0;
+    MessageHeader header;
+    readHeader(length, record, &header);
+
+    int rc = SYS_GEN(header.library, header.con_lng, flags);
+    if (rc < 0) return rc;
+
+    const char *application = SRV_GetApplication();
+    if (application == nullptr) return REQ_E_APPLICATION;
+    int fallback = REQ_DefaultPermission(application);
+    if (fallback < 0) {
+        SVC_Printf(SVC_ERROR, "%s Request %.5s from unknown application '%.20s' - refused\n",
+                   DAT_Sysdate(nullptr), header.service, application);
+        return REQ_E_APPLICATION;
+    }
+    int needed = permission != 0 ? permission : fallback;
+
+    const char *session = SRV_GetSessionId();
+    if (session != nullptr) takeSessionIdentity(session, header.message_text);
+
+    // A permission is only ever tested against the user this request names.
+    if ((flags & REQ_USER) != 0 || needed != 0) {
+        rc = USR_Check(header.user_name, header.user_password);
+        if (rc < 0) {
+            failedCheck(header.user_name, rc);
+            return rc;
+        }
+        passedCheck();
+    }
+
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", COMM.default_sublibrary);
+    if ((flags & REQ_STORAGE) != 0) {
+        char sublibrary[6] = "";
+        rc = SEAM_UspGet(header.user_name, sublibrary);
+        if (rc < 0) return rc;
+        size_t n = std::strlen(sublibrary);
+        while (n > 0 && sublibrary[n - 1] == ' ')
+            sublibrary[--n] = 0;
+        if (n > 0) std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublibrary);
+    }
+
+    if (needed == 0) return 0;
+    return USR_CheckPerm(COMM.current_user, needed);
+}
+
+int REQU_Service(int32_t &length, char *record) {
+    int result = 0;
+    if (!COMM.initialised) result = REQ_SysInit();
+    if (result >= 0) {
+        const ServiceEntry *entry = REQ_FindEntry(record);
+        if (entry == nullptr) {
+            result = REQ_E_NOSERVICE;
+        } else {
+            result = REQ_GenInit(length, record, entry->flags, entry->permission);
+            if (result >= 0) {
+                ServiceHandler handler = REQ_Handler(entry);
+                if (handler != nullptr) {
+                    handler(length, record);
+                    return 0;
+                }
+                result = REQ_E_NOHANDLER;
+            }
+        }
+    }
+
+    // Header-only reply with the message of the failure.
+    MessageHeader header;
+    readHeader(length, record, &header);
+    if (COMM.message_table.loaded) MSG_Get(header.con_lng);
+    put_hdrmessage("Common", &header, result < 0 ? result : -result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutHdr(written, out, &header);
+    IFC_DispHdr(&header);
+    length = written;
+    return 0;
+}
+
+// ---- Web sessions ----
+
+void REQ_SetSessionUser(int32_t userId) {
+    const char *session = SRV_GetSessionId();
+    if (session == nullptr) return;
+    makeRoomForSession();
+    SessionIdentity &id = sessions[session];
+    id.user = userId;
+    std::snprintf(id.address, sizeof id.address, "%.20s", COMM.client_address);
+    id.last_use = DAT_Now();
+    COMM.end_user_id = userId;
+}
+
+void REQ_ClearSessions() {
+    sessions.clear();
+}
+
+// ---- Tests ----
+
+void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint16_t permission) {
+    testRow = ServiceEntry{};
+    if (code == nullptr) return;
+    std::snprintf(testRow.code, sizeof testRow.code, "%.5s", code);
+    testRow.handler = handler;
+    testRow.flags = flags;
+    testRow.permission = permission;
+}
+
+void REQ_SetPauseHook(void (*pause)(int ms)) {
+    pauseHook = pause != nullptr ? pause : sleepPause;
+}
+
+void REQ_ClearFailures() {
+    failures.clear();
+}

@@ -1,0 +1,139 @@
+// The daily shutdown schedule: a stop at a time of day, on every day or on chosen weekdays,
+// or at once ("DOWN"). All times come from the foundation's clock.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "server/core/svc.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+constexpr const char *DAY_NAMES[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+struct Schedule {
+    int state = SVC_RUNNING;
+    char time[6] = "";
+    char days[21] = "";
+    int armed = 0;
+    int delay = 0;        // seconds from the reference time to the shutdown
+    time_t reference = 0; // when the delay was computed
+    int date = 0;         // YYYYMMDD of the reference day
+} S;
+
+tm localOf(time_t t) {
+    tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+int dateOf(time_t t) {
+    tm l = localOf(t);
+    return (l.tm_year + 1900) * 10000 + (l.tm_mon + 1) * 100 + l.tm_mday;
+}
+
+// Index 0 (Mon) to 6 (Sun) of t's weekday.
+int dayIndex(time_t t) {
+    return (localOf(t).tm_wday + 6) % 7;
+}
+
+int nameIndex(const char *name, size_t n) {
+    if (n != 3) return -1;
+    for (int i = 0; i < 7; ++i)
+        if (std::strncmp(name, DAY_NAMES[i], 3) == 0) return i;
+    return -1;
+}
+
+// The first n characters of text without trailing blanks into target.
+void takeText(char *target, const char *text, size_t n) {
+    std::snprintf(target, n + 1, "%s", text);
+    for (size_t i = std::strlen(target); i > 0 && target[i - 1] == ' '; --i)
+        target[i - 1] = 0;
+}
+
+int twoDigits(const char *p, int &value) {
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return -1;
+    value = (p[0] - '0') * 10 + (p[1] - '0');
+    return 0;
+}
+
+} // namespace
+
+int SVC_GetEndTime() {
+    if (S.time[0] == 0 || std::strlen(S.time) < 5) return 0;
+    int hours = 0, minutes = 0;
+    if (twoDigits(S.time, hours) != 0 || twoDigits(S.time + 3, minutes) != 0) return 0;
+    if (hours > 24 || minutes > 60 || (hours == 0 && minutes == 0)) return 0;
+    int target = hours * 60 + minutes;
+    tm l = localOf(DAT_Now());
+    int now = l.tm_hour * 60 + l.tm_min;
+    if (now > target) {
+        S.armed = 0;
+        return target * 60;
+    }
+    S.armed = 1;
+    return (target - now) * 60;
+}
+
+int SVC_IsShutdownDay(time_t t) {
+    if (S.days[0] == 0) return 1;
+    int today = dayIndex(t);
+    // A list of names, or one range: the names of a range are not matched one by one, so a
+    // range that wraps or names an unknown day gives no day at all.
+    if (std::strchr(S.days, '-') == nullptr)
+        return std::strstr(S.days, DAY_NAMES[today]) != nullptr ? 1 : 0;
+    char copy[sizeof S.days];
+    std::memcpy(copy, S.days, sizeof copy);
+    char *dash = std::strchr(copy, '-');
+    if (dash == nullptr) return 0;
+    size_t before = static_cast<size_t>(dash - copy);
+    if (before < 3 || dash[1] == 0) return 0;
+    int from = nameIndex(dash - 3, 3);
+    int to = nameIndex(dash + 1, std::strlen(dash + 1));
+    if (from < 0 || to < 0) return 0;
+    return today >= from && today <= to ? 1 : 0;
+}
+
+const char *SVC_SetShutdown(const char *time, const char *days) {
+    const char *t = time != nullptr ? time : PAR_GetString(PAR_MAINSET, "Shutdown", "Time");
+    takeText(S.time, t, 5);
+    if (std::strncmp(S.time, "DOWN", 4) == 0) {
+        S.state = SVC_SHUTDOWN;
+        return time;
+    }
+    const char *d = days != nullptr ? days : PAR_GetString(PAR_MAINSET, "Shutdown", "Weekday");
+    takeText(S.days, d, 20);
+    S.delay = SVC_GetEndTime();
+    if (S.delay != 0) std::printf("Shutdown %s at %s\n", S.days, S.time);
+    std::fflush(stdout);
+    S.reference = DAT_Now();
+    if (S.armed) S.armed = SVC_IsShutdownDay(S.reference);
+    S.date = dateOf(S.reference);
+    return time;
+}
+
+int SVC_CheckShutdown() {
+    time_t now = DAT_Now();
+    // A shutdown due at the very end of the day (24:00) is taken before the day changes.
+    if (S.delay != 0 && S.armed && dateOf(now) != S.date && now - S.reference >= S.delay)
+        S.state = SVC_SHUTDOWN;
+    if (dateOf(now) != S.date) {
+        S.reference = now;
+        S.date = dateOf(now);
+        std::printf("%s Good morning\n", DAT_Sysdate(nullptr));
+        std::fflush(stdout);
+        S.delay = SVC_GetEndTime();
+        if (S.armed) S.armed = SVC_IsShutdownDay(S.reference);
+    }
+    if (S.delay != 0 && S.armed && now - S.reference > S.delay) S.state = SVC_SHUTDOWN;
+    return S.state;
+}
+
+int SVC_GetState() {
+    return S.state;
+}
+
+void SVC_ResetShutdown() {
+    S = Schedule{};
+}

@@ -1,0 +1,396 @@
+// Request dispatch and set-up in the process: the demo library's users and messages, a slot
+// that stands for the connection, and handlers registered for test codes.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
+#include "server/dictionary/sys.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+const std::string ROOT = KV_SOURCE_DIR;
+
+// Process-wide set-up: configuration naming the demo tables, users and messages loaded.
+class Demo : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_req_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        // The demo library copied (a check may rewrite a user entry), run from dir/run.
+        std::string cmd = "cp -R '" + ROOT + "/demo/.' '" + dir + "/' && mkdir -p '" + dir +
+                          "/run' '" + dir + "/pool'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ofstream(dir + "/etc/korvella.cfg")
+            << "(Files)\nUserTab = ../tables/users.tab\nDataDict = ../dict/data.dd\n"
+               "DataDict = ../dict/data_cat.dd\nDataDict = ../dict/data_circ.dd\n"
+               "DataDict = ../dict/data_acq.dd\nApplDict = ../dict/appl.ad\n"
+               "ApplDict = ../dict/appl_form.ad\nJobLog = ../run/job.log\n"
+               "JobSeq = ../run/job.seq\n(Messages)\nENG = ../tables/messages_eng.cfg\n"
+               "(Texts)\nENG = ../tables/texts_eng.cfg\n(LIB)\nPATH = ../pool/lib\nOpenMode = U\n";
+        ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+        ASSERT_EQ(PAR_Config(nullptr), 0);
+        ASSERT_EQ(DBM_InitPool("LIB", "../pool/lib"), 0);
+        testing::internal::CaptureStdout();
+        int rc = SYS_INI(nullptr);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0) << out;
+    }
+    void TearDown() override {
+        DBM_CloseAll();
+        SYS_END();
+        PAR_FreeCfg();
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    std::string dir;
+};
+const auto *demo = ::testing::AddGlobalTestEnvironment(new Demo);
+
+ConnectionSlot slot;
+
+void useSlot(const char *application, const char *session = "", const char *address = "10.0.0.1") {
+    SRV_ClearSlot(&slot);
+    std::strcpy(slot.application_id, application);
+    std::strcpy(slot.session_id, session);
+    std::strcpy(slot.client_address, address);
+    std::strcpy(slot.client_port, "4000");
+    SRV_SetCurrentSlot(&slot);
+}
+
+struct Request {
+    const char *code;
+    const char *user = "SYS";
+    const char *password = "DEMO-ADMIN";
+    const char *library = "";
+    const char *message = "";
+    const char *action = "";
+};
+
+// The record (header and a few body bytes) of a request.
+std::vector<char> recordOf(const Request &r) {
+    MessageHeader h;
+    IFC_IniHdr(&h);
+    std::snprintf(h.service, sizeof h.service, "%s", r.code);
+    std::snprintf(h.action, sizeof h.action, "%s", r.action);
+    std::snprintf(h.library, sizeof h.library, "%s", r.library);
+    std::strcpy(h.con_lng, "ENG");
+    std::snprintf(h.user_name, sizeof h.user_name, "%s", r.user);
+    std::snprintf(h.user_password, sizeof h.user_password, "%s", r.password);
+    std::snprintf(h.message_text, sizeof h.message_text, "%s", r.message);
+    std::vector<char> record(SRV_BUFSIZE);
+    int32_t written = 0;
+    char *cursor = record.data();
+    IFC_PutHdr(written, cursor, &h);
+    std::memset(record.data() + written, ' ', 40);
+    record.resize(static_cast<size_t>(written) + 40);
+    return record;
+}
+
+// The header's error code on the wire: two digits, a longer number cut to its leading two;
+// the control id carries the whole number.
+int wireCode(int n) {
+    return n < 100 ? n : std::stoi(std::to_string(n).substr(0, 2));
+}
+
+struct Served {
+    int32_t length;
+    MessageHeader header;
+};
+
+Served serve(const Request &r) {
+    std::vector<char> record = recordOf(r);
+    int32_t length = static_cast<int32_t>(record.size());
+    record.resize(SRV_BUFSIZE);
+    EXPECT_EQ(REQU_Service(length, record.data()), 0);
+    Served s{length, {}};
+    IFC_IniHdr(&s.header);
+    int32_t unread = length;
+    const char *cursor = record.data();
+    IFC_ClientGetHdr(unread, cursor, &s.header);
+    return s;
+}
+
+// What the test handler saw of the server context.
+struct Seen {
+    int calls = 0;
+    std::string user;
+    std::string sublibrary;
+    int32_t end_user = -2;
+    std::string address;
+    std::string pool, file;
+} seen;
+
+int recordingHandler(int32_t &length, char *record) {
+    ++seen.calls;
+    // A verification on a web session names its patron.
+    if (std::strncmp(record + 10, "VERIFY", 6) == 0) REQ_SetSessionUser(4711);
+    seen.user = COMM.current_user != nullptr ? COMM.current_user->name : "";
+    seen.sublibrary = COMM.sublibrary;
+    seen.end_user = COMM.end_user_id;
+    seen.address = COMM.client_address;
+    seen.pool = COMM.current_pool != nullptr ? COMM.current_pool->name : "";
+    seen.file = COMM.current_file != nullptr ? COMM.current_file->name : "";
+    length = IFC_HDR_LEN;
+    return 0;
+}
+
+TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
+    ASSERT_EQ(REQ_TABLE_ROWS, 259);
+    int withoutPermission = 0;
+    for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
+        const ServiceEntry &e = ServTab[i];
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(ServTab[i - 1].code, e.code), 0) << e.code;
+        }
+        EXPECT_NE(e.layout, nullptr) << e.code;
+        EXPECT_EQ(e.handler, nullptr) << e.code; // no handler is built yet
+        if (e.flags == 7 && e.permission == 0) ++withoutPermission;
+    }
+    EXPECT_EQ(withoutPermission, 69);
+    EXPECT_EQ(ServTab[REQ_TABLE_ROWS].code[0], 0);
+    struct Row {
+        const char *code;
+        uint16_t flags, permission;
+    } rows[] = {
+        {"C0112", 0, 0},  {"C3001", 2, 0}, {"C3009", 2, 0}, {"C0111", 3, 0},  {"C0150", 3, 0},
+        {"C9010", 3, 0},  {"C0201", 3, 2}, {"C0213", 7, 2}, {"C9017", 7, 2},  {"C0905", 7, 3},
+        {"C0470", 7, 4},  {"C0711", 7, 4}, {"C1305", 7, 4}, {"C0113", 7, 6},  {"C0537", 7, 6},
+        {"C0163", 7, 6},  {"C0132", 7, 7}, {"C0345", 7, 7}, {"C9099", 7, 11}, {"C9016", 7, 11},
+        {"C1205", 7, 12}, {"C0101", 7, 0}, {"C0607", 7, 0}, {"C1030", 7, 0},  {"C1507", 7, 0},
+        {"C3008", 7, 0},  {"C9011", 7, 0}, {"C9015", 7, 0},
+    };
+    for (const Row &r : rows) {
+        const ServiceEntry *e = REQ_FindEntry(r.code);
+        ASSERT_NE(e, nullptr) << r.code;
+        EXPECT_EQ(e->flags, r.flags) << r.code;
+        EXPECT_EQ(e->permission, r.permission) << r.code;
+    }
+    EXPECT_EQ(REQ_FindEntry("C0166"), nullptr);
+}
+
+TEST(Dispatch, RowsAnswerWithTheMessageOfTheirSetUp) {
+    struct Row {
+        const char *application;
+        const char *session;
+        Request request;
+        int error; // 0: the test handler ran
+        const char *text;
+    } rows[] = {
+        {"CAT", "", {"C0166"}, 99, "Unknown request code"},
+        {"CAT", "", {"C0111", "SYS", "WRONG"}, 125, "Wrong password"},
+        {"CAT", "", {"C0111", "NOBODY", "X"}, 124, "Unknown user"},
+        {"CAT", "", {"C0111"}, 99, "Unknown request code"}, // set-up passed, no handler built
+        {"PURVEYOR", "", {"C0101", "DESK", "DEMO-DESK"}, 129, "Permission denied"},
+        {"PURVEYOR", "", {"C0101"}, 99, nullptr},
+        {"UTIL", "", {"C0101", "DESK", "DEMO-DESK"}, 99, nullptr},
+        {"LENDER", "", {"C0101", "DESK", "DEMO-DESK"}, 99, nullptr},
+        {"CAT", "", {"C0101", "DESK", "DEMO-DESK"}, 129, nullptr},
+        {"CAT", "", {"C0201", "DESK", "DEMO-DESK"}, 129, nullptr},
+        {"LENDER", "", {"C0401", "DESK", "DEMO-DESK"}, 99, nullptr},
+        {"XYZ", "", {"C0101"}, 150, "The requesting application is not known"},
+        {"", "", {"C0101"}, 150, nullptr},
+        // A session id switches no check off: the web programs' own user is checked.
+        {"WWW", "ABCDEFGHIJ0123456789", {"C9001", "DESK", "DEMO-DESK"}, 129, nullptr},
+        {"WWW", "ABCDEFGHIJ0123456789", {"C9001", "DESK", "WRONG"}, 125, nullptr},
+        {"WWW", "ABCDEFGHIJ0123456789", {"C9001"}, 99, nullptr},
+        // The row without a user check: no check for an application without a default, the
+        // check of this request's user where a default permission is tested.
+        {"UTIL", "", {"C0112", "NOBODY", "X"}, 99, nullptr},
+        {"PURVEYOR", "", {"C0112", "SYS", "WRONG"}, 125, nullptr},
+        {"PURVEYOR", "", {"C0112", "DESK", "DEMO-DESK"}, 129, nullptr},
+        {"PURVEYOR", "", {"C0112"}, 99, nullptr},
+        // Flags 2: no pool, also with a library text.
+        {"CAT", "", {"C3001", "SYS", "DEMO-ADMIN", "NOPOOL"}, 99, nullptr},
+    };
+    REQ_SetPauseHook([](int) {});
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.application) + " " + r.request.code + " " + r.request.user);
+        useSlot(r.application, r.session);
+        Served s = serve(r.request);
+        EXPECT_EQ(s.length, IFC_HDR_LEN);
+        EXPECT_EQ(s.header.error_code, wireCode(r.error));
+        EXPECT_EQ(s.header.error_control_id, r.error);
+        EXPECT_STREQ(s.header.error_alpha, "L");
+        EXPECT_STREQ(s.header.service, r.request.code);
+        if (r.text != nullptr) {
+            EXPECT_STREQ(s.header.error_text, r.text);
+        }
+    }
+    // Called from inside the process (no connection): no application id.
+    SRV_SetCurrentSlot(nullptr);
+    EXPECT_EQ(serve({"C0101"}).header.error_control_id, 150);
+    REQ_SetPauseHook(nullptr);
+    REQ_ClearFailures();
+}
+
+TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
+    REQ_SetPauseHook([](int) {});
+    REQ_TestRow("C7777", recordingHandler, 7, 6);
+    struct Row {
+        Request request;
+        int error;
+        const char *why;
+    } rows[] = {
+        // The library's pool is looked up before the user is checked.
+        {{"C7777", "SYS", "WRONG", "NOPOOL"}, 151, "pool first"},
+        {{"C7777", "SYS", "WRONG", "LIB-X"}, 152, "and its file"},
+        {{"C7777", "SYS", "WRONG", "LIB"}, 125, "then the password"},
+        {{"C7777", "DESK", "DEMO-DESK", "LIB"}, 129, "then the permission"},
+        {{"C7777", "SYS", "DEMO-ADMIN", "LIB"}, 0, "all passed: the handler"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        useSlot("CAT");
+        seen = Seen{};
+        Served s = serve(r.request);
+        EXPECT_EQ(seen.calls, r.error == 0 ? 1 : 0);
+        if (r.error != 0) {
+            EXPECT_EQ(s.header.error_control_id, r.error);
+        }
+    }
+    EXPECT_EQ(seen.user, "SYS");
+    EXPECT_EQ(seen.pool, "LIB");
+    EXPECT_EQ(seen.file, ""); // five characters of library leave no room for a file name here
+    EXPECT_EQ(seen.sublibrary, "ZB"); // no user parameters: the default sublibrary
+    EXPECT_EQ(seen.end_user, -1);
+    EXPECT_EQ(DBM_FindPool("LIB") != nullptr, true); // the storage was opened for the request
+
+    // No request runs as the user of an earlier one.
+    REQ_TestRow("C7777", recordingHandler, 0, 0);
+    useSlot("UTIL");
+    seen = Seen{};
+    serve({"C7777", "", ""});
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.user, "");
+    EXPECT_EQ(seen.pool, "");
+    REQ_TestRow(nullptr, nullptr, 0, 0);
+    REQ_SetPauseHook(nullptr);
+    REQ_ClearFailures();
+}
+
+TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
+    REQ_ClearSessions();
+    REQ_TestRow("C7778", recordingHandler, 2, 0);
+    const char *session = "WEB00000000000000001";
+    const char *other = "WEB00000000000000002";
+    struct Row {
+        const char *session;
+        const char *message;
+        const char *action;
+        int32_t end_user;
+        const char *address;
+    } rows[] = {
+        // Before a verification a claimed user id is ignored; the address is information.
+        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "", -1, "10.1.2.3"},
+        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "VERIFY", 4711, "10.1.2.3"},
+        // Afterwards the session keeps its patron; disagreeing texts change nothing.
+        {session, "USERID=12345 CLIENT_IP=10.9.9.9", "", 4711, "10.1.2.3"},
+        {session, "", "", 4711, "10.1.2.3"},
+        {other, "USERID=4711", "", -1, ""},
+        {"", "USERID=4711 CLIENT_IP=10.1.2.3", "", -1, ""}, // no session id: nothing taken
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.session) + " " + r.message + " " + r.action);
+        useSlot("WWW", r.session);
+        seen = Seen{};
+        Request req{"C7778"};
+        req.message = r.message;
+        req.action = r.action;
+        serve(req);
+        ASSERT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.end_user, r.end_user);
+        EXPECT_EQ(seen.address, r.address);
+    }
+    REQ_TestRow(nullptr, nullptr, 0, 0);
+    REQ_ClearSessions();
+}
+
+std::vector<int> pauses;
+
+TEST(Dispatch, RepeatedFailedChecksFromOneAddressArePaused) {
+    REQ_ClearFailures();
+    pauses.clear();
+    REQ_SetPauseHook([](int ms) { pauses.push_back(ms); });
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+        useSlot("CAT", "", "10.0.0.7");
+        serve({"C0111", "SYS", "GUESS"});
+    }
+    // Another address has its own count; a passed check clears the count.
+    useSlot("CAT", "", "10.0.0.8");
+    serve({"C0111", "SYS", "GUESS"});
+    useSlot("CAT", "", "10.0.0.7");
+    serve({"C0111"});
+    serve({"C0111", "SYS", "GUESS"});
+    serve({"C0111", "SYS", "GUESS"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pauses, (std::vector<int>{250, 500, 1000, 2000, 250}));
+    EXPECT_NE(
+        err.find("User check of 'SYS' from 10.0.0.7 failed (125), 5 in a row - paused 2000 ms"),
+        std::string::npos)
+        << err;
+    REQ_SetPauseHook(nullptr);
+    REQ_ClearFailures();
+}
+
+TEST(Dispatch, MessageFillerPutsNumberTextAndParameters) {
+    MSG_Get("ENG");
+    struct Row {
+        const char *module;
+        int result;
+        int control_before;
+        const char *text_before;
+        const char *message;
+        int control;
+        const char *text;
+    } rows[] = {
+        {"Common", -151, 0, "", " PARM1=\"LIB\"", 151, "Library LIB is not defined"},
+        {"Common", -125, 17, "", "", 17, "Wrong password"},
+        {"Common", -99, 0, "Own text &1 &1 &10", " PARM1=\"X\"", 99, "Own text X X &10"},
+        {"Common", -4242, 0, "", "", 4242, ""}, // no such message: empty text
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.result);
+        MessageHeader h;
+        IFC_IniHdr(&h);
+        h.error_control_id = r.control_before;
+        std::strcpy(h.error_text, r.text_before);
+        std::strcpy(h.message_text, r.message);
+        put_hdrmessage(r.module, &h, r.result);
+        EXPECT_EQ(h.error_code, -r.result);
+        EXPECT_EQ(h.error_control_id, r.control);
+        EXPECT_STREQ(h.error_alpha, "L");
+        EXPECT_STREQ(h.error_text, r.text);
+    }
+    // REQ_Message on a record: 0 leaves it alone, a positive result takes the code's module.
+    std::vector<char> record = recordOf({"C0401"});
+    std::vector<char> before = record;
+    REQ_Message(record.data(), 0);
+    EXPECT_EQ(record, before);
+    REQ_Message(record.data(), -129);
+    MessageHeader h;
+    IFC_IniHdr(&h);
+    int32_t unread = IFC_HDR_LEN;
+    const char *cursor = record.data();
+    IFC_ClientGetHdr(unread, cursor, &h);
+    EXPECT_EQ(h.error_control_id, 129);
+    EXPECT_STREQ(h.error_text, "Permission denied");
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The request service in the process: reply envelope, service descriptions, the echo of a
+// malformed code and the request log with its masking of secrets.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/codec.h"
+#include "server/core/log.h"
+#include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+std::string dir;
+
+class Files : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_srvsvc_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::string cmd = "mkdir -p '" + dir + "/etc' '" + dir + "/run'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ofstream(dir + "/services.txt") << "0101 Login information\r\n0150 Password change\n"
+                                             << "9999 " << std::string(200, 'L') << "\n";
+        std::ofstream(dir + "/etc/korvella.cfg")
+            << "(Communication)\nLogfile = " << dir << "/request.log\nInfo = " << dir
+            << "/services.txt\n";
+        ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+        ASSERT_EQ(PAR_Config(nullptr), 0);
+    }
+    void TearDown() override {
+        LOG_Close();
+        SRV_InfoFree();
+        PAR_FreeCfg();
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+};
+const auto *files = ::testing::AddGlobalTestEnvironment(new Files);
+
+ConnectionSlot slot;
+
+void useSlot(const char *address, const char *port = "4000") {
+    SRV_ClearSlot(&slot);
+    std::strcpy(slot.application_id, "CAT");
+    std::strcpy(slot.client_address, address);
+    std::strcpy(slot.client_port, port);
+    SRV_SetCurrentSlot(&slot);
+}
+
+// Envelope, header with user and password, then body.
+std::string payloadOf(const char *code, const std::string &body = "",
+                      const char *password = "PW-SECRET") {
+    std::string envelope = "127000000001user;station1;default;request;CAT;";
+    envelope.resize(100, ' ');
+    MessageHeader h;
+    IFC_IniHdr(&h);
+    std::snprintf(h.service, sizeof h.service, "%s", code);
+    std::strcpy(h.action, "CHECK");
+    std::strcpy(h.con_lng, "ENG");
+    std::strcpy(h.user_name, "SYS");
+    std::snprintf(h.user_password, sizeof h.user_password, "%s", password);
+    char record[IFC_HDR_LEN];
+    char *cursor = record;
+    int32_t written = 0;
+    IFC_PutHdr(written, cursor, &h);
+    return envelope + std::string(record, static_cast<size_t>(written)) + body;
+}
+
+std::string serve(const std::string &payload) {
+    std::vector<char> buffer(SRV_BUFSIZE);
+    std::memcpy(buffer.data(), payload.data(), payload.size());
+    int32_t length = static_cast<int32_t>(payload.size());
+    EXPECT_EQ(SRV_Server(&length, buffer.data()), &length);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+std::string logText() {
+    std::ifstream in(dir + "/request.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RequestService, ReplyEnvelopeNamesGroupAndDescription) {
+    useSlot("10.0.0.1");
+    struct Row {
+        const char *code;
+        const char *group;       // bytes 30-49
+        const char *description; // bytes 50-99
+        const char *trace;
+    } rows[] = {
+        {"C0101", "Common", " Login information", "DESCRIPTION:  Login information"},
+        {"C0150", "Common", " Password change", "MODULE     : Common Services"},
+        {"C1101", "", "", "MODULE     : Unknown Service Group"},
+        {"C9001", "Korvella Web", "", "DESCRIPTION : Not found in file"},
+        {"C0701", "Circulation Cash", "", "SERVICE    : C0701"},
+        {"C9999", "", nullptr, "ACTION     : CHECK"}, // a description cut to 50
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        testing::internal::CaptureStdout();
+        std::string reply = serve(payloadOf(r.code));
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_GE(reply.size(), 100u + IFC_HDR_LEN);
+        std::string group = r.group;
+        group.resize(20, ' ');
+        EXPECT_EQ(reply.substr(30, 20), group);
+        if (r.description != nullptr) {
+            std::string description = r.description;
+            description.resize(50, ' ');
+            EXPECT_EQ(reply.substr(50, 50), description);
+        } else {
+            EXPECT_EQ(reply.substr(50, 50), " " + std::string(49, 'L'));
+        }
+        EXPECT_EQ(reply.substr(0, 30), std::string(30, ' '));
+        EXPECT_NE(out.find(r.trace), std::string::npos) << out;
+        EXPECT_EQ(reply.substr(100, 5), r.code); // the header comes back with the reply
+    }
+}
+
+TEST(RequestService, MalformedCodeIsEchoed) {
+    useSlot("10.0.0.1");
+    for (const char *code : {"C01A1", "X0101", "C010", "c0101", "C01011"}) {
+        SCOPED_TRACE(code);
+        std::string payload = payloadOf(code, "BODY");
+        testing::internal::CaptureStdout();
+        std::string reply = serve(payload);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reply, payload);
+        EXPECT_NE(out.find(std::string("Unknown service format: ") + code), std::string::npos);
+    }
+}
+
+TEST(RequestLog, OneMaskedLinePerRequestAndReply) {
+    LOG_Close();
+    std::remove((dir + "/request.log").c_str());
+    // C0106: key 20 (secret), id 12, verification 15 (secret).
+    std::string c0106 = std::string("PATRONKEY-SECRET").append(4, ' ') + "000000000042" +
+                        std::string("VERIFY-SECRET").append(2, ' ');
+    // C0121: patron record; its password (field 108) at payload offset 2416.
+    std::string c0121(1384, 'r');
+    c0121.replace(2416 - 2355, 20, "PATRONPASS-SECRET   ");
+    struct Row {
+        const char *address;
+        const char *code;
+        std::string body;
+        std::vector<std::pair<int, int>> masked; // payload offset and width
+        int lines;
+    } rows[] = {
+        {"10.0.0.1", "C0101", "", {{138, 10}}, 2},
+        {"10.0.0.2", "C0150", "NEWPW-SEC ", {{138, 10}, {2355, 10}}, 2},
+        {"10.0.0.1", "C0106", c0106, {{138, 10}, {2355, 20}, {2387, 15}}, 2},
+        {"10.0.0.1", "C0121", c0121, {{138, 10}, {2416, 20}}, 2},
+        {"10.0.0.1", "C1205", "", {}, 0},
+        {"10.0.0.1", "C1204", "", {}, 0},
+        {"10.0.0.1", "C3001", "", {}, 0},
+        {"10.0.0.1", "C0166", "", {{138, 10}}, 2}, // no row: the header's password all the same
+    };
+    size_t total = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        useSlot(r.address);
+        std::string payload = payloadOf(r.code, r.body);
+        testing::internal::CaptureStdout();
+        std::string reply = serve(payload);
+        testing::internal::GetCapturedStdout();
+        // What was served is not changed by the masking: the reply header keeps the password.
+        EXPECT_EQ(reply.substr(138, 10), "PW-SECRET ");
+
+        ASSERT_EQ(LOG_Open(), 0);
+        std::vector<std::pair<std::string, std::string>> lines; // direction, text
+        int32_t length = 0;
+        char address[21];
+        char *text = nullptr;
+        std::string in, out;
+        for (size_t i = 0; i < total; ++i)
+            ASSERT_EQ(LOG_ReadLine(nullptr, &length, address, &text), 1);
+        int n = 0;
+        while (LOG_ReadLine(nullptr, &length, address, &text) == 1) {
+            ++n;
+            EXPECT_STREQ(address, r.address);
+            std::string t(text, static_cast<size_t>(length));
+            (n == 1 ? in : out) = t;
+        }
+        LOG_Close();
+        ASSERT_EQ(n, r.lines);
+        total += static_cast<size_t>(n);
+        if (n == 0) continue;
+        std::string expected = payload;
+        for (auto [offset, width] : r.masked) {
+            EXPECT_EQ(in.substr(static_cast<size_t>(offset), static_cast<size_t>(width)),
+                      std::string(static_cast<size_t>(width), '*'))
+                << offset;
+            expected.replace(static_cast<size_t>(offset), static_cast<size_t>(width),
+                             static_cast<size_t>(width), '*');
+        }
+        // Nothing else changed; the length logged is that without the trailing blanks.
+        EXPECT_EQ(in, expected.substr(0, expected.find_last_not_of(' ') + 1));
+        EXPECT_EQ(out.substr(138, 10), "**********");
+    }
+    std::string log = logText();
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+    EXPECT_EQ(log.find("NEWPW"), std::string::npos);
+    // Line layout: direction, length in 8, time, two blanks, address in 20, two blanks, text.
+    std::regex line(
+        R"(^IN  +[0-9]+ [A-Z][a-z]{2} [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}  10\.0\.0\.1 {12}  .{100}C0101)");
+    EXPECT_TRUE(std::regex_search(log.substr(0, log.find('\n')), line)) << log.substr(0, 200);
+    std::string first = log.substr(0, log.find('\n'));
+    char count[16];
+    std::snprintf(count, sizeof count, " %8d ", static_cast<int>(first.size() - 60));
+    EXPECT_EQ(first.substr(3, 10), count);
+
+    // Filter by direction.
+    ASSERT_EQ(LOG_Open(), 0);
+    int32_t length = 0;
+    char address[21];
+    char *text = nullptr;
+    int outs = 0;
+    while (LOG_ReadLine("OUT", &length, address, &text) == 1)
+        ++outs;
+    LOG_Close();
+    EXPECT_EQ(outs, 5);
+
+    // A call made inside the process (port "0") is not logged.
+    useSlot("10.0.0.1", "0");
+    testing::internal::CaptureStdout();
+    serve(payloadOf("C0101"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logText(), log);
+}
+
+TEST(RequestLog, EverySecretOfEveryLayoutIsMasked) {
+    // Whatever lies before a secret field (fixed rows, groups, parts whose length only the
+    // content tells), no secret character survives in the logged copy.
+    int withSecrets = 0;
+    for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
+        const CodecDesc *desc = ServTab[i].layout;
+        bool secret = false;
+        for (int r = 0; r < desc->nrows; ++r)
+            if ((desc->rows[r].flags & CDC_F_SECRET) != 0) secret = true;
+        if (!secret) continue;
+        ++withSecrets;
+        for (int request = 0; request < 2; ++request) {
+            SCOPED_TRACE(std::string(desc->code) + (request ? " request" : " reply"));
+            std::vector<char> payload(20000, 'x');
+            LOG_MaskSecrets(payload.data(), static_cast<int32_t>(payload.size()), desc, request);
+            EXPECT_EQ(std::string(payload.data() + 138, 10), "**********");
+            EXPECT_NE(std::string(payload.data() + 2355, payload.size() - 2355).find('*'),
+                      std::string::npos);
+        }
+    }
+    EXPECT_GE(withSecrets, 5);
+}
+
+} // namespace
