@@ -16,31 +16,10 @@ using codec_test::N;
 using codec_test::T;
 using trip::FillHeader;
 using trip::HeaderWire;
+using trip::Table;
 
 namespace {
 
-// A fixed-field table's wire form from its layout ("X20 N9 X200*3": kind, width and an
-// optional repetition per row) and the values of some rows (1-based); the other rows empty.
-std::string Table(const std::string &layout, const std::map<int, std::string> &values) {
-    std::istringstream in(layout);
-    std::string item, out;
-    int row = 0;
-    while (in >> item) {
-        size_t star = item.find('*');
-        size_t width = std::stoul(item.substr(1, star));
-        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
-        for (int t = 0; t < times; ++t) {
-            auto v = values.find(++row);
-            if (v != values.end()) {
-                EXPECT_EQ(v->second.size(), width) << "row " << row;
-                out += v->second;
-            } else {
-                out += std::string(width, item[0] == 'X' ? ' ' : '0');
-            }
-        }
-    }
-    return out;
-}
 
 // The patron and address tables as their rows lie on the wire.
 const char *const kPatron = "X1*5 N12 X20 X12 X12 X20 X20 X8 X8 X3 X1 X200 X10 N2 X200 N2 X200 "

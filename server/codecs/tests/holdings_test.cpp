@@ -17,31 +17,10 @@ using codec_test::Rep;
 using codec_test::T;
 using trip::FillHeader;
 using trip::HeaderWire;
+using trip::Table;
 
 namespace {
 
-// A fixed-field table's wire form from its layout ("X20 N9 X200*3": kind, width and an
-// optional repetition per row) and the values of some rows (1-based); the other rows empty.
-std::string Table(const std::string &layout, const std::map<int, std::string> &values) {
-    std::istringstream in(layout);
-    std::string item, out;
-    int row = 0;
-    while (in >> item) {
-        size_t star = item.find('*');
-        size_t width = std::stoul(item.substr(1, star));
-        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
-        for (int t = 0; t < times; ++t) {
-            auto v = values.find(++row);
-            if (v != values.end()) {
-                EXPECT_EQ(v->second.size(), width) << "row " << row;
-                out += v->second;
-            } else {
-                out += std::string(width, item[0] == 'X' ? ' ' : '0');
-            }
-        }
-    }
-    return out;
-}
 
 // The 66 rows of the item record as they travel.
 const char *const kItem = "X1*7 N9 N6 N6 X30 X5 X5 X2 X8 X8 X10 N3 X1 X5 X1 X80 X1 X80 X200*4 "

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,30 @@
 #include "server/codecs/tests/codec_support.h"
 
 namespace trip {
+
+// A fixed-field table's wire form from its layout ("X20 N9 X200*3": kind, width and an
+// optional repetition per row) and the values of some rows (1-based); the other rows empty.
+inline std::string Table(const std::string &layout, const std::map<int, std::string> &values) {
+    std::istringstream in(layout);
+    std::string item, out;
+    int row = 0;
+    while (in >> item) {
+        size_t star = item.find('*');
+        size_t width = std::stoul(item.substr(1, star));
+        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
+        for (int t = 0; t < times; ++t) {
+            auto v = values.find(++row);
+            if (v != values.end()) {
+                EXPECT_EQ(v->second.size(), width) << "row " << row;
+                out += v->second;
+            } else {
+                out += std::string(width, item[0] == 'X' ? ' ' : '0');
+            }
+        }
+    }
+    return out;
+}
+
 
 using codec_test::FillHeader;
 using codec_test::HeaderWire;
