@@ -1,0 +1,26 @@
+// Services that the update rules call on the records they store (upd_seam.cpp).
+#pragma once
+
+#include <cstdint>
+
+struct DataBuffer;
+struct DataDictFile;
+struct DataDictPool;
+struct Record;
+
+constexpr int UPD_E_NO_LINKPREP = -144;   // the links of the record cannot be prepared
+constexpr int UPD_E_NO_CONVERSION = -460; // the configured conversion or merge cannot run
+
+/// Prepares the link fields of rec in mode ('I' insert, or the check mode); with parents, the
+/// records that a link names and that are not here are listed there. 0 or negative.
+int UPD_PrepLinks(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffer *messages,
+                  char mode, int *parentCount, DataBuffer *parents);
+/// Converts rec by the conversion configured under Convert, source; 0 when none is.
+int UPD_Convert(Record *rec, const char *source);
+/// The merge definition of that file name, or none.
+void *UPD_MergeOpen(const char *name);
+/// Builds result from stored and arrived by the definition; 0 or negative.
+int UPD_MergeRecord(void *definition, Record *result, Record *stored, Record *arrived);
+void UPD_MergeClose(void *definition);
+/// Brings the data that depend on a stored holding up to date; 0 done, 1 not done.
+int UPD_HoldingSummary(Record *holding);

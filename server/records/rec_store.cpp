@@ -1,0 +1,218 @@
+// Record storing. The data item of a record file is the record in internal form, keyed by
+// its 4-byte big-endian id; the storage engine journals every change by itself.
+//
+// A store is a sequence of steps (stored data, index entries, link entries). When a step fails,
+// the steps already done are undone in reverse order, so that a failed store leaves the stored
+// record and its entries as they were: a record is never left stored without the entries that
+// make it findable, and no entry points to a record that is not stored. Undo steps that fail in
+// turn are passed over; the result is that of the step that failed first.
+#include "server/records/rec_store.h"
+
+#include "server/dictionary/cons.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/idx.h"
+#include "server/records/ifs_seam.h"
+#include "server/records/lnk.h"
+
+namespace {
+
+// The internal form of a record: the record itself, or a copy made from its external form.
+class Internal {
+public:
+    Internal(DataDictFile *file, Record *rec) : rec_(rec) {
+        if (rec->form != REC_EXTERNAL) return;
+        rec_ = nullptr;
+        if (REC_Init(&copy_, REC_MaxRecLen(), REC_INTERNAL) != 0) return;
+        owned_ = true;
+        if (REC_ExtToInt(file, rec, &copy_) != 0) return;
+        copy_.id = rec->id;
+        REC_PutHead(&copy_);
+        rec_ = &copy_;
+    }
+    ~Internal() {
+        if (owned_) REC_Free(&copy_);
+    }
+    Internal(const Internal &) = delete;
+    Internal &operator=(const Internal &) = delete;
+    Record *get() const { return rec_; }
+
+private:
+    Record *rec_;
+    Record copy_{};
+    bool owned_ = false;
+};
+
+int keyOf(uint32_t id, uint8_t *key) {
+    MEM_PutFW(key, static_cast<int32_t>(id));
+    return 0;
+}
+
+int storeData(char op, DataDictPool *pool, DataDictFile *file, Record *rec) {
+    uint8_t key[4];
+    keyOf(rec->id, key);
+    DbmDatum k{4, key};
+    DbmDatum d{rec->length, rec->buffer};
+    if (IDX_TestFault()) return DBM_E_WRITE;
+    switch (op) {
+    case 'W':
+        return DBM_Insert(pool->name, file->number, &k, &d);
+    case 'L':
+        return DBM_Load(pool->name, file->number, &k, &d);
+    case 'U':
+        return DBM_Update(pool->name, file->number, &k, &d);
+    default:
+        return DBM_Delete(pool->name, file->number, &k);
+    }
+}
+
+// Adds or removes both kinds of entries; 0 or the first nonzero result.
+int addEntries(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    int rc = IDX_Record(pool, file, rec, 'I');
+    return rc != 0 ? rc : LNK_Record(pool, file, rec, 'I');
+}
+
+int removeEntries(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    int rc = LNK_Record(pool, file, rec, 'D');
+    return rc != 0 ? rc : IDX_Record(pool, file, rec, 'D');
+}
+
+// Takes out again whatever addEntries wrote before it failed. Before the add the record's id
+// had no entries, so removing every entry of the record removes exactly what was written (the
+// removal of an entry that is not there changes nothing).
+void undoAdd(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    LNK_Record(pool, file, rec, 'D');
+    IDX_Record(pool, file, rec, 'D');
+}
+
+// Puts back what removeEntries removed before it failed: the removal is completed first, so
+// that the record's id has no entries left, and then every entry is added once. (Adding only
+// would count twice the entries that were never removed: the lists keep repeat counts.)
+void undoRemove(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    LNK_Record(pool, file, rec, 'D');
+    IDX_Record(pool, file, rec, 'D');
+    IDX_Record(pool, file, rec, 'I');
+    LNK_Record(pool, file, rec, 'I');
+}
+
+// The change triggers of a stored record (stored: after an insert or update) or of one that
+// was deleted.
+int triggers(DataDictFile *file, Record *rec, bool stored) {
+    int rc = stored ? CONS_TriggerStored(file, rec) : CONS_Trigger(file, rec);
+    if (rc == 0) rc = OAI_Trigger(file, rec);
+    return rc;
+}
+
+// Stores a new record by insert ('W') or load ('L') with or without its entries.
+int storeNew(char op, DataDictPool *pool, DataDictFile *file, Record *rec, bool entries,
+             int32_t highest) {
+    if (rec->id == 0) {
+        int rc = REC_GetNewId(pool, file, rec);
+        if (rc < 0) return rc;
+    }
+    REC_PutHead(rec);
+    Internal in(file, rec);
+    Record *r = in.get();
+    if (r == nullptr) return REC_E_COPY;
+    if (rec->id < 1 || rec->id > uint32_t(highest)) return REC_E_ARGUMENT;
+    int rc = storeData(op, pool, file, r);
+    if (rc != 0 || !entries) return rc;
+    rc = addEntries(pool, file, r);
+    if (rc != 0) {
+        undoAdd(pool, file, r);
+        storeData('D', pool, file, r);
+    }
+    return rc;
+}
+
+} // namespace
+
+int REC_Insert(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
+    int rc = REC_CheckPerm(pool, file, REC_INSERT);
+    if (rc < 0) return rc;
+    rc = storeNew('W', pool, file, rec, true, REC_MAX_ID);
+    if (rc != 0) return rc;
+    return triggers(file, rec, true);
+}
+
+int REC_Load(DataDictPool *pool, DataDictFile *file, Record *rec, int noEntries) {
+    if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
+    return storeNew('L', pool, file, rec, noEntries == 0, REC_MAX_UPDATE_ID);
+}
+
+int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old) {
+    if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
+    if (rec->id < 1 || rec->id > uint32_t(REC_MAX_UPDATE_ID)) return REC_E_ARGUMENT;
+    int rc = REC_CheckPerm(pool, file, REC_UPDATE);
+    if (rc < 0) return rc;
+
+    Record stored{};
+    bool readHere = old == nullptr;
+    if (readHere) {
+        rc = REC_Read(pool, file, rec->id, &stored, REC_MaxRecLen(), REC_INTERNAL);
+        if (rc != 0) return rc;
+        old = &stored;
+    }
+    struct Free {
+        Record *r;
+        ~Free() {
+            if (r) REC_Free(r);
+        }
+    } freeStored{readHere ? &stored : nullptr};
+    Internal oldIn(file, old);
+    Record *o = oldIn.get();
+    if (o == nullptr) return REC_E_COPY;
+
+    // Every entry of the stored version goes, every entry of the new version comes.
+    rc = removeEntries(pool, file, o);
+    if (rc < 0) {
+        undoRemove(pool, file, o);
+        return rc;
+    }
+    REC_PutHead(rec);
+    Internal in(file, rec);
+    Record *r = in.get();
+    if (r == nullptr) {
+        undoRemove(pool, file, o);
+        return REC_E_COPY;
+    }
+    rc = storeData('U', pool, file, r);
+    if (rc != 0) {
+        // Not stored: the old version keeps its entries (a record that is not there any more
+        // gets none back).
+        if (rc < 0) undoRemove(pool, file, o);
+        return rc;
+    }
+    rc = addEntries(pool, file, r);
+    if (rc != 0) {
+        undoAdd(pool, file, r);
+        storeData('U', pool, file, o);
+        undoRemove(pool, file, o);
+        return rc;
+    }
+    return triggers(file, rec, true);
+}
+
+int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {
+    if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
+    int rc = REC_CheckPerm(pool, file, REC_DELETE);
+    if (rc < 0) return rc;
+    REC_PutHead(rec);
+    Internal in(file, rec);
+    Record *r = in.get();
+    if (r == nullptr) return REC_E_COPY;
+    rc = removeEntries(pool, file, r);
+    if (rc < 0) {
+        undoRemove(pool, file, r);
+        return rc;
+    }
+    rc = storeData('D', pool, file, r);
+    if (rc != 0) {
+        // A record that is not stored (1) keeps no entries; after an error it keeps its own.
+        if (rc < 0) undoRemove(pool, file, r);
+        return rc;
+    }
+    // The triggers report a deletion that has happened.
+    return triggers(file, rec, false);
+}
