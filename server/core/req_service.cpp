@@ -14,6 +14,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/sys.h"
+#include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 
@@ -278,7 +279,7 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", COMM.default_sublibrary);
     if ((flags & REQ_STORAGE) != 0) {
         char sublibrary[6] = "";
-        rc = SEAM_UspGet(header.user_name, sublibrary);
+        rc = USP_Get(header.user_name, sublibrary, nullptr, nullptr);
         if (rc < 0) return rc;
         size_t n = std::strlen(sublibrary);
         while (n > 0 && sublibrary[n - 1] == ' ')

@@ -18,9 +18,3 @@ void SEAM_BatchJobLine(int32_t job, const char *name, int status) {
     SVC_Printf(SVC_NOTICE, "%s Batch protocol not there - no line for job %d %s (%d)\n",
                DAT_Sysdate(nullptr), static_cast<int>(job), name, status);
 }
-
-int SEAM_UspGet(const char *user, char *sublibrary) {
-    (void)user;
-    sublibrary[0] = 0;
-    return 2;
-}

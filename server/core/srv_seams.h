@@ -14,6 +14,3 @@ int SEAM_FileTransfer(ConnectionSlot *slot, const char *body, int32_t length);
 /// Batch protocol line of a job (opening the job's protocol, the job line of name and
 /// status): not there.
 void SEAM_BatchJobLine(int32_t job, const char *name, int status);
-/// User parameters of the current pool: not there; 2 (no user parameter file), sublibrary
-/// emptied (6 bytes of room).
-int SEAM_UspGet(const char *user, char *sublibrary);
