@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/xmlw.h"
 
 // SEAM (publishing trigger): no pool of this installation has a publishing file yet, so there
 // is no change entry to store.
@@ -16,6 +19,20 @@ int OAI_Trigger(DataDictFile *, Record *) {
 int XML_Transform(DataBuffer *, const char *, DataBuffer *out) {
     if (out) MEM_DataClear(out);
     return IFS_E_NO_TRANSFORMER;
+}
+
+int XML_HeaderOut(DataBuffer *xml, const ApplDictFormat *format) {
+    if (xml == nullptr || format == nullptr || format->columns == nullptr) return 0;
+    XML_TagOpen(xml, "HEADER");
+    for (const ApplDictColumn *c = format->columns; c != nullptr; c = c->next) {
+        if (c->head == nullptr || c->head[0] == '\0') continue;
+        const char *text = GTX_Text("Header", c->head);
+        XML_TagOpen(xml, "COLUMN");
+        XML_TextOut(xml, text, static_cast<int>(std::strlen(text)));
+        XML_TagClose(xml);
+    }
+    XML_TagClose(xml);
+    return 0;
 }
 
 // SEAM (covers): no cover service is configured, which the lookup answers with 0 and an empty

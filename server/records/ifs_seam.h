@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct ApplDictFormat;
 struct DataBuffer;
 struct DataDictFile;
 struct Record;
@@ -18,7 +19,10 @@ constexpr int IFS_URL_SIZE = 1024; // web address area of REPO_ObjectURL, termin
 int OAI_Trigger(DataDictFile *file, Record *rec);
 /// Transforms xml with the named style sheet into out: -459 without a transformer.
 int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
-/// Asks the cover service for the key: negative with out emptied when none is configured.
+/// Writes the element HEADER with one COLUMN per labelled column of the format, each holding the
+/// label's text of section "Header"; nothing for a format without columns. 0.
+int XML_HeaderOut(DataBuffer *xml, const ApplDictFormat *format);
+/// Asks the cover service for the key: 0 with out emptied when none is configured.
 int HTTP_CoverLookup(const char *key, DataBuffer *out);
 /// The web address of a stored object (at most IFS_URL_SIZE bytes with terminator): the path
 /// itself while no alias is configured.

@@ -252,8 +252,7 @@ int XFRM_Record(uint32_t id, Record *rec, const char *formatName, DataBuffer *ou
     }
     XML_DocOpen(out, nullptr);
     XML_TagOpen(out, "RECORD");
-    // The header element of HEAD=Y belongs to the interchange services, which do not offer
-    // it yet: the document goes on without it.
+    if (format->head == 'Y') XML_HeaderOut(out, format);
     XML_TagOpen(out, "BODY");
     int rc = XFRM_RecBody(out, format, r);
     XML_DocClose(out);

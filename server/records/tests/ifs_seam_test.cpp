@@ -1,6 +1,8 @@
 // The interchange and web services as an installation without them answers.
 #include "server/records/ifs_seam.h"
 
+#include "server/dictionary/gen_ad.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,3 +34,22 @@ TEST(ServicesNotInstalled, AnswerWithoutFakingSuccess) {
 }
 
 } // namespace
+
+TEST(InterchangeSeams, HeaderElementNamesTheLabelledColumns) {
+    char author[] = "AUTHOR", empty[] = "";
+    ApplDictColumn second{};
+    second.head = empty;
+    ApplDictColumn first{};
+    first.head = author;
+    first.next = &second;
+    ApplDictFormat format{};
+    DataBuffer xml{};
+    MEM_DataInit(&xml, 64);
+    EXPECT_EQ(XML_HeaderOut(&xml, &format), 0);
+    EXPECT_EQ(xml.length, 0u) << "a format without columns writes nothing";
+    format.columns = &first;
+    EXPECT_EQ(XML_HeaderOut(&xml, &format), 0);
+    // Without a loaded text table the label's text is the key itself.
+    EXPECT_EQ(std::string(xml.data, xml.length), "<HEADER><COLUMN>AUTHOR</COLUMN>\n</HEADER>\n");
+    MEM_DataFree(&xml);
+}
