@@ -29,9 +29,9 @@ constexpr int CONS_W_NOT_QUEUED = 1; // after a store: the message failed, the s
 constexpr int CONS_SLOT_LEN = 94;
 
 /// Queues the message about rec of file when one is due: 0 when queued or none was due;
-/// -456 or -407 on failure. Called before a record is deleted: a failure stops the delete.
+/// -456 or -407 on failure.
 int CONS_Trigger(DataDictFile *file, Record *rec);
-/// The trigger after a record was inserted or updated. The record is stored by then, so a
+/// The trigger after a record was inserted, updated or deleted. The change is made by then, so a
 /// failure must not turn the store into a failure (a retry would store it twice): it is
 /// logged and answered with the warning CONS_W_NOT_QUEUED; otherwise 0.
 int CONS_TriggerStored(DataDictFile *file, Record *rec);

@@ -1,4 +1,5 @@
-// Services that the update rules call on the records they store (upd_seam.cpp).
+// Services that the update rules call on the records they store (upd_svc.cpp; conversion
+// and merge in upd_seam.cpp).
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,5 @@ void *UPD_MergeOpen(const char *name);
 /// Builds result from stored and arrived by the definition; 0 or negative.
 int UPD_MergeRecord(void *definition, Record *result, Record *stored, Record *arrived);
 void UPD_MergeClose(void *definition);
-/// Brings the data that depend on a stored holding up to date; 0 done, 1 not done.
+/// Brings the data that depend on a stored holding up to date; 0, 1 an item missing, or negative.
 int UPD_HoldingSummary(Record *holding);

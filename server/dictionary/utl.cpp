@@ -12,7 +12,6 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/sta.h"
-#include "server/dictionary/upd_svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -20,12 +19,11 @@
 #include "server/foundation/setfile.h"
 #include "server/records/lnl.h"
 #include "server/records/nrm.h"
-#include "server/records/num.h"
+#include "server/records/prep.h"
 #include "server/records/rcs.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/ret.h"
-#include "server/records/scr_seam.h"
 
 namespace {
 
@@ -285,10 +283,7 @@ int UTL_UpdateRecord(Record *rec) {
     ApplDictFile *file = COMM.current_file;
     if (rec == nullptr || ddPool() == nullptr || file == nullptr || file->dd_file == nullptr)
         return UTL_E_NO_FILE;
-    int rc = REC_Complete(ddPool(), file->dd_file, rec);
-    if (rc == SCR_E_NOSCRIPT) rc = 0; // a file without a completion script
-    if (rc >= 0) rc = UPD_PrepLinks(ddPool(), file->dd_file, rec, nullptr, 'U', nullptr, nullptr);
-    if (rc >= 0) rc = NUMB_Record(ddPool(), file->dd_file, rec, 'U');
+    int rc = REC_Prepare(ddPool(), file->dd_file, rec, 'U');
     if (rc >= 0) rc = REC_Update(ddPool(), file->dd_file, rec, nullptr);
     return rc < 0 ? rc : 0;
 }

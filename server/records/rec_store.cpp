@@ -95,12 +95,13 @@ void undoRemove(DataDictPool *pool, DataDictFile *file, Record *rec) {
     LNK_Record(pool, file, rec, 'I');
 }
 
-// The change triggers of a stored record (stored: after an insert or update) or of one that
-// was deleted.
-int triggers(DataDictFile *file, Record *rec, bool stored) {
-    int rc = stored ? CONS_TriggerStored(file, rec) : CONS_Trigger(file, rec);
-    if (rc == 0) rc = OAI_Trigger(file, rec);
-    return rc;
+// The change triggers of a record that was stored or deleted. The change has happened by then,
+// so a consortium message that cannot be queued is logged and answered with its warning
+// instead of a failure, and the publishing trigger fires either way.
+int triggers(DataDictFile *file, Record *rec) {
+    int cons = CONS_TriggerStored(file, rec);
+    int oai = OAI_Trigger(file, rec);
+    return oai < 0 ? oai : cons;
 }
 
 // Stores a new record by insert ('W') or load ('L') with or without its entries.
@@ -133,7 +134,7 @@ int REC_Insert(DataDictPool *pool, DataDictFile *file, Record *rec) {
     if (rc < 0) return rc;
     rc = storeNew('W', pool, file, rec, true, REC_MAX_ID);
     if (rc != 0) return rc;
-    return triggers(file, rec, true);
+    return triggers(file, rec);
 }
 
 int REC_Load(DataDictPool *pool, DataDictFile *file, Record *rec, int noEntries) {
@@ -191,7 +192,7 @@ int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old)
         undoRemove(pool, file, o);
         return rc;
     }
-    return triggers(file, rec, true);
+    return triggers(file, rec);
 }
 
 int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {
@@ -214,5 +215,5 @@ int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {
         return rc;
     }
     // The triggers report a deletion that has happened.
-    return triggers(file, rec, false);
+    return triggers(file, rec);
 }

@@ -20,13 +20,16 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rcs.h"
 #include "server/records/rec.h"
+#include "server/records/rec_store.h"
 
 namespace {
 
 const char *const kDict = R"(POOL=UP,FILE=UFILES
 (UFILES)
 FILE=1,TYPE=RECORD,TAG=TTAGS
+FILE=2,TYPE=RECORD,TAG=ITAGS,LINK=ILNK
 FILE=90,TYPE=RECORD,TAG=STAGS
+FILE=130,TYPE=LIST,INDEXLEN=8
 (TTAGS)
 TAG=001,SUB=S001
 TAG=026
@@ -44,6 +47,13 @@ TAG=c
 TAG=h
 (SDEL)
 TAG=a
+(ITAGS)
+TAG=TIT,TYPE=LINK
+TAG=NOT
+(ILNK)
+LINK=1,FILE=1,LIST=130,LINKTAG=IBACK
+(IBACK)
+LINKTAG=TIT
 (STAGS)
 TAG=100
 TAG=101
@@ -88,7 +98,9 @@ protected:
     std::string dir_;
     DataDictPool *pool_ = nullptr;
     ApplDictPool apool_{};
-    ApplDictFile titles_{};
+    ApplDictFile titles_{}, items_{};
+    ApplDictLink itemLink_{};
+    ApplDictName names_[2]{};
     ApplDictCount counter_{};
 
     void SetUp() override {
@@ -119,10 +131,24 @@ protected:
         apool_.name = const_cast<char *>("U");
         apool_.dd_pool = pool_;
         apool_.files = &titles_;
+        items_.name = const_cast<char *>("ITEMS");
+        items_.dd_file = GEN_DDFile(pool_->files, 2);
+        titles_.next = &items_;
+        // The titles' view of the items that point to them.
+        itemLink_.name = const_cast<char *>("ITM");
+        itemLink_.dd_file_no = 2;
+        itemLink_.dd_link = GEN_DDLink(items_.dd_file->links, 1);
+        itemLink_.direct = 'B';
+        titles_.links = &itemLink_;
+        names_[0].name = names_[0].value = const_cast<char *>("BIBLS");
+        names_[0].next = &names_[1];
+        names_[1].name = names_[1].value = const_cast<char *>("ITEMS");
+        apool_.names = &names_[0];
         apool_.counts = &counter_;
         COMM.current_pool = &apool_;
         COMM.current_file = &titles_;
         USR_SetSystemUser();
+        CTX_LimitDefaults(&COMM); // work buffers of the link lists
     }
     void TearDown() override {
         COMM.current_pool = nullptr;
@@ -301,6 +327,46 @@ TEST_F(UpdPool, Replication) {
     EXPECT_EQ(
         UPD_Replic(1, &flat, nullptr, 0, &lines, &errors, &parents, nullptr, &updated, &deleted),
         UPD_E_NOT_STORED);
+    MEM_DataFree(&flat);
+    MEM_DataFree(&errors);
+}
+
+TEST_F(UpdPool, FusingADuplicate) {
+    // Titles 1 (survivor) and 2 (duplicate); three items point to the duplicate, one to 1.
+    int32_t t1 = 0, t2 = 0;
+    ASSERT_EQ(run("NEW", &t1, line("001", "  ", "$$aS1") + line("245", "10", "$$aKeep")), 0);
+    ASSERT_EQ(run("NEW", &t2, line("001", "  ", "$$aS2") + line("245", "10", "$$aDrop")), 0);
+    auto item = [&](uint32_t id, int32_t title) {
+        Record r{};
+        ASSERT_EQ(REC_Init(&r, 2000, REC_EXTERNAL), 0);
+        r.id = id;
+        ASSERT_EQ(RCS_Add(&r, "TIT", std::to_string(title).c_str()), 0);
+        REC_PutHead(&r);
+        ASSERT_EQ(REC_Insert(pool_, items_.dd_file, &r), 0);
+        REC_Free(&r);
+    };
+    for (uint32_t id : {10u, 11u, 12u})
+        item(id, t2);
+    item(13, t1);
+
+    DataBuffer flat{};
+    std::string text = line("001", "  ", "$$aS1") + line("245", "10", "$$aKept");
+    MEM_DataMove(&flat, static_cast<uint32_t>(text.size()), text.data());
+    DataBuffer errors{};
+    int lines = 0, parents = 0, updated = 0, deleted = 0;
+    ASSERT_EQ(
+        UPD_Replic(t1, &flat, nullptr, t2, &lines, &errors, &parents, nullptr, &updated, &deleted),
+        0);
+    EXPECT_EQ(updated, 4);
+    EXPECT_EQ(deleted, 1);
+    Record rec{};
+    EXPECT_EQ(stored(titles_.dd_file, static_cast<uint32_t>(t2), &rec), 1);
+    REC_Free(&rec);
+    for (uint32_t id : {10u, 11u, 12u, 13u}) {
+        ASSERT_EQ(stored(items_.dd_file, id, &rec), 0);
+        EXPECT_EQ(std::strtol(get(&rec, "TIT").c_str(), nullptr, 10), t1) << id;
+        REC_Free(&rec);
+    }
     MEM_DataFree(&flat);
     MEM_DataFree(&errors);
 }
