@@ -78,7 +78,7 @@ int SYS_ServiceState(SysService service);
 /// most 3; a file that does not begin with a printable character other than a blank is none.
 void SYS_SplitLibrary(const char *library, char *pool, char *file);
 
-// ---- Services of other layers as the set-up calls them (seams: sys_records_seam.cpp,
+// ---- Services of other layers as the set-up calls them (sys_records.cpp; seam:
 // sys_xslt_seam.cpp) ----
 
 /// Result-set files; 0 or negative.

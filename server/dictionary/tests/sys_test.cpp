@@ -96,7 +96,7 @@ TEST_F(SysTest, FirstSetUpOnTheDemoLibrary) {
         EXPECT_EQ(COMM.text_table.loaded, 1);
         EXPECT_EQ(COMM.data_dict.open, 1);
         EXPECT_EQ(COMM.appl_dict.open, 1);
-        ASSERT_NE(GEN_ADPool(COMM.appl_dict.pools, "LIB"), nullptr);
+        ASSERT_NE(GEN_ADPool(COMM.appl_dict.pools, "L"), nullptr);
         EXPECT_EQ(SYS_ServiceState(SYS_SVC_MESSAGES), 0);
         EXPECT_EQ(SYS_ServiceState(SYS_SVC_CIRCULATION), 0);
         // Without a transformer the set-up goes on; the service stays failed and is tried
@@ -107,7 +107,7 @@ TEST_F(SysTest, FirstSetUpOnTheDemoLibrary) {
         EXPECT_NE(testing::internal::GetCapturedStdout().find("XSLT engine not there"),
                   std::string::npos); // it was tried again
         EXPECT_EQ(SYS_ServiceState(SYS_SVC_XSLT), SYS_E_NO_XSLT);
-        EXPECT_LT(SYS_ServiceState(SYS_SVC_SETS), 0);
+        EXPECT_EQ(SYS_ServiceState(SYS_SVC_SETS), 0); // the result-set files of this process
         EXPECT_EQ(SYS_INI(), 0); // already set up: nothing happens
         SYS_END();
         EXPECT_EQ(COMM.initialised, 0);
@@ -275,7 +275,7 @@ TEST_F(SysTest, RequestSetUpClearsThePreviousRequest) {
     const struct {
         const char *library;
         uint16_t flags;
-    } requests[] = {{"", 0}, {"LIB-BIB", SYS_FLAG_USER}, {"LIB-BIB", 3}};
+    } requests[] = {{"", 0}, {"L-BIB", SYS_FLAG_USER}, {"L-BIB", 3}};
     for (const auto &r : requests) {
         // What an earlier request left: its user, web end user and address, its records.
         COMM.current_user = COMM.user_table.entries;
@@ -311,12 +311,12 @@ TEST_F(SysTest, PoolAndFileOfTheRequest) {
         int rc;
         const char *file; // file of the request, null for none
     } cases[] = {
-        {"LIB-BIB", 3, 0, "BIB"},
-        {"LIB", 3, 0, nullptr},
-        {"LIB- ", 3, 0, nullptr},
-        {"LIB-ITM", 1, 0, "ITM"},
+        {"L-BIB", 3, 0, "BIB"},
+        {"L", 3, 0, nullptr},
+        {"L- ", 3, 0, nullptr},
+        {"L-ITM", 1, 0, "ITM"},
         {"XYZ-BIB", 3, SYS_E_NO_POOL, nullptr},
-        {"LIB-ZZZ", 3, SYS_E_NO_FILE, nullptr},
+        {"L-ZZZ", 3, SYS_E_NO_FILE, nullptr},
         {"XYZ-BIB", 2, 0, nullptr},
         {"", 3, 0, nullptr},
     };
@@ -335,11 +335,11 @@ TEST_F(SysTest, StoragePoolOpenedAndCheckedOncePerOpening) {
     ASSERT_EQ(SYS_INI(""), 0);
     // The batch command that initialises a pool has made it (empty) at its configured PATH.
     ASSERT_EQ(DBM_InitPool("LIB", "../run/lib"), 0);
-    EXPECT_EQ(SYS_GEN("LIB-BIB", "ENG", 7), 0);
+    EXPECT_EQ(SYS_GEN("L-BIB", "ENG", 7), 0);
     EXPECT_NE(DBM_FindPool("LIB"), nullptr);
     EXPECT_EQ(DBM_FileInfo("LIB", 1, nullptr, nullptr, nullptr, nullptr),
               0);                               // created by the check
-    EXPECT_EQ(SYS_GEN("LIB-BIB", "ENG", 7), 0); // already open: no second check
+    EXPECT_EQ(SYS_GEN("L-BIB", "ENG", 7), 0); // already open: no second check
 
     // File 93 stored with another key length and an entry: the pool no longer matches.
     ASSERT_EQ(DBM_DropFile("LIB", 93), 0);
@@ -352,9 +352,9 @@ TEST_F(SysTest, StoragePoolOpenedAndCheckedOncePerOpening) {
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(SYS_GEN("LIB-BIB", "ENG", 7), -237);
+    EXPECT_EQ(SYS_GEN("L-BIB", "ENG", 7), -237);
     EXPECT_EQ(DBM_FindPool("LIB"), nullptr);     // closed again
-    EXPECT_EQ(SYS_GEN("LIB-BIB", "ENG", 15), 0); // an export job accepts it
+    EXPECT_EQ(SYS_GEN("L-BIB", "ENG", 15), 0); // an export job accepts it
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("File=0093"), std::string::npos) << printed;
     EXPECT_NE(DBM_FindPool("LIB"), nullptr);
