@@ -47,7 +47,7 @@ struct Demo {
         if (GEN_ADOpen(ad, &COMM.data_dict, &COMM.appl_dict) != 0) std::abort();
         GEN_TestMode(0);
         if (chdir(cwd) != 0) std::abort();
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         pool = COMM.current_pool->dd_pool;
         bib = GEN_DDFile(pool->files, 1);
         USR_SetSystemUser();

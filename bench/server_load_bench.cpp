@@ -133,7 +133,7 @@ std::string requestFrame() {
     MessageHeader header;
     IFC_IniHdr(&header);
     std::strcpy(header.service, "C0101");
-    std::strcpy(header.library, "LIB");
+    std::strcpy(header.library, "L");
     std::strcpy(header.con_lng, "ENG");
     char record[IFC_HDR_LEN];
     char *cursor = record;

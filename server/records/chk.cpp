@@ -169,11 +169,9 @@ int CHK_Field(DataBuffer *messages, DataDictFile *file, Record *rec, FieldDesc *
     if (mode != 'L' && mode != ' ') {
         char first = fld->indicators[0] ? fld->indicators[0] : ' ';
         char second = fld->indicators[0] && fld->indicators[1] ? fld->indicators[1] : ' ';
-        if (!allowed(tag->indic1_values, first) &&
-            (rc = message(messages, fld, CHK_INDIC1)) < 0)
+        if (!allowed(tag->indic1_values, first) && (rc = message(messages, fld, CHK_INDIC1)) < 0)
             return rc;
-        if (!allowed(tag->indic2_values, second) &&
-            (rc = message(messages, fld, CHK_INDIC2)) < 0)
+        if (!allowed(tag->indic2_values, second) && (rc = message(messages, fld, CHK_INDIC2)) < 0)
             return rc;
     }
     const bool subData = fld->length > 0 && fld->data && fld->data[0] == REC_SUBFIELD_MARK;
@@ -257,8 +255,8 @@ int CHK_Delete(DataBuffer *messages, Record *rec) {
         DataDictFile *owner = GEN_DDFile(pool->dd_pool->files, link->dd_file_no);
         if (owner == nullptr) owner = file->dd_file;
         IdList ids{};
-        int rc = RET_GetLinkList(pool, owner, link->dd_link, static_cast<int32_t>(rec->id), &ids,
-                                 'B');
+        int rc =
+            RET_GetLinkList(pool, owner, link->dd_link, static_cast<int32_t>(rec->id), &ids, 'B');
         bool linked = rc == 0 && ids.count > 0;
         LST_Free(&ids);
         if (rc < 0) return rc;

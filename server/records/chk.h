@@ -30,21 +30,21 @@ struct DataBuffer;
 struct ApplDictFile;
 
 // Message numbers of the checks.
-constexpr int CHK_LINKED = 140;         // other records still point to the record
-constexpr int CHK_NO_TAG = 141;         // tag not defined for the file
-constexpr int CHK_NO_SUBFIELD = 142;    // subfield code not defined (or subfield data where none)
-constexpr int CHK_TAG_OCC = 143;        // too many occurrences of the field
-constexpr int CHK_SUB_OCC = 144;        // too many occurrences of a subfield
-constexpr int CHK_INDIC1 = 145;         // first indicator not allowed
-constexpr int CHK_INDIC2 = 146;         // second indicator not allowed
-constexpr int CHK_NO_SUBFIELDS = 147;   // a field of subfields holds plain data
-constexpr int CHK_LINK_MISSING = 150;   // no record found / the linked record does not exist
-constexpr int CHK_LINK_SEVERAL = 151;   // several records found, or the record itself
-constexpr int CHK_LINK_INVALID = 152;   // the reference text is not valid for the index
+constexpr int CHK_LINKED = 140;       // other records still point to the record
+constexpr int CHK_NO_TAG = 141;       // tag not defined for the file
+constexpr int CHK_NO_SUBFIELD = 142;  // subfield code not defined (or subfield data where none)
+constexpr int CHK_TAG_OCC = 143;      // too many occurrences of the field
+constexpr int CHK_SUB_OCC = 144;      // too many occurrences of a subfield
+constexpr int CHK_INDIC1 = 145;       // first indicator not allowed
+constexpr int CHK_INDIC2 = 146;       // second indicator not allowed
+constexpr int CHK_NO_SUBFIELDS = 147; // a field of subfields holds plain data
+constexpr int CHK_LINK_MISSING = 150; // no record found / the linked record does not exist
+constexpr int CHK_LINK_SEVERAL = 151; // several records found, or the record itself
+constexpr int CHK_LINK_INVALID = 152; // the reference text is not valid for the index
 
-constexpr int CHK_E_LINKED = -905;      // deletion refused without a message buffer
-constexpr int CHK_E_BUFFER = -401;      // the message buffer cannot grow
-constexpr int CHK_MAX_OUT = 40;         // messages converted by CHK_ErrOut at most
+constexpr int CHK_E_LINKED = -905; // deletion refused without a message buffer
+constexpr int CHK_E_BUFFER = -401; // the message buffer cannot grow
+constexpr int CHK_MAX_OUT = 40;    // messages converted by CHK_ErrOut at most
 
 /// One entry of the check-message buffer, as read back by CHK_Next.
 struct CheckError {

@@ -93,9 +93,9 @@ Outcome compareKey(const DataDictDouble &key, Record *rec, Record *cand) {
             outcome = Outcome::Different;
             continue;
         }
-        int c = wholeField ? compareValues(own.data, own.length, cf.data, cf.length, foldCase)
-                           : compareValues(ownSub.data, ownSub.length, cs.data, cs.length,
-                                           foldCase);
+        int c = wholeField
+                    ? compareValues(own.data, own.length, cf.data, cf.length, foldCase)
+                    : compareValues(ownSub.data, ownSub.length, cs.data, cs.length, foldCase);
         if (c == 0) return Outcome::Duplicate;
         outcome = Outcome::Different;
     }
@@ -109,8 +109,7 @@ int narrow(DataDictPool *pool, DataDictFile *file, const DataDictDouble &key, Re
     int rc = 0;
     for (uint32_t i = 0; i < candidates.count && rc >= 0; ++i) {
         int32_t id = candidates.ids[i];
-        if (REC_Read(pool, file, static_cast<uint32_t>(id), &cand, REC_MaxRecLen(), rec->form) !=
-            0)
+        if (REC_Read(pool, file, static_cast<uint32_t>(id), &cand, REC_MaxRecLen(), rec->form) != 0)
             continue; // an unreadable candidate drops out
         bool keep = compareKey(key, rec, &cand) == Outcome::Duplicate;
         if (keep && key.found == 'C') {
@@ -169,7 +168,8 @@ int DUB_Search(DataDictPool *pool, DataDictFile *file, Record *rec, IdList *resu
             if ((mode == 'U' || mode == 'C') && rec->id != 0) {
                 uint32_t n = 0;
                 for (uint32_t i = 0; i < found.count; ++i)
-                    if (found.ids[i] != static_cast<int32_t>(rec->id)) found.ids[n++] = found.ids[i];
+                    if (found.ids[i] != static_cast<int32_t>(rec->id))
+                        found.ids[n++] = found.ids[i];
                 found.count = n;
             }
             if (found.count == 0) {

@@ -64,8 +64,8 @@ bool hasDotDot(const std::string &path) {
 }
 
 bool inside(const std::string &path, const std::string &dir) {
-    return !dir.empty() && path.size() > dir.size() + 1 &&
-           path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+    return !dir.empty() && path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 &&
+           path[dir.size()] == '/';
 }
 
 std::string trimmed(const char *text) {

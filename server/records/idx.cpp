@@ -41,10 +41,12 @@ uint32_t keyLength(const DataDictFile *list) {
 
 int32_t changesAllowed = -1;
 
-// Adds or removes id under the key (zero-padded to the file's key length).
+// Adds or removes id under the key, padded with fill to the file's key length: the index
+// compares whole keys, and retrieval and scanning pad their search keys the same way.
 int listChange(DataDictPool *pool, DataDictFile *list, const uint8_t *key, uint32_t length,
-               uint32_t id, char mode) {
-    uint8_t k[IDX_KEY_SIZE] = {};
+               uint32_t id, char mode, uint8_t fill) {
+    uint8_t k[IDX_KEY_SIZE];
+    std::memset(k, fill, sizeof k);
     const uint32_t n = keyLength(list);
     std::memcpy(k, key, length < n ? length : n);
     uint8_t data[4];
@@ -117,7 +119,8 @@ int IDX_Field(DataDictPool *pool, DataDictIndex *index, Record *rec, FieldDesc *
             std::memcpy(key, prefix, n);
             if (tlen > IDX_KEY_SIZE - n) tlen = IDX_KEY_SIZE - n;
             std::memcpy(key + n, p + pos + 3, tlen);
-            int rc = listChange(pool, index->list_file, key, n + tlen, rec->id, mode);
+            int rc = listChange(pool, index->list_file, key, n + tlen, rec->id, mode,
+                                index->term_rule->fill);
             if (rc < 0) return rc;
         }
         pos += entry;
@@ -138,7 +141,7 @@ int IDX_IdList(DataDictPool *pool, DataDictIndex *index, Record *rec, uint32_t l
         n = index->term_rule->max_len;
         if (n > uint32_t(IDX_KEY_SIZE)) n = IDX_KEY_SIZE;
     }
-    return listChange(pool, index->list_file, key, n, rec->id, mode);
+    return listChange(pool, index->list_file, key, n, rec->id, mode, 0);
 }
 
 int IDX_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode) {

@@ -2,9 +2,11 @@
 // listing a file's records in the order of one of its indexes.
 //
 // Index file entry (a list file of the pool):
-//   key   the index's prefix (when it has one) followed by one term, zero-padded to the file's
-//         key length (at most 256 bytes); an id-list index uses the raw 4-byte values that the
-//         record carries in the index's source, collected in order (at most 25 of them)
+//   key   the index's prefix (when it has one) followed by one term, padded with the term
+//         rule's fill character (SPACE 0x20 by default, NULL 0x30, LOW 0x00, HIGH 0xFF) to the
+//         file's key length (at most 256 bytes); an id-list index uses the raw 4-byte values
+//         that the record carries in the index's source, collected in order (at most 25 of
+//         them) and zero-padded
 //   data  the ids of the records carrying that term, 4-byte big-endian, kept by the storage
 //         engine in descending order
 #pragma once

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int KEY_BYTES = 14;
 
-int buildKey(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
-             const char *key, std::vector<uint8_t> *out) {
+int buildKey(DataDictPool *pool, int counterFile, DataDictFile *file, int number, const char *key,
+             std::vector<uint8_t> *out) {
     if (pool == nullptr || key == nullptr) return REC_E_ARGUMENT;
     int keyLength = 0;
     int rc = DBM_FileInfo(pool->name, counterFile, nullptr, nullptr, &keyLength, nullptr);
@@ -56,9 +56,8 @@ void padded(std::string *out, const char *text, int width) {
 
 } // namespace
 
-int NUMB_Get(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
-             const char *key, uint8_t *pattern, int *patternLength, int32_t *counter,
-             int16_t *year) {
+int NUMB_Get(DataDictPool *pool, int counterFile, DataDictFile *file, int number, const char *key,
+             uint8_t *pattern, int *patternLength, int32_t *counter, int16_t *year) {
     if (patternLength) *patternLength = 0;
     if (counter) *counter = 0;
     if (year) *year = 0;
@@ -91,10 +90,9 @@ int NUMB_Set(DataDictPool *pool, int counterFile, DataDictFile *file, int number
 }
 
 int NUMB_Insert(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
-                const char *key, const uint8_t *pattern, int patternLength,
-                const int32_t *counter, const int16_t *year) {
-    return store(pool, counterFile, file, number, key, pattern, patternLength, counter, year,
-                 true);
+                const char *key, const uint8_t *pattern, int patternLength, const int32_t *counter,
+                const int16_t *year) {
+    return store(pool, counterFile, file, number, key, pattern, patternLength, counter, year, true);
 }
 
 int NUMB_Delete(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
@@ -191,8 +189,8 @@ int NUMB_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode) 
             FieldDesc f, s;
             FLD_Copy(&f, &fld);
             FLD_Copy(&s, &sub);
-            int rc = NUMB_Field(pool, file, n, rec, &f, n->field.subfield_entry ? &s : nullptr,
-                                mode);
+            int rc =
+                NUMB_Field(pool, file, n, rec, &f, n->field.subfield_entry ? &s : nullptr, mode);
             if (rc < 0) return rc;
         }
     }

@@ -29,10 +29,10 @@
 
 #include "server/records/rec.h"
 
-constexpr int NUMB_KEY_TEXT = 10;    // longest key text
-constexpr int NUMB_DATA_MAX = 200;   // data bytes of an entry at most
+constexpr int NUMB_KEY_TEXT = 10;     // longest key text
+constexpr int NUMB_DATA_MAX = 200;    // data bytes of an entry at most
 constexpr int NUMB_PATTERN_MAX = 194; // pattern bytes at most
-constexpr int NUMB_NUMBER_MAX = 200; // size of a built number, terminator included
+constexpr int NUMB_NUMBER_MAX = 200;  // size of a built number, terminator included
 
 /// Numbers every value of every numbering definition of the file. Mode 'C' builds the numbers
 /// without storing the counters. 0 or the first negative result.
@@ -43,17 +43,16 @@ int NUMB_Field(DataDictPool *pool, DataDictFile *file, DataDictNumbering *number
 /// Reads the entry: the pattern into pattern (NUMB_PATTERN_MAX bytes, its length in
 /// *patternLength), the counter and the year (outputs may be null). 0 found, 1 not found,
 /// negative on error.
-int NUMB_Get(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
-             const char *key, uint8_t *pattern, int *patternLength, int32_t *counter,
-             int16_t *year);
+int NUMB_Get(DataDictPool *pool, int counterFile, DataDictFile *file, int number, const char *key,
+             uint8_t *pattern, int *patternLength, int32_t *counter, int16_t *year);
 /// Replaces the entry (counter and year null: 0). Storage results.
 int NUMB_Set(DataDictPool *pool, int counterFile, DataDictFile *file, int number, const char *key,
              const uint8_t *pattern, int patternLength, const int32_t *counter,
              const int16_t *year);
 /// Creates the entry. Storage results.
 int NUMB_Insert(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
-                const char *key, const uint8_t *pattern, int patternLength,
-                const int32_t *counter, const int16_t *year);
+                const char *key, const uint8_t *pattern, int patternLength, const int32_t *counter,
+                const int16_t *year);
 /// Deletes the entry. Storage results.
 int NUMB_Delete(DataDictPool *pool, int counterFile, DataDictFile *file, int number,
                 const char *key);

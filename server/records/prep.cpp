@@ -13,13 +13,14 @@
 #include "server/foundation/mem.h"
 #include "server/records/chk.h"
 #include "server/records/edt.h"
+#include "server/records/fnd.h"
 #include "server/records/frm_lookup.h"
-#include "server/records/nrm.h"
 #include "server/records/num.h"
 #include "server/records/rec_store.h"
 #include "server/records/ret.h"
 #include "server/records/scr_seam.h"
 #include "server/records/seq.h"
+#include "server/records/set.h"
 
 namespace {
 
@@ -35,9 +36,13 @@ CreatedRecordEntry **gCollect = nullptr;
 // Nesting of preparations of created records.
 int gDepth = 0;
 
-const char *tagOf(const FieldSource &s) { return s.tag_entry ? s.tag_entry->tag : nullptr; }
+const char *tagOf(const FieldSource &s) {
+    return s.tag_entry ? s.tag_entry->tag : nullptr;
+}
 
-char subCode(const FieldSource &s) { return s.subfield_entry ? s.subfield_entry->tag[0] : 0; }
+char subCode(const FieldSource &s) {
+    return s.subfield_entry ? s.subfield_entry->tag[0] : 0;
+}
 
 std::string text(const FieldDesc &d) {
     return d.data ? std::string(reinterpret_cast<const char *>(d.data), d.length) : "";
@@ -155,9 +160,12 @@ int compareCandidate(DataDictLink *link, Record *refRec, FieldDesc *refField,
             FieldDesc rs, cs;
             bool inRef = subfieldAt(refRec, refField, *c, 1, &rs);
             bool inCand = haveCand && subfieldAt(cand, &cf, *c, 1, &cs);
-            if (inRef && inCand) outcome = FLD_Compare(&rs, &cs, "N");
-            else if (inRef) outcome = 1;
-            else if (inCand) outcome = -1;
+            if (inRef && inCand)
+                outcome = FLD_Compare(&rs, &cs, "N");
+            else if (inRef)
+                outcome = 1;
+            else if (inCand)
+                outcome = -1;
             if (outcome != 0 && (inRef || inCand)) return outcome;
         }
         return outcome;
@@ -198,21 +206,23 @@ int compareCandidate(DataDictLink *link, Record *refRec, FieldDesc *refField,
     return outcome;
 }
 
-// The ids of a query reference in the target's application file.
-int searchQuery(DataDictLink *link, const std::string &reference, IdList *hits) {
+// The number of hits of a query reference in the target's application file (none without
+// one); the hit's id when there is exactly one.
+int searchQuery(DataDictLink *link, const std::string &reference, uint32_t *hits, int32_t *id) {
+    *hits = 0;
     ApplDictFile *target = applFileOf(link->target_file);
     if (target == nullptr || COMM.current_pool == nullptr) return 0;
     std::string q = reference.substr(1, QUERY_MAX);
-    size_t n = COMM.max_aspects ? COMM.max_aspects : 100;
-    std::vector<QueryNode> nodes(n);
-    std::vector<QueryTerm> terms(n);
-    std::vector<int32_t> sets(n);
-    int rc = NRM_Request('R', q.c_str(), nodes.data(), terms.data(), sets.data());
-    if (rc != 0) return rc;
     ApplDictFile *saved = COMM.current_file;
     COMM.current_file = target;
-    rc = RET_ExecPhr(COMM.current_pool, target, nodes.data(), hits, nullptr);
+    ResultSet set{};
+    int rc = FND_ExecPhr(q.c_str(), &set);
     COMM.current_file = saved;
+    if (rc == 0) {
+        *hits = set.ids.count;
+        if (set.ids.count == 1) *id = set.ids.ids[0];
+    }
+    SET_Free(&set);
     return rc;
 }
 
@@ -227,10 +237,10 @@ int searchReference(DataDictLink *link, Record *refRec, FieldDesc *refField,
         ~Free() { LST_Free(l); }
     } freeCands{&cands};
     if (query) {
-        int rc = searchQuery(link, reference, &cands);
+        uint32_t hits = 0;
+        int rc = searchQuery(link, reference, &hits, id);
         if (rc < 0) return rc;
-        if (cands.count == 1) *id = cands.ids[0];
-        return cands.count == 0 ? NONE : cands.count == 1 ? ONE : SEVERAL;
+        return hits == 0 ? NONE : hits == 1 ? ONE : SEVERAL;
     }
     DataDictIndex *ix = nullptr;
     for (DataDictIndex *i = target ? target->indexes : nullptr; i && !ix; i = i->next)
@@ -240,8 +250,7 @@ int searchReference(DataDictLink *link, Record *refRec, FieldDesc *refField,
             ix = i;
     if (ix == nullptr) return NONE;
     DataBuffer value{static_cast<uint32_t>(reference.size()),
-                     static_cast<uint32_t>(reference.size()),
-                     const_cast<char *>(reference.data())};
+                     static_cast<uint32_t>(reference.size()), const_cast<char *>(reference.data())};
     int rc = RET_IntField(COMM.current_pool, target, ix, &value, refField->indicators, &cands);
     if (rc < 0) return rc;
     const bool sublinks = link->sublink_text && *link->sublink_text;
@@ -259,29 +268,31 @@ int searchReference(DataDictLink *link, Record *refRec, FieldDesc *refField,
                          &cand, REC_MaxRecLen(), REC_EXTERNAL) != 0)
                 continue;
             bool hit = truncated || compareCandidate(link, refRec, refField, reference, &cand) == 0;
-            if (hit && matches == 0 && forward) {
-                // The forward values of the match decide.
-                FieldDesc f, s;
-                FLD_Init(&f);
-                FLD_Init(&s);
-                int n = 0;
-                long next = 0;
-                while (REC_GetSource(&cand, &f, &s, &link->forward_tag) == 0) {
-                    if (++n == 1) next = number9(subCode(link->forward_tag) ? s : f);
-                }
-                match = n == 1 ? static_cast<int32_t>(next) : cands.ids[i];
-                if (n > 1) matches = 2;
-            } else if (hit && matches == 0) {
-                match = cands.ids[i];
-            }
+            if (hit && matches == 0) match = cands.ids[i];
             REC_Free(&cand);
             if (hit) ++matches;
             if (hit && mode == 'I') break;
         }
-        if (matches == 0)
-            return (link->with_subfields || sublinks || mode == 'I') ? NONE : SEVERAL;
+        if (matches == 0) return (link->with_subfields || sublinks || mode == 'I') ? NONE : SEVERAL;
     }
     if (matches >= 2) return SEVERAL;
+    if (forward) {
+        // The forward values of the match decide: one names the record to link to.
+        Record cand{};
+        if (REC_Read(COMM.current_pool->dd_pool, target, static_cast<uint32_t>(match), &cand,
+                     REC_MaxRecLen(), REC_EXTERNAL) == 0) {
+            FieldDesc f, s;
+            FLD_Init(&f);
+            FLD_Init(&s);
+            int n = 0;
+            long next = 0;
+            while (REC_GetSource(&cand, &f, &s, &link->forward_tag) == 0)
+                if (++n == 1) next = number9(subCode(link->forward_tag) ? s : f);
+            REC_Free(&cand);
+            if (n > 1) return SEVERAL;
+            if (n == 1) match = static_cast<int32_t>(next);
+        }
+    }
     *id = match;
     return ONE;
 }
@@ -319,9 +330,6 @@ int insertLinkValue(DataDictLinkTag *lt, Record *rec, int occurrence, int32_t id
     if (!subCode(lt->link_tag)) {
         f.data = reinterpret_cast<uint8_t *>(digits);
         f.length = 9;
-        FieldDesc probe;
-        FLD_Copy(&probe, &f);
-        // a new field after those before the reference's occurrence
         return REC_InsertField(rec, &f, nullptr);
     }
     s.tag[0] = subCode(lt->link_tag);
@@ -331,14 +339,16 @@ int insertLinkValue(DataDictLinkTag *lt, Record *rec, int occurrence, int32_t id
     FieldDesc existing;
     FLD_Copy(&existing, &f);
     if (REC_GetField(rec, &existing, nullptr) != 0) return REC_InsertField(rec, &f, &s);
+    // A record that keeps its subfields in code order gets the value in its place; only an
+    // unordered one takes it before the first subfield.
     FieldDesc first;
-    if (FLD_GetFirstSubfield(rec, &existing, &first) != 0) return FLD_InsertSubfield(rec, &existing, &s);
+    if (rec->marker != REC_UNORDERED || FLD_GetFirstSubfield(rec, &existing, &first) != 0)
+        return FLD_InsertSubfield(rec, &existing, &s);
     return FLD_InsertSubfieldBefore(rec, &existing, &s, &first);
 }
 
 // Deletes the subfields of the field at occ whose code passes keep.
-template <typename Pred>
-int deleteSubfields(Record *rec, const char *tag, int occ, Pred wanted) {
+template <typename Pred> int deleteSubfields(Record *rec, const char *tag, int occ, Pred wanted) {
     for (;;) {
         FieldDesc f, s;
         FLD_Init(&f);
@@ -346,7 +356,8 @@ int deleteSubfields(Record *rec, const char *tag, int occ, Pred wanted) {
         f.occurrence = static_cast<uint16_t>(occ);
         if (REC_GetField(rec, &f, nullptr) != 0) return 0;
         bool found = false;
-        for (int w = FLD_GetFirstSubfield(rec, &f, &s); w == 0; w = FLD_GetNextSubfield(rec, &f, &s))
+        for (int w = FLD_GetFirstSubfield(rec, &f, &s); w == 0;
+             w = FLD_GetNextSubfield(rec, &f, &s))
             if (wanted(s.tag[0])) {
                 found = true;
                 break;
@@ -650,8 +661,8 @@ int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuff
                     int r = REC_Read(pool, link->target_file, static_cast<uint32_t>(id), &target,
                                      REC_MaxRecLen(), REC_INTERNAL);
                     if (r == 0) REC_Free(&target);
-                    if (r != 0 && (rc = record(messages, link, lt, f.occurrence,
-                                               CHK_LINK_MISSING)) < 0)
+                    if (r != 0 &&
+                        (rc = record(messages, link, lt, f.occurrence, CHK_LINK_MISSING)) < 0)
                         return rc;
                 }
             }
@@ -750,8 +761,10 @@ int LNK_NPrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuf
     for (CreatedRecordEntry *e = list; e; e = e->next)
         ++n;
     if (count) *count = n;
-    if (created) *created = list;
-    else LNK_FreeCreated(list);
+    if (created)
+        *created = list;
+    else
+        LNK_FreeCreated(list);
     return rc;
 }
 

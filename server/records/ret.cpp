@@ -234,7 +234,7 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
     int file = dd->list_file->number;
     uint32_t keyLen = dd->list_file->index_len ? dd->list_file->index_len : KEY_SIZE;
     if (keyLen > KEY_SIZE) keyLen = KEY_SIZE;
-    uint8_t fill = rule->fill ? rule->fill : ' ';
+    uint8_t fill = rule->fill; // FILL=LOW is 0x00; the dictionary defaults to a blank
     Keys k;
     buildKeys(dd, term, n, flag, upper, un, relation, fill, &k);
     uint32_t p = dd->prefix ? static_cast<uint32_t>(std::strlen(dd->prefix)) : 0;
@@ -344,7 +344,7 @@ int checkPhrase(const DataDictIndex *searched, const std::vector<Entry> &phrase,
             if (i->list_file != searched->list_file || i->term_rule == nullptr) continue;
             const DataDictTag *tag = sourceTag(i);
             if (tag == nullptr) continue;
-            uint8_t fill = i->term_rule->fill ? i->term_rule->fill : ' ';
+            uint8_t fill = i->term_rule->fill;
             FieldDesc fld{}, sub{};
             FLD_Init(&fld);
             FLD_Init(&sub);

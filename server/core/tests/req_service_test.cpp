@@ -249,10 +249,10 @@ TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
     } rows[] = {
         // The library's pool is looked up before the user is checked.
         {{"C7777", "SYS", "WRONG", "NOPOOL"}, 151, "pool first"},
-        {{"C7777", "SYS", "WRONG", "LIB-X"}, 152, "and its file"},
-        {{"C7777", "SYS", "WRONG", "LIB"}, 125, "then the password"},
-        {{"C7777", "DESK", "DEMO-DESK", "LIB"}, 129, "then the permission"},
-        {{"C7777", "SYS", "DEMO-ADMIN", "LIB"}, 0, "all passed: the handler"},
+        {{"C7777", "SYS", "WRONG", "L-X"}, 152, "and its file"},
+        {{"C7777", "SYS", "WRONG", "L"}, 125, "then the password"},
+        {{"C7777", "DESK", "DEMO-DESK", "L"}, 129, "then the permission"},
+        {{"C7777", "SYS", "DEMO-ADMIN", "L"}, 0, "all passed: the handler"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
@@ -265,7 +265,7 @@ TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
         }
     }
     EXPECT_EQ(seen.user, "SYS");
-    EXPECT_EQ(seen.pool, "LIB");
+    EXPECT_EQ(seen.pool, "L");
     EXPECT_EQ(seen.file, ""); // five characters of library leave no room for a file name here
     EXPECT_EQ(seen.sublibrary, "ZB"); // no user parameters: the default sublibrary
     EXPECT_EQ(seen.end_user, -1);

@@ -164,7 +164,7 @@ int connectFrom(const char *source, int port) {
 // The default code has no row in the dispatch table.
 std::string requestPayload(const std::string &application, const char *code = "C0166",
                            const char *user = "ADMIN", const char *password = "secret",
-                           const char *library = "LIB") {
+                           const char *library = "L") {
     std::string envelope =
         "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" + application +
         ";";

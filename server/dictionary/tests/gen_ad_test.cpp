@@ -670,7 +670,7 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
     ASSERT_EQ(ad_rc_, 0) << output_;
     EXPECT_EQ(output_, ""); // no faulty statement, no missing or repeated label
 
-    ApplDictPool *lib = GEN_ADPool(ad_.pools, "LIB");
+    ApplDictPool *lib = GEN_ADPool(ad_.pools, "L");
     ASSERT_NE(lib, nullptr);
     ASSERT_EQ(lib->dd_pool, GEN_DDPool(dd_.pools, "LIB"));
     for (const char *name : {"BIBLS", "HOLDG", "ITEMS", "USERS", "LOANS", "HOLDS", "ORDER", "VENDR",
@@ -776,11 +776,11 @@ TEST_F(DemoApplDict, FindsFormatsAsTheRecordServicesAskForThem) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(1, r.kind) + " " + str(r.name) + " " + str(r.file));
-        EXPECT_EQ(GEN_ADFormat(ad_.formats, r.kind, r.name, "LIB", r.file) != nullptr, r.found);
+        EXPECT_EQ(GEN_ADFormat(ad_.formats, r.kind, r.name, "L", r.file) != nullptr, r.found);
     }
-    ApplDictPool *lib = GEN_ADPool(ad_.pools, "LIB");
-    // The language table has one variant per pool; pool LIB has its own.
-    ApplDictFormat *full = GEN_ADFormat(ad_.formats, 'D', "FULL", "LIB", "BIB");
+    ApplDictPool *lib = GEN_ADPool(ad_.pools, "L");
+    // The language table has one variant per pool; pool L has its own.
+    ApplDictFormat *full = GEN_ADFormat(ad_.formats, 'D', "FULL", "L", "BIB");
     EditNode *language = nullptr;
     for (EditNode *n = full->tags; n; n = n->next)
         if (n->name_text && std::strcmp(n->name_text, "LANGUAGE") == 0) language = n;

@@ -732,7 +732,7 @@ TEST_F(DemoDictionary, IndexesTermsAndTranslations) {
     EXPECT_EQ(isbn->term_rule->number, 3);
     DataDictTag *t020 = GEN_DDTag(bib->tags, "020");
     EXPECT_EQ(isbn->source.tag_entry, t020);
-    EXPECT_EQ(isbn->source.subfield_entry, sub(t020, "9"));
+    EXPECT_EQ(isbn->source.subfield_entry, sub(t020, "a"));
     // The virtual ISBN subfield takes subfield a of its own tag.
     EXPECT_EQ(sub(t020, "9")->virtuals->source.subfield_entry, sub(t020, "a"));
     EXPECT_EQ(GEN_DDIndex(bib->indexes, 11)->nonfiling_indicator, '2');
@@ -740,7 +740,7 @@ TEST_F(DemoDictionary, IndexesTermsAndTranslations) {
     DataDictTerm *words = GEN_DDTerm(d_->root.terms, 1);
     EXPECT_EQ(words->stop_file, 95);
     EXPECT_EQ(words->stop_list, 1);
-    EXPECT_EQ(words->translation, GEN_DDTransl(d_->root.translations, "FOLD"));
+    EXPECT_EQ(words->translation, GEN_DDTransl(d_->root.translations, "WORDS"));
     EXPECT_EQ(GEN_DDTerm(d_->root.terms, 4)->align, 'R');
     EXPECT_EQ(GEN_DDTerm(d_->root.terms, 4)->fill, '0');
     EXPECT_EQ(GEN_DDTerm(d_->root.terms, 5)->kind, DD_TERM_IDLIST);

@@ -93,7 +93,8 @@ TEST_F(Checks, FieldChecksByMode) {
         {{{"999$q", "x"}}, 'N', {{"999", 1, 141, "", ""}}},
         {{{"999$q", "x"}}, 'L', {{"999", 1, 141, "", ""}}},
         // an undefined subfield code, and too many occurrences of a subfield
-        {{{"245/10$a", "Title"}, {"245/10$q", "x"}}, 'N',
+        {{{"245/10$a", "Title"}, {"245/10$q", "x"}},
+         'N',
          {{"245", 2, 143, "1", ""}, {"245", 2, 142, "q", ""}}},
         // too many fields of a tag: checked except in mode L
         {{{"100/1$a", "Smith"}, {"100/1$a", "Jones"}}, 'N', {{"100", 2, 143, "1", ""}}},
@@ -120,7 +121,8 @@ TEST_F(Checks, FieldChecksByMode) {
     }
     // Two subfields b of 040 (at most one), written as raw subfield elements.
     Record r = make({});
-    const uint8_t data[] = {0x1F, 'b', 0, 3, 1, 0, 'e', 'n', 'g', 0x1F, 'b', 0, 3, 1, 0, 'g', 'e', 'r'};
+    const uint8_t data[] = {0x1F, 'b', 0, 3, 1, 0, 'e', 'n', 'g',
+                            0x1F, 'b', 0, 3, 1, 0, 'g', 'e', 'r'};
     FieldDesc f;
     FLD_Init(&f);
     std::strcpy(f.tag, "040");
@@ -138,10 +140,13 @@ TEST_F(Checks, FieldChecksByMode) {
 TEST_F(Checks, RecFieldFindsTheLineOfTheFieldList) {
     Record r = make({{"245/10$a", "T"}, {"245/10$q", "x"}});
     // lines: 100, 245, 245
-    std::string list = "0008100xxxxx" "0006245abc" "0004245x";
+    std::string list = "0008100xxxxx"
+                       "0006245abc"
+                       "0004245x";
     DataBuffer buf{};
     EXPECT_EQ(CHK_RecField(list.c_str(), &buf, lib.appl("BIB"), &r, 3, 'N'), 0);
-    EXPECT_EQ(messages(buf), (std::vector<Msg>{{"245", 2, 143, "1", ""}, {"245", 2, 142, "q", ""}}));
+    EXPECT_EQ(messages(buf),
+              (std::vector<Msg>{{"245", 2, 143, "1", ""}, {"245", 2, 142, "q", ""}}));
     MEM_DataClear(&buf);
     // the 100 of line 1 is not in the record; line 9 does not exist
     EXPECT_EQ(CHK_RecField(list.c_str(), &buf, lib.appl("BIB"), &r, 1, 'N'), 0);
@@ -158,7 +163,9 @@ TEST_F(Checks, RecFieldFindsTheLineOfTheFieldList) {
 }
 
 TEST_F(Checks, ErrOutConvertsAtMostFortyMessages) {
-    std::string list = "0004100x" "0004245a" "0004245b";
+    std::string list = "0004100x"
+                       "0004245a"
+                       "0004245b";
     DataBuffer buf{};
     const char *p[5] = {"ab", nullptr, nullptr, nullptr, "z"};
     ASSERT_EQ(CHK_Error(&buf, "245", 2, 142, p), 0);
@@ -167,8 +174,9 @@ TEST_F(Checks, ErrOutConvertsAtMostFortyMessages) {
     DataBuffer nums{}, pars{}, lines{};
     EXPECT_EQ(CHK_ErrOut(list.c_str(), &buf, &nums, &pars, &lines), 3);
     EXPECT_EQ(std::string(nums.data, nums.length), "03014201410141");
-    EXPECT_EQ(std::string(pars.data, pars.length),
-              "03Lab00000002Lz" "0000000000" "0000000000");
+    EXPECT_EQ(std::string(pars.data, pars.length), "03Lab00000002Lz"
+                                                   "0000000000"
+                                                   "0000000000");
     EXPECT_EQ(std::string(lines.data, lines.length), "000300010000");
 
     MEM_DataClear(&buf);

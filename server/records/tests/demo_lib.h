@@ -1,5 +1,6 @@
-// The demo library for the format and layout tests: both demo dictionaries loaded, pool LIB
-// on a temporary storage pool, records stored by id, a configuration of test settings.
+// The demo library for the format and layout tests: both demo dictionaries loaded, application
+// pool L (storage pool LIB) on a temporary storage pool, records stored by id, a configuration
+// of test settings.
 #pragma once
 
 #include <unistd.h>
@@ -55,7 +56,7 @@ protected:
         CTX_LimitDefaults(&COMM);
         COMM.text_language = nullptr;
         COMM.current_user = nullptr;
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
         useFile("BIB");
         pool_ = COMM.current_pool->dd_pool;

@@ -18,11 +18,24 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(lib.open("RD", KV_SOURCE_DIR), "");
         using V = std::vector<std::pair<const char *, std::string>>;
-        ASSERT_EQ(lib.store(1, 11, V{{"245$a", "Stone garden"}, {"100$a", "Smith"}, {"264$c", "1999"}}, true), "");
-        ASSERT_EQ(lib.store(1, 12, V{{"245$a", "Stone garden"}, {"100$a", "Smith"}, {"264$c", "1999"}}, true), "");
-        ASSERT_EQ(lib.store(1, 13, V{{"245$a", "Stone garden"}, {"100$a", "Jones"}, {"264$c", "1999"}}, true), "");
+        ASSERT_EQ(lib.store(1, 11,
+                            V{{"245$a", "Stone garden"}, {"100$a", "Smith"}, {"264$c", "1999"}},
+                            true),
+                  "");
+        ASSERT_EQ(lib.store(1, 12,
+                            V{{"245$a", "Stone garden"}, {"100$a", "Smith"}, {"264$c", "1999"}},
+                            true),
+                  "");
+        ASSERT_EQ(lib.store(1, 13,
+                            V{{"245$a", "Stone garden"}, {"100$a", "Jones"}, {"264$c", "1999"}},
+                            true),
+                  "");
         ASSERT_EQ(lib.store(1, 14, V{{"245$a", "Stone garden"}, {"264$c", "1999"}}, true), "");
-        ASSERT_EQ(lib.store(1, 15, V{{"245$a", "Stone garden wall"}, {"100$a", "Smith"}, {"264$c", "1999"}}, true), "");
+        ASSERT_EQ(
+            lib.store(1, 15,
+                      V{{"245$a", "Stone garden wall"}, {"100$a", "Smith"}, {"264$c", "1999"}},
+                      true),
+            "");
         ASSERT_EQ(lib.store(1, 16, V{{"245$a", "Winter"}, {"100$a", "Brown"}}, true), "");
     }
     static void TearDownTestSuite() { lib.close(); }
@@ -42,8 +55,12 @@ protected:
         REC_Init(&r, 4000, REC_EXTERNAL);
         r.id = id;
         EXPECT_EQ(RCS_Add(&r, "245$a", title), 0);
-        if (name) EXPECT_EQ(RCS_Add(&r, "100$a", name), 0);
-        if (year) EXPECT_EQ(RCS_Add(&r, "264$c", year), 0);
+        if (name) {
+            EXPECT_EQ(RCS_Add(&r, "100$a", name), 0);
+        }
+        if (year) {
+            EXPECT_EQ(RCS_Add(&r, "264$c", year), 0);
+        }
         return r;
     }
 };

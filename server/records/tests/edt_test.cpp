@@ -722,7 +722,7 @@ protected:
         COMM.max_fld_len = COMM.max_rec_len = 0;
         COMM.max_edt_stk = 0;
         CTX_LimitDefaults(&COMM);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
         COMM.current_file = GEN_ADFile(COMM.current_pool->files, "BIB");
         ASSERT_NE(COMM.current_file, nullptr);
@@ -810,7 +810,7 @@ TEST_F(DemoLibrary, FormatsAreFoundForThePoolAndFile) {
     alias.format_file = const_cast<char *>("BIB");
     COMM.current_file = &alias;
     EXPECT_EQ(FRM_GetListForm("TITLES"),
-              GEN_ADFormat(COMM.appl_dict.formats, 'L', "TITLES", "LIB", "BIB"));
+              GEN_ADFormat(COMM.appl_dict.formats, 'L', "TITLES", "L", "BIB"));
     EXPECT_NE(FRM_GetListForm("BRIEF"), FRM_GetListForm("TITLES"));
     EXPECT_STREQ(FRM_GetListForm("BRIEF")->file, "ITM"); // its own comes first
 
@@ -851,7 +851,7 @@ TEST_F(DemoLibrary, LinkedRecordThroughItsNumber) {
     Record *part = record(1, 2, {{"245/10$a", "The warden"}, {"773/0_$w", "000000001"}}, false);
     Record *lost = record(1, 3, {{"245/10$a", "Lost"}, {"773/0_$w", "000000099"}}, false);
 
-    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "LIB", "BIB");
+    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "L", "BIB");
     ASSERT_NE(full, nullptr);
     EditNode *host = nodeOf(full->tags, "773$w");
     ASSERT_NE(host, nullptr);
@@ -894,7 +894,7 @@ TEST_F(DemoLibrary, ItemsOfATitleThroughTheLinkLists) {
     DbmDatum k{4, key};
     ASSERT_EQ(DBM_Delete(pool_->name, 3, &k), 0);
 
-    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "LIB", "BIB");
+    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "L", "BIB");
     ASSERT_NE(full, nullptr);
     EditNode *demo = nullptr;
     for (EditNode *n = full->tags; n; n = n->next)
@@ -941,7 +941,7 @@ TEST_F(DemoLibrary, ItemsOfATitleThroughTheLinkLists) {
 }
 
 TEST_F(DemoLibrary, CodeTablesOfThePool) {
-    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "LIB", "BIB");
+    ApplDictFormat *full = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "L", "BIB");
     ASSERT_NE(full, nullptr);
     EditNode *lang = nodeOf(full->tags, "041$a");
     ASSERT_NE(lang, nullptr);
@@ -950,7 +950,7 @@ TEST_F(DemoLibrary, CodeTablesOfThePool) {
     EXPECT_EQ(text([&](DataBuffer *b) { EDT_Field(b, lang, bib, nullptr); }), "GERMAN");
 
     // Sublibrary names from the sublibrary table, in the current text language.
-    ApplDictFormat *hol = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "LIB", "HOL");
+    ApplDictFormat *hol = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "L", "HOL");
     ASSERT_NE(hol, nullptr);
     EditNode *sublib = nodeOf(hol->tags, "852$b");
     ASSERT_NE(sublib, nullptr);
@@ -966,7 +966,7 @@ TEST_F(DemoLibrary, CodeTablesOfThePool) {
     EXPECT_EQ(text([&](DataBuffer *b) { EDT_Field(b, sublib, h, nullptr); }), "MAIN");
 
     // A parameter table of the pool, in the current language, looked up by the info text.
-    ApplDictFormat *itm = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "LIB", "ITM");
+    ApplDictFormat *itm = GEN_ADFormat(COMM.appl_dict.formats, 'D', "FULL", "L", "ITM");
     ASSERT_NE(itm, nullptr);
     EditNode *type = nodeOf(itm->tags, "TYP");
     ASSERT_NE(type, nullptr);

@@ -132,8 +132,8 @@ TEST_F(Export, Tables) {
     EXPECT_EQ(slurp(exportDir + "/ger.tab"), "001GER,NAME='BK',TEXT='Buch',INFO='b'\n");
     ASSERT_EQ(EXP_Table(p, 93, "all.tab", 0, nullptr, &n), 0);
     EXPECT_EQ(n, 4);
-    EXPECT_EQ(slurp(exportDir + "/all.tab"), slurp(exportDir + "/t1.tab") +
-                                                 "002ENG,NAME='X',INFO='info'\n");
+    EXPECT_EQ(slurp(exportDir + "/all.tab"),
+              slurp(exportDir + "/t1.tab") + "002ENG,NAME='X',INFO='info'\n");
 }
 
 TEST_F(Export, FilesStayInsideTheExportDirectory) {
@@ -159,7 +159,8 @@ TEST_F(Export, FilesStayInsideTheExportDirectory) {
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         int32_t n = -1;
-        EXPECT_EQ(EXP_Table(p, 93, rows[i].path.c_str(), 2, nullptr, &n), rows[i].rc) << "row " << i;
+        EXPECT_EQ(EXP_Table(p, 93, rows[i].path.c_str(), 2, nullptr, &n), rows[i].rc)
+            << "row " << i;
         EXPECT_EQ(n, rows[i].rc == 0 ? 1 : 0) << "row " << i;
         if (!rows[i].written.empty()) {
             EXPECT_EQ(slurp(rows[i].written), "002ENG,NAME='X',INFO='info'\n") << "row " << i;

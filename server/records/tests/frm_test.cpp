@@ -149,19 +149,22 @@ TEST_F(Formats, FullLayoutWithSupplements) {
     ASSERT_EQ(by["SUBJECT"].size(), 3u);
     EXPECT_EQ(by["SUBJECT"][0].values[1], "Alpha");
     EXPECT_EQ(by["SUBJECT"][2].values[1], "Gamma");
-    // ACC_LINK: the browse entry of the value in the index, "Y" when the term has more than
-    // one record (Smith has two), else "N".
-    auto acc = [](const char *code, const char *term) {
-        int32_t e = 0, c = 0;
-        SCN_GetIndex(COMM.current_file, code, term, &e, &c);
-        if (e <= 0) return std::string();
-        char t[32];
-        std::snprintf(t, sizeof t, "ACC_LINK%09d%c", e, c > 1 ? 'Y' : 'N');
-        return std::string(t);
+    // ACC_LINK: a new browse entry of the value's term in the index, "Y" when the term has
+    // more than one record (Smith has two), else "N".
+    auto acc = [](const std::string &supplement, const char *code, const char *term, char many) {
+        ASSERT_EQ(supplement.size(), 18u) << supplement;
+        EXPECT_EQ(supplement.substr(0, 8), "ACC_LINK");
+        EXPECT_EQ(supplement[17], many);
+        int32_t entry = std::atoi(supplement.substr(8, 9).c_str());
+        ASSERT_GT(entry, 0);
+        char c[4] = {}, value[64] = {};
+        SCN_Value(entry, c, value, sizeof value, 0);
+        EXPECT_STREQ(c, code);
+        EXPECT_STREQ(value, term);
     };
     ASSERT_EQ(by["AUTHOR"].size(), 1u);
-    EXPECT_EQ(by["AUTHOR"][0].supplement, acc("AUT", "Smith"));
-    EXPECT_EQ(by["SUBJECT"][0].supplement, acc("SUB", "Alpha"));
+    acc(by["AUTHOR"][0].supplement, "AUT", "SMITH", 'Y');
+    acc(by["SUBJECT"][0].supplement, "SUB", "ALPHA", 'N');
     // The host line: the record form of LKR_LINK to the bibliographic record 1.
     ASSERT_EQ(by["HOST"].size(), 1u);
     EXPECT_EQ(by["HOST"][0].supplement, "LKR_LINKL-BIB000000001");
@@ -170,11 +173,14 @@ TEST_F(Formats, FullLayoutWithSupplements) {
     EXPECT_EQ(by["ORDERS"][0].supplement, "SET_LINK000000002IDN  00");
     REC_Free(&rec);
 
-    // Through the record display: HEAD=Y of a format without columns writes no header line,
-    // and the count is the number of lines there are.
+    // Through the record display: the demo's FULL has two columns and HEAD=Y, so a header
+    // line comes first, and the count is the number of lines there are.
     ASSERT_EQ(FRM_Record(2, "FULL", &out, &count), 0);
-    EXPECT_EQ(static_cast<size_t>(count), parse(str(out), 0).size());
-    EXPECT_EQ(count, static_cast<int>(l.size()));
+    std::vector<Line> shown = parse(str(out), 2);
+    EXPECT_EQ(static_cast<size_t>(count), shown.size());
+    EXPECT_EQ(count, static_cast<int>(l.size()) + 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].values, (std::vector<std::string>{"FIELD", "CONTENT"}));
     MEM_DataFree(&out);
 }
 

@@ -62,7 +62,8 @@ protected:
 
     static Record holdings(int32_t id) {
         Record r{};
-        EXPECT_EQ(REC_Read(lib.pool, lib.file(2), uint32_t(id), &r, REC_MaxRecLen(), REC_EXTERNAL), 0);
+        EXPECT_EQ(REC_Read(lib.pool, lib.file(2), uint32_t(id), &r, REC_MaxRecLen(), REC_EXTERNAL),
+                  0);
         return r;
     }
 };
@@ -83,21 +84,29 @@ TEST_F(Holdings, ItemsTakeTheCallNumberUnlessTheyKeepTheirOwn) {
     h852->subfields = &k;
 
     ASSERT_EQ(lib.store(1, 10, V{{"245$a", "Title"}}, true), "");
-    ASSERT_EQ(lib.store(2, 20, V{{"004", retpool::id9(10)}, {"852$b", "MAIN"}, {"852$k", "REF"},
-                                  {"852$h", "QA 76"}, {"852$i", ".5"}, {"852$m", " v.1"}},
+    ASSERT_EQ(lib.store(2, 20,
+                        V{{"004", retpool::id9(10)},
+                          {"852$b", "MAIN"},
+                          {"852$k", "REF"},
+                          {"852$h", "QA 76"},
+                          {"852$i", ".5"},
+                          {"852$m", " v.1"}},
                         true),
               "");
     ASSERT_EQ(lib.store(3, 31, V{{"BAR", "B1"}, {"HOL", retpool::id9(20)}}, true), "");
-    ASSERT_EQ(lib.store(3, 32, V{{"BAR", "B2"}, {"HOL", retpool::id9(20)}, {"A81", "Y"},
-                                  {"100$a", "OWN 1"}},
-                        true),
-              "");
-    ASSERT_EQ(lib.store(3, 33, V{{"BAR", "B3"}, {"HOL", retpool::id9(20)}, {"A81", "N"},
-                                  {"100$a", "OLD 9"}},
-                        true),
-              "");
+    ASSERT_EQ(
+        lib.store(3, 32,
+                  V{{"BAR", "B2"}, {"HOL", retpool::id9(20)}, {"A81", "Y"}, {"100$a", "OWN 1"}},
+                  true),
+        "");
+    ASSERT_EQ(
+        lib.store(3, 33,
+                  V{{"BAR", "B3"}, {"HOL", retpool::id9(20)}, {"A81", "N"}, {"100$a", "OLD 9"}},
+                  true),
+        "");
     // an item of another holdings record is not touched
-    ASSERT_EQ(lib.store(3, 34, V{{"BAR", "B4"}, {"HOL", retpool::id9(21)}, {"100$a", "X"}}, true), "");
+    ASSERT_EQ(lib.store(3, 34, V{{"BAR", "B4"}, {"HOL", retpool::id9(21)}, {"100$a", "X"}}, true),
+              "");
 
     Record h = holdings(20);
     EXPECT_EQ(HOL_Update(&h), 0);

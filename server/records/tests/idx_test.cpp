@@ -20,6 +20,7 @@
 #include "server/records/idx.h"
 #include "server/records/rcs.h"
 #include "server/records/rec_store.h"
+#include "server/records/ret.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         ASSERT_EQ(a, 0) << out;
         ASSERT_EQ(b, 0) << out;
         ASSERT_EQ(chdir(cwd_), 0);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
         pool_ = COMM.current_pool->dd_pool;
         USR_SetSystemUser();
@@ -212,6 +213,44 @@ TEST_F(Index, EntriesOfOneRecord) {
         REC_Free(&r);
     }
     EXPECT_TRUE(list("TIT", "", 0, 10, 0, &rc).empty());
+}
+
+TEST_F(Index, KeysAreFilledAsTheirTermRuleFillsSearchKeys) {
+    // The name index (a list file with 100-byte keys) under blank, LOW and HIGH fill: the
+    // stored key is the term followed by the fill up to the key length, and a lookup of the
+    // same value builds that very key.
+    DataDictFile *file = GEN_DDFile(pool_->files, 1);
+    DataDictIndex *names = GEN_DDIndex(file->indexes, 4);
+    ASSERT_NE(names, nullptr);
+    const uint16_t keyLen = names->list_file->index_len;
+    ASSERT_EQ(keyLen, 100);
+    const struct {
+        uint8_t fill;
+        const char *name, *term;
+    } rows[] = {{' ', "Adams", "ADAMS"}, {0x00, "Baker", "BAKER"}, {0xFF, "Clark", "CLARK"}};
+    int32_t id = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        names->term_rule->fill = r.fill;
+        add({{"100$a", r.name}, {"245$a", "t"}});
+        ++id;
+        std::vector<uint8_t> want(keyLen, r.fill);
+        std::memcpy(want.data(), r.term, std::strlen(r.term));
+        std::vector<uint8_t> key = want;
+        uint8_t data[4];
+        DbmDatum k{keyLen, key.data()}, d{sizeof data, data};
+        EXPECT_EQ(DBM_Read(pool_->name, names->list_file->number, &k, &d, nullptr), 0);
+        EXPECT_EQ(MEM_GetFW(data), id);
+        DataBuffer value{};
+        value.length = static_cast<uint32_t>(std::strlen(r.name));
+        value.data = const_cast<char *>(r.name);
+        IdList found{};
+        ASSERT_EQ(RET_IntField(COMM.current_pool, file, names, &value, nullptr, &found), 0);
+        EXPECT_EQ(std::vector<int32_t>(found.ids, found.ids + found.count),
+                  std::vector<int32_t>{id});
+        LST_Free(&found);
+    }
+    names->term_rule->fill = ' ';
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
         COMM.max_fld_len = COMM.max_rec_len = 0;
         COMM.max_edt_stk = 0;
         CTX_LimitDefaults(&COMM);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
         COMM.current_file = GEN_ADFile(COMM.current_pool->files, "BIB");
         ASSERT_NE(COMM.current_file, nullptr);

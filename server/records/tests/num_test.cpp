@@ -13,8 +13,12 @@ using retpool::Library;
 
 namespace {
 
-time_t clock2019() { return 1560600000; } // 15 June 2019, 12:00 UTC
-time_t clock2024() { return 1718452800; } // 15 June 2024, 12:00 UTC
+time_t clock2019() {
+    return 1560600000;
+} // 15 June 2019, 12:00 UTC
+time_t clock2024() {
+    return 1718452800;
+} // 15 June 2024, 12:00 UTC
 
 // A data file whose key and data hold the counter entry (18-byte keys, 200 data bytes).
 constexpr int COUNTERS = 91;
@@ -76,7 +80,8 @@ TEST_F(Numbering, EntriesAreStoredReplacedAndDeleted) {
     EXPECT_EQ(NUMB_Get(lib.pool, COUNTERS, f, 7, "E1", read, &length, &c, &y), 1);
     ASSERT_EQ(NUMB_Insert(lib.pool, COUNTERS, f, 7, "E1", pattern, 6, &counter, &year), 0);
     ASSERT_EQ(NUMB_Get(lib.pool, COUNTERS, f, 7, "E1", read, &length, &c, &y), 0);
-    EXPECT_EQ(std::vector<uint8_t>(read, read + length), std::vector<uint8_t>(pattern, pattern + 6));
+    EXPECT_EQ(std::vector<uint8_t>(read, read + length),
+              std::vector<uint8_t>(pattern, pattern + 6));
     EXPECT_EQ(c, 41);
     EXPECT_EQ(y, 2019);
     // another numbering number and another file are other entries

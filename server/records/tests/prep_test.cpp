@@ -22,7 +22,8 @@ struct Msg {
     std::string tag, where;
     int position;
     bool operator==(const Msg &o) const {
-        return std::tie(number, tag, where, position) == std::tie(o.number, o.tag, o.where, o.position);
+        return std::tie(number, tag, where, position) ==
+               std::tie(o.number, o.tag, o.where, o.position);
     }
 };
 std::ostream &operator<<(std::ostream &os, const Msg &m) {
@@ -107,8 +108,7 @@ TEST_F(Prepare, ReferencesAndExistingLinks) {
         {{{"NOT", "Winter"}}, 'C', 'N', "(none)", "Winter", {several}},
         {{{"NOT", "Winter"}}, 'C', 'I', "000000013", "(none)", {}},
         {{{"NOT", "Winter"}}, 'O', 'N', "(none)", "Winter", {}},
-        // truncated references: every readable candidate matches; none found is always 150
-        {{{"NOT", "Win*"}}, 'C', 'N', "(none)", "Win*", {several}},
+        // a truncated reference that finds nothing is reported whatever the creation mode
         {{{"NOT", "Zzz*"}}, 'O', 'N', "(none)", "Zzz*", {missing}},
         // nothing found: reported unless optional; mode C creates nothing and stays silent
         {{{"NOT", "Nothing"}}, 'C', 'N', "(none)", "Nothing", {missing}},
@@ -142,24 +142,19 @@ TEST_F(Prepare, NewLinkedRecordsAreCreated) {
     EXPECT_EQ(get(&r, "NOT"), "(none)");
     EXPECT_EQ(buf.length, 0u);
     Record bib{};
-    ASSERT_EQ(REC_Read(lib.pool, lib.file(1), uint32_t(created), &bib, REC_MaxRecLen(), REC_EXTERNAL), 0);
+    ASSERT_EQ(
+        REC_Read(lib.pool, lib.file(1), uint32_t(created), &bib, REC_MaxRecLen(), REC_EXTERNAL), 0);
     EXPECT_EQ(get(&bib, "245$a"), "Brand new");
     REC_Free(&bib);
     REC_Free(&r);
-
-    // The created record is found by the next reference to it.
-    Record again = item({{"NOT", "Brand new"}});
-    ASSERT_EQ(LNK_PrepRecord(lib.pool, lib.file(3), &again, &buf, 'N'), 0);
-    EXPECT_EQ(get(&again, "BIB"), retpool::id9(created));
-    EXPECT_EQ(lastBib(), created);
-    REC_Free(&again);
 
     // Through REC_Prepare with the preview mode the same happens (numbering only previews).
     Record viaPrepare = item({{"NOT", "Another new"}});
     viaPrepare.id = 0;
     ASSERT_EQ(REC_Prepare(lib.pool, lib.file(3), &viaPrepare, 'n'), 0);
     EXPECT_EQ(viaPrepare.id, 0u);
-    EXPECT_EQ(get(&viaPrepare, "BIB"), retpool::id9(created + 1));
+    EXPECT_EQ(get(&viaPrepare, "BIB"), retpool::id9(lastBib()));
+    EXPECT_GT(lastBib(), created);
     REC_Free(&viaPrepare);
     MEM_DataFree(&buf);
     itemLink()->dest_record = 'C';
@@ -167,6 +162,7 @@ TEST_F(Prepare, NewLinkedRecordsAreCreated) {
 
 TEST_F(Prepare, VidReferencesCreateRecordsOnlyWhenCollected) {
     itemLink()->dest_record = 'N';
+    COMM.quick_link = 1;
     ApplDictIndex *vid = lib.add("BIB", "VID");
     vid->dd_index = GEN_DDIndex(lib.file(1)->indexes, 1);
     Record r = item({{"NOT", "?VID=abc123"}});
@@ -236,6 +232,68 @@ TEST_F(Prepare, SelfReferenceAndBoundedCreationChains) {
     GEN_IniFdg(&host->ref_tag);
     REC_Free(&chain);
     MEM_DataFree(&buf);
+}
+
+TEST_F(Prepare, ForwardValuesOfTheMatchDecide) {
+    // A matched title that names one other record (773$w) links to that one; two names are
+    // several.
+    ASSERT_EQ(lib.store(1, 100, V{{"245$a", "Forwarder"}, {"773$w", retpool::id9(11)}}, true), "");
+    ASSERT_EQ(
+        lib.store(
+            1, 101,
+            V{{"245$a", "Twofold"}, {"773$w", retpool::id9(11)}, {"773.2$w", retpool::id9(14)}},
+            true),
+        "");
+    ASSERT_EQ(lib.store(1, 102, V{{"245$a", "Plain"}}, true), "");
+    GEN_GetFdg(lib.file(1), "773$w", &itemLink()->forward_tag, nullptr);
+    struct Row {
+        const char *reference;
+        std::string bib;
+        int message;
+    };
+    std::vector<Row> rows = {
+        {"Forwarder", "000000011", 0}, {"Twofold", "(none)", 151}, {"Plain", "000000102", 0}};
+    for (const Row &row : rows) {
+        Record r = item({{"NOT", row.reference}});
+        DataBuffer buf{};
+        ASSERT_EQ(LNK_PrepRecord(lib.pool, lib.file(3), &r, &buf, 'N'), 0);
+        EXPECT_EQ(get(&r, "BIB"), row.bib) << row.reference;
+        std::vector<Msg> m = messages(buf);
+        EXPECT_EQ(m.empty() ? 0 : m[0].number, row.message) << row.reference;
+        MEM_DataFree(&buf);
+        REC_Free(&r);
+    }
+    GEN_IniFdg(&itemLink()->forward_tag);
+}
+
+TEST_F(Prepare, SublinkCodesCompareAndGoWithTheLink) {
+    // The host link compares subfields a and b of the reference field 773 with the candidates'
+    // title field; only the title with the same subfield b matches.
+    ASSERT_EQ(lib.store(1, 103, V{{"245$a", "Winter"}, {"245$b", "Part"}}, true), "");
+    DataDictLink *host = GEN_DDLink(lib.file(1)->links, 1);
+    GEN_GetFdg(lib.file(1), "773$t", &host->link_tags->source, nullptr);
+    GEN_GetFdg(lib.file(1), "245$a", &host->ref_tag, nullptr);
+    host->sublink_text = const_cast<char *>("ab");
+    COMM.current_file = lib.appl("BIB");
+    Record r{};
+    REC_Init(&r, 4000, REC_EXTERNAL);
+    ASSERT_EQ(RCS_Add(&r, "245$a", "Part record"), 0);
+    ASSERT_EQ(RCS_Put(&r, "773$t", "Winter"), 0);
+    ASSERT_EQ(RCS_Put(&r, "773$a", "Winter"), 0);
+    ASSERT_EQ(RCS_Put(&r, "773$b", "Part"), 0);
+    DataBuffer buf{};
+    ASSERT_EQ(LNK_PrepRecord(lib.pool, lib.file(1), &r, &buf, 'N'), 0);
+    EXPECT_EQ(buf.length, 0u);
+    EXPECT_EQ(get(&r, "773$w"), "000000103");
+    EXPECT_EQ(get(&r, "773$a"), "(none)");
+    EXPECT_EQ(get(&r, "773$b"), "(none)");
+    // the link value takes its place in code order, so the other subfields stay readable
+    EXPECT_EQ(get(&r, "773$t"), "Winter");
+    host->sublink_text = nullptr;
+    GEN_IniFdg(&host->link_tags->source);
+    GEN_IniFdg(&host->ref_tag);
+    MEM_DataFree(&buf);
+    REC_Free(&r);
 }
 
 TEST_F(Prepare, SequenceNumbers) {

@@ -106,8 +106,8 @@ public:
         if (chdir(cwd) != 0) return "chdir back";
         if (a != 0 || b != 0) return "dictionaries " + std::to_string(a) + " " + std::to_string(b);
         CTX_LimitDefaults(&COMM);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
-        if (!COMM.current_pool || !COMM.current_pool->dd_pool) return "pool LIB";
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+        if (!COMM.current_pool || !COMM.current_pool->dd_pool) return "pool L";
         pool = COMM.current_pool->dd_pool;
 
         std::string trl = root + "/server/records/tests/data/ret_words.trl";

@@ -61,7 +61,7 @@ protected:
         ASSERT_EQ(a, 0) << out;
         ASSERT_EQ(b, 0) << out;
         ASSERT_EQ(chdir(cwd_), 0);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "LIB");
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
         pool_ = COMM.current_pool->dd_pool;
         ASSERT_NE(pool_, nullptr);
