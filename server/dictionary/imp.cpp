@@ -11,6 +11,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/foundation/trl.h"
+#include "server/records/stp.h"
 
 namespace {
 
@@ -63,25 +64,6 @@ bool beginsNoCase(const char *text, const char *word) {
     for (; *word != '\0'; ++text, ++word)
         if (upper(*text) != upper(*word)) return false;
     return true;
-}
-
-// ---- Stop words ----
-
-// One stop-word entry (the store of the record layer's stop-word loader, done here on the
-// storage engine because this layer sits below the record layer).
-int storeStopWord(const char *pool, int file, int keyLen, int dataLen, unsigned list,
-                  const std::string &word, const std::string &replacement) {
-    std::vector<uint8_t> key(static_cast<size_t>(keyLen > DBM_MAX_KEY ? keyLen : DBM_MAX_KEY), ' ');
-    MEM_PutHW(key.data(), static_cast<int32_t>(list & 0xFFFF));
-    size_t room = keyLen > 2 ? static_cast<size_t>(keyLen - 2) : 0;
-    std::memcpy(key.data() + 2, word.data(), word.size() < room ? word.size() : room);
-    std::string data = replacement;
-    if (dataLen > 0 && data.size() > static_cast<size_t>(dataLen))
-        data.resize(static_cast<size_t>(dataLen));
-    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
-    DbmDatum d{static_cast<uint32_t>(data.size()),
-               reinterpret_cast<uint8_t *>(const_cast<char *>(data.data()))};
-    return DBM_Load(pool, file, &k, &d);
 }
 
 // ---- Code tables ----
@@ -171,7 +153,6 @@ int IMP_Stoplist(const char *pool, int file, const char *path, int *count) {
     if (count != nullptr) *count = 0;
     LineReader in(path);
     if (!in.open()) return IMP_E_OPEN;
-    int keyLen = -1, dataLen = 0; // the file's lengths, asked for with the first entry
     int rc = 0;
     while (rc == 0 && in.next()) {
         const char *p = in.line();
@@ -187,11 +168,8 @@ int IMP_Stoplist(const char *pool, int file, const char *path, int *count) {
         std::string w(word, static_cast<size_t>(p - word));
         if (w.empty()) continue; // a blank line is no stop word
         std::string replacement = *p == '*' ? std::string(p + 1) : std::string(" ");
-        if (keyLen < 0) {
-            rc = DBM_FileInfo(pool, file, nullptr, nullptr, &keyLen, &dataLen);
-            if (rc != 0) break;
-        }
-        rc = storeStopWord(pool, file, keyLen, dataLen, list, w, replacement);
+        rc = STP_Load(pool, file, static_cast<int>(list), w.c_str(),
+                      static_cast<uint32_t>(replacement.size()), replacement.c_str());
         if (rc == 0) ++stored;
     }
     if (count != nullptr) *count = stored;

@@ -10,7 +10,8 @@
 //                 word stores nothing
 //   replacement   after "*" to the end of the line; a single blank without "*"
 // Entry: key = list number (2 bytes, big-endian) + word, blank-filled to the file's key length
-// (a longer word is cut); data = the replacement cut to the file's data length.
+// (a longer word is cut); data = the replacement cut to the file's data length. The entry is
+// stored by the record layer's stop-word loader, which stores an empty replacement as a blank.
 //
 // Sublibrary parameter file (IMP_Params); lines beginning with "*", "!", a blank or a control
 // character and lines shorter than 2 characters are skipped:

@@ -11,6 +11,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"
+#include "server/records/rcs.h"
 
 namespace {
 
@@ -45,61 +46,6 @@ bool readAt(BioFile *f, int64_t offset, void *buffer, int n) {
 
 bool writeAt(BioFile *f, int64_t offset, const void *data, int n) {
     return BIO_LSetPos(f, offset, 'A') == offset && BIO_LWrite(f, data, n) == 0;
-}
-
-// ---- Sequence-counter file: last, start, highest as 32-bit big-endian words ----
-
-constexpr int SEQ_SIZE = 12;
-
-bool seqInit(const std::string &path, int32_t start, int32_t highest) {
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_LOpen(&f, path.c_str(), 'O', 'B') != 0) return false;
-    if (start == 0) start = 1;
-    unsigned char words[SEQ_SIZE];
-    MEM_PutFW(words, start - 1);
-    MEM_PutFW(words + 4, start);
-    MEM_PutFW(words + 8, highest > start ? highest : start);
-    bool ok = BIO_LWrite(&f, words, SEQ_SIZE) == 0;
-    BIO_LClose(&f);
-    return ok;
-}
-
-// The next number under the lock of the first 4 bytes; false when it cannot be had.
-bool seqNext(const std::string &path, int32_t *value) {
-    *value = 0;
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_LOpen(&f, path.c_str(), 'U', 'B') != 0) return false;
-    bool ok = false;
-    if (BIO_LSetPos(&f, 0, 'B') == 0 && BIO_LLock(&f, 4) == 0) {
-        unsigned char words[SEQ_SIZE];
-        if (readAt(&f, 0, words, SEQ_SIZE)) {
-            int32_t next = MEM_GetFW(words) + 1;
-            if (next > MEM_GetFW(words + 8)) next = MEM_GetFW(words + 4);
-            MEM_PutFW(words, next);
-            if (writeAt(&f, 0, words, 4)) {
-                *value = next;
-                ok = true;
-            }
-        }
-        BIO_LSetPos(&f, 0, 'B');
-        BIO_LUnlock(&f, 4);
-    }
-    BIO_LClose(&f);
-    return ok;
-}
-
-bool seqLast(const std::string &path, int32_t *value) {
-    *value = 0;
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_LOpen(&f, path.c_str(), 'I', 'B') != 0) return false;
-    unsigned char words[SEQ_SIZE];
-    bool ok = readAt(&f, 0, words, SEQ_SIZE);
-    BIO_LClose(&f);
-    if (ok) *value = MEM_GetFW(words);
-    return ok;
 }
 
 // ---- Entries ----
@@ -165,13 +111,14 @@ int JOB_Clear() {
     int32_t max = maxJobNo();
     std::string zeros(static_cast<size_t>(max + 1) * JOB_ENTRY_SIZE, '\0');
     if (!writeAt(&gLog.file, 0, zeros.data(), static_cast<int>(zeros.size()))) return -1;
-    return seqInit(gLog.seqPath, 1, max) ? 0 : -1;
+    return SQC_Init(gLog.seqPath.c_str(), 1, max) == 0 ? 0 : -1;
 }
 
 int JOB_Open(int32_t *jobNo, const char *command, const char *user) {
     if (!isOpen() || jobNo == nullptr) return -1;
-    int32_t number = 0;
-    if (!seqNext(gLog.seqPath, &number) || number < 1) return -1;
+    long taken = 0;
+    if (SQC_Next(gLog.seqPath.c_str(), &taken) != 0 || taken < 1) return -1;
+    int32_t number = static_cast<int32_t>(taken);
     unsigned char entry[JOB_ENTRY_SIZE];
     MEM_PutFW(entry, number);
     putName(entry + 4, command);
@@ -214,7 +161,9 @@ int step(int32_t *jobNo, char *text, int direction) {
     int32_t max = maxJobNo();
     int32_t number = *jobNo;
     if (number == 0) {
-        if (!seqLast(gLog.seqPath, &number)) return -1;
+        long last = 0;
+        if (SQC_LastValue(gLog.seqPath.c_str(), &last) != 0) return -1;
+        number = static_cast<int32_t>(last);
     } else {
         number += direction;
         if (number > max) number = 1;

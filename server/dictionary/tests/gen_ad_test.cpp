@@ -762,6 +762,7 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
 
 TEST_F(DemoApplDict, FindsFormatsAsTheRecordServicesAskForThem) {
     ASSERT_EQ(ad_rc_, 0) << output_;
+    // Sort keys name their formats by number (001 ...), each number in its own file.
     struct Row {
         char kind;
         const char *name, *file;
@@ -773,11 +774,26 @@ TEST_F(DemoApplDict, FindsFormatsAsTheRecordServicesAskForThem) {
         {'P', "CARD", "BIB", true},          {'P', "CARD", "ITM", false},
         {'T', "ITEM_STATUS", nullptr, true}, {'T', "LANGUAGE", nullptr, true},
         {'D', "FULL", "SUB", true},          {'P', "SPINE_LABEL", "ITM", true},
+        {'S', "001", "BIB", true},           {'S', "002", "BIB", true},
+        {'S', "003", "ITM", true},           {'S', "004", "LOA", true},
+        {'S', "001", "ITM", false},          {'T', "PC_CAT_SCAN", nullptr, true},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(1, r.kind) + " " + str(r.name) + " " + str(r.file));
         EXPECT_EQ(GEN_ADFormat(ad_.formats, r.kind, r.name, "L", r.file) != nullptr, r.found);
     }
+    // A numbered sort format runs the procedure of its named twin.
+    EXPECT_EQ(GEN_ADFormat(ad_.formats, 'S', "001", "L", "BIB")->tags,
+              GEN_ADFormat(ad_.formats, 'S', "AUTHOR-TITLE", "L", "BIB")->tags);
+    // A scan that names no table format gets the search scan: count, term and a free column.
+    ApplDictFormat *scan = GEN_ADFormat(ad_.formats, 'T', nullptr, "L", nullptr);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(str(scan->name), "PC_SEAR_SCAN");
+    int columns = 0;
+    for (ApplDictColumn *c = scan->columns; c; c = c->next)
+        ++columns;
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(scan->column_count, 3);
     ApplDictPool *lib = GEN_ADPool(ad_.pools, "L");
     // The language table has one variant per pool; pool L has its own.
     ApplDictFormat *full = GEN_ADFormat(ad_.formats, 'D', "FULL", "L", "BIB");

@@ -713,7 +713,10 @@ TEST_F(DemoDictionary, PoolsFilesAndTags) {
               GEN_DDTag(GEN_DDFile(lib->files, 8)->tags, "ADR")->subfields);
     DataDictFile *counters = GEN_DDFile(lib->files, 90);
     EXPECT_EQ(counters->kind, DD_KIND_DATA);
-    EXPECT_TRUE(counters->data_fixed);
+    // A counter entry: a 14-byte key and up to 200 data bytes.
+    EXPECT_FALSE(counters->data_fixed);
+    EXPECT_EQ(counters->index_len, 14);
+    EXPECT_EQ(counters->data_len, 200);
     DataDictFile *titles = GEN_DDFile(lib->files, 101);
     EXPECT_EQ(titles->kind, DD_KIND_LIST);
     EXPECT_EQ(titles->item_len, 4);

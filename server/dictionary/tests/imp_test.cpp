@@ -16,7 +16,9 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/pool.h"
 #include "server/dictionary/tab.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/stp.h"
 
 namespace {
 
@@ -139,17 +141,41 @@ TEST_F(ImpTest, StopWordLines) {
                                                "3 ST.*SAINT\n"
                                                "NOLIST\n"
                                                "4\t \tTAB*T\r\n"
+                                               "3 EMPTY*\n"
                                                "\n"
                                                "3 AND\n"
                                                "3 LATER\n");
     int count = -1;
     EXPECT_EQ(IMP_Stoplist("LIB", kStopFile, path.c_str(), &count), DBM_E_EXISTS);
-    EXPECT_EQ(count, 4); // the second AND stops the import; what came before stays
+    EXPECT_EQ(count, 5); // the second AND stops the import; what came before stays
     EXPECT_EQ(stopWord(3, "AND"), " ");
     EXPECT_EQ(stopWord(3, "ST."), "SAINT");
     EXPECT_EQ(stopWord(0, "NOLIST"), " ");
     EXPECT_EQ(stopWord(4, "TAB"), "T");
     EXPECT_EQ(stopWord(3, "LATER"), "<none>");
+    // The entries read back through the stop-word lookup of indexing and retrieval; an empty
+    // replacement is a stop word, not a missing entry.
+    struct Row {
+        int list;
+        const char *word;
+        int result;
+        const char *replacement;
+    } rows[] = {
+        {3, "AND", STP_STOP_WORD, ""},    {3, "ST.", STP_REPLACED, "SAINT"},
+        {4, "TAB", STP_REPLACED, "T"},    {3, "EMPTY", STP_STOP_WORD, ""},
+        {3, "LATER", STP_NOT_LISTED, ""}, {4, "AND", STP_NOT_LISTED, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.word);
+        char text[32];
+        DataBuffer answer{};
+        answer.data = text;
+        answer.size = sizeof text;
+        EXPECT_EQ(STP_Check("LIB", kStopFile, r.list, static_cast<uint32_t>(std::strlen(r.word)),
+                            r.word, &answer),
+                  r.result);
+        EXPECT_EQ(std::string(text, answer.length), r.replacement);
+    }
 }
 
 TEST_F(ImpTest, ParameterLines) {

@@ -17,6 +17,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/records/rcs.h"
 
 namespace {
 
@@ -119,6 +120,30 @@ TEST_F(JobTest, RingNumberingAndEntryLayout) {
     EXPECT_EQ(get(2), "000002 FIFTH      DESK       -124 21.12.2025 06:53:20 21.12.2025 06:54:25");
     ASSERT_EQ(JOB_Close(3, 0), 0);
     EXPECT_EQ(get(3).substr(29, 5), "0000 ");
+}
+
+TEST_F(JobTest, SequenceIsASharedCounterFile) {
+    // Another program taking numbers from the same counter file moves the job numbers on.
+    limits("MaxJobNo = 3");
+    ASSERT_EQ(JOB_Init(log_.c_str(), seq_.c_str()), 0);
+    int32_t job = 0;
+    ASSERT_EQ(JOB_Open(&job, "FIRST", "SYS"), 0);
+    EXPECT_EQ(job, 1);
+    long taken = 0;
+    ASSERT_EQ(SQC_Next(seq_.c_str(), &taken), 0);
+    EXPECT_EQ(taken, 2);
+    ASSERT_EQ(JOB_Open(&job, "SECOND", "SYS"), 0);
+    EXPECT_EQ(job, 3);
+    long last = 0;
+    ASSERT_EQ(SQC_LastValue(seq_.c_str(), &last), 0);
+    EXPECT_EQ(last, 3);
+    // The newest job is the counter's last value; the ring wraps after the highest number.
+    char text[JOB_TEXT_SIZE];
+    int32_t newest = 0;
+    ASSERT_EQ(JOB_GetPrev(&newest, text), 0);
+    EXPECT_EQ(newest, 3);
+    ASSERT_EQ(JOB_Open(&job, "THIRD", "SYS"), 0);
+    EXPECT_EQ(job, 1);
 }
 
 TEST_F(JobTest, NamesAtAndBeyondTheFieldWidth) {

@@ -20,8 +20,8 @@ time_t clock2024() {
     return 1718452800;
 } // 15 June 2024, 12:00 UTC
 
-// A data file whose key and data hold the counter entry (18-byte keys, 200 data bytes).
-constexpr int COUNTERS = 91;
+// The demo pool's counter file (14-byte keys, up to 200 data bytes).
+constexpr int COUNTERS = 90;
 
 class Numbering : public ::testing::Test {
 protected:
@@ -139,6 +139,27 @@ TEST_F(Numbering, RecordValuesAreNumbered) {
     EXPECT_EQ(number("YR", 'N'), "Y2024-0001");
     EXPECT_EQ(number("YR", 'N'), "Y2024-0002");
     f->autonums = def.next;
+}
+
+TEST_F(Numbering, DemoDefinitionsNumberThroughTheCounterFile) {
+    // The bibliographic file's own numbering: counter 1 of file 90 on field 001.
+    DataDictFile *f = lib.file(1);
+    ASSERT_NE(f->autonums, nullptr);
+    ASSERT_EQ(f->autonums->counter_file, COUNTERS);
+    const uint8_t pattern[] = {'K', 'V', 3, 4, 1, 6};
+    int32_t counter = 99;
+    int16_t year = 2019;
+    ASSERT_EQ(NUMB_Insert(lib.pool, COUNTERS, f, f->autonums->counter, "CTRL", pattern, 6, &counter,
+                          &year),
+              0);
+    Record r{};
+    REC_Init(&r, 1000, REC_EXTERNAL);
+    ASSERT_EQ(RCS_Add(&r, "001", "CTRL"), 0);
+    ASSERT_EQ(NUMB_Record(lib.pool, f, &r, 'N'), 0);
+    char out[64];
+    RCS_Get(&r, "001", out, 63);
+    EXPECT_STREQ(out, "KV2019000100");
+    REC_Free(&r);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Sorting of result sets and id lists by sort formats over a generated library on the demo
-// dictionaries, and the generic table sort. The demo's sort formats are registered under the
-// numbers that sort keys name: 001 AUTHOR-TITLE, 002 YEAR, 003 VOLUME, and 009, the YEAR
+// dictionaries, and the generic table sort. Sort keys name the demo's numbered sort formats
+// (001 AUTHOR-TITLE and 002 YEAR of BIB, 003 VOLUME of ITM); the tests add 009, the YEAR
 // procedure offered to the item file, where it always yields an empty text.
 #include <gtest/gtest.h>
 
@@ -45,9 +45,6 @@ protected:
         ASSERT_EQ(lib.open("SR", KV_SOURCE_DIR), "");
         ASSERT_EQ(lib.generate(300, 11), "");
         oldHead = COMM.appl_dict.formats;
-        numbered("AUTHOR-TITLE", "BIB", "001", "BIB");
-        numbered("YEAR", "BIB", "002", "BIB");
-        numbered("VOLUME", "ITM", "003", "ITM");
         numbered("YEAR", "BIB", "009", "ITM");
     }
     static void TearDownTestSuite() {
@@ -270,7 +267,10 @@ TEST_F(Sorting, SortDescription) {
     info.columns = nullptr;
     info.next = COMM.appl_dict.formats;
     COMM.appl_dict.formats = &info;
-    ApplDictFormat *f1 = &forms[0], *f2 = &forms[1];
+    ApplDictFormat *f1 = GEN_ADFormat(COMM.appl_dict.formats, AD_FORM_SORT, "001", "L", "BIB");
+    ApplDictFormat *f2 = GEN_ADFormat(COMM.appl_dict.formats, AD_FORM_SORT, "002", "L", "BIB");
+    ASSERT_NE(f1, nullptr);
+    ASSERT_NE(f2, nullptr);
     char *l1 = f1->long_name, *l2 = f2->long_name;
     f1->long_name = const_cast<char *>("KEY_AUTHOR_TITLE");
     f2->long_name = const_cast<char *>("KEY_YEAR");
