@@ -9,6 +9,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/fnd.h"
 #include "server/records/idx.h"
 #include "server/records/trm.h"
 
@@ -58,13 +59,6 @@ int listChange(DataDictPool *pool, DataDictFile *list, const uint8_t *key, uint3
                          : DBM_ListIns(pool->name, list->number, &kd, &dd);
     // Removing an id that is not there (1) or adding one that is leaves the list as wanted.
     return rc < 0 ? rc : 0;
-}
-
-// Seam: record filters belong to the find and filter service, which the server does not have
-// yet. Until it is there a filter cannot be applied, so no record passes one (every id is left
-// out, as for a filter that fails).
-int filterRecord(ApplDictFile *, const char *, int32_t) {
-    return -1;
 }
 
 } // namespace
@@ -342,7 +336,8 @@ int IDX_GetListSeq(ApplDictFile *file, const char *index, const char *text, int3
         }
         for (uint32_t c = 0; c < hi - lo && int32_t(ids->count) < cap; ++c) {
             int32_t id = backward ? idAt(hi - 1 - c) : idAt(lo + c);
-            if (filter && filterRecord(file, filter, id) != 0) continue;
+            // Only a record that passes is listed; a failing filter (an error) leaves it out.
+            if (filter && FND_FiltRec(file, filter, uint32_t(id)) != FLT_PASS) continue;
             if (LST_Put(ids, id) != 0) {
                 result = IDX_E_MEMORY;
                 break;

@@ -108,9 +108,31 @@ void mapByTable(ApplDictIndex *index, std::string *value) {
     }
 }
 
+// A value that begins with a double quote: the quotes delimit it and are not searched. The
+// quoted part runs to the next single quote (a doubled one stands for a quote character) or to
+// the end; text after the closing quote stays.
+std::string unquote(const char *v, uint32_t n) {
+    if (n == 0 || v[0] != '"') return std::string(v, n);
+    std::string out;
+    uint32_t i = 1;
+    for (; i < n; ++i) {
+        if (v[i] != '"') {
+            out += v[i];
+        } else if (i + 1 < n && v[i + 1] == '"') {
+            out += '"';
+            ++i;
+        } else {
+            ++i; // the closing quote
+            break;
+        }
+    }
+    out.append(v + i, n - i);
+    return out;
+}
+
 // The internal form of one value of a term into out.
 int prepare(ApplDictIndex *index, const DataDictTag *tag, const DataBuffer *in, DataBuffer *out) {
-    std::string v(in->data ? in->data : "", in->length);
+    std::string v = unquote(in->data ? in->data : "", in->length);
     if (index->tab) mapByTable(index, &v);
     if (MEM_DataInit(out, maxQryLen())->size == 0) return RET_E_MEMORY;
     DataBuffer ext{static_cast<uint32_t>(v.size()), static_cast<uint32_t>(v.size()), v.data()};

@@ -18,8 +18,11 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/foundation/str.h"
 #include "server/records/edt.h"
+#include "server/records/fnd.h"
 #include "server/records/frm_lookup.h"
 #include "server/records/rec.h"
+#include "server/records/set.h"
+#include "server/records/srt.h"
 #include "server/records/tmp.h"
 #include "server/records/trm.h"
 #include "server/records/win.h"
@@ -160,9 +163,27 @@ std::string SCN_TermText(const std::string &key, const ApplDictIndex *index) {
 }
 
 // Records under a term: the 4-byte entries of a direct index, counted up to just past
-// MaxScanCnt. Linked indexes would need one search per term (not built): 0.
-int32_t SCN_TermCount(const ScanIndex &scan, const std::string &key) {
-    if (scan.linkFile != nullptr) return 0;
+// MaxScanCnt; for a linked index the size of the result of a search in the current file for
+// the term under code (or, when the current file has no such code, under the name of the
+// index in the link file). A failed count is 0.
+int32_t SCN_TermCount(const char *code, const ScanIndex &scan, const std::string &key) {
+    if (scan.linkFile != nullptr) {
+        ApplDictFile *current = COMM.current_file;
+        const char *name = code;
+        if (current == nullptr || GEN_ADIndex(current->indexes, code, ' ') == nullptr)
+            name = scan.index->name;
+        if (name == nullptr) return 0;
+        // The key as read (up to a zero byte of its fill) between quotes; a quote inside is
+        // doubled so that it does not end the value.
+        std::string query = std::string(name, strnlen(name, 3)) + "=\"";
+        for (const char *c = key.c_str(); *c; ++c)
+            query += *c == '"' ? std::string(2, '"') : std::string(1, *c);
+        query += '"';
+        ResultSet set{};
+        int32_t count = FND_Execute(query.c_str(), &set) == 0 ? int32_t(set.ids.count) : 0;
+        SET_Free(&set);
+        return count;
+    }
     DataDictIndex *dd = scan.index->dd_index;
     if (dd->list_file == nullptr) return 0;
     std::string k = key;
@@ -173,6 +194,25 @@ int32_t SCN_TermCount(const ScanIndex &scan, const std::string &key) {
     int32_t length = maxScanCount();
     if (DBM_GetLength(ddPool()->name, dd->list_file->number, &datum, &length) != 0) return 0;
     return length / 4;
+}
+
+// The records of a term in the order of the index's sort format (SORT= gives its number; 0
+// sorts nothing), sorted in the file they belong to, which is current for the run.
+int SCN_SortIds(std::vector<int32_t> &ids, const ApplDictIndex *index, ApplDictFile *recordFile) {
+    const int number = index->sort != nullptr ? std::atoi(index->sort) : 0;
+    if (number <= 0 || number > 0xFFFF || ids.size() < 2) return 0;
+    IdList list{};
+    if (LST_Alloc(&list, static_cast<int32_t>(ids.size())) != 0) return SCN_E_MEMORY;
+    for (int32_t id : ids)
+        LST_Put(&list, id);
+    const uint16_t keys[] = {static_cast<uint16_t>(number), 0};
+    ApplDictFile *current = COMM.current_file;
+    COMM.current_file = recordFile;
+    int rc = SRT_List(&list, keys, 'A');
+    COMM.current_file = current;
+    if (rc == 0) ids.assign(list.ids, list.ids + list.count);
+    LST_Free(&list);
+    return rc < 0 ? rc : 0;
 }
 
 // A term of an index with an information table is followed by " - " and the code's text.
@@ -405,7 +445,7 @@ int SCN_ListSearch(ApplDictFile *file, char *code, const char *text, int32_t ent
     return termLoop(s, before, next, lines, budget, [&](const std::string &key, int32_t number) {
         Buffer k;
         k.set(key.data(), static_cast<uint32_t>(key.size()));
-        return SCN_Entry(out, form, &k.b, SCN_TermCount(s.scan, key), lines, number,
+        return SCN_Entry(out, form, &k.b, SCN_TermCount(s.code, s.scan, key), lines, number,
                          s.scan.linkFile, s.scan.index, SCN_KIND_TERM);
     });
 }
@@ -465,7 +505,13 @@ int SCN_BuildQuery(const IdList *entries, DataBuffer *out, char mode) {
         if (!q.empty()) q += " OR ";
         std::string name = mode == 'D' ? scan.index->name : code;
         name.resize(3, ' ');
-        q += name + "=\"" + term + "\"";
+        // A quote inside the term is doubled, so the term cannot end the value early.
+        std::string quoted;
+        for (char c : term) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        q += name + "=\"" + quoted + "\"";
         if (mode == 'D') linkFile = scan.linkFile;
         if (last) break;
     }
@@ -589,7 +635,7 @@ int SCN_GetIndex(ApplDictFile *file, const char *code, const char *text, int32_t
         DbmDatum dd4{sizeof data, data};
         rc = DBM_Read(ddPool()->name, dd->list_file->number, &kd, &dd4, nullptr);
         if (rc != DBM_OK && rc != DBM_MORE) return 0;
-        int32_t c = SCN_TermCount(scan, k);
+        int32_t c = SCN_TermCount(code, scan, k);
         int32_t number = 0;
         if (storeEntry(k, 0, code, &number) != 0) return 0;
         entry = number;
@@ -666,8 +712,6 @@ int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t 
         *before = 0;
         return 0;
     }
-    // Sorting the records of a term needs the sort services, which are not there yet.
-    if (s.scan.index->sort != nullptr && std::atoi(s.scan.index->sort) != 0) return SCN_E_NO_SORT;
     if (form->head != 'N' &&
         SCN_Entry(out, form, nullptr, 0, lines, 0, nullptr, nullptr, SCN_KIND_RECORD) != 0)
         return 0;
@@ -687,6 +731,8 @@ int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t 
     while (rc == DBM_OK && !full) {
         std::string key = w.current();
         result = SCN_CollectIds(w.pool, w.file, key, ids);
+        if (result < 0) break;
+        result = SCN_SortIds(ids, s.scan.index, recordFile);
         if (result < 0) break;
         std::string term = SCN_TermText(key, s.scan.index);
         size_t from = 0;

@@ -15,10 +15,9 @@
 // A window that starts at the beginning of the index (fewer terms before the start term than
 // asked for) ends at the same term as a window with enough terms before it would.
 //
-// Not built yet: sorting the records of a term in a catalogue scan of an index with SORT=
-// (the sort services; such a scan answers SCN_E_NO_SORT) and the record counts of linked
-// indexes (one search per term with the find services): a linked index lists its terms with
-// count 0.
+// The record count of a term of a linked index is the size of a search in the current file
+// (code="term"); a catalogue scan of an index with SORT= lists the records of each term in the
+// order of that sort format (errors of the sort end the list with that error).
 // A term of an index with an information table (TAB=) is shown with " - " and the code's text.
 #pragma once
 
@@ -36,7 +35,6 @@ constexpr int SCN_E_NO_FORMAT = -455; // the named table format does not exist
 constexpr int SCN_E_MEMORY = -501;
 constexpr int SCN_E_NO_INDEX = -507; // the code is not a scan index of the file
 constexpr int SCN_E_ENTRY = -1;      // the browse file failed, or no such entry
-constexpr int SCN_E_NO_SORT = -543;  // the index sorts its records (SORT=): no sort services yet
 
 constexpr char SCN_KIND_TERM = 'S';
 constexpr char SCN_KIND_RECORD = 'C';

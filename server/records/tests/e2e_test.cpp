@@ -240,6 +240,10 @@ TEST_F(EndToEnd, StoredRecordsAreFoundByEveryKindOfIndex) {
     EXPECT_EQ(find("BIB", "AUT=Miller, Ann"),
               expected([](const Bib &b) { return b.author == "Miller, Ann"; }));
     EXPECT_TRUE(find("BIB", "AUT=Miller").empty());
+    // Quotes delimit a value: the quoted name finds what the bare one finds.
+    EXPECT_EQ(find("BIB", "AUT=\"Miller, Ann\""), find("BIB", "AUT=Miller, Ann"));
+    EXPECT_FALSE(find("BIB", "AUT=\"Miller, Ann\"").empty());
+    EXPECT_EQ(find("BIB", "WTI=\"river night\""), find("BIB", "WTI=river night"));
     // A standard number behind the index's key prefix.
     EXPECT_EQ(find("BIB", "ISB=" + bibs_[7].isbn), std::vector<uint32_t>{bibs_[7].id});
     // Years: right-aligned numbers, ranges and open ends.
@@ -271,6 +275,17 @@ TEST_F(EndToEnd, ScanListsTheTermsWithTheirCounts) {
     auto [entry, count] = term("AUT", "Miller, Ann");
     EXPECT_GT(entry, 0);
     EXPECT_EQ(count, names["MILLER, ANN"]);
+    // The query text of the picked entry (the term in quotes) finds the counted records.
+    IdList picked{};
+    ASSERT_EQ(LST_Alloc(&picked, 1), 0);
+    ASSERT_EQ(LST_Put(&picked, entry), 0);
+    DataBuffer q{};
+    ASSERT_EQ(SCN_Query(&picked, &q), 0);
+    std::string query = str(q);
+    MEM_DataFree(&q);
+    LST_Free(&picked);
+    EXPECT_EQ(query, "AUT=\"MILLER, ANN\"");
+    EXPECT_EQ(find("BIB", query.c_str()).size(), static_cast<size_t>(count));
     auto [e2, c2] = term("TIT", bibs_[0].title);
     EXPECT_GT(e2, 0);
     EXPECT_EQ(c2, 2); // the first title is stored twice

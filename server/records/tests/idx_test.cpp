@@ -74,10 +74,10 @@ protected:
     }
 
     std::vector<int32_t> list(const char *index, const char *text, int32_t start, int cap,
-                              int direction, int *rc) {
+                              int direction, int *rc, const char *filter = nullptr) {
         IdList ids{};
         EXPECT_EQ(LST_Alloc(&ids, cap), 0);
-        *rc = IDX_GetListSeq(bib_, index, text, start, &ids, nullptr, direction);
+        *rc = IDX_GetListSeq(bib_, index, text, start, &ids, filter, direction);
         std::vector<int32_t> out(ids.ids, ids.ids + ids.count);
         LST_Free(&ids);
         return out;
@@ -140,6 +140,52 @@ TEST_F(Index, PagesForwardAndBackwardInIndexOrder) {
     EXPECT_EQ(seen, all);
     auto back = list("AUT", "davis", 4, 5, 1, &rc); // 4 is the last id of the index
     EXPECT_EQ(back, from(6, 11));
+}
+
+TEST_F(Index, PagesThroughTheRecordsThatPassAFilter) {
+    // Ids 1..12 as above; the titles mark ids 3, 6, 9 and 12 as kept.
+    const char *names[] = {"Clark", "Adams", "Baker", "Davis"};
+    for (int i = 0; i < 12; ++i)
+        add({{"100$a", names[i % 4]}, {"245$a", (i + 1) % 3 == 0 ? "kept" : "other"}});
+    // Index order 10 6 2 | 11 7 3 | 9 5 1 | 12 8 4, of which 6, 3, 9, 12 pass.
+    struct Row {
+        const char *filter;
+        const char *text;
+        int32_t start;
+        int cap;
+        int direction;
+        std::vector<int32_t> want;
+    } rows[] = {
+        {"245$a=kept", "", 0, 100, 0, {6, 3, 9, 12}},
+        {"245$a=kept", "", 0, 2, 0, {6, 3}},            // the capacity counts kept ids only
+        {"245$a=kept", "baker", 3, 100, 0, {3, 9, 12}}, // the start record passes
+        {"245$a=kept", "baker", 7, 100, 0, {3, 9, 12}}, // the start record does not pass
+        {"245$a=kept", "clark", 9, 100, 1, {6, 3}},     // backward ends before the start
+        {"245$a=kept OR 100$a=davis", "", 0, 100, 0, {6, 3, 9, 12, 8, 4}},
+        {"245$a=other AND 100$a=adams", "", 0, 100, 0, {10, 2}},
+        {"245$a=none", "", 0, 100, 0, {}},
+        {"245 x", "", 0, 100, 0, {}}, // a filter that cannot be read passes nothing
+    };
+    int rc = 0;
+    for (const Row &r : rows) {
+        EXPECT_EQ(list("AUT", r.text, r.start, r.cap, r.direction, &rc, r.filter), r.want)
+            << r.filter << " / " << r.text << " " << r.start << " " << r.direction;
+        EXPECT_EQ(rc, 0);
+    }
+    // Pages of two kept records: each page starts at the last record of the one before.
+    std::vector<int32_t> seen;
+    std::string text;
+    int32_t start = 0;
+    for (int page = 0; page < 10; ++page) {
+        auto got = list("AUT", text.c_str(), start, 2 + (page > 0), 0, &rc, "245$a=kept");
+        ASSERT_EQ(rc, 0);
+        if (page > 0 && !got.empty()) got.erase(got.begin());
+        if (got.empty()) break;
+        seen.insert(seen.end(), got.begin(), got.end());
+        start = got.back();
+        text = names[(start - 1) % 4];
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{6, 3, 9, 12}));
 }
 
 TEST_F(Index, IdOrderChecksAndStorageErrors) {

@@ -94,6 +94,7 @@ TEST_F(NrmTest, QueriesBuildTheirTrees) {
         // Quotes: a doubled quote stays inside, operators in quotes are not seen.
         {"TIT=\"a \"\" or b\" AND x", 0, "R{TIT,0,\"a \"\" or b\"} A{TIT,0,x}"},
         {"TIT=\"open and", 0, "R{TIT,0,\"open and}"},
+        {"AUT=\"Miller, Ann\" OR AUT=Lee", 0, "R{AUT,0,\"Miller, Ann\"} O{AUT,0,Lee}"},
         // Parenthesised values.
         {"TIT=(a b)", 0, "R{TIT,0,a b}"},
         {"TIT=(a OR b)", 0, "R{TIT,0,a} O{TIT,0,b}"},

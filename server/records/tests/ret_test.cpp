@@ -193,6 +193,12 @@ TEST_F(Retrieval, QueriesAgreeWithAScanOfTheRecords) {
         {"BIB", "TIT=rock\x09", false, bibs([&](const Bib &b) { return b.title.rfind("ROCK", 0) == 0; })},
         // headings and ranges
         {"BIB", "AUT=smith", false, bibs([&](const Bib &b) { return name(b, "SMITH"); })},
+        // Quotes delimit a value and are not searched.
+        {"BIB", "AUT=\"smith\"", false, bibs([&](const Bib &b) { return name(b, "SMITH"); })},
+        {"BIB", "AUT=\"smith\" OR AUT=\"jones\"", false, bibs([&](const Bib &b) { return name(b, "SMITH") || name(b, "JONES"); })},
+        {"BIB", "WTI=\"rock roll\"", false, bibs([&](const Bib &b) { return word("ROCK")(b) && word("ROLL")(b); })},
+        {"BIB", "WTI=\"rock", false, bibs(word("ROCK"))}, // no closing quote: to the end
+        {"ITM", "WTI=\"light\"", false, itemsOf([&](const Item &i) { return bibHas(i.bib, "LIGHT"); })},
         {"BIB", "TIT=rock", false, bibs([&](const Bib &b) { return b.title == "ROCK"; })},
         {"BIB", "YEA>=2000", false, bibs([](const Bib &b) { return b.year >= 2000; })},
         {"BIB", "YEA>2000", false, bibs([](const Bib &b) { return b.year > 2000; })},
@@ -300,6 +306,9 @@ TEST_F(Retrieval, QueryTextAndUnknownCodes) {
     EXPECT_EQ(
         lib.query("BIB", "SET " + std::to_string(sameSet) + " AND WTI>=x", &got, false, &text), 0);
     EXPECT_EQ(text, "WTI=x AND WTI>=x");
+    // The query text shows a quoted value as written.
+    EXPECT_EQ(lib.query("BIB", "AUT=\"smith\" AND WTI=rock", &got, false, &text), 0);
+    EXPECT_EQ(text, "AUT=\"smith\" AND WTI=rock");
     // Unknown codes fail and leave the result empty; WRD falls back to the first index.
     EXPECT_EQ(lib.query("BIB", "WTI=rock AND XXX=rock", &got), RET_E_INDEX);
     EXPECT_TRUE(got.empty());

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "server/foundation/par.h"
+#include "server/records/nrm.h"
 #include "server/records/scn.h"
+#include "server/records/srt.h"
 #include "server/records/tests/ret_pool.h"
 #include "server/records/tmp.h"
 
@@ -427,6 +429,113 @@ TEST_F(Scan, CatalogueScanLeavesOutRepeatedTitles) {
     MEM_DataFree(&out);
 }
 
+TEST_F(Scan, LinkedIndexCountsItsTermsBySearching) {
+    // Items scanned by the names of their titles (item link 1 to the bibliographic file): each
+    // term's count is the number of items whose title carries the name.
+    static ApplDictIndex *linked = nullptr;
+    if (linked == nullptr) {
+        linked = lib.add("ITM", "LAU");
+        linked->scan = true;
+        linked->link_no = 1;
+        linked->link_text = const_cast<char *>("AUT");
+    }
+    std::map<int, std::set<std::string>> names; // bib id -> names
+    for (const retpool::Bib &b : lib.bibs) {
+        names[b.id].insert(b.author);
+        if (!b.coauthor.empty()) names[b.id].insert(b.coauthor);
+    }
+    std::map<std::string, int> items;
+    for (const retpool::Item &it : lib.items)
+        for (const std::string &n : names[it.bib])
+            ++items[n];
+    COMM.current_file = lib.appl("ITM");
+    char code[4] = "LAU";
+    int32_t before = 0, next = 0, n = 100000;
+    DataBuffer out{0, 0, nullptr};
+    ASSERT_EQ(SCN_ListSearch(COMM.current_file, code, terms[0].c_str(), 0, &before, &next,
+                             "SCANTEST", &out, &n),
+              0);
+    std::vector<Line> ls = lines(out, 3);
+    ASSERT_EQ(ls.size(), terms.size() + 1);
+    int withItems = 0;
+    for (size_t i = 1; i < ls.size(); ++i) {
+        const std::string &t = terms[i - 1];
+        char want[8];
+        std::snprintf(want, sizeof want, "%07d", items[t]);
+        EXPECT_EQ(ls[i].values[1], t);
+        EXPECT_EQ(ls[i].values[0], want) << t;
+        // The supplement marks a count and a linked index.
+        EXPECT_EQ(ls[i].supplement.substr(0, 10), items[t] ? "ACC  YYN  " : "ACC  NYN  ") << t;
+        withItems += items[t] > 0;
+    }
+    EXPECT_GT(withItems, 0);
+    // A single term is counted the same way.
+    int32_t entry = 0, count = -1;
+    ASSERT_EQ(SCN_GetIndex(COMM.current_file, "LAU", terms[3].c_str(), &entry, &count), 0);
+    EXPECT_EQ(termOf(entry), terms[3]);
+    EXPECT_EQ(count, items[terms[3]]);
+    MEM_DataFree(&out);
+}
+
+TEST_F(Scan, CatalogueScanSortsTheRecordsOfATerm) {
+    // A term with records of at least three different years and different titles.
+    std::string term;
+    for (const std::string &t : terms) {
+        std::set<int> years;
+        std::set<std::string> titles;
+        int n = 0;
+        for (const retpool::Bib &b : lib.bibs)
+            if (b.author == t || b.coauthor == t) {
+                years.insert(b.year);
+                titles.insert(b.author + "/" + b.title);
+                ++n;
+            }
+        if (years.size() >= 3 && static_cast<int>(titles.size()) == n) {
+            term = t;
+            break;
+        }
+    }
+    ASSERT_FALSE(term.empty());
+    std::map<int32_t, int> yearOf;
+    for (const retpool::Bib &b : lib.bibs)
+        yearOf[b.id] = b.year;
+    ApplDictIndex *aut = GEN_ADIndex(COMM.current_file->indexes, "AUT", 'S');
+    ASSERT_NE(aut, nullptr);
+    char *saved = aut->sort;
+    // The records of the term, as listed with the index's sort format number.
+    auto listed = [&](const char *sort, int *rc) {
+        aut->sort = const_cast<char *>(sort);
+        int32_t before = 0, next = 0, n = 100;
+        DataBuffer out{0, 0, nullptr};
+        *rc = SCN_ListCat(COMM.current_file, "AUT", term.c_str(), 0, &before, &next, "SCANTEST",
+                          &out, &n, 0);
+        aut->sort = saved;
+        std::vector<int32_t> ids;
+        for (const Line &l : lines(out, 2))
+            if (!l.values.empty() && l.values[0] == term && l.supplement.size() == 23)
+                ids.push_back(std::stoi(l.supplement.substr(14)));
+        MEM_DataFree(&out);
+        return ids;
+    };
+    int rc = 1;
+    std::vector<int32_t> plain = listed(nullptr, &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_GE(plain.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(plain.rbegin(), plain.rend())) << "index order: ids descending";
+    EXPECT_EQ(listed("0", &rc), plain); // sort number 0 sorts nothing
+    EXPECT_EQ(rc, 0);
+    // Sort format 002 orders by year; equal years keep the index order.
+    std::vector<int32_t> want = plain;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](int32_t a, int32_t b) { return yearOf[a] < yearOf[b]; });
+    ASSERT_NE(want, plain);
+    EXPECT_EQ(listed("2", &rc), want);
+    EXPECT_EQ(rc, 0);
+    // A sort format that does not exist ends the list with the sort's error.
+    listed("77", &rc);
+    EXPECT_EQ(rc, SRT_E_FORMAT);
+}
+
 TEST_F(Scan, SingleTermsQueriesAndValues) {
     int32_t entry = -1, count = -1;
     ASSERT_EQ(SCN_GetIndex(COMM.current_file, "AUT", terms[4].c_str(), &entry, &count), 0);
@@ -454,6 +563,21 @@ TEST_F(Scan, SingleTermsQueriesAndValues) {
     // Detail needs linked indexes: an entry of a direct index leaves the text empty.
     ASSERT_EQ(SCN_Detail(&picked, &q), 0);
     EXPECT_EQ(q.length, 0u);
+
+    // A quote inside a term is doubled in the query text, which then parses as one value.
+    DataBuffer quoted{0, 0, nullptr};
+    MEM_DataMove(&quoted, 12, "say \"hi\" now");
+    int32_t qe = 0;
+    ASSERT_EQ(TMP_PutIndex(&quoted, nullptr, "AUT", &qe), 0);
+    MEM_DataFree(&quoted);
+    picked.count = 0;
+    LST_Put(&picked, qe);
+    ASSERT_EQ(SCN_Query(&picked, &q), 0);
+    EXPECT_EQ(std::string(q.data, q.length), "AUT=\"say \"\"hi\"\" now\"");
+    std::vector<QueryNode> nodes(CTX_MAX_ASPECTS);
+    std::vector<QueryTerm> parsed(CTX_MAX_ASPECTS);
+    std::vector<int32_t> sets(CTX_MAX_ASPECTS);
+    EXPECT_EQ(NRM_Request('R', q.data, nodes.data(), parsed.data(), sets.data()), 0);
     MEM_DataFree(&q);
     LST_Free(&picked);
 
