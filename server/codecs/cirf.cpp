@@ -13,8 +13,9 @@ int32_t g_lines = 0;
 
 // Copies at most the room of target (its size less the terminator) and terminates.
 template <size_t N> void CopyText(char (&target)[N], const char *text) {
-    std::strncpy(target, text, N - 1);
-    target[N - 1] = '\0';
+    size_t n = strnlen(text, N - 1);
+    std::memcpy(target, text, n);
+    target[n] = '\0';
 }
 
 } // namespace

@@ -742,7 +742,7 @@ int FRM_Box(const char *formatName, DataBuffer *out, int32_t start, int *count, 
         uint16_t tab = table->table_no;
         char code[TAB_CODE_SIZE] = {}, key[TAB_LINE_KEY_SIZE] = {};
         char text[TAB_TEXT_SIZE] = {}, info[TAB_TEXT_SIZE] = {};
-        std::strncpy(code, language, 3);
+        std::memcpy(code, language, strnlen(language, 3));
         const char *mode = "SET";
         for (;;) {
             int rc = TAB_GetSeq(mode, pool, table->table_file, &tab, code, key, text, info);

@@ -63,7 +63,7 @@ bool plainTag(const DataDictLinkTag *lt) {
 
 void setTag(FieldDesc *fld, const DataDictTag *tag) {
     FLD_Init(fld);
-    std::strncpy(fld->tag, tag->tag, 3);
+    std::memcpy(fld->tag, tag->tag, strnlen(tag->tag, 3));
 }
 
 // The destination of one link value: the field and, when it names one, the subfield.

@@ -178,7 +178,8 @@ int SET_Prepare(ResultSet *set) {
     clearHead(set);
     const ApplDictPool *pool = COMM.current_pool;
     if (pool != nullptr && pool->dd_pool != nullptr)
-        std::strncpy(set->pool, pool->dd_pool->name, sizeof set->pool - 1);
+        std::memcpy(set->pool, pool->dd_pool->name,
+                    strnlen(pool->dd_pool->name, sizeof set->pool - 1));
     const ApplDictFile *file = COMM.current_file;
     if (file != nullptr && file->dd_file != nullptr)
         set->file = static_cast<int16_t>(file->dd_file->number);

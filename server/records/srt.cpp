@@ -263,7 +263,7 @@ int SRT_Text(ResultSet *set, DataBuffer *out) {
     auto put = [&](const char *tag, const char *value) {
         FieldDesc fld;
         FLD_Init(&fld);
-        std::snprintf(fld.tag, sizeof fld.tag, "%s", tag);
+        std::memcpy(fld.tag, tag, strnlen(tag, sizeof fld.tag - 1));
         fld.attr1 = 1;
         fld.length = static_cast<uint16_t>(std::strlen(value));
         fld.data = reinterpret_cast<uint8_t *>(const_cast<char *>(value));
