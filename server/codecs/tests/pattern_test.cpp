@@ -23,22 +23,6 @@ using trip::HeaderWire;
 
 namespace {
 
-// A fixed-field table written by hand: "X200 N9 ..." gives kind and width of each row, values
-// go by row number from 1 (numbers in decimal).
-std::string Table(const std::string &cols, const std::map<int, std::string> &values) {
-    std::istringstream in(cols);
-    std::string col, out;
-    for (int row = 1; in >> col; ++row) {
-        int width = std::stoi(col.substr(1));
-        auto it = values.find(row);
-        if (col[0] == 'X')
-            out += T(it != values.end() ? it->second : "", static_cast<size_t>(width));
-        else
-            out += N(it != values.end() ? std::stol(it->second) : 0, width);
-    }
-    return out;
-}
-
 int Width(const std::string &cols) {
     std::istringstream in(cols);
     std::string col;
@@ -231,10 +215,10 @@ std::vector<trip::Case> Cases() {
          Plus(c0324, {{"line_number", "1"}, {"no_lines", "2"}, {"total_no_lines", "2"}}),
          static_cast<int32_t>(kLines.size())},
 
-        {"C0325 request", TRIP_CODEC(C0325), 1, kC0325Fields, Table(kC0325Cols, kC0325Values),
-         kC0325Fields, 0},
-        {"C0325 reply", TRIP_CODEC(C0325), 0, kC0325Fields, Table(kC0325Cols, kC0325Values),
-         kC0325Fields, 0},
+        {"C0325 request", TRIP_CODEC(C0325), 1, kC0325Fields,
+         trip::TableOfValues(kC0325Cols, kC0325Values), kC0325Fields, 0},
+        {"C0325 reply", TRIP_CODEC(C0325), 0, kC0325Fields,
+         trip::TableOfValues(kC0325Cols, kC0325Values), kC0325Fields, 0},
 
         {"C0329 request", TRIP_CODEC(C0329), 1, c0329, c0329Keys(0) + N(0, 4) + N(0, 6), c0329, 10},
         {"C0329 reply", TRIP_CODEC(C0329), 0,
@@ -249,15 +233,15 @@ std::vector<trip::Case> Cases() {
         {"C0336 reply", TRIP_CODEC(C0336), 0, Plus(c0336, {{"xml_data", xml}}), c0336Keys + xml,
          c0336, static_cast<int32_t>(xml.size())},
 
-        {"C0338 request", TRIP_CODEC(C0338), 1, kC0338Fields, Table(kC0338Cols, kC0338Values),
-         kC0338Fields, 0},
-        {"C0338 reply", TRIP_CODEC(C0338), 0, kC0338Fields, Table(kC0338Cols, kC0338Values),
-         kC0338Fields, 0},
+        {"C0338 request", TRIP_CODEC(C0338), 1, kC0338Fields,
+         trip::TableOfValues(kC0338Cols, kC0338Values), kC0338Fields, 0},
+        {"C0338 reply", TRIP_CODEC(C0338), 0, kC0338Fields,
+         trip::TableOfValues(kC0338Cols, kC0338Values), kC0338Fields, 0},
 
-        {"C0342 request", TRIP_CODEC(C0342), 1, kC0342Fields, Table(kC0342Cols, kC0342Values),
-         kC0342Fields, 0},
-        {"C0342 reply", TRIP_CODEC(C0342), 0, kC0342Fields, Table(kC0342Cols, kC0342Values),
-         kC0342Fields, 0},
+        {"C0342 request", TRIP_CODEC(C0342), 1, kC0342Fields,
+         trip::TableOfValues(kC0342Cols, kC0342Values), kC0342Fields, 0},
+        {"C0342 reply", TRIP_CODEC(C0342), 0, kC0342Fields,
+         trip::TableOfValues(kC0342Cols, kC0342Values), kC0342Fields, 0},
     };
 }
 
@@ -334,7 +318,7 @@ TEST(C0342, DeleteFlagAndTheEmptiedTable) {
         SCOPED_TRACE(row.flag);
         std::map<int, std::string> values = kC0342Values;
         values[4] = row.flag;
-        std::string wire = HeaderWire("C0342") + Table(kC0342Cols, values);
+        std::string wire = HeaderWire("C0342") + trip::TableOfValues(kC0342Cols, values);
         C0342Message *m = IFC_GetReqC0342();
         IFC_IniC0342(m);
         int32_t left = static_cast<int32_t>(wire.size());
@@ -355,14 +339,14 @@ TEST(C0342, DeleteFlagAndTheEmptiedTable) {
     int32_t n = 0;
     char *p = w.begin();
     IFC_PutC0342(n, p, m);
-    EXPECT_EQ(w.text(n).substr(2255), Table(kC0342Cols, {}));
+    EXPECT_EQ(w.text(n).substr(2255), trip::TableOfValues(kC0342Cols, {}));
 }
 
 // The static structures' clear empties the header only; the read sets every row, so a short
 // request leaves no value of an earlier one.
 TEST(PatternCodecs, StaticStructuresClearTheHeaderAndReadEveryRow) {
     C0338Message *m = IFC_GetReqC0338();
-    std::string wire = HeaderWire("C0338") + Table(kC0338Cols, kC0338Values);
+    std::string wire = HeaderWire("C0338") + trip::TableOfValues(kC0338Cols, kC0338Values);
     int32_t left = static_cast<int32_t>(wire.size());
     char *q = wire.data();
     IFC_GetC0338(left, q, m);

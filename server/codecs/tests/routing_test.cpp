@@ -21,22 +21,6 @@ using trip::HeaderWire;
 
 namespace {
 
-// A fixed-field table written by hand: "X200 N9 ..." gives kind and width of each row, values
-// go by row number from 1 (numbers in decimal).
-std::string Table(const std::string &cols, const std::map<int, std::string> &values) {
-    std::istringstream in(cols);
-    std::string col, out;
-    for (int row = 1; in >> col; ++row) {
-        int width = std::stoi(col.substr(1));
-        auto it = values.find(row);
-        if (col[0] == 'X')
-            out += T(it != values.end() ? it->second : "", static_cast<size_t>(width));
-        else if (width > 0)
-            out += N(it != values.end() ? std::stol(it->second) : 0, width);
-    }
-    return out;
-}
-
 // The fields of a, with those of b added or, where a names them already, replacing them.
 std::vector<trip::Field> Plus(std::vector<trip::Field> a, const std::vector<trip::Field> &b) {
     for (const trip::Field &f : b) {
@@ -111,9 +95,10 @@ std::vector<trip::Case> Cases() {
                                             {"f101", "2"},
                                             {"f102", "1"},
                                             {"routing_list", "55"}};
-    const std::string c0313Body = N(4711, 9) + N(2, 5) + N(1, 2) + N(120045, 12) + N(120045, 12) +
-                                  N(120046, 12) + Rep(N(0, 12), 97) + N(999999999, 12) +
-                                  Table(kC0313Cols, {{1, "A"}, {2, "120045"}, {3, "2"}, {4, "1"}});
+    const std::string c0313Body =
+        N(4711, 9) + N(2, 5) + N(1, 2) + N(120045, 12) + N(120045, 12) + N(120046, 12) +
+        Rep(N(0, 12), 97) + N(999999999, 12) +
+        trip::TableOfValues(kC0313Cols, {{1, "A"}, {2, "120045"}, {3, "2"}, {4, "1"}});
 
     const std::vector<trip::Field> c0318 = {{"print_id", "5"},
                                             {"printer_name", "ROUTE"},
@@ -167,10 +152,10 @@ std::vector<trip::Case> Cases() {
          c0305Keys(1, 3) + N(2, 6) + kLines, Plus(c0305, {{"line_number", "1"}, {"no_lines", "3"}}),
          6 + static_cast<int32_t>(kLines.size())},
 
-        {"C0311 request", TRIP_CODEC(C0311), 1, c0311, Table(kC0311Cols, kC0311Values),
+        {"C0311 request", TRIP_CODEC(C0311), 1, c0311,
+         trip::TableOfValues(kC0311Cols, kC0311Values), kC0311Fields, 0},
+        {"C0311 reply", TRIP_CODEC(C0311), 0, c0311, trip::TableOfValues(kC0311Cols, kC0311Values),
          kC0311Fields, 0},
-        {"C0311 reply", TRIP_CODEC(C0311), 0, c0311, Table(kC0311Cols, kC0311Values), kC0311Fields,
-         0},
 
         // The request carries 50000 characters in place of the reply's list, then the count.
         {"C0312 request", TRIP_CODEC(C0312), 1, c0312,
@@ -407,7 +392,7 @@ TEST(C0311, RowsThatNeverTravel) {
     m->record_number = 31;
     FixedField *fix = IFC_GetFixC0311();
     fix[13].length = 7;
-    std::string wire = HeaderWire("C0311") + Table(kC0311Cols, kC0311Values);
+    std::string wire = HeaderWire("C0311") + trip::TableOfValues(kC0311Cols, kC0311Values);
     ASSERT_EQ(wire.size(), 2255u + 16292u);
     int32_t left = ReadExact(
         wire, m, [](int32_t &n, char *&p, C0311Message *msg) { return IFC_GetC0311(n, p, msg); });

@@ -21,22 +21,6 @@ using trip::HeaderWire;
 
 namespace {
 
-// A fixed-field table written by hand: "X200 N9 ..." gives kind and width of each row, values
-// go by row number from 1 (numbers in decimal).
-std::string Table(const std::string &cols, const std::map<int, std::string> &values) {
-    std::istringstream in(cols);
-    std::string col, out;
-    for (int row = 1; in >> col; ++row) {
-        int width = std::stoi(col.substr(1));
-        auto it = values.find(row);
-        if (col[0] == 'X')
-            out += T(it != values.end() ? it->second : "", static_cast<size_t>(width));
-        else
-            out += N(it != values.end() ? std::stol(it->second) : 0, width);
-    }
-    return out;
-}
-
 // The issue table of C0307, 747 characters.
 const char *kC0307Cols =
     "X200 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 X20 X1 "
@@ -143,7 +127,8 @@ std::vector<trip::Case> Cases() {
                                                 kC0307Fields);
     auto c0307Body = [&](const std::string &lines) {
         return T("ISS-1", 20) + N(4711, 9) + N(15, 6) + N(7, 4) + T(lines, 50000) + "A" +
-               T("spare one", 1000) + T("two", 1000) + "B" + "C" + Table(kC0307Cols, kC0307Values);
+               T("spare one", 1000) + T("two", 1000) + "B" + "C" +
+               trip::TableOfValues(kC0307Cols, kC0307Values);
     };
 
     const std::vector<trip::Field> c0308 = {
@@ -155,7 +140,7 @@ std::vector<trip::Case> Cases() {
     const std::vector<trip::Field> c0309 =
         Plus({{"print_id", "1"}, {"printer_name", "LABELS"}, {"list_flag", "Y"}}, kC0309Fields);
     const std::string c0309Head =
-        N(1, 2) + T("", 100) + T("LABELS", 100) + Table(kC0309Cols, kC0309Values);
+        N(1, 2) + T("", 100) + T("LABELS", 100) + trip::TableOfValues(kC0309Cols, kC0309Values);
 
     const std::vector<trip::Field> c0310 = {{"doc_number", "4711"},
                                             {"item_sequence", "0"},
@@ -244,8 +229,8 @@ std::vector<trip::Case> Cases() {
         {"C0309 reply", TRIP_CODEC(C0309), 0,
          Plus(c0309,
               {{"printfile", "/print/label.prt"}, {"no_lines", "1"}, {"list_lines", kLines}}),
-         N(1, 2) + T("/print/label.prt", 100) + T("LABELS", 100) + Table(kC0309Cols, kC0309Values) +
-             N(1, 4) + kLines,
+         N(1, 2) + T("/print/label.prt", 100) + T("LABELS", 100) +
+             trip::TableOfValues(kC0309Cols, kC0309Values) + N(1, 4) + kLines,
          Plus({{"print_id", "1"}, {"printer_name", "LABELS"}}, kC0309Fields),
          4 + static_cast<int32_t>(kLines.size())},
 
@@ -349,7 +334,8 @@ TEST(C0306, FilledListAreaTravelsAtItsUsedLength) {
 // A request that ends before list_flag reads it empty; its other fields are those present.
 TEST(C0309, RequestEndingEarlyReadsTheRestEmpty) {
     std::string full = HeaderWire("C0309") + N(1, 2) + T("", 100) + T("LABELS", 100) +
-                       Table(kC0309Cols, kC0309Values) + N(0, 4) + std::string(50000, ' ') + "Y";
+                       trip::TableOfValues(kC0309Cols, kC0309Values) + N(0, 4) +
+                       std::string(50000, ' ') + "Y";
     struct Row {
         size_t cut;
         const char *flag;
@@ -420,7 +406,7 @@ TEST(SerialCodecs, FixedFieldTablesOfTheStaticStructures) {
     // The named operations on the static structure: the table's own current lengths.
     std::string wire = HeaderWire("C0307") + T("ISS", 20) + N(4711, 9) + N(1, 6) + N(0, 4) +
                        std::string(50000, ' ') + "A" + T("", 1000) + T("", 1000) + "BC" +
-                       Table(kC0307Cols, kC0307Values);
+                       trip::TableOfValues(kC0307Cols, kC0307Values);
     C0307Message *m = IFC_GetReqC0307();
     IFC_IniC0307(m);
     int32_t left = static_cast<int32_t>(wire.size());

@@ -23,6 +23,23 @@
 
 namespace trip {
 
+// A fixed-field table written by hand: "X200 N9 ..." gives kind and width of each row, values
+// go by row number from 1 (numbers in decimal).
+inline std::string TableOfValues(const std::string &cols,
+                                 const std::map<int, std::string> &values) {
+    std::istringstream in(cols);
+    std::string col, out;
+    for (int row = 1; in >> col; ++row) {
+        int width = std::stoi(col.substr(1));
+        auto it = values.find(row);
+        if (col[0] == 'X')
+            out += codec_test::T(it != values.end() ? it->second : "", static_cast<size_t>(width));
+        else if (width > 0)
+            out += codec_test::N(it != values.end() ? std::stol(it->second) : 0, width);
+    }
+    return out;
+}
+
 // A fixed-field table's wire form from its layout ("X20 N9 X200*3": kind, width and an
 // optional repetition per row) and the values of some rows (1-based); the other rows empty.
 inline std::string Table(const std::string &layout, const std::map<int, std::string> &values) {
@@ -45,7 +62,6 @@ inline std::string Table(const std::string &layout, const std::map<int, std::str
     }
     return out;
 }
-
 
 using codec_test::FillHeader;
 using codec_test::HeaderWire;
