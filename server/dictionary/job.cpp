@@ -1,10 +1,13 @@
 // Job log: entries of a ring file, numbered by a sequence-counter file (layouts in job.h).
 #include "server/dictionary/job.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include <unistd.h>
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/bio.h"
@@ -32,20 +35,32 @@ int32_t maxJobNo() {
 }
 
 // Reads or writes exactly n bytes at offset; false on any shortfall.
+// Entries are read and written at their position in one call (pread/pwrite): the descriptor's
+// offset is shared with forked processes, so a seek followed by a write could land elsewhere.
 bool readAt(BioFile *f, int64_t offset, void *buffer, int n) {
-    if (BIO_LSetPos(f, offset, 'A') != offset) return false;
     auto *p = static_cast<char *>(buffer);
     while (n > 0) {
-        int got = BIO_LRead(f, p, n);
+        ssize_t got = pread(f->descriptor, p, static_cast<size_t>(n), offset);
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         p += got;
-        n -= got;
+        offset += got;
+        n -= static_cast<int>(got);
     }
     return true;
 }
 
 bool writeAt(BioFile *f, int64_t offset, const void *data, int n) {
-    return BIO_LSetPos(f, offset, 'A') == offset && BIO_LWrite(f, data, n) == 0;
+    auto *p = static_cast<const char *>(data);
+    while (n > 0) {
+        ssize_t put = pwrite(f->descriptor, p, static_cast<size_t>(n), offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        offset += put;
+        n -= static_cast<int>(put);
+    }
+    return true;
 }
 
 // ---- Entries ----
