@@ -1064,49 +1064,51 @@ int GEN_DDClose(DataDictionary *root) {
 
 // ---- Lookups ----
 
-DataDictPool *GEN_DDPool(DataDictPool *first, const char *name) {
-    if (!name) return nullptr;
+namespace {
+
+// The first entry of a list with that number, or none.
+template <typename T> T *byNumber(T *first, uint16_t number) {
     for (; first; first = first->next)
-        if (std::strcmp(first->name, name) == 0) return first;
+        if (first->number == number) return first;
     return nullptr;
+}
+
+// The first entry of a list whose text member equals text, or none (none for a null text).
+template <typename T, typename M> T *byText(T *first, M T::*member, const char *text) {
+    if (!text) return nullptr;
+    for (; first; first = first->next)
+        if (std::strcmp(first->*member, text) == 0) return first;
+    return nullptr;
+}
+
+} // namespace
+
+DataDictPool *GEN_DDPool(DataDictPool *first, const char *name) {
+    return byText(first, &DataDictPool::name, name);
 }
 
 DataDictFile *GEN_DDFile(DataDictFile *first, uint16_t number) {
-    for (; first; first = first->next)
-        if (first->number == number) return first;
-    return nullptr;
+    return byNumber(first, number);
 }
 
 DataDictTag *GEN_DDTag(DataDictTag *first, const char *tag) {
-    if (!tag) return nullptr;
-    for (; first; first = first->next)
-        if (std::strcmp(first->tag, tag) == 0) return first;
-    return nullptr;
+    return byText(first, &DataDictTag::tag, tag);
 }
 
 DataDictTerm *GEN_DDTerm(DataDictTerm *first, uint16_t number) {
-    for (; first; first = first->next)
-        if (first->number == number) return first;
-    return nullptr;
+    return byNumber(first, number);
 }
 
 DataDictIndex *GEN_DDIndex(DataDictIndex *first, uint16_t number) {
-    for (; first; first = first->next)
-        if (first->number == number) return first;
-    return nullptr;
+    return byNumber(first, number);
 }
 
 DataDictTransl *GEN_DDTransl(DataDictTransl *first, const char *name) {
-    if (!name) return nullptr;
-    for (; first; first = first->next)
-        if (std::strcmp(first->name, name) == 0) return first;
-    return nullptr;
+    return byText(first, &DataDictTransl::name, name);
 }
 
 DataDictLink *GEN_DDLink(DataDictLink *first, uint16_t number) {
-    for (; first; first = first->next)
-        if (first->number == number) return first;
-    return nullptr;
+    return byNumber(first, number);
 }
 
 // ---- Field designations ----
