@@ -21,73 +21,12 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rcs.h"
 
+#include "server/records/tests/demo_lib.h"
+
 namespace {
 
-class DemoLinkExpansion : public testing::Test {
+class DemoLinkExpansion : public demolib::DemoLib {
 protected:
-    void SetUp() override {
-        saved_ = COMM;
-        ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-        ASSERT_EQ(chdir((std::string(KV_SOURCE_DIR) + "/demo/dict").c_str()), 0);
-        const char *dd[] = {"data.dd", "data_cat.dd", "data_circ.dd", "data_acq.dd", nullptr};
-        const char *ad[] = {"appl.ad", "appl_form.ad", nullptr};
-        GEN_TestMode(1);
-        testing::internal::CaptureStdout();
-        int a = GEN_DDOpen(dd, &COMM.data_dict);
-        int b = GEN_ADOpen(ad, &COMM.data_dict, &COMM.appl_dict);
-        std::string out = testing::internal::GetCapturedStdout();
-        GEN_TestMode(0);
-        ASSERT_EQ(chdir(cwd_), 0);
-        ASSERT_EQ(a, 0) << out;
-        ASSERT_EQ(b, 0) << out;
-        COMM.max_fld_len = COMM.max_rec_len = 0;
-        COMM.max_edt_stk = 0;
-        CTX_LimitDefaults(&COMM);
-        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
-        ASSERT_NE(COMM.current_pool, nullptr);
-        COMM.current_file = GEN_ADFile(COMM.current_pool->files, "BIB");
-        ASSERT_NE(COMM.current_file, nullptr);
-        pool_ = COMM.current_pool->dd_pool;
-        char t[] = "/tmp/records_lex_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir_ = t;
-        std::string path = dir_ + "/LIB";
-        ASSERT_EQ(DBM_InitPool(pool_->name, path.c_str()), 0);
-        ASSERT_EQ(DBM_OpenPool(pool_->name, path.c_str(), 'U', ' '), 0);
-        ASSERT_EQ(POOL_Init(pool_), 0);
-    }
-    void TearDown() override {
-        for (Record &r : records_)
-            REC_Free(&r);
-        DBM_CloseAll();
-        GEN_ADClose(&COMM.appl_dict);
-        GEN_DDClose(&COMM.data_dict);
-        COMM = saved_;
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-
-    // An external record of file n; stored as well when store is set.
-    Record *record(int n, uint32_t id, const std::vector<std::pair<const char *, const char *>> &v,
-                   bool store = true) {
-        Record &ext = records_.emplace_back();
-        EXPECT_EQ(REC_Init(&ext, 8000, REC_EXTERNAL), 0);
-        ext.id = id;
-        for (auto &[ref, value] : v)
-            EXPECT_EQ(RCS_Insert(&ext, ref, value), 0) << ref;
-        if (store) {
-            Record in{};
-            EXPECT_EQ(REC_Init(&in, REC_MaxRecLen(), REC_INTERNAL), 0);
-            EXPECT_EQ(REC_ExtToInt(GEN_DDFile(pool_->files, uint16_t(n)), &ext, &in), 0);
-            in.id = id;
-            REC_PutHead(&in);
-            uint8_t key[4];
-            MEM_PutFW(key, int32_t(id));
-            DbmDatum k{4, key}, d{in.length, in.buffer};
-            EXPECT_EQ(DBM_Insert(pool_->name, n, &k, &d), 0);
-            REC_Free(&in);
-        }
-        return &ext;
-    }
     static std::string text(std::function<void(DataBuffer *)> f) {
         DataBuffer out{};
         f(&out);
@@ -102,11 +41,6 @@ protected:
         return nullptr;
     }
 
-    ServerContext saved_{};
-    char cwd_[4096] = {};
-    std::string dir_;
-    DataDictPool *pool_ = nullptr;
-    std::deque<Record> records_;
 };
 
 std::string bytes(const Record *r) {
