@@ -21,78 +21,26 @@ using trip::Table;
 
 namespace {
 
-
 const char *const kChange = "N9 N6 N9 N5 X5 X5 X2 X2 X20 X20 X1 X80 X5 N9 N5 X5 X5 X2 X2 X1 X80 "
                             "X1 X5 X1 N3";
 
-// A case of the shared runner plus the item sequences of C0902: the writer's list and what
-// the reader's list holds afterwards.
-struct Case {
-    trip::Case c;
-    std::vector<int32_t> ids, back_ids;
-};
+using Case = trip::ListCase;
 
 IdList *ListOf(void *m, const char *code) {
     return std::strcmp(code, "C0902") == 0 ? &static_cast<C0902Message *>(m)->item_sequences
                                            : nullptr;
 }
 
-void FillList(void *m, const std::vector<int32_t> &ids, const char *code) {
-    IdList *l = ListOf(m, code);
-    if (l == nullptr) return;
-    for (int32_t id : ids)
-        LST_Put(l, id);
-}
-
 std::vector<int32_t> TakeList(void *m, const char *code) {
-    IdList *l = ListOf(m, code);
-    if (l == nullptr) return {};
-    std::vector<int32_t> v(l->ids, l->ids + (l->ids != nullptr ? l->count : 0));
-    LST_Free(l);
-    return v;
+    return trip::TakeList(ListOf, m, code);
 }
 
-// trip::Run with the list: written with the case's flag, compared with the golden body, read
-// by the other side.
 void RunCase(const Case &k) {
-    const trip::Case &c = k.c;
-    SCOPED_TRACE(c.what);
-    trip::Msg w(c.codec);
-    FillList(w.m, k.ids, c.codec.code);
-    std::string wire = trip::Write(c, w);
-    EXPECT_TRUE(trip::SameBytes(wire, HeaderWire(c.codec.code) + c.body));
-    EXPECT_TRUE(TakeList(w.m, c.codec.code).empty()); // the write released it
-
-    int reader = c.flag == 1 ? 0 : 1;
-    trip::Msg r(c.codec);
-    EXPECT_EQ(trip::Read(c.codec, wire, r.m, reader), c.unread);
-    EXPECT_STREQ(r.header()->user_name, "CLERK");
-    EXPECT_EQ(r.header()->error_code, reader == 1 ? 20 : 0);
-    for (const trip::Field &f : c.set) {
-        std::string want = trip::Empty(*c.codec.desc, f.name);
-        for (const trip::Field &b : c.back)
-            if (b.name == f.name) want = b.value;
-        EXPECT_EQ(trip::Get(*c.codec.desc, r.m, f.name), want) << f.name;
-    }
-    for (const trip::Field &b : c.back)
-        EXPECT_EQ(trip::Get(*c.codec.desc, r.m, b.name), b.value) << b.name;
-    EXPECT_EQ(TakeList(r.m, c.codec.code), k.back_ids);
+    trip::RunListCase(k, ListOf);
 }
 
-// Every cut of the written message reads inside the data.
 void CutCase(const Case &k) {
-    const trip::Case &c = k.c;
-    SCOPED_TRACE(c.what);
-    trip::Msg w(c.codec);
-    FillList(w.m, k.ids, c.codec.code);
-    std::string wire = trip::Write(c, w);
-    TakeList(w.m, c.codec.code);
-    int reader = c.flag == 1 ? 0 : 1;
-    for (size_t cut = 0; cut <= wire.size(); cut += cut < 2200 ? 100 : 1) {
-        trip::Msg r(c.codec);
-        trip::Read(c.codec, wire.substr(0, cut), r.m, reader);
-        TakeList(r.m, c.codec.code);
-    }
+    trip::CutListCase(k, ListOf);
 }
 
 const std::vector<trip::Field> kChangeFields = {

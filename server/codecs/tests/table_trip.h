@@ -357,4 +357,88 @@ inline std::string Trace(const Codec &c, const void *m) {
     return testing::internal::GetCapturedStdout();
 }
 
+// ---- Cases whose message also carries an id list ----
+
+// The id list of a code's message, or none for codes without one.
+using ListOf = IdList *(*)(void *m, const char *code);
+
+// A case plus the writer's list and what the reader's list holds afterwards.
+struct ListCase {
+    Case c;
+    std::vector<int32_t> ids, back_ids;
+};
+
+inline void FillList(ListOf of, void *m, const std::vector<int32_t> &ids, const char *code) {
+    IdList *l = of(m, code);
+    if (l == nullptr) return;
+    if (l->ids == nullptr) LST_Alloc(l, 0);
+    for (int32_t id : ids)
+        LST_Put(l, id);
+}
+
+inline std::vector<int32_t> TakeList(ListOf of, void *m, const char *code) {
+    IdList *l = of(m, code);
+    if (l == nullptr) return {};
+    std::vector<int32_t> v(l->ids, l->ids + (l->ids != nullptr ? l->count : 0));
+    LST_Free(l);
+    return v;
+}
+
+// Written with the case's flag and compared with the golden body, read by the other side. The
+// write releases the list, or with frontEndKeeps keeps it when written with flag 1.
+inline void RunListCase(const ListCase &k, ListOf of, bool frontEndKeeps = false) {
+    const Case &c = k.c;
+    SCOPED_TRACE(c.what);
+    Msg w(c.codec);
+    FillList(of, w.m, k.ids, c.codec.code);
+    std::string wire = Write(c, w);
+    EXPECT_TRUE(SameBytes(wire, HeaderWire(c.codec.code) + c.body));
+    IdList *kept = of(w.m, c.codec.code);
+    if (kept != nullptr) {
+        EXPECT_EQ(kept->ids != nullptr, frontEndKeeps && c.flag == 1);
+    }
+    TakeList(of, w.m, c.codec.code);
+
+    int reader = c.flag == 1 ? 0 : 1;
+    Msg r(c.codec);
+    EXPECT_EQ(Read(c.codec, wire, r.m, reader), c.unread);
+    EXPECT_STREQ(r.header()->user_name, "CLERK");
+    EXPECT_EQ(r.header()->error_code, reader == 1 ? 20 : 0);
+    for (const Field &f : c.set) {
+        std::string want = Empty(*c.codec.desc, f.name);
+        for (const Field &b : c.back)
+            if (b.name == f.name) want = b.value;
+        EXPECT_EQ(Get(*c.codec.desc, r.m, f.name), want) << f.name;
+    }
+    for (const Field &b : c.back)
+        EXPECT_EQ(Get(*c.codec.desc, r.m, b.name), b.value) << b.name;
+    EXPECT_EQ(TakeList(of, r.m, c.codec.code), k.back_ids);
+}
+
+// Cuts of the written message read inside the data: every 100th below 2200 characters, then a
+// spread (every character for short messages) and every one of the last 40.
+inline void CutListCase(const ListCase &k, ListOf of) {
+    const Case &c = k.c;
+    SCOPED_TRACE(c.what);
+    Msg w(c.codec);
+    FillList(of, w.m, k.ids, c.codec.code);
+    std::string wire = Write(c, w);
+    TakeList(of, w.m, c.codec.code);
+    int reader = c.flag == 1 ? 0 : 1;
+    size_t size = wire.size();
+    size_t step = size > 20000 ? 97 : (size > 6000 ? 7 : 1);
+    std::vector<size_t> cuts = {0, 1, size};
+    for (size_t cut = 100; cut < 2200 && cut < size; cut += 100)
+        cuts.push_back(cut);
+    for (size_t cut = 2200; cut < size; cut += step)
+        cuts.push_back(cut);
+    for (size_t cut = size > 40 ? size - 40 : 0; cut < size; ++cut)
+        cuts.push_back(cut);
+    for (size_t cut : cuts) {
+        Msg r(c.codec);
+        Read(c.codec, wire.substr(0, cut), r.m, reader);
+        TakeList(of, r.m, c.codec.code);
+    }
+}
+
 } // namespace trip
