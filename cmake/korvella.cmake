@@ -25,6 +25,8 @@ function(kv_library name)
     set(scope INTERFACE)
   endif()
   target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # Benchmarks and fuzz targets link every library there is.
+  set_property(GLOBAL APPEND PROPERTY KV_ALL_LIBRARIES ${name})
   if(KV_DEPS)
     target_link_libraries(${name} ${scope} ${KV_DEPS})
   endif()
