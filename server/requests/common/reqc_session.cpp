@@ -14,7 +14,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/usr.h"
-#include "server/dictionary/utl.h"
+#include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"

@@ -1,8 +1,8 @@
 // Paging of list replies (page.h).
 #include "server/requests/util/page.h"
 
-#include "server/records/frm.h"
-#include "server/records/set.h"
+#include "server/records/display_formats.h"
+#include "server/records/result_sets.h"
 
 int UTL_ListPage(ResultSet *set, const char *form, int32_t start, DataBuffer *out, char kind,
                  UtlPage *page) {

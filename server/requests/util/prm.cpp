@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "server/dictionary/cir.h"
-#include "server/foundation/con.h"
+#include "server/foundation/numeric_conversion.h"
 #include "server/foundation/dat.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
-#include "server/dictionary/utl.h"
+#include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/records/rec.h"
 #include "server/requests/util/fix.h"

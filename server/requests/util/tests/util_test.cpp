@@ -21,7 +21,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
-#include "server/records/rcs.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/util/err.h"
 #include "server/requests/util/file.h"
