@@ -12,6 +12,7 @@
 // defines it); every other line is "TAG value" or "TAG ii $a value $b value ..." with two
 // indicator characters. Fields the data dictionary does not define are skipped and counted.
 // A patron's password (field 108) is stored as its salted hash.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -69,46 +70,46 @@ bool addLine(Record *rec, DataDictFile *file, const std::string &line, Counts &c
         fld.occurrence = REC_LAST;
         return REC_AppendField(rec, &fld, nullptr) == 0;
     }
-    std::string indicators = line.substr(4, 2);
-    for (char &c : indicators)
-        if (c == ' ') c = '_';
-    // Build the field from its subfields: "$a value" pieces.
+    // The field is appended empty with its indicators; its subfields follow it (the lines of
+    // a record are in tag order, so it is the record's last field).
+    std::snprintf(fld.indicators, sizeof fld.indicators, "%s", line.substr(4, 2).c_str());
+    fld.data = nullptr;
+    fld.length = 0;
+    fld.occurrence = REC_LAST;
+    if (REC_AppendField(rec, &fld, nullptr) != 0) return false;
+    FieldDesc last;
+    FLD_Init(&last);
+    std::snprintf(last.tag, sizeof last.tag, "%s", tag.c_str());
+    last.occurrence = REC_LAST;
+    if (REC_GetField(rec, &last, nullptr) != 0) return false;
     std::string rest = line.substr(7);
-    bool first = true;
     size_t at = 0;
     while (at < rest.size() && rest[at] == '$') {
         size_t end = rest.find(" $", at + 2);
         std::string piece = rest.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         at = end == std::string::npos ? rest.size() : end + 1;
         if (piece.empty()) continue;
-        char code = piece[0];
         std::string value = piece.size() > 2 ? piece.substr(2) : "";
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
         FLD_Init(&sub);
-        sub.tag[0] = code;
+        sub.tag[0] = piece[0];
         sub.data = reinterpret_cast<uint8_t *>(value.data());
         sub.length = static_cast<uint16_t>(value.size());
-        if (first) {
-            std::snprintf(fld.indicators, sizeof fld.indicators, "%s", line.substr(4, 2).c_str());
-            fld.occurrence = REC_LAST;
-            if (REC_AppendField(rec, &fld, &sub) != 0) return false;
-            first = false;
-        } else {
-            // The subfield goes into the field just added (the record's last one).
-            FieldDesc last;
-            FLD_Init(&last);
-            std::snprintf(last.tag, sizeof last.tag, "%s", tag.c_str());
-            last.occurrence = REC_LAST;
-            if (REC_GetField(rec, &last, nullptr) != 0) return false;
-            if (FLD_AppendSubfield(rec, &last, &sub) != 0) return false;
-        }
+        if (FLD_AppendSubfield(rec, &last, &sub) != 0) return false;
     }
     return true;
 }
 
-int storeRecord(DataDictPool *pool, const std::vector<std::string> &lines, Counts &counts) {
+int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts) {
     DataDictFile *file = COMM.current_file->dd_file;
+    // Fields stand in the order of their tags; lines of one tag keep their order.
+    std::vector<std::string> lines = block;
+    size_t from = !lines.empty() && lines[0].size() == 24 && lines[0].find(' ') != 3 ? 1 : 0;
+    std::stable_sort(lines.begin() + static_cast<long>(from), lines.end(),
+                     [](const std::string &a, const std::string &b) {
+                         return a.substr(0, 3) < b.substr(0, 3);
+                     });
     Record rec{};
     if (REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return -401;
     for (size_t i = 0; i < lines.size(); ++i) {
