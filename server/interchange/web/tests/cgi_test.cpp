@@ -26,7 +26,8 @@ protected:
         }
         std::string base = demoConfig("");
         base.erase(base.find("(Mobiles)"));
-        server->addCgi("mobile", base + patterns);
+        server->addCgi("mobile", base + patterns + "(WebApp)\nLog=" + server->dir.path +
+                                     "/sessions.log\nCounter=" + server->dir.path + "/counter.dat\n");
         server->addCgi("pairs_root", demoConfig("(WebApp)\nServroot=https://lib.example\n"
                                                 "Whoami=https://lib.example/cgi/opac\n"));
         // The server reports its own port; these two runs see the ones a server on 8080
@@ -169,6 +170,19 @@ TEST_F(CgiInput, MobileClientsByPatternsAsGrepMatches) {
         // Mobile clients read the mobile message file, whose counter has seven places.
         EXPECT_EQ(field(answer, "msg250="),
                   expected ? "You are visitor %c%c%c%c%c%c%c." : "You are visitor %c%c%c%c%c%c.");
+    }
+    // The user's own choice in the session wins over the browser's name.
+    struct Force {
+        const char *force, *agent, *mobile;
+    } forces[] = {
+        {"N", "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)", "0"},
+        {"Y", "Mozilla/5.0 (X11; Linux x86_64) Firefox/120.0", "1"},
+    };
+    for (const Force &f : forces) {
+        std::string answer =
+            curl({"-A", f.agent, server->url(std::string("/cgi/mobile.cgi?force=") + f.force)});
+        EXPECT_EQ(field(answer, "login="), "0") << answer;
+        EXPECT_EQ(field(answer, "mobile="), f.mobile) << f.force;
     }
     // No user agent at all is a desktop browser.
     EXPECT_EQ(field(curl({"-H", "User-Agent:", server->url("/cgi/mobile.cgi")}), "mobile="), "0");

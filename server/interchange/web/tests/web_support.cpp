@@ -127,6 +127,7 @@ bool WebServer::start() {
                        "server.port = " + std::to_string(port) + "\n" +
                        "server.pid-file = \"" + dir.path + "/lighttpd.pid\"\n" +
                        "server.errorlog = \"" + dir.path + "/error.log\"\n" +
+                       "server.breakagelog = \"" + dir.path + "/cgi-stderr.log\"\n" +
                        "server.modules = (\"mod_access\", \"mod_redirect\", \"mod_setenv\", "
                        "\"mod_cgi\", \"mod_accesslog\")\n" +
                        "accesslog.filename = \"" + accessLog() + "\"\n" +

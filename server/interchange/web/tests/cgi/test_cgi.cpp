@@ -10,7 +10,9 @@
 
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
@@ -56,9 +58,87 @@ int pairsRun() {
 }
 
 int mobileRun() {
+    WWW_ReadPairs();
+    const char *force = WWW_LookFor("force");
+    int in = force ? LOG_In() : 0;
+    if (force) LOG_PutString("FORCE_MOBILE", force);
     std::printf("Content-type: text/plain\n\n");
+    std::printf("login=%d\n", in);
     std::printf("mobile=%d\n", WWW_IsMobile());
     std::printf("msg250=%s\n", TXT_Get(250));
+    LOG_Off();
+    return 0;
+}
+
+// Runs the session actions named by the form: inc=NAME raises a variable, count=1 counts an
+// access, set_NAME=value sets one, fill=1 fills the slots from FILL_ entries, out=1 ends the
+// session, delfile=KEY deletes a file entry, urls=1 shows two page addresses.
+int sessionRun() {
+    WWW_ReadPairs();
+    int rc = LOG_In();
+    std::printf("Content-type: text/plain\n\n");
+    std::printf("rc=%d\n", rc);
+    std::printf("recorded=%s\n", shown(ERR_Form("%e|%v")).c_str());
+    std::printf("session=%s\n", LOG_GetSessionId());
+    std::printf("rest=%s\n", LOG_GetPathInfo());
+    if (rc != 0) return 0;
+    char *name = nullptr, *value = nullptr;
+    int index = 0;
+    while (WWW_GetNextPair(&name, &value, &index) == 0) {
+        std::string n = name;
+        std::string v = value ? value : "";
+        if (n == "inc") LOG_PutInt(v.c_str(), LOG_GetInt(v.c_str()) + 1);
+        if (n == "count") CNT_Access();
+        if (n.compare(0, 4, "set_") == 0) LOG_PutString(n.c_str() + 4, v.c_str());
+        if (n == "fill") {
+            LOG_FillForm(nullptr);
+            for (int slot : {0, 5})
+                std::printf("slot%d=%s\n", slot, shown(WWW_GetContent(slot)).c_str());
+        }
+        if (n == "out") std::printf("out=%d\n", LOG_Out());
+        if (n == "delfile") std::printf("delfile=%d\n", LOG_DelFileEnt(v.c_str()));
+        if (n == "get") std::printf("get %s=%s\n", v.c_str(), shown(LOG_GetString(v.c_str())).c_str());
+        if (n == "urls") {
+            std::printf("url=%s\n", LOG_SessionURL());
+            std::printf("url=%s\n", LOG_SessionURL());
+        }
+    }
+    std::printf("off=%d\n", LOG_Off());
+    return 0;
+}
+
+// Writes a page: page=NAME with slot_N=text (translated) and raw_N=text; msg=N shows a
+// message page, err=N records error -N and shows the error page. A session is opened first
+// when the form says session=1; its set_NAME=value pairs are stored before the page.
+int pageRun() {
+    WWW_ReadPairs();
+    bool session = WWW_LookFor("session") != nullptr;
+    if (session && LOG_In() != 0) WWW_ErrOut(nullptr);
+    char *name = nullptr, *value = nullptr;
+    int index = 0;
+    std::string page, msg, err;
+    while (WWW_GetNextPair(&name, &value, &index) == 0) {
+        std::string n = name;
+        std::string v = value ? value : "";
+        if (n == "page") page = v;
+        if (n == "msg") msg = v;
+        if (n == "err") err = v;
+        if (n.compare(0, 5, "slot_") == 0) WWW_AddContent(std::atoi(n.c_str() + 5), v.c_str());
+        if (n.compare(0, 4, "raw_") == 0) WWW_AddRawContent(std::atoi(n.c_str() + 4), v.c_str());
+        if (n.compare(0, 4, "set_") == 0) LOG_PutString(n.c_str() + 4, v.c_str());
+    }
+    if (!msg.empty()) {
+        WWW_MsgOut(std::atoi(msg.c_str()));
+    } else if (!err.empty()) {
+        ERR_Appl(__FILE__, "pageRun", __LINE__, -std::atoi(err.c_str()), WWW_LookFor("value"));
+        WWW_ErrOut(nullptr);
+    } else {
+        int rc = WWW_FlushPage(page.c_str());
+        if (rc != 0) {
+            std::printf("Content-type: text/plain\n\nrc=%d\nrecorded=%s\n", rc, ERR_Form("%e|%v"));
+        }
+    }
+    if (session) LOG_Off();
     return 0;
 }
 
@@ -82,6 +162,8 @@ int main() {
     if (fixedNow != 0) DAT_SetClock(testClock);
     if (mode == "pairs") return pairsRun();
     if (mode == "mobile") return mobileRun();
+    if (mode == "session") return sessionRun();
+    if (mode == "page") return pageRun();
     std::printf("Content-type: text/plain\n\nunknown mode %s\n", mode.c_str());
     return 0;
 }
