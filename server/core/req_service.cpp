@@ -13,7 +13,7 @@
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
