@@ -211,8 +211,8 @@ int repairChecked(DbmPool *pool) {
     if (rc == DBM_OK) return DBM_OK;
     char line[320];
     std::snprintf(line, sizeof line,
-                  "DBM: REPAIR POOL=%s NOT SOUND (%03d: %.160s): RESTORE THE SAVE AND REPLAY THE "
-                  "JOURNAL",
+                  "DBM: REPAIR POOL=%s REFUSED, NOT SOUND: RESTORE THE SAVE AND REPLAY THE JOURNAL "
+                  "(Mess=%03d, %.100s)",
                   pool->name, rc, rep.text);
     dbm_LogText(line);
     dbm_MarkFaulty(pool);

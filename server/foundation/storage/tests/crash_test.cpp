@@ -285,6 +285,52 @@ TEST_F(CrashTest, RepairRestoresCountersAndChain) {
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 }
 
+TEST_F(CrashTest, UnsoundPoolIsRefusedAndLeftForTheRecovery) {
+    // A record whose chain runs into a block that reads as free: the repair cannot mend it.
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 1, 'R', 4, 12, 'F', 32767, ' '), 0);
+    std::vector<uint8_t> k(4), d(6000, 'r');
+    MEM_PutFW(k.data(), 7);
+    DbmDatum kd{4, k.data()}, dd{6000, d.data()};
+    ASSERT_EQ(DBM_Insert("LIB", 1, &kd, &dd), 0);
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", 1, &sel), 0);
+    DbmKeyPath kp = {};
+    kp.key = k.data();
+    ASSERT_EQ(DBM_IndexGet(&sel, &kp), 0);
+    const int32_t chained = MEM_GetFW(kp.own + sel.fcb->entryLen - 5);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    {
+        FILE *f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> zeros(DBM_BLOCK_SIZE, 0);
+        std::fseek(f, long(chained) * DBM_BLOCK_SIZE, SEEK_SET);
+        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fclose(f);
+    }
+    setMark(path, 'O');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::testing::internal::CaptureStdout();
+        const int rc = DBM_OpenPool("LIB", path.c_str(), 'C', ' ');
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_LT(rc, 0);
+        EXPECT_NE(rc, DBM_E_INUSE);
+        EXPECT_NE(log.find("DBM: REPAIR POOL=LIB REFUSED, NOT SOUND: RESTORE THE SAVE AND REPLAY "
+                           "THE JOURNAL"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(DBM_FindPool("LIB"), nullptr);
+    }
+    // Mode 'U' refuses the faulty pool; the recovery's replay (mode 'R') and a look (mode
+    // 'I') open it.
+    EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+}
+
 // A record of the writer process: an operation about to run ('I') or done ('D').
 struct Note {
     char phase;
