@@ -10,7 +10,8 @@
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
 // defines it); every other line is "TAG value" or "TAG ii $a value $b value ..." with two
-// indicator characters. Fields the data dictionary does not define are skipped and counted.
+// indicator characters. Fields and subfields the data dictionary does not define are skipped
+// and counted.
 // A patron's password (field 108) is stored as its salted hash.
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +48,8 @@ bool addLine(Record *rec, DataDictFile *file, const std::string &line, Counts &c
     std::string tag = line.substr(0, 3);
     while (!tag.empty() && tag.back() == ' ')
         tag.pop_back();
-    if (GEN_DDTag(file->tags, tag.c_str()) == nullptr) {
+    const DataDictTag *entry = GEN_DDTag(file->tags, tag.c_str());
+    if (entry == nullptr) {
         ++counts.skippedFields;
         return false;
     }
@@ -70,18 +72,11 @@ bool addLine(Record *rec, DataDictFile *file, const std::string &line, Counts &c
         fld.occurrence = REC_LAST;
         return REC_AppendField(rec, &fld, nullptr) == 0;
     }
-    // The field is appended empty with its indicators; its subfields follow it (the lines of
-    // a record are in tag order, so it is the record's last field).
+    // The field's data is its subfield elements (0x1F, code, length big-endian in two bytes,
+    // two attribute bytes, the value); the lines of a record are in tag order, so appending
+    // keeps the record's field order.
     std::snprintf(fld.indicators, sizeof fld.indicators, "%s", line.substr(4, 2).c_str());
-    fld.data = nullptr;
-    fld.length = 0;
-    fld.occurrence = REC_LAST;
-    if (REC_AppendField(rec, &fld, nullptr) != 0) return false;
-    FieldDesc last;
-    FLD_Init(&last);
-    std::snprintf(last.tag, sizeof last.tag, "%s", tag.c_str());
-    last.occurrence = REC_LAST;
-    if (REC_GetField(rec, &last, nullptr) != 0) return false;
+    std::string data;
     std::string rest = line.substr(7);
     size_t at = 0;
     while (at < rest.size() && rest[at] == '$') {
@@ -92,12 +87,25 @@ bool addLine(Record *rec, DataDictFile *file, const std::string &line, Counts &c
         std::string value = piece.size() > 2 ? piece.substr(2) : "";
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
-        FLD_Init(&sub);
-        sub.tag[0] = piece[0];
-        sub.data = reinterpret_cast<uint8_t *>(value.data());
-        sub.length = static_cast<uint16_t>(value.size());
-        if (FLD_AppendSubfield(rec, &last, &sub) != 0) return false;
+        if (value.size() > 32767) value.resize(32767);
+        char code[2] = {piece[0], 0};
+        if (GEN_DDTag(entry->subfields, code) == nullptr) {
+            ++counts.skippedFields;
+            continue;
+        }
+        data += static_cast<char>(REC_SUBFIELD_MARK);
+        data += piece[0];
+        data += static_cast<char>((value.size() >> 8) & 0xFF);
+        data += static_cast<char>(value.size() & 0xFF);
+        data += '\0';
+        data += '\0';
+        data += value;
     }
+    if (data.empty() || data.size() > 32000) return false;
+    fld.data = reinterpret_cast<uint8_t *>(data.data());
+    fld.length = static_cast<uint16_t>(data.size());
+    fld.occurrence = REC_LAST;
+    if (REC_AppendField(rec, &fld, nullptr) != 0) return false;
     return true;
 }
 
@@ -154,7 +162,7 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
         }
     }
     flush();
-    std::printf("Loader: %s: %d records stored, %d refused, %d undefined fields skipped\n", path.c_str(),
+    std::printf("Loader: %s: %d records stored, %d refused, %d undefined fields and subfields skipped\n", path.c_str(),
                 counts.records, counts.refused, counts.skippedFields);
     return 0;
 }

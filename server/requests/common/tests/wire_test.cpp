@@ -47,6 +47,13 @@ public:
                            "' && for i in $(seq 1 75); do echo x > a/f$i; echo y > b/g$i; done && "
                            "echo z > .hidden/h && ln -s .. b/loop"),
                   0);
+        // 41 patrons more, for a list longer than a page.
+        {
+            std::ofstream more(d + "/records/patrons.txt", std::ios::app);
+            for (int i = 0; i < 41; ++i)
+                more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << 10 + i
+                     << "\nTYP 01\nSUB ZB\n";
+        }
         demo->port = WIRE_FreePort();
         std::string cfg = d + "/etc/korvella.cfg";
         std::ifstream in(cfg);
@@ -254,9 +261,12 @@ TEST_F(Wire, PatronListByName) {
         const char *more;
         std::vector<std::string> names;
     } rows[] = {
-        {"NAME", "SM", "0004", "N", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
-        {"NAME", "W", "0002", "N", {"Weber, Karl"}},
-        {"NAME-X", "2", "0003", "N", {"Smithy, Anne", "Weber, Karl"}},
+        // 44 patrons from "SM" on: a page of 40 and the heading, more to come.
+        {"NAME", "SM", "0041", "Y", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
+        {"NAME", "WEB", "0041", "Y", {"Weber, Karl"}},
+        {"NAME-X", "2", "0041", "Y", {"Smithy, Anne", "Weber, Karl"}},
+        {"NAME", "ZETA", "0041", "Y", {"Zeta, P"}},
+        {"NAME", "ZZ", "0000", "N", {}},
         {"OTHER", "SM", "0000", "N", {}},
     };
     for (const Row &r : rows) {
