@@ -21,7 +21,9 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
+#include "server/requests/util/fix.h"
 #include "server/requests/util/page.h"
+#include "server/records/field_references.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
@@ -204,6 +206,40 @@ TEST_F(DemoPool, ListPagesOfZeroFortyAndFortyOneIds) {
         MEM_DataFree(&out);
         SET_Free(&set);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DemoPool, NewRecordGivesTheCallerItsIdAndFields) {
+    ASSERT_EQ(UTL_SetFile("HOLDG"), 0);
+    char bib[10] = "3", note[51] = "Reading room copy   ", sub[51] = "ZB";
+    FixedField table[] = {
+        {bib, 'X', 9, 0, "BIB$L", 1},
+        {note, 'X', 50, 0, "125", 2},
+        {sub, 'X', 50, 0, "SUB", 3},
+        {nullptr, 0, 0, 0, nullptr, 0},
+    };
+    Record rec{};
+    ASSERT_EQ(FIX_InsertRecord(&rec, table), 0);
+    EXPECT_GT(rec.id, 2u); // after the two demo holdings
+    EXPECT_STREQ(note, "Reading room copy");
+    EXPECT_EQ(table[1].length, 17);
+    uint32_t id = rec.id;
+    REC_Free(&rec);
+    Record stored{};
+    ASSERT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, id, &stored,
+                       REC_MaxRecLen(), REC_EXTERNAL),
+              0);
+    char value[64];
+    EXPECT_EQ(RCS_Get(&stored, "BIB$L", value, 60), 0);
+    EXPECT_STREQ(value, "3");
+    EXPECT_EQ(RCS_Get(&stored, "125", value, 60), 0);
+    EXPECT_STREQ(value, "Reading room copy");
+    EXPECT_EQ(RCS_Get(&stored, "SUB", value, 60), 0);
+    EXPECT_STREQ(value, "ZB");
+    REC_Free(&stored);
 }
 
 } // namespace

@@ -333,3 +333,26 @@ TEST_F(Wire, BindingListIsNotThereYet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Wire, NewHoldingsFromTheHoldingsText) {
+    struct Row {
+        const char *text;
+    } rows[] = {{"$$nReading room copy$$aZB"}, {""}, {"$$aZB"}};
+    long last = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        char b[80];
+        std::snprintf(b, sizeof b, "%-5s%09d%-50s", "L-BIB", 3, r.text);
+        WireReply reply = send(as("SYS", "DEMO-ADMIN", "L-HOL", "CAT"), "C0103", "", b);
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string out = body(reply);
+        ASSERT_EQ(out.size(), 5u + 9 + 50 + 9);
+        long id = std::stol(out.substr(64, 9));
+        EXPECT_GT(id, last);
+        last = id;
+    }
+}
+
+} // namespace
