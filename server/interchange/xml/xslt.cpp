@@ -238,6 +238,10 @@ int XML_TransformData(const char *text, int length, const char *path, char **res
     if (result != nullptr) *result = nullptr;
     if (transformer == nullptr || result == nullptr || text == nullptr || length < 0) return -1;
     Collect collect(transformer);
+    if (!gStarted) { // the security preferences come with the start
+        transformer->error = "the transformation engine is not started\n";
+        return -1;
+    }
     if (path == nullptr || path[0] == '\0') {
         transformer->error = "no style sheet named for the transformation\n";
         return -1;

@@ -207,6 +207,10 @@ TEST_F(XsltTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(transform("<a/>", "value").first, XML_E_NO_ENGINE);
     EXPECT_EQ(XML_FileTransform((dir_ / "bad.xml").c_str(), "value", (dir_ / "o").c_str()),
               XML_E_NO_ENGINE);
+    char *result = nullptr;
+    XsltTransformer t;
+    EXPECT_EQ(XML_TransformData("<a/>", 4, (sheets_ + "/value.xsl").c_str(), &result, &t), -1);
+    EXPECT_EQ(result, nullptr);
     EXPECT_EQ(XML_End(7), 7);
     EXPECT_EQ(XML_Init(), 0);
     EXPECT_EQ(XML_Init(), 0); // once per process
