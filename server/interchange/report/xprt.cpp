@@ -285,8 +285,8 @@ void linkedRecords(ApplDictFormat *form, Record *rec) {
     if (target == nullptr) return;
     IdList ids{};
     if (LST_Alloc(&ids, 0) != 0) return;
-    if (RET_GetLinkList(pool, source, ddLink, static_cast<int32_t>(rec->id), &ids,
-                        link->direct) == 0) {
+    if (RET_GetLinkList(pool, source, ddLink, static_cast<int32_t>(rec->id), &ids, link->direct) ==
+        0) {
         int32_t no = COMM.list_record_no, count = COMM.list_record_count;
         COMM.current_file = target;
         ApplDictFormat *listForm = FRM_GetPrintForm(form->list);

@@ -39,23 +39,23 @@ constexpr int XPRT_NAME_MAX = 254; // longest file name; option 16 writes a temp
 
 // Options of XPRT_Param.
 enum XprtOption {
-    XPRT_OPT_TYPE = 0,         // by name: PLAIN, HTML, XML (other: HTML with that style sheet)
-    XPRT_OPT_PLAIN = 1,        // mode PLAIN, no transformation; drops XML content begun
-    XPRT_OPT_NO_COLUMNS = 2,   // no column header per record
-    XPRT_OPT_ACCEPTED = 3,     // accepted without effect
-    XPRT_OPT_HTML = 4,         // mode HTML; a value beginning with a letter names the sheet
-    XPRT_OPT_RAW_XML = 5,      // mode RAW_XML, no transformation
-    XPRT_OPT_MESSAGE = 6,      // actions
-    XPRT_OPT_EXECUTE = 7,      // the value is the command
+    XPRT_OPT_TYPE = 0,       // by name: PLAIN, HTML, XML (other: HTML with that style sheet)
+    XPRT_OPT_PLAIN = 1,      // mode PLAIN, no transformation; drops XML content begun
+    XPRT_OPT_NO_COLUMNS = 2, // no column header per record
+    XPRT_OPT_ACCEPTED = 3,   // accepted without effect
+    XPRT_OPT_HTML = 4,       // mode HTML; a value beginning with a letter names the sheet
+    XPRT_OPT_RAW_XML = 5,    // mode RAW_XML, no transformation
+    XPRT_OPT_MESSAGE = 6,    // actions
+    XPRT_OPT_EXECUTE = 7,    // the value is the command
     XPRT_OPT_PREVIEW = 8,
     XPRT_OPT_SAVE_AS = 9,
     XPRT_OPT_EDIT = 10,
-    XPRT_OPT_EMAIL = 11,       // the value is the address
+    XPRT_OPT_EMAIL = 11, // the value is the address
     XPRT_OPT_SUBJECT = 12,
-    XPRT_OPT_LANGUAGE = 13,    // switched to at once, restored when the printout is finished
+    XPRT_OPT_LANGUAGE = 13, // switched to at once, restored when the printout is finished
     XPRT_OPT_FORM = 14,
-    XPRT_OPT_ENCODING = 15,    // character table of the written content and the declaration
-    XPRT_OPT_FILE = 16,        // resets everything; empty: a new temporary file name
+    XPRT_OPT_ENCODING = 15, // character table of the written content and the declaration
+    XPRT_OPT_FILE = 16,     // resets everything; empty: a new temporary file name
 };
 
 /// Sets one option (a missing value counts as empty). 0; -456 from option 16 when no temporary

@@ -50,7 +50,8 @@ void subfieldField(Record *rec, FieldDesc &f, DataBuffer *b, DataDictTag *subs, 
     put(b, "\n");
     FieldDesc s;
     FLD_Init(&s);
-    for (int rc = FLD_GetFirstSubfield(rec, &f, &s); rc == 0; rc = FLD_GetNextSubfield(rec, &f, &s)) {
+    for (int rc = FLD_GetFirstSubfield(rec, &f, &s); rc == 0;
+         rc = FLD_GetNextSubfield(rec, &f, &s)) {
         char code[2] = {s.tag[0], '\0'};
         if (!every && GEN_DDTag(subs, code) == nullptr) continue;
         XML_TagOpenWithAttributes(b, "subfield", "code", code, nullptr);

@@ -175,8 +175,9 @@ int convert(xmlNodePtr doc, Record *rec, char *base) {
     std::string idn = attribute(doc, "idn");
     char *end = nullptr;
     unsigned long id = std::strtoul(idn.c_str(), &end, 10);
-    rec->id = (idn.empty() || *end != '\0' || idn[0] == '-' || id > UINT32_MAX) ? 0
-                                                                                 : static_cast<uint32_t>(id);
+    rec->id = (idn.empty() || *end != '\0' || idn[0] == '-' || id > UINT32_MAX)
+                  ? 0
+                  : static_cast<uint32_t>(id);
     REC_PutHead(rec);
     if (base != nullptr && xmlHasProp(doc, reinterpret_cast<const xmlChar *>("base")) != nullptr) {
         std::string b = attribute(doc, "base");

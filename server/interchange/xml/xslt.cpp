@@ -32,8 +32,8 @@ constexpr size_t kErrorMax = 8192; // error text kept of one transformation
 bool gStarted = false;
 xsltSecurityPrefsPtr gPrefs = nullptr;
 xsltDocLoaderFunc gDefaultLoader = nullptr;
-std::string gSheetDir;                  // real directory of the sheet in use, with a final '/'
-XsltTransformer *gCurrent = nullptr;    // the transformation whose errors are collected
+std::string gSheetDir;               // real directory of the sheet in use, with a final '/'
+XsltTransformer *gCurrent = nullptr; // the transformation whose errors are collected
 
 void collect(const char *text) {
     if (gCurrent == nullptr || text == nullptr) return;
@@ -104,8 +104,7 @@ int readBelowSheet(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const cha
 
 // Documents and sheets are read without the network; documents that a sheet reads are data
 // and get no external DTD and no entity substitution.
-xmlDocPtr loader(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt,
-                 xsltLoadType type) {
+xmlDocPtr loader(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt, xsltLoadType type) {
     options |= XML_PARSE_NONET;
     if (type == XSLT_LOAD_DOCUMENT)
         options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID);
@@ -221,7 +220,8 @@ int XML_StylePath(const char *stylesheet, std::string *path) {
     char lang[4] = "";
     GTX_GetLanguage(lang);
     if (lang[0] != '\0') {
-        std::string inLanguage = fill(templ, lower(std::string(lang, strnlen(lang, 3))) + "/" + name);
+        std::string inLanguage =
+            fill(templ, lower(std::string(lang, strnlen(lang, 3))) + "/" + name);
         if (isFile(inLanguage)) {
             *path = inLanguage;
             return 0;
@@ -290,8 +290,7 @@ namespace {
 int transform(DataBuffer *in, const char *stylesheet, DataBuffer *out) {
     if (in != nullptr) XML_DebugFile(in);
     std::string text;
-    if (in != nullptr && in->data != nullptr)
-        text.assign(in->data, strnlen(in->data, in->length));
+    if (in != nullptr && in->data != nullptr) text.assign(in->data, strnlen(in->data, in->length));
     // Control characters that XML does not allow would end the parse: they become blanks.
     for (char &c : text) {
         unsigned char u = static_cast<unsigned char>(c);

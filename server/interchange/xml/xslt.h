@@ -21,10 +21,10 @@
 
 struct DataBuffer;
 
-constexpr int XML_E_NO_ENGINE = IFS_E_NO_TRANSFORMER; // no engine started, or no transformer
-constexpr int XML_E_TRANSFORM = IFS_E_TRANSFORM;      // the transformation failed
+constexpr int XML_E_NO_ENGINE = IFS_E_NO_TRANSFORMER;    // no engine started, or no transformer
+constexpr int XML_E_TRANSFORM = IFS_E_TRANSFORM;         // the transformation failed
 constexpr int XML_E_NO_STYLESHEET = IFS_E_NO_STYLESHEET; // no style-sheet file of that name
-constexpr int XML_LABEL_MAX = 60; // longest label marker "##LABEL text##"
+constexpr int XML_LABEL_MAX = 60;                        // longest label marker "##LABEL text##"
 
 /// One transformation's engine state: the error texts the engine reported during it.
 struct XsltTransformer {

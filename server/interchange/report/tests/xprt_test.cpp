@@ -311,6 +311,33 @@ TEST_F(XprtTest, ListsWithoutEntriesAndWithLinkedRecords) {
     }
 }
 
+TEST_F(XprtTest, VirtualRecordsAndPageHeadsOfTheCaller) {
+    Record *v = record(1, 0, {{"ABC", "virtual value"}, {"DEF", "second line"}}, false);
+    param(16, file_);
+    ASSERT_EQ(XPRT_VRecord(v, "WEB-LIST"), 0);
+    EXPECT_NE(printed().find("<PRINTOUT><REPREC><XTAG>"), std::string::npos) << printed();
+    EXPECT_NE(printed().find("virtual value"), std::string::npos);
+    param(16, file_);
+    ASSERT_EQ(XPRT_VRecord(v, "CARD"), 0);
+    EXPECT_NE(printed().find("second line"), std::string::npos) << printed();
+    EXPECT_EQ(XPRT_VRecord(nullptr, "CARD"), XPRT_E_RECORD);
+
+    // A page head written by the caller is not repeated by the lists that follow.
+    EXPECT_EQ(XPRT_PageHead("CARD", nullptr), 0); // no open output: nothing
+    ASSERT_EQ(XPRT_Open(file_.c_str(), "CARD"), 0);
+    EXPECT_EQ(XPRT_PageHead("CARD", nullptr), 0);
+    Set one({2});
+    ASSERT_EQ(XPRT_List(&one.set, "CARD"), 0);
+    ASSERT_EQ(XPRT_List(&one.set, "CARD"), 0);
+    EXPECT_EQ(XPRT_PageFoot("NO-SUCH-FORM", nullptr), XPRT_E_FORM);
+    ASSERT_EQ(XPRT_Close(), 0);
+    std::string text = printed();
+    size_t head = text.find("CATALOGUE_CARDS");
+    ASSERT_NE(head, std::string::npos) << text;
+    EXPECT_EQ(text.find("CATALOGUE_CARDS", head + 1), std::string::npos) << text;
+    EXPECT_LT(head, text.find("The watsons"));
+}
+
 TEST_F(XprtTest, LanguageOfThePrintoutIsRestored) {
     param(16, file_);
     param(13, "GER");

@@ -85,7 +85,8 @@ std::string lineForm(Record *rec) {
         line += f.indicators[0] && f.indicators[1] ? f.indicators[1] : ' ';
         FieldDesc s;
         FLD_Init(&s);
-        for (int r = FLD_GetFirstSubfield(rec, &f, &s); r == 0; r = FLD_GetNextSubfield(rec, &f, &s))
+        for (int r = FLD_GetFirstSubfield(rec, &f, &s); r == 0;
+             r = FLD_GetNextSubfield(rec, &f, &s))
             line += std::string(" $") + s.tag[0] + " " +
                     std::string(reinterpret_cast<char *>(s.data), s.length);
         lines.push_back(line);

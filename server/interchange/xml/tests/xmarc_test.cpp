@@ -31,7 +31,9 @@ protected:
         addSub(&rec_, "245", "10", 'a', "Title <x> & \"y\"");
         addSub(&rec_, "245", "10", 'c', "first##second");
         addSub(&rec_, "245", "10", 'z', "not in the dictionary");
-        addSub(&rec_, "500", "", 'a', "note\x01with\x1D" "controls");
+        addSub(&rec_, "500", "", 'a',
+               "note\x01with\x1D"
+               "controls");
         addSub(&rec_, "CAT", "", 'a', "catalogued");
         addField(&rec_, "999", "", "not in the dictionary");
     }
@@ -68,7 +70,8 @@ const std::string kLeader = "<leader>00000nam a2200000 a 4500</leader>\n</docume
 TEST_F(XmarcTest, EveryFieldKindHasItsElement) {
     sample();
     const std::string start = "<document idn=\"000000042\">\n";
-    EXPECT_EQ(convert(XMARC_MakeFromRec, nullptr), start + kAll + kZ + kNote + k999 + kCat + kLeader);
+    EXPECT_EQ(convert(XMARC_MakeFromRec, nullptr),
+              start + kAll + kZ + kNote + k999 + kCat + kLeader);
     // The dictionary-driven form leaves out what the dictionary does not define.
     EXPECT_EQ(convert(XMARC_CnvFromRec, nullptr), start + kAll + kNote + kCat + kLeader);
 }
@@ -81,9 +84,9 @@ TEST_F(XmarcTest, CataloguingHistoryOnlyForTheOwnPool) {
     };
     for (Case c : {Case{nullptr, true}, Case{"", true}, Case{"LIB", true}, Case{"OTHER", false}}) {
         SCOPED_TRACE(c.base ? c.base : "(none)");
-        std::string start = c.base && c.base[0]
-                                ? "<document base=\"" + std::string(c.base) + "\" idn=\"000000042\">\n"
-                                : "<document idn=\"000000042\">\n";
+        std::string start = c.base && c.base[0] ? "<document base=\"" + std::string(c.base) +
+                                                      "\" idn=\"000000042\">\n"
+                                                : "<document idn=\"000000042\">\n";
         EXPECT_EQ(convert(XMARC_CnvFromRec, c.base),
                   start + kAll + kNote + (c.cat ? kCat : "") + kLeader);
         // The generic form has no such rule.

@@ -82,8 +82,10 @@ TEST_F(XmlpTest, RecordsComeBackFromTheRecordForm) {
 }
 
 TEST_F(XmlpTest, CursorOverZeroOneAndManyDocuments) {
-    const std::string one = "<document idn=\"1\"><datafield tag=\"500\">one</datafield></document>\n";
-    const std::string two = "<document idn=\"2\"><datafield tag=\"500\">two</datafield></document>\n";
+    const std::string one =
+        "<document idn=\"1\"><datafield tag=\"500\">one</datafield></document>\n";
+    const std::string two =
+        "<document idn=\"2\"><datafield tag=\"500\">two</datafield></document>\n";
     struct Case {
         std::string text;
         std::vector<std::string> records;
@@ -135,7 +137,8 @@ TEST_F(XmlpTest, FieldsIndicatorsBlanksAndIds) {
          "<datafield tag=\"530\">d</datafield></document>",
          "1:500/ 4=a\n510/1=b\n520/1=c\n530/=d\n"},
         {"blanks of data fields only",
-         "<document idn=\"1\"><leader>  l  </leader><controlfield tag=\"008\">  8   x </controlfield>"
+         "<document idn=\"1\"><leader>  l  </leader><controlfield tag=\"008\">  8   x "
+         "</controlfield>"
          "<datafield tag=\"500\">  a   b\n c  </datafield><datafield tag=\"600\"><subfield "
          "code=\"a\">   x    y   </subfield><subfield code=\"b\"/><subfield code=\"c\"></subfield>"
          "</datafield></document>",
@@ -144,7 +147,7 @@ TEST_F(XmlpTest, FieldsIndicatorsBlanksAndIds) {
          "<document idn=\"1\"><datafield tag=\"500\"><subfield code=\"a\">abc<LF />def"
          "<![CDATA[ <raw> ]]>&amp;end</subfield></datafield></document>",
          "1:500/=$aabc##def <raw> &end\n"},
-        {"repeated tags", 
+        {"repeated tags",
          "<document idn=\"1\"><datafield tag=\"500\"><subfield code=\"a\">x</subfield></datafield>"
          "<datafield tag=\"500\"><subfield code=\"a\">y</subfield></datafield></document>",
          "1:500/=$ax\n500/=$ay\n"},
@@ -157,8 +160,10 @@ TEST_F(XmlpTest, FieldsIndicatorsBlanksAndIds) {
          "0:500/=a\n"},
         {"no id", "<document><datafield tag=\"500\">a</datafield></document>", "0:500/=a\n"},
         {"no fields", "<document idn=\"5\"/>", "5:"},
-        {"namespaced", "<m:document xmlns:m=\"urn:x\" idn=\"3\"><m:datafield tag=\"500\">a"
-                       "</m:datafield></m:document>", "3:500/=a\n"},
+        {"namespaced",
+         "<m:document xmlns:m=\"urn:x\" idn=\"3\"><m:datafield tag=\"500\">a"
+         "</m:datafield></m:document>",
+         "3:500/=a\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,8 +194,8 @@ TEST_F(XmlpTest, LongTextsAreCut) {
                                "</datafield></document>")),
               0);
     ASSERT_EQ(XMLP_GetFirstRecord(&rec_, nullptr), 0);
-    EXPECT_EQ(dump(&rec_), "500/=$a" + value.substr(0, XMLP_TEXT_MAX) + "\n600/=" +
-                               utf8.substr(0, XMLP_TEXT_MAX) + "\n");
+    EXPECT_EQ(dump(&rec_), "500/=$a" + value.substr(0, XMLP_TEXT_MAX) +
+                               "\n600/=" + utf8.substr(0, XMLP_TEXT_MAX) + "\n");
 }
 
 TEST_F(XmlpTest, ParseFailuresAndOtherRoots) {
@@ -242,14 +247,12 @@ TEST_F(XmlpTest, HostileDocumentsReachNothing) {
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port());
     std::string laughs = "<!DOCTYPE collection [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 10; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"" +
-                  [&] {
-                      std::string s;
-                      for (int k = 0; k < 10; ++k)
-                          s += "&l" + std::to_string(i - 1) + ";";
-                      return s;
-                  }() +
-                  "\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k)
+                s += "&l" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "\">";
     laughs += "]>";
     const std::string body = "<collection><document idn=\"1\"><datafield tag=\"500\">"
                              "<subfield code=\"a\">a&e;b</subfield></datafield></document>"
@@ -265,13 +268,15 @@ TEST_F(XmlpTest, HostileDocumentsReachNothing) {
          "<!DOCTYPE collection [<!ENTITY e SYSTEM \"" + url + "/e\">]>" + body},
         {"external DTD by address",
          "<!DOCTYPE collection SYSTEM \"" + url + "/x.dtd\" [<!ENTITY e \"\">]>" + body},
-        {"parameter entity by address",
-         "<!DOCTYPE collection [<!ENTITY % p SYSTEM \"" + url + "/p\"> %p; <!ENTITY e \"\">]>" +
-             body},
-        {"schema location", "<collection xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                            "xsi:schemaLocation=\"urn:x " + url + "/s.xsd\"><document idn=\"1\">"
-                            "<datafield tag=\"500\"><subfield code=\"a\">ab</subfield></datafield>"
-                            "</document></collection>"},
+        {"parameter entity by address", "<!DOCTYPE collection [<!ENTITY % p SYSTEM \"" + url +
+                                            "/p\"> %p; <!ENTITY e \"\">]>" + body},
+        {"schema location",
+         "<collection xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xsi:schemaLocation=\"urn:x " +
+             url +
+             "/s.xsd\"><document idn=\"1\">"
+             "<datafield tag=\"500\"><subfield code=\"a\">ab</subfield></datafield>"
+             "</document></collection>"},
         {"billion laughs",
          laughs + "<collection><document idn=\"1\"><datafield tag=\"500\">"
                   "<subfield code=\"a\">a&l10;b</subfield></datafield></document></collection>"},

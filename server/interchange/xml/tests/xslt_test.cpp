@@ -44,10 +44,10 @@ protected:
                   "(Label)\nTITLE = Title\nSHORT = " + std::string(43, 'x') +
                       "\nLONG = " + std::string(44, 'y') + "\n");
         writeFile(dir_ / "texts_ger.cfg", "(Label)\nTITLE = Titel\n");
-        writeFile(dir_ / "etc/main.cfg", "(Files)\nXStyle = " + sheets_ + "/%s.xsl\nXDebug = " +
-                                         dir_ / "xdebug.xml" + "\n(Texts)\nENG = " +
-                                         dir_ / "texts_eng.cfg" + "\nGER = " +
-                                         dir_ / "texts_ger.cfg" + "\n");
+        writeFile(dir_ / "etc/main.cfg", "(Files)\nXStyle = " + sheets_ +
+                                             "/%s.xsl\nXDebug = " + dir_ / "xdebug.xml" +
+                                             "\n(Texts)\nENG = " + dir_ / "texts_eng.cfg" +
+                                             "\nGER = " + dir_ / "texts_ger.cfg" + "\n");
         // The main configuration, read as ../etc/main.cfg: the debug file is named there.
         std::filesystem::create_directories(dir_ / "bin");
         std::filesystem::path cwd = std::filesystem::current_path();
@@ -140,7 +140,7 @@ TEST_F(XsltTest, StyleSheetFoundInLanguageDirectoryThenByName) {
         {"GER", "both", 0, "plain"},           // no German one: the plain name
         {"ENG", "plainonly", 0, "plain only"}, // the plain name serves every language
         {"GER", "plainonly", 0, "plain only"},
-        {"ENG", "LOWER", 0, "lower"},          // an upper-case name finds its lower-case file
+        {"ENG", "LOWER", 0, "lower"}, // an upper-case name finds its lower-case file
         {"ENG", "BOTH", 0, "english"},
         {"ENG", "missing", XML_E_NO_STYLESHEET, "left over"},
         {"ENG", "../Sheets/both", XML_E_NO_STYLESHEET, "left over"},
@@ -226,9 +226,9 @@ TEST_F(XsltTest, SheetsReachNothingOutsideTheirDirectory) {
                               dir_ / "secret.xml" + "')/s\"/></xsl:template>"));
     addSheet("readup", sheet("<xsl:template match=\"/\"><xsl:value-of "
                              "select=\"document('../secret.xml')/s\"/></xsl:template>"));
-    addSheet("write", sheet("<xsl:template match=\"/\"><xsl:document href=\"" +
-                            dir_ / "written.txt" +
-                            "\" method=\"text\">written</xsl:document>done</xsl:template>"));
+    addSheet("write",
+             sheet("<xsl:template match=\"/\"><xsl:document href=\"" + dir_ / "written.txt" +
+                   "\" method=\"text\">written</xsl:document>done</xsl:template>"));
     addSheet("net", sheet("<xsl:template match=\"/\"><xsl:value-of "
                           "select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>"));
     addSheet("value", sheet("<xsl:template match=\"/\">value <xsl:value-of select=\"a\"/>"
@@ -322,8 +322,8 @@ TEST_F(XsltTest, LabelMarkerOfAtMostSixtyCharacters) {
 }
 
 TEST_F(XsltTest, LabelMarkerOfSixtyOneCharactersAddsNothing) {
-    writeFile(dir_ / "texts_eng.cfg", "(Label)\nA = " + std::string(50, 'a') +
-                                          "\nB = " + std::string(51, 'b') + "\n");
+    writeFile(dir_ / "texts_eng.cfg",
+              "(Label)\nA = " + std::string(50, 'a') + "\nB = " + std::string(51, 'b') + "\n");
     GTX_Close(&COMM.text_table);
     ASSERT_EQ(GTX_Open(&COMM.text_table), 0);
     ASSERT_EQ(GTX_Get("ENG"), 0);
