@@ -14,9 +14,11 @@ struct Record;
 constexpr int IFS_E_NO_TRANSFORMER = -459; // no style-sheet transformer available
 constexpr int IFS_E_TRANSFORM = -460;      // the transformation failed
 constexpr int IFS_E_NO_STYLESHEET = -461;  // no style-sheet file
+constexpr int IFS_E_NO_PUBLISHING = -462;  // the pool has a publishing file but no service marks it
 constexpr int IFS_URL_SIZE = 1024; // web address area of REPO_ObjectURL, terminator included
 
-/// Stores the change of a record for the publishing file: 0 when the pool has none.
+/// Stores the change of a record for the publishing file: 0 when the pool has none (or rec is
+/// of that file itself); without the publishing service -462 and a diagnostic line.
 int OAI_Trigger(DataDictFile *file, Record *rec);
 /// Transforms xml with the named style sheet into out: -459 without a transformer.
 int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out);

@@ -1,6 +1,8 @@
 // Record scripts as the record layer calls them, through the hook table (hooks.h). Without a
-// script interpreter every name is answered with "no script of that name" (-184), which is
-// also the answer for a pool without scripts.
+// script interpreter a name that the current application pool does not declare (SCRIPT=) is
+// answered with "no script of that name" (-184), which callers take as nothing to run; a
+// declared script is answered with -183 (it cannot be loaded) and a diagnostic line, so that
+// a declared check or completion is never skipped in silence.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,8 @@
 struct Record;
 struct DataBuffer;
 
-constexpr int SCR_E_NOSCRIPT = -184;
+constexpr int SCR_E_NOSCRIPT = -184;       // no script of that name
+constexpr int SCR_E_NO_INTERPRETER = -183; // a declared script cannot be loaded: no interpreter
 
 /// What a record script procedure is called with.
 struct ScriptCall {

@@ -15,8 +15,10 @@
 #include "server/dictionary/gen_parse.h"
 #include "server/dictionary/pool.h"
 #include "server/services/upd.h"
+#include "server/services/upd_svc.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -327,6 +329,46 @@ TEST_F(UpdPool, Replication) {
     EXPECT_EQ(
         UPD_Replic(1, &flat, nullptr, 0, &lines, &errors, &parents, nullptr, &updated, &deleted),
         UPD_E_NOT_STORED);
+    MEM_DataFree(&flat);
+    MEM_DataFree(&errors);
+}
+
+// With a merge configured and no merge engine, a replicated record is refused with one line
+// and the stored record stays as it was (it is not replaced unmerged).
+TEST_F(UpdPool, ConfiguredMergeIsRefusedNotSkipped) {
+    int lines = 0, parents = 0, created = 0, updated = 0, deleted = 0;
+    DataBuffer errors{}, flat{};
+    MEM_DataInit(&flat, 0);
+    std::string first = line("001", "  ", "$$aP1") + line("245", "10", "$$aStored");
+    MEM_DataMove(&flat, static_cast<uint32_t>(first.size()), first.data());
+    ASSERT_EQ(UPD_NewRepl(&flat, &lines, &errors, &parents, nullptr, &created), 0);
+    ASSERT_EQ(created, 1);
+
+    std::string cfg = dir_ + "/merge.cfg";
+    std::ofstream(cfg) << "(Consort)\nMerge=partner\n";
+    int set = PAR_ReadFile(cfg.c_str(), 0);
+    ASSERT_GT(set, 0);
+    int savedSet = COMM.config_set;
+    COMM.config_set = set;
+    std::string arrived = line("001", "  ", "$$aP1") + line("245", "10", "$$aArrived");
+    MEM_DataClear(&flat);
+    MEM_DataMove(&flat, static_cast<uint32_t>(arrived.size()), arrived.data());
+    testing::internal::CaptureStdout();
+    int rc = UPD_Replic(1, &flat, nullptr, 0, &lines, &errors, &parents, nullptr, &updated,
+                        &deleted);
+    std::string out = testing::internal::GetCapturedStdout();
+    COMM.config_set = savedSet;
+    PAR_FreeMem(set);
+
+    EXPECT_EQ(rc, UPD_E_NO_CONVERSION);
+    EXPECT_EQ(updated, 0);
+    size_t at = out.find("Record merge not there");
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("Record merge not there", at + 1), std::string::npos) << out;
+    Record rec{};
+    ASSERT_EQ(stored(titles_.dd_file, 1, &rec), 0);
+    EXPECT_EQ(get(&rec, "245$a"), "Stored");
+    REC_Free(&rec);
     MEM_DataFree(&flat);
     MEM_DataFree(&errors);
 }
