@@ -66,6 +66,13 @@ public:
         };
         set("Port", std::to_string(demo->port));
         set("ClientVersion", demo->clientFiles);
+        // Twelve message languages: the session start offers the first ten.
+        std::string more;
+        for (const char *code : {"AAA", "BBB", "CCC", "DDD", "FFF", "HHH", "III", "JJJ", "KKK", "LLL"})
+            more += std::string(code) + " = ../tables/messages_eng.cfg\n";
+        size_t messages = text.find("(Messages)\n");
+        ASSERT_NE(messages, std::string::npos);
+        text.insert(messages + 11, more);
         std::ofstream(cfg) << text;
         ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
         ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
@@ -126,8 +133,8 @@ TEST_F(Wire, SessionStartByLibrary) {
         EXPECT_EQ(trim(b.substr(0, 3)), r.relation);
         EXPECT_EQ(b.substr(3, 3), r.relations);
         EXPECT_EQ(b.substr(2506, 5), "ZB   ");
-        EXPECT_EQ(b.substr(2515, 2), "02");
-        EXPECT_EQ(b.substr(2517, 6), "ENGGER");
+        EXPECT_EQ(b.substr(2515, 2), "10");
+        EXPECT_EQ(b.substr(2517, 30), "AAABBBCCCDDDENGFFFGERHHHIIIJJJ");
         EXPECT_EQ(b.substr(2547, 3), "012");
         EXPECT_EQ(trim(b.substr(2550, 50)), "January");
         EXPECT_EQ(trim(b.substr(2550 + 11 * 50, 50)), "December");
