@@ -71,6 +71,12 @@ extern ZizHook psiext2;      // database built-ins (set by the batch runner)
 extern ZizHook psiext3;
 extern ZizHook psiext4;
 
+/// The built-in tables: basics (output, strings, mathematics, sorting, set-up; its hook is
+/// psibasics) and files, dates and parameters with the constants IN, OUT, EXT and UPD (the
+/// batch runner makes it psiextension). 0 installs; 1 releases (closes the open files).
+int inst_basics(int release);
+int inst_fioext(int release);
+
 // Sizes taken for a size that is not positive.
 constexpr int ZIZ_NSTACK = 256;
 constexpr int ZIZ_NPROG = 2000;
@@ -111,6 +117,14 @@ struct ZizSource {
     ZizSource *next;
 };
 
+struct DataBuffer;
+
+/// Reads the script file and its includes into one joined text (handed out in text, valid
+/// until the next read or clear) and keeps one record per file; reports go to error (none:
+/// standard error). 0, or 102 (main file missing, empty or unreadable) or 111.
+int ZIZ_ReadSource(const char *name, DataBuffer **text, ZizOutput error);
+/// Frees the records and the joined text; returns value.
+int ZIZ_ClearSource(int value);
 /// The file that holds line of the joined text and the line within that file; with no
 /// source records: record none and line 0. Returns line.
 int ZIZ_SourceInfo(int line, int *fileLine, ZizSource **record);

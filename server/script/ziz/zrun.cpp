@@ -11,7 +11,7 @@
 #include "server/foundation/par.h"
 #include "server/script/ziz/zmachine.h"
 
-ZizHook psibasics = nullptr;
+
 ZizHook psiextension = nullptr;
 ZizHook psiext2 = nullptr;
 ZizHook psiext3 = nullptr;
