@@ -34,8 +34,10 @@ void *erealloc(void *block, size_t size);
 void efree(void *block);
 char *estrdup(const char *text, size_t length);
 char *estrdup(const char *text);
-/// Bytes the interpreter holds now.
+/// Bytes the interpreter holds now in symbols, values and arrays.
 size_t memoryHeld();
+/// Gives back the symbols kept for reuse.
+void releasespares();
 
 // ---- Symbols and values ----
 

@@ -188,6 +188,7 @@ void ziz_clear() {
     efree(prog);
     efree(prln);
     efree(fram);
+    releasespares();
     stack = nullptr;
     prog = nullptr;
     prln = nullptr;

@@ -17,6 +17,12 @@ namespace {
 constexpr size_t kHeader = 16;
 size_t held = 0;
 
+// Freed temporaries are kept for the next ones: the machine makes one or two per
+// instruction.
+constexpr int kSpares = 64;
+ZizSymbol *spares = nullptr;
+int nspares = 0;
+
 ZizSymbol *&head(ZizSymbol &list) { return list.next; }
 
 void link(ZizSymbol &list, ZizSymbol *s) {
@@ -116,7 +122,16 @@ char *estrdup(const char *text, size_t length) {
 
 char *estrdup(const char *text) { return estrdup(text, std::strlen(text)); }
 
-size_t memoryHeld() { return held; }
+size_t memoryHeld() { return held - static_cast<size_t>(nspares) * sizeof(ZizSymbol); }
+
+void releasespares() {
+    while (spares != nullptr) {
+        ZizSymbol *next = spares->next;
+        efree(spares);
+        spares = next;
+    }
+    nspares = 0;
+}
 
 int32_t toint(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
@@ -124,7 +139,13 @@ int32_t toint(double d) {
 }
 
 ZizSymbol *newtemp(int16_t type) {
-    auto *s = static_cast<ZizSymbol *>(emalloc(sizeof(ZizSymbol)));
+    ZizSymbol *s = spares;
+    if (s != nullptr) {
+        spares = s->next;
+        --nspares;
+    } else {
+        s = static_cast<ZizSymbol *>(emalloc(sizeof(ZizSymbol)));
+    }
     s->name = nullptr;
     s->type = type;
     s->value.nums = nullptr;
@@ -138,6 +159,12 @@ void freetemp(ZizSymbol *s) {
     if (s == nullptr || s->previous != nullptr) return;
     freevalue(s);
     efree(s->name);
+    if (nspares < kSpares) {
+        s->next = spares;
+        spares = s;
+        ++nspares;
+        return;
+    }
     efree(s);
 }
 

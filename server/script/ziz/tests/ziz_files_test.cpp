@@ -160,19 +160,26 @@ TEST_F(ZizFiles, DirectoryListingStopsAt500) {
     fs::create_directory(dir_ + "/many");
     for (int i = 0; i < 501; ++i) std::ofstream(dir_ + "/many/f" + std::to_string(i)) << "xy";
     std::ofstream(dir_ + "/one") << "12345";
-    ziztest::Result r = run("d = dir(\"@/many\")\ndim(d)\nd[500]\nprint(dir(\"@\"))\n");
+    ziztest::Result r = run("d = dir(\"@/many\")\ndim(d)\nd[500]\nprint(d)\n");
     std::istringstream lines(r.out);
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "\t501");
     std::getline(lines, line);
     EXPECT_EQ(line, "\t\"...\"");
-    // The listing of the directory itself: the one regular file, sorted since order is free.
-    std::vector<std::string> entries;
-    while (std::getline(lines, line)) entries.push_back(line);
-    std::sort(entries.begin(), entries.end());
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(std::regex_match(entries[0], std::regex("[0-9]{12} 000000005 one"))) << entries[0];
+    // 500 of the 501 files, each once; sorted, since the directory's order is not fixed.
+    std::vector<std::string> names;
+    const std::regex entry("[0-9]{12} 000000002 (f[0-9]+)");
+    std::smatch m;
+    while (std::getline(lines, line) && line != "...") {
+        ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+        names.push_back(m[1]);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 500u);
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    r = run("print(dir(\"@\"))\n");
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]{12} 000000005 one\n"))) << r.out;
 }
 
 TEST_F(ZizFiles, Splitting) {
