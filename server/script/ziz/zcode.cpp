@@ -37,17 +37,21 @@ ZizRoutine setuproutine = nullptr;
 // Bound of the steps of one ziz call, and the steps taken so far.
 long steplimit = ZIZ_DEFAULT_STEPS;
 long steps = 0;
+char *stackbase = nullptr;
+ptrdiff_t stackbudget = 0;
 
 namespace {
 
 // Nested executions (loops, ifs, calls) are C++ recursion; this keeps them within the
-// thread's stack whatever the sizes and the nesting of a script.
+// thread's stack whatever the sizes and the nesting of a script: at most kMaxNesting deep and
+// within half of the stack that was left when the run began.
 constexpr int kMaxNesting = 10000;
 int nesting = 0;
 
 struct Nest {
     Nest() {
-        if (++nesting > kMaxNesting) {
+        auto *here = static_cast<char *>(__builtin_frame_address(0));
+        if (++nesting > kMaxNesting || (stackbase != nullptr && stackbase - here > stackbudget)) {
             --nesting;
             execerror(117, fp > 0 && fram[fp].sp != nullptr ? fram[fp].sp->name : nullptr);
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <pthread.h>
 #include <string>
 
 #include "server/dictionary/ctx.h"
@@ -21,6 +22,8 @@ namespace zz {
 
 extern long steplimit;
 extern long steps;
+extern char *stackbase;
+extern ptrdiff_t stackbudget;
 void parsereset();
 
 int curchar = 0;
@@ -111,6 +114,24 @@ private:
     locale_t c_ = nullptr;
     locale_t previous_ = nullptr;
 };
+
+// Half of the stack that the calling thread has left below here; 1 MiB when unknown.
+ptrdiff_t stackroom(const char *here) {
+    static thread_local bool known = false;
+    static thread_local const char *low = nullptr; // lowest address of the thread's stack
+    if (!known) {
+        known = true;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<char *>(addr);
+            pthread_attr_destroy(&attr);
+        }
+    }
+    if (low == nullptr || here <= low) return ptrdiff_t{1} << 20;
+    return (here - low) / 2;
+}
 
 // After an error: the compile state and the stack go, the run goes on (or ends).
 void recover() {
@@ -339,6 +360,8 @@ int ziz(int length, const char *text, char mode, ZizOutput message, ZizOutput er
     steps = 0;
     long limit = COMM.config_set > 0 ? PAR_GetLong(COMM.config_set, "Limits", "ZizMaxSteps") : 0;
     steplimit = limit > 0 ? limit : ZIZ_DEFAULT_STEPS;
+    stackbase = static_cast<char *>(__builtin_frame_address(0));
+    stackbudget = stackroom(stackbase);
     try {
         if (!ready) ziz_setup(0, 0, 0);
         psirun();
@@ -351,5 +374,6 @@ int ziz(int length, const char *text, char mode, ZizOutput message, ZizOutput er
     textmode = false;
     messagecb = errorcb = nullptr;
     inputcb = nullptr;
+    stackbase = nullptr;
     return exitstatus;
 }

@@ -74,7 +74,8 @@ void freelist(ZizSymbol &list) {
 
 ZizSymbol *search(const ZizSymbol &list, const char *name) {
     for (ZizSymbol *s = list.next; s != nullptr; s = s->next)
-        if (s->name != nullptr && std::strcmp(s->name, name) == 0) return s;
+        if (s->name != nullptr && s->name[0] == name[0] && std::strcmp(s->name, name) == 0)
+            return s;
     return nullptr;
 }
 

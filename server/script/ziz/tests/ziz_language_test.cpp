@@ -208,4 +208,17 @@ TEST(ZizLanguage, DeepNestingInsideRecursionStaysWithinTheThreadStack) {
     EXPECT_EQ(reported(r.err), 117) << r.err;
 }
 
+TEST(ZizLanguage, RecursionAsDeepAsTheLargestSetupEndsCleanly) {
+    // 4990 nested calls: how far the thread's stack carries them depends on the build; the run
+    // either completes or ends with 117, never by overflowing the stack.
+    psisetup(ZIZ_MAX_STACK, 0, ZIZ_MAX_FRAME);
+    ziztest::Result r = ziztest::runOn(
+        "func f(n) if (n > 0) { while (1) { if (1) return f(n - 1) } } else return 7\nf(4990)\n");
+    psiclear();
+    if (r.status == 0)
+        EXPECT_EQ(r.out, "\t7\n");
+    else
+        EXPECT_EQ(r.status, 117) << r.err;
+}
+
 } // namespace
