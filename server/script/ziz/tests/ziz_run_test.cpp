@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -196,13 +198,31 @@ TEST(ZizSetup, SizesAndFailures) {
     EXPECT_EQ(zz::memoryHeld(), 0u);
 }
 
+// A German locale (decimal comma), compiled into a temporary folder when the system has none.
+bool germanLocale(std::string &folder) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) return true;
+    char tmpl[] = "/tmp/kv_zizl_XXXXXX";
+    folder = mkdtemp(tmpl);
+    std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(ZizOutput, NumbersUseTheCLocale) {
-    const char *previous = std::setlocale(LC_ALL, nullptr);
-    std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
-    ziztest::Result r = run("1.5 + 1\n");
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(r.out, "\t2.5\n");
+    std::string folder;
+    bool german = germanLocale(folder);
+    if (german) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        EXPECT_STREQ(probe, "1,5"); // the locale is in force outside the run
+    }
+    ziztest::Result r = run("1.5 + 1\n2.25e1\n");
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+    if (!german) GTEST_SKIP() << "no German locale";
+    EXPECT_EQ(r.out, "\t2.5\n\t22.5\n");
 }
 
 TEST(ZizOutput, WithoutCallbacksOutputGoesToTheStandardStreams) {
