@@ -96,9 +96,11 @@ int psisetup(int stack, int prog, int frames);
 /// Frees every symbol, definition and array of the interpreter; 1 (0 if interrupted).
 int psiclear();
 
-/// Runs a script text: length bytes of text, then whatever input asks for. Returns 0 for a
-/// clean end, e for `exit e`, the number of the error that ended the run (or of the last
-/// error dropped while reading input), or the status at `quit`.
+/// Runs a script text: length bytes of text, then whatever input asks for (none or an empty
+/// text ends the input). While the text is read an error ends the run; after it an error
+/// drops only its item. Returns 0 for a clean end, e for `exit e`, the number of the error
+/// that ended the run (or of the last error dropped while reading input), or the status at
+/// `quit`. An idle interpreter is first set up with the default sizes.
 int ziz(int length, const char *text, char savemode, ZizOutput message, ZizOutput error,
         ZizInput input);
 
