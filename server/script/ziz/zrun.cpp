@@ -159,8 +159,11 @@ void psirun() {
             if (textmode) return;
         } catch (const Restart &r) {
             recover();
+            // The text reads on after the rebuilt machine: its lines keep their numbers.
+            int32_t line = lineno;
             try {
                 ziz_setup(r.stack, r.prog, r.frames);
+                lineno = line;
             } catch (const Error &e) {
                 exitstatus = e.number;
                 return;

@@ -67,6 +67,12 @@ TEST_F(ZizSource, ErrorInTheThirdLineOfAScriptWithoutIncludes) {
     EXPECT_EQ(line, 2);
 }
 
+TEST_F(ZizSource, LinesKeepTheirNumbersAfterSetup) {
+    write("s.ziz", "setup(0, 5000, 0)\nx = 1\ny\n");
+    ziztest::Result r = runFile("s.ziz");
+    EXPECT_EQ(r.err, path("s.ziz") + "(3/#122): ZIZ Error 122 = \"y\"\n");
+}
+
 TEST_F(ZizSource, TwoLevelsOfIncludes) {
     write("main.ziz", "a = 1\n#include <one.ziz>\nc = a + b\nc\n");
     write("lib/one.ziz", "#include <sub/two.ziz>\nb = 2 + t\n");
