@@ -4,6 +4,7 @@
 
 #include "server/core/srv.h"
 #include "server/interchange/xml/xslt.h"
+#include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 
 int main() {
@@ -12,5 +13,6 @@ int main() {
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     XML_InstallHooks();
     REQC_Install();
+    CATR_Install();
     return SRV_Main();
 }

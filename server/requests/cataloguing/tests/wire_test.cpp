@@ -1,0 +1,392 @@
+// The catalogue record requests over the wire: the real Server on a demo pool built by the demo
+// loader, asked by the demo cataloguer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+struct Demo {
+    std::string dir;
+    int port = 0;
+    WireServer server;
+};
+Demo *demo = nullptr;
+
+std::string pad(const std::string &s, size_t width, char fill = ' ') {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), fill);
+}
+std::string num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One flat-record entry: length of what follows, tag, indicators, attribute "L", data.
+std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
+    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
+}
+
+// The entries of a flat record as lines of tag (3), indicators (2), "|" and the data; the walk
+// stops at the first entry that is not whole.
+std::vector<std::string> fields(const std::string &flat) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at + 4 <= flat.size()) {
+        std::string length = flat.substr(at, 4);
+        if (length.find_first_not_of("0123456789") != std::string::npos) break;
+        size_t n = std::stoul(length);
+        if (n < 6 || at + 4 + n > flat.size()) break;
+        out.push_back(flat.substr(at + 4, 5) + "|" + flat.substr(at + 4 + 6, n - 6));
+        at += 4 + n;
+    }
+    return out;
+}
+// The same entry with other data.
+std::string with(const std::string &field, const std::string &data) {
+    return entry(field.substr(0, 3), field.substr(3, 2), data);
+}
+
+struct Opened {
+    int error = 0;
+    std::string text;
+    std::string status, bar, flat;
+    long number = 0;
+    int lines = 0;
+};
+
+struct Updated {
+    int error = 0;
+    std::string text;
+    std::string errors, params, positions, fixLibrary, bar, flat;
+    long number = 0;
+    int lines = 0;
+};
+
+class Cataloguing : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new Demo;
+        char t[] = "/tmp/kv_cat_XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        demo->dir = t;
+        const std::string &d = demo->dir;
+        std::string src = KV_SOURCE_DIR;
+        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p '" + d +
+                           "/run/tmp' && '" + src + "/scripts/demo-records' '" + d +
+                           "/records/bib.txt'"),
+                  0);
+        demo->port = WIRE_FreePort();
+        std::string cfg = d + "/etc/korvella.cfg";
+        std::string text = readFile(cfg);
+        size_t at = text.find("\nPort");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 1, text.find('\n', at + 1) - at - 1, "Port = " + std::to_string(demo->port));
+        std::ofstream(cfg) << text;
+        ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
+        ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
+    }
+    static void TearDownTestSuite() {
+        demo->server.stop();
+        WIRE_Run("rm -rf '" + demo->dir + "'");
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    static WireLogin cataloguer(const char *library = "L-BIB") {
+        WireLogin l;
+        l.user = "CATALOGUER";
+        l.password = "DEMO-CAT";
+        l.library = library;
+        return l;
+    }
+    WireReply send(const std::string &code, const std::string &action, const std::string &body,
+                   const WireLogin &login = cataloguer()) {
+        WireReply reply;
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, code, action) + body, reply));
+        return reply;
+    }
+    static std::string body(const WireReply &r) {
+        std::string rec = r.record();
+        return rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
+    }
+
+    Opened open(long number, const WireLogin &login = cataloguer()) {
+        WireReply r = send("C0202", "", num(number, 9) + std::string(403, ' '), login);
+        Opened o;
+        o.error = r.header.error_control_id;
+        o.text = r.header.error_text;
+        std::string b = body(r);
+        if (b.size() < 431) return o;
+        o.status = b.substr(9, 3);
+        o.bar = trim(b.substr(12, 200));
+        o.number = std::stol(b.substr(412, 9));
+        o.lines = std::stoi(b.substr(421, 4));
+        o.flat = b.substr(431, std::stoul(b.substr(425, 6)));
+        return o;
+    }
+
+    Updated update(const std::string &action, long number, const std::string &flat,
+                   int position = 0, const WireLogin &login = cataloguer(), long dlen = -1) {
+        std::string b = pad("", 20) + std::string(162, '0') + std::string(2000, ' ') +
+                        std::string(720, '0') + num(position, 6) + std::string(406, ' ') +
+                        num(number, 9) + num(static_cast<long>(fields(flat).size()), 4) +
+                        num(dlen < 0 ? static_cast<long>(flat.size()) : dlen, 6) + flat;
+        WireReply r = send("C0203", action, b, login);
+        Updated u;
+        u.error = r.header.error_control_id;
+        u.text = r.header.error_text;
+        std::string rb = body(r);
+        if (rb.size() < 3333) return u;
+        u.errors = rb.substr(20, 162);
+        u.params = rb.substr(182, 2000);
+        u.positions = rb.substr(2182, 720);
+        u.fixLibrary = rb.substr(2908, 5);
+        u.bar = trim(rb.substr(2914, 200));
+        u.number = std::stol(rb.substr(3314, 9));
+        u.lines = std::stoi(rb.substr(3323, 4));
+        u.flat = rb.substr(3333, std::stoul(rb.substr(3327, 6)));
+        return u;
+    }
+
+    // A new record stored with UPDATE and number 0 from a sample's text with another title
+    // and ISBN, so that it duplicates nothing; its number.
+    long newRecord(const std::string &title) {
+        std::string flat;
+        for (const std::string &f : fields(open(1).flat)) {
+            std::string tag = f.substr(0, 3), data = f.substr(6);
+            if (tag == "020" || tag == "001" || tag == "CAT" || tag == "FMT") continue;
+            if (tag == "245") data = "$$a" + title;
+            flat += with(f, data);
+        }
+        Updated u = update("UPDATE", 0, flat);
+        EXPECT_EQ(u.error, 0) << u.text;
+        EXPECT_EQ(u.errors.substr(0, 2), "00");
+        return u.number;
+    }
+
+    std::string lockPath(long number) {
+        return demo->dir + "/run/tmp/L001" + num(number, 9) + ".lck";
+    }
+
+    WireClient client_;
+};
+
+TEST_F(Cataloguing, OpenRecordForEditing) {
+    Opened o = open(1);
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(o.status, "NNN");
+    EXPECT_EQ(o.number, 1);
+    EXPECT_FALSE(o.bar.empty());
+    std::vector<std::string> f = fields(o.flat);
+    EXPECT_EQ(static_cast<int>(f.size()), o.lines);
+}
+
+// The effective action tests the action as sent: record number 0 makes UPDATE into NEW, the
+// deletion mark makes REPLACE into DELETE and UPDATE-CHK into DELETE-CHK.
+TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
+    enum Expect { STORED_NEW, CHANGED, DELETED, UNCHANGED };
+    struct Row {
+        const char *action;
+        bool numberZero;
+        bool mark;
+        int error;
+        Expect storage;
+    } rows[] = {
+        {"UPDATE", true, false, 0, STORED_NEW},
+        {"UPDATE", false, false, 0, CHANGED},
+        {"UPDATE-CHK", true, false, 0, UNCHANGED},
+        {"REPLACE", false, false, 903, UNCHANGED},
+        {"REPLACE", false, true, 0, DELETED},
+        {"UPDATE-CHK", false, true, 0, DELETED},
+        {"SORT", false, false, 0, UNCHANGED},
+        {"CHECK", false, false, 0, UNCHANGED},
+        {"BOGUS", false, false, 903, UNCHANGED},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.action) + (r.numberZero ? " number 0" : "") +
+                     (r.mark ? " with the deletion mark" : ""));
+        long number = newRecord("Stored as it was");
+        ASSERT_GT(number, 0);
+        std::string before = open(number).flat;
+        std::string flat;
+        for (const std::string &f : fields(before)) {
+            // A new record carries no administrative lines of a stored one.
+            if (r.numberZero && (f.compare(0, 3, "CAT") == 0 || f.compare(0, 3, "001") == 0 ||
+                                 f.compare(0, 3, "FMT") == 0))
+                continue;
+            std::string data = f.substr(6);
+            if (f.compare(0, 3, "245") == 0) data = "$$aChanged by the update";
+            // A text that only looks like the mark is not the mark.
+            if (f.compare(0, 3, "008") == 0 && !r.mark) data += "0010DEL  L$$aY";
+            flat += with(f, data);
+        }
+        // The mark is a field DEL with any indicators.
+        if (r.mark) flat += entry("DEL", "01", "$$aY");
+        Updated u = update(r.action, r.numberZero ? 0 : number, flat);
+        EXPECT_EQ(u.error, r.error) << u.text;
+        EXPECT_EQ(u.fixLibrary, "L-BIB");
+        Opened after = open(number);
+        switch (r.storage) {
+        case STORED_NEW: {
+            EXPECT_GT(u.number, number) << u.errors.substr(0, 20);
+            Opened created = open(u.number);
+            ASSERT_EQ(created.error, 0);
+            // Field for field as sent, the record's own administrative lines aside.
+            std::vector<std::string> sent = fields(flat), stored;
+            for (const std::string &f : fields(created.flat))
+                if (f.compare(0, 3, "CAT") != 0 && f.compare(0, 3, "FMT") != 0 &&
+                    f.compare(0, 3, "001") != 0 && f.compare(0, 3, "LDR") != 0)
+                    stored.push_back(f);
+            std::vector<std::string> expected;
+            for (const std::string &f : sent)
+                if (f.compare(0, 3, "LDR") != 0) expected.push_back(f);
+            EXPECT_EQ(stored, expected);
+            EXPECT_EQ(after.flat, before);
+            break;
+        }
+        case CHANGED:
+            EXPECT_EQ(u.errors.substr(0, 2), "00");
+            EXPECT_NE(after.flat.find("Changed by the update"), std::string::npos);
+            EXPECT_EQ(u.bar, after.bar);
+            break;
+        case DELETED:
+            EXPECT_EQ(after.error, 457);
+            EXPECT_EQ(u.bar, "");
+            break;
+        case UNCHANGED:
+            EXPECT_EQ(after.flat, before);
+            if (r.numberZero) EXPECT_EQ(u.number, 0); // checked as NEW-CHK, refused
+            break;
+        }
+    }
+}
+
+// A failing check stores nothing, answers 0 and carries the messages in the three buffers.
+TEST_F(Cataloguing, FailingCheckKeepsTheStoredRecord) {
+    long number = newRecord("A record to be checked");
+    Opened before = open(number);
+    // The ISBN of sample 1 makes it a duplicate of record 1.
+    std::string isbn;
+    long withIsbn = 1;
+    for (; withIsbn < 20 && isbn.empty(); ++withIsbn)
+        for (const std::string &f : fields(open(withIsbn).flat))
+            if (f.compare(0, 3, "020") == 0) isbn = f;
+    ASSERT_FALSE(isbn.empty());
+    std::string flat;
+    for (const std::string &f : fields(before.flat))
+        flat += with(f, f.substr(6));
+    flat += with(isbn, isbn.substr(6));
+    Updated u = update("UPDATE-CHK", number, flat);
+    EXPECT_EQ(u.error, 0);
+    ASSERT_NE(u.errors.substr(0, 2), "00");
+    // The sample's second indicator 0 of field 100 (line 6) is not allowed in the demo.
+    EXPECT_EQ(u.errors.substr(0, 6), "010146");
+    EXPECT_EQ(u.params.substr(0, 10), "0000000000");
+    EXPECT_EQ(u.positions.substr(0, 4), "0006");
+    EXPECT_EQ(open(number).flat, before.flat);
+    EXPECT_EQ(u.bar, before.bar);
+    EXPECT_FALSE(u.bar.empty());
+
+    // GET-BAR answers the stored record's bar text, CHECK-CAT only echoes.
+    Updated bar = update("GET-BAR", number, flat);
+    EXPECT_EQ(bar.error, 0);
+    EXPECT_EQ(bar.bar, before.bar);
+    EXPECT_EQ(bar.errors, std::string(162, '0'));
+    EXPECT_EQ(trim(bar.params), "");
+    Updated echo = update("CHECK-CAT", number, flat);
+    EXPECT_EQ(echo.error, 0);
+    EXPECT_EQ(echo.bar, "");
+    EXPECT_EQ(echo.flat, flat);
+}
+
+TEST_F(Cataloguing, BadRecordTextIsRefused) {
+    long number = newRecord("A record that bad input leaves alone");
+    Opened before = open(number);
+    std::string good = before.flat;
+    struct Row {
+        const char *name;
+        std::string flat;
+        long dlen;
+        int error;
+    } rows[] = {
+        {"a length prefix past the end", good.substr(0, good.size() - 3), -1, 120},
+        {"a length prefix below a field head", "0003245" + good, -1, 120},
+        {"no digits where a length belongs", "xx" + good, -1, 120},
+        {"the data length above the text sent", good, static_cast<long>(good.size()) + 500, 120},
+        {"more than 45,000 bytes", good + entry("500", "", "$$a" + std::string(9000, 'x')) +
+                                       entry("500", "", "$$a" + std::string(9000, 'x')) +
+                                       entry("500", "", "$$a" + std::string(9000, 'x')) +
+                                       entry("500", "", "$$a" + std::string(9000, 'x')) +
+                                       entry("500", "", "$$a" + std::string(9000, 'x')),
+         -1, 121},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Updated u = update("UPDATE", number, r.flat, 0, cataloguer(), r.dlen);
+        EXPECT_EQ(u.error, r.error);
+        EXPECT_EQ(open(number).flat, good);
+    }
+}
+
+TEST_F(Cataloguing, RecordLocks) {
+    struct Row {
+        const char *name;
+        const char *holder; // null: none; "": a directory in the lock file's place
+        int openError;
+        int updateError;
+    } rows[] = {
+        {"no lock", nullptr, 0, 0},
+        {"own lock", "CATALOGUER", 0, 0},
+        {"another user's lock", "SYS", 113, 113},
+        {"unreadable lock", "", 0, 115},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        long number = newRecord("A record under a lock");
+        std::string flat;
+        for (const std::string &f : fields(open(number).flat))
+            flat += with(f, f.compare(0, 3, "245") == 0 ? "$$aLocked title" : f.substr(6));
+        std::string path = lockPath(number);
+        if (r.holder != nullptr && r.holder[0] != 0) std::ofstream(path) << r.holder;
+        if (r.holder != nullptr && r.holder[0] == 0) ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        Opened o = open(number);
+        EXPECT_EQ(o.error, r.openError);
+        if (r.openError == 0) EXPECT_FALSE(o.flat.empty());
+        Updated u = update("UPDATE", number, flat);
+        EXPECT_EQ(u.error, r.updateError);
+        WIRE_Run("rm -rf '" + path + "'");
+        bool changed = open(number).flat.find("Locked title") != std::string::npos;
+        EXPECT_EQ(changed, r.updateError == 0);
+    }
+    EXPECT_NE(demo->server.err().find("C0202: the lock of record"), std::string::npos);
+    EXPECT_NE(demo->server.err().find("C0203: the lock of record"), std::string::npos);
+}
+
+} // namespace
