@@ -389,4 +389,93 @@ TEST_F(Cataloguing, RecordLocks) {
     EXPECT_NE(demo->server.err().find("C0203: the lock of record"), std::string::npos);
 }
 
+// One window line: its column values and its hidden key.
+struct Line {
+    std::vector<std::string> columns;
+    std::string key;
+};
+
+// The lines of a window-line list; each line's length counts its own four digits.
+std::vector<Line> windowLines(const std::string &text) {
+    std::vector<Line> out;
+    size_t at = 0;
+    while (at + 8 <= text.size()) {
+        size_t n = std::stoul(text.substr(at, 4));
+        size_t columns = std::stoul(text.substr(at + 4, 3));
+        Line line;
+        size_t p = at + 8;
+        for (size_t c = 0; c < columns && p + 13 <= at + n; ++c) {
+            size_t m = std::stoul(text.substr(p, 4));
+            line.columns.push_back(text.substr(p + 13, m - 13));
+            p += m;
+        }
+        line.key = text.substr(p, at + n - p);
+        out.push_back(line);
+        at += n;
+    }
+    return out;
+}
+
+struct CheckLines {
+    int error = 0;
+    std::string mandatory;
+    int count = 0;
+    std::vector<Line> lines;
+};
+
+TEST_F(Cataloguing, CheckMessagesAsWindowLines) {
+    auto check = [&](const std::string &errors, const std::string &params,
+                     const std::string &positions) {
+        WireReply r = send("C0209", "", pad("", 20) + pad(errors, 162, '0') + pad(params, 2000) +
+                                            pad(positions, 720, '0'));
+        CheckLines c;
+        c.error = r.header.error_control_id;
+        std::string b = body(r);
+        if (b.size() < 2907) return c;
+        c.mandatory = b.substr(2902, 1);
+        c.count = std::stoi(b.substr(2903, 4));
+        c.lines = windowLines(b.substr(2907));
+        return c;
+    };
+
+    // From an update whose check failed: one error on line 6.
+    long number = newRecord("A record for the check lines");
+    std::string flat;
+    for (const std::string &f : fields(open(number).flat))
+        flat += with(f, f.substr(6));
+    Updated u = update("UPDATE-CHK", number, flat);
+    ASSERT_EQ(u.errors.substr(0, 2), "01");
+    CheckLines fromUpdate = check(u.errors, u.params, u.positions);
+    EXPECT_EQ(fromUpdate.error, 0);
+    EXPECT_EQ(fromUpdate.mandatory, "Y");
+    ASSERT_EQ(fromUpdate.count, 2);
+    ASSERT_EQ(fromUpdate.lines.size(), 2u);
+    EXPECT_EQ(fromUpdate.lines[1].columns,
+              (std::vector<std::string>{"cat_err.bmp", "0006", "Second indicator not allowed"}));
+    EXPECT_EQ(fromUpdate.lines[1].key, "00062");
+
+    // Warnings: the duplicate's key names the record found; parameters expand; a number of
+    // neither group gets no line.
+    std::string params = "02L1" "03L17" "00" "00" "00"        // 2502
+                         "02La" "03Lbb" "00" "02Ld" "02Le"    // 0199
+                         "00" "00" "00" "00" "00";            // 0998
+    CheckLines warnings = check("03" "2502" "0199" "0998", params, "0000" "0012" "0003");
+    EXPECT_EQ(warnings.error, 0);
+    EXPECT_EQ(warnings.mandatory, "N");
+    ASSERT_EQ(warnings.count, 3);
+    ASSERT_EQ(warnings.lines.size(), 3u);
+    EXPECT_EQ(warnings.lines[1].columns,
+              (std::vector<std::string>{"cat_warn.bmp", "0000", "Possible duplicate 1: record 17"}));
+    EXPECT_EQ(warnings.lines[1].key, "00001L-BIB000000017");
+    EXPECT_EQ(warnings.lines[2].columns,
+              (std::vector<std::string>{"cat_warn.bmp", "0012", "Parameters a|bb||d|e, &1 and 9"}));
+    EXPECT_EQ(warnings.lines[2].key, "00121");
+
+    CheckLines none = check("00", "", "");
+    EXPECT_EQ(none.error, 0);
+    EXPECT_EQ(none.mandatory, "N");
+    EXPECT_EQ(none.count, 0);
+    EXPECT_TRUE(none.lines.empty());
+}
+
 } // namespace
