@@ -20,7 +20,7 @@
 #include "server/records/rcs.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
-#include "server/records/scr_seam.h"
+#include "server/records/rec_script.h"
 #include "server/records/z00.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/mem.h"
 #include "server/records/lnl.h"
-#include "server/records/scr_seam.h"
+#include "server/records/rec_script.h"
 
 namespace {
 

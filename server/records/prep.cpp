@@ -18,7 +18,7 @@
 #include "server/records/num.h"
 #include "server/records/rec_store.h"
 #include "server/records/ret.h"
-#include "server/records/scr_seam.h"
+#include "server/records/rec_script.h"
 #include "server/records/seq.h"
 #include "server/records/set.h"
 
