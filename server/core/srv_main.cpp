@@ -13,7 +13,7 @@
 #include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/dictionary/job.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/dat.h"

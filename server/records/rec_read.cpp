@@ -11,8 +11,9 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/hooks.h"
 #include "server/records/rec.h"
-#include "server/records/rec_script.h"
+#include "server/records/record_scripts.h"
 
 namespace {
 
@@ -117,15 +118,11 @@ int REC_ReleaseId(DataDictPool *pool, DataDictFile *file, uint32_t id) {
     return 0;
 }
 
-RecScriptHooks REC_ScriptHooks = {nullptr, nullptr};
-
 int REC_Script(ApplDictPool *pool, ApplDictFile *file, Record *rec, const char *extra,
                DataBuffer *messages, const char *name) {
     if (rec == nullptr) return REC_E_ARGUMENT;
     if (rec->form == REC_INTERNAL) return 0;
-    if (REC_ScriptHooks.get_handle == nullptr || REC_ScriptHooks.execute == nullptr)
-        return SCR_E_NOSCRIPT;
-    int handle = REC_ScriptHooks.get_handle(name);
+    int handle = REC_HOOKS.script_handle(name);
     if (handle < 1) return handle;
     char poolFile[8] = "";
     if (pool && pool->name && file && file->name)
@@ -148,7 +145,7 @@ int REC_Script(ApplDictPool *pool, ApplDictFile *file, Record *rec, const char *
     req.output = nullptr;
     req.messages = messages;
     int changed = 0;
-    int rc = REC_ScriptHooks.execute(&req, &changed);
+    int rc = REC_HOOKS.script_execute(&req, &changed);
     if (messages == &own) MEM_DataFree(&own);
     return rc < 0 ? rc : changed;
 }

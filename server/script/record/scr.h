@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "server/records/rec_script.h"
+#include "server/records/record_scripts.h"
 
 struct Record;
 struct DataBuffer;
@@ -84,7 +84,7 @@ struct ScriptValue {
 };
 
 // ScriptRunRequest, the argument of SCR_Execute and SCR_Exec, is the record layer's
-// (server/records/rec_script.h), which fills it.
+// (server/records/record_scripts.h), which fills it.
 
 struct Script;
 

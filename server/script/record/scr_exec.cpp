@@ -9,7 +9,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/records/chk.h"
+#include "server/records/record_checks.h"
 #include "server/records/rec.h"
 #include "server/script/record/scr_tree.h"
 

@@ -10,7 +10,7 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/bio.h"
-#include "server/foundation/con.h"
+#include "server/foundation/numeric_conversion.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/foundation/trl.h"

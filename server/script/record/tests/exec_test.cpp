@@ -2,7 +2,7 @@
 // parameters, procedure calls, and the bounds of a run.
 #include <cstring>
 
-#include "server/records/chk.h"
+#include "server/records/record_checks.h"
 #include "server/script/record/tests/script_fixture.h"
 
 namespace {

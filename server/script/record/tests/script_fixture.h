@@ -15,7 +15,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/records/rcs.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/script/record/scr.h"
 
