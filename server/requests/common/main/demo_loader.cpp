@@ -31,6 +31,7 @@
 #include "server/records/record_prep.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
+#include "server/script/record/scr.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
 } // namespace
 
 int main() {
+    // Stored records are completed by the pool's record scripts, as Server does.
+    SCR_Install();
     int rc = SYS_INI("");
     if (rc < 0) {
         std::fprintf(stderr, "Loader: the configuration or the dictionaries cannot be loaded (%d)\n", rc);
