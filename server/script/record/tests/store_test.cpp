@@ -2,6 +2,7 @@
 // with their kinds, texts and message numbers, freeing, and writing a script back.
 #include <cstring>
 
+#include "server/dictionary/gen_ad.h"
 #include "server/script/record/scr_tree.h"
 #include "server/script/record/tests/script_fixture.h"
 
@@ -37,6 +38,46 @@ TEST_F(StoreTest, EntriesOfOneNameShareASlot) {
     second.name = "compl";
     ASSERT_EQ(SCR_Read(&second), 0);
     EXPECT_EQ(second.handle, handle);
+}
+
+TEST_F(StoreTest, HandlesByDictionaryEntry) {
+    std::string path = write("pool.scr", "PROC T\nPUT \"t\"\nEND PROC\nPROC U\nPUT \"u\"\nEND PROC\n");
+    char t[] = "T", u[] = "U", missing[] = "NONE";
+    ApplDictScript none{nullptr, missing, path.data(), 0};
+    ApplDictScript first{&none, t, path.data(), 0}, second{nullptr, t, path.data(), 0};
+    ApplDictScript other{nullptr, u, path.data(), 0};
+    ApplDictPool a{}, b{};
+    a.scripts = &first;
+    b.scripts = &second;
+    second.next = &other;
+    EXPECT_EQ(SCR_GetHandle("T"), SCR_E_NOSCRIPT); // no current pool
+    COMM.current_pool = &a;
+    EXPECT_EQ(SCR_GetHandle(nullptr), SCR_E_NOSCRIPT);
+    EXPECT_EQ(SCR_GetHandle("X"), SCR_E_NOSCRIPT);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SCR_GetHandle("NONE"), SCR_E_NOSCRIPT); // declared, but not in the file
+    testing::internal::GetCapturedStdout();
+    const int h = SCR_GetHandle("T");
+    ASSERT_GE(h, 1);
+    EXPECT_EQ(first.handle, h);
+    // Two pools' entries of one name share the slot.
+    COMM.current_pool = &b;
+    EXPECT_EQ(SCR_GetHandle("T"), h);
+    const int hu = SCR_GetHandle("U");
+    ASSERT_GE(hu, 1);
+    // Closing pool a frees the slot; pool b's entry, left pointing at it, reads the script again.
+    COMM.current_pool = &a;
+    SCR_Close();
+    EXPECT_EQ(first.handle, 0);
+    EXPECT_EQ(SCR_GetScript(h), nullptr);
+    COMM.current_pool = &b;
+    second.handle = hu; // a stale handle whose slot now holds another script
+    const int again = SCR_GetHandle("T");
+    ASSERT_GE(again, 1);
+    EXPECT_NE(again, hu);
+    ASSERT_EQ(run(again), 0);
+    EXPECT_EQ(out(), "t");
+    COMM.current_pool = nullptr;
 }
 
 TEST_F(StoreTest, CalledProceduresAreReadWhereverTheyStand) {
