@@ -64,12 +64,11 @@ constexpr int PAUSE_FIRST_MS = 250;
 constexpr int PAUSE_MAX_MS = 2000;
 std::unordered_map<std::string, FailureCount> failures;
 
-void sleepPause(int ms) {
-    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+// The pause holds back this connection's reply in the loop; other clients go on meanwhile.
+void holdReply(int ms) {
+    SRV_HoldReply(ms);
 }
-void (*pauseHook)(int ms) = sleepPause;
+void (*pauseHook)(int ms) = holdReply;
 
 std::string requestAddress() {
     char address[SRV_TEXT_MAX + 1] = "";
@@ -78,8 +77,8 @@ std::string requestAddress() {
     return address;
 }
 
-// A failed check is counted for the address; from the second one in a row the request waits
-// 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
+// A failed check is counted for the address; from the second one in a row the reply is held
+// back 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
 void failedCheck(const char *user, int result) {
     std::string address = requestAddress();
     time_t now = DAT_Now();
@@ -376,7 +375,7 @@ void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint1
 }
 
 void REQ_SetPauseHook(void (*pause)(int ms)) {
-    pauseHook = pause != nullptr ? pause : sleepPause;
+    pauseHook = pause != nullptr ? pause : holdReply;
 }
 
 void REQ_ClearFailures() {

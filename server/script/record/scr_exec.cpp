@@ -546,7 +546,6 @@ int SCR_Execute(ScriptRunRequest *req, int *changed) {
     if (SCR_Exec(req, changed) == 0) return 0;
     if (req == nullptr) return SCR_E_ARGUMENT;
     std::printf("\nScript-Error [%d]: %s\n", req->error_kind, req->error ? req->error : "");
-    std::fflush(stdout);
     switch (req->error_kind) {
     case SCR_K_ARGUMENT: return SCR_E_ARGUMENT;
     case SCR_K_NOSCRIPT: return SCR_E_NOSCRIPT;

@@ -236,8 +236,10 @@ private:
         int echo = SCR_EchoLevel();
         if (echo > 0) {
             std::printf("\n%03d : %.*s", code_ % 1000, tlen_, line_ + start_);
-            std::fflush(stdout);
-            if (echo == 2) std::getchar();
+            if (echo == 2) {
+                std::fflush(stdout);
+                std::getchar();
+            }
         }
     }
 

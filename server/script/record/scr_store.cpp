@@ -182,7 +182,6 @@ int SCR_ReadScript(ScriptFileRequest *req) {
     if (req == nullptr) return SCR_E_ARGUMENT;
     if (SCR_Read(req) == 0) return 0;
     std::printf("\nScript-Error [%d]: %s\n", req->error_kind, req->error ? req->error : "");
-    std::fflush(stdout);
     return messageOfKind(req->error_kind);
 }
 

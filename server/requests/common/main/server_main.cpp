@@ -1,10 +1,15 @@
 // Program entry of Server: the request handlers register their dispatch rows and the record
 // scripts fill the hooks of the record layer and the dictionary, then the server runs.
+#include <cstdio>
+
 #include "server/core/srv.h"
 #include "server/requests/common/reqc.h"
 #include "server/script/record/scr.h"
 
 int main() {
+    // The loop writes the lines of a pass at once, whatever standard output is.
+    static char out[1 << 16];
+    std::setvbuf(stdout, out, _IOFBF, sizeof out);
     REQC_Install();
     SCR_Install();
     return SRV_Main();
