@@ -126,6 +126,10 @@ TEST_F(StoreTest, FailuresHaveKindsTextsAndMessageNumbers) {
          "Syntax-Error in script T, line 2 : , \"c\")"},
         {"PROC T\nPUT ADD(NL, 1)\nEND PROC\n", "T", 2, -185,
          "Syntax-Error in script T, line 2 : NL, 1)"},
+        // a field reference needs a tag, a subfield reference a code
+        {"PROC T\n: = \"x\"\nEND PROC\n", "T", 2, -185, "Syntax-Error in script T, line 2 : : = \"x\""},
+        {"PROC T\n:100$ = \"x\"\nEND PROC\n", "T", 2, -185,
+         "Syntax-Error in script T, line 2 : $ = \"x\""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(read(c.script, c.name), -1) << c.script;
@@ -274,9 +278,25 @@ TEST_F(WriteTest, WritesTheStoredScriptAsSource) {
     ScriptFileRequest w{"/nonexistent/x.scr", nullptr, req_.handle, 0, nullptr};
     EXPECT_EQ(SCR_Write(&w), -1);
     EXPECT_STREQ(w.error, "Cannot open file /nonexistent/x.scr");
+    // A file that does not take the lines is no success.
+    w.file = "/dev/full";
+    EXPECT_EQ(SCR_Write(&w), -1);
+    EXPECT_STREQ(w.error, "Cannot write file /dev/full");
     w.handle = 0;
     EXPECT_EQ(SCR_Write(&w), -1);
     EXPECT_STREQ(w.error, "Invalid Script-Handle");
+}
+
+TEST_F(WriteTest, WrittenLinesAreCutAt123Characters) {
+    std::string script = "PROC T\nPUT \"" + std::string(60, 'a') + "\"";
+    for (int i = 0; i < 4; ++i)
+        script += "\n+ \"" + std::string(40, char('b' + i)) + "\"";
+    ASSERT_EQ(read(script + "\nEND PROC\n"), 0) << error_;
+    std::string full = "  PUT \"" + std::string(60, 'a') + "\"";
+    for (int i = 0; i < 4; ++i)
+        full += " + \"" + std::string(40, char('b' + i)) + "\"";
+    EXPECT_EQ(written(req_.handle, "long.scr"),
+              "PROC T\n" + full.substr(0, SCR_LINE_LEN) + "\nEND PROC\n");
 }
 
 TEST_F(WriteTest, ParseWriteParseGivesTheSameText) {
