@@ -212,13 +212,38 @@ TEST_F(StoreTest, FreeingChecksTheHandle) {
 }
 
 TEST_F(StoreTest, TestModeEchoesTokensAndNeverWaitsOutsideAConsole) {
+    // Keys waiting on standard input stay unread.
+    std::string keys = write("keys.txt", "kk");
+    FILE *saved = stdin;
+    stdin = std::fopen(keys.c_str(), "r");
+    ASSERT_NE(stdin, nullptr);
     SCR_TestMode(2);
     testing::internal::CaptureStdout();
     int rc = read("PROC T\nPUT \"x\"\nEND PROC\n");
     std::string echo = testing::internal::GetCapturedStdout();
     SCR_TestMode(0);
+    const int key = std::fgetc(stdin);
+    std::fclose(stdin);
+    stdin = saved;
     ASSERT_EQ(rc, 0) << error_;
     EXPECT_EQ(echo, "\n001 : PROC\n918 : T\n081 : PUT\n913 : \"x\"\n002 : END PROC");
+    EXPECT_EQ(key, 'k');
+    // A console waits for one key after each of the five tokens.
+    keys = write("keys.txt", "abcdefg");
+    stdin = std::fopen(keys.c_str(), "r");
+    ASSERT_NE(stdin, nullptr);
+    SCR_Interactive(1);
+    SCR_TestMode(2);
+    testing::internal::CaptureStdout();
+    rc = read("PROC U\nPUT \"x\"\nEND PROC\n", "U", "u.scr");
+    testing::internal::GetCapturedStdout();
+    SCR_TestMode(0);
+    SCR_Interactive(0);
+    const int next = std::fgetc(stdin);
+    std::fclose(stdin);
+    stdin = saved;
+    ASSERT_EQ(rc, 0) << error_;
+    EXPECT_EQ(next, 'f');
 }
 
 // ---- Writing back ----
