@@ -3,9 +3,9 @@
 // crash, leak nor run without end.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -42,7 +42,9 @@ std::string firstProc(const uint8_t *data, size_t size) {
     size_t at = text.find("PROC ");
     std::string name;
     if (at != std::string::npos)
-        for (size_t i = at + 5; i < text.size() && name.size() < 20 && std::isalnum(static_cast<unsigned char>(text[i])); ++i)
+        for (size_t i = at + 5; i < text.size() && name.size() < 20 &&
+                                std::isalnum(static_cast<unsigned char>(text[i]));
+             ++i)
             name += text[i];
     return name.empty() ? "T" : name;
 }

@@ -59,7 +59,8 @@ TEST_F(Hooks, DefaultsAnswerNotThereWhenTheServiceIsAskedFor) {
          [](Hooks *t, Record *r) { return REC_HOOKS.consortium_trigger(t->dd(1), r); },
          REC_W_TRIGGER, "Consortium trigger not there"},
         {"script of a name the pool does not declare",
-         [](Hooks *, Record *) { return REC_HOOKS.script_handle("CHECK245"); }, SCR_E_NOSCRIPT, nullptr},
+         [](Hooks *, Record *) { return REC_HOOKS.script_handle("CHECK245"); }, SCR_E_NOSCRIPT,
+         nullptr},
         {"transformation", [](Hooks *, Record *) {
              DataBuffer xml{}, out{};
              int rc = XML_Transform(&xml, "weblist.xsl", &out);

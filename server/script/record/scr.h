@@ -31,7 +31,7 @@ struct DataBuffer;
 struct ListNode;
 
 constexpr int SCR_SLOTS = 200;
-constexpr int SCR_NAME_LEN = 20;  // significant characters of script, procedure, variable names
+constexpr int SCR_NAME_LEN = 20;   // significant characters of script, procedure, variable names
 constexpr int SCR_ERROR_LEN = 203; // characters of an error text
 constexpr int SCR_LINE_LEN = 123;  // characters of a line written back
 constexpr int SCR_MAX_PARAMS = 10;

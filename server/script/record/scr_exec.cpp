@@ -9,8 +9,8 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/records/record_checks.h"
 #include "server/records/rec.h"
+#include "server/records/record_checks.h"
 #include "server/script/record/scr_tree.h"
 
 namespace {
@@ -212,7 +212,8 @@ int evalField(const ScriptTerm *t, ScriptValue *target, const Params &params) {
     const bool withSub = sub.tag[0] != 0 && !askIndicators;
     if (REC_GetField(g_run.record, &fld, withSub ? &sub : nullptr) != 0) return 1;
     if (askIndicators)
-        return SCR_AddToBuf(target, fld.indicators, static_cast<int32_t>(std::strlen(fld.indicators)));
+        return SCR_AddToBuf(target, fld.indicators,
+                            static_cast<int32_t>(std::strlen(fld.indicators)));
     const FieldDesc &v = withSub ? sub : fld;
     return SCR_AddToBuf(target, reinterpret_cast<const char *>(v.data), v.length);
 }
@@ -221,26 +222,34 @@ int evalTerm(const ScriptTerm *t, ScriptValue *target, const Params &params) {
     if (t == nullptr) return 1;
     int rc;
     switch (t->kind) {
-    case TM_FIELD: return evalField(t, target, params);
+    case TM_FIELD:
+        return evalField(t, target, params);
     case TM_TEXT:
     case TM_BYTES:
         rc = SCR_AddToBuf(target, t->text, t->length);
         return rc == 1 ? 0 : rc;
-    case TM_NUMBER: return SCR_IntToBuf(target, t->number);
-    case TM_FUNC: return evalFunc(t, target, params);
-    case TM_RESOLVED: return evalCall(t, target, params);
+    case TM_NUMBER:
+        return SCR_IntToBuf(target, t->number);
+    case TM_FUNC:
+        return evalFunc(t, target, params);
+    case TM_RESOLVED:
+        return evalCall(t, target, params);
     case TM_VAR: {
         const ScriptValue *v = t->var->value;
         switch (t->var->kind) {
-        case SCR_INT: return SCR_IntToBuf(target, SCR_IntFrBuf(v));
+        case SCR_INT:
+            return SCR_IntToBuf(target, SCR_IntFrBuf(v));
         case SCR_TEXT:
             rc = v ? SCR_AddToBuf(target, v->data, static_cast<int32_t>(v->length)) : 1;
             return rc == 1 ? 0 : rc;
-        case SCR_SET: return SCR_SetToBuf(target, SCR_SetFrBuf(v));
-        default: return 1;
+        case SCR_SET:
+            return SCR_SetToBuf(target, SCR_SetFrBuf(v));
+        default:
+            return 1;
         }
     }
-    case TM_SET: return SCR_SetToBuf(target, t->elems);
+    case TM_SET:
+        return SCR_SetToBuf(target, t->elems);
     case TM_PARAM: {
         size_t n = t->number < 2 ? 0 : static_cast<size_t>(t->number) - 1;
         if (n >= params.size()) return 1;
@@ -248,7 +257,8 @@ int evalTerm(const ScriptTerm *t, ScriptValue *target, const Params &params) {
         if (SCR_StrFrBuf(p) == nullptr) return 1;
         return SCR_AddToBuf(target, p->data, static_cast<int32_t>(p->length));
     }
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -260,13 +270,20 @@ bool compare(const ScriptValue &l, const ScriptValue &r, int op) {
     else
         c = std::memcmp(l.data, r.data, n < m ? n : m);
     switch (op) {
-    case OP_EQ: return c == 0 && n == m;
-    case OP_NE: return !(c == 0 && n == m);
-    case OP_LT: return c < 0 || (c == 0 && n < m);
-    case OP_GT: return c > 0 || (c == 0 && n > m);
-    case OP_LE: return c <= 0;
-    case OP_GE: return c >= 0;
-    default: return false;
+    case OP_EQ:
+        return c == 0 && n == m;
+    case OP_NE:
+        return !(c == 0 && n == m);
+    case OP_LT:
+        return c < 0 || (c == 0 && n < m);
+    case OP_GT:
+        return c > 0 || (c == 0 && n > m);
+    case OP_LE:
+        return c <= 0;
+    case OP_GE:
+        return c >= 0;
+    default:
+        return false;
     }
 }
 
@@ -313,12 +330,17 @@ int runAssign(const ScriptStmt *s, const Params &params) {
     ScriptValue *v = var->value;
     SCR_ClearBuf(v);
     switch (var->kind) {
-    case SCR_INT: SCR_IntToBuf(v, SCR_IntFrBuf(&tmp.v)); break;
+    case SCR_INT:
+        SCR_IntToBuf(v, SCR_IntFrBuf(&tmp.v));
+        break;
     case SCR_TEXT:
         if (SCR_AddToBuf(v, tmp.v.data, static_cast<int32_t>(tmp.v.length)) < 0) return E_MEMORY;
         break;
-    case SCR_SET: SCR_SetToBuf(v, SCR_SetFrBuf(&tmp.v)); break;
-    default: break;
+    case SCR_SET:
+        SCR_SetToBuf(v, SCR_SetFrBuf(&tmp.v));
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -418,7 +440,8 @@ int runStmt(const ScriptStmt *s, ScriptValue *out, const Params &params) {
     int rc = step();
     if (rc < 0) return rc;
     switch (s->kind) {
-    case ST_PUT: return runPut(s, out, params);
+    case ST_PUT:
+        return runPut(s, out, params);
     case ST_IF:
         rc = evalCond(s->cond, nullptr, params);
         if (rc < 0) return rc;
@@ -446,10 +469,14 @@ int runStmt(const ScriptStmt *s, ScriptValue *out, const Params &params) {
             if (c->cmps == nullptr) return runList(c->body, out, params);
         return 0;
     }
-    case ST_ASSIGN: return runAssign(s, params);
-    case ST_MESSAGE: return runMessage(s, params);
-    case ST_FIELD: return runField(s, params);
-    default: return 0;
+    case ST_ASSIGN:
+        return runAssign(s, params);
+    case ST_MESSAGE:
+        return runMessage(s, params);
+    case ST_FIELD:
+        return runField(s, params);
+    default:
+        return 0;
     }
 }
 
@@ -497,7 +524,7 @@ int SCR_Exec(ScriptRunRequest *req, int *changed) {
     Params params;
     std::vector<ScriptValue> globals;
     if (SCR_InitBuf(&out, SCR_TEXT) < 0) rc = E_MEMORY;
-    const int count = req->param_count < 0              ? 0
+    const int count = req->param_count < 0                ? 0
                       : req->param_count > SCR_MAX_PARAMS ? SCR_MAX_PARAMS
                                                           : req->param_count;
     paramBufs.assign(static_cast<size_t>(count), ScriptValue{});
@@ -547,8 +574,11 @@ int SCR_Execute(ScriptRunRequest *req, int *changed) {
     if (req == nullptr) return SCR_E_ARGUMENT;
     std::printf("\nScript-Error [%d]: %s\n", req->error_kind, req->error ? req->error : "");
     switch (req->error_kind) {
-    case SCR_K_ARGUMENT: return SCR_E_ARGUMENT;
-    case SCR_K_NOSCRIPT: return SCR_E_NOSCRIPT;
-    default: return SCR_E_RESOURCES;
+    case SCR_K_ARGUMENT:
+        return SCR_E_ARGUMENT;
+    case SCR_K_NOSCRIPT:
+        return SCR_E_NOSCRIPT;
+    default:
+        return SCR_E_RESOURCES;
     }
 }

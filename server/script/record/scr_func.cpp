@@ -143,13 +143,14 @@ Result substr(const Args &a) {
     const int32_t count = a.integer(2);
     if (start <= 0) return text(View());
     View rest = s;
-    if (static_cast<uint32_t>(start - 1) <= s.size()) rest = s.substr(static_cast<size_t>(start - 1));
+    if (static_cast<uint32_t>(start - 1) <= s.size())
+        rest = s.substr(static_cast<size_t>(start - 1));
     View out;
     if (count == 0)
         out = rest;
     else if (count > 0)
         out = rest.size() >= static_cast<size_t>(count) ? rest.substr(0, static_cast<size_t>(count))
-                                                          : rest;
+                                                        : rest;
     return out.empty() ? none() : text(out);
 }
 
@@ -274,9 +275,12 @@ Result arithmetic(const Args &a, int token) {
     const uint32_t x = static_cast<uint32_t>(a.integer(0));
     const uint32_t y = static_cast<uint32_t>(a.integer(1));
     switch (token) {
-    case TK_ADD: return integer(static_cast<int32_t>(x + y));
-    case TK_SUB: return integer(static_cast<int32_t>(x - y));
-    case TK_MUL: return integer(static_cast<int32_t>(x * y));
+    case TK_ADD:
+        return integer(static_cast<int32_t>(x + y));
+    case TK_SUB:
+        return integer(static_cast<int32_t>(x - y));
+    case TK_MUL:
+        return integer(static_cast<int32_t>(x * y));
     default: {
         const int32_t d = static_cast<int32_t>(y), n = static_cast<int32_t>(x);
         if (d == 0) return text(View());
@@ -310,9 +314,12 @@ Result chkfld(const Args &a) {
 
 Result run(int token, const Args &a) {
     switch (token) {
-    case TK_NL: return text(View("\n"));
-    case TK_LTRIM: return trim(a, true);
-    case TK_RTRIM: return trim(a, false);
+    case TK_NL:
+        return text(View("\n"));
+    case TK_LTRIM:
+        return trim(a, true);
+    case TK_RTRIM:
+        return trim(a, false);
     case TK_INITCAP:
     case TK_UPPER:
     case TK_LOWER: {
@@ -320,27 +327,44 @@ Result run(int token, const Args &a) {
         if (s.empty()) return none();
         return text(mapCase(s, token == TK_INITCAP ? 'I' : token == TK_UPPER ? 'U' : 'L'));
     }
-    case TK_TRANSLATE: return text(View());
-    case TK_CONCAT: return concat(a);
-    case TK_SUBSTR: return substr(a);
-    case TK_LPAD: return pad(a, true);
-    case TK_RPAD: return pad(a, false);
-    case TK_REPLACE: return replace(a);
-    case TK_INSTR: return instr(a);
-    case TK_DELSTR: return delstr(a);
-    case TK_LEFT: return leftRight(a, true);
-    case TK_RIGHT: return leftRight(a, false);
-    case TK_INDIC: return none();
-    case TK_BEGSTR: return edge(a, true);
-    case TK_ENDSTR: return edge(a, false);
+    case TK_TRANSLATE:
+        return text(View());
+    case TK_CONCAT:
+        return concat(a);
+    case TK_SUBSTR:
+        return substr(a);
+    case TK_LPAD:
+        return pad(a, true);
+    case TK_RPAD:
+        return pad(a, false);
+    case TK_REPLACE:
+        return replace(a);
+    case TK_INSTR:
+        return instr(a);
+    case TK_DELSTR:
+        return delstr(a);
+    case TK_LEFT:
+        return leftRight(a, true);
+    case TK_RIGHT:
+        return leftRight(a, false);
+    case TK_INDIC:
+        return none();
+    case TK_BEGSTR:
+        return edge(a, true);
+    case TK_ENDSTR:
+        return edge(a, false);
     case TK_ADD:
     case TK_SUB:
     case TK_MUL:
-    case TK_DIV: return arithmetic(a, token);
+    case TK_DIV:
+        return arithmetic(a, token);
     case TK_DATE:
-    case TK_TIME: return date(a);
-    case TK_CHKFLD: return chkfld(a);
-    default: return text(View());
+    case TK_TIME:
+        return date(a);
+    case TK_CHKFLD:
+        return chkfld(a);
+    default:
+        return text(View());
     }
 }
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kPiece = 120;     // a read takes at most 119 bytes
-constexpr int kLine = 241;      // the converted piece
+constexpr int kPiece = 120; // a read takes at most 119 bytes
+constexpr int kLine = 241;  // the converted piece
 constexpr int kNestingDefault = 64;
 
 struct Keyword {
@@ -29,44 +29,113 @@ struct Keyword {
 
 // Tried in this order; a word beginning with a letter or digit must not be followed by one.
 const Keyword kKeywords[] = {
-    {"PROC", TK_PROC},       {"END PROC", TK_END_PROC},     {"IF", TK_IF},
-    {"THEN", TK_THEN},       {"ELSE", TK_ELSE},             {"END IF", TK_END_IF},
-    {"LOOP", TK_LOOP},       {"UNTIL", TK_UNTIL},           {"WHILE", TK_WHILE},
-    {"END WHILE", TK_END_WHILE}, {"CHOOSE", TK_CHOOSE},     {"CASE", TK_CASE},
-    {"END CHOOSE", TK_END_CHOOSE}, {"MESSAGE", TK_MESSAGE}, {"INT", TK_INT},
-    {"STRING", TK_STRING},   {"STRSET", TK_STRSET},         {"G_INT", TK_G_INT},
-    {"G_STRING", TK_G_STRING}, {"G_STRSET", TK_G_STRSET},   {"AND", TK_AND},
-    {"OR", TK_OR},           {"LT", TK_LT},                 {"LE", TK_LE},
-    {"EQ", TK_EQ},           {"GE", TK_GE},                 {"GT", TK_GT},
-    {"NE", TK_NE},           {"<=", TK_LE},                 {"<", TK_LT},
-    {">=", TK_GE},           {">", TK_GT},                  {"=", TK_EQ},
-    {"#", TK_NE},            {"(", TK_LPAREN},              {")", TK_RPAREN},
-    {",", TK_COMMA},         {"$", TK_DOLLAR},              {".", TK_DOT},
-    {"/", TK_SLASH},         {"PUT", TK_PUT},               {"+", TK_PLUS},
-    {"NOT", TK_NOT},         {"NL", TK_NL},                 {"LTRIM", TK_LTRIM},
-    {"RTRIM", TK_RTRIM},     {"INITCAP", TK_INITCAP},       {"UPPER", TK_UPPER},
-    {"LOWER", TK_LOWER},     {"TRANSLATE", TK_TRANSLATE},   {"CONCAT", TK_CONCAT},
-    {"SUBSTR", TK_SUBSTR},   {"LPAD", TK_LPAD},             {"RPAD", TK_RPAD},
-    {"REPLACE", TK_REPLACE}, {"INSTR", TK_INSTR},           {"DELSTR", TK_DELSTR},
-    {"LEFT", TK_LEFT},       {"RIGHT", TK_RIGHT},           {"INDIC", TK_INDIC},
-    {"BEGSTR", TK_BEGSTR},   {"ENDSTR", TK_ENDSTR},         {"ADD", TK_ADD},
-    {"SUB", TK_SUB},         {"MUL", TK_MUL},               {"DIV", TK_DIV},
-    {"DATE", TK_DATE},       {"TIME", TK_TIME},             {"CHKFLD", TK_CHKFLD},
-    {"DO", TK_DO},           {":", TK_FIELD},               {"\"", TK_TEXT},
-    {"HEX", TK_HEX},         {"{", TK_LBRACE},              {"}", TK_RBRACE},
-    {"&P", TK_PARAM},        {nullptr, TK_END},
+    {"PROC", TK_PROC},
+    {"END PROC", TK_END_PROC},
+    {"IF", TK_IF},
+    {"THEN", TK_THEN},
+    {"ELSE", TK_ELSE},
+    {"END IF", TK_END_IF},
+    {"LOOP", TK_LOOP},
+    {"UNTIL", TK_UNTIL},
+    {"WHILE", TK_WHILE},
+    {"END WHILE", TK_END_WHILE},
+    {"CHOOSE", TK_CHOOSE},
+    {"CASE", TK_CASE},
+    {"END CHOOSE", TK_END_CHOOSE},
+    {"MESSAGE", TK_MESSAGE},
+    {"INT", TK_INT},
+    {"STRING", TK_STRING},
+    {"STRSET", TK_STRSET},
+    {"G_INT", TK_G_INT},
+    {"G_STRING", TK_G_STRING},
+    {"G_STRSET", TK_G_STRSET},
+    {"AND", TK_AND},
+    {"OR", TK_OR},
+    {"LT", TK_LT},
+    {"LE", TK_LE},
+    {"EQ", TK_EQ},
+    {"GE", TK_GE},
+    {"GT", TK_GT},
+    {"NE", TK_NE},
+    {"<=", TK_LE},
+    {"<", TK_LT},
+    {">=", TK_GE},
+    {">", TK_GT},
+    {"=", TK_EQ},
+    {"#", TK_NE},
+    {"(", TK_LPAREN},
+    {")", TK_RPAREN},
+    {",", TK_COMMA},
+    {"$", TK_DOLLAR},
+    {".", TK_DOT},
+    {"/", TK_SLASH},
+    {"PUT", TK_PUT},
+    {"+", TK_PLUS},
+    {"NOT", TK_NOT},
+    {"NL", TK_NL},
+    {"LTRIM", TK_LTRIM},
+    {"RTRIM", TK_RTRIM},
+    {"INITCAP", TK_INITCAP},
+    {"UPPER", TK_UPPER},
+    {"LOWER", TK_LOWER},
+    {"TRANSLATE", TK_TRANSLATE},
+    {"CONCAT", TK_CONCAT},
+    {"SUBSTR", TK_SUBSTR},
+    {"LPAD", TK_LPAD},
+    {"RPAD", TK_RPAD},
+    {"REPLACE", TK_REPLACE},
+    {"INSTR", TK_INSTR},
+    {"DELSTR", TK_DELSTR},
+    {"LEFT", TK_LEFT},
+    {"RIGHT", TK_RIGHT},
+    {"INDIC", TK_INDIC},
+    {"BEGSTR", TK_BEGSTR},
+    {"ENDSTR", TK_ENDSTR},
+    {"ADD", TK_ADD},
+    {"SUB", TK_SUB},
+    {"MUL", TK_MUL},
+    {"DIV", TK_DIV},
+    {"DATE", TK_DATE},
+    {"TIME", TK_TIME},
+    {"CHKFLD", TK_CHKFLD},
+    {"DO", TK_DO},
+    {":", TK_FIELD},
+    {"\"", TK_TEXT},
+    {"HEX", TK_HEX},
+    {"{", TK_LBRACE},
+    {"}", TK_RBRACE},
+    {"&P", TK_PARAM},
+    {nullptr, TK_END},
 };
 
 const ScriptBuiltin kBuiltins[] = {
-    {TK_NL, 0, "NL"},           {TK_LTRIM, 2, "LTRIM"},     {TK_RTRIM, 2, "RTRIM"},
-    {TK_INITCAP, 1, "INITCAP"}, {TK_UPPER, 1, "UPPER"},     {TK_LOWER, 1, "LOWER"},
-    {TK_TRANSLATE, 2, "TRANSLATE"}, {TK_CONCAT, 2, "CONCAT"}, {TK_SUBSTR, 3, "SUBSTR"},
-    {TK_LPAD, 3, "LPAD"},       {TK_RPAD, 3, "RPAD"},       {TK_REPLACE, 3, "REPLACE"},
-    {TK_INSTR, 3, "INSTR"},     {TK_DELSTR, 3, "DELSTR"},   {TK_LEFT, 2, "LEFT"},
-    {TK_RIGHT, 2, "RIGHT"},     {TK_INDIC, 1, "INDIC"},     {TK_BEGSTR, 2, "BEGSTR"},
-    {TK_ENDSTR, 2, "ENDSTR"},   {TK_ADD, 2, "ADD"},         {TK_SUB, 2, "SUB"},
-    {TK_MUL, 2, "MUL"},         {TK_DIV, 2, "DIV"},         {TK_DATE, 1, "DATE"},
-    {TK_TIME, 1, "TIME"},       {TK_CHKFLD, 2, "CHKFLD"},   {TK_END, 0, nullptr},
+    {TK_NL, 0, "NL"},
+    {TK_LTRIM, 2, "LTRIM"},
+    {TK_RTRIM, 2, "RTRIM"},
+    {TK_INITCAP, 1, "INITCAP"},
+    {TK_UPPER, 1, "UPPER"},
+    {TK_LOWER, 1, "LOWER"},
+    {TK_TRANSLATE, 2, "TRANSLATE"},
+    {TK_CONCAT, 2, "CONCAT"},
+    {TK_SUBSTR, 3, "SUBSTR"},
+    {TK_LPAD, 3, "LPAD"},
+    {TK_RPAD, 3, "RPAD"},
+    {TK_REPLACE, 3, "REPLACE"},
+    {TK_INSTR, 3, "INSTR"},
+    {TK_DELSTR, 3, "DELSTR"},
+    {TK_LEFT, 2, "LEFT"},
+    {TK_RIGHT, 2, "RIGHT"},
+    {TK_INDIC, 1, "INDIC"},
+    {TK_BEGSTR, 2, "BEGSTR"},
+    {TK_ENDSTR, 2, "ENDSTR"},
+    {TK_ADD, 2, "ADD"},
+    {TK_SUB, 2, "SUB"},
+    {TK_MUL, 2, "MUL"},
+    {TK_DIV, 2, "DIV"},
+    {TK_DATE, 1, "DATE"},
+    {TK_TIME, 1, "TIME"},
+    {TK_CHKFLD, 2, "CHKFLD"},
+    {TK_END, 0, nullptr},
 };
 
 bool alnum(unsigned char c) {
@@ -80,8 +149,14 @@ bool isTermStart(int code, int above) {
     if (code <= above) return false;
     if (code >= TK_NL && code <= 499) return SCR_Builtin(code) != nullptr;
     switch (code) {
-    case TK_DO: case TK_FIELD: case TK_TEXT: case TK_HEX: case TK_LBRACE: case TK_NUMBER:
-    case TK_NAME: case TK_PARAM:
+    case TK_DO:
+    case TK_FIELD:
+    case TK_TEXT:
+    case TK_HEX:
+    case TK_LBRACE:
+    case TK_NUMBER:
+    case TK_NAME:
+    case TK_PARAM:
         return true;
     default:
         return false;
@@ -90,8 +165,13 @@ bool isTermStart(int code, int above) {
 
 bool closesList(int code) {
     switch (code) {
-    case TK_END_PROC: case TK_END_IF: case TK_END_WHILE: case TK_END_CHOOSE: case TK_UNTIL:
-    case TK_ELSE: case TK_CASE:
+    case TK_END_PROC:
+    case TK_END_IF:
+    case TK_END_WHILE:
+    case TK_END_CHOOSE:
+    case TK_UNTIL:
+    case TK_ELSE:
+    case TK_CASE:
         return true;
     default:
         return false;
@@ -422,7 +502,11 @@ private:
             next();
             s->term = parseJoined();
             break;
-        case TK_INT: case TK_STRING: case TK_STRSET: case TK_G_INT: case TK_G_STRING:
+        case TK_INT:
+        case TK_STRING:
+        case TK_STRSET:
+        case TK_G_INT:
+        case TK_G_STRING:
         case TK_G_STRSET: {
             const bool global = code_ >= TK_G_INT;
             const int kind = (code_ == TK_INT || code_ == TK_G_INT)         ? SCR_INT
@@ -484,13 +568,27 @@ private:
     int parseOp() {
         int op = 0;
         switch (have_ ? code_ : TK_NONE) {
-        case TK_EQ: op = OP_EQ; break;
-        case TK_LT: op = OP_LT; break;
-        case TK_LE: op = OP_LE; break;
-        case TK_GT: op = OP_GT; break;
-        case TK_GE: op = OP_GE; break;
-        case TK_NE: op = OP_NE; break;
-        default: syntax(); return 0;
+        case TK_EQ:
+            op = OP_EQ;
+            break;
+        case TK_LT:
+            op = OP_LT;
+            break;
+        case TK_LE:
+            op = OP_LE;
+            break;
+        case TK_GT:
+            op = OP_GT;
+            break;
+        case TK_GE:
+            op = OP_GE;
+            break;
+        case TK_NE:
+            op = OP_NE;
+            break;
+        default:
+            syntax();
+            return 0;
         }
         next();
         return op;

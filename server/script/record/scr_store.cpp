@@ -58,12 +58,18 @@ int fail(ScriptFileRequest *req, int kind, const char *format, const char *arg) 
 
 int messageOfKind(int kind) {
     switch (kind) {
-    case SCR_K_ARGUMENT: return SCR_E_ARGUMENT;
-    case SCR_K_SYNTAX: return SCR_E_SYNTAX;
-    case SCR_K_RESOURCES: return SCR_E_RESOURCES;
-    case SCR_K_NOSCRIPT: return SCR_E_NOSCRIPT;
-    case SCR_K_FILE: return SCR_E_FILE;
-    default: return 0;
+    case SCR_K_ARGUMENT:
+        return SCR_E_ARGUMENT;
+    case SCR_K_SYNTAX:
+        return SCR_E_SYNTAX;
+    case SCR_K_RESOURCES:
+        return SCR_E_RESOURCES;
+    case SCR_K_NOSCRIPT:
+        return SCR_E_NOSCRIPT;
+    case SCR_K_FILE:
+        return SCR_E_FILE;
+    default:
+        return 0;
     }
 }
 
@@ -163,10 +169,14 @@ int SCR_Read(ScriptFileRequest *req) {
     if (rc != PARSE_FILE && rc != PARSE_NOTFOUND) std::memcpy(slot->name, name, sizeof name);
     char text[512];
     switch (rc) {
-    case PARSE_FILE: return fail(req, SCR_K_FILE, "Cannot open file %s", req->file);
-    case PARSE_NOTFOUND: return fail(req, SCR_K_NOSCRIPT, "Cannot find script %s", name);
-    case PARSE_MEMORY: return fail(req, SCR_K_RESOURCES, "Not enough memory !", nullptr);
-    case PARSE_MISSING: return fail(req, SCR_K_SYNTAX, "Missing procedure %s", pf.missing);
+    case PARSE_FILE:
+        return fail(req, SCR_K_FILE, "Cannot open file %s", req->file);
+    case PARSE_NOTFOUND:
+        return fail(req, SCR_K_NOSCRIPT, "Cannot find script %s", name);
+    case PARSE_MEMORY:
+        return fail(req, SCR_K_RESOURCES, "Not enough memory !", nullptr);
+    case PARSE_MISSING:
+        return fail(req, SCR_K_SYNTAX, "Missing procedure %s", pf.missing);
     case PARSE_NESTING:
         std::snprintf(text, sizeof text, "Script %s nested deeper than %d levels, line %ld", name,
                       pf.nesting, pf.line);

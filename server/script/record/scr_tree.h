@@ -153,8 +153,8 @@ struct ScriptTerm {
 
 struct ScriptCmp {
     ScriptCmp *next;
-    int connector; // CN_*
-    int op;        // OP_*
+    int connector;    // CN_*
+    int op;           // OP_*
     ScriptTerm *left; // none in a CASE
     ScriptTerm *right;
 };

@@ -19,12 +19,18 @@ const char *kindWord(int kind) {
 
 const char *opText(int op) {
     switch (op) {
-    case OP_EQ: return " = ";
-    case OP_LT: return " < ";
-    case OP_LE: return " <= ";
-    case OP_GT: return " > ";
-    case OP_GE: return " >= ";
-    default: return " # ";
+    case OP_EQ:
+        return " = ";
+    case OP_LT:
+        return " < ";
+    case OP_LE:
+        return " <= ";
+    case OP_GT:
+        return " > ";
+    case OP_GE:
+        return " >= ";
+    default:
+        return " # ";
     }
 }
 
@@ -74,7 +80,9 @@ private:
         // The column where the statement's text begins, for aligning set elements.
         col_ = static_cast<size_t>(level) * 2;
         switch (s->kind) {
-        case ST_PUT: line(level, joined("PUT ", s->term)); break;
+        case ST_PUT:
+            line(level, joined("PUT ", s->term));
+            break;
         case ST_IF:
             line(level, "IF " + cond(s->cond, 3) + " THEN");
             list(level + 1, s->body);
@@ -123,7 +131,8 @@ private:
             line(level, head + term(s->term, col_ + head.size()));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -186,20 +195,20 @@ private:
         char number[16];
         switch (t->kind) {
         case TM_FIELD: {
-            if (std::strcmp(t->tag, "SYS") == 0 && std::strcmp(t->code, "ID") == 0)
-                return ":SYSID";
+            if (std::strcmp(t->tag, "SYS") == 0 && std::strcmp(t->code, "ID") == 0) return ":SYSID";
             std::string out = std::string(":") + t->tag;
             if (t->indicators) out += "/" + term(t->indicators, at + out.size() + 1);
             if (t->occurrence) out += "." + term(t->occurrence, at + lastLine(out) + 1);
             if (t->code[0]) {
                 out += std::string("$") + t->code;
-                if (t->sub_occurrence)
-                    out += "." + term(t->sub_occurrence, at + lastLine(out) + 1);
+                if (t->sub_occurrence) out += "." + term(t->sub_occurrence, at + lastLine(out) + 1);
             }
             return out;
         }
-        case TM_TEXT: return quoted(t->text, t->length);
-        case TM_BYTES: return hex(t->text, t->length);
+        case TM_TEXT:
+            return quoted(t->text, t->length);
+        case TM_BYTES:
+            return hex(t->text, t->length);
         case TM_NUMBER:
             std::snprintf(number, sizeof number, "%u", static_cast<uint32_t>(t->number));
             return number;
@@ -215,7 +224,8 @@ private:
             if (t->args) out += "(" + args(t->args, at + out.size() + 1) + ")";
             return out + ")";
         }
-        case TM_VAR: return t->var ? t->var->name : "";
+        case TM_VAR:
+            return t->var ? t->var->name : "";
         case TM_SET: {
             std::string out = "{ ";
             for (const ScriptElem *e = t->elems; e; e = e->next) {
@@ -227,7 +237,8 @@ private:
         case TM_PARAM:
             std::snprintf(number, sizeof number, "&P%u", static_cast<uint32_t>(t->number));
             return number;
-        default: return "";
+        default:
+            return "";
         }
     }
 

@@ -13,7 +13,10 @@ class ExecTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        fields({{"100$a", "Smith"}, {"245$a", "Title"}, {"245$b", "Sub"}, {"500", "Note"},
+        fields({{"100$a", "Smith"},
+                {"245$a", "Title"},
+                {"245$b", "Sub"},
+                {"500", "Note"},
                 {"650/_0$a", "Topic"}});
     }
     // Runs the statements on the fixture record; the dump of the record after the run.
@@ -50,14 +53,13 @@ TEST_F(ExecTest, FieldAssignmentStoresReplacesDeletesOrInserts) {
         {":100$a = \"\"", "245=$aTitle$bSub|500=Note|650/ 0=$aTopic", 1},
         {":245$c = \"Resp\"", "100=$aSmith|245=$aTitle$bSub$cResp|500=Note|650/ 0=$aTopic", 1},
         {":700$a = \"Doe\"", "100=$aSmith|245=$aTitle$bSub|500=Note|650/ 0=$aTopic|700=$aDoe", 1},
-        {":245.2$a = \"Two\"",
-         "100=$aSmith|245=$aTitle$bSub|245=$aTwo|500=Note|650/ 0=$aTopic", 1},
+        {":245.2$a = \"Two\"", "100=$aSmith|245=$aTitle$bSub|245=$aTwo|500=Note|650/ 0=$aTopic", 1},
         {":245$b.2 = \"\"", kBase, 0},
         // indicators: "?" counts as none; a replaced field keeps its indicators
         {":650/\"?\" = \"X\"", "100=$aSmith|245=$aTitle$bSub|500=Note|650/ 0=X", 1},
         {":650/\" 0\"$a = \"Z\"", "100=$aSmith|245=$aTitle$bSub|500=Note|650/ 0=$aZ", 1},
-        {":650/\"10\"$a = \"Y\"",
-         "100=$aSmith|245=$aTitle$bSub|500=Note|650/ 0=$aTopic|650/10=$aY", 1},
+        {":650/\"10\"$a = \"Y\"", "100=$aSmith|245=$aTitle$bSub|500=Note|650/ 0=$aTopic|650/10=$aY",
+         1},
         // a store that fails leaves the record and the changed result alone
         {":500 = RPAD(\"x\", 40000, \"y\")", kBase, 0},
         {":500 = RPAD(\"x\", 40000, \"y\")\n:520 = \"ok\"",
@@ -66,7 +68,10 @@ TEST_F(ExecTest, FieldAssignmentStoresReplacesDeletesOrInserts) {
     for (const Case &c : cases) {
         REC_Free(&rec_);
         ASSERT_EQ(REC_Init(&rec_, 60000, REC_EXTERNAL), 0);
-        fields({{"100$a", "Smith"}, {"245$a", "Title"}, {"245$b", "Sub"}, {"500", "Note"},
+        fields({{"100$a", "Smith"},
+                {"245$a", "Title"},
+                {"245$b", "Sub"},
+                {"500", "Note"},
                 {"650/_0$a", "Topic"}});
         EXPECT_EQ(store(c.statement), c.want) << c.statement;
         EXPECT_EQ(changed_, c.changed) << c.statement;
@@ -83,10 +88,17 @@ TEST_F(ExecTest, FieldReferencesRead) {
         const char *want;
     };
     const Case cases[] = {
-        {":100$a", "[Smith]"},       {":245$b", "[Sub]"},     {":245.1$a.1", "[Title]"},
-        {":650/\"?\"", "[ 0]"},      {":650/\" 0\"$a", "[Topic]"}, {":650/\"1 \"$a", ""},
-        {":999", ""},                {":245$z", ""},          {":SYSID", "[000000042]"},
-        {":245.999$a", "[Title]"},   {":245.2$a", ""},
+        {":100$a", "[Smith]"},
+        {":245$b", "[Sub]"},
+        {":245.1$a.1", "[Title]"},
+        {":650/\"?\"", "[ 0]"},
+        {":650/\" 0\"$a", "[Topic]"},
+        {":650/\"1 \"$a", ""},
+        {":999", ""},
+        {":245$z", ""},
+        {":SYSID", "[000000042]"},
+        {":245.999$a", "[Title]"},
+        {":245.2$a", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(runText(std::string("PROC T\nPUT \"[\" + ") + c.term + " + \"]\"\nEND PROC\n"),

@@ -217,9 +217,9 @@ TEST_F(LangTest, VariablesTakeValuesByTheirKind) {
         {"INT X = DO(FIVE)\nPUT X", "5"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(runText(std::string("PROC T\n") + c.term +
-                          "\nEND PROC\nPROC FIVE\nPUT 5\nEND PROC\n"),
-                  c.want)
+        EXPECT_EQ(
+            runText(std::string("PROC T\n") + c.term + "\nEND PROC\nPROC FIVE\nPUT 5\nEND PROC\n"),
+            c.want)
             << c.term;
 }
 
@@ -231,7 +231,8 @@ TEST_F(LangTest, SelectionTriesCasesInOrderAndTheFirstElseLast) {
     for (const Case &c : runs)
         EXPECT_EQ(runText(std::string("PROC T\nCHOOSE ") + c.term + "\n" + cases), c.want)
             << c.term;
-    EXPECT_EQ(runText("PROC T\nCHOOSE 1\nCASE = 2 PUT \"x\"\nEND CHOOSE\nPUT \"-\"\nEND PROC"), "-");
+    EXPECT_EQ(runText("PROC T\nCHOOSE 1\nCASE = 2 PUT \"x\"\nEND CHOOSE\nPUT \"-\"\nEND PROC"),
+              "-");
 }
 
 TEST_F(LangTest, LoopsRunUntilTheirConditions) {
@@ -253,7 +254,7 @@ TEST_F(LangTest, LexicalRules) {
         {"PROC T\n* a comment line\n\n\tPUT \"a\"\"b\"\nEND PROC\n", "a\"b"},
         {"PROC T\nPUT HEX\"414243\" + HEX\"41004243\"\nEND PROC\n", "ABCA"},
         {"PROC T\nPUT \"ab\nPUT \"cd\"\nEND PROC\n", "abcd"}, // a literal ends with its line
-        {"PROC T\nPUT \"a\tb\"\nEND PROC\n", "a"},             // a control character ends it
+        {"PROC T\nPUT \"a\tb\"\nEND PROC\n", "a"},            // a control character ends it
         {"PROC T\nPUT \"\xE9t\xE9\"\nEND PROC\n", "\xC3\xA9t\xC3\xA9"}, // read as Latin-1
         {"PROC T\nPUT \"x\" + \"y\" PUT \"z\"\nEND PROC\n", "xyz"},
         // a line of more than 119 bytes goes on as if a new line began at byte 120

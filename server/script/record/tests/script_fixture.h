@@ -94,7 +94,8 @@ protected:
 
     void fields(const Fields &v) {
         for (auto &[ref, value] : v)
-            EXPECT_EQ(ref[0] == '+' ? RCS_Add(&rec_, ref + 1, value) : RCS_Insert(&rec_, ref, value), 0)
+            EXPECT_EQ(
+                ref[0] == '+' ? RCS_Add(&rec_, ref + 1, value) : RCS_Insert(&rec_, ref, value), 0)
                 << ref;
     }
 

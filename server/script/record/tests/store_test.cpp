@@ -41,7 +41,8 @@ TEST_F(StoreTest, EntriesOfOneNameShareASlot) {
 }
 
 TEST_F(StoreTest, HandlesByDictionaryEntry) {
-    std::string path = write("pool.scr", "PROC T\nPUT \"t\"\nEND PROC\nPROC U\nPUT \"u\"\nEND PROC\n");
+    std::string path =
+        write("pool.scr", "PROC T\nPUT \"t\"\nEND PROC\nPROC U\nPUT \"u\"\nEND PROC\n");
     char t[] = "T", u[] = "U", missing[] = "NONE";
     ApplDictScript none{nullptr, missing, path.data(), 0};
     ApplDictScript first{&none, t, path.data(), 0}, second{nullptr, t, path.data(), 0};
@@ -120,14 +121,14 @@ TEST_F(StoreTest, FailuresHaveKindsTextsAndMessageNumbers) {
          "Syntax-Error in script T, line 4 : ENDIF"},
         {"PROC T\nNOT X\nEND PROC\n", "T", 2, -185, "Syntax-Error in script T, line 2 : NOT X"},
         {"PROC T\nPUT \"x\"\n", "T", 2, -185, "Syntax-Error in script T, line 2"},
-        {"PROC T\nPUT UPPER()\nEND PROC\n", "T", 2, -185,
-         "Syntax-Error in script T, line 2 : )"},
+        {"PROC T\nPUT UPPER()\nEND PROC\n", "T", 2, -185, "Syntax-Error in script T, line 2 : )"},
         {"PROC T\nPUT CONCAT(\"a\", \"b\", \"c\")\nEND PROC\n", "T", 2, -185,
          "Syntax-Error in script T, line 2 : , \"c\")"},
         {"PROC T\nPUT ADD(NL, 1)\nEND PROC\n", "T", 2, -185,
          "Syntax-Error in script T, line 2 : NL, 1)"},
         // a field reference needs a tag, a subfield reference a code
-        {"PROC T\n: = \"x\"\nEND PROC\n", "T", 2, -185, "Syntax-Error in script T, line 2 : : = \"x\""},
+        {"PROC T\n: = \"x\"\nEND PROC\n", "T", 2, -185,
+         "Syntax-Error in script T, line 2 : : = \"x\""},
         {"PROC T\n:100$ = \"x\"\nEND PROC\n", "T", 2, -185,
          "Syntax-Error in script T, line 2 : $ = \"x\""},
     };
@@ -272,34 +273,33 @@ TEST_F(WriteTest, WritesTheStoredScriptAsSource) {
                    "proc Q\nput &p2\nend proc\n"),
               0)
         << error_;
-    EXPECT_EQ(written(req_.handle, "out.scr"),
-              "PROC T\n"
-              "  G_STRING G\n"
-              "  INT I\n"
-              "  STRSET L\n"
-              "  I = 2\n"
-              "  L = { \"a\", \n"
-              "        HEX\"0D0A\" }\n"
-              "  IF :245$a = \"x\" AND I > 1 THEN\n"
-              "    PUT \"say \"\"hi\"\"\" + NL\n"
-              "  ELSE\n"
-              "    :500/\"?\".2$b.1 = DO(Q(&P1, 5))\n"
-              "  END IF\n"
-              "  CHOOSE :SYSID\n"
-              "    CASE = \"1\" OR  = \"2\"\n"
-              "      MESSAGE :100 150 + \"t\"\n"
-              "    CASE ELSE\n"
-              "      LOOP\n"
-              "        I = SUB(I, 1)\n"
-              "      UNTIL I <= 0\n"
-              "  END CHOOSE\n"
-              "  WHILE I # 3\n"
-              "    I = ADD(I, 1)\n"
-              "  END WHILE\n"
-              "END PROC\n"
-              "PROC Q\n"
-              "  PUT &P2\n"
-              "END PROC\n");
+    EXPECT_EQ(written(req_.handle, "out.scr"), "PROC T\n"
+                                               "  G_STRING G\n"
+                                               "  INT I\n"
+                                               "  STRSET L\n"
+                                               "  I = 2\n"
+                                               "  L = { \"a\", \n"
+                                               "        HEX\"0D0A\" }\n"
+                                               "  IF :245$a = \"x\" AND I > 1 THEN\n"
+                                               "    PUT \"say \"\"hi\"\"\" + NL\n"
+                                               "  ELSE\n"
+                                               "    :500/\"?\".2$b.1 = DO(Q(&P1, 5))\n"
+                                               "  END IF\n"
+                                               "  CHOOSE :SYSID\n"
+                                               "    CASE = \"1\" OR  = \"2\"\n"
+                                               "      MESSAGE :100 150 + \"t\"\n"
+                                               "    CASE ELSE\n"
+                                               "      LOOP\n"
+                                               "        I = SUB(I, 1)\n"
+                                               "      UNTIL I <= 0\n"
+                                               "  END CHOOSE\n"
+                                               "  WHILE I # 3\n"
+                                               "    I = ADD(I, 1)\n"
+                                               "  END WHILE\n"
+                                               "END PROC\n"
+                                               "PROC Q\n"
+                                               "  PUT &P2\n"
+                                               "END PROC\n");
     ScriptFileRequest w{"/nonexistent/x.scr", nullptr, req_.handle, 0, nullptr};
     EXPECT_EQ(SCR_Write(&w), -1);
     EXPECT_STREQ(w.error, "Cannot open file /nonexistent/x.scr");
@@ -331,7 +331,8 @@ TEST_F(WriteTest, ParseWriteParseGivesTheSameText) {
         "END PROC\n",
         "PROC T\nG_INT N\nG_STRSET S = {}\nINT X = 5\nSTRING Y = \"y\"\nSTRSET Z = {\"z\"}\n"
         "X = ADD(N, 1)\nN = X\nEND PROC\n",
-        "PROC T\nPUT NL + LTRIM(\" a\", \" \") + RTRIM(\"a \", {\" \", HEX\"09\"}) + INITCAP(\"ab\")"
+        "PROC T\nPUT NL + LTRIM(\" a\", \" \") + RTRIM(\"a \", {\" \", HEX\"09\"}) + "
+        "INITCAP(\"ab\")"
         " + UPPER(\"a\")\nPUT LOWER(\"A\") + TRANSLATE(\"a\", \"b\") + CONCAT(\"a\", \"b\")"
         " + SUBSTR(\"abc\", 2, 1) + LPAD(\"1\", 3, \"0\")\nPUT RPAD(\"a\", 2) + "
         "REPLACE(\"a\", \"a\", \"b\") + INSTR(\"a\", \"a\") + DELSTR(\"a\", \"a\") + LEFT(\"ab\", "
