@@ -1,8 +1,9 @@
-// Program entry of Server: the request handlers register their dispatch rows and the record
-// scripts fill the hooks of the record layer and the dictionary, then the server runs.
+// Program entry of Server: the XSLT engine and the record scripts fill their hooks, the request
+// handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 
 #include "server/core/srv.h"
+#include "server/interchange/xml/xslt.h"
 #include "server/requests/common/reqc.h"
 #include "server/script/record/scr.h"
 
@@ -10,7 +11,8 @@ int main() {
     // The loop writes the lines of a pass at once, whatever standard output is.
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
-    REQC_Install();
+    XML_InstallHooks();
     SCR_Install();
+    REQC_Install();
     return SRV_Main();
 }
