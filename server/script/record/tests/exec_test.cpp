@@ -150,10 +150,12 @@ TEST_F(ExecTest, ParametersOneToTen) {
 }
 
 TEST_F(ExecTest, ProcedureCalls) {
-    // A number argument cannot be read as text; the text "5" can.
-    EXPECT_EQ(runText("PROC T\nPUT \"[\" + DO(Q(5)) + \"]\"\nPUT \"[\" + DO(Q(\"5\")) + \"]\"\n"
-                      "END PROC\nPROC Q\nPUT \"<\" + &P + \">\"\nEND PROC\n"),
-              "[][<5>]");
+    // A number or set argument cannot be read as text; the text "5" can.
+    EXPECT_EQ(
+        runText("PROC T\nPUT \"[\" + DO(Q(5)) + \"]\"\nPUT \"[\" + DO(Q(\"5\")) + \"]\"\n"
+                "PUT \"[\" + DO(Q({\"5\"})) + \"]\"\nINT N = 5\nPUT \"[\" + DO(Q(N)) + \"]\"\n"
+                "END PROC\nPROC Q\nPUT \"<\" + &P + \">\"\nEND PROC\n"),
+        "[][<5>][][]");
     // Each call has its own locals.
     EXPECT_EQ(runText("PROC T\nPUT DO(R(\"3\"))\nEND PROC\n"
                       "PROC R\nINT N\nN = ADD(&P, 0)\nPUT N\n"
