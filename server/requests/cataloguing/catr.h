@@ -77,6 +77,11 @@ int CATR_FlatEntries(const char *text, size_t length, std::vector<FlatEntry> *en
 /// True when an entry of tag DEL (any indicators) has a subfield a of exactly "Y".
 bool CATR_HasDeletionMark(const std::vector<FlatEntry> &entries);
 
+/// The part of a browse entry's value that C0205 answers: for a link value ("$$L", nine digits,
+/// "$$", the subfield code, the linked record's text) "JUMP" drops the 15-character prefix when
+/// text follows it and "INDEX" the 12-character link part when more follows; else the value.
+const char *CATR_CutLinkValue(const char *action, const char *value);
+
 // ---- Check buffers: count (2) and message numbers (4 each) of buf_error, five parameters
 // per message in buf_error_repl (length 2 counting the marker, marker, text; "00" empty),
 // line positions (4 each) in buf_error_pos ----

@@ -45,13 +45,16 @@ int REQ_C0205(C0205Message &m, char *) {
     char value[sizeof m.reply_text] = "";
     SCN_Value(m.sequence, code, value, sizeof value, subfield);
     std::snprintf(m.reply_code, sizeof m.reply_code, "%.5s", code);
-    const char *text = value;
+    std::snprintf(m.reply_text, sizeof m.reply_text, "%s", CATR_CutLinkValue(action, value));
+    return 0;
+}
+
+const char *CATR_CutLinkValue(const char *action, const char *value) {
     size_t n = std::strlen(value);
     bool link = begins(value, "$$L");
-    if (begins(action, "JUMP") && link && n > LINK_PREFIX) text += LINK_PREFIX;
-    if (begins(action, "INDEX") && link && n > LINK_PART) text += LINK_PART;
-    std::snprintf(m.reply_text, sizeof m.reply_text, "%s", text);
-    return 0;
+    if (begins(action, "JUMP") && link && n > LINK_PREFIX) return value + LINK_PREFIX;
+    if (begins(action, "INDEX") && link && n > LINK_PART) return value + LINK_PART;
+    return value;
 }
 
 int REQ_C0207(C0207Message &m, char *) {

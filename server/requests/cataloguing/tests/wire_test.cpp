@@ -478,4 +478,204 @@ TEST_F(Cataloguing, CheckMessagesAsWindowLines) {
     EXPECT_TRUE(none.lines.empty());
 }
 
+struct Browse {
+    int error = 0;
+    int count = 0;
+    std::string back, forward;
+    std::vector<Line> lines;
+};
+
+Browse browse(Cataloguing *, WireReply r) {
+    Browse b;
+    b.error = r.header.error_control_id;
+    std::string rec = r.record();
+    std::string body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
+    if (body.size() < 8571) return b;
+    b.count = std::stoi(body.substr(4567, 4));
+    b.back = trim(body.substr(4571, 2000));
+    b.forward = trim(body.substr(6571, 2000));
+    b.lines = windowLines(body.substr(8571));
+    return b;
+}
+
+std::string browseBody(const std::string &index, const std::string &text, int before, int after,
+                       const std::string &start = "") {
+    return pad("", 20) + pad("", 1) + pad("", 30) + num(0, 6) + pad("", 1) + pad(index, 5) +
+           pad(text, 2000) + pad("", 500) + num(before, 2) + num(after, 2) + pad(start, 2000) +
+           num(0, 4) + pad("", 2000) + pad("", 2000);
+}
+
+TEST_F(Cataloguing, BrowseListPagesForwardAndBack) {
+    // An empty text browses from "0": the start of the index.
+    Browse first = browse(this, send("C0208", "TEXT", browseBody("TIT", "", 0, 5)));
+    ASSERT_EQ(first.error, 0);
+    EXPECT_EQ(first.count, static_cast<int>(first.lines.size()));
+    ASSERT_GT(first.lines.size(), 1u);
+    EXPECT_EQ(first.back, "");
+    ASSERT_EQ(first.forward.size(), 9u);
+
+    // Forward from the key, then back from the next page's back key.
+    Browse next = browse(this, send("C0208", "", browseBody("TIT", "", 0, 5, first.forward)));
+    ASSERT_EQ(next.error, 0);
+    ASSERT_GT(next.lines.size(), 1u);
+    EXPECT_NE(next.lines[1].key, first.lines[1].key);
+    ASSERT_EQ(next.back.size(), 9u);
+    Browse back = browse(this, send("C0208", "", browseBody("TIT", "", 5, 0, next.back)));
+    ASSERT_EQ(back.error, 0);
+    ASSERT_GT(back.lines.size(), 1u);
+    EXPECT_LE(back.lines.back().columns[0], next.lines[1].columns[0]);
+    EXPECT_NE(back.lines.back().key, next.lines[1].key);
+
+    // A text past the last term finds nothing after it: the header line alone.
+    Browse none = browse(this, send("C0208", "TEXT", browseBody("TIT", "zzzzzzzz", 0, 5)));
+    EXPECT_EQ(none.error, 101);
+    EXPECT_EQ(none.lines.size(), 1u);
+}
+
+TEST_F(Cataloguing, BrowseEntryValues) {
+    std::string flat = entry("100", "1 ", "$$aZzyzx, Only");
+    Updated u = update("UPDATE", 0, flat);
+    ASSERT_EQ(u.error, 0) << u.text;
+    ASSERT_GT(u.number, 0);
+    Browse titled = browse(this, send("C0208", "TEXT", browseBody("TIT", "", 0, 2)));
+    Browse untitled = browse(this, send("C0208", "TEXT", browseBody("AUT", "Zzyzx", 0, 2)));
+    ASSERT_GE(titled.lines.size(), 2u);
+    ASSERT_GE(untitled.lines.size(), 2u);
+    std::string entryWithTitle = titled.lines[1].key.substr(0, 9);
+    std::string entryWithout = untitled.lines[1].key.substr(0, 9);
+    auto value = [&](const std::string &action, const std::string &sequence) {
+        WireReply r = send("C0205", action, pad("L-BIB", 5) + sequence);
+        std::string b = body(r);
+        EXPECT_EQ(r.header.error_control_id, 0);
+        return b.size() >= 2019 ? trim(b.substr(19, 2000)) : std::string();
+    };
+    std::string full = value("", entryWithTitle);
+    ASSERT_GT(full.size(), 15u) << full;
+    std::string link = full.substr(0, 12), title = full.substr(15);
+    EXPECT_EQ(link.substr(0, 3), "$$L");
+    EXPECT_EQ(full.substr(12, 3), "$$a");
+    struct Row {
+        const char *action;
+        std::string sequence;
+        std::string expected;
+    } rows[] = {
+        {"JUMP", entryWithTitle, title},
+        {"INDEX", entryWithTitle, "$$a" + title},
+        {"TARGET:b", entryWithTitle, link + "$$b" + title},
+        {"TARGET:B", entryWithTitle, full},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.action);
+        EXPECT_EQ(value(r.action, r.sequence), r.expected);
+    }
+}
+
+TEST_F(Cataloguing, LibrariesOfTheBibliographicAndHoldingsFiles) {
+    struct Row {
+        const char *library;
+        const char *holdings;
+    } rows[] = {{"L-BIB", "L-HOL"}, {"L-HOL", ""}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.library);
+        WireReply reply = send("C0207", "", num(42, 9), cataloguer(r.library));
+        ASSERT_EQ(reply.header.error_control_id, 0);
+        std::string b = body(reply);
+        ASSERT_GE(b.size(), 2524u);
+        EXPECT_EQ(b.substr(0, 9), num(42, 9));
+        EXPECT_EQ(trim(b.substr(9, 5)), r.holdings);
+        EXPECT_EQ(b.substr(2509, 5), "L-BIB");
+        EXPECT_EQ(b.substr(2514, 9), num(42, 9));
+        EXPECT_EQ(b.substr(2523, 1), "N");
+    }
+}
+
+TEST_F(Cataloguing, EchoRequests) {
+    std::string list = body(send("C0210", "", num(77, 9) + "L-BIB"));
+    ASSERT_EQ(list.size(), 14u + 900u);
+    EXPECT_EQ(list.substr(0, 14), num(77, 9) + "L-BIB");
+    EXPECT_EQ(list.substr(14, 9), num(77, 9));
+    EXPECT_EQ(list.substr(23), std::string(99 * 9, '0'));
+    std::string echo = body(send("C0211", "", pad("245", 5) + pad("Some text", 2000)));
+    EXPECT_EQ(echo, pad("245", 5) + pad("Some text", 2000));
+}
+
+TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
+    const std::string tables = demo->dir + "/tables/";
+    auto ask = [&](const char *library) {
+        WireReply r = send("C0201", "", pad("", 100) + pad("", 255), cataloguer(library));
+        std::string b = body(r);
+        EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+        return std::make_pair(trim(b.substr(0, 100)), trim(b.substr(100, 255)));
+    };
+    auto iconv = [&](const std::string &file) {
+        EXPECT_EQ(WIRE_Run("iconv -f ISO-8859-1 -t UTF-8 '" + file + "' > '" + file + ".iconv'"), 0);
+        return readFile(file + ".iconv");
+    };
+    // No table under the full library code: the file code alone names it.
+    auto [stamp, name] = ask("L-BIB");
+    EXPECT_EQ(stamp, "2026-12-01 Katalogtabellen der Demobibliothek");
+    EXPECT_EQ(name, "../tables/cat_BIB.tabUTF");
+    std::string copy = readFile(tables + "cat_BIB.tabUTF");
+    EXPECT_EQ(copy, iconv(tables + "cat_BIB.tab"));
+    EXPECT_NE(copy, readFile(tables + "cat_BIB.tab")); // the umlauts were converted
+
+    // A copy with the same first line is kept; one whose first line differs is written anew.
+    std::string kept = copy + "kept line\n";
+    std::ofstream(tables + "cat_BIB.tabUTF") << kept;
+    ask("L-BIB");
+    EXPECT_EQ(readFile(tables + "cat_BIB.tabUTF"), kept);
+    std::ofstream(tables + "cat_BIB.tab", std::ios::app) << "700 Mitarbeiter\n";
+    std::string table = readFile(tables + "cat_BIB.tab");
+    std::ofstream(tables + "cat_BIB.tab") << "2026-12-24" << table.substr(table.find(' '));
+    auto [newStamp, sameName] = ask("L-BIB");
+    EXPECT_EQ(newStamp, "2026-12-24 Katalogtabellen der Demobibliothek");
+    EXPECT_EQ(readFile(tables + "cat_BIB.tabUTF"), iconv(tables + "cat_BIB.tab"));
+
+    // A table under the full library code is taken first.
+    std::ofstream(tables + "cat_L-HOL.tab") << "2026-11-30 Bestand\n";
+    auto [holStamp, holName] = ask("L-HOL");
+    EXPECT_EQ(holStamp, "2026-11-30 Bestand");
+    EXPECT_EQ(holName, "../tables/cat_L-HOL.tabUTF");
+}
+
+// C0213 takes only a bare name of a file of the temporary directory; until catalogue
+// conversion is there, a good name answers "not there" and nothing is replaced.
+TEST_F(Cataloguing, ConversionTakesOnlyFilesOfTheTemporaryDirectory) {
+    const std::string temp = demo->dir + "/run/tmp/";
+    std::ofstream(temp + "records.txt") << "kept as it was\n";
+    ASSERT_EQ(symlink("../../etc/korvella.cfg", (temp + "outside.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((temp + "folder").c_str(), 0700), 0);
+    struct Row {
+        const char *name;
+        int error;
+    } rows[] = {
+        {"records.txt", 11},       {"../etc/korvella.cfg", 130}, {"/etc/passwd", 130},
+        {"outside.txt", 130},      {"folder", 130},              {"missing.txt", 130},
+        {"", 130},                 {"..", 130},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        WireReply reply = send("C0213", "", pad("MARC-IN", 40) + pad(r.name, 100));
+        EXPECT_EQ(reply.header.error_control_id, r.error);
+        EXPECT_EQ(body(reply), pad("MARC-IN", 40) + pad(r.name, 100));
+    }
+    EXPECT_EQ(readFile(temp + "records.txt"), "kept as it was\n");
+    EXPECT_NE(WIRE_Run("ls '" + temp + "' | grep -q 'TMP$'"), 0);
+    EXPECT_NE(demo->server.err().find("catalogue conversion not there"), std::string::npos);
+}
+
+TEST_F(Cataloguing, PrintOfOneRecord) {
+    std::string request = num(7, 2) + std::string(200, ' ') + pad("P", 5) + "001" + "," +
+                          pad("SAVE", 96) + num(1, 9) + num(0, 4) + num(0, 6);
+    WireReply reply = send("C0204", "", request);
+    ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    std::string b = body(reply);
+    ASSERT_EQ(b.size(), 102u);
+    EXPECT_EQ(b.substr(0, 2), "07");
+    std::string file = trim(b.substr(2, 100));
+    ASSERT_EQ(file.rfind("../run/tmp/", 0), 0u) << file;
+    std::string printed = readFile(demo->dir + "/run/" + file);
+    EXPECT_FALSE(printed.empty());
+}
+
 } // namespace
