@@ -196,7 +196,7 @@ void Release(const CodecRow &r, void *msg, size_t at, int flag) {
 }
 
 void PutBytes(int32_t &len, char *&p, const char *bytes, uint32_t n) {
-    if (n == 0) return;
+    if (n == 0 || !IFC_Room(p, n)) return;
     std::memcpy(p, bytes, n);
     p += n;
     len += static_cast<int32_t>(n);
@@ -360,6 +360,10 @@ void DispValue(const CodecDesc &d, const CodecRow &r, const char *label, const v
             if (!d.fixinfo[i].show) continue;
             const FixedField &f = d.fix[i];
             size_t o = d.fixinfo[i].offset;
+            if (d.fixinfo[i].secret) {
+                CDC_DispLine(d.fixinfo[i].label, kMask, d.dispcol);
+                continue;
+            }
             if (f.kind == 'X') {
                 CDC_DispLine(d.fixinfo[i].label, At<char>(msg, o), d.dispcol);
                 continue;
@@ -518,7 +522,7 @@ int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, i
         else
             WriteRow(length, cursor, d, d.rows[i], msg, d.rows[i].offset, flag);
     }
-    return 0;
+    return IFC_Room(cursor, 0) ? 0 : CDC_E_TOOLONG;
 }
 
 void CDC_DispRows(const CodecDesc &d, const void *msg, int first, int last) {
@@ -553,6 +557,13 @@ int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int f
     else
         IFC_PutHdr(length, cursor, h);
     return CDC_PutRows(length, cursor, d, msg, flag, 0, d.nrows);
+}
+
+int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag,
+            int32_t capacity) {
+    IfcWindow outer = IFC_OpenWindow(cursor, capacity - length);
+    CDC_Put(length, cursor, d, msg, flag);
+    return IFC_CloseWindow(outer) ? CDC_E_TOOLONG : 0;
 }
 
 void CDC_Disp(const CodecDesc &d, const void *msg) {

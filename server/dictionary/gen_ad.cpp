@@ -1,6 +1,7 @@
 // Application dictionary: statement handlers, binding to the data dictionary and lookups.
 #include "server/dictionary/gen_ad.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -961,12 +962,14 @@ int GEN_Int2Ext(const char *dd_pool_name, uint16_t dd_file, ApplDictPool **pool,
 }
 
 int GEN_Ext2Int(const char *pool_name, const char *file_name, char *dd_pool_name,
-                uint16_t *dd_file) {
+                size_t dd_pool_size, uint16_t *dd_file) {
+    if (dd_pool_size == 0) dd_pool_name = nullptr;
     if (dd_pool_name) dd_pool_name[0] = '\0';
     if (dd_file) *dd_file = 0;
     ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, pool_name);
     if (!pool) return AD_NO_POOL;
-    if (dd_pool_name && pool->dd_pool) std::strcpy(dd_pool_name, pool->dd_pool->name);
+    if (dd_pool_name && pool->dd_pool)
+        std::snprintf(dd_pool_name, dd_pool_size, "%s", pool->dd_pool->name);
     ApplDictFile *file = GEN_ADFile(pool->files, file_name);
     if (!file) return AD_NO_FILE;
     if (dd_file && file->dd_file) *dd_file = file->dd_file->number;
