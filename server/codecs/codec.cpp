@@ -1,5 +1,6 @@
 #include "server/codecs/codec.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -286,6 +287,7 @@ void WriteRow(int32_t &len, char *&p, const CodecDesc &d, const CodecRow &r, voi
 void WriteGroup(int32_t &len, char *&p, const CodecDesc &d, int gi, void *msg, int flag) {
     const CodecRow &g = d.rows[gi];
     int32_t count = GroupCount(g, msg, false);
+    assert(count >= 0 && count <= g.cap); // never more entries than the structure holds
     for (int32_t e = 0; e < count; ++e) {
         for (int k = 1; k <= g.nrows; ++k) {
             const CodecRow &r = d.rows[gi + k];
@@ -562,7 +564,9 @@ int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int f
 int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag,
             int32_t capacity) {
     IfcWindow outer = IFC_OpenWindow(cursor, capacity - length);
+    [[maybe_unused]] const int32_t start = length;
     CDC_Put(length, cursor, d, msg, flag);
+    assert(length - start <= (capacity > start ? capacity - start : 0)); // within the target
     return IFC_CloseWindow(outer) ? CDC_E_TOOLONG : 0;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The open write window of the field writers (single-threaded: one target at a time).
-IfcWindow writeWindow{nullptr, false, false};
+IfcWindow writeWindow{nullptr, nullptr, false, false};
 
 // Characters a reader may take: min(want, unread), never negative.
 int32_t Available(int32_t unread, int want) {
@@ -140,6 +140,7 @@ void IFC_GetBuff(int32_t &unread, const char *&cursor, int width, char **buffer)
 
 IfcWindow IFC_OpenWindow(char *start, int32_t capacity) {
     IfcWindow previous = writeWindow;
+    writeWindow.start = start;
     writeWindow.end = start + (capacity > 0 ? capacity : 0);
     writeWindow.open = true;
     writeWindow.overrun = false;
@@ -154,8 +155,11 @@ bool IFC_CloseWindow(IfcWindow previous) {
 
 bool IFC_Room(const char *cursor, int64_t n) {
     if (!writeWindow.open) return true;
-    if (!writeWindow.overrun && n >= 0 && cursor <= writeWindow.end && writeWindow.end - cursor >= n)
-        return true;
+    auto at = reinterpret_cast<uintptr_t>(cursor);
+    auto start = reinterpret_cast<uintptr_t>(writeWindow.start);
+    auto end = reinterpret_cast<uintptr_t>(writeWindow.end);
+    if (at < start || at > end) return true; // another target
+    if (!writeWindow.overrun && n >= 0 && static_cast<uint64_t>(n) <= end - at) return true;
     writeWindow.overrun = true;
     return false;
 }

@@ -128,10 +128,12 @@ inline void IFC_GetBuff(int32_t &n, char *&c, int w, char **b) {
 // the codec engine and its hooks) by the end of the target buffer. The owner of the target
 // opens it with the target's capacity before writing. While it is open, a writer whose field
 // would pass the end writes nothing, moves nothing and marks the window overrun; every writer
-// after that writes nothing either, so a refused message never ends in a half-written field.
-// Without an open window the writers are bounded only by their widths.
+// into the target after that writes nothing either. A writer whose cursor lies outside the
+// target (a message built in another buffer meanwhile) is not affected. Without an open window
+// the writers are bounded only by their widths.
 
 struct IfcWindow {
+    char *start;  // first byte of the target
     char *end;    // first byte behind the target
     bool open;    // false: no window, the writers are unbounded
     bool overrun; // a writer was refused
@@ -142,8 +144,9 @@ struct IfcWindow {
 IfcWindow IFC_OpenWindow(char *start, int32_t capacity);
 /// Puts back the window that IFC_OpenWindow returned; true when the closed window overran.
 bool IFC_CloseWindow(IfcWindow previous);
-/// Whether n more bytes fit at cursor; false (and the window overrun) when they do not, or
-/// when the window overran already. Always true without a window.
+/// Whether n more bytes fit at cursor; false (and the window overrun) when the cursor lies in
+/// the window's target and they do not, or when the window overran already. True without a
+/// window and for a cursor outside the target.
 bool IFC_Room(const char *cursor, int64_t n);
 
 // ---- Field writers (counter = characters written so far) ----
