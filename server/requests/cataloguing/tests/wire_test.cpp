@@ -206,6 +206,37 @@ TEST_F(Cataloguing, OpenRecordForEditing) {
     EXPECT_FALSE(o.bar.empty());
     std::vector<std::string> f = fields(o.flat);
     EXPECT_EQ(static_cast<int>(f.size()), o.lines);
+
+    // yaz-marcdump's reading of the first sample: every subfield that C0202 returns of a data
+    // field stands in the sample's line of that tag and indicators.
+    std::string dump = demo->dir + "/sample1.txt";
+    ASSERT_EQ(WIRE_Run("gzip -dc /usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz | "
+                       "yaz-marcdump -f ISO-8859-1 -t UTF-8 -o line /dev/stdin | "
+                       "sed '/^$/q' > '" + dump + "'"),
+              0);
+    std::vector<std::string> sample;
+    std::istringstream lines(readFile(dump));
+    for (std::string line; std::getline(lines, line);)
+        sample.push_back(line);
+    int compared = 0;
+    for (const std::string &field : f) {
+        std::string tag = field.substr(0, 3), data = field.substr(6);
+        if (tag < "010" || tag > "999" || data.compare(0, 2, "$$") != 0) continue;
+        std::string line;
+        for (const std::string &l : sample)
+            if (l.compare(0, 3, tag) == 0) line = l;
+        ASSERT_FALSE(line.empty()) << tag;
+        EXPECT_EQ(line.substr(4, 2), field.substr(3, 2)) << tag;
+        for (size_t at = 0; at != std::string::npos;) {
+            size_t next = data.find("$$", at + 2);
+            std::string part = data.substr(at, next == std::string::npos ? next : next - at);
+            EXPECT_NE(line.find("$" + part.substr(2, 1) + " " + part.substr(3)), std::string::npos)
+                << tag << " " << part << " in " << line;
+            ++compared;
+            at = next;
+        }
+    }
+    EXPECT_GE(compared, 3);
 }
 
 // The effective action tests the action as sent: record number 0 makes UPDATE into NEW, the
