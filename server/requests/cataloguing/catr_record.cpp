@@ -173,6 +173,10 @@ int REQ_C0203(C0203Message &m, char *record) {
         if (sent == "UPDATE-CHK") action = "DELETE-CHK";
     }
 
+    // Record number 0 is never stored: deleting it would answer success for nothing done.
+    if (flat.doc_number == 0 && (action == "DELETE" || action == "DELETE-CHK"))
+        return UTL_E_NOT_STORED;
+
     int lock = LOCK_Check(record, flat.doc_number, nullptr);
     if (lock == 2) return CATR_LOCKED;
     if (lock < 0) {

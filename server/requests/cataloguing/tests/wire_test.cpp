@@ -259,6 +259,10 @@ TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
         {"SORT", false, false, 0, UNCHANGED},
         {"CHECK", false, false, 0, UNCHANGED},
         {"BOGUS", false, false, 903, UNCHANGED},
+        {"UPDATE-CHK", true, true, 457, UNCHANGED}, // DELETE-CHK of no stored record
+        {"REPLACE", true, true, 457, UNCHANGED},
+        {"UPDATE", true, true, 0, UNCHANGED},       // NEW, refused: no field DEL in the file
+        {"FIX  NOSUCH", false, false, 184, UNCHANGED}, // the script's own message
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.action) + (r.numberZero ? " number 0" : "") +
@@ -371,6 +375,7 @@ TEST_F(Cataloguing, BadRecordTextIsRefused) {
         {"a length prefix below a field head", "0003245" + good, -1, 120},
         {"no digits where a length belongs", "xx" + good, -1, 120},
         {"the data length above the text sent", good, static_cast<long>(good.size()) + 500, 120},
+        {"no record text", "", -1, 902},
         {"more than 45,000 bytes", good + entry("500", "", "$$a" + std::string(9000, 'x')) +
                                        entry("500", "", "$$a" + std::string(9000, 'x')) +
                                        entry("500", "", "$$a" + std::string(9000, 'x')) +
