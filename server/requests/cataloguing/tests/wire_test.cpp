@@ -417,6 +417,8 @@ TEST_F(Cataloguing, RecordLocks) {
         if (r.openError == 0) EXPECT_FALSE(o.flat.empty());
         Updated u = update("UPDATE", number, flat);
         EXPECT_EQ(u.error, r.updateError);
+        // Positive results are messages of the code's own group.
+        if (r.updateError == 113) EXPECT_EQ(trim(u.text), "The record is locked by another user");
         WIRE_Run("rm -rf '" + path + "'");
         bool changed = open(number).flat.find("Locked title") != std::string::npos;
         EXPECT_EQ(changed, r.updateError == 0);
