@@ -194,10 +194,13 @@ int BAT_ReadDate(BatchParmList *command, const char *name, char *date, int fullD
         if (*s != ' ') empty = false;
     if ((fullDate != 0 && std::strlen(value) <= 7) || empty)
         return DAT_Convert(0, 6, nullptr, date);
+    // A value that fits no form is refused rather than read as today.
+    for (const char *s = value; *s != '\0'; ++s)
+        if (!std::isdigit(static_cast<unsigned char>(*s)) && *s != '.' && *s != '/' && *s != ' ')
+            return BAT_E_PARAM;
     char language[4] = "";
     GTX_GetLanguage(language);
     int form = DAT_Recognize(value, language);
-    // A value that fits no form is refused rather than read as today.
     if (form <= 0) return BAT_E_PARAM;
     COMM.batch_date_form = static_cast<char>(form);
     int rc = DAT_Convert(form, 6, value, date);
