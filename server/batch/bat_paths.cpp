@@ -2,7 +2,8 @@
 // COMMAND, SCRIPT, SCRFILE, PATH) resolves inside the configured folder of its kind:
 //   print files         [Directories] Print, else [Directories] Temp
 //   exchange, job data  [Directories] Data, else "../data"
-//   command files       [Directories] Script, else the data folder
+//   command files       [Files] ScriptDir (the folder of the ZIZ scripts), else the data
+//                       folder
 // A relative name is taken inside the folder; an absolute one only when it lies inside one of
 // the folders. A ".." step, or a symbolic link that leads out, refuses the name before
 // anything is opened; a path longer than BAT_PATH_MAX - 1 is refused, never cut.
@@ -89,7 +90,7 @@ const char *BAT_Folder(BatchPathKind kind) {
         if (folder.empty()) folder = "../data";
         break;
     case BAT_PATH_SCRIPT:
-        folder = dir("Script");
+        folder = PAR_GetString(COMM.config_set, "Files", "ScriptDir");
         if (folder.empty()) folder = dir("Data");
         if (folder.empty()) folder = "../data";
         break;

@@ -42,9 +42,11 @@ DemoRuntime::DemoRuntime() {
     std::atexit(removeRuntime);
     std::string src = KV_SOURCE_DIR;
     std::string d = dir_;
-    int rc = shell("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p '" + d + "/run/tmp' '" +
-                   d + "/run/print' '" + d + "/run/backup' '" + d + "/data' && '" + src +
-                   "/scripts/demo-records' '" + d + "/records/bib.txt' && cd '" + d +
+    std::string folders;
+    for (const char *f : {"run/tmp", "run/print", "run/backup", "data", "scripts"})
+        folders += " '" + d + "/" + f + "'";
+    int rc = shell("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p" + folders + " && '" +
+                   src + "/scripts/demo-records' '" + d + "/records/bib.txt' && cd '" + d +
                    "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1");
     if (rc != 0) {
         std::fprintf(stderr, "demo runtime in %s could not be built\n", d.c_str());

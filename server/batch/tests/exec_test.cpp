@@ -205,7 +205,7 @@ TEST_F(Exec, CarriedValuesFillWhatALineLacks) {
 }
 
 TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
-    rt_->write("data/job.cmd", "* a comment\n"
+    rt_->write("scripts/job.cmd", "* a comment\n"
                                "! another\n"
                                "\n"
                                "EXECUTE\n"
@@ -235,7 +235,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
 }
 
 TEST_F(Exec, ExecuteRefusals) {
-    rt_->write("data/self.cmd", "EXECUTE COMMAND=self.cmd\n");
+    rt_->write("scripts/self.cmd", "EXECUTE COMMAND=self.cmd\n");
     rt_->write("run/print/outside.cmd", "HELP\n");
     struct Row {
         const char *line;
@@ -245,6 +245,7 @@ TEST_F(Exec, ExecuteRefusals) {
         {"EXECUTE COMMAND=\"\"", BAT_E_PARAM},
         {"EXECUTE COMMAND=missing.cmd", BAT_E_PARAM},
         {"EXECUTE COMMAND=../run/print/outside.cmd", BAT_E_PARAM},
+        {"EXECUTE COMMAND=/etc/hostname", BAT_E_PARAM},
         {"EXECUTE COMMAND=self.cmd", BAT_E_PARAM},
     };
     int before = openDescriptors();
