@@ -209,7 +209,12 @@ int BAT_ReadLine(char *buffer, int size) {
     bool comment = c == '*';
     while (c != EOF && c != '\n') {
         if (!comment) buffer[n++] = static_cast<char>(c);
-        if (n >= size - 1) break;
+        if (n >= size - 1) {
+            // Full: the rest of the line stays for the next call, a bare line end does not.
+            int next = std::getchar();
+            if (next != '\n' && next != EOF) std::ungetc(next, stdin);
+            break;
+        }
         c = std::getchar();
     }
     buffer[n] = '\0';

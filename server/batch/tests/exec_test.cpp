@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,10 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_EQ(jobLines, 2);
     EXPECT_TRUE(has(r.jobEntry, "EXECUTE")) << r.jobEntry;
     EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    // Start and end time, both filled in.
+    std::regex times(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+    EXPECT_TRUE(std::regex_search(r.jobEntry, times)) << r.jobEntry;
     EXPECT_STREQ(COMM.sublibrary, "WEST");
 }
 

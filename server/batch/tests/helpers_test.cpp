@@ -265,6 +265,40 @@ TEST_F(Helpers, PermissionByPosition) {
     USP_Put("SYS", "ZB", modules, batch);
 }
 
+TEST_F(Helpers, PoolAndFileOfAJobKeepItsUser) {
+    ASSERT_EQ(USR_Check("SYS", "DEMO-ADMIN"), 0);
+    UserEntry *sys = COMM.current_user;
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "EAST");
+    struct Row {
+        const char *line;
+        const char *recordType;
+        int result;
+        const char *file;
+    } rows[] = {
+        {"EXPORT POOL=l FILE=bib LANGUAGE=ger", nullptr, 0, "BIB"},
+        {"EXPORT POOL=L", "ITEMS", 0, "ITM"},
+        {"EXPORT POOL=Z FILE=BIB", nullptr, BAT_E_NO_POOL, nullptr},
+        {"EXPORT FILE=BIB", nullptr, BAT_E_NO_POOL, nullptr},
+        {"EXPORT POOL=L", nullptr, BAT_E_NO_FILE, nullptr},
+        {"EXPORT POOL=L FILE=XYZ", nullptr, BAT_E_NO_FILE, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        Parsed p(row.line);
+        char language[4] = "x";
+        EXPECT_EQ(BAT_OpenGen(&p.list, row.recordType, language), row.result);
+        if (row.file == nullptr) continue;
+        EXPECT_STREQ(COMM.current_file->name, row.file);
+        EXPECT_EQ(COMM.current_user, sys);
+        EXPECT_STREQ(COMM.sublibrary, "EAST");
+        EXPECT_EQ(COMM.batch_params, &p.list);
+        EXPECT_STREQ(language, row.recordType == nullptr ? "GER" : "");
+        EXPECT_STREQ(BAT_GetFilenam(), row.recordType == nullptr ? "BIBLS" : "ITEMS");
+        EXPECT_EQ(BAT_PoolClose(), 0);
+    }
+    COMM.batch_params = nullptr;
+}
+
 TEST_F(Helpers, PoolOpenWithAndWithoutDaysLastSave) {
     ASSERT_EQ(SYS_GEN("L-BIB", "ENG", 7), 0);
     const char *pool = COMM.current_pool->dd_pool->name;

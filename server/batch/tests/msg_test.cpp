@@ -1,5 +1,7 @@
 // Batch log, job protocol and console lines.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,29 @@ TEST_F(Msg, PasswordsNeverReachAFileOrTheConsole) {
     for (const char *secret : {"Secret1", "Secret2", "Secret3", "Secret4"})
         EXPECT_FALSE(has(all, secret)) << secret;
     EXPECT_TRUE(has(all, "USER_UPD USER=ANN PASSWORD=*** : 11 - "));
+}
+
+TEST_F(Msg, ConsoleLinesAndConfirmation) {
+    std::string input = rt_->write("run/console.txt", "abcdef\n*skip me\nabc\nlast");
+    ASSERT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+    std::vector<std::string> got;
+    char buf[4];
+    while (BAT_ReadLine(buf, sizeof buf) == 0)
+        got.push_back(buf);
+    EXPECT_EQ(got, (std::vector<std::string>{"abc", "def", "", "abc", "las", "t"}));
+
+    struct Row {
+        const char *input;
+        int answer;
+    } rows[] = {{"maybe\nj\n", 1}, {"\nYes\n", 1}, {"no\n", 0}, {"", 0}, {"what\n", 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.input);
+        input = rt_->write("run/console.txt", row.input);
+        ASSERT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(BAT_MsgConfirm("Delete all?", 0), row.answer);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Delete all?");
+    }
 }
 
 } // namespace
