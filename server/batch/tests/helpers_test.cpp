@@ -366,6 +366,21 @@ TEST_F(Helpers, DefaultsNeverReplaceOrDrop) {
     PAR_DelParm(cfg, "ExportB", nullptr, 0);
 }
 
+TEST_F(Helpers, StatisticsBlockAddsWhatTheCommandLacks) {
+    std::string file = rt_->write("data/stat.cfg", "(LOANS)\nFORMAT=STAT1\nSUM=S2\n(OTHER)\nX=1\n");
+    Parsed p("STATISTIC SUM=MINE");
+    EXPECT_EQ(BAT_StatParm(&p.list, "LOANS"), 0); // no [Files] Statistics: nothing
+    EXPECT_EQ(p.list.count, 1);
+    ASSERT_EQ(PAR_PutParm(COMM.config_set, "Files", "Statistics", file.c_str()), 0);
+    EXPECT_EQ(BAT_StatParm(&p.list, ""), 0);
+    EXPECT_EQ(p.list.count, 1);
+    EXPECT_EQ(BAT_StatParm(&p.list, "LOANS"), 0);
+    EXPECT_STREQ(BAT_Param(&p.list, "SUM"), "MINE");
+    EXPECT_STREQ(BAT_Param(&p.list, "FORMAT"), "STAT1");
+    EXPECT_STREQ(BAT_Param(&p.list, "X"), "");
+    PAR_DelParm(COMM.config_set, "Files", "Statistics", 1);
+}
+
 TEST_F(Helpers, UpdateErrorsFillParametersLiterally) {
     auto word = [](std::string &b, unsigned v) {
         b += static_cast<char>(v >> 8);
