@@ -294,6 +294,9 @@ int DBM_PoolCounters(const char *pool, DbmCounters *counters);
 
 // ---- Block cache ----
 
+/// Ring sizes (index slots, data slots) of the pools opened from now on in this process;
+/// 0 = 10. Negative or above 32,767 -> -234, nothing changed.
+int DBM_SetRingSlots(int indexSlots, int dataSlots);
 /// Allocates both rings (0 slots = 10).
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots);
 /// Frees both rings without writing.

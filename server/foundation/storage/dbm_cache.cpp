@@ -1,7 +1,9 @@
 // Block cache: the index ring and the data ring of an open pool, free blocks and the free
 // chain, and the data files' free-space hints.
 //
-// A ring is a small array of block buffers searched linearly. The position advances by one
+// A ring is an array of block buffers; a hash from block number to slot finds a block at the
+// same cost whatever the ring's size (it answers what a search of every slot would). The
+// position advances by one
 // slot with every fetch and store; a block found elsewhere is swapped to the position, a block
 // not found replaces the slot at the position (written first when it is changed). In
 // write-back mode ('W') stores only mark the slot changed; otherwise they write at once.
@@ -20,6 +22,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +36,7 @@ struct DbmPoolState {
     };
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
+    std::unordered_map<int32_t, int> where[2]; // block -> slot: index ring, data ring
 };
 
 namespace {
@@ -77,15 +81,34 @@ void advance(DbmBufferRing *r) {
     if (++r->position >= r->slots) r->position = 0;
 }
 
-// Ring order from the slot before the position (position 2 or more) or after it.
-int findSlot(const DbmBufferRing *r, int32_t block) {
-    int n = r->slots;
-    int start = r->position >= 2 ? r->position - 1 : r->position + 1;
-    for (int i = 0; i < n; ++i) {
-        int s = (start + i) % n;
-        if (r->slot[s]->block == block) return s;
+std::unordered_map<int32_t, int> &whereOf(DbmPool *pool, const DbmBufferRing *r) {
+    return pool->state->where[r == &pool->indexRing ? 0 : 1];
+}
+
+// The slot that holds block, or -1.
+int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+    const auto &w = whereOf(pool, r);
+    auto it = w.find(block);
+    return it == w.end() ? -1 : it->second;
+}
+
+// Slot s of ring r now holds block (0 = empty) instead of what it held before.
+void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_t block) {
+    auto &w = whereOf(pool, r);
+    if (before != 0) {
+        auto it = w.find(before);
+        if (it != w.end() && it->second == s) w.erase(it);
     }
-    return -1;
+    if (block != 0) w[block] = s;
+}
+
+// Swaps slots a and b of ring r.
+void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
+    if (a == b) return;
+    std::swap(r->slot[a], r->slot[b]);
+    auto &w = whereOf(pool, r);
+    if (r->slot[a]->block != 0) w[r->slot[a]->block] = a;
+    if (r->slot[b]->block != 0) w[r->slot[b]->block] = b;
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
@@ -113,9 +136,9 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     return DBM_OK;
 }
 
-DbmBlockBuffer *slotOf(const DbmBufferRing *r, int32_t block) {
+DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     if (block == 0) return nullptr;
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     return s < 0 ? nullptr : r->slot[s];
 }
 
@@ -140,7 +163,7 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
         const int32_t nb = MEM_GetFW(c + off + n - 3);
         const int item = c[off + n + 1];
         if (nb != b->block) {
-            DbmBlockBuffer *d = slotOf(&pool->dataRing, nb);
+            DbmBlockBuffer *d = slotOf(pool, &pool->dataRing, nb);
             if (d != nullptr && d->changed && item > d->onDisk) {
                 int rc = writeOrdered(pool, d, false);
                 if (rc != DBM_OK) return rc;
@@ -160,7 +183,7 @@ int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
         if (rc != DBM_OK) return rc;
     }
     auto freshFirst = [&](int32_t blk) {
-        DbmBlockBuffer *x = slotOf(&pool->indexRing, blk);
+        DbmBlockBuffer *x = slotOf(pool, &pool->indexRing, blk);
         return x != nullptr && x != b && x->changed && x->fresh ? writeOrdered(pool, x, true)
                                                                : DBM_OK;
     };
@@ -195,16 +218,18 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.requests;
     advance(r);
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     if (s >= 0) {
-        std::swap(r->slot[s], r->slot[r->position]);
+        swapSlots(pool, r, s, r->position);
     } else {
         DbmBlockBuffer *victim = r->slot[r->position];
         if (victim->changed && victim->block != 0) {
             int rc = writeOrdered(pool, victim, r == &pool->indexRing);
             if (rc != DBM_OK) return rc;
         }
+        const int32_t before = victim->block;
         int rc = readSlot(pool, victim, block);
+        setSlotBlock(pool, r, r->position, before, victim->block);
         if (rc != DBM_OK) return rc;
     }
     DbmBlockBuffer *b = r->slot[r->position];
@@ -220,7 +245,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.stores;
     advance(r);
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     uint8_t onDisk = buffer->onDisk, fresh = buffer->fresh;
     if (s < 0) {
         s = r->position;
@@ -236,16 +261,19 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         fresh = static_cast<uint8_t>(fresh | old->fresh);
     }
     DbmBlockBuffer *b = r->slot[s];
+    const int32_t before = b->block;
     dbm_CopyBuffer(b, buffer);
     b->block = block;
     b->onDisk = onDisk;
     b->fresh = fresh;
     b->visiting = 0;
+    setSlotBlock(pool, r, s, before, block);
     if (writeNow || pool->writeBack != 'W') {
         int rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
             // The disk keeps the old image; the ring must not pretend otherwise.
             dbm_ClearBuffer(b);
+            setSlotBlock(pool, r, s, block, 0);
             return rc;
         }
     } else {
@@ -271,10 +299,28 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
 
 } // namespace
 
+namespace {
+int ringIndexSlots = 0, ringDataSlots = 0; // sizes for the next opens (0 = 10)
+} // namespace
+
+int DBM_SetRingSlots(int indexSlots, int dataSlots) {
+    if (indexSlots < 0 || dataSlots < 0 || indexSlots > 32767 || dataSlots > 32767)
+        return DBM_E_ARG;
+    ringIndexSlots = indexSlots;
+    ringDataSlots = dataSlots;
+    return DBM_OK;
+}
+
+void dbm_RingSlots(int *indexSlots, int *dataSlots) {
+    *indexSlots = ringIndexSlots;
+    *dataSlots = ringDataSlots;
+}
+
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->state == nullptr) pool->state = new (std::nothrow) DbmPoolState;
     if (pool->state == nullptr) return DBM_E_MEMORY;
+    for (auto &w : pool->state->where) w.clear();
     int rc = openRing(&pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
     rc = openRing(&pool->dataRing, dataSlots);
@@ -462,4 +508,10 @@ int dbm_Settle(DbmPool *pool) {
     st->settling = false;
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
+}
+
+int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr || pool->state == nullptr) return -1;
+    return findSlot(pool, r, block);
 }

@@ -646,6 +646,7 @@ TEST_P(CutShortTest, EachChangeIsWholeOrAbsentAfterRepair) {
         for (int cut = 0; cut < cost; ++cut) {
             SCOPED_TRACE("writes allowed " + std::to_string(cut) + " of " + std::to_string(cost));
             restore();
+            std::fflush(stdout); // the child must not write out the parent's buffered lines
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {

@@ -276,6 +276,7 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
                      ", round " + std::to_string(round));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
+        std::fflush(stdout); // the child must not write out the parent's buffered lines
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
