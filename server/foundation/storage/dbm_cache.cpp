@@ -37,6 +37,7 @@ struct DbmPoolState {
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
     std::unordered_map<int32_t, int> where[2]; // block -> slot: index ring, data ring
+    bool newItems = false; // a changed data slot may hold items the disk does not have
 };
 
 namespace {
@@ -176,11 +177,14 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
 
 // The blocks that must reach the disk before index block b.
 int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
-    for (int i = 0; i < pool->dataRing.slots; ++i) {
-        DbmBlockBuffer *d = pool->dataRing.slot[i];
-        if (!hasNewItems(d)) continue;
-        int rc = writeOrdered(pool, d, false);
-        if (rc != DBM_OK) return rc;
+    if (pool->state->newItems) {
+        for (int i = 0; i < pool->dataRing.slots; ++i) {
+            DbmBlockBuffer *d = pool->dataRing.slot[i];
+            if (!hasNewItems(d)) continue;
+            int rc = writeOrdered(pool, d, false);
+            if (rc != DBM_OK) return rc;
+        }
+        pool->state->newItems = false;
     }
     auto freshFirst = [&](int32_t blk) {
         DbmBlockBuffer *x = slotOf(pool, &pool->indexRing, blk);
@@ -278,6 +282,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         }
     } else {
         b->changed = 0xFF;
+        if (r == &pool->dataRing && b->count > b->onDisk) pool->state->newItems = true;
     }
     return DBM_OK;
 }
