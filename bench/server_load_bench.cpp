@@ -1,7 +1,7 @@
 // Load on Server over loopback: requests per second and latency percentiles for 1, 8 and 50
 // concurrent clients sending the cheapest request (a header-only request, method-3
 // compression, no encryption). Server is started from a temporary runtime directory; its
-// path is taken from KV_SERVER, else ../server/core/Server beside this program's folder.
+// path is taken from KV_SERVER, else ../server/requests/common/Server beside this program's folder.
 // Each run is bounded by a request count and by time.
 #include <algorithm>
 #include <arpa/inet.h>
@@ -43,7 +43,7 @@ std::string serverPath() {
     self[n] = 0;
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/core/Server";
+    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/Server";
 }
 
 int freePort() {

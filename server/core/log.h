@@ -13,7 +13,8 @@
 //
 // Every secret of the payload is masked with asterisks over its width in the logged copy: the
 // header's password (payload offset 138) and each field its code's layout marks secret.
-// Writers lock the first byte of the file per line, as other programs append to it too.
+// Other programs append to the same file: every write is one append (O_APPEND) of whole lines,
+// so lines of different writers never mix and no lock is needed.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,7 @@
 struct CodecDesc;
 
 /// Appends one line to the log named by [Communication] Logfile (opened on first use and kept
-/// open); trims trailing blanks of text in place. A log that cannot be opened or locked drops
-/// the line.
+/// open); trims trailing blanks of text in place. A log that cannot be opened drops the line.
 void LOG_Write(const char *direction, const char *address, char *text);
 /// LOG_Write of a text of a given length (which may hold zero bytes); the text is not changed.
 void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length);
@@ -31,8 +31,13 @@ int LOG_Open();
 /// Reads the next line of direction (3 characters; null for any): 1 with the logged length,
 /// the address (21 bytes) and a pointer to the text padded back to that length; 0 at the end.
 int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **text);
-/// Closes the log, whichever way it was opened.
+/// Closes the log, whichever way it was opened; lines still waiting are written first.
 void LOG_Close();
+/// With on set, lines wait in memory until LOG_Flush (Server writes those of a loop pass with
+/// one append); 0 writes what waits and goes back to one append per line.
+void LOG_Defer(int on);
+/// Writes the lines waiting, with one append.
+void LOG_Flush();
 
 /// Masks the secrets of a payload (envelope first) of the code's layout in place: the header
 /// password and every secret field, as far as the payload reaches. request: the layout the

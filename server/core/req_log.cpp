@@ -22,6 +22,9 @@ constexpr int READ_LINE_MAX = 200000;
 
 BioFile writer{};
 bool writerOpen = false;
+std::string pending; // lines not yet written
+bool deferred = false;
+constexpr size_t FLUSH_AT = 1 << 20;
 BioFile reader{};
 bool readerOpen = false;
 
@@ -152,12 +155,17 @@ bool ensureWriter() {
     return true;
 }
 
-std::string timeText() {
+// The local time text, made once per second.
+const char *timeText() {
+    static time_t made = -1;
+    static char text[40];
     time_t now = DAT_Now();
-    tm local{};
-    localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%a %d-%m-%Y %H:%M:%S", &local);
+    if (now != made) {
+        tm local{};
+        localtime_r(&now, &local);
+        std::strftime(text, sizeof text, "%a %d-%m-%Y %H:%M:%S", &local);
+        made = now;
+    }
     return text;
 }
 
@@ -177,16 +185,25 @@ void LOG_WriteText(const char *direction, const char *address, const char *text,
     while (length > 0 && text[length - 1] == ' ')
         --length;
     char head[128];
-    std::snprintf(head, sizeof head, "%.3s %8d %s  %-20s  ", direction, static_cast<int>(length),
-                  timeText().c_str(), address);
-    std::string line = head;
-    line.append(text, static_cast<size_t>(length));
-    line.push_back('\n');
-    BIO_LSetPos(&writer, 0, 'B');
-    if (BIO_LLock(&writer, 1) != 0) return;
-    BIO_LWrite(&writer, line.data(), static_cast<int>(line.size()));
-    BIO_LSetPos(&writer, 0, 'B');
-    BIO_LUnlock(&writer, 1);
+    int n = std::snprintf(head, sizeof head, "%.3s %8d %s  %-20s  ", direction,
+                          static_cast<int>(length), timeText(), address);
+    pending.append(head, static_cast<size_t>(n));
+    pending.append(text, static_cast<size_t>(length));
+    pending.push_back('\n');
+    if (!deferred || pending.size() >= FLUSH_AT) LOG_Flush();
+}
+
+void LOG_Defer(int on) {
+    if (on == 0) LOG_Flush();
+    deferred = on != 0;
+}
+
+void LOG_Flush() {
+    if (pending.empty()) return;
+    // One append of whole lines: lines of other writers land before or after, never inside.
+    if (writerOpen) BIO_LWrite(&writer, pending.data(), static_cast<int>(pending.size()));
+    pending.clear();
+    if (pending.capacity() > 4 * FLUSH_AT) std::string().swap(pending);
 }
 
 void LOG_Write(const char *direction, const char *address, char *text) {
@@ -243,6 +260,7 @@ int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **t
 }
 
 void LOG_Close() {
+    LOG_Flush();
     if (writerOpen) BIO_LClose(&writer);
     writerOpen = false;
     if (readerOpen) BIO_Close(&reader);

@@ -13,7 +13,7 @@
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
@@ -64,12 +64,11 @@ constexpr int PAUSE_FIRST_MS = 250;
 constexpr int PAUSE_MAX_MS = 2000;
 std::unordered_map<std::string, FailureCount> failures;
 
-void sleepPause(int ms) {
-    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+// The pause holds back this connection's reply in the loop; other clients go on meanwhile.
+void holdReply(int ms) {
+    SRV_HoldReply(ms);
 }
-void (*pauseHook)(int ms) = sleepPause;
+void (*pauseHook)(int ms) = holdReply;
 
 std::string requestAddress() {
     char address[SRV_TEXT_MAX + 1] = "";
@@ -78,8 +77,8 @@ std::string requestAddress() {
     return address;
 }
 
-// A failed check is counted for the address; from the second one in a row the request waits
-// 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
+// A failed check is counted for the address; from the second one in a row the reply is held
+// back 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
 void failedCheck(const char *user, int result) {
     std::string address = requestAddress();
     time_t now = DAT_Now();
@@ -194,8 +193,27 @@ const ServiceEntry *REQ_FindEntry(const char *code) {
     return nullptr;
 }
 
+namespace {
+// Handlers registered at start-up, one slot per row of ServTab.
+ServiceHandler registered[512];
+static_assert(sizeof registered / sizeof registered[0] >= 260, "one slot per dispatch row");
+} // namespace
+
 ServiceHandler REQ_Handler(const ServiceEntry *entry) {
-    return entry == nullptr ? nullptr : entry->handler;
+    if (entry == nullptr) return nullptr;
+    if (entry->handler != nullptr) return entry->handler;
+    if (entry >= ServTab && entry < ServTab + REQ_TABLE_ROWS) return registered[entry - ServTab];
+    return nullptr;
+}
+
+int REQ_Register(const char *code, ServiceHandler handler) {
+    if (code == nullptr) return REQ_E_NOSERVICE;
+    for (int i = 0; i < REQ_TABLE_ROWS; ++i)
+        if (std::strncmp(ServTab[i].code, code, 5) == 0 && std::strlen(code) == 5) {
+            registered[i] = handler;
+            return 0;
+        }
+    return REQ_E_NOSERVICE;
 }
 
 int REQ_DefaultPermission(const char *application) {
@@ -337,6 +355,10 @@ void REQ_SetSessionUser(int32_t userId) {
     COMM.end_user_id = userId;
 }
 
+void REQ_FailedCheck(const char *who, int result) {
+    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result);
+}
+
 void REQ_ClearSessions() {
     sessions.clear();
 }
@@ -353,7 +375,7 @@ void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint1
 }
 
 void REQ_SetPauseHook(void (*pause)(int ms)) {
-    pauseHook = pause != nullptr ? pause : sleepPause;
+    pauseHook = pause != nullptr ? pause : holdReply;
 }
 
 void REQ_ClearFailures() {

@@ -65,6 +65,8 @@ struct CommSettings {
     int close_after_ftp_recv;
     int close_after_ftp_send;
     int encryption; // 0 none, 1 block scrambler, 2 DES
+    int wait;       // seconds a frame may take to arrive and a reply to be taken (Wait)
+    char listen[SRV_TEXT_MAX + 1]; // dotted address to listen on; empty: every address
 };
 
 // ---- Start-up and loop (srv_main.cpp, srv_loop.cpp) ----
@@ -74,10 +76,14 @@ int SRV_Main();
 /// Reads the DES key file named by DESKey into key (8 bytes, zero-padded); 1 when a key with
 /// at least one character was read, else 0.
 int SRV_ReadDesKey(char key[8]);
-/// Reads Port, Queue, MaxConns, MaxIdle and the two yes/no keys; null, or the name of the
-/// mandatory key that is missing or invalid.
+/// Reads Port, Queue, MaxConns, MaxIdle, the two yes/no keys, Wait and Listen; null, or the
+/// name of the key that is missing or invalid (Port, or Listen when it is no IPv4 address).
+/// Queue missing or 0 takes the system's largest listen backlog.
 const char *SRV_ReadCommParams(CommSettings &settings);
-/// Opens the listening socket and allocates the connection table; 0 or -1.
+/// The system's largest listen backlog (the default of Queue).
+int SRV_SystemBacklog();
+/// Opens the listening socket (non-blocking, on Listen or every address) and allocates the
+/// connection table; 0 or -1.
 int SRV_OpenListenSocket();
 /// Closes the slot's socket gracefully (with its line) and clears the slot.
 void SRV_CloseSlot(ConnectionSlot *slot);
@@ -97,12 +103,18 @@ void SRV_SetCurrentSlot(ConnectionSlot *slot);
 
 // ---- Request cycle (srv_message.cpp) ----
 
-/// One request cycle on the slot; 0 keep the connection, nonzero close it.
+/// One request cycle on a whole frame: the slot's buffer holds its body (length bytes) and
+/// client_version its version. The reply goes to the slot's output. 0 keep the connection,
+/// nonzero close it.
 int SRV_HandleMessage(ConnectionSlot *slot);
-/// Reads one frame into the receive buffer; 0, 1 the peer closed, negative an error.
-int SRV_RecvFrame(ConnectionSlot *slot);
-/// Sends the slot's buffer as one frame; 0 or nonzero.
+/// Puts the slot's buffer as one frame into the slot's output; 0 or nonzero.
 int SRV_SendFrame(ConnectionSlot *slot);
+/// Appends bytes to the slot's output, sent as the socket takes them; 0, or -1 when the slot
+/// has no connection.
+int SRV_QueueOutput(ConnectionSlot *slot, const char *data, int32_t length);
+/// Holds back the reply of the request being served for ms milliseconds; the loop serves the
+/// other connections meanwhile and reads nothing more from this one until it is sent.
+void SRV_HoldReply(int ms);
 /// 0 when the slot's client version is supported, 1 when not.
 int SRV_CheckVersion(ConnectionSlot *slot);
 /// Takes the application id and session id from the slot's payload.

@@ -2,14 +2,36 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "server/core/srv.h"
+#include "server/core/srv_frame.h"
+
+// The loop's side of a connection slot: its input and output buffers and its timers, all in
+// milliseconds of the monotonic clock (0: not running).
+struct SlotIo {
+    SrvInput input;
+    std::string output;         // reply bytes not yet taken by the socket
+    size_t sent = 0;            // of output
+    int64_t accepted = 0;       // when the connection was accepted (first byte not yet read)
+    int64_t frame_started = 0;  // first byte of the frame being gathered
+    int64_t write_progress = 0; // output pending: when the socket last took bytes
+    int64_t hold_until = 0;     // the reply is held back until then
+    bool peer_closed = false;   // end of stream read; the frames held are still served
+    bool close_after_output = false;
+};
 
 struct SrvState {
     ConnectionSlot *table = nullptr; // MaxConns rows
     int table_size = 0;
+    std::vector<SlotIo> io;            // one per row
     ConnectionSlot *current = nullptr; // slot of the request being served, kept afterwards
+    int last_served = -1;              // index of the slot served last (fair turns)
     int listen_socket = -1;
+    int64_t accept_paused_until = 0; // after a failing accept (no descriptors left)
+    int hold_ms = 0;                 // hold asked for by the request being served
     CommSettings settings{};
     int configured_mode = 0; // Encryption setting
     int mode = 0;            // mode of the cycle being run
@@ -23,17 +45,19 @@ constexpr int SRV_TERM_SIGNALS[] = {SIGINT, SIGTERM, SIGABRT, SIGQUIT};
 // Signal number of a termination signal received, 0 while none.
 extern volatile sig_atomic_t SRV_signal;
 
-// The three body buffers: receive, work (decryption and compression), send (+ frame head).
+// The body buffers: receive and work (decryption and compression). Replies go to the output
+// buffer of their connection.
 extern char SRV_recvBuffer[];
 extern char SRV_workBuffer[];
-extern char SRV_sendBuffer[];
 constexpr int32_t SRV_BUFCAP = SRV_BUFSIZE + SRV_BUFROOM;
 
-/// One pass's worth of ready sockets: serve at most one request or accept one connection.
-void SRV_ServeReady(const fd_set &readSet, const fd_set &writeSet);
+/// Milliseconds of the monotonic clock.
+int64_t SRV_NowMs();
+/// The loop's buffers and timers of a slot.
+SlotIo &SRV_Io(ConnectionSlot *slot);
 /// Closes the slots idle for longer than MaxIdle.
 void SRV_CloseIdle();
 /// Closes every used slot and the listening socket.
 void SRV_CloseAll();
-/// The select loop until the loop state is nonzero or a termination signal arrives.
+/// The loop until the loop state is nonzero or a termination signal arrives.
 void SRV_Loop();

@@ -1,27 +1,47 @@
-// The select loop over the connection table: accept, serve one request per pass, idle check.
+// The loop over the connection table. Every socket is non-blocking: a pass reads what the
+// ready sockets hold into their input buffers, serves one whole frame per connection in turn
+// (starting after the slot served last), writes the replies as the sockets take them, and
+// runs the timers: the first frame of a new connection, a frame that does not complete, a
+// reply that is not taken, a reply held back. No client waits for another one.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "server/core/ios.h"
+#include "server/core/log.h"
 #include "server/core/srv_internal.h"
-#include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/foundation/dat.h"
-#include "server/foundation/str.h"
 
 SrvState SRV;
 volatile sig_atomic_t SRV_signal = 0;
 
 namespace {
 
+// A new connection must send its first byte within this time.
+constexpr int64_t FIRST_BYTE_MS = 1000;
+// The longest wait of one pass: the shutdown and the idle checks run at least this often.
+constexpr int64_t PASS_MS = 1000;
+// Bytes asked of one read when no frame length is known yet.
+constexpr int32_t READ_PIECE = 16 * 1024;
+// Connections taken from the listen queue in one pass at most.
+constexpr int ACCEPTS_PER_PASS = 256;
+
 const char *appName(const ConnectionSlot *slot) {
     return slot->application_id[0] != 0 ? slot->application_id : "GENERIC";
+}
+
+int64_t waitMs() {
+    return static_cast<int64_t>(SRV.settings.wait > 0 ? SRV.settings.wait : IOS_DEFAULT_WAIT) *
+           1000;
 }
 
 // Graceful close: the reply bytes still queued go out before the FIN. Unread input is drained
@@ -36,56 +56,251 @@ void closeSocket(int socket) {
     close(socket);
 }
 
-// Takes the first free slot for a new connection; null when none is taken.
-ConnectionSlot *acceptSlot() {
-    ConnectionSlot *slot = nullptr;
-    for (int i = 0; i < SRV.table_size && slot == nullptr; ++i)
-        if (SRV.table[i].state == SRV_FREE) slot = &SRV.table[i];
+bool outputPending(const SlotIo &io) {
+    return io.sent < io.output.size();
+}
 
+// A whole frame waits in the input and nothing stops it from being served.
+bool servable(const ConnectionSlot *slot, const SlotIo &io) {
+    return slot->state != SRV_FREE && io.hold_until == 0 && !outputPending(io) &&
+           io.input.frame() > 0;
+}
+
+void readError(ConnectionSlot *slot, int error) {
+    errno = error;
+    if (error == ECONNRESET)
+        SVC_Printf(SVC_NOTICE, "%s Client Quit Connection\n", DAT_Sysdate(nullptr));
+    else
+        SVC_Printf(SVC_ERROR, "%s Server [%d] Socket read error: %s\n", DAT_Sysdate(nullptr),
+                   slot->slot_number, IOS_ErrorMessage(1));
+    SRV_CloseSlot(slot);
+}
+
+void writeError(ConnectionSlot *slot, int error) {
+    errno = error;
+    SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", DAT_Sysdate(nullptr),
+               slot->slot_number, IOS_ErrorMessage(1));
+    SRV_CloseSlot(slot);
+}
+
+// Sends what the socket takes of the pending output (one call); false when the slot was
+// closed.
+bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    while (outputPending(io)) {
+        ssize_t n = send(slot->socket, io.output.data() + io.sent, io.output.size() - io.sent,
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            writeError(slot, n < 0 ? errno : EPIPE);
+            return false;
+        }
+        io.sent += static_cast<size_t>(n);
+        io.write_progress = now;
+        if (outputPending(io)) return true; // the socket is full; the next pass goes on
+    }
+    io.output.clear();
+    if (io.output.capacity() > 64 * 1024) std::string().swap(io.output);
+    io.sent = 0;
+    io.write_progress = 0;
+    if (io.input.size() > 0) io.frame_started = now; // reading goes on from now
+    if (io.close_after_output || (io.peer_closed && io.input.frame() <= 0)) {
+        SRV_CloseSlot(slot);
+        return false;
+    }
+    slot->state = io.input.size() > 0 ? SRV_READING : SRV_WAITING;
+    return true;
+}
+
+// One read of what the socket holds; false when the slot was closed.
+bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    int32_t want = READ_PIECE;
+    if (io.input.size() >= SRV_HEAD_LEN) {
+        int32_t scan = io.input.frame();
+        if (scan == SRV_FRAME_PARTIAL) {
+            // The rest of the announced body in one read where the socket has it.
+            int32_t body = 0;
+            for (int i = 6; i < SRV_HEAD_LEN; ++i)
+                body = body * 10 + (io.input.data()[i] - '0');
+            int32_t missing = SRV_HEAD_LEN + body - io.input.size();
+            if (missing > want) want = missing;
+        }
+    }
+    char *room = io.input.space(want);
+    ssize_t n;
+    do {
+        n = recv(slot->socket, room, static_cast<size_t>(want), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        readError(slot, errno);
+        return false;
+    }
+    if (n == 0) {
+        if (io.input.frame() > 0 || outputPending(io) || io.hold_until != 0) {
+            io.peer_closed = true; // what was asked is still answered
+            return true;
+        }
+        if (io.input.size() > 0) {
+            readError(slot, ECONNABORTED); // a frame cut short
+            return false;
+        }
+        SVC_Printf(SVC_NOTICE, "%s Client Closed Connection\n", DAT_Sysdate(nullptr));
+        SRV_CloseSlot(slot);
+        return false;
+    }
+    if (io.input.size() == 0) io.frame_started = now;
+    io.input.added(static_cast<int32_t>(n));
+    if (slot->state == SRV_NEW || slot->state == SRV_WAITING) slot->state = SRV_READING;
+    io.accepted = 0;
+    if (io.input.frame() == SRV_FRAME_BAD) {
+        readError(slot, EPROTO);
+        return false;
+    }
+    return true;
+}
+
+// Serves the whole frame at the front of the slot's input.
+void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    SRV.current = slot;
+    slot->last_activity = UTI_TimeKey();
+    SRV.mode = SRV.configured_mode;
+    if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
+
+    int32_t size = io.input.frame();
+    int32_t length = 0;
+    SRV_ParseFrameHead(io.input.data(), slot->client_version, length);
+    std::memcpy(SRV_recvBuffer, io.input.data() + SRV_HEAD_LEN, static_cast<size_t>(length));
+    io.input.consume(size);
+    io.frame_started = io.input.size() > 0 ? now : 0;
+    slot->buffer = SRV_recvBuffer;
+    slot->length = length;
+    slot->state = SRV_READING;
+    SRV.hold_ms = 0;
+
+    int rc = SRV_HandleMessage(slot);
+    int hold = SRV.hold_ms;
+    SRV.hold_ms = 0;
+    SRV.mode = SRV.configured_mode;
+    slot->buffer = nullptr;
+    slot->length = 0;
+    if (slot->state == SRV_FREE) return; // closed while its reply was written
+    if (rc != 0) {
+        if (!outputPending(io)) {
+            SRV_CloseSlot(slot);
+            return;
+        }
+        io.close_after_output = true;
+    }
+    if (!outputPending(io)) {
+        if (io.peer_closed && io.input.frame() <= 0) {
+            SRV_CloseSlot(slot);
+            return;
+        }
+        slot->state = io.input.size() > 0 ? SRV_READING : SRV_WAITING;
+        return;
+    }
+    slot->state = SRV_WRITING;
+    // Counted from the end of the request: serving it may have taken a while.
+    int64_t done = SRV_NowMs();
+    if (hold > 0) {
+        io.hold_until = done + hold;
+        return;
+    }
+    io.write_progress = done; // sent once the pass has written its log lines
+}
+
+// Takes the first free slot for a new connection; false when the listen queue is empty.
+bool acceptOne(int64_t now) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     int fd;
     do {
-        fd = accept(SRV.listen_socket, reinterpret_cast<sockaddr *>(&peer), &len);
+        fd = accept4(SRV.listen_socket, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
         SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(1));
-        return nullptr;
+        // Out of descriptors, say: the queue stays readable, so wait a pass before retrying.
+        SRV.accept_paused_until = now + PASS_MS;
+        return false;
     }
-    // A descriptor beyond the select set's reach cannot be served either.
-    if (slot == nullptr || fd >= FD_SETSIZE) {
+    ConnectionSlot *slot = nullptr;
+    for (int i = 0; i < SRV.table_size && slot == nullptr; ++i)
+        if (SRV.table[i].state == SRV_FREE) slot = &SRV.table[i];
+    if (slot == nullptr) {
         SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", DAT_Sysdate(nullptr));
         closeSocket(fd);
-        return nullptr;
+        return true;
     }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     inet_ntop(AF_INET, &peer.sin_addr, slot->client_address, sizeof slot->client_address);
     std::snprintf(slot->client_port, sizeof slot->client_port, "%u",
                   static_cast<unsigned>(ntohs(peer.sin_port)));
     slot->socket = fd;
     slot->state = SRV_NEW;
+    slot->last_activity = UTI_TimeKey();
+    SRV_Io(slot).accepted = now;
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", DAT_Sysdate(nullptr),
                slot->slot_number, slot->client_address, slot->client_port);
-    return slot;
+    return true;
 }
 
-void serveSlot(ConnectionSlot *slot) {
-    SRV.current = slot;
-    slot->last_activity = UTI_TimeKey();
-    SRV.mode = SRV.configured_mode;
-    if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
-    slot->buffer = SRV_recvBuffer;
-    slot->length = 0;
-    if (SRV_HandleMessage(slot) != 0) {
+// The timers of a slot that ran out; false when the slot was closed.
+bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    if (io.accepted != 0 && now - io.accepted >= FIRST_BYTE_MS) {
+        SVC_Printf(SVC_ERROR, "%s No Data on new Connection\n", DAT_Sysdate(nullptr));
+        SVC_Printf(SVC_NOTICE, "%s Client Closed Connection\n", DAT_Sysdate(nullptr));
         SRV_CloseSlot(slot);
-    } else {
-        slot->state = SRV_WAITING;
-        slot->buffer = nullptr;
-        slot->length = 0;
+        return false;
     }
-    SRV.mode = SRV.configured_mode;
+    // A frame is timed while the loop reads; it does not read behind a pending reply.
+    bool reading = io.hold_until == 0 && !outputPending(io);
+    if (reading && io.input.size() > 0 && io.input.frame() == SRV_FRAME_PARTIAL &&
+        now - io.frame_started >= waitMs()) {
+        readError(slot, ETIMEDOUT);
+        return false;
+    }
+    if (io.hold_until != 0 && now >= io.hold_until) {
+        io.hold_until = 0;
+        io.write_progress = now;
+        return flushOutput(slot, io, now);
+    }
+    if (io.hold_until == 0 && outputPending(io) && now - io.write_progress >= waitMs()) {
+        writeError(slot, ETIMEDOUT);
+        return false;
+    }
+    return true;
+}
+
+// The next moment a timer of the slot runs out, or limit when it is earlier.
+int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
+    auto earlier = [&](int64_t t) {
+        if (t < limit) limit = t;
+    };
+    if (io.accepted != 0) earlier(io.accepted + FIRST_BYTE_MS);
+    if (io.hold_until != 0)
+        earlier(io.hold_until);
+    else if (outputPending(io))
+        earlier(io.write_progress + waitMs());
+    else if (io.input.size() > 0 && io.input.frame() == SRV_FRAME_PARTIAL)
+        earlier(io.frame_started + waitMs());
+    (void)slot;
+    return limit;
 }
 
 } // namespace
+
+int64_t SRV_NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+SlotIo &SRV_Io(ConnectionSlot *slot) {
+    return SRV.io[static_cast<size_t>(slot->slot_number - 1)];
+}
 
 void SRV_SetCurrentSlot(ConnectionSlot *slot) {
     SRV.current = slot;
@@ -108,12 +323,31 @@ const char *SRV_GetApplication() {
     return SRV.current == nullptr ? nullptr : SRV.current->application_id;
 }
 
+void SRV_HoldReply(int ms) {
+    if (ms > SRV.hold_ms) SRV.hold_ms = ms;
+}
+
+int SRV_QueueOutput(ConnectionSlot *slot, const char *data, int32_t length) {
+    if (slot->socket < 0 || length < 0) return -1;
+    size_t index = static_cast<size_t>(slot->slot_number - 1);
+    if (index >= SRV.io.size()) {
+        // A slot outside the table (a request cycle run on its own): write it straight away.
+        return IOS_SelSend(slot->socket, data, length) == 0 ? 0 : -1;
+    }
+    SRV.io[index].output.append(data, static_cast<size_t>(length));
+    return 0;
+}
+
 void SRV_ClearSlot(ConnectionSlot *slot) {
     int number = slot->slot_number;
     std::memset(slot, 0, sizeof *slot);
     slot->socket = -1;
     slot->state = SRV_FREE;
     slot->slot_number = number;
+    size_t index = static_cast<size_t>(number - 1);
+    if (number > 0 && index < SRV.io.size()) {
+        SRV.io[index] = SlotIo{};
+    }
 }
 
 void SRV_CloseSlot(ConnectionSlot *slot) {
@@ -123,24 +357,6 @@ void SRV_CloseSlot(ConnectionSlot *slot) {
         closeSocket(slot->socket);
     }
     SRV_ClearSlot(slot);
-}
-
-void SRV_ServeReady(const fd_set &readSet, const fd_set &writeSet) {
-    for (int i = 0; i < SRV.table_size; ++i) {
-        ConnectionSlot *slot = &SRV.table[i];
-        if (slot->state == SRV_WRITING && FD_ISSET(slot->socket, &writeSet)) SRV_CloseSlot(slot);
-    }
-    for (int i = 0; i < SRV.table_size; ++i) {
-        ConnectionSlot *slot = &SRV.table[i];
-        if (slot->state == SRV_WAITING && FD_ISSET(slot->socket, &readSet)) {
-            serveSlot(slot);
-            return;
-        }
-    }
-    if (SRV.listen_socket >= 0 && FD_ISSET(SRV.listen_socket, &readSet)) {
-        ConnectionSlot *slot = acceptSlot();
-        if (slot != nullptr) serveSlot(slot);
-    }
 }
 
 void SRV_CloseIdle() {
@@ -176,35 +392,112 @@ void SRV_Loop() {
     for (int s : SRV_TERM_SIGNALS)
         sigdelset(&waitMask, s);
 
+    // Lines of standard output and of the request log go out once per pass.
+    SVC_Defer(1);
+    LOG_Defer(1);
+    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 1);
+    std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
+    std::vector<int> served;             // slots served in the pass
+
     while (SRV.loop_state == 0 && SRV_signal == 0) {
-        fd_set readSet, writeSet;
-        FD_ZERO(&readSet);
-        FD_ZERO(&writeSet);
-        FD_SET(SRV.listen_socket, &readSet);
-        int highest = SRV.listen_socket;
+        int64_t now = SRV_NowMs();
+        int64_t wake = now + PASS_MS;
+        size_t n = 0;
+        if (now >= SRV.accept_paused_until) {
+            fds[n] = pollfd{SRV.listen_socket, POLLIN, 0};
+            slotOf[n++] = -1;
+        } else {
+            wake = std::min(wake, SRV.accept_paused_until);
+        }
         for (int i = 0; i < SRV.table_size; ++i) {
-            const ConnectionSlot *slot = &SRV.table[i];
-            if (slot->socket < 0) continue;
-            if (slot->state == SRV_READING || slot->state == SRV_WAITING)
-                FD_SET(slot->socket, &readSet);
-            else if (slot->state == SRV_WRITING)
-                FD_SET(slot->socket, &writeSet);
-            if (slot->socket > highest) highest = slot->socket;
+            ConnectionSlot *slot = &SRV.table[i];
+            if (slot->state == SRV_FREE) continue;
+            SlotIo &io = SRV.io[static_cast<size_t>(i)];
+            short events = 0;
+            if (io.hold_until != 0) {
+                // A held reply: nothing is read or written until its timer runs out.
+            } else if (outputPending(io)) {
+                events = POLLOUT;
+            } else if (io.input.frame() > 0) {
+                wake = now; // served in this pass
+            } else if (!io.peer_closed) {
+                events = POLLIN;
+            }
+            wake = nextTimer(slot, io, wake);
+            if (events != 0) {
+                fds[n] = pollfd{slot->socket, events, 0};
+                slotOf[n++] = i;
+            }
         }
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
+        SVC_Flush();
+        LOG_Flush();
 
-        timespec wait{1, 0};
-        int rc = pselect(highest + 1, &readSet, &writeSet, nullptr, &wait, &waitMask);
+        int64_t waitFor = wake > now ? wake - now : 0;
+        timespec wait{static_cast<time_t>(waitFor / 1000),
+                      static_cast<long>(waitFor % 1000) * 1000000L};
+        int rc = ppoll(fds.data(), n, &wait, &waitMask);
         if (SRV_signal != 0) break;
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
-        } else if (rc > 0) {
-            SRV_ServeReady(readSet, writeSet);
-            SRV.loop_state = SVC_GetState();
-        } else {
-            SRV_CloseIdle();
+            continue;
         }
+        now = SRV_NowMs();
+        bool listenReady = false;
+        for (size_t k = 0; k < n && rc > 0; ++k) {
+            if (fds[k].revents == 0) continue;
+            if (slotOf[k] < 0) {
+                listenReady = true;
+                continue;
+            }
+            ConnectionSlot *slot = &SRV.table[slotOf[k]];
+            SlotIo &io = SRV.io[static_cast<size_t>(slotOf[k])];
+            if (slot->state == SRV_FREE) continue;
+            if ((fds[k].events & POLLOUT) != 0) {
+                if ((fds[k].revents & (POLLOUT | POLLERR | POLLHUP)) != 0)
+                    flushOutput(slot, io, now);
+            } else {
+                readInput(slot, io, now);
+            }
+        }
+        for (int i = 0; i < SRV.table_size; ++i) {
+            ConnectionSlot *slot = &SRV.table[i];
+            if (slot->state != SRV_FREE) runTimers(slot, SRV.io[static_cast<size_t>(i)], now);
+        }
+        // One request per connection per pass, in turn from the slot after the one served
+        // last, so that no connection waits behind the ones before it in the table.
+        int start = SRV.last_served + 1;
+        served.clear();
+        for (int k = 0; k < SRV.table_size; ++k) {
+            int i = (start + k) % SRV.table_size;
+            ConnectionSlot *slot = &SRV.table[i];
+            SlotIo &io = SRV.io[static_cast<size_t>(i)];
+            if (!servable(slot, io)) continue;
+            serveFrame(slot, io, now);
+            served.push_back(i);
+            SRV.last_served = i;
+            SRV.loop_state = SVC_GetState();
+            if (SRV.loop_state != 0) break;
+        }
+        // The log lines of a request are written before its reply leaves.
+        SVC_Flush();
+        LOG_Flush();
+        for (int i : served) {
+            ConnectionSlot *slot = &SRV.table[i];
+            SlotIo &io = SRV.io[static_cast<size_t>(i)];
+            if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
+                flushOutput(slot, io, now);
+        }
+        if (SRV.loop_state != 0) break;
+        if (listenReady)
+            for (int k = 0; k < ACCEPTS_PER_PASS && acceptOne(now); ++k) {
+            }
+        if (rc == 0) SRV_CloseIdle();
     }
+    SVC_Flush();
+    LOG_Flush();
+    SVC_Defer(0);
+    LOG_Defer(0);
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }

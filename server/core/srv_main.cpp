@@ -1,4 +1,5 @@
 // Server start-up from the configuration file, the listening socket and the shutdown sequence.
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,7 @@
 #include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/dictionary/job.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/dat.h"
@@ -85,16 +86,32 @@ const char *SRV_ReadCommParams(CommSettings &settings) {
     int port = PAR_GetInt(PAR_MAINSET, COMM, "Port");
     if (port < 1 || port > 65535) return "Port";
     settings.port = port;
-    settings.queue = numberSetting("Queue", 5);
+    settings.queue = numberSetting("Queue", SRV_SystemBacklog());
     settings.max_conns = numberSetting("MaxConns", 50);
     settings.max_idle = numberSetting("MaxIdle", 300);
     settings.close_after_ftp_recv = yesNoSetting("CloseAfterFtpRecv", 0);
     settings.close_after_ftp_send = yesNoSetting("CloseAfterFtpSend", 0);
+    settings.wait = numberSetting("Wait", IOS_DEFAULT_WAIT);
+    const char *listen = PAR_GetString(PAR_MAINSET, COMM, "Listen");
+    in_addr address{};
+    if (listen[0] != 0 &&
+        (std::strlen(listen) > SRV_TEXT_MAX || inet_pton(AF_INET, listen, &address) != 1))
+        return "Listen";
+    std::snprintf(settings.listen, sizeof settings.listen, "%s", listen);
     return nullptr;
 }
 
+int SRV_SystemBacklog() {
+    int backlog = 0;
+    if (FILE *f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+        if (std::fscanf(f, "%d", &backlog) != 1) backlog = 0;
+        std::fclose(f);
+    }
+    return backlog > 0 ? backlog : SOMAXCONN;
+}
+
 int SRV_OpenListenSocket() {
-    SRV.listen_socket = socket(AF_INET, SOCK_STREAM, 0);
+    SRV.listen_socket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (SRV.listen_socket < 0) return socketFailure("Error opening stream socket: %s\n");
     // No zero linger: accepted sockets inherit the option, and a zero linger would reset every
     // connection at close and drop the reply bytes still queued.
@@ -105,6 +122,7 @@ int SRV_OpenListenSocket() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (SRV.settings.listen[0] != 0) inet_pton(AF_INET, SRV.settings.listen, &address.sin_addr);
     address.sin_port = htons(static_cast<uint16_t>(SRV.settings.port));
     if (bind(SRV.listen_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return socketFailure("Error binding stream socket: %s\n");
@@ -123,6 +141,8 @@ int SRV_OpenListenSocket() {
         return -1;
     }
     SRV.table_size = SRV.settings.max_conns;
+    SRV.io.assign(static_cast<size_t>(SRV.table_size), SlotIo{});
+    SRV.last_served = -1;
     for (int i = 0; i < SRV.table_size; ++i) {
         SRV.table[i].slot_number = i + 1;
         SRV_ClearSlot(&SRV.table[i]);
@@ -145,6 +165,7 @@ void SRV_Shutdown() {
     MEM_Free(SRV.table);
     SRV.table = nullptr;
     SRV.table_size = 0;
+    SRV.io.clear();
     SRV.current = nullptr;
 }
 

@@ -2,8 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/select.h>
-#include <sys/socket.h>
 
 #include "server/core/ios.h"
 #include "server/core/srv_internal.h"
@@ -17,7 +15,6 @@
 
 char SRV_recvBuffer[SRV_BUFCAP];
 char SRV_workBuffer[SRV_BUFCAP];
-char SRV_sendBuffer[SRV_BUFCAP + SRV_HEAD_LEN];
 
 namespace {
 
@@ -33,19 +30,6 @@ void takeField(char *target, const char *text, int len, int max) {
     target[len] = 0;
     for (int i = len - 1; i >= 0 && target[i] == ' '; --i)
         target[i] = 0;
-}
-
-// Waits up to one second for the first frame of a new connection; 1 ready, 0 none, -1 error.
-int firstFrameReady(int socket) {
-    for (;;) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(socket, &set);
-        timeval tv{1, 0};
-        int rc = select(socket + 1, &set, nullptr, nullptr, &tv);
-        if (rc < 0 && errno == EINTR) continue;
-        return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
-    }
 }
 
 } // namespace
@@ -64,49 +48,13 @@ int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int3
     return length > SRV_BUFSIZE ? -1 : 0;
 }
 
-int SRV_RecvFrame(ConnectionSlot *slot) {
-    if (slot->state == SRV_NEW) {
-        int ready = firstFrameReady(slot->socket);
-        if (ready == 0) {
-            SVC_Printf(SVC_ERROR, "%s No Data on new Connection\n", DAT_Sysdate(nullptr));
-            return 1;
-        }
-        if (ready < 0) return -1;
-    }
-    slot->state = SRV_READING;
-
-    // The head may arrive in pieces: the first receive tells a closed peer from a frame, the
-    // rest of the head is gathered within the wait limit.
-    char head[SRV_HEAD_LEN];
-    ssize_t got;
-    do {
-        got = recv(slot->socket, head, SRV_HEAD_LEN, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return 1;
-    if (got < 0) return -1;
-    if (got < SRV_HEAD_LEN &&
-        IOS_SelRecv(slot->socket, head + got, static_cast<int32_t>(SRV_HEAD_LEN - got), 0) != 0)
-        return -1;
-
-    int32_t length = 0;
-    if (SRV_ParseFrameHead(head, slot->client_version, length) != 0) {
-        errno = EPROTO;
-        return -1;
-    }
-    // Exactly the announced body: what follows it is the next frame.
-    slot->length = length;
-    if (length == 0) return 0;
-    return IOS_SelRecv(slot->socket, slot->buffer, length, 0);
-}
-
 int SRV_SendFrame(ConnectionSlot *slot) {
     slot->state = SRV_WRITING;
     char head[SRV_HEAD_LEN + 1];
     std::snprintf(head, sizeof head, "%-6.6s%06d", slot->client_version,
                   static_cast<int>(slot->length));
-    std::memcpy(SRV_sendBuffer, head, SRV_HEAD_LEN);
-    std::memcpy(SRV_sendBuffer + SRV_HEAD_LEN, slot->buffer, static_cast<size_t>(slot->length));
-    int rc = IOS_SelSend(slot->socket, SRV_sendBuffer, SRV_HEAD_LEN + slot->length);
+    int rc = SRV_QueueOutput(slot, head, SRV_HEAD_LEN);
+    if (rc == 0) rc = SRV_QueueOutput(slot, slot->buffer, slot->length);
     if (rc != 0)
         SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", DAT_Sysdate(nullptr),
                    slot->slot_number, IOS_ErrorMessage(1));
@@ -183,19 +131,6 @@ int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char
 
 int SRV_HandleMessage(ConnectionSlot *slot) {
     if (slot->socket < 0) return -7;
-    int rc = SRV_RecvFrame(slot);
-    if (rc == 1) {
-        SVC_Printf(SVC_NOTICE, "%s Client Closed Connection\n", DAT_Sysdate(nullptr));
-        return 1;
-    }
-    if (rc != 0) {
-        if (errno == ECONNRESET)
-            SVC_Printf(SVC_NOTICE, "%s Client Quit Connection\n", DAT_Sysdate(nullptr));
-        else
-            SVC_Printf(SVC_ERROR, "%s Server [%d] Socket read error: %s\n", DAT_Sysdate(nullptr),
-                       slot->slot_number, IOS_ErrorMessage(1));
-        return 1;
-    }
     // The date text of the lines of this cycle (the foundation's buffer, refreshed per call).
     const char *date = DAT_Sysdate(nullptr);
     if (slot->length <= 9) {

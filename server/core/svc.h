@@ -12,8 +12,13 @@ constexpr int SVC_TRAFFIC = 2; // traffic of the connections (standard output)
 constexpr int SVC_LINE_SIZE = 1000;
 
 /// Writes a ready-made line to standard error for level 1, else to standard output, and
-/// flushes the stream at once.
+/// flushes the stream at once (standard output: at the next SVC_Flush while deferred).
 void SVC_MsgOut(const char *text, int level);
+/// With on set, lines to standard output wait in the stream's buffer until SVC_Flush, so the
+/// loop writes the lines of a pass with one call; 0 flushes and goes back to a flush per line.
+void SVC_Defer(int on);
+/// Writes the lines waiting for standard output.
+void SVC_Flush();
 /// Formats a line into the diagnostic line buffer (cut to 999 bytes), writes it with
 /// SVC_MsgOut and returns the buffer, which holds the line until the next call.
 const char *SVC_Printf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));

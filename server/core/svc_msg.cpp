@@ -6,12 +6,22 @@
 
 namespace {
 char line[SVC_LINE_SIZE];
-}
+bool deferred = false;
+} // namespace
 
 void SVC_MsgOut(const char *text, int level) {
     FILE *stream = level == SVC_ERROR ? stderr : stdout;
     std::fputs(text, stream);
-    std::fflush(stream);
+    if (!deferred || stream != stdout) std::fflush(stream);
+}
+
+void SVC_Defer(int on) {
+    if (on == 0) std::fflush(stdout);
+    deferred = on != 0;
+}
+
+void SVC_Flush() {
+    std::fflush(stdout);
 }
 
 const char *SVC_Printf(int level, const char *format, ...) {

@@ -48,19 +48,27 @@ private:
 };
 
 TEST(SrvConfig, CommunicationSettings) {
+    // Queue missing or 0: the system's largest listen backlog.
+    const int backlog = SRV_SystemBacklog();
+    EXPECT_GT(backlog, 5);
     struct Row {
         const char *text;
         const char *invalid;
         CommSettings expected;
     } rows[] = {
-        {"(Communication)\nPort = 2068\n", nullptr, {2068, 5, 50, 300, 0, 0, 0}},
+        {"(Communication)\nPort = 2068\n", nullptr, {2068, backlog, 50, 300, 0, 0, 0, 10, ""}},
         {"(Communication)\nPort = 3000\nQueue = 9\nMaxConns = 2\nMaxIdle = 7\n"
          "CloseAfterFtpRecv = Yes\nCloseAfterFtpSend = y\n",
          nullptr,
-         {3000, 9, 2, 7, 1, 1, 0}},
+         {3000, 9, 2, 7, 1, 1, 0, 10, ""}},
         {"(Communication)\nPort = 3000\nQueue = -4\nMaxConns = 0\nCloseAfterFtpSend = no\n",
          nullptr,
-         {3000, 5, 50, 300, 0, 0, 0}},
+         {3000, backlog, 50, 300, 0, 0, 0, 10, ""}},
+        {"(Communication)\nPort = 3000\nQueue = 0\nWait = 2\nListen = 127.0.0.1\n",
+         nullptr,
+         {3000, backlog, 50, 300, 0, 0, 0, 2, "127.0.0.1"}},
+        {"(Communication)\nPort = 3000\nListen = localhost\n", "Listen", {}},
+        {"(Communication)\nPort = 3000\nListen = 10.0.0.300\n", "Listen", {}},
         {"(Communication)\nQueue = 3\n", "Port", {}},
         {"(Communication)\nPort = 0\n", "Port", {}},
         {"(Communication)\nPort = -1\n", "Port", {}},
@@ -84,6 +92,8 @@ TEST(SrvConfig, CommunicationSettings) {
         EXPECT_EQ(got.max_idle, row.expected.max_idle);
         EXPECT_EQ(got.close_after_ftp_recv, row.expected.close_after_ftp_recv);
         EXPECT_EQ(got.close_after_ftp_send, row.expected.close_after_ftp_send);
+        EXPECT_EQ(got.wait, row.expected.wait);
+        EXPECT_STREQ(got.listen, row.expected.listen);
     }
 }
 

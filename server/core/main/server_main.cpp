@@ -1,6 +1,0 @@
-// Program entry of Server.
-#include "server/core/srv.h"
-
-int main() {
-    return SRV_Main();
-}
