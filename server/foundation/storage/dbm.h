@@ -168,6 +168,7 @@ struct DbmBlockBuffer {
     uint8_t onDisk;
     uint8_t fresh;
     uint8_t visiting;   // set while the block's write waits for the blocks it names
+    uint8_t listed;     // on the cache's list of data slots that may hold new items
     uint8_t image[DBM_BLOCK_SIZE];
 
     uint8_t *content() { return image + DBM_HEADER_SIZE; }

@@ -37,7 +37,8 @@ struct DbmPoolState {
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
     std::unordered_map<int32_t, int> where[2]; // block -> slot: index ring, data ring
-    bool newItems = false; // a changed data slot may hold items the disk does not have
+    std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
+    std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
 };
 
 namespace {
@@ -86,6 +87,10 @@ std::unordered_map<int32_t, int> &whereOf(DbmPool *pool, const DbmBufferRing *r)
     return pool->state->where[r == &pool->indexRing ? 0 : 1];
 }
 
+std::vector<int32_t> &blocksOf(DbmPool *pool, const DbmBufferRing *r) {
+    return pool->state->blockAt[r == &pool->indexRing ? 0 : 1];
+}
+
 // The slot that holds block, or -1.
 int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     const auto &w = whereOf(pool, r);
@@ -101,15 +106,20 @@ void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_
         if (it != w.end() && it->second == s) w.erase(it);
     }
     if (block != 0) w[block] = s;
+    blocksOf(pool, r)[s] = block;
 }
 
 // Swaps slots a and b of ring r.
 void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     if (a == b) return;
+    // The slots' block numbers come from the side array: a large ring's displaced slot is
+    // not touched (it is rarely in the processor's cache).
     std::swap(r->slot[a], r->slot[b]);
+    auto &at = blocksOf(pool, r);
+    std::swap(at[a], at[b]);
     auto &w = whereOf(pool, r);
-    if (r->slot[a]->block != 0) w[r->slot[a]->block] = a;
-    if (r->slot[b]->block != 0) w[r->slot[b]->block] = b;
+    if (at[a] != 0) w.find(at[a])->second = a;
+    if (at[b] != 0) w.find(at[b])->second = b;
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
@@ -177,14 +187,15 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
 
 // The blocks that must reach the disk before index block b.
 int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
-    if (pool->state->newItems) {
-        for (int i = 0; i < pool->dataRing.slots; ++i) {
-            DbmBlockBuffer *d = pool->dataRing.slot[i];
-            if (!hasNewItems(d)) continue;
+    auto &listed = pool->state->newItems;
+    while (!listed.empty()) {
+        DbmBlockBuffer *d = listed.back();
+        if (hasNewItems(d)) {
             int rc = writeOrdered(pool, d, false);
             if (rc != DBM_OK) return rc;
         }
-        pool->state->newItems = false;
+        listed.pop_back();
+        d->listed = 0;
     }
     auto freshFirst = [&](int32_t blk) {
         DbmBlockBuffer *x = slotOf(pool, &pool->indexRing, blk);
@@ -266,7 +277,9 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     }
     DbmBlockBuffer *b = r->slot[s];
     const int32_t before = b->block;
+    const uint8_t listed = b->listed;
     dbm_CopyBuffer(b, buffer);
+    b->listed = listed;
     b->block = block;
     b->onDisk = onDisk;
     b->fresh = fresh;
@@ -282,7 +295,10 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         }
     } else {
         b->changed = 0xFF;
-        if (r == &pool->dataRing && b->count > b->onDisk) pool->state->newItems = true;
+        if (r == &pool->dataRing && b->count > b->onDisk && !b->listed) {
+            b->listed = 1;
+            pool->state->newItems.push_back(b);
+        }
     }
     return DBM_OK;
 }
@@ -329,8 +345,21 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     int rc = openRing(&pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
     rc = openRing(&pool->dataRing, dataSlots);
-    if (rc != DBM_OK) closeRing(&pool->indexRing);
-    return rc;
+    if (rc != DBM_OK) {
+        closeRing(&pool->indexRing);
+        return rc;
+    }
+    try {
+        pool->state->blockAt[0].assign(pool->indexRing.slots, 0);
+        pool->state->blockAt[1].assign(pool->dataRing.slots, 0);
+        pool->state->where[0].reserve(pool->indexRing.slots);
+        pool->state->where[1].reserve(pool->dataRing.slots);
+    } catch (...) {
+        closeRing(&pool->indexRing);
+        closeRing(&pool->dataRing);
+        return DBM_E_MEMORY;
+    }
+    return DBM_OK;
 }
 
 int DBM_BufClose(DbmPool *pool) {
