@@ -28,11 +28,11 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/records/nrm.h"
-#include "server/records/rcs.h"
+#include "server/records/query_parser.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
-#include "server/records/ret.h"
+#include "server/records/retrieval.h"
 
 namespace {
 
