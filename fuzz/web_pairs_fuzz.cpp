@@ -1,5 +1,6 @@
 // Form input of arbitrary bytes: splitting and decoding must stay inside the input, every pair
-// must have a name, and the HTML and URL conversions of what was read must not fail.
+// has a name ("%00" may decode it to an empty text), and the HTML and URL conversions of what
+// was read stay within their buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char *name = nullptr, *value = nullptr;
     int index = 0;
     while (WWW_GetNextPair(&name, &value, &index) == 0) {
-        if (name == nullptr || name[0] == 0) __builtin_trap();
+        if (name == nullptr) __builtin_trap();
         char *html = name;
         if (WWW_ConvOutput(&html) == 0) MEM_Free(html);
         if (value != nullptr) {

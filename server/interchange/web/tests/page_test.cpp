@@ -283,4 +283,33 @@ TEST_F(Pages, SessionVariablesInAnOpenSession) {
     EXPECT_STREQ(LOG_GetPathInfo(), "/x");
 }
 
+TEST_F(Pages, FileEntriesOfTheSession) {
+    ScratchDir elsewhere;
+    std::string own = dir.path + "/basket.tmp", other = elsewhere.path + "/keep.txt";
+    writeFile(own, "x");
+    writeFile(other, "y");
+    openSession();
+    struct Row {
+        const char *key;
+        std::string path;
+        int rc;
+        bool fileLeft;
+    } rows[] = {
+        {"FILE_A", own, 0, false},
+        {"FILE_B", dir.path + "/gone.tmp", WWW_ERR_NOFILE, false},
+        {"FILE_C", other, WWW_ERR_DELETE, true}, // outside the session folder: kept
+        {"FILE_D", dir.path + "/../" + elsewhere.path.substr(5) + "/keep.txt", WWW_ERR_DELETE, true},
+    };
+    for (const Row &r : rows) {
+        ASSERT_EQ(LOG_PutString(r.key, r.path.c_str()), 0);
+        EXPECT_EQ(LOG_DelFileEnt(r.key), r.rc) << r.path;
+        EXPECT_EQ(std::filesystem::exists(r.path), r.fileLeft) << r.path;
+    }
+    EXPECT_STREQ(LOG_GetString("FILE_A"), "");
+    EXPECT_EQ(std::string(LOG_GetString("FILE_B")), dir.path + "/gone.tmp"); // kept with its error
+    EXPECT_STREQ(LOG_GetString("FILE_C"), "");
+    EXPECT_EQ(LOG_DelFileEnt(nullptr), 0);
+    EXPECT_EQ(LOG_DelFileEnt("FILE_NONE"), 0);
+}
+
 } // namespace

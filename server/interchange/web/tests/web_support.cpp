@@ -99,14 +99,14 @@ int freePort() {
 
 } // namespace
 
+int freeLoopbackPort() { return freePort(); }
+
 WebServer::WebServer() {
     std::filesystem::create_directories(htdocs() + "/cgi");
     std::filesystem::create_directories(htdocs() + "/etc");
 }
 
-WebServer::~WebServer() {
-    if (pid > 0) kill(pid, SIGTERM);
-}
+WebServer::~WebServer() { stop(); }
 
 void WebServer::addCgi(const std::string &name, const std::string &config) {
     std::filesystem::create_symlink(KV_TEST_CGI, htdocs() + "/cgi/" + name + ".cgi");
@@ -121,37 +121,57 @@ void WebServer::addCgiWrapper(const std::string &name, const std::string &config
 }
 
 bool WebServer::start() {
-    port = freePort();
+    // The test makes the listening socket and hands it over (as a service manager would), so
+    // the server is ready the moment it runs and stays a child that the test can stop.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(listener, 128) != 0) {
+        close(listener);
+        return false;
+    }
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
     std::string conf = "server.document-root = \"" + htdocs() + "\"\n" +
                        "server.bind = \"127.0.0.1\"\n" +
                        "server.port = " + std::to_string(port) + "\n" +
-                       "server.pid-file = \"" + dir.path + "/lighttpd.pid\"\n" +
+                       "server.systemd-socket-activation = \"enable\"\n" +
                        "server.errorlog = \"" + dir.path + "/error.log\"\n" +
                        "server.breakagelog = \"" + dir.path + "/cgi-stderr.log\"\n" +
                        "server.modules = (\"mod_access\", \"mod_redirect\", \"mod_setenv\", "
                        "\"mod_cgi\", \"mod_accesslog\")\n" +
                        "accesslog.filename = \"" + accessLog() + "\"\n" +
                        "cgi.assign = (\".cgi\" => \"\", \".sh\" => \"/bin/sh\")\n" +
-                       "server.max-keep-alive-requests = 0\n" + extraConfig + "\n";
+                       extraConfig + "\n";
     writeFile(dir.path + "/lighttpd.conf", conf);
-    // Without -D the server detaches once its socket listens.
     pid_t child = fork();
     if (child == 0) {
-        // The detached server must not hold a pipe of ours open.
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        std::string conf = dir.path + "/lighttpd.conf";
-        execl("/usr/sbin/lighttpd", "lighttpd", "-f", conf.c_str(), static_cast<char *>(nullptr));
+        dup2(listener, 3);
+        if (listener != 3) close(listener);
+        setenv("LISTEN_FDS", "1", 1);
+        setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+        std::string confPath = dir.path + "/lighttpd.conf";
+        execl("/usr/sbin/lighttpd", "lighttpd", "-D", "-f", confPath.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    std::string p = readFile(dir.path + "/lighttpd.pid");
-    pid = std::atoi(p.c_str());
+    close(listener);
+    pid = child;
     return pid > 0;
+}
+
+void WebServer::stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
 }
 
 std::string WebServer::url(const std::string &path) const {

@@ -46,11 +46,16 @@ struct WebServer {
     void addCgiWrapper(const std::string &name, const std::string &config, const std::string &env);
     /// Starts the server; false when it did not start.
     bool start();
+    /// Stops the server and waits for it; its logs are complete afterwards.
+    void stop();
     std::string url(const std::string &path) const;
     std::string htdocs() const { return dir.path + "/htdocs"; }
     std::string accessLog() const { return dir.path + "/access.log"; }
     int pid = 0;
 };
+
+/// A loopback port that was free a moment ago.
+int freeLoopbackPort();
 
 /// curl with the arguments; the body (or with -i the whole reply).
 std::string curl(const std::vector<std::string> &args);

@@ -142,6 +142,21 @@ int pageRun() {
     return 0;
 }
 
+// Echoes a request: its method, content type, SOAP action, length and body.
+int echoRun() {
+    std::printf("Content-type: text/plain\n\n");
+    for (const char *v : {"REQUEST_METHOD", "CONTENT_TYPE", "HTTP_SOAPACTION", "CONTENT_LENGTH"}) {
+        const char *value = std::getenv(v);
+        std::printf("%s=%s\n", v, value ? value : "");
+    }
+    std::string body;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(0, buf, sizeof buf)) > 0) body.append(buf, static_cast<size_t>(n));
+    std::printf("body=%s\n", body.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main() {
@@ -164,6 +179,7 @@ int main() {
     if (mode == "mobile") return mobileRun();
     if (mode == "session") return sessionRun();
     if (mode == "page") return pageRun();
+    if (mode == "echo") return echoRun();
     std::printf("Content-type: text/plain\n\nunknown mode %s\n", mode.c_str());
     return 0;
 }
