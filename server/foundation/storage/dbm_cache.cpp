@@ -22,11 +22,65 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "server/foundation/mem.h"
+
+namespace {
+
+// Block number -> slot: open addressing with linear probing in a power-of-two table kept at
+// most half full; a removal shifts the entries behind it back (no tombstones).
+class BlockMap {
+public:
+    void reset(int slots) {
+        size_t n = 16;
+        while (n < static_cast<size_t>(slots) * 2) n *= 2;
+        keys_.assign(n, 0);
+        vals_.assign(n, -1);
+        mask_ = n - 1;
+    }
+    int find(int32_t key) const {
+        for (size_t i = home(key);; i = (i + 1) & mask_) {
+            if (keys_[i] == key) return vals_[i];
+            if (keys_[i] == 0) return -1;
+        }
+    }
+    void set(int32_t key, int val) {
+        size_t i = home(key);
+        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+        keys_[i] = key;
+        vals_[i] = val;
+    }
+    void erase(int32_t key) {
+        size_t i = home(key);
+        while (keys_[i] != key) {
+            if (keys_[i] == 0) return;
+            i = (i + 1) & mask_;
+        }
+        for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
+            const size_t h = home(keys_[j]);
+            // Entry j may move to the hole at i when its home does not lie in (i, j].
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                keys_[i] = keys_[j];
+                vals_[i] = vals_[j];
+                i = j;
+            }
+        }
+        keys_[i] = 0;
+        vals_[i] = -1;
+    }
+
+private:
+    size_t home(int32_t key) const {
+        return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
+    }
+    std::vector<int32_t> keys_{0};
+    std::vector<int> vals_{-1};
+    size_t mask_ = 0;
+};
+
+} // namespace
 
 // Memory-only state of an open pool beside its rings.
 struct DbmPoolState {
@@ -36,7 +90,7 @@ struct DbmPoolState {
     };
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
-    std::unordered_map<int32_t, int> where[2]; // block -> slot: index ring, data ring
+    BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
 };
@@ -83,7 +137,7 @@ void advance(DbmBufferRing *r) {
     if (++r->position >= r->slots) r->position = 0;
 }
 
-std::unordered_map<int32_t, int> &whereOf(DbmPool *pool, const DbmBufferRing *r) {
+BlockMap &whereOf(DbmPool *pool, const DbmBufferRing *r) {
     return pool->state->where[r == &pool->indexRing ? 0 : 1];
 }
 
@@ -93,19 +147,14 @@ std::vector<int32_t> &blocksOf(DbmPool *pool, const DbmBufferRing *r) {
 
 // The slot that holds block, or -1.
 int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
-    const auto &w = whereOf(pool, r);
-    auto it = w.find(block);
-    return it == w.end() ? -1 : it->second;
+    return block == 0 ? -1 : whereOf(pool, r).find(block);
 }
 
 // Slot s of ring r now holds block (0 = empty) instead of what it held before.
 void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_t block) {
     auto &w = whereOf(pool, r);
-    if (before != 0) {
-        auto it = w.find(before);
-        if (it != w.end() && it->second == s) w.erase(it);
-    }
-    if (block != 0) w[block] = s;
+    if (before != 0 && w.find(before) == s) w.erase(before);
+    if (block != 0) w.set(block, s);
     blocksOf(pool, r)[s] = block;
 }
 
@@ -118,8 +167,8 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     auto &at = blocksOf(pool, r);
     std::swap(at[a], at[b]);
     auto &w = whereOf(pool, r);
-    if (at[a] != 0) w.find(at[a])->second = a;
-    if (at[b] != 0) w.find(at[b])->second = b;
+    if (at[a] != 0) w.set(at[a], a);
+    if (at[b] != 0) w.set(at[b], b);
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
@@ -341,7 +390,6 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->state == nullptr) pool->state = new (std::nothrow) DbmPoolState;
     if (pool->state == nullptr) return DBM_E_MEMORY;
-    for (auto &w : pool->state->where) w.clear();
     int rc = openRing(&pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
     rc = openRing(&pool->dataRing, dataSlots);
@@ -352,8 +400,8 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     try {
         pool->state->blockAt[0].assign(pool->indexRing.slots, 0);
         pool->state->blockAt[1].assign(pool->dataRing.slots, 0);
-        pool->state->where[0].reserve(pool->indexRing.slots);
-        pool->state->where[1].reserve(pool->dataRing.slots);
+        pool->state->where[0].reset(pool->indexRing.slots);
+        pool->state->where[1].reset(pool->dataRing.slots);
     } catch (...) {
         closeRing(&pool->indexRing);
         closeRing(&pool->dataRing);
