@@ -30,6 +30,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/query_parser.h"
 #include "server/records/field_references.h"
+#include "server/records/hooks.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/retrieval.h"
@@ -101,6 +102,8 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     DataDictFile *bib = GEN_DDFile(pool->files, 1);
     ApplDictFile *appl = GEN_ADFile(COMM.current_pool->files, "BIB");
     USR_SetSystemUser();
+    // No publishing service here: its trigger would log a "not there" line per record.
+    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *) { return 0; };
     const char *base = std::getenv("KV_BENCH_DIR");
     std::string t = std::string(base ? base : "/tmp") + "/ret_zipf_bench_XXXXXX";
     if (mkdtemp(t.data()) == nullptr) std::abort();
