@@ -125,6 +125,28 @@ TEST_P(CacheModelTest, HashAgreesWithASearchOfEverySlot) {
     }
 }
 
+TEST(RingSlots, SizesOfLaterOpens) {
+    EXPECT_EQ(DBM_SetRingSlots(-1, 0), DBM_E_ARG);
+    EXPECT_EQ(DBM_SetRingSlots(0, 32768), DBM_E_ARG);
+    char tmpl[] = "/tmp/kvdbm-ringslots-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/lib";
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    struct Row {
+        int index, data, wantIndex, wantData;
+    } rows[] = {{0, 0, 10, 10}, {64, 0, 64, 10}, {1, 2000, 1, 2000}};
+    for (const Row &r : rows) {
+        ASSERT_EQ(DBM_SetRingSlots(r.index, r.data), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        DbmPool *p = DBM_FindPool("LIB");
+        EXPECT_EQ(p->indexRing.slots, r.wantIndex);
+        EXPECT_EQ(p->dataRing.slots, r.wantData);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+    DBM_SetRingSlots(0, 0);
+    fs::remove_all(tmpl);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rings, CacheModelTest,
                          ::testing::Values(Shape{3, ' '}, Shape{3, 'W'}, Shape{257, ' '},
                                            Shape{257, 'W'}),
