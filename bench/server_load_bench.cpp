@@ -38,7 +38,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int TOTAL_REQUESTS = 20000;  // per run, shared by the clients
+// Requests per run, shared by the clients (KV_BENCH_REQUESTS may set another count).
+int totalRequests() {
+    const char *env = std::getenv("KV_BENCH_REQUESTS");
+    int n = env != nullptr ? std::atoi(env) : 0;
+    return n > 0 ? n : 20000;
+}
 constexpr int TIME_LIMIT_SECONDS = 15; // per run
 
 std::string sourceDir() {
@@ -306,7 +311,7 @@ void BM_ServerLoad(benchmark::State &state) {
     double seconds = 0;
     double cpu = 0;
     for (auto _ : state) {
-        std::atomic<int> left{TOTAL_REQUESTS};
+        std::atomic<int> left{totalRequests()};
         std::atomic<long> failed{0};
         auto deadline = Clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
         double cpuBefore = cpuSeconds(srv.pid);
