@@ -8,7 +8,7 @@
 
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/fix.h"
-#include "server/codecs/parts.h"
+#include "server/codecs/message_parts.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "server/dictionary/pool.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/records/rcs.h"
+#include "server/records/field_references.h"
 #include "server/records/rec_store.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // Load on Server over loopback: requests per second and latency percentiles for 1, 8 and 50
-// kept connections sending the cheapest request (a code without a handler, answered by the
-// header alone; method-3 compression, no encryption), with the request log off and on, and the same
-// load against a minimal single-threaded echo server over the same frames as the floor. Latencies
-// are given pooled and per connection (the worst connection's p99), with Server's CPU time per
-// request. Server is started from a temporary runtime directory; its path is taken from KV_SERVER,
-// else ../server/core/Server beside this program's folder. Each run is bounded by a request
-// count and by time.
+// kept connections, with the request log off and on, sending either the cheapest request (a
+// code without a dispatch row, answered by the header alone) or the session start C0101 (user
+// SYS, library L-BIB); method-3 compression, no encryption. The cheap request also runs
+// against a minimal single-threaded echo server over the same frames, the floor of what the
+// loop could reach. Latencies are given pooled and per connection (the worst connection's
+// p99), with the peer's CPU time per request. Server runs on a demo-pool runtime made by the
+// demo loader (scripts/demo-records for the bibliographic records); the programs are taken
+// from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this program's folder.
+// Each run is bounded by a request count (KV_BENCH_REQUESTS, default 20,000) and by time.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -38,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Requests per run, shared by the clients (KV_BENCH_REQUESTS may set another count).
+// Requests per run, shared by the clients.
 int totalRequests() {
     const char *env = std::getenv("KV_BENCH_REQUESTS");
     int n = env != nullptr ? std::atoi(env) : 0;
@@ -46,21 +48,19 @@ int totalRequests() {
 }
 constexpr int TIME_LIMIT_SECONDS = 15; // per run
 
-std::string sourceDir() {
-    if (const char *s = std::getenv("KV_SOURCE_DIR")) return s;
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/bench/"));
-}
-
-std::string serverPath() {
-    if (const char *env = std::getenv("KV_SERVER")) return env;
+std::string programPath(const char *env, const char *name) {
+    if (const char *value = std::getenv(env)) return value;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "Server";
+    if (n <= 0) return name;
     self[n] = 0;
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/core/Server";
+    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
+}
+
+int run(const std::string &command) {
+    return std::system(command.c_str());
 }
 
 int freePort() {
@@ -142,34 +142,41 @@ double cpuSeconds(pid_t pid) {
 }
 
 // A peer process of the runs: Server with or without the request log, or the echo server.
-struct Peer {
+struct Server {
     pid_t pid = -1;
     int port = 0;
     std::string dir;
 
-    bool startServer(bool requestLog) {
+    // A demo runtime with the pool loaded; the request log on or off.
+    bool start(bool requestLog) {
         char tmpl[] = "/tmp/kv_bench_XXXXXX";
         if (mkdtemp(tmpl) == nullptr) return false;
         dir = tmpl;
-        std::string etc = dir + "/etc", run = dir + "/run";
-        mkdir(etc.c_str(), 0755);
-        mkdir(run.c_str(), 0755);
+        std::string source = KV_BENCH_SOURCE_DIR;
+        if (run("cp -R '" + source + "/demo/.' '" + dir + "/' && mkdir -p '" + dir +
+                "/run/tmp' && '" + source + "/scripts/demo-records' '" + dir +
+                "/records/bib.txt'") != 0)
+            return false;
         port = freePort();
-        // The demo library's tables and dictionaries: the set-up of every request succeeds.
-        std::string copy = "cp -R '" + sourceDir() + "/demo/dict' '" + sourceDir() +
-                           "/demo/tables' '" + sourceDir() + "/demo/trl' '" + dir + "/'";
-        if (std::system(copy.c_str()) != 0) return false;
-        std::ofstream(etc + "/korvella.cfg")
-            << "(Files)\nUserTab = ../tables/users.tab\nDataDict = ../dict/data.dd\n"
-               "DataDict = ../dict/data_cat.dd\nDataDict = ../dict/data_circ.dd\n"
-               "DataDict = ../dict/data_acq.dd\nApplDict = ../dict/appl.ad\n"
-               "ApplDict = ../dict/appl_form.ad\n"
-               "(Messages)\nENG = ../tables/messages_eng.cfg\n"
-               "(Texts)\nENG = ../tables/texts_eng.cfg\n"
-            << "(Communication)\nPort = " << port
-            << "\nListen = 127.0.0.1\nMaxConns = 64\nMaxIdle = 60\nWait = 5\nVersionId = 5.0\n"
-            << (requestLog ? "Logfile = ../run/request.log\n" : "");
-        std::string program = serverPath();
+        std::string cfg = dir + "/etc/korvella.cfg";
+        std::ifstream in(cfg);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto set = [&](const std::string &key, const std::string &value) {
+            size_t at = text.find("\n" + key);
+            if (at == std::string::npos) return;
+            size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, key + " = " + value);
+        };
+        set("Port", std::to_string(port));
+        set("MaxConns", "64");
+        set("Listen", "127.0.0.1");
+        set("Logfile", requestLog ? "../run/request.log" : "");
+        std::ofstream(cfg) << text;
+        if (run("cd '" + dir + "/run' && '" + programPath("KV_LOADER", "kv_demo_loader") +
+                "' > /dev/null 2>&1") != 0)
+            return false;
+        std::string run = dir + "/run";
+        std::string program = programPath("KV_SERVER", "Server");
         pid = fork();
         if (pid == 0) {
             if (chdir(run.c_str()) != 0) _exit(120);
@@ -198,7 +205,7 @@ struct Peer {
         return pid > 0;
     }
 
-    ~Peer() {
+    ~Server() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -212,15 +219,15 @@ struct Peer {
 };
 
 // Peers by kind: 0 Server without the request log, 1 Server with it, 2 the echo server.
-Peer &peer(int kind) {
-    static Peer peers[3];
+Server &peer(int kind) {
+    static Server peers[3];
     static bool started[3] = {};
     if (!started[kind]) {
         started[kind] = true;
         if (kind == 2)
             peers[kind].startEcho();
         else
-            peers[kind].startServer(kind == 1);
+            peers[kind].start(kind == 1);
     }
     return peers[kind];
 }
@@ -244,14 +251,18 @@ int connectLoopback(int port) {
     return -1;
 }
 
-std::string requestFrame() {
+// The request: 0 the cheap one (no dispatch row: the header alone answers), 1 the session
+// start of user SYS.
+std::string requestFrame(int request) {
     std::string envelope = "127000000001bench;ST01;default;bench-request-id;UTIL;";
     envelope.resize(100, ' ');
     MessageHeader header;
     IFC_IniHdr(&header);
-    std::strcpy(header.service, "C0166"); // no dispatch row: answered by the header alone
-    std::strcpy(header.library, "L");
+    std::strcpy(header.service, request == 0 ? "C0166" : "C0101");
+    std::strcpy(header.library, "L-BIB");
     std::strcpy(header.con_lng, "ENG");
+    std::strcpy(header.user_name, "SYS");
+    std::strcpy(header.user_password, "DEMO-ADMIN");
     char record[IFC_HDR_LEN];
     char *cursor = record;
     int32_t written = 0;
@@ -291,12 +302,14 @@ double percentile(std::vector<double> &sorted, double p) {
                            static_cast<size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-// Arguments: kept connections; peer kind (0 Server, log off; 1 Server, log on; 2 echo).
+// Arguments: kept connections; peer kind (0 Server, log off; 1 Server, log on; 2 echo);
+// request (0 cheap, 1 session start).
 void BM_ServerLoad(benchmark::State &state) {
     const int clients = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
-    Peer &srv = peer(kind);
-    const std::string frame = requestFrame();
+    const int request = static_cast<int>(state.range(2));
+    Server &srv = peer(kind);
+    const std::string frame = requestFrame(request);
     std::vector<int> fds(static_cast<size_t>(clients));
     for (int &fd : fds) {
         fd = connectLoopback(srv.port);
@@ -369,8 +382,9 @@ void BM_ServerLoad(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ServerLoad)
-    ->ArgsProduct({{1, 8, 50}, {0, 1, 2}})
-    ->ArgNames({"conns", "peer"})
+    ->ArgNames({"conns", "peer", "request"})
+    ->ArgsProduct({{1, 8, 50}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{1, 8, 50}, {0, 1}, {1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

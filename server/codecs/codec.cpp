@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/codecs/parts.h"
+#include "server/codecs/message_parts.h"
 
 namespace {
 

@@ -677,7 +677,7 @@ def generate(stem, codes):
     h.append("")
     h.append('#include "server/codecs/codec.h"')
     h.append('#include "server/codecs/fixed.h"')
-    h.append('#include "server/codecs/parts.h"')
+    h.append('#include "server/codecs/message_parts.h"')
     h.append('#include "server/foundation/ifc.h"')
     h.append('#include "server/foundation/mem.h"')
     h.append("")

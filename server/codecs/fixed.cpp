@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "server/foundation/con.h"
+#include "server/foundation/numeric_conversion.h"
 #include "server/foundation/ifc.h"
 
 void FIX_PutMoney(int32_t &length, char *&cursor, int width, double value, int decimals) {

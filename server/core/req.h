@@ -43,8 +43,12 @@ extern const int REQ_TABLE_ROWS;
 /// The row of code (first five characters compared), or null. A row registered for a test
 /// code is found as well.
 const ServiceEntry *REQ_FindEntry(const char *code);
-/// The handler that serves the row: the built one, else null.
+/// The handler that serves the row: the one entered in the table or registered for it at
+/// start-up, else null.
 ServiceHandler REQ_Handler(const ServiceEntry *entry);
+/// Enters the handler of the row of code; the libraries of request handlers call it once at
+/// start-up (core knows their handlers only through this). 0, or -99 when code has no row.
+int REQ_Register(const char *code, ServiceHandler handler);
 
 /// Dispatches one request record; 0. On return record holds the reply and length its length.
 int REQU_Service(int32_t &length, char *record);
@@ -65,6 +69,9 @@ int REQ_DefaultPermission(const char *application);
 /// request being served now belongs to end user userId at the request's end-user address.
 /// Nothing without a session id.
 void REQ_SetSessionUser(int32_t userId);
+/// A failed check of a secret a handler verified (a patron's password): counted, logged and
+/// delayed per address as failed user checks are. who names the account in the log line.
+void REQ_FailedCheck(const char *who, int result);
 /// Forgets every web session identity.
 void REQ_ClearSessions();
 

@@ -14,7 +14,7 @@
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
@@ -221,8 +221,27 @@ const ServiceEntry *REQ_FindEntry(const char *code) {
     return nullptr;
 }
 
+namespace {
+// Handlers registered at start-up, one slot per row of ServTab.
+ServiceHandler registered[512];
+static_assert(sizeof registered / sizeof registered[0] >= 260, "one slot per dispatch row");
+} // namespace
+
 ServiceHandler REQ_Handler(const ServiceEntry *entry) {
-    return entry == nullptr ? nullptr : entry->handler;
+    if (entry == nullptr) return nullptr;
+    if (entry->handler != nullptr) return entry->handler;
+    if (entry >= ServTab && entry < ServTab + REQ_TABLE_ROWS) return registered[entry - ServTab];
+    return nullptr;
+}
+
+int REQ_Register(const char *code, ServiceHandler handler) {
+    if (code == nullptr) return REQ_E_NOSERVICE;
+    for (int i = 0; i < REQ_TABLE_ROWS; ++i)
+        if (std::strncmp(ServTab[i].code, code, 5) == 0 && std::strlen(code) == 5) {
+            registered[i] = handler;
+            return 0;
+        }
+    return REQ_E_NOSERVICE;
 }
 
 int REQ_DefaultPermission(const char *application) {
@@ -362,6 +381,10 @@ void REQ_SetSessionUser(int32_t userId) {
     std::snprintf(id.address, sizeof id.address, "%.20s", COMM.client_address);
     id.last_use = DAT_Now();
     COMM.end_user_id = userId;
+}
+
+void REQ_FailedCheck(const char *who, int result) {
+    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result);
 }
 
 void REQ_ClearSessions() {

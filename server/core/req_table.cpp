@@ -1,8 +1,8 @@
 // The dispatch table: one row per request code of the system with its set-up flags and the
 // permission it needs (1 search ... 12 jobs; 0: the requesting application's default).
 //
-// Handlers built so far: none of the rows below; every row answers "unknown request code"
-// (99) after its set-up until its handler is entered here.
+// The libraries of request handlers register their handlers at start-up (REQ_Register); a row
+// without a handler answers "unknown request code" (99) after its set-up.
 #include "server/codecs/gen/codecs_gen.h"
 #include "server/core/req.h"
 

@@ -14,7 +14,7 @@
 #include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/dictionary/job.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/dat.h"
@@ -170,6 +170,8 @@ void SRV_Shutdown() {
 }
 
 int SRV_Main() {
+    // The loop writes the lines of a pass at once, whatever standard output is.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     if (PAR_Config(nullptr) != 0) {
         SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
         return 1;

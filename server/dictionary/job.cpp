@@ -14,7 +14,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"
-#include "server/records/rcs.h"
+#include "server/foundation/counter_file.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 //       28      4  end time key; 0 while the job runs
 //       32      4  result: 1 while the job runs, then 0 or a negative message number
 //
-// Sequence file: a sequence-counter file of the record layer (SQC_Init, SQC_Next): three 32-bit
-// big-endian numbers, the last job number handed out, the start number (1) and the highest
-// number (MaxJobNo when the log was cleared). The next number is
-// last + 1, or the start number when that passes the highest, taken under an exclusive lock
-// of the file's first 4 bytes, so that two processes never get the same number.
+// Sequence file: a sequence-counter file (SQC_Init, SQC_Next of server/foundation/counter_file.h):
+// three 32-bit big-endian numbers, the last job number handed out, the start number (1) and the
+// highest number (MaxJobNo when the log was cleared). The next number is last + 1, or the start
+// number when that passes the highest, taken under an exclusive lock of the file's first 4
+// bytes, so that two processes never get the same number.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
@@ -172,4 +173,37 @@ char *GTX_GetLanguage(char *code) {
         COMM.text_language != nullptr ? COMM.text_language : COMM.text_table.entries;
     std::snprintf(code, 4, "%s", language != nullptr ? language->code : "");
     return code;
+}
+
+int UTL_SublibName(TextSlice *slice, const char *list) {
+    if (slice == nullptr) return 0;
+    slice->text = list;
+    slice->length = 0;
+    const LanguageEntry *lang = COMM.text_language;
+    if (lang == nullptr || lang->code[0] == '\0' || list == nullptr) return 0;
+    const char *p = list;
+    while (*p != '\0') {
+        while (*p == ' ' || *p == ',')
+            ++p;
+        if (*p == '\0') break;
+        const char *name = p;
+        while (*p != '\0' && *p != '=')
+            ++p;
+        size_t n = static_cast<size_t>(p - name);
+        while (n > 0 && name[n - 1] == ' ')
+            --n;
+        if (n > 55) n = 55;
+        if (n == std::strlen(lang->code) && strncasecmp(name, lang->code, n) == 0) {
+            if (*p == '=') ++p;
+            while (*p == ' ')
+                ++p;
+            const char *end = std::strchr(p, ',');
+            slice->text = p;
+            slice->length = static_cast<uint32_t>(end != nullptr ? end - p : std::strlen(p));
+            return 0;
+        }
+        while (*p != '\0' && *p != ',')
+            ++p;
+    }
+    return 0;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct LanguageTextTable;
 
@@ -62,3 +63,12 @@ const char *GTX_Text(const char *section, const char *key);
 /// Copies the selected text language's code (or the first one's) into code (4 bytes); empty
 /// when there is none. Returns code, or null without a buffer.
 char *GTX_GetLanguage(char *code);
+
+/// A part of a given text: its first character and its length (no copy).
+struct TextSlice {
+    const char *text;
+    uint32_t length;
+};
+
+/// The name for the current text language out of "CODE=name, CODE=name ..."; 0.
+int UTL_SublibName(TextSlice *slice, const char *list);

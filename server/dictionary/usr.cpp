@@ -682,6 +682,14 @@ int USR_Create(UserEntry *entry) {
 
 // ---- Settings and test seams ----
 
+int USR_HashSecret(const char *secret, size_t length, char *field) {
+    return hashField(secret, length, field) ? 0 : -1;
+}
+
+int USR_VerifySecret(const char *field, const char *secret, size_t length) {
+    return field != nullptr && verifyHash(field, secret, length) ? 1 : 0;
+}
+
 int USR_SetHashCost(int k) {
     if (k < 1 || k > 25) return -1;
     gUsr.cost = k;

@@ -30,6 +30,7 @@
 // unlock. A crash at any point leaves the old or the new table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct UserTable;
@@ -129,6 +130,12 @@ int USR_TempName(const char *path, char *name, int size);
 // ---- Settings and test seams ----
 
 /// Sets the cost of new hashes: 2^k iterations, k from 1 to 25; 0 or -1 for another k.
+/// The salted hash field (USR_HASH_FIELD_LEN characters and a terminator) of a secret of
+/// length characters: the one form every password the system keeps is stored in. 0, or -1
+/// when no hash can be made.
+int USR_HashSecret(const char *secret, size_t length, char *field);
+/// 1 when field is the salted hash of the secret, else 0 (also for a malformed field).
+int USR_VerifySecret(const char *field, const char *secret, size_t length);
 int USR_SetHashCost(int k);
 /// Turns the verification cache of USR_Check on (1) or off (0); on by default.
 void USR_SetCache(int on);

@@ -52,7 +52,7 @@ void Escaped(DataBuffer *b, const char *text, size_t len, bool lineBreaks) {
             }
             break;
         default:
-            if (c < 32 && c != '\t' && c != '\n' && c != '\r') esc = ""; // not allowed in XML
+            if (c < 32 && c != '\t' && c != '\n' && c != '\r') esc = " "; // not allowed in XML
             break;
         }
         if (esc == nullptr) continue;

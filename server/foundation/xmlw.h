@@ -3,7 +3,8 @@
 //
 // Texts and attribute values are escaped: '"' &quot;, '&' &amp;, '\'' &apos;, '<' &lt;,
 // '>' &gt;; control characters that XML does not allow (below 32 except tab, line feed and
-// carriage return) are left out. In texts the two characters "##" become the element <LF />.
+// carriage return) become blanks, so that positions in fixed-width values stay. In texts the
+// two characters "##" become the element <LF />.
 #pragma once
 
 #include "server/foundation/mem.h"

@@ -12,7 +12,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rec.h"
-#include "server/records/scr_seam.h"
+#include "server/records/record_scripts.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 // turn are passed over; the result is that of the step that failed first.
 #include "server/records/rec_store.h"
 
-#include "server/dictionary/cons.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/records/idx.h"
-#include "server/records/ifs_seam.h"
-#include "server/records/lnk.h"
+#include "server/records/hooks.h"
+#include "server/records/index_entries.h"
+#include "server/records/outside_services.h"
+#include "server/records/record_links.h"
 
 namespace {
 
@@ -97,10 +97,12 @@ void undoRemove(DataDictPool *pool, DataDictFile *file, Record *rec) {
 
 // The change triggers of a record that was stored or deleted. The change has happened by then,
 // so a consortium message that cannot be queued is logged and answered with its warning
-// instead of a failure, and the publishing trigger fires either way.
+// instead of a failure, and the publishing trigger fires either way. A publishing service that
+// is not there has logged the change it could not mark; the change itself stands.
 int triggers(DataDictFile *file, Record *rec) {
-    int cons = CONS_TriggerStored(file, rec);
+    int cons = REC_HOOKS.consortium_trigger(file, rec);
     int oai = OAI_Trigger(file, rec);
+    if (oai == IFS_E_NO_PUBLISHING) oai = 0;
     return oai < 0 ? oai : cons;
 }
 

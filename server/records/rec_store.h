@@ -7,8 +7,15 @@
 #include "server/records/rec.h"
 
 constexpr int REC_E_COPY = -901;                // the internal copy of an external record failed
+constexpr int REC_W_TRIGGER = 1; // stored, but a change trigger could not make its entry
 constexpr int32_t REC_MAX_UPDATE_ID = 16777214; // highest id of REC_Load and REC_Update
 
+/// The change triggers (consortium, then publishing) fire after a change has been made. A
+/// consortium message that cannot be queued is logged and answered with the warning
+/// REC_W_TRIGGER, because the change stands (a retry would make it twice); a publishing
+/// service that is not there logs the change it cannot mark and the store answers as without
+/// it; another failure of the publishing trigger is the store's result.
+///
 /// Stores a new record (numbered when its id is 0) with its index and link entries, then fires
 /// the change triggers. 0 or the first nonzero step result; when a step fails after the record
 /// was stored, the record and its entries are taken out again.

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "server/codecs/cirf.h"
+#include "server/codecs/circulation_flags.h"
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/loan.h"
 #include "server/codecs/tests/codec_support.h"

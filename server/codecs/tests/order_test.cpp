@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "server/codecs/gen/order.h"
-#include "server/codecs/tables/order_hooks.h"
+#include "server/codecs/hooks/order_hooks.h"
 #include "server/codecs/tests/codec_support.h"
 
 using namespace codec_test;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/codecs/gen/web.h"
-#include "server/codecs/tables/web_hooks.h"
+#include "server/codecs/hooks/web_hooks.h"
 #include "server/codecs/tests/table_trip.h"
 #include "server/foundation/lst.h"
 

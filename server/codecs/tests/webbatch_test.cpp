@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/codecs/gen/webbatch.h"
-#include "server/codecs/tables/webbatch_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/codecs/tests/table_trip.h"
 
 using codec_test::N;

@@ -14,7 +14,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
-#include "server/dictionary/sys.h"
+#include "server/services/sys.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"

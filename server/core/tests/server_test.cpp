@@ -518,7 +518,7 @@ TEST(Server, UnencryptedOnlyForItsOwnSection) {
 TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
     ServerProcess server;
     server.start(baseConfig("Logfile = @DIR@/request.log\nInfo = @DIR@/services.txt\n"));
-    std::ofstream(server.dir() + "/services.txt") << "0101 Login information\n0111 Login\n";
+    std::ofstream(server.dir() + "/services.txt") << "0104 Login information\n0111 Login\n";
     struct Row {
         const char *application;
         const char *code;
@@ -531,12 +531,12 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         {"CAT", "C0166", "SYS", "DEMO-ADMIN", 99, "Unknown request code", "Common"},
         {"CAT", "C0111", "SYS", "WRONG", 125, "Wrong password", "Common"},
         {"CAT", "C0111", "NOBODY", "X", 124, "Unknown user", "Common"},
-        {"PURVEYOR", "C0101", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
-        {"PURVEYOR", "C0101", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
-        {"UTIL", "C0101", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
+        {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
+        {"PURVEYOR", "C0104", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
+        {"UTIL", "C0104", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
         {"LENDER", "C0401", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
         {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
-        {"NOSUCH", "C0101", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
+        {"NOSUCH", "C0104", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
          "Common"},
         {"CAT", "C1205", "DESK", "DEMO-DESK", 99, nullptr, "Task Manager"},
         {"CAT", "C1101", "SYS", "DEMO-ADMIN", 99, nullptr, ""},
@@ -561,7 +561,7 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         group.resize(20, ' ');
         EXPECT_EQ(reply.payload.substr(30, 20), group);
         EXPECT_EQ(reply.payload.substr(0, 30), std::string(30, ' '));
-        std::string description = std::strcmp(r.code, "C0101") == 0   ? " Login information"
+        std::string description = std::strcmp(r.code, "C0104") == 0   ? " Login information"
                                   : std::strcmp(r.code, "C0111") == 0 ? " Login"
                                                                       : "";
         description.resize(50, ' ');

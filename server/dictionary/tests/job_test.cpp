@@ -17,7 +17,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/records/rcs.h"
+#include "server/foundation/counter_file.h"
 
 namespace {
 

@@ -158,4 +158,31 @@ TEST_F(MsgTest, OpenFailsCleanlyWithoutMemory) {
     EXPECT_EQ(COMM.message_table.loaded, 1);
 }
 
+TEST(UtlSublib, NameForTheCurrentLanguage) {
+    LanguageEntry lang{};
+    struct Row {
+        const char *code;
+        const char *list;
+        const char *want;
+    } rows[] = {
+        {"GER", "ENG=Central library, GER=Zentrale", "Zentrale"},
+        {"ger", "ENG=Central library, GER=Zentrale", "Zentrale"},
+        {"ENG", "ENG=Central library, GER=Zentrale", "Central library"},
+        {"FRE", "ENG=Central library, GER=Zentrale", ""},
+        {"GE", "ENG=Central library, GER=Zentrale", ""},
+        {"GER", ",, GER =  Haupt,ENG=x", "Haupt"},
+    };
+    for (const Row &r : rows) {
+        std::strcpy(lang.code, r.code);
+        COMM.text_language = &lang;
+        TextSlice s{};
+        EXPECT_EQ(UTL_SublibName(&s, r.list), 0);
+        EXPECT_EQ(std::string(s.text, s.length), r.want) << r.code << " " << r.list;
+    }
+    COMM.text_language = nullptr;
+    TextSlice s{};
+    UTL_SublibName(&s, "GER=Zentrale");
+    EXPECT_EQ(s.length, 0u);
+}
+
 } // namespace

@@ -147,6 +147,8 @@ struct DbmPoolFile {
 
 // A block in memory: decoded header fields and the image. The decoded fields are the truth
 // while the block is in memory; writing encodes them into the header bytes.
+struct DbmPoolState;
+
 struct DbmBlockBuffer {
     int32_t block;      // 0 = empty slot
     int32_t chain;      // free-chain link
@@ -160,6 +162,12 @@ struct DbmBlockBuffer {
     uint8_t changed;    // 0xFF = changed and not yet written (write-back)
     uint8_t spare;
     uint16_t pos;       // position in the image, reset to the content (20) by every access
+    // Memory only, for the write order of write-back mode: the entry count of the block as
+    // the disk holds it (items numbered above it are new), and whether the block was handed
+    // out free and has not reached the disk as what it is now.
+    uint8_t onDisk;
+    uint8_t fresh;
+    uint8_t visiting;   // set while the block's write waits for the blocks it names
     uint8_t image[DBM_BLOCK_SIZE];
 
     uint8_t *content() { return image + DBM_HEADER_SIZE; }
@@ -194,6 +202,7 @@ struct DbmPool {
     DbmBufferRing indexRing;
     DbmBufferRing dataRing;
     BioFile lock;       // holds the exclusive lock of a writing open; descriptor -1 = none
+    DbmPoolState *state; // releases held back in write-back mode (dbm_cache.cpp)
     DbmPool *next;
 };
 
@@ -439,7 +448,9 @@ int DBM_DataLength(DbmSelection *sel, DbmDataRequest *request);
 int DBM_DataPut(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr *out);
 /// Releases the chain at ptr (list files: only the item it names).
 int DBM_DataDel(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr);
-/// Rewrites the chain at ptr in place with request->length bytes of request->buffer.
+/// Rewrites the chain at ptr in place with request->length bytes of request->buffer. Not
+/// crash-safe: a crash between its writes leaves a mix of old and new bytes; the record layer
+/// writes a new chain and switches the entry instead.
 int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr);
 /// Record layer: op 'W' insert, 'L' load, 'U' update, 'D' delete; key absent / present (the
 /// key was searched just before).

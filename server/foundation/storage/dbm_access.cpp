@@ -295,7 +295,7 @@ int DBM_Commit(const char *pool) {
     // Journal first: the entries of the changes are durable before the changes themselves.
     int rc = journal && BIO_FileExist(p->journal.name) ? syncFile(p->journal.name) : DBM_OK;
     if (rc == DBM_OK && p->mode != 'I') {
-        rc = DBM_BufFlush(p);
+        rc = dbm_Settle(p);
         if (rc == DBM_OK) rc = dbm_SyncPool(p);
         if (rc == DBM_OK) rc = syncDirectory(p->file.file.name);
     }
@@ -484,15 +484,18 @@ int DBM_DropFile(const char *pool, int file) {
     rc = DBM_Count(pool, file, &n);
     if (rc != DBM_OK) return rc;
     if (n > 0) return DBM_E_NOTEMPTY;
-    if (!(sel.fcb->kind & DBM_KIND_SUB)) {
-        rc = DBM_IndexDrop(&sel);
+    // Releases the emptied file still holds back are done while it exists.
+    if (dbm_HeldCount(sel.pool) > 0) {
+        rc = dbm_Settle(sel.pool);
         if (rc != DBM_OK) return rc;
     }
+    // The table entry goes first: the root is released only once nothing on disk names it.
     rc = DBM_FcbDel(sel.pool, file);
     if (rc != DBM_OK) return rc;
+    if (!(sel.fcb->kind & DBM_KIND_SUB)) rc = DBM_IndexDrop(&sel); // failed: the root is lost
     MEM_Free(sel.pool->pcb.fcb[file]);
     sel.pool->pcb.fcb[file] = nullptr;
     DbmSelection *cur = DBM_Current();
     if (cur->fcb == sel.fcb) *cur = {};
-    return DBM_OK;
+    return rc;
 }

@@ -452,8 +452,15 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
             return rc;
         }
     }
+    // Items whose release is held back (write-back mode) are not stray: nothing names them
+    // and they go at the next commit.
+    std::vector<DbmItemPtr> held;
+    dbm_HeldItems(p, &held);
+    std::unordered_map<int32_t, int> waiting;
+    for (const DbmItemPtr &h : held)
+        if (!dw.items.count((int64_t(h.block) << 8) | h.item)) ++waiting[h.block];
     for (const auto &[blk, live] : dw.live) {
-        rep->strayItems += live - dw.named[blk];
+        rep->strayItems += live - dw.named[blk] - waiting[blk];
         if (blk > rep->highest) rep->highest = blk;
     }
     // Every block in use lies below FREE; the free chain holds free blocks only, once each.
@@ -476,7 +483,7 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
         blk = b.chain;
     }
     for (int32_t x = DBM_FIRST_BLOCK; x < p->pcb.free; ++x)
-        if (!seen.count(x) && !dw.live.count(x)) ++rep->unreachable;
+        if (!seen.count(x) && !dw.live.count(x) && !waiting.count(x)) ++rep->unreachable;
     return DBM_OK;
 }
 

@@ -22,7 +22,10 @@
 // written.
 //
 // Write order: new chain items are stored before the entry or item that names them, an
-// entry stops naming a chain before the chain is released.
+// entry stops naming a chain before the chain is released. An update of a record with a
+// chain writes the new rest as a new chain, switches the entry to it and only then releases
+// the old chain, so that a record reads as its old or its new value after a crash at any
+// write; a rest that did not change keeps its chain.
 #include "server/foundation/storage/dbm_internal.h"
 
 #include <cstring>
@@ -322,6 +325,8 @@ int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
     rc = dbm_FindSlot(&b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
     if (next) *next = dbm_SlotNext(&b, off);
+    // Write-back: the blocks that named the item may still be waiting in the cache.
+    if (dbm_HoldRelease(sel->pool, sel->fcb->file, ptr)) return DBM_OK;
     if (dbm_LiveItems(&b) <= 1) return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
     dbm_RemoveItem(&b, ptr.item, off);
     return DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
@@ -549,8 +554,19 @@ int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *
     }
     uint8_t part[DBM_MAX_ENTRY_DATA];
     bool used = false;
-    rc = buildPart(sel, data->data, n, s.l, part, chain, &used);
-    if (rc != DBM_OK) return rc;
+    const int inl = s.l - DBM_TRAILER;
+    if (chain.block != 0 && n > inl && n == get.length &&
+        std::memcmp(old.data() + inl, data->data + inl, n - inl) == 0) {
+        // Only the inline start changed: the chain stays.
+        std::memset(part, 0, s.l);
+        std::memcpy(part, data->data, inl);
+        MEM_PutFW(part + inl, chain.block);
+        part[inl + 4] = chain.item;
+        used = true;
+    } else {
+        rc = buildPart(sel, data->data, n, s.l, part, {0, 0}, nullptr);
+        if (rc != DBM_OK) return rc;
+    }
     if (std::memcmp(part, stored, s.l) != 0) {
         path->data = part;
         rc = DBM_IndexUpd(sel, path);

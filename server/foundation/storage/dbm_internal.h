@@ -1,7 +1,9 @@
 // Internal interfaces shared by the files of the storage engine (not for its callers).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "server/foundation/storage/dbm.h"
 
@@ -36,6 +38,9 @@ int dbm_LockPool(const char *path, BioFile *lock);
 /// Releases the lock (closes its descriptor); a handle that is not open is ignored.
 void dbm_UnlockPool(BioFile *lock);
 
+/// Block 0 on disk gets ERROR 'E' and no in-use mark (the rest as it is on disk); synced.
+int dbm_MarkFaulty(DbmPool *pool);
+
 /// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
 bool dbm_WriteAllowed();
 
@@ -50,6 +55,16 @@ void dbm_LogText(const char *text);
 
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
+/// Write-back mode: holds back the release of item (of file) until dbm_Settle; false when
+/// the caller must release it at once (write-through, or while the held ones are applied).
+bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item);
+/// How many releases wait.
+size_t dbm_HeldCount(const DbmPool *pool);
+/// The held items (block, item), appended to out.
+void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
+/// Writes every changed block in dependency order; when releases are held, syncs the pool
+/// files, does the releases and writes what they changed. 0 or the first error.
+int dbm_Settle(DbmPool *pool);
 
 // ---- Index (dbm_index.cpp) ----
 

@@ -6,11 +6,19 @@
 // was (written in mode 'U', refused by 'I', 'R' and 'U', ignored by 'C'); the lock is what
 // keeps a second writer, or a repair, away from a live owner. It ends with the process, so
 // after a crash the repair open finds it free.
+//
+// The repair open follows the whole free chain (block 0 names it as it was when last written)
+// and ends it before the first block in use, raises FREE above every block in use or free,
+// drops hints that name blocks their file no longer owns, rebuilds inner index levels, and
+// ends with DBM_CheckPool: a pool that is not sound is refused with a log line that names the
+// recovery, and block 0 is marked faulty without the in-use mark so that the recovery can
+// open it.
 #include "server/foundation/storage/dbm_internal.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unordered_set>
 
 #include "server/foundation/mem.h"
 
@@ -104,13 +112,14 @@ int repair(DbmPool *pool) {
                 return DBM_E_WRITE;
     }
 
-    // 3. The free chain: its head must be a proper free block.
+    // 3. The free chain: its head must be a proper free block. Block 0 names the chain as it
+    //    was when it was last written, so every link is followed: the chain ends before the
+    //    first block that is not a proper free block (in use since, met twice, out of range).
     int32_t blk = p.chain, highest = 0, chain = 0;
     for (int steps = 0; blk != 0;) {
         if (++steps > REPAIR_CHAIN_STEPS) return DBM_E_CHAIN;
         if (blk < DBM_FIRST_BLOCK || blk > p.last) break;
         if (DBM_PoolRead(&pool->file, probe, blk, PROBE_BYTES) != 0) return DBM_E_READ;
-        if (blk > highest) highest = blk;
         if (zero(probe, 4, 24)) {
             chain = blk;
             break;
@@ -118,13 +127,58 @@ int repair(DbmPool *pool) {
         blk = MEM_GetFW(probe);
     }
     p.chain = chain;
+    if (chain != 0) {
+        std::unordered_set<int32_t> seen{chain};
+        int32_t at = chain;
+        highest = chain;
+        for (;;) {
+            if (DBM_PoolRead(&pool->file, probe, at, PROBE_BYTES) != 0) return DBM_E_READ;
+            const int32_t next = MEM_GetFW(probe);
+            if (next == 0) break;
+            bool proper = next >= DBM_FIRST_BLOCK && next <= p.last && seen.insert(next).second;
+            if (proper) {
+                uint8_t head[PROBE_BYTES];
+                if (DBM_PoolRead(&pool->file, head, next, PROBE_BYTES) != 0) return DBM_E_READ;
+                proper = zero(head, 4, 24);
+            }
+            if (!proper) {
+                // The chain ends here: the blocks behind it stay unused.
+                uint8_t whole[DBM_BLOCK_SIZE];
+                if (DBM_PoolRead(&pool->file, whole, at, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
+                MEM_PutFW(whole, 0);
+                if (DBM_PoolWrite(&pool->file, whole, at, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
+                break;
+            }
+            if (next > highest) highest = next;
+            at = next;
+        }
+    }
 
-    // 4. The high-water mark: the highest block in use, counted down from LAST.
-    for (int32_t b = p.last; b >= p.free && b > highest; --b) {
+    // 4. The high-water mark: the highest block in use or free on the chain, counted down
+    //    from LAST.
+    if (highest >= p.free) p.free = highest + 1;
+    for (int32_t b = p.last; b >= p.free; --b) {
         if (DBM_PoolRead(&pool->file, probe, b, PROBE_BYTES) != 0) return DBM_E_READ;
         if (!zero(probe, 0, 24)) {
             p.free = b + 1;
             break;
+        }
+    }
+
+    // Free-space hints that name a block the file does not own any more are dropped.
+    for (int n = 1; n <= DBM_MAX_FILE; ++n) {
+        DbmFcb *f = p.fcb[n];
+        if (f == nullptr || f->hintBlock == 0) continue;
+        bool owned = f->hintBlock >= DBM_FIRST_BLOCK && f->hintBlock < p.free;
+        if (owned) {
+            DbmBlockBuffer b;
+            int rc = dbm_ReadBlock(pool, f->hintBlock, &b);
+            if (rc != DBM_OK) return rc;
+            owned = b.owner == f->file && b.kind == 0 && b.level == 0;
+        }
+        if (!owned) {
+            f->hintBlock = 0;
+            f->hintFree = 0;
         }
     }
 
@@ -139,7 +193,30 @@ int repair(DbmPool *pool) {
         rc = repairIds(pool, f);
         if (rc != DBM_OK) return rc;
     }
-    return DBM_OK;
+    return dbm_Settle(pool);
+}
+
+// The repair ends with the pool check: an unsound pool is refused. Block 0 then gets
+// ERROR 'E' and loses the in-use mark, so that mode 'U' refuses it (-210) while the
+// recovery (restore the save, replay the journal in mode 'R') and a look in mode 'I' can
+// open it.
+int repairChecked(DbmPool *pool) {
+    DbmCheckReport rep = {};
+    int rc = repair(pool);
+    if (rc == DBM_OK) {
+        rc = DBM_CheckPool(pool->name, &rep);
+    } else {
+        std::snprintf(rep.text, sizeof rep.text, "repair pass failed");
+    }
+    if (rc == DBM_OK) return DBM_OK;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "DBM: REPAIR POOL=%s REFUSED, NOT SOUND: RESTORE THE SAVE AND REPLAY THE JOURNAL "
+                  "(Mess=%03d, %.100s)",
+                  pool->name, rc, rep.text);
+    dbm_LogText(line);
+    dbm_MarkFaulty(pool);
+    return rc;
 }
 
 int typeFlags(char type, uint8_t *keyFlags, uint8_t *dataFlags) {
@@ -264,7 +341,10 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
         p->pcb.open = 'O';
         p->journalOpen = ' ';
         if (mode == 'C') {
-            rc = repair(p);
+            // The pool is linked while it is repaired: the check finds it by name.
+            dbm_LinkPool(p);
+            rc = repairChecked(p);
+            dbm_UnlinkPool(p);
             if (rc != DBM_OK) p->pcb.error = 'E';
         }
     }
@@ -294,7 +374,7 @@ int DBM_ClosePool(const char *name) {
     if (p->mode != 'I') {
         // Blocks that cannot be written keep the pool open: its control blocks must not
         // name blocks that never reached the disk.
-        int rc = DBM_BufFlush(p);
+        int rc = dbm_Settle(p);
         if (rc != DBM_OK) {
             dbm_Log(rc, "CLOSE", name, 0);
             return rc;

@@ -478,6 +478,15 @@ int DBM_CbsClose(DbmPool *pool, char mode) {
     return first != DBM_OK ? first : rc;
 }
 
+int dbm_MarkFaulty(DbmPool *pool) {
+    uint8_t b[DBM_BLOCK_SIZE];
+    if (DBM_PoolRead(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
+    b[P_OPEN] = 0;
+    b[P_ERROR] = 'E';
+    if (DBM_PoolWrite(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
+    return dbm_SyncPool(pool);
+}
+
 int DBM_ExpandPool(DbmPool *pool) {
     uint8_t zero[DBM_BLOCK_SIZE];
     std::memset(zero, 0, sizeof zero);

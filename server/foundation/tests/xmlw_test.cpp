@@ -82,7 +82,7 @@ TEST_F(XmlTest, TextEscapes) {
         {"sub\x1F"
          "a\x1E\x1D"
          "b\x01",
-         "subab"}, // control characters XML does not allow
+         "sub a  b "}, // control characters XML does not allow become blanks
         {"caf\xC3\xA9 \x7F", "caf\xC3\xA9 \x7F"},
     };
     for (const Row &r : rows) {
@@ -117,7 +117,7 @@ TEST_F(XmlTest, Attributes) {
 
     // Values are escaped so that any value keeps the element well-formed.
     XML_TagOpenWithAttributes(&buf, "x", "v", "a\"b&c<d>'##\x1F", nullptr);
-    EXPECT_EQ(Take(), "<x v=\"a&quot;b&amp;c&lt;d&gt;&apos;##\">");
+    EXPECT_EQ(Take(), "<x v=\"a&quot;b&amp;c&lt;d&gt;&apos;## \">");
     XML_TagClose(&buf);
     Take();
 

@@ -22,9 +22,9 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/records/idx.h"
-#include "server/records/lnk.h"
-#include "server/records/rcs.h"
+#include "server/records/index_entries.h"
+#include "server/records/record_links.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 
 namespace demolib {

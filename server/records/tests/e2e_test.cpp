@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "server/dictionary/usr.h"
-#include "server/records/frm.h"
-#include "server/records/nrm.h"
+#include "server/records/display_formats.h"
+#include "server/records/query_parser.h"
 #include "server/records/rec_store.h"
-#include "server/records/ret.h"
-#include "server/records/scn.h"
+#include "server/records/retrieval.h"
+#include "server/records/scan_lists.h"
 #include "server/records/tests/demo_lib.h"
-#include "server/records/tmp.h"
+#include "server/records/browse_file.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "server/dictionary/pool.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/records/lnk.h"
-#include "server/records/rcs.h"
+#include "server/records/record_links.h"
+#include "server/records/field_references.h"
 
 namespace {
 

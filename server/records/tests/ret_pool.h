@@ -22,13 +22,13 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/foundation/trl.h"
-#include "server/records/lnk.h"
-#include "server/records/nrm.h"
-#include "server/records/rcs.h"
+#include "server/records/record_links.h"
+#include "server/records/query_parser.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/records/ret.h"
-#include "server/records/stp.h"
-#include "server/records/trm.h"
+#include "server/records/retrieval.h"
+#include "server/records/stop_words.h"
+#include "server/records/index_terms.h"
 
 namespace retpool {
 

@@ -8,7 +8,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
-#include "server/records/rcs.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 
 namespace {

@@ -1,6 +1,8 @@
-// Crashes: every write of a splitting insert cut short in turn, and a writer process killed
-// with SIGKILL; the repair open must restore LAST, FREE, CHAIN and the id counters and leave
-// an index that the walker finds sound, holding exactly what was stored before the crash.
+// Crashes: every write of a splitting insert cut short in turn, every write of single changes
+// (chained records that grow, shrink or go, an index split, an id-list run that moves) in
+// both cache modes, and a writer process killed with SIGKILL; the repair open must restore
+// LAST, FREE, CHAIN and the id counters and leave an index that the walker finds sound,
+// holding exactly what was stored before the crash (or, for a change cut short, after it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -281,6 +285,52 @@ TEST_F(CrashTest, RepairRestoresCountersAndChain) {
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 }
 
+TEST_F(CrashTest, UnsoundPoolIsRefusedAndLeftForTheRecovery) {
+    // A record whose chain runs into a block that reads as free: the repair cannot mend it.
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 1, 'R', 4, 12, 'F', 32767, ' '), 0);
+    std::vector<uint8_t> k(4), d(6000, 'r');
+    MEM_PutFW(k.data(), 7);
+    DbmDatum kd{4, k.data()}, dd{6000, d.data()};
+    ASSERT_EQ(DBM_Insert("LIB", 1, &kd, &dd), 0);
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", 1, &sel), 0);
+    DbmKeyPath kp = {};
+    kp.key = k.data();
+    ASSERT_EQ(DBM_IndexGet(&sel, &kp), 0);
+    const int32_t chained = MEM_GetFW(kp.own + sel.fcb->entryLen - 5);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    {
+        FILE *f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> zeros(DBM_BLOCK_SIZE, 0);
+        std::fseek(f, long(chained) * DBM_BLOCK_SIZE, SEEK_SET);
+        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fclose(f);
+    }
+    setMark(path, 'O');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::testing::internal::CaptureStdout();
+        const int rc = DBM_OpenPool("LIB", path.c_str(), 'C', ' ');
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_LT(rc, 0);
+        EXPECT_NE(rc, DBM_E_INUSE);
+        EXPECT_NE(log.find("DBM: REPAIR POOL=LIB REFUSED, NOT SOUND: RESTORE THE SAVE AND REPLAY "
+                           "THE JOURNAL"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(DBM_FindPool("LIB"), nullptr);
+    }
+    // Mode 'U' refuses the faulty pool; the recovery's replay (mode 'R') and a look (mode
+    // 'I') open it.
+    EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+}
+
 // A record of the writer process: an operation about to run ('I') or done ('D').
 struct Note {
     char phase;
@@ -388,5 +438,240 @@ TEST_F(CrashTest, KilledWriterIsRepaired) {
         ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     }
 }
+
+// ---- Single changes cut short at every write, in both cache modes ----
+
+constexpr int RECS = 1;  // record file: 12 inline bytes, the rest in chains
+constexpr int LISTS = 2; // list file: 8 inline bytes
+constexpr int WIDE = 3;  // data file of 184-byte entries: 11 to a leaf
+
+std::vector<uint8_t> be4(uint32_t v) {
+    std::vector<uint8_t> k(4);
+    MEM_PutFW(k.data(), static_cast<int32_t>(v));
+    return k;
+}
+
+std::vector<uint8_t> bytesOf(uint32_t seed, size_t len) {
+    std::vector<uint8_t> d(len);
+    for (size_t i = 0; i < len; ++i) d[i] = static_cast<uint8_t>(seed * 13 + i * 5 + 1);
+    return d;
+}
+
+int putRecord(uint32_t id, size_t len, uint32_t seed, bool update = false) {
+    std::vector<uint8_t> k = be4(id), d = bytesOf(seed, len);
+    DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(len), d.data()};
+    return update ? DBM_Update("LIB", RECS, &kd, &dd) : DBM_Insert("LIB", RECS, &kd, &dd);
+}
+
+int addId(uint32_t key, uint32_t id) {
+    std::vector<uint8_t> k = be4(key), v = be4(id);
+    DbmDatum kd{4, k.data()}, vd{4, v.data()};
+    return DBM_ListIns("LIB", LISTS, &kd, &vd);
+}
+
+// The trailer of a list's entry: its first run, or the inline length with item 0.
+DbmItemPtr listHead(uint32_t key) {
+    DbmSelection sel;
+    EXPECT_EQ(DBM_Select("LIB", LISTS, &sel), 0);
+    std::vector<uint8_t> k = be4(key);
+    DbmKeyPath kp = {};
+    kp.key = k.data();
+    if (DBM_IndexGet(&sel, &kp) != 0) return {0, 0};
+    const int l = sel.fcb->entryLen;
+    return {MEM_GetFW(kp.own + l - 5), kp.own[l - 1]};
+}
+
+// Everything the pool holds: file, key -> data (lists as their raw items).
+using Content = std::map<std::pair<int, std::string>, std::string>;
+
+Content content() {
+    Content c;
+    for (int file : {RECS, LISTS, WIDE}) {
+        DbmSelection sel;
+        EXPECT_EQ(DBM_Select("LIB", file, &sel), 0);
+        std::vector<uint8_t> k(sel.index->indexLen, 0);
+        DbmDatum kd{static_cast<uint32_t>(k.size()), k.data()};
+        DbmCursor cur{};
+        std::vector<uint8_t> buf(40000);
+        DbmDatum d{static_cast<uint32_t>(buf.size()), buf.data()};
+        DbmContinuation cont{};
+        int rc = DBM_Set("LIB", file, &kd, &cur, &d, &cont);
+        while (rc == 0 || rc == 2) {
+            std::string key(k.begin(), k.end()), data(buf.begin(), buf.begin() + d.length);
+            while (rc == 2) {
+                d.length = static_cast<uint32_t>(buf.size());
+                rc = DBM_Next("LIB", file, &d, &cont);
+                EXPECT_GE(rc, 0);
+                data.append(buf.begin(), buf.begin() + d.length);
+            }
+            c[{file, key}] = data;
+            d.length = static_cast<uint32_t>(buf.size());
+            rc = DBM_Get("LIB", file, &kd, &cur, &d, &cont);
+        }
+        EXPECT_EQ(rc, 3);
+    }
+    return c;
+}
+
+struct Change {
+    const char *name;
+    std::function<void()> prepare; // on a fresh pool with the three files, write-through
+    std::function<int()> change;
+};
+
+class CutShortTest : public ::testing::TestWithParam<char> {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-cut-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+    }
+    void TearDown() override {
+        DBM_TestFailWrites(-1);
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+    void restore() { fs::copy_file(dir + "/before", path, fs::copy_options::overwrite_existing); }
+    std::string dir, path;
+};
+
+TEST_P(CutShortTest, EachChangeIsWholeOrAbsentAfterRepair) {
+    const char cache = GetParam();
+    // Records of many sizes sharing their first parts' blocks; the one changed is id 50.
+    auto records = [] {
+        for (uint32_t id = 1; id <= 40; ++id)
+            ASSERT_EQ(putRecord(id, 20 + (id * 389) % 4500, id), 0);
+        ASSERT_EQ(putRecord(50, 5000, 50), 0);
+        for (uint32_t id = 60; id <= 70; ++id) ASSERT_EQ(putRecord(id, 900, id), 0);
+    };
+    // Id lists whose only runs share the hint block until it is full; the next id for a list
+    // there moves its run to another block. moveKey/moveId: that change, found by a clean run.
+    uint32_t moveKey = 0, moveId = 0;
+    auto lists = [&](bool findMove) {
+        uint32_t id = 1;
+        for (int step = 0; step < 5000; ++step, ++id) {
+            const uint32_t key = 1 + step % 9;
+            DbmItemPtr before = listHead(key);
+            if (!findMove && key == moveKey && id == moveId) return;
+            ASSERT_EQ(addId(key, id * 3), 0);
+            DbmItemPtr after = listHead(key);
+            if (findMove && before.item != 0 && after.block != before.block) {
+                moveKey = key;
+                moveId = id;
+                return;
+            }
+        }
+        FAIL() << "no run moved";
+    };
+    // Keys of 100 bytes into leaves of 11, then keys between them until one splits a leaf
+    // below the root (splitKey, found by a clean run).
+    uint64_t splitKey = 0;
+    auto wide = [&](bool findSplit) {
+        for (int i = 1; i <= 60; ++i) ASSERT_EQ(put(WIDE, numKey(100, i * 10)), 0);
+        DbmSelection sel;
+        ASSERT_EQ(DBM_Select("LIB", WIDE, &sel), 0);
+        for (uint64_t n = 301; n < 310; ++n) {
+            if (!findSplit && n == splitKey) return;
+            DbmCheckReport rep;
+            ASSERT_EQ(DBM_CheckIndex(&sel, &rep), 0) << rep.text;
+            ASSERT_EQ(put(WIDE, numKey(100, n)), 0);
+            DbmCheckReport now;
+            ASSERT_EQ(DBM_CheckIndex(&sel, &now), 0) << now.text;
+            if (findSplit && now.blocks[0] > rep.blocks[0] && sel.index->level > 0) {
+                splitKey = n;
+                return;
+            }
+        }
+        FAIL() << "no split";
+    };
+    const Change changes[] = {
+        {"update of a chained record that grows", records, [] { return putRecord(50, 9000, 51, true); }},
+        {"update of a chained record that shrinks", records, [] { return putRecord(50, 2100, 52, true); }},
+        {"delete of a chained record", records,
+         [] {
+             std::vector<uint8_t> k = be4(50);
+             DbmDatum kd{4, k.data()};
+             return DBM_Delete("LIB", RECS, &kd);
+         }},
+        {"index split", [&] { wide(false); }, [&] { return put(WIDE, numKey(100, splitKey)); }},
+        {"id-list run move", [&] { lists(false); },
+         [&] { return addId(moveKey, moveId * 3); }},
+    };
+    auto fresh = [&](const std::function<void()> &prepare) {
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 12, 'F', 32767, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", LISTS, 'L', 4, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", WIDE, 'D', 100, 84, 'F', 0, 'F'), 0);
+        prepare();
+    };
+    // The run move and the split are found once, on a scratch pool.
+    fresh([&] {
+        lists(true);
+        wide(true);
+    });
+    ASSERT_NE(moveKey, 0u);
+    ASSERT_NE(splitKey, 0u);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    for (const Change &c : changes) {
+        SCOPED_TRACE(std::string(c.name) + ", cache '" + std::string(1, cache) + "'");
+        fresh(c.prepare);
+        if (::testing::Test::HasFatalFailure()) return;
+        const Content before = content();
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        fs::copy_file(path, dir + "/before", fs::copy_options::overwrite_existing);
+
+        // A clean run: the writes of the change and its commit, and what it leads to.
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+        DbmCheckReport rep;
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        const int32_t leavesBefore = rep.blocks[0];
+        DBM_TestFailWrites(plenty);
+        const uint64_t w0 = writes();
+        ASSERT_EQ(c.change(), 0);
+        ASSERT_EQ(DBM_Commit("LIB"), 0);
+        const int cost = static_cast<int>(writes() - w0);
+        DBM_TestFailWrites(-1);
+        const Content after = content();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        if (std::string(c.name) == "index split")
+            ASSERT_GT(rep.blocks[0], leavesBefore) << "the insert split a leaf";
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        ASSERT_GE(cost, 2);
+        std::printf("%s, cache '%c': %d writes\n", c.name, cache, cost);
+
+        for (int cut = 0; cut < cost; ++cut) {
+            SCOPED_TRACE("writes allowed " + std::to_string(cut) + " of " + std::to_string(cost));
+            restore();
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                // The writer dies after `cut` writes: nothing later reaches the disk.
+                if (DBM_OpenPool("LIB", path.c_str(), 'U', cache) != 0) _exit(2);
+                DBM_TestFailWrites(cut);
+                c.change();
+                DBM_Commit("LIB");
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+            ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+            const Content got = content();
+            EXPECT_TRUE(got == before || got == after)
+                << "neither before nor after the change (" << got.size() << " keys)";
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheModes, CutShortTest, ::testing::Values(' ', 'W'),
+                         [](const auto &info) {
+                             return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");
+                         });
 
 } // namespace

@@ -323,17 +323,27 @@ TEST_F(DataTest, ReadingInPiecesAndUnchangedUpdates) {
     EXPECT_EQ(cont.block, 0); // no continuation for record files
     ASSERT_EQ(DBM_Next("LIB", RECS, &d, &cont), -233);
 
-    // An update with identical data writes nothing; a slightly changed one rewrites in place.
+    // An update with identical data writes nothing; a changed one writes a new chain and
+    // releases the old one (never a mix of both after a crash): the blocks in use stay as
+    // many. A change of the inline start alone keeps the chain.
     DbmCounters before{}, after{};
     ASSERT_EQ(DBM_PoolCounters("LIB", &before), 0);
-    int32_t freeBefore = DBM_FindPool("LIB")->pcb.free;
+    DbmCheckReport rep;
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    const int32_t inUse = rep.dataBlocks;
     ASSERT_EQ(insert(RECS, key4(7), big, 'U'), 0);
     ASSERT_EQ(DBM_PoolCounters("LIB", &after), 0);
     EXPECT_EQ(after.writes, before.writes);
     big[3000] ^= 0x55;
     big += "tail";
     ASSERT_EQ(insert(RECS, key4(7), big, 'U'), 0);
-    EXPECT_EQ(DBM_FindPool("LIB")->pcb.free, freeBefore); // no new blocks
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.dataBlocks, inUse);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &before), 0);
+    big[1] ^= 0x55;
+    ASSERT_EQ(insert(RECS, key4(7), big, 'U'), 0);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &after), 0);
+    EXPECT_EQ(after.writes, before.writes + 1); // the leaf only
     std::string got;
     ASSERT_EQ(readAll(RECS, key4(7), &got), 0);
     EXPECT_EQ(got, big);

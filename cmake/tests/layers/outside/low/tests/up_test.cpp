@@ -1,0 +1,3 @@
+// A lower library reaching up.
+#include "low/low.h"
+#include "mid/mid.h"

@@ -1,0 +1,44 @@
+// Text references to fields and subfields, access links and cataloguing stamps.
+//
+// Text reference: tag (1 to 3 characters) [ "." occurrence ] [ "/" indicators ]
+// [ "$" code [ "." occurrence ] ]; occurrence 0 or missing = the first, 999 the last field;
+// "_" as first indicator stands for a blank one. Examples: 245$a, 245.2/10$a.3, 24.
+#pragma once
+
+#include <cstdint>
+
+#include "server/records/rec.h"
+
+struct IdList;
+
+constexpr int CAT_E_CHANGED = -904; // the stored record was changed since it was read
+constexpr int ACC_E_MEMORY = -501;
+
+// ---- Text references ----
+
+int RCS_Field(const char *text, FieldDesc *fld, FieldDesc *sub);
+/// The value into buf (size characters at most, stopping at a zero byte, then a terminator:
+/// buf holds size + 1); empty when not found. 0 found, 1 not found, or the parser's error.
+int RCS_Get(Record *rec, const char *ref, char *buf, int size);
+int RCS_GetLong(Record *rec, const char *ref, long *number);
+int RCS_Insert(Record *rec, const char *ref, const char *text);
+int RCS_Update(Record *rec, const char *ref, const char *text);
+int RCS_Put(Record *rec, const char *ref, const char *text);
+int RCS_PutLong(Record *rec, const char *ref, long number);
+int RCS_Delete(Record *rec, const char *ref);
+/// Adds the value as a new field occurrence after the existing ones.
+int RCS_Add(Record *rec, const char *ref, const char *text);
+
+// ---- Access links (lists written by the record links) ----
+
+int ACC_GetIdn(ApplDictFile *file, const char *target, uint32_t id, long sequence, IdList *ids);
+int ACC_GetSub(ApplDictFile *file, const char *target, uint32_t id, const char *sublibrary,
+               IdList *ids);
+int ACC_GetSeq(ApplDictFile *file, const char *target, Record *rec, uint32_t id, long *number,
+               long *sequence);
+
+// ---- Cataloguing stamps (field "CAT": $a user, $c YYYYMMDD, $h HHMISS; newest last) ----
+
+int CAT_Set(Record *rec);
+int CAT_GetLast(Record *rec, FieldDesc *fld, FieldDesc *sub);
+int CAT_Check(DataDictPool *pool, DataDictFile *file, Record *rec, Record *stored);

@@ -1,0 +1,115 @@
+// The hook table and the answers of an installation without the services behind it.
+#include "server/records/hooks.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+
+#include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/uti.h"
+#include "server/records/outside_services.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_scripts.h"
+
+namespace {
+
+// One diagnostic line per refused call: the date, then what was asked and not there.
+void notThere(const char *what) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %s", DAT_Sysdate(nullptr), what);
+    UTI_Error(line, nullptr);
+}
+
+DataDictPool *poolOf(const DataDictFile *file) {
+    for (DataDictPool *p = COMM.data_dict.pools; p != nullptr; p = p->next)
+        for (DataDictFile *f = p->files; f != nullptr; f = f->next)
+            if (f == file) return p;
+    return nullptr;
+}
+
+// Without the consortium service nothing can be queued: with an upload queue configured the
+// change stands and is answered with the warning.
+int noConsortium(DataDictFile *, Record *) {
+    const char *queue = PAR_GetString(COMM.config_set, "Files", "MessUpload");
+    if (queue == nullptr || queue[0] == '\0') return 0;
+    notThere("Consortium trigger not there: the change is not queued for upload");
+    return REC_W_TRIGGER;
+}
+
+// A pool without a publishing file publishes nothing, and a change of the publishing file
+// itself marks nothing; any other change would need the publishing service.
+int noPublishing(DataDictFile *file, Record *) {
+    const DataDictPool *pool = poolOf(file);
+    if (pool == nullptr || pool->publish_file == 0 || file->number == pool->publish_file)
+        return 0;
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "Publishing trigger not there: the change of file %u of pool %s is not marked",
+                  file->number, pool->name);
+    notThere(what);
+    return IFS_E_NO_PUBLISHING;
+}
+
+// No script interpreter: a name the current pool does not declare is no script (-184); a
+// declared script cannot be loaded.
+int noScriptHandle(const char *name) {
+    if (name == nullptr || COMM.current_pool == nullptr) return SCR_E_NOSCRIPT;
+    for (const ApplDictScript *s = COMM.current_pool->scripts; s != nullptr; s = s->next)
+        if (s->name != nullptr && std::strcmp(s->name, name) == 0) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          "Record script %.40s not there: no script interpreter to run it",
+                          name);
+            notThere(what);
+            return SCR_E_NO_INTERPRETER;
+        }
+    return SCR_E_NOSCRIPT;
+}
+
+int noScriptExecute(ScriptCall *, int *result) {
+    if (result) *result = SCR_E_NO_INTERPRETER;
+    notThere("Record script not there: no script interpreter to run it");
+    return SCR_E_NO_INTERPRETER;
+}
+
+int noXsltStart() {
+    notThere("System set-up: XSLT engine not there (no transformer)");
+    return IFS_E_NO_TRANSFORMER;
+}
+
+void noXsltEnd() {}
+
+int noXsltTransform(DataBuffer *, const char *stylesheet, DataBuffer *out) {
+    if (out) MEM_DataClear(out);
+    char what[160];
+    std::snprintf(what, sizeof what, "XSLT engine not there: style sheet %.60s not applied",
+                  stylesheet ? stylesheet : "");
+    notThere(what);
+    return IFS_E_NO_TRANSFORMER;
+}
+
+constexpr RecordHooks kDefaultHooks = {
+    &noConsortium,   &noPublishing, &noScriptHandle,   &noScriptExecute,
+    &noXsltStart,    &noXsltEnd,    &noXsltTransform,
+};
+
+} // namespace
+
+RecordHooks REC_HOOKS = kDefaultHooks;
+
+void REC_ResetHooks() {
+    REC_HOOKS = kDefaultHooks;
+}
+
+int SCR_GetHandle(const char *name) {
+    return REC_HOOKS.script_handle(name);
+}
+
+int SCR_Execute(ScriptCall *call, int *result) {
+    return REC_HOOKS.script_execute(call, result);
+}

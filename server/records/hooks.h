@@ -1,0 +1,42 @@
+// Hooks: the calls by which the record layer (and the system set-up above it) reaches services
+// of higher layers without linking to them: the consortium and publishing triggers of a stored
+// record, record scripts and the XSLT engine.
+//
+// REC_HOOKS starts with the answers of an installation that lacks each service (below). A
+// higher library fills its entries at start-up, before the first request:
+//
+//     REC_HOOKS.script_handle = &MyScripts_Handle;   // own function, same signature
+//
+// The services library fills the consortium trigger in SYS_INI; the script and XML libraries
+// fill theirs from their own start-up call. REC_ResetHooks puts every default back.
+#pragma once
+
+#include <cstdint>
+
+struct DataBuffer;
+struct DataDictFile;
+struct Record;
+struct ScriptCall;
+
+struct RecordHooks {
+    /// After a record of file was inserted, updated or deleted: 0, or a warning (> 0) that
+    /// leaves the change standing.
+    int (*consortium_trigger)(DataDictFile *file, Record *rec);
+    /// After the same changes: stores the change for the pool's publishing file; 0 or negative.
+    int (*publishing_trigger)(DataDictFile *file, Record *rec);
+    /// A handle of at least 1 for the record script procedure of that name, or negative.
+    int (*script_handle)(const char *name);
+    /// Runs the procedure of call->handle; its result in *result. 0 or negative.
+    int (*script_execute)(ScriptCall *call, int *result);
+    /// Starts the XSLT engine once; 0 or negative.
+    int (*xslt_start)();
+    /// Ends the XSLT engine after a successful start.
+    void (*xslt_end)();
+    /// Transforms xml with the named style sheet into out; 0 or negative.
+    int (*xslt_transform)(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
+};
+
+extern RecordHooks REC_HOOKS;
+
+/// Puts back the defaults of every hook.
+void REC_ResetHooks();

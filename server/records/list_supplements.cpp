@@ -1,0 +1,421 @@
+// List supplements (layouts in list_supplements.h).
+#include "server/records/list_supplements.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/foundation/numeric_conversion.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/records/link_expansion.h"
+#include "server/records/linked_retrieval.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+
+namespace {
+
+constexpr int VALUE_MAX = 200;
+constexpr int E_NO_LINK = -142; // the file defines no link entry of that name
+
+// A record read from a named file; frees itself.
+struct OwnRecord {
+    Record r{};
+    bool ok = false;
+    ~OwnRecord() {
+        if (r.buffer != nullptr) REC_Free(&r);
+    }
+};
+
+// The supplement under construction.
+struct Writer {
+    std::string s;
+
+    void printf(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+        char buf[LSI_MAX_LEN + 1];
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(buf, sizeof buf, format, args);
+        va_end(args);
+        if (n > 0) s.append(buf, static_cast<size_t>(n) < sizeof buf ? n : sizeof buf - 1);
+    }
+    void fixed(std::string v, size_t width) {
+        v.resize(width, ' ');
+        s += v;
+    }
+};
+
+// The field's value, at most 200 characters; empty when missing.
+std::string value(Record *rec, const char *ref) {
+    if (rec == nullptr) return std::string();
+    char buf[VALUE_MAX + 1] = {};
+    if (RCS_Get(rec, ref, buf, VALUE_MAX) != 0) return std::string();
+    return buf;
+}
+
+long numberOf(Record *rec, const char *ref) {
+    return std::strtol(value(rec, ref).c_str(), nullptr, 10);
+}
+
+// text(w) and number(w) of the header.
+void text(Writer &w, Record *rec, const char *ref, size_t width) {
+    w.fixed(value(rec, ref), width);
+}
+
+void number(Writer &w, Record *rec, const char *ref, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*ld", width, numberOf(rec, ref));
+    size_t n = std::strlen(buf);
+    w.s += n > static_cast<size_t>(width) ? buf + (n - width) : buf;
+}
+
+// The current pool's file that the name stands for (its NAMI= entry, else the name itself).
+ApplDictFile *LSI_FileByName(const char *name) {
+    ApplDictPool *pool = COMM.current_pool;
+    if (pool == nullptr) return nullptr;
+    const char *alias = GEN_ADName(pool->names, name);
+    return GEN_ADFile(pool->files, alias != nullptr ? alias : name);
+}
+
+bool readRecord(ApplDictFile *file, long id, OwnRecord &out) {
+    if (file == nullptr || file->dd_file == nullptr || COMM.current_pool == nullptr || id <= 0)
+        return false;
+    out.ok = REC_Read(COMM.current_pool->dd_pool, file->dd_file, static_cast<uint32_t>(id), &out.r,
+                      REC_MaxRecLen(), REC_EXTERNAL) == 0;
+    return out.ok;
+}
+
+struct Link {
+    long id = 0;
+    long sequence = 0;
+};
+
+// link(target) of a record of file: of rec when given, else of record id read from file.
+Link linkOf(ApplDictFile *file, const char *target, Record *rec, long id) {
+    Link l;
+    if (file == nullptr || (rec == nullptr && id <= 0)) return l;
+    ACC_GetSeq(file, target, rec, static_cast<uint32_t>(id), &l.id, &l.sequence);
+    return l;
+}
+
+// Link of the list's record, in the current file.
+Link ownLink(Record *rec, const char *target) {
+    return linkOf(COMM.current_file, target, rec, rec->id);
+}
+
+// link(target) of record n of the named file.
+Link linkOfNamed(const char *fileName, const char *target, long n) {
+    return n > 0 ? linkOf(LSI_FileByName(fileName), target, nullptr, n) : Link{};
+}
+
+// Adds the number of records linked to id through the link entry name of file to *count and
+// gives the first linked id; E_NO_LINK when the file has no such entry.
+int LSI_AddLinkCount(ApplDictFile *file, const char *name, long id, long *count, long *first) {
+    if (first != nullptr) *first = 0;
+    if (file == nullptr || COMM.current_pool == nullptr) return E_NO_LINK;
+    ApplDictLink *link = GEN_ADLink(file->links, name);
+    if (link == nullptr || link->dd_link == nullptr) return E_NO_LINK;
+    DataDictPool *dd = COMM.current_pool->dd_pool;
+    DataDictFile *ddFile = dd != nullptr ? GEN_DDFile(dd->files, link->dd_file_no) : nullptr;
+    if (ddFile == nullptr) ddFile = file->dd_file;
+    IdList ids{};
+    int rc = RET_GetLinkList(COMM.current_pool, ddFile, link->dd_link, static_cast<int32_t>(id),
+                             &ids, link->direct);
+    if (rc == 0) {
+        if (count != nullptr) *count += static_cast<long>(ids.count);
+        if (first != nullptr && ids.count > 0) *first = ids.ids[0];
+    }
+    LST_Free(&ids);
+    return rc;
+}
+
+long LSI_LinkCount(const char *name, long id) {
+    long count = 0;
+    LSI_AddLinkCount(COMM.current_file, name, id, &count, nullptr);
+    return count;
+}
+
+const char *poolName() {
+    return COMM.current_pool != nullptr && COMM.current_pool->name ? COMM.current_pool->name : "";
+}
+const char *fileName() {
+    return COMM.current_file != nullptr && COMM.current_file->name ? COMM.current_file->name : "";
+}
+
+// Code R: the title, item and hold sequence of a hold record.
+void holdKey(Writer &w, Record *rec) {
+    ApplDictFile *holds = LSI_FileByName("HOLDS");
+    if (holds == nullptr) return;
+    COMM.current_file = holds;
+    long count = 0, title = 0, itemSequence = 0;
+    if (LSI_AddLinkCount(holds, "TIT", rec->id, &count, &title) != 0) return;
+    Link hold = ownLink(rec, "BIBLS");
+    if (title == 0) {
+        long item = 0;
+        count = 0;
+        if (LSI_AddLinkCount(holds, "MEX", rec->id, &count, &item) != 0) return;
+        ApplDictFile *items = LSI_FileByName("ITEMS");
+        if (items == nullptr) return;
+        Link l = linkOf(items, "BIBLS", nullptr, item);
+        title = l.id;
+        itemSequence = l.sequence;
+        hold = ownLink(rec, "ITEMS");
+    }
+    w.printf("%09ld%06ld%04ld01", title, itemSequence, hold.sequence);
+}
+
+void supplement(Writer &w, Record *rec, char code) {
+    long id = rec->id;
+    switch (code) {
+    case '#':
+        w.printf("%06ld", static_cast<long>(COMM.list_record_no));
+        break;
+    case 'A': {
+        Link l = ownLink(rec, "USERS");
+        w.printf("%011ld!%02ld", l.id, l.sequence);
+        break;
+    }
+    case 'B':
+        text(w, rec, "100", 20);
+        text(w, rec, "102", 150);
+        break;
+    case 'C': {
+        Link title = ownLink(rec, "BIBLS");
+        long holds = LSI_LinkCount("VOR", id);
+        if (title.id > 0)
+            LSI_AddLinkCount(LSI_FileByName("BIBLS"), "VOR", title.id, &holds, nullptr);
+        OwnRecord loan;
+        char status = 'N';
+        if (readRecord(LSI_FileByName("LOANS"), id, loan)) {
+            std::string s = value(&loan.r, "100");
+            if (!s.empty() && s[0] != 'R') status = s[0];
+        }
+        w.printf("%06ld%04ld0000%c", title.sequence, holds, status);
+        text(w, rec, "120", 30);
+        w.s += "00000";
+        break;
+    }
+    case 'D':
+        w.printf("%1s-%3s%09ld%5s%5s%1s%09ld%05ld", poolName(), fileName(), id, "853", "853", "",
+                 0L, numberOf(rec, "863$9"));
+        break;
+    case 'E':
+        text(w, rec, "100", 50);
+        text(w, rec, "104", 5);
+        text(w, rec, "105", 2);
+        w.s += ' ';
+        break;
+    case 'G': {
+        number(w, rec, "BOR$L", 12);
+        w.printf("%015ld", id);
+        number(w, rec, "BIB$L", 9);
+        text(w, rec, "110", 1);
+        w.s += 'Y';
+        text(w, rec, "201", 1);
+        std::string v = value(rec, "202");
+        char digits[16] = {};
+        CON_NumToIfc(v.c_str(), static_cast<int>(v.size()), digits);
+        w.fixed(digits, 14);
+        break;
+    }
+    case 'H':
+        w.printf("%1s-%3s%09ld", poolName(), fileName(), id);
+        break;
+    case 'I':
+    case 'i': {
+        Link l = code == 'I' ? linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"))
+                             : linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
+        w.printf("%c%09ld%05ld%015ld", code == 'I' ? 'O' : 'C', l.id, l.sequence, id);
+        number(w, rec, "301", 8);
+        break;
+    }
+    case 'K':
+    case 'V': {
+        ApplDictFile *items = LSI_FileByName("ITEMS");
+        if (items == nullptr) break;
+        Link l = linkOf(items, "BIBLS", nullptr, id);
+        w.printf("%09ld%06ld", l.id, l.sequence);
+        if (code == 'K') {
+            number(w, rec, "103", 8);
+            number(w, rec, "104", 4);
+            text(w, rec, "100", 1);
+        } else {
+            number(w, rec, "BOR$L", 12);
+            OwnRecord item;
+            readRecord(items, id, item);
+            text(w, item.ok ? &item.r : nullptr, "120", 30);
+            number(w, rec, "103", 8);
+            number(w, rec, "104", 4);
+        }
+        break;
+    }
+    case 'M': {
+        std::string key = value(rec, "KEY");
+        if (key.size() == 15) w.s += key.substr(3);
+        break;
+    }
+    case 'N': {
+        // The invoice head, expanded so that its vendor link carries the vendor's name.
+        Link invoice = ownLink(rec, "INVHD");
+        ApplDictFile *heads = LSI_FileByName("INVHD");
+        OwnRecord head;
+        if (readRecord(heads, invoice.id, head)) REC_ExpandLink(COMM.current_pool, heads, &head.r);
+        Record *h = head.ok ? &head.r : nullptr;
+        text(w, h, "VDR$a", 20);
+        text(w, h, "100", 30);
+        w.printf("%05ld", invoice.sequence);
+        // Expansion adds subfields beside ORD$L but never changes it: read from the record.
+        Link title = linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"));
+        w.printf("%09ld%05ld", title.id, title.sequence);
+        break;
+    }
+    case 'O': {
+        Link l = ownLink(rec, "BIBLS");
+        w.printf("%09ld%05ld", l.id, l.sequence);
+        text(w, rec, "102", 30);
+        text(w, rec, "118", 20);
+        text(w, rec, "115", 1);
+        text(w, rec, "116", 1);
+        w.s += value(rec, "103").compare(0, 3, "CLS") == 0 ? 'Y' : 'N';
+        text(w, rec, "100", 1);
+        number(w, rec, "129", 5);
+        break;
+    }
+    case 'Q': {
+        OwnRecord budget;
+        long n = numberOf(rec, "BUD$L");
+        if (n > 0) readRecord(LSI_FileByName("BUDGT"), n, budget);
+        Record *b = budget.ok ? &budget.r : nullptr;
+        w.s += value(b, "105") == "AC" ? 'Y' : 'N';
+        text(w, b, "100", 50);
+        w.printf("%015ld", id);
+        break;
+    }
+    case 'R':
+        holdKey(w, rec);
+        break;
+    case 'S':
+        w.printf("%06ldN%04ld ", ownLink(rec, "BIBLS").sequence,
+                 static_cast<long>(COMM.list_record_no));
+        break;
+    case 'T':
+        text(w, rec, "100", 4);
+        break;
+    case 'X': {
+        Link order = ownLink(rec, "ORDER");
+        Link title = linkOfNamed("ORDER", "BIBLS", order.id);
+        w.printf("%09ld%05ld%03ld", title.id, title.sequence, order.sequence);
+        break;
+    }
+    case 'Y': {
+        text(w, rec, "100", 3);
+        text(w, rec, "110", 8);
+        number(w, rec, "102", 6);
+        text(w, rec, "101", 50);
+        std::string v = value(rec, "111");
+        double amount = 0;
+        CON_NumToDob(v.c_str(), static_cast<int>(v.size()), &amount);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%6.6f", amount * 1000000.0);
+        w.fixed(buf, 12);
+        break;
+    }
+    case 'Z':
+        w.s += value(rec, "204").compare(0, 1, "Y") == 0 ? 'Y' : 'N';
+        text(w, rec, "SUB", 5);
+        break;
+    case 'a': {
+        Link title = ownLink(rec, "BIBLS");
+        Link sub = linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
+        std::string flag = value(rec, "A02$b");
+        w.printf("%09ld%06ld%05ld%03ld%c", title.id, title.sequence, sub.sequence, 0L,
+                 !flag.empty() && flag != "00000000" ? 'Y' : ' ');
+        break;
+    }
+    case 'b': {
+        Link l = ownLink(rec, "BIBLS");
+        w.printf("%09ld%05ld%03ld%09ld%05ld", l.id, l.sequence, 1L, l.id, 0L);
+        break;
+    }
+    case 'c':
+        w.printf("%1s-%3s%09ld%5s%1s%09ld%04ld", poolName(), fileName(), id, "853", "", 0L, 0L);
+        break;
+    case 'd': {
+        std::string vendor = value(rec, "VDR");
+        if (vendor.size() > 20) vendor.resize(20);
+        w.printf("%09ld%06ld%-20s%09ld%09ld%5s%5s%-20s", numberOf(rec, "BIB$L"),
+                 numberOf(rec, "BIB$s"), vendor.empty() ? "" : "SUBLIB", numberOf(rec, "ITM"),
+                 numberOf(rec, "ITA"), "", "", vendor.c_str());
+        break;
+    }
+    case 'e':
+        w.printf("%09ld000000", id);
+        text(w, rec, "120", 31);
+        text(w, rec, "100$a", 80);
+        break;
+    case 'h': {
+        w.printf("%1s-%3s%09ld%c", poolName(), fileName(), id,
+                 LSI_LinkCount("ABO", id) > 0 ? 'Y' : 'N');
+        break;
+    }
+    case 'm': {
+        Link routing = linkOfNamed("ROUTL", "ABONN", numberOf(rec, "RTL$L"));
+        Link title = linkOfNamed("ABONN", "BIBLS", routing.id);
+        w.printf("%09ld%05ld%02ld%011ld!", title.id, title.sequence, routing.sequence,
+                 numberOf(rec, "BEN$L"));
+        break;
+    }
+    case 'n':
+        text(w, rec, "100", 30);
+        break;
+    case 'o': {
+        Link invoice = ownLink(rec, "INVHD");
+        OwnRecord head;
+        readRecord(LSI_FileByName("INVHD"), invoice.id, head);
+        text(w, head.ok ? &head.r : nullptr, "100", 40);
+        std::string note = value(rec, "205");
+        w.fixed(note.empty() ? "-" : note, 200);
+        break;
+    }
+    case 'r': {
+        ApplDictFile *routing = LSI_FileByName("ROUTL");
+        ApplDictFile *subscriptions = LSI_FileByName("ABONN");
+        if (routing == nullptr || subscriptions == nullptr) break;
+        Link title = linkOf(subscriptions, "BIBLS", nullptr, numberOf(rec, "ABO$L"));
+        COMM.current_file = routing;
+        Link sub = ownLink(rec, "ABONN");
+        w.printf("%09ld%05ld%02ld", title.id, title.sequence, sub.sequence);
+        break;
+    }
+    case 'u':
+        w.printf("%011ld!", id);
+        text(w, rec, "100", 20);
+        text(w, rec, "102", 100);
+        break;
+    default:
+        w.printf("%09ld", id);
+        break;
+    }
+}
+
+} // namespace
+
+int LSI_Supplement(DataBuffer *out, Record *record, char code) {
+    if (out == nullptr) return 0;
+    MEM_DataInit(out, LSI_MAX_LEN);
+    if (out->data == nullptr) return 0;
+    std::memset(out->data, ' ', LSI_MAX_LEN);
+    if (record == nullptr) return 0;
+    ApplDictFile *current = COMM.current_file;
+    Writer w;
+    supplement(w, record, code);
+    COMM.current_file = current;
+    size_t n = w.s.size() < static_cast<size_t>(LSI_MAX_LEN) ? w.s.size() : LSI_MAX_LEN;
+    std::memcpy(out->data, w.s.data(), n);
+    out->length = static_cast<uint32_t>(n);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// Interchange and web services that the record layer calls: the change trigger of the
+// publishing file, style-sheet transformation (both through the hook table, hooks.h), cover
+// lookup and the object repository. Until those services are installed, each call gives the
+// answer of an installation without them.
+#pragma once
+
+#include <cstdint>
+
+struct ApplDictFormat;
+struct DataBuffer;
+struct DataDictFile;
+struct Record;
+
+constexpr int IFS_E_NO_TRANSFORMER = -459; // no style-sheet transformer available
+constexpr int IFS_E_TRANSFORM = -460;      // the transformation failed
+constexpr int IFS_E_NO_STYLESHEET = -461;  // no style-sheet file
+constexpr int IFS_E_NO_PUBLISHING = -462;  // the pool has a publishing file but no service marks it
+constexpr int IFS_URL_SIZE = 1024; // web address area of REPO_ObjectURL, terminator included
+
+/// Stores the change of a record for the publishing file: 0 when the pool has none (or rec is
+/// of that file itself); without the publishing service -462 and a diagnostic line.
+int OAI_Trigger(DataDictFile *file, Record *rec);
+/// Transforms xml with the named style sheet into out: -459 without a transformer.
+int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
+/// Writes the element HEADER with one COLUMN per labelled column of the format, each holding the
+/// label's text of section "Header"; nothing for a format without columns. 0.
+int XML_HeaderOut(DataBuffer *xml, const ApplDictFormat *format);
+/// Asks the cover service for the key: 0 with out emptied when none is configured.
+int HTTP_CoverLookup(const char *key, DataBuffer *out);
+/// The web address of a stored object (at most IFS_URL_SIZE bytes with terminator): the path
+/// itself while no alias is configured.
+void REPO_ObjectURL(const char *path, char *url);
+/// 1 when the web user may see the stored object of the record, else 0: only public objects
+/// are shown while no repository is installed.
+int REPO_CheckPerm(uint32_t id);

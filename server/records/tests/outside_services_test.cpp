@@ -1,0 +1,55 @@
+// The interchange and web services as an installation without them answers.
+#include "server/records/outside_services.h"
+
+#include "server/dictionary/gen_ad.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/foundation/mem.h"
+
+namespace {
+
+TEST(ServicesNotInstalled, AnswerWithoutFakingSuccess) {
+    EXPECT_EQ(OAI_Trigger(nullptr, nullptr), 0);
+
+    DataBuffer xml{}, out{};
+    MEM_DataInit(&out, 16);
+    MEM_DataMove(&out, 3, "old");
+    EXPECT_EQ(XML_Transform(&xml, "weblist.xsl", &out), IFS_E_NO_TRANSFORMER);
+    EXPECT_EQ(out.length, 0u);
+    MEM_DataMove(&out, 3, "old");
+    EXPECT_EQ(HTTP_CoverLookup("9780140434262", &out), 0);
+    EXPECT_EQ(out.length, 0u);
+    MEM_DataFree(&out);
+
+    char url[IFS_URL_SIZE];
+    REPO_ObjectURL("files/a&b.pdf", url);
+    EXPECT_STREQ(url, "files/a&b.pdf");
+    const std::string longPath(3000, 'p');
+    REPO_ObjectURL(longPath.c_str(), url);
+    EXPECT_EQ(std::string(url), longPath.substr(0, IFS_URL_SIZE - 1)); // held within the area
+    EXPECT_EQ(REPO_CheckPerm(42), 0);
+}
+
+} // namespace
+
+TEST(InterchangeSeams, HeaderElementNamesTheLabelledColumns) {
+    char author[] = "AUTHOR", empty[] = "";
+    ApplDictColumn second{};
+    second.head = empty;
+    ApplDictColumn first{};
+    first.head = author;
+    first.next = &second;
+    ApplDictFormat format{};
+    DataBuffer xml{};
+    MEM_DataInit(&xml, 64);
+    EXPECT_EQ(XML_HeaderOut(&xml, &format), 0);
+    EXPECT_EQ(xml.length, 0u) << "a format without columns writes nothing";
+    format.columns = &first;
+    EXPECT_EQ(XML_HeaderOut(&xml, &format), 0);
+    // Without a loaded text table the label's text is the key itself.
+    EXPECT_EQ(std::string(xml.data, xml.length), "<HEADER><COLUMN>AUTHOR</COLUMN>\n</HEADER>\n");
+    MEM_DataFree(&xml);
+}

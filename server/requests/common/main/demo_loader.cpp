@@ -1,0 +1,159 @@
+// kv_demo_loader: creates and loads the demo library's storage pool when the runtime has none.
+//
+// Run in the runtime's working directory (beside ../etc/korvella.cfg), like Server. A pool that
+// opens is kept as it is. Otherwise the pool named by the application pool L is formatted at
+// the PATH of its configuration section, every file of the data dictionary is created, and
+// then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
+// users' parameters (home sublibrary ZB), and the records of ../records/*.txt with their index
+// and link entries.
+//
+// Record files, one record per block of lines, blocks separated by an empty line (the line
+// form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
+// defines it); every other line is "TAG value" or "TAG ii $a value $b value ..." with two
+// indicator characters. Fields and subfields the data dictionary does not define are skipped
+// and counted.
+// A patron's password (field 108) is stored as its salted hash.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/services/imp.h"
+#include "server/dictionary/pool.h"
+#include "server/services/sys.h"
+#include "server/dictionary/usp.h"
+#include "server/dictionary/usr.h"
+#include "server/services/utl.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/record_prep.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/requests/common/reqc_lines.h"
+
+namespace {
+
+struct Counts {
+    int records = 0;
+    int refused = 0;
+    int skippedFields = 0;
+};
+
+int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts) {
+    DataDictFile *file = COMM.current_file->dd_file;
+    // Fields stand in the order of their tags; lines of one tag keep their order.
+    std::vector<std::string> lines = block;
+    size_t from = !lines.empty() && lines[0].size() == 24 && lines[0].find(' ') != 3 ? 1 : 0;
+    std::stable_sort(lines.begin() + static_cast<long>(from), lines.end(),
+                     [](const std::string &a, const std::string &b) {
+                         return a.substr(0, 3) < b.substr(0, 3);
+                     });
+    Record rec{};
+    if (REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return -401;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (i == 0 && line.size() == 24 && line.find(' ') != 3) {
+            if (GEN_DDTag(file->tags, "LDR") != nullptr) REQC_RecordLine(&rec, file, "LDR " + line, &counts.skippedFields);
+            continue;
+        }
+        REQC_RecordLine(&rec, file, line, &counts.skippedFields);
+    }
+    int rc = REC_Prepare(pool, file, &rec, 'N');
+    if (rc >= 0) rc = REC_Insert(pool, file, &rec);
+    if (rc < 0) {
+        ++counts.refused;
+    } else {
+        ++counts.records;
+    }
+    REC_Free(&rec);
+    return rc < 0 ? rc : 0;
+}
+
+int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
+    std::ifstream in(path);
+    if (!in) return 0; // a file the runtime does not have: nothing to load
+    if (UTL_SetFile(name) != 0) {
+        std::fprintf(stderr, "Loader: no file %s in the dictionary\n", name);
+        return -152;
+    }
+    Counts counts;
+    std::vector<std::string> block;
+    std::string line;
+    auto flush = [&] {
+        if (!block.empty()) storeRecord(pool, block, counts);
+        block.clear();
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) {
+            flush();
+        } else {
+            block.push_back(line);
+        }
+    }
+    flush();
+    std::printf("Loader: %s: %d records stored, %d refused, %d undefined fields and subfields skipped\n", path.c_str(),
+                counts.records, counts.refused, counts.skippedFields);
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    int rc = SYS_INI("");
+    if (rc < 0) {
+        std::fprintf(stderr, "Loader: the configuration or the dictionaries cannot be loaded (%d)\n", rc);
+        return 1;
+    }
+    rc = SYS_GEN("L-BIB", "ENG", SYS_FLAG_POOL);
+    if (rc < 0 || COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr) {
+        std::fprintf(stderr, "Loader: the demo pool L is not defined (%d)\n", rc);
+        return 1;
+    }
+    DataDictPool *pool = COMM.current_pool->dd_pool;
+    const char *path = PAR_GetString(COMM.config_set, pool->name, "PATH");
+    if (path[0] == 0) {
+        std::fprintf(stderr, "Loader: no PATH in section %s\n", pool->name);
+        return 1;
+    }
+    if (DBM_OpenPool(pool->name, path, 'I', ' ') == 0) {
+        DBM_ClosePool(pool->name);
+        std::printf("Loader: pool %s at %s exists and is kept\n", pool->name, path);
+        return 0;
+    }
+    rc = DBM_InitPool(pool->name, path);
+    if (rc == 0) rc = DBM_OpenPool(pool->name, path, 'U', ' ');
+    if (rc == 0) rc = POOL_Init(pool);
+    if (rc != 0) {
+        std::fprintf(stderr, "Loader: the pool cannot be created (%d)\n", rc);
+        return 1;
+    }
+    USR_SetSystemUser();
+    int count = 0;
+    IMP_Table(pool->name, pool->table_file, "../tables/code_tables.txt", &count, 0);
+    IMP_Stoplist(pool->name, 95, "../tables/stop_words.txt", &count);
+    IMP_Params(pool->name, pool->setup_file, "../tables/sublib_params.txt", &count, 0);
+    const char *users[] = {"SYS", "DESK"};
+    for (const char *u : users) {
+        char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
+        USP_Init(modules, USP_MODULE_LEN, 1);
+        USP_Init(batch, USP_BATCH_LEN, 1);
+        USP_Put(u, "ZB", modules, batch);
+    }
+    const struct {
+        const char *name;
+        const char *file;
+    } files[] = {{"BIBLS", "../records/bib.txt"},
+                 {"HOLDG", "../records/holdings.txt"},
+                 {"ITEMS", "../records/items.txt"},
+                 {"USERS", "../records/patrons.txt"}};
+    for (const auto &f : files)
+        loadRecords(pool, f.name, f.file);
+    DBM_CloseAll();
+    std::printf("Loader: pool %s created at %s\n", pool->name, path);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The common requests' handlers and their registration.
+#pragma once
+
+#include <cstdint>
+
+int IFC_C0101(int32_t &length, char *record);
+int IFC_C0102(int32_t &length, char *record);
+int IFC_C0103(int32_t &length, char *record);
+int IFC_C0105(int32_t &length, char *record);
+int IFC_C0106(int32_t &length, char *record);
+int IFC_C0107(int32_t &length, char *record);
+int IFC_C0108(int32_t &length, char *record);
+int IFC_C0110(int32_t &length, char *record);
+int IFC_C0111(int32_t &length, char *record);
+int IFC_C0112(int32_t &length, char *record);
+
+/// Enters the handlers above into the dispatch table and installs the circulation services
+/// into the request utilities; called once at start-up.
+void REQC_Install();
+
+// Binding lists need the serials volumes and the print output; until those services exist
+// the seams answer "not there" (-11) and log it.
+constexpr int REQC_E_NOT_THERE = -11;

@@ -1,0 +1,292 @@
+// Holdings list (C0102), new holdings record (C0103), item by barcode (C0105), borrower check
+// (C0106), borrower list (C0107), binding list (C0108) and record locks (C0110).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "server/codecs/gen/address.h"
+#include "server/codecs/gen/c01.h"
+#include "server/codecs/gen/holdings.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usr.h"
+#include "server/services/utl.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/records/display_formats.h"
+#include "server/records/index_entries.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/requests/circulation/ciu.h"
+#include "server/requests/common/frame.h"
+#include "server/requests/common/reqc.h"
+#include "server/requests/util/fix.h"
+#include "server/requests/util/lock.h"
+#include "server/requests/util/rdr.h"
+
+namespace {
+
+constexpr int LIST_LINES = 40;
+constexpr int WRONG_VERIFICATION = 115;
+
+C0102Message holdingsMsg;
+C0103Message newHoldingMsg;
+C0105Message itemMsg;
+C0106Message checkMsg;
+C0107Message listMsg;
+C0108Message bindMsg;
+C0110Message lockMsg;
+
+bool isAction(const char *action, const char *word) {
+    return std::strncmp(action, word, std::strlen(word)) == 0;
+}
+
+// A result set of the current pool and file holding ids.
+struct IdSet {
+    ResultSet set{};
+    bool ready = false;
+    explicit IdSet(const IdList &ids) {
+        if (SET_Prepare(&set) != 0) return;
+        ready = true;
+        for (uint32_t i = 0; i < ids.count; ++i)
+            LST_Put(&set.ids, ids.ids[i]);
+    }
+    ~IdSet() {
+        if (ready) SET_Free(&set);
+    }
+};
+
+int holdingsList(C0102Message &m, char *) {
+    if (isAction(m.header.action, "HOL")) {
+        ApplDictFile *file = COMM.current_pool != nullptr && std::strlen(m.bib_library) > 2
+                                 ? GEN_ADFile(COMM.current_pool->files, m.bib_library + 2)
+                                 : nullptr;
+        if (file == nullptr) return -152;
+        COMM.current_file = file;
+        IdList ids{};
+        LST_Alloc(&ids, 0);
+        int rc = UTL_GetLinkList(static_cast<uint32_t>(m.bib_doc_no), "HOL", nullptr, &ids);
+        if (rc == 0 && ids.count > 0) {
+            rc = UTL_SetFile("HOLDG");
+            if (rc == 0) {
+                m.selected_line = 1;
+                std::snprintf(m.bib_library, sizeof m.bib_library, "%s", m.header.library);
+                IdSet set(ids);
+                int lines = static_cast<int>(ids.count);
+                rc = FRM_List(&set.set, "LOKLIST", 1, &m.reply, &lines, 'L');
+                m.no_lines = static_cast<int32_t>(ids.count) + 1;
+            }
+        }
+        LST_Free(&ids);
+        return rc;
+    }
+    if (isAction(m.header.action, "ADM")) {
+        char line[64];
+        MEM_DataMove(&m.reply, 21, "0021001L0013000L01C01");
+        std::snprintf(line, sizeof line, "0031001L0014000L01C01 %09ld", static_cast<long>(m.bib_doc_no));
+        MEM_DataMove(&m.reply, static_cast<uint32_t>(std::strlen(line)), line);
+        m.no_lines = 2;
+    }
+    return 0;
+}
+
+// The text after marker up to the other marker (or the end).
+std::string holdingPart(const std::string &text, const char *marker, const char *other) {
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return "";
+    at += 3;
+    size_t end = text.find(other, at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+int newHolding(C0103Message &m, char *) {
+    std::string text = m.hol_text;
+    std::string sublibrary = holdingPart(text, "$$a", "$$n");
+    std::string note = holdingPart(text, "$$n", "$$a");
+    if (sublibrary.empty()) sublibrary = COMM.sublibrary;
+    static char bib[10], noteValue[51], subValue[51];
+    std::snprintf(bib, sizeof bib, "%ld", static_cast<long>(m.bib_doc_no));
+    std::snprintf(noteValue, sizeof noteValue, "%s", note.c_str());
+    std::snprintf(subValue, sizeof subValue, "%s", sublibrary.c_str());
+    FixedField table[] = {
+        {bib, 'X', 9, 0, "BIB$L", 0},
+        {noteValue, 'X', 50, 0, "125", 0},
+        {subValue, 'X', 50, 0, "SUB", 0},
+        {nullptr, 0, 0, 0, nullptr, 0},
+    };
+    Record rec{};
+    int rc = FIX_InsertRecord(&rec, table);
+    if (rc == 0) m.hol_doc_no = static_cast<int32_t>(rec.id);
+    REC_Free(&rec);
+    return rc;
+}
+
+int itemByBarcode(C0105Message &m, char *) {
+    long bib = 0, sequence = 0, id = 0;
+    int rc = CIU_FindMexFix(m.barcode, &bib, &sequence, &id, nullptr);
+    m.doc_number = static_cast<int32_t>(bib);
+    m.item_sequence = static_cast<int32_t>(sequence);
+    m.spare_number = 0;
+    return rc;
+}
+
+int borrowerCheck(C0106Message &m, char *) {
+    std::string given = m.verification;
+    // The verification text never travels back.
+    std::memset(m.verification, 0, sizeof m.verification);
+    long id = m.id;
+    if (id == 0) {
+        int rc = CIU_FindBen(m.key, &id);
+        if (rc != 0) return rc;
+        m.id = static_cast<int32_t>(id);
+    }
+    if (!isAction(m.header.action, "VERIFY")) return 0;
+    Record rec{};
+    int rc = UTL_ReadRecFix("USERS", id, nullptr, &rec);
+    if (rc != 0) return rc;
+    char stored[64] = "";
+    RCS_Get(&rec, "108", stored, 40);
+    REC_Free(&rec);
+    while (!given.empty() && given.back() == ' ')
+        given.pop_back();
+    if (given.empty() || USR_VerifySecret(stored, given.data(), given.size()) != 1) {
+        char who[32];
+        std::snprintf(who, sizeof who, "patron %ld", id);
+        REQ_FailedCheck(who, WRONG_VERIFICATION);
+        return WRONG_VERIFICATION;
+    }
+    REQ_SetSessionUser(static_cast<int32_t>(id));
+    return 0;
+}
+
+int borrowerList(C0107Message &m, char *) {
+    std::strcpy(m.have_more, "N");
+    int rc = UTL_SetFile("USERS");
+    if (rc != 0) return rc;
+    std::string start = m.list_start;
+    long startRecord = 0;
+    if (start.size() > 11 && start.back() == '!') startRecord = std::atol(start.c_str());
+    const char *action = m.header.action;
+    std::string key = start;
+    if (isAction(action, "NAME-X")) {
+        Record rec{};
+        rc = UTL_ReadRecFix("USERS", std::atol(start.c_str()), nullptr, &rec);
+        if (rc != 0) return rc;
+        char name[101] = "";
+        RCS_Get(&rec, "102", name, 100);
+        REC_Free(&rec);
+        key = name;
+    }
+    const char *index = isAction(action, "NAME")      ? "NAM"
+                        : isAction(action, "IDENT")   ? "IDN"
+                        : isAction(action, "BARCODE") ? "BAR"
+                                                      : nullptr;
+    if (index == nullptr) return 0;
+    std::string filter;
+    const char *mode = PAR_GetString(COMM.config_set, "Sublibs", "SublibMode");
+    if (std::strcmp(m.bor_filter, "B") == 0 && (mode[0] == 'Y' || mode[0] == 'y'))
+        filter = std::string("SUB=") + COMM.sublibrary;
+    size_t n = std::strlen(action);
+    bool backwards = n >= 2 && std::strcmp(action + n - 2, "-B") == 0;
+    IdList ids{};
+    if (LST_Alloc(&ids, LIST_LINES + 1) != 0) return -551;
+    rc = IDX_GetListSeq(COMM.current_file, index, key.c_str(), static_cast<int32_t>(startRecord),
+                        &ids, filter.empty() ? nullptr : filter.c_str(), backwards ? 1 : 0);
+    if (rc == 0) {
+        if (!backwards && ids.count > LIST_LINES) {
+            std::strcpy(m.have_more, "Y");
+            ids.count = LIST_LINES;
+        }
+        if (backwards) {
+            if (ids.count > LIST_LINES) ids.count = LIST_LINES;
+            if (ids.count > 1) std::strcpy(m.have_more, "Y");
+            LST_Reverse(&ids);
+        }
+        if (ids.count > 0) {
+            IdSet set(ids);
+            int lines = static_cast<int>(ids.count);
+            rc = FRM_List(&set.set, nullptr, 1, &m.dsp, &lines, 'L');
+            m.no_lines = lines > 0 ? lines + 1 : 0;
+        }
+    }
+    LST_Free(&ids);
+    return rc;
+}
+
+// ---- Binding lists: seams until the serials volumes and the print output exist ----
+
+int SER_BuildVolumesForBinding(long, const char *, const char *) {
+    std::fprintf(stderr, "%s Binding volumes not there: serials services not installed\n",
+                 DAT_Sysdate(nullptr));
+    return REQC_E_NOT_THERE;
+}
+
+int bindingList(C0108Message &m, char *) {
+    return SER_BuildVolumesForBinding(m.doc_number, m.filter_sub_library, m.filter_a83);
+}
+
+int recordLock(C0110Message &m, char *record) {
+    const char *path = nullptr;
+    int state = LOCK_Check(record, m.doc_number, &path);
+    if (isAction(m.header.action, "LOCK")) {
+        if (state != 1) return 111;
+        int taken = LOCK_Take(path, m.header.user_name);
+        return taken == 0 ? 0 : taken == 1 ? 111 : 110;
+    }
+    if (isAction(m.header.action, "UNLOCK")) {
+        switch (state) {
+        case 1:
+            return 112;
+        case 2:
+            return 113;
+        case 0:
+            return unlink(path) == 0 ? 0 : 114;
+        default:
+            return 110;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int IFC_C0102(int32_t &length, char *record) {
+    return REQC_Frame(
+        length, record, holdingsMsg, IFC_IniC0102,
+        [](int32_t &r, char *&c, C0102Message *m) { return IFC_GetC0102(r, c, m, 0); },
+        [](int32_t &l, char *&c, C0102Message *m) { return IFC_PutC0102(l, c, m, 0); },
+        holdingsList);
+}
+int IFC_C0103(int32_t &length, char *record) {
+    return REQC_Frame(length, record, newHoldingMsg, IFC_IniC0103, IFC_GetC0103, IFC_PutC0103,
+                      newHolding);
+}
+int IFC_C0105(int32_t &length, char *record) {
+    return REQC_Frame(length, record, itemMsg, IFC_IniC0105, IFC_GetC0105, IFC_PutC0105,
+                      itemByBarcode);
+}
+int IFC_C0106(int32_t &length, char *record) {
+    return REQC_Frame(
+        length, record, checkMsg, IFC_IniC0106,
+        [](int32_t &r, char *&c, C0106Message *m) { return IFC_GetC0106(r, c, m, 0); },
+        [](int32_t &l, char *&c, C0106Message *m) { return IFC_PutC0106(l, c, m, 0); },
+        borrowerCheck);
+}
+int IFC_C0107(int32_t &length, char *record) {
+    return REQC_Frame(length, record, listMsg, IFC_IniC0107, IFC_GetC0107, IFC_PutC0107,
+                      borrowerList);
+}
+int IFC_C0108(int32_t &length, char *record) {
+    return REQC_Frame(length, record, bindMsg, IFC_IniC0108, IFC_GetC0108, IFC_PutC0108,
+                      bindingList);
+}
+int IFC_C0110(int32_t &length, char *record) {
+    return REQC_Frame(length, record, lockMsg, IFC_IniC0110, IFC_GetC0110, IFC_PutC0110,
+                      recordLock);
+}

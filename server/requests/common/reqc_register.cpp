@@ -1,0 +1,19 @@
+// Registration of the common handlers at start-up.
+#include "server/core/req.h"
+#include "server/requests/circulation/ciu.h"
+#include "server/requests/common/reqc.h"
+
+void REQC_Install() {
+    CIU_Install();
+    struct Row {
+        const char *code;
+        ServiceHandler handler;
+    };
+    static const Row rows[] = {
+        {"C0101", IFC_C0101}, {"C0102", IFC_C0102}, {"C0103", IFC_C0103}, {"C0105", IFC_C0105},
+        {"C0106", IFC_C0106}, {"C0107", IFC_C0107}, {"C0108", IFC_C0108}, {"C0110", IFC_C0110},
+        {"C0111", IFC_C0111}, {"C0112", IFC_C0112},
+    };
+    for (const Row &r : rows)
+        REQ_Register(r.code, r.handler);
+}

@@ -1,0 +1,25 @@
+// Display helpers of the handlers: records formatted with display forms, copying a value
+// under another reference, and the sublibrary checks.
+#pragma once
+
+#include <cstddef>
+
+struct Record;
+
+constexpr int UTL_E_NO_FORM = -455;
+
+/// Formats rec with the editing procedure of display form name of the current file; at most
+/// size characters and a terminator into out. -455 without the form or when formatting fails.
+int UTL_WinDecoration(Record *rec, const char *form, char *out, size_t size);
+/// Reads title record number of "BIBLS" and formats it; the caller's file is selected again.
+int UTL_TitInfo(long number, const char *form, char *out, size_t size);
+/// UTL_WinDecoration with the forms "BARINFO" and "NODEINFO".
+int UTL_BarInfo(Record *rec, char *out, size_t size);
+int UTL_NodeInfo(Record *rec, char *out, size_t size);
+/// Copies a non-empty value of ref (at most 1,023 characters) into target under ref2.
+int UTL_CopyTag(Record *source, const char *ref, Record *target, const char *ref2);
+/// 1 unless Sublibs SublibMode begins with "Y"; then 1 only when the item's "SUB" is the
+/// current sublibrary (0 also when the item cannot be read).
+int UTL_OwnItem(long item);
+/// 0 for an empty code or the current sublibrary; else the user's sublibrary permission 9.
+int UTL_CheckSubPerm(const char *sublibrary);

@@ -1,0 +1,35 @@
+// Link preparation and the holdings summary for the update rules.
+#include "server/services/upd_svc.h"
+
+#include <cstdio>
+
+#include "server/foundation/mem.h"
+#include "server/records/holdings_callno.h"
+#include "server/records/record_prep.h"
+
+int UPD_PrepLinks(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffer *messages,
+                  char mode, int *parentCount, DataBuffer *parents) {
+    if (parentCount != nullptr) *parentCount = 0;
+    if (parents == nullptr) return LNK_PrepRecord(pool, file, rec, messages, mode);
+    int32_t count = 0;
+    CreatedRecordEntry *created = nullptr;
+    int rc = LNK_NPrepRecord(pool, file, rec, messages, mode, &count, &created);
+    // Entries of the parent list: identifier (20), library code (5), record number (9).
+    for (CreatedRecordEntry *e = created; rc >= 0 && e != nullptr; e = e->next) {
+        char entry[40];
+        int n = std::snprintf(entry, sizeof entry, "%-20.20s%-5.5s%09ld", e->reference, e->file,
+                              static_cast<long>(e->id));
+        if (MEM_DataMove(parents, static_cast<uint32_t>(n), entry) != 0) rc = -501;
+    }
+    LNK_FreeCreated(created);
+    if (rc < 0) {
+        MEM_DataClear(parents);
+        return rc;
+    }
+    if (parentCount != nullptr) *parentCount = count;
+    return rc;
+}
+
+int UPD_HoldingSummary(Record *holding) {
+    return HOL_Update(holding);
+}
