@@ -1,16 +1,18 @@
-// Program entry of Server: the XSLT engine fills its hooks, the request handlers register
-// their dispatch rows, then the server runs.
+// Program entry of Server: the XSLT engine and the record scripts fill their hooks, the request
+// handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 
 #include "server/core/srv.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/common/reqc.h"
+#include "server/script/record/scr.h"
 
 int main() {
     // The loop writes the lines of a pass at once, whatever standard output is.
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     XML_InstallHooks();
+    SCR_Install();
     REQC_Install();
     return SRV_Main();
 }
