@@ -1,5 +1,5 @@
-// Borrower and item look-ups and local records (ciu.h).
-#include "server/requests/circulation/ciu.h"
+// Borrower and item look-ups, counters and local records (req_ciu.h).
+#include "server/requests/circulation/req_ciu.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,12 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
 #include "server/foundation/numeric_conversion.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/records/link_expansion.h"
 #include "server/records/find_filter.h"
 #include "server/records/record_prep.h"
 #include "server/records/field_references.h"
@@ -65,6 +70,14 @@ long findOne(const char *index, const char *value) {
     return result;
 }
 
+// A record-number key: one to nine digits and nothing else; 0 otherwise.
+long digitsOnly(const char *text, size_t n) {
+    if (n == 0 || n > 9) return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+    return std::atol(text);
+}
+
 int hookNewPerm(long borrower, long *local, const char *sublibrary, const char *status,
                 const char *event) {
     return CIU_NewPerm(borrower, local, sublibrary, status, event);
@@ -79,7 +92,7 @@ int CIU_FindBen(const char *key, long *id) {
     size_t n = std::strlen(key);
     long found = 0;
     if (key[n - 1] == '!') {
-        long number = std::atol(key);
+        long number = digitsOnly(key, n - 1);
         if (number <= 0) return CIU_NO_BORROWER;
         found = findOne("IDN", std::to_string(number).c_str());
     } else {
@@ -101,9 +114,9 @@ int CIU_FindMexFix(const char *key, long *bib, long *sequence, long *id, FixedFi
     size_t n = std::strlen(key);
     long found = 0;
     if (std::strncmp(key, "IDN=", 4) == 0) {
-        found = std::atol(key + 4);
+        found = digitsOnly(key + 4, n - 4);
     } else if (key[n - 1] == '!') {
-        found = std::atol(key);
+        found = digitsOnly(key, n - 1);
     } else {
         found = findOne("VERBN", key);
         if (found == CIU_E_NOT_FOUND || found == CIU_E_AMBIGUOUS) found = findOne("SIGNA", key);
@@ -165,6 +178,237 @@ int CIU_NewPerm(long borrower, long *local, const char *sublibrary, const char *
             STA_Free(&events);
         }
     }
+    REC_Free(&rec);
+    return rc;
+}
+
+namespace {
+
+// The address of the last CIU_GetMailAddress.
+char gEmail[61] = "";
+char gMobile[31] = "";
+
+int readExternal(uint32_t id, Record *rec) {
+    ApplDictFile *file = COMM.current_file;
+    if (COMM.current_pool == nullptr || file == nullptr || file->dd_file == nullptr)
+        return CIU_E_NO_FILE;
+    int rc = REC_Read(COMM.current_pool->dd_pool, file->dd_file, id, rec, REC_MaxRecLen(),
+                      REC_EXTERNAL);
+    if (rc == 1) rc = CIU_E_NOT_FOUND;
+    if (rc != 0) REC_Free(rec);
+    return rc;
+}
+
+std::string field(Record *rec, const char *tag, int width) {
+    char buf[128] = "";
+    if (width > 100) width = 100;
+    if (RCS_Get(rec, tag, buf, width) != 0) return "";
+    return buf;
+}
+
+bool matches(Record *rec, const CiuLimit *filter) {
+    for (const CiuLimit *row = filter; row->tag != nullptr && row->tag[0] != 0; ++row) {
+        std::string v = field(rec, row->tag, row->width);
+        if (v.empty()) return false;
+        if (std::strncmp(v.c_str(), row->value != nullptr ? row->value : "", v.size()) != 0)
+            return false;
+    }
+    return true;
+}
+
+int countFiltered(const char *name, const char *query, long *count, ResultSet *out,
+                  bool bySublibrary) {
+    *count = 0;
+    int rc = UTL_SetFile(name);
+    if (rc != 0) return rc;
+    ResultSet set{};
+    SET_Prepare(&set);
+    rc = FND_Execute(query, &set);
+    if (rc < 0) return rc;
+    if (bySublibrary) {
+        char filter[64];
+        std::snprintf(filter, sizeof filter, "SUB=%s", COMM.sublibrary);
+        ResultSet kept{};
+        rc = FND_Filter(filter, &set, &kept, 0);
+        SET_Free(&set);
+        if (rc < 0) return rc;
+        set = kept;
+    }
+    uint32_t n = 0;
+    SET_Count(&set, &n);
+    *count = static_cast<long>(n);
+    if (n > 0 && out != nullptr) {
+        *out = set;
+    } else {
+        SET_Free(&set);
+    }
+    return 0;
+}
+
+} // namespace
+
+int CIU_ReadMexRec(long bib, long sequence, long *id, Record *rec) {
+    long item = 0;
+    int rc = UTL_GetMexId(bib, sequence, &item);
+    if (rc != 0) return rc;
+    rc = readExternal(static_cast<uint32_t>(item), rec);
+    if (rc != 0) return rc;
+    if (id != nullptr) *id = item;
+    return REC_ExpandLink(COMM.current_pool, COMM.current_file, rec);
+}
+
+int CIU_ReadMexFix(long bib, long sequence, long *id, FixedField *table) {
+    Record rec{};
+    int rc = CIU_ReadMexRec(bib, sequence, id, &rec);
+    if (rc != 0) return rc;
+    if (table != nullptr) FIX_ReadRecord(&rec, table);
+    REC_Free(&rec);
+    return 0;
+}
+
+int CIU_CountFind(const char *name, const char *query, long *count) {
+    return countFiltered(name, query, count, nullptr, false);
+}
+
+int CIU_CountFindSub(const char *name, const char *query, long *count, ResultSet *set) {
+    const char *mode = PAR_GetString(PAR_MAINSET, "Sublibs", "SublibMode");
+    return countFiltered(name, query, count, set, mode != nullptr && mode[0] == 'Y');
+}
+
+int CIU_CountLinked(const char *name, const char *link, long number, const CiuLimit *filter,
+                    long *count) {
+    *count = 0;
+    int rc = UTL_SetFile(name);
+    if (rc != 0) return rc;
+    IdList list{};
+    char target[4] = "";
+    rc = UTL_GetLinkList(static_cast<uint32_t>(number), link, target, &list);
+    if (rc < 0) {
+        LST_Free(&list);
+        return rc;
+    }
+    if (filter == nullptr) {
+        *count = static_cast<long>(list.count);
+        LST_Free(&list);
+        return 0;
+    }
+    ApplDictFile *linked = GEN_ADFile(COMM.current_pool->files, target);
+    if (linked == nullptr) {
+        LST_Free(&list);
+        return CIU_E_NO_FILE;
+    }
+    COMM.current_file = linked;
+    rc = 0;
+    for (uint32_t i = 0; i < list.count && rc == 0; ++i) {
+        Record rec{};
+        rc = readExternal(static_cast<uint32_t>(list.ids[i]), &rec);
+        if (rc != 0) break;
+        if (matches(&rec, filter)) ++*count;
+        REC_Free(&rec);
+    }
+    LST_Free(&list);
+    return rc;
+}
+
+int CIU_GetMailAddress(long borrower, const char **email, char *language) {
+    *email = nullptr;
+    language[0] = 0;
+    gEmail[0] = 0;
+    gMobile[0] = 0;
+    int rc = UTL_SetFile("USERS");
+    if (rc != 0) return rc;
+    Record rec{};
+    rc = readExternal(static_cast<uint32_t>(borrower), &rec);
+    if (rc != 0) return rc;
+    std::snprintf(language, 5, "%s", field(&rec, "111", 5).c_str());
+    REC_Free(&rec);
+    IdList list{};
+    rc = UTL_GetLinkList(static_cast<uint32_t>(borrower), "ADR", nullptr, &list);
+    int32_t first = 0;
+    bool any = rc >= 0 && LST_Get(&list, 0, &first) == 0;
+    LST_Free(&list);
+    if (rc < 0) return rc;
+    if (!any) return CIU_E_NOT_FOUND;
+    rc = UTL_SetFile("ADDRS");
+    if (rc != 0) return rc;
+    rc = readExternal(static_cast<uint32_t>(first), &rec);
+    if (rc != 0) return rc;
+    std::snprintf(gEmail, sizeof gEmail, "%s", field(&rec, "106", 61).c_str());
+    std::snprintf(gMobile, sizeof gMobile, "%s", field(&rec, "113", 31).c_str());
+    REC_Free(&rec);
+    if (gEmail[0] != 0) *email = gEmail;
+    return 0;
+}
+
+const char *CIU_GetMobile() {
+    return gMobile[0] != 0 ? gMobile : nullptr;
+}
+
+void CIU_NextLoanCounter(const char *act, long year, char *out, size_t size) {
+    long y = 0, n = 0, py = 0, pn = 0, total = 0;
+    if (act != nullptr)
+        std::sscanf(act, "%ld-%ld %ld-%ld #-%ld", &y, &n, &py, &pn, &total);
+    if (y != year) {
+        py = y;
+        pn = n;
+        y = year;
+        n = 0;
+    }
+    std::snprintf(out, size, "%ld-%ld %ld-%ld #-%ld", y, n + 1, py, pn, total + 1);
+}
+
+void CIU_NextBorrowerCounter(const char *act, long year, char *out, size_t size) {
+    long p[10] = {};
+    if (act != nullptr)
+        std::sscanf(act, "%ld-%ld %ld-%ld %ld-%ld %ld-%ld %ld-%ld", &p[0], &p[1], &p[2], &p[3],
+                    &p[4], &p[5], &p[6], &p[7], &p[8], &p[9]);
+    if (p[0] != year) {
+        // One place back, however many years passed since the last loan.
+        for (int i = 9; i >= 2; --i)
+            p[i] = p[i - 2];
+        p[0] = year;
+        p[1] = 0;
+    }
+    ++p[1];
+    std::snprintf(out, size, "%ld-%ld %ld-%ld %ld-%ld %ld-%ld %ld-%ld", p[0], p[1], p[2], p[3],
+                  p[4], p[5], p[6], p[7], p[8], p[9]);
+}
+
+void CIU_IncCounter(Record *loan) {
+    long year = std::atol(DAT_Sysdate("YYYY"));
+    long borrower = std::atol(field(loan, "BOR$L", 12).c_str());
+    char act[128];
+    CIU_NextLoanCounter(field(loan, "ACT", 100).c_str(), year, act, sizeof act);
+    RCS_Put(loan, "ACT", act);
+    if (UTL_SetFile("LOANS") == 0) UTL_UpdateRecord(loan);
+    if (borrower == 0 || UTL_SetFile("USERS") != 0) return;
+    Record rec{};
+    if (readExternal(static_cast<uint32_t>(borrower), &rec) != 0) return;
+    CIU_NextBorrowerCounter(field(&rec, "ACT", 100).c_str(), year, act, sizeof act);
+    RCS_Put(&rec, "ACT", act);
+    UTL_UpdateRecord(&rec);
+    REC_Free(&rec);
+}
+
+int CIU_CloseDay(const char *date) {
+    static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    if (LENDER_GetDateLine("Opening", COMM.sublibrary, date)[0] == 'C') return 1;
+    int day = DAT_Weekday(6, date);
+    if (day < 0 || day > 6) return 0;
+    return LENDER_GetParmValue("Weekdays", COMM.sublibrary, days[day], nullptr)[0] == 'C' ? 1 : 0;
+}
+
+int CIU_ResetRecall(long loan) {
+    int rc = UTL_SetFile("LOANS");
+    if (rc != 0) return rc;
+    Record rec{};
+    rc = readExternal(static_cast<uint32_t>(loan), &rec);
+    if (rc != 0) return rc;
+    RCS_Delete(&rec, "202");
+    std::string before = field(&rec, "203", 9);
+    if (!before.empty() && before != "00000000") rc = RCS_Put(&rec, "103", before.c_str());
+    RCS_Delete(&rec, "203");
+    if (rc == 0) rc = UTL_UpdateRecord(&rec);
     REC_Free(&rec);
     return rc;
 }

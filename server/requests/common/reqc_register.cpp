@@ -1,6 +1,6 @@
 // Registration of the common handlers at start-up.
 #include "server/core/req.h"
-#include "server/requests/circulation/ciu.h"
+#include "server/requests/circulation/req_ciu.h"
 #include "server/requests/common/reqc.h"
 
 void REQC_Install() {
