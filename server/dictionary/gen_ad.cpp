@@ -834,10 +834,12 @@ int GEN_ADOpen(const char *const files[], DataDictionary *dd, ApplDictionary *ad
     return 0;
 }
 
+void (*GEN_ScriptCloseHook)() = nullptr;
+
 int GEN_ADClose(ApplDictionary *ad) {
     if (!ad || !ad->open) return 0;
-    // Record scripts are loaded by the script interpreter, which this tree does not hold yet;
-    // until it does no handle is ever set and there is no script to close.
+    // The current pool's record scripts are freed before the entries that name them.
+    if (GEN_ScriptCloseHook) GEN_ScriptCloseHook();
     release(ad);
     return 0;
 }

@@ -223,8 +223,11 @@ struct ApplDictLayout {
 /// which must be open: 0 or AD_* (0 at once when ad is open). On failure ad stays closed
 /// with nothing allocated.
 int GEN_ADOpen(const char *const files[], DataDictionary *dd, ApplDictionary *ad);
-/// Releases every entry and marks ad closed; 0.
+/// Frees the current pool's record scripts, then releases every entry and marks ad closed; 0.
 int GEN_ADClose(ApplDictionary *ad);
+/// Frees the record scripts that the current pool names; filled by the script library at
+/// start-up (SCR_Install). Null: no scripts are loaded, so there is nothing to free.
+extern void (*GEN_ScriptCloseHook)();
 
 // ---- Lookups: from first on, the first entry that matches, or none ----
 

@@ -34,6 +34,7 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/requests/common/reqc_lines.h"
+#include "server/script/record/scr.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
 } // namespace
 
 int main() {
+    // Stored records are completed by the pool's record scripts, as Server does.
+    SCR_Install();
     int rc = SYS_INI("");
     if (rc < 0) {
         std::fprintf(stderr, "Loader: the configuration or the dictionaries cannot be loaded (%d)\n", rc);

@@ -1,5 +1,5 @@
-// Program entry of Server: the XSLT engine fills its hooks, the request handlers register
-// their dispatch rows, then the server runs.
+// Program entry of Server: the XSLT engine and the record scripts fill their hooks, the request
+// handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 #include <ctime>
 
@@ -8,6 +8,7 @@
 #include "server/foundation/par.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/common/reqc.h"
+#include "server/script/record/scr.h"
 
 #ifdef KV_TEST_CLOCK
 namespace {
@@ -44,6 +45,7 @@ int main() {
     DAT_SetClock(testClock);
 #endif
     XML_InstallHooks();
+    SCR_Install();
     REQC_Install();
     return SRV_Main();
 }

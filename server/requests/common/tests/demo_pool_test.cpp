@@ -25,6 +25,7 @@
 #include "server/requests/util/page.h"
 #include "server/records/field_references.h"
 #include "server/requests/wire/wire.h"
+#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
 
@@ -103,6 +104,7 @@ public:
         more.close();
         ASSERT_EQ(WIRE_Run("cd '" + runtimeDir + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log"), 0);
         ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
+        SCR_Install(); // the pool's record scripts run as they do in Server
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int ini = SYS_INI("");
@@ -168,9 +170,12 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                   0);
         std::vector<std::string> stored = storedLines(&rec);
         REC_Free(&rec);
-        // The cataloguing stamp and the automatic number are the store's own.
+        // The cataloguing stamp and the automatic number are the store's own, and so is the
+        // cataloguing source that the pool's completion script gives a record without one.
         stored.erase(std::remove_if(stored.begin(), stored.end(),
-                                    [](const std::string &l) { return l.rfind("CAT", 0) == 0; }),
+                                    [](const std::string &l) {
+                                        return l.rfind("CAT", 0) == 0 || l == "040    $a KORV";
+                                    }),
                      stored.end());
         EXPECT_EQ(stored, expected);
     }
