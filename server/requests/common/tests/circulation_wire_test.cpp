@@ -139,6 +139,7 @@ TEST_F(Calendar, PutStopsAtAClosedDay) {
     put[2].replace(13, 8, "20250309"); // a Sunday
     WireReply reply = send("PUT", put);
     EXPECT_EQ(reply.header.error_control_id, 119) << reply.header.error_text;
+    EXPECT_STREQ(reply.header.error_text, "The library is closed on this date");
     std::vector<std::string> now = entries(send("", {}));
     ASSERT_EQ(now.size(), 3u);
     EXPECT_EQ(now[0].substr(13, 8), "20250311");
