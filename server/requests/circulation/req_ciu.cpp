@@ -153,8 +153,9 @@ int CIU_NewPerm(long borrower, long *local, const char *sublibrary, const char *
             rc = RCS_Insert(&rec, flags[i].tag, flags[i].flag);
         if (rc == 0) rc = RCS_Insert(&rec, "202", PRM_GetExpiryDate(status, sublibrary));
         if (rc == 0) {
-            char limit[32];
-            CON_DobToNum(PRM_GetCashLimit(status, sublibrary), limit, 12, 2);
+            char amount[32], limit[32];
+            CON_DobToNum(PRM_GetCashLimit(status, sublibrary), amount, 12, 2);
+            std::snprintf(limit, sizeof limit, "%12s", amount); // right-aligned in 12
             rc = RCS_Insert(&rec, "218", limit);
         }
     }

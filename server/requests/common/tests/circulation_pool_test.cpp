@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/wire/wire.h"
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -129,6 +135,55 @@ TEST_F(CirculationPool, CountsOfHitsAndLinkedRecords) {
         EXPECT_EQ(count, r.count);
     }
     EXPECT_LT(CIU_CountLinked("BIBLS", "NOSUCH", 1, nullptr, &count), 0);
+}
+
+time_t march2024() {
+    return 1709287200; // 1 March 2024 10:00 UTC
+}
+
+// The stored local record's fields as "tag=value" joined by blanks, in record order.
+std::string localRecord(long id) {
+    EXPECT_EQ(UTL_SetFile("PERMS"), 0);
+    Record rec{};
+    EXPECT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                       static_cast<uint32_t>(id), &rec, 4000, REC_EXTERNAL),
+              0);
+    std::string out;
+    for (const char *tag : {"SUB", "BOR$L", "201", "202", "204", "205", "206", "207", "208",
+                            "209", "210", "211", "213", "214", "218", "219"}) {
+        char buf[64];
+        if (RCS_Get(&rec, tag, buf, 60) == 0) out += std::string(out.empty() ? "" : " ") + tag + "=" + buf;
+    }
+    REC_Free(&rec);
+    return out;
+}
+
+TEST_F(CirculationPool, NewLocalRecordsTakeTheStatusDefaults) {
+    DAT_SetClock(march2024);
+    struct Row {
+        const char *what;
+        const char *status;
+        const char *expected;
+    } rows[] = {
+        {"status with a cash limit", "01",
+         "SUB=ZB BOR$L=000000001 201=01 202=20250301 204=Y 205=Y 206=N 207=Y 208=N 209=Y "
+         "210=Y 211=N 213=N 214=N 218=       20,00 219=Y"},
+        {"status without a cash limit", "05",
+         "SUB=ZB BOR$L=000000001 201=05 202=00000000 204=Y 205=N 206=N 207=N 208=N 209=N "
+         "210=N 211=N 213=N 214=N 218=        0,00 219=N"},
+        {"no status", nullptr, "SUB=ZB BOR$L=000000001"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        long local = 0;
+        ASSERT_EQ(CIU_NewPerm(1, &local, "ZB", r.status, nullptr), 0);
+        EXPECT_GT(local, 0);
+        EXPECT_EQ(localRecord(local), r.expected);
+    }
+    long local = -1;
+    EXPECT_EQ(CIU_NewPerm(1, &local, "", "01", nullptr), CIU_E_NO_SUBLIBRARY);
+    EXPECT_EQ(local, 0);
+    DAT_SetClock(nullptr);
 }
 
 } // namespace
