@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
+#include <type_traits>
 
 #include "server/dictionary/gen_parse.h"
 #include "server/foundation/mem.h"
@@ -43,21 +45,6 @@ BlockArena *arena() {
     return adLoad.ad->arena;
 }
 
-template <class T> T *new_entry() {
-    void *p = MEM_BlkAddr(arena(), (sizeof(T) + 7) & ~static_cast<size_t>(7));
-    return p ? new (p) T{} : nullptr;
-}
-
-// An entry of a labelled list: the entry that starts a list becomes the target of the latest
-// label, so a label should be followed by entries of one kind only.
-template <class T> void link_labelled(T *entry, T *&last) {
-    if (last)
-        last->next = entry;
-    else
-        GEN_InsLabel(entry);
-    last = entry;
-}
-
 template <class T> void link_global(T *entry, T *&head, T *&tail) {
     if (tail)
         tail->next = entry;
@@ -82,53 +69,34 @@ bool value_empty(const char *v) {
     return uc(*v) < 32 || *v == ',';
 }
 
-int text(const char *v, char **place) {
-    return GEN_GetText(v, place, arena());
+// ---- Parameter readers ----
+
+// A text in the dictionary's memory.
+template <auto M> int text(GenEntryOf<M> &entry, const char *value) {
+    return GEN_GetText(value, &(entry.*M), arena());
 }
 
-int label(const char *v, void *owner) {
-    return GEN_GetSymb(GEN_SYMB_LABEL, v, owner);
+// The first character of a value; an empty value leaves the member as it is.
+template <auto M> int firstChar(GenEntryOf<M> &entry, const char *value) {
+    if (!value_empty(value)) entry.*M = *value;
+    return 0;
 }
 
-// The first character of a value; an empty value leaves the field as it is.
-void first_char(const char *v, char &field) {
-    if (!value_empty(v)) field = *v;
+// On for a value that begins with "Y".
+template <auto M> int firstIsY(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = *value == 'Y';
+    return 0;
 }
 
-bool first_is_y(const char *v) {
-    return *v == 'Y';
+// A name of at most Max characters.
+template <auto M, int Max> int name(GenEntryOf<M> &entry, const char *value) {
+    GEN_GetName(entry.*M, value, Max, 0);
+    return 0;
 }
 
-// Behind a leading number: the position after a ":", or none.
-const char *after_colon(const char *pos) {
-    const char *p = pos;
-    while (*p == ' ')
-        ++p;
-    if (*p == '+' || *p == '-') ++p;
-    while (is_digit(*p))
-        ++p;
-    return *p == ':' ? p + 1 : nullptr;
-}
-
-// "n:m" gives n and m, "n" gives n and leaves the second.
-void number_pair(const char *v, uint16_t &first, uint16_t &second) {
-    first = GEN_GetNumber(v);
-    if (const char *s = after_colon(v)) second = GEN_GetNumber(s);
-}
-
-// "n:m" gives n and m; "m" alone gives 0 and m.
-void file_and_number(const char *v, uint16_t &file, uint16_t &number) {
-    if (const char *s = after_colon(v)) {
-        file = GEN_GetNumber(v);
-        number = GEN_GetNumber(s);
-    } else {
-        file = 0;
-        number = GEN_GetNumber(v);
-    }
-}
-
-uint32_t number32(const char *v) {
-    const char *p = v;
+// A 32-bit number, held at its largest value.
+template <auto M> int number32(GenEntryOf<M> &entry, const char *value) {
+    const char *p = value;
     while (*p == ' ')
         ++p;
     uint64_t n = 0;
@@ -136,7 +104,13 @@ uint32_t number32(const char *v) {
         if (n <= 0xFFFFFFFFull) n = n * 10 + static_cast<uint64_t>(*p - '0');
         ++p;
     }
-    return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
+    entry.*M = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
+    return 0;
+}
+
+template <auto M> int suppress(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_EditSuppress(value);
+    return 0;
 }
 
 const GenWord kFormKind[] = {{"DISPLAY", AD_FORM_DISPLAY}, {"LIST", AD_FORM_LIST},
@@ -148,554 +122,301 @@ const GenWord kOutputType[] = {
 const GenWord kPeriod[] = {{"YEAR", 'Y'}, {"MONTH", 'M'}, {"DAY", 'D'}, {"HOUR", 'H'}, {"", 0}};
 const GenWord kYesNo[] = {{"YES", 'Y'}, {"Y", 'Y'}, {"NO", 'N'}, {"N", 'N'}, {"", 0}};
 
-// ---- Statement handlers ----
+// ---- Statements: defaults and parameter tables ----
 
-int stmt_pool(const char **pos) {
-    auto *e = new_entry<ApplDictPool>();
-    if (!e) return AD_NO_MEMORY;
-    link_global(e, adLoad.ad->pools, adLoad.pool_tail);
-    adLoad.latest_pool = e;
-    e->date_form = 1;
-    e->time_form = 1;
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_POOL:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_DEFIN: {
-            char name[GEN_LABEL_NAME_MAX + 1];
-            GEN_GetName(name, v, GEN_LABEL_NAME_MAX, 0);
-            e->dd_pool = GEN_DDPool(adLoad.dd->pools, name);
-            break;
-        }
-        case GEN_KW_FILE:
-            rc = label(v, &e->files);
-            break;
-        case GEN_KW_SCRIPT:
-            rc = label(v, &e->scripts);
-            break;
-        case GEN_KW_NAMI:
-            rc = label(v, &e->names);
-            break;
-        case GEN_KW_COUNT:
-            rc = label(v, &e->counts);
-            break;
-        case GEN_KW_LONG:
-            rc = text(v, &e->long_name);
-            break;
-        case GEN_KW_MAXLIST:
-            e->max_list = number32(v);
-            break;
-        case GEN_KW_DATEFORM:
-            e->date_form = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TIMEFORM:
-            e->time_form = GEN_GetNumber(v);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    if (!e->long_name) e->long_name = e->name;
-    return rc;
+constexpr ApplDictPool kPoolDefaults = [] {
+    ApplDictPool entry{};
+    entry.date_form = 1;
+    entry.time_form = 1;
+    return entry;
+}();
+const GenParam<ApplDictPool> kPoolParams[] = {
+    {GEN_KW_POOL, text<&ApplDictPool::name>},
+    {GEN_KW_DEFIN,
+     [](ApplDictPool &entry, const char *value) {
+         char poolName[GEN_LABEL_NAME_MAX + 1];
+         GEN_GetName(poolName, value, GEN_LABEL_NAME_MAX, 0);
+         entry.dd_pool = GEN_DDPool(adLoad.dd->pools, poolName);
+         return 0;
+     }},
+    {GEN_KW_FILE, GEN_ParLabel<&ApplDictPool::files>},
+    {GEN_KW_SCRIPT, GEN_ParLabel<&ApplDictPool::scripts>},
+    {GEN_KW_NAMI, GEN_ParLabel<&ApplDictPool::names>},
+    {GEN_KW_COUNT, GEN_ParLabel<&ApplDictPool::counts>},
+    {GEN_KW_LONG, text<&ApplDictPool::long_name>},
+    {GEN_KW_MAXLIST, number32<&ApplDictPool::max_list>},
+    {GEN_KW_DATEFORM, GEN_ParNumber<&ApplDictPool::date_form>},
+    {GEN_KW_TIMEFORM, GEN_ParNumber<&ApplDictPool::time_form>},
+};
+
+// Without LONG=, the long name is the name.
+template <class T> void longNameDefault(T &entry) {
+    if (!entry.long_name) entry.long_name = entry.name;
 }
 
-int stmt_file(const char **pos) {
-    auto *e = new_entry<ApplDictFile>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_file);
-    e->subsort = 'Y';
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_FILE:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_DEFIN: {
-            DataDictPool *dd_pool = adLoad.latest_pool ? adLoad.latest_pool->dd_pool : nullptr;
-            e->dd_file = dd_pool ? GEN_DDFile(dd_pool->files, GEN_GetNumber(v)) : nullptr;
-            break;
-        }
-        case GEN_KW_UPDATE:
-            rc = label(v, &e->update);
-            break;
-        case GEN_KW_INDEX:
-            rc = label(v, &e->indexes);
-            break;
-        case GEN_KW_LINK:
-            rc = label(v, &e->links);
-            break;
-        case GEN_KW_LOCATE:
-            rc = label(v, &e->locates);
-            break;
-        case GEN_KW_TARNEL:
-            rc = label(v, &e->resolver_locates);
-            break;
-        case GEN_KW_LONG:
-            rc = text(v, &e->long_name);
-            break;
-        case GEN_KW_FORM:
-            rc = text(v, &e->format_file);
-            break;
-        case GEN_KW_FILTER:
-            rc = text(v, &e->filter);
-            break;
-        case GEN_KW_SUBSORT:
-            first_char(v, e->subsort);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    if (!e->long_name) e->long_name = e->name;
-    return rc;
-}
+constexpr ApplDictFile kFileDefaults = [] {
+    ApplDictFile entry{};
+    entry.subsort = 'Y';
+    return entry;
+}();
+const GenParam<ApplDictFile> kFileParams[] = {
+    {GEN_KW_FILE, text<&ApplDictFile::name>},
+    {GEN_KW_DEFIN,
+     [](ApplDictFile &entry, const char *value) {
+         DataDictPool *ddPool = adLoad.latest_pool ? adLoad.latest_pool->dd_pool : nullptr;
+         entry.dd_file = ddPool ? GEN_DDFile(ddPool->files, GEN_GetNumber(value)) : nullptr;
+         return 0;
+     }},
+    {GEN_KW_UPDATE, GEN_ParLabel<&ApplDictFile::update>},
+    {GEN_KW_INDEX, GEN_ParLabel<&ApplDictFile::indexes>},
+    {GEN_KW_LINK, GEN_ParLabel<&ApplDictFile::links>},
+    {GEN_KW_LOCATE, GEN_ParLabel<&ApplDictFile::locates>},
+    {GEN_KW_TARNEL, GEN_ParLabel<&ApplDictFile::resolver_locates>},
+    {GEN_KW_LONG, text<&ApplDictFile::long_name>},
+    {GEN_KW_FORM, text<&ApplDictFile::format_file>},
+    {GEN_KW_FILTER, text<&ApplDictFile::filter>},
+    {GEN_KW_SUBSORT, firstChar<&ApplDictFile::subsort>},
+};
 
-int index_link(ApplDictIndex *e, const char *v) {
-    file_and_number(v, e->link_file, e->link_no);
-    for (const char *p = v; uc(*p) > 31 && *p != ','; ++p)
-        if (*p == ';') return text(p + 1, &e->link_text);
-    return 0;
-}
+constexpr ApplDictIndex kIndexDefaults = [] {
+    ApplDictIndex entry{};
+    entry.find = true;
+    return entry;
+}();
+const GenParam<ApplDictIndex> kIndexParams[] = {
+    {GEN_KW_INDEX, text<&ApplDictIndex::name>},
+    {GEN_KW_LONG, text<&ApplDictIndex::long_name>},
+    {GEN_KW_LINK,
+     [](ApplDictIndex &entry, const char *value) {
+         GEN_ParFileAndNumber<&ApplDictIndex::link_file, &ApplDictIndex::link_no>(entry, value);
+         for (const char *p = value; uc(*p) > 31 && *p != ','; ++p)
+             if (*p == ';') return text<&ApplDictIndex::link_text>(entry, p + 1);
+         return 0;
+     }},
+    {GEN_KW_FAM, text<&ApplDictIndex::fam>},
+    {GEN_KW_TAB, GEN_ParLabel<&ApplDictIndex::tab>},
+    {GEN_KW_FORM, GEN_ParLabel<&ApplDictIndex::format>},
+    {GEN_KW_SORT, text<&ApplDictIndex::sort>},
+    {GEN_KW_DEFIN, GEN_ParNumber<&ApplDictIndex::dd_index_no>},
+    {GEN_KW_INDIC, name<&ApplDictIndex::indicators, 2>},
+    {GEN_KW_CASCADE, firstChar<&ApplDictIndex::cascade>},
+    {GEN_KW_FIND, firstIsY<&ApplDictIndex::find>},
+    {GEN_KW_DIRECT, firstIsY<&ApplDictIndex::direct>},
+    {GEN_KW_SCAN, firstIsY<&ApplDictIndex::scan>},
+    {GEN_KW_ITEMS, firstIsY<&ApplDictIndex::items>},
+    {GEN_KW_TYPE,
+     [](ApplDictIndex &entry, const char *value) {
+         if (*value == 'F') {
+             entry.kind_f = true;
+         } else if (*value == 'G') {
+             entry.kind_f = true;
+             entry.kind_g = true;
+         }
+         return 0;
+     }},
+};
 
-int stmt_index(const char **pos) {
-    auto *e = new_entry<ApplDictIndex>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_index);
-    e->find = true;
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_INDEX:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_LONG:
-            rc = text(v, &e->long_name);
-            break;
-        case GEN_KW_LINK:
-            rc = index_link(e, v);
-            break;
-        case GEN_KW_FAM:
-            rc = text(v, &e->fam);
-            break;
-        case GEN_KW_TAB:
-            rc = label(v, &e->tab);
-            break;
-        case GEN_KW_FORM:
-            rc = label(v, &e->format);
-            break;
-        case GEN_KW_SORT:
-            rc = text(v, &e->sort);
-            break;
-        case GEN_KW_DEFIN:
-            e->dd_index_no = GEN_GetNumber(v);
-            break;
-        case GEN_KW_INDIC:
-            GEN_GetName(e->indicators, v, 2, 0);
-            break;
-        case GEN_KW_CASCADE:
-            first_char(v, e->cascade);
-            break;
-        case GEN_KW_FIND:
-            e->find = first_is_y(v);
-            break;
-        case GEN_KW_DIRECT:
-            e->direct = first_is_y(v);
-            break;
-        case GEN_KW_SCAN:
-            e->scan = first_is_y(v);
-            break;
-        case GEN_KW_ITEMS:
-            e->items = first_is_y(v);
-            break;
-        case GEN_KW_TYPE:
-            if (*v == 'F') {
-                e->kind_f = true;
-            } else if (*v == 'G') {
-                e->kind_f = true;
-                e->kind_g = true;
-            }
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
+void finishIndex(ApplDictIndex &entry) {
     // A family index is never scanned, whatever order the parameters came in.
-    if (e->kind_f) e->scan = false;
-    if (!e->long_name) e->long_name = e->name;
+    if (entry.kind_f) entry.scan = false;
+    longNameDefault(entry);
+}
+
+constexpr ApplDictLink kLinkDefaults = [] {
+    ApplDictLink entry{};
+    entry.direct = 'F';
+    return entry;
+}();
+const GenParam<ApplDictLink> kLinkParams[] = {
+    {GEN_KW_LINK, text<&ApplDictLink::name>},
+    {GEN_KW_LONG, text<&ApplDictLink::long_name>},
+    {GEN_KW_FORM, GEN_ParLabel<&ApplDictLink::format>},
+    {GEN_KW_FACET, GEN_ParLabel<&ApplDictLink::facet>},
+    {GEN_KW_DEFIN, GEN_ParFileAndNumber<&ApplDictLink::dd_file_no, &ApplDictLink::dd_link_no>},
+    {GEN_KW_DIRECT, firstChar<&ApplDictLink::direct>},
+};
+
+constexpr ApplDictLocate kLocateDefaults{};
+const GenParam<ApplDictLocate> kLocateParams[] = {
+    {GEN_KW_LOCATE, text<&ApplDictLocate::name>},
+    {GEN_KW_INDEX, text<&ApplDictLocate::index>},
+    {GEN_KW_SOURCE, GEN_ParLabel<&ApplDictLocate::source>},
+};
+
+constexpr ApplDictScript kScriptDefaults{};
+const GenParam<ApplDictScript> kScriptParams[] = {
+    {GEN_KW_SCRIPT, text<&ApplDictScript::name>},
+    {GEN_KW_PATH, text<&ApplDictScript::path>},
+};
+
+constexpr ApplDictName kNameDefaults{};
+const GenParam<ApplDictName> kNameParams[] = {
+    {GEN_KW_NAMI, text<&ApplDictName::name>},
+    {GEN_KW_NAME, text<&ApplDictName::value>},
+};
+
+constexpr ApplDictCount kCountDefaults = [] {
+    ApplDictCount entry{};
+    entry.by_sublibrary = 'N';
+    return entry;
+}();
+const GenParam<ApplDictCount> kCountParams[] = {
+    {GEN_KW_COUNT, GEN_ParNumber<&ApplDictCount::number>},
+    {GEN_KW_TAG, GEN_ParLabel<&ApplDictCount::tags>},
+    {GEN_KW_KEY, text<&ApplDictCount::key>},
+    {GEN_KW_ACTION, text<&ApplDictCount::action>},
+    {GEN_KW_INCREM, text<&ApplDictCount::increment>},
+    {GEN_KW_NAME, text<&ApplDictCount::name>},
+    {GEN_KW_FILE, GEN_ParNumber<&ApplDictCount::stat_file>},
+    {GEN_KW_SOURCE, GEN_ParNumber<&ApplDictCount::source_file>},
+    {GEN_KW_PERIOD, GEN_ParWord<&ApplDictCount::period, kPeriod>},
+    {GEN_KW_SUBLIB, GEN_ParWord<&ApplDictCount::by_sublibrary, kYesNo>},
+};
+
+constexpr ApplDictFormat kFormatDefaults = [] {
+    ApplDictFormat entry{};
+    entry.head = ' ';
+    entry.output_type = ' ';
+    return entry;
+}();
+const GenParam<ApplDictFormat> kFormatParams[] = {
+    {GEN_KW_FORM, GEN_ParWord<&ApplDictFormat::kind, kFormKind>},
+    {GEN_KW_COLUMN, GEN_ParLabel<&ApplDictFormat::columns>},
+    {GEN_KW_PAGEHEAD, GEN_ParLabel<&ApplDictFormat::page_head>},
+    {GEN_KW_PAGEFOOT, GEN_ParLabel<&ApplDictFormat::page_foot>},
+    {GEN_KW_RECHEAD, GEN_ParLabel<&ApplDictFormat::rec_head>},
+    {GEN_KW_RECFOOT, GEN_ParLabel<&ApplDictFormat::rec_foot>},
+    {GEN_KW_TAG, GEN_ParLabel<&ApplDictFormat::tags>},
+    {GEN_KW_POOL, text<&ApplDictFormat::pool>},
+    {GEN_KW_FILE, text<&ApplDictFormat::file>},
+    {GEN_KW_COMMAND, text<&ApplDictFormat::command>},
+    {GEN_KW_NAME, text<&ApplDictFormat::name>},
+    {GEN_KW_LONG, text<&ApplDictFormat::long_name>},
+    {GEN_KW_LINK, text<&ApplDictFormat::link>},
+    {GEN_KW_LIST, text<&ApplDictFormat::list>},
+    {GEN_KW_STYLE, text<&ApplDictFormat::style>},
+    {GEN_KW_MARGIN,
+     [](ApplDictFormat &entry, const char *value) {
+         const char *p = value;
+         for (int i = 0; i < 4 && p; ++i, p = GEN_AfterNumber(p))
+             entry.margins[i] = GEN_GetNumber(p);
+         return 0;
+     }},
+    {GEN_KW_LAYOUT, GEN_ParNumber<&ApplDictFormat::layout>},
+    {GEN_KW_RECFORM, GEN_ParWord<&ApplDictFormat::rec_form, kRecForm>},
+    {GEN_KW_SUPPL, firstChar<&ApplDictFormat::suppl>},
+    {GEN_KW_HEAD, firstChar<&ApplDictFormat::head>},
+    {GEN_KW_SUPPRESS, suppress<&ApplDictFormat::suppress>},
+    {GEN_KW_TYPE, GEN_ParWord<&ApplDictFormat::output_type, kOutputType>},
+};
+
+constexpr ApplDictColumn kColumnDefaults{};
+const GenParam<ApplDictColumn> kColumnParams[] = {
+    {GEN_KW_COLUMN, GEN_ParNumber<&ApplDictColumn::number>},
+    {GEN_KW_TAG, GEN_ParLabel<&ApplDictColumn::tags>},
+    {GEN_KW_SOURCE,
+     [](ApplDictColumn &entry, const char *value) {
+         entry.tags = GEN_EditInline(value, arena());
+         return entry.tags ? 0 : AD_NO_MEMORY;
+     }},
+    {GEN_KW_HEAD, text<&ApplDictColumn::head>},
+    {GEN_KW_WIDTH, GEN_ParNumber<&ApplDictColumn::width>},
+    {GEN_KW_LAYOUT, GEN_ParPair<&ApplDictColumn::layout, &ApplDictColumn::layout2>},
+    {GEN_KW_LAYOUTH, GEN_ParNumber<&ApplDictColumn::head_layout>},
+};
+
+constexpr ApplDictLayout kLayoutDefaults = [] {
+    ApplDictLayout entry{};
+    entry.alpha = 'L';
+    return entry;
+}();
+const GenParam<ApplDictLayout> kLayoutParams[] = {
+    {GEN_KW_LAYOUT, GEN_ParNumber<&ApplDictLayout::number>},
+    {GEN_KW_OFFSET, GEN_ParPair<&ApplDictLayout::offset, &ApplDictLayout::offset2>},
+    {GEN_KW_ALPHA, firstChar<&ApplDictLayout::alpha>},
+    {GEN_KW_FONT, name<&ApplDictLayout::font, 2>},
+    {GEN_KW_COLOR, name<&ApplDictLayout::color, 3>},
+    {GEN_KW_ATTRIB, name<&ApplDictLayout::attrib, 3>},
+};
+
+// ---- The statement reader ----
+
+// The entry type of a list marker of the loading state.
+template <auto Marker> using EntryOfMarker = std::remove_pointer_t<GenFieldOf<Marker>>;
+
+// Places an entry in the labelled list whose last entry the marker holds.
+template <auto Marker> void labelled(EntryOfMarker<Marker> &entry) {
+    GEN_LinkLabelled(&entry, adLoad.*Marker);
+}
+
+// Places an entry at the tail of one of the root's lists.
+template <auto Head, auto Tail> void global(EntryOfMarker<Tail> &entry) {
+    link_global(&entry, adLoad.ad->*Head, adLoad.*Tail);
+}
+
+void placePool(ApplDictPool &entry) {
+    global<&ApplDictionary::pools, &LoadState::pool_tail>(entry);
+    adLoad.latest_pool = &entry;
+}
+
+// Makes the statement's entry from its defaults, lets Place put it in its list, reads the
+// parameters by the table and lets Finish complete the entry (also after an error).
+template <class T> void nothingToFinish(T &) {}
+
+template <class T, const T &Defaults, const auto &Params, void (*Place)(T &),
+          void (*Finish)(T &) = nothingToFinish<T>>
+int readStatement(const char **pos) {
+    void *p = MEM_BlkAddr(arena(), (sizeof(T) + 7) & ~static_cast<size_t>(7));
+    if (!p) return AD_NO_MEMORY;
+    T *entry = new (p) T(Defaults);
+    Place(*entry);
+    int rc = GEN_ReadParams(pos, *entry, Params, AD_BAD_PARAMETER);
+    Finish(*entry);
     return rc;
 }
 
-int stmt_link(const char **pos) {
-    auto *e = new_entry<ApplDictLink>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_link);
-    e->direct = 'F';
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_LINK:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_LONG:
-            rc = text(v, &e->long_name);
-            break;
-        case GEN_KW_FORM:
-            rc = label(v, &e->format);
-            break;
-        case GEN_KW_FACET:
-            rc = label(v, &e->facet);
-            break;
-        case GEN_KW_DEFIN:
-            file_and_number(v, e->dd_file_no, e->dd_link_no);
-            break;
-        case GEN_KW_DIRECT:
-            first_char(v, e->direct);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    if (!e->long_name) e->long_name = e->name;
-    return rc;
-}
-
-int stmt_locate(const char **pos) {
-    auto *e = new_entry<ApplDictLocate>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_locate);
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_LOCATE:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_INDEX:
-            rc = text(v, &e->index);
-            break;
-        case GEN_KW_SOURCE:
-            rc = label(v, &e->source);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-int stmt_script(const char **pos) {
-    auto *e = new_entry<ApplDictScript>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_script);
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_SCRIPT:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_PATH:
-            rc = text(v, &e->path);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-int stmt_nami(const char **pos) {
-    auto *e = new_entry<ApplDictName>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_name);
-    int rc = text(*pos, &e->name);
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_NAMI:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_NAME:
-            rc = text(v, &e->value);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-int stmt_count(const char **pos) {
-    auto *e = new_entry<ApplDictCount>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_count);
-    e->by_sublibrary = 'N';
-    e->number = GEN_GetNumber(*pos);
-    int rc = 0;
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_COUNT:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TAG:
-            rc = label(v, &e->tags);
-            break;
-        case GEN_KW_KEY:
-            rc = text(v, &e->key);
-            break;
-        case GEN_KW_ACTION:
-            rc = text(v, &e->action);
-            break;
-        case GEN_KW_INCREM:
-            rc = text(v, &e->increment);
-            break;
-        case GEN_KW_NAME:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_FILE:
-            e->stat_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_SOURCE:
-            e->source_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_PERIOD:
-            e->period = static_cast<char>(GEN_GetDef(v, kPeriod));
-            break;
-        case GEN_KW_SUBLIB:
-            e->by_sublibrary = static_cast<char>(GEN_GetDef(v, kYesNo));
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-void margins(ApplDictFormat *e, const char *v) {
-    const char *p = v;
-    for (int i = 0; i < 4; ++i) {
-        e->margins[i] = GEN_GetNumber(p);
-        p = after_colon(p);
-        if (!p) break;
-    }
-}
-
-int stmt_form(const char **pos) {
-    auto *e = new_entry<ApplDictFormat>();
-    if (!e) return AD_NO_MEMORY;
-    link_global(e, adLoad.ad->formats, adLoad.format_tail);
-    e->head = ' ';
-    e->output_type = ' ';
-    e->kind = static_cast<char>(GEN_GetDef(*pos, kFormKind));
-    int rc = 0;
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_FORM:
-            e->kind = static_cast<char>(GEN_GetDef(v, kFormKind));
-            break;
-        case GEN_KW_COLUMN:
-            rc = label(v, &e->columns);
-            break;
-        case GEN_KW_PAGEHEAD:
-            rc = label(v, &e->page_head);
-            break;
-        case GEN_KW_PAGEFOOT:
-            rc = label(v, &e->page_foot);
-            break;
-        case GEN_KW_RECHEAD:
-            rc = label(v, &e->rec_head);
-            break;
-        case GEN_KW_RECFOOT:
-            rc = label(v, &e->rec_foot);
-            break;
-        case GEN_KW_TAG:
-            rc = label(v, &e->tags);
-            break;
-        case GEN_KW_POOL:
-            rc = text(v, &e->pool);
-            break;
-        case GEN_KW_FILE:
-            rc = text(v, &e->file);
-            break;
-        case GEN_KW_COMMAND:
-            rc = text(v, &e->command);
-            break;
-        case GEN_KW_NAME:
-            rc = text(v, &e->name);
-            break;
-        case GEN_KW_LONG:
-            rc = text(v, &e->long_name);
-            break;
-        case GEN_KW_LINK:
-            rc = text(v, &e->link);
-            break;
-        case GEN_KW_LIST:
-            rc = text(v, &e->list);
-            break;
-        case GEN_KW_STYLE:
-            rc = text(v, &e->style);
-            break;
-        case GEN_KW_MARGIN:
-            margins(e, v);
-            break;
-        case GEN_KW_LAYOUT:
-            e->layout = GEN_GetNumber(v);
-            break;
-        case GEN_KW_RECFORM:
-            e->rec_form = static_cast<char>(GEN_GetDef(v, kRecForm));
-            break;
-        case GEN_KW_SUPPL:
-            first_char(v, e->suppl);
-            break;
-        case GEN_KW_HEAD:
-            first_char(v, e->head);
-            break;
-        case GEN_KW_SUPPRESS:
-            e->suppress = GEN_EditSuppress(v);
-            break;
-        case GEN_KW_TYPE:
-            e->output_type = static_cast<char>(GEN_GetDef(v, kOutputType));
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-int stmt_column(const char **pos) {
-    auto *e = new_entry<ApplDictColumn>();
-    if (!e) return AD_NO_MEMORY;
-    link_labelled(e, adLoad.last_column);
-    e->number = GEN_GetNumber(*pos);
-    int rc = 0;
-    for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_COLUMN:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TAG:
-            rc = label(v, &e->tags);
-            break;
-        case GEN_KW_SOURCE:
-            e->tags = GEN_EditInline(v, arena());
-            if (!e->tags) rc = AD_NO_MEMORY;
-            break;
-        case GEN_KW_HEAD:
-            rc = text(v, &e->head);
-            break;
-        case GEN_KW_WIDTH:
-            e->width = GEN_GetNumber(v);
-            break;
-        case GEN_KW_LAYOUT:
-            number_pair(v, e->layout, e->layout2);
-            break;
-        case GEN_KW_LAYOUTH:
-            e->head_layout = GEN_GetNumber(v);
-            break;
-        default:
-            rc = AD_BAD_PARAMETER;
-            break;
-        }
-    }
-    return rc;
-}
-
-int stmt_layout(const char **pos) {
-    auto *e = new_entry<ApplDictLayout>();
-    if (!e) return AD_NO_MEMORY;
-    link_global(e, adLoad.ad->layouts, adLoad.layout_tail);
-    e->alpha = 'L';
-    e->number = GEN_GetNumber(*pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_LAYOUT:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_OFFSET:
-            number_pair(v, e->offset, e->offset2);
-            break;
-        case GEN_KW_ALPHA:
-            first_char(v, e->alpha);
-            break;
-        case GEN_KW_FONT:
-            GEN_GetName(e->font, v, 2, 0);
-            break;
-        case GEN_KW_COLOR:
-            GEN_GetName(e->color, v, 3, 0);
-            break;
-        case GEN_KW_ATTRIB:
-            GEN_GetName(e->attrib, v, 3, 0);
-            break;
-        default:
-            return AD_BAD_PARAMETER;
-        }
-    }
-    return 0;
-}
-
-int stmt_tag(const char **pos) {
+int readTag(const char **pos) {
     EditNode *node = nullptr;
     int rc = GEN_EditRead(pos, arena(), &node);
-    if (node) link_labelled(node, adLoad.last_node);
+    if (node) labelled<&LoadState::last_node>(*node);
     return rc;
 }
 
+using Ad = ApplDictionary;
+using Ls = LoadState;
+const GenStatement kStatements[] = {
+    {GEN_KW_POOL, readStatement<ApplDictPool, kPoolDefaults, kPoolParams, placePool,
+                                longNameDefault<ApplDictPool>>},
+    {GEN_KW_FILE, readStatement<ApplDictFile, kFileDefaults, kFileParams, labelled<&Ls::last_file>,
+                                longNameDefault<ApplDictFile>>},
+    {GEN_KW_INDEX, readStatement<ApplDictIndex, kIndexDefaults, kIndexParams,
+                                 labelled<&Ls::last_index>, finishIndex>},
+    {GEN_KW_LINK, readStatement<ApplDictLink, kLinkDefaults, kLinkParams, labelled<&Ls::last_link>,
+                                longNameDefault<ApplDictLink>>},
+    {GEN_KW_FORM, readStatement<ApplDictFormat, kFormatDefaults, kFormatParams,
+                                global<&Ad::formats, &Ls::format_tail>>},
+    {GEN_KW_COLUMN,
+     readStatement<ApplDictColumn, kColumnDefaults, kColumnParams, labelled<&Ls::last_column>>},
+    {GEN_KW_LAYOUT, readStatement<ApplDictLayout, kLayoutDefaults, kLayoutParams,
+                                  global<&Ad::layouts, &Ls::layout_tail>>},
+    {GEN_KW_COUNT,
+     readStatement<ApplDictCount, kCountDefaults, kCountParams, labelled<&Ls::last_count>>},
+    {GEN_KW_SCRIPT,
+     readStatement<ApplDictScript, kScriptDefaults, kScriptParams, labelled<&Ls::last_script>>},
+    {GEN_KW_LOCATE,
+     readStatement<ApplDictLocate, kLocateDefaults, kLocateParams, labelled<&Ls::last_locate>>},
+    {GEN_KW_NAMI,
+     readStatement<ApplDictName, kNameDefaults, kNameParams, labelled<&Ls::last_name>>},
+    {GEN_KW_TAG, readTag},
+    // Accepted; the reader skips its parameters.
+    {GEN_KW_INDIC, [](const char **) { return 0; }},
+};
+
 int statement(int number, const char **pos, void *) {
-    switch (number) {
-    case GEN_LABEL: {
-        int rc = GEN_GetLabel(*pos);
-        clear_markers();
-        return rc;
-    }
-    case GEN_KW_POOL:
-        return stmt_pool(pos);
-    case GEN_KW_FILE:
-        return stmt_file(pos);
-    case GEN_KW_INDEX:
-        return stmt_index(pos);
-    case GEN_KW_LINK:
-        return stmt_link(pos);
-    case GEN_KW_FORM:
-        return stmt_form(pos);
-    case GEN_KW_COLUMN:
-        return stmt_column(pos);
-    case GEN_KW_LAYOUT:
-        return stmt_layout(pos);
-    case GEN_KW_COUNT:
-        return stmt_count(pos);
-    case GEN_KW_SCRIPT:
-        return stmt_script(pos);
-    case GEN_KW_LOCATE:
-        return stmt_locate(pos);
-    case GEN_KW_NAMI:
-        return stmt_nami(pos);
-    case GEN_KW_TAG:
-        return stmt_tag(pos);
-    case GEN_KW_INDIC:
-        return 0; // accepted; the reader skips its parameters
-    default:
-        return AD_BAD_STATEMENT;
-    }
+    if (number != GEN_LABEL) return GEN_ReadStatement(number, pos, kStatements, AD_BAD_STATEMENT);
+    int rc = GEN_GetLabel(*pos);
+    clear_markers();
+    return rc;
 }
 
 // ---- Binding ----

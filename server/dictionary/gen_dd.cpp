@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "server/dictionary/gen_parse.h"
@@ -38,6 +40,7 @@ struct LoadState {
     DataDictLinkTag *last_linktag = nullptr;
     DataDictDouble *last_double = nullptr;
     DataDictAutonum *last_autonum = nullptr;
+    bool index_data_given = false; // INDEXDAT= in the current FILE=
 };
 
 LoadState ddLoad;
@@ -55,20 +58,6 @@ void *piece(DataDictionary *root, size_t size) {
     if (!root || !root->arena) return nullptr;
     // Rounded to 8 so that entries holding pointers stay aligned.
     return MEM_BlkAddr(root->arena, (size + 7) & ~static_cast<size_t>(7));
-}
-
-template <class T> T *new_entry() {
-    void *p = piece(ddLoad.root, sizeof(T));
-    return p ? new (p) T{} : nullptr;
-}
-
-// An entry of a labelled list: the first one becomes the target of the last label.
-template <class T> void link_labelled(T *entry, T *&last) {
-    if (last)
-        last->next = entry;
-    else
-        GEN_InsLabel(entry);
-    last = entry;
 }
 
 // An entry of one of the root's lists. A label empties the marker, so the next entry starts
@@ -150,681 +139,458 @@ bool yes(const char *pos) {
     return GEN_GetDef(pos, kYesNo) == 'Y';
 }
 
-template <class T> void set_word(T &field, const char *pos, const GenWord *table) {
-    uint8_t r = GEN_GetDef(pos, table);
-    if (r) field = static_cast<T>(r);
+// The fill byte that a FILL= word names; LOW and HIGH only where lowHigh allows them. False
+// for a word that leaves the fill as it is.
+bool fillByte(const char *value, bool lowHigh, uint8_t &fill) {
+    switch (GEN_GetDef(value, kFill)) {
+    case FW_SPACE:
+        fill = ' ';
+        return true;
+    case FW_ZERO:
+        fill = '0';
+        return true;
+    case FW_LOW:
+        fill = 0x00;
+        return lowHigh;
+    case FW_HIGH:
+        fill = 0xFF;
+        return lowHigh;
+    default:
+        return false;
+    }
 }
 
-// Behind a leading number (blanks, sign, digits): the position after a ":", or none.
-const char *after_colon(const char *pos) {
-    const char *p = pos;
-    while (*p == ' ')
-        ++p;
-    if (*p == '+' || *p == '-') ++p;
-    while (is_digit(*p))
-        ++p;
-    return *p == ':' ? p + 1 : nullptr;
+// ---- Parameter readers ----
+
+// YES/NO: a flag, or 'Y' / 'N'.
+template <auto M> int yesNo(GenEntryOf<M> &entry, const char *value) {
+    if constexpr (std::is_same_v<GenFieldOf<M>, bool>)
+        entry.*M = yes(value);
+    else
+        entry.*M = yes(value) ? 'Y' : 'N';
+    return 0;
+}
+
+// A word of the table; a word the table does not know leaves the member as it is.
+template <auto M, const GenWord *Table> int knownWord(GenEntryOf<M> &entry, const char *value) {
+    if (uint8_t r = GEN_GetDef(value, Table)) entry.*M = static_cast<GenFieldOf<M>>(r);
+    return 0;
+}
+
+// A text in the dictionary's memory.
+template <auto M> int text(GenEntryOf<M> &entry, const char *value) {
+    return GEN_GetText(value, &(entry.*M), ddLoad.root->arena);
+}
+
+template <auto M> int designation(GenEntryOf<M> &entry, const char *value) {
+    return GEN_ParSymbol<SYM_DESIGNATION, M>(entry, value);
+}
+
+// A field designation that also gives the link tag its role.
+template <auto M, uint8_t Role> int roleTag(DataDictLinkTag &entry, const char *value) {
+    int rc = designation<M>(entry, value);
+    entry.role |= Role;
+    return rc;
+}
+
+// A list head that a label names, with the flag that says the list is there.
+template <auto M, auto Flag> int flaggedLabel(GenEntryOf<M> &entry, const char *value) {
+    int rc = GEN_ParLabel<M>(entry, value);
+    entry.*Flag = true;
+    return rc;
+}
+
+// A number held at Max.
+template <auto M, uint16_t Max> int cappedNumber(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetNumber(value);
+    if (entry.*M > Max) entry.*M = Max;
+    return 0;
 }
 
 // A number with an optional ":FIX" or ":VAR" suffix.
-void number_and_form(const char *pos, uint16_t &number, bool &fixed) {
-    number = GEN_GetNumber(pos);
-    if (const char *s = after_colon(pos)) {
+template <auto M, auto Fixed> int numberAndForm(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetNumber(value);
+    if (const char *s = GEN_AfterNumber(value)) {
         uint8_t f = GEN_GetDef(s, kFixVar);
-        if (f) fixed = f == 'F';
-    }
-}
-
-// A number with an optional ":" and a second number.
-void number_pair(const char *pos, uint16_t &first, uint16_t &second) {
-    first = GEN_GetNumber(pos);
-    if (const char *s = after_colon(pos)) second = GEN_GetNumber(s);
-}
-
-void set_access(uint8_t &field, const char *pos) {
-    field = GEN_GetPerm(pos);
-}
-
-// ---- Statement handlers ----
-
-int stmt_pool(const char **pos) {
-    auto *e = new_entry<DataDictPool>();
-    if (!e) return DD_NO_MEMORY;
-    link_global(e, ddLoad.root->pools, ddLoad.last_pool, ddLoad.base_pool);
-    ddLoad.last_file = nullptr; // a pool ends the current list of files
-    e->acc_display = e->acc_insert = e->acc_update = e->acc_delete = DD_ALL_GROUPS;
-    GEN_GetName(e->name, *pos, 10, 0);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_POOL:
-            GEN_GetName(e->name, v, 10, 0);
-            break;
-        case GEN_KW_FILE:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->files);
-            break;
-        case GEN_KW_INDEXBUF:
-            e->index_buffers = GEN_GetNumber(v);
-            break;
-        case GEN_KW_DATABUF:
-            e->data_buffers = GEN_GetNumber(v);
-            break;
-        case GEN_KW_ACCDIS:
-            set_access(e->acc_display, v);
-            break;
-        case GEN_KW_ACCINS:
-            set_access(e->acc_insert, v);
-            break;
-        case GEN_KW_ACCUPD:
-            set_access(e->acc_update, v);
-            break;
-        case GEN_KW_ACCDEL:
-            set_access(e->acc_delete, v);
-            break;
-        case GEN_KW_CODE:
-            rc = GEN_GetSymb(SYM_CODE, v, &e->to_internal);
-            break;
-        case GEN_KW_SUBLIB:
-            e->sublib_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_PERIOD:
-            e->period_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_USERPERM:
-            e->user_param_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_SETUP:
-            e->setup_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_USERTAB:
-            e->table_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_PUBLISH:
-            e->publish_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_SHELF:
-            e->shelf_file = GEN_GetNumber(v);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
+        if (f) entry.*Fixed = f == 'F';
     }
     return 0;
 }
 
-int stmt_file(const char **pos) {
-    auto *e = new_entry<DataDictFile>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_file);
-    // A file ends the current lists of tags, indexes and links.
-    ddLoad.last_tag = nullptr;
-    ddLoad.last_index = nullptr;
-    ddLoad.last_link = nullptr;
-    e->index_len = 4;
-    e->index_fixed = true;
-    e->data_len = 10000;
-    e->data_fixed = false;
-    e->kind = DD_KIND_RECORD;
-    e->role = DD_ROLE_NORM;
-    e->acc_display = e->acc_insert = e->acc_update = e->acc_delete = DD_ALL_GROUPS;
-    e->number = GEN_GetNumber(*pos);
-    bool index_data_given = false;
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_FILE:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TAG:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->tags);
-            break;
-        case GEN_KW_INDEX:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->indexes);
-            break;
-        case GEN_KW_LINK:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->links);
-            break;
-        case GEN_KW_DOUBLE:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->doubles);
-            break;
-        case GEN_KW_AUTONUM:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->autonums);
-            break;
-        case GEN_KW_TYPE:
-            // Words joined by ":"; each sets its attribute, a later one of the same wins.
-            for (const char *w = v;;) {
-                uint8_t r = GEN_GetDef(w, kFileType);
-                if (r == DD_KIND_RECORD || r == DD_KIND_DATA || r == DD_KIND_LIST)
-                    e->kind = static_cast<char>(r);
-                else if (r)
-                    e->role = static_cast<char>(r);
-                while (uc(*w) > 31 && *w != ',' && *w != ':')
-                    ++w;
-                if (*w != ':') break;
-                ++w;
-            }
-            break;
-        case GEN_KW_INDEXLEN:
-            number_and_form(v, e->index_len, e->index_fixed);
-            break;
-        case GEN_KW_INDEXDAT:
-            e->index_data_len = GEN_GetNumber(v);
-            index_data_given = true;
-            break;
-        case GEN_KW_DATALEN:
-            number_and_form(v, e->data_len, e->data_fixed);
-            if (e->data_len > DD_MAX_DATA_LEN) e->data_len = DD_MAX_DATA_LEN;
-            break;
-        case GEN_KW_ITEMLEN:
-            e->item_len = GEN_GetNumber(v);
-            break;
-        case GEN_KW_MAIN:
-            e->main_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_ACCDIS:
-            set_access(e->acc_display, v);
-            break;
-        case GEN_KW_ACCINS:
-            set_access(e->acc_insert, v);
-            break;
-        case GEN_KW_ACCUPD:
-            set_access(e->acc_update, v);
-            break;
-        case GEN_KW_ACCDEL:
-            set_access(e->acc_delete, v);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
+// FILE= TYPE=: words joined by ":"; each sets its attribute, a later one of the same wins.
+int fileType(DataDictFile &entry, const char *value) {
+    for (const char *w = value;;) {
+        uint8_t r = GEN_GetDef(w, kFileType);
+        if (r == DD_KIND_RECORD || r == DD_KIND_DATA || r == DD_KIND_LIST)
+            entry.kind = static_cast<char>(r);
+        else if (r)
+            entry.role = static_cast<char>(r);
+        while (uc(*w) > 31 && *w != ',' && *w != ':')
+            ++w;
+        if (*w != ':') return 0;
+        ++w;
     }
-    if (e->index_len > DD_MAX_INDEX_LEN || e->index_data_len > DD_MAX_INDEX_LEN)
-        return DD_BAD_PARAMETER;
-    if (e->main_file && e->role != DD_ROLE_SUB) return DD_BAD_PARAMETER;
-    if (e->kind == DD_KIND_LIST) {
-        e->data_len = 0;
-        if (!e->item_len) e->item_len = 4;
-        if (!index_data_given) e->index_data_len = 4;
-    } else {
-        e->item_len = 0;
-        if (!index_data_given) e->index_data_len = 0;
-    }
-    return 0;
 }
 
-void tag_name(DataDictTag *e, const char *v) {
-    GEN_GetName(e->tag, v, 3, '(');
-    const char *p = v;
+// TAG=nnn(n): the tag and its number of occurrences, (*) for all.
+int tagName(DataDictTag &entry, const char *value) {
+    GEN_GetName(entry.tag, value, 3, '(');
+    const char *p = value;
     while (uc(*p) > 31 && *p != ',' && *p != '(')
         ++p;
-    if (*p == '(') e->max_occurrences = p[1] == '*' ? DD_ALL_OCCURRENCES : GEN_GetNumber(p + 1);
+    if (*p == '(') entry.max_occurrences = p[1] == '*' ? DD_ALL_OCCURRENCES : GEN_GetNumber(p + 1);
+    return 0;
 }
 
-void tag_type(DataDictTag *e, const char *v) {
-    switch (GEN_GetDef(v, kTagType)) {
+// TAG= TYPE=word(n:d): the content type, its length and decimals.
+int tagType(DataDictTag &entry, const char *value) {
+    switch (GEN_GetDef(value, kTagType)) {
     case TW_CHAR:
-        e->type = DD_TYPE_CHAR;
+        entry.type = DD_TYPE_CHAR;
         break;
     case TW_DATETIME:
-        e->type = DD_TYPE_DATETIME;
+        entry.type = DD_TYPE_DATETIME;
         break;
     case TW_DATE:
-        e->type = DD_TYPE_DATE;
+        entry.type = DD_TYPE_DATE;
         break;
     case TW_NUMBER:
-        e->type = DD_TYPE_NUMBER;
+        entry.type = DD_TYPE_NUMBER;
         break;
     case TW_LINK:
-        e->type = DD_TYPE_LINK;
-        e->is_link = true;
+        entry.type = DD_TYPE_LINK;
+        entry.is_link = true;
         break;
     case TW_MAIN:
-        e->type = DD_TYPE_MAIN;
-        e->has_subfields = true;
+        entry.type = DD_TYPE_MAIN;
+        entry.has_subfields = true;
         break;
     case TW_IDNR:
-        e->type = DD_TYPE_LINK;
+        entry.type = DD_TYPE_LINK;
         break;
     case TW_URL:
-        e->type = DD_TYPE_URL;
+        entry.type = DD_TYPE_URL;
         break;
     default:
         break; // YEAR and unlisted words keep the code
     }
-    const char *p = v;
+    const char *p = value;
     while (*p >= 'A' && *p <= 'Z')
         ++p;
-    if (*p != '(') return;
+    if (*p != '(') return 0;
     ++p;
-    e->length = GEN_GetNumber(p);
-    if (const char *d = after_colon(p)) e->decimals = static_cast<uint8_t>(GEN_GetNumber(d));
+    entry.length = GEN_GetNumber(p);
+    if (const char *d = GEN_AfterNumber(p)) entry.decimals = static_cast<uint8_t>(GEN_GetNumber(d));
+    return 0;
 }
 
-int stmt_tag(const char **pos) {
-    auto *e = new_entry<DataDictTag>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_tag);
-    e->max_occurrences = 1;
-    e->type = DD_TYPE_CHAR;
-    tag_name(e, *pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_TAG:
-            tag_name(e, v);
-            break;
-        case GEN_KW_SUB:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->subfields);
-            e->has_subfields = true;
-            break;
-        case GEN_KW_VIRT:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->virtuals);
-            e->is_virtual = true;
-            break;
-        case GEN_KW_TYPE:
-            tag_type(e, v);
-            break;
-        case GEN_KW_INDIC:
-            e->has_indicators = yes(v);
-            break;
-        case GEN_KW_MAX:
-            break; // accepted and ignored
-        case GEN_KW_DELIM:
-            e->delimiter = GEN_GetByte(v);
-            break;
-        case GEN_KW_INDIC1:
-            rc = GEN_GetText(v, &e->indic1_values, ddLoad.root->arena);
-            break;
-        case GEN_KW_INDIC2:
-            rc = GEN_GetText(v, &e->indic2_values, ddLoad.root->arena);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
+// ---- Statements: defaults and parameter tables ----
+
+constexpr DataDictPool kPoolDefaults = [] {
+    DataDictPool entry{};
+    entry.acc_display = DD_ALL_GROUPS;
+    entry.acc_insert = DD_ALL_GROUPS;
+    entry.acc_update = DD_ALL_GROUPS;
+    entry.acc_delete = DD_ALL_GROUPS;
+    return entry;
+}();
+const GenParam<DataDictPool> kPoolParams[] = {
+    {GEN_KW_POOL, GEN_ParName<&DataDictPool::name, 10>},
+    {GEN_KW_FILE, GEN_ParLabel<&DataDictPool::files>},
+    {GEN_KW_INDEXBUF, GEN_ParNumber<&DataDictPool::index_buffers>},
+    {GEN_KW_DATABUF, GEN_ParNumber<&DataDictPool::data_buffers>},
+    {GEN_KW_ACCDIS, GEN_ParPerm<&DataDictPool::acc_display>},
+    {GEN_KW_ACCINS, GEN_ParPerm<&DataDictPool::acc_insert>},
+    {GEN_KW_ACCUPD, GEN_ParPerm<&DataDictPool::acc_update>},
+    {GEN_KW_ACCDEL, GEN_ParPerm<&DataDictPool::acc_delete>},
+    {GEN_KW_CODE, GEN_ParSymbol<SYM_CODE, &DataDictPool::to_internal>},
+    {GEN_KW_SUBLIB, GEN_ParNumber<&DataDictPool::sublib_file>},
+    {GEN_KW_PERIOD, GEN_ParNumber<&DataDictPool::period_file>},
+    {GEN_KW_USERPERM, GEN_ParNumber<&DataDictPool::user_param_file>},
+    {GEN_KW_SETUP, GEN_ParNumber<&DataDictPool::setup_file>},
+    {GEN_KW_USERTAB, GEN_ParNumber<&DataDictPool::table_file>},
+    {GEN_KW_PUBLISH, GEN_ParNumber<&DataDictPool::publish_file>},
+    {GEN_KW_SHELF, GEN_ParNumber<&DataDictPool::shelf_file>},
+};
+
+constexpr DataDictFile kFileDefaults = [] {
+    DataDictFile entry{};
+    entry.index_len = 4;
+    entry.data_len = 10000;
+    entry.acc_display = DD_ALL_GROUPS;
+    entry.acc_insert = DD_ALL_GROUPS;
+    entry.acc_update = DD_ALL_GROUPS;
+    entry.acc_delete = DD_ALL_GROUPS;
+    entry.kind = DD_KIND_RECORD;
+    entry.role = DD_ROLE_NORM;
+    entry.index_fixed = true;
+    entry.data_fixed = false;
+    return entry;
+}();
+const GenParam<DataDictFile> kFileParams[] = {
+    {GEN_KW_FILE, GEN_ParNumber<&DataDictFile::number>},
+    {GEN_KW_TAG, GEN_ParLabel<&DataDictFile::tags>},
+    {GEN_KW_INDEX, GEN_ParLabel<&DataDictFile::indexes>},
+    {GEN_KW_LINK, GEN_ParLabel<&DataDictFile::links>},
+    {GEN_KW_DOUBLE, GEN_ParLabel<&DataDictFile::doubles>},
+    {GEN_KW_AUTONUM, GEN_ParLabel<&DataDictFile::autonums>},
+    {GEN_KW_TYPE, fileType},
+    {GEN_KW_INDEXLEN, numberAndForm<&DataDictFile::index_len, &DataDictFile::index_fixed>},
+    {GEN_KW_INDEXDAT,
+     [](DataDictFile &entry, const char *value) {
+         ddLoad.index_data_given = true;
+         return GEN_ParNumber<&DataDictFile::index_data_len>(entry, value);
+     }},
+    {GEN_KW_DATALEN,
+     [](DataDictFile &entry, const char *value) {
+         numberAndForm<&DataDictFile::data_len, &DataDictFile::data_fixed>(entry, value);
+         if (entry.data_len > DD_MAX_DATA_LEN) entry.data_len = DD_MAX_DATA_LEN;
+         return 0;
+     }},
+    {GEN_KW_ITEMLEN, GEN_ParNumber<&DataDictFile::item_len>},
+    {GEN_KW_MAIN, GEN_ParNumber<&DataDictFile::main_file>},
+    {GEN_KW_ACCDIS, GEN_ParPerm<&DataDictFile::acc_display>},
+    {GEN_KW_ACCINS, GEN_ParPerm<&DataDictFile::acc_insert>},
+    {GEN_KW_ACCUPD, GEN_ParPerm<&DataDictFile::acc_update>},
+    {GEN_KW_ACCDEL, GEN_ParPerm<&DataDictFile::acc_delete>},
+};
+
+// The rules between a file's lengths, kind and role; the lengths a list file implies.
+int checkFile(DataDictFile &entry) {
+    if (entry.index_len > DD_MAX_INDEX_LEN || entry.index_data_len > DD_MAX_INDEX_LEN)
+        return DD_BAD_PARAMETER;
+    if (entry.main_file && entry.role != DD_ROLE_SUB) return DD_BAD_PARAMETER;
+    if (entry.kind == DD_KIND_LIST) {
+        entry.data_len = 0;
+        if (!entry.item_len) entry.item_len = 4;
+        if (!ddLoad.index_data_given) entry.index_data_len = 4;
+    } else {
+        entry.item_len = 0;
+        if (!ddLoad.index_data_given) entry.index_data_len = 0;
     }
     return 0;
 }
 
-int stmt_virt(const char **pos) {
-    auto *e = new_entry<DataDictVirt>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_virt);
-    e->form = 'A';
-    e->fill = ' ';
-    int rc = GEN_GetSymb(SYM_DESIGNATION, *pos, &e->source);
-    if (rc) return rc;
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_VIRT:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->source);
-            break;
-        case GEN_KW_FILL:
-            switch (GEN_GetDef(v, kFill)) {
-            case FW_SPACE:
-                e->fill = ' ';
-                break;
-            case FW_ZERO:
-                e->fill = '0';
-                break;
-            default:
-                break; // LOW and HIGH leave the fill as it is
-            }
-            break;
-        case GEN_KW_ALIGN:
-            set_word(e->align, v, kAlign);
-            break;
-        case GEN_KW_FORM:
-            set_word(e->form, v, kForm);
-            break;
-        case GEN_KW_NOEX:
-            set_word(e->absent, v, kNoex);
-            break;
-        case GEN_KW_LENG:
-            e->length = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TEXT:
-            rc = GEN_GetText(v, &e->text, ddLoad.root->arena);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    if (e->align && e->fill != '0') e->fill = ' ';
+constexpr DataDictTag kTagDefaults = [] {
+    DataDictTag entry{};
+    entry.max_occurrences = 1;
+    entry.type = DD_TYPE_CHAR;
+    return entry;
+}();
+const GenParam<DataDictTag> kTagParams[] = {
+    {GEN_KW_TAG, tagName},
+    {GEN_KW_SUB, flaggedLabel<&DataDictTag::subfields, &DataDictTag::has_subfields>},
+    {GEN_KW_VIRT, flaggedLabel<&DataDictTag::virtuals, &DataDictTag::is_virtual>},
+    {GEN_KW_TYPE, tagType},
+    {GEN_KW_INDIC, yesNo<&DataDictTag::has_indicators>},
+    {GEN_KW_MAX, GEN_ParIgnore<DataDictTag>},
+    {GEN_KW_DELIM, GEN_ParByte<&DataDictTag::delimiter>},
+    {GEN_KW_INDIC1, text<&DataDictTag::indic1_values>},
+    {GEN_KW_INDIC2, text<&DataDictTag::indic2_values>},
+};
+
+constexpr DataDictVirt kVirtDefaults = [] {
+    DataDictVirt entry{};
+    entry.form = 'A';
+    entry.fill = ' ';
+    return entry;
+}();
+const GenParam<DataDictVirt> kVirtParams[] = {
+    {GEN_KW_VIRT, designation<&DataDictVirt::source>},
+    {GEN_KW_FILL,
+     [](DataDictVirt &entry, const char *value) {
+         uint8_t fill;
+         if (fillByte(value, false, fill)) entry.fill = static_cast<char>(fill);
+         return 0;
+     }},
+    {GEN_KW_ALIGN, knownWord<&DataDictVirt::align, kAlign>},
+    {GEN_KW_FORM, knownWord<&DataDictVirt::form, kForm>},
+    {GEN_KW_NOEX, knownWord<&DataDictVirt::absent, kNoex>},
+    {GEN_KW_LENG, GEN_ParNumber<&DataDictVirt::length>},
+    {GEN_KW_TEXT, text<&DataDictVirt::text>},
+};
+
+// An aligned part is filled with blanks unless zero fill is asked for.
+int checkVirt(DataDictVirt &entry) {
+    if (entry.align && entry.fill != '0') entry.fill = ' ';
     return 0;
 }
 
-int stmt_index(const char **pos) {
-    auto *e = new_entry<DataDictIndex>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_index);
-    e->number = GEN_GetNumber(*pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_INDEX:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_FILE:
-            rc = GEN_GetSymb(SYM_FILE, v, &e->list_file);
-            break;
-        case GEN_KW_TERM:
-            rc = GEN_GetSymb(SYM_TERM, v, &e->term_rule);
-            break;
-        case GEN_KW_SOURCE:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->source);
-            break;
-        case GEN_KW_PREFIX:
-            rc = GEN_GetText(v, &e->prefix, ddLoad.root->arena);
-            break;
-        case GEN_KW_NFINDIC:
-            e->nonfiling_indicator = GEN_GetByte(v);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
+constexpr DataDictIndex kIndexDefaults{};
+const GenParam<DataDictIndex> kIndexParams[] = {
+    {GEN_KW_INDEX, GEN_ParNumber<&DataDictIndex::number>},
+    {GEN_KW_FILE, GEN_ParSymbol<SYM_FILE, &DataDictIndex::list_file>},
+    {GEN_KW_TERM, GEN_ParSymbol<SYM_TERM, &DataDictIndex::term_rule>},
+    {GEN_KW_SOURCE, designation<&DataDictIndex::source>},
+    {GEN_KW_PREFIX, text<&DataDictIndex::prefix>},
+    {GEN_KW_NFINDIC, GEN_ParByte<&DataDictIndex::nonfiling_indicator>},
+};
+
+constexpr DataDictTerm kTermDefaults = [] {
+    DataDictTerm entry{};
+    entry.max = 200;
+    entry.min_len = 1;
+    entry.max_len = DD_MAX_TERM_LEN;
+    entry.kind = DD_TERM_ASCII;
+    entry.fill = ' ';
+    return entry;
+}();
+const GenParam<DataDictTerm> kTermParams[] = {
+    {GEN_KW_TERM, GEN_ParNumber<&DataDictTerm::number>},
+    {GEN_KW_TYPE, knownWord<&DataDictTerm::kind, kTermType>},
+    {GEN_KW_INDIC, yesNo<&DataDictTerm::with_indicators>},
+    {GEN_KW_MAX, GEN_ParNumber<&DataDictTerm::max>},
+    {GEN_KW_FILL,
+     [](DataDictTerm &entry, const char *value) {
+         fillByte(value, true, entry.fill);
+         return 0;
+     }},
+    {GEN_KW_MAXLEN, cappedNumber<&DataDictTerm::max_len, DD_MAX_TERM_LEN>},
+    {GEN_KW_MINLEN, GEN_ParNumber<&DataDictTerm::min_len>},
+    {GEN_KW_ALIGN, knownWord<&DataDictTerm::align, kAlign>},
+    {GEN_KW_STOP, GEN_ParPair<&DataDictTerm::stop_file, &DataDictTerm::stop_list>},
+    {GEN_KW_TRANSL, GEN_ParSymbol<SYM_TRANSL, &DataDictTerm::translation>},
+};
+
+constexpr DataDictTransl kTranslDefaults{};
+const GenParam<DataDictTransl> kTranslParams[] = {
+    {GEN_KW_TRANSL, GEN_ParName<&DataDictTransl::name, 11>},
+    {GEN_KW_TYPE, knownWord<&DataDictTransl::kind, kTranslType>},
+    {GEN_KW_PATH,
+     [](DataDictTransl &entry, const char *value) {
+         GEN_GetPath(entry.path, value, 100);
+         return 0;
+     }},
+};
+
+constexpr DataDictLink kLinkDefaults{};
+const GenParam<DataDictLink> kLinkParams[] = {
+    {GEN_KW_LINK, GEN_ParNumber<&DataDictLink::number>},
+    {GEN_KW_FILE, GEN_ParSymbol<SYM_FILE, &DataDictLink::target_file>},
+    {GEN_KW_SUB, yesNo<&DataDictLink::with_subfields>},
+    {GEN_KW_INDIC, yesNo<&DataDictLink::with_indicators>},
+    {GEN_KW_LIST, GEN_ParNumber<&DataDictLink::list>},
+    {GEN_KW_REFTAG, designation<&DataDictLink::ref_tag>},
+    {GEN_KW_DESTREC, knownWord<&DataDictLink::dest_record, kDestrec>},
+    {GEN_KW_SEQU, GEN_ParPair<&DataDictLink::sequence, &DataDictLink::sequence2>},
+    {GEN_KW_LINKTAG, GEN_ParLabel<&DataDictLink::link_tags>},
+    {GEN_KW_FORWARD, designation<&DataDictLink::forward_tag>},
+    {GEN_KW_PRECISE, yesNo<&DataDictLink::precise>},
+    {GEN_KW_SUBLINK, text<&DataDictLink::sublink_text>},
+    {GEN_KW_PUBLISH, yesNo<&DataDictLink::publish>},
+    {GEN_KW_REFFORM, text<&DataDictLink::ref_form>},
+};
+
+constexpr DataDictLinkTag kLinkTagDefaults{};
+const GenParam<DataDictLinkTag> kLinkTagParams[] = {
+    {GEN_KW_LINKTAG, designation<&DataDictLinkTag::link_tag>},
+    {GEN_KW_SOURCE, designation<&DataDictLinkTag::source>},
+    {GEN_KW_DESTTAG, designation<&DataDictLinkTag::dest_tag>},
+    {GEN_KW_SORT, roleTag<&DataDictLinkTag::key, DD_LT_SORT>},
+    {GEN_KW_SUBLIB, roleTag<&DataDictLinkTag::key, DD_LT_SUBLIB>},
+    {GEN_KW_SORT2, roleTag<&DataDictLinkTag::key2, DD_LT_SORT>},
+    {GEN_KW_SEQTAG, roleTag<&DataDictLinkTag::seq_tag, DD_LT_SEQUENCE>},
+    {GEN_KW_BACK, roleTag<&DataDictLinkTag::back_tag, DD_LT_BACK>},
+};
+
+constexpr DataDictDouble kDoubleDefaults = [] {
+    DataDictDouble entry{};
+    entry.not_found = 'C';
+    entry.with_indicators = 'N';
+    entry.with_subfields = 'N';
+    return entry;
+}();
+const GenParam<DataDictDouble> kDoubleParams[] = {
+    {GEN_KW_DOUBLE, designation<&DataDictDouble::field>},
+    {GEN_KW_SUB, yesNo<&DataDictDouble::with_subfields>},
+    {GEN_KW_INDIC, yesNo<&DataDictDouble::with_indicators>},
+    {GEN_KW_FOUND, knownWord<&DataDictDouble::found, kFound>},
+    {GEN_KW_NOTFND, knownWord<&DataDictDouble::not_found, kNotFound>},
+};
+
+constexpr DataDictAutonum kAutonumDefaults{};
+const GenParam<DataDictAutonum> kAutonumParams[] = {
+    {GEN_KW_AUTONUM, GEN_ParNumber<&DataDictAutonum::counter>},
+    {GEN_KW_FILE, GEN_ParNumber<&DataDictAutonum::counter_file>},
+    {GEN_KW_TAG, designation<&DataDictAutonum::field>},
+};
+
+// ---- The statement reader ----
+
+// The entry type of a list marker of the loading state.
+template <auto Marker> using EntryOfMarker = std::remove_pointer_t<GenFieldOf<Marker>>;
+
+// Places an entry in the labelled list whose last entry the marker holds.
+template <auto Marker> void labelled(EntryOfMarker<Marker> &entry) {
+    GEN_LinkLabelled(&entry, ddLoad.*Marker);
+}
+
+// Places an entry in one of the root's lists behind what earlier files left.
+template <auto Head, auto Marker, auto Base> void global(EntryOfMarker<Marker> &entry) {
+    link_global(&entry, ddLoad.root->*Head, ddLoad.*Marker, ddLoad.*Base);
+}
+
+void placePool(DataDictPool &entry) {
+    global<&DataDictionary::pools, &LoadState::last_pool, &LoadState::base_pool>(entry);
+    ddLoad.last_file = nullptr; // a pool ends the current list of files
+}
+
+void placeFile(DataDictFile &entry) {
+    labelled<&LoadState::last_file>(entry);
+    // A file ends the current lists of tags, indexes and links.
+    ddLoad.last_tag = nullptr;
+    ddLoad.last_index = nullptr;
+    ddLoad.last_link = nullptr;
+    ddLoad.index_data_given = false;
+}
+
+// Makes the statement's entry from its defaults, lets Place put it in its list, reads the
+// parameters by the table and, when all were read, lets Check check the entry.
+template <class T> int nothingToCheck(T &) {
     return 0;
 }
 
-int stmt_term(const char **pos) {
-    auto *e = new_entry<DataDictTerm>();
-    if (!e) return DD_NO_MEMORY;
-    link_global(e, ddLoad.root->terms, ddLoad.last_term, ddLoad.base_term);
-    e->max = 200;
-    e->min_len = 1;
-    e->max_len = DD_MAX_TERM_LEN;
-    e->kind = DD_TERM_ASCII;
-    e->fill = ' ';
-    e->number = GEN_GetNumber(*pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_TERM:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TYPE:
-            set_word(e->kind, v, kTermType);
-            break;
-        case GEN_KW_INDIC:
-            e->with_indicators = yes(v);
-            break;
-        case GEN_KW_MAX:
-            e->max = GEN_GetNumber(v);
-            break;
-        case GEN_KW_FILL:
-            switch (GEN_GetDef(v, kFill)) {
-            case FW_SPACE:
-                e->fill = ' ';
-                break;
-            case FW_ZERO:
-                e->fill = '0';
-                break;
-            case FW_LOW:
-                e->fill = 0x00;
-                break;
-            case FW_HIGH:
-                e->fill = 0xFF;
-                break;
-            default:
-                break;
-            }
-            break;
-        case GEN_KW_MAXLEN:
-            e->max_len = GEN_GetNumber(v);
-            if (e->max_len > DD_MAX_TERM_LEN) e->max_len = DD_MAX_TERM_LEN;
-            break;
-        case GEN_KW_MINLEN:
-            e->min_len = GEN_GetNumber(v);
-            break;
-        case GEN_KW_ALIGN:
-            set_word(e->align, v, kAlign);
-            break;
-        case GEN_KW_STOP:
-            number_pair(v, e->stop_file, e->stop_list);
-            break;
-        case GEN_KW_TRANSL:
-            rc = GEN_GetSymb(SYM_TRANSL, v, &e->translation);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    return 0;
+template <class T, const T &Defaults, const auto &Params, void (*Place)(T &),
+          int (*Check)(T &) = nothingToCheck<T>>
+int readStatement(const char **pos) {
+    void *p = piece(ddLoad.root, sizeof(T));
+    if (!p) return DD_NO_MEMORY;
+    T *entry = new (p) T(Defaults);
+    Place(*entry);
+    int rc = GEN_ReadParams(pos, *entry, Params, DD_BAD_PARAMETER);
+    if (rc == 0) rc = Check(*entry);
+    return rc;
 }
 
-int stmt_transl(const char **pos) {
-    auto *e = new_entry<DataDictTransl>();
-    if (!e) return DD_NO_MEMORY;
-    link_global(e, ddLoad.root->translations, ddLoad.last_transl, ddLoad.base_transl);
-    GEN_GetName(e->name, *pos, 11, 0);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_TRANSL:
-            GEN_GetName(e->name, v, 11, 0);
-            break;
-        case GEN_KW_TYPE:
-            set_word(e->kind, v, kTranslType);
-            break;
-        case GEN_KW_PATH:
-            GEN_GetPath(e->path, v, 100);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-    }
-    return 0;
-}
-
-int stmt_link(const char **pos) {
-    auto *e = new_entry<DataDictLink>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_link);
-    e->number = GEN_GetNumber(*pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_LINK:
-            e->number = GEN_GetNumber(v);
-            break;
-        case GEN_KW_FILE:
-            rc = GEN_GetSymb(SYM_FILE, v, &e->target_file);
-            break;
-        case GEN_KW_SUB:
-            e->with_subfields = yes(v);
-            break;
-        case GEN_KW_INDIC:
-            e->with_indicators = yes(v);
-            break;
-        case GEN_KW_LIST:
-            e->list = GEN_GetNumber(v);
-            break;
-        case GEN_KW_REFTAG:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->ref_tag);
-            break;
-        case GEN_KW_DESTREC:
-            set_word(e->dest_record, v, kDestrec);
-            break;
-        case GEN_KW_SEQU:
-            number_pair(v, e->sequence, e->sequence2);
-            break;
-        case GEN_KW_LINKTAG:
-            rc = GEN_GetSymb(GEN_SYMB_LABEL, v, &e->link_tags);
-            break;
-        case GEN_KW_FORWARD:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->forward_tag);
-            break;
-        case GEN_KW_PRECISE:
-            e->precise = yes(v);
-            break;
-        case GEN_KW_SUBLINK:
-            rc = GEN_GetText(v, &e->sublink_text, ddLoad.root->arena);
-            break;
-        case GEN_KW_PUBLISH:
-            e->publish = yes(v);
-            break;
-        case GEN_KW_REFFORM:
-            rc = GEN_GetText(v, &e->ref_form, ddLoad.root->arena);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    return 0;
-}
-
-int stmt_linktag(const char **pos) {
-    auto *e = new_entry<DataDictLinkTag>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_linktag);
-    int rc = GEN_GetSymb(SYM_DESIGNATION, *pos, &e->link_tag);
-    if (rc) return rc;
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_LINKTAG:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->link_tag);
-            break;
-        case GEN_KW_SOURCE:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->source);
-            break;
-        case GEN_KW_DESTTAG:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->dest_tag);
-            break;
-        case GEN_KW_SORT:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->key);
-            e->role |= DD_LT_SORT;
-            break;
-        case GEN_KW_SUBLIB:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->key);
-            e->role |= DD_LT_SUBLIB;
-            break;
-        case GEN_KW_SORT2:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->key2);
-            e->role |= DD_LT_SORT;
-            break;
-        case GEN_KW_SEQTAG:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->seq_tag);
-            e->role |= DD_LT_SEQUENCE;
-            break;
-        case GEN_KW_BACK:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->back_tag);
-            e->role |= DD_LT_BACK;
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    return 0;
-}
-
-int stmt_double(const char **pos) {
-    auto *e = new_entry<DataDictDouble>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_double);
-    e->not_found = 'C';
-    e->with_indicators = 'N';
-    e->with_subfields = 'N';
-    int rc = GEN_GetSymb(SYM_DESIGNATION, *pos, &e->field);
-    if (rc) return rc;
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        switch (k) {
-        case GEN_KW_DOUBLE:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->field);
-            break;
-        case GEN_KW_SUB:
-            e->with_subfields = yes(v) ? 'Y' : 'N';
-            break;
-        case GEN_KW_INDIC:
-            e->with_indicators = yes(v) ? 'Y' : 'N';
-            break;
-        case GEN_KW_FOUND:
-            set_word(e->found, v, kFound);
-            break;
-        case GEN_KW_NOTFND:
-            set_word(e->not_found, v, kNotFound);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    return 0;
-}
-
-int stmt_autonum(const char **pos) {
-    auto *e = new_entry<DataDictAutonum>();
-    if (!e) return DD_NO_MEMORY;
-    link_labelled(e, ddLoad.last_autonum);
-    e->counter = GEN_GetNumber(*pos);
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        const char *v = *pos;
-        int rc = 0;
-        switch (k) {
-        case GEN_KW_AUTONUM:
-            e->counter = GEN_GetNumber(v);
-            break;
-        case GEN_KW_FILE:
-            e->counter_file = GEN_GetNumber(v);
-            break;
-        case GEN_KW_TAG:
-            rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->field);
-            break;
-        default:
-            return DD_BAD_PARAMETER;
-        }
-        if (rc) return rc;
-    }
-    return 0;
-}
+using Dd = DataDictionary;
+using Ls = LoadState;
+const GenStatement kStatements[] = {
+    {GEN_KW_POOL, readStatement<DataDictPool, kPoolDefaults, kPoolParams, placePool>},
+    {GEN_KW_FILE, readStatement<DataDictFile, kFileDefaults, kFileParams, placeFile, checkFile>},
+    {GEN_KW_TAG, readStatement<DataDictTag, kTagDefaults, kTagParams, labelled<&Ls::last_tag>>},
+    {GEN_KW_VIRT,
+     readStatement<DataDictVirt, kVirtDefaults, kVirtParams, labelled<&Ls::last_virt>, checkVirt>},
+    {GEN_KW_INDEX,
+     readStatement<DataDictIndex, kIndexDefaults, kIndexParams, labelled<&Ls::last_index>>},
+    {GEN_KW_TERM, readStatement<DataDictTerm, kTermDefaults, kTermParams,
+                                global<&Dd::terms, &Ls::last_term, &Ls::base_term>>},
+    {GEN_KW_TRANSL, readStatement<DataDictTransl, kTranslDefaults, kTranslParams,
+                                  global<&Dd::translations, &Ls::last_transl, &Ls::base_transl>>},
+    {GEN_KW_LINK,
+     readStatement<DataDictLink, kLinkDefaults, kLinkParams, labelled<&Ls::last_link>>},
+    {GEN_KW_LINKTAG,
+     readStatement<DataDictLinkTag, kLinkTagDefaults, kLinkTagParams, labelled<&Ls::last_linktag>>},
+    {GEN_KW_DOUBLE,
+     readStatement<DataDictDouble, kDoubleDefaults, kDoubleParams, labelled<&Ls::last_double>>},
+    {GEN_KW_AUTONUM,
+     readStatement<DataDictAutonum, kAutonumDefaults, kAutonumParams, labelled<&Ls::last_autonum>>},
+};
 
 int statement(int number, const char **pos, void *) {
-    switch (number) {
-    case GEN_LABEL: {
-        int rc = GEN_GetLabel(*pos);
-        clear_markers();
-        return rc;
-    }
-    case GEN_KW_POOL:
-        return stmt_pool(pos);
-    case GEN_KW_FILE:
-        return stmt_file(pos);
-    case GEN_KW_TAG:
-        return stmt_tag(pos);
-    case GEN_KW_VIRT:
-        return stmt_virt(pos);
-    case GEN_KW_INDEX:
-        return stmt_index(pos);
-    case GEN_KW_TERM:
-        return stmt_term(pos);
-    case GEN_KW_TRANSL:
-        return stmt_transl(pos);
-    case GEN_KW_LINK:
-        return stmt_link(pos);
-    case GEN_KW_LINKTAG:
-        return stmt_linktag(pos);
-    case GEN_KW_DOUBLE:
-        return stmt_double(pos);
-    case GEN_KW_AUTONUM:
-        return stmt_autonum(pos);
-    default:
-        return DD_BAD_STATEMENT;
-    }
+    if (number != GEN_LABEL) return GEN_ReadStatement(number, pos, kStatements, DD_BAD_STATEMENT);
+    int rc = GEN_GetLabel(*pos);
+    clear_markers();
+    return rc;
 }
 
 // Each file appends to the root's lists behind what the files read before it left.

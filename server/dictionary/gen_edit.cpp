@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <span>
 #include <tuple>
 
 #include "server/dictionary/gen_parse.h"
@@ -14,9 +15,6 @@ namespace {
 
 inline unsigned char uc(char c) {
     return static_cast<unsigned char>(c);
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 void *piece(BlockArena *arena, size_t size) {
@@ -33,44 +31,38 @@ bool begins(const char *v, const char *word) {
     return std::strncmp(v, word, std::strlen(word)) == 0;
 }
 
-// Behind a leading number: the position after a ":", or none.
-const char *after_colon(const char *pos) {
-    const char *p = pos;
-    while (*p == ' ')
-        ++p;
-    if (*p == '+' || *p == '-') ++p;
-    while (is_digit(*p))
-        ++p;
-    return *p == ':' ? p + 1 : nullptr;
-}
+// The memory that GEN_EditRead puts the texts of the node it reads in.
+BlockArena *readingArena = nullptr;
 
-// "n:m" gives n and m; "m" alone gives 0 and m.
-void file_and_number(const char *v, uint16_t &file, uint16_t &number) {
-    if (const char *s = after_colon(v)) {
-        file = GEN_GetNumber(v);
-        number = GEN_GetNumber(s);
-    } else {
-        file = 0;
-        number = GEN_GetNumber(v);
-    }
+// ---- Parameter readers ----
+
+template <auto M> int text(EditNode &node, const char *value) {
+    return GEN_GetText(value, &(node.*M), readingArena);
 }
 
 // A text value; the unquoted word SKIP stands for a line feed.
-int text_or_skip(const char *v, char **place, BlockArena *arena) {
-    if (begins(v, "SKIP") && (value_empty(v + 4) || v[4] == ' ')) {
-        char *t = static_cast<char *>(piece(arena, 2));
+template <auto M> int textOrSkip(EditNode &node, const char *value) {
+    if (begins(value, "SKIP") && (value_empty(value + 4) || value[4] == ' ')) {
+        char *t = static_cast<char *>(piece(readingArena, 2));
         if (!t) return GEN_NO_MEMORY;
         t[0] = '\n';
         t[1] = '\0';
-        *place = t;
+        node.*M = t;
         return 0;
     }
-    return GEN_GetText(v, place, arena);
+    return text<M>(node, value);
 }
 
-// A character value; an empty value leaves the field as it is.
-void character(const char *v, uint8_t &field) {
-    if (!value_empty(v)) field = GEN_GetByte(v);
+// A character value; an empty value leaves the member as it is.
+template <auto M> int character(EditNode &node, const char *value) {
+    if (!value_empty(value)) node.*M = GEN_GetByte(value);
+    return 0;
+}
+
+// On for a value that begins with "YES".
+template <auto M> int beginsYes(EditNode &node, const char *value) {
+    node.*M = begins(value, "YES");
+    return 0;
 }
 
 const GenWord kSign[] = {{"NO", 'N'}, {"YES", 'Y'}, {"CD", 'C'}, {"EXCH", 'X'}, {"", 0}};
@@ -116,148 +108,109 @@ int source(EditNode *node, const char *v, BlockArena *arena) {
     return 0;
 }
 
-EditNode *new_node(BlockArena *arena) {
-    void *p = piece(arena, sizeof(EditNode));
-    if (!p) return nullptr;
-    auto *node = new (p) EditNode{};
-    node->fill = ' ';
-    node->value_type = EDT_TYPE_VAR;
-    node->log = EDT_LOG_OR;
-    return node;
+int readSource(EditNode &node, const char *value) {
+    return source(&node, value, readingArena);
 }
 
-int parameter(EditNode *e, int k, const char *v, BlockArena *arena) {
-    switch (k) {
-    case GEN_KW_TAG:
-    case GEN_KW_SOURCE:
-        return source(e, v, arena);
-    case GEN_KW_SUB:
-    case GEN_KW_FORM:
-        // Symbols resolve in creation order: of SUB= and FORM= the later one wins.
-        return GEN_GetSymb(GEN_SYMB_LABEL, v, &e->sub);
-    case GEN_KW_TAB:
-        return GEN_GetSymb(GEN_SYMB_LABEL, v, &e->tab);
-    case GEN_KW_INDTAB:
-        return GEN_GetSymb(GEN_SYMB_LABEL, v, &e->ind_tab);
-    case GEN_KW_NAME:
-        return GEN_GetText(v, &e->name_text, arena);
-    case GEN_KW_TEXT:
-        return text_or_skip(v, &e->text, arena);
-    case GEN_KW_AFTER:
-        return text_or_skip(v, &e->after, arena);
-    case GEN_KW_BEFORE:
-        return text_or_skip(v, &e->before, arena);
-    case GEN_KW_COMPARE:
-    case GEN_KW_SUBLIB:
-        return GEN_GetText(v, &e->compare, arena);
-    case GEN_KW_DELIM:
-        return text_or_skip(v, &e->delim, arena);
-    case GEN_KW_INFO:
-        return GEN_GetText(v, &e->info, arena);
-    case GEN_KW_CHARS:
-        return GEN_GetText(v, &e->chars, arena);
-    case GEN_KW_FILTER:
-        return GEN_GetText(v, &e->filter, arena);
-    case GEN_KW_POOL:
-        e->pool_variant = true;
-        return GEN_GetText(v, &e->filter, arena);
-    case GEN_KW_XTAG:
-        return GEN_GetText(v, &e->xtag, arena);
-    case GEN_KW_PROC:
-        return GEN_GetText(v, &e->proc, arena);
-    case GEN_KW_SUBDELIM:
-        return text_or_skip(v, &e->subdelim, arena);
-    case GEN_KW_START: {
-        uint16_t n = GEN_GetNumber(v);
-        e->start = n >= 1 ? static_cast<uint16_t>(n - 1) : 0;
-        return 0;
-    }
-    case GEN_KW_LENG:
-        e->length = GEN_GetNumber(v);
-        return 0;
-    case GEN_KW_CMPLEN:
-        e->cmp_length = GEN_GetNumber(v);
-        return 0;
-    case GEN_KW_LINK:
-        file_and_number(v, e->link_file, e->link_no);
-        return 0;
-    case GEN_KW_TABNO:
-        file_and_number(v, e->table_file, e->table_no);
-        return 0;
-    case GEN_KW_LIMIT:
-        e->limit = GEN_GetNumber(v);
-        return 0;
-    case GEN_KW_INDIC:
-        GEN_GetName(e->indicators, v, 2, 0);
-        return 0;
-    case GEN_KW_INDDEL:
-        character(v, e->ind_delim);
-        return 0;
-    case GEN_KW_FILL:
-        character(v, e->fill);
-        return 0;
-    case GEN_KW_DFORM:
-        character(v, e->date_form);
-        return 0;
-    case GEN_KW_SORT:
-        character(v, e->sort);
-        return 0;
-    case GEN_KW_CASCADE:
-        character(v, e->cascade);
-        return 0;
-    case GEN_KW_NFINDIC:
-        character(v, e->nf_indicator);
-        return 0;
-    case GEN_KW_SIGN:
-        e->sign = static_cast<char>(GEN_GetDef(v, kSign));
-        return 0;
-    case GEN_KW_SUPPRESS:
-        e->suppress = GEN_EditSuppress(v);
-        return 0;
-    case GEN_KW_NOEX:
-        e->noex = begins(v, "YES");
-        return 0;
-    case GEN_KW_TYPE:
-        e->value_type = static_cast<EditValueType>(GEN_GetDef(v, kValueType));
-        return 0;
-    case GEN_KW_INDTEXT:
-        e->ind_text = begins(v, "YES");
-        return 0;
-    case GEN_KW_INDPOS:
-        e->ind_pos = *v == 'A' || *v == 'B' ? *v : 0;
-        return 0;
-    case GEN_KW_SUBSORT:
-        e->no_subsort = *v == 'N';
-        return 0;
-    case GEN_KW_LOG:
-        switch (*v) {
-        case 'O':
-            e->log = EDT_LOG_OR;
-            break;
-        case 'A':
-        case 'U':
-            e->log = EDT_LOG_AND;
-            break;
-        case 'X':
-            e->log = EDT_LOG_EXCLUSIVE;
-            break;
-        default:
-            e->log = 0;
-            break;
-        }
-        return 0;
-    case GEN_KW_EXIST:
-        e->exist = begins(v, "YES");
-        return 0;
-    case GEN_KW_CMPFLD:
-        e->cmp_field = static_cast<EditCompare>(GEN_GetDef(v, kCmpField));
-        return 0;
-    case GEN_KW_CMPIND:
-        e->cmp_ind = static_cast<EditCompare>(GEN_GetDef(v, kCmpInd));
-        return 0;
-    default:
-        return DD_BAD_PARAMETER;
-    }
+constexpr EditNode kNodeDefaults = [] {
+    EditNode node{};
+    node.fill = ' ';
+    node.value_type = EDT_TYPE_VAR;
+    node.log = EDT_LOG_OR;
+    return node;
+}();
+
+// The parameters of TAG=; the first row also reads the statement's own value.
+const GenParam<EditNode> kNodeParams[] = {
+    {GEN_KW_TAG, readSource},
+    {GEN_KW_SOURCE, readSource},
+    // Symbols resolve in creation order: of SUB= and FORM= the later one wins.
+    {GEN_KW_SUB, GEN_ParLabel<&EditNode::sub>},
+    {GEN_KW_FORM, GEN_ParLabel<&EditNode::sub>},
+    {GEN_KW_TAB, GEN_ParLabel<&EditNode::tab>},
+    {GEN_KW_INDTAB, GEN_ParLabel<&EditNode::ind_tab>},
+    {GEN_KW_NAME, text<&EditNode::name_text>},
+    {GEN_KW_TEXT, textOrSkip<&EditNode::text>},
+    {GEN_KW_AFTER, textOrSkip<&EditNode::after>},
+    {GEN_KW_BEFORE, textOrSkip<&EditNode::before>},
+    {GEN_KW_COMPARE, text<&EditNode::compare>},
+    {GEN_KW_SUBLIB, text<&EditNode::compare>},
+    {GEN_KW_DELIM, textOrSkip<&EditNode::delim>},
+    {GEN_KW_INFO, text<&EditNode::info>},
+    {GEN_KW_CHARS, text<&EditNode::chars>},
+    {GEN_KW_FILTER, text<&EditNode::filter>},
+    {GEN_KW_POOL,
+     [](EditNode &node, const char *value) {
+         node.pool_variant = true;
+         return text<&EditNode::filter>(node, value);
+     }},
+    {GEN_KW_XTAG, text<&EditNode::xtag>},
+    {GEN_KW_PROC, text<&EditNode::proc>},
+    {GEN_KW_SUBDELIM, textOrSkip<&EditNode::subdelim>},
+    {GEN_KW_START,
+     [](EditNode &node, const char *value) {
+         uint16_t n = GEN_GetNumber(value);
+         node.start = n >= 1 ? static_cast<uint16_t>(n - 1) : 0;
+         return 0;
+     }},
+    {GEN_KW_LENG, GEN_ParNumber<&EditNode::length>},
+    {GEN_KW_CMPLEN, GEN_ParNumber<&EditNode::cmp_length>},
+    {GEN_KW_LINK, GEN_ParFileAndNumber<&EditNode::link_file, &EditNode::link_no>},
+    {GEN_KW_TABNO, GEN_ParFileAndNumber<&EditNode::table_file, &EditNode::table_no>},
+    {GEN_KW_LIMIT, GEN_ParNumber<&EditNode::limit>},
+    {GEN_KW_INDIC, GEN_ParName<&EditNode::indicators, 2>},
+    {GEN_KW_INDDEL, character<&EditNode::ind_delim>},
+    {GEN_KW_FILL, character<&EditNode::fill>},
+    {GEN_KW_DFORM, character<&EditNode::date_form>},
+    {GEN_KW_SORT, character<&EditNode::sort>},
+    {GEN_KW_CASCADE, character<&EditNode::cascade>},
+    {GEN_KW_NFINDIC, character<&EditNode::nf_indicator>},
+    {GEN_KW_SIGN, GEN_ParWord<&EditNode::sign, kSign>},
+    {GEN_KW_SUPPRESS,
+     [](EditNode &node, const char *value) {
+         node.suppress = GEN_EditSuppress(value);
+         return 0;
+     }},
+    {GEN_KW_NOEX, beginsYes<&EditNode::noex>},
+    {GEN_KW_TYPE, GEN_ParWord<&EditNode::value_type, kValueType>},
+    {GEN_KW_INDTEXT, beginsYes<&EditNode::ind_text>},
+    {GEN_KW_INDPOS,
+     [](EditNode &node, const char *value) {
+         node.ind_pos = *value == 'A' || *value == 'B' ? *value : 0;
+         return 0;
+     }},
+    {GEN_KW_SUBSORT,
+     [](EditNode &node, const char *value) {
+         node.no_subsort = *value == 'N';
+         return 0;
+     }},
+    {GEN_KW_LOG,
+     [](EditNode &node, const char *value) {
+         switch (*value) {
+         case 'O':
+             node.log = EDT_LOG_OR;
+             break;
+         case 'A':
+         case 'U':
+             node.log = EDT_LOG_AND;
+             break;
+         case 'X':
+             node.log = EDT_LOG_EXCLUSIVE;
+             break;
+         default:
+             node.log = 0;
+             break;
+         }
+         return 0;
+     }},
+    {GEN_KW_EXIST, beginsYes<&EditNode::exist>},
+    {GEN_KW_CMPFLD, GEN_ParWord<&EditNode::cmp_field, kCmpField>},
+    {GEN_KW_CMPIND, GEN_ParWord<&EditNode::cmp_ind, kCmpInd>},
+};
+
+EditNode *new_node(BlockArena *arena) {
+    void *p = piece(arena, sizeof(EditNode));
+    return p ? new (p) EditNode(kNodeDefaults) : nullptr;
 }
 
 // ---- Binding ----
@@ -355,13 +308,10 @@ int GEN_EditRead(const char **pos, BlockArena *arena, EditNode **node) {
     *node = new_node(arena);
     EditNode *e = *node;
     if (!e) return GEN_NO_MEMORY;
-    int rc = source(e, *pos, arena);
-    if (rc) return rc;
-    for (int k; (k = GEN_NextPar(pos)) >= 0;) {
-        rc = parameter(e, k, *pos, arena);
-        if (rc) return rc;
-    }
-    return 0;
+    readingArena = arena;
+    int rc = GEN_ReadParams(pos, *e, kNodeParams, DD_BAD_PARAMETER);
+    readingArena = nullptr;
+    return rc;
 }
 
 EditNode *GEN_EditInline(const char *pos, BlockArena *arena) {

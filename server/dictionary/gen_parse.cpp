@@ -319,6 +319,16 @@ uint16_t GEN_GetNumber(const char *pos) {
     return static_cast<uint16_t>(v > 65535 ? 65535 : v);
 }
 
+const char *GEN_AfterNumber(const char *pos) {
+    const char *p = pos;
+    while (*p == ' ')
+        ++p;
+    if (*p == '+' || *p == '-') ++p;
+    while (is_digit(*p))
+        ++p;
+    return *p == ':' ? p + 1 : nullptr;
+}
+
 uint8_t GEN_GetByte(const char *pos) {
     const char *p = pos;
     if (*p == '\'') ++p;
@@ -434,7 +444,8 @@ int GEN_LabResolve() {
 int GEN_PrtError(int code) {
     if (!reading.test_mode) return 1;
     long code_abs = code < 0 ? -static_cast<long>(code) : code;
-    std::printf("\nERROR-%ld IN %s LINE %ld:\n %s", code_abs, reading.name, reading.stmt_line_no, reading.stmt_line);
+    std::printf("\nERROR-%ld IN %s LINE %ld:\n %s", code_abs, reading.name, reading.stmt_line_no,
+                reading.stmt_line);
     std::fflush(stdout);
     return code == GEN_NO_MEMORY ? 1 : 0;
 }

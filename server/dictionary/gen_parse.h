@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <type_traits>
 
 struct BlockArena;
 
@@ -281,6 +283,9 @@ int GEN_GetText(const char *pos, char **result, BlockArena *arena);
 /// The leading decimal number (optional blanks and sign); 0 without digits. Values outside
 /// 0 to 65535 are held at the nearest end of that range.
 uint16_t GEN_GetNumber(const char *pos);
+/// Behind a leading number (optional blanks, sign, digits): the position after a ":" that
+/// follows it, or none ("n:m" pairs).
+const char *GEN_AfterNumber(const char *pos);
 /// One byte: a character, or "#" and up to three decimal digits (modulo 256); one leading
 /// single quote is skipped.
 uint8_t GEN_GetByte(const char *pos);
@@ -294,6 +299,16 @@ uint8_t GEN_GetDef(const char *pos, const GenWord *table);
 int GEN_GetLabel(const char *pos);
 /// Makes entry the target of the most recently read label (nothing without one); returns entry.
 void *GEN_InsLabel(void *entry);
+/// Appends entry to a labelled list whose last entry is last: the entry that starts a list
+/// becomes the target of the latest label, so a label should be followed by entries of one
+/// kind only.
+template <class T> void GEN_LinkLabelled(T *entry, T *&last) {
+    if (last)
+        last->next = entry;
+    else
+        GEN_InsLabel(entry);
+    last = entry;
+}
 /// Appends a symbol of kind for owner, named by the value text at pos; 0 or -141.
 int GEN_GetSymb(int kind, const char *pos, void *owner);
 /// The first symbol, in creation order.
@@ -311,3 +326,111 @@ int GEN_PrtError(int code);
 /// handing each statement to reader->statement and each error to GEN_PrtError. Returns 0, the
 /// error that stopped the reading, or the error of a file's last statement.
 int GEN_ReadFiles(const char *const files[], const GenReader *reader);
+
+// ---- Parameter tables ----
+//
+// A statement's parameters are a table of rows keyword -> reader; the reader stores the value
+// in a member of the entry the statement makes (the entry's defaults are set before). The
+// first row is the statement's own keyword: it also reads the value behind the statement
+// keyword. Readers of one member are made from the templates below, e.g.
+// {GEN_KW_MAXLEN, GEN_ParNumber<&Entry::max_len>}.
+
+/// One statement a dictionary accepts: its keyword and its reader (see GenStatementHandler).
+struct GenStatement {
+    int keyword;
+    int (*read)(const char **pos);
+};
+
+/// Reads statement number by the row of table that names it; unknown when no row does.
+inline int GEN_ReadStatement(int number, const char **pos, std::span<const GenStatement> table,
+                             int unknown) {
+    for (const GenStatement &row : table)
+        if (row.keyword == number) return row.read(pos);
+    return unknown;
+}
+
+/// One parameter of a statement: its keyword and the reader that stores its value in entry;
+/// the reader's result is 0 or an error code.
+template <class T> struct GenParam {
+    int keyword;
+    int (*read)(T &entry, const char *value);
+};
+
+/// The entry type and member type of a member pointer.
+template <class M> struct GenMemberOf;
+template <class C, class F> struct GenMemberOf<F C::*> {
+    using Entry = C;
+    using Field = F;
+};
+template <auto M> using GenEntryOf = typename GenMemberOf<decltype(M)>::Entry;
+template <auto M> using GenFieldOf = typename GenMemberOf<decltype(M)>::Field;
+
+/// Reads the parameters of a statement into entry: the value behind the statement keyword by
+/// the first row, each following parameter by its row; a parameter that no row names gives
+/// unknown. Stops at the first non-zero result and returns it, else 0.
+template <class T>
+int GEN_ReadParams(const char **pos, T &entry,
+                   std::type_identity_t<std::span<const GenParam<T>>> table, int unknown) {
+    int rc = table[0].read(entry, *pos);
+    for (int keyword; rc == 0 && (keyword = GEN_NextPar(pos)) >= 0;) {
+        rc = unknown;
+        for (const GenParam<T> &row : table)
+            if (row.keyword == keyword) {
+                rc = row.read(entry, *pos);
+                break;
+            }
+    }
+    return rc;
+}
+
+/// A number (GEN_GetNumber).
+template <auto M> int GEN_ParNumber(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetNumber(value);
+    return 0;
+}
+/// A byte (GEN_GetByte).
+template <auto M> int GEN_ParByte(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetByte(value);
+    return 0;
+}
+/// A permission mask (GEN_GetPerm).
+template <auto M> int GEN_ParPerm(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetPerm(value);
+    return 0;
+}
+/// A name of at most Max characters into a character array member (GEN_GetName, no stop).
+template <auto M, int Max> int GEN_ParName(GenEntryOf<M> &entry, const char *value) {
+    GEN_GetName(entry.*M, value, Max, 0);
+    return 0;
+}
+/// A symbolic reference of Kind whose owner is the member (GEN_GetSymb); GEN_SYMB_LABEL for a
+/// list head that a label names.
+template <int Kind, auto M> int GEN_ParSymbol(GenEntryOf<M> &entry, const char *value) {
+    return GEN_GetSymb(Kind, value, &(entry.*M));
+}
+/// A list head that a label names.
+template <auto M> int GEN_ParLabel(GenEntryOf<M> &entry, const char *value) {
+    return GEN_ParSymbol<GEN_SYMB_LABEL, M>(entry, value);
+}
+/// The result byte of the word table, its default for any other word.
+template <auto M, const GenWord *Table> int GEN_ParWord(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = static_cast<GenFieldOf<M>>(GEN_GetDef(value, Table));
+    return 0;
+}
+/// "n:m" gives n and m; "n" gives n and leaves the second.
+template <auto M, auto M2> int GEN_ParPair(GenEntryOf<M> &entry, const char *value) {
+    entry.*M = GEN_GetNumber(value);
+    if (const char *second = GEN_AfterNumber(value)) entry.*M2 = GEN_GetNumber(second);
+    return 0;
+}
+/// "n:m" gives n and m; "m" alone gives 0 and m (a file and a number in it).
+template <auto M, auto M2> int GEN_ParFileAndNumber(GenEntryOf<M> &entry, const char *value) {
+    const char *second = GEN_AfterNumber(value);
+    entry.*M = second ? GEN_GetNumber(value) : 0;
+    entry.*M2 = GEN_GetNumber(second ? second : value);
+    return 0;
+}
+/// A parameter that is accepted and ignored.
+template <class T> int GEN_ParIgnore(T &, const char *) {
+    return 0;
+}

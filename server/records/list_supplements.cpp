@@ -9,12 +9,12 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
-#include "server/foundation/numeric_conversion.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/numeric_conversion.h"
+#include "server/records/field_references.h"
 #include "server/records/link_expansion.h"
 #include "server/records/linked_retrieval.h"
-#include "server/records/field_references.h"
 #include "server/records/rec.h"
 
 namespace {
@@ -160,234 +160,332 @@ void holdKey(Writer &w, Record *rec) {
     w.printf("%09ld%06ld%04ld01", title, itemSequence, hold.sequence);
 }
 
-void supplement(Writer &w, Record *rec, char code) {
-    long id = rec->id;
-    switch (code) {
-    case '#':
-        w.printf("%06ld", static_cast<long>(COMM.list_record_no));
+// ---- Layouts ----
+//
+// A supplement is its code's head (the parts that follow links or read other records), then
+// its cells in order: field values of the list's record set to a width, fixed texts, flags.
+
+enum class CellKind : uint8_t {
+    End,     // no more cells
+    Text,    // the field's text, cut or blank-filled to width
+    Number,  // the field's number, zero-filled to width (its last digits when longer)
+    Literal, // ref itself
+    Flag,    // 'Y' when the field begins with text, else 'N'
+    Id,      // the record number, zero-filled to width
+    Digits,  // the field's amount in interface digits, to width
+    Micros,  // the field's amount in millionths ("%6.6f"), to width
+};
+
+struct Cell {
+    CellKind kind;
+    const char *ref;
+    int width;
+    const char *text;
+};
+
+void writeCell(Writer &w, Record *rec, const Cell &cell) {
+    switch (cell.kind) {
+    case CellKind::End:
         break;
-    case 'A': {
-        Link l = ownLink(rec, "USERS");
-        w.printf("%011ld!%02ld", l.id, l.sequence);
+    case CellKind::Text:
+        text(w, rec, cell.ref, static_cast<size_t>(cell.width));
         break;
-    }
-    case 'B':
-        text(w, rec, "100", 20);
-        text(w, rec, "102", 150);
+    case CellKind::Number:
+        number(w, rec, cell.ref, cell.width);
         break;
-    case 'C': {
-        Link title = ownLink(rec, "BIBLS");
-        long holds = LSI_LinkCount("VOR", id);
-        if (title.id > 0)
-            LSI_AddLinkCount(LSI_FileByName("BIBLS"), "VOR", title.id, &holds, nullptr);
-        OwnedRecord loan;
-        char status = 'N';
-        if (readRecord(LSI_FileByName("LOANS"), id, loan)) {
-            std::string s = value(&loan.rec, "100");
-            if (!s.empty() && s[0] != 'R') status = s[0];
-        }
-        w.printf("%06ld%04ld0000%c", title.sequence, holds, status);
-        text(w, rec, "120", 30);
-        w.s += "00000";
+    case CellKind::Literal:
+        w.s += cell.ref;
         break;
-    }
-    case 'D':
-        w.printf("%1s-%3s%09ld%5s%5s%1s%09ld%05ld", poolName(), fileName(), id, "853", "853", "",
-                 0L, numberOf(rec, "863$9"));
+    case CellKind::Flag:
+        w.s += value(rec, cell.ref).compare(0, std::strlen(cell.text), cell.text) == 0 ? 'Y' : 'N';
         break;
-    case 'E':
-        text(w, rec, "100", 50);
-        text(w, rec, "104", 5);
-        text(w, rec, "105", 2);
-        w.s += ' ';
+    case CellKind::Id:
+        w.printf("%0*ld", cell.width, static_cast<long>(rec->id));
         break;
-    case 'G': {
-        number(w, rec, "BOR$L", 12);
-        w.printf("%015ld", id);
-        number(w, rec, "BIB$L", 9);
-        text(w, rec, "110", 1);
-        w.s += 'Y';
-        text(w, rec, "201", 1);
-        std::string v = value(rec, "202");
+    case CellKind::Digits: {
+        std::string v = value(rec, cell.ref);
         char digits[16] = {};
         CON_NumToIfc(v.c_str(), static_cast<int>(v.size()), digits);
-        w.fixed(digits, 14);
+        w.fixed(digits, static_cast<size_t>(cell.width));
         break;
     }
-    case 'H':
-        w.printf("%1s-%3s%09ld", poolName(), fileName(), id);
-        break;
-    case 'I':
-    case 'i': {
-        Link l = code == 'I' ? linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"))
-                             : linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
-        w.printf("%c%09ld%05ld%015ld", code == 'I' ? 'O' : 'C', l.id, l.sequence, id);
-        number(w, rec, "301", 8);
-        break;
-    }
-    case 'K':
-    case 'V': {
-        ApplDictFile *items = LSI_FileByName("ITEMS");
-        if (items == nullptr) break;
-        Link l = linkOf(items, "BIBLS", nullptr, id);
-        w.printf("%09ld%06ld", l.id, l.sequence);
-        if (code == 'K') {
-            number(w, rec, "103", 8);
-            number(w, rec, "104", 4);
-            text(w, rec, "100", 1);
-        } else {
-            number(w, rec, "BOR$L", 12);
-            OwnedRecord item;
-            text(w, readRecord(items, id, item), "120", 30);
-            number(w, rec, "103", 8);
-            number(w, rec, "104", 4);
-        }
-        break;
-    }
-    case 'M': {
-        std::string key = value(rec, "KEY");
-        if (key.size() == 15) w.s += key.substr(3);
-        break;
-    }
-    case 'N': {
-        // The invoice head, expanded so that its vendor link carries the vendor's name.
-        Link invoice = ownLink(rec, "INVHD");
-        ApplDictFile *heads = LSI_FileByName("INVHD");
-        OwnedRecord head;
-        Record *h = readRecord(heads, invoice.id, head);
-        if (h != nullptr) REC_ExpandLink(COMM.current_pool, heads, h);
-        text(w, h, "VDR$a", 20);
-        text(w, h, "100", 30);
-        w.printf("%05ld", invoice.sequence);
-        // Expansion adds subfields beside ORD$L but never changes it: read from the record.
-        Link title = linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"));
-        w.printf("%09ld%05ld", title.id, title.sequence);
-        break;
-    }
-    case 'O': {
-        Link l = ownLink(rec, "BIBLS");
-        w.printf("%09ld%05ld", l.id, l.sequence);
-        text(w, rec, "102", 30);
-        text(w, rec, "118", 20);
-        text(w, rec, "115", 1);
-        text(w, rec, "116", 1);
-        w.s += value(rec, "103").compare(0, 3, "CLS") == 0 ? 'Y' : 'N';
-        text(w, rec, "100", 1);
-        number(w, rec, "129", 5);
-        break;
-    }
-    case 'Q': {
-        OwnedRecord budget;
-        long n = numberOf(rec, "BUD$L");
-        Record *b = n > 0 ? readRecord(LSI_FileByName("BUDGT"), n, budget) : nullptr;
-        w.s += value(b, "105") == "AC" ? 'Y' : 'N';
-        text(w, b, "100", 50);
-        w.printf("%015ld", id);
-        break;
-    }
-    case 'R':
-        holdKey(w, rec);
-        break;
-    case 'S':
-        w.printf("%06ldN%04ld ", ownLink(rec, "BIBLS").sequence,
-                 static_cast<long>(COMM.list_record_no));
-        break;
-    case 'T':
-        text(w, rec, "100", 4);
-        break;
-    case 'X': {
-        Link order = ownLink(rec, "ORDER");
-        Link title = linkOfNamed("ORDER", "BIBLS", order.id);
-        w.printf("%09ld%05ld%03ld", title.id, title.sequence, order.sequence);
-        break;
-    }
-    case 'Y': {
-        text(w, rec, "100", 3);
-        text(w, rec, "110", 8);
-        number(w, rec, "102", 6);
-        text(w, rec, "101", 50);
-        std::string v = value(rec, "111");
+    case CellKind::Micros: {
+        std::string v = value(rec, cell.ref);
         double amount = 0;
         CON_NumToDob(v.c_str(), static_cast<int>(v.size()), &amount);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%6.6f", amount * 1000000.0);
-        w.fixed(buf, 12);
+        w.fixed(buf, static_cast<size_t>(cell.width));
         break;
     }
-    case 'Z':
-        w.s += value(rec, "204").compare(0, 1, "Y") == 0 ? 'Y' : 'N';
-        text(w, rec, "SUB", 5);
-        break;
-    case 'a': {
-        Link title = ownLink(rec, "BIBLS");
-        Link sub = linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
-        std::string flag = value(rec, "A02$b");
-        w.printf("%09ld%06ld%05ld%03ld%c", title.id, title.sequence, sub.sequence, 0L,
-                 !flag.empty() && flag != "00000000" ? 'Y' : ' ');
-        break;
     }
-    case 'b': {
-        Link l = ownLink(rec, "BIBLS");
-        w.printf("%09ld%05ld%03ld%09ld%05ld", l.id, l.sequence, 1L, l.id, 0L);
-        break;
+}
+
+constexpr Cell text(const char *ref, int width) {
+    return {CellKind::Text, ref, width, nullptr};
+}
+constexpr Cell number(const char *ref, int width) {
+    return {CellKind::Number, ref, width, nullptr};
+}
+constexpr Cell literal(const char *s) {
+    return {CellKind::Literal, s, 0, nullptr};
+}
+constexpr Cell flag(const char *ref, const char *prefix) {
+    return {CellKind::Flag, ref, 0, prefix};
+}
+constexpr Cell id(int width) {
+    return {CellKind::Id, nullptr, width, nullptr};
+}
+
+// ---- Heads: false when nothing more is written ----
+
+bool recordNumber(Writer &w, Record *, char) {
+    w.printf("%06ld", static_cast<long>(COMM.list_record_no));
+    return true;
+}
+
+bool user(Writer &w, Record *rec, char) {
+    Link l = ownLink(rec, "USERS");
+    w.printf("%011ld!%02ld", l.id, l.sequence);
+    return true;
+}
+
+bool titleOfCopy(Writer &w, Record *rec, char) {
+    Link title = ownLink(rec, "BIBLS");
+    long holds = LSI_LinkCount("VOR", rec->id);
+    if (title.id > 0) LSI_AddLinkCount(LSI_FileByName("BIBLS"), "VOR", title.id, &holds, nullptr);
+    OwnedRecord loan;
+    char status = 'N';
+    if (readRecord(LSI_FileByName("LOANS"), rec->id, loan)) {
+        std::string s = value(&loan.rec, "100");
+        if (!s.empty() && s[0] != 'R') status = s[0];
     }
-    case 'c':
-        w.printf("%1s-%3s%09ld%5s%1s%09ld%04ld", poolName(), fileName(), id, "853", "", 0L, 0L);
-        break;
-    case 'd': {
-        std::string vendor = value(rec, "VDR");
-        if (vendor.size() > 20) vendor.resize(20);
-        w.printf("%09ld%06ld%-20s%09ld%09ld%5s%5s%-20s", numberOf(rec, "BIB$L"),
-                 numberOf(rec, "BIB$s"), vendor.empty() ? "" : "SUBLIB", numberOf(rec, "ITM"),
-                 numberOf(rec, "ITA"), "", "", vendor.c_str());
-        break;
+    w.printf("%06ld%04ld0000%c", title.sequence, holds, status);
+    return true;
+}
+
+bool holdingsKey(Writer &w, Record *rec, char) {
+    w.printf("%1s-%3s%09ld%5s%5s%1s%09ld%05ld", poolName(), fileName(), static_cast<long>(rec->id),
+             "853", "853", "", 0L, numberOf(rec, "863$9"));
+    return true;
+}
+
+bool recordKey(Writer &w, Record *rec, char) {
+    w.printf("%1s-%3s%09ld", poolName(), fileName(), static_cast<long>(rec->id));
+    return true;
+}
+
+bool orderOrSubscription(Writer &w, Record *rec, char code) {
+    Link l = code == 'I' ? linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"))
+                         : linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
+    w.printf("%c%09ld%05ld%015ld", code == 'I' ? 'O' : 'C', l.id, l.sequence,
+             static_cast<long>(rec->id));
+    return true;
+}
+
+// K and V: the item's title; V also its borrower and title text.
+bool itemTitle(Writer &w, Record *rec, char code) {
+    ApplDictFile *items = LSI_FileByName("ITEMS");
+    if (items == nullptr) return false;
+    Link l = linkOf(items, "BIBLS", nullptr, rec->id);
+    w.printf("%09ld%06ld", l.id, l.sequence);
+    if (code == 'V') {
+        number(w, rec, "BOR$L", 12);
+        OwnedRecord item;
+        text(w, readRecord(items, rec->id, item), "120", 30);
     }
-    case 'e':
-        w.printf("%09ld000000", id);
-        text(w, rec, "120", 31);
-        text(w, rec, "100$a", 80);
-        break;
-    case 'h': {
-        w.printf("%1s-%3s%09ld%c", poolName(), fileName(), id,
-                 LSI_LinkCount("ABO", id) > 0 ? 'Y' : 'N');
-        break;
-    }
-    case 'm': {
-        Link routing = linkOfNamed("ROUTL", "ABONN", numberOf(rec, "RTL$L"));
-        Link title = linkOfNamed("ABONN", "BIBLS", routing.id);
-        w.printf("%09ld%05ld%02ld%011ld!", title.id, title.sequence, routing.sequence,
-                 numberOf(rec, "BEN$L"));
-        break;
-    }
-    case 'n':
-        text(w, rec, "100", 30);
-        break;
-    case 'o': {
-        Link invoice = ownLink(rec, "INVHD");
-        OwnedRecord head;
-        text(w, readRecord(LSI_FileByName("INVHD"), invoice.id, head), "100", 40);
-        std::string note = value(rec, "205");
-        w.fixed(note.empty() ? "-" : note, 200);
-        break;
-    }
-    case 'r': {
-        ApplDictFile *routing = LSI_FileByName("ROUTL");
-        ApplDictFile *subscriptions = LSI_FileByName("ABONN");
-        if (routing == nullptr || subscriptions == nullptr) break;
-        Link title = linkOf(subscriptions, "BIBLS", nullptr, numberOf(rec, "ABO$L"));
-        COMM.current_file = routing;
-        Link sub = ownLink(rec, "ABONN");
-        w.printf("%09ld%05ld%02ld", title.id, title.sequence, sub.sequence);
-        break;
-    }
-    case 'u':
-        w.printf("%011ld!", id);
-        text(w, rec, "100", 20);
-        text(w, rec, "102", 100);
-        break;
-    default:
-        w.printf("%09ld", id);
-        break;
+    return true;
+}
+
+bool keyTail(Writer &w, Record *rec, char) {
+    std::string key = value(rec, "KEY");
+    if (key.size() == 15) w.s += key.substr(3);
+    return true;
+}
+
+bool invoiceLine(Writer &w, Record *rec, char) {
+    // The invoice head, expanded so that its vendor link carries the vendor's name.
+    Link invoice = ownLink(rec, "INVHD");
+    ApplDictFile *heads = LSI_FileByName("INVHD");
+    OwnedRecord head;
+    Record *h = readRecord(heads, invoice.id, head);
+    if (h != nullptr) REC_ExpandLink(COMM.current_pool, heads, h);
+    text(w, h, "VDR$a", 20);
+    text(w, h, "100", 30);
+    w.printf("%05ld", invoice.sequence);
+    // Expansion adds subfields beside ORD$L but never changes it: read from the record.
+    Link title = linkOfNamed("ORDER", "BIBLS", numberOf(rec, "ORD$L"));
+    w.printf("%09ld%05ld", title.id, title.sequence);
+    return true;
+}
+
+bool ownTitle(Writer &w, Record *rec, char) {
+    Link l = ownLink(rec, "BIBLS");
+    w.printf("%09ld%05ld", l.id, l.sequence);
+    return true;
+}
+
+bool budget(Writer &w, Record *rec, char) {
+    OwnedRecord budgetRecord;
+    long n = numberOf(rec, "BUD$L");
+    Record *b = n > 0 ? readRecord(LSI_FileByName("BUDGT"), n, budgetRecord) : nullptr;
+    w.s += value(b, "105") == "AC" ? 'Y' : 'N';
+    text(w, b, "100", 50);
+    w.printf("%015ld", static_cast<long>(rec->id));
+    return true;
+}
+
+bool hold(Writer &w, Record *rec, char) {
+    holdKey(w, rec);
+    return true;
+}
+
+bool titleSequence(Writer &w, Record *rec, char) {
+    w.printf("%06ldN%04ld ", ownLink(rec, "BIBLS").sequence,
+             static_cast<long>(COMM.list_record_no));
+    return true;
+}
+
+bool orderTitle(Writer &w, Record *rec, char) {
+    Link order = ownLink(rec, "ORDER");
+    Link title = linkOfNamed("ORDER", "BIBLS", order.id);
+    w.printf("%09ld%05ld%03ld", title.id, title.sequence, order.sequence);
+    return true;
+}
+
+bool issue(Writer &w, Record *rec, char) {
+    Link title = ownLink(rec, "BIBLS");
+    Link sub = linkOfNamed("ABONN", "BIBLS", numberOf(rec, "ABO$L"));
+    std::string claimed = value(rec, "A02$b");
+    w.printf("%09ld%06ld%05ld%03ld%c", title.id, title.sequence, sub.sequence, 0L,
+             !claimed.empty() && claimed != "00000000" ? 'Y' : ' ');
+    return true;
+}
+
+bool titleTwice(Writer &w, Record *rec, char) {
+    Link l = ownLink(rec, "BIBLS");
+    w.printf("%09ld%05ld%03ld%09ld%05ld", l.id, l.sequence, 1L, l.id, 0L);
+    return true;
+}
+
+bool serialKey(Writer &w, Record *rec, char) {
+    w.printf("%1s-%3s%09ld%5s%1s%09ld%04ld", poolName(), fileName(), static_cast<long>(rec->id),
+             "853", "", 0L, 0L);
+    return true;
+}
+
+bool vendorOrder(Writer &w, Record *rec, char) {
+    std::string vendor = value(rec, "VDR");
+    if (vendor.size() > 20) vendor.resize(20);
+    w.printf("%09ld%06ld%-20s%09ld%09ld%5s%5s%-20s", numberOf(rec, "BIB$L"), numberOf(rec, "BIB$s"),
+             vendor.empty() ? "" : "SUBLIB", numberOf(rec, "ITM"), numberOf(rec, "ITA"), "", "",
+             vendor.c_str());
+    return true;
+}
+
+bool subscribed(Writer &w, Record *rec, char) {
+    w.printf("%1s-%3s%09ld%c", poolName(), fileName(), static_cast<long>(rec->id),
+             LSI_LinkCount("ABO", rec->id) > 0 ? 'Y' : 'N');
+    return true;
+}
+
+bool routingMember(Writer &w, Record *rec, char) {
+    Link routing = linkOfNamed("ROUTL", "ABONN", numberOf(rec, "RTL$L"));
+    Link title = linkOfNamed("ABONN", "BIBLS", routing.id);
+    w.printf("%09ld%05ld%02ld%011ld!", title.id, title.sequence, routing.sequence,
+             numberOf(rec, "BEN$L"));
+    return true;
+}
+
+bool invoiceNote(Writer &w, Record *rec, char) {
+    Link invoice = ownLink(rec, "INVHD");
+    OwnedRecord head;
+    text(w, readRecord(LSI_FileByName("INVHD"), invoice.id, head), "100", 40);
+    std::string note = value(rec, "205");
+    w.fixed(note.empty() ? "-" : note, 200);
+    return true;
+}
+
+bool routingList(Writer &w, Record *rec, char) {
+    ApplDictFile *routing = LSI_FileByName("ROUTL");
+    ApplDictFile *subscriptions = LSI_FileByName("ABONN");
+    if (routing == nullptr || subscriptions == nullptr) return false;
+    Link title = linkOf(subscriptions, "BIBLS", nullptr, numberOf(rec, "ABO$L"));
+    COMM.current_file = routing;
+    Link sub = ownLink(rec, "ABONN");
+    w.printf("%09ld%05ld%02ld", title.id, title.sequence, sub.sequence);
+    return true;
+}
+
+struct Layout {
+    char code;
+    bool (*head)(Writer &, Record *, char); // or none
+    Cell cells[10];
+};
+
+const Layout kLayouts[] = {
+    {'#', recordNumber, {}},
+    {'A', user, {}},
+    {'B', nullptr, {text("100", 20), text("102", 150)}},
+    {'C', titleOfCopy, {text("120", 30), literal("00000")}},
+    {'D', holdingsKey, {}},
+    {'E', nullptr, {text("100", 50), text("104", 5), text("105", 2), literal(" ")}},
+    {'G',
+     nullptr,
+     {number("BOR$L", 12),
+      id(15),
+      number("BIB$L", 9),
+      text("110", 1),
+      literal("Y"),
+      text("201", 1),
+      {CellKind::Digits, "202", 14, nullptr}}},
+    {'H', recordKey, {}},
+    {'I', orderOrSubscription, {number("301", 8)}},
+    {'i', orderOrSubscription, {number("301", 8)}},
+    {'K', itemTitle, {number("103", 8), number("104", 4), text("100", 1)}},
+    {'V', itemTitle, {number("103", 8), number("104", 4)}},
+    {'M', keyTail, {}},
+    {'N', invoiceLine, {}},
+    {'O',
+     ownTitle,
+     {text("102", 30), text("118", 20), text("115", 1), text("116", 1), flag("103", "CLS"),
+      text("100", 1), number("129", 5)}},
+    {'Q', budget, {}},
+    {'R', hold, {}},
+    {'S', titleSequence, {}},
+    {'T', nullptr, {text("100", 4)}},
+    {'X', orderTitle, {}},
+    {'Y',
+     nullptr,
+     {text("100", 3),
+      text("110", 8),
+      number("102", 6),
+      text("101", 50),
+      {CellKind::Micros, "111", 12, nullptr}}},
+    {'Z', nullptr, {flag("204", "Y"), text("SUB", 5)}},
+    {'a', issue, {}},
+    {'b', titleTwice, {}},
+    {'c', serialKey, {}},
+    {'d', vendorOrder, {}},
+    {'e', nullptr, {id(9), literal("000000"), text("120", 31), text("100$a", 80)}},
+    {'h', subscribed, {}},
+    {'m', routingMember, {}},
+    {'n', nullptr, {text("100", 30)}},
+    {'o', invoiceNote, {}},
+    {'r', routingList, {}},
+    {'u', nullptr, {id(11), literal("!"), text("100", 20), text("102", 100)}},
+};
+// Any other code: the record number.
+const Layout kOtherCode = {'\0', nullptr, {id(9)}};
+
+void supplement(Writer &w, Record *rec, char code) {
+    const Layout *layout = &kOtherCode;
+    for (const Layout &row : kLayouts)
+        if (row.code == code) layout = &row;
+    if (layout->head && !layout->head(w, rec, code)) return;
+    for (const Cell &cell : layout->cells) {
+        if (cell.kind == CellKind::End) break;
+        writeCell(w, rec, cell);
     }
 }
 
