@@ -104,7 +104,14 @@ void BAT_ReplyPrint(BatchReply *reply) {
     std::fflush(stdout);
 }
 
+// Console's forms of the services that differ by program: the shutdown setter has no
+// effect, calls to another server name the application "BAT", and there is no session.
+static const char *consoleShutdown(const char *time, const char *) { return time; }
+static const char *consoleApplication() { return "BAT"; }
+static const char *consoleSession() { return nullptr; }
+
 int BAT_ConsoleRun() {
+    BAT_Services = {consoleShutdown, consoleApplication, consoleSession};
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);

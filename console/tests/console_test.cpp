@@ -182,6 +182,9 @@ TEST(ConsoleCommandFile, LinesRunInOrderAndTheEndOfInputExitsNormally) {
         {"LOGIN USER=SYS PASS=bad\nLOGIN USER=SYS PASS=bad\nLOGIN USER=SYS PASS=bad\nHELP\n", 1,
          {"LOGIN : 125 - ", "Exit after 3 invalid attempts - Sorry"}, {"GET_INFO", "bad"}},
         {"LOGIN USER=DESK PASS=DEMO-DESK\nEND\nHELP\n", 0, {"CMD> "}, {"GET_INFO"}},
+        // The shutdown setter of Console has no effect: nothing printed, the run goes on.
+        {"LOGIN USER=SYS PASS=DEMO-ADMIN\nDOWN\nSETSHUT TIME=01:00\nHELP\n", 0, {"GET_INFO"},
+         {"DOWN :", "SETSHUT TIME=01:00 :", "---"}},
     };
     for (const Case &c : cases) {
         Piped p = runPiped(runDir(), c.input);
