@@ -151,6 +151,15 @@ int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int nu
 /// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
 int BAT_NotThere(const BatchParmList *command);
 
+// ---- ZIZ scripts (bat_script.cpp) ----
+
+constexpr int BAT_E_SCRIPT = -183; // the script file cannot be read
+
+/// Reads the script (with its includes) and runs it with the file built-ins and the save
+/// mode; its output and messages become protocol and console lines. The current pool and
+/// file are restored afterwards in every case. 0, the interpreter's result, or -183.
+int BAT_ExecZIZ(const char *script, char save);
+
 // ---- Services that differ by program ----
 
 /// The three services whose form depends on the program that links the batch framework;
