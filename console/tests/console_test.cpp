@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "console/console.h"
 #include "server/batch/tests/batch_support.h"
+#include "server/foundation/mem.h"
 
 namespace {
 
@@ -247,6 +249,62 @@ TEST(ConsolePrinter, ABrokenEntryIsNotReadPast) {
     testing::internal::CaptureStdout();
     BAT_PrintWindowLine(line.data(), static_cast<int>(line.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+}
+
+} // namespace
+
+namespace {
+
+// A reply of n one-column lines "line 1" ... "line n".
+BatchReply replyOf(int n) {
+    BatchReply reply{};
+    MEM_DataInit(&reply.reply, 50000);
+    for (int i = 1; i <= n; ++i) {
+        std::string l = windowLine({{100, "line " + std::to_string(i)}});
+        MEM_DataMoveX(&reply.reply, static_cast<uint32_t>(l.size()), 1000, l.data());
+    }
+    reply.number_lines = n;
+    return reply;
+}
+
+TEST(ConsolePrinter, ALongReplyWaitsForAKeyAfterEveryTwentiethLineAtATerminal) {
+    // Standard input becomes a terminal whose two Enter keys are typed ahead.
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int savedIn = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(slave, STDIN_FILENO), STDIN_FILENO);
+    ASSERT_EQ(write(master, "\n\n", 2), 2);
+    BatchReply reply = replyOf(45);
+    testing::internal::CaptureStdout();
+    BAT_ReplyPrint(&reply);
+    std::string out = testing::internal::GetCapturedStdout();
+    dup2(savedIn, STDIN_FILENO);
+    close(savedIn);
+    close(slave);
+    close(master);
+    std::clearerr(stdin);
+    MEM_DataFree(&reply.reply);
+    auto at = [&](int i) {
+        std::string l = "line " + std::to_string(i);
+        return l + std::string(79 - l.size(), ' ') + "\n";
+    };
+    std::string want = "---\n";
+    for (int i = 1; i <= 45; ++i) {
+        want += at(i);
+        if (i == 21 || i == 41) want += "\n...";
+    }
+    want += "---\n";
+    EXPECT_EQ(out, want);
+}
+
+TEST(ConsolePrinter, APipedReplyNeverWaits) {
+    BatchReply reply = replyOf(45);
+    testing::internal::CaptureStdout();
+    BAT_ReplyPrint(&reply);
+    std::string out = testing::internal::GetCapturedStdout();
+    MEM_DataFree(&reply.reply);
+    EXPECT_EQ(out.find("..."), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 47);
 }
 
 } // namespace
