@@ -151,6 +151,30 @@ int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int nu
 /// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
 int BAT_NotThere(const BatchParmList *command);
 
+// ---- ZIZ scripts (bat_script.cpp) ----
+
+constexpr int BAT_E_SCRIPT = -183; // the script file cannot be read
+
+/// Reads the script (with its includes) and runs it with the file built-ins and the save
+/// mode; its output and messages become protocol and console lines. The current pool and
+/// file are restored afterwards in every case. 0, the interpreter's result, or -183.
+int BAT_ExecZIZ(const char *script, char save);
+
+// ---- Services that differ by program ----
+
+/// The three services whose form depends on the program that links the batch framework;
+/// each program fills the table at start-up. Unfilled, the shutdown setter answers null
+/// (no effect) and the others give no application and no session.
+struct BatchServices {
+    /// Sets the daily shutdown time and weekdays ("DOWN": stop at once); returns time.
+    const char *(*set_shutdown)(const char *time, const char *days);
+    /// The application id calls to another server name in their envelope.
+    const char *(*application)();
+    /// The session id of the current request, or null.
+    const char *(*session_id)();
+};
+extern BatchServices BAT_Services;
+
 // ---- Handlers of the command table ----
 
 int BAT_Appeal(BatchParmList *command, BatchReply *reply);

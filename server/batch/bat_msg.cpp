@@ -238,7 +238,9 @@ int BAT_MsgConfirm(const char *text, int number) {
 
 namespace {
 
-void readField(char *out, int size, bool hidden) {
+// Prints the prompt and reads the answer. A hidden answer has the terminal's echo off before
+// the prompt shows, so that nothing typed at once after the prompt is echoed.
+void readField(const char *prompt, char *out, int size, bool hidden) {
     termios saved{};
     bool tty = hidden && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (tty) {
@@ -246,6 +248,8 @@ void readField(char *out, int size, bool hidden) {
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
     if (BAT_ReadLine(out, size) != 0) out[0] = '\0';
     if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
@@ -259,16 +263,12 @@ int BAT_Login(const char *user, const char *password) {
         std::snprintf(name, sizeof name, "%s", user);
     } else {
         if (user == nullptr) std::fputs("\nLOGIN", stdout);
-        std::fputs("\nUSER  : ", stdout);
-        std::fflush(stdout);
-        readField(name, sizeof name, false);
+        readField("\nUSER  : ", name, sizeof name, false);
     }
     if (password != nullptr && password[0] != '\0') {
         std::snprintf(pass, sizeof pass, "%s", password);
     } else {
-        std::fputs("\nPASS  : ", stdout);
-        std::fflush(stdout);
-        readField(pass, sizeof pass, true);
+        readField("\nPASS  : ", pass, sizeof pass, true);
         std::fputs("\n", stdout);
         std::fflush(stdout);
     }

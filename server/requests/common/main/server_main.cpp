@@ -1,9 +1,11 @@
-// Program entry of Server: the XSLT engine and the record scripts fill their hooks, the request
-// handlers register their dispatch rows, then the server runs.
+// Program entry of Server: the XSLT engine, the record scripts and the batch framework get their
+// hooks, the request handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 #include <ctime>
 
+#include "server/batch/bat.h"
 #include "server/core/srv.h"
+#include "server/core/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/xml/xslt.h"
@@ -49,5 +51,7 @@ int main() {
     SCR_Install();
     REQC_Install();
     CATR_Install();
+    // Batch commands reach the core's shutdown schedule, application and session.
+    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId};
     return SRV_Main();
 }

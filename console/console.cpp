@@ -1,0 +1,185 @@
+// Console's dialogue: set-up, the command loop with its login rule, the reply printer and
+// the end. Every line runs through the batch executor in this process.
+#include "console/console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/dictionary/batpar.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_parse.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/services/sys.h"
+
+namespace {
+
+bool loggedIn = false;
+constexpr int ENTRY_HEAD = 8;    // entry length, column count, layout character
+constexpr int ELEMENT_HEAD = 13; // element length, width, attributes
+constexpr int LOGIN_TRIES = 3;
+
+// The key that ends a pause: only a person at a terminal is asked for one, so that a
+// command file piped in keeps every character of its next line.
+void pauseForKey() {
+    if (!isatty(STDIN_FILENO)) return;
+    std::fputs("\n...", stdout);
+    std::fflush(stdout);
+    int c = std::getchar();
+    while (c != EOF && c != '\n')
+        c = std::getchar();
+}
+
+} // namespace
+
+int BAT_ConsoleLogin(const char *user, const char *password) {
+    int rc = BAT_Login(user, password);
+    loggedIn = rc == 0;
+    return rc;
+}
+
+void BAT_ReplyReset(BatchReply *reply) {
+    if (reply == nullptr) return;
+    reply->reply.length = 0;
+    reply->filename[0] = '\0';
+    reply->setno = 0;
+    reply->start = 0;
+    reply->number_lines = 0;
+    reply->total_number_lines = 0;
+}
+
+int BAT_DigitsValue(const char *text, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+void BAT_PrintColumn(const char *element, int length, int width) {
+    int printed = 0;
+    for (; printed < length - ELEMENT_HEAD && printed < width; ++printed)
+        std::putchar(element[ELEMENT_HEAD + printed]);
+    for (; printed < width; ++printed)
+        std::putchar(' ');
+}
+
+void BAT_PrintWindowLine(const char *entry, int length) {
+    if (length < ENTRY_HEAD) return;
+    int n = BAT_DigitsValue(entry + 4, 3);
+    int at = ENTRY_HEAD;
+    for (int c = 0; c < n && at + ELEMENT_HEAD <= length; ++c) {
+        if (c > 0) std::putchar(' ');
+        int l = BAT_DigitsValue(entry + at, 4);
+        int w = BAT_DigitsValue(entry + at + 4, 3);
+        // An element that claims more than the entry holds is not read past the entry.
+        if (l < ELEMENT_HEAD || at + l > length || w < 0) break;
+        BAT_PrintColumn(entry + at, l, (80 - n) * w / 100);
+        at += l;
+    }
+    std::putchar('\n');
+}
+
+void BAT_ReplyPrint(BatchReply *reply) {
+    if (reply == nullptr || reply->reply.data == nullptr || reply->reply.length == 0) return;
+    std::fputs("---\n", stdout);
+    const char *data = reply->reply.data;
+    uint32_t size = reply->reply.length;
+    uint32_t at = 0;
+    // Handlers that write window lines without counting them still have them printed.
+    int32_t lines = reply->number_lines > 0 ? reply->number_lines : INT32_MAX;
+    for (int32_t i = 0; i < lines && at + ENTRY_HEAD <= size; ++i) {
+        int length = BAT_DigitsValue(data + at, 4);
+        if (length < ENTRY_HEAD || at + static_cast<uint32_t>(length) > size) break;
+        BAT_PrintWindowLine(data + at, length);
+        at += static_cast<uint32_t>(length);
+        if (i > 0 && i % 20 == 0) pauseForKey();
+    }
+    std::fputs("---\n", stdout);
+    std::fflush(stdout);
+}
+
+// Console's forms of the services that differ by program: the shutdown setter has no
+// effect, calls to another server name the application "BAT", and there is no session.
+static const char *consoleShutdown(const char *time, const char *) { return time; }
+static const char *consoleApplication() { return "BAT"; }
+static const char *consoleSession() { return nullptr; }
+
+int BAT_ConsoleRun() {
+    BAT_Services = {consoleShutdown, consoleApplication, consoleSession};
+    int rc = PAR_Config(nullptr);
+    if (rc != 0) {
+        BAT_MsgError("Configuration", rc);
+        return 1;
+    }
+    std::printf("\nKorvella %d.%d Batch Service\n", 5, 0);
+    GEN_TestMode(1);
+    rc = SYS_INI(nullptr);
+    if (rc != 0) {
+        BAT_MsgError("Initialization", rc);
+        PAR_FreeCfg();
+        return 1;
+    }
+    BAT_MsgOpen(nullptr);
+    MSG_Get("");
+    GTX_Get("");
+    SYS_GEN("", "", 0);
+
+    BatchReply reply{};
+    MEM_DataInit(&reply.reply, 50000);
+    static char line[BAT_LINE_MAX + 1];
+    BatchParm entries[BAT_MAX_PARMS];
+    BatchParmList list{};
+    list.entries = entries;
+    int failures = 0;
+    std::fputs("\n\nCMD> ", stdout);
+    std::fflush(stdout);
+    while (failures < LOGIN_TRIES) {
+        if (line[0] != '\0') {
+            std::fputs("\n\nCMD> ", stdout);
+            std::fflush(stdout);
+        }
+        if (BAT_ReadLine(line, sizeof line) != 0) break;
+        if (line[0] == '\0') continue;
+        if (BAT_Parmlist(&list, line) != 0) {
+            // More parameters than the list holds: refused whole, never run cut.
+            BAT_MsgError(line, BAT_E_PARAM);
+            continue;
+        }
+        if (std::strcmp(list.command, "END") == 0) break;
+        if (std::strcmp(list.command, "LOGIN") == 0) {
+            rc = BAT_ConsoleLogin(BAT_Param(&list, "USER"), BAT_Param(&list, "PASS"));
+            if (rc < 0) {
+                BAT_MsgError("LOGIN", rc);
+                ++failures;
+            }
+            continue;
+        }
+        if (!loggedIn) {
+            rc = BAT_ConsoleLogin(nullptr, nullptr);
+            if (rc < 0) {
+                BAT_MsgError("LOGIN", rc);
+                ++failures;
+                continue;
+            }
+        }
+        BAT_ReplyReset(&reply);
+        rc = BAT_Exec(&list, &reply);
+        BAT_ReplyPrint(&reply);
+        if (rc < 0) BAT_MsgError(line, rc);
+    }
+    if (failures >= LOGIN_TRIES) std::fputs("Exit after 3 invalid attempts - Sorry\n", stdout);
+    std::fflush(stdout);
+    BAT_MsgClose();
+    MEM_DataFree(&reply.reply);
+    DBM_CloseAll();
+    SYS_END();
+    PAR_FreeCfg();
+    std::memset(line, 0, sizeof line);
+    return failures >= LOGIN_TRIES ? 1 : 0;
+}
