@@ -1,8 +1,10 @@
-// Program entry of Server: the XSLT engine fills its hooks, the request handlers register
-// their dispatch rows, then the server runs.
+// Program entry of Server: the XSLT engine and the record conversion fill their hooks, the
+// request handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 
 #include "server/core/srv.h"
+#include "server/interchange/conversion/cnv.h"
+#include "server/interchange/formats/nuv.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/common/reqc.h"
 
@@ -11,6 +13,8 @@ int main() {
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     XML_InstallHooks();
+    CNV_InstallHooks();
+    NUV_InstallHooks();
     REQC_Install();
     return SRV_Main();
 }
