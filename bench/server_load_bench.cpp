@@ -1,8 +1,9 @@
 // Load on Server over loopback: requests per second and latency percentiles for 1, 8 and 50
-// concurrent clients sending the cheapest request (a header-only request, method-3
-// compression, no encryption). Server is started from a temporary runtime directory; its
-// path is taken from KV_SERVER, else ../server/requests/common/Server beside this program's folder.
-// Each run is bounded by a request count and by time.
+// kept connections sending the session start C0101 (user SYS, library L-BIB, method-3
+// compression, no encryption), with the request log off and on. Server runs on a demo-pool
+// runtime made by the demo loader (scripts/demo-records for the bibliographic records); the
+// programs are taken from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this
+// program's folder. Each run is bounded by a request count and by time.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -35,15 +36,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int TOTAL_REQUESTS = 20000;  // per run, shared by the clients
 constexpr int TIME_LIMIT_SECONDS = 15; // per run
 
-std::string serverPath() {
-    if (const char *env = std::getenv("KV_SERVER")) return env;
+std::string programPath(const char *env, const char *name) {
+    if (const char *value = std::getenv(env)) return value;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "Server";
+    if (n <= 0) return name;
     self[n] = 0;
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/Server";
+    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
+}
+
+int run(const std::string &command) {
+    return std::system(command.c_str());
 }
 
 int freePort() {
@@ -64,18 +69,36 @@ struct Server {
     int port = 0;
     std::string dir;
 
-    bool start() {
+    // A demo runtime with the pool loaded; the request log on or off.
+    bool start(bool requestLog) {
         char tmpl[] = "/tmp/kv_bench_XXXXXX";
         if (mkdtemp(tmpl) == nullptr) return false;
         dir = tmpl;
-        std::string etc = dir + "/etc", run = dir + "/run";
-        mkdir(etc.c_str(), 0755);
-        mkdir(run.c_str(), 0755);
+        std::string source = KV_BENCH_SOURCE_DIR;
+        if (run("cp -R '" + source + "/demo/.' '" + dir + "/' && mkdir -p '" + dir +
+                "/run/tmp' && '" + source + "/scripts/demo-records' '" + dir +
+                "/records/bib.txt'") != 0)
+            return false;
         port = freePort();
-        std::ofstream(etc + "/korvella.cfg")
-            << "(Communication)\nPort = " << port
-            << "\nQueue = 64\nMaxConns = 64\nMaxIdle = 60\nWait = 5\nVersionId = 5.0\n";
-        std::string program = serverPath();
+        std::string cfg = dir + "/etc/korvella.cfg";
+        std::ifstream in(cfg);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto set = [&](const std::string &key, const std::string &value) {
+            size_t at = text.find("\n" + key);
+            if (at == std::string::npos) return;
+            size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, key + " = " + value);
+        };
+        set("Port", std::to_string(port));
+        set("MaxConns", "64");
+        set("Queue", "64");
+        set("Logfile", requestLog ? "../run/request.log" : "");
+        std::ofstream(cfg) << text;
+        if (run("cd '" + dir + "/run' && '" + programPath("KV_LOADER", "kv_demo_loader") +
+                "' > /dev/null 2>&1") != 0)
+            return false;
+        std::string run = dir + "/run";
+        std::string program = programPath("KV_SERVER", "Server");
         pid = fork();
         if (pid == 0) {
             if (chdir(run.c_str()) != 0) _exit(120);
@@ -101,10 +124,12 @@ struct Server {
     }
 };
 
-Server &server() {
-    static Server s;
-    static bool started = s.start();
-    (void)started;
+Server &server(bool requestLog) {
+    static Server withLog, withoutLog;
+    static bool startedWith = false, startedWithout = false;
+    Server &s = requestLog ? withLog : withoutLog;
+    bool &started = requestLog ? startedWith : startedWithout;
+    if (!started) started = s.start(requestLog);
     return s;
 }
 
@@ -133,8 +158,10 @@ std::string requestFrame() {
     MessageHeader header;
     IFC_IniHdr(&header);
     std::strcpy(header.service, "C0101");
-    std::strcpy(header.library, "L");
+    std::strcpy(header.library, "L-BIB");
     std::strcpy(header.con_lng, "ENG");
+    std::strcpy(header.user_name, "SYS");
+    std::strcpy(header.user_password, "DEMO-ADMIN");
     char record[IFC_HDR_LEN];
     char *cursor = record;
     int32_t written = 0;
@@ -171,7 +198,7 @@ bool roundTrip(int fd, const std::string &frame) {
 
 void BM_ServerLoad(benchmark::State &state) {
     const int clients = static_cast<int>(state.range(0));
-    Server &srv = server();
+    Server &srv = server(state.range(1) != 0);
     const std::string frame = requestFrame();
     std::vector<int> fds(static_cast<size_t>(clients));
     for (int &fd : fds) {
@@ -231,9 +258,13 @@ void BM_ServerLoad(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ServerLoad)
-    ->Arg(1)
-    ->Arg(8)
-    ->Arg(50)
+    ->ArgNames({"clients", "log"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({50, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({50, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

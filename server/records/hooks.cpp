@@ -71,8 +71,8 @@ int noScriptHandle(const char *name) {
     return SCR_E_NOSCRIPT;
 }
 
-int noScriptExecute(ScriptCall *, int *result) {
-    if (result) *result = SCR_E_NO_INTERPRETER;
+int noScriptExecute(ScriptRunRequest *, int *changed) {
+    if (changed) *changed = 0;
     notThere("Record script not there: no script interpreter to run it");
     return SCR_E_NO_INTERPRETER;
 }
@@ -104,12 +104,4 @@ RecordHooks REC_HOOKS = kDefaultHooks;
 
 void REC_ResetHooks() {
     REC_HOOKS = kDefaultHooks;
-}
-
-int SCR_GetHandle(const char *name) {
-    return REC_HOOKS.script_handle(name);
-}
-
-int SCR_Execute(ScriptCall *call, int *result) {
-    return REC_HOOKS.script_execute(call, result);
 }

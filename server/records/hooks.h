@@ -16,7 +16,7 @@
 struct DataBuffer;
 struct DataDictFile;
 struct Record;
-struct ScriptCall;
+struct ScriptRunRequest;
 
 struct RecordHooks {
     /// After a record of file was inserted, updated or deleted: 0, or a warning (> 0) that
@@ -26,8 +26,9 @@ struct RecordHooks {
     int (*publishing_trigger)(DataDictFile *file, Record *rec);
     /// A handle of at least 1 for the record script procedure of that name, or negative.
     int (*script_handle)(const char *name);
-    /// Runs the procedure of call->handle; its result in *result. 0 or negative.
-    int (*script_execute)(ScriptCall *call, int *result);
+    /// Runs the script of req->handle on req->record: 0 with *changed (1 when a field store
+    /// succeeded), or a negative message.
+    int (*script_execute)(ScriptRunRequest *req, int *changed);
     /// Starts the XSLT engine once; 0 or negative.
     int (*xslt_start)();
     /// Ends the XSLT engine after a successful start.

@@ -11,6 +11,7 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/hooks.h"
 #include "server/records/rec.h"
 #include "server/records/record_scripts.h"
 
@@ -121,7 +122,7 @@ int REC_Script(ApplDictPool *pool, ApplDictFile *file, Record *rec, const char *
                DataBuffer *messages, const char *name) {
     if (rec == nullptr) return REC_E_ARGUMENT;
     if (rec->form == REC_INTERNAL) return 0;
-    int handle = SCR_GetHandle(name);
+    int handle = REC_HOOKS.script_handle(name);
     if (handle < 1) return handle;
     char poolFile[8] = "";
     if (pool && pool->name && file && file->name)
@@ -133,20 +134,20 @@ int REC_Script(ApplDictPool *pool, ApplDictFile *file, Record *rec, const char *
         MEM_DataInit(&own, 2000);
         messages = &own;
     }
-    ScriptCall call{};
-    call.handle = handle;
-    call.argc = extra ? 4 : 3;
-    call.argv[0] = poolFile;
-    call.argv[1] = COMM.current_user ? COMM.current_user->name : "";
-    call.argv[2] = idText;
-    call.argv[3] = extra;
-    call.record = rec;
-    call.second = nullptr;
-    call.messages = messages;
-    int result = 0;
-    int rc = SCR_Execute(&call, &result);
+    ScriptRunRequest req{};
+    req.handle = handle;
+    req.param_count = extra ? 4 : 3;
+    req.params[0] = poolFile;
+    req.params[1] = COMM.current_user ? COMM.current_user->name : "";
+    req.params[2] = idText;
+    req.params[3] = extra;
+    req.record = rec;
+    req.output = nullptr;
+    req.messages = messages;
+    int changed = 0;
+    int rc = REC_HOOKS.script_execute(&req, &changed);
     if (messages == &own) MEM_DataFree(&own);
-    return rc < 0 ? rc : result;
+    return rc < 0 ? rc : changed;
 }
 
 int REC_Complete(DataDictPool *pool, DataDictFile *file, Record *rec) {

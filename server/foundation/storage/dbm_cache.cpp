@@ -18,6 +18,7 @@
 // or block once it is gone or reused.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -89,6 +90,8 @@ int findSlot(const DbmBufferRing *r, int32_t block) {
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
+    // Only blocks of the pool's block range are ever written back.
+    assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
@@ -208,6 +211,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         if (rc != DBM_OK) return rc;
     }
     DbmBlockBuffer *b = r->slot[r->position];
+    assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
     *out = b;
     return DBM_OK;

@@ -35,6 +35,9 @@ class DemoLib : public testing::Test {
 protected:
     // Settings lines of the test configuration, e.g. "(Templates)\nMabIdent=Y\n".
     virtual std::string settings() const { return ""; }
+    // Whether the pool keeps its record scripts (SCRIPT=): only tests that run them with the
+    // script library want them; without it a declared script cannot be loaded.
+    virtual bool scripts() const { return false; }
 
     void SetUp() override {
         saved_ = COMM;
@@ -58,6 +61,7 @@ protected:
         COMM.current_user = nullptr;
         COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         ASSERT_NE(COMM.current_pool, nullptr);
+        if (!scripts()) COMM.current_pool->scripts = nullptr;
         useFile("BIB");
         pool_ = COMM.current_pool->dd_pool;
         char t[] = "/tmp/records_frm_XXXXXX";

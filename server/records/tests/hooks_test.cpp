@@ -59,7 +59,8 @@ TEST_F(Hooks, DefaultsAnswerNotThereWhenTheServiceIsAskedFor) {
          [](Hooks *t, Record *r) { return REC_HOOKS.consortium_trigger(t->dd(1), r); },
          REC_W_TRIGGER, "Consortium trigger not there"},
         {"script of a name the pool does not declare",
-         [](Hooks *, Record *) { return SCR_GetHandle("CHECK245"); }, SCR_E_NOSCRIPT, nullptr},
+         [](Hooks *, Record *) { return REC_HOOKS.script_handle("CHECK245"); }, SCR_E_NOSCRIPT,
+         nullptr},
         {"transformation", [](Hooks *, Record *) {
              DataBuffer xml{}, out{};
              int rc = XML_Transform(&xml, "weblist.xsl", &out);
@@ -103,7 +104,7 @@ TEST_F(Hooks, DeclaredScriptsAreRefusedNotSkipped) {
     int number = 0;
     char tag[4] = "";
     int checked = CHK_Script(COMM.current_file, rec, &number, tag);
-    int undeclared = SCR_GetHandle("CHECK245");
+    int undeclared = REC_HOOKS.script_handle("CHECK245");
     std::string out = testing::internal::GetCapturedStdout();
     COMM.current_pool->scripts = saved;
 
@@ -128,11 +129,11 @@ TEST_F(Hooks, FilledHooksAreCalledByTheStoreAndReset) {
     EXPECT_EQ(REC_Delete(pool_, dd(1), rec), 0);
     EXPECT_EQ(consortium, 2);
     EXPECT_EQ(publishing, 2);
-    EXPECT_EQ(SCR_GetHandle("ANY"), 5);
+    EXPECT_EQ(REC_HOOKS.script_handle("ANY"), 5);
 
     REC_ResetHooks();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(SCR_GetHandle("ANY"), SCR_E_NOSCRIPT);
+    EXPECT_EQ(REC_HOOKS.script_handle("ANY"), SCR_E_NOSCRIPT);
     EXPECT_EQ(OAI_Trigger(dd(1), rec), IFS_E_NO_PUBLISHING);
     testing::internal::GetCapturedStdout();
 }

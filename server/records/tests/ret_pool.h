@@ -108,6 +108,8 @@ public:
         CTX_LimitDefaults(&COMM);
         COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
         if (!COMM.current_pool || !COMM.current_pool->dd_pool) return "pool L";
+        // The record layer's tests run without the script library: no declared scripts.
+        COMM.current_pool->scripts = nullptr;
         pool = COMM.current_pool->dd_pool;
 
         std::string trl = root + "/server/records/tests/data/ret_words.trl";

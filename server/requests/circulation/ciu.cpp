@@ -33,6 +33,12 @@ long findOne(const char *index, const char *value) {
         const char *mapped = GEN_ADName(COMM.current_pool->names, index);
         if (mapped != nullptr && mapped[0] != 0) name = mapped;
     }
+    // An index the file does not define finds nothing (the demo items have no call numbers).
+    bool defined = false;
+    for (ApplDictIndex *ix = COMM.current_file != nullptr ? COMM.current_file->indexes : nullptr;
+         ix != nullptr && !defined; ix = ix->next)
+        defined = ix->name != nullptr && std::strcmp(ix->name, name) == 0;
+    if (!defined) return CIU_E_NOT_FOUND;
     // A value is one quoted term: a quote inside it could end the term and steer the query.
     if (std::strchr(value, '"') != nullptr) return CIU_E_NOT_FOUND;
     std::string query = std::string(name) + "=";

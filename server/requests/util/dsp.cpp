@@ -70,6 +70,9 @@ int UTL_OwnItem(long item) {
     char sub[16] = "";
     RCS_Get(&rec, "SUB", sub, 10);
     REC_Free(&rec);
+    // A fixed-width sublibrary field is blank-filled.
+    for (size_t n = std::strlen(sub); n > 0 && sub[n - 1] == ' ';)
+        sub[--n] = 0;
     return std::strcmp(sub, COMM.sublibrary) == 0 ? 1 : 0;
 }
 

@@ -100,10 +100,10 @@ bool WireClient::open(int port, int ms) {
 
 bool WireClient::call(const WireLogin &login, const std::string &record, WireReply &reply, int ms) {
     if (fd_ < 0) return false;
+    // The session id of a web request follows the application id after the last ";".
     std::string envelope = "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" +
-                           login.application + ";";
+                           login.application + ";" + login.session;
     envelope.resize(100, ' ');
-    if (!login.session.empty()) envelope.replace(0, login.session.size(), login.session);
     std::string payload = envelope + record;
     std::vector<char> packed(payload.size() + CPR_ROOM);
     int32_t n = CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 3);

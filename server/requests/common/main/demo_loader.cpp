@@ -10,8 +10,10 @@
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
 // defines it); every other line is "TAG value" or "TAG ii $a value $b value ..." with two
-// indicator characters. Fields the data dictionary does not define are skipped and counted.
+// indicator characters. Fields and subfields the data dictionary does not define are skipped
+// and counted.
 // A patron's password (field 108) is stored as its salted hash.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,8 @@
 #include "server/records/record_prep.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
+#include "server/requests/common/reqc_lines.h"
+#include "server/script/record/scr.h"
 
 namespace {
 
@@ -40,84 +44,24 @@ struct Counts {
     int skippedFields = 0;
 };
 
-// Adds one line of a record block; false when the tag is not defined.
-bool addLine(Record *rec, DataDictFile *file, const std::string &line, Counts &counts) {
-    if (line.size() < 4) return true;
-    std::string tag = line.substr(0, 3);
-    while (!tag.empty() && tag.back() == ' ')
-        tag.pop_back();
-    if (GEN_DDTag(file->tags, tag.c_str()) == nullptr) {
-        ++counts.skippedFields;
-        return false;
-    }
-    FieldDesc fld, sub;
-    FLD_Init(&fld);
-    FLD_Init(&sub);
-    std::snprintf(fld.tag, sizeof fld.tag, "%s", tag.c_str());
-    bool subfields = line.size() > 7 && line[3] == ' ' && line[6] == ' ' && line[7] == '$';
-    if (!subfields) {
-        std::string value = line.substr(4);
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
-        if (tag == "108") {
-            char field[USR_HASH_FIELD_LEN + 1];
-            if (USR_HashSecret(value.data(), value.size(), field) != 0) return false;
-            value = field;
-        }
-        fld.data = reinterpret_cast<uint8_t *>(value.data());
-        fld.length = static_cast<uint16_t>(value.size());
-        fld.occurrence = REC_LAST;
-        return REC_AppendField(rec, &fld, nullptr) == 0;
-    }
-    std::string indicators = line.substr(4, 2);
-    for (char &c : indicators)
-        if (c == ' ') c = '_';
-    // Build the field from its subfields: "$a value" pieces.
-    std::string rest = line.substr(7);
-    bool first = true;
-    size_t at = 0;
-    while (at < rest.size() && rest[at] == '$') {
-        size_t end = rest.find(" $", at + 2);
-        std::string piece = rest.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-        at = end == std::string::npos ? rest.size() : end + 1;
-        if (piece.empty()) continue;
-        char code = piece[0];
-        std::string value = piece.size() > 2 ? piece.substr(2) : "";
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
-        FLD_Init(&sub);
-        sub.tag[0] = code;
-        sub.data = reinterpret_cast<uint8_t *>(value.data());
-        sub.length = static_cast<uint16_t>(value.size());
-        if (first) {
-            std::snprintf(fld.indicators, sizeof fld.indicators, "%s", line.substr(4, 2).c_str());
-            fld.occurrence = REC_LAST;
-            if (REC_AppendField(rec, &fld, &sub) != 0) return false;
-            first = false;
-        } else {
-            // The subfield goes into the field just added (the record's last one).
-            FieldDesc last;
-            FLD_Init(&last);
-            std::snprintf(last.tag, sizeof last.tag, "%s", tag.c_str());
-            last.occurrence = REC_LAST;
-            if (REC_GetField(rec, &last, nullptr) != 0) return false;
-            if (FLD_AppendSubfield(rec, &last, &sub) != 0) return false;
-        }
-    }
-    return true;
-}
-
-int storeRecord(DataDictPool *pool, const std::vector<std::string> &lines, Counts &counts) {
+int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts) {
     DataDictFile *file = COMM.current_file->dd_file;
+    // Fields stand in the order of their tags; lines of one tag keep their order.
+    std::vector<std::string> lines = block;
+    size_t from = !lines.empty() && lines[0].size() == 24 && lines[0].find(' ') != 3 ? 1 : 0;
+    std::stable_sort(lines.begin() + static_cast<long>(from), lines.end(),
+                     [](const std::string &a, const std::string &b) {
+                         return a.substr(0, 3) < b.substr(0, 3);
+                     });
     Record rec{};
     if (REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return -401;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         if (i == 0 && line.size() == 24 && line.find(' ') != 3) {
-            if (GEN_DDTag(file->tags, "LDR") != nullptr) addLine(&rec, file, "LDR " + line, counts);
+            if (GEN_DDTag(file->tags, "LDR") != nullptr) REQC_RecordLine(&rec, file, "LDR " + line, &counts.skippedFields);
             continue;
         }
-        addLine(&rec, file, line, counts);
+        REQC_RecordLine(&rec, file, line, &counts.skippedFields);
     }
     int rc = REC_Prepare(pool, file, &rec, 'N');
     if (rc >= 0) rc = REC_Insert(pool, file, &rec);
@@ -153,7 +97,7 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
         }
     }
     flush();
-    std::printf("Loader: %s: %d records stored, %d refused, %d undefined fields skipped\n", path.c_str(),
+    std::printf("Loader: %s: %d records stored, %d refused, %d undefined fields and subfields skipped\n", path.c_str(),
                 counts.records, counts.refused, counts.skippedFields);
     return 0;
 }
@@ -161,6 +105,8 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
 } // namespace
 
 int main() {
+    // Stored records are completed by the pool's record scripts, as Server does.
+    SCR_Install();
     int rc = SYS_INI("");
     if (rc < 0) {
         std::fprintf(stderr, "Loader: the configuration or the dictionaries cannot be loaded (%d)\n", rc);

@@ -47,6 +47,13 @@ public:
                            "' && for i in $(seq 1 75); do echo x > a/f$i; echo y > b/g$i; done && "
                            "echo z > .hidden/h && ln -s .. b/loop"),
                   0);
+        // 41 patrons more, for a list longer than a page.
+        {
+            std::ofstream more(d + "/records/patrons.txt", std::ios::app);
+            for (int i = 0; i < 41; ++i)
+                more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << 10 + i
+                     << "\nTYP 01\nSUB ZB\n";
+        }
         demo->port = WIRE_FreePort();
         std::string cfg = d + "/etc/korvella.cfg";
         std::ifstream in(cfg);
@@ -59,6 +66,13 @@ public:
         };
         set("Port", std::to_string(demo->port));
         set("ClientVersion", demo->clientFiles);
+        // Twelve message languages: the session start offers the first ten.
+        std::string more;
+        for (const char *code : {"AAA", "BBB", "CCC", "DDD", "FFF", "HHH", "III", "JJJ", "KKK", "LLL"})
+            more += std::string(code) + " = ../tables/messages_eng.cfg\n";
+        size_t messages = text.find("(Messages)\n");
+        ASSERT_NE(messages, std::string::npos);
+        text.insert(messages + 11, more);
         std::ofstream(cfg) << text;
         ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
         ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
@@ -119,8 +133,8 @@ TEST_F(Wire, SessionStartByLibrary) {
         EXPECT_EQ(trim(b.substr(0, 3)), r.relation);
         EXPECT_EQ(b.substr(3, 3), r.relations);
         EXPECT_EQ(b.substr(2506, 5), "ZB   ");
-        EXPECT_EQ(b.substr(2515, 2), "02");
-        EXPECT_EQ(b.substr(2517, 6), "ENGGER");
+        EXPECT_EQ(b.substr(2515, 2), "10");
+        EXPECT_EQ(b.substr(2517, 30), "AAABBBCCCDDDENGFFFGERHHHIIIJJJ");
         EXPECT_EQ(b.substr(2547, 3), "012");
         EXPECT_EQ(trim(b.substr(2550, 50)), "January");
         EXPECT_EQ(trim(b.substr(2550 + 11 * 50, 50)), "December");
@@ -194,6 +208,157 @@ TEST_F(Wire, EveryRowWithAHandlerAnswersAndEveryOtherIsUnknown) {
         WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, "");
         bool unknown = reply.header.error_control_id == 99 && reply.header.error_code == 99;
         EXPECT_EQ(unknown, REQ_Handler(&row) == nullptr) << reply.header.error_text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// C0106 body: key 20, id 12, verification 15.
+std::string checkBody(const std::string &key, long id, const std::string &verification) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%-20.20s%012ld%-15.15s", key.c_str(), id, verification.c_str());
+    return b;
+}
+
+TEST_F(Wire, PatronVerificationNamesTheSessionsPatron) {
+    WireLogin web = as("SYS", "DEMO-ADMIN", "L-PAT", "WWW");
+    web.session = "S0123456789ABCDEFGHIJ";
+    struct Row {
+        const char *what;
+        std::string body;
+        int result;
+        const char *id;
+    } rows[] = {
+        {"wrong password", checkBody("20001000000001", 0, "WRONG"), 115, "000000000001"},
+        {"empty password", checkBody("20001000000001", 0, ""), 115, "000000000001"},
+        {"unknown key", checkBody("NOBODY", 0, "JS-SECRET"), 116, "000000000000"},
+        {"by record number", checkBody("2!", 0, "AS-SECRET"), 0, "000000000002"},
+        {"right password", checkBody("20001000000001", 0, "JS-SECRET"), 0, "000000000001"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        WireReply reply = send(web, "C0106", "VERIFY", r.body);
+        EXPECT_EQ(reply.header.error_control_id, r.result) << reply.header.error_text;
+        std::string b = body(reply);
+        ASSERT_EQ(b.size(), 47u);
+        EXPECT_EQ(b.substr(20, 12), r.id);
+        EXPECT_EQ(b.substr(32), std::string(15, ' ')); // the password never comes back
+    }
+    // The session now belongs to patron 1: a claim of another patron is noted and ignored.
+    WireReply reply;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "", "USERID=2") + checkBody("1!", 0, ""),
+                             reply));
+    EXPECT_EQ(reply.header.error_code, 0);
+    std::string err = demo->server.err();
+    EXPECT_NE(err.find("Web session of patron 1: disagreeing identity text ignored"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("User check of 'patron 1' from 127.0.0.1 failed (115)"), std::string::npos);
+    EXPECT_EQ(err.find("JS-SECRET"), std::string::npos);
+    EXPECT_EQ(err.find("WRONG"), std::string::npos);
+}
+
+TEST_F(Wire, PatronListByName) {
+    struct Row {
+        const char *action;
+        std::string start;
+        const char *lines;
+        const char *more;
+        std::vector<std::string> names;
+    } rows[] = {
+        // 44 patrons from "SM" on: a page of 40 and the heading, more to come.
+        {"NAME", "SM", "0041", "Y", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
+        {"NAME", "WEB", "0041", "Y", {"Weber, Karl"}},
+        {"NAME-X", "2", "0041", "Y", {"Smithy, Anne", "Weber, Karl"}},
+        {"NAME", "ZETA", "0041", "Y", {"Zeta, P"}},
+        {"NAME", "ZZ", "0000", "N", {}},
+        {"OTHER", "SM", "0000", "N", {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.action) + " " + r.start);
+        char b[32];
+        std::snprintf(b, sizeof b, " %-20.20s ", r.start.c_str());
+        WireReply reply = send(as("DESK", "DEMO-DESK", "L-PAT", "LENDER"), "C0107", r.action, b);
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string out = body(reply);
+        ASSERT_GE(out.size(), 27u);
+        EXPECT_EQ(out.substr(22, 1), r.more);
+        EXPECT_EQ(out.substr(23, 4), r.lines);
+        size_t at = 27;
+        for (const std::string &name : r.names) {
+            size_t hit = out.find(name, at);
+            EXPECT_NE(hit, std::string::npos) << name;
+            at = hit == std::string::npos ? at : hit;
+        }
+    }
+}
+
+TEST_F(Wire, HoldingsListsAndAdministrationLines) {
+    char b[128];
+    std::snprintf(b, sizeof b, "%-5s%09d%-1s%-50s%09d", "L-BIB", 1, "", "", 0);
+    WireReply adm = send(as("SYS", "DEMO-ADMIN"), "C0102", "ADM", b);
+    EXPECT_EQ(adm.header.error_code, 0);
+    std::string out = body(adm);
+    EXPECT_EQ(out.substr(74, 1 + 4 + 4), " 00020000");
+    EXPECT_EQ(out.substr(83), "0021001L0013000L01C010031001L0014000L01C01 000000001");
+
+    WireReply hol = send(as("SYS", "DEMO-ADMIN"), "C0102", "HOL", b);
+    EXPECT_EQ(hol.header.error_code, 0) << hol.header.error_text;
+    out = body(hol);
+    EXPECT_EQ(out.substr(0, 5), "L-BIB");
+    EXPECT_EQ(out.substr(75, 8), "00020001"); // one holding and the heading; line 1 selected
+    EXPECT_NE(out.find("005.1 COL", 83), std::string::npos) << out.substr(83);
+    // A title without holdings lists nothing.
+    std::snprintf(b, sizeof b, "%-5s%09d%-1s%-50s%09d", "L-BIB", 2, "", "", 0);
+    hol = send(as("SYS", "DEMO-ADMIN"), "C0102", "HOL", b);
+    EXPECT_EQ(body(hol).substr(75, 8), "00000000");
+}
+
+TEST_F(Wire, ItemByBarcode) {
+    struct Row {
+        const char *barcode;
+        int result;
+    } rows[] = {{"30001000000002", 0}, {"", 457}, {"NO-SUCH", 457}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.barcode);
+        char b[40];
+        std::snprintf(b, sizeof b, "%-30s", r.barcode);
+        WireReply reply = send(as("SYS", "DEMO-ADMIN", "L-ITM", "LENDER"), "C0105", "", b);
+        EXPECT_EQ(reply.header.error_control_id, r.result) << reply.header.error_text;
+        EXPECT_EQ(body(reply).size(), 30u + 9 + 6 + 5);
+    }
+}
+
+TEST_F(Wire, BindingListIsNotThereYet) {
+    WireReply reply = send(as("SYS", "DEMO-ADMIN"), "C0108", "",
+                           "01" + std::string(100, ' ') + std::string(100, ' ') + "000000001" +
+                               "     " + "     ");
+    EXPECT_EQ(reply.header.error_control_id, 11);
+    EXPECT_NE(demo->server.err().find("Binding volumes not there"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Wire, NewHoldingsFromTheHoldingsText) {
+    struct Row {
+        const char *text;
+    } rows[] = {{"$$nReading room copy$$aZB"}, {""}, {"$$aZB"}};
+    long last = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        char b[80];
+        std::snprintf(b, sizeof b, "%-5s%09d%-50s", "L-BIB", 3, r.text);
+        WireReply reply = send(as("SYS", "DEMO-ADMIN", "L-HOL", "CAT"), "C0103", "", b);
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string out = body(reply);
+        ASSERT_EQ(out.size(), 5u + 9 + 50 + 9);
+        long id = std::stol(out.substr(64, 9));
+        EXPECT_GT(id, last);
+        last = id;
     }
 }
 

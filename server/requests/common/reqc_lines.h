@@ -1,0 +1,15 @@
+// The text form of records that the demo loader reads: one field a line, as a MARC dump's
+// line output writes them. A line is "TAG value" for a field without subfields, or
+// "TAG ii $a value $b value ..." with two indicator characters. A patron's password (field
+// 108) is stored as its salted hash.
+#pragma once
+
+#include <string>
+
+struct DataDictFile;
+struct Record;
+
+/// Appends the field of one line to rec (lines in tag order keep the record's field order).
+/// Fields and subfields the file does not define are left out and counted in *skipped. false
+/// when the line adds nothing.
+bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &line, int *skipped);

@@ -1,0 +1,250 @@
+// The demo pool as the loader builds it, read in process: the stored bibliographic records
+// against yaz-marcdump's reading of the samples, and one page of a patron list.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/requests/util/fix.h"
+#include "server/requests/util/page.h"
+#include "server/records/field_references.h"
+#include "server/requests/wire/wire.h"
+#include "server/script/record/scr.h"
+#include "server/services/sys.h"
+#include "server/services/utl.h"
+
+namespace {
+
+std::string runtimeDir;
+char startDir[4096];
+
+std::vector<std::vector<std::string>> blocks(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::vector<std::string>> out(1);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            if (!out.back().empty()) out.emplace_back();
+        } else {
+            out.back().push_back(line);
+        }
+    }
+    if (out.back().empty()) out.pop_back();
+    return out;
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The stored record in the line form, field by field.
+std::vector<std::string> storedLines(Record *rec) {
+    std::vector<std::string> lines;
+    FieldDesc fld;
+    FLD_Init(&fld);
+    for (int rc = REC_GetFirstField(rec, &fld); rc == 0; rc = REC_GetNextField(rec, &fld)) {
+        std::string tag = fld.tag;
+        if (tag == "LDR") continue;
+        std::string line = tag + " ";
+        FieldDesc sub;
+        FLD_Init(&sub);
+        if (fld.length > 0 && fld.data[0] == REC_SUBFIELD_MARK) {
+            std::string ind = fld.indicators;
+            ind.resize(2, ' ');
+            line += ind + " ";
+            std::string subs;
+            for (int s = FLD_GetFirstSubfield(rec, &fld, &sub); s == 0;
+                 s = FLD_GetNextSubfield(rec, &fld, &sub))
+                subs += std::string(subs.empty() ? "" : " ") + "$" + sub.tag[0] + " " +
+                        std::string(reinterpret_cast<char *>(sub.data), sub.length);
+            line += subs;
+        } else {
+            line += std::string(reinterpret_cast<char *>(fld.data), fld.length);
+        }
+        lines.push_back(rtrim(line));
+    }
+    return lines;
+}
+
+class DemoPool : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
+        char t[] = "/tmp/kv_pool_XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        runtimeDir = t;
+        std::string src = KV_SOURCE_DIR;
+        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + runtimeDir + "/' && mkdir -p '" +
+                           runtimeDir + "/run/tmp' && '" + src + "/scripts/demo-records' '" +
+                           runtimeDir + "/records/bib.txt'"),
+                  0);
+        // 41 patrons more, for a list longer than a page.
+        std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
+        for (int i = 0; i < 41; ++i)
+            more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << i
+                 << "\nTYP 01\nSUB ZB\n";
+        more.close();
+        ASSERT_EQ(WIRE_Run("cd '" + runtimeDir + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log"), 0);
+        ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
+        SCR_Install(); // the pool's record scripts run as they do in Server
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int ini = SYS_INI("");
+        int gen = SYS_GEN("L-BIB", "ENG", 1 | 4);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(ini, 0);
+        ASSERT_EQ(gen, 0);
+        USR_SetSystemUser();
+    }
+    static void TearDownTestSuite() {
+        SYS_END();
+        DBM_CloseAll();
+        if (chdir(startDir) != 0) {
+        }
+        WIRE_Run("rm -rf '" + runtimeDir + "'");
+    }
+};
+
+TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
+    auto samples = blocks(runtimeDir + "/records/bib.txt");
+    ASSERT_GT(samples.size(), 20u);
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    DataDictFile *file = COMM.current_file->dd_file;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i + 1));
+        std::vector<std::string> expected;
+        for (size_t j = 1; j < samples[i].size(); ++j) {
+            const std::string &line = samples[i][j];
+            std::string tag = rtrim(line.substr(0, 3));
+            const DataDictTag *entry = GEN_DDTag(file->tags, tag.c_str());
+            if (entry == nullptr) continue;
+            // A date and time field holds seconds, without their fraction.
+            if (tag == "005") {
+                expected.push_back(line.substr(0, 18));
+                continue;
+            }
+            if (line.size() < 8 || line[7] != '$') {
+                expected.push_back(rtrim(line));
+                continue;
+            }
+            // Only the subfields the dictionary defines.
+            std::string kept = line.substr(0, 7);
+            bool any = false;
+            for (size_t at = 7; at < line.size() && line[at] == '$';) {
+                size_t end = line.find(" $", at + 2);
+                std::string piece = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? line.size() : end + 1;
+                char code[2] = {piece[1], 0};
+                if (GEN_DDTag(entry->subfields, code) == nullptr) continue;
+                kept += (any ? " " : "") + rtrim(piece);
+                any = true;
+            }
+            if (any) expected.push_back(kept);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const std::string &a, const std::string &b) {
+                             return a.substr(0, 3) < b.substr(0, 3);
+                         });
+        Record rec{};
+        ASSERT_EQ(REC_Read(COMM.current_pool->dd_pool, file, static_cast<uint32_t>(i + 1), &rec,
+                           REC_MaxRecLen(), REC_EXTERNAL),
+                  0);
+        std::vector<std::string> stored = storedLines(&rec);
+        REC_Free(&rec);
+        // The cataloguing stamp and the automatic number are the store's own, and so is the
+        // cataloguing source that the pool's completion script gives a record without one.
+        stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                    [](const std::string &l) {
+                                        return l.rfind("CAT", 0) == 0 || l == "040    $a KORV";
+                                    }),
+                     stored.end());
+        EXPECT_EQ(stored, expected);
+    }
+    std::ifstream log(runtimeDir + "/loader.log");
+    std::stringstream s;
+    s << log.rdbuf();
+    EXPECT_NE(s.str().find("bib.txt: " + std::to_string(samples.size()) + " records stored, 0 refused"),
+              std::string::npos)
+        << s.str();
+}
+
+TEST_F(DemoPool, ListPagesOfZeroFortyAndFortyOneIds) {
+    struct Row {
+        int ids;
+        int lines;
+        char more;
+    } rows[] = {{0, 0, 'N'}, {40, 41, 'N'}, {41, 41, 'Y'}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.ids);
+        ASSERT_EQ(UTL_SetFile("USERS"), 0);
+        ResultSet set{};
+        ASSERT_EQ(SET_Prepare(&set), 0);
+        for (int id = 1; id <= r.ids; ++id)
+            LST_Put(&set.ids, id);
+        DataBuffer out{};
+        MEM_DataInit(&out, 50000);
+        UtlPage page{};
+        EXPECT_EQ(UTL_ListPage(&set, nullptr, 0, &out, 'L', &page), 0);
+        EXPECT_EQ(page.total, static_cast<uint32_t>(r.ids));
+        EXPECT_EQ(page.no_lines, r.lines);
+        EXPECT_EQ(page.have_more, r.more);
+        EXPECT_EQ(out.length == 0, r.ids == 0);
+        MEM_DataFree(&out);
+        SET_Free(&set);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DemoPool, NewRecordGivesTheCallerItsIdAndFields) {
+    ASSERT_EQ(UTL_SetFile("HOLDG"), 0);
+    char bib[10] = "3", note[51] = "Reading room copy   ", sub[51] = "ZB";
+    FixedField table[] = {
+        {bib, 'X', 9, 0, "BIB$L", 1},
+        {note, 'X', 50, 0, "125", 2},
+        {sub, 'X', 50, 0, "SUB", 3},
+        {nullptr, 0, 0, 0, nullptr, 0},
+    };
+    Record rec{};
+    ASSERT_EQ(FIX_InsertRecord(&rec, table), 0);
+    EXPECT_GT(rec.id, 2u); // after the two demo holdings
+    EXPECT_STREQ(note, "Reading room copy");
+    EXPECT_EQ(table[1].length, 17);
+    uint32_t id = rec.id;
+    REC_Free(&rec);
+    Record stored{};
+    ASSERT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, id, &stored,
+                       REC_MaxRecLen(), REC_EXTERNAL),
+              0);
+    char value[64];
+    EXPECT_EQ(RCS_Get(&stored, "BIB$L", value, 60), 0);
+    EXPECT_STREQ(value, "3");
+    EXPECT_EQ(RCS_Get(&stored, "125", value, 60), 0);
+    EXPECT_STREQ(value, "Reading room copy");
+    EXPECT_EQ(RCS_Get(&stored, "SUB", value, 60), 0);
+    EXPECT_STREQ(value, "ZB");
+    REC_Free(&stored);
+}
+
+} // namespace
