@@ -1,9 +1,13 @@
 // Load on Server over loopback: requests per second and latency percentiles for 1, 8 and 50
-// kept connections sending the session start C0101 (user SYS, library L-BIB, method-3
-// compression, no encryption), with the request log off and on. Server runs on a demo-pool
-// runtime made by the demo loader (scripts/demo-records for the bibliographic records); the
-// programs are taken from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this
-// program's folder. Each run is bounded by a request count and by time.
+// kept connections, with the request log off and on, sending either the cheapest request (a
+// code without a dispatch row, answered by the header alone) or the session start C0101 (user
+// SYS, library L-BIB); method-3 compression, no encryption. The cheap request also runs
+// against a minimal single-threaded echo server over the same frames, the floor of what the
+// loop could reach. Latencies are given pooled and per connection (the worst connection's
+// p99), with the peer's CPU time per request. Server runs on a demo-pool runtime made by the
+// demo loader (scripts/demo-records for the bibliographic records); the programs are taken
+// from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this program's folder.
+// Each run is bounded by a request count (KV_BENCH_REQUESTS, default 20,000) and by time.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -13,9 +17,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <limits.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,7 +40,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int TOTAL_REQUESTS = 20000;  // per run, shared by the clients
+// Requests per run, shared by the clients.
+int totalRequests() {
+    const char *env = std::getenv("KV_BENCH_REQUESTS");
+    int n = env != nullptr ? std::atoi(env) : 0;
+    return n > 0 ? n : 20000;
+}
 constexpr int TIME_LIMIT_SECONDS = 15; // per run
 
 std::string programPath(const char *env, const char *name) {
@@ -63,7 +75,73 @@ int freePort() {
     return ntohs(a.sin_port);
 }
 
-// The Server process of all runs.
+// CPU seconds (user and system) the process has used so far.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i)
+        fields >> skip;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The echo server: one thread, non-blocking sockets, each whole frame sent back as it came.
+[[noreturn]] void runEcho(int listener) {
+    struct Conn {
+        std::string in;
+        std::string out;
+    };
+    std::vector<pollfd> fds{{listener, POLLIN, 0}};
+    std::vector<Conn> conns(1);
+    std::vector<char> piece(256 * 1024);
+    for (;;) {
+        for (size_t i = 1; i < fds.size(); ++i)
+            fds[i].events = conns[i].out.empty() ? POLLIN : POLLOUT;
+        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (fds[0].revents != 0) {
+            int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+            if (fd >= 0) {
+                int on = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                fds.push_back({fd, POLLIN, 0});
+                conns.emplace_back();
+            }
+        }
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            Conn &c = conns[i];
+            if (!c.out.empty()) {
+                ssize_t n = send(fds[i].fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+                if (n > 0) c.out.erase(0, static_cast<size_t>(n));
+                continue;
+            }
+            ssize_t n = recv(fds[i].fd, piece.data(), piece.size(), 0);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1; // poll skips it
+                continue;
+            }
+            c.in.append(piece.data(), static_cast<size_t>(n));
+            while (c.in.size() >= 12) {
+                size_t whole = 12 + static_cast<size_t>(std::atoi(c.in.substr(6, 6).c_str()));
+                if (c.in.size() < whole) break;
+                c.out.append(c.in, 0, whole);
+                c.in.erase(0, whole);
+            }
+            if (!c.out.empty()) {
+                ssize_t m = send(fds[i].fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+                if (m > 0) c.out.erase(0, static_cast<size_t>(m));
+            }
+        }
+    }
+}
+
+// A peer process of the runs: Server with or without the request log, or the echo server.
 struct Server {
     pid_t pid = -1;
     int port = 0;
@@ -91,7 +169,7 @@ struct Server {
         };
         set("Port", std::to_string(port));
         set("MaxConns", "64");
-        set("Queue", "64");
+        set("Listen", "127.0.0.1");
         set("Logfile", requestLog ? "../run/request.log" : "");
         std::ofstream(cfg) << text;
         if (run("cd '" + dir + "/run' && '" + programPath("KV_LOADER", "kv_demo_loader") +
@@ -111,6 +189,22 @@ struct Server {
         return pid > 0;
     }
 
+    bool startEcho() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 128) != 0)
+            return false;
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        pid = fork();
+        if (pid == 0) runEcho(fd);
+        close(fd);
+        return pid > 0;
+    }
+
     ~Server() {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -124,13 +218,18 @@ struct Server {
     }
 };
 
-Server &server(bool requestLog) {
-    static Server withLog, withoutLog;
-    static bool startedWith = false, startedWithout = false;
-    Server &s = requestLog ? withLog : withoutLog;
-    bool &started = requestLog ? startedWith : startedWithout;
-    if (!started) started = s.start(requestLog);
-    return s;
+// Peers by kind: 0 Server without the request log, 1 Server with it, 2 the echo server.
+Server &peer(int kind) {
+    static Server peers[3];
+    static bool started[3] = {};
+    if (!started[kind]) {
+        started[kind] = true;
+        if (kind == 2)
+            peers[kind].startEcho();
+        else
+            peers[kind].start(kind == 1);
+    }
+    return peers[kind];
 }
 
 int connectLoopback(int port) {
@@ -152,12 +251,14 @@ int connectLoopback(int port) {
     return -1;
 }
 
-std::string requestFrame() {
+// The request: 0 the cheap one (no dispatch row: the header alone answers), 1 the session
+// start of user SYS.
+std::string requestFrame(int request) {
     std::string envelope = "127000000001bench;ST01;default;bench-request-id;UTIL;";
     envelope.resize(100, ' ');
     MessageHeader header;
     IFC_IniHdr(&header);
-    std::strcpy(header.service, "C0101");
+    std::strcpy(header.service, request == 0 ? "C0166" : "C0101");
     std::strcpy(header.library, "L-BIB");
     std::strcpy(header.con_lng, "ENG");
     std::strcpy(header.user_name, "SYS");
@@ -196,26 +297,37 @@ bool roundTrip(int fd, const std::string &frame) {
     return recvExact(fd, body.data(), body.size());
 }
 
+double percentile(std::vector<double> &sorted, double p) {
+    return sorted[std::min(sorted.size() - 1,
+                           static_cast<size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+// Arguments: kept connections; peer kind (0 Server, log off; 1 Server, log on; 2 echo);
+// request (0 cheap, 1 session start).
 void BM_ServerLoad(benchmark::State &state) {
     const int clients = static_cast<int>(state.range(0));
-    Server &srv = server(state.range(1) != 0);
-    const std::string frame = requestFrame();
+    const int kind = static_cast<int>(state.range(1));
+    const int request = static_cast<int>(state.range(2));
+    Server &srv = peer(kind);
+    const std::string frame = requestFrame(request);
     std::vector<int> fds(static_cast<size_t>(clients));
     for (int &fd : fds) {
         fd = connectLoopback(srv.port);
         if (fd < 0 || !roundTrip(fd, frame)) {
-            state.SkipWithError("Server not reachable");
+            state.SkipWithError("peer not reachable");
             return;
         }
     }
     std::vector<double> latencies;
+    std::vector<std::vector<double>> perClient(static_cast<size_t>(clients));
     long failures = 0;
     double seconds = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        std::atomic<int> left{TOTAL_REQUESTS};
+        std::atomic<int> left{totalRequests()};
         std::atomic<long> failed{0};
-        std::vector<std::vector<double>> perClient(static_cast<size_t>(clients));
         auto deadline = Clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+        double cpuBefore = cpuSeconds(srv.pid);
         auto start = Clock::now();
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
@@ -235,6 +347,7 @@ void BM_ServerLoad(benchmark::State &state) {
         for (auto &t : threads)
             t.join();
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu = cpuSeconds(srv.pid) - cpuBefore;
         for (auto &v : perClient)
             latencies.insert(latencies.end(), v.begin(), v.end());
         failures = failed.load();
@@ -246,25 +359,32 @@ void BM_ServerLoad(benchmark::State &state) {
         return;
     }
     std::sort(latencies.begin(), latencies.end());
-    auto pct = [&](double p) {
-        return latencies[std::min(latencies.size() - 1,
-                                  static_cast<size_t>(p * static_cast<double>(latencies.size())))];
-    };
-    state.counters["requests"] = static_cast<double>(latencies.size());
-    state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
-    state.counters["p50_us"] = pct(0.50);
-    state.counters["p99_us"] = pct(0.99);
+    double worstP99 = 0, worstRatio = 0;
+    for (auto &v : perClient) {
+        if (v.empty()) continue;
+        std::sort(v.begin(), v.end());
+        double p99 = percentile(v, 0.99);
+        worstP99 = std::max(worstP99, p99);
+        worstRatio = std::max(worstRatio, p99 / percentile(v, 0.50));
+    }
+    const double count = static_cast<double>(latencies.size());
+    state.counters["requests"] = count;
+    state.counters["req_per_s"] = count / seconds;
+    state.counters["p50_us"] = percentile(latencies, 0.50);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
+    state.counters["conn_p99_us"] = worstP99;       // the worst connection's p99
+    state.counters["conn_p99_to_p50"] = worstRatio; // and the largest p99 / median of one
+    state.counters["cpu_us_per_req"] = cpu * 1e6 / count;
     state.counters["failures"] = static_cast<double>(failures);
+    state.SetLabel(kind == 2   ? "echo floor"
+                   : kind == 1 ? "Server, request log on"
+                               : "Server, request log off");
 }
 
 BENCHMARK(BM_ServerLoad)
-    ->ArgNames({"clients", "log"})
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Args({50, 0})
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({50, 1})
+    ->ArgNames({"conns", "peer", "request"})
+    ->ArgsProduct({{1, 8, 50}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{1, 8, 50}, {0, 1}, {1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

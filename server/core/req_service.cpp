@@ -1,6 +1,7 @@
 // Request dispatch and request set-up: finds the row of a request code, prepares the server
 // context the row asks for (pool and file, user, sublibrary, permission) and calls the
 // handler; failures before the handler become header-only replies.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -182,13 +183,40 @@ void replacePlaceholder(char *text, int i, const char *value) {
     std::snprintf(text, IFC_W_ERROR_TEXT + 1, "%s", out.c_str());
 }
 
+// The system set-up of a request when the one at start-up failed (a table or dictionary
+// missing): tried again at most once a second, since it reads every dictionary; the requests
+// in between get the result of the last try.
+int retriedSysInit() {
+    static time_t lastTry = -1;
+    static int lastResult = 0;
+    time_t now = DAT_Now();
+    if (now != lastTry || lastResult >= 0) {
+        lastResult = REQ_SysInit();
+        lastTry = now;
+    }
+    return lastResult;
+}
+
 } // namespace
 
 // ---- Table look-up ----
 
 const ServiceEntry *REQ_FindEntry(const char *code) {
-    for (int i = 0; i < REQ_TABLE_ROWS; ++i)
-        if (std::strncmp(ServTab[i].code, code, 5) == 0) return &ServTab[i];
+    // Looked up several times per request: a binary search over the rows in code order (a
+    // plain scan should the table ever lose its order).
+    static const bool ordered = std::is_sorted(ServTab, ServTab + REQ_TABLE_ROWS,
+                                               [](const ServiceEntry &a, const ServiceEntry &b) {
+                                                   return std::strncmp(a.code, b.code, 5) < 0;
+                                               });
+    if (ordered) {
+        const ServiceEntry *row = std::lower_bound(
+            ServTab, ServTab + REQ_TABLE_ROWS, code,
+            [](const ServiceEntry &e, const char *c) { return std::strncmp(e.code, c, 5) < 0; });
+        if (row != ServTab + REQ_TABLE_ROWS && std::strncmp(row->code, code, 5) == 0) return row;
+    } else {
+        for (int i = 0; i < REQ_TABLE_ROWS; ++i)
+            if (std::strncmp(ServTab[i].code, code, 5) == 0) return &ServTab[i];
+    }
     if (testRow.code[0] != 0 && std::strncmp(testRow.code, code, 5) == 0) return &testRow;
     return nullptr;
 }
@@ -311,7 +339,7 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
 
 int REQU_Service(int32_t &length, char *record) {
     int result = 0;
-    if (!COMM.initialised) result = REQ_SysInit();
+    if (!COMM.initialised) result = retriedSysInit();
     if (result >= 0) {
         const ServiceEntry *entry = REQ_FindEntry(record);
         if (entry == nullptr) {

@@ -170,6 +170,8 @@ void SRV_Shutdown() {
 }
 
 int SRV_Main() {
+    // The loop writes the lines of a pass at once, whatever standard output is.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     if (PAR_Config(nullptr) != 0) {
         SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
         return 1;

@@ -534,7 +534,7 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
         {"PURVEYOR", "C0104", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
         {"UTIL", "C0104", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
-        {"LENDER", "C0401", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
+        {"LENDER", "C0470", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
         {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
         {"NOSUCH", "C0104", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
          "Common"},
@@ -687,13 +687,14 @@ TEST(Server, NoClientStallsAnother) {
             dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             ASSERT_EQ(connect(bad[0], reinterpret_cast<sockaddr *>(&dst), sizeof dst), 0);
             // Requests whose echoes fill what the kernel buffers hold, sent until the
-            // connection takes no more for 200 ms.
+            // connection takes no more for 500 ms: Server has
+            // stopped reading behind its untaken replies (and is idle for the good client).
             const std::string echo = largeEchoFrame(190000);
             size_t offered = 0;
             const size_t most = 80 * echo.size();
             while (offered < most) {
                 pollfd p{bad[0], POLLOUT, 0};
-                if (poll(&p, 1, 200) <= 0) break;
+                if (poll(&p, 1, 500) <= 0) break;
                 size_t at = offered % echo.size();
                 ssize_t n =
                     send(bad[0], echo.data() + at, echo.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);

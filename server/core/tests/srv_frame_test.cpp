@@ -1,4 +1,5 @@
 // Frame head, request envelope, error reply and the decode and encode of bodies.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/srv.h"
+#include "server/core/srv_frame.h"
 #include "server/foundation/ifc.h"
 
 namespace {
@@ -162,6 +164,54 @@ TEST(SrvFrame, BodiesRoundTripAndGarbageIsRefused) {
                                  "abc", work.data(), payload.data(), raw),
                   0)
             << row.body;
+    }
+}
+
+TEST(SrvFrame, IncrementalReaderScan) {
+    struct Row {
+        std::string bytes;
+        int32_t result;
+    } rows[] = {
+        {"", SRV_FRAME_PARTIAL},
+        {"5.0   0", SRV_FRAME_PARTIAL},
+        {"5.0   00x", SRV_FRAME_BAD}, // known bad before the head is complete
+        {"5.0   000003ab", SRV_FRAME_PARTIAL},
+        {"5.0   000003abc", 15},
+        {"5.0   000003abcNEXT", 15}, // what follows is the next frame
+        {"5.0   000000", 12},
+        {"5.0   200001", SRV_FRAME_BAD},
+        {"5.0   -00001", SRV_FRAME_BAD},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(SRV_FrameScan(row.bytes.data(), static_cast<int32_t>(row.bytes.size())),
+                  row.result)
+            << row.bytes;
+    }
+}
+
+TEST(SrvFrame, IncrementalReaderGathersFramesFromPieces) {
+    std::string big(70000, 'x');
+    std::string stream = "5.0   000003abc" + std::string("5.0   070000") + big + "5.1   000001z";
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{13}, size_t{4096}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        SrvInput input;
+        std::vector<std::string> frames;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            int32_t n = static_cast<int32_t>(std::min(piece, stream.size() - at));
+            std::memcpy(input.space(n), stream.data() + at, static_cast<size_t>(n));
+            input.added(n);
+            int32_t whole;
+            while ((whole = input.frame()) > 0) {
+                frames.emplace_back(input.data(), static_cast<size_t>(whole));
+                input.consume(whole);
+            }
+            ASSERT_NE(whole, SRV_FRAME_BAD);
+        }
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[0], "5.0   000003abc");
+        EXPECT_EQ(frames[1], "5.0   070000" + big);
+        EXPECT_EQ(frames[2], "5.1   000001z");
+        EXPECT_EQ(input.size(), 0);
     }
 }
 

@@ -23,7 +23,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/requests/circulation/ciu.h"
+#include "server/requests/circulation/req_ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/util/fix.h"

@@ -1,10 +1,12 @@
 // Registration of the common handlers at start-up.
 #include "server/core/req.h"
-#include "server/requests/circulation/ciu.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
 
 void REQC_Install() {
     CIU_Install();
+    CIRC_Install();
     struct Row {
         const char *code;
         ServiceHandler handler;

@@ -1,22 +1,57 @@
 // Program entry of Server: the XSLT engine, the record scripts and the record conversion fill
 // their hooks, the request handlers register their dispatch rows, then the server runs.
 #include <cstdio>
+#include <ctime>
 
 #include "server/core/srv.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/formats/nuv.h"
 #include "server/interchange/xml/xslt.h"
+#include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/script/record/scr.h"
+
+#ifdef KV_TEST_CLOCK
+namespace {
+// Test builds only: [Test] Clock names a file whose first line "YYYYMMDD HHMI" is the local
+// date and time the server reads as now, so that tests move "today" by rewriting the file.
+time_t testClock() {
+    const char *path = PAR_GetString(PAR_MAINSET, "Test", "Clock");
+    if (path == nullptr || path[0] == 0) return time(nullptr);
+    FILE *f = std::fopen(path, "r");
+    if (f == nullptr) return time(nullptr);
+    char line[64] = "";
+    bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    int y = 0, m = 0, d = 0, hh = 0, mi = 0;
+    if (!read || std::sscanf(line, "%4d%2d%2d %2d%2d", &y, &m, &d, &hh, &mi) < 3)
+        return time(nullptr);
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = hh;
+    tm.tm_min = mi;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+} // namespace
+#endif
 
 int main() {
     // The loop writes the lines of a pass at once, whatever standard output is.
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
+#ifdef KV_TEST_CLOCK
+    DAT_SetClock(testClock);
+#endif
     XML_InstallHooks();
     SCR_Install();
     CNV_InstallHooks();
     NUV_InstallHooks();
     REQC_Install();
+    CATR_Install();
     return SRV_Main();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/req.h"
+#include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/wire/wire.h"
 
@@ -77,6 +78,7 @@ public:
         ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
         ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
         REQC_Install();
+        CATR_Install();
     }
     static void TearDownTestSuite() {
         demo->server.stop();

@@ -1,0 +1,104 @@
+// Catalogue record requests of Server: the handlers IFC_C0201 to IFC_C0213 (each the frame of
+// frame.h around its worker REQ_Cnnnn), the helpers they share and their registration.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct C0201Message;
+struct C0202Message;
+struct C0203Message;
+struct C0204Message;
+struct C0205Message;
+struct C0207Message;
+struct C0208Message;
+struct C0209Message;
+struct C0210Message;
+struct C0211Message;
+struct C0213Message;
+
+int IFC_C0201(int32_t &length, char *record);
+int IFC_C0202(int32_t &length, char *record);
+int IFC_C0203(int32_t &length, char *record);
+int IFC_C0204(int32_t &length, char *record);
+int IFC_C0205(int32_t &length, char *record);
+int IFC_C0207(int32_t &length, char *record);
+int IFC_C0208(int32_t &length, char *record);
+int IFC_C0209(int32_t &length, char *record);
+int IFC_C0210(int32_t &length, char *record);
+int IFC_C0211(int32_t &length, char *record);
+int IFC_C0213(int32_t &length, char *record);
+
+// Workers: the request structure and the request record (its header names the requesting user
+// for the lock test); 0, a message number of group "C02", or a negative message of "Common".
+int REQ_C0201(C0201Message &m, char *record);
+int REQ_C0202(C0202Message &m, char *record);
+int REQ_C0203(C0203Message &m, char *record);
+int REQ_C0204(C0204Message &m, char *record);
+int REQ_C0205(C0205Message &m, char *record);
+int REQ_C0207(C0207Message &m, char *record);
+int REQ_C0208(C0208Message &m, char *record);
+int REQ_C0209(C0209Message &m, char *record);
+int REQ_C0210(C0210Message &m, char *record);
+int REQ_C0211(C0211Message &m, char *record);
+int REQ_C0213(C0213Message &m, char *record);
+
+/// Enters the handlers above into the dispatch table; called once at start-up.
+void CATR_Install();
+
+// Messages of group "C02".
+constexpr int CATR_NOTHING_FOUND = 101;  // the browse list holds its header line only
+constexpr int CATR_LOCKED = 113;         // the record is locked by another user
+constexpr int CATR_LOCK_UNREADABLE = 115; // the lock directory or lock file cannot be read
+constexpr int CATR_BAD_FLAT = 120;       // the entries' length prefixes do not add up
+constexpr int CATR_FLAT_TOO_LONG = 121;  // more than CATR_FLAT_MAX bytes of entries
+constexpr int CATR_BAD_FILE_NAME = 130;  // not a bare name of a file in the temporary directory
+
+// Common messages.
+constexpr int CATR_E_NOT_THERE = -11; // a service that this server does not have yet
+
+constexpr int32_t CATR_FLAT_MAX = 45000; // bytes of entries in a flat record
+
+// ---- Flat record text: entries of a 4-digit length L (what follows the four digits), tag
+// (3), indicators (2), one attribute character and L-6 bytes of data ----
+
+/// One entry of a flat record.
+struct FlatEntry {
+    std::string tag;
+    std::string indicators;
+    std::string data; // the field's data ("$$" code text per subfield)
+};
+
+/// Splits text into its entries. 0; CATR_BAD_FLAT when a length prefix is not four digits,
+/// below 6 or runs past the end; CATR_FLAT_TOO_LONG above CATR_FLAT_MAX bytes.
+int CATR_FlatEntries(const char *text, size_t length, std::vector<FlatEntry> *entries);
+/// True when an entry of tag DEL (any indicators) has a subfield a of exactly "Y".
+bool CATR_HasDeletionMark(const std::vector<FlatEntry> &entries);
+
+/// The part of a browse entry's value that C0205 answers: for a link value ("$$L", nine digits,
+/// "$$", the subfield code, the linked record's text) "JUMP" drops the 15-character prefix when
+/// text follows it and "INDEX" the 12-character link part when more follows; else the value.
+const char *CATR_CutLinkValue(const char *action, const char *value);
+
+// ---- Check buffers: count (2) and message numbers (4 each) of buf_error, five parameters
+// per message in buf_error_repl (length 2 counting the marker, marker, text; "00" empty),
+// line positions (4 each) in buf_error_pos ----
+
+/// One decoded check message.
+struct CheckEntry {
+    int number = 0;
+    int kind = 0;     // 0 neither, 1 warning, 2 error
+    int position = 0; // line of the field in the flat record, 0 none
+    char markers[5] = {0, 0, 0, 0, 0};
+    std::string params[5];
+};
+
+/// The messages the three buffers carry (the count's digits, at most 40; fields cut short
+/// give what they hold).
+std::vector<CheckEntry> DecodeCheckBuffers(const char *numbers, const char *params,
+                                           const char *positions);
+/// text with "&" and a digit 1 to 5 replaced by that parameter; "&" and any other character
+/// gives that character alone.
+std::string ExpandParameters(const std::string &text, const std::string params[5]);

@@ -1,0 +1,9 @@
+// The circulation handlers and their registration.
+#pragma once
+
+#include <cstdint>
+
+int IFC_C0401(int32_t &length, char *record);
+
+/// Enters the circulation handlers into the dispatch table; called once at start-up.
+void CIRC_Install();

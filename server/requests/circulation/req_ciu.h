@@ -1,0 +1,73 @@
+// Borrower and item look-ups and the borrower's local record, shared by the circulation
+// handlers and by the common requests.
+//
+// Borrower key: ending in "!" a record number; else the barcode index "BAR", then the
+// borrower key index "MAT". Item key: "IDN=" and a record number, or a record number and
+// "!"; else the barcode index "VERBN", then the call number index "SIGNA". Index names are
+// mapped through the pool's name table first.
+#pragma once
+
+#include <cstddef>
+
+#include "server/codecs/fixed.h"
+
+struct Record;
+struct ResultSet;
+
+constexpr int CIU_NO_BORROWER = 116;
+constexpr int CIU_E_NOT_FOUND = -457;
+constexpr int CIU_E_AMBIGUOUS = -458;
+constexpr int CIU_E_NO_SUBLIBRARY = -142;
+constexpr int CIU_E_NO_FILE = -152;
+
+/// The borrower's record number: 0 and *id, else 116.
+int CIU_FindBen(const char *key, long *id);
+/// Selects "ITEMS" and finds the item of key: 0, -457 (empty key or none), -458 (more than
+/// one), or a search or read error. bib and sequence (both or neither, may be null) come from
+/// the item's link to its title; table (may be null) is filled from the item record.
+int CIU_FindMexFix(const char *key, long *bib, long *sequence, long *id, FixedField *table);
+/// Creates the borrower's local record ("PERMS") of sublibrary; with a status also its status,
+/// default permission flags, expiry date and cash limit. 0 and *local, or an error.
+int CIU_NewPerm(long borrower, long *local, const char *sublibrary, const char *status,
+                const char *event);
+/// One row of a limit filter: the linked record's field tag must be present, not empty and
+/// equal to the first characters of value over the field's length (read up to width, at
+/// most 100). A table ends with a row whose tag is null or empty.
+struct CiuLimit {
+    const char *tag;
+    const char *value;
+    int width;
+};
+
+/// Reads the item of title bib and sequence with its links expanded into rec (the caller
+/// frees it); *id (may be null) its record number. 0 or an error.
+int CIU_ReadMexRec(long bib, long sequence, long *id, Record *rec);
+/// As CIU_ReadMexRec, filling table (may be null) and freeing the record; 0 once read.
+int CIU_ReadMexFix(long bib, long sequence, long *id, FixedField *table);
+/// Hits of query in file name into *count: 0 or the search's error.
+int CIU_CountFind(const char *name, const char *query, long *count);
+/// As CIU_CountFind, restricted to the current sublibrary when [Sublibs] SublibMode begins
+/// with "Y"; with set given and at least one hit the caller receives the set and frees it.
+int CIU_CountFindSub(const char *name, const char *query, long *count, ResultSet *set);
+/// Records that link of record number of file name leads to (with a filter, the matching
+/// ones): 0, -152 for a linked file the dictionary does not define, or an error.
+int CIU_CountLinked(const char *name, const char *link, long number, const CiuLimit *filter,
+                    long *count);
+/// The borrower's first address's e-mail (*email null when empty) and his language "111"
+/// (5 bytes): 0, -457 without an address, or a read error.
+int CIU_GetMailAddress(long borrower, const char **email, char *language);
+/// The mobile number of the address of the last CIU_GetMailAddress, null when empty.
+const char *CIU_GetMobile();
+/// The loan counter "ACT" counted once in year: "%ld-%ld %ld-%ld #-%ld" (size bytes).
+void CIU_NextLoanCounter(const char *act, long year, char *out, size_t size);
+/// The borrower counter "ACT" (five year-count pairs, newest first) counted once in year.
+void CIU_NextBorrowerCounter(const char *act, long year, char *out, size_t size);
+/// Counts a loan on the loan record (written back) and on its borrower "BOR$L".
+void CIU_IncCounter(Record *loan);
+/// 1 when the library is closed on date (YYYYMMDD) in the current sublibrary, else 0.
+int CIU_CloseDay(const char *date);
+/// Takes the recall back from loan number: "202" deleted, "203" (when set) back into "103".
+int CIU_ResetRecall(long loan);
+
+/// Installs the borrower search and the local record creation into the request utilities.
+void CIU_Install();

@@ -1,0 +1,15 @@
+// Registration of the circulation handlers at start-up.
+#include "server/core/req.h"
+#include "server/requests/circulation/req_circ.h"
+
+void CIRC_Install() {
+    struct Row {
+        const char *code;
+        ServiceHandler handler;
+    };
+    static const Row rows[] = {
+        {"C0401", IFC_C0401},
+    };
+    for (const Row &r : rows)
+        REQ_Register(r.code, r.handler);
+}

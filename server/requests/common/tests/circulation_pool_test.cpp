@@ -1,0 +1,189 @@
+// Borrower and item look-ups and link counts on the demo pool as the loader builds it, in
+// process.
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/wire/wire.h"
+#include "server/script/record/scr.h"
+#include "server/services/sys.h"
+#include "server/services/utl.h"
+
+namespace {
+
+std::string runtimeDir;
+char startDir[4096];
+
+class CirculationPool : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
+        char t[] = "/tmp/kv_circ_XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        runtimeDir = t;
+        std::string src = KV_SOURCE_DIR;
+        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + runtimeDir + "/' && mkdir -p '" +
+                           runtimeDir + "/run/tmp' && '" + src + "/scripts/demo-records' '" +
+                           runtimeDir + "/records/bib.txt'"),
+                  0);
+        // A borrower whose barcode holds a double quote.
+        std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
+        more << "\nID  Q\"X\nNAM 1  $a Quote $b Q\nTYP 01\nSUB ZB\n";
+        more.close();
+        ASSERT_EQ(WIRE_Run("cd '" + runtimeDir + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log"), 0);
+        ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
+        SCR_Install();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int ini = SYS_INI("");
+        int gen = SYS_GEN("L-PAT", "ENG", 1 | 4);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(ini, 0);
+        ASSERT_EQ(gen, 0);
+        USR_SetSystemUser();
+    }
+    static void TearDownTestSuite() {
+        SYS_END();
+        DBM_CloseAll();
+        if (chdir(startDir) != 0) {
+        }
+        WIRE_Run("rm -rf '" + runtimeDir + "'");
+    }
+};
+
+TEST_F(CirculationPool, BorrowerKeys) {
+    struct Row {
+        const char *key;
+        int result;
+        long id;
+    } rows[] = {
+        {"2!", 0, 2},
+        {"0!", CIU_NO_BORROWER, 0},
+        {"!", CIU_NO_BORROWER, 0},
+        {"2x!", CIU_NO_BORROWER, 0},
+        {"-2!", CIU_NO_BORROWER, 0},
+        {"99!", CIU_NO_BORROWER, 0},
+        {"", CIU_NO_BORROWER, 0},
+        {"20001000000003", 0, 3},
+        {"20001000000009", CIU_NO_BORROWER, 0},
+        // A quote cannot end the term and add a condition of its own.
+        {"20001000000001\" OR BAR=\"20001000000002", CIU_NO_BORROWER, 0},
+        {"Q\"X", CIU_NO_BORROWER, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key);
+        long id = -1;
+        EXPECT_EQ(CIU_FindBen(r.key, &id), r.result);
+        EXPECT_EQ(id, r.id);
+    }
+}
+
+TEST_F(CirculationPool, ItemKeys) {
+    struct Row {
+        const char *key;
+        int result;
+        long id;
+    } rows[] = {
+        {"IDN=2", 0, 2},
+        {"2!", 0, 2},
+        {"IDN=2x", CIU_E_NOT_FOUND, 0},
+        {"x2!", CIU_E_NOT_FOUND, 0},
+        {"", CIU_E_NOT_FOUND, 0},
+        {"30001000000003", 0, 3},
+        {"30001000000099", CIU_E_NOT_FOUND, 0},
+        {"30001000000001\" OR BAR=\"30001000000002", CIU_E_NOT_FOUND, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key);
+        long id = -1;
+        EXPECT_EQ(CIU_FindMexFix(r.key, nullptr, nullptr, &id, nullptr), r.result);
+        EXPECT_EQ(id, r.id);
+    }
+}
+
+TEST_F(CirculationPool, CountsOfHitsAndLinkedRecords) {
+    long count = -1;
+    EXPECT_EQ(CIU_CountFind("ITEMS", "BAR=30001000000001", &count), 0);
+    EXPECT_EQ(count, 1);
+    const CiuLimit stack[] = {{"COL", "STACK", 10}, {nullptr, nullptr, 0}};
+    const CiuLimit reference[] = {{"COL", "REF", 10}, {nullptr, nullptr, 0}};
+    const CiuLimit missing[] = {{"NOT", "X", 10}, {nullptr, nullptr, 0}};
+    struct Row {
+        const char *what;
+        const CiuLimit *filter;
+        long count;
+    } rows[] = {{"no filter", nullptr, 2}, {"matching", stack, 2}, {"other value", reference, 0},
+                {"field absent", missing, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        count = -1;
+        EXPECT_EQ(CIU_CountLinked("BIBLS", "ITEMS", 1, r.filter, &count), 0);
+        EXPECT_EQ(count, r.count);
+    }
+    EXPECT_LT(CIU_CountLinked("BIBLS", "NOSUCH", 1, nullptr, &count), 0);
+}
+
+time_t march2024() {
+    return 1709287200; // 1 March 2024 10:00 UTC
+}
+
+// The stored local record's fields as "tag=value" joined by blanks, in record order.
+std::string localRecord(long id) {
+    EXPECT_EQ(UTL_SetFile("PERMS"), 0);
+    Record rec{};
+    EXPECT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                       static_cast<uint32_t>(id), &rec, 4000, REC_EXTERNAL),
+              0);
+    std::string out;
+    for (const char *tag : {"SUB", "BOR$L", "201", "202", "204", "205", "206", "207", "208",
+                            "209", "210", "211", "213", "214", "218", "219"}) {
+        char buf[64];
+        if (RCS_Get(&rec, tag, buf, 60) == 0) out += std::string(out.empty() ? "" : " ") + tag + "=" + buf;
+    }
+    REC_Free(&rec);
+    return out;
+}
+
+TEST_F(CirculationPool, NewLocalRecordsTakeTheStatusDefaults) {
+    DAT_SetClock(march2024);
+    struct Row {
+        const char *what;
+        const char *status;
+        const char *expected;
+    } rows[] = {
+        {"status with a cash limit", "01",
+         "SUB=ZB BOR$L=000000001 201=01 202=20250301 204=Y 205=Y 206=N 207=Y 208=N 209=Y "
+         "210=Y 211=N 213=N 214=N 218=       20,00 219=Y"},
+        {"status without a cash limit", "05",
+         "SUB=ZB BOR$L=000000001 201=05 202=00000000 204=Y 205=N 206=N 207=N 208=N 209=N "
+         "210=N 211=N 213=N 214=N 218=        0,00 219=N"},
+        {"no status", nullptr, "SUB=ZB BOR$L=000000001"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        long local = 0;
+        ASSERT_EQ(CIU_NewPerm(1, &local, "ZB", r.status, nullptr), 0);
+        EXPECT_GT(local, 0);
+        EXPECT_EQ(localRecord(local), r.expected);
+    }
+    long local = -1;
+    EXPECT_EQ(CIU_NewPerm(1, &local, "", "01", nullptr), CIU_E_NO_SUBLIBRARY);
+    EXPECT_EQ(local, 0);
+    DAT_SetClock(nullptr);
+}
+
+} // namespace
