@@ -1,12 +1,9 @@
-// SEAMS of the update rules for services that are not there yet: record conversion and merge
-// definitions. Each checks whether the configuration asks for the service; when it does, it
-// answers the "not there" result -460 (and the merge a diagnostic line), never a silent
-// success. Replace each body by the call of the real service.
+// SEAM of the update rules for a service that is not there yet: merge definitions. When the
+// configuration asks for a merge it answers the "not there" result -460 with a diagnostic
+// line, never a silent success. Replace the bodies by the calls of the real service.
 #include <cstdio>
 
-#include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
-#include "server/foundation/par.h"
 #include "server/foundation/uti.h"
 #include "server/services/upd_svc.h"
 
@@ -18,13 +15,6 @@ namespace {
 char unappliedMergeDefinition;
 
 } // namespace
-
-int UPD_Convert(Record *, const char *source) {
-    ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
-    const char *v = PAR_GetString(set, "Convert", source);
-    // No conversion configured: the record stays as it is. A configured one cannot run yet.
-    return v == nullptr || v[0] == '\0' ? 0 : UPD_E_NO_CONVERSION;
-}
 
 void *UPD_MergeOpen(const char *name) {
     return name != nullptr && name[0] != '\0' ? &unappliedMergeDefinition : nullptr;

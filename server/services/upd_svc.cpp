@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
 #include "server/records/holdings_callno.h"
 #include "server/records/record_prep.h"
 
@@ -32,4 +34,19 @@ int UPD_PrepLinks(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffe
 
 int UPD_HoldingSummary(Record *holding) {
     return HOL_Update(holding);
+}
+
+namespace {
+
+UpdConvertHook convertHook = nullptr;
+
+} // namespace
+
+void UPD_SetConvertHook(UpdConvertHook hook) { convertHook = hook; }
+
+int UPD_Convert(Record *rec, const char *source) {
+    ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
+    const char *v = PAR_GetString(set, "Convert", source);
+    if (v == nullptr || v[0] == '\0') return 0; // no conversion configured
+    return convertHook != nullptr ? convertHook(rec, source) : UPD_E_NO_CONVERSION;
 }

@@ -1,5 +1,5 @@
-// Services that the update rules call on the records they store (upd_svc.cpp; conversion
-// and merge in upd_seam.cpp).
+// Services that the update rules call on the records they store (upd_svc.cpp; merge in
+// upd_seam.cpp).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,13 @@ constexpr int UPD_E_NO_CONVERSION = -460; // the configured conversion or merge 
 /// records that a link names and that are not here are listed there. 0 or negative.
 int UPD_PrepLinks(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffer *messages,
                   char mode, int *parentCount, DataBuffer *parents);
-/// Converts rec by the conversion configured under Convert, source; 0 when none is.
+/// Converts rec by the conversion configured under Convert, source; 0 when none is. The
+/// conversion engine sits above this library and fills the hook at start-up; until then a
+/// configured conversion answers -460.
 int UPD_Convert(Record *rec, const char *source);
+using UpdConvertHook = int (*)(Record *rec, const char *source);
+/// Sets the conversion engine (none: back to the -460 answer).
+void UPD_SetConvertHook(UpdConvertHook hook);
 /// The merge definition of that file name, or none.
 void *UPD_MergeOpen(const char *name);
 /// Builds result from stored and arrived by the definition; 0 or negative.

@@ -1,5 +1,6 @@
-// Program entry of Server: the XSLT engine, the record scripts and the batch framework get their
-// hooks, the request handlers register their dispatch rows, then the server runs.
+// Program entry of Server: the XSLT engine, the record scripts, the record conversion and the
+// batch framework get their hooks, the request handlers register their dispatch rows, then the
+// server runs.
 #include <cstdio>
 #include <ctime>
 
@@ -8,6 +9,8 @@
 #include "server/core/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/interchange/conversion/cnv.h"
+#include "server/interchange/formats/nuv.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
@@ -49,6 +52,8 @@ int main() {
 #endif
     XML_InstallHooks();
     SCR_Install();
+    CNV_InstallHooks();
+    NUV_InstallHooks();
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
