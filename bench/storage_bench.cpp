@@ -40,6 +40,16 @@ namespace fs = std::filesystem;
 
 std::string baseDir;
 
+// Read and write system calls of this process so far (syscr + syscw of /proc/self/io).
+double ioCalls() {
+    std::ifstream in("/proc/self/io");
+    std::string k;
+    uint64_t v = 0, n = 0;
+    while (in >> k >> v)
+        if (k == "syscr:" || k == "syscw:") n += v;
+    return static_cast<double>(n);
+}
+
 // Bytes written by this process so far (syscalls), from /proc/self/io.
 uint64_t writtenBytes() {
     std::ifstream in("/proc/self/io");
@@ -81,7 +91,12 @@ public:
     bool open(const std::string &dir) override {
         std::string path = dir + "/pool";
         if (DBM_InitPool("BNCH", path.c_str()) != 0) return false;
-        if (DBM_OpenPool("BNCH", path.c_str(), 'U', 'W') != 0) return false;
+        // Rings that hold the working set of the record workloads (10^5 records of 100 B:
+        // about 2,100 leaves and 3,700 data blocks): 4,096 index and 8,192 data slots, 25 MB.
+        DBM_SetRingSlots(4096, 8192);
+        int rc = DBM_OpenPool("BNCH", path.c_str(), 'U', 'W');
+        DBM_SetRingSlots(0, 0);
+        if (rc != 0) return false;
         return DBM_CreateFile("BNCH", 1, 'R', 4, 32, 'F', 32767, ' ') == 0 &&
                DBM_CreateFile("BNCH", 2, 'L', 4, 16, 'F', 4, ' ') == 0;
     }
@@ -448,6 +463,7 @@ std::string payload(size_t n, uint32_t seed) {
 struct Figures {
     double opsPerSec, readsPerOp, writesPerOp;
     bool readsCounted;
+    double callsPerOp; // read and write system calls of the process per operation
 };
 std::map<std::string, std::map<std::string, Figures>> results;
 std::vector<std::string> workloadOrder;
@@ -458,14 +474,16 @@ template <typename Fn>
 void measure(benchmark::State &state, const std::string &workload, const char *tag, Store *s,
              double ops, double *total, Fn fn) {
     Io before = s->io();
+    const double calls0 = ioCalls();
     auto t0 = std::chrono::steady_clock::now();
     fn();
     auto t1 = std::chrono::steady_clock::now();
+    const double calls = ioCalls() - calls0;
     Io after = s->io();
     double secs = std::chrono::duration<double>(t1 - t0).count();
     *total += secs;
     Figures f{ops / secs, (after.reads - before.reads) / ops, (after.writes - before.writes) / ops,
-              after.readsCounted};
+              after.readsCounted, calls / ops};
     std::string t(tag);
     state.counters[t + "_ops/s"] = f.opsPerSec;
     state.counters[t + "_rd/op"] = f.readsPerOp;
@@ -652,6 +670,12 @@ void summary() {
                         opr.c_str(), rr.c_str(), wr.c_str());
         }
     }
+    std::printf("\nRead and write system calls per operation (the process, /proc/self/io)\n");
+    for (const std::string &w : workloadOrder)
+        for (const std::string &st : storeNames())
+            if (results[w].count(st))
+                std::printf("  %-28s %-14s %10s\n", w.c_str(), st.c_str(),
+                            fmt(results[w][st].callsPerOp).c_str());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "server/codecs/codec.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -196,7 +197,7 @@ void Release(const CodecRow &r, void *msg, size_t at, int flag) {
 }
 
 void PutBytes(int32_t &len, char *&p, const char *bytes, uint32_t n) {
-    if (n == 0) return;
+    if (n == 0 || !IFC_Room(p, n)) return;
     std::memcpy(p, bytes, n);
     p += n;
     len += static_cast<int32_t>(n);
@@ -286,6 +287,7 @@ void WriteRow(int32_t &len, char *&p, const CodecDesc &d, const CodecRow &r, voi
 void WriteGroup(int32_t &len, char *&p, const CodecDesc &d, int gi, void *msg, int flag) {
     const CodecRow &g = d.rows[gi];
     int32_t count = GroupCount(g, msg, false);
+    assert(count >= 0 && count <= g.cap); // never more entries than the structure holds
     for (int32_t e = 0; e < count; ++e) {
         for (int k = 1; k <= g.nrows; ++k) {
             const CodecRow &r = d.rows[gi + k];
@@ -360,6 +362,10 @@ void DispValue(const CodecDesc &d, const CodecRow &r, const char *label, const v
             if (!d.fixinfo[i].show) continue;
             const FixedField &f = d.fix[i];
             size_t o = d.fixinfo[i].offset;
+            if (d.fixinfo[i].secret) {
+                CDC_DispLine(d.fixinfo[i].label, kMask, d.dispcol);
+                continue;
+            }
             if (f.kind == 'X') {
                 CDC_DispLine(d.fixinfo[i].label, At<char>(msg, o), d.dispcol);
                 continue;
@@ -518,7 +524,7 @@ int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, i
         else
             WriteRow(length, cursor, d, d.rows[i], msg, d.rows[i].offset, flag);
     }
-    return 0;
+    return IFC_Room(cursor, 0) ? 0 : CDC_E_TOOLONG;
 }
 
 void CDC_DispRows(const CodecDesc &d, const void *msg, int first, int last) {
@@ -553,6 +559,15 @@ int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int f
     else
         IFC_PutHdr(length, cursor, h);
     return CDC_PutRows(length, cursor, d, msg, flag, 0, d.nrows);
+}
+
+int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag,
+            int32_t capacity) {
+    IfcWindow outer = IFC_OpenWindow(cursor, capacity - length);
+    [[maybe_unused]] const int32_t start = length;
+    CDC_Put(length, cursor, d, msg, flag);
+    assert(length - start <= (capacity > start ? capacity - start : 0)); // within the target
+    return IFC_CloseWindow(outer) ? CDC_E_TOOLONG : 0;
 }
 
 void CDC_Disp(const CodecDesc &d, const void *msg) {

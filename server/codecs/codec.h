@@ -102,6 +102,7 @@ struct CodecFixInfo {
     const char *label;
     size_t offset; // member offset, to find the row in a structure other than the static one
     int show;      // 1 when the trace prints it
+    int secret;    // 1: the request log masks it and the trace prints asterisks
 };
 
 // A request code's descriptor.
@@ -121,9 +122,19 @@ struct CodecDesc {
 /// Reads the header and the body rows meant for the flag; 0, or the negative result of a
 /// list that could not be allocated or of a hand-written step (reading stops there).
 int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// A message that does not fit its target: the same number as the request service's answer
+/// to a reply that is too long.
+constexpr int CDC_E_TOOLONG = -100;
+
 /// Writes the header and the body rows meant for the flag, then releases the data areas and
-/// lists written; always 0 (over-long values are cut to their widths).
+/// lists written (also when refused). Over-long values are cut to their widths. Bounded by the
+/// open write window (server/foundation/ifc.h): 0, or CDC_E_TOOLONG when the message did not
+/// fit it; the fields that did not fit are not written, nothing lies past the window's end.
 int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// The same within a target that may hold capacity characters in all (length included): opens
+/// the window from cursor for capacity - length characters and closes it again.
+int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag,
+            int32_t capacity);
 /// Trace print to standard output: header block, then one line per shown body field.
 void CDC_Disp(const CodecDesc &desc, const void *msg);
 /// Clears header and body; sets up data areas and lists with their capacities (releasing
@@ -134,6 +145,7 @@ void CDC_Ini(const CodecDesc &desc, void *msg);
 /// inclusive), for hand-written operations.
 int CDC_GetRows(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag,
                 int first, int last);
+/// 0, or CDC_E_TOOLONG as CDC_Put.
 int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag,
                 int first, int last);
 void CDC_DispRows(const CodecDesc &desc, const void *msg, int first, int last);

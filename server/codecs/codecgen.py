@@ -53,9 +53,10 @@ class Row:
 
 
 class FixRow:
-    def __init__(self, name, kind, width, ctl, ref, line, room=0):
+    def __init__(self, name, kind, width, ctl, ref, line, room=0, secret=False):
         self.name, self.kind, self.width, self.ctl, self.ref, self.line = (
             name, kind, width, ctl, ref, line)
+        self.secret = secret  # the request log masks it, the trace prints asterisks
         # Characters the member holds; a text row may keep more than its table width.
         self.room = max(room, width)
 
@@ -163,11 +164,15 @@ def parse(path):
                 if word != "fixrow":
                     die(path, lineno, "only fixrow lines inside fixtable")
                 room = 0
-                if len(tokens) == 7 and tokens[6].startswith("room="):
-                    room = parse_int(path, lineno, tokens[6][5:], "room")
-                    tokens = tokens[:6]
+                secret = False
+                while len(tokens) > 6 and (tokens[-1].startswith("room=") or tokens[-1] == "secret"):
+                    if tokens[-1] == "secret":
+                        secret = True
+                    else:
+                        room = parse_int(path, lineno, tokens[-1][5:], "room")
+                    tokens = tokens[:-1]
                 if len(tokens) != 6:
-                    die(path, lineno, "fixrow NAME KIND WIDTH CONTROL REF [room=N]")
+                    die(path, lineno, "fixrow NAME KIND WIDTH CONTROL REF [room=N] [secret]")
                 name, kind = tokens[1], tokens[2]
                 if not IDENT.match(name):
                     die(path, lineno, "bad name %r" % name)
@@ -175,7 +180,8 @@ def parse(path):
                     die(path, lineno, "fixrow kind must be X, N or M")
                 cur.fixrows.append(FixRow(name, kind, parse_int(path, lineno, tokens[3], "width"),
                                           parse_int(path, lineno, tokens[4], "control id"),
-                                          None if tokens[5] == "-" else tokens[5], lineno, room))
+                                          None if tokens[5] == "-" else tokens[5], lineno, room,
+                                          secret))
                 continue
             if word == "fixtable":
                 if cur.fixrows:
@@ -610,8 +616,9 @@ def emit_fixinfo(code, out):
     s = code.struct
     out.append("static const CodecFixInfo g_fixinfo%s[] = {" % code.name)
     for fr in code.fixrows:
-        out.append("    {%s, offsetof(%s, %s), %s}," % (
-            cstr(fr.name), s, fr.name, "1" if fr.name in code.fixshow else "0"))
+        out.append("    {%s, offsetof(%s, %s), %s, %s}," % (
+            cstr(fr.name), s, fr.name, "1" if fr.name in code.fixshow else "0",
+            "1" if fr.secret else "0"))
     out.append("};")
 
 

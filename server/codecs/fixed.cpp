@@ -9,7 +9,7 @@
 void FIX_PutMoney(int32_t &length, char *&cursor, int width, double value, int decimals) {
     // The wire form may need more digits than the width; the writer keeps the leading ones.
     char text[400];
-    CON_DobToIfc(value, text, width < 300 ? width : 300, decimals);
+    CON_DobToIfc(value, text, sizeof text, width < 300 ? width : 300, decimals);
     IFC_PutString(length, cursor, width, text);
 }
 

@@ -34,6 +34,15 @@ int Z00_Get(int32_t &remaining, char *&cursor, Z00Record *part) {
 }
 
 void Z00_Put(int32_t &length, char *&cursor, Z00Record *part) {
+    // The whole part or nothing of it: 19 characters of counts, then the text's width.
+    int64_t width = part->doc_data.length > 0 && part->doc_data.data != nullptr &&
+                            part->doc_dlen > 0
+                        ? part->doc_dlen
+                        : 0;
+    if (!IFC_Room(cursor, 19 + width)) {
+        MEM_DataFree(&part->doc_data);
+        return;
+    }
     IFC_PutLong(length, cursor, 9, part->doc_number);
     IFC_PutInt(length, cursor, 4, part->doc_nr_lines);
     IFC_PutInt(length, cursor, 6, part->doc_dlen);

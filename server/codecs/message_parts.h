@@ -51,7 +51,8 @@ void Z00_Ini(Z00Record *part, uint32_t capacity);
 /// doc_data; returns 0, or -1 when doc_data could not grow (the text is then passed).
 int Z00_Get(int32_t &remaining, char *&cursor, Z00Record *part);
 /// Writes the three numbers and, when doc_data holds text, doc_dlen characters of it (blanks
-/// after a shorter text); then releases doc_data.
+/// after a shorter text); then releases doc_data. Nothing of the part is written when it does
+/// not fit the open write window (server/foundation/ifc.h).
 void Z00_Put(int32_t &length, char *&cursor, Z00Record *part);
 /// Trace print.
 void Z00_Disp(const Z00Record *part);

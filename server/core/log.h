@@ -12,7 +12,8 @@
 //   col 60-    the payload (envelope, header, fields) without trailing blanks, then a line feed
 //
 // Every secret of the payload is masked with asterisks over its width in the logged copy: the
-// header's password (payload offset 138) and each field its code's layout marks secret.
+// header's password (payload offset 138) and each field its code's layout marks secret (a row
+// or a fixed-field row with the attribute secret).
 // Other programs append to the same file: every write is one append (O_APPEND) of whole lines,
 // so lines of different writers never mix and no lock is needed.
 #pragma once

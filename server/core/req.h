@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "server/codecs/codec.h"
+#include "server/core/srv.h"
 #include "server/foundation/ifc.h"
 
 struct CodecDesc;
@@ -25,6 +27,10 @@ constexpr uint16_t REQ_STORAGE = 4; // open the pool's storage, take the user's 
 constexpr int REQ_E_NOSERVICE = -99;    // request code without a row
 constexpr int REQ_E_APPLICATION = -150; // no application id, or one the dispatch does not know
 constexpr int REQ_E_NOHANDLER = -99;    // row whose handler is not built: answered as unknown
+constexpr int REQ_E_REPLY_TOO_LONG = CDC_E_TOOLONG; // the handler's reply passed the capacity
+
+/// Characters a handler's reply record may hold: the payload capacity less the envelope.
+constexpr int32_t REQ_REPLY_CAPACITY = SRV_BUFSIZE - SRV_ENVELOPE_LEN;
 
 /// One row of the dispatch table.
 struct ServiceEntry {
@@ -50,7 +56,10 @@ ServiceHandler REQ_Handler(const ServiceEntry *entry);
 /// start-up (core knows their handlers only through this). 0, or -99 when code has no row.
 int REQ_Register(const char *code, ServiceHandler handler);
 
-/// Dispatches one request record; 0. On return record holds the reply and length its length.
+/// Dispatches one request record (in a buffer of at least REQ_REPLY_CAPACITY characters); 0.
+/// On return record holds the reply and length its length. A reply that would pass
+/// REQ_REPLY_CAPACITY is refused: nothing is written past it, and the answer is the header
+/// alone with message 100 (reply too long).
 int REQU_Service(int32_t &length, char *record);
 /// Loads the system tables once; their loader's result.
 int REQ_SysInit();

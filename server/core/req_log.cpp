@@ -48,9 +48,14 @@ int rowMode(const CodecRow &row, bool request) {
     return request ? row.w1 : row.w0;
 }
 
-bool hasSecretFrom(const CodecRow *rows, int from, int to) {
-    for (int i = from; i < to; ++i)
-        if ((rows[i].flags & CDC_F_SECRET) != 0) return true;
+// A secret row, or a fixed-field table with a secret row, among rows [from, to).
+bool hasSecretFrom(const CodecDesc &desc, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        if ((desc.rows[i].flags & CDC_F_SECRET) != 0) return true;
+        if (desc.rows[i].kind == CK_FIX && desc.fixinfo != nullptr)
+            for (int32_t f = 0; f < desc.nfix; ++f)
+                if (desc.fixinfo[f].secret) return true;
+    }
     return false;
 }
 
@@ -109,6 +114,13 @@ bool walkRows(const CodecDesc &desc, int first, int last, int32_t &pos, bool req
             break;
         case CK_FIX:
             width = fixWidth(desc.fix);
+            if (desc.fixinfo != nullptr) {
+                int32_t at = pos;
+                for (int32_t f = 0; f < desc.nfix; ++f) {
+                    if (desc.fixinfo[f].secret) spans.push_back({at, desc.fix[f].width});
+                    at += desc.fix[f].width;
+                }
+            }
             break;
         default: // lists, flat records, hand-written steps
             return false;
@@ -123,10 +135,8 @@ SecretLayout buildLayout(const CodecDesc &desc, bool request) {
     SecretLayout layout{{}, -1};
     int32_t pos = 100 + (desc.header == CDC_HDR_OLD ? IFC_OLDHDR_LEN : IFC_HDR_LEN);
     if (!walkRows(desc, 0, desc.nrows, pos, request, layout.spans) &&
-        hasSecretFrom(desc.rows, 0, desc.nrows))
+        hasSecretFrom(desc, 0, desc.nrows))
         layout.mask_from = pos;
-    // The patron record's password row (field 108) of the patron request.
-    if (std::strcmp(desc.code, "C0121") == 0) layout.spans.push_back({2416, 20});
     return layout;
 }
 

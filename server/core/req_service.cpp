@@ -73,7 +73,7 @@ void (*pauseHook)(int ms) = holdReply;
 std::string requestAddress() {
     char address[SRV_TEXT_MAX + 1] = "";
     char port[SRV_TEXT_MAX + 1] = "";
-    SRV_GetClientAddr(address, port);
+    SRV_GetClientAddr(address, sizeof address, port, sizeof port);
     return address;
 }
 
@@ -321,10 +321,18 @@ int REQU_Service(int32_t &length, char *record) {
             if (result >= 0) {
                 ServiceHandler handler = REQ_Handler(entry);
                 if (handler != nullptr) {
+                    // The handler writes its reply within the reply capacity: a writer that
+                    // would pass it writes nothing, and the reply is refused as too long.
+                    IfcWindow outer = IFC_OpenWindow(record, REQ_REPLY_CAPACITY);
                     handler(length, record);
-                    return 0;
+                    bool overrun = IFC_CloseWindow(outer);
+                    if (!overrun && length >= 0 && length <= REQ_REPLY_CAPACITY) return 0;
+                    SVC_Printf(SVC_ERROR, "%s Reply to %.5s does not fit %d characters - refused\n",
+                               DAT_Sysdate(nullptr), record, static_cast<int>(REQ_REPLY_CAPACITY));
+                    result = REQ_E_REPLY_TOO_LONG;
+                } else {
+                    result = REQ_E_NOHANDLER;
                 }
-                result = REQ_E_NOHANDLER;
             }
         }
     }

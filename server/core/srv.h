@@ -16,6 +16,7 @@
 // the diagnostic line as error text; payload length 100 + 2255.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/foundation/uti.h"
@@ -92,8 +93,10 @@ void SRV_ClearSlot(ConnectionSlot *slot);
 /// The shutdown sequence: storage, shutdown job entry, tables, configuration, connections.
 void SRV_Shutdown();
 
-/// Copies the current slot's client address and port (at least 21 bytes each); returns address.
-char *SRV_GetClientAddr(char *address, char *port);
+/// Copies the current slot's client address and port into areas of the given sizes (cut to
+/// fit, terminated; SRV_TEXT_MAX + 1 bytes hold them whole); returns address. Nothing is
+/// copied without a current slot.
+char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t portSize);
 /// The current slot's session id when exactly 20 characters long, else null.
 const char *SRV_GetSessionId();
 /// The current slot's application id, or null with no current slot.

@@ -306,10 +306,12 @@ void SRV_SetCurrentSlot(ConnectionSlot *slot) {
     SRV.current = slot;
 }
 
-char *SRV_GetClientAddr(char *address, char *port) {
+char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t portSize) {
     if (SRV.current != nullptr) {
-        std::strcpy(address, SRV.current->client_address);
-        std::strcpy(port, SRV.current->client_port);
+        if (address != nullptr && addressSize > 0)
+            std::snprintf(address, addressSize, "%s", SRV.current->client_address);
+        if (port != nullptr && portSize > 0)
+            std::snprintf(port, portSize, "%s", SRV.current->client_port);
     }
     return address;
 }

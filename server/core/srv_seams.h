@@ -1,7 +1,6 @@
-// Stand-ins for the services that Server's request set-up and shutdown call and that are not
-// built yet: the user parameters, the file transfer and the batch protocol line of the
-// shutdown job. Each says on its diagnostic line that the service is not there; none
-// reports success.
+// Stand-ins for the services that Server calls and that are not built yet: the file transfer
+// and the batch protocol line of the shutdown job. Each says on its diagnostic line that the
+// service is not there; none reports success.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,7 @@ void logRequest(const char *direction, const char *code, const char *payload, in
     if (PAR_GetString(PAR_MAINSET, "Communication", "Logfile")[0] == 0) return;
     char address[SRV_TEXT_MAX + 1] = "";
     char port[SRV_TEXT_MAX + 1] = "";
-    SRV_GetClientAddr(address, port);
+    SRV_GetClientAddr(address, sizeof address, port, sizeof port);
     if (port[0] == 0 || std::strcmp(port, "0") == 0) return;
     if (notLogged(code)) return;
     std::string copy(payload, static_cast<size_t>(length));

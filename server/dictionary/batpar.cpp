@@ -89,7 +89,14 @@ int BAT_Parmlist(BatchParmList *list, const char *line) {
         p = readValue(p, entry->value);
         ++list->count;
     }
-    return 0;
+    if (list->count < BAT_MAX_PARMS) return 0;
+    // A full list: one more parameter on the line would be lost, so the line is refused.
+    while (*p == ' ')
+        ++p;
+    const char *name = p;
+    while (*p != '=' && !endsWord(*p))
+        ++p;
+    return *p == '=' && p != name ? -11 : 0;
 }
 
 const char *BAT_Param(const BatchParmList *list, const char *name) {

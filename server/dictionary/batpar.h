@@ -13,7 +13,8 @@
 //     one quote) and may hold blanks; an unquoted value ends at the first blank; both end at a
 //     control character. A value keeps its first 200 characters; the rest of a longer value
 //     is read past by the same rules and dropped (it never starts a parameter of its own)
-//   - at most 24 entries: the parse ends when the list is full
+//   - at most 64 entries: the parse ends when the list is full; a further parameter after a
+//     full list makes the result -11 (the entries parsed stand)
 // Upper-casing and case-free comparison touch only the ASCII letters.
 #pragma once
 
@@ -22,7 +23,7 @@
 constexpr int BAT_COMMAND_MAX = 19; // command name: 20 bytes of room
 constexpr int BAT_NAME_MAX = 14;    // parameter name: 15 bytes of room
 constexpr int BAT_VALUE_MAX = 200;  // parameter value: 201 bytes of room
-constexpr int BAT_MAX_PARMS = 24;   // entries every caller supplies
+constexpr int BAT_MAX_PARMS = 64;   // entries every caller supplies
 
 /// One parameter: its upper-case name and its value with the quotes removed, case kept.
 struct BatchParm {
@@ -40,7 +41,7 @@ struct BatchParmList {
 };
 
 /// Empties the command and sets count to 0 (job_number stays), then parses line (null: an empty
-/// line) into list; always 0.
+/// line) into list; 0, or -11 when the line holds more parameters than the list has entries.
 int BAT_Parmlist(BatchParmList *list, const char *line);
 /// The value of the first entry named name (ASCII case ignored); an empty text when there is
 /// none or the list has no entry array. Read-only, valid as long as the list.

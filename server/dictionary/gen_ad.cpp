@@ -1,6 +1,7 @@
 // Application dictionary: statement handlers, binding to the data dictionary and lookups.
 #include "server/dictionary/gen_ad.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -29,7 +30,7 @@ struct LoadState {
     EditNode *last_node = nullptr;
 };
 
-LoadState L;
+LoadState adLoad;
 
 inline unsigned char uc(char c) {
     return static_cast<unsigned char>(c);
@@ -39,7 +40,7 @@ bool is_digit(char c) {
 }
 
 BlockArena *arena() {
-    return L.ad->arena;
+    return adLoad.ad->arena;
 }
 
 template <class T> T *new_entry() {
@@ -66,15 +67,15 @@ template <class T> void link_global(T *entry, T *&head, T *&tail) {
 }
 
 void clear_markers() {
-    L.last_file = nullptr;
-    L.last_index = nullptr;
-    L.last_link = nullptr;
-    L.last_column = nullptr;
-    L.last_count = nullptr;
-    L.last_script = nullptr;
-    L.last_locate = nullptr;
-    L.last_name = nullptr;
-    L.last_node = nullptr;
+    adLoad.last_file = nullptr;
+    adLoad.last_index = nullptr;
+    adLoad.last_link = nullptr;
+    adLoad.last_column = nullptr;
+    adLoad.last_count = nullptr;
+    adLoad.last_script = nullptr;
+    adLoad.last_locate = nullptr;
+    adLoad.last_name = nullptr;
+    adLoad.last_node = nullptr;
 }
 
 bool value_empty(const char *v) {
@@ -152,8 +153,8 @@ const GenWord kYesNo[] = {{"YES", 'Y'}, {"Y", 'Y'}, {"NO", 'N'}, {"N", 'N'}, {""
 int stmt_pool(const char **pos) {
     auto *e = new_entry<ApplDictPool>();
     if (!e) return AD_NO_MEMORY;
-    link_global(e, L.ad->pools, L.pool_tail);
-    L.latest_pool = e;
+    link_global(e, adLoad.ad->pools, adLoad.pool_tail);
+    adLoad.latest_pool = e;
     e->date_form = 1;
     e->time_form = 1;
     int rc = text(*pos, &e->name);
@@ -166,7 +167,7 @@ int stmt_pool(const char **pos) {
         case GEN_KW_DEFIN: {
             char name[GEN_LABEL_NAME_MAX + 1];
             GEN_GetName(name, v, GEN_LABEL_NAME_MAX, 0);
-            e->dd_pool = GEN_DDPool(L.dd->pools, name);
+            e->dd_pool = GEN_DDPool(adLoad.dd->pools, name);
             break;
         }
         case GEN_KW_FILE:
@@ -205,7 +206,7 @@ int stmt_pool(const char **pos) {
 int stmt_file(const char **pos) {
     auto *e = new_entry<ApplDictFile>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_file);
+    link_labelled(e, adLoad.last_file);
     e->subsort = 'Y';
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
@@ -215,7 +216,7 @@ int stmt_file(const char **pos) {
             rc = text(v, &e->name);
             break;
         case GEN_KW_DEFIN: {
-            DataDictPool *dd_pool = L.latest_pool ? L.latest_pool->dd_pool : nullptr;
+            DataDictPool *dd_pool = adLoad.latest_pool ? adLoad.latest_pool->dd_pool : nullptr;
             e->dd_file = dd_pool ? GEN_DDFile(dd_pool->files, GEN_GetNumber(v)) : nullptr;
             break;
         }
@@ -265,7 +266,7 @@ int index_link(ApplDictIndex *e, const char *v) {
 int stmt_index(const char **pos) {
     auto *e = new_entry<ApplDictIndex>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_index);
+    link_labelled(e, adLoad.last_index);
     e->find = true;
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
@@ -335,7 +336,7 @@ int stmt_index(const char **pos) {
 int stmt_link(const char **pos) {
     auto *e = new_entry<ApplDictLink>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_link);
+    link_labelled(e, adLoad.last_link);
     e->direct = 'F';
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
@@ -371,7 +372,7 @@ int stmt_link(const char **pos) {
 int stmt_locate(const char **pos) {
     auto *e = new_entry<ApplDictLocate>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_locate);
+    link_labelled(e, adLoad.last_locate);
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -396,7 +397,7 @@ int stmt_locate(const char **pos) {
 int stmt_script(const char **pos) {
     auto *e = new_entry<ApplDictScript>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_script);
+    link_labelled(e, adLoad.last_script);
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -418,7 +419,7 @@ int stmt_script(const char **pos) {
 int stmt_nami(const char **pos) {
     auto *e = new_entry<ApplDictName>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_name);
+    link_labelled(e, adLoad.last_name);
     int rc = text(*pos, &e->name);
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -440,7 +441,7 @@ int stmt_nami(const char **pos) {
 int stmt_count(const char **pos) {
     auto *e = new_entry<ApplDictCount>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_count);
+    link_labelled(e, adLoad.last_count);
     e->by_sublibrary = 'N';
     e->number = GEN_GetNumber(*pos);
     int rc = 0;
@@ -497,7 +498,7 @@ void margins(ApplDictFormat *e, const char *v) {
 int stmt_form(const char **pos) {
     auto *e = new_entry<ApplDictFormat>();
     if (!e) return AD_NO_MEMORY;
-    link_global(e, L.ad->formats, L.format_tail);
+    link_global(e, adLoad.ad->formats, adLoad.format_tail);
     e->head = ' ';
     e->output_type = ' ';
     e->kind = static_cast<char>(GEN_GetDef(*pos, kFormKind));
@@ -582,7 +583,7 @@ int stmt_form(const char **pos) {
 int stmt_column(const char **pos) {
     auto *e = new_entry<ApplDictColumn>();
     if (!e) return AD_NO_MEMORY;
-    link_labelled(e, L.last_column);
+    link_labelled(e, adLoad.last_column);
     e->number = GEN_GetNumber(*pos);
     int rc = 0;
     for (int k; rc == 0 && (k = GEN_NextPar(pos)) >= 0;) {
@@ -621,7 +622,7 @@ int stmt_column(const char **pos) {
 int stmt_layout(const char **pos) {
     auto *e = new_entry<ApplDictLayout>();
     if (!e) return AD_NO_MEMORY;
-    link_global(e, L.ad->layouts, L.layout_tail);
+    link_global(e, adLoad.ad->layouts, adLoad.layout_tail);
     e->alpha = 'L';
     e->number = GEN_GetNumber(*pos);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
@@ -655,7 +656,7 @@ int stmt_layout(const char **pos) {
 int stmt_tag(const char **pos) {
     EditNode *node = nullptr;
     int rc = GEN_EditRead(pos, arena(), &node);
-    if (node) link_labelled(node, L.last_node);
+    if (node) link_labelled(node, adLoad.last_node);
     return rc;
 }
 
@@ -816,16 +817,16 @@ int GEN_ADOpen(const char *const files[], DataDictionary *dd, ApplDictionary *ad
         release(ad);
         return AD_NO_MEMORY;
     }
-    L = LoadState{};
-    L.dd = dd;
-    L.ad = ad;
+    adLoad = LoadState{};
+    adLoad.dd = dd;
+    adLoad.ad = ad;
 
     const GenReader reader{statement, nullptr, nullptr, AD_FILE_UNREADABLE};
     int rc = GEN_ReadFiles(files, &reader);
     if (rc == 0) rc = GEN_LabResolve();
     if (rc == 0) rc = bind_all(ad);
     GEN_FreeSymb(0);
-    L = LoadState{};
+    adLoad = LoadState{};
     if (rc != 0) {
         release(ad);
         return rc;
@@ -963,12 +964,14 @@ int GEN_Int2Ext(const char *dd_pool_name, uint16_t dd_file, ApplDictPool **pool,
 }
 
 int GEN_Ext2Int(const char *pool_name, const char *file_name, char *dd_pool_name,
-                uint16_t *dd_file) {
+                size_t dd_pool_size, uint16_t *dd_file) {
+    if (dd_pool_size == 0) dd_pool_name = nullptr;
     if (dd_pool_name) dd_pool_name[0] = '\0';
     if (dd_file) *dd_file = 0;
     ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, pool_name);
     if (!pool) return AD_NO_POOL;
-    if (dd_pool_name && pool->dd_pool) std::strcpy(dd_pool_name, pool->dd_pool->name);
+    if (dd_pool_name && pool->dd_pool)
+        std::snprintf(dd_pool_name, dd_pool_size, "%s", pool->dd_pool->name);
     ApplDictFile *file = GEN_ADFile(pool->files, file_name);
     if (!file) return AD_NO_FILE;
     if (dd_file && file->dd_file) *dd_file = file->dd_file->number;

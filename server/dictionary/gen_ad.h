@@ -30,6 +30,7 @@
 // so a later file's entries come first and are the ones that lookups find.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/dictionary/ctx.h"
@@ -258,7 +259,8 @@ EditNode *GEN_GetInfoTab(const ApplDictPool *pool, EditNode *list);
 /// dictionary file dd_file (-152); both outputs are cleared first.
 int GEN_Int2Ext(const char *dd_pool_name, uint16_t dd_file, ApplDictPool **pool,
                 ApplDictFile **file);
-/// The storage pool name (12 bytes) and data-dictionary file number of an application pool
-/// (-151) and file (-152); both outputs are cleared first.
+/// The storage pool name (into dd_pool_size bytes, cut to fit; 12 hold any name) and the
+/// data-dictionary file number of an application pool (-151) and file (-152); both outputs
+/// are cleared first.
 int GEN_Ext2Int(const char *pool_name, const char *file_name, char *dd_pool_name,
-                uint16_t *dd_file);
+                size_t dd_pool_size, uint16_t *dd_file);

@@ -40,7 +40,7 @@ struct LoadState {
     DataDictAutonum *last_autonum = nullptr;
 };
 
-LoadState L;
+LoadState ddLoad;
 // The root whose memory pool takes the placeholder tags of GEN_GetFdg.
 DataDictionary *current_root = nullptr;
 
@@ -58,7 +58,7 @@ void *piece(DataDictionary *root, size_t size) {
 }
 
 template <class T> T *new_entry() {
-    void *p = piece(L.root, sizeof(T));
+    void *p = piece(ddLoad.root, sizeof(T));
     return p ? new (p) T{} : nullptr;
 }
 
@@ -90,17 +90,17 @@ template <class T> T *tail(T *first) {
 }
 
 void clear_markers() {
-    L.last_pool = nullptr;
-    L.last_term = nullptr;
-    L.last_transl = nullptr;
-    L.last_file = nullptr;
-    L.last_tag = nullptr;
-    L.last_virt = nullptr;
-    L.last_index = nullptr;
-    L.last_link = nullptr;
-    L.last_linktag = nullptr;
-    L.last_double = nullptr;
-    L.last_autonum = nullptr;
+    ddLoad.last_pool = nullptr;
+    ddLoad.last_term = nullptr;
+    ddLoad.last_transl = nullptr;
+    ddLoad.last_file = nullptr;
+    ddLoad.last_tag = nullptr;
+    ddLoad.last_virt = nullptr;
+    ddLoad.last_index = nullptr;
+    ddLoad.last_link = nullptr;
+    ddLoad.last_linktag = nullptr;
+    ddLoad.last_double = nullptr;
+    ddLoad.last_autonum = nullptr;
 }
 
 // ---- Word tables ----
@@ -190,8 +190,8 @@ void set_access(uint8_t &field, const char *pos) {
 int stmt_pool(const char **pos) {
     auto *e = new_entry<DataDictPool>();
     if (!e) return DD_NO_MEMORY;
-    link_global(e, L.root->pools, L.last_pool, L.base_pool);
-    L.last_file = nullptr; // a pool ends the current list of files
+    link_global(e, ddLoad.root->pools, ddLoad.last_pool, ddLoad.base_pool);
+    ddLoad.last_file = nullptr; // a pool ends the current list of files
     e->acc_display = e->acc_insert = e->acc_update = e->acc_delete = DD_ALL_GROUPS;
     GEN_GetName(e->name, *pos, 10, 0);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
@@ -257,11 +257,11 @@ int stmt_pool(const char **pos) {
 int stmt_file(const char **pos) {
     auto *e = new_entry<DataDictFile>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_file);
+    link_labelled(e, ddLoad.last_file);
     // A file ends the current lists of tags, indexes and links.
-    L.last_tag = nullptr;
-    L.last_index = nullptr;
-    L.last_link = nullptr;
+    ddLoad.last_tag = nullptr;
+    ddLoad.last_index = nullptr;
+    ddLoad.last_link = nullptr;
     e->index_len = 4;
     e->index_fixed = true;
     e->data_len = 10000;
@@ -406,7 +406,7 @@ void tag_type(DataDictTag *e, const char *v) {
 int stmt_tag(const char **pos) {
     auto *e = new_entry<DataDictTag>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_tag);
+    link_labelled(e, ddLoad.last_tag);
     e->max_occurrences = 1;
     e->type = DD_TYPE_CHAR;
     tag_name(e, *pos);
@@ -437,10 +437,10 @@ int stmt_tag(const char **pos) {
             e->delimiter = GEN_GetByte(v);
             break;
         case GEN_KW_INDIC1:
-            rc = GEN_GetText(v, &e->indic1_values, L.root->arena);
+            rc = GEN_GetText(v, &e->indic1_values, ddLoad.root->arena);
             break;
         case GEN_KW_INDIC2:
-            rc = GEN_GetText(v, &e->indic2_values, L.root->arena);
+            rc = GEN_GetText(v, &e->indic2_values, ddLoad.root->arena);
             break;
         default:
             return DD_BAD_PARAMETER;
@@ -453,7 +453,7 @@ int stmt_tag(const char **pos) {
 int stmt_virt(const char **pos) {
     auto *e = new_entry<DataDictVirt>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_virt);
+    link_labelled(e, ddLoad.last_virt);
     e->form = 'A';
     e->fill = ' ';
     int rc = GEN_GetSymb(SYM_DESIGNATION, *pos, &e->source);
@@ -489,7 +489,7 @@ int stmt_virt(const char **pos) {
             e->length = GEN_GetNumber(v);
             break;
         case GEN_KW_TEXT:
-            rc = GEN_GetText(v, &e->text, L.root->arena);
+            rc = GEN_GetText(v, &e->text, ddLoad.root->arena);
             break;
         default:
             return DD_BAD_PARAMETER;
@@ -503,7 +503,7 @@ int stmt_virt(const char **pos) {
 int stmt_index(const char **pos) {
     auto *e = new_entry<DataDictIndex>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_index);
+    link_labelled(e, ddLoad.last_index);
     e->number = GEN_GetNumber(*pos);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -522,7 +522,7 @@ int stmt_index(const char **pos) {
             rc = GEN_GetSymb(SYM_DESIGNATION, v, &e->source);
             break;
         case GEN_KW_PREFIX:
-            rc = GEN_GetText(v, &e->prefix, L.root->arena);
+            rc = GEN_GetText(v, &e->prefix, ddLoad.root->arena);
             break;
         case GEN_KW_NFINDIC:
             e->nonfiling_indicator = GEN_GetByte(v);
@@ -538,7 +538,7 @@ int stmt_index(const char **pos) {
 int stmt_term(const char **pos) {
     auto *e = new_entry<DataDictTerm>();
     if (!e) return DD_NO_MEMORY;
-    link_global(e, L.root->terms, L.last_term, L.base_term);
+    link_global(e, ddLoad.root->terms, ddLoad.last_term, ddLoad.base_term);
     e->max = 200;
     e->min_len = 1;
     e->max_len = DD_MAX_TERM_LEN;
@@ -606,7 +606,7 @@ int stmt_term(const char **pos) {
 int stmt_transl(const char **pos) {
     auto *e = new_entry<DataDictTransl>();
     if (!e) return DD_NO_MEMORY;
-    link_global(e, L.root->translations, L.last_transl, L.base_transl);
+    link_global(e, ddLoad.root->translations, ddLoad.last_transl, ddLoad.base_transl);
     GEN_GetName(e->name, *pos, 11, 0);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -630,7 +630,7 @@ int stmt_transl(const char **pos) {
 int stmt_link(const char **pos) {
     auto *e = new_entry<DataDictLink>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_link);
+    link_labelled(e, ddLoad.last_link);
     e->number = GEN_GetNumber(*pos);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -670,13 +670,13 @@ int stmt_link(const char **pos) {
             e->precise = yes(v);
             break;
         case GEN_KW_SUBLINK:
-            rc = GEN_GetText(v, &e->sublink_text, L.root->arena);
+            rc = GEN_GetText(v, &e->sublink_text, ddLoad.root->arena);
             break;
         case GEN_KW_PUBLISH:
             e->publish = yes(v);
             break;
         case GEN_KW_REFFORM:
-            rc = GEN_GetText(v, &e->ref_form, L.root->arena);
+            rc = GEN_GetText(v, &e->ref_form, ddLoad.root->arena);
             break;
         default:
             return DD_BAD_PARAMETER;
@@ -689,7 +689,7 @@ int stmt_link(const char **pos) {
 int stmt_linktag(const char **pos) {
     auto *e = new_entry<DataDictLinkTag>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_linktag);
+    link_labelled(e, ddLoad.last_linktag);
     int rc = GEN_GetSymb(SYM_DESIGNATION, *pos, &e->link_tag);
     if (rc) return rc;
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
@@ -735,7 +735,7 @@ int stmt_linktag(const char **pos) {
 int stmt_double(const char **pos) {
     auto *e = new_entry<DataDictDouble>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_double);
+    link_labelled(e, ddLoad.last_double);
     e->not_found = 'C';
     e->with_indicators = 'N';
     e->with_subfields = 'N';
@@ -770,7 +770,7 @@ int stmt_double(const char **pos) {
 int stmt_autonum(const char **pos) {
     auto *e = new_entry<DataDictAutonum>();
     if (!e) return DD_NO_MEMORY;
-    link_labelled(e, L.last_autonum);
+    link_labelled(e, ddLoad.last_autonum);
     e->counter = GEN_GetNumber(*pos);
     for (int k; (k = GEN_NextPar(pos)) >= 0;) {
         const char *v = *pos;
@@ -829,12 +829,12 @@ int statement(int number, const char **pos, void *) {
 
 // Each file appends to the root's lists behind what the files read before it left.
 void file_start(void *) {
-    L.base_pool = tail(L.root->pools);
-    L.base_term = tail(L.root->terms);
-    L.base_transl = tail(L.root->translations);
-    L.last_pool = nullptr;
-    L.last_term = nullptr;
-    L.last_transl = nullptr;
+    ddLoad.base_pool = tail(ddLoad.root->pools);
+    ddLoad.base_term = tail(ddLoad.root->terms);
+    ddLoad.base_transl = tail(ddLoad.root->translations);
+    ddLoad.last_pool = nullptr;
+    ddLoad.last_term = nullptr;
+    ddLoad.last_transl = nullptr;
 }
 
 // ---- Binding ----
@@ -887,7 +887,7 @@ void bind_file(const Symbols &sym, DataDictPool *pool, DataDictFile *file) {
     for (DataDictIndex *index = file->indexes; index; index = index->next) {
         bind(sym, index->source, file, nullptr);
         bind(sym, index->list_file, pool);
-        bind(sym, index->term_rule, L.root);
+        bind(sym, index->term_rule, ddLoad.root);
     }
     for (DataDictLink *link = file->links; link; link = link->next) {
         bind(sym, link->target_file, pool);
@@ -1029,8 +1029,8 @@ int GEN_DDOpen(const char *const files[], DataDictionary *root) {
     }
     DataDictionary *previous_root = current_root;
     current_root = root;
-    L = LoadState{};
-    L.root = root;
+    ddLoad = LoadState{};
+    ddLoad.root = root;
 
     const GenReader reader{statement, file_start, nullptr, DD_FILE_UNREADABLE};
     int rc = GEN_ReadFiles(files, &reader);
@@ -1043,7 +1043,7 @@ int GEN_DDOpen(const char *const files[], DataDictionary *root) {
     }
     GEN_FreeSymb(0);
     if (rc == 0) rc = load_tables(root);
-    L = LoadState{};
+    ddLoad = LoadState{};
     if (rc != 0) {
         release(root);
         current_root = previous_root;

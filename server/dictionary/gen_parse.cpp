@@ -58,7 +58,7 @@ struct ReadingState {
     GenSymbol *last_symbol = nullptr;
 };
 
-ReadingState S;
+ReadingState reading;
 
 inline unsigned char uc(char c) {
     return static_cast<unsigned char>(c);
@@ -72,12 +72,12 @@ void *arena_piece(BlockArena *arena, size_t size) {
 
 // Reads the next line that is not a comment; false at the end of the file (line emptied).
 bool read_line() {
-    while (S.file_open) {
-        if (BIO_GetLine(&S.file, S.line, sizeof S.line) != 0) break;
-        ++S.line_no;
-        if (S.line[0] != '*') return true;
+    while (reading.file_open) {
+        if (BIO_GetLine(&reading.file, reading.line, sizeof reading.line) != 0) break;
+        ++reading.line_no;
+        if (reading.line[0] != '*') return true;
     }
-    S.line[0] = '\0';
+    reading.line[0] = '\0';
     return false;
 }
 
@@ -92,8 +92,8 @@ int match_keyword(const char *p) {
 }
 
 void note_statement_line() {
-    std::memcpy(S.stmt_line, S.line, sizeof S.line);
-    S.stmt_line_no = S.line_no;
+    std::memcpy(reading.stmt_line, reading.line, sizeof reading.line);
+    reading.stmt_line_no = reading.line_no;
 }
 
 bool is_digit(char c) {
@@ -105,53 +105,53 @@ bool is_digit(char c) {
 // ---- Reading state ----
 
 int GEN_TestMode(int on) {
-    S.test_mode = on != 0;
+    reading.test_mode = on != 0;
     return on;
 }
 
 int GEN_OpenFile(const char *name) {
     GEN_CloseFile(0);
-    S.line_no = 0;
-    S.line[0] = '\0';
-    S.stmt_line[0] = '\0';
-    S.stmt_line_no = 0;
-    S.in_statement = false;
-    S.name[0] = '\0';
+    reading.line_no = 0;
+    reading.line[0] = '\0';
+    reading.stmt_line[0] = '\0';
+    reading.stmt_line_no = 0;
+    reading.in_statement = false;
+    reading.name[0] = '\0';
     if (!name || !*name || std::strlen(name) > static_cast<size_t>(GEN_FILE_NAME_MAX)) return -1;
-    std::strcpy(S.name, name);
-    BIO_Init(&S.file);
-    if (BIO_Open(&S.file, name, 'I', 'T') != 0) return -1;
-    S.file_open = true;
+    std::strcpy(reading.name, name);
+    BIO_Init(&reading.file);
+    if (BIO_Open(&reading.file, name, 'I', 'T') != 0) return -1;
+    reading.file_open = true;
     return 0;
 }
 
 int GEN_CloseFile(int value) {
-    if (S.file_open) {
-        BIO_Close(&S.file);
-        S.file_open = false;
+    if (reading.file_open) {
+        BIO_Close(&reading.file);
+        reading.file_open = false;
     }
-    S.in_statement = false;
+    reading.in_statement = false;
     return value;
 }
 
 long GEN_LineNumber() {
-    return S.line_no;
+    return reading.line_no;
 }
 
 // ---- Labels and symbols ----
 
 int GEN_InitSymb() {
-    MEM_BlkFree(&S.arena);
-    S.labels = S.last_label = nullptr;
-    S.symbols = S.last_symbol = nullptr;
-    S.arena = MEM_BlkInit();
-    return S.arena ? 0 : GEN_NO_MEMORY;
+    MEM_BlkFree(&reading.arena);
+    reading.labels = reading.last_label = nullptr;
+    reading.symbols = reading.last_symbol = nullptr;
+    reading.arena = MEM_BlkInit();
+    return reading.arena ? 0 : GEN_NO_MEMORY;
 }
 
 int GEN_FreeSymb(int value) {
-    MEM_BlkFree(&S.arena);
-    S.labels = S.last_label = nullptr;
-    S.symbols = S.last_symbol = nullptr;
+    MEM_BlkFree(&reading.arena);
+    reading.labels = reading.last_label = nullptr;
+    reading.symbols = reading.last_symbol = nullptr;
     return value;
 }
 
@@ -159,24 +159,24 @@ int GEN_FreeSymb(int value) {
 
 int GEN_NextDef(const char **pos) {
     // A statement whose parameters were not all read is passed over first.
-    if (S.in_statement) {
-        const char *p = *pos ? *pos : S.line;
+    if (reading.in_statement) {
+        const char *p = *pos ? *pos : reading.line;
         while (GEN_NextPar(&p) >= 0) {
         }
     }
     for (;;) {
-        unsigned char c = uc(S.line[0]);
+        unsigned char c = uc(reading.line[0]);
         if (c == '(') {
-            *pos = S.line + 1;
-            S.in_statement = true;
+            *pos = reading.line + 1;
+            reading.in_statement = true;
             note_statement_line();
             return GEN_LABEL;
         }
         if (c >= 33 && c <= 127 && c != '*') {
-            int k = match_keyword(S.line);
+            int k = match_keyword(reading.line);
             if (k >= 0) {
-                *pos = S.line + std::strlen(GEN_Keywords[k]);
-                S.in_statement = true;
+                *pos = reading.line + std::strlen(GEN_Keywords[k]);
+                reading.in_statement = true;
                 note_statement_line();
                 return k;
             }
@@ -186,7 +186,7 @@ int GEN_NextDef(const char **pos) {
 }
 
 int GEN_NextPar(const char **pos) {
-    if (!S.in_statement) return GEN_END;
+    if (!reading.in_statement) return GEN_END;
     const char *p = *pos;
     for (;;) {
         // The rest of the current value, then one comma.
@@ -196,12 +196,12 @@ int GEN_NextPar(const char **pos) {
         if (uc(*p) < 32) {
             // End of the line: the statement goes on only on a line that begins with a blank
             // or a tab.
-            if (!read_line() || (S.line[0] != ' ' && S.line[0] != '\t')) {
-                S.in_statement = false;
+            if (!read_line() || (reading.line[0] != ' ' && reading.line[0] != '\t')) {
+                reading.in_statement = false;
                 return GEN_END;
             }
             note_statement_line();
-            p = S.line + 1;
+            p = reading.line + 1;
             while (*p == ' ' || *p == '\t')
                 ++p;
             if (uc(*p) < 32) continue;
@@ -358,20 +358,20 @@ uint8_t GEN_GetDef(const char *pos, const GenWord *table) {
 }
 
 int GEN_GetLabel(const char *pos) {
-    void *piece = arena_piece(S.arena, sizeof(GenLabel));
+    void *piece = arena_piece(reading.arena, sizeof(GenLabel));
     if (!piece) return GEN_NO_MEMORY;
     GenLabel *label = new (piece) GenLabel{};
     GEN_GetName(label->name, pos, GEN_LABEL_NAME_MAX, ')');
-    if (S.last_label)
-        S.last_label->next = label;
+    if (reading.last_label)
+        reading.last_label->next = label;
     else
-        S.labels = label;
-    S.last_label = label;
+        reading.labels = label;
+    reading.last_label = label;
     return 0;
 }
 
 void *GEN_InsLabel(void *entry) {
-    if (S.last_label) S.last_label->target = entry;
+    if (reading.last_label) reading.last_label->target = entry;
     return entry;
 }
 
@@ -379,8 +379,8 @@ int GEN_GetSymb(int kind, const char *pos, void *owner) {
     size_t n = 0;
     while (uc(pos[n]) > ' ' && pos[n] != ',')
         ++n;
-    void *piece = arena_piece(S.arena, sizeof(GenSymbol));
-    char *name = static_cast<char *>(arena_piece(S.arena, n + 1));
+    void *piece = arena_piece(reading.arena, sizeof(GenSymbol));
+    char *name = static_cast<char *>(arena_piece(reading.arena, n + 1));
     if (!piece || !name) return GEN_NO_MEMORY;
     std::memcpy(name, pos, n);
     name[n] = '\0';
@@ -388,23 +388,23 @@ int GEN_GetSymb(int kind, const char *pos, void *owner) {
     symbol->owner = owner;
     symbol->kind = kind >= 1 && kind <= GEN_SYMB_MAX_KIND ? kind : 0;
     symbol->name = name;
-    if (S.last_symbol)
-        S.last_symbol->next = symbol;
+    if (reading.last_symbol)
+        reading.last_symbol->next = symbol;
     else
-        S.symbols = symbol;
-    S.last_symbol = symbol;
+        reading.symbols = symbol;
+    reading.last_symbol = symbol;
     return 0;
 }
 
 const GenSymbol *GEN_SymbolTab() {
-    return S.symbols;
+    return reading.symbols;
 }
 
 int GEN_LabResolve() {
     int rc = 0;
-    for (GenSymbol *s = S.symbols; s; s = s->next) {
+    for (GenSymbol *s = reading.symbols; s; s = s->next) {
         if (s->kind != GEN_SYMB_LABEL) continue;
-        GenLabel *label = S.labels;
+        GenLabel *label = reading.labels;
         while (label && std::strcmp(label->name, s->name) != 0)
             label = label->next;
         if (label) {
@@ -412,14 +412,14 @@ int GEN_LabResolve() {
             std::memcpy(s->owner, &label->target, sizeof(void *));
             continue;
         }
-        if (!S.test_mode) return GEN_LABEL_UNDEFINED;
+        if (!reading.test_mode) return GEN_LABEL_UNDEFINED;
         std::printf("\nLABEL %s NOT DEFINED", s->name);
         rc = GEN_LABEL_UNDEFINED;
     }
-    if (S.test_mode) {
+    if (reading.test_mode) {
         // Each label that repeats an earlier one's name is reported once.
-        for (GenLabel *label = S.labels; label; label = label->next) {
-            for (GenLabel *earlier = S.labels; earlier != label; earlier = earlier->next) {
+        for (GenLabel *label = reading.labels; label; label = label->next) {
+            for (GenLabel *earlier = reading.labels; earlier != label; earlier = earlier->next) {
                 if (std::strcmp(earlier->name, label->name) == 0) {
                     std::printf("\nLABEL %s AMBIGUOUS", label->name);
                     break;
@@ -432,9 +432,9 @@ int GEN_LabResolve() {
 }
 
 int GEN_PrtError(int code) {
-    if (!S.test_mode) return 1;
+    if (!reading.test_mode) return 1;
     long code_abs = code < 0 ? -static_cast<long>(code) : code;
-    std::printf("\nERROR-%ld IN %s LINE %ld:\n %s", code_abs, S.name, S.stmt_line_no, S.stmt_line);
+    std::printf("\nERROR-%ld IN %s LINE %ld:\n %s", code_abs, reading.name, reading.stmt_line_no, reading.stmt_line);
     std::fflush(stdout);
     return code == GEN_NO_MEMORY ? 1 : 0;
 }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The open write window of the field writers (single-threaded: one target at a time).
+IfcWindow writeWindow{nullptr, nullptr, false, false};
+
 // Characters a reader may take: min(want, unread), never negative.
 int32_t Available(int32_t unread, int want) {
     if (want <= 0 || unread <= 0) return 0;
@@ -47,6 +50,7 @@ int32_t GetNumber(int32_t &unread, const char *&cursor, int width) {
 // width when it needs more characters; a cut is reported and logged.
 int PutNumber(int32_t &written, char *&cursor, int width, long value) {
     if (width <= 0) return 0;
+    if (!IFC_Room(cursor, width)) return IFC_OVERFLOW;
     char digits[24];
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);
@@ -134,8 +138,35 @@ void IFC_GetBuff(int32_t &unread, const char *&cursor, int width, char **buffer)
 
 // ---- Writers ----
 
+IfcWindow IFC_OpenWindow(char *start, int32_t capacity) {
+    IfcWindow previous = writeWindow;
+    writeWindow.start = start;
+    writeWindow.end = start + (capacity > 0 ? capacity : 0);
+    writeWindow.open = true;
+    writeWindow.overrun = false;
+    return previous;
+}
+
+bool IFC_CloseWindow(IfcWindow previous) {
+    bool overrun = writeWindow.overrun;
+    writeWindow = previous;
+    return overrun;
+}
+
+bool IFC_Room(const char *cursor, int64_t n) {
+    if (!writeWindow.open) return true;
+    auto at = reinterpret_cast<uintptr_t>(cursor);
+    auto start = reinterpret_cast<uintptr_t>(writeWindow.start);
+    auto end = reinterpret_cast<uintptr_t>(writeWindow.end);
+    if (at < start || at > end) return true; // another target
+    if (!writeWindow.overrun && n >= 0 && static_cast<uint64_t>(n) <= end - at) return true;
+    writeWindow.overrun = true;
+    return false;
+}
+
 void IFC_PutString(int32_t &written, char *&cursor, int width, const char *text) {
     if (width <= 0) return;
+    if (!IFC_Room(cursor, width)) return;
     size_t length = text == nullptr ? 0 : std::strlen(text);
     size_t copy = length < static_cast<size_t>(width) ? length : static_cast<size_t>(width);
     if (copy > 0) std::memcpy(cursor, text, copy);
@@ -164,6 +195,7 @@ int IFC_PutShort(int32_t &written, char *&cursor, int width, int16_t value) {
 
 void IFC_PutFill(int32_t &written, char *&cursor, int count, char byte) {
     if (count <= 0) return;
+    if (!IFC_Room(cursor, count)) return;
     std::memset(cursor, static_cast<unsigned char>(byte), static_cast<size_t>(count));
     cursor += count;
     written += count;
@@ -171,6 +203,7 @@ void IFC_PutFill(int32_t &written, char *&cursor, int count, char byte) {
 
 void IFC_PutBuff(int32_t &written, char *&cursor, int width, const char *bytes) {
     if (bytes == nullptr || width <= 0) return;
+    if (!IFC_Room(cursor, width)) return;
     int i = 0;
     while (i < width && bytes[i] != '\0') {
         cursor[i] = bytes[i];

@@ -122,10 +122,39 @@ inline void IFC_GetBuff(int32_t &n, char *&c, int w, char **b) {
     const char *p = c; IFC_GetBuff(n, p, w, b); c += p - c;
 }
 
+// ---- Bounded writing ----
+//
+// A write window bounds every field writer below (and every writer built on them: the header,
+// the codec engine and its hooks) by the end of the target buffer. The owner of the target
+// opens it with the target's capacity before writing. While it is open, a writer whose field
+// would pass the end writes nothing, moves nothing and marks the window overrun; every writer
+// into the target after that writes nothing either. A writer whose cursor lies outside the
+// target (a message built in another buffer meanwhile) is not affected. Without an open window
+// the writers are bounded only by their widths.
+
+struct IfcWindow {
+    char *start;  // first byte of the target
+    char *end;    // first byte behind the target
+    bool open;    // false: no window, the writers are unbounded
+    bool overrun; // a writer was refused
+};
+
+/// Opens a window of capacity bytes from start (a negative capacity counts as 0); returns the
+/// window it replaces, for IFC_CloseWindow.
+IfcWindow IFC_OpenWindow(char *start, int32_t capacity);
+/// Puts back the window that IFC_OpenWindow returned; true when the closed window overran.
+bool IFC_CloseWindow(IfcWindow previous);
+/// Whether n more bytes fit at cursor; false (and the window overrun) when the cursor lies in
+/// the window's target and they do not, or when the window overran already. True without a
+/// window and for a cursor outside the target.
+bool IFC_Room(const char *cursor, int64_t n);
+
 // ---- Field writers (counter = characters written so far) ----
 
 /// Writes the first min(length, width) characters of text (null = empty), then blanks up to
-/// the width; always exactly width characters, no terminator.
+/// the width; always exactly width characters, no terminator. Every writer below writes
+/// nothing when its field does not fit the open window (the number writers then answer
+/// IFC_OVERFLOW).
 void IFC_PutString(int32_t &written, char *&cursor, int width, const char *text);
 /// Converts the Latin-1 text to UTF-8 (0x80 = euro sign) and writes that as IFC_PutString does;
 /// the width counts bytes, so a longer UTF-8 form is cut at the width. When the conversion

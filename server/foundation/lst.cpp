@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "server/foundation/mem.h"
 
@@ -53,7 +54,12 @@ IdList *LST_Clear(IdList *list) {
 
 int LST_Put(IdList *list, int32_t id) {
     if (list->capacity <= 0 || list->count >= static_cast<uint32_t>(list->capacity)) {
-        if (LST_Expand(list, defaultExpand) != 0) return -1;
+        // Geometric growth (at least 100 slots, else as many as the list has): appending n
+        // ids costs O(log n) reallocations.
+        int32_t more = list->capacity > defaultExpand ? list->capacity : defaultExpand;
+        if (int64_t{list->capacity > 0 ? list->capacity : 0} + more > INT32_MAX)
+            more = INT32_MAX - (list->capacity > 0 ? list->capacity : 0);
+        if (more <= 0 || LST_Expand(list, more) != 0) return -1;
     }
     list->ids[list->count++] = id;
     return 0;
@@ -69,6 +75,10 @@ IdList *LST_Sort(IdList *list) {
     int32_t *ids = list->ids;
     uint32_t n = list->count;
     if (n < 2) return list;
+    // Lists delivered by the storage engine are usually in order already: one pass finds out.
+    uint32_t ordered = 1;
+    while (ordered < n && ids[ordered - 1] > ids[ordered]) ++ordered;
+    if (ordered == n) return list;
 
     // Shell sort to descending order, in place.
     for (uint32_t gap = n / 2; gap > 0; gap /= 2) {
@@ -139,11 +149,96 @@ int appendRest(IdList *result, const IdList *from, uint32_t i) {
 
 } // namespace
 
+namespace {
+
+// A list this many times longer than the other is skipped through rather than walked.
+constexpr uint32_t gallopRatio = 16;
+
+// The first index from `from` on whose id is not above id (the lists are descending), by
+// steps of doubling width and a binary search within the last step.
+uint32_t gallop(const int32_t *ids, uint32_t from, uint32_t n, int32_t id) {
+    if (from >= n || ids[from] <= id) return from;
+    uint32_t low = from, step = 1; // ids[low] > id
+    uint32_t high = from + step;
+    while (high < n && ids[high] > id) {
+        low = high;
+        step *= 2;
+        high = n - low > step ? low + step : n;
+    }
+    if (high > n) high = n;
+    // ids[low] > id, and ids[high] <= id or high == n
+    while (high - low > 1) {
+        uint32_t mid = low + (high - low) / 2;
+        if (ids[mid] > id) low = mid;
+        else high = mid;
+    }
+    return high;
+}
+
+int appendRange(IdList *result, const int32_t *ids, uint32_t from, uint32_t to) {
+    if (to <= from) return 0;
+    const uint32_t need = result->count + (to - from);
+    if (result->capacity < 0 || need > static_cast<uint32_t>(result->capacity)) {
+        if (LST_Expand(result, static_cast<int32_t>(need - (result->capacity > 0 ? result->capacity : 0))) != 0)
+            return -1;
+    }
+    std::memcpy(result->ids + result->count, ids + from, sizeof(int32_t) * (to - from));
+    result->count = need;
+    return 0;
+}
+
+// AND and AND NOT of lists of very different lengths.
+int boolSkipping(IdList *result, const IdList *a, const IdList *b, char op) {
+    const int32_t *x = a->ids, *y = b->ids;
+    const uint32_t na = a->count, nb = b->count;
+    if (op != 'N') {
+        // Each id of the short list is looked for in the long one.
+        const bool aShort = na <= nb;
+        const int32_t *s = aShort ? x : y, *l = aShort ? y : x;
+        const uint32_t ns = aShort ? na : nb, nl = aShort ? nb : na;
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < ns && at < nl; ++i) {
+            at = gallop(l, at, nl, s[i]);
+            if (at < nl && l[at] == s[i]) {
+                if (LST_Put(result, s[i]) != 0) return -1;
+                ++at;
+            }
+        }
+        return 0;
+    }
+    if (na <= nb) {
+        // Few ids of a, each looked for in b.
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < na; ++i) {
+            at = gallop(y, at, nb, x[i]);
+            if (at < nb && y[at] == x[i]) {
+                ++at;
+                continue;
+            }
+            if (LST_Put(result, x[i]) != 0) return -1;
+        }
+        return 0;
+    }
+    // Few ids of b: the runs of a between them are copied whole.
+    uint32_t from = 0;
+    for (uint32_t j = 0; j < nb && from < na; ++j) {
+        uint32_t at = gallop(x, from, na, y[j]);
+        if (appendRange(result, x, from, at) != 0) return -1;
+        from = at < na && x[at] == y[j] ? at + 1 : at;
+    }
+    return appendRange(result, x, from, na);
+}
+
+} // namespace
+
 int LST_Bool(IdList *result, const IdList *a, const IdList *b, char op) {
     assert(result != a && result != b);
     LST_Clear(result);
     uint32_t i = 0, j = 0;
     const int32_t *x = a->ids, *y = b->ids;
+    if ((op == 'A' || op == 'U' || op == 'N') && a->count > 0 && b->count > 0 &&
+        (a->count / gallopRatio > b->count || b->count / gallopRatio > a->count))
+        return boolSkipping(result, a, b, op);
 
     if (op == 'A' || op == 'U') {
         while (i < a->count && j < b->count) {

@@ -70,13 +70,12 @@ void CON_DobToExt(double value, char *text, int width, int decimals) {
     fixedText(value, text, width - decimals, decimals, '.');
 }
 
-void CON_DobToIfc(double value, char *text, int width, int decimals) {
+void CON_DobToIfc(double value, char *text, size_t size, int width, int decimals) {
+    if (text == nullptr || size == 0) return;
     double scaled = std::fabs(value);
     for (int i = 0; i < decimals; ++i)
         scaled *= 10;
-    char digits[400];
-    snprintf(digits, sizeof digits, "%0*.f", width, scaled);
-    strcpy(text, digits);
+    snprintf(text, size, "%0*.f", width, scaled);
 }
 
 void CON_IfcToDob(const char *text, double *value, int decimals) {

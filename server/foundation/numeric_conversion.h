@@ -13,6 +13,7 @@
 // Texts that are not numbers convert to 0; nothing here reports errors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Size of the decimal form written by CON_StrToDec.
@@ -24,8 +25,9 @@ void CON_NumToDob(const char *text, int length, double *value);
 void CON_DobToNum(double value, char *text, int width, int decimals);
 /// As CON_DobToNum with a decimal point.
 void CON_DobToExt(double value, char *text, int width, int decimals);
-/// The wire form of |value| with the decimals, zero-filled to width (terminated).
-void CON_DobToIfc(double value, char *text, int width, int decimals);
+/// The wire form of |value| with the decimals, zero-filled to width, into text of size bytes
+/// (terminated; a form longer than size - 1 characters keeps its leading ones).
+void CON_DobToIfc(double value, char *text, size_t size, int width, int decimals);
 /// The value of a wire-form text with the decimals (always positive).
 void CON_IfcToDob(const char *text, double *value, int decimals);
 /// Rounds to two decimals through the text form (width 14, 2 decimals).

@@ -22,8 +22,6 @@ bool g_watchRunning = false;
 time_t g_watchStart = 0;
 
 char g_stripExt[UTI_STRIPEXT_SIZE];
-char g_remoteName[CONS_NAME_SIZE];
-char g_localName[CONS_NAME_SIZE];
 
 constexpr size_t kErrorMessageMax = 200;
 
@@ -183,40 +181,4 @@ int REG_UnixVersion(char *destination) {
     if (uname(&names) != 0) return -1;
     snprintf(destination, 257, "%.256s", names.sysname);
     return 0;
-}
-
-const char *CONS_RemoteName(const char *code) {
-    memset(g_remoteName, 0, sizeof g_remoteName);
-    g_remoteName[0] = code[0];
-    g_remoteName[1] = '-';
-    char key[8];
-    snprintf(key, sizeof key, "Local_%c", code[0]);
-    const char *prefix = PAR_GetString(PAR_MAINSET, "Consort", key);
-    if (prefix[0] != '\0') {
-        g_remoteName[0] = prefix[0];
-        if (prefix[1] != '\0') g_remoteName[1] = prefix[1];
-    }
-    if (strlen(code) == 5) memcpy(g_remoteName + 2, code + 2, 3);
-    return g_remoteName;
-}
-
-const char *CONS_LocalName(const char *code) {
-    memset(g_localName, 0, sizeof g_localName);
-    ParamList list;
-    list.section = "Consort";
-    if (PAR_GetList(PAR_MAINSET, &list) != 0) return code;
-    char letter = '\0';
-    for (const ParamEntry *e = list.first; e != nullptr; e = e->next) {
-        if (strncmp(e->name, "Local_", 6) == 0 && e->name[6] != '\0' && e->value != nullptr &&
-            e->value[0] != '\0' && strncmp(code, e->value, strlen(e->value)) == 0) {
-            letter = e->name[6];
-            break;
-        }
-    }
-    PAR_FreeList(&list);
-    if (letter == '\0') return code;
-    g_localName[0] = letter;
-    g_localName[1] = '-';
-    if (strlen(code) > 4) memcpy(g_localName + 2, code + 2, 3);
-    return g_localName;
 }

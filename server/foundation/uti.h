@@ -1,5 +1,5 @@
 // Small process services: time keys, the time limit, sleeping, running commands, error lines,
-// file-name helpers, the system's name and the consortium forms of library codes.
+// file-name helpers, the system's name.
 //
 // Time key: seconds since 1970-01-01 00:00 UTC, stored in files as one 32-bit full word. It is
 // read as unsigned (UtiTimeKey) so that it holds until 2106; a word read with MEM_GetFW is
@@ -25,8 +25,6 @@ constexpr int UTI_SYS_REFUSED = -2; // a substituted value holds a character the
 
 // Size of the result buffer of UTI_StripExt (names of at most 255 characters).
 constexpr int UTI_STRIPEXT_SIZE = 256;
-// Size of the result buffers of CONS_RemoteName and CONS_LocalName.
-constexpr int CONS_NAME_SIZE = 6;
 
 // ---- Time ----
 
@@ -72,7 +70,3 @@ const char *UTI_Extension(const char *name);
 
 /// Stores the system's name (uname sysname, at most 256 characters) in destination; 0 or -1.
 int REG_UnixVersion(char *destination);
-/// The consortium-wide form of a local library code ([Consort] Local_x); static buffer.
-const char *CONS_RemoteName(const char *code);
-/// The local form of a consortium-wide library code, or code itself when no key matches.
-const char *CONS_LocalName(const char *code);

@@ -48,19 +48,12 @@ struct Buffer {
     Buffer &operator=(const Buffer &) = delete;
 };
 
-// A Record freed when it goes out of scope. REC_Read allocates the buffer itself, so a
-// record is freed before every read into it.
-struct OwnedRecord {
-    Record r{};
-    ~OwnedRecord() { release(); }
-    void release() {
-        if (r.buffer) REC_Free(&r);
-    }
-    int read(DataDictFile *file, uint32_t id, int form) {
-        release();
-        return REC_Read(currentDDPool(), file, id, &r, REC_MaxRecLen(), form);
-    }
-};
+// Reads record id of file into owned. REC_Read allocates the buffer itself, so what owned
+// held is freed first.
+int readOwned(OwnedRecord &owned, DataDictFile *file, uint32_t id, int form) {
+    owned.release();
+    return REC_Read(currentDDPool(), file, id, &owned.rec, REC_MaxRecLen(), form);
+}
 
 void raw(DataBuffer *out, const void *bytes, size_t n) {
     if (n) MEM_DataMoveX(out, static_cast<uint32_t>(n), kGrowStep, bytes);
@@ -664,21 +657,21 @@ int EDT_RunLinked(DataBuffer *out, EditNode *node, Record *rec, uint32_t *id) {
         uint32_t k = occ == REC_LAST ? ids.count : occ;
         if (k > ids.count) return 2;
         uint32_t lid = uint32_t(ids.ids[k - 1]);
-        if (linked.read(target, lid, REC_EXTERNAL) == 0 &&
-            EDT_RunList(out, node->sub, &linked.r, nullptr) == 1) {
+        if (readOwned(linked, target, lid, REC_EXTERNAL) == 0 &&
+            EDT_RunList(out, node->sub, &linked.rec, nullptr) == 1) {
             produced = true;
             if (id) *id = lid;
         }
     } else {
         for (uint32_t k = 0; k < ids.count; ++k) {
-            int rc = linked.read(target, uint32_t(ids.ids[k]), REC_EXTERNAL);
+            int rc = readOwned(linked, target, uint32_t(ids.ids[k]), REC_EXTERNAL);
             if (rc < 0) break;
             if (rc != 0) continue;
             if (k > 0) {
                 int d = EDT_PutText(out, node->delim);
                 if (!produced && d == 1) produced = true;
             }
-            if (EDT_RunList(out, node->sub, &linked.r, nullptr) == 1) produced = true;
+            if (EDT_RunList(out, node->sub, &linked.rec, nullptr) == 1) produced = true;
         }
     }
     if (node->exist) MEM_DataClear(out);
@@ -693,13 +686,13 @@ int EDT_RunLinkedSub(DataBuffer *out, const char *value, uint32_t length, EditNo
     DataDictLink *link;
     if (!nodeLink(node->link_file, node->link_no, &file, &link)) return 0;
     OwnedRecord linked;
-    int rc = linked.read(targetFile(file, link), lid, REC_EXTERNAL);
+    int rc = readOwned(linked, targetFile(file, link), lid, REC_EXTERNAL);
     if (rc < 0) return rc;
     if (rc != 0) return 0;
-    if (node->sub) return EDT_RunList(out, node->sub, &linked.r, nullptr);
+    if (node->sub) return EDT_RunList(out, node->sub, &linked.rec, nullptr);
     EditNode bare;
     EDT_InitNode(&bare, &link->ref_tag);
-    return EDT_RunList(out, &bare, &linked.r, nullptr);
+    return EDT_RunList(out, &bare, &linked.rec, nullptr);
 }
 
 int EDT_PutLinkCount(DataBuffer *out, EditNode *node, Record *rec) {
@@ -739,13 +732,13 @@ int EDT_PickValid(DataDictFile *file, IdList *ids) {
     if (ids == nullptr || ids->count == 0) return 0;
     OwnedRecord r;
     for (uint32_t k = 0; k < ids->count; ++k) {
-        if (r.read(file, uint32_t(ids->ids[k]), REC_INTERNAL) != 0) continue;
+        if (readOwned(r, file, uint32_t(ids->ids[k]), REC_INTERNAL) != 0) continue;
         FieldDesc from, to;
         FLD_Init(&from);
         FLD_Init(&to);
         std::memcpy(from.tag, "108", 3);
         std::memcpy(to.tag, "109", 3);
-        if (REC_GetField(&r.r, &from, nullptr) != 0 || REC_GetField(&r.r, &to, nullptr) != 0)
+        if (REC_GetField(&r.rec, &from, nullptr) != 0 || REC_GetField(&r.rec, &to, nullptr) != 0)
             continue;
         if (from.length < 4 || to.length < 4) continue;
         int32_t a = MEM_GetFW(from.data), b = MEM_GetFW(to.data);
@@ -1024,9 +1017,9 @@ int EDT_ProcHomeLib(DataBuffer *out, Record *, EditNode *) {
         ApplDictFile *users = name ? GEN_ADFile(COMM.current_pool->files, name) : nullptr;
         OwnedRecord user;
         if (users && users->dd_file &&
-            user.read(users->dd_file, uint32_t(COMM.end_user_id), REC_EXTERNAL) == 0) {
+            readOwned(user, users->dd_file, uint32_t(COMM.end_user_id), REC_EXTERNAL) == 0) {
             char sub[11] = {};
-            RCS_Get(&user.r, "SUB", sub, 10);
+            RCS_Get(&user.rec, "SUB", sub, 10);
             keep = out->length == std::strlen(sub) && std::memcmp(out->data, sub, out->length) == 0;
         }
     }

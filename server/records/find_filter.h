@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "server/foundation/lst.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 #include "server/records/query_parser.h"
 
 struct ApplDictPool;

@@ -22,15 +22,6 @@ namespace {
 constexpr int VALUE_MAX = 200;
 constexpr int E_NO_LINK = -142; // the file defines no link entry of that name
 
-// A record read from a named file; frees itself.
-struct OwnRecord {
-    Record r{};
-    bool ok = false;
-    ~OwnRecord() {
-        if (r.buffer != nullptr) REC_Free(&r);
-    }
-};
-
 // The supplement under construction.
 struct Writer {
     std::string s;
@@ -81,12 +72,13 @@ ApplDictFile *LSI_FileByName(const char *name) {
     return GEN_ADFile(pool->files, alias != nullptr ? alias : name);
 }
 
-bool readRecord(ApplDictFile *file, long id, OwnRecord &out) {
+// The record read into out, or null when it cannot be read.
+Record *readRecord(ApplDictFile *file, long id, OwnedRecord &out) {
     if (file == nullptr || file->dd_file == nullptr || COMM.current_pool == nullptr || id <= 0)
-        return false;
-    out.ok = REC_Read(COMM.current_pool->dd_pool, file->dd_file, static_cast<uint32_t>(id), &out.r,
-                      REC_MaxRecLen(), REC_EXTERNAL) == 0;
-    return out.ok;
+        return nullptr;
+    bool ok = REC_Read(COMM.current_pool->dd_pool, file->dd_file, static_cast<uint32_t>(id),
+                       &out.rec, REC_MaxRecLen(), REC_EXTERNAL) == 0;
+    return ok ? &out.rec : nullptr;
 }
 
 struct Link {
@@ -188,10 +180,10 @@ void supplement(Writer &w, Record *rec, char code) {
         long holds = LSI_LinkCount("VOR", id);
         if (title.id > 0)
             LSI_AddLinkCount(LSI_FileByName("BIBLS"), "VOR", title.id, &holds, nullptr);
-        OwnRecord loan;
+        OwnedRecord loan;
         char status = 'N';
         if (readRecord(LSI_FileByName("LOANS"), id, loan)) {
-            std::string s = value(&loan.r, "100");
+            std::string s = value(&loan.rec, "100");
             if (!s.empty() && s[0] != 'R') status = s[0];
         }
         w.printf("%06ld%04ld0000%c", title.sequence, holds, status);
@@ -245,9 +237,8 @@ void supplement(Writer &w, Record *rec, char code) {
             text(w, rec, "100", 1);
         } else {
             number(w, rec, "BOR$L", 12);
-            OwnRecord item;
-            readRecord(items, id, item);
-            text(w, item.ok ? &item.r : nullptr, "120", 30);
+            OwnedRecord item;
+            text(w, readRecord(items, id, item), "120", 30);
             number(w, rec, "103", 8);
             number(w, rec, "104", 4);
         }
@@ -262,9 +253,9 @@ void supplement(Writer &w, Record *rec, char code) {
         // The invoice head, expanded so that its vendor link carries the vendor's name.
         Link invoice = ownLink(rec, "INVHD");
         ApplDictFile *heads = LSI_FileByName("INVHD");
-        OwnRecord head;
-        if (readRecord(heads, invoice.id, head)) REC_ExpandLink(COMM.current_pool, heads, &head.r);
-        Record *h = head.ok ? &head.r : nullptr;
+        OwnedRecord head;
+        Record *h = readRecord(heads, invoice.id, head);
+        if (h != nullptr) REC_ExpandLink(COMM.current_pool, heads, h);
         text(w, h, "VDR$a", 20);
         text(w, h, "100", 30);
         w.printf("%05ld", invoice.sequence);
@@ -286,10 +277,9 @@ void supplement(Writer &w, Record *rec, char code) {
         break;
     }
     case 'Q': {
-        OwnRecord budget;
+        OwnedRecord budget;
         long n = numberOf(rec, "BUD$L");
-        if (n > 0) readRecord(LSI_FileByName("BUDGT"), n, budget);
-        Record *b = budget.ok ? &budget.r : nullptr;
+        Record *b = n > 0 ? readRecord(LSI_FileByName("BUDGT"), n, budget) : nullptr;
         w.s += value(b, "105") == "AC" ? 'Y' : 'N';
         text(w, b, "100", 50);
         w.printf("%015ld", id);
@@ -374,9 +364,8 @@ void supplement(Writer &w, Record *rec, char code) {
         break;
     case 'o': {
         Link invoice = ownLink(rec, "INVHD");
-        OwnRecord head;
-        readRecord(LSI_FileByName("INVHD"), invoice.id, head);
-        text(w, head.ok ? &head.r : nullptr, "100", 40);
+        OwnedRecord head;
+        text(w, readRecord(LSI_FileByName("INVHD"), invoice.id, head), "100", 40);
         std::string note = value(rec, "205");
         w.fixed(note.empty() ? "-" : note, 200);
         break;

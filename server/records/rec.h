@@ -101,6 +101,20 @@ struct FieldDesc {
 int REC_Init(Record *rec, uint32_t size, int form);
 int REC_Expand(Record *rec, uint32_t size);
 int REC_Free(Record *rec);
+
+/// A record that frees its buffer when it goes out of scope; the one owner of a record's
+/// buffer for the layers that read or build records.
+struct OwnedRecord {
+    Record rec{};
+    OwnedRecord() = default;
+    OwnedRecord(const OwnedRecord &) = delete;
+    OwnedRecord &operator=(const OwnedRecord &) = delete;
+    ~OwnedRecord() { release(); }
+    /// Frees the buffer now (a record without one stays as it is).
+    void release() {
+        if (rec.buffer != nullptr) REC_Free(&rec);
+    }
+};
 int REC_Copy(Record *target, const Record *source);
 void REC_GetHead(Record *rec);
 void REC_PutHead(Record *rec);

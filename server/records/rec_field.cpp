@@ -1,5 +1,6 @@
 // The record and its field and subfield elements in memory: set-up, head, lookups,
 // iteration, and inserting, replacing and deleting elements in place (layout in rec.h).
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,7 @@ bool fieldFits(const Record *rec, uint32_t pos) {
 }
 
 void describeField(Record *rec, uint32_t pos, FieldDesc *fd, uint16_t occurrence) {
+    assert(fieldFits(rec, pos)); // callers describe only elements that lie inside the record
     const uint8_t *e = rec->buffer + pos;
     FLD_Init(fd);
     std::memcpy(fd->tag, e, 3);
@@ -339,6 +341,7 @@ int REC_Modify(Record *rec, uint32_t pos, uint32_t old_size, uint32_t new_size) 
     std::memmove(rec->buffer + pos + new_size, rec->buffer + pos + old_size,
                  rec->length - pos - old_size);
     rec->length = rec->length + new_size - old_size;
+    assert(rec->length >= REC_HEAD_SIZE && rec->length <= rec->capacity);
     REC_PutHead(rec);
     return 0;
 }

@@ -150,19 +150,12 @@ int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old)
     int rc = REC_CheckPerm(pool, file, REC_UPDATE);
     if (rc < 0) return rc;
 
-    Record stored{};
-    bool readHere = old == nullptr;
-    if (readHere) {
-        rc = REC_Read(pool, file, rec->id, &stored, REC_MaxRecLen(), REC_INTERNAL);
+    OwnedRecord stored; // read here when the caller has no stored version
+    if (old == nullptr) {
+        rc = REC_Read(pool, file, rec->id, &stored.rec, REC_MaxRecLen(), REC_INTERNAL);
         if (rc != 0) return rc;
-        old = &stored;
+        old = &stored.rec;
     }
-    struct Free {
-        Record *r;
-        ~Free() {
-            if (r) REC_Free(r);
-        }
-    } freeStored{readHere ? &stored : nullptr};
     Internal oldIn(file, old);
     Record *o = oldIn.get();
     if (o == nullptr) return REC_E_COPY;

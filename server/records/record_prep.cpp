@@ -438,13 +438,10 @@ int createLinked(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Re
     if (rc < 0) return rc;
     const bool vid = reference.compare(0, std::strlen(VID), VID) == 0;
     if (vid && gCollect == nullptr) return 0;
-    Record nr{};
+    OwnedRecord created;
+    Record &nr = created.rec;
     rc = REC_Init(&nr, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
-    struct Free {
-        Record *r;
-        ~Free() { REC_Free(r); }
-    } freeNew{&nr};
     if (af && af->subsort != 'Y') nr.marker = REC_UNORDERED;
     REC_PutHead(&nr);
     CreatedRecordEntry *entry = nullptr;

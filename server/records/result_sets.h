@@ -1,11 +1,11 @@
-// Result sets and set files. A search's ResultSet (server/foundation/setfile.h) is stored under
+// Result sets and set files. A search's ResultSet (server/records/set_file.h) is stored under
 // a set number; later requests name the number again. Numbers run cyclically from 1 to
 // MaxSets; numbers 1..H (H = (MaxSets + 1) / 2) live in set file 1, H+1..MaxSets in file 2.
 //
 // Set files: the configured [Files] SetFile path with "1" or "2" and then "." and the process
 // id appended, so that every process that shares a configuration keeps sets of its own.
 // Each file starts with a directory of H + 1 full words (big-endian), then set records
-// (layout in setfile.h) appended one after the other:
+// (layout in set_file.h) appended one after the other:
 //   word 0     file 1: the last set number issued (0 none); file 2: unused (0)
 //   word k     byte offset of the latest record of set k (file 1) or set H + k (file 2);
 //              0 = not stored; an offset inside the directory is invalid
@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 
 constexpr int SET_E_MEMORY = -551; // no memory for an id list or a directory
 constexpr int SET_E_OPEN = -552;   // set file not open or cannot be opened

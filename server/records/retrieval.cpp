@@ -35,7 +35,7 @@ struct RetState {
     std::string query;
 };
 
-RetState g;
+RetState retrieval;
 int g_limit = CTX_MAX_RET_TIME;
 bool g_ignoreTimeout = false;
 
@@ -65,10 +65,10 @@ int put(IdList *list, int32_t id) {
 }
 
 void text(const char *s) {
-    g.query += s;
+    retrieval.query += s;
 }
 void text(const char *s, uint32_t n) {
-    g.query.append(s, n);
+    retrieval.query.append(s, n);
 }
 
 const char *relationText(uint16_t r) {
@@ -86,14 +86,14 @@ const DataDictTag *sourceTag(const DataDictIndex *dd) {
 
 // Replaces the value by the code whose text equals it in the index's code table.
 void mapByTable(ApplDictIndex *index, std::string *value) {
-    EditNode *table = GEN_GetInfoTab(g.pool, index->tab);
+    EditNode *table = GEN_GetInfoTab(retrieval.pool, index->tab);
     if (table == nullptr) return;
     if (table->system_value == EDT_SV_TABLE) {
         if (value->size() > 99) return;
         char language[8] = {};
         GTX_GetLanguage(language);
         char key[TAB_LINE_KEY_SIZE + 1] = {};
-        TAB_GetNameFromText(g.ddPool, table->table_file, table->table_no, language, value->c_str(),
+        TAB_GetNameFromText(retrieval.ddPool, table->table_file, table->table_no, language, value->c_str(),
                             key);
         if (key[0]) *value = key;
         return;
@@ -137,7 +137,7 @@ int prepare(ApplDictIndex *index, const DataDictTag *tag, const DataBuffer *in, 
     if (MEM_DataInit(out, maxQryLen())->size == 0) return RET_E_MEMORY;
     DataBuffer ext{static_cast<uint32_t>(v.size()), static_cast<uint32_t>(v.size()), v.data()};
     const DataDictTransl *transl =
-        g.pool && g.pool->dd_pool ? g.pool->dd_pool->to_internal : nullptr;
+        retrieval.pool && retrieval.pool->dd_pool ? retrieval.pool->dd_pool->to_internal : nullptr;
     return FLD_ExtToInt(tag, &ext, out, transl);
 }
 
@@ -265,17 +265,17 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
     DbmContinuation cont{};
     if (k.exact) {
         DbmDatum key{keyLen, k.low}, data{size, work};
-        int rc = DBM_Read(g.ddPool, file, &key, &data, &cont);
+        int rc = DBM_Read(retrieval.ddPool, file, &key, &data, &cont);
         if (rc == DBM_NOTFOUND || rc == DBM_EOF) return 0;
         if (rc < 0) return rc;
-        rc = RET_CollectIds(g.ddPool, file, rc, data.length, &cont, result);
+        rc = RET_CollectIds(retrieval.ddPool, file, rc, data.length, &cont, result);
         if (rc < 0) return rc;
     } else {
         uint8_t found[KEY_SIZE];
         std::memcpy(found, k.low, KEY_SIZE);
         DbmDatum key{keyLen, found}, data{size, work};
         DbmCursor cursor{};
-        int rc = DBM_Set(g.ddPool, file, &key, &cursor, &data, &cont);
+        int rc = DBM_Set(retrieval.ddPool, file, &key, &cursor, &data, &cont);
         for (;;) {
             if (rc == DBM_NOTFOUND || rc == DBM_EOF) break;
             if (rc < 0) return rc;
@@ -287,12 +287,12 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
                      (k.excludeHigh && std::memcmp(found, k.high, keyLen) == 0))
                 take = false;
             if (take) {
-                int c = RET_CollectIds(g.ddPool, file, rc, data.length, &cont, result);
+                int c = RET_CollectIds(retrieval.ddPool, file, rc, data.length, &cont, result);
                 if (c < 0) return c;
             }
             if (RET_TimeUp()) return RET_E_TIMEOUT;
             data = {size, work};
-            rc = DBM_Get(g.ddPool, file, &key, &cursor, &data, &cont);
+            rc = DBM_Get(retrieval.ddPool, file, &key, &cursor, &data, &cont);
         }
     }
     if (result->count > 1) LST_Sort(result);
@@ -301,7 +301,7 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
 
 bool isStopWord(const DataDictTerm *rule, const char *t, uint32_t n) {
     if (rule->stop_file == 0) return false;
-    return STP_Check(g.ddPool, rule->stop_file, rule->stop_list, n, t, nullptr) == STP_STOP_WORD;
+    return STP_Check(retrieval.ddPool, rule->stop_file, rule->stop_list, n, t, nullptr) == STP_STOP_WORD;
 }
 
 // Entry i of a term buffer.
@@ -338,7 +338,7 @@ bool termEqual(const Entry &q, const Entry &r, uint8_t fill) {
 int checkPhrase(const DataDictIndex *searched, const std::vector<Entry> &phrase, IdList *list) {
     // The data-dictionary file that holds the searched index.
     DataDictFile *file = nullptr;
-    for (DataDictFile *f = g.pool && g.pool->dd_pool ? g.pool->dd_pool->files : nullptr; f && !file;
+    for (DataDictFile *f = retrieval.pool && retrieval.pool->dd_pool ? retrieval.pool->dd_pool->files : nullptr; f && !file;
          f = f->next)
         for (DataDictIndex *i = f->indexes; i; i = i->next)
             if (i == searched) {
@@ -355,7 +355,7 @@ int checkPhrase(const DataDictIndex *searched, const std::vector<Entry> &phrase,
         }
         int32_t id = list->ids[n];
         Record rec{};
-        int rc = REC_Read(g.pool->dd_pool, file, static_cast<uint32_t>(id), &rec, REC_MaxRecLen(),
+        int rc = REC_Read(retrieval.pool->dd_pool, file, static_cast<uint32_t>(id), &rec, REC_MaxRecLen(),
                           REC_INTERNAL);
         if (rc < 0) {
             result = rc;
@@ -373,7 +373,7 @@ int checkPhrase(const DataDictIndex *searched, const std::vector<Entry> &phrase,
             while (!pass && REC_GetSource(&rec, &fld, &sub, &i->source) == 0) {
                 const FieldDesc &v = i->source.subfield_entry ? sub : fld;
                 TermBuffer tb;
-                int c = TRM_Select(g.ddPool, v.length, reinterpret_cast<const char *>(v.data),
+                int c = TRM_Select(retrieval.ddPool, v.length, reinterpret_cast<const char *>(v.data),
                                    fld.indicators, i->term_rule, &tb.b, 'P', tag->type);
                 if (c < static_cast<int>(phrase.size())) continue;
                 std::vector<Entry> terms = entries(tb.b);
@@ -408,7 +408,7 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
     TermBuffer t1, t2;
     if (MEM_DataInit(&t1.b, bufSize)->size == 0) return RET_E_MEMORY;
     int count =
-        TRM_Select(g.ddPool, v1.length, v1.data, index->indicators, rule, &t1.b, 'R', tag->type);
+        TRM_Select(retrieval.ddPool, v1.length, v1.data, index->indicators, rule, &t1.b, 'R', tag->type);
     if (count <= 0) return count;
     std::vector<Entry> terms = entries(t1.b);
     if (terms.empty()) return 0;
@@ -416,7 +416,7 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
     uint32_t un = 0;
     if (terms.size() == 1 && v2 != nullptr) {
         if (MEM_DataInit(&t2.b, bufSize)->size == 0) return RET_E_MEMORY;
-        int c2 = TRM_Select(g.ddPool, v2->length, v2->data, index->indicators, rule, &t2.b, 'R',
+        int c2 = TRM_Select(retrieval.ddPool, v2->length, v2->data, index->indicators, rule, &t2.b, 'R',
                             tag->type);
         if (c2 < 1) return c2;
         std::vector<Entry> up = entries(t2.b);
@@ -428,7 +428,7 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
                        result);
     if (rc < 0) return rc;
     if (terms.size() == 1) {
-        g.ignored =
+        retrieval.ignored =
             isStopWord(rule, reinterpret_cast<const char *>(terms[0].text), terms[0].length);
     } else {
         for (size_t i = 1; i < terms.size(); ++i) {
@@ -444,10 +444,10 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
             if ((rc = RET_BoolList(result, &more.l, 'A')) < 0) return rc;
         }
     }
-    if (g.phrase) {
+    if (retrieval.phrase) {
         TermBuffer tp;
         if (MEM_DataInit(&tp.b, bufSize)->size == 0) return RET_E_MEMORY;
-        int c = TRM_Select(g.ddPool, v1.length, v1.data, index->indicators, rule, &tp.b, 'P',
+        int c = TRM_Select(retrieval.ddPool, v1.length, v1.data, index->indicators, rule, &tp.b, 'P',
                            tag->type);
         if (c < 0) return c;
         if (c >= 2) return checkPhrase(dd, entries(tp.b), result);
@@ -460,13 +460,13 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
 int idRange(DataDictFile *file, const DataBuffer &v1, const DataBuffer *v2, IdList *result) {
     if (v1.length < 4) return 0;
     int32_t last = 0;
-    int rc = DBM_LastId(g.ddPool, file->number, &last);
+    int rc = DBM_LastId(retrieval.ddPool, file->number, &last);
     if (rc < 0) return rc;
     auto exists = [&](uint32_t id) {
         uint8_t k[4];
         MEM_PutFW(k, static_cast<int32_t>(id));
         DbmDatum key{4, k};
-        return DBM_Read(g.ddPool, file->number, &key, nullptr, nullptr);
+        return DBM_Read(retrieval.ddPool, file->number, &key, nullptr, nullptr);
     };
     uint32_t lo = static_cast<uint32_t>(MEM_GetFW(v1.data));
     if (lo == 0xFFFFFFFFu) {
@@ -488,7 +488,7 @@ int idRange(DataDictFile *file, const DataBuffer &v1, const DataBuffer *v2, IdLi
     MEM_PutFW(k, static_cast<int32_t>(lo));
     DbmDatum key{4, k};
     DbmCursor cursor{};
-    rc = DBM_Set(g.ddPool, file->number, &key, &cursor, nullptr, nullptr);
+    rc = DBM_Set(retrieval.ddPool, file->number, &key, &cursor, nullptr, nullptr);
     for (int n = 1;; ++n) {
         if (rc == DBM_NOTFOUND || rc == DBM_EOF) break;
         if (rc < 0) return rc;
@@ -496,7 +496,7 @@ int idRange(DataDictFile *file, const DataBuffer &v1, const DataBuffer *v2, IdLi
         if (id > hi) break;
         if ((rc = put(result, static_cast<int32_t>(id))) < 0) return rc;
         if (n % 10 == 0 && RET_TimeUp()) return RET_E_TIMEOUT;
-        rc = DBM_Get(g.ddPool, file->number, &key, &cursor, nullptr, nullptr);
+        rc = DBM_Get(retrieval.ddPool, file->number, &key, &cursor, nullptr, nullptr);
     }
     LST_Sort(result);
     return 0;
@@ -517,13 +517,13 @@ int evalFamily(ApplDictFile *file, QueryTerm *term, IdList *result) {
         if (LST_Alloc(&part.l, 0) != 0) return RET_E_MEMORY;
         rc = RET_EvalTerm(file, &member, &part.l, false);
         if (rc < 0) return rc;
-        if (g.word && g.ignored) {
+        if (retrieval.word && retrieval.ignored) {
             anyStop = true;
             continue;
         }
         if ((rc = RET_BoolList(result, &part.l, 'O')) < 0) return rc;
     }
-    if (g.word) g.ignored = anyStop;
+    if (retrieval.word) retrieval.ignored = anyStop;
     return 0;
 }
 
@@ -531,8 +531,8 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
     const char *v = term->value1.data;
     uint32_t n = term->value1.length;
     bool first = true, quoted = false;
-    bool wasWord = g.word;
-    g.word = true;
+    bool wasWord = retrieval.word;
+    retrieval.word = true;
     int rc = 0;
     for (uint32_t i = 0; i < n && rc == 0;) {
         while (i < n && v[i] == ' ' && !quoted)
@@ -551,10 +551,10 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
             rc = RET_E_MEMORY;
             break;
         }
-        g.ignored = false;
+        retrieval.ignored = false;
         rc = evalFamily(file, &w, &part.l);
         if (rc < 0) break;
-        if (g.ignored) continue;
+        if (retrieval.ignored) continue;
         if (first) {
             LST_Swap(result, &part.l);
             first = false;
@@ -562,9 +562,9 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
             rc = RET_BoolList(result, &part.l, 'A');
         }
     }
-    g.word = wasWord;
+    retrieval.word = wasWord;
     // The search counts as a stop word only when all its words were.
-    g.ignored = first;
+    retrieval.ignored = first;
     return rc;
 }
 
@@ -577,7 +577,7 @@ int evalSetRef(ApplDictFile *file, int32_t number, IdList *result) {
     if (rc < 0) return rc;
     text(set.query);
     // A set of another pool is a set of another file, whatever its number.
-    const char *ddPool = g.ddPool ? g.ddPool : "";
+    const char *ddPool = retrieval.ddPool ? retrieval.ddPool : "";
     bool same = file->dd_file && set.file == static_cast<int16_t>(file->dd_file->number) &&
                 std::strcmp(set.pool, ddPool) == 0;
     if (same) {
@@ -607,7 +607,7 @@ int evalList(ApplDictFile *file, QueryNode *node, IdList *result) {
         if (node->kind == 'A') {
             rc = RET_EvalTerm(file, node->operand.term, &part.l, true);
         } else if (node->kind == 'L') {
-            g.ignored = false; // a stored set is never a stop word
+            retrieval.ignored = false; // a stored set is never a stop word
             rc = evalSetRef(file, node->operand.setSlot ? *node->operand.setSlot : 0, &part.l);
         } else if (node->kind == 'Q') {
             text("(");
@@ -617,14 +617,14 @@ int evalList(ApplDictFile *file, QueryNode *node, IdList *result) {
         if (rc < 0) return rc;
         if (first) {
             LST_Swap(result, &part.l);
-            firstIgnored = g.ignored;
+            firstIgnored = retrieval.ignored;
             first = false;
             continue;
         }
         // A stop word neither narrows nor widens: an ignored operand is passed over, and an
         // ignored first operand gives way to the first real one.
-        if (g.ignored && !firstIgnored) continue;
-        if (firstIgnored && !g.ignored) {
+        if (retrieval.ignored && !firstIgnored) continue;
+        if (firstIgnored && !retrieval.ignored) {
             LST_Swap(result, &part.l);
             firstIgnored = false;
             continue;
@@ -633,7 +633,7 @@ int evalList(ApplDictFile *file, QueryNode *node, IdList *result) {
         if (op != 'A' && op != 'N') op = 'O';
         if ((rc = RET_BoolList(result, &part.l, op)) < 0) return rc;
     }
-    g.ignored = firstIgnored;
+    retrieval.ignored = firstIgnored;
     return 0;
 }
 
@@ -642,19 +642,19 @@ int run(ApplDictPool *pool, ApplDictFile *file, QueryNode *nodes, IdList *result
     if (result == nullptr) return RET_E_MEMORY;
     if (emptyList(result) != 0) return RET_E_MEMORY;
     if (RET_Begin(pool, true) != 0) return RET_E_MEMORY;
-    g.ignored = false;
-    g.phrase = phrase;
-    g.word = false;
-    g.query.clear();
+    retrieval.ignored = false;
+    retrieval.phrase = phrase;
+    retrieval.word = false;
+    retrieval.query.clear();
     int rc = file && nodes ? evalList(file, nodes, result) : 0;
     if (rc < 0) LST_Clear(result);
     if (query) {
-        size_t n = g.query.size() < RET_QUERY_TEXT ? g.query.size() : RET_QUERY_TEXT;
-        std::memcpy(query, g.query.data(), n);
+        size_t n = retrieval.query.size() < RET_QUERY_TEXT ? retrieval.query.size() : RET_QUERY_TEXT;
+        std::memcpy(query, retrieval.query.data(), n);
         query[n] = '\0';
     }
-    g.phrase = false;
-    g.word = false;
+    retrieval.phrase = false;
+    retrieval.word = false;
     RET_End();
     return rc;
 }
@@ -664,17 +664,17 @@ int run(ApplDictPool *pool, ApplDictFile *file, QueryNode *nodes, IdList *result
 // ---- Shared helpers ----
 
 int RET_Begin(ApplDictPool *pool, bool startClock) {
-    if (g.depth++ == 0) {
-        g.pool = pool;
-        g.ddPool = pool && pool->dd_pool ? pool->dd_pool->name : "";
+    if (retrieval.depth++ == 0) {
+        retrieval.pool = pool;
+        retrieval.ddPool = pool && pool->dd_pool ? pool->dd_pool->name : "";
         uint32_t size = COMM.ret_buf_len > 0 ? static_cast<uint32_t>(COMM.ret_buf_len)
                                              : static_cast<uint32_t>(CTX_RET_BUF_LEN);
         size -= size % 4;
         if (size < 4) size = 4;
         try {
-            g.work.assign(size, 0);
+            retrieval.work.assign(size, 0);
         } catch (...) {
-            --g.depth;
+            --retrieval.depth;
             return RET_E_MEMORY;
         }
         if (startClock) UTI_TimeOut(UTI_TIMEOUT_START, g_limit);
@@ -683,16 +683,16 @@ int RET_Begin(ApplDictPool *pool, bool startClock) {
 }
 
 void RET_End() {
-    if (g.depth > 0 && --g.depth == 0) {
-        std::vector<uint8_t>().swap(g.work);
-        g.pool = nullptr;
-        g.ddPool = "";
+    if (retrieval.depth > 0 && --retrieval.depth == 0) {
+        std::vector<uint8_t>().swap(retrieval.work);
+        retrieval.pool = nullptr;
+        retrieval.ddPool = "";
     }
 }
 
 uint8_t *RET_WorkBuffer(uint32_t *size) {
-    if (size) *size = static_cast<uint32_t>(g.work.size());
-    return g.work.data();
+    if (size) *size = static_cast<uint32_t>(retrieval.work.size());
+    return retrieval.work.data();
 }
 
 int RET_TimeUp() {
@@ -700,11 +700,11 @@ int RET_TimeUp() {
 }
 
 const char *RET_PoolName() {
-    return g.ddPool;
+    return retrieval.ddPool;
 }
 
 ApplDictPool *RET_Pool() {
-    return g.pool;
+    return retrieval.pool;
 }
 
 int RET_CollectIds(const char *pool, int file, int rc, uint32_t length, void *cont,
@@ -756,7 +756,7 @@ int RET_BoolList(IdList *target, const IdList *other, char op) {
 }
 
 int RET_EvalTerm(ApplDictFile *file, QueryTerm *term, IdList *result, bool writeText) {
-    g.ignored = false;
+    retrieval.ignored = false;
     ApplDictIndex *index = GEN_ADIndex(file->indexes, term->code, ' ');
     if (index == nullptr && std::strcmp(term->code, "WRD") == 0) index = file->indexes;
     if (index == nullptr) return RET_E_INDEX;
@@ -770,7 +770,7 @@ int RET_EvalTerm(ApplDictFile *file, QueryTerm *term, IdList *result, bool write
         }
     }
     if (file->dd_file == nullptr) return 0;
-    if (index->kind_f && (!index->kind_g || g.phrase)) return evalFamily(file, term, result);
+    if (index->kind_f && (!index->kind_g || retrieval.phrase)) return evalFamily(file, term, result);
     if (index->kind_g) return evalWords(file, term, result);
     if (index->link_no != 0) return RET_EvalLink(file, term, result, index);
 
@@ -816,10 +816,10 @@ int RET_IntField(ApplDictPool *pool, DataDictFile *file, DataDictIndex *index,
     if (rc >= 0) {
         QueryTerm term{};
         term.relation = NRM_EQ;
-        bool saved = g.phrase;
-        g.phrase = false;
+        bool saved = retrieval.phrase;
+        retrieval.phrase = false;
         rc = lookupTerm(&app, tag, &term, v, nullptr, result);
-        g.phrase = saved;
+        retrieval.phrase = saved;
     }
     MEM_DataFree(&v);
     if (rc < 0) LST_Clear(result);

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "server/foundation/lst.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 
 struct ApplDictPool;
 struct ApplDictFile;

@@ -20,16 +20,6 @@ namespace {
 
 constexpr int ADMIN_PERMISSION = 9;
 
-struct OwnedRecord {
-    Record r{};
-    OwnedRecord() = default;
-    OwnedRecord(const OwnedRecord &) = delete;
-    OwnedRecord &operator=(const OwnedRecord &) = delete;
-    ~OwnedRecord() {
-        if (r.buffer != nullptr) REC_Free(&r);
-    }
-};
-
 struct KeepFile {
     ApplDictFile *saved = COMM.current_file;
     ~KeepFile() { COMM.current_file = saved; }
@@ -68,12 +58,12 @@ int addUp(const IdList *ids, int slot, BudgetSums sums, const char *amountTag) {
         int rc = ACQU_SelectFile("BUDTR");
         if (rc != 0) return rc;
         OwnedRecord tr;
-        rc = ACQU_ReadRecord(ids->ids[i], &tr.r);
+        rc = ACQU_ReadRecord(ids->ids[i], &tr.rec);
         if (rc < 0) return rc;
         if (rc != 0) continue; // no longer stored
-        int s = slotOf(&tr.r);
+        int s = slotOf(&tr.rec);
         if (s < 0 || (slot != BTR_ALL && s != slot)) continue;
-        sums[s] += ACQU_Cents(field(&tr.r, amountTag, 16).c_str(), 16);
+        sums[s] += ACQU_Cents(field(&tr.rec, amountTag, 16).c_str(), 16);
     }
     return 0;
 }
@@ -120,15 +110,15 @@ int coverCents(int32_t *budget, const char *code, const char *kind, int64_t *cov
     rc = BTR_Sum(*budget, BTR_ALL, sums);
     if (rc != 0) return rc;
     OwnedRecord rec;
-    if (ACQU_ReadRecord(*budget, &rec.r) != 0) return BUD_E_NOTFOUND;
-    rc = validity(&rec.r);
+    if (ACQU_ReadRecord(*budget, &rec.rec) != 0) return BUD_E_NOTFOUND;
+    rc = validity(&rec.rec);
     if (rc != 0) return rc;
 
     int64_t credits = sums[0] + sums[1] + sums[3] + sums[2];
     int64_t balance = credits - sums[5] - sums[6]; // encumbrances do not lower the cover
     std::string allowance =
-        field(&rec.r, kind != nullptr && std::strcmp(kind, "ENC") == 0 ? "120" : "121", 14);
-    if (field(&rec.r, "116", 1) == "P") {
+        field(&rec.rec, kind != nullptr && std::strcmp(kind, "ENC") == 0 ? "120" : "121", 14);
+    if (field(&rec.rec, "116", 1) == "P") {
         int64_t mantissa = 0, extra = 0;
         int scale = 0;
         if (!ACQU_Decimal(allowance.c_str(), 14, &mantissa, &scale) ||
@@ -215,9 +205,9 @@ int BUD_Perm(int32_t budget, const char *code, char mode) {
     int rc = ACQU_SelectFile("BUDGT");
     if (rc != 0) return rc;
     OwnedRecord rec;
-    rc = readBudget(&budget, code, &rec.r);
+    rc = readBudget(&budget, code, &rec.rec);
     if (rc != 0) return rc;
-    if (mode != 'U' && (rc = validity(&rec.r)) != 0) return rc;
+    if (mode != 'U' && (rc = validity(&rec.rec)) != 0) return rc;
     if (hasPermission(ADMIN_PERMISSION)) return 0;
     if (mode == 'T' && COMM.current_user != nullptr &&
         USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1)

@@ -220,3 +220,47 @@ int CONS_RemoteLibrary(Z105Message *msg, const char *section) {
     std::snprintf(msg->remote_library, sizeof msg->remote_library, "%.5s", v.c_str());
     return 0;
 }
+
+namespace {
+
+// Result buffers of the two library-code forms, cleared at every call.
+char remoteNameResult[CONS_NAME_SIZE];
+char localNameResult[CONS_NAME_SIZE];
+
+} // namespace
+
+const char *CONS_RemoteName(const char *code) {
+    memset(remoteNameResult, 0, sizeof remoteNameResult);
+    remoteNameResult[0] = code[0];
+    remoteNameResult[1] = '-';
+    char key[8];
+    snprintf(key, sizeof key, "Local_%c", code[0]);
+    const char *prefix = PAR_GetString(PAR_MAINSET, "Consort", key);
+    if (prefix[0] != '\0') {
+        remoteNameResult[0] = prefix[0];
+        if (prefix[1] != '\0') remoteNameResult[1] = prefix[1];
+    }
+    if (strlen(code) == 5) memcpy(remoteNameResult + 2, code + 2, 3);
+    return remoteNameResult;
+}
+
+const char *CONS_LocalName(const char *code) {
+    memset(localNameResult, 0, sizeof localNameResult);
+    ParamList list;
+    list.section = "Consort";
+    if (PAR_GetList(PAR_MAINSET, &list) != 0) return code;
+    char letter = '\0';
+    for (const ParamEntry *e = list.first; e != nullptr; e = e->next) {
+        if (strncmp(e->name, "Local_", 6) == 0 && e->name[6] != '\0' && e->value != nullptr &&
+            e->value[0] != '\0' && strncmp(code, e->value, strlen(e->value)) == 0) {
+            letter = e->name[6];
+            break;
+        }
+    }
+    PAR_FreeList(&list);
+    if (letter == '\0') return code;
+    localNameResult[0] = letter;
+    localNameResult[1] = '-';
+    if (strlen(code) > 4) memcpy(localNameResult + 2, code + 2, 3);
+    return localNameResult;
+}

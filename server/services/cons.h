@@ -27,6 +27,8 @@ constexpr int CONS_E_CREATE = -456;  // the queue file was missing and cannot be
 constexpr int CONS_E_WRITE = -407;   // the message cannot be appended
 constexpr int CONS_W_NOT_QUEUED = 1; // after a store: the message failed, the store stands
 constexpr int CONS_SLOT_LEN = 94;
+// Size of the result buffers of CONS_RemoteName and CONS_LocalName.
+constexpr int CONS_NAME_SIZE = 6;
 
 /// Queues the message about rec of file when one is due: 0 when queued or none was due;
 /// -456 or -407 on failure.
@@ -38,3 +40,7 @@ int CONS_TriggerStored(DataDictFile *file, Record *rec);
 /// remote_library of msg from section: the value of the key made of the last three
 /// characters of a 5-character local_library; empty otherwise or when there is none.
 int CONS_RemoteLibrary(Z105Message *msg, const char *section);
+/// The consortium-wide form of a local library code ([Consort] Local_x); static buffer.
+const char *CONS_RemoteName(const char *code);
+/// The local form of a consortium-wide library code, or code itself when no key matches.
+const char *CONS_LocalName(const char *code);

@@ -24,17 +24,6 @@ namespace {
 
 using Int = __int128;
 
-// A record that frees its storage when it goes.
-struct OwnedRecord {
-    Record r{};
-    OwnedRecord() = default;
-    OwnedRecord(const OwnedRecord &) = delete;
-    OwnedRecord &operator=(const OwnedRecord &) = delete;
-    ~OwnedRecord() {
-        if (r.buffer != nullptr) REC_Free(&r);
-    }
-};
-
 // Restores the current file of COMM when it goes.
 struct KeepFile {
     ApplDictFile *saved = COMM.current_file;
@@ -84,13 +73,13 @@ int validRatio(const char *code, const char *date, int32_t *id) {
     long best = -1;
     for (uint32_t i = 0; rc == 0 && i < hits.count; ++i) {
         OwnedRecord ratio;
-        int read = ACQU_ReadRecord(hits.ids[i], &ratio.r);
+        int read = ACQU_ReadRecord(hits.ids[i], &ratio.rec);
         if (read < 0) {
             rc = read;
             break;
         }
         if (read != 0) continue;
-        std::string day = field(&ratio.r, "110", 8);
+        std::string day = field(&ratio.rec, "110", 8);
         long days = 0;
         if (DAT_Diff(6, 6, day.c_str(), date != nullptr ? date : "", &days) < 0) continue;
         if (days < 0) continue; // dated after the wanted day
@@ -113,17 +102,17 @@ int dayRatio(const char *code, const std::string &day, int32_t *id, Record *stor
     rc = ACQU_FindCode(code, &hits);
     for (uint32_t i = 0; rc == 0 && i < hits.count; ++i) {
         OwnedRecord ratio;
-        int read = ACQU_ReadRecord(hits.ids[i], &ratio.r);
+        int read = ACQU_ReadRecord(hits.ids[i], &ratio.rec);
         if (read < 0) {
             rc = read;
             break;
         }
-        if (read != 0 || field(&ratio.r, "110", 8) != day) continue;
+        if (read != 0 || field(&ratio.rec, "110", 8) != day) continue;
         *id = hits.ids[i];
         if (stored != nullptr) {
             if (stored->buffer != nullptr) REC_Free(stored);
-            *stored = ratio.r; // the storage moves over
-            ratio.r = Record{};
+            *stored = ratio.rec; // the storage moves over
+            ratio.rec = Record{};
         }
         break;
     }
@@ -213,10 +202,10 @@ std::string centsText(Int cents) {
 // The converted amount in hundredths. The current file is restored by the caller.
 int calc(const Decimal &amount, Int *cents, const char *code, const char *date) {
     OwnedRecord cur;
-    int rc = CUR_GetRatio(&cur.r, code, date);
+    int rc = CUR_GetRatio(&cur.rec, code, date);
     if (rc != 0) return rc;
-    Decimal ratio = parseDecimal(field(&cur.r, "111", 14).c_str(), 14);
-    Decimal units = parseDecimal(field(&cur.r, "102", 10).c_str(), 10);
+    Decimal ratio = parseDecimal(field(&cur.rec, "111", 14).c_str(), 14);
+    Decimal units = parseDecimal(field(&cur.rec, "102", 10).c_str(), 10);
     return convert(amount, units, ratio, cents) ? 0 : CUR_E_ROOM;
 }
 
@@ -257,17 +246,17 @@ int storeRatio(Record *rec, bool mustExist) {
 
     OwnedRecord old;
     int32_t oldId = 0;
-    rc = dayRatio(code.c_str(), day, &oldId, &old.r);
+    rc = dayRatio(code.c_str(), day, &oldId, &old.rec);
     if (rc == 0 && oldId == 0 && mustExist) rc = CUR_E_NOTFOUND;
     OwnedRecord ratio;
-    if (rc == 0) rc = buildRatio(rec, currency, oldId == 0, &ratio.r);
+    if (rc == 0) rc = buildRatio(rec, currency, oldId == 0, &ratio.rec);
     if (rc == 0) {
         if (oldId == 0) {
-            ratio.r.id = 0;
-            rc = REC_Insert(ddPool(), ddFile(), &ratio.r);
+            ratio.rec.id = 0;
+            rc = REC_Insert(ddPool(), ddFile(), &ratio.rec);
         } else {
-            ratio.r.id = static_cast<uint32_t>(oldId);
-            rc = REC_Update(ddPool(), ddFile(), &ratio.r, &old.r);
+            ratio.rec.id = static_cast<uint32_t>(oldId);
+            rc = REC_Update(ddPool(), ddFile(), &ratio.rec, &old.rec);
         }
     }
     ACQU_SelectFile("CURRS");
@@ -339,11 +328,11 @@ int CUR_List(DataBuffer *list, int *count, const char *date) {
         if (keyLength == 0 || keyLength > DBM_MAX_KEY) keyLength = DBM_MAX_KEY;
         std::string code = keyCode(index->dd_index, key, keyLength);
         OwnedRecord cur;
-        int got = CUR_GetRatio(&cur.r, code.c_str(), date);
-        if (got != 0) got = CUR_Get(&cur.r, code.c_str());
+        int got = CUR_GetRatio(&cur.rec, code.c_str(), date);
+        if (got != 0) got = CUR_Get(&cur.rec, code.c_str());
         ACQU_SelectFile("CURRS");
         if (got == 0) {
-            if ((rc = FRM_RecList(list, form, &cur.r, &written, ' ')) < 0) return rc;
+            if ((rc = FRM_RecList(list, form, &cur.rec, &written, ' ')) < 0) return rc;
             *count += written;
         }
         k = DbmDatum{DBM_MAX_KEY, key};
@@ -377,10 +366,10 @@ int CUR_GetRatio(Record *rec, const char *code, const char *date) {
     OwnedRecord ratio;
     if (rc == 0 && id == 0) rc = CUR_E_NOTFOUND;
     if (rc == 0) {
-        rc = ACQU_ReadRecord(id, &ratio.r);
+        rc = ACQU_ReadRecord(id, &ratio.rec);
         if (rc > 0) rc = CUR_E_NOTFOUND;
     }
-    if (rc == 0) rc = REC_Include(rec, &ratio.r);
+    if (rc == 0) rc = REC_Include(rec, &ratio.rec);
     ACQU_SelectFile("CURRS");
     return rc;
 }
@@ -412,7 +401,7 @@ int CUR_Delete(Record *rec) {
     int rc = currencyId(code.c_str(), &id);
     if (rc == CUR_E_NOFILE) return rc;
     OwnedRecord stored;
-    if (rc != 0 || id == 0 || ACQU_ReadRecord(id, &stored.r) != 0) return CUR_E_NOTFOUND;
+    if (rc != 0 || id == 0 || ACQU_ReadRecord(id, &stored.rec) != 0) return CUR_E_NOTFOUND;
 
     rc = ACQU_SelectFile("RATIO");
     if (rc != 0) {
@@ -426,7 +415,7 @@ int CUR_Delete(Record *rec) {
     ACQU_SelectFile("CURRS");
     if (rc != 0) return rc;
     if (hasRatios) return CUR_E_HAS_RATIOS;
-    return REC_Delete(ddPool(), ddFile(), &stored.r);
+    return REC_Delete(ddPool(), ddFile(), &stored.rec);
 }
 
 int CUR_NewRatio(Record *rec) {
@@ -444,9 +433,9 @@ int CUR_DeleteRatio(Record *rec) {
     if (day.empty()) return CUR_E_NO_DATE;
     OwnedRecord stored;
     int32_t id = 0;
-    int rc = dayRatio(code.c_str(), day, &id, &stored.r);
+    int rc = dayRatio(code.c_str(), day, &id, &stored.rec);
     if (rc == 0 && id == 0) rc = CUR_E_NOTFOUND;
-    if (rc == 0) rc = REC_Delete(ddPool(), ddFile(), &stored.r);
+    if (rc == 0) rc = REC_Delete(ddPool(), ddFile(), &stored.rec);
     if (rc != CUR_E_NOFILE) ACQU_SelectFile("CURRS");
     return rc;
 }

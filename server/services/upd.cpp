@@ -60,12 +60,6 @@ struct Context {
     bool ok() const { return dd_pool() != nullptr && dd_file() != nullptr; }
 };
 
-// A record released when it goes out of scope.
-struct OwnedRecord {
-    Record rec{};
-    ~OwnedRecord() { REC_Free(&rec); }
-};
-
 struct OwnedBuffer {
     DataBuffer buf{};
     ~OwnedBuffer() { MEM_DataFree(&buf); }

@@ -16,7 +16,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 #include "server/records/linked_retrieval.h"
 #include "server/records/query_parser.h"
 #include "server/records/record_prep.h"

@@ -227,7 +227,7 @@ TEST(CatrecCodecs, FlatRecordPart) {
     }
 }
 
-// C0208 and C0209 print what their Part asks; C0209 adds the report's allocated size.
+// The traces of C0208 and C0209 show their chosen fields; C0209 adds the report's allocated size.
 TEST(CatrecCodecs, Traces) {
     auto m8 = std::make_unique<C0208Message>();
     IFC_IniC0208(m8.get());

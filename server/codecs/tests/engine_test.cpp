@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/codecs/gen/sample.h"
 #include "server/codecs/tests/codec_support.h"
@@ -349,6 +350,50 @@ TEST(Engine, PatronCheckFrontEndFormsAndBoundedData) {
     EXPECT_NE(trace.find("dsp.data ......."), std::string::npos);
     MEM_DataFree(&back->dsp);
     MEM_DataFree(&fe->dsp);
+}
+
+// A message written into a target of stated capacity: written whole when it fits, else
+// refused with the fields that fit and nothing past the end (each target is exactly its
+// capacity, so the address sanitizer sees any write behind it); the data area is released
+// either way.
+TEST(Engine, WriterStaysWithinTheCapacityOfItsTarget) {
+    const int32_t whole = 2255 + 12 + 1 + 1 + 162 + 4 + 12000;
+    struct Row {
+        int32_t capacity;
+        int rc;
+        int32_t written;
+    } rows[] = {
+        {whole, 0, whole},
+        {whole - 1, CDC_E_TOOLONG, whole - 12000}, // the data area does not fit
+        {2254, CDC_E_TOOLONG, 255}, // the header up to its 2000-character message text
+        {0, CDC_E_TOOLONG, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.capacity);
+        auto srv = Fresh<T0404Message>();
+        IFC_IniT0404(srv.get());
+        FillHeader(&srv->header, "C0404");
+        srv->no_lines = 1;
+        std::string big(12000, 'd');
+        MEM_DataMove(&srv->dsp, static_cast<uint32_t>(big.size()), big.data());
+        std::vector<char> target(static_cast<size_t>(r.capacity));
+        int32_t n = 0;
+        char *p = target.data();
+        EXPECT_EQ(CDC_Put(n, p, CDC_DescT0404, srv.get(), 0, r.capacity), r.rc);
+        EXPECT_EQ(n, r.written);
+        EXPECT_EQ(p, target.data() + r.written);
+        EXPECT_EQ(srv->dsp.data, nullptr);
+    }
+    // Within a window opened by the target's owner, the per-code writer answers the same.
+    auto srv = Fresh<T0404Message>();
+    IFC_IniT0404(srv.get());
+    std::vector<char> target(100);
+    IfcWindow outer = IFC_OpenWindow(target.data(), 100);
+    int32_t n = 0;
+    char *p = target.data();
+    EXPECT_EQ(IFC_PutT0404(n, p, srv.get(), 0), CDC_E_TOOLONG);
+    EXPECT_TRUE(IFC_CloseWindow(outer));
+    EXPECT_EQ(n, 55); // the header's leading fields that fit
 }
 
 TEST(Engine, BasketCountedGroupByFlag) {

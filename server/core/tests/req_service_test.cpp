@@ -284,6 +284,56 @@ TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
     REQ_ClearFailures();
 }
 
+// A handler writes its reply with the field writers; one that would pass the reply capacity
+// writes nothing past it and the request is answered with message 100 alone, and the next
+// request on the same buffer is served as usual. The record buffer is exactly as large as a
+// payload, so a write past the capacity would be caught by the address sanitizer too.
+int32_t replyWanted = 0;
+int fillingHandler(int32_t &length, char *record) {
+    length = 0;
+    char *cursor = record;
+    IFC_PutFill(length, cursor, replyWanted, 'x');
+    return 0;
+}
+
+TEST(Dispatch, ReplyPastTheCapacityIsRefusedAndTheNextIsServed) {
+    REQ_TestRow("C7779", fillingHandler, 0, 0);
+    struct Row {
+        int32_t wanted;
+        int32_t length; // of the reply
+        int error;
+    } rows[] = {
+        {REQ_REPLY_CAPACITY, REQ_REPLY_CAPACITY, 0}, // fits exactly
+        {REQ_REPLY_CAPACITY + 1, IFC_HDR_LEN, 100},
+        {200001, IFC_HDR_LEN, 100},
+        {IFC_HDR_LEN, IFC_HDR_LEN, 0}, // served as usual after a refusal
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.wanted);
+        useSlot("CAT");
+        replyWanted = r.wanted;
+        std::vector<char> record = recordOf({"C7779"});
+        int32_t length = static_cast<int32_t>(record.size());
+        record.resize(REQ_REPLY_CAPACITY); // what a payload buffer leaves behind the envelope
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(REQU_Service(length, record.data()), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(length, r.length);
+        if (r.error != 0) {
+            MessageHeader h;
+            IFC_IniHdr(&h);
+            int32_t unread = length;
+            const char *cursor = record.data();
+            IFC_ClientGetHdr(unread, cursor, &h);
+            EXPECT_EQ(h.error_control_id, r.error);
+            EXPECT_STREQ(h.error_text, "The reply is too long for the reply buffer");
+        } else {
+            EXPECT_EQ(record[static_cast<size_t>(length) - 1], 'x');
+        }
+    }
+    REQ_TestRow(nullptr, nullptr, 0, 0);
+}
+
 TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
     REQ_ClearSessions();
     REQ_TestRow("C7778", recordingHandler, 2, 0);

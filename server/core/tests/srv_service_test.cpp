@@ -250,6 +250,8 @@ TEST(RequestLog, EverySecretOfEveryLayoutIsMasked) {
         bool secret = false;
         for (int r = 0; r < desc->nrows; ++r)
             if ((desc->rows[r].flags & CDC_F_SECRET) != 0) secret = true;
+        for (int f = 0; desc->fixinfo != nullptr && f < desc->nfix; ++f)
+            if (desc->fixinfo[f].secret) secret = true; // a secret of the fixed-field table
         if (!secret) continue;
         ++withSecrets;
         for (int request = 0; request < 2; ++request) {

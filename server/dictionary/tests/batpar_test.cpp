@@ -81,20 +81,25 @@ TEST(BatParmlist, AbsentLineAndMissingArray) {
     EXPECT_EQ(bare.count, 0);
 }
 
-TEST(BatParmlist, HoldsAtMost24Entries) {
-    std::string line = "MANY";
-    for (int i = 1; i <= 30; ++i)
-        line += " P" + std::to_string(i) + "=" + std::to_string(i);
+TEST(BatParmlist, HoldsAtMost64EntriesAndRefusesMore) {
+    auto line = [](int n) {
+        std::string l = "MANY";
+        for (int i = 1; i <= n; ++i)
+            l += " P" + std::to_string(i) + "=" + std::to_string(i);
+        return l;
+    };
     BatchParm entries[BAT_MAX_PARMS + 1];
-    entries[BAT_MAX_PARMS].name[0] = 'Z'; // guard entry behind the caller's 24
+    entries[BAT_MAX_PARMS].name[0] = 'Z'; // guard entry behind the caller's 64
     entries[BAT_MAX_PARMS].name[1] = '\0';
     BatchParmList list{};
     list.entries = entries;
-    BAT_Parmlist(&list, line.c_str());
+    EXPECT_EQ(BAT_Parmlist(&list, line(BAT_MAX_PARMS).c_str()), 0);
+    EXPECT_EQ(BAT_Parmlist(&list, (line(BAT_MAX_PARMS) + " trailing words").c_str()), 0);
+    EXPECT_EQ(BAT_Parmlist(&list, line(BAT_MAX_PARMS + 1).c_str()), -11);
     ASSERT_EQ(list.count, BAT_MAX_PARMS);
     EXPECT_STREQ(entries[0].name, "P1");
-    EXPECT_STREQ(entries[23].name, "P24");
-    EXPECT_STREQ(BAT_Param(&list, "P25"), "");
+    EXPECT_STREQ(entries[63].name, "P64");
+    EXPECT_STREQ(BAT_Param(&list, "P65"), "");
     BAT_ParmExpand(&list, "POOL", "A");
     EXPECT_EQ(list.count, BAT_MAX_PARMS);
     EXPECT_STREQ(entries[BAT_MAX_PARMS].name, "Z");

@@ -606,16 +606,22 @@ POOL=QQ,DEFIN=Q
 
     char dd_pool[12] = "junk";
     uint16_t dd_file = 77;
-    EXPECT_EQ(GEN_Ext2Int("APP", "ITM", dd_pool, &dd_file), 0);
+    EXPECT_EQ(GEN_Ext2Int("APP", "ITM", dd_pool, sizeof dd_pool, &dd_file), 0);
     EXPECT_STREQ(dd_pool, "P");
     EXPECT_EQ(dd_file, 2);
-    EXPECT_EQ(GEN_Ext2Int("APP", "HOL", dd_pool, &dd_file), AD_NO_FILE);
+    EXPECT_EQ(GEN_Ext2Int("APP", "HOL", dd_pool, sizeof dd_pool, &dd_file), AD_NO_FILE);
     EXPECT_STREQ(dd_pool, "P");
     EXPECT_EQ(dd_file, 0);
-    EXPECT_EQ(GEN_Ext2Int("NOPE", "BIB", dd_pool, &dd_file), AD_NO_POOL);
+    EXPECT_EQ(GEN_Ext2Int("NOPE", "BIB", dd_pool, sizeof dd_pool, &dd_file), AD_NO_POOL);
     EXPECT_STREQ(dd_pool, "");
-    EXPECT_EQ(GEN_Ext2Int("NODD", "BIB", dd_pool, &dd_file), 0);
+    EXPECT_EQ(GEN_Ext2Int("NODD", "BIB", dd_pool, sizeof dd_pool, &dd_file), 0);
     EXPECT_STREQ(dd_pool, "");
+    char small[2] = "x"; // a name is cut to the area given
+    EXPECT_EQ(GEN_Ext2Int("APP", "ITM", small, sizeof small, &dd_file), 0);
+    EXPECT_STREQ(small, "P");
+    char one[1] = {'x'};
+    EXPECT_EQ(GEN_Ext2Int("APP", "ITM", one, sizeof one, &dd_file), 0);
+    EXPECT_EQ(one[0], '\0');
 }
 
 // ---- The demo library ----

@@ -168,6 +168,7 @@ struct DbmBlockBuffer {
     uint8_t onDisk;
     uint8_t fresh;
     uint8_t visiting;   // set while the block's write waits for the blocks it names
+    uint8_t listed;     // on the cache's list of data slots that may hold new items
     uint8_t image[DBM_BLOCK_SIZE];
 
     uint8_t *content() { return image + DBM_HEADER_SIZE; }
@@ -294,6 +295,9 @@ int DBM_PoolCounters(const char *pool, DbmCounters *counters);
 
 // ---- Block cache ----
 
+/// Ring sizes (index slots, data slots) of the pools opened from now on in this process;
+/// 0 = 10. Negative or above 32,767 -> -234, nothing changed.
+int DBM_SetRingSlots(int indexSlots, int dataSlots);
 /// Allocates both rings (0 slots = 10).
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots);
 /// Frees both rings without writing.

@@ -1,7 +1,9 @@
 // Block cache: the index ring and the data ring of an open pool, free blocks and the free
 // chain, and the data files' free-space hints.
 //
-// A ring is a small array of block buffers searched linearly. The position advances by one
+// A ring is an array of block buffers; a hash from block number to slot finds a block at the
+// same cost whatever the ring's size (it answers what a search of every slot would). The
+// position advances by one
 // slot with every fetch and store; a block found elsewhere is swapped to the position, a block
 // not found replaces the slot at the position (written first when it is changed). In
 // write-back mode ('W') stores only mark the slot changed; otherwise they write at once.
@@ -18,12 +20,68 @@
 // or block once it is gone or reused.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "server/foundation/mem.h"
+
+namespace {
+
+// Block number -> slot: open addressing with linear probing in a power-of-two table kept at
+// most half full; a removal shifts the entries behind it back (no tombstones).
+class BlockMap {
+public:
+    void reset(int slots) {
+        size_t n = 16;
+        while (n < static_cast<size_t>(slots) * 2) n *= 2;
+        keys_.assign(n, 0);
+        vals_.assign(n, -1);
+        mask_ = n - 1;
+    }
+    int find(int32_t key) const {
+        for (size_t i = home(key);; i = (i + 1) & mask_) {
+            if (keys_[i] == key) return vals_[i];
+            if (keys_[i] == 0) return -1;
+        }
+    }
+    void set(int32_t key, int val) {
+        size_t i = home(key);
+        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+        keys_[i] = key;
+        vals_[i] = val;
+    }
+    void erase(int32_t key) {
+        size_t i = home(key);
+        while (keys_[i] != key) {
+            if (keys_[i] == 0) return;
+            i = (i + 1) & mask_;
+        }
+        for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
+            const size_t h = home(keys_[j]);
+            // Entry j may move to the hole at i when its home does not lie in (i, j].
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                keys_[i] = keys_[j];
+                vals_[i] = vals_[j];
+                i = j;
+            }
+        }
+        keys_[i] = 0;
+        vals_[i] = -1;
+    }
+
+private:
+    size_t home(int32_t key) const {
+        return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
+    }
+    std::vector<int32_t> keys_{0};
+    std::vector<int> vals_{-1};
+    size_t mask_ = 0;
+};
+
+} // namespace
 
 // Memory-only state of an open pool beside its rings.
 struct DbmPoolState {
@@ -33,6 +91,9 @@ struct DbmPoolState {
     };
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
+    BlockMap where[2];                         // block -> slot: index ring, data ring
+    std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
+    std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
 };
 
 namespace {
@@ -77,18 +138,43 @@ void advance(DbmBufferRing *r) {
     if (++r->position >= r->slots) r->position = 0;
 }
 
-// Ring order from the slot before the position (position 2 or more) or after it.
-int findSlot(const DbmBufferRing *r, int32_t block) {
-    int n = r->slots;
-    int start = r->position >= 2 ? r->position - 1 : r->position + 1;
-    for (int i = 0; i < n; ++i) {
-        int s = (start + i) % n;
-        if (r->slot[s]->block == block) return s;
-    }
-    return -1;
+BlockMap &whereOf(DbmPool *pool, const DbmBufferRing *r) {
+    return pool->state->where[r == &pool->indexRing ? 0 : 1];
+}
+
+std::vector<int32_t> &blocksOf(DbmPool *pool, const DbmBufferRing *r) {
+    return pool->state->blockAt[r == &pool->indexRing ? 0 : 1];
+}
+
+// The slot that holds block, or -1.
+int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+    return block == 0 ? -1 : whereOf(pool, r).find(block);
+}
+
+// Slot s of ring r now holds block (0 = empty) instead of what it held before.
+void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_t block) {
+    auto &w = whereOf(pool, r);
+    if (before != 0 && w.find(before) == s) w.erase(before);
+    if (block != 0) w.set(block, s);
+    blocksOf(pool, r)[s] = block;
+}
+
+// Swaps slots a and b of ring r.
+void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
+    if (a == b) return;
+    // The slots' block numbers come from the side array: a large ring's displaced slot is
+    // not touched (it is rarely in the processor's cache).
+    std::swap(r->slot[a], r->slot[b]);
+    auto &at = blocksOf(pool, r);
+    std::swap(at[a], at[b]);
+    auto &w = whereOf(pool, r);
+    if (at[a] != 0) w.set(at[a], a);
+    if (at[b] != 0) w.set(at[b], b);
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
+    // Only blocks of the pool's block range are ever written back.
+    assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
@@ -113,9 +199,9 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     return DBM_OK;
 }
 
-DbmBlockBuffer *slotOf(const DbmBufferRing *r, int32_t block) {
+DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     if (block == 0) return nullptr;
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     return s < 0 ? nullptr : r->slot[s];
 }
 
@@ -140,7 +226,7 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
         const int32_t nb = MEM_GetFW(c + off + n - 3);
         const int item = c[off + n + 1];
         if (nb != b->block) {
-            DbmBlockBuffer *d = slotOf(&pool->dataRing, nb);
+            DbmBlockBuffer *d = slotOf(pool, &pool->dataRing, nb);
             if (d != nullptr && d->changed && item > d->onDisk) {
                 int rc = writeOrdered(pool, d, false);
                 if (rc != DBM_OK) return rc;
@@ -153,14 +239,18 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
 
 // The blocks that must reach the disk before index block b.
 int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
-    for (int i = 0; i < pool->dataRing.slots; ++i) {
-        DbmBlockBuffer *d = pool->dataRing.slot[i];
-        if (!hasNewItems(d)) continue;
-        int rc = writeOrdered(pool, d, false);
-        if (rc != DBM_OK) return rc;
+    auto &listed = pool->state->newItems;
+    while (!listed.empty()) {
+        DbmBlockBuffer *d = listed.back();
+        if (hasNewItems(d)) {
+            int rc = writeOrdered(pool, d, false);
+            if (rc != DBM_OK) return rc;
+        }
+        listed.pop_back();
+        d->listed = 0;
     }
     auto freshFirst = [&](int32_t blk) {
-        DbmBlockBuffer *x = slotOf(&pool->indexRing, blk);
+        DbmBlockBuffer *x = slotOf(pool, &pool->indexRing, blk);
         return x != nullptr && x != b && x->changed && x->fresh ? writeOrdered(pool, x, true)
                                                                : DBM_OK;
     };
@@ -195,19 +285,22 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.requests;
     advance(r);
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     if (s >= 0) {
-        std::swap(r->slot[s], r->slot[r->position]);
+        swapSlots(pool, r, s, r->position);
     } else {
         DbmBlockBuffer *victim = r->slot[r->position];
         if (victim->changed && victim->block != 0) {
             int rc = writeOrdered(pool, victim, r == &pool->indexRing);
             if (rc != DBM_OK) return rc;
         }
+        const int32_t before = victim->block;
         int rc = readSlot(pool, victim, block);
+        setSlotBlock(pool, r, r->position, before, victim->block);
         if (rc != DBM_OK) return rc;
     }
     DbmBlockBuffer *b = r->slot[r->position];
+    assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
     *out = b;
     return DBM_OK;
@@ -220,7 +313,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.stores;
     advance(r);
-    int s = findSlot(r, block);
+    int s = findSlot(pool, r, block);
     uint8_t onDisk = buffer->onDisk, fresh = buffer->fresh;
     if (s < 0) {
         s = r->position;
@@ -236,20 +329,29 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         fresh = static_cast<uint8_t>(fresh | old->fresh);
     }
     DbmBlockBuffer *b = r->slot[s];
+    const int32_t before = b->block;
+    const uint8_t listed = b->listed;
     dbm_CopyBuffer(b, buffer);
+    b->listed = listed;
     b->block = block;
     b->onDisk = onDisk;
     b->fresh = fresh;
     b->visiting = 0;
+    setSlotBlock(pool, r, s, before, block);
     if (writeNow || pool->writeBack != 'W') {
         int rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
             // The disk keeps the old image; the ring must not pretend otherwise.
             dbm_ClearBuffer(b);
+            setSlotBlock(pool, r, s, block, 0);
             return rc;
         }
     } else {
         b->changed = 0xFF;
+        if (r == &pool->dataRing && b->count > b->onDisk && !b->listed) {
+            b->listed = 1;
+            pool->state->newItems.push_back(b);
+        }
     }
     return DBM_OK;
 }
@@ -271,6 +373,23 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
 
 } // namespace
 
+namespace {
+int ringIndexSlots = 0, ringDataSlots = 0; // sizes for the next opens (0 = 10)
+} // namespace
+
+int DBM_SetRingSlots(int indexSlots, int dataSlots) {
+    if (indexSlots < 0 || dataSlots < 0 || indexSlots > 32767 || dataSlots > 32767)
+        return DBM_E_ARG;
+    ringIndexSlots = indexSlots;
+    ringDataSlots = dataSlots;
+    return DBM_OK;
+}
+
+void dbm_RingSlots(int *indexSlots, int *dataSlots) {
+    *indexSlots = ringIndexSlots;
+    *dataSlots = ringDataSlots;
+}
+
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->state == nullptr) pool->state = new (std::nothrow) DbmPoolState;
@@ -278,8 +397,21 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     int rc = openRing(&pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
     rc = openRing(&pool->dataRing, dataSlots);
-    if (rc != DBM_OK) closeRing(&pool->indexRing);
-    return rc;
+    if (rc != DBM_OK) {
+        closeRing(&pool->indexRing);
+        return rc;
+    }
+    try {
+        pool->state->blockAt[0].assign(pool->indexRing.slots, 0);
+        pool->state->blockAt[1].assign(pool->dataRing.slots, 0);
+        pool->state->where[0].reset(pool->indexRing.slots);
+        pool->state->where[1].reset(pool->dataRing.slots);
+    } catch (...) {
+        closeRing(&pool->indexRing);
+        closeRing(&pool->dataRing);
+        return DBM_E_MEMORY;
+    }
+    return DBM_OK;
 }
 
 int DBM_BufClose(DbmPool *pool) {
@@ -462,4 +594,10 @@ int dbm_Settle(DbmPool *pool) {
     st->settling = false;
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
+}
+
+int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr || pool->state == nullptr) return -1;
+    return findSlot(pool, r, block);
 }

@@ -54,21 +54,23 @@ struct Reader {
     DbmItemPtr current{0, 0}; // item of the current piece (block 0: the entry itself)
     int skipped = 0;          // bytes of the current item delivered before this piece
     DbmItemPtr next{0, 0};
-    DbmBlockBuffer copy; // block of the current item
 };
 
 Reader reader; // module state: one operation at a time
 
-// Loads item ptr into the reader.
+// Loads item ptr into the reader. The piece is read from the ring slot itself, not a copy:
+// it stays valid until the next use of the data ring, and the reader delivers it before.
 int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
-    int rc = dbm_FetchData(sel, ptr.block, &reader.copy);
+    DbmBlockBuffer *b = nullptr;
+    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &b);
     if (rc != DBM_OK) return rc;
+    if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
-    rc = dbm_FindSlot(&reader.copy, ptr.item, &off);
+    rc = dbm_FindSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
-    reader.piece = reader.copy.content() + off + 2;
-    reader.pieceLen = dbm_SlotLength(&reader.copy, off);
-    reader.next = dbm_SlotNext(&reader.copy, off);
+    reader.piece = b->content() + off + 2;
+    reader.pieceLen = dbm_SlotLength(b, off);
+    reader.next = dbm_SlotNext(b, off);
     reader.current = ptr;
     reader.skipped = 0;
     return DBM_OK;

@@ -30,7 +30,9 @@
 namespace {
 
 // Work copies of the index layer (module state; one operation at a time).
-DbmBlockBuffer leafCopy;   // the leaf of the entry last found: path->own points into it
+// The own part of the entry last found (path->own points here): a copy, so that it stays
+// valid while the data ring is used and the index ring moves on.
+uint8_t ownCopy[DBM_MAX_ENTRY_DATA + DBM_TRAILER + DBM_CONTENT_SIZE];
 DbmBlockBuffer work;       // block being changed
 DbmBlockBuffer fresh;      // new right block of a split
 DbmBlockBuffer rootCopy;   // new root of a root split
@@ -62,10 +64,10 @@ bool hasRoom(const DbmBlockBuffer *b, int e) {
 }
 
 void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &s) {
-    dbm_CopyBuffer(&leafCopy, leaf);
-    uint8_t *entry = leafCopy.content() + i * (s.k + s.d);
+    const uint8_t *entry = leaf->content() + i * (s.k + s.d);
     if (path->key != nullptr) std::memcpy(path->key, entry, s.k);
-    path->own = entry + s.k + s.o;
+    std::memcpy(ownCopy, entry + s.k + s.o, s.l);
+    path->own = ownCopy;
 }
 
 // The left neighbour of block blk at level lv, through the parents recorded in path.
@@ -406,8 +408,8 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
             path->own = nullptr;
             return DBM_NOTFOUND;
         }
-        dbm_CopyBuffer(&leafCopy, b);
-        path->own = leafCopy.content() + place * e + s.k + s.o;
+        std::memcpy(ownCopy, b->content() + place * e + s.k + s.o, s.l);
+        path->own = ownCopy;
         path->cursor.offset = static_cast<int16_t>((place + 1) * e);
         return MEM_Test(path->own, s.l) ? DBM_OK : DBM_NOTFOUND;
     }

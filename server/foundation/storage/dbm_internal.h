@@ -62,6 +62,10 @@ bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item);
 size_t dbm_HeldCount(const DbmPool *pool);
 /// The held items (block, item), appended to out.
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
+/// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
+int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
+/// The ring sizes set with DBM_SetRingSlots (0 = 10).
+void dbm_RingSlots(int *indexSlots, int *dataSlots);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
 /// files, does the releases and writes what they changed. 0 or the first error.
 int dbm_Settle(DbmPool *pool);

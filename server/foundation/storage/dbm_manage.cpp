@@ -335,7 +335,11 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
     if (rc == DBM_OK && DBM_PoolOpen(&p->file, mode == 'I' ? 'I' : 'U') != 0) rc = DBM_E_OPEN;
     if (rc == DBM_OK) rc = DBM_CbsOpen(p);
     if (rc == DBM_OK && mode != 'C' && p->pcb.open == 'O') rc = DBM_E_INUSE;
-    if (rc == DBM_OK) rc = DBM_BufOpen(p, 0, 0);
+    if (rc == DBM_OK) {
+        int indexSlots = 0, dataSlots = 0;
+        dbm_RingSlots(&indexSlots, &dataSlots);
+        rc = DBM_BufOpen(p, indexSlots, dataSlots);
+    }
     if (rc == DBM_OK) {
         if (mode == 'C' && p->pcb.open == 'O' && p->pcb.error == 0) p->pcb.error = 'S';
         p->pcb.open = 'O';

@@ -270,11 +270,29 @@ int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence) {
     return -1;
 }
 
+// Reads and writes go to the block's place in one system call (pread/pwrite); the file
+// position is neither used nor moved.
+namespace {
+
+DbmPoolFile *placeOf(DbmPoolFile *pf, int32_t block, off_t *offset) {
+    if (block < 0) return nullptr;
+    DbmPoolFile *f = linkFile(pf, block / DBM_FILE_BLOCKS);
+    if (f == nullptr || f->file.descriptor < 0) return nullptr;
+    *offset = static_cast<off_t>(block % DBM_FILE_BLOCKS) * DBM_BLOCK_SIZE;
+    return f;
+}
+
+} // namespace
+
 int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
-    int ix = 0;
-    if (DBM_PoolPos(pf, &ix, block, 'A') < 0) return -1;
-    DbmPoolFile *f = linkFile(pf, ix);
-    return BIO_LRead(&f->file, buffer, size) == size ? 0 : -1;
+    off_t offset = 0;
+    DbmPoolFile *f = placeOf(pf, block, &offset);
+    if (f == nullptr || size < 0) return -1;
+    ssize_t r;
+    do {
+        r = ::pread(f->file.descriptor, buffer, static_cast<size_t>(size), offset);
+    } while (r < 0 && errno == EINTR);
+    return r == size ? 0 : -1;
 }
 
 int32_t DBM_TestFailWrites(int32_t allowed) {
@@ -293,10 +311,22 @@ bool dbm_WriteAllowed() {
 
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     if (!dbm_WriteAllowed()) return -1;
-    int ix = 0;
-    if (DBM_PoolPos(pf, &ix, block, 'A') < 0) return -1;
-    DbmPoolFile *f = linkFile(pf, ix);
-    return BIO_LWrite(&f->file, data, size) == 0 ? 0 : -1;
+    off_t offset = 0;
+    DbmPoolFile *f = placeOf(pf, block, &offset);
+    if (f == nullptr || size < 0) return -1;
+    const char *p = static_cast<const char *>(data);
+    size_t left = static_cast<size_t>(size);
+    while (left > 0) {
+        ssize_t w = ::pwrite(f->file.descriptor, p, left, offset);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        p += w;
+        offset += w;
+        left -= static_cast<size_t>(w);
+    }
+    return 0;
 }
 
 int DBM_PoolExtends(const DbmPoolFile *pf) {
@@ -535,7 +565,11 @@ DbmPool *DBM_FindPool(const char *name) {
 }
 
 int DBM_Select(const char *pool, int file, DbmSelection *selection) {
-    DbmPool *p = DBM_FindPool(pool);
+    // The pool of the current selection stays selected until another is named.
+    DbmPool *p = current.pool != nullptr && pool != nullptr &&
+                         std::strncmp(current.pool->name, pool, DBM_NAME_LEN + 1) == 0
+                     ? current.pool
+                     : DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
     if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
     DbmFcb *f = p->pcb.fcb[file];

@@ -541,4 +541,44 @@ TEST(IfcMessageParameters, AddAndGet) {
     EXPECT_EQ(v[199], 'z');
 }
 
+// The write window: a field that would pass the target's end is not written, nor is anything
+// after it; writes into another buffer meanwhile are not affected; closing restores the outer
+// window. Each target is exactly its capacity, so the address sanitizer sees a write behind it.
+TEST(IfcWindow, FieldsPastTheEndAreRefusedWhole) {
+    struct Row {
+        int32_t capacity;
+        int32_t written; // of the fields "AB" (2), 7 (4 digits), 3 blanks
+        bool overrun;
+    } rows[] = {{9, 9, false}, {8, 6, true}, {6, 6, true}, {5, 2, true}, {1, 0, true}, {0, 0, true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.capacity);
+        std::vector<char> target(static_cast<size_t>(r.capacity));
+        IfcWindow outer = IFC_OpenWindow(target.data(), r.capacity);
+        int32_t n = 0;
+        char *p = target.data();
+        IFC_PutString(n, p, 2, "AB");
+        IFC_PutInt(n, p, 4, 7);
+        IFC_PutFill(n, p, 3, ' ');
+        char other[8];
+        int32_t m = 0;
+        char *q = other;
+        IFC_PutString(m, q, 8, "ELSEWHERE"); // another buffer: written whatever the window says
+        EXPECT_EQ(m, 8);
+        EXPECT_EQ(IFC_CloseWindow(outer), r.overrun);
+        EXPECT_EQ(n, r.written);
+        EXPECT_EQ(p, target.data() + r.written);
+    }
+    // Nested: the inner window's overrun does not mark the outer one.
+    std::vector<char> big(64), small(4);
+    IfcWindow none = IFC_OpenWindow(big.data(), 64);
+    IfcWindow outer = IFC_OpenWindow(small.data(), 4);
+    int32_t n = 0;
+    char *p = small.data();
+    IFC_PutString(n, p, 5, "TOO LONG");
+    EXPECT_TRUE(IFC_CloseWindow(outer));
+    p = big.data();
+    IFC_PutString(n, p, 5, "FITS");
+    EXPECT_FALSE(IFC_CloseWindow(none));
+}
+
 } // namespace

@@ -237,6 +237,44 @@ TEST_F(LstTest, BoolAgreesWithIndependentSetOperations) {
     }
 }
 
+TEST_F(LstTest, BoolOfAShortAndALongListSkipsAndAgrees) {
+    // Lengths far apart take the skipping path; both orders, matches at the ends included.
+    struct Case {
+        size_t shortLen, longLen;
+        int32_t range;
+    } cases[] = {{1, 5000, 6000}, {7, 20000, 20000}, {40, 100000, 400000}, {3, 64, 64}};
+    std::mt19937 rng(11);
+    auto randomSet = [&rng](size_t n, int32_t range) {
+        Ids v(n);
+        for (int32_t &id : v) id = static_cast<int32_t>(1 + rng() % range);
+        std::sort(v.begin(), v.end(), std::greater<>());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    for (const Case &c : cases) {
+        Ids small = randomSet(c.shortLen, c.range), large = randomSet(c.longLen, c.range);
+        small.push_back(large.back());
+        small.insert(small.begin(), large.front() + 1);
+        std::sort(small.begin(), small.end(), std::greater<>());
+        small.erase(std::unique(small.begin(), small.end()), small.end());
+        for (bool swapped : {false, true}) {
+            const Ids &x = swapped ? large : small, &y = swapped ? small : large;
+            List la(x), lb(y), res;
+            for (char op : {'A', 'N'}) {
+                Ids want;
+                if (op == 'A')
+                    std::set_intersection(x.begin(), x.end(), y.begin(), y.end(),
+                                          std::back_inserter(want), std::greater<>());
+                else
+                    std::set_difference(x.begin(), x.end(), y.begin(), y.end(),
+                                        std::back_inserter(want), std::greater<>());
+                ASSERT_EQ(LST_Bool(&res.l, &la.l, &lb.l, op), 0);
+                EXPECT_EQ(res.ids(), want) << op << " of " << x.size() << " and " << y.size();
+            }
+        }
+    }
+}
+
 TEST_F(LstTest, BoolFailureKeepsWhatWasAppended) {
     Ids big;
     for (int32_t id = 250; id > 0; --id)

@@ -73,9 +73,12 @@ TEST(ConTest, AmountWireForm) {
     };
     for (const Row &r : rows) {
         char text[64];
-        CON_DobToIfc(r.value, text, r.width, r.decimals);
+        CON_DobToIfc(r.value, text, sizeof text, r.width, r.decimals);
         EXPECT_STREQ(r.wire, text) << r.value;
     }
+    char small[4];
+    CON_DobToIfc(123456.0, small, sizeof small, 3, 0); // held within the area given
+    EXPECT_STREQ(small, "123");
     double v = 0;
     CON_IfcToDob("00001234", &v, 2);
     EXPECT_DOUBLE_EQ(12.34, v);

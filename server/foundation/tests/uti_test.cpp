@@ -294,36 +294,4 @@ TEST_F(UtiTest, SystemNameMatchesUname) {
     EXPECT_STREQ(expected, name);
 }
 
-TEST_F(UtiTest, ConsortiumLibraryNames) {
-    // Without a configuration the codes stay.
-    EXPECT_STREQ("A-XYZ", CONS_RemoteName("A-XYZ"));
-    const char *code = "K7XYZ";
-    EXPECT_EQ(code, CONS_LocalName(code));
-
-    loadConfig("(Consort)\nLocal_A = K7\nLocal_B = M\nLocal_C =\nlocal_D = QQ\n");
-    struct Row {
-        const char *local;
-        const char *remote;
-    };
-    const Row remote[] = {
-        {"A-XYZ", "K7XYZ"}, {"A-", "K7"},   {"B-XYZ", "M-XYZ"}, {"C-XYZ", "C-XYZ"},
-        {"E-XYZ", "E-XYZ"}, {"A-XY", "K7"}, // not five characters: only the prefix
-    };
-    for (const Row &r : remote)
-        EXPECT_STREQ(r.remote, CONS_RemoteName(r.local)) << r.local;
-
-    const Row local[] = {
-        {"A-XYZ", "K7XYZ"},
-        {"B-XYZ", "MXXYZ"},
-        {"A-", "K7"},
-        {"A-", "K7AB"},
-    };
-    for (const Row &r : local)
-        EXPECT_STREQ(r.local, CONS_LocalName(r.remote)) << r.remote;
-    const char *unknown = "ZZXYZ";
-    EXPECT_EQ(unknown, CONS_LocalName(unknown));
-    const char *caseDiffers = "QQXYZ"; // key local_D does not begin with Local_
-    EXPECT_EQ(caseDiffers, CONS_LocalName(caseDiffers));
-}
-
 } // namespace

@@ -17,7 +17,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 #include "server/foundation/trl.h"
 #include "server/foundation/xmlw.h"
 #include "server/records/format_lookup.h"

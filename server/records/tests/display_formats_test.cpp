@@ -4,7 +4,7 @@
 #include "server/dictionary/gen_edit.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/tab.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 #include "server/records/format_lookup.h"
 #include "server/records/scan_lists.h"
 #include "server/records/result_sets.h"

@@ -330,4 +330,64 @@ TEST_F(ConsPool, RemoteLibrary) {
     }
 }
 
+// The two forms of library codes read the main configuration's section Consort.
+class ConsNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cons_names.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        PAR_FreeCfg();
+        std::filesystem::remove_all(dir_);
+    }
+    // Loads a main configuration with the given text as ../etc/korvella.cfg.
+    void loadConfig(const std::string &text) {
+        PAR_FreeCfg();
+        std::filesystem::create_directories(dir_ + "/etc");
+        std::filesystem::create_directories(dir_ + "/run");
+        std::ofstream(dir_ + "/etc/korvella.cfg") << text;
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+        ASSERT_EQ(0, chdir((dir_ + "/run").c_str()));
+        int rc = PAR_Config(nullptr);
+        ASSERT_EQ(0, chdir(cwd));
+        ASSERT_EQ(0, rc);
+    }
+    std::string dir_;
+};
+
+TEST_F(ConsNames, ConsortiumLibraryNames) {
+    // Without a configuration the codes stay.
+    EXPECT_STREQ("A-XYZ", CONS_RemoteName("A-XYZ"));
+    const char *code = "K7XYZ";
+    EXPECT_EQ(code, CONS_LocalName(code));
+
+    loadConfig("(Consort)\nLocal_A = K7\nLocal_B = M\nLocal_C =\nlocal_D = QQ\n");
+    struct Row {
+        const char *local;
+        const char *remote;
+    };
+    const Row remote[] = {
+        {"A-XYZ", "K7XYZ"}, {"A-", "K7"},   {"B-XYZ", "M-XYZ"}, {"C-XYZ", "C-XYZ"},
+        {"E-XYZ", "E-XYZ"}, {"A-XY", "K7"}, // not five characters: only the prefix
+    };
+    for (const Row &r : remote)
+        EXPECT_STREQ(r.remote, CONS_RemoteName(r.local)) << r.local;
+
+    const Row local[] = {
+        {"A-XYZ", "K7XYZ"},
+        {"B-XYZ", "MXXYZ"},
+        {"A-", "K7"},
+        {"A-", "K7AB"},
+    };
+    for (const Row &r : local)
+        EXPECT_STREQ(r.local, CONS_LocalName(r.remote)) << r.remote;
+    const char *unknown = "ZZXYZ";
+    EXPECT_EQ(unknown, CONS_LocalName(unknown));
+    const char *caseDiffers = "QQXYZ"; // key local_D does not begin with Local_
+    EXPECT_EQ(caseDiffers, CONS_LocalName(caseDiffers));
+}
+
 } // namespace

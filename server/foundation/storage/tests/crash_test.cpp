@@ -285,6 +285,52 @@ TEST_F(CrashTest, RepairRestoresCountersAndChain) {
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 }
 
+TEST_F(CrashTest, RepairDropsHintsToBlocksTheFileDoesNotOwn) {
+    // Hints as a crash may leave them: a block of another file, a free block, one beyond FREE.
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    for (int f = 1; f <= 4; ++f) ASSERT_EQ(DBM_CreateFile("LIB", f, 'R', 4, 4, 'F', 32767, ' '), 0);
+    std::vector<uint8_t> k(4), d(300, 'h');
+    for (int f = 1; f <= 4; ++f) {
+        MEM_PutFW(k.data(), f);
+        DbmDatum kd{4, k.data()}, dd{300, d.data()};
+        ASSERT_EQ(DBM_Insert("LIB", f, &kd, &dd), 0);
+    }
+    DbmPool *p = DBM_FindPool("LIB");
+    const int32_t own = p->pcb.fcb[1]->hintBlock, other = p->pcb.fcb[2]->hintBlock;
+    ASSERT_NE(own, 0);
+    ASSERT_NE(other, 0);
+    // File 4's datum goes: its block is free.
+    const int32_t freedBlock = p->pcb.fcb[4]->hintBlock;
+    ASSERT_NE(freedBlock, 0);
+    MEM_PutFW(k.data(), 4);
+    DbmDatum kd{4, k.data()};
+    ASSERT_EQ(DBM_Delete("LIB", 4, &kd), 0);
+    struct Row {
+        int file;
+        int32_t hint;
+        bool kept;
+    } rows[] = {{1, own, true}, {2, own, false}, {3, freedBlock, false},
+                {4, p->pcb.free + 3, false}};
+    ASSERT_NE(own, other);
+    for (const Row &r : rows) {
+        DbmFcb f = *p->pcb.fcb[r.file];
+        f.hintBlock = r.hint;
+        f.hintFree = 1000;
+        ASSERT_EQ(DBM_FcbPut(p, &f), 0);
+    }
+    DBM_TestFailWrites(0);
+    DBM_ClosePool("LIB");
+    DBM_TestFailWrites(-1);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+    p = DBM_FindPool("LIB");
+    for (const Row &r : rows) {
+        SCOPED_TRACE("file " + std::to_string(r.file));
+        EXPECT_EQ(p->pcb.fcb[r.file]->hintBlock, r.kept ? r.hint : 0);
+    }
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+}
+
 TEST_F(CrashTest, UnsoundPoolIsRefusedAndLeftForTheRecovery) {
     // A record whose chain runs into a block that reads as free: the repair cannot mend it.
     ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
@@ -646,6 +692,7 @@ TEST_P(CutShortTest, EachChangeIsWholeOrAbsentAfterRepair) {
         for (int cut = 0; cut < cost; ++cut) {
             SCOPED_TRACE("writes allowed " + std::to_string(cut) + " of " + std::to_string(cost));
             restore();
+            std::fflush(stdout); // the child must not write out the parent's buffered lines
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {

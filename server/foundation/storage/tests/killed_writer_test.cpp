@@ -3,7 +3,9 @@
 // killed with SIGKILL wherever it happens to be. The repair open must then hold every change
 // covered by a commit, later changes whole or not at all, and pass the pool check; in both
 // cache modes. The writer reports each change and each commit through a pipe before the
-// parent decides when to kill it, so the parent knows what was committed.
+// parent decides when to kill it, so the parent knows what was committed. A key is found as
+// committed or as a sequence of its later changes left it; in write-back mode a list's runs
+// reach the disk in the cache's order, so any of its uncommitted changes may be there.
 //
 // KV_CRASH_ROUNDS sets the rounds per cache mode (default 6; scripts/crash-storage runs
 // hundreds), KV_CRASH_SEED the first seed.
@@ -276,6 +278,7 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
                      ", round " + std::to_string(round));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
+        std::fflush(stdout); // the child must not write out the parent's buffered lines
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -332,7 +335,9 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
             if (it == allowed.end()) it = allowed.emplace(at, std::vector<State>{State{}}).first;
             return it->second;
         };
+        std::map<std::pair<int, uint32_t>, std::vector<Note>> opsOf; // pending, per key
         for (const Note &n : pending) {
+            if (n.op != 'F') opsOf[{int(n.file), n.key}].push_back(n);
             if (n.op == 'F') {
                 for (auto &[at, v] : allowed)
                     if (at.first == DATA) v.push_back(State{});
@@ -358,11 +363,39 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
                     ok = true;
                     if (i > 0 && !(v[i] == v[0])) ++uncommitted;
                 }
+            if (!ok && cache == 'W' && at.first == LISTS) {
+                // Write-back writes the runs of a list in its own order: of its uncommitted
+                // changes any may have reached the disk, each whole. Each id is then as
+                // committed or as one of its own pending changes left it.
+                std::set<uint32_t> ids = v.front().ids;
+                ids.insert(got.ids.begin(), got.ids.end());
+                for (const Note &n : opsOf[at]) ids.insert(n.value);
+                ok = true;
+                for (uint32_t id : ids) {
+                    std::set<bool> may{v.front().ids.count(id) > 0};
+                    for (const Note &n : opsOf[at])
+                        if (n.value == id) may.insert(n.op == 'A');
+                    if (!may.count(got.ids.count(id) > 0)) ok = false;
+                }
+                if (ok) ++uncommitted;
+            }
             if (!ok) ++fig.lost;
+            std::string diff;
+            if (!ok && at.first == LISTS) {
+                // Against the committed ids and the last state the pending changes lead to.
+                for (const State *ref : {&v.front(), &v.back()}) {
+                    diff += ref == &v.front() ? "; vs committed:" : "; vs last:";
+                    for (uint32_t id : ref->ids)
+                        if (!got.ids.count(id)) diff += " -" + std::to_string(id);
+                    for (uint32_t id : got.ids)
+                        if (!ref->ids.count(id)) diff += " +" + std::to_string(id);
+                }
+            }
             EXPECT_TRUE(ok) << "file " << at.first << " key " << at.second
                             << ": neither committed nor a later state ("
                             << (got.datum ? got.datum->size() : 0) << " bytes, "
-                            << got.ids.size() << " ids)";
+                            << got.ids.size() << " ids, " << v.size() - 1 << " pending" << diff
+                            << ")";
         }
         fig.uncommittedSeen += uncommitted;
         fig.rounds++;

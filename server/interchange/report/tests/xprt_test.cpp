@@ -14,7 +14,7 @@
 
 #include "server/dictionary/msg.h"
 #include "server/foundation/lst.h"
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 #include "server/foundation/trl.h"
 #include "server/interchange/report/tests/print_support.h"
 #include "server/interchange/xml/xslt.h"

@@ -1,4 +1,4 @@
-#include "server/foundation/setfile.h"
+#include "server/records/set_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Set-file records: one result set as it lies in a set file, written at the file's current
-// position and read back from it. Where records go and how set numbers are issued belongs to
-// the record layer's result-set module, which shares the ResultSet type declared here.
+// position and read back from it. Where records go and how set numbers are issued is the
+// business of result_sets.h, which shares the ResultSet type declared here.
 //
 // Set-file record (numbers big-endian: full words 32-bit, half words 16-bit):
 //   offset   width  content

@@ -1,5 +1,5 @@
-// Set-file records (layout: see setfile.h).
-#include "server/foundation/setfile.h"
+// Set-file records (layout: see set_file.h).
+#include "server/records/set_file.h"
 
 #include <cstring>
 

@@ -1,0 +1,211 @@
+// Retrieval on a large catalogue: KV_RET_RECORDS (default 10^6) bibliographic records of the
+// demo library whose titles hold 6 words drawn from a Zipf distribution over 100,000 words,
+// stored through REC_Insert into a pool opened write-back with rings that hold the index
+// lists' working set. Then 2-term AND queries on title words: typical pairs (two words drawn
+// from the same distribution) and every pair of the 10 most frequent words. Every answer is
+// checked against an in-memory model of the postings. Reports the load rate, the read and
+// write system calls per stored record, and the query latencies (p50, p99). Data lives in a
+// temporary directory under $KV_BENCH_DIR (default /tmp) and is removed.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_parse.h"
+#include "server/dictionary/pool.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/query_parser.h"
+#include "server/records/field_references.h"
+#include "server/records/hooks.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/retrieval.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sourceDir() {
+    if (const char *s = std::getenv("KV_SOURCE_DIR")) return s;
+    std::string f = __FILE__;
+    return f.substr(0, f.rfind("/bench/"));
+}
+
+double ioCalls() {
+    std::ifstream in("/proc/self/io");
+    std::string k;
+    uint64_t v = 0, n = 0;
+    while (in >> k >> v)
+        if (k == "syscr:" || k == "syscw:") n += v;
+    return static_cast<double>(n);
+}
+
+// Word of rank r (0 = most frequent, below 26^4): "zq" and 4 letters, never a stop word.
+std::string word(uint32_t r) {
+    std::string w = "zq";
+    for (int i = 0; i < 4; ++i, r /= 26) w += static_cast<char>('a' + r % 26);
+    return w;
+}
+
+struct Zipf {
+    std::vector<double> cdf;
+    explicit Zipf(int n) : cdf(n) {
+        double sum = 0;
+        for (int i = 0; i < n; ++i) cdf[i] = (sum += 1.0 / (i + 1));
+        for (double &c : cdf) c /= sum;
+    }
+    uint32_t operator()(std::mt19937 &rng) const {
+        double u = std::uniform_real_distribution<double>(0, 1)(rng);
+        return static_cast<uint32_t>(std::lower_bound(cdf.begin(), cdf.end(), u) - cdf.begin());
+    }
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void BM_ZipfTitleAnd(benchmark::State &state) {
+    const int records = std::getenv("KV_RET_RECORDS") ? std::atoi(std::getenv("KV_RET_RECORDS"))
+                                                      : 1000000;
+    const int vocabulary = 100000, perTitle = 6;
+    // The demo dictionaries and library pool.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) std::abort();
+    if (chdir((sourceDir() + "/demo/dict").c_str()) != 0) std::abort();
+    const char *dd[] = {"data.dd", "data_cat.dd", "data_circ.dd", "data_acq.dd", nullptr};
+    const char *ad[] = {"appl.ad", "appl_form.ad", nullptr};
+    GEN_TestMode(1);
+    if (GEN_DDOpen(dd, &COMM.data_dict) != 0) std::abort();
+    if (GEN_ADOpen(ad, &COMM.data_dict, &COMM.appl_dict) != 0) std::abort();
+    GEN_TestMode(0);
+    if (chdir(cwd) != 0) std::abort();
+    CTX_LimitDefaults(&COMM);
+    COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    DataDictPool *pool = COMM.current_pool->dd_pool;
+    DataDictFile *bib = GEN_DDFile(pool->files, 1);
+    ApplDictFile *appl = GEN_ADFile(COMM.current_pool->files, "BIB");
+    USR_SetSystemUser();
+    // No publishing service here: its trigger would log a "not there" line per record.
+    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *) { return 0; };
+    const char *base = std::getenv("KV_BENCH_DIR");
+    std::string t = std::string(base ? base : "/tmp") + "/ret_zipf_bench_XXXXXX";
+    if (mkdtemp(t.data()) == nullptr) std::abort();
+    const fs::path dir = t;
+    const std::string path = (dir / pool->name).string();
+    if (DBM_InitPool(pool->name, path.c_str()) != 0) std::abort();
+    // Rings of 8,192 index and 16,384 data slots (50 MB): the leaves and the head runs of the
+    // frequent words' lists stay cached while the load appends to them.
+    DBM_SetRingSlots(8192, 16384);
+    if (DBM_OpenPool(pool->name, path.c_str(), 'U', 'W') != 0) std::abort();
+    DBM_SetRingSlots(0, 0);
+    if (POOL_Init(pool) != 0) std::abort();
+
+    Zipf zipf(vocabulary);
+    std::mt19937 rng(2024);
+    std::vector<std::vector<int32_t>> postings(vocabulary); // ascending ids per word
+    double loadSecs = 0, calls = 0;
+    for (auto _ : state) {
+        const double c0 = ioCalls();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int n = 0; n < records; ++n) {
+            std::vector<uint32_t> ws;
+            while (static_cast<int>(ws.size()) < perTitle) {
+                uint32_t w = zipf(rng);
+                if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
+            }
+            std::string title;
+            for (uint32_t w : ws) title += (title.empty() ? "" : " ") + word(w);
+            Record r{};
+            REC_Init(&r, 32000, REC_EXTERNAL);
+            r.id = 0;
+            RCS_Add(&r, "245$a", title.c_str());
+            REC_PutHead(&r);
+            if (REC_Insert(pool, bib, &r) != 0) std::abort();
+            for (uint32_t w : ws) postings[w].push_back(r.id);
+            REC_Free(&r);
+        }
+        if (DBM_Commit(pool->name) != 0) std::abort();
+        loadSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        calls = ioCalls() - c0;
+        state.SetIterationTime(loadSecs);
+    }
+    state.counters["records"] = records;
+    state.counters["load_records/s"] = records / loadSecs;
+    state.counters["load_syscalls/record"] = calls / records;
+
+    // Queries, each answer checked against the model.
+    std::vector<QueryNode> nodes(COMM.max_aspects);
+    std::vector<QueryTerm> terms(COMM.max_aspects);
+    std::vector<int32_t> sets(COMM.max_aspects);
+    int wrong = 0;
+    auto ask = [&](uint32_t a, uint32_t b) {
+        std::string text = "WTI=" + word(a) + " AND WTI=" + word(b);
+        auto t0 = std::chrono::steady_clock::now();
+        IdList result{};
+        char q[RET_QUERY_TEXT + 1];
+        int rc = NRM_Request('R', text.c_str(), nodes.data(), terms.data(), sets.data());
+        if (rc == 0) rc = RET_Execute(COMM.current_pool, appl, nodes.data(), &result, q);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        std::vector<int32_t> want;
+        std::set_intersection(postings[a].begin(), postings[a].end(), postings[b].begin(),
+                              postings[b].end(), std::back_inserter(want));
+        std::reverse(want.begin(), want.end());
+        std::vector<int32_t> got(result.ids, result.ids + result.count);
+        LST_Free(&result);
+        if (rc != 0 || got != want) {
+            if (++wrong <= 3)
+                std::fprintf(stderr, "ret_zipf_bench: %s: rc %d, %zu ids, expected %zu\n",
+                             text.c_str(), rc, got.size(), want.size());
+        }
+        return ms;
+    };
+    std::vector<double> typical, frequent;
+    for (int i = 0; i < 300; ++i) {
+        uint32_t a = zipf(rng), b = zipf(rng);
+        if (a == b) b = (b + 1) % vocabulary;
+        typical.push_back(ask(a, b));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (uint32_t a = 0; a < 10; ++a)
+            for (uint32_t b = a + 1; b < 10; ++b) frequent.push_back(ask(a, b));
+    state.counters["typical_p50_ms"] = percentile(typical, 0.5);
+    state.counters["typical_p99_ms"] = percentile(typical, 0.99);
+    state.counters["top10_p50_ms"] = percentile(frequent, 0.5);
+    state.counters["top10_p99_ms"] = percentile(frequent, 0.99);
+    state.counters["wrong_answers"] = wrong;
+    std::printf("ret_zipf_bench: %d records loaded at %.0f records/s, %.1f read/write system "
+                "calls per record; typical pairs p50 %.3f ms p99 %.3f ms; pairs of the 10 most "
+                "frequent words p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
+                records, records / loadSecs, calls / records, percentile(typical, 0.5),
+                percentile(typical, 0.99), percentile(frequent, 0.5), percentile(frequent, 0.99),
+                wrong);
+    if (wrong > 0) state.SkipWithError("answers differ from the model");
+    DBM_CloseAll();
+    COMM.current_pool = nullptr;
+    GEN_ADClose(&COMM.appl_dict);
+    GEN_DDClose(&COMM.data_dict);
+    fs::remove_all(dir);
+}
+
+BENCHMARK(BM_ZipfTitleAnd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,285 @@
+// The batch framework: the command table and its executor, command files (EXECUTE), the
+// batch log, job protocols and job lines, the helpers every batch job shares, and the
+// handlers of the batch commands. Every BAT_ name of Server is declared here.
+//
+// A handler takes the parsed command and the reply and returns 0 or a negative Common message
+// number. The executor, the table and EXECUTE live in bat_exec.cpp, which no handler's file
+// refers to: a program with an executor of its own links the handlers without them.
+#pragma once
+
+#include <cstdint>
+
+#include "server/dictionary/batpar.h"
+#include "server/foundation/mem.h"
+
+struct Record;
+struct ResultSet;
+struct IdList;
+struct UserEntry;
+struct ApplDictIndex;
+
+// ---- Results shared by the jobs ----
+constexpr int BAT_E_PARAM = -11;      // a missing or bad parameter
+constexpr int BAT_E_NOT_THERE = -11;  // the command's service is not built on this server
+constexpr int BAT_E_FILE_EXISTS = -13; // a letter file of this job is there already
+constexpr int BAT_E_PERMISSION = -129; // no batch permission
+constexpr int BAT_E_NO_POOL = -151;    // pool not defined, or no current pool
+constexpr int BAT_E_NO_FILE = -152;    // file not defined, or no current file
+constexpr int BAT_E_NO_RECORD = -457;  // record missing or outside a set
+constexpr int BAT_E_MEMORY = -501;     // no memory
+
+constexpr int BAT_LINE_MAX = 1000;     // longest command line
+constexpr int BAT_MSG_LINE = 1024;     // message line buffer: 1023 characters
+constexpr int BAT_EXECUTE_DEPTH = 8;   // command files calling EXECUTE, nested at most so deep
+constexpr int BAT_PATH_MAX = 1024;     // longest path of a job's file, terminator included
+constexpr int BAT_COMMANDS = 135;      // rows of the command table, end row not counted
+
+/// Output of one command (field names as the batch request names them).
+struct BatchReply {
+    char filename[101];
+    int32_t setno;
+    int32_t start;
+    int32_t number_lines;
+    int32_t total_number_lines;
+    DataBuffer reply;
+};
+
+using BatchHandler = int (*)(BatchParmList *command, BatchReply *reply);
+
+/// One row of the command table.
+struct BatchCommandEntry {
+    char name[20];
+    char job;     // 'Y': job entry and job protocol
+    char message; // 'Y': START and END (or CANCELLED) job lines
+    char reserved[2];
+    BatchHandler handler;
+};
+
+// ---- Executor and EXECUTE (bat_exec.cpp) ----
+
+/// The command table in HELP order, ended by a row with an empty name.
+const BatchCommandEntry *BAT_Table();
+/// Exact lookup of an (upper-case) name; the end row when it is not there.
+const BatchCommandEntry *BAT_Lookup(const char *name);
+/// Runs one parsed command: job entry, protocol, job lines, SUBLIB=, handler, pool close.
+int BAT_Exec(BatchParmList *command, BatchReply *reply);
+/// EXECUTE: runs the lines of the command file COMMAND= inside the EXECUTE job; 0, -11 for
+/// a missing or unreadable file or nesting deeper than 8, else the lines' first failure.
+int BAT_Cmnd(BatchParmList *command, BatchReply *reply);
+/// The values a command file carries from line to line (upper case, empty when none).
+struct BatchCarried {
+    char pool[2];
+    char sublib[11];
+    char language[4];
+};
+/// Adds the carried values a line does not name; -11 when one finds no free slot.
+int BAT_CarryParms(BatchParmList *line, BatchCarried *carried);
+/// The line's POOL, SUBLIB and LANGUAGE become the carried values.
+void BAT_CarryTake(const BatchParmList *line, BatchCarried *carried);
+
+// ---- Messages, job lines and protocols (bat_msg.cpp) ----
+
+/// Error line "%s : %d - %s": protocol and console.
+void BAT_MsgError(const char *name, int number);
+/// Text line: protocol only.
+void BAT_MsgProt(const char *text, int number);
+/// Text line: protocol and console.
+void BAT_MsgText(const char *text, int number);
+/// Time-stamped line: log, protocol and console.
+void BAT_MsgLog(const char *text, int number);
+/// Text line: log and console.
+void BAT_TxtLog(const char *text, int number);
+/// Job line "JOB %06ld ...": log, protocol and console; state 1 START, 0 END, below 0
+/// CANCELLED with the number.
+void BAT_MsgJob(int32_t jobNo, const char *command, int state);
+/// Opens the batch log named by [Files] key ("UtilLog" for none or empty); returns key.
+const char *BAT_MsgOpen(const char *key);
+/// Closes the job protocol and the batch log.
+void BAT_MsgClose();
+/// Creates the protocol of the job ([Files] UtilProt, default "../temp/prot", ".%04ld").
+int32_t BAT_MsgProtOpen(int32_t jobNo);
+void BAT_MsgProtClose();
+/// Echo to standard output: null turns it off, anything else on.
+void BAT_MsgQuiet(const void *on);
+/// The path of the job protocol of a job number (size bytes); 0, or -11 when too long.
+int BAT_ProtPath(int32_t jobNo, char *path, int size);
+/// Reads one console line into buffer (size bytes); 0, or non-zero at the end of the input.
+int BAT_ReadLine(char *buffer, int size);
+/// Yes/no question at the console; 1 yes, 0 no (and at once with the echo off).
+int BAT_MsgConfirm(const char *text, int number);
+/// Console login; the result of USR_Check.
+int BAT_Login(const char *user, const char *password);
+/// Copies text into out (size bytes) with the values of PASS= and PASSWORD= masked.
+void BAT_MaskSecrets(const char *text, char *out, int size);
+
+// ---- Job helpers (bat_help.cpp, bat_files.cpp) ----
+
+int BAT_OpenGen(BatchParmList *command, const char *recordType, char *language);
+int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *language, int mode);
+int BAT_PoolOpen(char mode, char save);
+int BAT_PoolOpenPerm(char mode, char save, int position);
+int BAT_PoolClose();
+int BAT_Permission(const UserEntry *user, int position);
+/// Fills flags[0..count] from a number list text.
+void BAT_GetList(const char *text, int16_t *flags, int count);
+int BAT_ReadDate(BatchParmList *command, const char *name, char *date, int fullDate);
+int BAT_StatParm(BatchParmList *command, const char *block);
+int BAT_ImexParm(BatchParmList *command, const char *section);
+int BAT_GetIdn(BatchParmList *command, BatchReply *reply, int32_t *recordNo);
+int BAT_FrmLine(const char *text, DataBuffer *reply);
+int BAT_GetNextReply(const DataBuffer *reply, char **key, char **value, int *index);
+/// Kinds of folders a job's file may lie in.
+enum BatchPathKind { BAT_PATH_PRINT, BAT_PATH_DATA, BAT_PATH_SCRIPT };
+/// Resolves a file name given to a job inside the folder of its kind (path: BAT_PATH_MAX
+/// bytes); 0, or -11 for a name that leads out, or a path too long.
+int BAT_SafePath(BatchPathKind kind, const char *name, char *path);
+/// The folder of a kind, as configured (without a trailing '/'); empty when none.
+const char *BAT_Folder(BatchPathKind kind);
+int BAT_OutputFile(BatchParmList *command, char *path, const char *defaultName);
+/// The letter file path (static buffer, valid until the next call), or null: error (when
+/// given) is then -11 for a path that leads out or is too long, -13 for a file that is there
+/// already (job numbers wrap), which a protocol line names.
+const char *BAT_LetterFile(BatchParmList *command, const char *name, char suffix,
+                           int *error = nullptr);
+int BAT_TestSub(Record *record, const char *tag, const char *sublibrary);
+int BAT_FilterListSub(IdList *list, const char *tag, const char *sublibrary);
+int BAT_FilterSub(ResultSet *set, const char *tag, const char *sublibrary);
+ApplDictIndex *BAT_IndexDef(const char *name);
+int BAT_IndexValue(DataBuffer *key, const char *text, ApplDictIndex *index);
+const char *BAT_GetFilenam();
+int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int number));
+/// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
+int BAT_NotThere(const BatchParmList *command);
+
+// ---- Handlers of the command table ----
+
+int BAT_Appeal(BatchParmList *command, BatchReply *reply);
+int BAT_PurveyorMethod(BatchParmList *command, BatchReply *reply);
+int BAT_ConsBalance(BatchParmList *command, BatchReply *reply);
+int BAT_ConsRefresh(BatchParmList *command, BatchReply *reply);
+int BAT_BindVolumes(BatchParmList *command, BatchReply *reply);
+int BAT_BorrList(BatchParmList *command, BatchReply *reply);
+int BAT_Blockdate(BatchParmList *command, BatchReply *reply);
+int BAT_BibLoans(BatchParmList *command, BatchReply *reply);
+int BAT_BudgCrO(BatchParmList *command, BatchReply *reply);
+int BAT_BudgList(BatchParmList *command, BatchReply *reply);
+int BAT_SwapBudget(BatchParmList *command, BatchReply *reply);
+int BAT_CashDel(BatchParmList *command, BatchReply *reply);
+int BAT_CashList(BatchParmList *command, BatchReply *reply);
+int BAT_Check(BatchParmList *command, BatchReply *reply);
+int BAT_LenderHits(BatchParmList *command, BatchReply *reply);
+int BAT_Claim(BatchParmList *command, BatchReply *reply);
+int BAT_CurrList(BatchParmList *command, BatchReply *reply);
+int BAT_DDNotify(BatchParmList *command, BatchReply *reply);
+int BAT_Delete(BatchParmList *command, BatchReply *reply);
+int BAT_DelFile(BatchParmList *command, BatchReply *reply);
+int BAT_DelRecord(BatchParmList *command, BatchReply *reply);
+int BAT_DelMaster(BatchParmList *command, BatchReply *reply);
+int BAT_Display(BatchParmList *command, BatchReply *reply);
+int BAT_Shutdown(BatchParmList *command, BatchReply *reply);
+int BAT_Export(BatchParmList *command, BatchReply *reply);
+int BAT_ExpLink(BatchParmList *command, BatchReply *reply);
+int BAT_Filter(BatchParmList *command, BatchReply *reply);
+int BAT_FilePut(BatchParmList *command, BatchReply *reply);
+int BAT_FileGet(BatchParmList *command, BatchReply *reply);
+int BAT_MailDir(BatchParmList *command, BatchReply *reply);
+int BAT_MailFile(BatchParmList *command, BatchReply *reply);
+int BAT_OAIExport(BatchParmList *command, BatchReply *reply);
+int BAT_HoldDel(BatchParmList *command, BatchReply *reply);
+int BAT_HoldList(BatchParmList *command, BatchReply *reply);
+int BAT_GetInfo(BatchParmList *command, BatchReply *reply);
+int BAT_KezSign(BatchParmList *command, BatchReply *reply);
+int BAT_Import(BatchParmList *command, BatchReply *reply);
+int BAT_Index(BatchParmList *command, BatchReply *reply);
+int BAT_ArrivStat(BatchParmList *command, BatchReply *reply);
+int BAT_IssueClaim(BatchParmList *command, BatchReply *reply);
+int BAT_ItemLInv(BatchParmList *command, BatchReply *reply);
+int BAT_ItemLNew(BatchParmList *command, BatchReply *reply);
+int BAT_InvhList(BatchParmList *command, BatchReply *reply);
+int BAT_Link(BatchParmList *command, BatchReply *reply);
+int BAT_List(BatchParmList *command, BatchReply *reply);
+int BAT_ListSet(BatchParmList *command, BatchReply *reply);
+int BAT_DumpLoad(BatchParmList *command, BatchReply *reply);
+int BAT_LoanOver(BatchParmList *command, BatchReply *reply);
+int BAT_NumbAdd(BatchParmList *command, BatchReply *reply);
+int BAT_NumbDel(BatchParmList *command, BatchReply *reply);
+int BAT_NumbList(BatchParmList *command, BatchReply *reply);
+int BAT_NumbSet(BatchParmList *command, BatchReply *reply);
+int BAT_NumbUpd(BatchParmList *command, BatchReply *reply);
+int BAT_NumbExport(BatchParmList *command, BatchReply *reply);
+int BAT_NumbImport(BatchParmList *command, BatchReply *reply);
+int BAT_Order(BatchParmList *command, BatchReply *reply);
+int BAT_OrdrList(BatchParmList *command, BatchReply *reply);
+int BAT_CashPaid(BatchParmList *command, BatchReply *reply);
+int BAT_PlifImp(BatchParmList *command, BatchReply *reply);
+int BAT_TavroAvail(BatchParmList *command, BatchReply *reply);
+int BAT_PrintDir(BatchParmList *command, BatchReply *reply);
+int BAT_PlifExp(BatchParmList *command, BatchReply *reply);
+int BAT_PoolInit(BatchParmList *command, BatchReply *reply);
+int BAT_PoolProt(BatchParmList *command, BatchReply *reply);
+int BAT_Purge(BatchParmList *command, BatchReply *reply);
+int BAT_Recall(BatchParmList *command, BatchReply *reply);
+int BAT_Recover(BatchParmList *command, BatchReply *reply);
+int BAT_Release(BatchParmList *command, BatchReply *reply);
+int BAT_Remind(BatchParmList *command, BatchReply *reply);
+int BAT_Report(BatchParmList *command, BatchReply *reply);
+int BAT_SaveReload(BatchParmList *command, BatchReply *reply);
+int BAT_RtlItemList(BatchParmList *command, BatchReply *reply);
+int BAT_RtlMember(BatchParmList *command, BatchReply *reply);
+int BAT_RtlUserList(BatchParmList *command, BatchReply *reply);
+int BAT_RunZIZ(BatchParmList *command, BatchReply *reply);
+int BAT_SaveUnload(BatchParmList *command, BatchReply *reply);
+int BAT_SaveProt(BatchParmList *command, BatchReply *reply);
+int BAT_Scan(BatchParmList *command, BatchReply *reply);
+int BAT_SdiGet(BatchParmList *command, BatchReply *reply);
+int BAT_SdiNew(BatchParmList *command, BatchReply *reply);
+int BAT_SdiModify(BatchParmList *command, BatchReply *reply);
+int BAT_SdiDelete(BatchParmList *command, BatchReply *reply);
+int BAT_SdiSearch(BatchParmList *command, BatchReply *reply);
+int BAT_SdiAll(BatchParmList *command, BatchReply *reply);
+int BAT_SdiRun(BatchParmList *command, BatchReply *reply);
+int BAT_Search(BatchParmList *command, BatchReply *reply);
+int BAT_Get(BatchParmList *command, BatchReply *reply);
+int BAT_SetShut(BatchParmList *command, BatchReply *reply);
+int BAT_SetupExp(BatchParmList *command, BatchReply *reply);
+int BAT_SetupImp(BatchParmList *command, BatchReply *reply);
+int BAT_SetupLod(BatchParmList *command, BatchReply *reply);
+int BAT_SetupGet(BatchParmList *command, BatchReply *reply);
+int BAT_SetupPut(BatchParmList *command, BatchReply *reply);
+int BAT_SetupDelEnt(BatchParmList *command, BatchReply *reply);
+int BAT_SetupDelBlk(BatchParmList *command, BatchReply *reply);
+int BAT_StatGrp(BatchParmList *command, BatchReply *reply);
+int BAT_Statistic(BatchParmList *command, BatchReply *reply);
+int BAT_StopLoad(BatchParmList *command, BatchReply *reply);
+int BAT_StOrdClaim(BatchParmList *command, BatchReply *reply);
+int BAT_SubsRenew(BatchParmList *command, BatchReply *reply);
+int BAT_TableExp(BatchParmList *command, BatchReply *reply);
+int BAT_TableImp(BatchParmList *command, BatchReply *reply);
+int BAT_TableUpg(BatchParmList *command, BatchReply *reply);
+int BAT_TableLod(BatchParmList *command, BatchReply *reply);
+int BAT_TableGet(BatchParmList *command, BatchReply *reply);
+int BAT_TablePut(BatchParmList *command, BatchReply *reply);
+int BAT_TableDelEnt(BatchParmList *command, BatchReply *reply);
+int BAT_TableDelTab(BatchParmList *command, BatchReply *reply);
+int BAT_DumpUnload(BatchParmList *command, BatchReply *reply);
+int BAT_Update(BatchParmList *command, BatchReply *reply);
+int BAT_ConsUpload(BatchParmList *command, BatchReply *reply);
+int BAT_URLCheck(BatchParmList *command, BatchReply *reply);
+int BAT_UserAdd(BatchParmList *command, BatchReply *reply);
+int BAT_UserCopy(BatchParmList *command, BatchReply *reply);
+int BAT_UserDel(BatchParmList *command, BatchReply *reply);
+int BAT_UserInfo(BatchParmList *command, BatchReply *reply);
+int BAT_UserList(BatchParmList *command, BatchReply *reply);
+int BAT_UserUpd(BatchParmList *command, BatchReply *reply);
+int BAT_VendList(BatchParmList *command, BatchReply *reply);
+int BAT_LogInfo(BatchParmList *command, BatchReply *reply);
+int BAT_XFind(BatchParmList *command, BatchReply *reply);
+int BAT_XGetRecord(BatchParmList *command, BatchReply *reply);
+int BAT_XPutRecord(BatchParmList *command, BatchReply *reply);
+int BAT_XNewRecord(BatchParmList *command, BatchReply *reply);
+int BAT_XGetPlif(BatchParmList *command, BatchReply *reply);
+int BAT_XPutPlif(BatchParmList *command, BatchReply *reply);
+int BAT_XDelRecord(BatchParmList *command, BatchReply *reply);
+int BAT_XGetInfo(BatchParmList *command, BatchReply *reply);
+int BAT_XGet(BatchParmList *command, BatchReply *reply);
+int BAT_RFID(BatchParmList *command, BatchReply *reply);

@@ -1,0 +1,280 @@
+// Batch messages: the batch log, the job protocol and the console echo, and the line forms
+// written into them.
+//
+// Where a line goes:
+//   operation       line              log  protocol  console
+//   BAT_MsgError    error line        no   yes       yes
+//   BAT_MsgProt     text line         no   yes       no
+//   BAT_MsgText     text line         no   yes       yes
+//   BAT_MsgLog      time-stamped line yes  yes       yes
+//   BAT_TxtLog      text line         yes  no        yes
+//   BAT_MsgJob      job line          yes  yes       yes
+//
+// Lines:
+//   text line          the text, or Util message n with its first "%s" replaced by the text
+//                      (kept within 200 characters)
+//   time-stamped line  "YYYY/MM/DD HH:MI:SS " and the text line
+//   error line         "%s : %d - %s": name, number without sign, its Common text
+//   job line           "JOB %06ld[ name] YYYY/MM/DD HH:MI:SS START|END|CANCELLED: %04d"
+// A line holds at most 1023 characters; every write is flushed. The values of PASS= and
+// PASSWORD= are masked in every line before it is written anywhere.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/batch/bat.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+FILE *batchLog = nullptr;
+FILE *jobProt = nullptr;
+bool echo = true;
+
+enum : unsigned { TO_LOG = 1, TO_PROT = 2, TO_CONSOLE = 4 };
+
+void put(FILE *f, const char *line) {
+    if (f == nullptr) return;
+    std::fputs(line, f);
+    std::fflush(f);
+}
+
+// Masks the secrets, ends the line with a newline and writes it to the destinations.
+void emit(const char *text, unsigned where) {
+    char line[BAT_MSG_LINE + 1]; // 1023 characters, the newline and the terminator
+    BAT_MaskSecrets(text, line, BAT_MSG_LINE);
+    std::strcat(line, "\n");
+    if (where & TO_LOG) put(batchLog, line);
+    if (where & TO_PROT) put(jobProt, line);
+    if ((where & TO_CONSOLE) && echo) put(stdout, line);
+}
+
+// The text line: the text, or the Util message with the text in place of its first "%s".
+std::string textLine(const char *text, int number) {
+    std::string t = text != nullptr ? text : "";
+    if (number == 0) return t;
+    std::string m = MSG_Text("Util", number < 0 ? -number : number);
+    size_t at = m.find("%s");
+    if (at != std::string::npos) m.replace(at, 2, t);
+    if (m.size() > 200) m.resize(200);
+    return m;
+}
+
+std::string stamp() { return DAT_Sysdate("YYYY/MM/DD HH:MI:SS"); }
+
+bool nameAt(const char *p, const char *name) {
+    size_t n = std::strlen(name);
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(p[i])) != name[i]) return false;
+    return true;
+}
+
+} // namespace
+
+void BAT_MaskSecrets(const char *text, char *out, int size) {
+    if (out == nullptr || size <= 0) return;
+    std::string s = text != nullptr ? text : "";
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        bool start = i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t';
+        const char *key = nullptr;
+        if (start && nameAt(s.c_str() + i, "PASSWORD="))
+            key = "PASSWORD=";
+        else if (start && nameAt(s.c_str() + i, "PASS="))
+            key = "PASS=";
+        if (key == nullptr) {
+            r += s[i++];
+            continue;
+        }
+        size_t k = std::strlen(key);
+        r.append(s, i, k);
+        i += k;
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+        // The value by the command-line rule: quoted to the closing quote, else to a blank.
+        if (i < s.size() && s[i] == '"') {
+            ++i;
+            while (i < s.size() && static_cast<unsigned char>(s[i]) >= 32) {
+                if (s[i] == '"') {
+                    if (i + 1 < s.size() && s[i + 1] == '"') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        } else {
+            while (i < s.size() && static_cast<unsigned char>(s[i]) > 32)
+                ++i;
+        }
+        r += "***";
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%s", r.c_str());
+}
+
+void BAT_MsgError(const char *name, int number) {
+    int n = number < 0 ? -number : number;
+    std::string line = std::string(name != nullptr ? name : "") + " : " + std::to_string(n) +
+                       " - " + (n != 0 ? MSG_Text("Common", n) : "");
+    emit(line.c_str(), TO_PROT | TO_CONSOLE);
+}
+
+void BAT_MsgProt(const char *text, int number) { emit(textLine(text, number).c_str(), TO_PROT); }
+
+void BAT_MsgText(const char *text, int number) {
+    emit(textLine(text, number).c_str(), TO_PROT | TO_CONSOLE);
+}
+
+void BAT_MsgLog(const char *text, int number) {
+    emit((stamp() + " " + textLine(text, number)).c_str(), TO_LOG | TO_PROT | TO_CONSOLE);
+}
+
+void BAT_TxtLog(const char *text, int number) {
+    emit(textLine(text, number).c_str(), TO_LOG | TO_CONSOLE);
+}
+
+void BAT_MsgJob(int32_t jobNo, const char *command, int state) {
+    char head[32];
+    std::snprintf(head, sizeof head, "JOB %06ld", static_cast<long>(jobNo));
+    std::string line = head;
+    if (command != nullptr && command[0] != '\0') line += std::string(" ") + command;
+    line += " " + stamp() + " ";
+    if (state == 1) {
+        line += "START";
+    } else if (state == 0) {
+        line += "END";
+    } else if (state < 0) {
+        char c[32];
+        std::snprintf(c, sizeof c, "CANCELLED: %04d", -state);
+        line += c;
+    }
+    emit(line.c_str(), TO_LOG | TO_PROT | TO_CONSOLE);
+}
+
+const char *BAT_MsgOpen(const char *key) {
+    if (batchLog != nullptr) std::fclose(batchLog);
+    batchLog = nullptr;
+    const char *k = key != nullptr && key[0] != '\0' ? key : "UtilLog";
+    const char *path = PAR_GetString(COMM.config_set, "Files", k);
+    if (path[0] != '\0') batchLog = std::fopen(path, "a");
+    return key;
+}
+
+void BAT_MsgClose() {
+    BAT_MsgProtClose();
+    if (batchLog != nullptr) std::fclose(batchLog);
+    batchLog = nullptr;
+}
+
+int BAT_ProtPath(int32_t jobNo, char *path, int size) {
+    const char *prefix = PAR_GetString(COMM.config_set, "Files", "UtilProt");
+    if (prefix[0] == '\0') prefix = "../temp/prot";
+    int n = std::snprintf(path, static_cast<size_t>(size), "%s.%04ld", prefix,
+                          static_cast<long>(jobNo));
+    return n < 0 || n >= size ? BAT_E_PARAM : 0;
+}
+
+int32_t BAT_MsgProtOpen(int32_t jobNo) {
+    BAT_MsgProtClose();
+    char path[BAT_PATH_MAX];
+    if (BAT_ProtPath(jobNo, path, sizeof path) == 0) jobProt = std::fopen(path, "w");
+    return jobNo;
+}
+
+void BAT_MsgProtClose() {
+    if (jobProt != nullptr) std::fclose(jobProt);
+    jobProt = nullptr;
+}
+
+void BAT_MsgQuiet(const void *on) { echo = on != nullptr; }
+
+int BAT_ReadLine(char *buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 1;
+    int n = 0;
+    int c = std::getchar();
+    if (c == EOF) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    bool comment = c == '*';
+    while (c != EOF && c != '\n') {
+        if (!comment) buffer[n++] = static_cast<char>(c);
+        if (n >= size - 1) {
+            // Full: the rest of the line stays for the next call, a bare line end does not.
+            int next = std::getchar();
+            if (next != '\n' && next != EOF) std::ungetc(next, stdin);
+            break;
+        }
+        c = std::getchar();
+    }
+    buffer[n] = '\0';
+    return 0;
+}
+
+int BAT_MsgConfirm(const char *text, int number) {
+    if (!echo) return 0;
+    std::string q;
+    q = textLine(text, number);
+    std::fputs(q.c_str(), stdout);
+    std::fflush(stdout);
+    char line[101];
+    while (BAT_ReadLine(line, sizeof line) == 0) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        if (c == 'Y' || c == 'J') return 1;
+        if (c == 'N') return 0;
+    }
+    return 0;
+}
+
+namespace {
+
+void readField(char *out, int size, bool hidden) {
+    termios saved{};
+    bool tty = hidden && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    if (BAT_ReadLine(out, size) != 0) out[0] = '\0';
+    if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+} // namespace
+
+int BAT_Login(const char *user, const char *password) {
+    char name[21];
+    char pass[21];
+    if (user != nullptr && user[0] != '\0') {
+        std::snprintf(name, sizeof name, "%s", user);
+    } else {
+        if (user == nullptr) std::fputs("\nLOGIN", stdout);
+        std::fputs("\nUSER  : ", stdout);
+        std::fflush(stdout);
+        readField(name, sizeof name, false);
+    }
+    if (password != nullptr && password[0] != '\0') {
+        std::snprintf(pass, sizeof pass, "%s", password);
+    } else {
+        std::fputs("\nPASS  : ", stdout);
+        std::fflush(stdout);
+        readField(pass, sizeof pass, true);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+    for (char *p = name; *p != '\0'; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    int rc = USR_Check(name, pass);
+    std::memset(pass, 0, sizeof pass);
+    return rc;
+}

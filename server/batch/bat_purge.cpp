@@ -1,0 +1,5 @@
+// The purge command.
+// Until a command's service is built, its handler answers BAT_NotThere.
+#include "server/batch/bat.h"
+
+int BAT_Purge(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -1,0 +1,112 @@
+#include "server/batch/tests/batch_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/job.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/mem.h"
+#include "server/services/sys.h"
+
+namespace battest {
+
+namespace {
+
+int shell(const std::string &command) { return std::system(command.c_str()); }
+
+std::string runtimeDir;
+
+void removeRuntime() {
+    if (!runtimeDir.empty()) shell("rm -rf '" + runtimeDir + "'");
+}
+
+} // namespace
+
+DemoRuntime &DemoRuntime::get() {
+    static DemoRuntime *runtime = new DemoRuntime;
+    return *runtime;
+}
+
+DemoRuntime::DemoRuntime() {
+    char t[] = "/tmp/kv_batch_XXXXXX";
+    if (mkdtemp(t) == nullptr) std::abort();
+    dir_ = t;
+    runtimeDir = dir_;
+    std::atexit(removeRuntime);
+    std::string src = KV_SOURCE_DIR;
+    std::string d = dir_;
+    std::string folders;
+    for (const char *f : {"run/tmp", "run/print", "run/backup", "data", "scripts"})
+        folders += " '" + d + "/" + f + "'";
+    int rc = shell("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p" + folders + " && '" +
+                   src + "/scripts/demo-records' '" + d + "/records/bib.txt' && cd '" + d +
+                   "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1");
+    if (rc != 0) {
+        std::fprintf(stderr, "demo runtime in %s could not be built\n", d.c_str());
+        std::abort();
+    }
+    if (chdir((d + "/run").c_str()) != 0) std::abort();
+    CTX_Clear(&COMM);
+    rc = SYS_INI("");
+    if (rc != 0) {
+        std::fprintf(stderr, "set-up of the demo runtime failed: %d\n", rc);
+        std::abort();
+    }
+}
+
+std::string DemoRuntime::write(const std::string &path, const std::string &text) const {
+    std::string full = dir_ + "/" + path;
+    std::ofstream(full, std::ios::binary) << text;
+    return full;
+}
+
+std::string DemoRuntime::read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+BatchRun DemoRuntime::run(const char *user, const char *password, const std::string &line) {
+    BatchRun out;
+    SYS_GEN("", "ENG", 0);
+    int login = USR_Check(user, password);
+    EXPECT_EQ(login, 0) << "login of " << user;
+    BatchParm entries[BAT_MAX_PARMS];
+    BatchParmList list{};
+    list.entries = entries;
+    if (BAT_Parmlist(&list, line.c_str()) != 0) {
+        out.result = BAT_E_PARAM;
+        return out;
+    }
+    BatchReply reply{};
+    MEM_DataInit(&reply.reply, 50000);
+    testing::internal::CaptureStdout();
+    BAT_MsgOpen(nullptr);
+    out.result = BAT_Exec(&list, &reply);
+    BAT_MsgClose();
+    out.console = testing::internal::GetCapturedStdout();
+    out.job = list.job_number;
+    int index = 0;
+    char *key = nullptr;
+    char *value = nullptr;
+    while (BAT_GetNextReply(&reply.reply, &key, &value, &index) == 0)
+        out.lines.push_back(std::string(key) + (value != nullptr ? "=" + std::string(value) : ""));
+    MEM_DataFree(&reply.reply);
+    if (out.job > 0) {
+        char path[BAT_PATH_MAX];
+        if (BAT_ProtPath(out.job, path, sizeof path) == 0) out.protocol = read(path);
+        char text[JOB_TEXT_SIZE];
+        if (JOB_Get(out.job, text) == 0) out.jobEntry = text;
+    }
+    return out;
+}
+
+} // namespace battest

@@ -1,0 +1,45 @@
+// Shared fixture of the batch tests: a runtime built from the demo library by the demo
+// loader (as the demo set-up does), Server's set-up run in it in this process, and batch
+// lines run as a named user, with what they leave behind: the result, the reply's window
+// lines, the job protocol, the job-log entry and what reached standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/batch/bat.h"
+
+namespace battest {
+
+struct BatchRun {
+    int result = 0;
+    int32_t job = 0;
+    std::vector<std::string> lines; // the reply's window lines, key=value texts as written
+    std::string protocol;           // the job protocol file, empty without a job
+    std::string jobEntry;           // the job-log entry as JOB_Get formats it
+    std::string console;            // standard output while the command ran
+};
+
+/// The demo runtime of this test program, built on first use: a temporary folder with the
+/// demo library's files, the loaded pool, and the set-up done with the working directory in
+/// its "run" folder.
+class DemoRuntime {
+public:
+    static DemoRuntime &get();
+    /// The runtime's folder (holds etc/, run/, data/ ...).
+    const std::string &dir() const { return dir_; }
+    /// Logs the user in (user table check) and runs the line through the executor with the
+    /// batch log open, as the batch request does; -11 for a line with too many parameters.
+    BatchRun run(const char *user, const char *password, const std::string &line);
+    /// Writes a file below the runtime folder (path relative to it); returns its full path.
+    std::string write(const std::string &path, const std::string &text) const;
+    /// The text of a file, empty when it cannot be read.
+    static std::string read(const std::string &path);
+
+private:
+    DemoRuntime();
+    std::string dir_;
+};
+
+} // namespace battest

@@ -1,0 +1,269 @@
+// The command table, the executor and EXECUTE on the demo runtime.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/bat.h"
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
+
+namespace {
+
+using battest::BatchRun;
+using battest::DemoRuntime;
+
+std::vector<std::string> splitLines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+int openDescriptors() {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+}
+
+class Exec : public testing::Test {
+protected:
+    void SetUp() override {
+        rt_ = &DemoRuntime::get();
+        BAT_MsgQuiet(this);
+    }
+    BatchRun run(const std::string &line) { return rt_->run("SYS", "DEMO-ADMIN", line); }
+    DemoRuntime *rt_ = nullptr;
+};
+
+TEST_F(Exec, TableHoldsEveryCommandOnceInHelpOrder) {
+    const BatchCommandEntry *t = BAT_Table();
+    int rows = 0;
+    for (; t[rows].name[0] != '\0'; ++rows) {
+        EXPECT_EQ(t[rows].job, t[rows].message) << t[rows].name;
+        EXPECT_EQ(BAT_Lookup(t[rows].name), &t[rows]) << t[rows].name;
+    }
+    EXPECT_EQ(rows, BAT_COMMANDS);
+    EXPECT_STREQ(t[0].name, "APPEAL");
+    EXPECT_STREQ(t[rows - 1].name, "RFID");
+    EXPECT_EQ(BAT_Lookup("LIST")->handler, BAT_Lookup("XLIST")->handler);
+    for (const char *none : {"END", "HELP", "LOGIN"})
+        EXPECT_EQ(BAT_Lookup(none)->handler, nullptr) << none;
+    // Exact lookup: a prefix or a lower-case name is not a command.
+    EXPECT_EQ(BAT_Lookup("LIS")->name[0], '\0');
+    EXPECT_EQ(BAT_Lookup("list")->name[0], '\0');
+}
+
+TEST_F(Exec, HelpInAnyCaseListsTheNames) {
+    std::vector<std::string> names;
+    for (const BatchCommandEntry *t = BAT_Table(); t->name[0] != '\0'; ++t)
+        names.push_back(t->name);
+    for (const char *line : {"HELP", "help", "Help"}) {
+        SCOPED_TRACE(line);
+        BatchRun r = run(line);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.job, 0);
+        EXPECT_EQ(splitLines(r.console), names);
+        EXPECT_TRUE(r.lines.empty());
+    }
+}
+
+TEST_F(Exec, NamesWithoutHandlerOrRow) {
+    struct Row {
+        const char *line;
+        const char *console;
+    } rows[] = {
+        {"LOGIN USER=SYS", "Invalid command \"LOGIN\" - type \"help\" for list of services\n"},
+        {"END", "Invalid command \"END\" - type \"help\" for list of services\n"},
+        {"nosuch A=1", "Invalid command \"NOSUCH\" - type \"help\" for list of services\n"},
+        {" HELP", ""},
+        {"", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        BatchRun r = run(row.line);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.job, 0);
+        EXPECT_EQ(r.console, row.console);
+    }
+}
+
+TEST_F(Exec, JobRowWritesEntryProtocolAndLinesAndForgetsTheList) {
+    BatchRun r = run("CHECK POOL=L");
+    EXPECT_EQ(r.result, BAT_E_NOT_THERE);
+    ASSERT_GT(r.job, 0);
+    std::vector<std::string> p = splitLines(r.protocol);
+    ASSERT_EQ(p.size(), 4u) << r.protocol;
+    char head[32];
+    std::snprintf(head, sizeof head, "JOB %06d CHECK ", r.job);
+    EXPECT_EQ(p[0].rfind(head, 0), 0u);
+    EXPECT_TRUE(has(p[0], " START"));
+    EXPECT_TRUE(has(p[1], "not there"));
+    EXPECT_EQ(p[2], "CHECK : 11 - The service is not there on this server");
+    EXPECT_EQ(p[3].rfind(head, 0), 0u);
+    EXPECT_TRUE(has(p[3], " CANCELLED: 0011"));
+    EXPECT_TRUE(has(r.jobEntry, "CHECK")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    EXPECT_EQ(COMM.batch_params, nullptr);
+    // A second job gets the next number and a protocol of its own.
+    BatchRun again = run("CHECK POOL=L");
+    EXPECT_EQ(again.job, r.job + 1);
+}
+
+TEST_F(Exec, SublibStaysForGoodAndIsCut) {
+    BatchRun r = run("DISPLAY SUBLIB=abcdefghijklmno");
+    EXPECT_EQ(r.job, 0);
+    EXPECT_STREQ(COMM.sublibrary, "abcdefghijk");
+    r = run("DISPLAY SUBLIB=\"\"");
+    EXPECT_STRNE(COMM.sublibrary, "");
+}
+
+TEST_F(Exec, ParametersOfTheLine) {
+    auto parse = [](const std::string &line, BatchParmList &list) {
+        return BAT_Parmlist(&list, line.c_str());
+    };
+    BatchParm entries[BAT_MAX_PARMS];
+    BatchParmList list{};
+    list.entries = entries;
+    EXPECT_EQ(parse("EXPORT POOL=L\tFILE=BIB", list), 0);
+    EXPECT_EQ(list.count, 1);
+    std::string v200(200, 'a'), v250(250, 'b');
+    EXPECT_EQ(parse("EXPORT OUTPUT=" + v200 + " FILE=BIB", list), 0);
+    EXPECT_EQ(std::string(BAT_Param(&list, "OUTPUT")), v200);
+    EXPECT_STREQ(BAT_Param(&list, "FILE"), "BIB");
+    EXPECT_EQ(parse("EXPORT OUTPUT=" + v250 + "=x FILE=BIB", list), 0);
+    EXPECT_EQ(std::string(BAT_Param(&list, "OUTPUT")), v250.substr(0, 200));
+    EXPECT_EQ(list.count, 2); // the rest of the long value is skipped, never a parameter
+    std::string many = "EXPORT";
+    for (int i = 1; i <= 64; ++i)
+        many += " P" + std::to_string(i) + "=" + std::to_string(i);
+    EXPECT_EQ(parse(many, list), 0);
+    EXPECT_EQ(list.count, 64);
+    EXPECT_EQ(parse(many + " P65=65", list), BAT_E_PARAM);
+    EXPECT_EQ(run(many + " P65=65").result, BAT_E_PARAM);
+}
+
+TEST_F(Exec, CarriedValuesFillWhatALineLacks) {
+    BatchParm e1[BAT_MAX_PARMS];
+    BatchParmList first{};
+    first.entries = e1;
+    BAT_Parmlist(&first, "EXECUTE COMMAND=x pool=a SUBLIB=main");
+    BatchCarried carried{};
+    BAT_CarryTake(&first, &carried);
+    EXPECT_STREQ(carried.pool, "A");
+    EXPECT_STREQ(carried.sublib, "MAIN");
+    EXPECT_STREQ(carried.language, "");
+
+    struct Row {
+        const char *line;
+        const char *pool, *sublib, *language;
+    } rows[] = {
+        {"LIST FILE=BIB", "A", "MAIN", ""},
+        {"LIST POOL=B LANGUAGE=ger", "B", "MAIN", "ger"},
+        {"LIST FILE=BIB", "B", "MAIN", "GER"},
+        {"LIST SUBLIB=EAST POOL=C", "C", "EAST", "GER"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        BatchParm e[BAT_MAX_PARMS];
+        BatchParmList line{};
+        line.entries = e;
+        BAT_Parmlist(&line, row.line);
+        ASSERT_EQ(BAT_CarryParms(&line, &carried), 0);
+        EXPECT_STREQ(BAT_Param(&line, "POOL"), row.pool);
+        EXPECT_STREQ(BAT_Param(&line, "SUBLIB"), row.sublib);
+        EXPECT_STREQ(BAT_Param(&line, "LANGUAGE"), row.language);
+        BAT_CarryTake(&line, &carried);
+    }
+    // A full line has no slot for a carried value: refused, not dropped.
+    std::string many = "LIST";
+    for (int i = 1; i <= BAT_MAX_PARMS; ++i)
+        many += " P" + std::to_string(i) + "=1";
+    BatchParm e[BAT_MAX_PARMS];
+    BatchParmList full{};
+    full.entries = e;
+    BAT_Parmlist(&full, many.c_str());
+    EXPECT_EQ(BAT_CarryParms(&full, &carried), BAT_E_PARAM);
+}
+
+TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
+    rt_->write("scripts/job.cmd", "* a comment\n"
+                               "! another\n"
+                               "\n"
+                               "EXECUTE\n"
+                               "NOSUCH A=1\n"
+                               "LIST POOL=B\n"
+                               "CHECK\n");
+    BatchRun r = run("EXECUTE COMMAND=job.cmd SUBLIB=WEST");
+    EXPECT_EQ(r.result, BAT_E_PARAM);
+    std::vector<std::string> p = splitLines(r.protocol);
+    ASSERT_GE(p.size(), 8u) << r.protocol;
+    EXPECT_TRUE(has(p[0], " START"));
+    EXPECT_TRUE(has(p[1], " COMMAND=job.cmd"));
+    EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 11 - "));
+    EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 11 - "));
+    EXPECT_TRUE(has(r.protocol, "\nCHECK : 11 - "));
+    EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
+    EXPECT_FALSE(has(r.protocol, "comment"));
+    EXPECT_TRUE(has(p.back(), " CANCELLED: 0011"));
+    // One job entry only: the lines have none of their own.
+    int jobLines = 0;
+    for (const std::string &l : p)
+        if (l.rfind("JOB ", 0) == 0) ++jobLines;
+    EXPECT_EQ(jobLines, 2);
+    EXPECT_TRUE(has(r.jobEntry, "EXECUTE")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    // Start and end time, both filled in.
+    std::regex times(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+    EXPECT_TRUE(std::regex_search(r.jobEntry, times)) << r.jobEntry;
+    EXPECT_STREQ(COMM.sublibrary, "WEST");
+}
+
+TEST_F(Exec, ExecuteRefusals) {
+    rt_->write("scripts/self.cmd", "EXECUTE COMMAND=self.cmd\n");
+    rt_->write("run/print/outside.cmd", "HELP\n");
+    struct Row {
+        const char *line;
+        int result;
+    } rows[] = {
+        {"EXECUTE", BAT_E_PARAM},
+        {"EXECUTE COMMAND=\"\"", BAT_E_PARAM},
+        {"EXECUTE COMMAND=missing.cmd", BAT_E_PARAM},
+        {"EXECUTE COMMAND=../run/print/outside.cmd", BAT_E_PARAM},
+        {"EXECUTE COMMAND=/etc/hostname", BAT_E_PARAM},
+        {"EXECUTE COMMAND=self.cmd", BAT_E_PARAM},
+    };
+    int before = openDescriptors();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        BatchRun r = run(row.line);
+        EXPECT_EQ(r.result, row.result);
+        EXPECT_TRUE(has(r.protocol, "CANCELLED: 0011"));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    BatchRun nested = run("EXECUTE COMMAND=self.cmd");
+    EXPECT_TRUE(has(nested.protocol, "nested too deep"));
+    EXPECT_TRUE(has(nested.protocol, "EXECUTE COMMAND=self.cmd : 11 - "));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The block cache against a model: random fetches, stores, free blocks, releases and flushes
+// on a small and a large ring, in both cache modes. After every step the ring's hash must
+// answer what a search of every slot answers, every block must read back as last stored, and
+// after the pool is closed and opened again the disk must hold the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shape {
+    int slots;
+    char cache;
+};
+
+class CacheModelTest : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-cachemodel-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+    }
+    void TearDown() override {
+        DBM_SetRingSlots(0, 0);
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+    std::string dir, path;
+};
+
+int linearFind(const DbmBufferRing &r, int32_t block) {
+    for (int i = 0; i < r.slots; ++i)
+        if (r.slot[i]->block == block) return i;
+    return -1;
+}
+
+TEST_P(CacheModelTest, HashAgreesWithASearchOfEverySlot) {
+    const Shape shape = GetParam();
+    ASSERT_EQ(DBM_SetRingSlots(shape.slots, shape.slots), 0);
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', shape.cache), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 7, 'D', 4, 4, 'F', 100, ' '), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    DbmFcb *fcb = pool->pcb.fcb[7];
+    ASSERT_EQ(pool->dataRing.slots, shape.slots);
+    ASSERT_EQ(pool->indexRing.slots, shape.slots);
+
+    std::map<int32_t, uint8_t> model; // data block -> its first content byte
+    std::vector<int32_t> live;
+    std::mt19937 rng(77 + shape.slots);
+    auto agree = [&] {
+        for (const DbmBufferRing *r : {&pool->indexRing, &pool->dataRing}) {
+            const char letter = r == &pool->indexRing ? 'I' : 'D';
+            for (int32_t b = 0; b <= pool->pcb.last; ++b)
+                ASSERT_EQ(dbm_RingFind(pool, letter, b), b == 0 ? -1 : linearFind(*r, b))
+                    << letter << " block " << b;
+        }
+    };
+    auto stored = [&](int32_t blk, uint8_t v) {
+        DbmBlockBuffer b;
+        dbm_ClearBuffer(&b);
+        DbmBlockBuffer *slot = nullptr;
+        ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blk, &slot), 0);
+        dbm_CopyBuffer(&b, slot);
+        b.content()[0] = v;
+        b.freeBytes = DBM_CONTENT_SIZE - 1;
+        ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, blk, &b), 0);
+        model[blk] = v;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int what = static_cast<int>(rng() % 100);
+        if (what < 15 || live.size() < 4) {
+            DbmBlockBuffer b;
+            dbm_ClearBuffer(&b);
+            ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+            b.content()[0] = static_cast<uint8_t>(step);
+            b.freeBytes = DBM_CONTENT_SIZE - 1;
+            ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
+            model[b.block] = static_cast<uint8_t>(step);
+            live.push_back(b.block);
+        } else if (what < 55) {
+            const int32_t blk = live[rng() % live.size()];
+            DbmBlockBuffer *slot = nullptr;
+            ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blk, &slot), 0);
+            ASSERT_EQ(slot->content()[0], model[blk]) << "block " << blk;
+        } else if (what < 85) {
+            stored(live[rng() % live.size()], static_cast<uint8_t>(rng()));
+        } else if (what < 95) {
+            const size_t i = rng() % live.size();
+            const int32_t blk = live[i];
+            DbmBlockBuffer *slot = nullptr;
+            ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blk, &slot), 0);
+            DbmBlockBuffer b;
+            dbm_CopyBuffer(&b, slot);
+            ASSERT_EQ(DBM_BufRelease('D', pool, fcb, 0, blk, &b), 0);
+            model.erase(blk);
+            live.erase(live.begin() + static_cast<long>(i));
+        } else {
+            ASSERT_EQ(DBM_BufFlush(pool), 0);
+        }
+        agree();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    pool = DBM_FindPool("LIB");
+    fcb = pool->pcb.fcb[7];
+    for (const auto &[blk, v] : model) {
+        DbmBlockBuffer *slot = nullptr;
+        ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blk, &slot), 0);
+        EXPECT_EQ(slot->content()[0], v) << "block " << blk << " on disk";
+        agree();
+    }
+}
+
+TEST(RingSlots, SizesOfLaterOpens) {
+    EXPECT_EQ(DBM_SetRingSlots(-1, 0), DBM_E_ARG);
+    EXPECT_EQ(DBM_SetRingSlots(0, 32768), DBM_E_ARG);
+    char tmpl[] = "/tmp/kvdbm-ringslots-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/lib";
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    struct Row {
+        int index, data, wantIndex, wantData;
+    } rows[] = {{0, 0, 10, 10}, {64, 0, 64, 10}, {1, 2000, 1, 2000}};
+    for (const Row &r : rows) {
+        ASSERT_EQ(DBM_SetRingSlots(r.index, r.data), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        DbmPool *p = DBM_FindPool("LIB");
+        EXPECT_EQ(p->indexRing.slots, r.wantIndex);
+        EXPECT_EQ(p->dataRing.slots, r.wantData);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+    DBM_SetRingSlots(0, 0);
+    fs::remove_all(tmpl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, CacheModelTest,
+                         ::testing::Values(Shape{3, ' '}, Shape{3, 'W'}, Shape{257, ' '},
+                                           Shape{257, 'W'}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.slots) +
+                                    (info.param.cache == 'W' ? "_writeback" : "_writethrough");
+                         });
+
+} // namespace
