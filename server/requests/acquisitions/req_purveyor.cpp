@@ -23,12 +23,12 @@
 
 namespace {
 
-struct OwnedRecord {
+struct HeldRecord {
     Record r{};
-    OwnedRecord() = default;
-    OwnedRecord(const OwnedRecord &) = delete;
-    OwnedRecord &operator=(const OwnedRecord &) = delete;
-    ~OwnedRecord() {
+    HeldRecord() = default;
+    HeldRecord(const HeldRecord &) = delete;
+    HeldRecord &operator=(const HeldRecord &) = delete;
+    ~HeldRecord() {
         if (r.buffer != nullptr) REC_Free(&r);
     }
 };
@@ -119,7 +119,7 @@ int writeLog(const char *linkRef, int32_t id, const char *action, const char *te
     KeepFile keep;
     int rc = UTL_SetFile("ORDLG");
     if (rc != 0) return rc;
-    OwnedRecord log;
+    HeldRecord log;
     rc = REC_Init(&log.r, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
     char idText[16];
@@ -154,7 +154,7 @@ int forLinked(int32_t id, const char *link, const char *target, Fn fn, int limit
     for (uint32_t i = 0; i < n; ++i) {
         rc = UTL_SetFile(target);
         if (rc != 0) return rc;
-        OwnedRecord rec;
+        HeldRecord rec;
         rc = UTL_ReadRecord(static_cast<uint32_t>(ids.l.ids[i]), &rec.r);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) return rc;
@@ -277,7 +277,7 @@ int PURVEYOR_DelBtr(int32_t order, const char *kind) {
 }
 
 int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
-    OwnedRecord own;
+    HeldRecord own;
     Record *rec = given;
     int32_t orderId = 0;
     if (rec == nullptr) {
@@ -297,7 +297,7 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
         KeepFile keep;
         int rc = UTL_SetFile("VENDR");
         if (rc != 0) return rc;
-        OwnedRecord vendor;
+        HeldRecord vendor;
         rc = readRecord(vendorId, &vendor.r);
         if (rc != 0) return rc;
         long ownDays = type == "O" ? number(rec, "147") : 0;
@@ -333,7 +333,7 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
 }
 
 int PURVEYOR_SetOrderStat(int32_t title, long sequence, Record *given, const char *status) {
-    OwnedRecord own;
+    HeldRecord own;
     Record *rec = given;
     int32_t orderId = 0;
     if (rec == nullptr) {
@@ -397,7 +397,7 @@ int PURVEYOR_ItemDefaults(int handle, Record *item) {
 int PURVEYOR_CheckSublib(const char *file, int32_t id, const char *sublibrary) {
     KeepFile keep;
     if (UTL_SetFile(file) != 0) return 0;
-    OwnedRecord rec;
+    HeldRecord rec;
     if (readRecord(id, &rec.r) != 0) return 0;
     std::string first = field(&rec.r, "SUB", 5);
     if (first.empty()) return 1;
