@@ -1,0 +1,413 @@
+// Acquisitions library: look-ups, order status, expected arrival date, logs, item defaults,
+// sublibrary test and the deletion of an order's items and log entries.
+#include "server/requests/acquisitions/req_purveyor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/par.h"
+#include "server/records/field_references.h"
+#include "server/records/query_parser.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_prep.h"
+#include "server/records/retrieval.h"
+#include "server/services/acq.h"
+#include "server/services/utl.h"
+
+namespace {
+
+struct HeldRecord {
+    Record r{};
+    HeldRecord() = default;
+    HeldRecord(const HeldRecord &) = delete;
+    HeldRecord &operator=(const HeldRecord &) = delete;
+    ~HeldRecord() {
+        if (r.buffer != nullptr) REC_Free(&r);
+    }
+};
+
+struct OwnedList {
+    IdList l{};
+    OwnedList() { LST_Alloc(&l, 0); }
+    OwnedList(const OwnedList &) = delete;
+    OwnedList &operator=(const OwnedList &) = delete;
+    ~OwnedList() { LST_Free(&l); }
+};
+
+struct KeepFile {
+    ApplDictFile *saved = COMM.current_file;
+    ~KeepFile() { COMM.current_file = saved; }
+};
+
+std::string field(Record *rec, const char *ref, int max = 255) {
+    std::string buf(static_cast<size_t>(max) + 1, '\0');
+    if (RCS_Get(rec, ref, buf.data(), max) != 0) return {};
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+long number(Record *rec, const char *ref) {
+    long n = 0;
+    return RCS_GetLong(rec, ref, &n) == 0 ? n : 0;
+}
+
+// Removes every occurrence of ref.
+void removeAll(Record *rec, const char *ref) {
+    for (int guard = 0; guard < 1000 && RCS_Delete(rec, ref) == 0; ++guard) {
+    }
+}
+
+// The records that one exact term of index code of the current file finds for value. The term
+// is handed to retrieval as a value, never as query text.
+int findExact(const char *code, const char *value, IdList *hits) {
+    LST_Clear(hits);
+    if (COMM.current_pool == nullptr || COMM.current_file == nullptr) return ACQU_E_NOFILE;
+    QueryTerm term{};
+    std::snprintf(term.code, sizeof term.code, "%s", code);
+    term.relation = NRM_EQ;
+    term.value1.data = const_cast<char *>(value != nullptr ? value : "");
+    term.value1.length = static_cast<uint32_t>(std::strlen(term.value1.data));
+    QueryNode node{};
+    node.op = 'R';
+    node.kind = 'A';
+    node.operand.term = &term;
+    return RET_Execute(COMM.current_pool, COMM.current_file, &node, hits, nullptr);
+}
+
+int lookup(const char *file, const char *code, const char *value, int32_t *id, int none) {
+    *id = 0;
+    int rc = UTL_SetFile(file);
+    if (rc != 0) return rc;
+    OwnedList hits;
+    rc = findExact(code, value, &hits.l);
+    if (rc != 0) return rc;
+    if (hits.l.count == 0) return none;
+    *id = hits.l.ids[0];
+    return 0;
+}
+
+// Reads record id of the current file into rec.
+int readRecord(int32_t id, Record *rec) {
+    if (id <= 0) return PURVEYOR_E_NOTFOUND;
+    int rc = UTL_ReadRecord(static_cast<uint32_t>(id), rec);
+    return rc;
+}
+
+// A text of the GUI table with &1 .. &3 replaced.
+std::string guiText(const char *key, const char *p1, const char *p2 = nullptr,
+                    const char *p3 = nullptr) {
+    std::string t = GTX_Text("Text", key);
+    const char *params[] = {p1, p2, p3};
+    for (int i = 0; i < 3; ++i) {
+        std::string mark = "&" + std::to_string(i + 1);
+        size_t at = t.find(mark);
+        if (at != std::string::npos) t.replace(at, mark.size(), params[i] ? params[i] : "");
+    }
+    return t;
+}
+
+int writeLog(const char *linkRef, int32_t id, const char *action, const char *text,
+             const char *text2) {
+    if (id <= 0 || action == nullptr || action[0] == 0) return 0;
+    KeepFile keep;
+    int rc = UTL_SetFile("ORDLG");
+    if (rc != 0) return rc;
+    HeldRecord log;
+    rc = REC_Init(&log.r, REC_MaxRecLen(), REC_EXTERNAL);
+    if (rc != 0) return rc;
+    char idText[16];
+    std::snprintf(idText, sizeof idText, "%ld", static_cast<long>(id));
+    rc = RCS_Insert(&log.r, "300", DAT_Sysdate("YYYYMMDDHHMISS"));
+    if (rc == 0) rc = RCS_Insert(&log.r, linkRef, idText);
+    if (rc == 0) rc = RCS_Insert(&log.r, "302", action);
+    if (rc == 0 && text != nullptr && text[0] != 0) rc = RCS_Insert(&log.r, "304", text);
+    if (rc == 0 && text2 != nullptr && text2[0] != 0) rc = RCS_Insert(&log.r, "301", text2);
+    if (rc == 0) rc = CAT_Set(&log.r);
+    DataDictPool *pool = COMM.current_pool->dd_pool;
+    DataDictFile *file = COMM.current_file->dd_file;
+    if (rc == 0) {
+        rc = REC_Prepare(pool, file, &log.r, 'N');
+        if (rc > 0) rc = 0;
+    }
+    if (rc == 0) rc = REC_Insert(pool, file, &log.r);
+    return rc;
+}
+
+// Runs fn over the records of the current file's link from id (records of file target). A
+// record no longer stored is skipped; a failing fn does not stop the run; the result is that
+// of the last record, or a failure to list or read.
+template <typename Fn>
+int forLinked(int32_t id, const char *link, const char *target, Fn fn, int limit = 0) {
+    OwnedList ids;
+    int rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l);
+    if (rc != 0) return rc;
+    uint32_t n = ids.l.count;
+    if (limit > 0 && static_cast<uint32_t>(limit) < n) n = static_cast<uint32_t>(limit);
+    int result = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        rc = UTL_SetFile(target);
+        if (rc != 0) return rc;
+        HeldRecord rec;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids.l.ids[i]), &rec.r);
+        if (rc == PURVEYOR_E_NOTFOUND) continue;
+        if (rc != 0) return rc;
+        result = fn(&rec.r);
+    }
+    return result;
+}
+
+// The first record that the ORDER file's link reaches from id, 0 when none. A stored record
+// carries the values of its link fields in the link lists, so a record read back has them
+// there and not in the field.
+int32_t firstLinked(int32_t id, const char *link) {
+    KeepFile keep;
+    if (UTL_SetFile("ORDER") != 0) return 0;
+    OwnedList ids;
+    if (UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l) != 0) return 0;
+    return ids.l.count > 0 ? ids.l.ids[0] : 0;
+}
+
+} // namespace
+
+int PURVEYOR_GetVendor(const char *code, int32_t *id) {
+    return lookup("VENDR", "COD", code, id, PURVEYOR_NO_VENDOR);
+}
+
+int PURVEYOR_GetBudget(const char *code, int32_t *id) {
+    return lookup("BUDGT", "COD", code, id, PURVEYOR_E_NOTFOUND);
+}
+
+int PURVEYOR_GetCurr(const char *code, int32_t *id) {
+    return lookup("CURRS", "COD", code, id, PURVEYOR_E_NOTFOUND);
+}
+
+int PURVEYOR_GetOrder(int32_t title, long sequence, int32_t *id) {
+    uint32_t found = 0;
+    int rc = UTL_GetId("BIBLS", "ORDER", static_cast<uint32_t>(title), sequence, &found);
+    *id = rc == 0 ? static_cast<int32_t>(found) : 0;
+    return rc;
+}
+
+int PURVEYOR_GetOrderByNum(const char *number, int32_t *id) {
+    *id = 0;
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    OwnedList hits;
+    rc = findExact("NUM", number, &hits.l);
+    if (rc != 0) return rc;
+    if (hits.l.count != 1) return PURVEYOR_E_NOTFOUND;
+    *id = hits.l.ids[0];
+    return 0;
+}
+
+int PURVEYOR_OrderLog(int32_t order, const char *action, const char *text, const char *text2) {
+    return writeLog("ORD$L", order, action, text, text2);
+}
+
+int PURVEYOR_AboLog(int32_t subscription, const char *action, const char *text,
+                    const char *text2) {
+    return writeLog("ABO$L", subscription, action, text, text2);
+}
+
+int PURVEYOR_SetProcessStat(int32_t order, const char *status, int limit) {
+    const std::string target = status != nullptr ? status : "";
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    bool changed = false;
+    rc = forLinked(
+        order, "MEX", "ITEMS",
+        [&](Record *item) {
+            std::string now = field(item, "A97", 2);
+            if (now == target || (now != "01" && now != "02")) return 0;
+            int r = target.empty() ? (RCS_Delete(item, "A97"), 0)
+                                   : RCS_Put(item, "A97", target.c_str());
+            if (r == 0) r = UTL_UpdateRecord(item);
+            if (r == 0) changed = true;
+            return 0;
+        },
+        limit);
+    UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    if (!changed) return 0;
+    std::string text = guiText("OL101", target.c_str());
+    rc = PURVEYOR_OrderLog(order, "05", text.c_str(), nullptr);
+    UTL_SetFile("ORDER");
+    return rc;
+}
+
+int PURVEYOR_DelMex(int32_t order) {
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    rc = forLinked(order, "MEX", "ITEMS", [](Record *item) {
+        std::string now = field(item, "A97", 2);
+        if (now == "01" || now == "02") return UTL_DeleteRecord(item);
+        removeAll(item, "ORD$L");
+        removeAll(item, "ORD$a");
+        return UTL_UpdateRecord(item);
+    });
+    UTL_SetFile("ORDER");
+    return rc;
+}
+
+int PURVEYOR_DelOrderLog(int32_t order) {
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    rc = forLinked(order, "ORL", "ORDLG", [](Record *log) { return UTL_DeleteRecord(log); });
+    UTL_SetFile("ORDER");
+    return rc;
+}
+
+int PURVEYOR_DelBtr(int32_t order, const char *kind) {
+    KeepFile keep;
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    const std::string k = kind != nullptr ? kind : "";
+    return forLinked(order, "BTR", "BUDTR", [&](Record *tr) {
+        if (field(tr, "211", 3) == k) return UTL_DeleteRecord(tr);
+        // Invoice postings and the other kinds keep what they are; only the asked kind goes.
+        return 0;
+    });
+}
+
+int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
+    HeldRecord own;
+    Record *rec = given;
+    int32_t orderId = 0;
+    if (rec == nullptr) {
+        int rc = PURVEYOR_GetOrder(title, sequence, &orderId);
+        if (rc != 0) return rc;
+        rc = readRecord(orderId, &own.r);
+        if (rc != 0) return rc;
+        rec = &own.r;
+    }
+    std::string type = field(rec, "100", 1);
+    if (type == "S") return 0;
+    int32_t vendorId = static_cast<int32_t>(number(rec, "VDR$L"));
+    if (vendorId <= 0 && rec->id != 0) vendorId = firstLinked(static_cast<int32_t>(rec->id), "VDR");
+    if (vendorId <= 0) return PURVEYOR_E_NOTFOUND;
+    long days = 0;
+    {
+        KeepFile keep;
+        int rc = UTL_SetFile("VENDR");
+        if (rc != 0) return rc;
+        HeldRecord vendor;
+        rc = readRecord(vendorId, &vendor.r);
+        if (rc != 0) return rc;
+        long ownDays = type == "O" ? number(rec, "147") : 0;
+        std::string delivery = field(rec, "123", 2);
+        if (ownDays != 0) {
+            days = ownDays;
+        } else if (!delivery.empty()) {
+            static const char *const tags[] = {"206", "207", "208", "209", "210"};
+            for (const char *t : tags) {
+                std::string a = std::string(t) + "$a", b = std::string(t) + "$b";
+                if (field(&vendor.r, a.c_str(), 2) == delivery) {
+                    days = number(&vendor.r, b.c_str());
+                    break;
+                }
+            }
+        } else {
+            days = number(&vendor.r, type == "O" ? "209$b" : "206$b");
+        }
+    }
+    std::string base = DAT_Sysdate("YYYYMMDD");
+    char date[16] = "";
+    if (DAT_AddDays(6, 6, base.c_str(), date, static_cast<int>(days)) != 0)
+        std::snprintf(date, sizeof date, "%s", base.c_str());
+    int rc = RCS_Put(rec, "127", date);
+    UTL_SetFile("ORDER");
+    if (rc != 0 || given != nullptr) return rc;
+    rc = UTL_UpdateRecord(rec);
+    if (rc != 0) return rc;
+    std::string text = guiText("OL105", date);
+    rc = PURVEYOR_OrderLog(orderId, "02", text.c_str(), nullptr);
+    UTL_SetFile("ORDER");
+    return rc;
+}
+
+int PURVEYOR_SetOrderStat(int32_t title, long sequence, Record *given, const char *status) {
+    HeldRecord own;
+    Record *rec = given;
+    int32_t orderId = 0;
+    if (rec == nullptr) {
+        int rc = PURVEYOR_GetOrder(title, sequence, &orderId);
+        if (rc != 0) return rc;
+        rc = readRecord(orderId, &own.r);
+        if (rc != 0) return rc;
+        rec = &own.r;
+    } else {
+        orderId = static_cast<int32_t>(rec->id);
+    }
+    const std::string st = status != nullptr ? status : "";
+    const std::string today = DAT_Sysdate("YYYYMMDD");
+    int rc = 0;
+    if (st == "NEW" || st == "IP") {
+        rc = PURVEYOR_SetProcessStat(orderId, "01", 0);
+    } else if (st == "RSV") {
+        rc = PURVEYOR_SetProcessStat(orderId, "02", 0);
+    } else if (st == "SV") {
+        rc = RCS_Put(rec, "105", today.c_str());
+        if (rc == 0) rc = PURVEYOR_SetProcessStat(orderId, "02", 0);
+        if (rc == 0 && field(rec, "127").empty()) rc = PURVEYOR_SetNewEda(0, 0, rec);
+    } else if (st == "CLS") {
+        rc = PURVEYOR_SetProcessStat(orderId, "03", 0);
+    } else if (st == "LC" || st == "VC") {
+        PURVEYOR_DelBtr(orderId, "ENC");
+        rc = PURVEYOR_DelMex(orderId);
+    }
+    if (rc != 0) return rc;
+    rc = RCS_Put(rec, "103", st.c_str());
+    if (rc == 0) rc = RCS_Put(rec, "104", today.c_str());
+    if (rc == 0 && st != "SV") removeAll(rec, "127");
+    if (rc != 0 || given != nullptr) return rc;
+    rc = UTL_SetFile("ORDER");
+    if (rc == 0) rc = UTL_UpdateRecord(rec);
+    return rc;
+}
+
+int PURVEYOR_ItemDefaults(int handle, Record *item) {
+    if (handle <= 0 || item == nullptr) return 0;
+    std::string key = field(item, "105", 5);
+    key.resize(5, ' ');
+    std::string sub = field(item, "SUB", 5);
+    if (sub.empty()) sub = COMM.sublibrary;
+    ParamList list{};
+    int rc = ACQU_GetParmList(handle, key.c_str(), sub.c_str(), &list);
+    if (rc != 0 || list.first == nullptr) {
+        PAR_FreeList(&list);
+        list = ParamList{};
+        ACQU_GetParmList(handle, "#####", sub.c_str(), &list);
+    }
+    for (ParamEntry *e = list.first; e != nullptr; e = e->next) {
+        if (e->value == nullptr || e->value[0] == 0) continue;
+        removeAll(item, e->name);
+        if (RCS_Insert(item, e->name, e->value) != 0) break;
+    }
+    PAR_FreeList(&list);
+    return 0;
+}
+
+int PURVEYOR_CheckSublib(const char *file, int32_t id, const char *sublibrary) {
+    KeepFile keep;
+    if (UTL_SetFile(file) != 0) return 0;
+    HeldRecord rec;
+    if (readRecord(id, &rec.r) != 0) return 0;
+    std::string first = field(&rec.r, "SUB", 5);
+    if (first.empty()) return 1;
+    const std::string want = sublibrary != nullptr ? sublibrary : "";
+    for (int n = 1; n <= 20; ++n) {
+        char ref[16];
+        std::snprintf(ref, sizeof ref, "SUB.%d", n);
+        char buf[16];
+        if (RCS_Get(&rec.r, ref, buf, 5) != 0) return 0;
+        if (want == buf) return 1;
+    }
+    return 0;
+}
