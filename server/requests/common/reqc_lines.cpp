@@ -37,11 +37,10 @@ bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &l
         fld.data = reinterpret_cast<uint8_t *>(value.data());
         fld.length = static_cast<uint16_t>(value.size());
         fld.occurrence = REC_LAST;
-        return REC_AppendField(rec, &fld, nullptr) == 0;
+        return REC_AddField(rec, &fld, nullptr) == 0;
     }
     // The field's data is its subfield elements (0x1F, code, length big-endian in two bytes,
-    // two attribute bytes, the value); the lines of a record are in tag order, so appending
-    // keeps the record's field order.
+    // two attribute bytes, the value).
     std::snprintf(fld.indicators, sizeof fld.indicators, "%s", line.substr(4, 2).c_str());
     std::string data;
     std::string rest = line.substr(7);
@@ -72,7 +71,6 @@ bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &l
     fld.data = reinterpret_cast<uint8_t *>(data.data());
     fld.length = static_cast<uint16_t>(data.size());
     fld.occurrence = REC_LAST;
-    if (REC_AppendField(rec, &fld, nullptr) != 0) return false;
-    return true;
+    return REC_AddField(rec, &fld, nullptr) == 0;
 }
 

@@ -9,7 +9,9 @@
 struct DataDictFile;
 struct Record;
 
-/// Appends the field of one line to rec (lines in tag order keep the record's field order).
+/// Adds the field of one line to rec in its tag's place, behind the fields of the same tag:
+/// the record keeps its fields in tag order (as field lookups expect) whatever the order of
+/// the lines, e.g. a leader line ahead of the numbered tags.
 /// Fields and subfields the file does not define are left out and counted in *skipped. false
 /// when the line adds nothing.
 bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &line, int *skipped);

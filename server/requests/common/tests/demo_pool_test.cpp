@@ -21,6 +21,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
+#include "server/requests/common/reqc_lines.h"
 #include "server/requests/util/fix.h"
 #include "server/requests/util/page.h"
 #include "server/records/field_references.h"
@@ -248,3 +249,85 @@ TEST_F(DemoPool, NewRecordGivesTheCallerItsIdAndFields) {
 }
 
 } // namespace
+
+// Lines out of tag order (a leader line first, a repeated tag apart) still give a record in tag
+// order, so that every field is found by its tag.
+TEST_F(DemoPool, RecordLinesGiveFieldsInTagOrder) {
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    DataDictFile *file = COMM.current_file->dd_file;
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+    int skipped = 0;
+    for (const char *line : {"LDR 00000nam  2200000 a 4500", "650  0 $a First subject",
+                             "245 10 $a A title", "100 1  $a Author, An",
+                             "650  0 $a Second subject", "001 12345"})
+        EXPECT_TRUE(REQC_RecordLine(&rec, file, line, &skipped)) << line;
+    std::vector<std::string> tags;
+    FieldDesc f;
+    FLD_Init(&f);
+    for (int rc = REC_GetFirstField(&rec, &f); rc == 0; rc = REC_GetNextField(&rec, &f))
+        tags.push_back(f.tag);
+    EXPECT_EQ(tags, (std::vector<std::string>{"001", "100", "245", "650", "650", "LDR"}));
+    struct Case {
+        const char *tag;
+        uint16_t occurrence;
+        const char *value;
+    } cases[] = {{"245", 1, "A title"}, {"100", 1, "Author, An"}, {"650", 1, "First subject"},
+                 {"650", 2, "Second subject"}};
+    for (const Case &c : cases) {
+        FieldDesc fld, sub;
+        FLD_Init(&fld);
+        FLD_Init(&sub);
+        std::snprintf(fld.tag, sizeof fld.tag, "%s", c.tag);
+        fld.occurrence = c.occurrence;
+        sub.tag[0] = 'a';
+        sub.occurrence = 1;
+        ASSERT_EQ(REC_GetField(&rec, &fld, &sub), 0) << c.tag << "/" << c.occurrence;
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(sub.data), sub.length), c.value);
+    }
+    FLD_Init(&f);
+    std::snprintf(f.tag, sizeof f.tag, "%s", "LDR");
+    EXPECT_EQ(REC_GetField(&rec, &f, nullptr), 0);
+    REC_Free(&rec);
+}
+
+// Every loaded bibliographic record with a title stands in the title heading index.
+TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    ApplDictIndex *tit = GEN_ADIndex(COMM.current_file->indexes, "TIT", 'S');
+    ASSERT_NE(tit, nullptr);
+    ASSERT_NE(tit->dd_index, nullptr);
+    ASSERT_NE(tit->dd_index->list_file, nullptr);
+    const char *pool = COMM.current_pool->dd_pool->name;
+    const int list = tit->dd_index->list_file->number;
+    char kind = 0, type = 0;
+    int keyLen = 0, dataLen = 0;
+    ASSERT_EQ(DBM_FileInfo(pool, list, &kind, &type, &keyLen, &dataLen), 0);
+    ASSERT_GT(keyLen, 0);
+    std::vector<uint8_t> key(size_t(keyLen) + 1, 0), data(DBM_BLOCK_SIZE);
+    DbmDatum k{uint32_t(keyLen), key.data()};
+    DbmDatum d{uint32_t(data.size()), data.data()};
+    DbmCursor cursor{};
+    DbmContinuation cont{};
+    std::vector<int32_t> ids;
+    int keys = 0;
+    for (int rc = DBM_Set(pool, list, &k, &cursor, &d, &cont); rc == DBM_OK || rc == DBM_MORE;
+         rc = DBM_Get(pool, list, &k, &cursor, &d, &cont)) {
+        ++keys;
+        for (uint32_t i = 0; i + 4 <= d.length; i += 4)
+            ids.push_back(MEM_GetFW(data.data() + i) & 0x00FFFFFF);
+        k = DbmDatum{uint32_t(keyLen), key.data()};
+        d = DbmDatum{uint32_t(data.size()), data.data()};
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto samples = blocks(runtimeDir + "/records/bib.txt");
+    size_t titled = 0;
+    for (const auto &b : samples)
+        titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
+            return l.compare(0, 4, "245 ") == 0;
+        });
+    ASSERT_GT(titled, 20u);
+    EXPECT_EQ(ids.size(), titled);
+    EXPECT_GT(keys, 1);
+}
