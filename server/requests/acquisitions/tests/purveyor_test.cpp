@@ -22,14 +22,15 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/requests/acquisitions/req_purveyor.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
 
 namespace {
 
+DemoRuntime runtime;
 std::string runtimeDir;
-char startDir[4096];
 
 // 2026-03-10 09:30 local time.
 time_t fixedClock() {
@@ -111,34 +112,12 @@ int32_t item(int32_t ord, const char *status) {
 class Purveyor : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
-        char t[] = "/tmp/kv_acqlib_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        runtimeDir = t;
-        std::string src = KV_SOURCE_DIR;
-        std::string setup = "cp -R '" + src + "/demo/.' '" + runtimeDir + "/' && mkdir -p '" +
-                            runtimeDir + "/run/tmp' && cd '" + runtimeDir + "/run' && '" +
-                            KV_LOADER_PROGRAM + "' > ../loader.log 2>&1";
-        ASSERT_EQ(std::system(setup.c_str()), 0);
-        ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
-        SCR_Install(); // the pool's record scripts run as they do in Server
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int ini = SYS_INI("");
-        int gen = SYS_GEN("L-BIB", "ENG", 1 | 4);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(ini, 0);
-        ASSERT_EQ(gen, 0);
-        USR_SetSystemUser();
+        ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_acqlib_", false));
+        runtimeDir = runtime.dir();
+        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_EQ(runtime.open("L-BIB"), 0);
     }
-    static void TearDownTestSuite() {
-        SYS_END();
-        DBM_CloseAll();
-        if (chdir(startDir) != 0) {
-        }
-        std::system(("rm -rf '" + runtimeDir + "'").c_str());
-    }
+    static void TearDownTestSuite() { runtime.remove(); }
     void SetUp() override { DAT_SetClock(fixedClock); }
     void TearDown() override { DAT_SetClock(nullptr); }
 };

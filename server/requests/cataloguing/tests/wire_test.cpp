@@ -13,16 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-struct Demo {
-    std::string dir;
-    int port = 0;
-    WireServer server;
-};
-Demo *demo = nullptr;
+DemoRuntime *demo = nullptr;
 
 std::string pad(const std::string &s, size_t width, char fill = ' ') {
     std::string t = s.substr(0, width);
@@ -89,29 +85,14 @@ struct Updated {
 class Cataloguing : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        demo = new Demo;
-        char t[] = "/tmp/kv_cat_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        demo->dir = t;
-        const std::string &d = demo->dir;
-        std::string src = KV_SOURCE_DIR;
-        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p '" + d +
-                           "/run/tmp' && '" + src + "/scripts/demo-records' '" + d +
-                           "/records/bib.txt'"),
-                  0);
-        demo->port = WIRE_FreePort();
-        std::string cfg = d + "/etc/korvella.cfg";
-        std::string text = readFile(cfg);
-        size_t at = text.find("\nPort");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at + 1, text.find('\n', at + 1) - at - 1, "Port = " + std::to_string(demo->port));
-        std::ofstream(cfg) << text;
-        ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
-        ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_cat_"));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
-        demo->server.stop();
-        WIRE_Run("rm -rf '" + demo->dir + "'");
+        demo->remove();
         delete demo;
         demo = nullptr;
     }
@@ -192,7 +173,7 @@ protected:
     }
 
     std::string lockPath(long number) {
-        return demo->dir + "/run/tmp/L001" + num(number, 9) + ".lck";
+        return demo->dir() + "/run/tmp/L001" + num(number, 9) + ".lck";
     }
 
     WireClient client_;
@@ -209,7 +190,7 @@ TEST_F(Cataloguing, OpenRecordForEditing) {
 
     // yaz-marcdump's reading of the first sample: every subfield that C0202 returns of a data
     // field stands in the sample's line of that tag and indicators.
-    std::string dump = demo->dir + "/sample1.txt";
+    std::string dump = demo->dir() + "/sample1.txt";
     ASSERT_EQ(WIRE_Run("gzip -dc /usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz | "
                        "yaz-marcdump -f ISO-8859-1 -t UTF-8 -o line /dev/stdin | "
                        "sed '/^$/q' > '" + dump + "'"),
@@ -638,7 +619,7 @@ TEST_F(Cataloguing, EchoRequests) {
 }
 
 TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
-    const std::string tables = demo->dir + "/tables/";
+    const std::string tables = demo->dir() + "/tables/";
     auto ask = [&](const char *library) {
         WireReply r = send("C0201", "", pad("", 100) + pad("", 255), cataloguer(library));
         std::string b = body(r);
@@ -679,7 +660,7 @@ TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
 // C0213 takes only a bare name of a file of the temporary directory; until catalogue
 // conversion is there, a good name answers "not there" and nothing is replaced.
 TEST_F(Cataloguing, ConversionTakesOnlyFilesOfTheTemporaryDirectory) {
-    const std::string temp = demo->dir + "/run/tmp/";
+    const std::string temp = demo->dir() + "/run/tmp/";
     std::ofstream(temp + "records.txt") << "kept as it was\n";
     ASSERT_EQ(symlink("../../etc/korvella.cfg", (temp + "outside.txt").c_str()), 0);
     ASSERT_EQ(mkdir((temp + "folder").c_str(), 0700), 0);
@@ -712,7 +693,7 @@ TEST_F(Cataloguing, PrintOfOneRecord) {
     EXPECT_EQ(b.substr(0, 2), "07");
     std::string file = trim(b.substr(2, 100));
     ASSERT_EQ(file.rfind("../run/tmp/", 0), 0u) << file;
-    std::string printed = readFile(demo->dir + "/run/" + file);
+    std::string printed = readFile(demo->dir() + "/run/" + file);
     EXPECT_FALSE(printed.empty());
 }
 

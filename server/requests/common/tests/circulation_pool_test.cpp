@@ -17,6 +17,7 @@
 #include "server/records/rec.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/requests/circulation/req_ciu.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
@@ -24,45 +25,22 @@
 
 namespace {
 
+DemoRuntime runtime;
 std::string runtimeDir;
-char startDir[4096];
 
 class CirculationPool : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
-        char t[] = "/tmp/kv_circ_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        runtimeDir = t;
-        std::string src = KV_SOURCE_DIR;
-        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + runtimeDir + "/' && mkdir -p '" +
-                           runtimeDir + "/run/tmp' && '" + src + "/scripts/demo-records' '" +
-                           runtimeDir + "/records/bib.txt'"),
-                  0);
+        ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_circ_"));
+        runtimeDir = runtime.dir();
         // A borrower whose barcode holds a double quote.
         std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
         more << "\nID  Q\"X\nNAM 1  $a Quote $b Q\nTYP 01\nSUB ZB\n";
         more.close();
-        ASSERT_EQ(WIRE_Run("cd '" + runtimeDir + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log"), 0);
-        ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
-        SCR_Install();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int ini = SYS_INI("");
-        int gen = SYS_GEN("L-PAT", "ENG", 1 | 4);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(ini, 0);
-        ASSERT_EQ(gen, 0);
-        USR_SetSystemUser();
+        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_EQ(runtime.open("L-PAT"), 0);
     }
-    static void TearDownTestSuite() {
-        SYS_END();
-        DBM_CloseAll();
-        if (chdir(startDir) != 0) {
-        }
-        WIRE_Run("rm -rf '" + runtimeDir + "'");
-    }
+    static void TearDownTestSuite() { runtime.remove(); }
 };
 
 TEST_F(CirculationPool, BorrowerKeys) {

@@ -12,56 +12,36 @@
 
 #include "server/core/req.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-struct Demo {
-    std::string dir;
-    int port = 0;
-    WireServer server;
-};
-Demo *demo = nullptr;
+DemoRuntime *demo = nullptr;
 
 constexpr size_t kEntry = 61;
 
 class Calendar : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        demo = new Demo;
-        char t[] = "/tmp/kv_calendar_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        demo->dir = t;
-        const std::string &d = demo->dir;
-        std::string src = KV_SOURCE_DIR;
-        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p '" + d +
-                           "/run/tmp' && '" + src + "/scripts/demo-records' '" + d +
-                           "/records/bib.txt'"),
-                  0);
-        demo->port = WIRE_FreePort();
-        std::string cfg = d + "/etc/korvella.cfg";
-        std::ifstream in(cfg);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t at = text.find("\nPort");
-        ASSERT_NE(at, std::string::npos);
-        size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, "Port = " + std::to_string(demo->port));
-        text += "\n(Test)\nClock = " + d + "/clock\n";
-        std::ofstream(cfg) << text;
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_calendar_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         setDay("20250303 1000"); // a Monday
-        ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
-        ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         REQC_Install();
     }
     static void TearDownTestSuite() {
-        demo->server.stop();
-        WIRE_Run("rm -rf '" + demo->dir + "'");
+        demo->remove();
         delete demo;
         demo = nullptr;
     }
     // The server reads "now" from this file at every look at the clock.
     static void setDay(const std::string &stamp) {
-        std::ofstream(demo->dir + "/clock") << stamp << "\n";
+        std::ofstream(demo->dir() + "/clock") << stamp << "\n";
     }
 
 protected:

@@ -25,6 +25,7 @@
 #include "server/requests/util/fix.h"
 #include "server/requests/util/page.h"
 #include "server/records/field_references.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
+DemoRuntime runtime;
 std::string runtimeDir;
-char startDir[4096];
 
 std::vector<std::vector<std::string>> blocks(const std::string &path) {
     std::ifstream in(path);
@@ -88,41 +89,18 @@ std::vector<std::string> storedLines(Record *rec) {
 class DemoPool : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_NE(getcwd(startDir, sizeof startDir), nullptr);
-        char t[] = "/tmp/kv_pool_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        runtimeDir = t;
-        std::string src = KV_SOURCE_DIR;
-        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + runtimeDir + "/' && mkdir -p '" +
-                           runtimeDir + "/run/tmp' && '" + src + "/scripts/demo-records' '" +
-                           runtimeDir + "/records/bib.txt'"),
-                  0);
+        ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_pool_"));
+        runtimeDir = runtime.dir();
         // 41 patrons more, for a list longer than a page.
         std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
         for (int i = 0; i < 41; ++i)
             more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << i
                  << "\nTYP 01\nSUB ZB\n";
         more.close();
-        ASSERT_EQ(WIRE_Run("cd '" + runtimeDir + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log"), 0);
-        ASSERT_EQ(chdir((runtimeDir + "/run").c_str()), 0);
-        SCR_Install(); // the pool's record scripts run as they do in Server
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int ini = SYS_INI("");
-        int gen = SYS_GEN("L-BIB", "ENG", 1 | 4);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(ini, 0);
-        ASSERT_EQ(gen, 0);
-        USR_SetSystemUser();
+        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_EQ(runtime.open("L-BIB"), 0);
     }
-    static void TearDownTestSuite() {
-        SYS_END();
-        DBM_CloseAll();
-        if (chdir(startDir) != 0) {
-        }
-        WIRE_Run("rm -rf '" + runtimeDir + "'");
-    }
+    static void TearDownTestSuite() { runtime.remove(); }
 };
 
 TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {

@@ -14,16 +14,18 @@
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
 // One demo runtime and Server for the whole suite.
 struct Demo {
+    DemoRuntime runtime;
     std::string dir;
     std::string clientFiles;
     int port = 0;
-    WireServer server;
+    WireServer &server = runtime.server;
 };
 Demo *demo = nullptr;
 
@@ -31,15 +33,9 @@ class Wire : public testing::Test {
 public:
     static void SetUpTestSuite() {
         demo = new Demo;
-        char t[] = "/tmp/kv_wire_XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        demo->dir = t;
+        ASSERT_TRUE(demo->runtime.make(KV_SOURCE_DIR, "kv_wire_"));
+        demo->dir = demo->runtime.dir();
         const std::string &d = demo->dir;
-        std::string src = KV_SOURCE_DIR;
-        ASSERT_EQ(WIRE_Run("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p '" + d +
-                           "/run/tmp' && '" + src + "/scripts/demo-records' '" + d +
-                           "/records/bib.txt'"),
-                  0);
         // Client program files: 150 files in two folders, a hidden folder and a symbolic link
         // loop that the walk must pass over.
         demo->clientFiles = d + "/client";
@@ -55,18 +51,10 @@ public:
                 more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << 10 + i
                      << "\nTYP 01\nSUB ZB\n";
         }
-        demo->port = WIRE_FreePort();
-        std::string cfg = d + "/etc/korvella.cfg";
-        std::ifstream in(cfg);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto set = [&](const std::string &key, const std::string &value) {
-            size_t at = text.find("\n" + key);
-            ASSERT_NE(at, std::string::npos) << key;
-            size_t end = text.find('\n', at + 1);
-            text.replace(at + 1, end - at - 1, key + " = " + value);
-        };
-        set("Port", std::to_string(demo->port));
-        set("ClientVersion", demo->clientFiles);
+        ASSERT_TRUE(demo->runtime.setPort());
+        demo->port = demo->runtime.port;
+        ASSERT_TRUE(demo->runtime.set("ClientVersion", demo->clientFiles));
+        std::string text = demo->runtime.config();
         // Twelve message languages: the session start offers the first ten.
         std::string more;
         for (const char *code : {"AAA", "BBB", "CCC", "DDD", "FFF", "HHH", "III", "JJJ", "KKK", "LLL"})
@@ -74,15 +62,14 @@ public:
         size_t messages = text.find("(Messages)\n");
         ASSERT_NE(messages, std::string::npos);
         text.insert(messages + 11, more);
-        std::ofstream(cfg) << text;
-        ASSERT_EQ(WIRE_Run("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1"), 0);
-        ASSERT_TRUE(demo->server.start(KV_SERVER_PROGRAM, d));
+        ASSERT_TRUE(demo->runtime.writeConfig(text));
+        ASSERT_TRUE(demo->runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
         REQC_Install();
         CATR_Install();
     }
     static void TearDownTestSuite() {
-        demo->server.stop();
-        WIRE_Run("rm -rf '" + demo->dir + "'");
+        demo->runtime.remove();
         delete demo;
         demo = nullptr;
     }

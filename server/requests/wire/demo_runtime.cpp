@@ -1,0 +1,103 @@
+// The demo runtime directory for tests: made, configured, loaded, served or opened in process.
+#include "server/requests/wire/demo_runtime.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "server/dictionary/usr.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/script/record/scr.h"
+#include "server/services/sys.h"
+
+bool DemoRuntime::make(const std::string &source, const std::string &prefix, bool records) {
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) return false;
+    dir_ = name.data();
+    std::string command = "cp -R '" + source + "/demo/.' '" + dir_ + "/' && mkdir -p '" + dir_ +
+                          "/run/tmp'";
+    if (records)
+        command += " && '" + source + "/scripts/demo-records' '" + dir_ + "/records/bib.txt'";
+    return WIRE_Run(command) == 0;
+}
+
+std::string DemoRuntime::config() const {
+    std::ifstream in(dir_ + "/etc/korvella.cfg", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool DemoRuntime::writeConfig(const std::string &text) const {
+    std::ofstream out(dir_ + "/etc/korvella.cfg", std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+bool DemoRuntime::set(const std::string &key, const std::string &value) const {
+    std::string text = config();
+    size_t at = text.find("\n" + key);
+    if (at == std::string::npos) return false;
+    size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at - 1, key + " = " + value);
+    return writeConfig(text);
+}
+
+bool DemoRuntime::setPort() {
+    port = WIRE_FreePort();
+    return set("Port", std::to_string(port));
+}
+
+bool DemoRuntime::load(const std::string &loader) const {
+    return WIRE_Run("cd '" + dir_ + "/run' && '" + loader + "' > ../loader.log 2>&1") == 0;
+}
+
+int DemoRuntime::open(const std::string &library) {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) return -1;
+    startDir_ = here;
+    if (chdir((dir_ + "/run").c_str()) != 0) return -1;
+    opened_ = true;
+    SCR_Install(); // the pool's record scripts run as they do in Server
+    // The set-up's messages go to open.log rather than the test's output.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int log = ::open((dir_ + "/open.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = dup(1);
+    int err = dup(2);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    int ini = SYS_INI("");
+    int gen = ini == 0 ? SYS_GEN(library.c_str(), "ENG", 1 | 4) : 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    for (int fd : {log, out, err})
+        if (fd >= 0) ::close(fd);
+    if (ini != 0) return ini;
+    if (gen != 0) return gen;
+    USR_SetSystemUser();
+    return 0;
+}
+
+void DemoRuntime::remove() {
+    server.stop();
+    if (opened_) {
+        SYS_END();
+        DBM_CloseAll();
+        if (chdir(startDir_.c_str()) != 0) {
+        }
+        opened_ = false;
+    }
+    if (!dir_.empty()) WIRE_Run("rm -rf '" + dir_ + "'");
+    dir_.clear();
+}

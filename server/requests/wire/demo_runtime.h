@@ -1,0 +1,53 @@
+// A runtime directory made from the source tree's demo/ for tests: the demo's files copied to
+// a fresh folder under /tmp, its bibliographic samples converted to records, its settings
+// changed, its pool built by the demo loader; then either the real Server started on it or the
+// pool opened in the test's own process.
+#pragma once
+
+#include <string>
+
+#include "server/requests/wire/wire.h"
+
+class DemoRuntime {
+public:
+    DemoRuntime() = default;
+    DemoRuntime(const DemoRuntime &) = delete;
+    DemoRuntime &operator=(const DemoRuntime &) = delete;
+
+    /// Makes /tmp/<prefix>XXXXXX with a copy of source/demo and an empty run/tmp; with records,
+    /// the samples in records/bib.txt converted by scripts/demo-records. false on a failure.
+    bool make(const std::string &source, const std::string &prefix, bool records = true);
+    const std::string &dir() const { return dir_; }
+
+    /// The text of etc/korvella.cfg, and writing it back.
+    std::string config() const;
+    bool writeConfig(const std::string &text) const;
+    /// Replaces the line of key in etc/korvella.cfg by "key = value"; false when no line has it.
+    bool set(const std::string &key, const std::string &value) const;
+
+    /// Takes a free loopback port for the Server and sets it as Port; false when no line has it.
+    bool setPort();
+    int port = 0;
+
+    /// Runs the loader in run/, its output in loader.log; true when it ends with status 0.
+    bool load(const std::string &loader) const;
+
+    /// Starts the Server program on the directory.
+    bool start(const std::string &program) { return server.start(program, dir_); }
+
+    /// Opens the loaded pool in this process as Server does: run/ as working directory, the
+    /// record scripts installed, the system set up for library (its start-up output kept in
+    /// open.log) and the system user. 0, or the failing set-up step's result.
+    int open(const std::string &library);
+
+    /// Stops the Server, closes the pool opened here (back to the former working directory)
+    /// and removes the directory.
+    void remove();
+
+    WireServer server;
+
+private:
+    std::string dir_;
+    std::string startDir_;
+    bool opened_ = false;
+};
