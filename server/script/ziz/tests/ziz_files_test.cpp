@@ -21,38 +21,10 @@
 
 namespace {
 
+using ziztest::reported;
+using ziztest::capture;
+
 namespace fs = std::filesystem;
-
-int reported(const std::string &err) {
-    std::smatch m;
-    if (!std::regex_search(err, m, std::regex("/#(-?[0-9]+)\\): "))) return 0;
-    return std::stoi(m[1]);
-}
-
-std::string capture(const std::vector<std::string> &argv) {
-    int fds[2];
-    if (pipe(fds) != 0) return "<pipe>";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    std::array<char, 512> buffer;
-    ssize_t n;
-    while ((n = read(fds[0], buffer.data(), buffer.size())) > 0) out.append(buffer.data(), n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
 
 std::string slurp(const std::string &path) {
     std::ifstream in(path);

@@ -10,6 +10,8 @@
 
 namespace {
 
+using ziztest::reported;
+
 using ziztest::run;
 
 struct Case {
@@ -20,12 +22,6 @@ struct Case {
 };
 
 // The error number of the first report, 0 without one.
-int reported(const std::string &err) {
-    std::smatch m;
-    if (!std::regex_search(err, m, std::regex("/#(-?[0-9]+)\\): "))) return 0;
-    return std::stoi(m[1]);
-}
-
 void check(const Case &c) {
     SCOPED_TRACE(c.name);
     ziztest::Result r = run(c.script);

@@ -11,13 +11,9 @@
 
 namespace {
 
-using ziztest::run;
+using ziztest::reported;
 
-int reported(const std::string &err) {
-    std::smatch m;
-    if (!std::regex_search(err, m, std::regex("/#(-?[0-9]+)\\): "))) return 0;
-    return std::stoi(m[1]);
-}
+using ziztest::run;
 
 struct Case {
     const char *name;

@@ -1,9 +1,13 @@
 #include "server/script/ziz/tests/ziz_support.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
@@ -82,6 +86,37 @@ Config::~Config() {
     PAR_FreeMem(COMM.config_set);
     COMM.config_set = 0;
     std::filesystem::remove_all(dir_);
+}
+
+int reported(const std::string &err) {
+    std::smatch m;
+    if (!std::regex_search(err, m, std::regex("/#(-?[0-9]+)\\): "))) return 0;
+    return std::stoi(m[1]);
+}
+
+std::string capture(const std::vector<std::string> &argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return "<pipe>";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    std::array<char, 512> buffer;
+    ssize_t n;
+    while ((n = read(fds[0], buffer.data(), buffer.size())) > 0) out.append(buffer.data(), n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
 }
 
 } // namespace ziztest

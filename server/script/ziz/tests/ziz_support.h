@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ziztest {
 
@@ -17,6 +18,11 @@ Result run(const std::string &text);
 Result runOn(const std::string &text);
 /// Runs text and then feeds the given input texts one by one through the input callback.
 Result runWithInput(const std::string &text, const std::string *inputs, int n);
+
+/// The error number of the first report in err ("file(line/#num): ..."), or 0 without one.
+int reported(const std::string &err);
+/// The standard output of a program run with the arguments (no shell in between).
+std::string capture(const std::vector<std::string> &argv);
 
 /// A configuration set with (Limits) ZizMaxSteps = steps made the server configuration, and,
 /// unless messages is empty, a message table file of that content selected.
