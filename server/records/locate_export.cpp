@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "server/dictionary/ctx.h"
@@ -50,6 +52,12 @@ std::string directory(const char *key) {
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
+}
+
+std::string realDirectory(const char *key) {
+    std::string d = directory(key);
+    char real[PATH_MAX];
+    return !d.empty() && realpath(d.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
 bool hasDotDot(const std::string &path) {
@@ -99,7 +107,11 @@ int EXP_Resolve(const char *path, std::string *where) {
     std::string p = path;
     if (hasDotDot(p)) return EXP_E_FILE;
     if (p[0] == '/') {
-        if (!inside(p, directory("Export")) && !inside(p, directory("Backup"))) return EXP_E_FILE;
+        // A folder may be configured relative to the working directory: its real path counts.
+        bool allowed = false;
+        for (const char *key : {"Export", "Backup"})
+            if (inside(p, directory(key)) || inside(p, realDirectory(key))) allowed = true;
+        if (!allowed) return EXP_E_FILE;
         *where = p;
         return 0;
     }
