@@ -256,6 +256,16 @@ int dataFile(BatchParmList *command, char *path) {
     return BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
 }
 
+// A value between single quotes of a table-file line: a quote inside is doubled.
+std::string quoted(const char *value) {
+    std::string out;
+    for (const char *p = value; *p != '\0'; ++p) {
+        out += *p;
+        if (*p == '\'') out += '\'';
+    }
+    return out;
+}
+
 bool isoYes(BatchParmList *command) {
     char c = BAT_Param(command, "ISO")[0];
     return c == 'Y' || c == 'y';
@@ -550,16 +560,16 @@ int BAT_TableUpg(BatchParmList *command, BatchReply *) {
         GTX_Get(l->code);
         char head[16];
         std::snprintf(head, sizeof head, "%03d%3s", number, l->code);
-        std::string lines = std::string(head) + ",INFO='" + name + "'\n";
+        std::string lines = std::string(head) + ",INFO='" + quoted(name) + "'\n";
         ++count;
         for (EditNode *n = form->tags; n != nullptr; n = n->next) {
             std::string line = head;
             if (n->name_text != nullptr && n->name_text[0] != '\0')
-                line += ",NAME='" + std::string(n->name_text) + "'";
+                line += ",NAME='" + quoted(n->name_text) + "'";
             const char *text = n->text != nullptr ? GTX_Text("Text", n->text) : "";
-            if (text != nullptr && text[0] != '\0') line += ",TEXT='" + std::string(text) + "'";
+            if (text != nullptr && text[0] != '\0') line += ",TEXT='" + quoted(text) + "'";
             if (n->info != nullptr && n->info[0] != '\0')
-                line += ",INFO='" + std::string(n->info) + "'";
+                line += ",INFO='" + quoted(n->info) + "'";
             lines += line + "\n";
             ++count;
         }

@@ -54,6 +54,17 @@ std::string directory(const char *key) {
     return s;
 }
 
+// A value between single quotes of the table-file form: a quote inside is doubled, as the
+// table import reads it back.
+std::string quoted(const char *value) {
+    std::string out;
+    for (const char *p = value; *p != '\0'; ++p) {
+        out += *p;
+        if (*p == '\'') out += '\'';
+    }
+    return out;
+}
+
 std::string realDirectory(const char *key) {
     std::string d = directory(key);
     char real[PATH_MAX];
@@ -192,9 +203,9 @@ int EXP_Table(const char *pool, int file, const char *path, int table, const cha
         char head[16];
         std::snprintf(head, sizeof head, "%03d%3s", number, lang);
         std::string line = head;
-        if (*key) line += ",NAME='" + std::string(key) + "'";
-        if (*text) line += ",TEXT='" + std::string(text) + "'";
-        if (*info) line += ",INFO='" + std::string(info) + "'";
+        if (*key) line += ",NAME='" + quoted(key) + "'";
+        if (*text) line += ",TEXT='" + quoted(text) + "'";
+        if (*info) line += ",INFO='" + quoted(info) + "'";
         line += "\n";
         if (BIO_Write(&out, line.data(), static_cast<int>(line.size())) < 0) {
             failed = true;

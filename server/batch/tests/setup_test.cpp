@@ -155,6 +155,12 @@ TEST(Table, DeletedTableComesBackInEveryLanguageWithoutLaterEntries) {
     EXPECT_EQ(get("TABLE_GET POOL=L TABNO=2 LANGUAGE=GER"), ger);
     std::remove(backup.c_str());
     EXPECT_EQ(admin("TABLE_LOD POOL=L TABNO=2").result, -31);
+    // A quote inside a text comes back whole.
+    std::vector<std::string> collections = get("TABLE_GET POOL=L TABNO=3 LANGUAGE=ENG");
+    ASSERT_TRUE(has(collections, "CHI=INFO=CHI,TEXT=Children's library"));
+    ASSERT_EQ(admin("TABLE_DLT POOL=L TABNO=3").result, 0);
+    ASSERT_EQ(admin("TABLE_LOD POOL=L TABNO=3").result, 0);
+    EXPECT_EQ(get("TABLE_GET POOL=L TABNO=3 LANGUAGE=ENG"), collections);
 }
 
 TEST(Table, UpgradeAppendsTheHeaderAndColumnsOfAFormInEveryLanguage) {
