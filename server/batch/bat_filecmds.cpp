@@ -213,7 +213,8 @@ int BAT_FileGet(BatchParmList *command, BatchReply *reply) {
     std::string path;
     rc = transferPath(command, "FILE_GET", &path);
     if (rc != 0) return rc;
-    int fd = open(path.c_str(), O_RDONLY);
+    // Never waits on a pipe or device: only a plain file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return BAT_E_REFUSED;
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +51,19 @@ const char *const kBlocks[] = {"Opening",    "Weekdays",   "Limit",          "Pe
                                "BorrPeriod", "ItemFines",  "BorrFines",      "Reminder",
                                "Address",    "Sublib"};
 
+// The block word as the store names it; another word as given.
 std::string canonicalBlock(const std::string &block) {
     for (const char *b : kBlocks)
         if (STR_CmpNoCase(b, block.c_str()) == 0) return b;
     return block;
+}
+
+// Block and sublibrary are parts of a backup file's name: letters, digits and "#-_" only.
+bool plainCode(const char *code) {
+    for (const char *p = code; *p != '\0'; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && std::strchr("#-_", *p) == nullptr)
+            return false;
+    return true;
 }
 
 bool exists(const std::string &path) {
@@ -137,8 +147,9 @@ int selectBlock(BatchParmList *command, Block *b) {
     BAT_ParmCopy(command, "SUBLIB", b->sublib, COMM.sublibrary, SUP_SUBLIB_SIZE - 1, 1);
     char block[51];
     BAT_ParmCopy(command, "BLOCK", block, nullptr, 50, 0);
-    b->block = block;
-    if (b->block.empty()) return BAT_E_PARAM;
+    b->block = canonicalBlock(block);
+    if (b->block.empty() || !plainCode(b->block.c_str()) || !plainCode(b->sublib))
+        return BAT_E_PARAM;
     rc = admin();
     if (rc != 0) return rc;
     rc = openPool('U');
@@ -150,7 +161,7 @@ int selectBlock(BatchParmList *command, Block *b) {
 std::string blockBackupPath(const Block &b) {
     std::string dir = backupFolder();
     if (dir.empty()) return "";
-    return dir + "/" + canonicalBlock(b.block) + b.sublib + "_" + today() + ".par";
+    return dir + "/" + b.block + b.sublib + "_" + today() + ".par";
 }
 
 int backupBlock(const Block &b) {

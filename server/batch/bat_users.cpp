@@ -157,6 +157,16 @@ struct UserParams {
     char func[101];
 };
 
+// A user name becomes a line of the user table: printable characters without blanks only,
+// and no "*" first (a comment line).
+bool validName(const char *name) {
+    if (name[0] == '*') return false;
+    for (const char *c = name; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) <= ' ' || static_cast<unsigned char>(*c) > '~')
+            return false;
+    return true;
+}
+
 int readParams(BatchParmList *command, UserParams *p) {
     BAT_ParmCopy(command, "POOL", p->pool, nullptr, 1, 1);
     BAT_ParmCopy(command, "NAME", p->name, nullptr, USR_NAME_LEN, 1);
@@ -167,7 +177,7 @@ int readParams(BatchParmList *command, UserParams *p) {
     BAT_ParmCopy(command, "SUBLIB", p->sublib, nullptr, 8, 1);
     BAT_ParmCopy(command, "PERM", p->perm, nullptr, 100, 1);
     BAT_ParmCopy(command, "FUNC", p->func, nullptr, 100, 1);
-    return p->name[0] == '\0' ? USR_E_USER : 0;
+    return p->name[0] == '\0' || !validName(p->name) ? USR_E_USER : 0;
 }
 
 uint8_t groupOf(const char *text) {
@@ -276,7 +286,7 @@ int BAT_UserCopy(BatchParmList *command, BatchReply *) {
     char line[BAT_MSG_LINE];
     std::snprintf(line, sizeof line, "NAME=%s POOL=%s TO=%s", name, pool, to);
     BAT_MsgLog(line, 0);
-    if (name[0] == '\0' || to[0] == '\0') return USR_E_USER;
+    if (name[0] == '\0' || to[0] == '\0' || !validName(to)) return USR_E_USER;
     UserEntry *source = findUser(name);
     if (source == nullptr) return USR_E_USER;
     if (std::strcmp(to, "SYS") == 0) return USR_E_PERM;

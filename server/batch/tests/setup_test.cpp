@@ -76,7 +76,10 @@ TEST(Setup, TwoChangesOfADayMakeOneBackupAndTheLoadRestoresTheStateBeforeTheFirs
 
 TEST(Setup, LoadWithoutTheDaysBackupAndChangesWithoutABackupFolder) {
     EXPECT_EQ(admin("SETUP_LOD POOL=L SUBLIB=ZB BLOCK=Weekdays").result, -31);
-    EXPECT_EQ(admin("SETUP_GET POOL=L SUBLIB=ZB").result, -11) << "BLOCK= is required";
+    // BLOCK= is required; block and sublibrary name the backup file: no path in them.
+    for (const char *line : {"SETUP_GET POOL=L SUBLIB=ZB", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=../x",
+                             "SETUP_DLB POOL=L SUBLIB=../.. BLOCK=Opening"})
+        EXPECT_EQ(admin(line).result, -11) << line;
     EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=Limit")
                   .result,
               -129);

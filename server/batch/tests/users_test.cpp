@@ -43,6 +43,11 @@ TEST_F(Users, AddGivesNameRightsAndDefaultFunctionsInThePool) {
     EXPECT_EQ(info("TRAIL")[4], "PERM=+SEA+CAT");
     ASSERT_EQ(admin("USER_ADD NAME=cut PERM=\"CIR CA\" POOL=L").result, 0);
     EXPECT_EQ(info("CUT")[4], "PERM=+CIR");
+    // A name is one line of the table: no blanks, no comment mark.
+    std::string before = table();
+    for (const char *line : {"USER_ADD NAME=\"two words\"", "USER_ADD NAME=*hidden"})
+        EXPECT_EQ(admin(line).result, -124) << line;
+    EXPECT_EQ(table(), before);
 }
 
 TEST_F(Users, APasswordGivenIsKeptOnlyAsItsHash) {
