@@ -135,6 +135,13 @@ enum BatchPathKind { BAT_PATH_PRINT, BAT_PATH_DATA, BAT_PATH_SCRIPT };
 int BAT_SafePath(BatchPathKind kind, const char *name, char *path);
 /// The folder of a kind, as configured (without a trailing '/'); empty when none.
 const char *BAT_Folder(BatchPathKind kind);
+/// The real path of path (links followed; a part that does not exist yet appended as
+/// written) into out (BAT_PATH_MAX bytes); 0, or -1 for a dangling link or a path too long.
+int BAT_RealPath(const char *path, char *out);
+/// 1 when path (links followed) lies in folder or is folder, else 0.
+int BAT_PathInside(const char *path, const char *folder);
+/// 1 when a step of path is "..".
+int BAT_HasDotDot(const char *path);
 int BAT_OutputFile(BatchParmList *command, char *path, const char *defaultName);
 /// The letter file path (static buffer, valid until the next call), or null: error (when
 /// given) is then -11 for a path that leads out or is too long, -13 for a file that is there
@@ -150,6 +157,19 @@ const char *BAT_GetFilenam();
 int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int number));
 /// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
 int BAT_NotThere(const BatchParmList *command);
+
+// ---- File transfer (bat_filecmds.cpp) ----
+
+constexpr int BAT_E_REFUSED = -13;   // FILE_PUT/GET: path refused, file there, backup or open failed
+constexpr int BAT_E_READ = -15;      // FILE_GET: read error
+constexpr int BAT_E_WRITE = -16;     // FILE_PUT: write error
+constexpr int BAT_TRANSFER_PATH = 100; // longest PATH= after its conversion to Latin-1
+constexpr int BAT_TRANSFER_MAX = 99999; // longest text FILE_GET answers
+
+/// Before a file is replaced: with [Directories] Backup set, copies it there under its base
+/// name, and under the base name and today's "YYMMDD" when that copy is not there yet. 0
+/// (also without a backup folder) or the BIO_Copy result.
+int BAT_FileBackup(const char *path);
 
 // ---- ZIZ scripts (bat_script.cpp) ----
 

@@ -14,7 +14,6 @@
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
-#include "server/script/database/zdb.h"
 #include "server/script/record/scr.h"
 
 #ifdef KV_TEST_CLOCK
@@ -58,6 +57,6 @@ int main() {
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
-    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
+    REQC_InstallBatch();
     return SRV_Main();
 }
