@@ -106,7 +106,6 @@ int ASF_CnvToRec(const char *text, Record *rec, const char *flags) {
         REC_PutHead(rec);
     }
     int result = 0;
-    char previous[4] = {};
     uint16_t occurrence = 0;
     const char *p = text;
     while (static_cast<unsigned char>(*p) > 0x22) {
@@ -115,8 +114,9 @@ int ASF_CnvToRec(const char *text, Record *rec, const char *flags) {
         size_t n = static_cast<size_t>(lineEnd - p);
         auto column = [&](size_t i) { return i < n ? p[i] : ' '; };
         char tag[4] = {column(10), column(11), column(12), '\0'};
-        occurrence = std::strcmp(tag, previous) == 0 ? occurrence + 1 : 1;
-        std::memcpy(previous, tag, 4);
+        // A field that repeats a tag after other tags is a field of its own, not part of the
+        // first one: the next occurrence the record lacks.
+        occurrence = fmttext::nextOccurrence(rec, tag);
         FieldDesc f;
         FLD_Init(&f);
         std::memcpy(f.tag, tag, 4);

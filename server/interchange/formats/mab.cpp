@@ -201,7 +201,6 @@ int MAB2_CnvToRec(const char *text, Record *rec) {
     if (text == nullptr || rec == nullptr) return REC_E_ARGUMENT;
     emptyRecord(rec, false);
     int kind = 0;
-    char previous[4] = {};
     uint16_t occurrence = 0;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
     while (*p > 0x22) {
@@ -220,9 +219,10 @@ int MAB2_CnvToRec(const char *text, Record *rec) {
             rec->id = decimal(data, lineEnd, 11);
             REC_PutHead(rec);
         } else {
-            occurrence = std::strcmp(tag, previous) == 0 ? occurrence + 1 : 1;
-            std::memcpy(previous, tag, 4);
-            int rc = insertData(rec, fieldOf(tag, column(3), occurrence), data, lineEnd, nullptr);
+            // A field that repeats a tag after other tags is a field of its own, not part of the
+            // first one: the next occurrence the record lacks.
+            occurrence = fmttext::nextOccurrence(rec, tag);
+                int rc = insertData(rec, fieldOf(tag, column(3), occurrence), data, lineEnd, nullptr);
             if (rc < 0) return rc;
         }
         if (*lineEnd == '\0') break;
@@ -332,7 +332,6 @@ int MABI_CnvToRec(const char *text, Record *rec, const char *inputTable) {
     int rc = REC_AddField(rec, &ldr, nullptr);
     if (rc < 0) return rc;
     int kind = t[23];
-    char previous[4] = {};
     uint16_t occurrence = 0;
     const uint8_t *p = t + kLeader;
     while (*p > 0x22) {
@@ -347,9 +346,10 @@ int MABI_CnvToRec(const char *text, Record *rec, const char *inputTable) {
             rec->id = decimal(data, fieldEnd, 11);
             REC_PutHead(rec);
         } else {
-            occurrence = std::strcmp(tag, previous) == 0 ? occurrence + 1 : 1;
-            std::memcpy(previous, tag, 4);
-            rc = insertData(rec, fieldOf(tag, column(3), occurrence), data, fieldEnd, inputTable);
+            // A field that repeats a tag after other tags is a field of its own, not part of the
+            // first one: the next occurrence the record lacks.
+            occurrence = fmttext::nextOccurrence(rec, tag);
+                rc = insertData(rec, fieldOf(tag, column(3), occurrence), data, fieldEnd, inputTable);
             if (rc < 0) return rc;
         }
         if (*fieldEnd != kFieldEnd) break;

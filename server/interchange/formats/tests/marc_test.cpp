@@ -3,6 +3,7 @@
 // yaz-marcdump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "server/foundation/par.h"
 #include "server/interchange/conversion/tests/cnv_support.h"
 #include "server/interchange/formats/marc.h"
+#include "server/interchange/formats/tests/format_support.h"
 #include "server/records/rec.h"
 #include "server/records/tests/demo_lib.h"
 
@@ -191,6 +193,83 @@ TEST_F(Marc, YazReadsOurRecords) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(shown, "00153nam a2200073 a 4500\n001 kv0000007\n020    $a 9783161484100\n"
                      "100 1  $a M\xC3\xBCller, Anna\n245 10 $a Die Bibliothek $c Anna M\xC3\xBCller\n\n");
+}
+
+} // namespace
+
+namespace {
+
+// yaz-marcdump's line form of a file without the leader lines, each record's fields in tag
+// order (as records keep them), fields of one tag in their order.
+std::string fieldLines(const std::string &command) {
+    std::istringstream in(fmttest::run(command));
+    std::string out;
+    std::vector<std::string> record;
+    bool leader = true;
+    for (std::string line; std::getline(in, line);) {
+        if (!leader && !line.empty()) record.push_back(line);
+        if (line.empty()) {
+            std::stable_sort(record.begin(), record.end(), [](const std::string &a, const std::string &b) {
+                return a.compare(0, 3, b, 0, 3) < 0;
+            });
+            for (auto &l : record)
+                out += l + "\n";
+            out += "\n";
+            record.clear();
+        }
+        leader = line.empty();
+    }
+    return out;
+}
+
+// Every record of the package's MARC 21 sample, read with the flag that a conversion follows
+// (so every field stays) into a file that keeps subfield order, built and written by us: yaz-marcdump reads our file without a
+// warning and shows the fields, indicators and subfields of the source file; a trip through
+// MARCXML and back gives exactly our bytes; MARC::Lint finds nothing in our records that it
+// does not find in the source's.
+TEST_F(Marc, SampleRecordsAgainstYazAndLint) {
+    if (std::system("command -v yaz-marcdump >/dev/null") != 0 ||
+        std::system(("test -r " + std::string(fmttest::kSample)).c_str()) != 0)
+        GTEST_SKIP() << "yaz or idzebra-2.0-examples missing";
+    std::string source = dir_ + "/source.mrc", ours = dir_ + "/ours.mrc";
+    // As the demo loads them: the one record in Latin-1 made UTF-8 like the others.
+    ASSERT_EQ(std::system(("gzip -dc " + std::string(fmttest::kSample) + " > " + source +
+                           ".latin1 && yaz-marcdump -f ISO-8859-1 -t UTF-8 -o marc " + source +
+                           ".latin1 > " + source)
+                              .c_str()),
+              0);
+    BioFile in, out;
+    BIO_Init(&in);
+    BIO_Init(&out);
+    ASSERT_EQ(BIO_Open(&in, source.c_str(), 'I', 'B'), 0);
+    ASSERT_EQ(BIO_Open(&out, ours.c_str(), 'O', 'B'), 0);
+    std::vector<char> text(MARC_MAX_RECORD + 1);
+    // Subfields keep their order in a file that does not sort them (SUBSORT not Y).
+    COMM.current_file->subsort = 'N';
+    int records = 0;
+    while (MARC_Read(&in, text.data()) == 0) {
+        ASSERT_EQ(MARC_CnvToRec(text.data(), &rec_, nullptr, 0), 0);
+        ASSERT_EQ(MARC_CnvFromRec(&out_, &rec_, nullptr), 0);
+        EXPECT_EQ(MARC_Write(&out, &out_), 1);
+        ++records;
+    }
+    COMM.current_file->subsort = 'Y';
+    BIO_Close(&in);
+    BIO_Close(&out);
+    EXPECT_EQ(records, 24);
+    std::string warnings = fmttest::run("yaz-marcdump -o line " + ours + " 2>&1 >/dev/null");
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(fieldLines("yaz-marcdump -o line " + ours), fieldLines("yaz-marcdump -o line " + source));
+    std::string xml = dir_ + "/ours.xml", back = dir_ + "/back.mrc";
+    ASSERT_EQ(std::system(("yaz-marcdump -i marc -o marcxml " + ours + " > " + xml + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("yaz-marcdump -i marcxml -o marc " + xml + " > " + back + " 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(fmttest::readFile(back), fmttest::readFile(ours));
+    if (std::system("perl -MMARC::Lint -e 1 2>/dev/null") != 0) GTEST_SKIP() << "MARC::Lint missing";
+    std::string lint = "perl " + fmttest::data("marc_lint.pl") + " ";
+    std::istringstream ourLint(fmttest::run(lint + ours));
+    std::string sourceLint = fmttest::run(lint + source);
+    for (std::string line; std::getline(ourLint, line);)
+        EXPECT_NE(sourceLint.find(line + "\n"), std::string::npos) << line;
 }
 
 } // namespace
