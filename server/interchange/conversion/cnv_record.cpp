@@ -10,6 +10,7 @@
 #include "server/foundation/uti.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/conversion/cnv_generic.h"
+#include "server/interchange/conversion/cnv_layout.h"
 #include "server/records/rec.h"
 #include "server/services/upd_svc.h"
 
@@ -22,9 +23,9 @@ struct RoutineRow {
     ConversionRoutine routine;
 };
 
-// Rows without a routine belong to the coded-field and layout conversions, which are not built
-// yet: their names find no routine, so the elements they match are dropped as for an unknown
-// name.
+// Rows without a routine belong to the coded-field conversions between MARC 21 and MAB2, which
+// are not built yet: their names find no routine, so the elements they match are dropped as for
+// an unknown name.
 const RoutineRow kRoutines[] = {
     {"cnv_copy", CNV_PutField},
     {"cnv_increm", CNV_IncField},
@@ -51,40 +52,40 @@ const RoutineRow kRoutines[] = {
     {"cnv_mabLDR_marc", nullptr},
     {"cnv_mabTIT_marc", nullptr},
     {"cnv_punct_marc", nullptr},
-    {"cnv_marc440_nuv", nullptr},
-    {"cnv_mab072_nuv", nullptr},
-    {"cnv_mab100_nuv", nullptr},
-    {"cnv_swb200_nuv", nullptr},
-    {"cnv_mab451_nuv", nullptr},
-    {"cnv_mab502_nuv", nullptr},
-    {"cnv_mab526_nuv", nullptr},
-    {"cnv_mab540_nuv", nullptr},
-    {"cnv_mab700_nuv", nullptr},
-    {"cnv_swb710_nuv", nullptr},
-    {"cnv_mab800_nuv", nullptr},
-    {"cnv_mab902_nuv", nullptr},
-    {"cnv_swb902_nuv", nullptr},
-    {"cnv_swb902n_nuv", nullptr},
-    {"cnv_vemba902_nuv", nullptr},
-    {"cnv_cutVID_nuv", nullptr},
-    {"cnv_mabVID_nuv", nullptr},
-    {"cnv_mabItmVID_nuv", nullptr},
-    {"cnv_hbzcjk_nuv", nullptr},
-    {"cnv_nuv100_mab", nullptr},
-    {"cnv_nuv502_mab", nullptr},
-    {"cnv_nuv526_mab", nullptr},
-    {"cnv_nuv540_mab", nullptr},
-    {"cnv_nuv902_mab", nullptr},
-    {"cnv_nuvGT_mab", nullptr},
-    {"cnv_nuvGTU_mab", nullptr},
+    {"cnv_marc440_nuv", CNV_marc440_nuv},
+    {"cnv_mab072_nuv", CNV_mab072_nuv},
+    {"cnv_mab100_nuv", CNV_mab100_nuv},
+    {"cnv_swb200_nuv", CNV_swb200_nuv},
+    {"cnv_mab451_nuv", CNV_mab451_nuv},
+    {"cnv_mab502_nuv", CNV_mab502_nuv},
+    {"cnv_mab526_nuv", CNV_mab526_nuv},
+    {"cnv_mab540_nuv", CNV_mab540_nuv},
+    {"cnv_mab700_nuv", CNV_mab700_nuv},
+    {"cnv_swb710_nuv", CNV_swb710_nuv},
+    {"cnv_mab800_nuv", CNV_mab800_nuv},
+    {"cnv_mab902_nuv", CNV_mab902_nuv},
+    {"cnv_swb902_nuv", CNV_swb902_nuv},
+    {"cnv_swb902n_nuv", CNV_swb902n_nuv},
+    {"cnv_vemba902_nuv", CNV_vemba902_nuv},
+    {"cnv_cutVID_nuv", CNV_cutVID_nuv},
+    {"cnv_mabVID_nuv", CNV_mabVID_nuv},
+    {"cnv_mabItmVID_nuv", CNV_mabItmVID_nuv},
+    {"cnv_hbzcjk_nuv", CNV_hbzcjk_nuv},
+    {"cnv_nuv100_mab", CNV_nuv100_mab},
+    {"cnv_nuv502_mab", CNV_nuv502_mab},
+    {"cnv_nuv526_mab", CNV_nuv526_mab},
+    {"cnv_nuv540_mab", CNV_nuv540_mab},
+    {"cnv_nuv902_mab", CNV_nuv902_mab},
+    {"cnv_nuvGT_mab", CNV_nuvGT_mab},
+    {"cnv_nuvGTU_mab", CNV_nuvGTU_mab},
     {"cnv_cond_tag", CNV_CondTag},
     {"cnv_cond_notag", CNV_CondNoTag},
-    {"cnv_mabldr", nullptr},
+    {"cnv_mabldr", CNV_MabLdr},
     {"cnv_gndlink", CNV_GNDLink},
-    {"cnv_gnd100_nuv", nullptr},
-    {"cnv_gnd200_nuv", nullptr},
-    {"cnv_gnd902_nuv", nullptr},
-    {"cnv_gndswt_nuv", nullptr},
+    {"cnv_gnd100_nuv", CNV_gnd100_nuv},
+    {"cnv_gnd200_nuv", CNV_gnd200_nuv},
+    {"cnv_gnd902_nuv", CNV_gnd902_nuv},
+    {"cnv_gndswt_nuv", CNV_gndswt_nuv},
     {"cnv_shift_auth", CNV_ShiftAuth},
     {"", nullptr},
 };
