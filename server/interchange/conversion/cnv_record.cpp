@@ -11,6 +11,7 @@
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/conversion/cnv_generic.h"
 #include "server/interchange/conversion/cnv_layout.h"
+#include "server/interchange/conversion/cnv_marc.h"
 #include "server/records/rec.h"
 #include "server/services/upd_svc.h"
 
@@ -23,9 +24,6 @@ struct RoutineRow {
     ConversionRoutine routine;
 };
 
-// Rows without a routine belong to the coded-field conversions between MARC 21 and MAB2, which
-// are not built yet: their names find no routine, so the elements they match are dropped as for
-// an unknown name.
 const RoutineRow kRoutines[] = {
     {"cnv_copy", CNV_PutField},
     {"cnv_increm", CNV_IncField},
@@ -40,18 +38,18 @@ const RoutineRow kRoutines[] = {
     {"cnv_substr", CNV_SubStr},
     {"cnv_all_subfields", CNV_AllSub},
     {"cnv_arrange_subfd", CNV_ArrangeSub},
-    {"cnv_marc006_mab", nullptr},
-    {"cnv_marc007_mab", nullptr},
-    {"cnv_marc008_mab", nullptr},
-    {"cnv_mab025_marc", nullptr},
-    {"cnv_mab030_marc", nullptr},
-    {"cnv_mab050_marc", nullptr},
-    {"cnv_mabGT_marc", nullptr},
-    {"cnv_mabQUE_marc", nullptr},
-    {"cnv_mabSWT_marc", nullptr},
-    {"cnv_mabLDR_marc", nullptr},
-    {"cnv_mabTIT_marc", nullptr},
-    {"cnv_punct_marc", nullptr},
+    {"cnv_marc006_mab", CNV_marc006_mab},
+    {"cnv_marc007_mab", CNV_marc007_mab},
+    {"cnv_marc008_mab", CNV_marc008_mab},
+    {"cnv_mab025_marc", CNV_mab025_marc},
+    {"cnv_mab030_marc", CNV_mab030_marc},
+    {"cnv_mab050_marc", CNV_mab050_marc},
+    {"cnv_mabGT_marc", CNV_mabGT_marc},
+    {"cnv_mabQUE_marc", CNV_mabQUE_marc},
+    {"cnv_mabSWT_marc", CNV_mabSWT_marc},
+    {"cnv_mabLDR_marc", CNV_mabLDR_marc},
+    {"cnv_mabTIT_marc", CNV_mabTIT_marc},
+    {"cnv_punct_marc", CNV_punct_marc},
     {"cnv_marc440_nuv", CNV_marc440_nuv},
     {"cnv_mab072_nuv", CNV_mab072_nuv},
     {"cnv_mab100_nuv", CNV_mab100_nuv},
