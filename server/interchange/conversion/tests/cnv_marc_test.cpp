@@ -1,7 +1,7 @@
 // The routines between MARC 21 and MAB2. The position tables are written out here row by row
 // and each row checked on its own; the MAB2 to MARC 21 routines run on records of the demo
 // library, the linked series, host and subject records stored in it under the file names TIT
-// and SWT.
+// and SWT (cnv_marc_support.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "server/foundation/dat.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/conversion/cnv_marc.h"
+#include "server/interchange/conversion/tests/cnv_marc_support.h"
 #include "server/interchange/conversion/tests/cnv_support.h"
 #include "server/records/rec.h"
 #include "server/records/tests/demo_lib.h"
@@ -47,37 +48,7 @@ time_t fixedNow() {
     return mktime(&t);
 }
 
-class MarcRoutines : public demolib::DemoLib {
-protected:
-    void SetUp() override {
-        DemoLib::SetUp();
-        CNV_TabClear();
-    }
-    void TearDown() override {
-        DAT_SetClock(nullptr);
-        REC_Free(&source_);
-        REC_Free(&target_);
-        CNV_TabClear();
-        DemoLib::TearDown();
-    }
-    std::string convert(const std::string &tableText, Record *from, int *rc = nullptr) {
-        std::string path = dir_ + "/case.tab";
-        FILE *f = std::fopen(path.c_str(), "w");
-        EXPECT_NE(f, nullptr);
-        std::fputs(tableText.c_str(), f);
-        std::fclose(f);
-        CNV_TabClear();
-        int r = CNV_ARecord(&target_, from, path.c_str());
-        if (rc != nullptr) *rc = r;
-        else EXPECT_EQ(r, 0);
-        return dump(&target_);
-    }
-    std::string run(const std::string &tableText, const std::vector<std::string> &lines) {
-        build(&source_, lines);
-        return convert(tableText, &source_);
-    }
-    Record source_{}, target_{};
-};
+class MarcRoutines : public cnvtest::MarcLibrary {};
 
 // ---- MARC 21 to MAB2 ----
 
@@ -332,51 +303,12 @@ TEST_F(MarcRoutines, RulesIdentifiersAndTitles) {
     EXPECT_EQ(rc, CNV_E_FILE);
 }
 
-// The series, host and subject records: stored in the bibliographic file of the demo library,
-// which the test also names TIT and SWT, with the MAB tags they carry.
-class LinkedMarcRoutines : public MarcRoutines {
+class LinkedMarcRoutines : public cnvtest::MarcLibrary {
 protected:
     void SetUp() override {
-        MarcRoutines::SetUp();
-        ApplDictFile *bib = COMM.current_file;
-        DataDictFile *dd = bib->dd_file;
-        auto copyTag = [&](DataDictFile *of, const char *from, const char *as) {
-            DataDictTag *t = GEN_DDTag(of->tags, from);
-            ASSERT_NE(t, nullptr) << from;
-            tags_.push_back(*t);
-            DataDictTag &n = tags_.back();
-            std::snprintf(n.tag, sizeof n.tag, "%s", as);
-            n.next = nullptr;
-            DataDictTag **last = &dd->tags;
-            while (*last != nullptr) last = &(*last)->next;
-            *last = &n;
-        };
-        copyTag(dd, "100", "200"); // corporate body, $a
-        copyTag(dd, "600", "800"); // heading, indicators and $a
-        copyTag(GEN_DDFile(pool_->files, 3)->tags ? GEN_DDFile(pool_->files, 3) : dd, "NOT",
-                "331"); // title, plain text
-        for (const char *name : {"TIT", "SWT"}) {
-            files_.push_back(*bib);
-            ApplDictFile &f = files_.back();
-            f.name = const_cast<char *>(name);
-            f.links = nullptr;
-            f.next = COMM.current_pool->files;
-            COMM.current_pool->files = &f;
-        }
-        record(1, 31, {{"100$a", "Person"}, {"331", "Series by a person"}});
-        record(1, 32, {{"200$a", "Body"}, {"331", "Series by a body"}});
-        record(1, 33, {{"331", "Plain series"}, {"245$a", "Shown title"}});
-        record(1, 34, {{"245$a", "no 331"}});
-        record(1, 41, {{"800/s$a", "Rock music"}, {"035$a", "4123456-7"}});
-        record(1, 42, {{"800/g$a", "Rivers"}});
-        record(1, 43, {{"800/p$a", "Smith, Jo"}, {"035$a", "(DE-588)118"}});
+        MarcLibrary::SetUp();
+        addLinkedRecords();
     }
-    void TearDown() override {
-        // The dictionaries are read again for every test: the added entries go with them.
-        MarcRoutines::TearDown();
-    }
-    std::deque<DataDictTag> tags_;
-    std::deque<ApplDictFile> files_;
 };
 
 TEST_F(LinkedMarcRoutines, Series) {
