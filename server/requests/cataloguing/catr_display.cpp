@@ -191,6 +191,9 @@ int REQ_C1004(C1004Message &m, char *) {
     LST_Put(&entries, m.req_acc_seq);
     DataBuffer query{};
     int rc = SCN_Detail(&entries, &query);
+    // The detail query names linked indexes only; an entry of the file's own index is
+    // searched under its own code and value.
+    if (rc == 0 && query.length == 0) rc = SCN_Query(&entries, &query);
     LST_Free(&entries);
     Set found;
     if (rc == 0) {

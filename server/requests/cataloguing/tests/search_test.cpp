@@ -107,6 +107,11 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_srch_"));
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        std::string config = demo->config();
+        size_t limits = config.find("(Limits)\n");
+        ASSERT_NE(limits, std::string::npos);
+        config.insert(limits + 9, "MaxPrintList      = 50\n");
+        ASSERT_TRUE(demo->writeConfig(config));
         startSpellingService();
     }
     static void TearDownTestSuite() {
@@ -684,6 +689,285 @@ TEST_F(Search, LinkedRecordsAndBrowseEntries) {
     auto nothing = fresh(IFC_IniC1012);
     EXPECT_EQ(call("", *nothing), 0);
     EXPECT_EQ(nothing->set_no, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A record of 55 display lines shown whole from start 0 and from line 10 on.
+TEST_F(Search, FullRecordFromAStartLine) {
+    long probe = newTitle("Lindqvist display probe", "Moe, Kari", "");
+    auto m = fresh(IFC_IniC1001);
+    m->doc_number = static_cast<int32_t>(probe);
+    std::snprintf(m->format_number, sizeof m->format_number, "001");
+    ASSERT_EQ(call("", *m), 0) << lastText_;
+    int base = m->total_number_lines; // the lines of a record without notes
+    ASSERT_GT(base, 0);
+    ASSERT_LT(base, 55);
+
+    long id = newTitle("Lindqvist display of many notes", "Moe, Kari", "", 55 - base);
+    auto whole = fresh(IFC_IniC1001);
+    whole->doc_number = static_cast<int32_t>(id);
+    std::snprintf(whole->format_number, sizeof whole->format_number, "001");
+    ASSERT_EQ(call("", *whole), 0);
+    EXPECT_EQ(whole->total_number_lines, 55);
+    EXPECT_EQ(whole->number_lines, 40);
+    EXPECT_EQ(whole->start, 1);
+    std::vector<std::string> all = lines(text(whole->fulldsp));
+    ASSERT_EQ(all.size(), 55u) << text(whole->fulldsp).substr(0, 300);
+
+    auto from = fresh(IFC_IniC1001);
+    from->doc_number = static_cast<int32_t>(id);
+    std::snprintf(from->format_number, sizeof from->format_number, "001");
+    from->start = 10;
+    from->number_lines = 7;
+    ASSERT_EQ(call("", *from), 0);
+    EXPECT_EQ(from->number_lines, 7);
+    EXPECT_EQ(from->total_number_lines, 55);
+    EXPECT_EQ(lines(text(from->fulldsp)), std::vector<std::string>(all.begin() + 9, all.end()));
+
+    // A record that does not exist: no lines and no message; a missing format: -455.
+    auto none = fresh(IFC_IniC1001);
+    none->doc_number = 999999;
+    std::snprintf(none->format_number, sizeof none->format_number, "001");
+    EXPECT_EQ(call("", *none), 0);
+    EXPECT_EQ(none->total_number_lines, 0);
+    EXPECT_EQ(text(none->fulldsp), "");
+    auto noFormat = fresh(IFC_IniC1001);
+    noFormat->doc_number = static_cast<int32_t>(id);
+    std::snprintf(noFormat->format_number, sizeof noFormat->format_number, "XYZ");
+    EXPECT_EQ(call("", *noFormat), 455);
+}
+
+// C1005 pages of a set: the list format after "-" only when it begins with a capital letter;
+// DOCS lists the request's numbers as "Selection"; pages hold at most 40 lines.
+TEST_F(Search, BriefListPages) {
+    long a = newTitle("Brisvik brief one", "Nes, Alf", "");
+    long b = newTitle("Brisvik brief two", "Nes, Alf", "");
+    Found f = find("WTI=brisvik");
+    ASSERT_EQ(f.count, 2);
+    auto page = [&](const std::string &action, long set, const std::vector<long> &docs) {
+        auto m = fresh(IFC_IniC1005);
+        m->set_number = static_cast<int32_t>(set);
+        std::vector<long> slots = docs;
+        std::string record;
+        // The codec leaves the number slots of a front end's request zero: written here.
+        std::string packed = WIRE_Pack(*m, [](int32_t &l, char *&c, C1005Message *x) {
+            return IFC_PutC1005(l, c, x, 1);
+        });
+        std::string request = WIRE_Header(cataloguer(), "C1005", action) + packed.substr(IFC_HDR_LEN);
+        for (size_t i = 0; i < slots.size(); ++i)
+            request.replace(IFC_HDR_LEN + 54 + 9 * i, 9, num(slots[i], 9));
+        WireReply r;
+        EXPECT_TRUE(client_.call(cataloguer(), request, r));
+        std::string back = r.record();
+        IFC_IniC1005(m.get());
+        int32_t left = static_cast<int32_t>(back.size());
+        char *cursor = back.data();
+        if (left >= IFC_HDR_LEN) IFC_GetC1005(left, cursor, m.get(), 1);
+        lastText_ = r.header.error_text;
+        struct Page {
+            int error;
+            std::vector<std::string> lines;
+            std::string query, base;
+            int32_t total, count, start;
+        } p{r.header.error_control_id, lines(text(m->reply)), m->query, m->set_base,
+            m->total_no_lines, m->no_lines, m->start};
+        return p;
+    };
+    auto brief = page("SET-BRIEF", f.set, {});
+    auto titles = page("SET-TITLES", f.set, {});
+    auto lower = page("SET-titles", f.set, {});
+    auto plain = page("SET", f.set, {});
+    ASSERT_EQ(brief.error, 0) << lastText_;
+    EXPECT_EQ(brief.lines, plain.lines);  // BRIEF is the file's first list format
+    EXPECT_EQ(lower.lines, plain.lines);  // a lower-case name leaves the default
+    EXPECT_NE(titles.lines, plain.lines); // TITLES: no heading, record number and title
+    EXPECT_EQ(titles.lines.size(), 2u);
+    EXPECT_EQ(plain.lines.size(), 3u);
+    EXPECT_EQ(plain.query, f.queryLong);
+    EXPECT_EQ(plain.base, "L-BIB");
+    EXPECT_EQ(plain.total, 2);
+    EXPECT_EQ(plain.start, 1);
+
+    auto docs = page("DOCS", 0, {b, 0, a});
+    EXPECT_EQ(docs.error, 0) << lastText_;
+    EXPECT_EQ(docs.query, "Selection");
+    ASSERT_EQ(docs.lines.size(), 3u);
+    EXPECT_NE(docs.lines[1].find("two"), std::string::npos);
+    EXPECT_NE(docs.lines[2].find("one"), std::string::npos);
+
+    std::vector<long> many;
+    for (long i = 1; i <= 45; ++i)
+        many.push_back(i <= 20 ? i : (i % 20) + 1);
+    long big = makeSet(many);
+    auto first = page("SET", big, {});
+    EXPECT_EQ(first.count, 40);
+    EXPECT_EQ(first.total, 45);
+    EXPECT_EQ(first.lines.size(), 41u);
+    EXPECT_EQ(page("SET", 4998, {}).error, 555);
+}
+
+// C1013: an empty set prints nothing; [Limits] MaxPrintList bounds a print; mode "E" writes a
+// print file whose header names the one address given.
+TEST_F(Search, PrintAndMailOfASet) {
+    auto print = [&](long set, const std::vector<long> &docs, const char *mode, const char *address,
+                     const char *subject, std::string *file, const std::string &action = "") {
+        auto m = fresh(IFC_IniC1013);
+        m->set_number = static_cast<int32_t>(set);
+        m->number_docs = static_cast<int32_t>(docs.size());
+        LST_Alloc(&m->doc_number, static_cast<uint32_t>(docs.size() + 1));
+        for (long d : docs)
+            LST_Put(&m->doc_number, static_cast<int32_t>(d));
+        std::snprintf(m->format_number, sizeof m->format_number, "001");
+        std::snprintf(m->print_mode, sizeof m->print_mode, "%s", mode);
+        std::snprintf(m->email_address, sizeof m->email_address, "%s", address);
+        std::snprintf(m->subject, sizeof m->subject, "%s", subject);
+        int e = call(action, *m);
+        *file = m->prtfile;
+        return e;
+    };
+    std::string file;
+    EXPECT_EQ(print(0, {}, "P", "", "", &file), 0);
+    EXPECT_EQ(file, "");
+    Found none = find("WTI=nosuchwordanywhere");
+    EXPECT_EQ(print(none.set, {}, "P", "", "", &file), 0);
+    EXPECT_EQ(file, "");
+
+    std::vector<long> many;
+    for (long i = 1; i <= 60; ++i)
+        many.push_back(i % 20 + 1);
+    EXPECT_EQ(print(makeSet(many), {}, "P", "", "", &file), 36);
+
+    ASSERT_EQ(print(0, {1, 2}, "E", "reader@example.org", "Titles\r\nfor you", &file), 0) << lastText_;
+    ASSERT_FALSE(file.empty());
+    std::string printed = readFile(demo->dir() + "/run/" + file);
+    EXPECT_EQ(printed.rfind("## - PLAIN\n", 0), 0u) << printed.substr(0, 200);
+    EXPECT_NE(printed.find("## - EMAIL_ADDRESS reader@example.org\n"), std::string::npos) << printed.substr(0, 200);
+    EXPECT_NE(printed.find("## - SUBJECT Titlesfor you\n"), std::string::npos) << printed.substr(0, 200);
+    EXPECT_GT(printed.size(), 200u); // the cards themselves follow
+
+    // SETENTRY prints the listed positions of the set.
+    long set = makeSet({3, 1, 2});
+    ASSERT_EQ(print(set, {2}, "P", "", "", &file, "SETENTRY"), 0);
+    std::string one = readFile(demo->dir() + "/run/" + file);
+    ASSERT_EQ(print(0, {1}, "P", "", "", &file), 0);
+    EXPECT_EQ(readFile(demo->dir() + "/run/" + file), one);
+
+    for (const char *bad : {"a@b.org,c@d.org", "a@b.org\r\nBcc: c@d.org", "a b@c.org", "no-at-sign",
+                            "a@b@c.org", "a@b.org;c@d.org"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(print(0, {1}, "E", bad, "", &file), 131);
+        EXPECT_EQ(file, "");
+    }
+}
+
+// C1020 pages an index with the keys of its reply; around a text past the end of the index it
+// answers the heading alone with result 0. C1004 shows the record of a browse entry.
+TEST_F(Search, IndexBrowseAndEntryDisplay) {
+    auto browse = [&](const std::string &action, const std::string &textOrLink, int after,
+                      std::string *prev, std::string *next, std::string *reply) {
+        auto m = fresh(IFC_IniC1020);
+        std::snprintf(m->req_code, sizeof m->req_code, "AUT");
+        if (action == "TEXT")
+            std::snprintf(m->req_text, sizeof m->req_text, "%s", textOrLink.c_str());
+        else
+            std::snprintf(m->request_link, sizeof m->request_link, "%s", textOrLink.c_str());
+        m->no_prev_acc = 0;
+        m->no_next_acc = after;
+        std::snprintf(m->find_key_set, sizeof m->find_key_set, "KEPT");
+        int e = call(action, *m);
+        *prev = m->prev_link;
+        *next = m->next_link;
+        *reply = text(m->reply);
+        EXPECT_EQ(std::string(m->find_key_set), "KEPT");
+        return std::make_pair(e, m->no_acc);
+    };
+    std::string prev, next, reply;
+    auto first = browse("TEXT", "a", 3, &prev, &next, &reply);
+    ASSERT_EQ(first.first, 0) << lastText_;
+    EXPECT_EQ(first.second, 3); // the heading and two terms
+    ASSERT_EQ(next.size(), 9u);
+    std::string firstPage = reply;
+    auto second = browse("", next, 3, &prev, &next, &reply);
+    EXPECT_EQ(second.first, 0);
+    EXPECT_GT(second.second, 1);
+    EXPECT_NE(reply, firstPage);
+    auto end = browse("TEXT", "zzzzzzzz", 3, &prev, &next, &reply);
+    EXPECT_EQ(end.first, 0);
+    EXPECT_EQ(end.second, 0);
+    EXPECT_EQ(lines(reply).size(), 1u);
+
+    // The entry of a term shown with TREEINFO; C1004's reply fields are read by their offsets.
+    newTitle("Ormdal treeinfo title", "Ormdal, Petra", "");
+    browse("TEXT", "ormdal", 2, &prev, &next, &reply);
+    size_t at = reply.find("ACC  ");
+    ASSERT_NE(at, std::string::npos) << reply;
+    std::string body = pad("", 20) + pad("", 30) + num(0, 6) + reply.substr(at + 10, 9);
+    WireReply r;
+    ASSERT_TRUE(client_.call(cataloguer(), WIRE_Header(cataloguer(), "C1004", "") + body, r));
+    std::string rb = r.record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+    ASSERT_GE(rb.size(), 82u);
+    EXPECT_EQ(std::stoi(rb.substr(79, 3)), static_cast<int>(lines(rb.substr(82)).size()));
+    EXPECT_NE(rb.find("Ormdal treeinfo title"), std::string::npos) << rb.substr(82);
+}
+
+// C1002 without RecordInOPAC, C1016 from a stored and from a sent record, C1022 counts.
+TEST_F(Search, AddressLocateQueryAndItemList) {
+    auto address = [&](long id) {
+        WireReply r;
+        EXPECT_TRUE(client_.call(cataloguer(),
+                                 WIRE_Header(cataloguer(), "C1002", "") + num(id, 9) +
+                                     std::string(6, '0') + "   ",
+                                 r));
+        std::string rb = r.record().substr(IFC_HDR_LEN);
+        EXPECT_EQ(r.header.error_control_id, 0);
+        return rb.size() >= 2018 ? rb.substr(1018, 1000) : std::string("short");
+    };
+    EXPECT_EQ(address(5), std::string(1000, ' '));
+
+    long id = newTitle("Skarholm locate title", "Skarholm, Eli", "");
+    auto locate = [&](long number, const std::string &flat) {
+        std::string body = num(number, 9) + pad("SAME-AUTHOR", 20);
+        if (number == 0)
+            body += std::string(501, ' ') + num(0, 9) + num(entryCount(flat), 4) +
+                    num(static_cast<long>(flat.size()), 6) + flat;
+        WireReply r;
+        EXPECT_TRUE(client_.call(cataloguer(), WIRE_Header(cataloguer(), "C1016", "") + body, r));
+        std::string rb = r.record().substr(IFC_HDR_LEN);
+        EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+        return rb.size() >= 30 ? rb.substr(29) : std::string();
+    };
+    EXPECT_EQ(locate(id, ""), "LAUT=Skarholm, Eli");
+    EXPECT_EQ(locate(0, entry("100", "1 ", "$$aVedde, Tor") + entry("245", "10", "$$aSent")),
+              "LAUT=Vedde, Tor");
+
+    auto items = [&](long title, int *count, int *total, std::vector<std::string> *listed) {
+        std::string body = num(title, 9) + std::string(106, ' ') + num(0, 6) + num(0, 6);
+        WireReply r;
+        EXPECT_TRUE(client_.call(cataloguer(), WIRE_Header(cataloguer(), "C1022", "") + body, r));
+        std::string rb = r.record().substr(IFC_HDR_LEN);
+        // The reply carries no stand-in for the 106 skipped request characters.
+        if (rb.size() < 20173) return r.header.error_control_id;
+        *count = std::stoi(rb.substr(131, 6));
+        *total = std::stoi(rb.substr(137, 6));
+        EXPECT_EQ(rb.substr(143, 20000), std::string(20000, ' '));
+        *listed = lines(rb.substr(20173));
+        return r.header.error_control_id;
+    };
+    int count = -1, total = -1;
+    std::vector<std::string> listed;
+    ASSERT_EQ(items(1, &count, &total, &listed), 0);
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_NE(listed[1].find("30001000000001"), std::string::npos) << listed[1];
+    EXPECT_NE(listed[2].find("30001000000002"), std::string::npos) << listed[2];
+    ASSERT_EQ(items(id, &count, &total, &listed), 0);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(count, 0);
 }
 
 } // namespace
