@@ -30,6 +30,15 @@ int CIU_FindMexFix(const char *key, long *bib, long *sequence, long *id, FixedFi
 /// default permission flags, expiry date and cash limit. 0 and *local, or an error.
 int CIU_NewPerm(long borrower, long *local, const char *sublibrary, const char *status,
                 const char *event);
+/// Creates the borrower's local records of every sublibrary of the sublibrary table, the one
+/// of sublibrary with status, the others without. The first failure ends the walk: 0 or the
+/// last CIU_NewPerm's result.
+int CIU_CreatePerms(long borrower, const char *sublibrary, const char *status, const char *event);
+/// Stamps the last activity ("212") on the borrower's local record of sublibrary (null: the
+/// current one; made when missing, as UTL_ReadBenPrm does). date (may be null; cut to 10
+/// characters in place) is used when it is a valid YYYYMMDD date, else today. The caller's
+/// current file is selected again. 0 or an error.
+int CIU_LastActivityDate(long borrower, const char *sublibrary, char *date);
 /// One row of a limit filter: the linked record's field tag must be present, not empty and
 /// equal to the first characters of value over the field's length (read up to width, at
 /// most 100). A table ends with a row whose tag is null or empty.

@@ -153,7 +153,12 @@ int main() {
     } files[] = {{"BIBLS", "../records/bib.txt"},
                  {"HOLDG", "../records/holdings.txt"},
                  {"ITEMS", "../records/items.txt"},
-                 {"USERS", "../records/patrons.txt"}};
+                 {"USERS", "../records/patrons.txt"},
+                 {"PERMS", "../records/perms.txt"},
+                 {"ADDRS", "../records/addresses.txt"},
+                 {"LOANS", "../records/loans.txt"},
+                 {"HOLDS", "../records/holds.txt"},
+                 {"CASHT", "../records/cash.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

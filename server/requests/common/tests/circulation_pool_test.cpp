@@ -44,7 +44,16 @@ public:
         // A borrower whose barcode holds a double quote.
         std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
         more << "\nID  Q\"X\nNAM 1  $a Quote $b Q\nTYP 01\nSUB ZB\n";
+        // Two borrowers sharing a barcode; the borrower key tells them apart (5 and 6).
+        more << "\nID  20009000000001\nNAM 1  $a Twin $b One\nSUB ZB\n"
+             << "\nID  20009000000001\nNAM 1  $a Twin $b Two\nSUB ZB\nMAT 20009000000001\n";
         more.close();
+        // Two recalled loans of borrower 1: with the due date before the recall, and without.
+        std::ofstream(runtimeDir + "/records/loans.txt")
+            << "ITM    $L 000000001\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240315\n"
+               "202 20240310\n203 20240320\n\n"
+               "ITM    $L 000000002\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240301\n"
+               "202 20240305\n";
         ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
         ASSERT_EQ(runtime.open("L-PAT"), 0);
         CIU_Install();
@@ -305,6 +314,119 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     EXPECT_EQ(UTL_SetLineNumber(1, 1, "NOSUCH", "ITEMS", nullptr, &line), 0);
     EXPECT_EQ(line, 1);
     LST_Free(&list);
+}
+
+// ---- Local records, activity dates, recalls ----
+
+TEST_F(CirculationPool, SharedBarcodeFallsToTheBorrowerKey) {
+    long id = -1;
+    EXPECT_EQ(CIU_FindBen("20009000000001", &id), 0);
+    EXPECT_EQ(id, 6);
+    EXPECT_EQ(CIU_FindBen("S-4711", &id), 0); // the borrower key alone
+    EXPECT_EQ(id, 3);
+}
+
+TEST_F(CirculationPool, DemoLocalRecordsAndAddresses) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    Record rec{};
+    long local = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(3, nullptr, &rec, &local, nullptr), 0) << runtimeDir;
+    EXPECT_EQ(value(&rec, "201"), "02");
+    EXPECT_EQ(value(&rec, "218"), "       50,00");
+    EXPECT_EQ(value(&rec, "100"), "20001000000003");
+    REC_Free(&rec);
+    const char *email = nullptr;
+    char language[5] = "";
+    EXPECT_EQ(CIU_GetMailAddress(1, &email, language), 0);
+    ASSERT_NE(email, nullptr);
+    EXPECT_STREQ(email, "john.smith@mail.invalid");
+    EXPECT_STREQ(language, "ENG");
+    ASSERT_NE(CIU_GetMobile(), nullptr);
+    EXPECT_STREQ(CIU_GetMobile(), "+44 7700 900001");
+    EXPECT_EQ(CIU_GetMailAddress(3, &email, language), 0);
+    EXPECT_STREQ(language, "GER");
+    EXPECT_EQ(CIU_GetMobile(), nullptr);
+    EXPECT_EQ(CIU_GetMailAddress(4, &email, language), CIU_E_NOT_FOUND); // no address
+}
+
+// The local record of borrower and sublibrary: its fields as localRecord gives them.
+std::string localOf(long borrower, const char *sublibrary) {
+    EXPECT_EQ(UTL_SetFile("PERMS"), 0);
+    IdList ids{};
+    ACC_GetSub(COMM.current_file, "USERS", static_cast<uint32_t>(borrower), sublibrary, &ids);
+    std::string out = ids.count == 1 ? localRecord(ids.ids[0]) : "count " + std::to_string(ids.count);
+    LST_Free(&ids);
+    return out;
+}
+
+TEST_F(CirculationPool, LocalRecordsOfEverySublibrary) {
+    DAT_SetClock(march2024);
+    EXPECT_EQ(localOf(4, "ZB"), "count 0");
+    ASSERT_EQ(CIU_CreatePerms(4, "ZW", "01", nullptr), 0);
+    // The named sublibrary gets the status and its defaults; the others only the link.
+    EXPECT_EQ(localOf(4, "ZB"), "SUB=ZB BOR$L=000000004");
+    EXPECT_EQ(localOf(4, "ZW").substr(0, 41), "SUB=ZW BOR$L=000000004 201=01 202=0000000");
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, LastActivityDateOnTheLocalRecord) {
+    DAT_SetClock(march2024);
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    auto stamp = [](long borrower) {
+        EXPECT_EQ(UTL_SetFile("USERS"), 0);
+        Record rec{};
+        long local = 0;
+        EXPECT_EQ(UTL_ReadBenPrm(borrower, nullptr, &rec, &local, "ZB"), 0);
+        std::string v = value(&rec, "212");
+        REC_Free(&rec);
+        return v;
+    };
+    struct Row {
+        const char *what;
+        const char *date; // null: none given
+        const char *stored;
+        const char *cut;
+    } rows[] = {
+        {"a valid date", "20250102", "20250102", "20250102"},
+        {"no date: today", nullptr, "20240301", nullptr},
+        {"an invalid date: today", "20251341", "20240301", "20251341"},
+        {"cut to ten characters", "2025010299999", "20240301", "2025010299"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+        char date[32] = "";
+        if (r.date != nullptr) std::snprintf(date, sizeof date, "%s", r.date);
+        EXPECT_EQ(CIU_LastActivityDate(3, nullptr, r.date != nullptr ? date : nullptr), 0);
+        EXPECT_STREQ(COMM.current_file->name, "ITM"); // the caller's file again
+        if (r.cut != nullptr) EXPECT_STREQ(date, r.cut);
+        EXPECT_EQ(stamp(3), r.stored);
+    }
+    // A borrower without local record gets one on the way.
+    EXPECT_EQ(localOf(5, "ZB"), "count 0");
+    EXPECT_EQ(CIU_LastActivityDate(5, "ZB", nullptr), 0);
+    EXPECT_EQ(stamp(5), "20240301");
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, RecallTakenBack) {
+    auto loan = [](long id) {
+        EXPECT_EQ(UTL_SetFile("LOANS"), 0);
+        Record rec{};
+        EXPECT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                           static_cast<uint32_t>(id), &rec, 4000, REC_EXTERNAL),
+                  0);
+        std::string out = "103=" + value(&rec, "103") + " 202=" + value(&rec, "202") +
+                          " 203=" + value(&rec, "203");
+        REC_Free(&rec);
+        return out;
+    };
+    ASSERT_EQ(loan(1), "103=20240315 202=20240310 203=20240320") << runtimeDir;
+    EXPECT_EQ(CIU_ResetRecall(1), 0);
+    EXPECT_EQ(loan(1), "103=20240320 202=<none> 203=<none>");
+    EXPECT_EQ(CIU_ResetRecall(2), 0);
+    EXPECT_EQ(loan(2), "103=20240301 202=<none> 203=<none>");
+    EXPECT_EQ(CIU_ResetRecall(99), CIU_E_NOT_FOUND);
 }
 
 } // namespace
