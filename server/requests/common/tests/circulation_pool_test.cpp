@@ -51,9 +51,21 @@ public:
         // Two recalled loans of borrower 1: with the due date before the recall, and without.
         std::ofstream(runtimeDir + "/records/loans.txt")
             << "ITM    $L 000000001\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240315\n"
-               "202 20240310\n203 20240320\n\n"
+               "110 01\n202 20240310\n203 20240320\n\n"
                "ITM    $L 000000002\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240301\n"
-               "202 20240305\n";
+               "110 01\n202 20240305\n\n"
+               "ITM    $L 000000003\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240301\n"
+               "110 02\n";
+        // Borrower 5 may not use the self-service machines.
+        std::ofstream(runtimeDir + "/records/perms.txt", std::ios::app)
+            << "\nSUB ZB\nBOR    $L 000000005\n201 01\n202 20991231\n205 N\n210 N\n";
+        // Limits of statuses of the tests: 3 loans; 4 loans; 2 loans of item status 01; none
+        // of item status 01.
+        std::ofstream(runtimeDir + "/tables/sublib_params.txt", std::ios::app)
+            << "\n(LimitZB)\n##07=LOAN=3,HOLD=1\n##08=LOAN=4\n##06=LOAN=10\n0106=LOAN=2\n"
+               "0107=LOAN=N\n";
+        ASSERT_TRUE(runtime.writeConfig(runtime.config() +
+                                        "\n(Circulation)\nForceSelfService = Y\n"));
         ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
         ASSERT_EQ(runtime.open("L-PAT"), 0);
         CIU_Install();
@@ -403,9 +415,9 @@ TEST_F(CirculationPool, LastActivityDateOnTheLocalRecord) {
         EXPECT_EQ(stamp(3), r.stored);
     }
     // A borrower without local record gets one on the way.
-    EXPECT_EQ(localOf(5, "ZB"), "count 0");
-    EXPECT_EQ(CIU_LastActivityDate(5, "ZB", nullptr), 0);
-    EXPECT_EQ(stamp(5), "20240301");
+    EXPECT_EQ(localOf(6, "ZB"), "count 0");
+    EXPECT_EQ(CIU_LastActivityDate(6, "ZB", nullptr), 0);
+    EXPECT_EQ(stamp(6), "20240301");
     DAT_SetClock(nullptr);
 }
 
@@ -427,6 +439,116 @@ TEST_F(CirculationPool, RecallTakenBack) {
     EXPECT_EQ(CIU_ResetRecall(2), 0);
     EXPECT_EQ(loan(2), "103=20240301 202=<none> 203=<none>");
     EXPECT_EQ(CIU_ResetRecall(99), CIU_E_NOT_FOUND);
+}
+
+// ---- Borrower checks, limits and blocks ----
+
+TEST_F(CirculationPool, SelfServiceChecks) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZW");
+    struct Row {
+        const char *what;
+        long borrower;
+        int kind;
+        unsigned lines;
+        const char *text; // in the second line
+    } rows[] = {
+        {"return allowed", 3, CIU_CHECK_SELF_RETURN, 0, nullptr},
+        {"return refused", 5, CIU_CHECK_SELF_RETURN, 2, "Self-service returns are not allowed"},
+        {"loan allowed, forced: nothing else", 3, CIU_CHECK_SELF_LOAN, 0, nullptr},
+        {"loan refused, forced", 5, CIU_CHECK_SELF_LOAN, 2, "Self-service loans are not allowed"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        DataBuffer lines{};
+        unsigned count = 99;
+        char override[2] = "?";
+        EXPECT_EQ(CIU_CheckBen(r.borrower, r.kind, override, nullptr, &count, &lines), 0);
+        EXPECT_EQ(count, r.lines);
+        std::vector<std::string> got = replyLines(lines);
+        EXPECT_EQ(got.size(), r.lines) << (got.size() > 1 ? got[1] : "");
+        if (r.text != nullptr && got.size() > 1) {
+            EXPECT_NE(got[1].find(r.text), std::string::npos) << got[1];
+            EXPECT_EQ(got[1].find("overdue"), std::string::npos); // no other check ran
+        }
+        // The borrower's home sublibrary is the request's now.
+        EXPECT_STREQ(COMM.sublibrary, "ZB");
+        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZW");
+        MEM_DataFree(&lines);
+    }
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    DataBuffer lines{};
+    unsigned count = 0;
+    EXPECT_EQ(CIU_CheckBen(0, CIU_CHECK_LOAN, nullptr, nullptr, &count, &lines), CIU_E_NOT_FOUND);
+    EXPECT_EQ(lines.length, 0u);
+    MEM_DataFree(&lines);
+}
+
+TEST_F(CirculationPool, LoanLimits) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    struct Row {
+        const char *what;
+        const char *status;
+        const char *itemStatus;
+        const char *line; // null: none
+    } rows[] = {
+        {"3 loans against a limit of 3", "07", nullptr, "Loan limit reached: 3(3)"},
+        {"3 loans against a limit of 4", "08", nullptr, nullptr},
+        {"2 loans of the item status against 2", "06", "01", "item status reached: 2(2)"},
+        {"loans of the item status not allowed", "07", "01", "Loans are not allowed"},
+        {"no borrower status", "", "01", nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        UTL_OpenErrInfo("C04");
+        EXPECT_EQ(CIU_CheckUserLimit(0, 1, r.status, r.itemStatus, "ZB"), 0);
+        const std::string &text = UTL_ErrInfoText();
+        if (r.line == nullptr) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        }
+    }
+    UTL_OpenErrInfo("C04");
+    EXPECT_EQ(CIU_CheckUserLimit(1, 1, "07", nullptr, "ZB"), 0); // holds: none counted
+    EXPECT_EQ(UTL_ErrInfoText(), "");
+}
+
+TEST_F(CirculationPool, BlockSlots) {
+    auto slots = []() {
+        Record rec{};
+        EXPECT_EQ(UTL_ReadBen(3, nullptr, &rec), 0);
+        std::string out;
+        for (const char *tag : {"112", "113", "114", "115", "116", "117"})
+            out += value(&rec, tag) + "|";
+        REC_Free(&rec);
+        return out;
+    };
+    auto withRecord = [](auto fn) {
+        Record rec{};
+        EXPECT_EQ(UTL_ReadBen(3, nullptr, &rec), 0);
+        int rc = fn(&rec);
+        REC_Free(&rec);
+        return rc;
+    };
+    const std::string none = "<none>|<none>|<none>|<none>|<none>|<none>|";
+    ASSERT_EQ(slots(), none);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 0); }), 1); // empty slots
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 2, "Card lost"); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 4, nullptr); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|<none>|<none>|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 4, "again"); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|<none>|<none>|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 4); }), 1);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 7, "seven"); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 8, "no room"); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|7|seven|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 8); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 9); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 4); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|<none>|<none>|7|seven|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 2); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 7); }), 0);
+    EXPECT_EQ(slots(), none);
 }
 
 } // namespace
