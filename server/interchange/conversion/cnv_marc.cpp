@@ -558,7 +558,7 @@ CNV_ROUTINE(CNV_mab050_marc) {
         if (s052[8] != '|') w[18] = s052[8];
         if (s052[11] == 'r') w[6] = 'r';
         if (s052.size() > 12) {
-            static const char *const gov = "bsffiiksllmmoorssssuz";
+            static const char *const gov = "bsffiiksllmmoorsssuz";
             for (const char *p = gov; *p != '\0'; p += 2)
                 if (p[0] == s052[12]) {
                     w[28] = p[1];
