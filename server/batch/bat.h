@@ -182,9 +182,10 @@ int BAT_ExecZIZ(const char *script, char save);
 
 // ---- Services that differ by program ----
 
-/// The three services whose form depends on the program that links the batch framework;
-/// each program fills the table at start-up. Unfilled, the shutdown setter answers null
-/// (no effect) and the others give no application and no session.
+/// The services whose form depends on the program that links the batch framework; each
+/// program fills the table at start-up. Unfilled, the shutdown setter answers null (no
+/// effect), the next two give no application and no session, and ZIZ scripts run without
+/// the database built-ins.
 struct BatchServices {
     /// Sets the daily shutdown time and weekdays ("DOWN": stop at once); returns time.
     const char *(*set_shutdown)(const char *time, const char *days);
@@ -192,6 +193,8 @@ struct BatchServices {
     const char *(*application)();
     /// The session id of the current request, or null.
     const char *(*session_id)();
+    /// Installs (0) or releases (1) the ZIZ database built-ins, or null.
+    int (*ziz_database)(int release);
 };
 extern BatchServices BAT_Services;
 

@@ -261,7 +261,7 @@ int indexes(BatchParmList *command, BatchReply *reply) {
 
 } // namespace
 
-BatchServices BAT_Services = {noShutdown, noApplication, noSession};
+BatchServices BAT_Services = {noShutdown, noApplication, noSession, nullptr};
 
 int BAT_Display(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 

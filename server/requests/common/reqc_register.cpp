@@ -6,6 +6,7 @@
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
+#include "server/script/database/zdb.h"
 
 void REQC_Install() {
     CIU_Install();
@@ -24,5 +25,5 @@ void REQC_Install() {
 }
 
 void REQC_InstallBatch() {
-    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId};
+    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
 }
