@@ -366,8 +366,8 @@ TEST(Server, FailureTable) {
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_EQ(reply.head.substr(0, 6), "no_ver");
     EXPECT_EQ(reply.header.error_code, 99);
-    // A transfer command is refused with its status token while file transfer is missing;
-    // the connection stays.
+    // A transfer command on a connection without a passed user check is refused with its
+    // status token; the connection stays.
     ASSERT_TRUE(sendAll(fd, "no_ver000015FTP../etc/x.cfg"));
     char token[10];
     ASSERT_TRUE(recvExact(fd, token, 10, 3000));
