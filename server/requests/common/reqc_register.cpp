@@ -3,6 +3,7 @@
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_tasks.h"
 
 void REQC_Install() {
     CIU_Install();
@@ -18,4 +19,5 @@ void REQC_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    REQC_TasksInstall();
 }

@@ -1,5 +1,7 @@
-// File transfer over the wire: the real Server on the demo runtime, fetched and stored files
-// checked byte by byte and compressed fetches with gzip.
+// File transfer and the task-manager requests over the wire: the real Server on the demo
+// runtime, fetched and stored files checked byte by byte and compressed fetches with gzip;
+// the print spooler's cycle of listing, fetching and taking away; print directory pages and
+// the batch-log summary.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -410,6 +412,139 @@ TEST_F(Tasks, CloseAfterFetch) {
         EXPECT_TRUE(WIRE_PeerClosed(c.fd()));
     }
     restore();
+}
+
+TEST_F(Tasks, SpoolerCycle) {
+    Demo &d = *demo;
+    std::map<std::string, std::string> files = {
+        {"laser1.prt", bytes(120000)}, {"LASER2", "short print file"}, {"xlaser", "other target"}};
+    for (auto &[name, data] : files)
+        writeFile(d.print + "/" + name, data);
+    for (bool withScratch : {false, true}) {
+        SCOPED_TRACE(withScratch);
+        if (withScratch) {
+            restartWith("Scratch = ../run/scratch");
+            for (auto &[name, data] : files)
+                writeFile(d.print + "/" + name, data);
+        }
+        WireClient c;
+        ASSERT_TRUE(open(c));
+        WireReply list = call(c, "C1205", field("LASER", 10) + number(0, 4));
+        ASSERT_EQ(list.header.error_code, 0) << list.header.error_text;
+        std::string b = body(list);
+        ASSERT_GE(b.size(), 14u);
+        int count = std::stoi(b.substr(10, 4));
+        ASSERT_EQ(count, 2);
+        ASSERT_EQ(b.size(), 14u + 2 * 130);
+        std::vector<std::string> listed;
+        for (int i = 0; i < count; ++i) {
+            std::string path = trim(b.substr(14 + i * 130, 100));
+            EXPECT_EQ(trim(b.substr(14 + i * 130 + 100, 30)).size(), 12u);
+            listed.push_back(path);
+            std::string name = path.substr(path.rfind('/') + 1);
+            WireFetch f = fetch(c, path);
+            if (f.token[0] == '+')
+                expectGzipOf(f.data, files[name]);
+            else
+                EXPECT_EQ(f.data, files[name]);
+            WireReply away = call(c, "C1204", field(name, 100));
+            EXPECT_EQ(away.header.error_code, 0);
+            EXPECT_EQ(trim(body(away)), name);
+            EXPECT_FALSE(exists(d.print + "/" + name));
+            if (withScratch) {
+                EXPECT_EQ(readFile(d.scratch + "/" + name), files[name]);
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{real(d.print) + "/LASER2",
+                                                    real(d.print) + "/laser1.prt"}));
+        EXPECT_TRUE(exists(d.print + "/xlaser"));
+        // Only names of the print directory itself are taken away.
+        writeFile(d.dir + "/etc/keep.cfg", "x");
+        for (const char *name : {"../etc/korvella.cfg", "../../etc/keep.cfg", ".", ".."})
+            EXPECT_EQ(call(c, "C1204", field(name, 100)).header.error_code, 0);
+        EXPECT_TRUE(exists(d.dir + "/etc/korvella.cfg"));
+        EXPECT_TRUE(exists(d.dir + "/etc/keep.cfg"));
+        EXPECT_TRUE(exists(d.print));
+    }
+    restore();
+}
+
+TEST_F(Tasks, PrintDirectoryPages) {
+    Demo &d = *demo;
+    std::string pages = d.run + "/pages";
+    ASSERT_EQ(WIRE_Run("mkdir -p '" + pages + "'"), 0);
+    for (int i = 0; i < 99; ++i)
+        writeFile(pages + "/f" + std::to_string(i), "x");
+    writeFile(pages + "/abc", std::string(1234, 'a'));
+    struct tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 24;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_isdst = -1;
+    utimbuf times{mktime(&when), mktime(&when)};
+    ASSERT_EQ(utime((pages + "/abc").c_str(), &times), 0);
+    restartWith("Print = ../run/pages");
+    struct Page {
+        int start, lines;
+        const char *more;
+    } rows[] = {{0, 80, "Y"}, {80, 20, "N"}, {100, 0, "N"}};
+    std::string all;
+    for (const Page &p : rows) {
+        SCOPED_TRACE(p.start);
+        WireReply r = call("C1201", field("", 100) + "N" + number(p.start, 4));
+        ASSERT_EQ(r.header.error_code, 0) << r.header.error_text;
+        std::string b = body(r);
+        ASSERT_GE(b.size(), 109u);
+        EXPECT_EQ(trim(b.substr(0, 100)), real(pages));
+        EXPECT_EQ(b.substr(100, 1), p.more);
+        EXPECT_EQ(std::stoi(b.substr(105, 4)), p.lines);
+        // Lines: their length (4 digits), "F", time, size and name.
+        size_t at = 109;
+        int n = 0;
+        while (at + 4 <= b.size()) {
+            int len = std::stoi(b.substr(at, 4));
+            ASSERT_GE(len, 23);
+            all += b.substr(at, static_cast<size_t>(len) + 4) + "\n";
+            at += static_cast<size_t>(len) + 4;
+            ++n;
+        }
+        EXPECT_EQ(at, b.size());
+        EXPECT_EQ(n, p.lines);
+    }
+    EXPECT_NE(all.find("\n0025F202612240905000001234abc\n"), std::string::npos) << all;
+    EXPECT_NE(("\n" + all).find("\n0024F"), std::string::npos);
+    restore();
+}
+
+TEST_F(Tasks, BatchLogSummary) {
+    Demo &d = *demo;
+    // The batch framework's lines: a job's start, two of its messages, a line too short for
+    // its fields, then the job's end.
+    writeFile(d.run + "/util.log",
+              "JOB 000042 IMPORT FILE=a.mrc 2026/12/24 09:05:11 START\n"
+              "2026/12/24 09:05:12 Reading file a.mrc\n"
+              "2026/12/24 09:06:40 1200 records imported\n"
+              "JOB END\n"
+              "JOB 000042 IMPORT 2026/12/24 09:07:02 END\n");
+    WireReply r = call("C1202", number(0, 6) + field("", 255));
+    ASSERT_EQ(r.header.error_code, 0) << r.header.error_text;
+    std::string b = body(r);
+    ASSERT_EQ(b.size(), 261u);
+    std::string name = trim(b.substr(6, 255));
+    EXPECT_EQ(name, real(d.temp) + "/batch_log");
+    std::string golden = readFile(std::string(KV_SOURCE_DIR) +
+                                  "/server/requests/common/tests/batch_log.golden");
+    std::string summary = readFile(d.temp + "/batch_log");
+    EXPECT_EQ(summary, golden);
+    EXPECT_EQ(std::stoi(b.substr(0, 6)), static_cast<int>(summary.size()));
+    // The job manager fetches it from Temp.
+    login(client_);
+    WireFetch f = fetch(client_, name);
+    EXPECT_EQ(f.token, "-" + number(static_cast<long>(golden.size()), 9));
+    EXPECT_EQ(f.data, golden);
 }
 
 } // namespace
