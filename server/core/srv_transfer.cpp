@@ -51,7 +51,9 @@ struct SrvTransfer {
 
 namespace {
 
-constexpr int32_t COMPRESS_SLICE = SRV_FTP_PIECE; // source bytes compressed per pass (one piece)
+// Source bytes compressed per pass: a slice takes a few milliseconds, which is what another
+// client may wait for meanwhile.
+constexpr int32_t COMPRESS_SLICE = 64 * 1024;
 constexpr int ZLIB_GZIP_WINDOW = 15 + 16;      // deflate window with the gzip wrapper
 
 // The piece buffer: one piece read from a file or from the socket at a time (one thread).

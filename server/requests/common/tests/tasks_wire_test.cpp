@@ -400,17 +400,25 @@ TEST_F(Tasks, TakeAwayWithAndWithoutScratch) {
     restore();
 }
 
-TEST_F(Tasks, CloseAfterFetch) {
-    restartWith("CloseAfterFtpSend = Y");
+TEST_F(Tasks, CloseAfterTransfer) {
+    restartWith("CloseAfterFtpSend = Y\nCloseAfterFtpRecv = Y");
     writeFile(demo->print + "/once.prt", bytes(70000));
-    for (const char *path : {"/once.prt", "/missing.prt"}) {
+    // Every fetch, sent or refused, then a store.
+    for (const char *path : {"/once.prt", "/missing.prt", "/stored.prt"}) {
         SCOPED_TRACE(path);
         WireClient c;
         ASSERT_TRUE(open(c));
         login(c);
-        WireFetch f = fetch(c, demo->print + path);
+        if (std::strcmp(path, "/stored.prt") == 0) {
+            std::string token;
+            ASSERT_TRUE(WIRE_Store(c.fd(), demo->print + path, bytes(300000), token));
+            EXPECT_EQ(token, "OK        ");
+        } else {
+            fetch(c, demo->print + path);
+        }
         EXPECT_TRUE(WIRE_PeerClosed(c.fd()));
     }
+    EXPECT_EQ(readFile(demo->print + "/stored.prt"), bytes(300000));
     restore();
 }
 
@@ -431,6 +439,9 @@ TEST_F(Tasks, SpoolerCycle) {
         ASSERT_TRUE(open(c));
         WireReply list = call(c, "C1205", field("LASER", 10) + number(0, 4));
         ASSERT_EQ(list.header.error_code, 0) << list.header.error_text;
+        // The count a request carries is no index: the list starts at the first file.
+        EXPECT_EQ(body(call(c, "C1205", field("laser", 10) + number(150, 4))).substr(0, 14),
+                  field("laser", 10) + "0002");
         std::string b = body(list);
         ASSERT_GE(b.size(), 14u);
         int count = std::stoi(b.substr(10, 4));
