@@ -243,6 +243,23 @@ TEST_F(Tasks, FetchTokensBySize) {
     stillServes(client_);
 }
 
+TEST_F(Tasks, FetchSendsTheFileAsItWasAnnounced) {
+    login(client_);
+    std::string path = demo->print + "/growing.prt";
+    std::string data = bytes(4000000);
+    writeFile(path, data);
+    ASSERT_TRUE(WIRE_SendAll(client_.fd(), WIRE_TransferFrame("FTP" + path)));
+    // The file grows while Server compresses it: what is sent is the file at its size then.
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes(1000000, false);
+    char token[10];
+    ASSERT_TRUE(WIRE_RecvExact(client_.fd(), token, 10));
+    ASSERT_EQ(token[0], '+');
+    std::string gz(static_cast<size_t>(std::stol(std::string(token + 1, 9))), 0);
+    ASSERT_TRUE(WIRE_RecvExact(client_.fd(), gz.data(), gz.size()));
+    expectGzipOf(gz, data);
+    stillServes(client_); // exactly the announced bytes came before the next reply
+}
+
 TEST_F(Tasks, FetchPathTable) {
     login(client_);
     Demo &d = *demo;
