@@ -348,10 +348,10 @@ int SRV_SendFile(ConnectionSlot *slot) {
     t.source_left = st.st_size;
     std::string temp = directorySetting("Temp");
     std::string name = (temp.empty() ? std::string(".") : temp) + "/ftp." +
-                       std::to_string(static_cast<unsigned>(getpid())) + ".XXXXXX";
+                       std::to_string(static_cast<unsigned>(getpid())) + ".XXXXXX.gz";
     std::vector<char> templ(name.begin(), name.end());
     templ.push_back(0);
-    int gz = mkostemp(templ.data(), O_CLOEXEC);
+    int gz = mkostemps(templ.data(), 3, O_CLOEXEC);
     t.phase = SrvTransferPhase::COMPRESSING;
     if (gz < 0) return compressFailed(slot, io) < 0 ? -1 : -3;
     t.fd = gz;
