@@ -18,4 +18,5 @@ void REQC_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    REQC_InstallServices();
 }

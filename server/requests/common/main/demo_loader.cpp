@@ -4,8 +4,8 @@
 // opens is kept as it is. Otherwise the pool named by the application pool L is formatted at
 // the PATH of its configuration section, every file of the data dictionary is created, and
 // then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
-// users' parameters (home sublibrary ZB), and the records of ../records/*.txt with their index
-// and link entries.
+// users' parameters (home sublibrary ZB), and the records of ../records/*.txt (titles,
+// holdings, items, patrons, vendors and budgets) with their index and link entries.
 //
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
@@ -153,7 +153,9 @@ int main() {
     } files[] = {{"BIBLS", "../records/bib.txt"},
                  {"HOLDG", "../records/holdings.txt"},
                  {"ITEMS", "../records/items.txt"},
-                 {"USERS", "../records/patrons.txt"}};
+                 {"USERS", "../records/patrons.txt"},
+                 {"VENDR", "../records/vendors.txt"},
+                 {"BUDGT", "../records/budgets.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
