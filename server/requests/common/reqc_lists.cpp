@@ -405,6 +405,37 @@ int copySequences(Lines &l, const C0104Message &m, bool text) {
     return rc;
 }
 
+// The elements of a table form as entries: its steps with a code (INFO=), or the lines of
+// the parameter table that a TABLE step names, in the current language.
+int tableEntries(Lines &l, ApplDictFormat *form) {
+    EditNode *table = nullptr;
+    for (EditNode *n = form->tags; n != nullptr && table == nullptr; n = n->next)
+        if (n->system_value == EDT_SV_TABLE) table = n;
+    if (table == nullptr) {
+        for (EditNode *n = form->tags; n != nullptr; n = n->next)
+            if (n->info != nullptr)
+                entry(l, n->name_text != nullptr ? n->name_text : "", textOf("Text", n->text),
+                      n->info);
+        return 0;
+    }
+    ApplDictPool *ap = COMM.current_pool;
+    if (ap == nullptr || table->table_file == 0 || table->table_no == 0) return 0;
+    const char *pool = ap->dd_pool != nullptr ? ap->dd_pool->name : ap->name;
+    char language[8] = "";
+    GTX_GetLanguage(language);
+    uint16_t number = table->table_no;
+    char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE] = "";
+    char value[TAB_TEXT_SIZE] = "", info[TAB_TEXT_SIZE] = "";
+    std::snprintf(code, sizeof code, "%.3s", language);
+    for (const char *mode = "SET";; mode = "GET") {
+        int rc = TAB_GetSeq(mode, pool, table->table_file, &number, code, key, value, info);
+        if (rc != 0) return rc > 0 ? 0 : rc;
+        if (number != table->table_no) return 0;
+        if (std::strncmp(code, language, 3) != 0 || key[0] == 0) continue;
+        entry(l, key, value, info);
+    }
+}
+
 int codeList(C0104Message &m, char *record) {
     // The window size a request carries (it is a reply field, so the reader passes over it).
     char sentWindow = requestLength > WINDOW_SIZE_OFFSET ? record[WINDOW_SIZE_OFFSET] : ' ';
@@ -425,10 +456,7 @@ int codeList(C0104Message &m, char *record) {
     if (row == nullptr) {
         ApplDictFormat *form = FRM_GetTableForm(m.longname);
         if (text) {
-            for (EditNode *n = form != nullptr ? form->tags : nullptr; n != nullptr; n = n->next)
-                if (n->info != nullptr)
-                    entry(l, n->name_text != nullptr ? n->name_text : "", textOf("Text", n->text),
-                          n->info);
+            if (form != nullptr) rc = tableEntries(l, form);
             // An unknown list sends its window size back as it came.
             m.window_size[0] = form != nullptr ? 'S' : sentWindow;
             m.window_size[1] = 0;

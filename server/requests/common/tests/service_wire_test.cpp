@@ -206,6 +206,8 @@ TEST_F(Service, CodeListsByName) {
          {"000000002"}},
         {"table form as entries", "L-BIB", "ITEM-STATUS", "TEXT", "", " ", "S", 5,
          {"000201", "000202", "000203", "000204", "000205"}},
+        {"parameter table as entries", "L-BIB", "MATERIAL-TYPE", "TEXT", "", " ", "S", 3,
+         {"000201", "0012Regular loan000201", "0014Reference only"}},
         {"pass library", "L-BIB", "PASS-LIBRARY", "", "", " ", "S", 1, {"0005L-BIB", "L-BIB - "}},
         {"constant", "L-BIB", "SERIAL-PATTERN-TYPE", "", "", " ", "S", 1,
          {"000385300038530003853"}},
@@ -620,6 +622,61 @@ TEST_F(Service, SmallAnswersAndUnservedCodes) {
         EXPECT_EQ(reply.header.error_code, 99);
         EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A brief-entry form longer than the request's 50 rows is refused, not cut.
+class LongBriefForm : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        runtime = new DemoRuntime;
+        ASSERT_TRUE(runtime->make(KV_SOURCE_DIR, "kv_brief_", false));
+        std::string path = runtime->dir() + "/dict/appl_form.ad";
+        std::string text = readFile(path);
+        size_t at = text.find("(BRIEFCAT)\n");
+        ASSERT_NE(at, std::string::npos);
+        std::string more;
+        for (int i = 0; i < 46; ++i)
+            more += "TAG=500$a,NAME=500,NOEX=YES\n";
+        text.insert(at + 11, more);
+        std::ofstream(path, std::ios::binary) << text;
+        ASSERT_TRUE(runtime->setPort());
+        ASSERT_TRUE(runtime->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        runtime->remove();
+        delete runtime;
+        runtime = nullptr;
+    }
+    static DemoRuntime *runtime;
+};
+DemoRuntime *LongBriefForm::runtime = nullptr;
+
+TEST_F(LongBriefForm, IsRefusedWithAMessage) {
+    WireClient client;
+    ASSERT_TRUE(client.open(runtime->port));
+    WireLogin login;
+    login.user = "SYS";
+    login.password = "DEMO-ADMIN";
+    login.application = "UTIL";
+    std::string rows = pad("", 5) + num(0, 9) + num(0, 9) + pad("", 10) + num(0, 4) +
+                       std::string(50 * 140, ' ');
+    WireReply reply;
+    ASSERT_TRUE(client.call(login, WIRE_Header(login, "C0161", "GET") + rows, reply));
+    EXPECT_EQ(reply.header.error_control_id, 132);
+    EXPECT_STREQ(reply.header.error_text, "The entry form has more than 50 lines");
+    std::string rec = reply.record();
+    ASSERT_GE(rec.size(), static_cast<size_t>(IFC_HDR_LEN) + 37);
+    EXPECT_EQ(rec.substr(IFC_HDR_LEN + 33, 4), "0000");
+    // A request that claims more rows than it can carry is refused the same way.
+    std::string many = pad("", 5) + num(0, 9) + num(0, 9) + pad("", 10) + num(51, 4) +
+                       std::string(50 * 140, ' ');
+    ASSERT_TRUE(client.call(login, WIRE_Header(login, "C0161", "WRITE") + many, reply));
+    EXPECT_EQ(reply.header.error_control_id, 132);
 }
 
 } // namespace
