@@ -237,6 +237,10 @@ TEST_F(Service, CodeListsByName) {
     }
     WireReply unknown = send(as(), "C0104", "", boxRequest("VENDOR-CURRENCY-NAME", "NOBODY"));
     EXPECT_EQ(unknown.header.error_control_id, 117);
+    // A list whose file the pool does not define passes the failure on.
+    WireReply currencies = send(as(), "C0104", "", boxRequest("Z82-CURRENCY-NAME"));
+    EXPECT_EQ(currencies.header.error_control_id, 152);
+    EXPECT_EQ(box(body(currencies)).lines, 0);
     EXPECT_STREQ(unknown.header.error_text, "Vendor not found");
 }
 
