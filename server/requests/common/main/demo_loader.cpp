@@ -140,7 +140,7 @@ int main() {
     IMP_Table(pool->name, pool->table_file, "../tables/code_tables.txt", &count, 0);
     IMP_Stoplist(pool->name, 95, "../tables/stop_words.txt", &count);
     IMP_Params(pool->name, pool->setup_file, "../tables/sublib_params.txt", &count, 0);
-    const char *users[] = {"SYS", "DESK"};
+    const char *users[] = {"SYS", "DESK", "ACQ"};
     for (const char *u : users) {
         char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
         USP_Init(modules, USP_MODULE_LEN, 1);
@@ -154,6 +154,8 @@ int main() {
                  {"HOLDG", "../records/holdings.txt"},
                  {"ITEMS", "../records/items.txt"},
                  {"USERS", "../records/patrons.txt"},
+                 {"CURRS", "../records/currencies.txt"},
+                 {"RATIO", "../records/ratios.txt"},
                  {"VENDR", "../records/vendors.txt"},
                  {"BUDGT", "../records/budgets.txt"}};
     for (const auto &f : files)

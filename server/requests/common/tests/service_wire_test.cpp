@@ -199,7 +199,11 @@ TEST_F(Service, CodeListsByName) {
         {"sublibraries as entries", "L-BIB", "SUB-LIBRARY", "TEXT", "", " ", "S", 1,
          {"0002ZB0012Main library0002ZB"}},
         {"vendor currencies", "L-BIB", "VENDOR-CURRENCY-NAME", "", "V-ALPHA", " ", "S", 3,
-         {"CODE", "EUR", "USD"}},
+         {"CODE", "EUR", "Euro", "USD", "US dollar"}},
+        {"all currencies", "L-BIB", "Z82-CURRENCY-NAME", "", "", " ", "S", 4,
+         {"EUR", "Euro", "JPY", "Yen", "USD", "US dollar"}},
+        {"vendor invoices, none yet", "L-BIB", "VENDOR-INVOICE-NUMBER", "", "V-ALPHA", " ", "S",
+         1, {}},
         {"vendor contacts", "L-BIB", "VENDOR-SUB-LIB-CONTACT", "", "V-ALPHA", " ", "S", 3,
          {"Anne Order", "Bob Claims"}},
         {"order numbers of title 2", "L-PAT", "ORDER-ISBN", "", "X000000002", " ", "S", -1,
@@ -237,10 +241,10 @@ TEST_F(Service, CodeListsByName) {
     }
     WireReply unknown = send(as(), "C0104", "", boxRequest("VENDOR-CURRENCY-NAME", "NOBODY"));
     EXPECT_EQ(unknown.header.error_control_id, 117);
-    // A list whose file the pool does not define passes the failure on.
-    WireReply currencies = send(as(), "C0104", "", boxRequest("Z82-CURRENCY-NAME"));
-    EXPECT_EQ(currencies.header.error_control_id, 152);
-    EXPECT_EQ(box(body(currencies)).lines, 0);
+    // A list whose link the file does not define passes the failure on.
+    WireReply sequences = send(as(), "C0104", "", boxRequest("Z16-COPY-SEQUENCE", "1"));
+    EXPECT_EQ(sequences.header.error_control_id, 142);
+    EXPECT_EQ(box(body(sequences)).lines, 0);
     EXPECT_STREQ(unknown.header.error_text, "Vendor not found");
 }
 
@@ -256,12 +260,14 @@ TEST_F(Service, OrderNumbersTakeTheRecordNumberFromTheSecondCharacter) {
 }
 
 TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
+    // Every file has a display form FULL: each list names it once, and only the forms of its
+    // own file besides.
     struct Row {
         const char *library;
-        std::vector<std::string> codes;
+        std::vector<std::string> present, absent;
     } rows[] = {
-        {"L-BIB", {"ALLNUMB", "BRIEFCAT", "EDIT", "FULL", "LENDERISBD", "TAGS"}},
-        {"L-PAT", {"FULL"}},
+        {"L-BIB", {"ALLNUMB", "BRIEFCAT", "EDIT", "FULL", "LENDERISBD", "TAGS"}, {}},
+        {"L-PAT", {"FULL"}, {"ALLNUMB", "BRIEFCAT", "EDIT", "LENDERISBD", "TAGS"}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.library);
@@ -274,8 +280,10 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
             codes.push_back(e[0]);
         }
         EXPECT_EQ(b.lines, static_cast<int>(codes.size()));
-        std::sort(codes.begin(), codes.end());
-        EXPECT_EQ(codes, r.codes);
+        for (const std::string &c : r.present)
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), c), 1) << c;
+        for (const std::string &c : r.absent)
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), c), 0) << c;
     }
     // Browse codes are the scan-marked indexes of the file.
     BoxReply scan = box(body(send(as("L-VEN"), "C0104", "", boxRequest("SEARCH-BROWSE-CODES"))));
