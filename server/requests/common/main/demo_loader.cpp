@@ -5,7 +5,8 @@
 // the PATH of its configuration section, every file of the data dictionary is created, and
 // then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
 // users' parameters (home sublibrary ZB), and the records of ../records/*.txt (titles,
-// holdings, items, patrons, vendors and budgets) with their index and link entries.
+// holdings, items, patrons and their local and address records, currencies, vendors and
+// budgets) with their index and link entries.
 //
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
@@ -156,6 +157,11 @@ int main() {
                  {"USERS", "../records/patrons.txt"},
                  {"CURRS", "../records/currencies.txt"},
                  {"RATIO", "../records/ratios.txt"},
+                 {"PERMS", "../records/perms.txt"},
+                 {"ADDRS", "../records/addresses.txt"},
+                 {"LOANS", "../records/loans.txt"},
+                 {"HOLDS", "../records/holds.txt"},
+                 {"CASHT", "../records/cash.txt"},
                  {"VENDR", "../records/vendors.txt"},
                  {"BUDGT", "../records/budgets.txt"}};
     for (const auto &f : files)
