@@ -306,17 +306,27 @@ TEST_F(Wire, HoldingsListsAndAdministrationLines) {
 }
 
 TEST_F(Wire, ItemByBarcode) {
+    // The demo's items number themselves per title: two of title 1, one of title 3.
     struct Row {
         const char *barcode;
         int result;
-    } rows[] = {{"30001000000002", 0}, {"", 457}, {"NO-SUCH", 457}};
+        const char *title;    // doc_number
+        const char *sequence; // item_sequence
+    } rows[] = {{"30001000000002", 0, "000000001", "000002"},
+                {"30001000000003", 0, "000000003", "000001"},
+                {"", 457, "000000000", "000000"},
+                {"NO-SUCH", 457, "000000000", "000000"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.barcode);
         char b[40];
         std::snprintf(b, sizeof b, "%-30s", r.barcode);
         WireReply reply = send(as("SYS", "DEMO-ADMIN", "L-ITM", "LENDER"), "C0105", "", b);
         EXPECT_EQ(reply.header.error_control_id, r.result) << reply.header.error_text;
-        EXPECT_EQ(body(reply).size(), 30u + 9 + 6 + 5);
+        std::string out = body(reply);
+        ASSERT_EQ(out.size(), 30u + 9 + 6 + 5);
+        EXPECT_EQ(out.substr(30, 9), r.title);
+        EXPECT_EQ(out.substr(39, 6), r.sequence);
+        EXPECT_EQ(out.substr(45, 5), "00000");
     }
 }
 
