@@ -262,6 +262,11 @@ TEST_F(Wire, PatronListByName) {
         {"NAME", "WEB", "0041", "Y", {"Weber, Karl"}},
         {"NAME-X", "2", "0041", "Y", {"Smithy, Anne", "Weber, Karl"}},
         {"NAME", "ZETA", "0041", "Y", {"Zeta, P"}},
+        // Backwards from the start key, listed in ascending order up to it; of the 41 Zeta
+        // 41 patrons under the start key (ids in the index descending): the page keeps the 40
+        // read first backwards, in index order.
+        {"NAME-B", "WEB", "0004", "Y", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
+        {"NAME-B", "ZETA", "0041", "Y", {"Zeta, P49", "Zeta, P10"}},
         {"NAME", "ZZ", "0000", "N", {}},
         {"OTHER", "SM", "0000", "N", {}},
     };
@@ -278,7 +283,7 @@ TEST_F(Wire, PatronListByName) {
         size_t at = 27;
         for (const std::string &name : r.names) {
             size_t hit = out.find(name, at);
-            EXPECT_NE(hit, std::string::npos) << name;
+            EXPECT_NE(hit, std::string::npos) << name << "\n" << out.substr(27);
             at = hit == std::string::npos ? at : hit;
         }
     }
