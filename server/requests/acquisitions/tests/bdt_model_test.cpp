@@ -3,6 +3,7 @@
 // orders on three budgets. After every step the budgets' sums, their summaries and every
 // order's and invoice line's postings must equal the model's, in whole hundredths, and no
 // amount may stay on a budget that no order or invoice line names.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -30,17 +31,39 @@ struct ModelOrder {
     long sequence = 0;
     int32_t ownBudget = 0; // BUD$L of the order record
     bool alive = true;
-    bool hasEnc = false; // an encumbrance record exists
-    int32_t encBudget = 0;
-    int64_t enc = 0; // its current amount
+    std::map<int32_t, int64_t> enc; // current amount of its encumbrance on each budget
 };
 
 struct ModelLine {
     int32_t id = 0;
-    int32_t budget = 0; // of its one invoice posting; 0 when it has none
-    int64_t amount = 0;
+    std::map<int32_t, int64_t> inv; // its invoice postings by budget
     size_t order = 0;
 };
+
+// A stored posting: its budget and current amount.
+struct Stored {
+    int32_t id, budget;
+    int64_t current;
+};
+
+int64_t cents(const std::string &text) {
+    if (text == "<none>") return 0;
+    std::string t = text;
+    for (char &ch : t)
+        if (ch == ',') ch = '.';
+    return std::llround(std::stod(t) * 100.0);
+}
+
+// The postings of kind that link BTR of record id of file lists, in list order.
+std::vector<Stored> postings(const char *file, int32_t id, const char *kind) {
+    std::vector<Stored> out;
+    for (int32_t t : AcqLinked(file, id, "BTR")) {
+        EXPECT_EQ(AcqStored("BUDTR", t, "211"), kind) << "posting " << t;
+        out.push_back({t, std::atoi(AcqStored("BUDTR", t, "BUD$L").c_str()),
+                       cents(AcqStored("BUDTR", t, "221"))});
+    }
+    return out;
+}
 
 class BdtModel : public AcqPool {
 protected:
@@ -71,6 +94,14 @@ protected:
         return e;
     }
 
+    // A budget the order has no encumbrance on; 0 when it has one on each.
+    int32_t unusedBudget(const ModelOrder &o, std::mt19937 &rng) {
+        std::vector<int32_t> free;
+        for (int32_t b : budgets)
+            if (o.enc.count(b) == 0) free.push_back(b);
+        return free.empty() ? 0 : free[rng() % free.size()];
+    }
+
     void newOrder(std::mt19937 &rng) {
         ModelOrder o;
         o.ownBudget = budgets[rng() % budgets.size()];
@@ -82,28 +113,45 @@ protected:
         BudgetTransaction e = entryFor(o, "ENC", c);
         e.budget_id = o.ownBudget;
         ASSERT_EQ(BDT_Put(&e), 0);
-        o.hasEnc = true;
-        o.encBudget = o.ownBudget;
-        o.enc = c;
+        o.enc[o.ownBudget] = c;
         orders.push_back(o);
     }
 
-    // A new price, and sometimes a new budget, of the order's encumbrance.
+    // A further encumbrance of the order on another budget.
+    void share(ModelOrder &o, std::mt19937 &rng) {
+        int32_t budget = unusedBudget(o, rng);
+        if (budget == 0) return;
+        int64_t c = amount(rng);
+        BudgetTransaction e = entryFor(o, "ENC", c);
+        e.budget_id = budget;
+        e.always_new = 1;
+        ASSERT_EQ(BDT_Put(&e), 0);
+        o.enc[budget] = c;
+    }
+
+    // A new price, and sometimes a new budget, of the order's first encumbrance.
     void change(ModelOrder &o, std::mt19937 &rng, bool newBudget) {
-        int64_t c = rng() % 4 == 0 && o.hasEnc ? o.enc : amount(rng);
-        int32_t budget = o.hasEnc ? o.encBudget : o.ownBudget;
-        if (newBudget) budget = budgets[rng() % budgets.size()];
+        std::vector<Stored> now = postings("ORDER", o.id, "ENC");
+        int32_t first = now.empty() ? 0 : now[0].budget;
+        int64_t c = rng() % 4 == 0 && first != 0 ? o.enc[first] : amount(rng);
+        int32_t budget = first != 0 ? first : o.ownBudget;
+        if (newBudget) {
+            int32_t other = unusedBudget(o, rng);
+            if (other != 0) budget = other;
+        }
         BudgetTransaction e = entryFor(o, "ENC", c);
         e.budget_id = budget;
         ASSERT_EQ(BDT_Put(&e), 0);
-        o.hasEnc = true;
-        o.encBudget = budget;
-        o.enc = c;
+        if (first != 0) o.enc.erase(first);
+        o.enc[budget] = c;
     }
 
     void invoice(size_t index, std::mt19937 &rng, bool complete) {
         ModelOrder &o = orders[index];
-        int64_t c = complete && o.hasEnc && o.enc > 0 ? o.enc : amount(rng);
+        int64_t open = 0;
+        for (auto &[b, c] : o.enc)
+            open += c;
+        int64_t c = complete && open > 0 ? open : amount(rng);
         ModelLine l;
         l.order = index;
         l.id = AcqStore("INVPY", {{"203", "0"}, {"ORD$L", AcqId(o.id)}});
@@ -113,40 +161,53 @@ protected:
         e.always_new = 1;
         e.delete_encumbrances = complete ? 1 : 0;
         ASSERT_EQ(BDT_Invoice(&e), 0);
-        l.amount = c;
-        if (o.hasEnc) {
-            l.budget = o.encBudget;
-            if (complete)
-                o.enc = 0; // kept for its initial amount, without current amounts
-            else
-                o.enc -= c < o.enc ? c : o.enc;
+        std::vector<Stored> posted = postings("INVPY", l.id, "INV");
+        if (o.enc.empty()) {
+            // no encumbrance: the whole amount on the order's own budget
+            l.inv[o.ownBudget] = c;
         } else {
-            l.budget = o.ownBudget;
+            // One posting per encumbered budget, whole hundredths adding up to the amount,
+            // each within a hundredth of its budget's part of the open amounts.
+            ASSERT_EQ(posted.size(), o.enc.size());
+            int64_t sum = 0;
+            for (const Stored &p : posted) {
+                ASSERT_EQ(o.enc.count(p.budget), 1u);
+                sum += p.current;
+                double exact = open > 0 ? static_cast<double>(c) * o.enc[p.budget] / open
+                                        : static_cast<double>(c) / o.enc.size();
+                EXPECT_LT(std::fabs(p.current - exact), 1.0) << p.current << " " << exact;
+                l.inv[p.budget] = p.current;
+            }
+            EXPECT_EQ(sum, c);
+            for (auto &[b, current] : o.enc) {
+                if (complete)
+                    current = 0; // kept for its initial amount, without current amounts
+                else
+                    current -= l.inv[b] < current ? l.inv[b] : current;
+            }
         }
         lines.push_back(l);
     }
 
     void release(ModelLine &l) {
+        // The postings go back in the line's list order: an order without any encumbrance
+        // gets a new one from the first; later ones find only an encumbrance of their budget.
+        std::vector<Stored> posted = postings("INVPY", l.id, "INV");
         ASSERT_EQ(PURVEYOR_ReleaseBudgetTrans(l.id), 0);
-        if (l.budget == 0) return;
         ModelOrder &o = orders[l.order];
-        if (o.alive) {
-            if (!o.hasEnc) {
-                o.hasEnc = true;
-                o.encBudget = l.budget;
-                o.enc = l.amount;
-            } else if (o.encBudget == l.budget) {
-                o.enc += l.amount;
-            }
+        for (const Stored &p : posted) {
+            if (!o.alive) continue;
+            if (o.enc.empty())
+                o.enc[p.budget] = p.current;
+            else if (o.enc.count(p.budget))
+                o.enc[p.budget] += p.current;
         }
-        l.budget = 0;
-        l.amount = 0;
+        l.inv.clear();
     }
 
     void cancel(ModelOrder &o) {
         ASSERT_EQ(PURVEYOR_SetOrderStat(static_cast<int32_t>(kTitle), o.sequence, nullptr, "LC"), 0);
-        o.hasEnc = false;
-        o.enc = 0;
+        o.enc.clear();
     }
 
     void remove(ModelOrder &o) {
@@ -158,41 +219,29 @@ protected:
         ASSERT_EQ(UTL_DeleteRecord(&rec), 0);
         REC_Free(&rec);
         o.alive = false;
-        o.hasEnc = false;
-        o.enc = 0;
-    }
-
-    static int64_t cents(const std::string &text) {
-        if (text == "<none>") return 0;
-        std::string t = text;
-        for (char &ch : t)
-            if (ch == ',') ch = '.';
-        return std::llround(std::stod(t) * 100.0);
+        o.enc.clear();
     }
 
     void compare() {
         std::map<int32_t, int64_t> enc, inv;
         for (const ModelOrder &o : orders) {
             if (!o.alive) continue;
-            std::vector<int32_t> trs = AcqLinked("ORDER", o.id, "BTR");
-            ASSERT_EQ(trs.size(), o.hasEnc ? 1u : 0u) << "order " << o.id;
-            if (o.hasEnc) {
-                EXPECT_EQ(AcqStored("BUDTR", trs[0], "211"), "ENC");
-                EXPECT_EQ(std::atoi(AcqStored("BUDTR", trs[0], "BUD$L").c_str()), o.encBudget);
-                EXPECT_EQ(cents(AcqStored("BUDTR", trs[0], "221")), o.enc) << "order " << o.id;
-                EXPECT_EQ(cents(AcqStored("BUDTR", trs[0], "222")), o.enc) << "order " << o.id;
-                enc[o.encBudget] += o.enc;
+            std::map<int32_t, int64_t> got;
+            for (const Stored &p : postings("ORDER", o.id, "ENC")) {
+                EXPECT_EQ(got.count(p.budget), 0u) << "order " << o.id;
+                got[p.budget] = p.current;
             }
+            EXPECT_EQ(got, o.enc) << "order " << o.id;
+            for (auto &[b, c] : o.enc)
+                enc[b] += c;
         }
         for (const ModelLine &l : lines) {
-            std::vector<int32_t> trs = AcqLinked("INVPY", l.id, "BTR");
-            ASSERT_EQ(trs.size(), l.budget != 0 ? 1u : 0u) << "line " << l.id;
-            if (l.budget != 0) {
-                EXPECT_EQ(AcqStored("BUDTR", trs[0], "211"), "INV");
-                EXPECT_EQ(std::atoi(AcqStored("BUDTR", trs[0], "BUD$L").c_str()), l.budget);
-                EXPECT_EQ(cents(AcqStored("BUDTR", trs[0], "221")), l.amount);
-                inv[l.budget] += l.amount;
-            }
+            std::map<int32_t, int64_t> got;
+            for (const Stored &p : postings("INVPY", l.id, "INV"))
+                got[p.budget] += p.current;
+            EXPECT_EQ(got, l.inv) << "line " << l.id;
+            for (auto &[b, c] : l.inv)
+                inv[b] += c;
         }
         for (int32_t b : budgets) {
             BudgetSums sums;
@@ -236,8 +285,8 @@ protected:
                 if (orders[i].alive) living.push_back(i);
             std::vector<size_t> posted;
             for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].budget != 0) posted.push_back(i);
-            int op = static_cast<int>(rng() % 9);
+                if (!lines[i].inv.empty()) posted.push_back(i);
+            int op = static_cast<int>(rng() % 10);
             if (living.empty() || (op == 0 && living.size() < 6)) op = 0;
             size_t pick = living.empty() ? 0 : living[rng() % living.size()];
             switch (op) {
@@ -251,23 +300,26 @@ protected:
                 change(orders[pick], rng, true);
                 break;
             case 3:
+                share(orders[pick], rng);
+                break;
             case 4:
+            case 5:
                 invoice(pick, rng, false);
                 break;
-            case 5:
+            case 6:
                 invoice(pick, rng, true);
                 break;
-            case 6:
+            case 7:
                 if (!posted.empty()) release(lines[posted[rng() % posted.size()]]);
                 break;
-            case 7:
+            case 8:
                 cancel(orders[pick]);
                 break;
             default:
                 if (rng() % 3 == 0)
                     remove(orders[pick]);
                 else
-                    invoice(pick, rng, false);
+                    share(orders[pick], rng);
                 break;
             }
             if (HasFatalFailure()) return;
@@ -278,8 +330,8 @@ protected:
 };
 
 TEST_F(BdtModel, RandomPostingSequencesKeepTheBalances) {
-    for (unsigned seed : {1u, 7u, 2026u})
-        run(seed, 45);
+    for (unsigned seed : {1u, 7u, 2026u, 99u})
+        run(seed, 50);
 }
 
 } // namespace
