@@ -24,6 +24,8 @@ namespace {
 
 class Letters : public AcqPool {};
 
+constexpr int32_t kTitleOfCancelled = 4;
+
 // The list lines of a table: each line's text after its 8-character prefix.
 std::vector<std::string> linesOf(const DataBuffer &table) {
     std::vector<std::string> out;
@@ -357,6 +359,42 @@ TEST_F(Letters, ArrivalsInvoiceLinesAndStates) {
     ASSERT_EQ(AcqLinked("ABONN", subscription, "ORL").size(), 1u);
     ASSERT_EQ(PURVEYOR_DelAboLog(subscription), 0);
     EXPECT_TRUE(AcqLinked("ABONN", subscription, "ORL").empty());
+}
+
+TEST_F(Letters, CancellationDeletesOnlyTheEncumbrances) {
+    int32_t budget = AcqBudget(100000);
+    for (const char *status : {"NEW", "LC", "VC"}) {
+        SCOPED_TRACE(status);
+        int32_t order = AcqOrder(kTitleOfCancelled, budget);
+        long sequence = std::atol(AcqStored("ORDER", order, "SEQ").c_str());
+        BudgetTransaction e;
+        BDT_Init(&e);
+        std::strcpy(e.kind, "ENC");
+        e.order_id = order;
+        e.budget_id = budget;
+        e.amount = 20.00;
+        ASSERT_EQ(BDT_Put(&e), 0);
+        int32_t enc = e.transaction_id;
+        int32_t line = AcqStore("INVPY", {{"203", "5,00"}});
+        int32_t inv = AcqStore("BUDTR", {{"211", "INV"},
+                                         {"205$n", "R-7"},
+                                         {"205$p", "00001"},
+                                         {"213$c", "EUR"},
+                                         {"221", "5,00"},
+                                         {"222", "5,00"},
+                                         {"BUD$L", AcqId(budget)},
+                                         {"ORD$L", AcqId(order)},
+                                         {"IVP$L", AcqId(line)}});
+        ASSERT_EQ(PURVEYOR_SetOrderStat(kTitleOfCancelled, sequence, nullptr, status), 0);
+        EXPECT_EQ(AcqStored("ORDER", order, "103"), status);
+        bool cancelled = std::strcmp(status, "NEW") != 0;
+        EXPECT_EQ(AcqStored("BUDTR", enc, "211"), cancelled ? "<gone>" : "ENC");
+        // The invoice posting stays what it is, with its invoice data.
+        EXPECT_EQ(AcqStored("BUDTR", inv, "211"), "INV");
+        EXPECT_EQ(AcqStored("BUDTR", inv, "205$n"), "R-7");
+        EXPECT_EQ(AcqStored("BUDTR", inv, "205$p"), "00001");
+        EXPECT_EQ(AcqStored("BUDTR", inv, "IVP$L"), AcqId(line));
+    }
 }
 
 } // namespace
