@@ -4,9 +4,12 @@
 
 #include <cstddef>
 
+struct IdList;
+
 struct Record;
 
 constexpr int UTL_E_NO_FORM = -455;
+constexpr size_t UTL_TABENTRY_SIZE = 256;
 
 /// Formats rec with the editing procedure of display form name of the current file; at most
 /// size characters and a terminator into out. -455 without the form or when formatting fails.
@@ -23,3 +26,14 @@ int UTL_CopyTag(Record *source, const char *ref, Record *target, const char *ref
 int UTL_OwnItem(long item);
 /// 0 for an empty code or the current sublibrary; else the user's sublibrary permission 9.
 int UTL_CheckSubPerm(const char *sublibrary);
+/// 1 when the sublibrary table ("SUBLIB": lines without sublibrary, keyed by the code) holds
+/// code, 0 for an empty or unknown code.
+int UTL_ValidateSublib(const char *code);
+/// The text (group "Text") of the element of table form name whose code (INFO=) equals code,
+/// at most size - 1 characters; empty otherwise. 0 found, 1 not.
+int UTL_GetTabentry(const char *form, const char *code, char *out, size_t size = UTL_TABENTRY_SIZE);
+/// *line: the 1-based place in list of the record of linked that record number (sequence) of
+/// file (null: "BIBLS") links to, or 1 when it is not there. Returns that linked record's
+/// number (0 when none).
+long UTL_SetLineNumber(long number, long sequence, const char *file, const char *linked,
+                       const IdList *list, int *line);

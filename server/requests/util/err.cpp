@@ -5,7 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/mem.h"
+#include "server/records/format_lookup.h"
+#include "server/records/list_lines.h"
 #include "server/foundation/ifc.h"
 
 namespace {
@@ -69,4 +73,34 @@ void UTL_Warning(MessageHeader *header, const char *module, int number, int cont
     header->error_control_id = controlId;
     std::strcpy(header->error_alpha, "L");
     std::snprintf(header->error_text, sizeof header->error_text, "%s", MSG_Text(module, number));
+}
+
+int UTL_FlushErrInfo(DataBuffer *lines, int *count, const char *form) {
+    int rc = 0;
+    ApplDictFormat *format = nullptr;
+    if (lines != nullptr && COMM.current_pool != nullptr && lineCount > 0)
+        format = FRM_GetTableForm(form != nullptr ? form : "DEFAULT-1");
+    if (format != nullptr) {
+        auto value = [](const std::string &text) {
+            DataBuffer v{};
+            v.data = const_cast<char *>(text.c_str());
+            v.length = static_cast<uint32_t>(text.size());
+            v.size = v.length;
+            return v;
+        };
+        if (count == nullptr || *count == 0) {
+            static const std::string blank = " ";
+            DataBuffer head = value(blank);
+            const DataBuffer *values[] = {&head};
+            rc = WIN_Line(lines, format, WIN_KIND_HEADING, 1, values, nullptr);
+            if (count != nullptr && rc == 0) ++*count;
+        }
+        DataBuffer text = value(collected);
+        const DataBuffer *values[] = {&text};
+        if (rc == 0) rc = WIN_Line(lines, format, WIN_KIND_DATA, 1, values, nullptr);
+        if (count != nullptr && rc == 0) ++*count;
+    }
+    collected.clear();
+    lineCount = 0;
+    return rc;
 }

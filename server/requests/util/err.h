@@ -5,6 +5,7 @@
 #include <string>
 
 struct MessageHeader;
+struct DataBuffer;
 
 constexpr int UTL_E_ERRINFO_MEMORY = -451;
 constexpr int UTL_WARNING = 20;
@@ -25,3 +26,8 @@ int UTL_ErrInfoLines();
 /// A warning in the reply header: error code 20, the control id, type "L", message number of
 /// the module as text.
 void UTL_Warning(MessageHeader *header, const char *module, int number, int controlId);
+/// Writes the collection as one line of table form (null: "DEFAULT-1") into lines, first a
+/// heading line of the form holding " " when *count is 0, when a pool is selected, the form
+/// exists and lines were collected; *count grows by each line written. The collection is
+/// emptied in every case (also without lines). The last line writer's result, else 0.
+int UTL_FlushErrInfo(DataBuffer *lines, int *count, const char *form);

@@ -2,12 +2,17 @@
 #include "server/requests/util/rdr.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/util/dsp.h"
 #include "server/requests/util/fix.h"
 
 namespace {
@@ -81,4 +86,62 @@ int UTL_ReadBen(long number, const char *key, Record *rec) {
     rc = readExternal(number, rec);
     if (rc != 0) REC_Free(rec);
     return rc;
+}
+
+int UTL_ReadBenPrm(long number, const char *key, Record *rec, long *local, const char *sublibrary) {
+    if (local != nullptr) *local = 0;
+    int rc = UTL_ReadBen(number, key, rec);
+    if (rc != 0) return rc;
+    long borrower = static_cast<long>(rec->id);
+    char home[8] = "";
+    RCS_Get(rec, "SUB", home, 5);
+    for (size_t n = std::strlen(home); n > 0 && home[n - 1] == ' ';)
+        home[--n] = 0;
+    RCS_Delete(rec, "SUB");
+    if (home[0] != 0) RCS_Put(rec, "HSB", home);
+
+    std::string sub;
+    if (sublibrary == nullptr) {
+        sub = COMM.sublibrary;
+    } else if (std::strcmp(sublibrary, "HOME") == 0) {
+        sub = home;
+        if (sub.empty()) sub = COMM.default_sublibrary;
+        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sub.c_str());
+    } else {
+        sub = sublibrary;
+    }
+    if (sub.empty()) sub = COMM.default_sublibrary;
+
+    rc = UTL_SetFile("PERMS");
+    if (rc != 0) {
+        REC_Free(rec);
+        return rc;
+    }
+    IdList ids{};
+    rc = ACC_GetSub(COMM.current_file, "USERS", static_cast<uint32_t>(borrower), sub.c_str(), &ids);
+    int32_t found = 0;
+    if (rc == 0) LST_Get(&ids, 0, &found);
+    LST_Free(&ids);
+    long perm = found;
+    if (rc == 0 && perm == 0) {
+        // Only a sublibrary of the library gets a local record made on the way.
+        if (UTL_ValidateSublib(sub.c_str()) != 1 ||
+            hooks.new_permission(borrower, &perm, sub.c_str(), nullptr, nullptr) != 0 || perm == 0)
+            rc = UTL_NO_LOCAL_RECORD;
+        if (rc == 0) rc = UTL_SetFile("PERMS");
+    }
+    Record own{};
+    if (rc == 0 && readExternal(perm, &own) != 0) rc = UTL_NO_LOCAL_RECORD;
+    if (rc == 0) {
+        rc = REC_Include(rec, &own);
+        REC_Free(&own);
+    }
+    int back = UTL_SetFile("USERS");
+    if (rc == 0) rc = back;
+    if (rc != 0) {
+        REC_Free(rec);
+        return rc;
+    }
+    if (local != nullptr) *local = perm;
+    return 0;
 }

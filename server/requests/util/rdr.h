@@ -12,6 +12,7 @@ struct Record;
 
 constexpr int UTL_E_NOT_FOUND = -457;
 constexpr int UTL_NO_BORROWER = 116;
+constexpr int UTL_NO_LOCAL_RECORD = 149;
 
 /// The upward calls of the borrower readers.
 struct UtlBorrowerHooks {
@@ -35,3 +36,11 @@ int UTL_GetMexId(long bib, long sequence, long *id);
 /// Selects "USERS", finds the borrower by key when number is 0, reads him into rec (external
 /// form; the caller frees it). 0, 116 when the key finds nobody, or the read's error.
 int UTL_ReadBen(long number, const char *key, Record *rec);
+/// UTL_ReadBen, then the borrower's local record ("PERMS") of a sublibrary joined into rec:
+/// the given one; "HOME" the borrower's own ("SUB", else the default sublibrary), which also
+/// becomes the current sublibrary; null the current one (else the default). The borrower's
+/// "SUB" moves to "HSB". A missing local record is made (without status) for a sublibrary of
+/// the sublibrary table. 0 and *local (may be null); the borrower read's error; 149 when the
+/// sublibrary is not in the table or the local record cannot be made or read. "USERS" is
+/// selected again afterwards.
+int UTL_ReadBenPrm(long number, const char *key, Record *rec, long *local, const char *sublibrary);

@@ -106,9 +106,11 @@ TEST_F(ImpTest, DemoImportFilesGiveExactCounts) {
     EXPECT_EQ(stopWord(2, "AND"), "<none>");
 
     EXPECT_EQ(IMP_Params("LIB", kSetupFile, (kTables + "sublib_params.txt").c_str(), &count, 0), 0);
-    EXPECT_EQ(count, 45);
-    EXPECT_EQ(entries(kSetupFile), 45);
+    EXPECT_EQ(count, 47);
+    EXPECT_EQ(entries(kSetupFile), 47);
     EXPECT_EQ(sup("ZB", "Sublib", "NAME"), "ENG=Main library, GER=Zentralbibliothek");
+    // The sublibrary table: lines without sublibrary, one per sublibrary code.
+    EXPECT_EQ(sup("", "Sublib", "ZW"), "ENG=West branch, GER=Zweigstelle West");
     EXPECT_EQ(sup("ZB", "ItemPeriod", "0101"), "PERIOD=28,RENEW=3,HSHELF=7");
     EXPECT_EQ(sup("ZB", "Reminder", "####3"), "PERIOD=14,FINE=5.00,LETTER=REMIND3");
 

@@ -2,9 +2,11 @@
 // process.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,13 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/requests/circulation/req_ciu.h"
+#include "server/requests/util/dsp.h"
+#include "server/requests/util/err.h"
+#include "server/requests/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/script/record/scr.h"
@@ -39,6 +47,7 @@ public:
         more.close();
         ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
         ASSERT_EQ(runtime.open("L-PAT"), 0);
+        CIU_Install();
     }
     static void TearDownTestSuite() { runtime.remove(); }
 };
@@ -162,6 +171,140 @@ TEST_F(CirculationPool, NewLocalRecordsTakeTheStatusDefaults) {
     EXPECT_EQ(CIU_NewPerm(1, &local, "", "01", nullptr), CIU_E_NO_SUBLIBRARY);
     EXPECT_EQ(local, 0);
     DAT_SetClock(nullptr);
+}
+
+// ---- Request utilities on the demo pool ----
+
+TEST_F(CirculationPool, SublibrariesOfTheSublibraryTable) {
+    struct Row {
+        const char *code;
+        int valid;
+    } rows[] = {{"ZB", 1}, {"ZW", 1}, {"", 0}, {"Z", 0}, {"ZBX", 0}, {"zb", 0}, {"NAME", 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(UTL_ValidateSublib(r.code), r.valid);
+    }
+    EXPECT_EQ(UTL_ValidateSublib(nullptr), 0);
+}
+
+// Field values of a record, "<none>" when absent.
+std::string value(Record *rec, const char *ref) {
+    char buf[64] = "";
+    return RCS_Get(rec, ref, buf, 60) == 0 ? std::string(buf) : std::string("<none>");
+}
+
+TEST_F(CirculationPool, BorrowerWithHisLocalRecord) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    // Borrower 2 has no local record yet: reading him makes one for a valid sublibrary.
+    Record rec{};
+    long first = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &first, "ZB"), 0);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(value(&rec, "HSB"), "ZB");
+    EXPECT_EQ(value(&rec, "SUB"), "ZB"); // the local record's
+    EXPECT_EQ(value(&rec, "BOR$L"), "000000002");
+    EXPECT_EQ(value(&rec, "201"), "<none>"); // made without status
+    EXPECT_STREQ(COMM.current_file->name, "PAT");
+    REC_Free(&rec);
+
+    // The second read finds that record; by key, and for the current sublibrary.
+    long again = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(0, "20001000000002", &rec, &again, nullptr), 0);
+    EXPECT_EQ(again, first);
+    REC_Free(&rec);
+
+    // Another sublibrary of the library gets a record of its own; "HOME" takes the
+    // borrower's sublibrary and makes it current.
+    long west = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &west, "ZW"), 0);
+    EXPECT_NE(west, first);
+    EXPECT_EQ(value(&rec, "SUB"), "ZW");
+    REC_Free(&rec);
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZW");
+    long home = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &home, "HOME"), 0);
+    EXPECT_EQ(home, first);
+    EXPECT_STREQ(COMM.sublibrary, "ZB");
+    REC_Free(&rec);
+
+    // Refusals: an unknown sublibrary makes nothing; an unknown borrower is his read's error.
+    long local = -1;
+    EXPECT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &local, "XX"), UTL_NO_LOCAL_RECORD);
+    EXPECT_EQ(local, 0);
+    EXPECT_STREQ(COMM.current_file->name, "PAT");
+    EXPECT_EQ(UTL_ReadBenPrm(0, "20001000000009", &rec, &local, "ZB"), CIU_NO_BORROWER);
+    EXPECT_EQ(UTL_ReadBenPrm(99, nullptr, &rec, &local, "ZB"), CIU_E_NOT_FOUND);
+}
+
+TEST_F(CirculationPool, TableFormEntries) {
+    char out[UTL_TABENTRY_SIZE] = "x";
+    EXPECT_EQ(UTL_GetTabentry("ITEM-STATUS", "02", out), 0);
+    EXPECT_EQ(std::string(out), GTX_Text("Text", "ON_LOAN"));
+    EXPECT_EQ(UTL_GetTabentry("ITEM-STATUS", "99", out), 1);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(UTL_GetTabentry("NO-SUCH-FORM", "02", out), 1);
+    EXPECT_STREQ(out, "");
+    char small[4];
+    EXPECT_EQ(UTL_GetTabentry("ITEM-STATUS", "01", small, sizeof small), 0);
+    EXPECT_EQ(std::string(small), std::string(GTX_Text("Text", "ON_SHELF")).substr(0, 3));
+}
+
+// The lines of a reply buffer: each line begins with its length in 4 digits.
+std::vector<std::string> replyLines(const DataBuffer &buf) {
+    std::vector<std::string> out;
+    for (uint32_t at = 0; at + 4 <= buf.length;) {
+        int n = std::stoi(std::string(buf.data + at, 4));
+        if (n <= 0 || at + static_cast<uint32_t>(n) > buf.length) break;
+        out.emplace_back(buf.data + at, static_cast<size_t>(n));
+        at += static_cast<uint32_t>(n);
+    }
+    return out;
+}
+
+TEST_F(CirculationPool, ErrorInfoFlushedAsReplyLines) {
+    DataBuffer buf{};
+    int count = 0;
+    UTL_OpenErrInfo("C01");
+    ASSERT_EQ(UTL_AddErrLine(1, "first"), 0);
+    ASSERT_EQ(UTL_AddErrLine(2, "second"), 0);
+    std::string text = UTL_ErrInfoText();
+    EXPECT_EQ(UTL_FlushErrInfo(&buf, &count, nullptr), 0);
+    EXPECT_EQ(count, 2); // a heading and the collection
+    std::vector<std::string> lines = replyLines(buf);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(text), std::string::npos);
+    EXPECT_EQ(UTL_ErrInfoPresent(), 0);
+
+    // With lines already in the reply no heading; an empty collection writes nothing.
+    UTL_AddErrLine(3, nullptr);
+    EXPECT_EQ(UTL_FlushErrInfo(&buf, &count, "DEFAULT-1"), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(replyLines(buf).size(), 3u);
+    EXPECT_EQ(UTL_FlushErrInfo(&buf, &count, nullptr), 0);
+    EXPECT_EQ(count, 3);
+
+    // Without a buffer, or without the form, the collection is only emptied.
+    UTL_AddErrLine(4, nullptr);
+    EXPECT_EQ(UTL_FlushErrInfo(nullptr, &count, nullptr), 0);
+    EXPECT_EQ(UTL_ErrInfoPresent(), 0);
+    UTL_AddErrLine(4, nullptr);
+    EXPECT_EQ(UTL_FlushErrInfo(&buf, &count, "NO-SUCH-FORM"), 0);
+    EXPECT_EQ(UTL_ErrInfoPresent(), 0);
+    EXPECT_EQ(count, 3);
+    MEM_DataFree(&buf);
+}
+
+TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
+    IdList list{};
+    LST_Put(&list, 7);
+    int line = 0;
+    // The demo's items carry no sequence within their title: nothing is found, line 1.
+    EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 0);
+    EXPECT_EQ(line, 1);
+    line = 0;
+    EXPECT_EQ(UTL_SetLineNumber(1, 1, "NOSUCH", "ITEMS", nullptr, &line), 0);
+    EXPECT_EQ(line, 1);
+    LST_Free(&list);
 }
 
 } // namespace
