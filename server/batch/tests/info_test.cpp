@@ -113,7 +113,7 @@ TEST(GetInfo, SublibrariesTableTitlesAndTableForms) {
         const char *line;
         std::vector<std::string> lines;
     } cases[] = {
-        {"GET_INFO WHAT=SUB-LIBRARY", {"XY=XY", "ZB=Main library"}},
+        {"GET_INFO WHAT=SUB-LIBRARY", {"XY=XY", "ZB=Main library", "ZW=West branch"}},
         {"GET_INFO WHAT=TABHEADER", {"001=Item statuses"}},
         // A table form whose first step reads parameter table 1 of the table file.
         {"GET_INFO WHAT=MATERIAL-TYPE",

@@ -285,15 +285,15 @@ TEST_F(DemoLinks, AccessListsAreReadWhole) {
     DataDictFile *holds = file(6);
     for (uint32_t id = 1; id <= 1300; ++id) {
         Record r{};
-        build(6, id, {{"BIB", id9(7)}, {"SEQ", id <= 700 ? "1" : "2"}}, &r);
+        build(6, id, {{"BIB$L", id9(7)}, {"SEQ", id <= 700 ? "1" : "2"}}, &r);
         ASSERT_EQ(store(6, &r), 0);
         // Key of the sequence list: the linked id and the first 4 bytes of the sequence.
         FieldDesc f, s, af, as;
         FLD_Init(&f);
         FLD_Init(&s);
         FLD_Init(&as);
-        ASSERT_EQ(RCS_Field("BIB", &f, &s), 0);
-        ASSERT_EQ(REC_GetField(&r, &f, nullptr), 0);
+        ASSERT_EQ(RCS_Field("BIB$L", &f, &s), 0);
+        ASSERT_EQ(REC_GetField(&r, &f, &s), 0);
         uint8_t seq[4];
         MEM_PutFW(seq, id <= 700 ? 1 : 2);
         FLD_Init(&af);

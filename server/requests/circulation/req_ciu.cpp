@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/tab.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
 #include "server/foundation/numeric_conversion.h"
@@ -17,6 +19,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/records/link_expansion.h"
 #include "server/records/find_filter.h"
 #include "server/records/record_prep.h"
@@ -411,6 +414,63 @@ int CIU_ResetRecall(long loan) {
     RCS_Delete(&rec, "203");
     if (rc == 0) rc = UTL_UpdateRecord(&rec);
     REC_Free(&rec);
+    return rc;
+}
+
+int CIU_CreatePerms(long borrower, const char *sublibrary, const char *status, const char *event) {
+    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr) return CIU_E_NO_FILE;
+    DataDictPool *pool = COMM.current_pool->dd_pool;
+    // The codes are read first: making a record reads parameter lines of the same file.
+    std::vector<std::string> codes;
+    char sub[SUP_SUBLIB_SIZE] = "";
+    char table[SUP_TABLE_NAME_SIZE] = "SUBLIB";
+    char key[TAB_LINE_KEY_SIZE] = "";
+    char text[SUP_TEXT_SIZE] = "";
+    for (const char *mode = "SET";; mode = "GET") {
+        int rc = SUP_GetSeq(mode, pool->name, pool->setup_file, sub, table, key, text);
+        if (rc < 0) return rc;
+        if (rc != 0 || sub[0] != 0 || STR_CmpNoCase(table, "SUBLIB") != 0) break;
+        if (key[0] != 0) codes.emplace_back(key);
+    }
+    int rc = 0;
+    for (const std::string &code : codes) {
+        long local = 0;
+        bool own = sublibrary != nullptr && code == sublibrary;
+        rc = CIU_NewPerm(borrower, &local, code.c_str(), own ? status : nullptr, event);
+        if (rc != 0) break;
+    }
+    return rc;
+}
+
+int CIU_LastActivityDate(long borrower, const char *sublibrary, char *date) {
+    ApplDictFile *caller = COMM.current_file;
+    Record rec{};
+    long local = 0;
+    int rc = UTL_SetFile("USERS");
+    if (rc == 0) rc = UTL_ReadBenPrm(borrower, nullptr, &rec, &local, sublibrary);
+    if (rc != 0) {
+        COMM.current_file = caller;
+        return rc;
+    }
+    char stamp[16] = "";
+    bool had = RCS_Get(&rec, "212", stamp, 10) == 0 && stamp[0] != 0;
+    REC_Free(&rec);
+    std::string day;
+    if (date != nullptr) {
+        if (std::strlen(date) > 10) date[10] = 0;
+        if (std::strlen(date) == 8 && DAT_Check(6, date) == 0 && std::strcmp(date, "00000000") != 0)
+            day = date;
+    }
+    if (day.empty()) day = DAT_Sysdate("YYYYMMDD");
+    rc = UTL_SetFile("PERMS");
+    Record perm{};
+    if (rc == 0) rc = readExternal(static_cast<uint32_t>(local), &perm);
+    if (rc == 0) {
+        rc = had ? RCS_Update(&perm, "212", day.c_str()) : RCS_Insert(&perm, "212", day.c_str());
+        if (rc == 0) rc = UTL_UpdateRecord(&perm);
+        REC_Free(&perm);
+    }
+    COMM.current_file = caller;
     return rc;
 }
 

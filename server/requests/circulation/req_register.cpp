@@ -9,6 +9,7 @@ void CIRC_Install() {
     };
     static const Row rows[] = {
         {"C0401", IFC_C0401},
+        {"C0404", IFC_C0404},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

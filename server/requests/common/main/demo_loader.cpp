@@ -155,7 +155,12 @@ int main() {
                  {"ITEMS", "../records/items.txt"},
                  {"USERS", "../records/patrons.txt"},
                  {"CURRS", "../records/currencies.txt"},
-                 {"RATIO", "../records/ratios.txt"}};
+                 {"RATIO", "../records/ratios.txt"},
+                 {"PERMS", "../records/perms.txt"},
+                 {"ADDRS", "../records/addresses.txt"},
+                 {"LOANS", "../records/loans.txt"},
+                 {"HOLDS", "../records/holds.txt"},
+                 {"CASHT", "../records/cash.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

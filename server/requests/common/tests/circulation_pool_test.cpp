@@ -44,7 +44,28 @@ public:
         // A borrower whose barcode holds a double quote.
         std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);
         more << "\nID  Q\"X\nNAM 1  $a Quote $b Q\nTYP 01\nSUB ZB\n";
+        // Two borrowers sharing a barcode; the borrower key tells them apart (5 and 6).
+        more << "\nID  20009000000001\nNAM 1  $a Twin $b One\nSUB ZB\n"
+             << "\nID  20009000000001\nNAM 1  $a Twin $b Two\nSUB ZB\nMAT 20009000000001\n";
         more.close();
+        // Two recalled loans of borrower 1: with the due date before the recall, and without.
+        std::ofstream(runtimeDir + "/records/loans.txt")
+            << "ITM    $L 000000001\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240315\n"
+               "110 01\n202 20240310\n203 20240320\n\n"
+               "ITM    $L 000000002\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240301\n"
+               "110 01\n202 20240305\n\n"
+               "ITM    $L 000000003\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240301\n"
+               "110 02\n";
+        // Borrower 5 may not use the self-service machines.
+        std::ofstream(runtimeDir + "/records/perms.txt", std::ios::app)
+            << "\nSUB ZB\nBOR    $L 000000005\n201 01\n202 20991231\n205 N\n210 N\n";
+        // Limits of statuses of the tests: 3 loans; 4 loans; 2 loans of item status 01; none
+        // of item status 01.
+        std::ofstream(runtimeDir + "/tables/sublib_params.txt", std::ios::app)
+            << "\n(LimitZB)\n##07=LOAN=3,HOLD=1\n##08=LOAN=4\n##06=LOAN=10\n0106=LOAN=2\n"
+               "0107=LOAN=N\n";
+        ASSERT_TRUE(runtime.writeConfig(runtime.config() +
+                                        "\n(Circulation)\nForceSelfService = Y\n"));
         ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
         ASSERT_EQ(runtime.open("L-PAT"), 0);
         CIU_Install();
@@ -305,6 +326,229 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     EXPECT_EQ(UTL_SetLineNumber(1, 1, "NOSUCH", "ITEMS", nullptr, &line), 0);
     EXPECT_EQ(line, 1);
     LST_Free(&list);
+}
+
+// ---- Local records, activity dates, recalls ----
+
+TEST_F(CirculationPool, SharedBarcodeFallsToTheBorrowerKey) {
+    long id = -1;
+    EXPECT_EQ(CIU_FindBen("20009000000001", &id), 0);
+    EXPECT_EQ(id, 6);
+    EXPECT_EQ(CIU_FindBen("S-4711", &id), 0); // the borrower key alone
+    EXPECT_EQ(id, 3);
+}
+
+TEST_F(CirculationPool, DemoLocalRecordsAndAddresses) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    Record rec{};
+    long local = 0;
+    ASSERT_EQ(UTL_ReadBenPrm(3, nullptr, &rec, &local, nullptr), 0) << runtimeDir;
+    EXPECT_EQ(value(&rec, "201"), "02");
+    EXPECT_EQ(value(&rec, "218"), "       50,00");
+    EXPECT_EQ(value(&rec, "100"), "20001000000003");
+    REC_Free(&rec);
+    const char *email = nullptr;
+    char language[5] = "";
+    EXPECT_EQ(CIU_GetMailAddress(1, &email, language), 0);
+    ASSERT_NE(email, nullptr);
+    EXPECT_STREQ(email, "john.smith@mail.invalid");
+    EXPECT_STREQ(language, "ENG");
+    ASSERT_NE(CIU_GetMobile(), nullptr);
+    EXPECT_STREQ(CIU_GetMobile(), "+44 7700 900001");
+    EXPECT_EQ(CIU_GetMailAddress(3, &email, language), 0);
+    EXPECT_STREQ(language, "GER");
+    EXPECT_EQ(CIU_GetMobile(), nullptr);
+    EXPECT_EQ(CIU_GetMailAddress(4, &email, language), CIU_E_NOT_FOUND); // no address
+}
+
+// The local record of borrower and sublibrary: its fields as localRecord gives them.
+std::string localOf(long borrower, const char *sublibrary) {
+    EXPECT_EQ(UTL_SetFile("PERMS"), 0);
+    IdList ids{};
+    ACC_GetSub(COMM.current_file, "USERS", static_cast<uint32_t>(borrower), sublibrary, &ids);
+    std::string out = ids.count == 1 ? localRecord(ids.ids[0]) : "count " + std::to_string(ids.count);
+    LST_Free(&ids);
+    return out;
+}
+
+TEST_F(CirculationPool, LocalRecordsOfEverySublibrary) {
+    DAT_SetClock(march2024);
+    EXPECT_EQ(localOf(4, "ZB"), "count 0");
+    ASSERT_EQ(CIU_CreatePerms(4, "ZW", "01", nullptr), 0);
+    // The named sublibrary gets the status and its defaults; the others only the link.
+    EXPECT_EQ(localOf(4, "ZB"), "SUB=ZB BOR$L=000000004");
+    EXPECT_EQ(localOf(4, "ZW").substr(0, 41), "SUB=ZW BOR$L=000000004 201=01 202=0000000");
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, LastActivityDateOnTheLocalRecord) {
+    DAT_SetClock(march2024);
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    auto stamp = [](long borrower) {
+        EXPECT_EQ(UTL_SetFile("USERS"), 0);
+        Record rec{};
+        long local = 0;
+        EXPECT_EQ(UTL_ReadBenPrm(borrower, nullptr, &rec, &local, "ZB"), 0);
+        std::string v = value(&rec, "212");
+        REC_Free(&rec);
+        return v;
+    };
+    struct Row {
+        const char *what;
+        const char *date; // null: none given
+        const char *stored;
+        const char *cut;
+    } rows[] = {
+        {"a valid date", "20250102", "20250102", "20250102"},
+        {"no date: today", nullptr, "20240301", nullptr},
+        {"an invalid date: today", "20251341", "20240301", "20251341"},
+        {"cut to ten characters", "2025010299999", "20240301", "2025010299"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+        char date[32] = "";
+        if (r.date != nullptr) std::snprintf(date, sizeof date, "%s", r.date);
+        EXPECT_EQ(CIU_LastActivityDate(3, nullptr, r.date != nullptr ? date : nullptr), 0);
+        EXPECT_STREQ(COMM.current_file->name, "ITM"); // the caller's file again
+        if (r.cut != nullptr) EXPECT_STREQ(date, r.cut);
+        EXPECT_EQ(stamp(3), r.stored);
+    }
+    // A borrower without local record gets one on the way.
+    EXPECT_EQ(localOf(6, "ZB"), "count 0");
+    EXPECT_EQ(CIU_LastActivityDate(6, "ZB", nullptr), 0);
+    EXPECT_EQ(stamp(6), "20240301");
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, RecallTakenBack) {
+    auto loan = [](long id) {
+        EXPECT_EQ(UTL_SetFile("LOANS"), 0);
+        Record rec{};
+        EXPECT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                           static_cast<uint32_t>(id), &rec, 4000, REC_EXTERNAL),
+                  0);
+        std::string out = "103=" + value(&rec, "103") + " 202=" + value(&rec, "202") +
+                          " 203=" + value(&rec, "203");
+        REC_Free(&rec);
+        return out;
+    };
+    ASSERT_EQ(loan(1), "103=20240315 202=20240310 203=20240320") << runtimeDir;
+    EXPECT_EQ(CIU_ResetRecall(1), 0);
+    EXPECT_EQ(loan(1), "103=20240320 202=<none> 203=<none>");
+    EXPECT_EQ(CIU_ResetRecall(2), 0);
+    EXPECT_EQ(loan(2), "103=20240301 202=<none> 203=<none>");
+    EXPECT_EQ(CIU_ResetRecall(99), CIU_E_NOT_FOUND);
+}
+
+// ---- Borrower checks, limits and blocks ----
+
+TEST_F(CirculationPool, SelfServiceChecks) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZW");
+    struct Row {
+        const char *what;
+        long borrower;
+        int kind;
+        unsigned lines;
+        const char *text; // in the second line
+    } rows[] = {
+        {"return allowed", 3, CIU_CHECK_SELF_RETURN, 0, nullptr},
+        {"return refused", 5, CIU_CHECK_SELF_RETURN, 2, "Self-service returns are not allowed"},
+        {"loan allowed, forced: nothing else", 3, CIU_CHECK_SELF_LOAN, 0, nullptr},
+        {"loan refused, forced", 5, CIU_CHECK_SELF_LOAN, 2, "Self-service loans are not allowed"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        DataBuffer lines{};
+        unsigned count = 99;
+        char override[2] = "?";
+        EXPECT_EQ(CIU_CheckBen(r.borrower, r.kind, override, nullptr, &count, &lines), 0);
+        EXPECT_EQ(count, r.lines);
+        std::vector<std::string> got = replyLines(lines);
+        EXPECT_EQ(got.size(), r.lines) << (got.size() > 1 ? got[1] : "");
+        if (r.text != nullptr && got.size() > 1) {
+            EXPECT_NE(got[1].find(r.text), std::string::npos) << got[1];
+            EXPECT_EQ(got[1].find("overdue"), std::string::npos); // no other check ran
+        }
+        // The borrower's home sublibrary is the request's now.
+        EXPECT_STREQ(COMM.sublibrary, "ZB");
+        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZW");
+        MEM_DataFree(&lines);
+    }
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    DataBuffer lines{};
+    unsigned count = 0;
+    EXPECT_EQ(CIU_CheckBen(0, CIU_CHECK_LOAN, nullptr, nullptr, &count, &lines), CIU_E_NOT_FOUND);
+    EXPECT_EQ(lines.length, 0u);
+    MEM_DataFree(&lines);
+}
+
+TEST_F(CirculationPool, LoanLimits) {
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    struct Row {
+        const char *what;
+        const char *status;
+        const char *itemStatus;
+        const char *line; // null: none
+    } rows[] = {
+        {"3 loans against a limit of 3", "07", nullptr, "Loan limit reached: 3(3)"},
+        {"3 loans against a limit of 4", "08", nullptr, nullptr},
+        {"2 loans of the item status against 2", "06", "01", "item status reached: 2(2)"},
+        {"loans of the item status not allowed", "07", "01", "Loans are not allowed"},
+        {"no borrower status", "", "01", nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        UTL_OpenErrInfo("C04");
+        EXPECT_EQ(CIU_CheckUserLimit(0, 1, r.status, r.itemStatus, "ZB"), 0);
+        const std::string &text = UTL_ErrInfoText();
+        if (r.line == nullptr) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        }
+    }
+    UTL_OpenErrInfo("C04");
+    EXPECT_EQ(CIU_CheckUserLimit(1, 1, "07", nullptr, "ZB"), 0); // holds: none counted
+    EXPECT_EQ(UTL_ErrInfoText(), "");
+}
+
+TEST_F(CirculationPool, BlockSlots) {
+    auto slots = []() {
+        Record rec{};
+        EXPECT_EQ(UTL_ReadBen(3, nullptr, &rec), 0);
+        std::string out;
+        for (const char *tag : {"112", "113", "114", "115", "116", "117"})
+            out += value(&rec, tag) + "|";
+        REC_Free(&rec);
+        return out;
+    };
+    auto withRecord = [](auto fn) {
+        Record rec{};
+        EXPECT_EQ(UTL_ReadBen(3, nullptr, &rec), 0);
+        int rc = fn(&rec);
+        REC_Free(&rec);
+        return rc;
+    };
+    const std::string none = "<none>|<none>|<none>|<none>|<none>|<none>|";
+    ASSERT_EQ(slots(), none);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 0); }), 1); // empty slots
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 2, "Card lost"); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 4, nullptr); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|<none>|<none>|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 4, "again"); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|<none>|<none>|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 4); }), 1);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 7, "seven"); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_SetBlocking(r, 8, "no room"); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|4|<none>|7|seven|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_AskBlocking(r, 8); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 9); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 4); }), 0);
+    EXPECT_EQ(slots(), "2|Card lost|<none>|<none>|7|seven|");
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 2); }), 0);
+    EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 7); }), 0);
+    EXPECT_EQ(slots(), none);
 }
 
 } // namespace

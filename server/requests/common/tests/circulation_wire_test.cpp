@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,184 @@ TEST_F(Calendar, DueDatesOverYearEndsAndLeapYears) {
         EXPECT_EQ(got[2].substr(13, 8), r.loan2);
     }
     setDay("20250303 1000");
+}
+
+} // namespace
+
+namespace {
+
+// The patron check (C0404) over the wire on the demo pool with borrowers of their own.
+DemoRuntime *checkDemo = nullptr;
+
+// A patron record, his local record of ZB (status, expiry, valid-from, loan flag; null:
+// none), with an address unless told otherwise.
+struct TestPatron {
+    const char *name;
+    const char *status;
+    const char *expiry;
+    const char *validFrom;
+    const char *loan;
+    bool address;
+    const char *extra; // more lines of the patron record
+};
+
+// Borrowers 4 to 13, in this order.
+const TestPatron kPatrons[] = {
+    {"Expired", "01", "20250301", nullptr, "Y", true, ""},              // 4
+    {"Tomorrow", "01", "20991231", "20250304", "Y", true, ""},          // 5
+    {"Today", "01", "20250303", "20250303", "Y", true, ""},             // 6
+    {"Homeless", "01", "20991231", nullptr, "Y", false, ""},            // 7
+    {"Overdue", "01", "20991231", nullptr, "Y", true, ""},              // 8
+    {"NoLoans", "01", "20991231", nullptr, "N", true, ""},              // 9
+    {"NoFlag", "01", "20991231", nullptr, nullptr, true, ""},           // 10
+    {"Stranger", nullptr, nullptr, nullptr, nullptr, true, ""},         // 11
+    {"Blocked", "01", "20250101", nullptr, "Y", true, "112 2\n113 Card lost\n"}, // 12
+    {"Fine", "01", "20991231", nullptr, "Y", true, ""},                 // 13
+};
+
+class PatronCheck : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        checkDemo = new DemoRuntime;
+        ASSERT_TRUE(checkDemo->make(KV_SOURCE_DIR, "kv_c0404_"));
+        const std::string &d = checkDemo->dir();
+        ASSERT_TRUE(checkDemo->setPort());
+        ASSERT_TRUE(checkDemo->writeConfig(checkDemo->config() + "\n(Test)\nClock = " + d +
+                                           "/clock\n"));
+        std::ofstream(d + "/clock") << "20250303 1000\n";
+        std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
+        std::ofstream perms(d + "/records/perms.txt", std::ios::app);
+        std::ofstream addresses(d + "/records/addresses.txt", std::ios::app);
+        long id = 4;
+        for (const TestPatron &p : kPatrons) {
+            char bor[32];
+            std::snprintf(bor, sizeof bor, "BOR    $L %09ld\n", id);
+            patrons << "\nID  2000900000" << std::setw(4) << std::setfill('0') << id
+                    << "\nNAM 1  $a " << p.name << " $b Test\nSUB ZB\n" << p.extra;
+            if (p.status != nullptr) {
+                perms << "\nSUB ZB\n" << bor << "201 " << p.status << "\n202 " << p.expiry << "\n";
+                if (p.validFrom != nullptr) perms << "229 " << p.validFrom << "\n";
+                if (p.loan != nullptr) perms << "204 " << p.loan << "\n";
+                perms << "206 N\n";
+            }
+            if (p.address) addresses << "\n" << bor << "100 " << p.name << "\n106 t@mail.invalid\n";
+            ++id;
+        }
+        // An overdue loan of borrower 8 (the loan of item 1) and a hold waiting for 6.
+        std::ofstream(d + "/records/loans.txt")
+            << "ITM    $L 000000001\nBOR    $L 000000008\nSUB ZB\n100 A\n103 20250228\n";
+        std::ofstream(d + "/records/holds.txt")
+            << "BOR    $L 000000006\nBIB    $L 000000001\nSUB ZB\n100 S\nSEQ 1\n";
+        patrons.close();
+        perms.close();
+        addresses.close();
+        ASSERT_TRUE(checkDemo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(checkDemo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        checkDemo->remove();
+        delete checkDemo;
+        checkDemo = nullptr;
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(checkDemo->port)); }
+
+    struct Check {
+        int error = 0;
+        std::string over, hold;
+        int lines = -1;
+        std::vector<std::string> texts; // the lines' texts, prefixes taken off
+    };
+
+    Check check(long id, const std::string &action = "") {
+        WireLogin l;
+        l.user = "DESK";
+        l.password = "DEMO-DESK";
+        l.library = "L-PAT";
+        l.application = "LENDER";
+        char body[16];
+        std::snprintf(body, sizeof body, "%012ld", id);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0404", action) + body, reply));
+        Check c;
+        c.error = reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        std::string b = reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+        if (b.size() < 180) return c;
+        c.over = b.substr(12, 1);
+        c.hold = b.substr(13, 1);
+        EXPECT_EQ(b.substr(14, 162), std::string(162, '0'));
+        c.lines = std::stoi(b.substr(176, 4));
+        for (size_t at = 180; at + 4 <= b.size();) {
+            int n = std::stoi(b.substr(at, 4));
+            if (n < 8 || at + static_cast<size_t>(n) > b.size()) break;
+            c.texts.push_back(b.substr(at, static_cast<size_t>(n)));
+            at += static_cast<size_t>(n);
+        }
+        return c;
+    }
+
+    WireClient client_;
+};
+
+bool has(const std::vector<std::string> &lines, const std::string &text) {
+    for (const std::string &l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(PatronCheck, FindingsOfTheDeskCheck) {
+    struct Row {
+        const char *what;
+        long id;
+        int lines;
+        const char *hold;
+        std::vector<std::string> found;   // texts the lines hold
+        std::vector<std::string> missing; // texts they must not hold
+    } rows[] = {
+        {"nothing to report", 3, 0, "N", {}, {}},
+        {"expired", 4, 2, "N", {"The borrower's card expired on 20250301 ##"}, {}},
+        {"valid from tomorrow", 5, 2, "N", {"The borrower's card is valid from 20250304 ##"}, {}},
+        {"expiry and valid-from today", 6, 0, "Y", {}, {}},
+        {"no address", 7, 2, "N", {"The borrower has no address ##"}, {}},
+        {"an overdue loan", 8, 2, "N", {"The borrower has overdue loans ##"}, {}},
+        {"loans not allowed", 9, 2, "N", {"Loans are not allowed for this borrower ##"}, {}},
+        {"loan flag empty", 10, 0, "N", {}, {}},
+        {"no local record: no status", 11, 2, "N",
+         {"The borrower has no status in this sublibrary ##"}, {"expired"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Check c = check(r.id);
+        EXPECT_EQ(c.error, 0);
+        EXPECT_EQ(c.lines, r.lines);
+        EXPECT_EQ(static_cast<int>(c.texts.size()), r.lines);
+        EXPECT_EQ(c.hold, r.hold);
+        for (const std::string &t : r.found)
+            EXPECT_TRUE(has(c.texts, t)) << t;
+        for (const std::string &t : r.missing)
+            EXPECT_FALSE(has(c.texts, t)) << t;
+    }
+    EXPECT_EQ(check(3).over, "Y");
+    EXPECT_EQ(check(4).over, "N");
+}
+
+TEST_F(PatronCheck, DelinquencyLinesFollowTheCheckLines) {
+    Check c = check(12);
+    EXPECT_EQ(c.error, 0);
+    ASSERT_EQ(c.lines, 3);
+    ASSERT_EQ(c.texts.size(), 3u);
+    EXPECT_TRUE(has({c.texts[1]}, "expired on 20250101"));
+    EXPECT_TRUE(has({c.texts[2]}, "Block 2 Card lost"));
+    // "RECHECK" is the same check.
+    Check again = check(12, "RECHECK");
+    EXPECT_EQ(again.lines, 3);
+    EXPECT_EQ(again.texts, c.texts);
+}
+
+TEST_F(PatronCheck, UnknownBorrowers) {
+    EXPECT_EQ(check(0).error, 457);
+    EXPECT_EQ(check(999).error, 457);
 }
 
 } // namespace
