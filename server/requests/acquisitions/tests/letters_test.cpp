@@ -313,10 +313,17 @@ TEST_F(Letters, ArrivalsInvoiceLinesAndStates) {
     int32_t a = AcqOrder(2, 0), b = AcqOrder(2, 0);
     ASSERT_EQ(UTL_SetFile("ORDER"), 0);
     long count = 0, position = -1;
+    // Only this test orders title 2.
     EXPECT_EQ(PURVEYOR_GetLineOfList(b, 2, &count, &position), 0);
-    EXPECT_GE(count, 2);
-    EXPECT_EQ(position, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 2, &count, &position), 0);
+    EXPECT_EQ(position, 1);
     EXPECT_EQ(PURVEYOR_GetLineOfList(999999, 2, &count, &position), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 5, &count, &position), 0);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(position, 0);
 
     for (const char *units : {"3", "4"})
