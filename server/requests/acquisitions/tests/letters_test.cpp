@@ -404,4 +404,23 @@ TEST_F(Letters, CancellationDeletesOnlyTheEncumbrances) {
     }
 }
 
+TEST_F(Letters, ExpectedArrivalOfAnOOrderCountsFromItsLastArrival) {
+    int32_t vendor = AcqStore("VENDR", {{"COD", AcqUnique("EV")}, {"209$b", "5"}, {"206$b", "30"}});
+    int32_t order = AcqStore("ORDER", {{"NUM", AcqUnique("N")},
+                                       {"100", "O"},
+                                       {"BIB", AcqId(6)},
+                                       {"VDR$L", AcqId(vendor)}});
+    long sequence = std::atol(AcqStored("ORDER", order, "SEQ").c_str());
+    // without arrivals: today (2026-03-10) and the vendor's days of O orders
+    ASSERT_EQ(PURVEYOR_SetNewEda(6, sequence, nullptr), 0);
+    EXPECT_EQ(AcqStored("ORDER", order, "127"), "20260315");
+    AcqStore("ARRIV", {{"300", "1"}, {"301", "20260101"}, {"ORD$L", AcqId(order)}});
+    AcqStore("ARRIV", {{"300", "1"}, {"301", "20260401"}, {"ORD$L", AcqId(order)}});
+    ASSERT_EQ(PURVEYOR_SetNewEda(6, sequence, nullptr), 0);
+    EXPECT_EQ(AcqStored("ORDER", order, "127"), "20260406");
+    std::vector<std::string> log = AcqLog(order);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].substr(0, 2), "02");
+}
+
 } // namespace
