@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <string>
@@ -186,6 +187,7 @@ const TestPatron kPatrons[] = {
     {"Stranger", nullptr, nullptr, nullptr, nullptr, true, ""},         // 11
     {"Blocked", "01", "20250101", nullptr, "Y", true, "112 2\n113 Card lost\n"}, // 12
     {"Fine", "01", "20991231", nullptr, "Y", true, ""},                 // 13
+    {"Sneaky", "01", "20991231", nullptr, "Y", true, "PIC ../etc/korvella.cfg\n"}, // 14
 };
 
 class PatronCheck : public testing::Test {
@@ -221,6 +223,21 @@ public:
             << "ITM    $L 000000001\nBOR    $L 000000008\nSUB ZB\n100 A\n103 20250228\n";
         std::ofstream(d + "/records/holds.txt")
             << "BOR    $L 000000006\nBIB    $L 000000001\nSUB ZB\n100 S\nSEQ 1\n";
+        // Borrower 13 owes 12,50; borrower 10 has 5,00 to his credit; borrower 4 has local
+        // records in three sublibraries.
+        std::ofstream(d + "/records/cash.txt")
+            << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n"
+               "BOR    $L 000000013\n\n"
+               "101 20250301\n110 O\n200 0100\n201 C\n202         5,00\nSUB ZB\n"
+               "BOR    $L 000000010\n";
+        perms << "\nSUB ZW\nBOR    $L 000000004\n201 01\n"
+              << "\nSUB ZX\nBOR    $L 000000004\n201 01\n";
+        // Pictures: borrower 4 has his own, everybody else the stand-in.
+        ASSERT_EQ(mkdir((d + "/pictures").c_str(), 0755), 0);
+        std::ofstream(d + "/pictures/anybody.jpg") << "anybody";
+        std::ofstream(d + "/pictures/L000000004.jpg") << "four";
+        ASSERT_TRUE(checkDemo->writeConfig(checkDemo->config() + "\n(Directories)\nBorPict = " +
+                                           d + "/pictures\n"));
         patrons.close();
         perms.close();
         addresses.close();
@@ -331,6 +348,119 @@ TEST_F(PatronCheck, DelinquencyLinesFollowTheCheckLines) {
 TEST_F(PatronCheck, UnknownBorrowers) {
     EXPECT_EQ(check(0).error, 457);
     EXPECT_EQ(check(999).error, 457);
+}
+
+// A request of the desk user on the pool's patron file.
+WireReply deskCall(WireClient &client, const std::string &code, const std::string &body) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, code, "") + body, reply));
+    return reply;
+}
+
+std::string trimmed(const std::string &s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+TEST_F(PatronCheck, PatronByKeyWithHisPicture) {
+    struct Row {
+        const char *what;
+        const char *key;
+        int error;
+        const char *borId;
+        const char *barcode;
+        const char *picture; // below the picture directory; "" none
+    } rows[] = {
+        {"record number read directly", "00000000003!", 0, "00000000003!", "20001000000003",
+         "anybody.jpg"},
+        {"by barcode", "20001000000003", 0, "00000000003!", "20001000000003", "anybody.jpg"},
+        {"his own picture", "4!", 0, "00000000004!", "", "L000000004.jpg"},
+        {"nobody", "20001000000099", 116, "", "", ""},
+        {"no record", "999!", 116, "", "", ""},
+        {"empty key", "", 457, "", "", ""},
+        {"a picture name leading out", "14!", 456, "00000000014!", "", ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char body[32];
+        std::snprintf(body, sizeof body, "%-20.20s", r.key);
+        WireReply reply = deskCall(client_, "C0463", body);
+        int error = reply.header.error_code != 0 ? std::abs(reply.header.error_control_id) : 0;
+        EXPECT_EQ(error, r.error) << reply.header.error_text;
+        std::string b = reply.record().substr(IFC_HDR_LEN);
+        ASSERT_GE(b.size(), 522u);
+        EXPECT_EQ(trimmed(b.substr(40, 12)), r.borId);
+        EXPECT_EQ(trimmed(b.substr(20, 20)), r.barcode);
+        std::string picture = trimmed(b.substr(362, 100));
+        if (r.picture[0] != 0) {
+            EXPECT_EQ(picture, checkDemo->dir() + "/pictures/" + r.picture);
+        } else {
+            EXPECT_EQ(picture, "");
+        }
+        if (std::string(r.key) == "00000000003!") {
+            EXPECT_EQ(trimmed(b.substr(52, 100)), "Weber");
+            EXPECT_EQ(trimmed(b.substr(152, 10)), "Herr");
+            EXPECT_NE(b.substr(162, 200).find("Weber, Karl"), std::string::npos);
+            EXPECT_EQ(trimmed(b.substr(462, 60)), "karl.weber@mail.invalid");
+        }
+    }
+}
+
+TEST_F(PatronCheck, PatronSummaryWithBalanceAndLocalRecords) {
+    struct Row {
+        const char *what;
+        long id;
+        const char *sign;
+        const char *amount; // hundredths, 10 digits
+        const char *lines;
+    } rows[] = {
+        {"debt", 13, "D", "0000001250", "0002"},
+        {"credit", 10, "C", "0000000500", "0002"},
+        {"three local records", 4, "D", "0000000000", "0004"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char body[32];
+        std::snprintf(body, sizeof body, "%012ld%-5s", r.id, "");
+        WireReply reply = deskCall(client_, "C0438", body);
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string b = reply.record().substr(IFC_HDR_LEN);
+        ASSERT_GE(b.size(), 125u + 20000u);
+        char id[16];
+        std::snprintf(id, sizeof id, "%012ld", r.id);
+        EXPECT_EQ(b.substr(0, 12), id);
+        EXPECT_EQ(b.substr(12, 5), "ZB   ");
+        EXPECT_EQ(b.substr(39, 1), r.sign);
+        EXPECT_EQ(b.substr(40, 10), r.amount);
+        EXPECT_EQ(b.substr(61, 4), r.lines);
+        EXPECT_EQ(trimmed(b.substr(65, 60)), "t@mail.invalid");
+        EXPECT_EQ(b.substr(125, 20000).find_first_not_of(' ') == std::string::npos, false);
+        EXPECT_NE(b.substr(125 + 20000).find("Test"), std::string::npos); // patron information
+    }
+    char body[32];
+    std::snprintf(body, sizeof body, "%012d%-5s", 999, "");
+    WireReply missing = deskCall(client_, "C0438", body);
+    EXPECT_EQ(std::abs(missing.header.error_control_id), 457) << missing.header.error_text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Calendar, PatronByKeyWithoutPictureDirectory) {
+    char body[32];
+    std::snprintf(body, sizeof body, "%-20.20s", "3!");
+    WireReply reply = deskCall(client_, "C0463", body);
+    EXPECT_EQ(std::abs(reply.header.error_control_id), 101) << reply.header.error_text;
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    ASSERT_GE(b.size(), 522u);
+    EXPECT_EQ(trimmed(b.substr(40, 12)), "00000000003!"); // the fields filled stay
+    EXPECT_EQ(trimmed(b.substr(362, 100)), "");
 }
 
 } // namespace
