@@ -11,6 +11,7 @@ void CIRC_Install() {
         {"C0401", IFC_C0401},
         {"C0404", IFC_C0404},
         {"C0438", IFC_C0438},
+        {"C0439", IFC_C0439},
         {"C0463", IFC_C0463},
     };
     for (const Row &r : rows)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/codecs/fixed.h"
+#include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -461,6 +464,144 @@ TEST_F(Calendar, PatronByKeyWithoutPictureDirectory) {
     ASSERT_GE(b.size(), 522u);
     EXPECT_EQ(trimmed(b.substr(40, 12)), "00000000003!"); // the fields filled stay
     EXPECT_EQ(trimmed(b.substr(362, 100)), "");
+}
+
+// ---- C0439, the local record ----
+
+struct LocalReply {
+    int code = 0;   // header error code
+    int number = 0; // its message number
+    std::string text;
+    C0439Message m{};
+};
+
+// Sends C0439 with the message's fields (the codec's table of this process) and reads the
+// reply into the same table.
+LocalReply local(WireClient &client, const std::string &action, const C0439Message &fields) {
+    C0439Message *m = IFC_GetReqC0439();
+    *m = fields;
+    std::string body(2000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0439());
+    body.resize(static_cast<size_t>(length));
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0439", action) + body, reply));
+    LocalReply r;
+    r.code = reply.header.error_code;
+    r.number = std::abs(reply.header.error_control_id);
+    r.text = reply.header.error_text;
+    std::string b = reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+    IFC_IniC0439(m);
+    int32_t remaining = static_cast<int32_t>(b.size());
+    const char *in = b.data();
+    if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0439());
+    r.m = *m;
+    return r;
+}
+
+C0439Message ask(long id, const char *sub, const char *status = "", const char *expiry = "") {
+    C0439Message m{};
+    m.id = static_cast<int32_t>(id);
+    std::snprintf(m.sub_library, sizeof m.sub_library, "%s", sub);
+    std::snprintf(m.bor_status, sizeof m.bor_status, "%s", status);
+    std::snprintf(m.f202, sizeof m.f202, "%s", expiry);
+    return m;
+}
+
+std::string balanceOf(WireClient &client, long id) {
+    char body[32];
+    std::snprintf(body, sizeof body, "%012ld%-5s", id, "");
+    WireReply reply = deskCall(client, "C0438", body);
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    return b.size() >= 50 ? b.substr(39, 11) : "";
+}
+
+TEST_F(PatronCheck, LocalRecordReadDefaultsAndRenewal) {
+    LocalReply got = local(client_, "GET", ask(3, ""));
+    EXPECT_EQ(got.code, 0) << got.text;
+    EXPECT_EQ(got.m.id, 3);
+    EXPECT_STREQ(got.m.sub_library, "ZB");
+    EXPECT_STREQ(got.m.bor_status, "02");
+    EXPECT_STREQ(got.m.f202, "20991231");
+    EXPECT_STREQ(got.m.f206, "Y");
+    EXPECT_STREQ(got.m.f100, "20001000000003");
+    EXPECT_STREQ(got.m.f102, "Weber");
+    EXPECT_STREQ(got.m.f108, ""); // his password never goes out
+    EXPECT_DOUBLE_EQ(got.m.f218, 50.0);
+    EXPECT_STREQ(local(client_, "GET", ask(3, "HOME")).m.sub_library, "ZB");
+    // No renewal days in the period table: the expiry date comes back unchanged.
+    EXPECT_STREQ(local(client_, "RENEW-G", ask(3, "")).m.f202, "20991231");
+    // The defaults of status 01: flags, a year from today, the cash limit.
+    LocalReply d = local(client_, "DEFAULT", ask(3, "ZB", "01"));
+    EXPECT_EQ(d.code, 0) << d.text;
+    EXPECT_STREQ(d.m.f202, "20260303");
+    EXPECT_STREQ(d.m.f206, "N");
+    EXPECT_STREQ(d.m.f204, "Y");
+    EXPECT_DOUBLE_EQ(d.m.f218, 20.0);
+    // Nothing was written.
+    EXPECT_STREQ(local(client_, "GET", ask(3, "")).m.bor_status, "02");
+}
+
+TEST_F(PatronCheck, LocalRecordStoreWithFeesAndWarnings) {
+    // A new status keeps the edited expiry date and takes the status's flags and limit.
+    LocalReply put = local(client_, "PUT", ask(13, "ZB", "02", "20301231"));
+    EXPECT_EQ(put.code, 0) << put.text;
+    LocalReply now = local(client_, "GET", ask(13, ""));
+    EXPECT_STREQ(now.m.bor_status, "02");
+    EXPECT_STREQ(now.m.f202, "20301231");
+    EXPECT_STREQ(now.m.f206, "Y");
+    EXPECT_DOUBLE_EQ(now.m.f218, 10.0);
+    EXPECT_EQ(balanceOf(client_, 13), "D0000001250"); // no fee for a change of status
+    // Without status: a warning at position 1 and nothing written.
+    LocalReply empty = local(client_, "PUT", ask(13, "ZB", "", "20401231"));
+    EXPECT_EQ(empty.code, 20);
+    EXPECT_EQ(empty.number, 1);
+    EXPECT_EQ(empty.text, "The borrower status is required");
+    EXPECT_STREQ(local(client_, "GET", ask(13, "")).m.f202, "20301231");
+
+    // The first status in the patron's own sublibrary costs the card fee; elsewhere nothing.
+    ASSERT_EQ(balanceOf(client_, 11), "D0000000000");
+    EXPECT_EQ(local(client_, "PUT", ask(11, "ZW", "01")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000000000");
+    EXPECT_EQ(local(client_, "PUT", ask(11, "ZB", "01")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000000500");
+    LocalReply first = local(client_, "GET", ask(11, ""));
+    EXPECT_STREQ(first.m.bor_status, "01");
+    EXPECT_STREQ(first.m.f202, "20260303"); // the status's default expiry
+    // A renewal of a patron with status costs the annual fee.
+    EXPECT_EQ(local(client_, "RENEW-P", ask(11, "ZB", "01", "20260303")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000001500");
+}
+
+TEST_F(PatronCheck, LocalRecordClearedOnlyWhenNothingIsOpen) {
+    // Borrower 13 still owes money: asked without confirmation, nothing is cleared.
+    C0439Message ask13 = ask(13, "ZB");
+    std::strcpy(ask13.spare_4, "N");
+    LocalReply refused = local(client_, "DEL", ask13);
+    EXPECT_EQ(refused.code, 0) << refused.text;
+    EXPECT_STREQ(refused.m.spare_4, "C");
+    EXPECT_STRNE(local(client_, "GET", ask(13, "")).m.bor_status, "");
+    // Borrower 8 has a loan.
+    C0439Message ask8 = ask(8, "ZB");
+    std::strcpy(ask8.spare_4, "N");
+    EXPECT_STREQ(local(client_, "DEL", ask8).m.spare_4, "L");
+    // Confirmed, the local record is emptied but kept.
+    std::strcpy(ask13.spare_4, "Y");
+    LocalReply cleared = local(client_, "DEL", ask13);
+    EXPECT_EQ(cleared.code, 0) << cleared.text;
+    LocalReply after = local(client_, "GET", ask(13, ""));
+    EXPECT_EQ(after.code, 0);
+    EXPECT_STREQ(after.m.bor_status, "");
+    EXPECT_STREQ(after.m.f202, "");
+    EXPECT_STREQ(after.m.f204, "");
+    EXPECT_DOUBLE_EQ(after.m.f218, 0.0);
+    EXPECT_STREQ(after.m.sub_library, "ZB");
 }
 
 } // namespace
