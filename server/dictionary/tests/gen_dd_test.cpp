@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 16 + 8 + 37 + 19);
+    EXPECT_EQ(files, 16 + 8 + 38 + 19);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

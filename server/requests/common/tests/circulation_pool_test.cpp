@@ -726,4 +726,15 @@ TEST_F(CirculationPool, GraceDaysExemptBorrowersAndItemFees) {
     DAT_SetClock(nullptr);
 }
 
+TEST_F(CirculationPool, EmptyDisplayOfARecord) {
+    // A record the display form writes nothing for: an empty text, not a fault.
+    ASSERT_EQ(UTL_SetFile("USERS"), 0);
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, 4000, REC_EXTERNAL), 0);
+    char out[64] = "x";
+    EXPECT_EQ(UTL_BarInfo(&rec, out, sizeof out - 1), 0);
+    EXPECT_STREQ(out, "");
+    REC_Free(&rec);
+}
+
 } // namespace

@@ -604,4 +604,119 @@ TEST_F(PatronCheck, LocalRecordClearedOnlyWhenNothingIsOpen) {
     EXPECT_STREQ(after.m.sub_library, "ZB");
 }
 
+// ---- C0468, a new patron ----
+
+struct NewReply {
+    int code = 0;
+    int number = 0;
+    std::string text;
+    C0468Message m{};
+};
+
+NewReply newPatron(WireClient &client, const C0468Message &fields) {
+    C0468Message *m = IFC_GetReqC0468();
+    *m = fields;
+    std::string body(3000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0468());
+    body.resize(static_cast<size_t>(length));
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0468", "NEW") + body, reply));
+    NewReply r;
+    r.code = reply.header.error_code;
+    r.number = std::abs(reply.header.error_control_id);
+    r.text = reply.header.error_text;
+    std::string b = reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+    IFC_IniC0468(m);
+    int32_t remaining = static_cast<int32_t>(b.size());
+    const char *in = b.data();
+    if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0468());
+    r.m = *m;
+    return r;
+}
+
+C0468Message registration(const char *surname, const char *forename, const char *email) {
+    C0468Message m{};
+    std::snprintf(m.f100, sizeof m.f100, "30009000000001");
+    std::snprintf(m.f108, sizeof m.f108, "AB-SECRET");
+    std::snprintf(m.f102, sizeof m.f102, "%s", surname);
+    std::snprintf(m.ffna, sizeof m.ffna, "%s", forename);
+    std::snprintf(m.bor_status, sizeof m.bor_status, "01");
+    std::snprintf(m.addr_102, sizeof m.addr_102, "Demo Town");
+    std::snprintf(m.email_address, sizeof m.email_address, "%s", email);
+    std::snprintf(m.f111, sizeof m.f111, "ENG");
+    return m;
+}
+
+TEST_F(PatronCheck, NewPatronWithLocalRecordsFeeAndAddress) {
+    NewReply made = newPatron(client_, registration("Berg", "Anna", "anna.berg@mail.invalid"));
+    ASSERT_EQ(made.code, 0) << made.text << checkDemo->server.err();
+    long id = made.m.id;
+    ASSERT_GT(id, 14);
+    EXPECT_STREQ(made.m.f102, "Berg"); // the surname as sent
+    EXPECT_STREQ(made.m.f108, "");     // the password never comes back
+
+    // The global name is "Berg, Anna"; the address's first line "Anna Berg".
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20ld", id);
+    key[std::to_string(id).size()] = '!';
+    WireReply found = deskCall(client_, "C0463", key);
+    ASSERT_GT(found.record().size(), IFC_HDR_LEN) << checkDemo->server.err();
+    ASSERT_EQ(found.header.error_code, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(trimmed(b.substr(52, 100)), "Berg, Anna");
+    EXPECT_EQ(trimmed(b.substr(20, 20)), "30009000000001");
+    EXPECT_EQ(trimmed(b.substr(462, 60)), "anna.berg@mail.invalid");
+
+    // Local records of both sublibraries (list of 2 and its heading), the card fee of 5,00.
+    char body[32];
+    std::snprintf(body, sizeof body, "%012ld%-5s", id, "");
+    std::string summary = deskCall(client_, "C0438", body).record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(summary.substr(39, 11), "D0000000500");
+    EXPECT_EQ(summary.substr(61, 4), "0003");
+    LocalReply home = local(client_, "GET", ask(id, ""));
+    EXPECT_STREQ(home.m.bor_status, "01");
+    LocalReply west = local(client_, "GET", ask(id, "ZW"));
+    EXPECT_STREQ(west.m.bor_status, "");
+
+    // The password is kept as its hash: the patron's verification takes it.
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "AB-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    EXPECT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "WRONG");
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    EXPECT_EQ(verified.header.error_control_id, 115);
+}
+
+TEST_F(PatronCheck, NewPatronRefusedByHisAddressLeavesNothing) {
+    // Weber's e-mail address: the address is a duplicate, so nothing is made.
+    auto exists = [&](long id) {
+        char body[32];
+        std::snprintf(body, sizeof body, "%-20ld", id);
+        body[std::to_string(id).size()] = '!';
+        return deskCall(client_, "C0463", body).header.error_code == 0;
+    };
+    long before = 14;
+    while (exists(before + 1))
+        ++before;
+    NewReply refused = newPatron(client_, registration("Berg", "", "karl.weber@mail.invalid"));
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.m.id, 0);
+    EXPECT_FALSE(exists(before + 1)); // no patron was made
+}
+
 } // namespace
