@@ -13,6 +13,7 @@ void CIRC_Install() {
         {"C0438", IFC_C0438},
         {"C0439", IFC_C0439},
         {"C0463", IFC_C0463},
+        {"C0464", IFC_C0464},
         {"C0468", IFC_C0468},
     };
     for (const Row &r : rows)

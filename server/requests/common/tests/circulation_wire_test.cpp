@@ -719,4 +719,83 @@ TEST_F(PatronCheck, NewPatronRefusedByHisAddressLeavesNothing) {
     EXPECT_FALSE(exists(before + 1)); // no patron was made
 }
 
+// ---- C0464, the picture ----
+
+WireReply pictureCall(WireClient &client, const std::string &action, long id,
+                      const std::string &file, const std::string &extension) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    char body[160];
+    std::snprintf(body, sizeof body, "%012ld%-100.100s%-10.10s", id, file.c_str(),
+                  extension.c_str());
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0464", action) + body, reply));
+    return reply;
+}
+
+std::string picturePath(WireClient &client, long id) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20ld", id);
+    key[std::to_string(id).size()] = '!';
+    std::string b = deskCall(client, "C0463", key).record().substr(IFC_HDR_LEN);
+    return b.size() >= 462 ? trimmed(b.substr(362, 100)) : "";
+}
+
+TEST_F(PatronCheck, PictureStoredFromTheUploadPlaceAndRemoved) {
+    const std::string &d = checkDemo->dir();
+    const std::string upload = d + "/run/tmp/upload1";
+    // A picture's bytes: start of image, the JFIF segment, a comment, end of image.
+    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                                  0x00, 0x01, 0x01, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00,
+                                  0xFF, 0xFE, 0x00, 0x06, 'k',  'v',  0x00, 0xFF, 0xFF, 0xD9};
+    for (const std::string &path : {upload, d + "/sent.jpg"})
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(jpeg), sizeof jpeg);
+    WireReply stored = pictureCall(client_, "UPDATE", 5, upload, "JPG");
+    ASSERT_EQ(stored.header.error_code, 0) << stored.header.error_text;
+    const std::string target = d + "/pictures/L000000005.jpg";
+    EXPECT_EQ(trimmed(stored.record().substr(IFC_HDR_LEN + 122, 100)), target);
+    EXPECT_EQ(WIRE_Run("cmp -s '" + d + "/sent.jpg' '" + target + "'"), 0); // byte-identical
+    EXPECT_EQ(WIRE_Run("file -b '" + target + "' | grep -q '^JPEG image data'"), 0);
+    EXPECT_NE(access(upload.c_str(), F_OK), 0); // moved, not copied
+    EXPECT_EQ(picturePath(client_, 5), target);
+
+    // Refused: a file outside the upload place, a link in it, an extension with other
+    // characters; nothing is moved.
+    std::ofstream(d + "/run/tmp/upload2") << "x";
+    ASSERT_EQ(symlink((d + "/etc/korvella.cfg").c_str(), (d + "/run/tmp/link").c_str()), 0);
+    struct Row {
+        const char *what;
+        std::string file;
+        const char *extension;
+    } rows[] = {
+        {"leading out", d + "/run/tmp/../../etc/korvella.cfg", "cfg"},
+        {"relative, leading out", "../etc/korvella.cfg", "cfg"},
+        {"a link", d + "/run/tmp/link", "jpg"},
+        {"extension with a slash", d + "/run/tmp/upload2", "j/g"},
+        {"extension with dots", d + "/run/tmp/upload2", ".."},
+        {"no extension", d + "/run/tmp/upload2", ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        WireReply refused = pictureCall(client_, "UPDATE", 6, r.file, r.extension);
+        EXPECT_EQ(std::abs(refused.header.error_control_id), 456) << refused.header.error_text;
+    }
+    EXPECT_EQ(access((d + "/etc/korvella.cfg").c_str(), F_OK), 0);
+    EXPECT_EQ(access((d + "/run/tmp/upload2").c_str(), F_OK), 0);
+
+    // Removed: the field goes and the file with it; the stand-in is shown again.
+    WireReply removed = pictureCall(client_, "DELETE", 5, "", "");
+    EXPECT_EQ(removed.header.error_code, 0) << removed.header.error_text;
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+    EXPECT_EQ(picturePath(client_, 5), d + "/pictures/anybody.jpg");
+    // A stored name leading out of the directory deletes nothing.
+    WireReply sneaky = pictureCall(client_, "DELETE", 14, "", "");
+    EXPECT_EQ(std::abs(sneaky.header.error_control_id), 456) << sneaky.header.error_text;
+    EXPECT_EQ(access((d + "/etc/korvella.cfg").c_str(), F_OK), 0);
+}
+
 } // namespace
