@@ -136,7 +136,8 @@ int store(C0439Message *m, FixedField *table, bool renewal) {
         return 0;
     }
     if (status != oldStatus) fillDefaults(m, table, sub, renewal || oldStatus.empty());
-    rc = writeLocal(local, table, &m->header, oldStatus.empty() ? "NEW" : nullptr);
+    // A first status counts as a new patron of the library only in his own sublibrary.
+    rc = writeLocal(local, table, &m->header, oldStatus.empty() && sub == home ? "NEW" : nullptr);
     if (rc != 0) return rc;
     if (sub != home) return 0;
     if (oldStatus.empty()) return CSH_BorCharge(m->id, "CARD");
