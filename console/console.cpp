@@ -13,6 +13,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/services/sys.h"
 
@@ -111,7 +112,7 @@ static const char *consoleApplication() { return "BAT"; }
 static const char *consoleSession() { return nullptr; }
 
 int BAT_ConsoleRun() {
-    BAT_Services = {consoleShutdown, consoleApplication, consoleSession};
+    BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);

@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -196,6 +197,16 @@ TEST(ConsoleCommandFile, LinesRunInOrderAndTheEndOfInputExitsNormally) {
         for (const char *s : c.hides)
             EXPECT_EQ(p.out.find(s), std::string::npos) << c.input << " hides " << s << p.out;
     }
+}
+
+TEST(ConsoleCommandFile, TheEndOfInputClosesThePools) {
+    Piped p = runPiped(runDir(), "LOGIN USER=SYS PASS=DEMO-ADMIN\nGET_INFO WHAT=TABHEADER\n");
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_EQ(p.out.find(" : "), std::string::npos) << p.out;
+    // Console is gone and left the pool closed: it opens here for update.
+    COMM.current_pool = COMM.appl_dict.pools;
+    EXPECT_GE(BAT_PoolOpen('U', 'N'), 0);
+    EXPECT_EQ(BAT_PoolClose(), 0);
 }
 
 TEST(ConsoleCommandFile, TooManyParametersAreRefusedNotCut) {

@@ -135,6 +135,13 @@ enum BatchPathKind { BAT_PATH_PRINT, BAT_PATH_DATA, BAT_PATH_SCRIPT };
 int BAT_SafePath(BatchPathKind kind, const char *name, char *path);
 /// The folder of a kind, as configured (without a trailing '/'); empty when none.
 const char *BAT_Folder(BatchPathKind kind);
+/// The real path of path (links followed; a part that does not exist yet appended as
+/// written) into out (BAT_PATH_MAX bytes); 0, or -1 for a dangling link or a path too long.
+int BAT_RealPath(const char *path, char *out);
+/// 1 when path (links followed) lies in folder or is folder, else 0.
+int BAT_PathInside(const char *path, const char *folder);
+/// 1 when a step of path is "..".
+int BAT_HasDotDot(const char *path);
 int BAT_OutputFile(BatchParmList *command, char *path, const char *defaultName);
 /// The letter file path (static buffer, valid until the next call), or null: error (when
 /// given) is then -11 for a path that leads out or is too long, -13 for a file that is there
@@ -151,6 +158,19 @@ int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int nu
 /// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
 int BAT_NotThere(const BatchParmList *command);
 
+// ---- File transfer (bat_filecmds.cpp) ----
+
+constexpr int BAT_E_REFUSED = -13;   // FILE_PUT/GET: path refused, file there, backup or open failed
+constexpr int BAT_E_READ = -15;      // FILE_GET: read error
+constexpr int BAT_E_WRITE = -16;     // FILE_PUT: write error
+constexpr int BAT_TRANSFER_PATH = 100; // longest PATH= after its conversion to Latin-1
+constexpr int BAT_TRANSFER_MAX = 99999; // longest text FILE_GET answers
+
+/// Before a file is replaced: with [Directories] Backup set, copies it there under its base
+/// name, and under the base name and today's "YYMMDD" when that copy is not there yet. 0
+/// (also without a backup folder) or the BIO_Copy result.
+int BAT_FileBackup(const char *path);
+
 // ---- ZIZ scripts (bat_script.cpp) ----
 
 constexpr int BAT_E_SCRIPT = -183; // the script file cannot be read
@@ -162,9 +182,10 @@ int BAT_ExecZIZ(const char *script, char save);
 
 // ---- Services that differ by program ----
 
-/// The three services whose form depends on the program that links the batch framework;
-/// each program fills the table at start-up. Unfilled, the shutdown setter answers null
-/// (no effect) and the others give no application and no session.
+/// The services whose form depends on the program that links the batch framework; each
+/// program fills the table at start-up. Unfilled, the shutdown setter answers null (no
+/// effect), the next two give no application and no session, and ZIZ scripts run without
+/// the database built-ins.
 struct BatchServices {
     /// Sets the daily shutdown time and weekdays ("DOWN": stop at once); returns time.
     const char *(*set_shutdown)(const char *time, const char *days);
@@ -172,6 +193,8 @@ struct BatchServices {
     const char *(*application)();
     /// The session id of the current request, or null.
     const char *(*session_id)();
+    /// Installs (0) or releases (1) the ZIZ database built-ins, or null.
+    int (*ziz_database)(int release);
 };
 extern BatchServices BAT_Services;
 

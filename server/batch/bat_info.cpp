@@ -2,6 +2,7 @@
 // builds its selection lists from, VIEWLOG pages the job log, DOWN and SETSHUT reach the
 // program's shutdown setter. None has a job entry.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,9 +10,16 @@
 #include "server/batch/bat.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/gen_edit.h"
 #include "server/dictionary/job.h"
 #include "server/dictionary/msg.h"
+#include "server/dictionary/tab.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/str.h"
+#include "server/records/format_lookup.h"
+#include "server/records/linked_retrieval.h"
 
 namespace {
 
@@ -101,6 +109,136 @@ int forms(BatchReply *reply, char kind) {
     return 0;
 }
 
+// The storage name of the current pool: its data-dictionary pool's, else its own.
+const char *storageName() {
+    const ApplDictPool *p = COMM.current_pool;
+    return p->dd_pool != nullptr ? p->dd_pool->name : p->name;
+}
+
+// Opens the current (or first) pool for reading; the pool is closed again by the caller.
+int openForReading() {
+    firstPoolCurrent();
+    if (COMM.current_pool == nullptr) return BAT_E_NO_POOL;
+    int rc = BAT_PoolOpen('I', 'N');
+    return rc < 0 ? rc : 0;
+}
+
+std::string guiLanguage() {
+    char code[8] = "";
+    GTX_GetLanguage(code);
+    return std::string(code, strnlen(code, 3));
+}
+
+int sublibraries(BatchReply *reply) {
+    int rc = openForReading();
+    if (rc < 0) return rc;
+    const DataDictPool *dd = COMM.current_pool->dd_pool;
+    int setup = dd != nullptr ? dd->setup_file : 0;
+    char sub[SUP_SUBLIB_SIZE] = "";
+    char table[SUP_TABLE_NAME_SIZE] = "SUBLIB";
+    char key[TAB_LINE_KEY_SIZE] = "";
+    char value[SUP_TEXT_SIZE] = "";
+    // The block of the lines for no particular sublibrary: one line per sublibrary code.
+    for (const char *mode = "SET";; mode = "GET") {
+        if (SUP_GetSeq(mode, storageName(), setup, sub, table, key, value) != 0) break;
+        if (sub[0] != '\0' || STR_CmpNoCase(table, "SUBLIB") != 0) break;
+        TextSlice name{};
+        UTL_SublibName(&name, value);
+        rc = line(reply, key, name.length > 0 ? std::string(name.text, name.length) : key);
+        if (rc < 0) break;
+    }
+    BAT_PoolClose();
+    return rc < 0 ? rc : 0;
+}
+
+int tableTitles(BatchParmList *command, BatchReply *reply) {
+    int rc = openForReading();
+    if (rc < 0) return rc;
+    const DataDictPool *dd = COMM.current_pool->dd_pool;
+    int file = static_cast<int>(std::strtol(BAT_Param(command, "FILE"), nullptr, 10));
+    if (file <= 0) file = dd != nullptr ? dd->table_file : 0;
+    if (file <= 0) {
+        BAT_PoolClose();
+        return BAT_E_NO_FILE;
+    }
+    std::string language = guiLanguage();
+    uint16_t table = 0;
+    char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE] = "";
+    char textBuf[TAB_TEXT_SIZE] = "", info[TAB_TEXT_SIZE] = "";
+    int count = 0;
+    for (const char *mode = "SET"; count <= INFO_LIMIT; mode = "GET") {
+        if (TAB_GetSeq(mode, storageName(), file, &table, code, key, textBuf, info) != 0) break;
+        // A table's title is its line without key in the language.
+        if (key[0] != '\0' || info[0] == '\0' || language != code) continue;
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", table);
+        rc = line(reply, number, info);
+        if (rc < 0) break;
+        ++count;
+    }
+    BAT_PoolClose();
+    return rc < 0 ? rc : 0;
+}
+
+int recordLinks(BatchParmList *command, BatchReply *reply) {
+    int32_t id = 0;
+    int rc = BAT_GetIdn(command, reply, &id);
+    if (rc != 0) return rc;
+    rc = openForReading();
+    if (rc < 0) return rc;
+    ApplDictFile *file = COMM.current_file;
+    IdList linked{};
+    for (ApplDictLink *l = file->links; l != nullptr; l = l->next) {
+        if (l->dd_link == nullptr) continue;
+        // A link whose list cannot be read counts as one without records.
+        if (RET_GetLinkList(COMM.current_pool, file->dd_file, l->dd_link, id, &linked, 'B') != 0)
+            continue;
+        if (linked.count == 0) continue;
+        rc = line(reply, l->name,
+                  text("Links", l->long_name) + " (" + std::to_string(linked.count) + ")");
+        if (rc < 0) break;
+    }
+    LST_Free(&linked);
+    BAT_PoolClose();
+    return rc < 0 ? rc : 0;
+}
+
+// WHAT= naming a table form: the entries of its code table, or the names of its steps.
+int tableForm(const char *name, BatchReply *reply) {
+    int rc = openForReading();
+    if (rc < 0) return rc;
+    ApplDictFormat *form = FRM_GetTableForm(name);
+    EditNode *first = form != nullptr ? form->tags : nullptr;
+    int count = 0;
+    if (first != nullptr && first->system_value == EDT_SV_TABLE) {
+        std::string language = guiLanguage();
+        uint16_t table = first->table_no;
+        char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE] = "";
+        char textBuf[TAB_TEXT_SIZE] = "", info[TAB_TEXT_SIZE] = "";
+        std::snprintf(code, sizeof code, "%s", language.c_str());
+        for (const char *mode = "SET"; first->table_file != 0 && count <= INFO_LIMIT;
+             mode = "GET") {
+            if (TAB_GetSeq(mode, storageName(), first->table_file, &table, code, key, textBuf,
+                           info) != 0 ||
+                table != first->table_no)
+                break;
+            if (key[0] == '\0' || language != code) continue;
+            rc = line(reply, info, textBuf);
+            if (rc < 0) break;
+            ++count;
+        }
+    } else {
+        for (EditNode *n = first; n != nullptr && count <= INFO_LIMIT; n = n->next) {
+            if (n->name_text == nullptr || n->name_text[0] == '\0') continue;
+            rc = line(reply, n->name_text, n->text != nullptr ? text("Text", n->text) : "");
+            if (rc < 0) break;
+            ++count;
+        }
+    }
+    BAT_PoolClose();
+    return rc < 0 ? rc : 0;
+}
+
 int indexes(BatchParmList *command, BatchReply *reply) {
     firstPoolCurrent();
     if (COMM.current_file == nullptr && COMM.current_pool != nullptr)
@@ -123,7 +261,7 @@ int indexes(BatchParmList *command, BatchReply *reply) {
 
 } // namespace
 
-BatchServices BAT_Services = {noShutdown, noApplication, noSession};
+BatchServices BAT_Services = {noShutdown, noApplication, noSession, nullptr};
 
 int BAT_Display(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
@@ -135,8 +273,10 @@ int BAT_GetInfo(BatchParmList *command, BatchReply *reply) {
     if (what == "LIST") return forms(reply, AD_FORM_LIST);
     if (what == "PRINT") return forms(reply, AD_FORM_PRINT);
     if (what == "INDEXES") return indexes(command, reply);
-    // Sublibraries, code table titles, record links and table forms are not built yet.
-    return BAT_NotThere(command);
+    if (what == "SUB-LIBRARY") return sublibraries(reply);
+    if (what == "TABHEADER") return tableTitles(command, reply);
+    if (what == "RECLINKS") return recordLinks(command, reply);
+    return tableForm(what.c_str(), reply);
 }
 
 int BAT_LogInfo(BatchParmList *command, BatchReply *reply) {
@@ -158,9 +298,13 @@ int BAT_LogInfo(BatchParmList *command, BatchReply *reply) {
     }
     std::string log;
     int32_t reached = job;
+    int32_t firstShown = 0;
     for (int i = 0; i < LOG_PAGE; ++i) {
         int32_t prev = reached;
         if (JOB_GetPrev(&prev, entry) != 0) break;
+        // A ring smaller than a page is full: once round, every job is shown.
+        if (prev == firstShown) break;
+        if (firstShown == 0) firstShown = prev;
         reached = prev;
         log += entry;
         log += "\n";

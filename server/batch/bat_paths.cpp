@@ -75,6 +75,22 @@ bool hasDotDot(const std::string &name) {
 
 } // namespace
 
+int BAT_RealPath(const char *path, char *out) {
+    std::string real;
+    if (path == nullptr || path[0] == '\0' || !realOf(path, real) ||
+        real.size() >= static_cast<size_t>(BAT_PATH_MAX))
+        return -1;
+    std::memcpy(out, real.c_str(), real.size() + 1);
+    return 0;
+}
+
+int BAT_PathInside(const char *path, const char *folder) {
+    if (path == nullptr || folder == nullptr || folder[0] == '\0') return 0;
+    return inside(path, trimmed(folder)) ? 1 : 0;
+}
+
+int BAT_HasDotDot(const char *path) { return path != nullptr && hasDotDot(path) ? 1 : 0; }
+
 const char *BAT_Folder(BatchPathKind kind) {
     static std::string folder;
     auto dir = [](const char *key) {

@@ -40,7 +40,7 @@ void scriptLine(const char *text) {
     BAT_MsgText(t.c_str(), 0);
 }
 
-// The database built-ins are not built yet: a script that calls one ends with the
+// A program that gives no database built-ins: a script that calls one ends with the
 // interpreter's unknown-name error, and the protocol says why.
 int databaseNotThere(int release) {
     if (release == 0) BAT_MsgProt("ZIZ database built-ins not there", 0);
@@ -60,7 +60,8 @@ int BAT_ExecZIZ(const char *script, char save) {
         rc = BAT_E_SCRIPT;
     } else {
         psiextension = inst_fioext;
-        psiext2 = databaseNotThere;
+        psiext2 = BAT_Services.ziz_database != nullptr ? BAT_Services.ziz_database
+                                                       : databaseNotThere;
         if (psisetup(0, 0, 0) == 0) {
             rc = BAT_E_MEMORY;
         } else {

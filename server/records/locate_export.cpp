@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "server/dictionary/ctx.h"
@@ -50,6 +52,23 @@ std::string directory(const char *key) {
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
+}
+
+// A value between single quotes of the table-file form: a quote inside is doubled, as the
+// table import reads it back.
+std::string quoted(const char *value) {
+    std::string out;
+    for (const char *p = value; *p != '\0'; ++p) {
+        out += *p;
+        if (*p == '\'') out += '\'';
+    }
+    return out;
+}
+
+std::string realDirectory(const char *key) {
+    std::string d = directory(key);
+    char real[PATH_MAX];
+    return !d.empty() && realpath(d.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
 bool hasDotDot(const std::string &path) {
@@ -99,7 +118,11 @@ int EXP_Resolve(const char *path, std::string *where) {
     std::string p = path;
     if (hasDotDot(p)) return EXP_E_FILE;
     if (p[0] == '/') {
-        if (!inside(p, directory("Export")) && !inside(p, directory("Backup"))) return EXP_E_FILE;
+        // A folder may be configured relative to the working directory: its real path counts.
+        bool allowed = false;
+        for (const char *key : {"Export", "Backup"})
+            if (inside(p, directory(key)) || inside(p, realDirectory(key))) allowed = true;
+        if (!allowed) return EXP_E_FILE;
         *where = p;
         return 0;
     }
@@ -180,9 +203,9 @@ int EXP_Table(const char *pool, int file, const char *path, int table, const cha
         char head[16];
         std::snprintf(head, sizeof head, "%03d%3s", number, lang);
         std::string line = head;
-        if (*key) line += ",NAME='" + std::string(key) + "'";
-        if (*text) line += ",TEXT='" + std::string(text) + "'";
-        if (*info) line += ",INFO='" + std::string(info) + "'";
+        if (*key) line += ",NAME='" + quoted(key) + "'";
+        if (*text) line += ",TEXT='" + quoted(text) + "'";
+        if (*info) line += ",INFO='" + quoted(info) + "'";
         line += "\n";
         if (BIO_Write(&out, line.data(), static_cast<int>(line.size())) < 0) {
             failed = true;

@@ -96,7 +96,7 @@ int UTL_ReadRecord(uint32_t id, Record *rec) {
     ApplDictFile *file = COMM.current_file;
     int rc = (ddPool() == nullptr || file == nullptr || file->dd_file == nullptr)
                  ? UTL_E_NO_FILE
-                 : REC_Read(ddPool(), file->dd_file, id, rec, REC_MaxRecLen(), REC_INTERNAL);
+                 : REC_Read(ddPool(), file->dd_file, id, rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc == 1) rc = UTL_E_NOT_STORED;
     if (rc != 0) REC_Free(rec);
     return rc;

@@ -35,8 +35,8 @@ int UTL_SetFile(const char *name);
 /// A new file in the configured temporary directory (Directories, Temp), created empty and
 /// exclusively so that nobody else takes the name; its path into target (size bytes). 0 or -456.
 int UTL_PrtFilenam(char *target, size_t size);
-/// Reads record id of the current file: 0; -457 not stored; read errors; rec is released on
-/// any failure.
+/// Reads record id of the current file in external form (every value as text, a link as its
+/// nine digits): 0; -457 not stored; read errors; rec is released on any failure.
 int UTL_ReadRecord(uint32_t id, Record *rec);
 /// Makes file name current and gives the first record that its access list for parent gives
 /// for (parentId, sequence): 0, -457 none, or the errors of the file and the list.

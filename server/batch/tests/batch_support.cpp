@@ -74,7 +74,18 @@ std::string DemoRuntime::read(const std::string &path) {
     return s.str();
 }
 
-BatchRun DemoRuntime::run(const char *user, const char *password, const std::string &line) {
+std::string windowLines(const std::vector<std::string> &texts) {
+    DataBuffer b{};
+    MEM_DataInit(&b, 1000);
+    for (const std::string &t : texts)
+        BAT_FrmLine(t.c_str(), &b);
+    std::string out(b.data != nullptr ? b.data : "", b.length);
+    MEM_DataFree(&b);
+    return out;
+}
+
+BatchRun DemoRuntime::run(const char *user, const char *password, const std::string &line,
+                          const std::string &data) {
     BatchRun out;
     SYS_GEN("", "ENG", 0);
     int login = USR_Check(user, password);
@@ -88,12 +99,14 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
     }
     BatchReply reply{};
     MEM_DataInit(&reply.reply, 50000);
+    if (!data.empty()) MEM_DataMove(&reply.reply, static_cast<uint32_t>(data.size()), data.data());
     testing::internal::CaptureStdout();
     BAT_MsgOpen(nullptr);
     out.result = BAT_Exec(&list, &reply);
     BAT_MsgClose();
     out.console = testing::internal::GetCapturedStdout();
     out.job = list.job_number;
+    out.data.assign(reply.reply.data != nullptr ? reply.reply.data : "", reply.reply.length);
     int index = 0;
     char *key = nullptr;
     char *value = nullptr;

@@ -19,7 +19,11 @@ struct BatchRun {
     std::string protocol;           // the job protocol file, empty without a job
     std::string jobEntry;           // the job-log entry as JOB_Get formats it
     std::string console;            // standard output while the command ran
+    std::string data;               // the reply's data as it is (the text of FILE_GET)
 };
+
+/// Window lines of the texts, as a request sends key=value lines in its data.
+std::string windowLines(const std::vector<std::string> &texts);
 
 /// The demo runtime of this test program, built on first use: a temporary folder with the
 /// demo library's files, the loaded pool, and the set-up done with the working directory in
@@ -31,7 +35,9 @@ public:
     const std::string &dir() const { return dir_; }
     /// Logs the user in (user table check) and runs the line through the executor with the
     /// batch log open, as the batch request does; -11 for a line with too many parameters.
-    BatchRun run(const char *user, const char *password, const std::string &line);
+    /// data is what the request sends in the reply buffer (FILE_PUT text, SETUP_PUT lines).
+    BatchRun run(const char *user, const char *password, const std::string &line,
+                 const std::string &data = "");
     /// Writes a file below the runtime folder (path relative to it); returns its full path.
     std::string write(const std::string &path, const std::string &text) const;
     /// The text of a file, empty when it cannot be read.

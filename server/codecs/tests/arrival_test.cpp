@@ -17,7 +17,7 @@
 
 using namespace codec_test;
 
-#include "server/codecs/tests/golden_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(ArrivalCodecs, GoldenRoundTripOfEveryCode) {
     const std::string bib = "0005Title0006Author0004Year";
     const std::string arrivals = "0010arrival 010010arrival 02";
 
-    const std::vector<Case> cases = {
+    const std::vector<Trip> cases = {
         Row<C0510Message>(
             "C0510", KV_CODEC(C0510),
             [](C0510Message *m) {
@@ -220,7 +220,7 @@ TEST(ArrivalCodecs, GoldenRoundTripOfEveryCode) {
             invoice + Money(0, 14) + " " + Money(0, 14) + " " + N(0, 4),
             invoice + "00000000150075" + "D" + Money(0, 14) + "D" + N(0, 4)),
     };
-    for (const Case &c : cases)
+    for (const Trip &c : cases)
         c.run();
 
     size_t rows = 0;

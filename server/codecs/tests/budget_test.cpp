@@ -18,7 +18,7 @@
 
 using namespace codec_test;
 
-#include "server/codecs/tests/golden_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ const char *const kTransactionLayout =
 } // namespace
 
 TEST(BudgetCodecs, GoldenRoundTripOfEveryCode) {
-    const std::vector<Case> cases = {
+    const std::vector<Trip> cases = {
         Row<C0115Message>(
             "C0115", KV_CODEC(C0115),
             [](C0115Message *m) {
@@ -180,7 +180,7 @@ TEST(BudgetCodecs, GoldenRoundTripOfEveryCode) {
                 T("B-2026", 50),
             N(3, 2) + T("/tmp/print/p.prt", 100)),
     };
-    for (const Case &c : cases)
+    for (const Trip &c : cases)
         c.run();
 
     size_t rows = 0;

@@ -12,7 +12,7 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/tests/codec_support.h"
-#include "server/codecs/tests/loan_roundtrip.h"
+#include "server/codecs/tests/round_trip.h"
 
 using namespace codec_test;
 
@@ -430,12 +430,6 @@ std::vector<Trip> HoldTrips() {
                                 [](const C0470Message *m) { EXPECT_EQ(DataText(m->dsp), ""); }}));
 
     return t;
-}
-
-std::string Trace(const std::function<void()> &print) {
-    testing::internal::CaptureStdout();
-    print();
-    return testing::internal::GetCapturedStdout();
 }
 
 std::string Shown(const std::string &label, const std::string &value) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/codecs/gen/item.h"
-#include "server/codecs/tests/table_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 using codec_test::N;
 using codec_test::Rep;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "server/codecs/gen/iteminfo.h"
-#include "server/codecs/tests/table_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 using codec_test::N;
 using codec_test::Rep;

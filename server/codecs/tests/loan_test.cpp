@@ -12,7 +12,7 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/loan.h"
 #include "server/codecs/tests/codec_support.h"
-#include "server/codecs/tests/loan_roundtrip.h"
+#include "server/codecs/tests/round_trip.h"
 
 using namespace codec_test;
 
@@ -491,12 +491,6 @@ std::vector<Trip> LoanTrips() {
          [](const C0469Message *m) { EXPECT_STREQ(m->recall_due_date, "20261227"); }}));
 
     return t;
-}
-
-std::string Trace(const std::function<void()> &print) {
-    testing::internal::CaptureStdout();
-    print();
-    return testing::internal::GetCapturedStdout();
 }
 
 // A trace line: label, a blank, dots up to column 20, the value.

@@ -18,7 +18,7 @@
 
 using namespace codec_test;
 
-#include "server/codecs/tests/golden_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(OrderCodecs, GoldenRoundTripOfEveryCode) {
     const std::string deletion = N(1, 2) + T("NO-PRINT", 100);
     const std::string order = N(4711, 9) + N(1, 5) + N(3, 6);
 
-    const std::vector<Case> cases = {
+    const std::vector<Trip> cases = {
         Row<C0501Message>(
             "C0501", KV_CODEC(C0501),
             [](C0501Message *m) {
@@ -254,7 +254,7 @@ TEST(OrderCodecs, GoldenRoundTripOfEveryCode) {
             N(4711, 9) + N(2, 5) + T("V-ACME", 20) + T("INV-1", 30) + T("(3)", 50) +
                 std::string(500, ' ') + T("(2 -150.75 / 150.75)", 50)),
     };
-    for (const Case &c : cases)
+    for (const Trip &c : cases)
         c.run();
 
     size_t rows = 0;

@@ -17,7 +17,7 @@
 
 using namespace codec_test;
 
-#include "server/codecs/tests/golden_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(OrderLogCodecs, GoldenRoundTripOfEveryCode) {
     const std::string log = "O" + order + N(7, 3) + N(123456789, 15) + T("NOTE", 100);
     const std::string entry = "O" + order + N(0, 3);
 
-    const std::vector<Case> cases = {
+    const std::vector<Trip> cases = {
         Row<C0507Message>(
             "C0507", KV_STATIC(C0507),
             [](C0507Message *m) {
@@ -157,7 +157,7 @@ TEST(OrderLogCodecs, GoldenRoundTripOfEveryCode) {
             [](C0536Message *m) { SetData(&m->reply, "<VENDOR>Acme</VENDOR>"); }, T("V-ACME", 20),
             T("V-ACME", 20) + "<VENDOR>Acme</VENDOR>"),
     };
-    for (const Case &c : cases)
+    for (const Trip &c : cases)
         c.run();
 
     size_t rows = 0;

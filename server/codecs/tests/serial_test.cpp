@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "server/codecs/gen/serial.h"
-#include "server/codecs/tests/table_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 using codec_test::N;
 using codec_test::Rep;

@@ -17,14 +17,16 @@
 
 using namespace codec_test;
 
-#include "server/codecs/tests/golden_trip.h"
+#include "server/codecs/tests/round_trip.h"
 
 namespace {
 
-const Codec<C0104Message> kC0104{
-    IFC_IniC0104, [](int32_t &n, char *&p, C0104Message *m) { return IFC_GetC0104(n, p, m, 0); },
-    [](int32_t &n, char *&p, C0104Message *m) { return IFC_PutC0104(n, p, m, 0); }, &CDC_DescC0104,
-    nullptr};
+// C0104's own operations take the flag; here they run with flag 0 and the front end writes and
+// reads through the engine, as for the other codes of this file.
+const Ops<C0104Message> kC0104 = PlainOps<C0104Message>(
+    IFC_IniC0104, +[](int32_t &n, char *&p, C0104Message *m) { return IFC_GetC0104(n, p, m, 0); },
+    +[](int32_t &n, char *&p, C0104Message *m) { return IFC_PutC0104(n, p, m, 0); },
+    &CDC_DescC0104, true);
 
 // The vendor record's table as the vendor record lays it out, and one address block.
 const char *const kVendorLayout = "X20 X35 X3 X20 X40 X1 X150 X200*5 X10 X20 X200 X1 M5 X2*5 N3*5 "
@@ -49,7 +51,7 @@ std::string Subs(const std::map<int, std::string> &set) {
 
 TEST(VendorCodecs, GoldenRoundTripOfEveryCode) {
     const std::string list = "0005Heads0004ACME";
-    const std::vector<Case> cases = {
+    const std::vector<Trip> cases = {
         Row<C0104Message>(
             "C0104", kC0104,
             [](C0104Message *m) {
@@ -194,7 +196,7 @@ TEST(VendorCodecs, GoldenRoundTripOfEveryCode) {
             T("Z70", 5) + T("V-ACME", 50) +
                 Subs({{0, "MAIN"}, {1, "LAW"}, {2, "MED"}, {499, "END"}})),
     };
-    for (const Case &c : cases)
+    for (const Trip &c : cases)
         c.run();
 }
 

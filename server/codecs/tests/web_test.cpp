@@ -10,7 +10,7 @@
 
 #include "server/codecs/gen/web.h"
 #include "server/codecs/hooks/web_hooks.h"
-#include "server/codecs/tests/table_trip.h"
+#include "server/codecs/tests/round_trip.h"
 #include "server/foundation/lst.h"
 
 using codec_test::N;

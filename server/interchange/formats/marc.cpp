@@ -13,6 +13,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/trl.h"
+#include "server/interchange/formats/format_text.h"
 #include "server/records/rec.h"
 
 namespace {
@@ -167,7 +168,6 @@ int MARC_CnvToRec(const char *text, Record *rec, const char *inputTable, int noC
     DataDictTag *tags = nullptr;
     if (noConversion && COMM.current_file != nullptr && COMM.current_file->dd_file != nullptr)
         tags = COMM.current_file->dd_file->tags;
-    char previous[4] = {};
     uint16_t occurrence = 0;
     std::vector<char> area;
     for (int e = 0; e < entries; ++e) {
@@ -176,8 +176,9 @@ int MARC_CnvToRec(const char *text, Record *rec, const char *inputTable, int noC
                        static_cast<char>(entry[2]), '\0'};
         const uint8_t *p = t + base + digits(entry + 7, 5);
         long usable = digits(entry + 3, 4) - 1;
-        occurrence = std::strcmp(tag, previous) == 0 ? occurrence + 1 : 1;
-        std::memcpy(previous, tag, 4);
+        // A field that repeats a tag after other tags is a field of its own, not part of the
+        // first one: the next occurrence the record lacks.
+        occurrence = fmttext::nextOccurrence(rec, tag);
         if (std::strcmp(tag, "IDN") == 0) {
             uint32_t id = 0;
             for (long i = 0; i < usable && i < 11 && p[i] >= 0x20; ++i)

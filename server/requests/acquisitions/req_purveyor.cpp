@@ -46,10 +46,14 @@ struct KeepFile {
     ~KeepFile() { COMM.current_file = saved; }
 };
 
+// A value of a record read in external form, without the blanks that pad a fixed-length
+// field to its length.
 std::string field(Record *rec, const char *ref, int max = 255) {
     std::string buf(static_cast<size_t>(max) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), max) != 0) return {};
     buf.resize(std::strlen(buf.c_str()));
+    while (!buf.empty() && buf.back() == ' ')
+        buf.pop_back();
     return buf;
 }
 
@@ -407,7 +411,10 @@ int PURVEYOR_CheckSublib(const char *file, int32_t id, const char *sublibrary) {
         std::snprintf(ref, sizeof ref, "SUB.%d", n);
         char buf[16];
         if (RCS_Get(&rec.r, ref, buf, 5) != 0) return 0;
-        if (want == buf) return 1;
+        std::string value = buf;
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        if (want == value) return 1;
     }
     return 0;
 }

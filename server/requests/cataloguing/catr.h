@@ -18,6 +18,22 @@ struct C0209Message;
 struct C0210Message;
 struct C0211Message;
 struct C0213Message;
+struct C1001Message;
+struct C1002Message;
+struct C1004Message;
+struct C1005Message;
+struct C1009Message;
+struct C1010Message;
+struct C1011Message;
+struct C1012Message;
+struct C1013Message;
+struct C1016Message;
+struct C1018Message;
+struct C1019Message;
+struct C1020Message;
+struct C1021Message;
+struct C1022Message;
+struct C1030Message;
 
 int IFC_C0201(int32_t &length, char *record);
 int IFC_C0202(int32_t &length, char *record);
@@ -30,6 +46,22 @@ int IFC_C0209(int32_t &length, char *record);
 int IFC_C0210(int32_t &length, char *record);
 int IFC_C0211(int32_t &length, char *record);
 int IFC_C0213(int32_t &length, char *record);
+int IFC_C1001(int32_t &length, char *record);
+int IFC_C1002(int32_t &length, char *record);
+int IFC_C1004(int32_t &length, char *record);
+int IFC_C1005(int32_t &length, char *record);
+int IFC_C1009(int32_t &length, char *record);
+int IFC_C1010(int32_t &length, char *record);
+int IFC_C1011(int32_t &length, char *record);
+int IFC_C1012(int32_t &length, char *record);
+int IFC_C1013(int32_t &length, char *record);
+int IFC_C1016(int32_t &length, char *record);
+int IFC_C1018(int32_t &length, char *record);
+int IFC_C1019(int32_t &length, char *record);
+int IFC_C1020(int32_t &length, char *record);
+int IFC_C1021(int32_t &length, char *record);
+int IFC_C1022(int32_t &length, char *record);
+int IFC_C1030(int32_t &length, char *record);
 
 // Workers: the request structure and the request record (its header names the requesting user
 // for the lock test); 0, a message number of group "C02", or a negative message of "Common".
@@ -45,6 +77,25 @@ int REQ_C0210(C0210Message &m, char *record);
 int REQ_C0211(C0211Message &m, char *record);
 int REQ_C0213(C0213Message &m, char *record);
 
+// Catalogue search, result-set, display and print requests: 0, a message number of group
+// "C10", or a negative message of "Common".
+int REQ_C1001(C1001Message &m, char *record);
+int REQ_C1002(C1002Message &m, char *record);
+int REQ_C1004(C1004Message &m, char *record);
+int REQ_C1005(C1005Message &m, char *record);
+int REQ_C1009(C1009Message &m, char *record);
+int REQ_C1010(C1010Message &m, char *record);
+int REQ_C1011(C1011Message &m, char *record);
+int REQ_C1012(C1012Message &m, char *record);
+int REQ_C1013(C1013Message &m, char *record);
+int REQ_C1016(C1016Message &m, char *record);
+int REQ_C1018(C1018Message &m, char *record);
+int REQ_C1019(C1019Message &m, char *record);
+int REQ_C1020(C1020Message &m, char *record);
+int REQ_C1021(C1021Message &m, char *record);
+int REQ_C1022(C1022Message &m, char *record);
+int REQ_C1030(C1030Message &m, char *record);
+
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();
 
@@ -56,8 +107,17 @@ constexpr int CATR_BAD_FLAT = 120;       // the entries' length prefixes do not 
 constexpr int CATR_FLAT_TOO_LONG = 121;  // more than CATR_FLAT_MAX bytes of entries
 constexpr int CATR_BAD_FILE_NAME = 130;  // not a bare name of a file in the temporary directory
 
+// Messages of group "C10".
+constexpr int CATR_BAD_SET_FILE = 130;    // a set file name that is not 1 to 10 letters, digits, _ or -
+constexpr int CATR_BAD_MAIL_ADDRESS = 131; // a mail address that is not one plain address
+
 // Common messages.
 constexpr int CATR_E_NOT_THERE = -11; // a service that this server does not have yet
+constexpr int CATR_E_PRINT_LIMIT = -36;     // more records than [Limits] MaxPrintList
+constexpr int CATR_E_FACET_QUERY = -402;    // a facet query that is not a file code and number
+constexpr int CATR_E_QUERY_TOO_LONG = -404; // the query with its set references is too long
+constexpr int CATR_E_SET_REFERENCE = -502;  // a set reference outside the request's set list
+constexpr int CATR_E_EMPTY_SET = -703;      // the set holds no records
 
 constexpr int32_t CATR_FLAT_MAX = 45000; // bytes of entries in a flat record
 

@@ -1,6 +1,7 @@
 // The handlers of the catalogue record requests: each is the request handler frame around its
 // worker; their registration into the dispatch table.
 #include "server/codecs/gen/catrec.h"
+#include "server/codecs/gen/search.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
@@ -12,6 +13,16 @@ namespace {
     int IFC_##CODE(int32_t &length, char *record) {                                              \
         return CATR_Frame<CODE##Message>(length, record, IFC_Ini##CODE, IFC_Get##CODE,            \
                                          IFC_Put##CODE, REQ_##CODE);                             \
+    }
+
+// The same for a code whose codec takes the front-end flag: the server reads and writes with 0.
+#define CATR_HANDLER0(CODE)                                                                      \
+    int IFC_##CODE(int32_t &length, char *record) {                                              \
+        return CATR_Frame<CODE##Message>(                                                        \
+            length, record, IFC_Ini##CODE,                                                       \
+            [](int32_t &r, char *&c, CODE##Message *m) { return IFC_Get##CODE(r, c, m, 0); },    \
+            [](int32_t &l, char *&c, CODE##Message *m) { return IFC_Put##CODE(l, c, m, 0); },    \
+            REQ_##CODE);                                                                         \
     }
 
 } // namespace
@@ -26,6 +37,22 @@ CATR_HANDLER(C0209)
 CATR_HANDLER(C0210)
 CATR_HANDLER(C0211)
 CATR_HANDLER(C0213)
+CATR_HANDLER0(C1001)
+CATR_HANDLER(C1002)
+CATR_HANDLER(C1004)
+CATR_HANDLER0(C1005)
+CATR_HANDLER0(C1009)
+CATR_HANDLER0(C1010)
+CATR_HANDLER0(C1011)
+CATR_HANDLER0(C1012)
+CATR_HANDLER0(C1013)
+CATR_HANDLER(C1016)
+CATR_HANDLER0(C1018)
+CATR_HANDLER0(C1019)
+CATR_HANDLER0(C1020)
+CATR_HANDLER0(C1021)
+CATR_HANDLER(C1022)
+CATR_HANDLER0(C1030)
 
 // C0202's codec serves both sides; the server reads and writes with side 0.
 int IFC_C0202(int32_t &length, char *record) {
@@ -44,6 +71,10 @@ void CATR_Install() {
         {"C0201", IFC_C0201}, {"C0202", IFC_C0202}, {"C0203", IFC_C0203}, {"C0204", IFC_C0204},
         {"C0205", IFC_C0205}, {"C0207", IFC_C0207}, {"C0208", IFC_C0208}, {"C0209", IFC_C0209},
         {"C0210", IFC_C0210}, {"C0211", IFC_C0211}, {"C0213", IFC_C0213},
+        {"C1001", IFC_C1001}, {"C1002", IFC_C1002}, {"C1004", IFC_C1004}, {"C1005", IFC_C1005},
+        {"C1009", IFC_C1009}, {"C1010", IFC_C1010}, {"C1011", IFC_C1011}, {"C1012", IFC_C1012},
+        {"C1013", IFC_C1013}, {"C1016", IFC_C1016}, {"C1018", IFC_C1018}, {"C1019", IFC_C1019},
+        {"C1020", IFC_C1020}, {"C1021", IFC_C1021}, {"C1022", IFC_C1022}, {"C1030", IFC_C1030},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

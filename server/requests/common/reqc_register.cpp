@@ -1,8 +1,13 @@
 // Registration of the common handlers at start-up.
+#include "server/batch/bat.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/core/svc.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_tasks.h"
+#include "server/script/database/zdb.h"
 
 void REQC_Install() {
     CIU_Install();
@@ -18,4 +23,10 @@ void REQC_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    REQC_TasksInstall();
+    REQC_InstallServices();
+}
+
+void REQC_InstallBatch() {
+    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
 }

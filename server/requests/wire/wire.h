@@ -81,7 +81,7 @@ private:
     pid_t pid_ = -1;
 };
 
-/// A free loopback port.
+/// A loopback port free now, drawn below the ephemeral range (0 when none is found).
 int WIRE_FreePort();
 /// Runs a command line; its exit status.
 int WIRE_Run(const std::string &command);

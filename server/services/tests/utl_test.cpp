@@ -24,6 +24,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/query_parser.h"
 #include "server/records/field_references.h"
+#include "server/records/rec_store.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ FILE=2,TYPE=RECORD,TAG=TTAGS,LINK=ILNK
 (TTAGS)
 TAG=245
 TAG=TIT,TYPE=LINK
+TAG=ORD,TYPE=MAIN,SUB=OSUBS
+(OSUBS)
+TAG=L,TYPE=LINK
+TAG=a
 (ILNK)
 LINK=1,FILE=1,LINKTAG=IBACK
 (IBACK)
@@ -202,6 +207,46 @@ TEST_F(UtlPool, UpdatingAndDeletingRecords) {
     EXPECT_EQ(UTL_DeleteRecord(&rec), 0);
     REC_Free(&rec);
     EXPECT_EQ(UTL_ReadRecord(2, &rec), UTL_E_NOT_STORED);
+    COMM.current_user = nullptr;
+}
+
+// A record read back gives its link values as the text they were stored from, whole fields
+// and subfields alike, and keeps them through an update.
+TEST_F(UtlPool, LinkValuesReadBackAsText) {
+    USR_SetSystemUser();
+    ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+    ASSERT_EQ(RCS_Insert(&rec, "245", "Item"), 0);
+    ASSERT_EQ(RCS_Insert(&rec, "TIT", "000000004"), 0);
+    ASSERT_EQ(RCS_Insert(&rec, "ORD$L", "000000017"), 0);
+    ASSERT_EQ(RCS_Insert(&rec, "ORD$a", "N-1"), 0);
+    ASSERT_EQ(REC_Insert(pool_, files_[1].dd_file, &rec), 0);
+    uint32_t id = rec.id;
+    REC_Free(&rec);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "stored" : "updated");
+        ASSERT_EQ(UTL_ReadRecord(id, &rec), 0);
+        char buf[32];
+        const std::pair<const char *, const char *> want[] = {
+            {"TIT", "000000004"}, {"ORD$L", "000000017"}, {"ORD$a", "N-1"}, {"245", "Item"}};
+        for (const auto &w : want) {
+            EXPECT_EQ(RCS_Get(&rec, w.first, buf, 31), 0) << w.first;
+            EXPECT_STREQ(buf, w.second) << w.first;
+        }
+        long n = 0;
+        EXPECT_EQ(RCS_GetLong(&rec, "ORD$L", &n), 0);
+        EXPECT_EQ(n, 17);
+        if (pass == 0) {
+            ASSERT_EQ(RCS_Put(&rec, "245", "Item changed"), 0);
+            ASSERT_EQ(UTL_UpdateRecord(&rec), 0);
+            REC_Free(&rec);
+            ASSERT_EQ(UTL_ReadRecord(id, &rec), 0);
+            ASSERT_EQ(RCS_Put(&rec, "245", "Item"), 0);
+            ASSERT_EQ(UTL_UpdateRecord(&rec), 0);
+        }
+        REC_Free(&rec);
+    }
     COMM.current_user = nullptr;
 }
 

@@ -17,7 +17,8 @@ inline std::string table(const std::string &name) {
 }
 
 /// Builds an external record from lines "TAG" + " " + either data, or two indicator
-/// characters (or "__" for none) and subfields "$a value" (a value ends at the next " $").
+/// characters (or "__" for none) and subfields "$a value" (a value ends at the next " $");
+/// "TAG/ii data" gives plain data with indicators ("_" a blank first, none second).
 inline void build(Record *rec, const std::vector<std::string> &lines, uint32_t id = 7) {
     REC_Free(rec);
     REC_Init(rec, 60000, REC_EXTERNAL);
@@ -33,6 +34,15 @@ inline void build(Record *rec, const std::vector<std::string> &lines, uint32_t i
         std::memcpy(f.tag, tag.data(), 3);
         f.occurrence = ++seen[tag];
         f.attr1 = 1;
+        if (line.size() >= 6 && line[3] == '/') {
+            f.indicators[0] = line[4] == '_' ? ' ' : line[4];
+            if (line[5] != '_') f.indicators[1] = line[5];
+            rest = line.size() > 7 ? line.substr(7) : "";
+            f.data = reinterpret_cast<uint8_t *>(rest.data());
+            f.length = static_cast<uint16_t>(rest.size());
+            REC_AddField(rec, &f, nullptr);
+            continue;
+        }
         size_t dollar = rest.find(" $");
         if (rest.size() >= 3 && rest[2] == ' ' && dollar == 2) {
             if (rest.substr(0, 2) != "__") {

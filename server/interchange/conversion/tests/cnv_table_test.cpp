@@ -109,7 +109,7 @@ TEST_F(ConversionTable, Matching) {
         // An entry with an empty source (a line beginning with a tab is a comment, so the
         // source is written as "") ends the table for matching.
         {"empty_source.tab", "110/1=$aAuthor\n"},
-        // Names without a routine drop what they match.
+        // Names without a routine drop what they match (names compare exactly).
         {"unknown_routine.tab",
          "100/1=$aAuthor\n500=$aNote\n700/1=$aFirst\n700/1=$aSecond\n700/1=$aThird\n"},
         {"long_line.tab", "500/10=$aX\n600/1=$aAuthor\n"},

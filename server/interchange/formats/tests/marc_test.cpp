@@ -3,6 +3,7 @@
 // yaz-marcdump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "server/foundation/par.h"
 #include "server/interchange/conversion/tests/cnv_support.h"
 #include "server/interchange/formats/marc.h"
+#include "server/interchange/formats/tests/format_support.h"
+#include "server/interchange/formats/tests/synthetic_records.h"
+#include "server/interchange/xml/xmarc.h"
 #include "server/records/rec.h"
 #include "server/records/tests/demo_lib.h"
 
@@ -191,6 +195,169 @@ TEST_F(Marc, YazReadsOurRecords) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(shown, "00153nam a2200073 a 4500\n001 kv0000007\n020    $a 9783161484100\n"
                      "100 1  $a M\xC3\xBCller, Anna\n245 10 $a Die Bibliothek $c Anna M\xC3\xBCller\n\n");
+}
+
+} // namespace
+
+namespace {
+
+// yaz-marcdump's line form of a file without the leader lines, each record's fields in tag
+// order (as records keep them), fields of one tag in their order.
+std::string fieldLines(const std::string &command) {
+    std::istringstream in(fmttest::run(command));
+    std::string out;
+    std::vector<std::string> record;
+    bool leader = true;
+    for (std::string line; std::getline(in, line);) {
+        if (!leader && !line.empty()) record.push_back(line);
+        if (line.empty()) {
+            std::stable_sort(record.begin(), record.end(), [](const std::string &a, const std::string &b) {
+                return a.compare(0, 3, b, 0, 3) < 0;
+            });
+            for (auto &l : record)
+                out += l + "\n";
+            out += "\n";
+            record.clear();
+        }
+        leader = line.empty();
+    }
+    return out;
+}
+
+// Every record of the package's MARC 21 sample, read with the flag that a conversion follows
+// (so every field stays) into a file that keeps subfield order, built and written by us: yaz-marcdump reads our file without a
+// warning and shows the fields, indicators and subfields of the source file; a trip through
+// MARCXML and back gives exactly our bytes; MARC::Lint finds nothing in our records that it
+// does not find in the source's.
+TEST_F(Marc, SampleRecordsAgainstYazAndLint) {
+    if (std::system("command -v yaz-marcdump >/dev/null") != 0 ||
+        std::system(("test -r " + std::string(fmttest::kSample)).c_str()) != 0)
+        GTEST_SKIP() << "yaz or idzebra-2.0-examples missing";
+    std::string source = dir_ + "/source.mrc", ours = dir_ + "/ours.mrc";
+    // As the demo loads them: the one record in Latin-1 made UTF-8 like the others, the leaders
+    // saying UTF-8 and holding the fixed entry map.
+    ASSERT_EQ(std::system(("gzip -dc " + std::string(fmttest::kSample) + " > " + source +
+                           ".latin1 && yaz-marcdump -f ISO-8859-1 -t UTF-8 -l 9=97,20=52,21=53,22=48,23=48 -o marc " + source +
+                           ".latin1 > " + source)
+                              .c_str()),
+              0);
+    BioFile in, out;
+    BIO_Init(&in);
+    BIO_Init(&out);
+    ASSERT_EQ(BIO_Open(&in, source.c_str(), 'I', 'B'), 0);
+    ASSERT_EQ(BIO_Open(&out, ours.c_str(), 'O', 'B'), 0);
+    std::vector<char> text(MARC_MAX_RECORD + 1);
+    // Subfields keep their order in a file that does not sort them (SUBSORT not Y).
+    COMM.current_file->subsort = 'N';
+    int records = 0;
+    while (MARC_Read(&in, text.data()) == 0) {
+        ASSERT_EQ(MARC_CnvToRec(text.data(), &rec_, nullptr, 0), 0);
+        ASSERT_EQ(MARC_CnvFromRec(&out_, &rec_, nullptr), 0);
+        EXPECT_EQ(MARC_Write(&out, &out_), 1);
+        ++records;
+    }
+    COMM.current_file->subsort = 'Y';
+    BIO_Close(&in);
+    BIO_Close(&out);
+    EXPECT_EQ(records, 24);
+    std::string warnings = fmttest::run("yaz-marcdump -o line " + ours + " 2>&1 >/dev/null");
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(fieldLines("yaz-marcdump -o line " + ours), fieldLines("yaz-marcdump -o line " + source));
+    std::string xml = dir_ + "/ours.xml", back = dir_ + "/back.mrc";
+    ASSERT_EQ(std::system(("yaz-marcdump -i marc -o marcxml " + ours + " > " + xml + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("yaz-marcdump -i marcxml -o marc " + xml + " > " + back + " 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(fmttest::readFile(back), fmttest::readFile(ours));
+    if (std::system("perl -MMARC::Lint -e 1 2>/dev/null") != 0) GTEST_SKIP() << "MARC::Lint missing";
+    std::string lint = "perl " + fmttest::data("marc_lint.pl") + " ";
+    std::istringstream ourLint(fmttest::run(lint + ours));
+    std::string sourceLint = fmttest::run(lint + source);
+    for (std::string line; std::getline(ourLint, line);)
+        EXPECT_NE(sourceLint.find(line + "\n"), std::string::npos) << line;
+}
+
+// Our XML export of the sample's records as the demo loads them (UTF-8, the fields and
+// subfields the data dictionary defines), turned into MARCXML by the style sheet of the XML
+// tests, gives through yaz-marcdump exactly our ISO 2709 of the same records.
+TEST_F(Marc, XmlExportThroughMarcxmlGivesOurBytes) {
+    if (std::system("command -v yaz-marcdump >/dev/null && command -v xsltproc >/dev/null") != 0 ||
+        std::system(("test -r " + std::string(fmttest::kSample)).c_str()) != 0)
+        GTEST_SKIP() << "yaz, xsltproc or idzebra-2.0-examples missing";
+    std::string source = dir_ + "/source.mrc";
+    ASSERT_EQ(std::system(("gzip -dc " + std::string(fmttest::kSample) + " > " + source +
+                           ".latin1 && yaz-marcdump -f ISO-8859-1 -t UTF-8 -l 9=97,20=52,21=53,22=48,23=48 -o marc " + source +
+                           ".latin1 > " + source)
+                              .c_str()),
+              0);
+    std::string exported = dir_ + "/export.xml", ours = dir_ + "/ours.mrc";
+    BioFile in, xml, iso;
+    BIO_Init(&in);
+    BIO_Init(&xml);
+    BIO_Init(&iso);
+    std::snprintf(xml.name, sizeof xml.name, "%s", exported.c_str());
+    ASSERT_EQ(BIO_Open(&in, source.c_str(), 'I', 'B'), 0);
+    ASSERT_EQ(XMARC_OpenFile(&xml), 0);
+    ASSERT_EQ(BIO_Open(&iso, ours.c_str(), 'O', 'B'), 0);
+    std::vector<char> text(MARC_MAX_RECORD + 1);
+    DataBuffer x;
+    MEM_DataInit(&x, 0);
+    int records = 0;
+    while (MARC_Read(&in, text.data()) == 0) {
+        ASSERT_EQ(MARC_CnvToRec(text.data(), &rec_, nullptr, 1), 0);
+        // A control field that holds subfield delimiters (the sample's one danMARC record) has
+        // no MARCXML form: the XML writer turns control bytes into blanks.
+        if (std::string(dump(&rec_)).find('\x1f') != std::string::npos) continue;
+        ASSERT_EQ(MARC_CnvFromRec(&out_, &rec_, nullptr), 0);
+        MARC_Write(&iso, &out_);
+        ASSERT_EQ(XMARC_CnvFromRec(&rec_, &x, "LIB", nullptr), 0);
+        XMARC_WriteRecord(&xml, &x);
+        ++records;
+    }
+    MEM_DataFree(&x);
+    BIO_Close(&in);
+    XMARC_CloseFile(&xml);
+    BIO_Close(&iso);
+    EXPECT_EQ(records, 23);
+    std::string sheet =
+        std::string(KV_SOURCE_DIR) + "/server/interchange/xml/tests/data/xsl/to-marcxml.xsl";
+    std::string marcxml = dir_ + "/marc.xml", back = dir_ + "/back.mrc";
+    ASSERT_EQ(std::system(("xsltproc " + sheet + " " + exported + " > " + marcxml).c_str()), 0);
+    ASSERT_EQ(std::system(("yaz-marcdump -i marcxml -o marc " + marcxml + " > " + back).c_str()), 0);
+    std::string got = fmttest::readFile(back), want = fmttest::readFile(ours);
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_EQ(at, want.size()) << "first difference: " << got.substr(at > 60 ? at - 60 : 0, 120)
+                               << "\n ours: " << want.substr(at > 60 ? at - 60 : 0, 120);
+}
+
+// The generator's records as we write them: yaz-marcdump reads them without a warning, a trip
+// through MARCXML gives exactly our bytes, and MARC::Lint finds nothing.
+TEST_F(Marc, GeneratorRecordsAreCleanMarc) {
+    if (std::system("command -v yaz-marcdump >/dev/null") != 0) GTEST_SKIP() << "yaz missing";
+    synthetic::Generator generator(7);
+    std::string ours = dir_ + "/generated.mrc";
+    BioFile f;
+    BIO_Init(&f);
+    ASSERT_EQ(BIO_Open(&f, ours.c_str(), 'O', 'B'), 0);
+    Record r{};
+    REC_Init(&r, 60000, REC_EXTERNAL);
+    for (uint32_t n = 1; n <= 200; ++n) {
+        ASSERT_EQ(generator.fill(&r, n), 0);
+        ASSERT_EQ(MARC_CnvFromRec(&out_, &r, nullptr), 0);
+        MARC_Write(&f, &out_);
+    }
+    REC_Free(&r);
+    BIO_Close(&f);
+    EXPECT_EQ(fmttest::run("yaz-marcdump -o line " + ours + " 2>&1 >/dev/null"), "");
+    if (const char *keep = std::getenv("KV_KEEP_GENERATED"))
+        std::system(("cp " + ours + " " + keep).c_str());
+    std::string xml = dir_ + "/generated.xml", back = dir_ + "/back.mrc";
+    ASSERT_EQ(std::system(("yaz-marcdump -i marc -o marcxml " + ours + " > " + xml).c_str()), 0);
+    ASSERT_EQ(std::system(("yaz-marcdump -i marcxml -o marc " + xml + " > " + back).c_str()), 0);
+    EXPECT_TRUE(fmttest::readFile(back) == fmttest::readFile(ours));
+    if (std::system("perl -MMARC::Lint -e 1 2>/dev/null") != 0) GTEST_SKIP() << "MARC::Lint missing";
+    EXPECT_EQ(fmttest::run("perl " + fmttest::data("marc_lint.pl") + " " + ours + " 2>&1"), "");
 }
 
 } // namespace

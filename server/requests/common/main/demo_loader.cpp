@@ -4,8 +4,9 @@
 // opens is kept as it is. Otherwise the pool named by the application pool L is formatted at
 // the PATH of its configuration section, every file of the data dictionary is created, and
 // then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
-// users' parameters (home sublibrary ZB), and the records of ../records/*.txt with their index
-// and link entries.
+// users' parameters (home sublibrary ZB), and the records of ../records/*.txt (titles,
+// holdings, items, patrons and their local and address records, currencies, vendors and
+// budgets) with their index and link entries.
 //
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
@@ -140,7 +141,7 @@ int main() {
     IMP_Table(pool->name, pool->table_file, "../tables/code_tables.txt", &count, 0);
     IMP_Stoplist(pool->name, 95, "../tables/stop_words.txt", &count);
     IMP_Params(pool->name, pool->setup_file, "../tables/sublib_params.txt", &count, 0);
-    const char *users[] = {"SYS", "DESK"};
+    const char *users[] = {"SYS", "DESK", "ACQ"};
     for (const char *u : users) {
         char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
         USP_Init(modules, USP_MODULE_LEN, 1);
@@ -154,11 +155,15 @@ int main() {
                  {"HOLDG", "../records/holdings.txt"},
                  {"ITEMS", "../records/items.txt"},
                  {"USERS", "../records/patrons.txt"},
+                 {"CURRS", "../records/currencies.txt"},
+                 {"RATIO", "../records/ratios.txt"},
                  {"PERMS", "../records/perms.txt"},
                  {"ADDRS", "../records/addresses.txt"},
                  {"LOANS", "../records/loans.txt"},
                  {"HOLDS", "../records/holds.txt"},
-                 {"CASHT", "../records/cash.txt"}};
+                 {"CASHT", "../records/cash.txt"},
+                 {"VENDR", "../records/vendors.txt"},
+                 {"BUDGT", "../records/budgets.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

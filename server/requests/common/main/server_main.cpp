@@ -57,6 +57,6 @@ int main() {
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
-    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId};
+    REQC_InstallBatch();
     return SRV_Main();
 }

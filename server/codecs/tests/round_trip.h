@@ -1,14 +1,18 @@
-// Table-driven round trips of generated codecs, shared by the table tests.
+// Round trips of request codecs for the codec tests. A message is written, read by the other
+// side and written again, and every wire text is compared with a golden body built from the
+// code's layout. Reads get a copy of exactly the message's bytes, so a read past its end trips
+// the address sanitizer, and every cut of a message must read without passing its end.
 //
-// A case names a codec, the writer's flag (1 a front end's request, 0 the server's reply),
-// field values set by their trace labels, the golden body the writer must produce after the
-// header, and the values the other side reads back. Fields are found through the code's
-// descriptor (top-level rows, group entries as "name[3]" or "group[3].name", fixed-field
-// rows by name), so one runner serves every code.
+// Two ways to state a case over the same primitives:
+//   - codec_test::MakeTrip / Row: typed, the sides fill and check the message structure;
+//   - trip::Case / trip::Run: by field label through the code's descriptor (top-level rows,
+//     group entries as "name[3]" or "group[3].name", fixed-field rows by name), so one table
+//     serves every code.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,10 +20,269 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "server/codecs/codec.h"
 #include "server/codecs/tests/codec_support.h"
+#include "server/foundation/mem.h"
+
+namespace codec_test {
+
+// A received message in storage of exactly its size.
+struct Received {
+    std::unique_ptr<char[]> bytes;
+    int32_t size;
+    explicit Received(const std::string &s)
+        : bytes(new char[s.empty() ? 1 : s.size()]), size(static_cast<int32_t>(s.size())) {
+        std::memcpy(bytes.get(), s.data(), s.size());
+    }
+};
+
+// Replaces a data area's content.
+inline void SetData(DataBuffer *area, const std::string &text) {
+    MEM_DataClear(area);
+    ASSERT_EQ(MEM_DataMove(area, static_cast<uint32_t>(text.size()), text.data()), 0);
+}
+
+inline std::string DataText(const DataBuffer &area) {
+    return area.data != nullptr ? std::string(area.data, area.length) : std::string();
+}
+
+// A money field: the amount in minor units, zero-padded.
+inline std::string Money(long long minor, int width) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, minor);
+    return std::string(buf).substr(0, static_cast<size_t>(width));
+}
+
+// A fixed-field table's wire form from its layout ("X20 N9 M14 X200*5": kind, width and an
+// optional repetition per row) and the values of some rows (1-based); the other rows empty.
+inline std::string Table(const std::string &layout, const std::map<int, std::string> &values,
+                         size_t *rows = nullptr) {
+    std::istringstream in(layout);
+    std::string item, out;
+    int row = 0;
+    while (in >> item) {
+        size_t star = item.find('*');
+        size_t width = std::stoul(item.substr(1, star));
+        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
+        for (int t = 0; t < times; ++t) {
+            auto v = values.find(++row);
+            if (v != values.end()) {
+                EXPECT_EQ(v->second.size(), width) << "row " << row;
+                out += v->second;
+            } else {
+                out += std::string(width, item[0] == 'X' ? ' ' : '0');
+            }
+        }
+    }
+    if (rows != nullptr) *rows = static_cast<size_t>(row);
+    return out;
+}
+
+// Equal byte strings; else the first difference with some context on either side.
+inline testing::AssertionResult SameBytes(const std::string &got, const std::string &want) {
+    if (got == want) return testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    size_t from = i > 30 ? i - 30 : 0;
+    return testing::AssertionFailure()
+           << "lengths " << got.size() << " and " << want.size() << ", first difference at " << i
+           << " (body offset " << static_cast<long>(i) - IFC_HDR_LEN << ")\n  got:  ["
+           << got.substr(from, 70) << "]\n  want: [" << want.substr(from, 70) << "]";
+}
+
+// What a print writes to standard output.
+inline std::string Trace(const std::function<void()> &print) {
+    testing::internal::CaptureStdout();
+    print();
+    return testing::internal::GetCapturedStdout();
+}
+
+// A code's typed operations with the front-end flag as argument. A code whose own operations
+// take no flag runs them with flag 0; with flag 1 the engine runs its descriptor's front-end
+// modes, as a client program does. Codes that no front end writes have front_end false.
+template <typename M> struct Ops {
+    void (*ini)(M *);
+    std::function<int(int32_t &, char *&, M *, int)> get;
+    std::function<int(int32_t &, char *&, M *, int)> put;
+    bool front_end;
+    M *(*stat)(); // the static structure the server reads into, for codes that have one
+};
+
+template <typename M>
+Ops<M> PlainOps(void (*ini)(M *), int (*get)(int32_t &, char *&, M *),
+                int (*put)(int32_t &, char *&, M *), const CodecDesc *desc, bool frontEnd,
+                M *(*stat)() = nullptr) {
+    return Ops<M>{ini,
+                  [get, desc](int32_t &n, char *&p, M *m, int flag) {
+                      return flag == 0 ? get(n, p, m) : CDC_Get(n, p, *desc, m, flag);
+                  },
+                  [put, desc](int32_t &n, char *&p, M *m, int flag) {
+                      return flag == 0 ? put(n, p, m) : CDC_Put(n, p, *desc, m, flag);
+                  },
+                  frontEnd, stat};
+}
+
+// Codes whose operations take the flag.
+#define KV_FLAGGED(C)                                                                              \
+    codec_test::Ops<C##Message> {                                                                  \
+        IFC_Ini##C, IFC_Get##C, IFC_Put##C, true, nullptr                                          \
+    }
+// Codes whose operations take none: a front end writes and reads through the engine.
+#define KV_CODEC(C)                                                                                \
+    codec_test::PlainOps<C##Message>(IFC_Ini##C, IFC_Get##C, IFC_Put##C, &CDC_Desc##C, true)
+// The same, the server reading into the code's static structure.
+#define KV_STATIC(C)                                                                               \
+    codec_test::PlainOps<C##Message>(IFC_Ini##C, IFC_Get##C, IFC_Put##C, &CDC_Desc##C, true,       \
+                                     IFC_GetReq##C)
+// Codes that only the server writes and reads.
+#define KV_PLAIN(C)                                                                                \
+    codec_test::PlainOps<C##Message>(IFC_Ini##C, IFC_Get##C, IFC_Put##C, &CDC_Desc##C, false)
+
+// One read over a copy of exactly the given bytes; the message is cleared first.
+template <typename M>
+int ReadBack(const Ops<M> &ops, const std::string &wire, M *msg, int flag, int32_t *left) {
+    Received in(wire);
+    ops.ini(msg);
+    int32_t n = in.size;
+    char *p = in.bytes.get();
+    int rc = ops.get(n, p, msg, flag);
+    EXPECT_GE(n, 0);
+    EXPECT_EQ(p + n, in.bytes.get() + wire.size()) << "cursor and counter disagree";
+    *left = n;
+    return rc;
+}
+
+// Writes a message; the written text.
+template <typename M> std::string WriteOut(const Ops<M> &ops, M *msg, int flag, Wire &w) {
+    int32_t n = 0;
+    char *p = w.begin();
+    EXPECT_EQ(ops.put(n, p, msg, flag), 0);
+    EXPECT_EQ(p, w.begin() + n);
+    return w.text(n);
+}
+
+// A typed round trip of one code.
+struct Trip {
+    const char *code;
+    std::function<void()> run;
+};
+
+template <typename M> struct TripSpec {
+    std::function<void(M *)> request;             // front end fills the request
+    std::string request_body;                     // what arrives after the header
+    std::function<void(const M *)> check_request; // what the server read (optional)
+    std::function<void(M *)> reply;               // the server's work
+    std::string reply_body;                       // the server's reply after the header
+    std::function<void(const M *)> check_reply;   // what the other side reads back (optional)
+    int32_t reply_left = 0; // characters of the reply a front end leaves unread; -1 unchecked
+    // Each side writes again what it read: the server the request with flag 1, the front end
+    // the reply (its fields set once more) with flag 0; both must give the golden bodies, so
+    // every field came across.
+    bool echo = false;
+    int32_t request_left = 0; // characters of the request the server leaves unread; -1 unchecked
+};
+
+// The trip: the front end writes the request (codes with a front end), the server clears,
+// reads, works and writes the reply, the other side reads it back; then every cut of both
+// messages is read.
+template <typename M> void RunTrip(const char *code, const Ops<M> &ops, const TripSpec<M> &spec) {
+    SCOPED_TRACE(code);
+    std::string request = HeaderWire(code) + spec.request_body;
+    Wire w;
+    if (ops.front_end) {
+        auto fe = std::make_unique<M>();
+        ops.ini(fe.get());
+        FillHeader(&fe->header, code);
+        if (spec.request) spec.request(fe.get());
+        EXPECT_TRUE(SameBytes(WriteOut(ops, fe.get(), 1, w), request)) << "front-end request";
+    }
+    auto heap = std::make_unique<M>();
+    M *srv = ops.stat != nullptr ? ops.stat() : heap.get();
+    int32_t left = -1;
+    if (spec.echo) {
+        EXPECT_EQ(ReadBack(ops, request, srv, 0, &left), 0);
+        EXPECT_TRUE(SameBytes(WriteOut(ops, srv, 1, w).substr(IFC_HDR_LEN), spec.request_body))
+            << "request as the server read it";
+    }
+    EXPECT_EQ(ReadBack(ops, request, srv, 0, &left), 0);
+    if (spec.request_left >= 0) EXPECT_EQ(left, spec.request_left) << "the server's read";
+    EXPECT_STREQ(srv->header.user_name, "CLERK");
+    EXPECT_STREQ(srv->header.library, "ABC50");
+    EXPECT_EQ(srv->header.error_code, 0);
+    if (spec.check_request) spec.check_request(srv);
+    spec.reply(srv);
+    srv->header.error_code = 20;
+    srv->header.error_control_id = 7;
+    std::strcpy(srv->header.error_text, "Text of the error");
+    Wire out;
+    std::string reply = WriteOut(ops, srv, 0, out);
+    EXPECT_TRUE(SameBytes(reply, HeaderWire(code) + spec.reply_body)) << "server reply";
+
+    auto back = std::make_unique<M>();
+    EXPECT_EQ(ReadBack(ops, reply, back.get(), ops.front_end ? 1 : 0, &left), 0);
+    if (ops.front_end) {
+        if (spec.reply_left >= 0) EXPECT_EQ(left, spec.reply_left) << "the front end's read";
+        EXPECT_STREQ(back->header.user_name, "CLERK");
+        EXPECT_EQ(back->header.error_code, 20);
+        EXPECT_EQ(back->header.error_control_id, 7);
+        EXPECT_STREQ(back->header.error_text, "Text of the error");
+    }
+    if (spec.check_reply) spec.check_reply(back.get());
+    if (spec.echo) {
+        spec.reply(back.get());
+        EXPECT_TRUE(SameBytes(WriteOut(ops, back.get(), 0, out).substr(IFC_HDR_LEN), spec.reply_body))
+            << "reply as the front end read it";
+    } else {
+        WriteOut(ops, back.get(), 0, out); // leaves nothing allocated or registered behind
+    }
+    // Every cut reads inside the data and gives no error (empty and zero fields past it); a
+    // golden row's codes read every cut with result 0.
+    auto cuts = [&](const std::string &wire, int flag) {
+        size_t step = wire.size() > 6000 ? 97 : 1;
+        for (size_t len = 0; len <= wire.size(); len += step) {
+            auto m = std::make_unique<M>();
+            int32_t l = -1;
+            int rc = ReadBack(ops, wire.substr(0, len), m.get(), flag, &l);
+            if (spec.echo)
+                EXPECT_EQ(rc, 0) << "cut at " << len;
+            else
+                EXPECT_GE(rc, 0) << "cut at " << len;
+            int32_t k = 0;
+            char *q = out.begin();
+            ops.put(k, q, m.get(), 0);
+        }
+    };
+    cuts(request, 0);
+    if (ops.front_end) cuts(reply, 1);
+}
+
+template <typename M> Trip MakeTrip(const char *code, Ops<M> ops, TripSpec<M> spec) {
+    return Trip{code, [code, ops, spec] { RunTrip<M>(code, ops, spec); }};
+}
+
+// A golden row: request and reply fill functions and the two golden bodies, checked with echo.
+template <typename M>
+Trip Row(const char *code, Ops<M> ops, std::type_identity_t<std::function<void(M *)>> request,
+         std::type_identity_t<std::function<void(M *)>> reply, std::string requestBody,
+         std::string replyBody) {
+    TripSpec<M> spec;
+    spec.request = std::move(request);
+    spec.request_body = std::move(requestBody);
+    spec.reply = std::move(reply);
+    spec.reply_body = std::move(replyBody);
+    spec.request_left = -1;
+    spec.reply_left = -1;
+    spec.echo = true;
+    return MakeTrip<M>(code, std::move(ops), std::move(spec));
+}
+
+} // namespace codec_test
+
+// ---- Cases by field label ----
 
 namespace trip {
 
@@ -40,29 +303,8 @@ inline std::string TableOfValues(const std::string &cols,
     return out;
 }
 
-// A fixed-field table's wire form from its layout ("X20 N9 X200*3": kind, width and an
-// optional repetition per row) and the values of some rows (1-based); the other rows empty.
-inline std::string Table(const std::string &layout, const std::map<int, std::string> &values) {
-    std::istringstream in(layout);
-    std::string item, out;
-    int row = 0;
-    while (in >> item) {
-        size_t star = item.find('*');
-        size_t width = std::stoul(item.substr(1, star));
-        int times = star == std::string::npos ? 1 : std::stoi(item.substr(star + 1));
-        for (int t = 0; t < times; ++t) {
-            auto v = values.find(++row);
-            if (v != values.end()) {
-                EXPECT_EQ(v->second.size(), width) << "row " << row;
-                out += v->second;
-            } else {
-                out += std::string(width, item[0] == 'X' ? ' ' : '0');
-            }
-        }
-    }
-    return out;
-}
-
+using codec_test::SameBytes;
+using codec_test::Table;
 using codec_test::FillHeader;
 using codec_test::HeaderWire;
 
@@ -266,19 +508,6 @@ struct Case {
     int32_t unread;          // characters the reader leaves
 };
 
-// Equal byte strings; else the first difference with some context on either side.
-inline testing::AssertionResult SameBytes(const std::string &got, const std::string &want) {
-    if (got == want) return testing::AssertionSuccess();
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    size_t from = i > 30 ? i - 30 : 0;
-    return testing::AssertionFailure()
-           << "lengths " << got.size() << " and " << want.size() << ", first difference at " << i
-           << "\n  got:  [" << got.substr(from, 70) << "]\n  want: [" << want.substr(from, 70)
-           << "]";
-}
-
 // Writes the case's fields with the writer's flag; returns the whole message.
 inline std::string Write(const Case &c, Msg &w) {
     FillHeader(w.header(), c.codec.code);
@@ -292,15 +521,14 @@ inline std::string Write(const Case &c, Msg &w) {
     return wire.text(n);
 }
 
-// Reads data of exactly its own length (heap copy without slack); returns what is unread.
+// Reads a copy of exactly the data; returns what is unread.
 inline int32_t Read(const Codec &c, const std::string &data, void *m, int flag) {
-    std::unique_ptr<char[]> exact(new char[data.size() ? data.size() : 1]);
-    std::memcpy(exact.get(), data.data(), data.size());
-    int32_t left = static_cast<int32_t>(data.size());
-    char *q = exact.get();
+    codec_test::Received exact(data);
+    int32_t left = exact.size;
+    char *q = exact.bytes.get();
     c.get(left, q, m, flag);
     EXPECT_GE(left, 0) << c.code;
-    EXPECT_EQ(q, exact.get() + (static_cast<int32_t>(data.size()) - left)) << c.code;
+    EXPECT_EQ(q, exact.bytes.get() + (exact.size - left)) << c.code;
     return left;
 }
 
