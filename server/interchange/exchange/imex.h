@@ -64,6 +64,8 @@ struct ImexMergeRule {
 ImexMergeRule *IMEX_MergeOpen(const char *name);
 /// Frees the rules (none: nothing).
 void IMEX_MergeClose(ImexMergeRule *rules);
+/// Lets the update rules and the replication merge by these rules (UPD_SetMergeHooks).
+void IMEX_InstallHooks();
 /// Empties merged (no id) and fills it with the fields of first and second that the rules
 /// take, in tag order; without rules the fields of first. 0 or the first failed insert.
 int IMEX_MergeRecord(const ImexMergeRule *rules, Record *merged, Record *first, Record *second);

@@ -8,6 +8,7 @@
 
 #include "server/interchange/exchange/imex.h"
 #include "server/records/rec.h"
+#include "server/services/upd_svc.h"
 
 namespace {
 
@@ -128,4 +129,21 @@ int IMEX_MergeRecord(const ImexMergeRule *rules, Record *merged, Record *first, 
     rc = take(rules, merged, first, second, 0, &placed);
     if (rc == 0) rc = take(rules, merged, second, first, 1, &placed);
     return rc;
+}
+
+namespace {
+
+void *openHook(const char *name) { return IMEX_MergeOpen(name); }
+
+int recordHook(void *rules, Record *merged, Record *first, Record *second) {
+    return IMEX_MergeRecord(static_cast<const ImexMergeRule *>(rules), merged, first, second);
+}
+
+void closeHook(void *rules) { IMEX_MergeClose(static_cast<ImexMergeRule *>(rules)); }
+
+} // namespace
+
+void IMEX_InstallHooks() {
+    static const UpdMergeHooks hooks{openHook, recordHook, closeHook};
+    UPD_SetMergeHooks(&hooks);
 }
