@@ -188,8 +188,10 @@ int IMEX_WriteRecord(BioFile *file, Record *work, Record *source, DataBuffer *ou
     rc = CNV_ARecord(work, source, named(table) ? table : nullptr);
     if (rc != 0) return rc;
     if (named(procedure)) {
+        // The record script gives 1 when the procedure changed the record: that is no failure,
+        // and passed up it would read as "one record written" with nothing written.
         rc = REC_Script(COMM.current_pool, COMM.current_file, work, nullptr, nullptr, procedure);
-        if (rc != 0) return rc;
+        if (rc < 0) return rc;
     }
     if (named(script)) {
         Record *saved = COMM.current_record;
