@@ -21,6 +21,7 @@
 #include "server/interchange/formats/asf.h"
 #include "server/interchange/xml/xmarc.h"
 #include "server/interchange/xml/xmlp.h"
+#include "server/dictionary/gen_parse.h"
 #include "server/records/rec.h"
 #include "server/records/tests/demo_lib.h"
 
@@ -411,6 +412,46 @@ TEST_F(Exchange, OutputAreaAndFailedSteps) {
               0);
     BIO_Close(&f);
     EXPECT_EQ(readFile(path), "");
+}
+
+// With "D" in the flags the subfields that came from the linked record are dropped from the
+// source record before its links are expanded again, so stale copies give way to the linked
+// record's data; without it they stay.
+TEST_F(Exchange, LinkedDataDroppedBeforeExpansion) {
+    // The host link (773 $w) copies the host's 773 subfields into the part's note field.
+    DataDictFile *bib = GEN_DDFile(pool_->files, 1);
+    DataDictLink *link = GEN_DDLink(bib->links, 1);
+    DataDictTag *t773 = GEN_DDTag(bib->tags, "773");
+    DataDictTag *t500 = GEN_DDTag(bib->tags, "500");
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(t500, nullptr);
+    DataDictTag marker{};
+    marker.tag[0] = '9';
+    marker.max_occurrences = 1;
+    link->link_tags->dest_tag = FieldSource{};
+    link->link_tags->dest_tag.tag_entry = t500;
+    link->link_tags->dest_tag.subfield_entry = &marker;
+    link->with_subfields = true;
+    link->ref_tag = FieldSource{};
+    link->ref_tag.tag_entry = t773;
+    record(1, 1, {{"245/10$a", "Chronicles"}, {"773/0_$t", "Series"}, {"773/0_$g", "vol. 3"}});
+    for (const char *flags : {"D", ""}) {
+        Record *part = record(1, 2,
+                              {{"245/10$a", "The warden"},
+                               {"500/__$a", "Note"},
+                               {"500/__$g", "vol. 2"},
+                               {"773/0_$w", "000000001"}},
+                              false);
+        std::string path = dir_ + "/linked.nuv";
+        EXPECT_EQ(writeAll(path, 0, {part}, flags, 1), std::vector<int>({1}));
+        std::string text = readFile(path);
+        if (flags[0] == 'D') {
+            EXPECT_NE(text.find("$$gvol. 3"), std::string::npos) << text;
+            EXPECT_EQ(text.find("vol. 2"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("vol. 2"), std::string::npos) << text;
+        }
+    }
 }
 
 } // namespace
