@@ -47,8 +47,9 @@ int read(BioFile *file, char *text, ImexFormat format, Record *rec, const char *
     switch (format) {
     case 0:
         rc = NUV_Read(file, text, inputTable, decode);
-        if (rc == 0) rc = NUV_CnvToRec(text, rec, flags), *kind = 0;
-        return rc;
+        if (rc != 0) return rc;
+        rc = NUV_CnvToRec(text, rec, flags);
+        break;
     case 1:
         rc = MAB2_Read(file, text, inputTable);
         if (rc != 0) return rc;
