@@ -1,4 +1,23 @@
 // Record merge rules: which fields of two records go into their merged record.
+//
+// A rule file is text, one rule a line; the first 99 characters of a line are read, trailing
+// blanks and control bytes removed; a line that begins with "!", a blank or a control byte is
+// a comment.
+//
+//   MRG1 C 245        column  content
+//   MRG2 Y 245         1-3    free
+//   MRG2 Y 650         4      the set: 1 fields of the first record, 2 of the second
+//   MRG1 N 245_        5      free
+//   !  comment         6      Y take the field, N drop it, C take it when the other record
+//                             has no field of the tag (and indicators, see below)
+//                      7      free
+//                      8-12   the pattern: the beginning of tag and indicators; "_" fourth
+//                             names a field without indicators; more than five characters,
+//                             or none, is no pattern (the rule sets its set's action)
+//
+// Each field is decided by every rule in file order, later ones overriding earlier ones; the
+// defaults are Y for set 1 and N for set 2. A pattern longer than three characters (or one
+// with "_" fourth) makes the "C" test compare indicators as well.
 #include <cstdio>
 #include <cstring>
 #include <map>
