@@ -11,6 +11,8 @@
 // between the two servers. Programs: KV_SERVER and KV_LOADER, else ../server/requests/common/
 // beside this program's folder. Data lives in a directory under /tmp and is removed.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_support.h"
 #include <yaz/zoom.h>
 
 #include <limits.h>
@@ -42,17 +44,6 @@ long recordCount() {
     const char *env = std::getenv("KV_SEARCH_RECORDS");
     long n = env != nullptr ? std::atol(env) : 0;
     return n > 0 ? n : 100000;
-}
-
-std::string programPath(const char *env, const char *name) {
-    if (const char *value = std::getenv(env)) return value;
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
 }
 
 double msSince(Clock::time_point t) {

@@ -33,6 +33,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
+#include "server/requests/wire/wire.h"
+
 #include "server/foundation/compress.h"
 #include "server/foundation/ifc.h"
 
@@ -48,31 +51,8 @@ int totalRequests() {
 }
 constexpr int TIME_LIMIT_SECONDS = 15; // per run
 
-std::string programPath(const char *env, const char *name) {
-    if (const char *value = std::getenv(env)) return value;
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
-}
-
 int run(const std::string &command) {
     return std::system(command.c_str());
-}
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 // CPU seconds (user and system) the process has used so far.
@@ -157,7 +137,7 @@ struct Server {
                 "/run/tmp' && '" + source + "/scripts/demo-records' '" + dir +
                 "/records/bib.txt'") != 0)
             return false;
-        port = freePort();
+        port = WIRE_FreePort();
         std::string cfg = dir + "/etc/korvella.cfg";
         std::ifstream in(cfg);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
+
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
@@ -27,17 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t FILE_SIZE = 20u * 1024 * 1024;
-
-std::string programPath(const char *env, const char *name) {
-    if (const char *value = std::getenv(env)) return value;
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    self[n] = 0;
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
-}
 
 WireLogin admin() {
     WireLogin l;

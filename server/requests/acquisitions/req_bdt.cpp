@@ -17,6 +17,7 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
+#include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/services/acq.h"
 #include "server/services/bud.h"
@@ -25,40 +26,10 @@
 
 namespace {
 
+using namespace purveyor_detail;
+
 constexpr int BDT_E_NOTFOUND = -457;
 constexpr int BDT_E_MEMORY = -901;
-
-struct HeldRecord {
-    Record r{};
-    HeldRecord() = default;
-    HeldRecord(const HeldRecord &) = delete;
-    HeldRecord &operator=(const HeldRecord &) = delete;
-    ~HeldRecord() {
-        if (r.buffer != nullptr) REC_Free(&r);
-    }
-};
-
-struct OwnedList {
-    IdList l{};
-    OwnedList() { LST_Alloc(&l, 0); }
-    OwnedList(const OwnedList &) = delete;
-    OwnedList &operator=(const OwnedList &) = delete;
-    ~OwnedList() { LST_Free(&l); }
-};
-
-struct KeepFile {
-    ApplDictFile *saved = COMM.current_file;
-    ~KeepFile() { COMM.current_file = saved; }
-};
-
-std::string field(Record *rec, const char *ref, int max = 255) {
-    std::string buf(static_cast<size_t>(max) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), max) != 0) return {};
-    buf.resize(std::strlen(buf.c_str()));
-    while (!buf.empty() && buf.back() == ' ')
-        buf.pop_back();
-    return buf;
-}
 
 int64_t cents(Record *rec, const char *ref) {
     return ACQU_Cents(field(rec, ref, 20).c_str(), 20);
@@ -111,10 +82,10 @@ void logPosting(const BudgetTransaction *e, const char *textKey, int64_t budgetC
 std::string budgetCode(int32_t id) {
     KeepFile keep;
     if (id <= 0 || UTL_SetFile("BUDGT") != 0) return {};
-    HeldRecord b;
-    if (UTL_ReadRecord(static_cast<uint32_t>(id), &b.r) != 0) return {};
-    std::string code = field(&b.r, "100", 30);
-    return code.empty() ? field(&b.r, "COD", 30) : code;
+    OwnedRecord b;
+    if (UTL_ReadRecord(static_cast<uint32_t>(id), &b.rec) != 0) return {};
+    std::string code = field(&b.rec, "100", 30);
+    return code.empty() ? field(&b.rec, "COD", 30) : code;
 }
 
 // The budget of the entry: its id, or the budget of its code. 0 when the entry names none.
@@ -160,48 +131,48 @@ int createTrans(BudgetTransaction *e, int64_t c, int32_t *created = nullptr) {
 
     rc = UTL_SetFile("BUDTR");
     if (rc != 0) return rc;
-    HeldRecord tr;
-    rc = REC_Init(&tr.r, REC_MaxRecLen(), REC_EXTERNAL);
+    OwnedRecord tr;
+    rc = REC_Init(&tr.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
     const std::string today = DAT_Sysdate("YYYYMMDD");
-    rc = RCS_Insert(&tr.r, "211", e->kind);
+    rc = RCS_Insert(&tr.rec, "211", e->kind);
     if (rc == 0 && e->title_number > 0) {
         char text[32];
         std::snprintf(text, sizeof text, "%ld", e->title_number);
-        rc = RCS_Insert(&tr.r, "201$i", text);
+        rc = RCS_Insert(&tr.rec, "201$i", text);
         std::snprintf(text, sizeof text, "%05ld", e->order_sequence);
-        if (rc == 0) rc = RCS_Insert(&tr.r, "201$s", text);
+        if (rc == 0) rc = RCS_Insert(&tr.rec, "201$s", text);
     }
     const std::pair<const char *, const char *> texts[] = {{"203", e->order_number},
                                                            {"204", e->vendor_code},
                                                            {"205$n", e->invoice_number},
                                                            {"205$p", e->invoice_position}};
     for (const auto &t : texts)
-        if (rc == 0 && t.second[0] != 0) rc = RCS_Insert(&tr.r, t.first, t.second);
-    if (rc == 0) rc = RCS_Insert(&tr.r, "213$c", currencyOf(e));
-    if (rc == 0) rc = RCS_Insert(&tr.r, "213$d", today.c_str());
-    if (rc == 0) rc = putAmount(&tr.r, "220", c);
-    if (rc == 0) rc = putAmount(&tr.r, "221", c);
-    if (rc == 0) rc = BTR_Prepare(&tr.r, 'N');
-    if (rc == 0) rc = putId(&tr.r, "BUD$L", budget);
+        if (rc == 0 && t.second[0] != 0) rc = RCS_Insert(&tr.rec, t.first, t.second);
+    if (rc == 0) rc = RCS_Insert(&tr.rec, "213$c", currencyOf(e));
+    if (rc == 0) rc = RCS_Insert(&tr.rec, "213$d", today.c_str());
+    if (rc == 0) rc = putAmount(&tr.rec, "220", c);
+    if (rc == 0) rc = putAmount(&tr.rec, "221", c);
+    if (rc == 0) rc = BTR_Prepare(&tr.rec, 'N');
+    if (rc == 0) rc = putId(&tr.rec, "BUD$L", budget);
     if (rc == 0 && e->order_id > 0 && std::strcmp(e->kind, "ENC") == 0)
-        rc = putId(&tr.r, "ORD$L", e->order_id);
-    if (rc == 0 && e->invoice_line_id > 0) rc = putId(&tr.r, "IVP$L", e->invoice_line_id);
+        rc = putId(&tr.rec, "ORD$L", e->order_id);
+    if (rc == 0 && e->invoice_line_id > 0) rc = putId(&tr.rec, "IVP$L", e->invoice_line_id);
     if (rc < 0) return rc;
     if (e->budget_code[0] == 0) copyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
-    const int64_t budgetCents = cents(&tr.r, "222");
+    const int64_t budgetCents = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(budgetCents) / 100.0;
     if (checked(e)) {
         rc = BUD_Check(budget, nullptr, e->kind, e->budget_amount);
         if (rc != 0) return rc;
     }
     rc = UTL_SetFile("BUDTR");
-    if (rc == 0) rc = storeNew(&tr.r);
+    if (rc == 0) rc = storeNew(&tr.rec);
     if (rc != 0) return rc;
-    if (created != nullptr) *created = static_cast<int32_t>(tr.r.id);
+    if (created != nullptr) *created = static_cast<int32_t>(tr.rec.id);
     if (checked(e)) {
         e->posted = 1;
-        e->transaction_id = static_cast<int32_t>(tr.r.id);
+        e->transaction_id = static_cast<int32_t>(tr.rec.id);
         logPosting(e, "OL102", budgetCents);
     }
     return 0;
@@ -233,16 +204,16 @@ int readPostings(const IdList *ids, std::vector<Posting> *out) {
     for (uint32_t i = 0; i < ids->count; ++i) {
         int rc = UTL_SetFile("BUDTR");
         if (rc != 0) return rc;
-        HeldRecord tr;
-        rc = UTL_ReadRecord(static_cast<uint32_t>(ids->ids[i]), &tr.r);
+        OwnedRecord tr;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids->ids[i]), &tr.rec);
         if (rc == BDT_E_NOTFOUND) continue;
         if (rc != 0) return rc;
         Posting p;
         p.id = ids->ids[i];
-        p.kind = field(&tr.r, "211", 3);
-        p.budget = number(&tr.r, "BUD$L");
-        p.current = cents(&tr.r, "221");
-        p.standard = cents(&tr.r, "222");
+        p.kind = field(&tr.rec, "211", 3);
+        p.budget = number(&tr.rec, "BUD$L");
+        p.current = cents(&tr.rec, "221");
+        p.standard = cents(&tr.rec, "222");
         out->push_back(p);
     }
     return 0;
@@ -254,36 +225,36 @@ int changeTrans(BudgetTransaction *e, int64_t c, bool touchInitial) {
     KeepFile keep;
     int rc = UTL_SetFile("BUDTR");
     if (rc != 0) return rc;
-    HeldRecord tr;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.r);
+    OwnedRecord tr;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.rec);
     if (rc != 0) return rc;
-    const int32_t budget = number(&tr.r, "BUD$L");
-    const std::string oldCurrency = field(&tr.r, "213$c", 3);
-    const int64_t oldCurrent = cents(&tr.r, "221");
-    const int64_t oldStandard = cents(&tr.r, "222");
-    const bool hadCurrent = !field(&tr.r, "221").empty();
+    const int32_t budget = number(&tr.rec, "BUD$L");
+    const std::string oldCurrency = field(&tr.rec, "213$c", 3);
+    const int64_t oldCurrent = cents(&tr.rec, "221");
+    const int64_t oldStandard = cents(&tr.rec, "222");
+    const bool hadCurrent = !field(&tr.rec, "221").empty();
     if (e->order_number[0] == 0)
-        copyText(e->order_number, sizeof e->order_number, field(&tr.r, "203", 30));
+        copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
     const std::string today = DAT_Sysdate("YYYYMMDD");
     const std::string currency = currencyOf(e);
     const std::pair<const char *, const char *> texts[] = {{"203", e->order_number},
                                                            {"204", e->vendor_code}};
     for (const auto &t : texts) {
         if (t.second[0] != 0)
-            rc = RCS_Put(&tr.r, t.first, t.second);
+            rc = RCS_Put(&tr.rec, t.first, t.second);
         else
-            RCS_Delete(&tr.r, t.first);
+            RCS_Delete(&tr.rec, t.first);
         if (rc < 0) return rc;
     }
-    if ((rc = RCS_Put(&tr.r, "213$c", currency.c_str())) < 0) return rc;
-    if ((rc = RCS_Put(&tr.r, "213$d", today.c_str())) < 0) return rc;
-    if ((rc = putAmount(&tr.r, "221", c)) < 0) return rc;
-    if (touchInitial && (rc = putAmount(&tr.r, "220", c)) < 0) return rc;
+    if ((rc = RCS_Put(&tr.rec, "213$c", currency.c_str())) < 0) return rc;
+    if ((rc = RCS_Put(&tr.rec, "213$d", today.c_str())) < 0) return rc;
+    if ((rc = putAmount(&tr.rec, "221", c)) < 0) return rc;
+    if (touchInitial && (rc = putAmount(&tr.rec, "220", c)) < 0) return rc;
     if (currency == oldCurrency && c == oldCurrent && hadCurrent) return 0; // nothing changes
     if (checked(e) && (rc = BUD_Perm(budget, nullptr, 'T')) < 0) return rc;
-    if ((rc = BTR_Prepare(&tr.r, 'U')) != 0) return rc;
+    if ((rc = BTR_Prepare(&tr.rec, 'U')) != 0) return rc;
     if (e->budget_code[0] == 0) copyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
-    const int64_t newStandard = cents(&tr.r, "222");
+    const int64_t newStandard = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(newStandard) / 100.0;
     if (checked(e) && newStandard > oldStandard) {
         rc = BUD_Check(budget, nullptr, e->kind,
@@ -291,7 +262,7 @@ int changeTrans(BudgetTransaction *e, int64_t c, bool touchInitial) {
         if (rc != 0) return rc;
     }
     rc = UTL_SetFile("BUDTR");
-    if (rc == 0) rc = UTL_UpdateRecord(&tr.r);
+    if (rc == 0) rc = UTL_UpdateRecord(&tr.rec);
     if (rc != 0) return rc;
     if (e->budget_id <= 0) e->budget_id = budget;
     if (checked(e)) {
@@ -305,10 +276,10 @@ int changeTrans(BudgetTransaction *e, int64_t c, bool touchInitial) {
 int deleteTrans(int32_t id) {
     int rc = UTL_SetFile("BUDTR");
     if (rc != 0) return rc;
-    HeldRecord tr;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &tr.r);
+    OwnedRecord tr;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &tr.rec);
     if (rc != 0) return rc;
-    return UTL_DeleteRecord(&tr.r);
+    return UTL_DeleteRecord(&tr.rec);
 }
 
 // The change-or-create path of BDT_Put (and of invoice postings of a changed line).
@@ -341,12 +312,12 @@ int changeOrCreate(BudgetTransaction *e, bool touchInitial) {
         {
             KeepFile keep;
             if ((rc = UTL_SetFile("BUDTR")) != 0) return rc;
-            HeldRecord tr;
-            if ((rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.r)) != 0)
+            OwnedRecord tr;
+            if ((rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.rec)) != 0)
                 return rc;
-            current = number(&tr.r, "BUD$L");
+            current = number(&tr.rec, "BUD$L");
             if (e->order_number[0] == 0)
-                copyText(e->order_number, sizeof e->order_number, field(&tr.r, "203", 30));
+                copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
         }
         if (wanted > 0 && current > 0 && wanted != current) {
             const int32_t old = e->transaction_id;
@@ -406,29 +377,29 @@ std::vector<int64_t> shares(const std::vector<ShareRow> &rows, int64_t total) {
 int setCurrent(int32_t id, int64_t c, bool removeAmounts) {
     int rc = UTL_SetFile("BUDTR");
     if (rc != 0) return rc;
-    HeldRecord tr;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &tr.r);
+    OwnedRecord tr;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &tr.rec);
     if (rc != 0) return rc;
     if (removeAmounts) {
-        RCS_Delete(&tr.r, "221");
-        RCS_Delete(&tr.r, "222");
+        RCS_Delete(&tr.rec, "221");
+        RCS_Delete(&tr.rec, "222");
     } else {
         const std::string today = DAT_Sysdate("YYYYMMDD");
-        if ((rc = RCS_Put(&tr.r, "213$d", today.c_str())) < 0) return rc;
-        if ((rc = putAmount(&tr.r, "221", c)) < 0) return rc;
-        if ((rc = BTR_Prepare(&tr.r, 'U')) != 0) return rc;
+        if ((rc = RCS_Put(&tr.rec, "213$d", today.c_str())) < 0) return rc;
+        if ((rc = putAmount(&tr.rec, "221", c)) < 0) return rc;
+        if ((rc = BTR_Prepare(&tr.rec, 'U')) != 0) return rc;
     }
     rc = UTL_SetFile("BUDTR");
-    return rc == 0 ? UTL_UpdateRecord(&tr.r) : rc;
+    return rc == 0 ? UTL_UpdateRecord(&tr.rec) : rc;
 }
 
 // The order's budget (BUD$L) for an invoice posting of an order without a usable encumbrance.
 int32_t orderBudget(int32_t order) {
     KeepFile keep;
     if (order <= 0 || UTL_SetFile("ORDER") != 0) return 0;
-    HeldRecord o;
-    if (UTL_ReadRecord(static_cast<uint32_t>(order), &o.r) != 0) return 0;
-    return number(&o.r, "BUD$L");
+    OwnedRecord o;
+    if (UTL_ReadRecord(static_cast<uint32_t>(order), &o.rec) != 0) return 0;
+    return number(&o.rec, "BUD$L");
 }
 
 // Invoice posting of a new invoice line.
@@ -454,9 +425,9 @@ int invoiceNew(BudgetTransaction *e) {
         if (p.kind == "ENC") {
             KeepFile keep;
             if (UTL_SetFile("BUDTR") == 0) {
-                HeldRecord tr;
-                if (UTL_ReadRecord(static_cast<uint32_t>(p.id), &tr.r) == 0)
-                    copyText(e->order_number, sizeof e->order_number, field(&tr.r, "203", 30));
+                OwnedRecord tr;
+                if (UTL_ReadRecord(static_cast<uint32_t>(p.id), &tr.rec) == 0)
+                    copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
             }
             break;
         }
@@ -637,22 +608,22 @@ int BDT_ChangeSum(BudgetTransaction *e) {
     KeepFile keep;
     int rc = UTL_SetFile("BUDTR");
     if (rc != 0) return rc;
-    HeldRecord tr;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.r);
+    OwnedRecord tr;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(e->transaction_id), &tr.rec);
     if (rc != 0) return rc;
     const std::string today = DAT_Sysdate("YYYYMMDD");
-    if ((rc = RCS_Put(&tr.r, "213$d", today.c_str())) < 0) return rc;
-    if ((rc = putAmount(&tr.r, "221", BDT_Cents(e->amount))) < 0) return rc;
-    if ((rc = BTR_Prepare(&tr.r, 'U')) != 0) return rc;
-    const int32_t budget = number(&tr.r, "BUD$L");
+    if ((rc = RCS_Put(&tr.rec, "213$d", today.c_str())) < 0) return rc;
+    if ((rc = putAmount(&tr.rec, "221", BDT_Cents(e->amount))) < 0) return rc;
+    if ((rc = BTR_Prepare(&tr.rec, 'U')) != 0) return rc;
+    const int32_t budget = number(&tr.rec, "BUD$L");
     if (e->budget_code[0] == 0)
         copyText(e->budget_code, sizeof e->budget_code,
                  budgetCode(e->budget_id > 0 ? e->budget_id : budget));
-    const int64_t standard = cents(&tr.r, "222");
+    const int64_t standard = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(standard) / 100.0;
     if (e->budget_id <= 0) e->budget_id = budget;
     rc = UTL_SetFile("BUDTR");
-    if (rc == 0) rc = UTL_UpdateRecord(&tr.r);
+    if (rc == 0) rc = UTL_UpdateRecord(&tr.rec);
     if (rc != 0) return rc;
     e->posted = 1;
     logPosting(e, "OL107", standard);
@@ -667,17 +638,17 @@ int BDT_DelTrans(const IdList *transactions, const char *kind) {
     for (uint32_t i = 0; i < transactions->count; ++i) {
         int rc = UTL_SetFile("BUDTR");
         if (rc != 0) return rc;
-        HeldRecord tr;
-        rc = UTL_ReadRecord(static_cast<uint32_t>(transactions->ids[i]), &tr.r);
+        OwnedRecord tr;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(transactions->ids[i]), &tr.rec);
         if (rc == BDT_E_NOTFOUND) continue;
         if (rc != 0) return rc;
-        if (field(&tr.r, "211", 3) != k) continue;
-        if (k == "ENC" && cents(&tr.r, "220") != 0) {
-            RCS_Delete(&tr.r, "221");
-            RCS_Delete(&tr.r, "222");
-            result = UTL_UpdateRecord(&tr.r);
+        if (field(&tr.rec, "211", 3) != k) continue;
+        if (k == "ENC" && cents(&tr.rec, "220") != 0) {
+            RCS_Delete(&tr.rec, "221");
+            RCS_Delete(&tr.rec, "222");
+            result = UTL_UpdateRecord(&tr.rec);
         } else {
-            result = UTL_DeleteRecord(&tr.r);
+            result = UTL_DeleteRecord(&tr.rec);
         }
     }
     return result;

@@ -22,45 +22,14 @@
 #include "server/records/record_prep.h"
 #include "server/records/retrieval.h"
 #include "server/requests/acquisitions/req_bdt.h"
+#include "server/requests/acquisitions/req_detail.h"
 #include "server/services/acq.h"
 #include "server/services/bud.h"
 #include "server/services/utl.h"
 
 namespace {
 
-struct HeldRecord {
-    Record r{};
-    HeldRecord() = default;
-    HeldRecord(const HeldRecord &) = delete;
-    HeldRecord &operator=(const HeldRecord &) = delete;
-    ~HeldRecord() {
-        if (r.buffer != nullptr) REC_Free(&r);
-    }
-};
-
-struct OwnedList {
-    IdList l{};
-    OwnedList() { LST_Alloc(&l, 0); }
-    OwnedList(const OwnedList &) = delete;
-    OwnedList &operator=(const OwnedList &) = delete;
-    ~OwnedList() { LST_Free(&l); }
-};
-
-struct KeepFile {
-    ApplDictFile *saved = COMM.current_file;
-    ~KeepFile() { COMM.current_file = saved; }
-};
-
-// A value of a record read in external form, without the blanks that pad a fixed-length
-// field to its length.
-std::string field(Record *rec, const char *ref, int max = 255) {
-    std::string buf(static_cast<size_t>(max) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), max) != 0) return {};
-    buf.resize(std::strlen(buf.c_str()));
-    while (!buf.empty() && buf.back() == ' ')
-        buf.pop_back();
-    return buf;
-}
+using namespace purveyor_detail;
 
 long number(Record *rec, const char *ref) {
     long n = 0;
@@ -128,24 +97,24 @@ int writeLog(const char *linkRef, int32_t id, const char *action, const char *te
     KeepFile keep;
     int rc = UTL_SetFile("ORDLG");
     if (rc != 0) return rc;
-    HeldRecord log;
-    rc = REC_Init(&log.r, REC_MaxRecLen(), REC_EXTERNAL);
+    OwnedRecord log;
+    rc = REC_Init(&log.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
     char idText[16];
     std::snprintf(idText, sizeof idText, "%ld", static_cast<long>(id));
-    rc = RCS_Insert(&log.r, "300", DAT_Sysdate("YYYYMMDDHHMISS"));
-    if (rc == 0) rc = RCS_Insert(&log.r, linkRef, idText);
-    if (rc == 0) rc = RCS_Insert(&log.r, "302", action);
-    if (rc == 0 && text != nullptr && text[0] != 0) rc = RCS_Insert(&log.r, "304", text);
-    if (rc == 0 && text2 != nullptr && text2[0] != 0) rc = RCS_Insert(&log.r, "301", text2);
-    if (rc == 0) rc = CAT_Set(&log.r);
+    rc = RCS_Insert(&log.rec, "300", DAT_Sysdate("YYYYMMDDHHMISS"));
+    if (rc == 0) rc = RCS_Insert(&log.rec, linkRef, idText);
+    if (rc == 0) rc = RCS_Insert(&log.rec, "302", action);
+    if (rc == 0 && text != nullptr && text[0] != 0) rc = RCS_Insert(&log.rec, "304", text);
+    if (rc == 0 && text2 != nullptr && text2[0] != 0) rc = RCS_Insert(&log.rec, "301", text2);
+    if (rc == 0) rc = CAT_Set(&log.rec);
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;
     if (rc == 0) {
-        rc = REC_Prepare(pool, file, &log.r, 'N');
+        rc = REC_Prepare(pool, file, &log.rec, 'N');
         if (rc > 0) rc = 0;
     }
-    if (rc == 0) rc = REC_Insert(pool, file, &log.r);
+    if (rc == 0) rc = REC_Insert(pool, file, &log.rec);
     return rc;
 }
 
@@ -163,11 +132,11 @@ int forLinked(int32_t id, const char *link, const char *target, Fn fn, int limit
     for (uint32_t i = 0; i < n; ++i) {
         rc = UTL_SetFile(target);
         if (rc != 0) return rc;
-        HeldRecord rec;
-        rc = UTL_ReadRecord(static_cast<uint32_t>(ids.l.ids[i]), &rec.r);
+        OwnedRecord rec;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids.l.ids[i]), &rec.rec);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) return rc;
-        result = fn(&rec.r);
+        result = fn(&rec.rec);
     }
     return result;
 }
@@ -373,15 +342,15 @@ int PURVEYOR_DelBtr(int32_t order, const char *kind) {
 }
 
 int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
-    HeldRecord own;
+    OwnedRecord own;
     Record *rec = given;
     int32_t orderId = 0;
     if (rec == nullptr) {
         int rc = PURVEYOR_GetOrder(title, sequence, &orderId);
         if (rc != 0) return rc;
-        rc = readRecord(orderId, &own.r);
+        rc = readRecord(orderId, &own.rec);
         if (rc != 0) return rc;
-        rec = &own.r;
+        rec = &own.rec;
     }
     std::string type = field(rec, "100", 1);
     if (type == "S") return 0;
@@ -393,8 +362,8 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
         KeepFile keep;
         int rc = UTL_SetFile("VENDR");
         if (rc != 0) return rc;
-        HeldRecord vendor;
-        rc = readRecord(vendorId, &vendor.r);
+        OwnedRecord vendor;
+        rc = readRecord(vendorId, &vendor.rec);
         if (rc != 0) return rc;
         long ownDays = type == "O" ? number(rec, "147") : 0;
         std::string delivery = field(rec, "123", 2);
@@ -404,13 +373,13 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
             static const char *const tags[] = {"206", "207", "208", "209", "210"};
             for (const char *t : tags) {
                 std::string a = std::string(t) + "$a", b = std::string(t) + "$b";
-                if (field(&vendor.r, a.c_str(), 2) == delivery) {
-                    days = number(&vendor.r, b.c_str());
+                if (field(&vendor.rec, a.c_str(), 2) == delivery) {
+                    days = number(&vendor.rec, b.c_str());
                     break;
                 }
             }
         } else {
-            days = number(&vendor.r, type == "O" ? "209$b" : "206$b");
+            days = number(&vendor.rec, type == "O" ? "209$b" : "206$b");
         }
     }
     std::string base = DAT_Sysdate("YYYYMMDD");
@@ -444,15 +413,15 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
 }
 
 int PURVEYOR_SetOrderStat(int32_t title, long sequence, Record *given, const char *status) {
-    HeldRecord own;
+    OwnedRecord own;
     Record *rec = given;
     int32_t orderId = 0;
     if (rec == nullptr) {
         int rc = PURVEYOR_GetOrder(title, sequence, &orderId);
         if (rc != 0) return rc;
-        rc = readRecord(orderId, &own.r);
+        rc = readRecord(orderId, &own.rec);
         if (rc != 0) return rc;
-        rec = &own.r;
+        rec = &own.rec;
     } else {
         orderId = static_cast<int32_t>(rec->id);
     }
@@ -508,16 +477,16 @@ int PURVEYOR_ItemDefaults(int handle, Record *item) {
 int PURVEYOR_CheckSublib(const char *file, int32_t id, const char *sublibrary) {
     KeepFile keep;
     if (UTL_SetFile(file) != 0) return 0;
-    HeldRecord rec;
-    if (readRecord(id, &rec.r) != 0) return 0;
-    std::string first = field(&rec.r, "SUB", 5);
+    OwnedRecord rec;
+    if (readRecord(id, &rec.rec) != 0) return 0;
+    std::string first = field(&rec.rec, "SUB", 5);
     if (first.empty()) return 1;
     const std::string want = sublibrary != nullptr ? sublibrary : "";
     for (int n = 1; n <= 20; ++n) {
         char ref[16];
         std::snprintf(ref, sizeof ref, "SUB.%d", n);
         char buf[16];
-        if (RCS_Get(&rec.r, ref, buf, 5) != 0) return 0;
+        if (RCS_Get(&rec.rec, ref, buf, 5) != 0) return 0;
         std::string value = buf;
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
@@ -598,14 +567,14 @@ int PURVEYOR_ClaimsList(const char *file, const IdList *ids, DataBuffer *table, 
     for (uint32_t i = 0; ids != nullptr && i < ids->count; ++i) {
         int rc = UTL_SetFile(name.c_str());
         if (rc != 0) return rc;
-        HeldRecord rec;
-        rc = UTL_ReadRecord(static_cast<uint32_t>(ids->ids[i]), &rec.r);
+        OwnedRecord rec;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids->ids[i]), &rec.rec);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) {
             result = rc;
             continue;
         }
-        result = claimLines(&rec.r, items, k, form, table, lines);
+        result = claimLines(&rec.rec, items, k, form, table, lines);
     }
     return result;
 }
@@ -636,18 +605,18 @@ int PURVEYOR_VendorLetterInfo(Record *order, int32_t vendor, int claim, const ch
     if (rc != 0) return rc;
     int result = 0;
     {
-        HeldRecord v;
-        if ((rc = readRecord(vendor, &v.r)) != 0) return rc;
-        letterLanguage = field(&v.r, "106", 3);
-        std::string standard = field(&v.r, "212$b", 5);
+        OwnedRecord v;
+        if ((rc = readRecord(vendor, &v.rec)) != 0) return rc;
+        letterLanguage = field(&v.rec, "106", 3);
+        std::string standard = field(&v.rec, "212$b", 5);
         if (!standard.empty() && (way != "LE" || send.empty())) send = standard;
-        if (field(&v.r, "104", 2) != "AC") result = 112;
+        if (field(&v.rec, "104", 2) != "AC") result = 112;
     }
     if ((rc = UTL_SetFile("VENAD")) != 0) return rc;
-    HeldRecord address;
-    if ((rc = readRecord(vendor, &address.r)) != 0) return rc;
-    std::string mail = claim ? field(&address.r, "312$h", 60) : std::string();
-    if (mail.empty()) mail = field(&address.r, "311$h", 60);
+    OwnedRecord address;
+    if ((rc = readRecord(vendor, &address.rec)) != 0) return rc;
+    std::string mail = claim ? field(&address.rec, "312$h", 60) : std::string();
+    if (mail.empty()) mail = field(&address.rec, "311$h", 60);
     letterEmail = mail;
     if (email != nullptr && send.compare(0, 5, "EMAIL") == 0) *email = letterEmail.c_str();
     if (language != nullptr) *language = letterLanguage.c_str();
@@ -667,14 +636,14 @@ int PURVEYOR_GetInvSummary(int32_t header, int64_t *total, char *totalSign, int6
     if (rc != 0) return rc;
     std::string sign = "D";
     {
-        HeldRecord h;
-        if ((rc = readRecord(header, &h.r)) != 0) return rc;
-        t = ACQU_Cents(field(&h.r, "110", 14).c_str(), 14);
+        OwnedRecord h;
+        if ((rc = readRecord(header, &h.rec)) != 0) return rc;
+        t = ACQU_Cents(field(&h.rec, "110", 14).c_str(), 14);
         if (t < 0) {
             t = -t;
             sign = "C";
         }
-        std::string given = field(&h.r, "103", 1);
+        std::string given = field(&h.rec, "103", 1);
         if (!given.empty()) sign = given;
     }
     if (total != nullptr) *total = t;
@@ -686,11 +655,11 @@ int PURVEYOR_GetInvSummary(int32_t header, int64_t *total, char *totalSign, int6
     if (count != nullptr) *count = n;
     if (n > 0) UTL_SetFile("INVPY");
     for (uint32_t i = 0; i < ids.l.count; ++i) {
-        HeldRecord line;
-        if ((rc = readRecord(ids.l.ids[i], &line.r)) != 0) break;
-        int64_t amount = ACQU_Cents(field(&line.r, "203", 14).c_str(), 14);
+        OwnedRecord line;
+        if ((rc = readRecord(ids.l.ids[i], &line.rec)) != 0) break;
+        int64_t amount = ACQU_Cents(field(&line.rec, "203", 14).c_str(), 14);
         if (amount < 0) amount = -amount;
-        sum += field(&line.r, "200", 1) == "D" ? amount : -amount;
+        sum += field(&line.rec, "200", 1) == "D" ? amount : -amount;
     }
     if (lines != nullptr) *lines = sum < 0 ? -sum : sum;
     if (linesSign != nullptr) std::strcpy(linesSign, sum < 0 ? "C" : "D");
@@ -733,15 +702,15 @@ int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
             if (first == 0) first = rc;
             break;
         }
-        HeldRecord tr;
-        rc = readRecord(ids.l.ids[i], &tr.r);
+        OwnedRecord tr;
+        rc = readRecord(ids.l.ids[i], &tr.rec);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) {
             if (first == 0) first = rc;
             continue;
         }
-        const long title = number(&tr.r, "201$i");
-        const long sequence = number(&tr.r, "201$s");
+        const long title = number(&tr.rec, "201$i");
+        const long sequence = number(&tr.rec, "201$s");
         int32_t order = 0;
         if (title > 0 && PURVEYOR_GetOrder(static_cast<int32_t>(title), sequence, &order) != 0)
             order = 0;
@@ -751,11 +720,11 @@ int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
             e.order_id = order;
             e.title_number = title;
             e.order_sequence = sequence;
-            e.budget_id = static_cast<int32_t>(number(&tr.r, "BUD$L"));
-            std::snprintf(e.order_number, sizeof e.order_number, "%s", field(&tr.r, "203", 30).c_str());
-            std::snprintf(e.vendor_code, sizeof e.vendor_code, "%s", field(&tr.r, "204", 30).c_str());
-            std::snprintf(e.currency, sizeof e.currency, "%s", field(&tr.r, "213$c", 3).c_str());
-            e.amount = static_cast<double>(ACQU_Cents(field(&tr.r, "221", 20).c_str(), 20)) / 100.0;
+            e.budget_id = static_cast<int32_t>(number(&tr.rec, "BUD$L"));
+            std::snprintf(e.order_number, sizeof e.order_number, "%s", field(&tr.rec, "203", 30).c_str());
+            std::snprintf(e.vendor_code, sizeof e.vendor_code, "%s", field(&tr.rec, "204", 30).c_str());
+            std::snprintf(e.currency, sizeof e.currency, "%s", field(&tr.rec, "213$c", 3).c_str());
+            e.amount = static_cast<double>(ACQU_Cents(field(&tr.rec, "221", 20).c_str(), 20)) / 100.0;
             rc = BDT_Reset(&e);
             if (rc != 0) {
                 // The posting stays while its amount has not gone back.
@@ -764,7 +733,7 @@ int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
             }
         }
         UTL_SetFile("BUDTR");
-        rc = UTL_DeleteRecord(&tr.r);
+        rc = UTL_DeleteRecord(&tr.rec);
         if (rc != 0 && first == 0) first = rc;
     }
     UTL_SetFile("INVPY");
@@ -774,11 +743,11 @@ int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
 int PURVEYOR_SetOrderInvoiceStatus(int32_t order, const char *status) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0 || order <= 0) return rc;
-    HeldRecord rec;
-    if ((rc = readRecord(order, &rec.r)) != 0) return rc;
-    rc = RCS_Put(&rec.r, "115", status != nullptr && status[0] != 0 ? status : "N");
+    OwnedRecord rec;
+    if ((rc = readRecord(order, &rec.rec)) != 0) return rc;
+    rc = RCS_Put(&rec.rec, "115", status != nullptr && status[0] != 0 ? status : "N");
     if (rc < 0) return rc;
-    rc = UTL_UpdateRecord(&rec.r);
+    rc = UTL_UpdateRecord(&rec.rec);
     UTL_SetFile("ORDER");
     return rc;
 }

@@ -1,0 +1,21 @@
+// Shared by the benchmarks that start the project's programs.
+#pragma once
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+/// The program name of the build's server/requests/common folder (Server, kv_demo_loader),
+/// or the path in the environment variable env when it is set.
+inline std::string programPath(const char *env, const char *name) {
+    if (const char *value = std::getenv(env)) return value;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    self[n] = 0;
+    std::string dir(self);
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
+}
