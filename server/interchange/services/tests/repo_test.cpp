@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/srv.h"
+#include "server/interchange/services/tests/peers_support.h"
 #include "server/records/tests/demo_lib.h"
 
 namespace {
@@ -180,6 +181,32 @@ TEST_F(Repo, WebSessionsGetNumberedLinksThatAreRemovedAgain) {
     REPO_DelSymlinks("zzzzzzzzzz012345678*");
     EXPECT_TRUE(exists(temp_ + "/zzzzzzzzzz0123456789_01.pdf"));
     EXPECT_STREQ(REPO_ReducePath("a/b"), "a/b");
+}
+
+TEST_F(Repo, TheLinkAddressGivesTheObjectThroughTheWebServer) {
+    peers::Lighttpd web;
+    ASSERT_TRUE(web.start());
+    PAR_ChgParm(params_, "Directories", "Temp", web.temp().c_str(), 1);
+    PAR_AddParm(params_, "Templates", "SymbolAlias", web.url("/sym").c_str());
+    const std::string src = web.temp() + "/upload.tmp";
+    peers::writeFile(src, "%PDF-1.4 object bytes\n");
+    const char *path = nullptr;
+    ASSERT_EQ(REPO_PutObject(src.c_str(), "pdf", 9, &path), 0);
+    ConnectionSlot slot{};
+    std::strcpy(slot.session_id, "S0000000000000000001");
+    SRV_SetCurrentSlot(&slot);
+    char url[REPO_URL_SIZE];
+    REPO_ObjectURL(path, url);
+    std::string address = url;
+    ASSERT_EQ(address.find(web.url("/sym/s0000000000000000001_01.pdf?")), 0u) << address;
+    FILE *curl = popen(("curl -s --max-time 20 '" + address + "'").c_str(), "r");
+    ASSERT_NE(curl, nullptr);
+    std::string body;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, curl)) > 0;)
+        body.append(buf, n);
+    pclose(curl);
+    EXPECT_EQ(body, "%PDF-1.4 object bytes\n");
 }
 
 TEST_F(Repo, PermissionLetters) {
