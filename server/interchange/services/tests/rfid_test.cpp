@@ -3,6 +3,7 @@
 #include "server/interchange/services/rfid.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,28 @@ TEST_F(Rfid, ReadTagSendsTheEnvelopeAndReadsTheTags) {
     ASSERT_EQ(stat((web_.dir + "/xdebug.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(readFile(web_.dir + "/xdebug.txt").find("<ReadTagInformationResponse>"), std::string::npos);
+}
+
+TEST_F(Rfid, TheCredentialNeverReachesTheHttpDebugDump) {
+    // The HTTP client's dump is named by the main configuration ("../etc/" + name).
+    const std::string dump = web_.dir + "/http.dump";
+    mkdir((web_.dir + "/etc").c_str(), 0755);
+    writeFile(web_.dir + "/etc/main.cfg", "(Files)\nHTTPDebug = " + dump + "\n");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    PAR_FreeCfg();
+    ASSERT_EQ(chdir(web_.htdocs().c_str()), 0);
+    int loaded = PAR_Config("main.cfg");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(run("READTAG", soapReply("<ReadTagInformationResponse><RecognizedTags/>"
+                                       "</ReadTagInformationResponse>")), 0) << req_.message;
+    PAR_FreeCfg();
+    std::string text = readFile(dump);
+    EXPECT_NE(text.find("<bib:credential>********</bib:credential>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_NE(web_.request("rfid").find("<bib:credential>s3cret&amp;key</bib:credential>"),
+              std::string::npos) << "the middleware gets it";
 }
 
 TEST_F(Rfid, CheckOutInAndInitialiseSendTheirDocuments) {
