@@ -21,6 +21,7 @@
 #include "server/records/editing.h"
 #include "server/records/locate_export.h"
 #include "server/records/format_lookup.h"
+#include "server/records/hooks.h"
 #include "server/records/outside_services.h"
 #include "server/records/link_expansion.h"
 #include "server/records/linked_retrieval.h"
@@ -306,7 +307,7 @@ int FRM_VirtualCover(DataBuffer *value, EditNode *node, Record *rec, int store) 
     std::string key = query.str();
     for (int attempt = 0; attempt < 2; ++attempt) {
         MEM_DataClear(value);
-        if (HTTP_CoverLookup(key.c_str(), value) == 0 && value->length > 0) {
+        if (REC_HOOKS.cover_lookup(key.c_str(), value) == 0 && value->length > 0) {
             if (store && node->field_ref) RCS_Put(rec, node->field_ref, valueText(value).c_str());
             return 1;
         }

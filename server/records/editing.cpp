@@ -17,6 +17,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
 #include "server/foundation/xmlw.h"
+#include "server/records/hooks.h"
 #include "server/records/outside_services.h"
 #include "server/records/linked_retrieval.h"
 #include "server/records/field_references.h"
@@ -989,7 +990,7 @@ int EDT_ProcUrlAlias(DataBuffer *out, Record *, EditNode *) {
     if (g_run.xml) path = unescape(path);
     MEM_DataClear(out);
     char url[IFS_URL_SIZE];
-    REPO_ObjectURL(path.c_str(), url);
+    REC_HOOKS.object_url(path.c_str(), url);
     EDT_Append(out, url, uint32_t(std::strlen(url)));
     return out->length ? 1 : 0;
 }
@@ -1005,7 +1006,7 @@ int EDT_ProcObjAuth(DataBuffer *out, Record *rec, EditNode *node) {
             COMM.current_file = f;
             break;
         }
-    if (!REPO_CheckPerm(rec ? rec->id : 0)) MEM_DataClear(out);
+    if (!REC_HOOKS.object_perm(rec ? rec->id : 0)) MEM_DataClear(out);
     COMM.current_file = saved;
     return out->length ? 1 : 0;
 }

@@ -93,9 +93,34 @@ int noXsltTransform(DataBuffer *, const char *stylesheet, DataBuffer *out) {
     return IFS_E_NO_TRANSFORMER;
 }
 
+// Without a cover service no cover is found: out stays empty.
+int noCoverLookup(const char *, DataBuffer *out) {
+    if (out) MEM_DataClear(out);
+    notThere("Cover service not there: no cover looked up");
+    return 0;
+}
+
+// Without the object repository the address is the path itself, cut to the address area.
+void noObjectUrl(const char *path, char *url) {
+    if (url == nullptr) return;
+    url[0] = '\0';
+    if (path == nullptr) return;
+    size_t n = strnlen(path, IFS_URL_SIZE - 1);
+    std::memcpy(url, path, n);
+    url[n] = '\0';
+    notThere("Object repository not there: the object's path is its address");
+}
+
+// Without the object repository no object is known to be permitted.
+int noObjectPerm(uint32_t) {
+    notThere("Object repository not there: no object permitted");
+    return 0;
+}
+
 constexpr RecordHooks kDefaultHooks = {
     &noConsortium,   &noPublishing, &noScriptHandle,   &noScriptExecute,
-    &noXsltStart,    &noXsltEnd,    &noXsltTransform,
+    &noXsltStart,    &noXsltEnd,    &noXsltTransform,  &noCoverLookup,
+    &noObjectUrl,    &noObjectPerm,
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Hooks: the calls by which the record layer (and the system set-up above it) reaches services
 // of higher layers without linking to them: the consortium and publishing triggers of a stored
-// record, record scripts and the XSLT engine.
+// record, record scripts, the XSLT engine, the cover service and the object repository.
 //
 // REC_HOOKS starts with the answers of an installation that lacks each service (below). A
 // higher library fills its entries at start-up, before the first request:
@@ -35,6 +35,12 @@ struct RecordHooks {
     void (*xslt_end)();
     /// Transforms xml with the named style sheet into out; 0 or negative.
     int (*xslt_transform)(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
+    /// Asks the cover service for the key: 0 with the cover's address in out, or out empty.
+    int (*cover_lookup)(const char *key, DataBuffer *out);
+    /// Writes the web address of a stored object (IFS_URL_SIZE bytes with terminator).
+    void (*object_url)(const char *path, char *url);
+    /// 1 when the request may see the stored object of the record, else 0.
+    int (*object_perm)(uint32_t id);
 };
 
 extern RecordHooks REC_HOOKS;

@@ -1,6 +1,5 @@
 // Interchange and web services as the record layer calls them. The publishing trigger and the
-// style-sheet transformation go through the hook table (hooks.h); the cover lookup and the
-// object repository below answer as an installation without them.
+// style-sheet transformation go through the hook table (hooks.h).
 #include "server/records/outside_services.h"
 
 #include <cstring>
@@ -30,28 +29,5 @@ int XML_HeaderOut(DataBuffer *xml, const ApplDictFormat *format) {
         XML_TagClose(xml);
     }
     XML_TagClose(xml);
-    return 0;
-}
-
-// SEAM (covers): no cover service is configured, which the lookup answers with 0 and an empty
-// out buffer (an installation without SourceURL).
-int HTTP_CoverLookup(const char *, DataBuffer *out) {
-    if (out) MEM_DataClear(out);
-    return 0;
-}
-
-// SEAM (object repository): no object or session aliases, so the address is the path. A path
-// too long for the address area is cut at its size.
-void REPO_ObjectURL(const char *path, char *url) {
-    if (url == nullptr) return;
-    url[0] = '\0';
-    if (path == nullptr) return;
-    size_t n = strnlen(path, IFS_URL_SIZE - 1);
-    std::memcpy(url, path, n);
-    url[n] = '\0';
-}
-
-// SEAM (object repository): without a repository no object is known to be public.
-int REPO_CheckPerm(uint32_t) {
     return 0;
 }

@@ -1,7 +1,6 @@
 // Interchange and web services that the record layer calls: the change trigger of the
-// publishing file, style-sheet transformation (both through the hook table, hooks.h), cover
-// lookup and the object repository. Until those services are installed, each call gives the
-// answer of an installation without them.
+// publishing file and style-sheet transformation (both through the hook table, hooks.h). The
+// cover lookup and the object repository are reached through the hook table directly.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +24,3 @@ int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
 /// Writes the element HEADER with one COLUMN per labelled column of the format, each holding the
 /// label's text of section "Header"; nothing for a format without columns. 0.
 int XML_HeaderOut(DataBuffer *xml, const ApplDictFormat *format);
-/// Asks the cover service for the key: 0 with out emptied when none is configured.
-int HTTP_CoverLookup(const char *key, DataBuffer *out);
-/// The web address of a stored object (at most IFS_URL_SIZE bytes with terminator): the path
-/// itself while no alias is configured.
-void REPO_ObjectURL(const char *path, char *url);
-/// 1 when the web user may see the stored object of the record, else 0: only public objects
-/// are shown while no repository is installed.
-int REPO_CheckPerm(uint32_t id);

@@ -17,9 +17,15 @@ namespace {
 
 constexpr int HEADER_LINE = 1024;
 
-void debugWrite(const std::string &text, bool replace) {
+std::string gSecret; // masked in the debug dump (HTTP_MaskInDebug)
+
+void debugWrite(const std::string &shown, bool replace) {
     const char *path = PAR_GetString(PAR_MAINSET, "Files", "HTTPDebug");
     if (path[0] == 0) return;
+    std::string text = shown;
+    if (!gSecret.empty())
+        for (size_t at = text.find(gSecret); at != std::string::npos; at = text.find(gSecret, at + 8))
+            text.replace(at, gSecret.size(), "********");
     int fd = open(path, O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_APPEND), 0600);
     if (fd < 0) return;
     ssize_t w = write(fd, text.data(), text.size());
@@ -211,4 +217,8 @@ int HTTP_SplitURL(const char *url, char *scheme, char *host, int *port, char *pa
     std::string p = at == std::string::npos ? "/" : rest.substr(at);
     std::strcpy(path, p.c_str());
     return 0;
+}
+
+void HTTP_MaskInDebug(const char *secret) {
+    gSecret = secret != nullptr ? secret : "";
 }

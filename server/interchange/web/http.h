@@ -32,6 +32,8 @@ int HTTP_Head(int socket, int wait, const char *host, const char *path, int mode
 /// POST of the envelope unchanged as text/xml with the SOAPAction header.
 int HTTP_Soap(int socket, int wait, const char *host, const char *path, const char *action,
               const DataBuffer *envelope, DataBuffer *body);
+/// Names a secret (a credential) that the debug dump shows as "********"; null or empty: none.
+void HTTP_MaskInDebug(const char *secret);
 /// Splits url into scheme (HTTP_SCHEME_SIZE bytes), host and path (HTTP_URL_REST + 1 bytes
 /// each) and port. 0; 1 scheme longer than five characters; 2 a scheme other than http; 3 more
 /// than 1,024 characters after the scheme.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/foundation/lst.h"
+#include "server/interchange/xml/rfid.h"
 #include "server/records/rec.h"
 
 namespace {
@@ -325,4 +326,89 @@ int XMLP_RecordSet(IdList *list) {
     for (xmlNodePtr d : docs)
         LST_Put(list, static_cast<int32_t>(std::strtol(attribute(d, "idn").c_str(), nullptr, 10)));
     return static_cast<int>(list->count);
+}
+
+// ---- RFID middleware replies ----
+
+namespace {
+
+// The text of the first element of that name below node: its first child must be a text
+// node; copied up to size bytes. False when there is none.
+bool childText(xmlNodePtr node, const char *name, char *out, size_t size) {
+    xmlNodePtr e = node != nullptr ? firstBelow(node, name) : nullptr;
+    if (e == nullptr || e->children == nullptr || e->children->type != XML_TEXT_NODE ||
+        e->children->content == nullptr)
+        return false;
+    std::snprintf(out, size + 1, "%s", reinterpret_cast<const char *>(e->children->content));
+    return true;
+}
+
+// The first element of that name below node and how many there are.
+xmlNodePtr firstOf(xmlNodePtr node, const char *name, size_t *count) {
+    std::vector<xmlNodePtr> all;
+    below(node, name, &all);
+    *count = all.size();
+    return all.empty() ? nullptr : all[0];
+}
+
+int several(RfidRequest *request, const char *name) {
+    std::snprintf(request->message, sizeof request->message, "%s", name);
+    return RFID_E_SEVERAL;
+}
+
+} // namespace
+
+int XMLP_RFID_ReadTag(RfidRequest *request) {
+    if (!named(gRoot, "ReadTagInformationResponse")) return RFID_E_REPLY;
+    xmlNodePtr tags = firstBelow(gRoot, "RecognizedTags");
+    if (tags == nullptr) return RFID_E_MISSING;
+    int results[3] = {0, 0, 0};
+    size_t n = 0;
+    if (xmlNodePtr item = firstOf(tags, "Item", &n)) {
+        if (n > 1) results[0] = several(request, "Item");
+        childText(item, "UID", request->tag_id, RFID_ID_LEN);
+        childText(item, "ItemID", request->item_id, RFID_ID_LEN);
+        char security[21] = "";
+        childText(item, "Security", security, 20);
+        request->secure = std::strcmp(security, "ItemSecure") == 0 ? 1 : 0;
+        if (xmlNodePtr package = firstBelow(item, "MediaPackage")) {
+            char count[6] = "";
+            if (childText(package, "TotalParts", count, 5)) request->total_parts = std::atoi(count);
+            count[0] = '\0';
+            if (childText(package, "PartsFound", count, 5)) request->parts_found = std::atoi(count);
+        }
+    }
+    if (xmlNodePtr user = firstOf(tags, "User", &n)) {
+        if (n > 1) results[1] = several(request, "User");
+        childText(user, "UID", request->user_tag_id, RFID_ID_LEN);
+        childText(user, "UserID", request->user_id, RFID_ID_LEN);
+    }
+    if (xmlNodePtr tag = firstOf(tags, "Tag", &n)) {
+        if (n > 1) results[2] = several(request, "Tag");
+        childText(tag, "UID", request->tag_id, RFID_ID_LEN);
+    }
+    for (int r : results)
+        if (r != 0) return r;
+    return 0;
+}
+
+int XMLP_RFID_CheckInOut(RfidRequest *request) {
+    const char *root = request->mode == RFID_CHECKOUT ? "CheckOutItemsResponse" : "CheckInItemsResponse";
+    if (!named(gRoot, root)) return RFID_E_REPLY;
+    xmlNodePtr success = firstBelow(gRoot, "SuccessList");
+    xmlNodePtr item = success != nullptr ? firstBelow(success, "Item") : nullptr;
+    if (item == nullptr) return RFID_E_MISSING;
+    char id[RFID_ID_LEN + 1] = "";
+    childText(item, "ItemID", id, RFID_ID_LEN);
+    return std::strcmp(id, request->item_id) == 0 ? 0 : RFID_E_MISSING;
+}
+
+int XMLP_RFID_InitItem(RfidRequest *request) {
+    if (!named(gRoot, "InitializeItemResponse")) return RFID_E_REPLY;
+    xmlNodePtr failure = firstBelow(gRoot, "FailureList");
+    xmlNodePtr item = failure != nullptr ? firstBelow(failure, "Item") : nullptr;
+    if (item == nullptr) return 0;
+    request->message[0] = '\0';
+    childText(item, "Reason", request->message, RFID_MESSAGE_LEN);
+    return RFID_E_FAILURE;
 }

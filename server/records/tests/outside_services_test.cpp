@@ -1,5 +1,6 @@
 // The interchange and web services as an installation without them answers.
 #include "server/records/outside_services.h"
+#include "server/records/hooks.h"
 
 #include "server/dictionary/gen_ad.h"
 
@@ -20,17 +21,17 @@ TEST(ServicesNotInstalled, AnswerWithoutFakingSuccess) {
     EXPECT_EQ(XML_Transform(&xml, "weblist.xsl", &out), IFS_E_NO_TRANSFORMER);
     EXPECT_EQ(out.length, 0u);
     MEM_DataMove(&out, 3, "old");
-    EXPECT_EQ(HTTP_CoverLookup("9780140434262", &out), 0);
+    EXPECT_EQ(REC_HOOKS.cover_lookup("9780140434262", &out), 0);
     EXPECT_EQ(out.length, 0u);
     MEM_DataFree(&out);
 
     char url[IFS_URL_SIZE];
-    REPO_ObjectURL("files/a&b.pdf", url);
+    REC_HOOKS.object_url("files/a&b.pdf", url);
     EXPECT_STREQ(url, "files/a&b.pdf");
     const std::string longPath(3000, 'p');
-    REPO_ObjectURL(longPath.c_str(), url);
+    REC_HOOKS.object_url(longPath.c_str(), url);
     EXPECT_EQ(std::string(url), longPath.substr(0, IFS_URL_SIZE - 1)); // held within the area
-    EXPECT_EQ(REPO_CheckPerm(42), 0);
+    EXPECT_EQ(REC_HOOKS.object_perm(42), 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Program entry of Server: the XSLT engine, the record scripts, the record conversion and the
-// batch framework get their hooks, the request handlers register their dispatch rows, then the
-// server runs.
+// Program entry of Server: the XSLT engine, the record scripts, the record conversion, the
+// object repository, the cover service and the batch framework get their hooks, the request
+// handlers register their dispatch rows, then the server runs.
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +12,8 @@
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/interchange/formats/nuv.h"
+#include "server/interchange/services/repo.h"
+#include "server/interchange/services/services.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
@@ -59,6 +61,8 @@ int main() {
     // batch framework's runner.
     IMEX_InstallHooks();
     IMEX_SetZizRunner(BAT_ExecZIZ);
+    REPO_InstallHooks();
+    HTTP_InstallServiceHooks();
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
