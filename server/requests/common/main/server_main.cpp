@@ -11,6 +11,7 @@
 #include "server/foundation/par.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/formats/nuv.h"
+#include "server/interchange/oai/oai.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
@@ -54,6 +55,7 @@ int main() {
     SCR_Install();
     CNV_InstallHooks();
     NUV_InstallHooks();
+    OAI_InstallHooks();
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
