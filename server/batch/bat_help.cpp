@@ -84,7 +84,7 @@ int BAT_PoolOpen(char mode, char save) {
     const char *section = poolSection();
     if (section == nullptr) return BAT_E_NO_POOL;
     const char *path = PAR_GetString(COMM.config_set, section, "Path");
-    DBM_ClosePool(section);
+    if (DBM_FindPool(section) != nullptr) DBM_ClosePool(section);
     int rc = DBM_OpenPool(section, path, mode, mode == 'R' ? 'W' : ' ');
     if (rc < 0) return rc;
     const char *saveFile = save == 'N' ? "" : PAR_GetString(COMM.config_set, section, "SaveFile");
@@ -123,6 +123,8 @@ int BAT_PoolOpenPerm(char mode, char save, int position) {
 int BAT_PoolClose() {
     const char *section = poolSection();
     if (section == nullptr) return BAT_E_NO_POOL;
+    // A pool that is not open is closed already: no storage error line for it.
+    if (DBM_FindPool(section) == nullptr) return 0;
     return DBM_ClosePool(section);
 }
 

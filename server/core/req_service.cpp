@@ -11,6 +11,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/srv_seams.h"
+#include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
@@ -320,6 +321,7 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
             return rc;
         }
         passedCheck();
+        SRV_NoteUserCheck(header.user_name);
     }
 
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", COMM.default_sublibrary);

@@ -55,6 +55,10 @@ struct ConnectionSlot {
     char session_id[SRV_TEXT_MAX + 1];
     char application_id[SRV_TEXT_MAX + 1];
     char client_version[SRV_VERSION_MAX + 1];
+    // The user and application id of the last request on the connection that passed its user
+    // check (file transfers are served for them only); empty while none did.
+    char checked_user[11];
+    char checked_application[SRV_TEXT_MAX + 1];
 };
 
 // Settings of section Communication read at start-up.

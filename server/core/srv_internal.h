@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct SlotIo {
     int64_t hold_until = 0;     // the reply is held back until then
     bool peer_closed = false;   // end of stream read; the frames held are still served
     bool close_after_output = false;
+    std::shared_ptr<struct SrvTransfer> transfer; // file transfer under way (srv_transfer.cpp)
 };
 
 struct SrvState {

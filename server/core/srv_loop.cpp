@@ -18,6 +18,7 @@
 #include "server/core/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
+#include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/foundation/dat.h"
 
@@ -62,7 +63,7 @@ bool outputPending(const SlotIo &io) {
 
 // A whole frame waits in the input and nothing stops it from being served.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
-    return slot->state != SRV_FREE && io.hold_until == 0 && !outputPending(io) &&
+    return slot->state != SRV_FREE && io.hold_until == 0 && !outputPending(io) && !io.transfer &&
            io.input.frame() > 0;
 }
 
@@ -99,6 +100,15 @@ bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         io.write_progress = now;
         if (outputPending(io)) return true; // the socket is full; the next pass goes on
     }
+    if (io.transfer) {
+        // The next piece of a file being sent goes out in the next pass.
+        int more = SRV_TransferRefill(slot, io, now);
+        if (more < 0) {
+            SRV_CloseSlot(slot);
+            return false;
+        }
+        if (more > 0) return true;
+    }
     io.output.clear();
     if (io.output.capacity() > 64 * 1024) std::string().swap(io.output);
     io.sent = 0;
@@ -114,6 +124,7 @@ bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
 
 // One read of what the socket holds; false when the slot was closed.
 bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    if (SRV_TransferPhase(io) == SrvTransferPhase::RECEIVING) return SRV_TransferRead(slot, io, now);
     int32_t want = READ_PIECE;
     if (io.input.size() >= SRV_HEAD_LEN) {
         int32_t scan = io.input.frame();
@@ -271,6 +282,11 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         writeError(slot, ETIMEDOUT);
         return false;
     }
+    if (!outputPending(io) && SRV_TransferPhase(io) == SrvTransferPhase::RECEIVING &&
+        now - SRV_TransferProgress(io) >= waitMs()) {
+        readError(slot, ETIMEDOUT); // a store whose data stopped coming
+        return false;
+    }
     return true;
 }
 
@@ -284,6 +300,8 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
         earlier(io.hold_until);
     else if (outputPending(io))
         earlier(io.write_progress + waitMs());
+    else if (SRV_TransferPhase(io) == SrvTransferPhase::RECEIVING)
+        earlier(SRV_TransferProgress(io) + waitMs());
     else if (io.input.size() > 0 && io.input.frame() == SRV_FRAME_PARTIAL)
         earlier(io.frame_started + waitMs());
     (void)slot;
@@ -420,6 +438,8 @@ void SRV_Loop() {
                 // A held reply: nothing is read or written until its timer runs out.
             } else if (outputPending(io)) {
                 events = POLLOUT;
+            } else if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) {
+                wake = now; // a slice of compression in this pass
             } else if (io.input.frame() > 0) {
                 wake = now; // served in this pass
             } else if (!io.peer_closed) {
@@ -471,6 +491,18 @@ void SRV_Loop() {
         // last, so that no connection waits behind the ones before it in the table.
         int start = SRV.last_served + 1;
         served.clear();
+        // A slice of each compression under way; a finished one sends its first piece.
+        for (int i = 0; i < SRV.table_size; ++i) {
+            ConnectionSlot *slot = &SRV.table[i];
+            SlotIo &io = SRV.io[static_cast<size_t>(i)];
+            if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
+                continue;
+            int step = SRV_TransferCompress(slot, io);
+            if (step < 0)
+                SRV_CloseSlot(slot);
+            else if (step > 0)
+                served.push_back(i);
+        }
         for (int k = 0; k < SRV.table_size; ++k) {
             int i = (start + k) % SRV.table_size;
             ConnectionSlot *slot = &SRV.table[i];

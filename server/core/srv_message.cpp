@@ -5,7 +5,7 @@
 
 #include "server/core/ios.h"
 #include "server/core/srv_internal.h"
-#include "server/core/srv_seams.h"
+#include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"
@@ -138,9 +138,17 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
                    slot->slot_number);
         return 1;
     }
-    if (std::strncmp(slot->buffer, "FTP", 3) == 0 || std::strncmp(slot->buffer, "FTX", 3) == 0 ||
-        std::strncmp(slot->buffer, "FTZ", 3) == 0)
-        return SEAM_FileTransfer(slot, slot->buffer, slot->length);
+    bool fetch = std::strncmp(slot->buffer, "FTP", 3) == 0 || std::strncmp(slot->buffer, "FTX", 3) == 0;
+    if (fetch || std::strncmp(slot->buffer, "FTZ", 3) == 0) {
+        int rc = fetch ? SRV_SendFile(slot) : SRV_RecvFile(slot);
+        bool closeAfter = fetch ? SRV.settings.close_after_ftp_send != 0
+                                : SRV.settings.close_after_ftp_recv != 0;
+        if (rc == 0 && SRV_TransferBusy(slot)) {
+            SRV_TransferCloseAfter(slot, closeAfter); // decided when the transfer ends
+            return 0;
+        }
+        return closeAfter || (rc != 0 && rc != -3) ? 1 : 0;
+    }
 
     int unsupported = SRV_CheckVersion(slot);
 

@@ -103,8 +103,8 @@ void putParameters(const std::vector<std::vector<std::string>> &sublibLines,
 
 TEST(GetInfo, SublibrariesTableTitlesAndTableForms) {
     DemoRuntime::get();
-    putParameters({{"", "SUBLIB", "ZB", "ENG=Main library, GER=Zentralbibliothek"},
-                   {"", "SUBLIB", "XY", "GER=Zweigstelle"}, // no English name
+    // The demo's sublibrary table names ZB; XY gets a name in German only.
+    putParameters({{"", "SUBLIB", "XY", "GER=Zweigstelle"},
                    {"ZB", "Address", "LINE9", "not a sublibrary"}},
                   {{"1", "ENG", "", "", "Item statuses"},
                    {"1", "GER", "", "", "Exemplarstatus"},
@@ -113,7 +113,6 @@ TEST(GetInfo, SublibrariesTableTitlesAndTableForms) {
         const char *line;
         std::vector<std::string> lines;
     } cases[] = {
-        {"GET_INFO WHAT=SUB-LIBRARY", {"XY=XY", "ZB=Main library", "ZW=West branch"}},
         {"GET_INFO WHAT=TABHEADER", {"001=Item statuses"}},
         // A table form whose first step reads parameter table 1 of the table file.
         {"GET_INFO WHAT=MATERIAL-TYPE",
@@ -126,6 +125,13 @@ TEST(GetInfo, SublibrariesTableTitlesAndTableForms) {
         EXPECT_EQ(r.lines, c.lines) << c.line;
         EXPECT_EQ(r.job, 0) << c.line;
     }
+    battest::BatchRun sublibs = admin("GET_INFO WHAT=SUB-LIBRARY");
+    EXPECT_EQ(sublibs.result, 0);
+    EXPECT_EQ(sublibs.lines.at(0), "XY=XY") << "a sublibrary without a name shows its code";
+    EXPECT_NE(std::find(sublibs.lines.begin(), sublibs.lines.end(), "ZB=Main library"),
+              sublibs.lines.end());
+    for (const std::string &l : sublibs.lines)
+        EXPECT_EQ(l.find("LINE9"), std::string::npos) << "another block's entry: " << l;
     // A form of named steps lists the names.
     battest::BatchRun steps = admin("GET_INFO WHAT=ITEM-STATUS");
     EXPECT_EQ(keys(steps.lines), (std::vector<std::string>{"01", "02", "03", "04", "05"}));

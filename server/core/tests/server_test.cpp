@@ -366,8 +366,8 @@ TEST(Server, FailureTable) {
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_EQ(reply.head.substr(0, 6), "no_ver");
     EXPECT_EQ(reply.header.error_code, 99);
-    // A transfer command is refused with its status token while file transfer is missing;
-    // the connection stays.
+    // A transfer command on a connection without a passed user check is refused with its
+    // status token; the connection stays.
     ASSERT_TRUE(sendAll(fd, "no_ver000015FTP../etc/x.cfg"));
     char token[10];
     ASSERT_TRUE(recvExact(fd, token, 10, 3000));
@@ -532,13 +532,13 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         {"CAT", "C0111", "SYS", "WRONG", 125, "Wrong password", "Common"},
         {"CAT", "C0111", "NOBODY", "X", 124, "Unknown user", "Common"},
         {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
-        {"PURVEYOR", "C0104", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
-        {"UTIL", "C0104", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
+        {"PURVEYOR", "C0174", "SYS", "DEMO-ADMIN", 99, nullptr, "Common"},
+        {"UTIL", "C0174", "DESK", "DEMO-DESK", 99, nullptr, "Common"},
         {"LENDER", "C0470", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
         {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
         {"NOSUCH", "C0104", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
          "Common"},
-        {"CAT", "C1205", "DESK", "DEMO-DESK", 99, nullptr, "Task Manager"},
+        {"CAT", "C1203", "DESK", "DEMO-DESK", 99, nullptr, "Task Manager"},
         {"CAT", "C1101", "SYS", "DEMO-ADMIN", 99, nullptr, ""},
     };
     int fd = connectFrom("127.0.0.1", server.port());
@@ -567,6 +567,15 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         description.resize(50, ' ');
         EXPECT_EQ(reply.payload.substr(50, 50), description);
     }
+    // C1205 (print files of a target, polled by the print spooler) is answered by its handler.
+    {
+        ASSERT_TRUE(sendAll(
+            fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
+        Reply listed;
+        ASSERT_TRUE(readReply(fd, 0, listed, 30000));
+        EXPECT_EQ(listed.header.error_code, 0);
+        EXPECT_GT(listed.payload.size(), 2355u);
+    }
     // A malformed request code comes back as it was sent.
     std::string malformed = requestPayload("CAT", "C01X1", "SYS", "DEMO-ADMIN", "");
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", malformed, 0)));
@@ -584,8 +593,8 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
     for (size_t p = 0; (p = log.find("\nIN ", p)) != std::string::npos; ++p)
         ++ins;
     if (log.rfind("IN ", 0) == 0) ++ins;
-    EXPECT_EQ(lines, 2u * (std::size(rows) - 1) + 1); // the malformed code: its IN line only
-    EXPECT_EQ(ins, std::size(rows));
+    EXPECT_EQ(lines, 2u * std::size(rows) + 1); // the malformed code: its IN line only
+    EXPECT_EQ(ins, std::size(rows) + 1);
     EXPECT_EQ(log.find("DEMO-ADMIN"), std::string::npos);
     EXPECT_EQ(log.find("DEMO-DESK"), std::string::npos);
     EXPECT_EQ(log.find("WRONG"), std::string::npos);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "server/dictionary/ctx.h"
@@ -472,11 +471,8 @@ CNV_ROUTINE(CNV_mab050_marc) {
     // Date of entry, else today.
     std::string entered = get(source, "002/a", 8);
     if (entered.size() < 8) {
-        time_t now = DAT_Now();
-        struct tm t;
-        localtime_r(&now, &t);
-        char today[16];
-        std::strftime(today, sizeof today, "%Y%m%d", &t);
+        char today[DAT_MAXTEXT + 1] = {};
+        if (DAT_Convert(0, 6, "", today) != DAT_OK || std::strlen(today) < 8) return 0;
         entered = today;
     }
     w.replace(0, 6, entered.substr(2, 6));
@@ -558,7 +554,7 @@ CNV_ROUTINE(CNV_mab050_marc) {
         if (s052[8] != '|') w[18] = s052[8];
         if (s052[11] == 'r') w[6] = 'r';
         if (s052.size() > 12) {
-            static const char *const gov = "bsffiiksllmmoorssssuz";
+            static const char *const gov = "bsffiiksllmmoorsssuz";
             for (const char *p = gov; *p != '\0'; p += 2)
                 if (p[0] == s052[12]) {
                     w[28] = p[1];

@@ -13,6 +13,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/trl.h"
 #include "server/interchange/conversion/cnv.h"
+#include "server/interchange/formats/format_text.h"
 #include "server/records/rec.h"
 
 namespace {
@@ -179,7 +180,6 @@ int NUV_CnvToRec(const char *text, Record *rec, const char *flags) {
     emptyRecord(rec);
     bool skipId = flags != nullptr && flags[0] == 'I';
     int result = 0;
-    char previous[4] = {};
     uint16_t occurrence = 0;
     const char *p = text;
     while (static_cast<unsigned char>(*p) > 0x22) {
@@ -198,8 +198,9 @@ int NUV_CnvToRec(const char *text, Record *rec, const char *flags) {
                 REC_PutHead(rec);
             }
         } else {
-            occurrence = std::strcmp(tag, previous) == 0 ? occurrence + 1 : 1;
-            std::memcpy(previous, tag, 4);
+            // A field that repeats a tag after other tags is a field of its own, not part of
+            // the first one: the next occurrence the record lacks.
+            occurrence = fmttext::nextOccurrence(rec, tag);
             FieldDesc f;
             FLD_Init(&f);
             std::memcpy(f.tag, tag, 4);

@@ -314,16 +314,16 @@ TEST_F(Prepare, SequenceNumbers) {
         REC_Free(&r);
         return seq;
     };
-    EXPECT_EQ(hold({{"BIB", "000000011"}}, 'N'), "000000001");
-    EXPECT_EQ(hold({{"BIB", "000000011"}}, 'N'), "000000002");
-    EXPECT_EQ(hold({{"BIB", "000000012"}}, 'N'), "000000001");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000001");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000002");
+    EXPECT_EQ(hold({{"BIB$L", "000000012"}}, 'N'), "000000001");
     // check mode assigns nothing; a number already there stays
-    EXPECT_EQ(hold({{"BIB", "000000011"}}, 'C'), "(none)");
-    EXPECT_EQ(hold({{"BIB", "000000011"}, {"SEQ", "5"}}, 'N'), "5");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'C'), "(none)");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}, {"SEQ", "5"}}, 'N'), "5");
     // a sequence number without a link value goes, in every mode
     EXPECT_EQ(hold({{"SEQ", "3"}}, 'N'), "(none)");
     EXPECT_EQ(hold({{"SEQ", "3"}}, 'C'), "(none)");
-    EXPECT_EQ(hold({{"BIB", "000000011"}}, 'N'), "000000003");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000003");
     queue->sequence = 0;
     queue->sequence2 = 0;
 }

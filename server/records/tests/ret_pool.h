@@ -223,7 +223,7 @@ public:
                 DBM_NewId(pool->name, 6, &kid);
                 Hold hd{kid, id, 1 + static_cast<int>(rng() % 50)};
                 rc =
-                    store(6, kid, {{"BIB", id9(id)}, {"SEQ", std::to_string(hd.seq)}}, withIndexes);
+                    store(6, kid, {{"BIB$L", id9(id)}, {"SEQ", std::to_string(hd.seq)}}, withIndexes);
                 if (!rc.empty()) return rc;
                 holds.push_back(hd);
             }

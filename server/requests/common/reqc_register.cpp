@@ -6,6 +6,7 @@
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_tasks.h"
 #include "server/script/database/zdb.h"
 
 void REQC_Install() {
@@ -22,6 +23,8 @@ void REQC_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    REQC_TasksInstall();
+    REQC_InstallServices();
 }
 
 void REQC_InstallBatch() {

@@ -264,6 +264,90 @@ TEST_F(MarcRoutines, FixedField008) {
     for (const Row &r : rows) EXPECT_EQ(run(t, r.fields), r.expected) << r.what;
 }
 
+// The translations of 008 written out pair by pair, each checked at its position.
+TEST_F(MarcRoutines, FixedField008Tables) {
+    DAT_SetClock(fixedNow);
+    const std::string t = "050\t008\tcnv_mab050_marc\n";
+    auto position = [&](const std::vector<std::string> &fields, size_t pos) {
+        std::string out = run(t, fields);
+        return out.size() == 45 ? out[4 + pos] : '?';
+    };
+    struct Pair {
+        char code, to;
+    };
+    // 051 positions 1 to 3 into 008 positions 24 to 26.
+    const Pair contents[] = {{'a', 'a'}, {'b', 'b'}, {'c', 'c'}, {'d', 'd'}, {'e', 'e'},
+                             {'i', 'i'}, {'l', 'l'}, {'s', 's'}, {'n', 'u'}, {'p', 'j'},
+                             {'r', 't'}, {'u', 'm'}, {'v', '2'}, {'y', 'm'}};
+    for (size_t k = 0; k < 3; ++k) {
+        for (const Pair &p : contents) {
+            std::string f051 = coded(7, {{0, "m"}, {k + 1, std::string(1, p.code)}});
+            EXPECT_EQ(position({"050 ", "051 " + f051}, 24 + k), p.to) << k << p.code;
+        }
+        const struct {
+            char code;
+            size_t pos;
+            char to;
+        } extra[] = {{'f', 30, '1'}, {'h', 34, 'b'}, {'k', 29, '1'}, {'x', 24 + k, '|'}};
+        for (auto &e : extra)
+            EXPECT_EQ(position({"050 ", "051 " + coded(7, {{k + 1, std::string(1, e.code)}})},
+                               e.pos),
+                      e.to)
+                << k << e.code;
+    }
+    // 051 position 6 into 008 position 28 (r also sets position 6).
+    const Pair government[] = {{'b', 's'}, {'k', 's'}, {'f', 'f'}, {'i', 'i'}, {'l', 'l'},
+                               {'m', 'm'}, {'o', 'o'}, {'s', 's'}, {'r', 's'}, {'u', 'z'},
+                               {'x', '|'}};
+    for (const Pair &p : government)
+        EXPECT_EQ(position({"050 ", "051 " + coded(7, {{6, std::string(1, p.code)}})}, 28), p.to)
+            << p.code;
+    EXPECT_EQ(position({"050 ", "051 " + coded(7, {{6, "r"}})}, 6), 'r');
+    // 052: position 0, the pairs of positions 1 and 2, positions 7, 8, 11 and 12.
+    const Pair serial[] = {{'p', 'p'}, {'r', 'm'}, {'z', 'n'}, {'x', '|'}};
+    for (const Pair &p : serial)
+        EXPECT_EQ(position({"050 ", "052 " + coded(15, {{0, std::string(1, p.code)}})}, 21), p.to)
+            << p.code;
+    const struct {
+        const char *two;
+        size_t pos;
+        char to;
+    } kinds[] = {{"ab", 25, 'a'}, {"aa", 25, 'l'}, {"ag", 25, 'l'}, {"am", 25, 'l'},
+                 {"bi", 25, 'b'}, {"kt", 25, 'c'}, {"di", 25, 'r'}, {"es", 25, 'w'},
+                 {"in", 25, 'i'}, {"pa", 25, 'l'}, {"rf", 25, 'o'}, {"st", 25, 's'},
+                 {"bg", 25, 'h'}, {"ez", 25, 'e'}, {"no", 25, 'u'}, {"rg", 25, 'i'},
+                 {"da", 21, 'd'}, {"li", 21, 'l'}, {"ws", 21, 'w'}, {"ko", 29, '1'},
+                 {"xx", 25, '|'}};
+    for (auto &k : kinds)
+        EXPECT_EQ(position({"050 ", "052 " + coded(15, {{1, k.two}})}, k.pos), k.to) << k.two;
+    const Pair frequency[] = {{'a', 'c'}, {'f', 'd'}, {'t', 'd'}, {'z', 'u'}, {'x', '|'}};
+    for (const Pair &p : frequency)
+        EXPECT_EQ(position({"050 ", "052 " + coded(15, {{7, std::string(1, p.code)}})}, 6), p.to)
+            << p.code;
+    EXPECT_EQ(position({"050 ", "052 " + coded(15, {{8, "x"}})}, 18), 'x');
+    EXPECT_EQ(position({"050 ", "052 " + coded(15, {{11, "r"}})}, 6), 'r');
+    const Pair serialGovernment[] = {{'b', 's'}, {'f', 'f'}, {'i', 'i'}, {'k', 's'},
+                                     {'l', 'l'}, {'m', 'm'}, {'o', 'o'}, {'r', 's'},
+                                     {'s', 's'}, {'u', 'z'}, {'x', '|'}};
+    for (const Pair &p : serialGovernment)
+        EXPECT_EQ(position({"050 ", "052 " + coded(15, {{12, std::string(1, p.code)}})}, 28), p.to)
+            << p.code;
+    // 050 (the value itself) and 057.
+    EXPECT_EQ(position({"050 a"}, 23), 'r');
+    EXPECT_EQ(position({"050 ||||a"}, 23), 'f');
+    EXPECT_EQ(position({"050 a|||a"}, 23), 'r');
+    const Pair video[] = {{'d', 'z'}, {'e', 'f'}, {'h', 'f'}, {'i', 's'}, {'x', '|'}};
+    for (const Pair &p : video)
+        EXPECT_EQ(position({"050 " + coded(14, {{5, "b"}, {6, std::string(1, p.code)}})}, 33), p.to)
+            << p.code;
+    EXPECT_EQ(position({"050 " + coded(14, {{5, "a"}, {6, "d"}})}, 33), '|');
+    EXPECT_EQ(position({"050 " + coded(14, {{8, "a"}})}, 26), 'u');
+    EXPECT_EQ(position({"050 " + coded(14, {{9, "a"}})}, 33), 'g');
+    EXPECT_EQ(position({"050 ", "057 e"}, 23), 'b');
+    EXPECT_EQ(position({"050 ", "057 g"}, 23), 'c');
+    EXPECT_EQ(position({"050 a", "057 g"}, 23), 'r');
+}
+
 TEST_F(MarcRoutines, RulesIdentifiersAndTitles) {
     const std::string t030 = "030\t040$e\tcnv_mab030_marc\n";
     const char *rules[][2] = {{"a", "rakddb"}, {"b", "rak"},     {"c", "rakwb"}, {"d", "rak"},

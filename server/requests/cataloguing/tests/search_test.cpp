@@ -848,6 +848,14 @@ TEST_F(Search, PrintAndMailOfASet) {
     EXPECT_NE(printed.find("## - SUBJECT Titlesfor you\n"), std::string::npos) << printed.substr(0, 200);
     EXPECT_GT(printed.size(), 200u); // the cards themselves follow
 
+    // Mode "W": the report output opened on the form, the page head from the title, the list.
+    ASSERT_EQ(print(0, {1, 2}, "W", "", "A page for the web", &file), 0) << lastText_;
+    std::string web = readFile(demo->dir() + "/run/" + file);
+    EXPECT_EQ(web.rfind("## - PLAIN\n", 0), 0u) << web.substr(0, 200);
+    EXPECT_EQ(web.find("## - EMAIL_ADDRESS"), std::string::npos);
+    EXPECT_NE(web.find("No. 000000001"), std::string::npos) << web;
+    EXPECT_NE(web.find("No. 000000002"), std::string::npos) << web;
+
     // SETENTRY prints the listed positions of the set.
     long set = makeSet({3, 1, 2});
     ASSERT_EQ(print(set, {2}, "P", "", "", &file, "SETENTRY"), 0);
