@@ -1,5 +1,6 @@
-// Interchange and web services as the record layer calls them. The publishing trigger and the
-// style-sheet transformation go through the hook table (hooks.h).
+// Interchange and web services as the record layer calls them. The style-sheet transformation
+// goes through the hook table (hooks.h), as do the publishing trigger, the cover lookup and the
+// object repository, which the record layer calls there directly.
 #include "server/records/outside_services.h"
 
 #include <cstring>
@@ -9,10 +10,6 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/xmlw.h"
 #include "server/records/hooks.h"
-
-int OAI_Trigger(DataDictFile *file, Record *rec) {
-    return REC_HOOKS.publishing_trigger(file, rec);
-}
 
 int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out) {
     return REC_HOOKS.xslt_transform(xml, stylesheet, out);

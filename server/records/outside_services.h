@@ -1,6 +1,6 @@
-// Interchange and web services that the record layer calls: the change trigger of the
-// publishing file and style-sheet transformation (both through the hook table, hooks.h). The
-// cover lookup and the object repository are reached through the hook table directly.
+// Interchange and web services that the record layer calls: style-sheet transformation (through
+// the hook table, hooks.h). The publishing trigger, the cover lookup and the object repository
+// are reached through the hook table directly.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ constexpr int IFS_E_NO_STYLESHEET = -461;  // no style-sheet file
 constexpr int IFS_E_NO_PUBLISHING = -462;  // the pool has a publishing file but no service marks it
 constexpr int IFS_URL_SIZE = 1024; // web address area of REPO_ObjectURL, terminator included
 
-/// Stores the change of a record for the publishing file: 0 when the pool has none (or rec is
-/// of that file itself); without the publishing service -462 and a diagnostic line.
-int OAI_Trigger(DataDictFile *file, Record *rec);
 /// Transforms xml with the named style sheet into out: -459 without a transformer.
 int XML_Transform(DataBuffer *xml, const char *stylesheet, DataBuffer *out);
 /// Writes the element HEADER with one COLUMN per labelled column of the format, each holding the

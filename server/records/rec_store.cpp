@@ -101,7 +101,7 @@ void undoRemove(DataDictPool *pool, DataDictFile *file, Record *rec) {
 // is not there has logged the change it could not mark; the change itself stands.
 int triggers(DataDictFile *file, Record *rec) {
     int cons = REC_HOOKS.consortium_trigger(file, rec);
-    int oai = OAI_Trigger(file, rec);
+    int oai = REC_HOOKS.publishing_trigger(file, rec);
     if (oai == IFS_E_NO_PUBLISHING) oai = 0;
     return oai < 0 ? oai : cons;
 }

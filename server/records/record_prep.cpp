@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/dictionary/ctx.h"
@@ -644,11 +645,21 @@ int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuff
                    char mode) {
     if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
     int rc = 0;
-    // 1. Existing link values must point to records.
+    // 1. Existing link values must point to records. A field that two links share (one to
+    // the title in volume order, one by sublibrary) is checked once, so a missing record is
+    // reported once.
     if (mode != 'L') {
+        std::vector<std::pair<const void *, const void *>> checked;
         for (DataDictLink *link = file->links; link; link = link->next) {
             if (link->target_file == nullptr) continue;
             for (DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next) {
+                std::pair<const void *, const void *> field{lt->link_tag.tag_entry,
+                                                            lt->link_tag.subfield_entry};
+                bool again = false;
+                for (const auto &c : checked)
+                    again = again || (c == field && field.first != nullptr);
+                if (again) continue;
+                checked.push_back(field);
                 FieldDesc f, s;
                 FLD_Init(&f);
                 FLD_Init(&s);

@@ -100,7 +100,7 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
         EXPECT_EQ(type, f->kind);
         EXPECT_EQ(key_len, f->index_len);
     }
-    EXPECT_EQ(defined, 23 + 8 + 41 + 28);
+    EXPECT_EQ(defined, 24 + 8 + 42 + 29);
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");

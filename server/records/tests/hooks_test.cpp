@@ -50,10 +50,10 @@ TEST_F(Hooks, DefaultsAnswerNotThereWhenTheServiceIsAskedFor) {
         const char *line; // the diagnostic line, or null when none is due
     } rows[] = {
         {"publishing, a catalogue change",
-         [](Hooks *t, Record *r) { return OAI_Trigger(t->dd(1), r); }, IFS_E_NO_PUBLISHING,
+         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(1), r); }, IFS_E_NO_PUBLISHING,
          "Publishing trigger not there"},
         {"publishing, a change of the publishing file itself",
-         [](Hooks *t, Record *r) { return OAI_Trigger(t->dd(t->publishFile()), r); }, 0,
+         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(t->publishFile()), r); }, 0,
          nullptr},
         {"consortium, upload queue configured",
          [](Hooks *t, Record *r) { return REC_HOOKS.consortium_trigger(t->dd(1), r); },
@@ -85,7 +85,7 @@ TEST_F(Hooks, PoolWithoutPublishingFileHasNothingToMark) {
     Record *rec = record(1, 7, {{"245$a", "A title"}}, false);
     pool_->publish_file = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(OAI_Trigger(dd(1), rec), 0);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -134,7 +134,7 @@ TEST_F(Hooks, FilledHooksAreCalledByTheStoreAndReset) {
     REC_ResetHooks();
     testing::internal::CaptureStdout();
     EXPECT_EQ(REC_HOOKS.script_handle("ANY"), SCR_E_NOSCRIPT);
-    EXPECT_EQ(OAI_Trigger(dd(1), rec), IFS_E_NO_PUBLISHING);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec), IFS_E_NO_PUBLISHING);
     testing::internal::GetCapturedStdout();
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "server/foundation/mem.h"
+#include "server/records/hooks.h"
 
 namespace {
 
 TEST(ServicesNotInstalled, AnswerWithoutFakingSuccess) {
-    EXPECT_EQ(OAI_Trigger(nullptr, nullptr), 0);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(nullptr, nullptr), 0);
 
     DataBuffer xml{}, out{};
     MEM_DataInit(&out, 16);

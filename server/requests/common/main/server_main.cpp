@@ -12,6 +12,7 @@
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/interchange/formats/nuv.h"
+#include "server/interchange/oai/oai.h"
 #include "server/interchange/services/repo.h"
 #include "server/interchange/services/services.h"
 #include "server/interchange/xml/xslt.h"
@@ -63,6 +64,7 @@ int main() {
     IMEX_SetZizRunner(BAT_ExecZIZ);
     REPO_InstallHooks();
     HTTP_InstallServiceHooks();
+    OAI_InstallHooks();
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
