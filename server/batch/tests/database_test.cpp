@@ -1,0 +1,143 @@
+// Database administration commands through the executor on the demo runtime: CHECK, the
+// index and link rebuild, the deletions, unload and load.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+using battest::DemoRuntime;
+
+const char *kPool = "LIB";
+
+class Database : public testing::Test {
+protected:
+    static void SetUpTestSuite() { DemoRuntime::get(); }
+    static battest::BatchRun admin(const std::string &line) {
+        return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
+    }
+    // Opens the demo pool in this process (mode 'U' or 'I'); the jobs open it afresh.
+    static void open(char mode = 'U') {
+        if (DBM_FindPool(kPool) != nullptr) DBM_ClosePool(kPool);
+        ASSERT_EQ(DBM_OpenPool(kPool, PAR_GetString(COMM.config_set, kPool, "Path"), mode, ' '),
+                  0);
+    }
+    static void close() { ASSERT_EQ(DBM_ClosePool(kPool), 0); }
+    // List entries without their first byte, which is not part of the id.
+    static void append(std::string &out, int file, uint8_t *data, uint32_t length) {
+        char type = ' ';
+        DBM_FileInfo(kPool, file, nullptr, &type, nullptr, nullptr);
+        if (type == 'L')
+            for (uint32_t at = 0; at + 4 <= length; at += 4)
+                data[at] = 0;
+        out.append(reinterpret_cast<char *>(data), length);
+    }
+    // Every item of the files: key and all pieces of its data, in key order.
+    static std::string items(std::vector<int> files) {
+        open('I');
+        std::string out;
+        for (int file : files) {
+            int keyLen = 0;
+            if (DBM_FileInfo(kPool, file, nullptr, nullptr, &keyLen, nullptr) < 0) continue;
+            std::vector<uint8_t> key(256), buffer(50000);
+            DbmCursor cursor{};
+            DbmContinuation cont{};
+            DbmDatum k{static_cast<uint32_t>(keyLen), key.data()};
+            DbmDatum d{50000, buffer.data()};
+            int rc = DBM_Set(kPool, file, &k, &cursor, &d, &cont);
+            while (rc == 0 || rc == 2) {
+                out += std::to_string(file) + ":" + std::string(key.begin(), key.begin() + keyLen);
+                append(out, file, buffer.data(), d.length);
+                while (rc == 2) {
+                    d = {50000, buffer.data()};
+                    rc = DBM_Next(kPool, file, &d, &cont);
+                    append(out, file, buffer.data(), d.length);
+                }
+                d = {50000, buffer.data()};
+                rc = DBM_Get(kPool, file, &k, &cursor, &d, &cont);
+            }
+            EXPECT_EQ(rc, 3) << "file " << file;
+        }
+        close();
+        return out;
+    }
+    static void empty(std::vector<int> files) {
+        open();
+        for (int file : files)
+            ASSERT_EQ(DBM_DeleteFile(kPool, file), 0) << file;
+        close();
+    }
+    static int count(const std::string &text, const std::string &what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(Database, CheckOfTheSoundDemoPoolFindsNothing) {
+    battest::BatchRun all = admin("CHECK POOL=L");
+    EXPECT_EQ(all.result, 0) << all.protocol;
+    EXPECT_NE(all.protocol.find("FILE=001, COUNT="), std::string::npos) << all.protocol;
+    EXPECT_NE(all.protocol.find("FILE=101, COUNT="), std::string::npos) << all.protocol;
+    EXPECT_NE(all.protocol.find(" ========> 0 Errors"), std::string::npos);
+    EXPECT_NE(all.protocol.find("POOL=L FILES="), std::string::npos);
+    // A number the dictionary does not define checks nothing.
+    battest::BatchRun none = admin("CHECK POOL=L FILES=998");
+    EXPECT_EQ(none.result, 0);
+    EXPECT_EQ(none.protocol.find("COUNT="), std::string::npos) << none.protocol;
+    EXPECT_NE(none.protocol.find(" ========> 0 Errors"), std::string::npos);
+    EXPECT_EQ(admin("CHECK POOL=Q").result, -151);
+}
+
+TEST_F(Database, IndexRebuildsTheEntriesThatStoringMade) {
+    const std::vector<int> files{101, 102, 103, 104, 105, 106};
+    std::string before = items(files);
+    ASSERT_FALSE(before.empty());
+    empty(files);
+    ASSERT_EQ(items(files), "");
+    battest::BatchRun r = admin("INDEX POOL=L FILE=BIB");
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(count(r.protocol, "records done"), 1) << "RECMESS=0: only the final line";
+    EXPECT_NE(r.protocol.find("POOL=L FILE=BIB INDEX= SAVE="), std::string::npos);
+    // Inserting again changes nothing; a progress line every record, then the final one.
+    battest::BatchRun each = admin("INDEX POOL=L FILE=BIB INDEX=1-3 RECMESS=1");
+    ASSERT_EQ(each.result, 0);
+    EXPECT_TRUE(items(files) == before);
+    EXPECT_GT(count(each.protocol, "records done"), 2);
+    // Only the chosen index numbers are rebuilt: 9 and 10 fill file 104 alone.
+    empty(files);
+    ASSERT_EQ(admin("INDEX POOL=L FILE=BIB INDEX=9,10").result, 0);
+    EXPECT_EQ(items({101}), "");
+        EXPECT_FALSE(items({104}).empty());
+    ASSERT_EQ(admin("INDEX POOL=L FILE=BIB").result, 0);
+    EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(admin("INDEX POOL=L").result, -152);
+    EXPECT_EQ(admin("INDEX POOL=L FILE=XYZ").result, -152);
+}
+
+TEST_F(Database, LinkRebuildsTheLinkEntries) {
+    const std::vector<int> files{130, 131, 132, 133, 150};
+    std::string before = items(files);
+    ASSERT_FALSE(before.empty());
+    empty(files);
+    for (const char *line : {"LINK POOL=L FILE=HOL", "LINK POOL=L FILE=ITM SEQU=Y RECMESS=0",
+                             "LINK POOL=L FILE=BIB"}) {
+        battest::BatchRun r = admin(line);
+        EXPECT_EQ(r.result, 0) << line << r.protocol;
+        EXPECT_EQ(count(r.protocol, "records done"), 1) << line;
+    }
+    EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
+} // namespace
