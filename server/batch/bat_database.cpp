@@ -17,7 +17,10 @@
 #include "server/records/pool_counters.h"
 #include "server/records/rec.h"
 #include "server/records/record_links.h"
+#include "server/records/record_checks.h"
 #include "server/records/record_prep.h"
+#include "server/records/rec_store.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -520,9 +523,117 @@ int BAT_Link(BatchParmList *command, BatchReply *) {
 }
 
 
-int BAT_Delete(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_DelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_DelMaster(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+// ---- DELETE, DELMASTER, DELREC ----
+
+namespace {
+
+// Empties (and with drop removes) the chosen files of the pool in dictionary order; Util 184
+// per file. The first failure ends the run.
+int emptyFiles(const std::vector<int16_t> &selected, bool all, bool drop) {
+    const char *pool = ddPool()->name;
+    for (const DataDictFile *file = ddPool()->files; file != nullptr; file = file->next) {
+        if (file->number < 1 || file->number > DBM_MAX_FILE) continue;
+        if (!all && selected[file->number] == 0) continue;
+        int rc = DBM_DeleteFile(pool, file->number);
+        if (rc == 0 && drop) rc = DBM_DropFile(pool, file->number);
+        if (rc != 0) return rc;
+        BAT_MsgText(format("%d", file->number).c_str(), 184);
+    }
+    return 0;
+}
+
+} // namespace
+
+int BAT_Delete(BatchParmList *command, BatchReply *) {
+    char save[2], drop[2], files[BAT_VALUE_MAX + 1];
+    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "DROP", drop, "N", 1, 1);
+    BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 1);
+    BAT_MsgLog(format("POOL=%s SAVE=%s FILES=%s DROP=%s", BAT_Param(command, "POOL"),
+                      BAT_Param(command, "SAVE"), BAT_Param(command, "FILES"),
+                      BAT_Param(command, "DROP"))
+                   .c_str(),
+               0);
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('R', save[0], kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    std::vector<int16_t> selected(DBM_MAX_FILE + 1);
+    BAT_GetList(files, selected.data(), DBM_MAX_FILE); // empty selects nothing
+    rc = emptyFiles(selected, selected[0] != 0, drop[0] == 'Y');
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
+int BAT_DelMaster(BatchParmList *command, BatchReply *) {
+    char save[2];
+    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    int rc = selectPool(command);
+    if (rc == 0) rc = selectFile(command);
+    BAT_MsgLog(format("POOL=%s FILE=%s SAVE=%s", BAT_Param(command, "POOL"),
+                      BAT_Param(command, "FILE"), BAT_Param(command, "SAVE"))
+                   .c_str(),
+               0);
+    if (rc != 0) return rc;
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('U', save[0], kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    // The record file, the link file of each link and the index file of each index.
+    const DataDictFile *master = COMM.current_file->dd_file;
+    std::vector<int16_t> selected(DBM_MAX_FILE + 1);
+    selected[master->number] = 1;
+    for (const DataDictLink *link = master->links; link; link = link->next)
+        if (link->list >= 1 && link->list <= DBM_MAX_FILE) selected[link->list] = 1;
+    for (const DataDictIndex *index = master->indexes; index; index = index->next)
+        if (index->list_file != nullptr && index->list_file->number <= DBM_MAX_FILE)
+            selected[index->list_file->number] = 1;
+    rc = emptyFiles(selected, false, false);
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
+int BAT_DelRecord(BatchParmList *command, BatchReply *) {
+    long idn = std::atol(BAT_Param(command, "IDN"));
+    if (idn < 1 || idn > REC_MAX_ID) return BAT_E_PARAM;
+    int rc = selectPool(command);
+    if (rc == 0) rc = selectFile(command);
+    if (rc != 0) return rc;
+    BAT_MsgLog(format("POOL=%s FILE=%s IDN=%ld", BAT_Param(command, "POOL"),
+                      BAT_Param(command, "FILE"), idn)
+                   .c_str(),
+               0);
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('U', 'Y', kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    OwnedRecord owned;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(idn), &owned.rec);
+    if (rc == 0) {
+        DataBuffer messages{};
+        MEM_DataInit(&messages, 2000);
+        rc = CHK_Delete(&messages, &owned.rec);
+        // A refusal comes back as a check message: other records link to this one.
+        if (rc == 0 && messages.length > 0) {
+            BAT_UpdateError(&messages, BAT_MsgText);
+            rc = CHK_E_LINKED;
+        }
+        MEM_DataFree(&messages);
+        if (rc == 0) rc = REC_Delete(ddPool(), COMM.current_file->dd_file, &owned.rec);
+        if (rc > 0) rc = BAT_E_NO_RECORD; // not stored after all
+    }
+    std::string what = format("%s [%ld]", COMM.current_file->name, idn);
+    if (rc == 0) {
+        BAT_MsgLog(what.c_str(), 182);
+    } else {
+        BAT_MsgError(what.c_str(), rc);
+    }
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
 int BAT_DumpLoad(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_DumpUnload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_PoolInit(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -102,7 +102,9 @@ TEST_F(Database, IndexRebuildsTheEntriesThatStoringMade) {
     const std::vector<int> files{101, 102, 103, 104, 105, 106};
     std::string before = items(files);
     ASSERT_FALSE(before.empty());
-    empty(files);
+    battest::BatchRun emptied = admin("DELETE POOL=L FILES=101-106 SAVE=N");
+    ASSERT_EQ(emptied.result, 0) << emptied.protocol;
+    EXPECT_EQ(count(emptied.protocol, "File 10"), 6) << emptied.protocol;
     ASSERT_EQ(items(files), "");
     battest::BatchRun r = admin("INDEX POOL=L FILE=BIB");
     ASSERT_EQ(r.result, 0) << r.protocol;
@@ -137,6 +139,42 @@ TEST_F(Database, LinkRebuildsTheLinkEntries) {
         EXPECT_EQ(count(r.protocol, "records done"), 1) << line;
     }
     EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
+TEST_F(Database, DeletionsEmptyTheFilesTheyName) {
+    // An empty FILES deletes nothing.
+    std::string all = items({1, 2, 3, 101, 104});
+    battest::BatchRun none = admin("DELETE POOL=L FILES=");
+    EXPECT_EQ(none.result, 0);
+    EXPECT_EQ(count(none.protocol, "emptied"), 0) << none.protocol;
+    EXPECT_TRUE(items({1, 2, 3, 101, 104}) == all);
+    // A file without index and link definitions: only its record file.
+    battest::BatchRun vad = admin("DELMASTER POOL=L FILE=VAD");
+    EXPECT_EQ(vad.result, 0) << vad.protocol;
+    EXPECT_EQ(count(vad.protocol, "emptied"), 1) << vad.protocol;
+    EXPECT_NE(vad.protocol.find("File 19 emptied"), std::string::npos);
+    EXPECT_EQ(admin("DELMASTER POOL=L FILE=XYZ").result, -152);
+}
+
+TEST_F(Database, DelRecRefusesALinkedRecordAndDeletesAnUnlinkedOne) {
+    std::string before = items({1, 3, 101, 132});
+    battest::BatchRun linked = admin("DELREC POOL=L FILE=BIB IDN=1");
+    EXPECT_LT(linked.result, 0) << linked.protocol;
+    EXPECT_NE(linked.protocol.find("BIB [1] : "), std::string::npos) << linked.protocol;
+    EXPECT_TRUE(items({1, 3, 101, 132}) == before) << "nothing deleted";
+    battest::BatchRun missing = admin("DELREC POOL=L FILE=BIB IDN=999999");
+    EXPECT_EQ(missing.result, -457);
+    EXPECT_NE(missing.protocol.find("BIB [999999] : 457"), std::string::npos) << missing.protocol;
+    for (const char *bad : {"DELREC POOL=L FILE=BIB IDN=0", "DELREC POOL=L FILE=BIB"})
+        EXPECT_EQ(admin(bad).result, -11) << bad;
+    // Record 24 has no items or holdings: it goes, with its index entries.
+    ASSERT_NE(items({101}).find("STRAEKOVELSER"), std::string::npos);
+    battest::BatchRun gone = admin("DELREC POOL=L FILE=BIB IDN=24");
+    EXPECT_EQ(gone.result, 0) << gone.protocol;
+    EXPECT_NE(gone.protocol.find("BIB [24]"), std::string::npos);
+    EXPECT_EQ(items({101}).find("STRAEKOVELSER"), std::string::npos);
+    EXPECT_EQ(admin("DELREC POOL=L FILE=BIB IDN=24").result, -457);
     EXPECT_EQ(admin("CHECK POOL=L").result, 0);
 }
 
