@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/index_entries.h"
 #include "server/records/pool_counters.h"
@@ -20,6 +23,7 @@
 #include "server/records/record_checks.h"
 #include "server/records/record_prep.h"
 #include "server/records/rec_store.h"
+#include "server/services/imp.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -634,8 +638,342 @@ int BAT_DelRecord(BatchParmList *command, BatchReply *) {
     return rc != 0 ? rc : closed;
 }
 
-int BAT_DumpLoad(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_DumpUnload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+// ---- UNLOAD, LOAD, STOP_LOAD ----
+//
+// Dump file: entries one after the other, in file-number and key order, no header:
+//   offset  width  content (numbers big-endian)
+//        0      2  database file number
+//        2      2  key length n
+//        4      2  data length m of this piece (at most 50,000)
+//        6      1  0
+//        7      1  piece: 0 an item in one piece; else 1, 2 ... and 255 for its last piece
+//        8      n  key
+//      8+n      m  data
+
+namespace {
+
+constexpr int kDumpHead = 8;
+constexpr int kLastPiece = 255;
+constexpr int kDumpOpen = -13;   // the dump file cannot be created or opened
+constexpr int kDumpDamaged = -15; // a dump entry that cannot be whole
+constexpr int kDumpWrite = -16;  // the dump file cannot be written
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The dump or list file that DATA names: inside [Directories] Data or the pool's own folder;
+// the default is the pool's Path + ".unl". 0, or -11 for a name that leads elsewhere.
+int dataPath(const BatchParmList *command, bool dflt, std::string *out) {
+    const char *poolPath = PAR_GetString(COMM.config_set, ddPool()->name, "Path");
+    std::string data = BAT_Param(command, "DATA");
+    if (data.empty()) {
+        if (!dflt || poolPath == nullptr || poolPath[0] == '\0') return BAT_E_PARAM;
+        *out = std::string(poolPath) + ".unl";
+        return 0;
+    }
+    for (char &c : data)
+        if (c == '\\') c = '/';
+    if (BAT_HasDotDot(data.c_str())) return BAT_E_PARAM;
+    std::string full = data;
+    const std::string dataFolder = BAT_Folder(BAT_PATH_DATA);
+    if (data[0] != '/' && data[0] != '.') full = (dataFolder.empty() ? "." : dataFolder) + "/" + data;
+    char real[BAT_PATH_MAX];
+    if (BAT_RealPath(full.c_str(), real) != 0) return BAT_E_PARAM;
+    bool ok = !dataFolder.empty() && BAT_PathInside(real, dataFolder.c_str());
+    if (!ok && poolPath != nullptr && poolPath[0] != '\0')
+        ok = BAT_PathInside(real, folderOf(poolPath).c_str());
+    if (!ok) return BAT_E_PARAM;
+    *out = full;
+    return 0;
+}
+
+// FILES of UNLOAD and LOAD: empty or "ALL..." takes every number, else up to 999 numbers
+// between blanks, commas or semicolons.
+std::vector<bool> dumpFiles(const char *text) {
+    std::vector<bool> take(DBM_MAX_FILE + 1, false);
+    if (text[0] == '\0' || strncasecmp(text, "ALL", 3) == 0) {
+        take.assign(DBM_MAX_FILE + 1, true);
+        return take;
+    }
+    const char *p = text;
+    for (int n = 0; *p != '\0' && n < DBM_MAX_FILE; ++n) {
+        while (*p == ' ' || *p == ',' || *p == ';')
+            ++p;
+        char *end = nullptr;
+        long number = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (number >= 1 && number <= DBM_MAX_FILE) take[number] = true;
+        p = end;
+    }
+    return take;
+}
+
+void putHW(uint8_t *at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
+
+uint32_t getHW(const uint8_t *at) { return (static_cast<uint32_t>(at[0]) << 8) | at[1]; }
+
+bool writeEntry(FILE *out, int file, const uint8_t *key, int keyLen, const uint8_t *data,
+                uint32_t length, int piece) {
+    uint8_t head[kDumpHead];
+    putHW(head, static_cast<uint32_t>(file));
+    putHW(head + 2, static_cast<uint32_t>(keyLen));
+    putHW(head + 4, length);
+    head[6] = 0;
+    head[7] = static_cast<uint8_t>(piece);
+    return std::fwrite(head, 1, kDumpHead, out) == kDumpHead &&
+           std::fwrite(key, 1, keyLen, out) == static_cast<size_t>(keyLen) &&
+           (length == 0 || std::fwrite(data, 1, length, out) == length);
+}
+
+// Writes every item of one file; *entries counts the entries written. 0, a read error, or
+// -16 for a failed write.
+int unloadFile(FILE *out, const char *pool, int file, int keyLen, long *entries) {
+    std::vector<uint8_t> key(kKeyRoom), buffer(kPiece);
+    DbmCursor cursor{};
+    DbmContinuation cont{};
+    DbmDatum k{static_cast<uint32_t>(keyLen), key.data()};
+    DbmDatum d{kPiece, buffer.data()};
+    int rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
+    while (rc == DBM_OK || rc == DBM_MORE) {
+        int piece = rc == DBM_OK ? 0 : 1;
+        for (;;) {
+            int number = rc == DBM_MORE ? (piece < kLastPiece ? piece : kLastPiece - 1)
+                                        : (piece == 0 ? 0 : kLastPiece);
+            if (!writeEntry(out, file, key.data(), keyLen, buffer.data(), d.length, number))
+                return kDumpWrite;
+            ++*entries;
+            if (rc != DBM_MORE) break;
+            d = {kPiece, buffer.data()};
+            rc = DBM_Next(pool, file, &d, &cont);
+            if (rc < 0) return rc;
+            ++piece;
+        }
+        d = {kPiece, buffer.data()};
+        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
+    }
+    return rc < 0 ? rc : 0;
+}
+
+void dumpLine(int file, long count, int message) {
+    BAT_MsgLog(format("FILE %3.3d  %8.8ld", file, count).c_str(), message);
+}
+
+} // namespace
+
+int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    std::string path;
+    rc = dataPath(command, true, &path);
+    char files[BAT_VALUE_MAX + 1];
+    BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 0);
+    BAT_MsgLog(format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
+                      rc == 0 ? path.c_str() : BAT_Param(command, "DATA"))
+                   .c_str(),
+               0);
+    if (rc != 0) {
+        BAT_MsgError(BAT_Param(command, "DATA"), rc);
+        return rc;
+    }
+    std::vector<bool> take = dumpFiles(files);
+    // Written under a temporary name beside the dump and renamed when complete: a failed or
+    // killed unload leaves the old dump as it was.
+    std::string temp = path + format(".%ld.tmp", static_cast<long>(getpid()));
+    FILE *out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr) {
+        BAT_MsgError(path.c_str(), kDumpOpen);
+        return kDumpOpen;
+    }
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('I', 'N', kRightPool);
+    if (rc < 0) {
+        std::fclose(out);
+        std::remove(temp.c_str());
+        return rc;
+    }
+    guard.open = true;
+    rc = 0;
+    const char *pool = ddPool()->name;
+    for (int file = 1; file <= DBM_MAX_FILE && rc == 0; ++file) {
+        int keyLen = 0;
+        if (!take[file] || DBM_FileInfo(pool, file, nullptr, nullptr, &keyLen, nullptr) < 0)
+            continue;
+        if (keyLen <= 0 || keyLen > DBM_MAX_KEY) continue;
+        long entries = 0;
+        rc = unloadFile(out, pool, file, keyLen, &entries);
+        if (rc == kDumpWrite) BAT_MsgError(path.c_str(), rc);
+        if (rc == 0) dumpLine(file, entries, 101);
+    }
+    int closed = guard.close();
+    bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    written = std::fclose(out) == 0 && written;
+    if (rc == 0 && !written) {
+        BAT_MsgError(path.c_str(), kDumpWrite);
+        rc = kDumpWrite;
+    }
+    if (rc == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
+        BAT_MsgError(path.c_str(), kDumpWrite);
+        rc = kDumpWrite;
+    }
+    if (rc != 0) std::remove(temp.c_str());
+    return rc != 0 ? rc : closed;
+}
+
+int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    std::string path;
+    rc = dataPath(command, true, &path);
+    char files[BAT_VALUE_MAX + 1];
+    BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 0);
+    BAT_MsgLog(format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
+                      rc == 0 ? path.c_str() : BAT_Param(command, "DATA"))
+                   .c_str(),
+               0);
+    if (rc != 0) {
+        BAT_MsgError(BAT_Param(command, "DATA"), rc);
+        return rc;
+    }
+    std::vector<bool> take = dumpFiles(files);
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        BAT_MsgError(path.c_str(), kDumpOpen);
+        return kDumpOpen;
+    }
+    struct Closer {
+        FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{in};
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('R', 'N', kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    rc = 0;
+    const char *pool = ddPool()->name;
+    int current = -1;
+    long count = 0;
+    char type = ' ';
+    std::vector<uint8_t> key, whole, piece;
+    int expected = 0; // next piece number of an item in several pieces; 0 none open
+    auto damaged = [&](const char *what) {
+        BAT_MsgText(format("%s (file %d)", what, current).c_str(), 0);
+        BAT_MsgError(path.c_str(), kDumpDamaged);
+        return kDumpDamaged;
+    };
+    for (;;) {
+        uint8_t head[kDumpHead];
+        size_t got = std::fread(head, 1, kDumpHead, in);
+        if (got == 0) break;
+        if (got != kDumpHead) {
+            rc = damaged("entry head cut short");
+            break;
+        }
+        int file = static_cast<int>(getHW(head));
+        uint32_t keyLen = getHW(head + 2), length = getHW(head + 4);
+        int number = head[7];
+        if (file != current) {
+            if (expected != 0) {
+                rc = damaged("item without its last piece");
+                break;
+            }
+            if (current >= 0) dumpLine(current, count, 100);
+            current = file;
+            count = 0;
+            int fileKey = 0;
+            rc = DBM_FileInfo(pool, file, nullptr, &type, &fileKey, nullptr);
+            if (rc < 0) break;
+            rc = 0;
+        }
+        if (keyLen < 1 || keyLen > static_cast<uint32_t>(DBM_MAX_KEY) ||
+            length > static_cast<uint32_t>(kPiece) || head[6] != 0) {
+            rc = damaged("key or data too long");
+            break;
+        }
+        std::vector<uint8_t> k(keyLen);
+        piece.resize(length);
+        if (std::fread(k.data(), 1, keyLen, in) != keyLen ||
+            (length > 0 && std::fread(piece.data(), 1, length, in) != length)) {
+            rc = damaged("entry cut short");
+            break;
+        }
+        // The pieces 1 to 255 of one item are joined before it is stored.
+        if (number == 0) {
+            if (expected != 0) {
+                rc = damaged("item without its last piece");
+                break;
+            }
+            whole.swap(piece);
+        } else {
+            bool first = expected == 0;
+            if ((first && number != 1) || (!first && k != key) ||
+                (!first && number != kLastPiece && number != expected)) {
+                rc = damaged("pieces out of sequence");
+                break;
+            }
+            if (first) {
+                key = k;
+                whole.clear();
+            }
+            whole.insert(whole.end(), piece.begin(), piece.end());
+            expected = number == kLastPiece ? 0 : number + 1;
+            if (expected != 0) continue;
+        }
+        if (file < 1 || file > DBM_MAX_FILE || !take[file]) continue;
+        DbmDatum kd{keyLen, k.data()};
+        if (type == 'L') {
+            // An entry's first byte counts its further inserts: each is loaded again.
+            for (size_t at = 0; at + 4 <= whole.size() && rc >= 0; at += 4) {
+                uint8_t entry[4] = {0, whole[at + 1], whole[at + 2], whole[at + 3]};
+                for (int times = whole[at]; times >= 0 && rc >= 0; --times) {
+                    DbmDatum id{4, entry};
+                    rc = DBM_ListLoad(pool, file, &kd, &id);
+                }
+            }
+        } else {
+            DbmDatum dd{static_cast<uint32_t>(whole.size()), whole.data()};
+            rc = DBM_Load(pool, file, &kd, &dd);
+        }
+        if (rc < 0) break;
+        rc = 0;
+        ++count;
+    }
+    if (rc == 0 && expected != 0) rc = damaged("item without its last piece");
+    if (rc == 0) dumpLine(current < 0 ? 0 : current, count, 100);
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
+int BAT_StopLoad(BatchParmList *command, BatchReply *) {
+    BAT_MsgLog(format("POOL=%s DBFILE=%s DATA=%s", BAT_Param(command, "POOL"),
+                      BAT_Param(command, "DBFILE"), BAT_Param(command, "DATA"))
+                   .c_str(),
+               0);
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    long file = std::atol(BAT_Param(command, "DBFILE"));
+    if (file < 1 || file > DBM_MAX_FILE) return BAT_E_PARAM;
+    std::string path;
+    rc = dataPath(command, false, &path);
+    if (rc != 0) {
+        BAT_MsgError(BAT_Param(command, "DATA"), rc);
+        return rc;
+    }
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('R', 'Y', kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    int count = 0;
+    rc = IMP_Stoplist(ddPool()->name, static_cast<int>(file), path.c_str(), &count);
+    int closed = guard.close();
+    BAT_MsgLog(format("%d", count).c_str(), 100);
+    return rc < 0 ? rc : closed;
+}
+
 int BAT_PoolInit(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_PoolProt(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Recover(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
@@ -643,7 +981,6 @@ int BAT_Release(BatchParmList *command, BatchReply *) { return BAT_NotThere(comm
 int BAT_SaveReload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SaveUnload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SaveProt(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_StopLoad(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_NumbAdd(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_NumbDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_NumbList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/batch/bat.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
@@ -176,6 +177,87 @@ TEST_F(Database, DelRecRefusesALinkedRecordAndDeletesAnUnlinkedOne) {
     EXPECT_EQ(items({101}).find("STRAEKOVELSER"), std::string::npos);
     EXPECT_EQ(admin("DELREC POOL=L FILE=BIB IDN=24").result, -457);
     EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
+TEST_F(Database, UnloadThenLoadIntoEmptiedFilesGivesTheSameDump) {
+    // A list of 30,000 ids (120,000 bytes: three pieces) and one of 20,000.
+    open();
+    for (const char *text : {"BIG1", "BIG2"}) {
+        int32_t n = text[3] == '1' ? 30000 : 20000;
+        for (int32_t id = n; id >= 1; --id) {
+            uint8_t key[4], value[4] = {0, static_cast<uint8_t>(id >> 16),
+                                        static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+            std::memcpy(key, text, 4);
+            DbmDatum k{4, key}, v{4, value};
+            ASSERT_EQ(DBM_ListLoad(kPool, 110, &k, &v), 0);
+        }
+    }
+    close();
+    std::string poolPath = PAR_GetString(COMM.config_set, kPool, "Path");
+    std::string data = BAT_Folder(BAT_PATH_DATA);
+    battest::BatchRun first = admin("UNLOAD POOL=L FILES=ALL");
+    ASSERT_EQ(first.result, 0) << first.protocol;
+    EXPECT_NE(first.protocol.find("DATA=" + poolPath + ".unl"), std::string::npos);
+    EXPECT_NE(first.protocol.find("FILE 001  000000"), std::string::npos) << first.protocol;
+    EXPECT_NE(first.protocol.find("FILE 110  "), std::string::npos);
+    std::string dump = DemoRuntime::read(poolPath + ".unl");
+    ASSERT_GT(dump.size(), 200000u);
+    std::string all = items({1, 2, 3, 4, 101, 110});
+    ASSERT_EQ(admin("DELETE POOL=L FILES=ALL SAVE=N").result, 0);
+    ASSERT_EQ(items({1, 110}), "");
+    battest::BatchRun load = admin("LOAD POOL=L");
+    ASSERT_EQ(load.result, 0) << load.protocol;
+    EXPECT_NE(load.protocol.find("FILE 001  000000"), std::string::npos) << load.protocol;
+    EXPECT_TRUE(items({1, 2, 3, 4, 101, 110}) == all);
+    battest::BatchRun second = admin("UNLOAD POOL=L DATA=second.unl");
+    ASSERT_EQ(second.result, 0) << second.protocol;
+    {
+        std::string again = DemoRuntime::read(data + "/second.unl");
+        size_t at = 0;
+        while (at < again.size() && at < dump.size() && again[at] == dump[at])
+            ++at;
+        EXPECT_TRUE(again == dump) << "the dumps differ at " << at << " of " << dump.size() << "/"
+                                   << again.size() << ": "
+                                   << testing::PrintToString(dump.substr(at > 40 ? at - 40 : 0, 60))
+                                   << " vs "
+                                   << testing::PrintToString(again.substr(at > 40 ? at - 40 : 0, 60));
+    }
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+
+    // Only the chosen file is loaded, but every file met is logged.
+    ASSERT_EQ(admin("UNLOAD POOL=L FILES=2,3;4 DATA=part.unl").result, 0);
+    std::string three = items({3});
+    ASSERT_EQ(admin("DELETE POOL=L FILES=2-4 SAVE=N").result, 0);
+    battest::BatchRun part = admin("LOAD POOL=L FILES=3 DATA=part.unl");
+    EXPECT_EQ(part.result, 0);
+    EXPECT_EQ(count(part.protocol, "entries loaded"), 3) << part.protocol;
+    EXPECT_TRUE(items({3}) == three);
+    EXPECT_EQ(items({2, 4}), "");
+    ASSERT_EQ(admin("LOAD POOL=L FILES=\"2 4\" DATA=part.unl").result, 0);
+    EXPECT_TRUE(items({1, 2, 3, 4, 101, 110}) == all);
+
+    // An empty dump logs file 0; a cut one is refused and stores nothing of its last item.
+    DemoRuntime::get().write("data/empty.unl", "");
+    battest::BatchRun empty = admin("LOAD POOL=L DATA=empty.unl");
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_NE(empty.protocol.find("FILE 000  00000000"), std::string::npos) << empty.protocol;
+    std::string list = DemoRuntime::read(data + "/second.unl");
+    size_t big = list.find("BIG1");
+    ASSERT_NE(big, std::string::npos);
+    ASSERT_EQ(list[big - 1], '\x01') << "first of the pieces";
+    std::string cutDump = list.substr(big - 8, 8 + 4 + 50000 + 8 + 4 + 1000);
+    cutDump[11] = '3';             // under a key the pool does not hold
+    cutDump[8 + 4 + 50000 + 11] = '3';
+    DemoRuntime::get().write("data/cut.unl", cutDump);
+    battest::BatchRun cut = admin("LOAD POOL=L DATA=cut.unl");
+    EXPECT_EQ(cut.result, -15) << cut.protocol;
+    EXPECT_EQ(items({110}).find("BIG3"), std::string::npos);
+    // Dump files lie in the data folder or beside the pool; nowhere else.
+    for (const char *line : {"UNLOAD POOL=L DATA=/etc/x.unl", "LOAD POOL=L DATA=../x.unl",
+                             "STOP_LOAD POOL=L DBFILE=90 DATA=/etc/passwd"})
+        EXPECT_EQ(admin(line).result, -11) << line;
+    battest::BatchRun missing = admin("LOAD POOL=L DATA=none.unl");
+    EXPECT_EQ(missing.result, -13);
 }
 
 } // namespace
