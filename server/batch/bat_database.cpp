@@ -13,6 +13,8 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
+#include "server/dictionary/pool.h"
+#include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
@@ -974,8 +976,68 @@ int BAT_StopLoad(BatchParmList *command, BatchReply *) {
     return rc < 0 ? rc : closed;
 }
 
-int BAT_PoolInit(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_PoolProt(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+// ---- POOL_INIT, POOL_PROT ----
+
+int BAT_PoolInit(BatchParmList *command, BatchReply *) {
+    constexpr int kRightAdmin = 9; // application right ADM
+    if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, kRightAdmin) != 0)
+        return BAT_E_PERMISSION;
+    BAT_MsgLog(format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    const char *name = ddPool()->name;
+    const char *path = PAR_GetString(COMM.config_set, name, "Path");
+    if (path == nullptr || path[0] == '\0') return BAT_E_NO_POOL;
+    if (DBM_FindPool(name) != nullptr) DBM_ClosePool(name);
+    // The storage engine takes the pool's lock before it formats anything: a pool that another
+    // process holds open is refused here and left as it is.
+    rc = DBM_InitPool(name, path);
+    if (rc < 0) {
+        BAT_MsgError("POOL_INIT", rc);
+        return rc;
+    }
+    rc = DBM_OpenPool(name, path, 'R', 'W');
+    if (rc < 0) return rc;
+    rc = POOL_Init(ddPool());
+    int closed = DBM_ClosePool(name);
+    return rc != 0 ? rc : closed;
+}
+
+int BAT_PoolProt(BatchParmList *command, BatchReply *) {
+    int rc = selectPool(command);
+    if (rc != 0) return rc;
+    const char *files = BAT_Param(command, "FILES");
+    const bool all = strncasecmp(files, "ALL", 3) == 0;
+    long single = all ? 0 : std::atol(files);
+    if (single < 0 || single > DBM_MAX_FILE) return BAT_E_PARAM;
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('I', 'N', kRightPool);
+    if (rc < 0) return rc;
+    guard.open = true;
+    const char *pool = ddPool()->name;
+    char text[DBM_PROTOCOL_SIZE];
+    rc = DBM_Protocol(text, pool, 0);
+    if (rc == 0) BAT_MsgProt(text, 0);
+    int result = 0;
+    for (int file = all ? 1 : static_cast<int>(single); file >= 1 && file <= DBM_MAX_FILE;
+         ++file) {
+        if (DBM_FileInfo(pool, file, nullptr, nullptr, nullptr, nullptr) >= 0) {
+            result = DBM_Protocol(text, pool, file);
+            if (result == 0) {
+                std::string report = text;
+                int32_t keys = 0;
+                result = DBM_Count(pool, file, &keys);
+                if (result >= 0) report += format("COUNT=%ld\n", static_cast<long>(keys));
+                BAT_MsgProt(report.c_str(), 0);
+            }
+        }
+        if (!all) break;
+    }
+    int closed = guard.close();
+    if (all) return closed;
+    return result < 0 ? result : closed;
+}
+
 int BAT_Recover(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Release(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SaveReload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

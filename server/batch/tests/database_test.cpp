@@ -2,6 +2,8 @@
 // index and link rebuild, the deletions, unload and load.
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,75 @@ TEST_F(Database, UnloadThenLoadIntoEmptiedFilesGivesTheSameDump) {
         EXPECT_EQ(admin(line).result, -11) << line;
     battest::BatchRun missing = admin("LOAD POOL=L DATA=none.unl");
     EXPECT_EQ(missing.result, -13);
+}
+
+TEST_F(Database, PoolProtReportsTheControlBlocks) {
+    battest::BatchRun all = admin("POOL_PROT POOL=L FILES=all");
+    EXPECT_EQ(all.result, 0);
+    EXPECT_GT(count(all.protocol, "COUNT="), 30) << all.protocol;
+    EXPECT_EQ(all.console.find("COUNT="), std::string::npos) << "protocol lines only";
+    battest::BatchRun twelve = admin("POOL_PROT POOL=L FILES=12");
+    EXPECT_EQ(twelve.result, 0);
+    EXPECT_EQ(count(twelve.protocol, "COUNT="), 1) << twelve.protocol;
+    battest::BatchRun head = admin("POOL_PROT POOL=L");
+    EXPECT_EQ(head.result, 0);
+    EXPECT_EQ(count(head.protocol, "COUNT="), 0) << head.protocol;
+}
+
+TEST_F(Database, PoolInitLeavesEmptyFilesAndIsRefusedWhileAnotherProcessHoldsThePool) {
+    ASSERT_EQ(admin("UNLOAD POOL=L DATA=before.unl").result, 0);
+    std::string data = BAT_Folder(BAT_PATH_DATA);
+    std::string before = DemoRuntime::read(data + "/before.unl");
+    // Another process holds the pool open for update, as Server does: refused, nothing formatted.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::string path = PAR_GetString(COMM.config_set, kPool, "Path");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = DBM_OpenPool(kPool, path.c_str(), 'U', ' ') == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        DBM_ClosePool(kPool);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    battest::BatchRun held = admin("POOL_INIT POOL=L");
+    (void)!write(done[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+    EXPECT_LT(held.result, 0) << held.protocol;
+    ASSERT_EQ(admin("UNLOAD POOL=L DATA=held.unl").result, 0);
+    EXPECT_TRUE(DemoRuntime::read(data + "/held.unl") == before) << "the pool is untouched";
+    // Formatting leaves the dictionary's files, all empty; loading the dump gives it back.
+    EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "POOL_INIT POOL=L").result, -129);
+    battest::BatchRun init = admin("POOL_INIT POOL=L");
+    ASSERT_EQ(init.result, 0) << init.protocol;
+    EXPECT_EQ(items({1, 2, 3, 101, 110}), "");
+    EXPECT_EQ(DBM_FileInfo(kPool, 1, nullptr, nullptr, nullptr, nullptr), -203) << "closed";
+    battest::BatchRun prot = admin("POOL_PROT POOL=L FILES=ALL");
+    EXPECT_EQ(count(prot.protocol, "COUNT=0\n"), count(prot.protocol, "COUNT=")) << prot.protocol;
+    ASSERT_EQ(admin("LOAD POOL=L DATA=before.unl").result, 0);
+    ASSERT_EQ(admin("UNLOAD POOL=L DATA=after.unl").result, 0);
+    EXPECT_TRUE(DemoRuntime::read(data + "/after.unl") == before);
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
+TEST_F(Database, DeleteAllWithDropRemovesEveryFile) {
+    battest::BatchRun r = admin("DELETE POOL=L FILES=ALL DROP=Y SAVE=N");
+    EXPECT_EQ(r.result, 0) << r.protocol;
+    EXPECT_NE(r.protocol.find("File 1 emptied"), std::string::npos);
+    open('I');
+    for (int file : {1, 12, 101, 110})
+        EXPECT_LT(DBM_FileInfo(kPool, file, nullptr, nullptr, nullptr, nullptr), 0) << file;
+    close();
+    battest::BatchRun prot = admin("POOL_PROT POOL=L FILES=ALL");
+    EXPECT_EQ(count(prot.protocol, "COUNT="), 0) << prot.protocol;
 }
 
 } // namespace
