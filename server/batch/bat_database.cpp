@@ -657,7 +657,7 @@ namespace {
 constexpr int kDumpHead = 8;
 constexpr int kLastPiece = 255;
 constexpr int kDumpOpen = -13;   // the dump file cannot be created or opened
-constexpr int kDumpDamaged = -15; // a dump entry that cannot be whole
+constexpr int kDumpDamaged = BAT_E_DUMP;
 constexpr int kDumpWrite = -16;  // the dump file cannot be written
 
 std::string folderOf(const std::string &path) {
@@ -767,6 +767,26 @@ void dumpLine(int file, long count, int message) {
 
 } // namespace
 
+int BAT_DumpRead(FILE *in, DumpEntry *entry) {
+    if (in == nullptr || entry == nullptr || entry->data == nullptr) return BAT_E_PARAM;
+    uint8_t head[kDumpHead];
+    size_t got = std::fread(head, 1, kDumpHead, in);
+    if (got == 0) return DBM_EOF;
+    if (got != kDumpHead) return BAT_E_DUMP;
+    entry->file = static_cast<uint16_t>(getHW(head));
+    entry->key_length = static_cast<uint16_t>(getHW(head + 2));
+    entry->data_length = static_cast<uint16_t>(getHW(head + 4));
+    entry->piece = head[7];
+    if (head[6] != 0 || entry->key_length < 1 || entry->key_length > BAT_DUMP_KEY ||
+        entry->data_length > BAT_DUMP_PIECE)
+        return BAT_E_DUMP;
+    if (std::fread(entry->key, 1, entry->key_length, in) != entry->key_length) return BAT_E_DUMP;
+    if (entry->data_length > 0 &&
+        std::fread(entry->data, 1, entry->data_length, in) != entry->data_length)
+        return BAT_E_DUMP;
+    return 0;
+}
+
 int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
     int rc = selectPool(command);
     if (rc != 0) return rc;
@@ -867,17 +887,19 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
         BAT_MsgError(path.c_str(), kDumpDamaged);
         return kDumpDamaged;
     };
+    DumpEntry entry{};
+    piece.resize(kPiece);
+    entry.data = piece.data();
     for (;;) {
-        uint8_t head[kDumpHead];
-        size_t got = std::fread(head, 1, kDumpHead, in);
-        if (got == 0) break;
-        if (got != kDumpHead) {
-            rc = damaged("entry head cut short");
+        int got = BAT_DumpRead(in, &entry);
+        if (got == DBM_EOF) break;
+        if (got < 0) {
+            rc = damaged("entry cut short or too long");
             break;
         }
-        int file = static_cast<int>(getHW(head));
-        uint32_t keyLen = getHW(head + 2), length = getHW(head + 4);
-        int number = head[7];
+        int file = entry.file;
+        uint32_t keyLen = entry.key_length, length = entry.data_length;
+        int number = entry.piece;
         if (file != current) {
             if (expected != 0) {
                 rc = damaged("item without its last piece");
@@ -891,25 +913,14 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
             if (rc < 0) break;
             rc = 0;
         }
-        if (keyLen < 1 || keyLen > static_cast<uint32_t>(DBM_MAX_KEY) ||
-            length > static_cast<uint32_t>(kPiece) || head[6] != 0) {
-            rc = damaged("key or data too long");
-            break;
-        }
-        std::vector<uint8_t> k(keyLen);
-        piece.resize(length);
-        if (std::fread(k.data(), 1, keyLen, in) != keyLen ||
-            (length > 0 && std::fread(piece.data(), 1, length, in) != length)) {
-            rc = damaged("entry cut short");
-            break;
-        }
+        std::vector<uint8_t> k(entry.key, entry.key + keyLen);
         // The pieces 1 to 255 of one item are joined before it is stored.
         if (number == 0) {
             if (expected != 0) {
                 rc = damaged("item without its last piece");
                 break;
             }
-            whole.swap(piece);
+            whole.assign(piece.begin(), piece.begin() + length);
         } else {
             bool first = expected == 0;
             if ((first && number != 1) || (!first && k != key) ||
@@ -921,7 +932,7 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
                 key = k;
                 whole.clear();
             }
-            whole.insert(whole.end(), piece.begin(), piece.end());
+            whole.insert(whole.end(), piece.begin(), piece.begin() + length);
             expected = number == kLastPiece ? 0 : number + 1;
             if (expected != 0) continue;
         }
@@ -930,9 +941,9 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
         if (type == 'L') {
             // An entry's first byte counts its further inserts: each is loaded again.
             for (size_t at = 0; at + 4 <= whole.size() && rc >= 0; at += 4) {
-                uint8_t entry[4] = {0, whole[at + 1], whole[at + 2], whole[at + 3]};
+                uint8_t one[4] = {0, whole[at + 1], whole[at + 2], whole[at + 3]};
                 for (int times = whole[at]; times >= 0 && rc >= 0; --times) {
-                    DbmDatum id{4, entry};
+                    DbmDatum id{4, one};
                     rc = DBM_ListLoad(pool, file, &kd, &id);
                 }
             }
