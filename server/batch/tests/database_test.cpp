@@ -262,6 +262,24 @@ TEST_F(Database, UnloadThenLoadIntoEmptiedFilesGivesTheSameDump) {
     EXPECT_EQ(missing.result, -13);
 }
 
+TEST_F(Database, StopLoadStoresTheWordsOfAListInTheDataFolder) {
+    DemoRuntime::get().write("data/stop.txt", "* words of list 7\n7 ZORP\n7 QUUX\n");
+    open('I');
+    int32_t before = 0;
+    ASSERT_EQ(DBM_Count(kPool, 95, &before), 0);
+    close();
+    battest::BatchRun r = admin("STOP_LOAD POOL=L DBFILE=95 DATA=stop.txt");
+    EXPECT_EQ(r.result, 0) << r.protocol;
+    EXPECT_NE(r.protocol.find("POOL=L DBFILE=95 DATA=stop.txt"), std::string::npos);
+    EXPECT_NE(r.protocol.find("2 entries loaded"), std::string::npos) << r.protocol;
+    open('I');
+    int32_t after = 0;
+    ASSERT_EQ(DBM_Count(kPool, 95, &after), 0);
+    close();
+    EXPECT_EQ(after, before + 2);
+    EXPECT_EQ(admin("STOP_LOAD POOL=L DBFILE=95").result, -11);
+}
+
 TEST_F(Database, PoolProtReportsTheControlBlocks) {
     battest::BatchRun all = admin("POOL_PROT POOL=L FILES=all");
     EXPECT_EQ(all.result, 0);
