@@ -280,6 +280,28 @@ TEST_F(Database, StopLoadStoresTheWordsOfAListInTheDataFolder) {
     EXPECT_EQ(admin("STOP_LOAD POOL=L DBFILE=95").result, -11);
 }
 
+TEST_F(Database, AnIndexRunThatDiesHalfWayLeavesAPoolThatCheckAndARerunMend) {
+    const std::vector<int> files{101, 102, 103, 104, 105, 106};
+    std::string before = items(files);
+    ASSERT_EQ(admin("DELETE POOL=L FILES=101-106").result, 0);
+    // The run dies after a few writes to the pool files, as a killed process does.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DBM_TestFailWrites(5);
+        _exit(admin("INDEX POOL=L FILE=BIB").result < 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the run did not fail";
+    battest::BatchRun check = admin("CHECK POOL=L");
+    EXPECT_EQ(check.result, 0) << check.protocol;
+    ASSERT_EQ(admin("DELETE POOL=L FILES=101-106").result, 0);
+    ASSERT_EQ(admin("INDEX POOL=L FILE=BIB").result, 0);
+    EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
 TEST_F(Database, PoolProtReportsTheControlBlocks) {
     battest::BatchRun all = admin("POOL_PROT POOL=L FILES=all");
     EXPECT_EQ(all.result, 0);
