@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -806,8 +807,11 @@ int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
     // Written under a temporary name beside the dump and renamed when complete: a failed or
     // killed unload leaves the old dump as it was.
     std::string temp = path + format(".%ld.tmp", static_cast<long>(getpid()));
-    FILE *out = std::fopen(temp.c_str(), "wb");
+    // The dump holds the whole pool: no rights for others, as the pool files have none.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+    FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (out == nullptr) {
+        if (fd >= 0) ::close(fd);
         BAT_MsgError(path.c_str(), kDumpOpen);
         return kDumpOpen;
     }

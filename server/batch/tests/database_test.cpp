@@ -2,6 +2,7 @@
 // index and link rebuild, the deletions, unload and load.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -203,6 +204,9 @@ TEST_F(Database, UnloadThenLoadIntoEmptiedFilesGivesTheSameDump) {
     EXPECT_NE(first.protocol.find("FILE 001  000000"), std::string::npos) << first.protocol;
     EXPECT_NE(first.protocol.find("FILE 110  "), std::string::npos);
     std::string dump = DemoRuntime::read(poolPath + ".unl");
+    struct stat st {};
+    ASSERT_EQ(stat((poolPath + ".unl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07, 0u) << "no rights for others";
     ASSERT_GT(dump.size(), 200000u);
     std::string all = items({1, 2, 3, 4, 101, 110});
     ASSERT_EQ(admin("DELETE POOL=L FILES=ALL SAVE=N").result, 0);
@@ -260,6 +264,7 @@ TEST_F(Database, UnloadThenLoadIntoEmptiedFilesGivesTheSameDump) {
         EXPECT_EQ(admin(line).result, -11) << line;
     battest::BatchRun missing = admin("LOAD POOL=L DATA=none.unl");
     EXPECT_EQ(missing.result, -13);
+    EXPECT_EQ(admin("UNLOAD POOL=L DATA=nofolder/x.unl").result, -13);
 }
 
 TEST_F(Database, StopLoadStoresTheWordsOfAListInTheDataFolder) {
