@@ -1,5 +1,5 @@
 // MARC 21 conversion: a file of KV_MARC_RECORDS (default 10^5) synthetic bibliographic records
-// of the demo library's generator is read into records and written back as ISO 2709
+// (scripts/synth-records) is read into records and written back as ISO 2709
 // (MARC_Read, MARC_CnvToRec, MARC_CnvFromRec, MARC_Write); in the same run yaz-marcdump
 // converts the same file (-i marc -o marc into a file). Reports records per second of both and
 // their ratio (ours / yaz). Files live in a temporary directory under $KV_BENCH_DIR (default
@@ -18,7 +18,6 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/mem.h"
 #include "server/interchange/formats/marc.h"
-#include "server/interchange/formats/tests/synthetic_records.h"
 #include "server/records/rec.h"
 
 namespace {
@@ -31,23 +30,18 @@ long recordCount() {
     return v > 0 ? v : 100000;
 }
 
-// Writes the generator's records as ISO 2709; the count written.
+// Writes the synthetic records (scripts/synth-records, seed 42) as ISO 2709; the count written.
 long writeSample(const std::string &path, long count) {
-    synthetic::Generator generator(42);
+    std::string command = std::string(KV_BENCH_SOURCE_DIR) + "/scripts/synth-records --seed 42 --count " +
+                          std::to_string(count) + " --marc " + path;
+    if (std::system(command.c_str()) != 0) return 0;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_Open(&f, path.c_str(), 'O', 'B') != 0) return 0;
-    Record rec{};
-    REC_Init(&rec, 60000, REC_EXTERNAL);
-    DataBuffer out;
-    MEM_DataInit(&out, 0);
+    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return 0;
+    std::vector<char> text(MARC_MAX_RECORD + 1);
     long written = 0;
-    for (long n = 1; n <= count; ++n)
-        if (generator.fill(&rec, static_cast<uint32_t>(n)) == 0 &&
-            MARC_CnvFromRec(&out, &rec, nullptr) == 0)
-            written += MARC_Write(&f, &out);
-    MEM_DataFree(&out);
-    REC_Free(&rec);
+    while (MARC_Read(&f, text.data()) == 0)
+        ++written;
     BIO_Close(&f);
     return written;
 }

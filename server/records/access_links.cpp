@@ -110,6 +110,12 @@ long sourceNumber(Record *rec, const FieldSource *src) {
     if (REC_GetSource(rec, &f, &s, src) != 0) return 0;
     const FieldDesc &v = s.tag[0] ? s : f;
     if (v.attr1 == 2) return v.length >= 4 ? MEM_GetFW(v.data) : 0;
+    // An internal number: a sign byte (1 negative) and the whole part in four bytes.
+    if (v.attr1 == DD_TYPE_NUMBER) {
+        if (v.length < 5) return 0;
+        long whole = MEM_GetFW(v.data + 1);
+        return v.data[0] == 1 ? -whole : whole;
+    }
     char text[10] = {};
     std::memcpy(text, v.data, v.length < 9 ? v.length : 9);
     return std::strtol(text, nullptr, 10);

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/uti.h"
 #include "server/records/holdings_callno.h"
 #include "server/records/record_prep.h"
 
@@ -39,8 +41,40 @@ int UPD_HoldingSummary(Record *holding) {
 namespace {
 
 UpdConvertHook convertHook = nullptr;
+UpdMergeHooks mergeHooks{};
+
+// What UPD_MergeOpen hands out for a configured merge while no merge rules are installed: a
+// definition that nothing applies, so that UPD_MergeRecord refuses instead of the arrived
+// record replacing the stored one unmerged.
+char unappliedMergeDefinition;
 
 } // namespace
+
+void UPD_SetMergeHooks(const UpdMergeHooks *hooks) {
+    mergeHooks = hooks != nullptr ? *hooks : UpdMergeHooks{};
+}
+
+void *UPD_MergeOpen(const char *name) {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    if (mergeHooks.open != nullptr) return mergeHooks.open(name);
+    return &unappliedMergeDefinition;
+}
+
+int UPD_MergeRecord(void *definition, Record *result, Record *stored, Record *arrived) {
+    if (definition != &unappliedMergeDefinition && mergeHooks.record != nullptr)
+        return mergeHooks.record(definition, result, stored, arrived);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%s Record merge not there: the arrived record is not merged or stored",
+                  DAT_Sysdate(nullptr));
+    UTI_Error(line, nullptr);
+    return UPD_E_NO_CONVERSION;
+}
+
+void UPD_MergeClose(void *definition) {
+    if (definition != &unappliedMergeDefinition && mergeHooks.close != nullptr)
+        mergeHooks.close(definition);
+}
 
 void UPD_SetConvertHook(UpdConvertHook hook) { convertHook = hook; }
 

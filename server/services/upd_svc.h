@@ -1,5 +1,4 @@
-// Services that the update rules call on the records they store (upd_svc.cpp; merge in
-// upd_seam.cpp).
+// Services that the update rules call on the records they store (upd_svc.cpp).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +22,21 @@ int UPD_Convert(Record *rec, const char *source);
 using UpdConvertHook = int (*)(Record *rec, const char *source);
 /// Sets the conversion engine (none: back to the -460 answer).
 void UPD_SetConvertHook(UpdConvertHook hook);
-/// The merge definition of that file name, or none.
+/// The merge rules of that file name, or none (no name, or a file that cannot be read).
 void *UPD_MergeOpen(const char *name);
-/// Builds result from stored and arrived by the definition; 0 or negative.
+/// Builds result from stored (the first record) and arrived (the second) by the rules; 0 or
+/// negative.
 int UPD_MergeRecord(void *definition, Record *result, Record *stored, Record *arrived);
 void UPD_MergeClose(void *definition);
+/// The merge rules sit above this library (the exchange frame) and fill these at start-up.
+/// Unfilled, a configured merge answers -460, so the arrived record is neither merged nor
+/// stored in place of the stored one.
+struct UpdMergeHooks {
+    void *(*open)(const char *name);
+    int (*record)(void *definition, Record *result, Record *first, Record *second);
+    void (*close)(void *definition);
+};
+/// Sets the merge hooks (none: back to the -460 answer).
+void UPD_SetMergeHooks(const UpdMergeHooks *hooks);
 /// Brings the data that depend on a stored holding up to date; 0, 1 an item missing, or negative.
 int UPD_HoldingSummary(Record *holding);

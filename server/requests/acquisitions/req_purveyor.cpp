@@ -1,5 +1,5 @@
 // Acquisitions library: look-ups, order status, expected arrival date, logs, item defaults,
-// sublibrary test and the deletion of an order's items and log entries.
+// sublibrary test, the deletion functions, claim lists, letter data and summaries.
 #include "server/requests/acquisitions/req_purveyor.h"
 
 #include <cstdio>
@@ -11,14 +11,19 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
+#include "server/records/format_lookup.h"
+#include "server/records/list_lines.h"
 #include "server/records/query_parser.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/records/retrieval.h"
+#include "server/requests/acquisitions/req_bdt.h"
 #include "server/services/acq.h"
+#include "server/services/bud.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -211,6 +216,67 @@ int PURVEYOR_GetOrderByNum(const char *number, int32_t *id) {
     return 0;
 }
 
+int PURVEYOR_GetInvoiceHd(const char *vendor, const char *number, int32_t *id) {
+    int rc = UTL_SetFile("INVHD");
+    if (rc != 0) return rc;
+    OwnedList byNumber, byVendor;
+    if ((rc = findExact("NUM", number, &byNumber.l)) != 0) return rc;
+    if ((rc = findExact("COD", vendor, &byVendor.l)) != 0) return rc;
+    int32_t found = 0;
+    int n = 0;
+    for (uint32_t i = 0; i < byNumber.l.count; ++i)
+        for (uint32_t k = 0; k < byVendor.l.count; ++k)
+            if (byNumber.l.ids[i] == byVendor.l.ids[k]) {
+                if (n++ == 0) found = byNumber.l.ids[i];
+                break;
+            }
+    if (n == 0) return PURVEYOR_E_NOTFOUND;
+    if (n > 1) return PURVEYOR_E_AMBIGUOUS;
+    *id = found;
+    return 0;
+}
+
+int PURVEYOR_GetInvoiceLn(const char *vendor, const char *number, long sequence, int32_t *id) {
+    int32_t header = 0;
+    int rc = PURVEYOR_GetInvoiceHd(vendor, number, &header);
+    if (rc != 0) return rc;
+    uint32_t found = 0;
+    rc = UTL_GetId("INVHD", "INVPY", static_cast<uint32_t>(header), sequence, &found);
+    if (rc == 0) *id = static_cast<int32_t>(found);
+    return rc;
+}
+
+int PURVEYOR_GetLineOfList(int32_t order, long title, long *count, long *position) {
+    if (position != nullptr) *position = 0;
+    // The title's orders in the order of their sequence numbers: the title's list "ORDERS".
+    // (An index over the orders' title link would be searched by record number.)
+    KeepFile keep;
+    OwnedList hits;
+    if (UTL_SetFile("BIBLS") != 0 ||
+        UTL_GetLinkList(static_cast<uint32_t>(title), "ORDERS", nullptr, &hits.l) != 0)
+        return 0;
+    if (count != nullptr) *count = static_cast<long>(hits.l.count);
+    for (uint32_t i = 0; i < hits.l.count; ++i)
+        if (hits.l.ids[i] == order) {
+            if (position != nullptr) *position = static_cast<long>(i) + 1;
+            break;
+        }
+    return 0;
+}
+
+int PURVEYOR_GetNoUnitsArrived(int32_t order, long *units) {
+    long sum = 0;
+    int rc = UTL_SetFile("ORDER");
+    if (rc == 0)
+        rc = forLinked(order, "ARR", "ARRIV", [&](Record *arrival) {
+            sum += number(arrival, "300");
+            return 0;
+        });
+    UTL_SetFile("ORDER");
+    if (units != nullptr) *units = sum;
+    return rc;
+}
+
 int PURVEYOR_OrderLog(int32_t order, const char *action, const char *text, const char *text2) {
     return writeLog("ORD$L", order, action, text, text2);
 }
@@ -268,6 +334,32 @@ int PURVEYOR_DelOrderLog(int32_t order) {
     return rc;
 }
 
+int PURVEYOR_DelInvoice(int32_t order) {
+    KeepFile keep;
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    return forLinked(order, "INV", "INVPY", [](Record *line) {
+        removeAll(line, "ORD$L");
+        removeAll(line, "ORD$a");
+        return UTL_UpdateRecord(line);
+    });
+}
+
+int PURVEYOR_DelArrivals(int32_t order) {
+    KeepFile keep;
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    return forLinked(order, "ARR", "ARRIV", [](Record *arrival) { return UTL_DeleteRecord(arrival); });
+}
+
+int PURVEYOR_DelAboLog(int32_t subscription) {
+    int rc = UTL_SetFile("ABONN");
+    if (rc != 0) return rc;
+    rc = forLinked(subscription, "ORL", "ORDLG", [](Record *log) { return UTL_DeleteRecord(log); });
+    UTL_SetFile("ABONN");
+    return rc;
+}
+
 int PURVEYOR_DelBtr(int32_t order, const char *kind) {
     KeepFile keep;
     int rc = UTL_SetFile("ORDER");
@@ -322,6 +414,21 @@ int PURVEYOR_SetNewEda(int32_t title, long sequence, Record *given) {
         }
     }
     std::string base = DAT_Sysdate("YYYYMMDD");
+    if (type == "O" && rec->id != 0) {
+        // The arrival date of the order's arrival with the highest record id.
+        KeepFile keep;
+        int32_t last = 0;
+        std::string arrived;
+        if (UTL_SetFile("ORDER") == 0)
+            forLinked(static_cast<int32_t>(rec->id), "ARR", "ARRIV", [&](Record *arrival) {
+                if (static_cast<int32_t>(arrival->id) > last) {
+                    last = static_cast<int32_t>(arrival->id);
+                    arrived = field(arrival, "301", 8);
+                }
+                return 0;
+            });
+        if (arrived.size() == 8) base = arrived;
+    }
     char date[16] = "";
     if (DAT_AddDays(6, 6, base.c_str(), date, static_cast<int>(days)) != 0)
         std::snprintf(date, sizeof date, "%s", base.c_str());
@@ -417,4 +524,267 @@ int PURVEYOR_CheckSublib(const char *file, int32_t id, const char *sublibrary) {
         if (want == value) return 1;
     }
     return 0;
+}
+
+// ---- Claim lists, letters and summaries ----
+
+namespace {
+
+// A text value for the list-line writer.
+struct LineValue {
+    DataBuffer buf{};
+    explicit LineValue(const std::string &text) {
+        if (!text.empty()) MEM_DataMove(&buf, static_cast<uint32_t>(text.size()), text.data());
+    }
+    LineValue(const LineValue &) = delete;
+    LineValue &operator=(const LineValue &) = delete;
+    ~LineValue() { MEM_DataFree(&buf); }
+};
+
+// A date by the configured date template (the default one when none is configured).
+std::string shownDate(const std::string &date) {
+    std::string shown = DAT_Format(date.c_str(), "");
+    return shown.empty() ? std::string(DAT_Format(date.c_str(), nullptr)) : shown;
+}
+
+// The claim lines of one record; the result of the first failing line, else 0.
+int claimLines(Record *rec, bool items, const long keys[2], const ApplDictFormat *form,
+               DataBuffer *table, int *lines) {
+    const char *tag = items ? "A50" : "150";
+    long sequence = keys[1];
+    if (items && sequence == 0) sequence = number(rec, "BIB$s");
+    for (int n = 10; n >= 1; --n) {
+        char ref[32];
+        std::snprintf(ref, sizeof ref, "%s.%d$c", tag, n);
+        std::string claimed = field(rec, ref, 8);
+        if (claimed.empty()) continue;
+        std::snprintf(ref, sizeof ref, "%s.%d$C", tag, n);
+        std::string column1 = shownDate(claimed) + "##" + field(rec, ref, 200);
+        std::snprintf(ref, sizeof ref, "%s.%d$r", tag, n);
+        std::string replied = field(rec, ref, 8);
+        std::snprintf(ref, sizeof ref, "%s.%d$R", tag, n);
+        std::string reply = field(rec, ref, 200);
+        std::string column2 = (replied.empty() ? std::string() : shownDate(replied)) +
+                              "##" + (reply.empty() ? std::string(18, '-') : reply);
+        char key[40];
+        if (items)
+            std::snprintf(key, sizeof key, "%09ld%06ld%05d", keys[0], sequence, n);
+        else
+            std::snprintf(key, sizeof key, "%09ld%05ld%05d", keys[0], sequence, n);
+        LineValue c1(column1), c2(column2), k(key);
+        const DataBuffer *values[] = {&c1.buf, &c2.buf};
+        int rc = WIN_Line(table, form, 0, 2, values, &k.buf);
+        if (rc != 0) return rc;
+        if (lines != nullptr) ++*lines;
+    }
+    return 0;
+}
+
+std::string letterEmail;
+std::string letterLanguage;
+
+} // namespace
+
+int PURVEYOR_ClaimsList(const char *file, const IdList *ids, DataBuffer *table, int *lines,
+                        const long keys[2]) {
+    ApplDictFormat *form = FRM_GetTableForm("CLAIM-LIST");
+    if (form == nullptr || table == nullptr) return 0;
+    if (WIN_Header(table, form, nullptr) == 0 && lines != nullptr) *lines = 1;
+    const std::string name = file != nullptr ? file : "";
+    const bool items = !name.empty() && name[0] == 'I';
+    const long none[2] = {0, 0};
+    const long *k = keys != nullptr ? keys : none;
+    int result = 0;
+    for (uint32_t i = 0; ids != nullptr && i < ids->count; ++i) {
+        int rc = UTL_SetFile(name.c_str());
+        if (rc != 0) return rc;
+        HeldRecord rec;
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids->ids[i]), &rec.r);
+        if (rc == PURVEYOR_E_NOTFOUND) continue;
+        if (rc != 0) {
+            result = rc;
+            continue;
+        }
+        result = claimLines(&rec.r, items, k, form, table, lines);
+    }
+    return result;
+}
+
+int PURVEYOR_VendorLetterInfo(Record *order, int32_t vendor, int claim, const char **email,
+                              const char **language) {
+    letterEmail.clear();
+    letterLanguage.clear();
+    if (email != nullptr) *email = nullptr;
+    if (language != nullptr) *language = nullptr;
+    std::string send, way;
+    if (order != nullptr) {
+        send = field(order, "122", 5);
+        way = field(order, "120", 2);
+    }
+    if (vendor <= 0 && order != nullptr && order->id != 0) {
+        KeepFile keep;
+        int rc = UTL_SetFile("ORDER");
+        if (rc != 0) return rc;
+        OwnedList ids;
+        rc = UTL_GetLinkList(order->id, "VDR", nullptr, &ids.l);
+        if (rc != 0) return rc;
+        if (ids.l.count > 0) vendor = ids.l.ids[0];
+    }
+    if (vendor <= 0) return PURVEYOR_E_NOTFOUND;
+    KeepFile keep;
+    int rc = UTL_SetFile("VENDR");
+    if (rc != 0) return rc;
+    int result = 0;
+    {
+        HeldRecord v;
+        if ((rc = readRecord(vendor, &v.r)) != 0) return rc;
+        letterLanguage = field(&v.r, "106", 3);
+        std::string standard = field(&v.r, "212$b", 5);
+        if (!standard.empty() && (way != "LE" || send.empty())) send = standard;
+        if (field(&v.r, "104", 2) != "AC") result = 112;
+    }
+    if ((rc = UTL_SetFile("VENAD")) != 0) return rc;
+    HeldRecord address;
+    if ((rc = readRecord(vendor, &address.r)) != 0) return rc;
+    std::string mail = claim ? field(&address.r, "312$h", 60) : std::string();
+    if (mail.empty()) mail = field(&address.r, "311$h", 60);
+    letterEmail = mail;
+    if (email != nullptr && send.compare(0, 5, "EMAIL") == 0) *email = letterEmail.c_str();
+    if (language != nullptr) *language = letterLanguage.c_str();
+    return result;
+}
+
+int PURVEYOR_GetInvSummary(int32_t header, int64_t *total, char *totalSign, int64_t *lines,
+                           char *linesSign, long *count) {
+    int64_t t = 0, sum = 0;
+    long n = 0;
+    if (total != nullptr) *total = 0;
+    if (lines != nullptr) *lines = 0;
+    if (count != nullptr) *count = 0;
+    if (totalSign != nullptr) std::strcpy(totalSign, "D");
+    if (linesSign != nullptr) std::strcpy(linesSign, "D");
+    int rc = UTL_SetFile("INVHD");
+    if (rc != 0) return rc;
+    std::string sign = "D";
+    {
+        HeldRecord h;
+        if ((rc = readRecord(header, &h.r)) != 0) return rc;
+        t = ACQU_Cents(field(&h.r, "110", 14).c_str(), 14);
+        if (t < 0) {
+            t = -t;
+            sign = "C";
+        }
+        std::string given = field(&h.r, "103", 1);
+        if (!given.empty()) sign = given;
+    }
+    if (total != nullptr) *total = t;
+    if (totalSign != nullptr) std::snprintf(totalSign, 2, "%s", sign.c_str());
+    OwnedList ids;
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &ids.l)) != 0)
+        return rc;
+    n = static_cast<long>(ids.l.count);
+    if (count != nullptr) *count = n;
+    if (n > 0) UTL_SetFile("INVPY");
+    for (uint32_t i = 0; i < ids.l.count; ++i) {
+        HeldRecord line;
+        if ((rc = readRecord(ids.l.ids[i], &line.r)) != 0) break;
+        int64_t amount = ACQU_Cents(field(&line.r, "203", 14).c_str(), 14);
+        if (amount < 0) amount = -amount;
+        sum += field(&line.r, "200", 1) == "D" ? amount : -amount;
+    }
+    if (lines != nullptr) *lines = sum < 0 ? -sum : sum;
+    if (linesSign != nullptr) std::strcpy(linesSign, sum < 0 ? "C" : "D");
+    return rc;
+}
+
+int PURVEYOR_BudgetSummary(int32_t budget, Record *out) {
+    if (out == nullptr) return PURVEYOR_E_NOTFOUND;
+    if (out->buffer != nullptr) REC_Free(out);
+    int rc = UTL_SetFile("BUDGT");
+    if (rc != 0) return rc;
+    BudgetSums sums;
+    for (int i = 0; i < BTR_SLOTS; ++i)
+        sums[i] = 0;
+    if ((rc = BTR_Sum(budget, BTR_ALL, sums)) != 0) return rc;
+    const int64_t tab = sums[0] + sums[1] + sums[2] + sums[3];
+    const int64_t acb = tab - sums[5] - sums[6];
+    const int64_t frb = acb - sums[4];
+    const std::pair<const char *, int64_t> rows[] = {
+        {"IAL", sums[0]}, {"ALC", sums[1]}, {"COV", sums[2]}, {"TRN", sums[3]}, {"ENC", sums[4]},
+        {"INP", sums[5]}, {"IPA", sums[6]}, {"TAB", tab},     {"ACB", acb},     {"FRB", frb}};
+    if ((rc = REC_Init(out, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
+    for (const auto &r : rows) {
+        char text[32];
+        BDT_AmountText(r.second, text, sizeof text);
+        if ((rc = RCS_Insert(out, r.first, text)) != 0) return rc;
+    }
+    return 0;
+}
+
+int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
+    int rc = UTL_SetFile("INVPY");
+    if (rc != 0) return rc;
+    OwnedList ids;
+    rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &ids.l);
+    if (rc != 0) return rc;
+    int first = 0;
+    for (uint32_t i = 0; i < ids.l.count; ++i) {
+        if ((rc = UTL_SetFile("BUDTR")) != 0) {
+            if (first == 0) first = rc;
+            break;
+        }
+        HeldRecord tr;
+        rc = readRecord(ids.l.ids[i], &tr.r);
+        if (rc == PURVEYOR_E_NOTFOUND) continue;
+        if (rc != 0) {
+            if (first == 0) first = rc;
+            continue;
+        }
+        const long title = number(&tr.r, "201$i");
+        const long sequence = number(&tr.r, "201$s");
+        int32_t order = 0;
+        if (title > 0 && PURVEYOR_GetOrder(static_cast<int32_t>(title), sequence, &order) != 0)
+            order = 0;
+        if (order > 0) {
+            BudgetTransaction e;
+            BDT_Init(&e);
+            e.order_id = order;
+            e.title_number = title;
+            e.order_sequence = sequence;
+            e.budget_id = static_cast<int32_t>(number(&tr.r, "BUD$L"));
+            std::snprintf(e.order_number, sizeof e.order_number, "%s", field(&tr.r, "203", 30).c_str());
+            std::snprintf(e.vendor_code, sizeof e.vendor_code, "%s", field(&tr.r, "204", 30).c_str());
+            std::snprintf(e.currency, sizeof e.currency, "%s", field(&tr.r, "213$c", 3).c_str());
+            e.amount = static_cast<double>(ACQU_Cents(field(&tr.r, "221", 20).c_str(), 20)) / 100.0;
+            rc = BDT_Reset(&e);
+            if (rc != 0) {
+                // The posting stays while its amount has not gone back.
+                if (first == 0) first = rc;
+                continue;
+            }
+        }
+        UTL_SetFile("BUDTR");
+        rc = UTL_DeleteRecord(&tr.r);
+        if (rc != 0 && first == 0) first = rc;
+    }
+    UTL_SetFile("INVPY");
+    return first;
+}
+
+int PURVEYOR_SetOrderInvoiceStatus(int32_t order, const char *status) {
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0 || order <= 0) return rc;
+    HeldRecord rec;
+    if ((rc = readRecord(order, &rec.r)) != 0) return rc;
+    rc = RCS_Put(&rec.r, "115", status != nullptr && status[0] != 0 ? status : "N");
+    if (rc < 0) return rc;
+    rc = UTL_UpdateRecord(&rec.r);
+    UTL_SetFile("ORDER");
+    return rc;
+}
+
+int PURVEYOR_CheckItemArrived(Record *item) {
+    if (item == nullptr) return 0;
+    std::string arrived = field(item, "A02$b", 8);
+    return !arrived.empty() && arrived != "00000000" ? 1 : 0;
 }

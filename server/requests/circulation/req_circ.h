@@ -5,6 +5,11 @@
 
 int IFC_C0401(int32_t &length, char *record);
 int IFC_C0404(int32_t &length, char *record);
+int IFC_C0438(int32_t &length, char *record);
+int IFC_C0439(int32_t &length, char *record);
+int IFC_C0463(int32_t &length, char *record);
+int IFC_C0464(int32_t &length, char *record);
+int IFC_C0468(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

@@ -10,6 +10,11 @@ void CIRC_Install() {
     static const Row rows[] = {
         {"C0401", IFC_C0401},
         {"C0404", IFC_C0404},
+        {"C0438", IFC_C0438},
+        {"C0439", IFC_C0439},
+        {"C0463", IFC_C0463},
+        {"C0464", IFC_C0464},
+        {"C0468", IFC_C0468},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

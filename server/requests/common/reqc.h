@@ -14,6 +14,22 @@ int IFC_C0110(int32_t &length, char *record);
 int IFC_C0111(int32_t &length, char *record);
 int IFC_C0112(int32_t &length, char *record);
 
+// Code lists, searches, prints, templates and the small services.
+int IFC_C0104(int32_t &length, char *record);
+int IFC_C0136(int32_t &length, char *record);
+int IFC_C0140(int32_t &length, char *record);
+int IFC_C0147(int32_t &length, char *record);
+int IFC_C0150(int32_t &length, char *record);
+int IFC_C0151(int32_t &length, char *record);
+int IFC_C0154(int32_t &length, char *record);
+int IFC_C0161(int32_t &length, char *record);
+int IFC_C0167(int32_t &length, char *record);
+int IFC_C0171(int32_t &length, char *record);
+int IFC_C0173(int32_t &length, char *record);
+int IFC_C0180(int32_t &length, char *record);
+/// Enters the handlers of code lists, searches, prints, templates and small services.
+void REQC_InstallServices();
+
 /// Enters the handlers above into the dispatch table and installs the circulation services
 /// into the request utilities; called once at start-up.
 void REQC_Install();

@@ -204,9 +204,14 @@ int borrowerList(C0107Message &m, char *) {
             ids.count = LIST_LINES;
         }
         if (backwards) {
-            if (ids.count > LIST_LINES) ids.count = LIST_LINES;
+            // The index gives a backward walk in ascending order already; of more than a
+            // page, the entries nearest the start key stay.
+            if (ids.count > LIST_LINES) {
+                uint32_t drop = ids.count - LIST_LINES;
+                std::memmove(ids.ids, ids.ids + drop, LIST_LINES * sizeof ids.ids[0]);
+                ids.count = LIST_LINES;
+            }
             if (ids.count > 1) std::strcpy(m.have_more, "Y");
-            LST_Reverse(&ids);
         }
         if (ids.count > 0) {
             IdSet set(ids);

@@ -24,6 +24,7 @@ void REQC_Install() {
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
     REQC_TasksInstall();
+    REQC_InstallServices();
 }
 
 void REQC_InstallBatch() {

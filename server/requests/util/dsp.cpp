@@ -35,7 +35,8 @@ int UTL_WinDecoration(Record *rec, const char *form, char *out, size_t size) {
     }
     if (out != nullptr && size > 0) {
         size_t n = text.length < size ? text.length : size;
-        std::memcpy(out, text.data, n);
+        // An empty result may come without any storage.
+        if (n > 0) std::memcpy(out, text.data, n);
         out[n] = 0;
     }
     MEM_DataFree(&text);

@@ -17,7 +17,6 @@
 #include "server/interchange/conversion/tests/cnv_support.h"
 #include "server/interchange/formats/marc.h"
 #include "server/interchange/formats/tests/format_support.h"
-#include "server/interchange/formats/tests/synthetic_records.h"
 #include "server/interchange/xml/xmarc.h"
 #include "server/records/rec.h"
 #include "server/records/tests/demo_lib.h"
@@ -331,23 +330,33 @@ TEST_F(Marc, XmlExportThroughMarcxmlGivesOurBytes) {
                                << "\n ours: " << want.substr(at > 60 ? at - 60 : 0, 120);
 }
 
-// The generator's records as we write them: yaz-marcdump reads them without a warning, a trip
-// through MARCXML gives exactly our bytes, and MARC::Lint finds nothing.
+// The synthetic records (scripts/synth-records) read and written again by us: yaz-marcdump reads
+// them without a warning, a trip through MARCXML gives exactly our bytes, and MARC::Lint finds
+// nothing.
 TEST_F(Marc, GeneratorRecordsAreCleanMarc) {
     if (std::system("command -v yaz-marcdump >/dev/null") != 0) GTEST_SKIP() << "yaz missing";
-    synthetic::Generator generator(7);
-    std::string ours = dir_ + "/generated.mrc";
-    BioFile f;
+    std::string generated = dir_ + "/synthetic.mrc", ours = dir_ + "/generated.mrc";
+    ASSERT_EQ(std::system((std::string(KV_SOURCE_DIR) + "/scripts/synth-records --seed 7 --count 200 --marc " +
+                           generated).c_str()),
+              0);
+    BioFile in, f;
+    BIO_Init(&in);
     BIO_Init(&f);
+    ASSERT_EQ(BIO_Open(&in, generated.c_str(), 'I', 'B'), 0);
     ASSERT_EQ(BIO_Open(&f, ours.c_str(), 'O', 'B'), 0);
+    std::vector<char> text(MARC_MAX_RECORD + 1);
     Record r{};
     REC_Init(&r, 60000, REC_EXTERNAL);
-    for (uint32_t n = 1; n <= 200; ++n) {
-        ASSERT_EQ(generator.fill(&r, n), 0);
+    int records = 0;
+    while (MARC_Read(&in, text.data()) == 0) {
+        ASSERT_EQ(MARC_CnvToRec(text.data(), &r, nullptr, 0), 0);
         ASSERT_EQ(MARC_CnvFromRec(&out_, &r, nullptr), 0);
         MARC_Write(&f, &out_);
+        ++records;
     }
+    EXPECT_EQ(records, 200);
     REC_Free(&r);
+    BIO_Close(&in);
     BIO_Close(&f);
     EXPECT_EQ(fmttest::run("yaz-marcdump -o line " + ours + " 2>&1 >/dev/null"), "");
     if (const char *keep = std::getenv("KV_KEEP_GENERATED"))

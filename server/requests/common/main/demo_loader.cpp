@@ -4,8 +4,9 @@
 // opens is kept as it is. Otherwise the pool named by the application pool L is formatted at
 // the PATH of its configuration section, every file of the data dictionary is created, and
 // then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
-// users' parameters (home sublibrary ZB), and the records of ../records/*.txt with their index
-// and link entries.
+// users' parameters (home sublibrary ZB), and the records of ../records/*.txt (titles,
+// holdings, items, patrons and their local and address records, currencies, vendors and
+// budgets) with their index and link entries.
 //
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
@@ -160,7 +161,9 @@ int main() {
                  {"ADDRS", "../records/addresses.txt"},
                  {"LOANS", "../records/loans.txt"},
                  {"HOLDS", "../records/holds.txt"},
-                 {"CASHT", "../records/cash.txt"}};
+                 {"CASHT", "../records/cash.txt"},
+                 {"VENDR", "../records/vendors.txt"},
+                 {"BUDGT", "../records/budgets.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

@@ -10,6 +10,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/conversion/cnv.h"
+#include "server/interchange/exchange/imex.h"
 #include "server/interchange/formats/nuv.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
@@ -54,6 +55,10 @@ int main() {
     SCR_Install();
     CNV_InstallHooks();
     NUV_InstallHooks();
+    // The merge rules serve the update rules; the export pipeline runs its ZIZ scripts by the
+    // batch framework's runner.
+    IMEX_InstallHooks();
+    IMEX_SetZizRunner(BAT_ExecZIZ);
     REQC_Install();
     CATR_Install();
     // Batch commands reach the core's shutdown schedule, application and session.

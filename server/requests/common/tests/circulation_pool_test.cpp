@@ -2,6 +2,7 @@
 // process.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_csh.h"
 #include "server/requests/util/dsp.h"
 #include "server/requests/util/err.h"
 #include "server/requests/util/rdr.h"
@@ -47,6 +49,11 @@ public:
         // Two borrowers sharing a barcode; the borrower key tells them apart (5 and 6).
         more << "\nID  20009000000001\nNAM 1  $a Twin $b One\nSUB ZB\n"
              << "\nID  20009000000001\nNAM 1  $a Twin $b Two\nSUB ZB\nMAT 20009000000001\n";
+        // Borrowers 7 and 8 of statuses whose grace days are written "+3" and "3".
+        more << "\nID  20009000000007\nNAM 1  $a Grace $b Plus\nSUB ZB\n"
+             << "\nID  20009000000008\nNAM 1  $a Grace $b Plain\nSUB ZB\n";
+        // Borrower 9 gets local records of every kind made for him.
+        more << "\nID  20009000000009\nNAM 1  $a Spare $b Test\nSUB ZB\n";
         more.close();
         // Two recalled loans of borrower 1: with the due date before the recall, and without.
         std::ofstream(runtimeDir + "/records/loans.txt")
@@ -58,12 +65,16 @@ public:
                "110 02\n";
         // Borrower 5 may not use the self-service machines.
         std::ofstream(runtimeDir + "/records/perms.txt", std::ios::app)
-            << "\nSUB ZB\nBOR    $L 000000005\n201 01\n202 20991231\n205 N\n210 N\n";
+            << "\nSUB ZB\nBOR    $L 000000005\n201 01\n202 20991231\n205 N\n210 N\n"
+            << "\nSUB ZB\nBOR    $L 000000007\n201 07\n211 N\n"
+            << "\nSUB ZB\nBOR    $L 000000008\n201 08\n211 N\n";
         // Limits of statuses of the tests: 3 loans; 4 loans; 2 loans of item status 01; none
         // of item status 01.
         std::ofstream(runtimeDir + "/tables/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n##07=LOAN=3,HOLD=1\n##08=LOAN=4\n##06=LOAN=10\n0106=LOAN=2\n"
-               "0107=LOAN=N\n";
+               "0107=LOAN=N\n"
+               "(PeriodZB)\n0307=LATE=+3\n0308=LATE=3\n(ItemFinesZB)\n0307=LATE=0.50\n"
+               "0308=LATE=0.50\n";
         ASSERT_TRUE(runtime.writeConfig(runtime.config() +
                                         "\n(Circulation)\nForceSelfService = Y\n"));
         ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
@@ -174,22 +185,22 @@ TEST_F(CirculationPool, NewLocalRecordsTakeTheStatusDefaults) {
         const char *expected;
     } rows[] = {
         {"status with a cash limit", "01",
-         "SUB=ZB BOR$L=000000001 201=01 202=20250301 204=Y 205=Y 206=N 207=Y 208=N 209=Y "
+         "SUB=ZB BOR$L=000000009 201=01 202=20250301 204=Y 205=Y 206=N 207=Y 208=N 209=Y "
          "210=Y 211=N 213=N 214=N 218=       20,00 219=Y"},
         {"status without a cash limit", "05",
-         "SUB=ZB BOR$L=000000001 201=05 202=00000000 204=Y 205=N 206=N 207=N 208=N 209=N "
+         "SUB=ZB BOR$L=000000009 201=05 202=00000000 204=Y 205=N 206=N 207=N 208=N 209=N "
          "210=N 211=N 213=N 214=N 218=        0,00 219=N"},
-        {"no status", nullptr, "SUB=ZB BOR$L=000000001"},
+        {"no status", nullptr, "SUB=ZB BOR$L=000000009"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         long local = 0;
-        ASSERT_EQ(CIU_NewPerm(1, &local, "ZB", r.status, nullptr), 0);
+        ASSERT_EQ(CIU_NewPerm(9, &local, "ZB", r.status, nullptr), 0);
         EXPECT_GT(local, 0);
         EXPECT_EQ(localRecord(local), r.expected);
     }
     long local = -1;
-    EXPECT_EQ(CIU_NewPerm(1, &local, "", "01", nullptr), CIU_E_NO_SUBLIBRARY);
+    EXPECT_EQ(CIU_NewPerm(9, &local, "", "01", nullptr), CIU_E_NO_SUBLIBRARY);
     EXPECT_EQ(local, 0);
     DAT_SetClock(nullptr);
 }
@@ -549,6 +560,181 @@ TEST_F(CirculationPool, BlockSlots) {
     EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 2); }), 0);
     EXPECT_EQ(withRecord([](Record *r) { return CIU_ReleaseBlocking(r, 7); }), 0);
     EXPECT_EQ(slots(), none);
+}
+
+// ---- The cash library ----
+
+// The fields of a cash transaction, "tag=value" joined by blanks.
+std::string cash(long id) {
+    EXPECT_EQ(UTL_SetFile("CASHT"), 0);
+    Record rec{};
+    EXPECT_EQ(REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                       static_cast<uint32_t>(id), &rec, 4000, REC_EXTERNAL),
+              0);
+    std::string out;
+    for (const char *tag : {"101", "110", "200", "201", "202", "205", "209", "SUB", "BOR$L"})
+        out += std::string(out.empty() ? "" : " ") + tag + "=" + value(&rec, tag);
+    REC_Free(&rec);
+    return out;
+}
+
+// The borrower's transactions, oldest first.
+std::vector<long> transactions(long borrower) {
+    IdList list{};
+    EXPECT_EQ(CSH_GetList(borrower, &list), 0);
+    std::vector<long> out(list.ids, list.ids + list.count);
+    LST_Free(&list);
+    return out;
+}
+
+// The borrower's newest transaction (the highest record number).
+long newest(long borrower) {
+    std::vector<long> t = transactions(borrower);
+    return t.empty() ? 0 : *std::max_element(t.begin(), t.end());
+}
+
+CshCents balance(long borrower) {
+    CshCents b = -1;
+    EXPECT_EQ(CSH_Balance(borrower, &b, nullptr), 0);
+    return b;
+}
+
+bool blocked(long borrower) {
+    Record rec{};
+    EXPECT_EQ(UTL_ReadBen(borrower, nullptr, &rec), 0);
+    int b = CIU_AskBlocking(&rec, CIU_BLOCK_CASH_LIMIT);
+    REC_Free(&rec);
+    return b == 1;
+}
+
+int book(long borrower, CshCents amount, const char *indicator) {
+    CashEntry e;
+    CSH_Init(&e);
+    e.borrower = borrower;
+    e.amount = amount;
+    e.type = CSH_CodeLookup(indicator[0] == 'C' ? "CREDIT" : "NOSUCH");
+    std::snprintf(e.indicator, sizeof e.indicator, "%s", indicator);
+    return CSH_AddRecord(&e);
+}
+
+TEST_F(CirculationPool, FinesFeesBalanceAndTheCashLimit) {
+    DAT_SetClock(march2024); // Friday 1 March 2024; Sundays closed
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    ASSERT_EQ(transactions(1).size(), 0u);
+    EXPECT_EQ(balance(1), 0);
+    // Due Friday, back Tuesday: Saturday, Monday and Tuesday are open, 3 x 0.20.
+    ASSERT_EQ(CSH_DelayCharge(1, 1, "01", "20240301", "20240305"), 0);
+    std::vector<long> list = transactions(1);
+    ASSERT_EQ(list.size(), 1u);
+    std::string user = COMM.current_user != nullptr ? COMM.current_user->name : "";
+    EXPECT_EQ(cash(list[0]), "101=20240301 110=O 200=0014 201=D 202=        0,60 205=" + user +
+                                 " 209=Overdue fine SUB=ZB BOR$L=000000001");
+    EXPECT_EQ(balance(1), 60);
+    // Nothing is due for a return on time, without due date or with an invalid date.
+    EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "20240301", "20240301"), 0);
+    EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "00000000", "20240305"), 0);
+    EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "20240230", "20240305"), 0);
+    EXPECT_EQ(transactions(1).size(), 1u);
+
+    // The card fee of status 01, then debts up to the limit of 20,00: block 4.
+    ASSERT_EQ(CSH_BorCharge(1, "CARD"), 0);
+    EXPECT_EQ(balance(1), 560);
+    EXPECT_FALSE(blocked(1));
+    ASSERT_EQ(book(1, 1440, "D"), 0);
+    std::string fee = cash(newest(1));
+    EXPECT_NE(fee.find("200=0000 201=D 202=       14,40"), std::string::npos) << fee;
+    EXPECT_NE(fee.find("209=Fee "), std::string::npos) << fee;
+    EXPECT_EQ(CSH_CheckLimit(1), 0);
+    EXPECT_EQ(balance(1), 2000);
+    EXPECT_TRUE(blocked(1));
+    // 19,99 releases it.
+    ASSERT_EQ(book(1, 1, "C"), 0);
+    EXPECT_EQ(CSH_CheckLimit(1), 0);
+    EXPECT_FALSE(blocked(1));
+    // A credit balance leaves the block as it is through the limit check and releases it
+    // through the delinquency check.
+    EXPECT_EQ(CSH_CheckBorDelinq(1, 2000), 0);
+    EXPECT_TRUE(blocked(1));
+    ASSERT_EQ(book(1, 3000, "C"), 0);
+    EXPECT_EQ(CSH_CheckLimit(1), 0);
+    EXPECT_TRUE(blocked(1));
+    CshCents b = 0;
+    char indicator[2] = "";
+    ASSERT_EQ(CSH_Balance(1, &b, indicator), 0);
+    EXPECT_EQ(b, 1001);
+    EXPECT_STREQ(indicator, "C");
+    EXPECT_EQ(CSH_CheckBorDelinq(1, -1001), 0);
+    EXPECT_FALSE(blocked(1));
+
+    // Filters: the open credits, newest first, and the sum of the open credits.
+    IdList all{}, credits{};
+    ASSERT_EQ(CSH_GetList(1, &all), 0);
+    ASSERT_EQ(all.count, 5u);
+    CshCents sum = 0;
+    ASSERT_EQ(CSH_FilterList(&all, &credits, 'O', 'C', &sum), 0);
+    EXPECT_EQ(sum, -3001);
+    ASSERT_EQ(credits.count, 2u);
+    // The two credits, booked last, in the reverse of the link list's order.
+    std::vector<long> ids(all.ids, all.ids + all.count);
+    std::sort(ids.begin(), ids.end());
+    auto at = [&](long id) { return std::find(all.ids, all.ids + all.count, id) - all.ids; };
+    EXPECT_EQ(std::min(credits.ids[0], credits.ids[1]), ids[3]);
+    EXPECT_EQ(std::max(credits.ids[0], credits.ids[1]), ids[4]);
+    EXPECT_GT(at(credits.ids[0]), at(credits.ids[1]));
+    ASSERT_EQ(CSH_FilterList(&all, &credits, 'C', 0, &sum), 0);
+    EXPECT_EQ(credits.count, 0u); // nothing cleared yet; the balance counts all open ones
+    EXPECT_EQ(sum, -1001);
+    CashStatusTotals credit{}, debit{};
+    EXPECT_EQ(CSH_Summarize(&all, &credit, &debit), 0);
+    EXPECT_EQ(debit.open, 2000);
+    EXPECT_EQ(credit.open, 3001);
+    EXPECT_EQ(debit.waived + debit.cleared + credit.waived + credit.cleared, 0);
+    LST_Free(&all);
+    LST_Free(&credits);
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, GraceDaysExemptBorrowersAndItemFees) {
+    DAT_SetClock(march2024);
+    std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
+    // Monday to Saturday: 5 open days, 3 of grace ("+3" and "3" alike), 2 x 0.50.
+    for (long borrower : {7L, 8L}) {
+        SCOPED_TRACE(borrower);
+        ASSERT_EQ(CSH_DelayCharge(borrower, 1, "03", "20240226", "20240302"), 0);
+        EXPECT_EQ(balance(borrower), 100);
+        // Three open days late are all grace.
+        ASSERT_EQ(CSH_DelayCharge(borrower, 1, "03", "20240226", "20240229"), 0);
+        EXPECT_EQ(transactions(borrower).size(), 1u);
+    }
+    // Borrower 3 is exempt from overdue fines but pays for a lost item.
+    ASSERT_EQ(CSH_DelayCharge(3, 1, "02", "20240101", "20240301"), 0);
+    EXPECT_EQ(transactions(3).size(), 0u);
+    ASSERT_EQ(CSH_ItemCharge(3, 1, "02", "LOST"), 0);
+    ASSERT_EQ(transactions(3).size(), 1u);
+    std::string lost = cash(transactions(3)[0]);
+    EXPECT_NE(lost.find("200=0005 201=D 202=       40,00"), std::string::npos) << lost;
+    EXPECT_NE(lost.find("209=Lost item (" + std::string(GTX_Text("Text", "ON_LOAN")) + ")"),
+              std::string::npos)
+        << lost;
+    EXPECT_FALSE(blocked(3)); // below his limit of 50,00
+    // A fee the tables do not name books nothing.
+    EXPECT_EQ(CSH_BorCharge(3, "NOSUCH"), 0);
+    EXPECT_EQ(CSH_ItemCharge(3, 1, "02", "NOSUCH"), 0);
+    EXPECT_EQ(transactions(3).size(), 1u);
+    // An unknown borrower is his read's error; nothing is booked.
+    EXPECT_EQ(CSH_BorCharge(99, "CARD"), CIU_E_NOT_FOUND);
+    DAT_SetClock(nullptr);
+}
+
+TEST_F(CirculationPool, EmptyDisplayOfARecord) {
+    // A record the display form writes nothing for: an empty text, not a fault.
+    ASSERT_EQ(UTL_SetFile("USERS"), 0);
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, 4000, REC_EXTERNAL), 0);
+    char out[64] = "x";
+    EXPECT_EQ(UTL_BarInfo(&rec, out, sizeof out - 1), 0);
+    EXPECT_STREQ(out, "");
+    REC_Free(&rec);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/codecs/fixed.h"
+#include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -186,6 +190,7 @@ const TestPatron kPatrons[] = {
     {"Stranger", nullptr, nullptr, nullptr, nullptr, true, ""},         // 11
     {"Blocked", "01", "20250101", nullptr, "Y", true, "112 2\n113 Card lost\n"}, // 12
     {"Fine", "01", "20991231", nullptr, "Y", true, ""},                 // 13
+    {"Sneaky", "01", "20991231", nullptr, "Y", true, "PIC ../etc/korvella.cfg\n"}, // 14
 };
 
 class PatronCheck : public testing::Test {
@@ -221,6 +226,21 @@ public:
             << "ITM    $L 000000001\nBOR    $L 000000008\nSUB ZB\n100 A\n103 20250228\n";
         std::ofstream(d + "/records/holds.txt")
             << "BOR    $L 000000006\nBIB    $L 000000001\nSUB ZB\n100 S\nSEQ 1\n";
+        // Borrower 13 owes 12,50; borrower 10 has 5,00 to his credit; borrower 4 has local
+        // records in three sublibraries.
+        std::ofstream(d + "/records/cash.txt")
+            << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n"
+               "BOR    $L 000000013\n\n"
+               "101 20250301\n110 O\n200 0100\n201 C\n202         5,00\nSUB ZB\n"
+               "BOR    $L 000000010\n";
+        perms << "\nSUB ZW\nBOR    $L 000000004\n201 01\n"
+              << "\nSUB ZX\nBOR    $L 000000004\n201 01\n";
+        // Pictures: borrower 4 has his own, everybody else the stand-in.
+        ASSERT_EQ(mkdir((d + "/pictures").c_str(), 0755), 0);
+        std::ofstream(d + "/pictures/anybody.jpg") << "anybody";
+        std::ofstream(d + "/pictures/L000000004.jpg") << "four";
+        ASSERT_TRUE(checkDemo->writeConfig(checkDemo->config() + "\n(Directories)\nBorPict = " +
+                                           d + "/pictures\n"));
         patrons.close();
         perms.close();
         addresses.close();
@@ -331,6 +351,451 @@ TEST_F(PatronCheck, DelinquencyLinesFollowTheCheckLines) {
 TEST_F(PatronCheck, UnknownBorrowers) {
     EXPECT_EQ(check(0).error, 457);
     EXPECT_EQ(check(999).error, 457);
+}
+
+// A request of the desk user on the pool's patron file.
+WireReply deskCall(WireClient &client, const std::string &code, const std::string &body) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, code, "") + body, reply));
+    return reply;
+}
+
+std::string trimmed(const std::string &s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+TEST_F(PatronCheck, PatronByKeyWithHisPicture) {
+    struct Row {
+        const char *what;
+        const char *key;
+        int error;
+        const char *borId;
+        const char *barcode;
+        const char *picture; // below the picture directory; "" none
+    } rows[] = {
+        {"record number read directly", "00000000003!", 0, "00000000003!", "20001000000003",
+         "anybody.jpg"},
+        {"by barcode", "20001000000003", 0, "00000000003!", "20001000000003", "anybody.jpg"},
+        {"his own picture", "4!", 0, "00000000004!", "", "L000000004.jpg"},
+        {"nobody", "20001000000099", 116, "", "", ""},
+        {"no record", "999!", 116, "", "", ""},
+        {"empty key", "", 457, "", "", ""},
+        {"a picture name leading out", "14!", 456, "00000000014!", "", ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char body[32];
+        std::snprintf(body, sizeof body, "%-20.20s", r.key);
+        WireReply reply = deskCall(client_, "C0463", body);
+        int error = reply.header.error_code != 0 ? std::abs(reply.header.error_control_id) : 0;
+        EXPECT_EQ(error, r.error) << reply.header.error_text;
+        std::string b = reply.record().substr(IFC_HDR_LEN);
+        ASSERT_GE(b.size(), 522u);
+        EXPECT_EQ(trimmed(b.substr(40, 12)), r.borId);
+        EXPECT_EQ(trimmed(b.substr(20, 20)), r.barcode);
+        std::string picture = trimmed(b.substr(362, 100));
+        if (r.picture[0] != 0) {
+            EXPECT_EQ(picture, checkDemo->dir() + "/pictures/" + r.picture);
+        } else {
+            EXPECT_EQ(picture, "");
+        }
+        if (std::string(r.key) == "00000000003!") {
+            EXPECT_EQ(trimmed(b.substr(52, 100)), "Weber");
+            EXPECT_EQ(trimmed(b.substr(152, 10)), "Herr");
+            EXPECT_NE(b.substr(162, 200).find("Weber, Karl"), std::string::npos);
+            EXPECT_EQ(trimmed(b.substr(462, 60)), "karl.weber@mail.invalid");
+        }
+    }
+}
+
+TEST_F(PatronCheck, PatronSummaryWithBalanceAndLocalRecords) {
+    struct Row {
+        const char *what;
+        long id;
+        const char *sign;
+        const char *amount; // hundredths, 10 digits
+        const char *lines;
+    } rows[] = {
+        {"debt", 13, "D", "0000001250", "0002"},
+        {"credit", 10, "C", "0000000500", "0002"},
+        {"three local records", 4, "D", "0000000000", "0004"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char body[32];
+        std::snprintf(body, sizeof body, "%012ld%-5s", r.id, "");
+        WireReply reply = deskCall(client_, "C0438", body);
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string b = reply.record().substr(IFC_HDR_LEN);
+        ASSERT_GE(b.size(), 125u + 20000u);
+        char id[16];
+        std::snprintf(id, sizeof id, "%012ld", r.id);
+        EXPECT_EQ(b.substr(0, 12), id);
+        EXPECT_EQ(b.substr(12, 5), "ZB   ");
+        EXPECT_EQ(b.substr(39, 1), r.sign);
+        EXPECT_EQ(b.substr(40, 10), r.amount);
+        EXPECT_EQ(b.substr(61, 4), r.lines);
+        EXPECT_EQ(trimmed(b.substr(65, 60)), "t@mail.invalid");
+        EXPECT_EQ(b.substr(125, 20000).find_first_not_of(' ') == std::string::npos, false);
+        EXPECT_NE(b.substr(125 + 20000).find("Test"), std::string::npos); // patron information
+    }
+    char body[32];
+    std::snprintf(body, sizeof body, "%012d%-5s", 999, "");
+    WireReply missing = deskCall(client_, "C0438", body);
+    EXPECT_EQ(std::abs(missing.header.error_control_id), 457) << missing.header.error_text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Calendar, PatronByKeyWithoutPictureDirectory) {
+    char body[32];
+    std::snprintf(body, sizeof body, "%-20.20s", "3!");
+    WireReply reply = deskCall(client_, "C0463", body);
+    EXPECT_EQ(std::abs(reply.header.error_control_id), 101) << reply.header.error_text;
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    ASSERT_GE(b.size(), 522u);
+    EXPECT_EQ(trimmed(b.substr(40, 12)), "00000000003!"); // the fields filled stay
+    EXPECT_EQ(trimmed(b.substr(362, 100)), "");
+}
+
+// ---- C0439, the local record ----
+
+struct LocalReply {
+    int code = 0;   // header error code
+    int number = 0; // its message number
+    std::string text;
+    C0439Message m{};
+};
+
+// Sends C0439 with the message's fields (the codec's table of this process) and reads the
+// reply into the same table.
+LocalReply local(WireClient &client, const std::string &action, const C0439Message &fields) {
+    C0439Message *m = IFC_GetReqC0439();
+    *m = fields;
+    std::string body(2000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0439());
+    body.resize(static_cast<size_t>(length));
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0439", action) + body, reply));
+    LocalReply r;
+    r.code = reply.header.error_code;
+    r.number = std::abs(reply.header.error_control_id);
+    r.text = reply.header.error_text;
+    std::string b = reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+    IFC_IniC0439(m);
+    int32_t remaining = static_cast<int32_t>(b.size());
+    const char *in = b.data();
+    if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0439());
+    r.m = *m;
+    return r;
+}
+
+C0439Message ask(long id, const char *sub, const char *status = "", const char *expiry = "") {
+    C0439Message m{};
+    m.id = static_cast<int32_t>(id);
+    std::snprintf(m.sub_library, sizeof m.sub_library, "%s", sub);
+    std::snprintf(m.bor_status, sizeof m.bor_status, "%s", status);
+    std::snprintf(m.f202, sizeof m.f202, "%s", expiry);
+    return m;
+}
+
+std::string balanceOf(WireClient &client, long id) {
+    char body[32];
+    std::snprintf(body, sizeof body, "%012ld%-5s", id, "");
+    WireReply reply = deskCall(client, "C0438", body);
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    return b.size() >= 50 ? b.substr(39, 11) : "";
+}
+
+TEST_F(PatronCheck, LocalRecordReadDefaultsAndRenewal) {
+    LocalReply got = local(client_, "GET", ask(3, ""));
+    EXPECT_EQ(got.code, 0) << got.text;
+    EXPECT_EQ(got.m.id, 3);
+    EXPECT_STREQ(got.m.sub_library, "ZB");
+    EXPECT_STREQ(got.m.bor_status, "02");
+    EXPECT_STREQ(got.m.f202, "20991231");
+    EXPECT_STREQ(got.m.f206, "Y");
+    EXPECT_STREQ(got.m.f100, "20001000000003");
+    EXPECT_STREQ(got.m.f102, "Weber");
+    EXPECT_STREQ(got.m.f108, ""); // his password never goes out
+    EXPECT_DOUBLE_EQ(got.m.f218, 50.0);
+    EXPECT_STREQ(local(client_, "GET", ask(3, "HOME")).m.sub_library, "ZB");
+    // No renewal days in the period table: the expiry date comes back unchanged.
+    EXPECT_STREQ(local(client_, "RENEW-G", ask(3, "")).m.f202, "20991231");
+    // The defaults of status 01: flags, a year from today, the cash limit.
+    LocalReply d = local(client_, "DEFAULT", ask(3, "ZB", "01"));
+    EXPECT_EQ(d.code, 0) << d.text;
+    EXPECT_STREQ(d.m.f202, "20260303");
+    EXPECT_STREQ(d.m.f206, "N");
+    EXPECT_STREQ(d.m.f204, "Y");
+    EXPECT_DOUBLE_EQ(d.m.f218, 20.0);
+    // Nothing was written.
+    EXPECT_STREQ(local(client_, "GET", ask(3, "")).m.bor_status, "02");
+}
+
+TEST_F(PatronCheck, LocalRecordStoreWithFeesAndWarnings) {
+    // A new status keeps the edited expiry date and takes the status's flags and limit.
+    LocalReply put = local(client_, "PUT", ask(13, "ZB", "02", "20301231"));
+    EXPECT_EQ(put.code, 0) << put.text;
+    LocalReply now = local(client_, "GET", ask(13, ""));
+    EXPECT_STREQ(now.m.bor_status, "02");
+    EXPECT_STREQ(now.m.f202, "20301231");
+    EXPECT_STREQ(now.m.f206, "Y");
+    EXPECT_DOUBLE_EQ(now.m.f218, 10.0);
+    EXPECT_EQ(balanceOf(client_, 13), "D0000001250"); // no fee for a change of status
+    // Without status: a warning at position 1 and nothing written.
+    LocalReply empty = local(client_, "PUT", ask(13, "ZB", "", "20401231"));
+    EXPECT_EQ(empty.code, 20);
+    EXPECT_EQ(empty.number, 1);
+    EXPECT_EQ(empty.text, "The borrower status is required");
+    EXPECT_STREQ(local(client_, "GET", ask(13, "")).m.f202, "20301231");
+
+    // The first status in the patron's own sublibrary costs the card fee; elsewhere nothing.
+    ASSERT_EQ(balanceOf(client_, 11), "D0000000000");
+    EXPECT_EQ(local(client_, "PUT", ask(11, "ZW", "01")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000000000");
+    EXPECT_EQ(local(client_, "PUT", ask(11, "ZB", "01")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000000500");
+    LocalReply first = local(client_, "GET", ask(11, ""));
+    EXPECT_STREQ(first.m.bor_status, "01");
+    EXPECT_STREQ(first.m.f202, "20260303"); // the status's default expiry
+    // A renewal of a patron with status costs the annual fee.
+    EXPECT_EQ(local(client_, "RENEW-P", ask(11, "ZB", "01", "20260303")).code, 0);
+    EXPECT_EQ(balanceOf(client_, 11), "D0000001500");
+}
+
+TEST_F(PatronCheck, LocalRecordClearedOnlyWhenNothingIsOpen) {
+    // Borrower 13 still owes money: asked without confirmation, nothing is cleared.
+    C0439Message ask13 = ask(13, "ZB");
+    std::strcpy(ask13.spare_4, "N");
+    LocalReply refused = local(client_, "DEL", ask13);
+    EXPECT_EQ(refused.code, 0) << refused.text;
+    EXPECT_STREQ(refused.m.spare_4, "C");
+    EXPECT_STRNE(local(client_, "GET", ask(13, "")).m.bor_status, "");
+    // Borrower 8 has a loan.
+    C0439Message ask8 = ask(8, "ZB");
+    std::strcpy(ask8.spare_4, "N");
+    EXPECT_STREQ(local(client_, "DEL", ask8).m.spare_4, "L");
+    // Confirmed, the local record is emptied but kept.
+    std::strcpy(ask13.spare_4, "Y");
+    LocalReply cleared = local(client_, "DEL", ask13);
+    EXPECT_EQ(cleared.code, 0) << cleared.text;
+    LocalReply after = local(client_, "GET", ask(13, ""));
+    EXPECT_EQ(after.code, 0);
+    EXPECT_STREQ(after.m.bor_status, "");
+    EXPECT_STREQ(after.m.f202, "");
+    EXPECT_STREQ(after.m.f204, "");
+    EXPECT_DOUBLE_EQ(after.m.f218, 0.0);
+    EXPECT_STREQ(after.m.sub_library, "ZB");
+}
+
+// ---- C0468, a new patron ----
+
+struct NewReply {
+    int code = 0;
+    int number = 0;
+    std::string text;
+    C0468Message m{};
+};
+
+NewReply newPatron(WireClient &client, const C0468Message &fields) {
+    C0468Message *m = IFC_GetReqC0468();
+    *m = fields;
+    std::string body(3000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0468());
+    body.resize(static_cast<size_t>(length));
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0468", "NEW") + body, reply));
+    NewReply r;
+    r.code = reply.header.error_code;
+    r.number = std::abs(reply.header.error_control_id);
+    r.text = reply.header.error_text;
+    std::string b = reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+    IFC_IniC0468(m);
+    int32_t remaining = static_cast<int32_t>(b.size());
+    const char *in = b.data();
+    if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0468());
+    r.m = *m;
+    return r;
+}
+
+C0468Message registration(const char *surname, const char *forename, const char *email) {
+    C0468Message m{};
+    std::snprintf(m.f100, sizeof m.f100, "30009000000001");
+    std::snprintf(m.f108, sizeof m.f108, "AB-SECRET");
+    std::snprintf(m.f102, sizeof m.f102, "%s", surname);
+    std::snprintf(m.ffna, sizeof m.ffna, "%s", forename);
+    std::snprintf(m.bor_status, sizeof m.bor_status, "01");
+    std::snprintf(m.addr_102, sizeof m.addr_102, "Demo Town");
+    std::snprintf(m.email_address, sizeof m.email_address, "%s", email);
+    std::snprintf(m.f111, sizeof m.f111, "ENG");
+    return m;
+}
+
+TEST_F(PatronCheck, NewPatronWithLocalRecordsFeeAndAddress) {
+    NewReply made = newPatron(client_, registration("Berg", "Anna", "anna.berg@mail.invalid"));
+    ASSERT_EQ(made.code, 0) << made.text << checkDemo->server.err();
+    long id = made.m.id;
+    ASSERT_GT(id, 14);
+    EXPECT_STREQ(made.m.f102, "Berg"); // the surname as sent
+    EXPECT_STREQ(made.m.f108, "");     // the password never comes back
+
+    // The global name is "Berg, Anna"; the address's first line "Anna Berg".
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20ld", id);
+    key[std::to_string(id).size()] = '!';
+    WireReply found = deskCall(client_, "C0463", key);
+    ASSERT_GT(found.record().size(), IFC_HDR_LEN) << checkDemo->server.err();
+    ASSERT_EQ(found.header.error_code, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(trimmed(b.substr(52, 100)), "Berg, Anna");
+    EXPECT_EQ(trimmed(b.substr(20, 20)), "30009000000001");
+    EXPECT_EQ(trimmed(b.substr(462, 60)), "anna.berg@mail.invalid");
+
+    // Local records of both sublibraries (list of 2 and its heading), the card fee of 5,00.
+    char body[32];
+    std::snprintf(body, sizeof body, "%012ld%-5s", id, "");
+    std::string summary = deskCall(client_, "C0438", body).record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(summary.substr(39, 11), "D0000000500");
+    EXPECT_EQ(summary.substr(61, 4), "0003");
+    LocalReply home = local(client_, "GET", ask(id, ""));
+    EXPECT_STREQ(home.m.bor_status, "01");
+    LocalReply west = local(client_, "GET", ask(id, "ZW"));
+    EXPECT_STREQ(west.m.bor_status, "");
+
+    // The password is kept as its hash: the patron's verification takes it.
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "AB-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    EXPECT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "WRONG");
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    EXPECT_EQ(verified.header.error_control_id, 115);
+}
+
+TEST_F(PatronCheck, NewPatronRefusedByHisAddressLeavesNothing) {
+    // Weber's e-mail address: the address is a duplicate, so nothing is made.
+    auto exists = [&](long id) {
+        char body[32];
+        std::snprintf(body, sizeof body, "%-20ld", id);
+        body[std::to_string(id).size()] = '!';
+        return deskCall(client_, "C0463", body).header.error_code == 0;
+    };
+    long before = 14;
+    while (exists(before + 1))
+        ++before;
+    NewReply refused = newPatron(client_, registration("Berg", "", "karl.weber@mail.invalid"));
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.m.id, 0);
+    EXPECT_FALSE(exists(before + 1)); // no patron was made
+}
+
+// ---- C0464, the picture ----
+
+WireReply pictureCall(WireClient &client, const std::string &action, long id,
+                      const std::string &file, const std::string &extension) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    char body[160];
+    std::snprintf(body, sizeof body, "%012ld%-100.100s%-10.10s", id, file.c_str(),
+                  extension.c_str());
+    WireReply reply;
+    EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0464", action) + body, reply));
+    return reply;
+}
+
+std::string picturePath(WireClient &client, long id) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20ld", id);
+    key[std::to_string(id).size()] = '!';
+    std::string b = deskCall(client, "C0463", key).record().substr(IFC_HDR_LEN);
+    return b.size() >= 462 ? trimmed(b.substr(362, 100)) : "";
+}
+
+TEST_F(PatronCheck, PictureStoredFromTheUploadPlaceAndRemoved) {
+    const std::string &d = checkDemo->dir();
+    const std::string upload = d + "/run/tmp/upload1";
+    // A picture's bytes: start of image, the JFIF segment, a comment, end of image.
+    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                                  0x00, 0x01, 0x01, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00,
+                                  0xFF, 0xFE, 0x00, 0x06, 'k',  'v',  0x00, 0xFF, 0xFF, 0xD9};
+    for (const std::string &path : {upload, d + "/sent.jpg"})
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(jpeg), sizeof jpeg);
+    WireReply stored = pictureCall(client_, "UPDATE", 5, upload, "JPG");
+    ASSERT_EQ(stored.header.error_code, 0) << stored.header.error_text;
+    const std::string target = d + "/pictures/L000000005.jpg";
+    EXPECT_EQ(trimmed(stored.record().substr(IFC_HDR_LEN + 122, 100)), target);
+    EXPECT_EQ(WIRE_Run("cmp -s '" + d + "/sent.jpg' '" + target + "'"), 0); // byte-identical
+    EXPECT_EQ(WIRE_Run("file -b '" + target + "' | grep -q '^JPEG image data'"), 0);
+    EXPECT_NE(access(upload.c_str(), F_OK), 0); // moved, not copied
+    EXPECT_EQ(picturePath(client_, 5), target);
+
+    // Refused: a file outside the upload place, a link in it, an extension with other
+    // characters; nothing is moved.
+    std::ofstream(d + "/run/tmp/upload2") << "x";
+    ASSERT_EQ(symlink((d + "/etc/korvella.cfg").c_str(), (d + "/run/tmp/link").c_str()), 0);
+    struct Row {
+        const char *what;
+        std::string file;
+        const char *extension;
+    } rows[] = {
+        {"leading out", d + "/run/tmp/../../etc/korvella.cfg", "cfg"},
+        {"relative, leading out", "../etc/korvella.cfg", "cfg"},
+        {"a link", d + "/run/tmp/link", "jpg"},
+        {"extension with a slash", d + "/run/tmp/upload2", "j/g"},
+        {"extension with dots", d + "/run/tmp/upload2", ".."},
+        {"no extension", d + "/run/tmp/upload2", ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        WireReply refused = pictureCall(client_, "UPDATE", 6, r.file, r.extension);
+        EXPECT_EQ(std::abs(refused.header.error_control_id), 456) << refused.header.error_text;
+    }
+    EXPECT_EQ(access((d + "/etc/korvella.cfg").c_str(), F_OK), 0);
+    EXPECT_EQ(access((d + "/run/tmp/upload2").c_str(), F_OK), 0);
+
+    // Removed: the field goes and the file with it; the stand-in is shown again.
+    WireReply removed = pictureCall(client_, "DELETE", 5, "", "");
+    EXPECT_EQ(removed.header.error_code, 0) << removed.header.error_text;
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+    EXPECT_EQ(picturePath(client_, 5), d + "/pictures/anybody.jpg");
+    // A stored name leading out of the directory deletes nothing.
+    WireReply sneaky = pictureCall(client_, "DELETE", 14, "", "");
+    EXPECT_EQ(std::abs(sneaky.header.error_control_id), 456) << sneaky.header.error_text;
+    EXPECT_EQ(access((d + "/etc/korvella.cfg").c_str(), F_OK), 0);
 }
 
 } // namespace

@@ -262,6 +262,11 @@ TEST_F(Wire, PatronListByName) {
         {"NAME", "WEB", "0041", "Y", {"Weber, Karl"}},
         {"NAME-X", "2", "0041", "Y", {"Smithy, Anne", "Weber, Karl"}},
         {"NAME", "ZETA", "0041", "Y", {"Zeta, P"}},
+        // Backwards from the start key, listed in ascending order up to it; of the 41 Zeta
+        // 41 patrons under the start key (ids in the index descending): the page keeps the 40
+        // read first backwards, in index order.
+        {"NAME-B", "WEB", "0004", "Y", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
+        {"NAME-B", "ZETA", "0041", "Y", {"Zeta, P49", "Zeta, P10"}},
         {"NAME", "ZZ", "0000", "N", {}},
         {"OTHER", "SM", "0000", "N", {}},
     };
@@ -278,7 +283,7 @@ TEST_F(Wire, PatronListByName) {
         size_t at = 27;
         for (const std::string &name : r.names) {
             size_t hit = out.find(name, at);
-            EXPECT_NE(hit, std::string::npos) << name;
+            EXPECT_NE(hit, std::string::npos) << name << "\n" << out.substr(27);
             at = hit == std::string::npos ? at : hit;
         }
     }
@@ -306,17 +311,27 @@ TEST_F(Wire, HoldingsListsAndAdministrationLines) {
 }
 
 TEST_F(Wire, ItemByBarcode) {
+    // The item's title through its access link; the demo's items carry no sequence.
     struct Row {
         const char *barcode;
         int result;
-    } rows[] = {{"30001000000002", 0}, {"", 457}, {"NO-SUCH", 457}};
+        const char *title;    // doc_number
+        const char *sequence; // item_sequence
+    } rows[] = {{"30001000000002", 0, "000000001", "000000"},
+                {"30001000000003", 0, "000000003", "000000"},
+                {"", 457, "000000000", "000000"},
+                {"NO-SUCH", 457, "000000000", "000000"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.barcode);
         char b[40];
         std::snprintf(b, sizeof b, "%-30s", r.barcode);
         WireReply reply = send(as("SYS", "DEMO-ADMIN", "L-ITM", "LENDER"), "C0105", "", b);
         EXPECT_EQ(reply.header.error_control_id, r.result) << reply.header.error_text;
-        EXPECT_EQ(body(reply).size(), 30u + 9 + 6 + 5);
+        std::string out = body(reply);
+        ASSERT_EQ(out.size(), 30u + 9 + 6 + 5);
+        EXPECT_EQ(out.substr(30, 9), r.title);
+        EXPECT_EQ(out.substr(39, 6), r.sequence);
+        EXPECT_EQ(out.substr(45, 5), "00000");
     }
 }
 

@@ -1,0 +1,162 @@
+// A replicated record merged with the stored one by the demo's rule file through the update
+// rules, once the merge rules are installed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_parse.h"
+#include "server/dictionary/pool.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/interchange/exchange/imex.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/services/upd.h"
+#include "server/services/upd_svc.h"
+
+namespace {
+
+const char *const kDict = R"(POOL=UP,FILE=UFILES
+(UFILES)
+FILE=1,TYPE=RECORD,TAG=TTAGS
+FILE=90,TYPE=RECORD,TAG=STAGS
+(TTAGS)
+TAG=001,SUB=S001
+TAG=026
+TAG=245(*),SUB=SA,INDIC=Y
+TAG=500(*),SUB=SA,INDIC=Y
+TAG=650(*),SUB=SA,INDIC=Y
+TAG=CAT(*),SUB=SCAT
+TAG=DEL,SUB=SDEL
+(S001)
+TAG=a
+(SA)
+TAG=a
+(SCAT)
+TAG=a
+TAG=c
+TAG=h
+(SDEL)
+TAG=a
+(STAGS)
+TAG=100
+)";
+
+std::string line(const char *tag, const char *ind, const std::string &data) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%04zu", data.size() + 6);
+    return std::string(head) + tag + ind + "L" + data;
+}
+
+std::string get(Record *rec, const char *ref) {
+    char v[256] = {0};
+    RCS_Get(rec, ref, v, 255);
+    return v;
+}
+
+class ReplicationMerge : public testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/imex_repl_XXXXXX";
+        dir_ = mkdtemp(t);
+        std::string path = dir_ + "/up.dd";
+        std::ofstream(path) << kDict;
+        const char *files[] = {path.c_str(), nullptr};
+        GEN_TestMode(1);
+        testing::internal::CaptureStdout();
+        int rc = GEN_DDOpen(files, &COMM.data_dict);
+        std::string out = testing::internal::GetCapturedStdout();
+        GEN_TestMode(0);
+        ASSERT_EQ(rc, 0) << out;
+        pool_ = GEN_DDPool(COMM.data_dict.pools, "UP");
+        std::string pp = dir_ + "/pool";
+        ASSERT_EQ(DBM_InitPool("UP", pp.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("UP", pp.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(POOL_Init(pool_), 0);
+        titles_.name = const_cast<char *>("BIB");
+        titles_.dd_file = GEN_DDFile(pool_->files, 1);
+        titles_.subsort = 'Y';
+        apool_.name = const_cast<char *>("U");
+        apool_.dd_pool = pool_;
+        apool_.files = &titles_;
+        names_.name = names_.value = const_cast<char *>("BIB");
+        apool_.names = &names_;
+        COMM.current_pool = &apool_;
+        COMM.current_file = &titles_;
+        USR_SetSystemUser();
+        CTX_LimitDefaults(&COMM);
+        savedSet_ = COMM.config_set;
+        IMEX_InstallHooks();
+    }
+    void TearDown() override {
+        UPD_SetMergeHooks(nullptr);
+        COMM.config_set = savedSet_;
+        COMM.current_pool = nullptr;
+        COMM.current_file = nullptr;
+        COMM.current_user = nullptr;
+        DBM_CloseAll();
+        GEN_DDClose(&COMM.data_dict);
+        std::filesystem::remove_all(dir_);
+    }
+    int replicate(bool isNew, const std::string &text) {
+        int lines = 0, parents = 0, created = 0, updated = 0, deleted = 0;
+        DataBuffer errors{}, flat{};
+        MEM_DataInit(&flat, 0);
+        MEM_DataMove(&flat, static_cast<uint32_t>(text.size()), text.data());
+        int rc = isNew ? UPD_NewRepl(&flat, &lines, &errors, &parents, nullptr, &created)
+                       : UPD_Replic(1, &flat, nullptr, 0, &lines, &errors, &parents, nullptr,
+                                    &updated, &deleted);
+        MEM_DataFree(&flat);
+        MEM_DataFree(&errors);
+        if (rc == 0) EXPECT_EQ(isNew ? created : updated, 1);
+        return rc;
+    }
+    std::string dir_;
+    DataDictPool *pool_ = nullptr;
+    ApplDictPool apool_{};
+    ApplDictFile titles_{};
+    ApplDictName names_{};
+    int savedSet_ = 0;
+};
+
+// The demo's partner rules: our fields stay, the partner's title replaces ours, its subject
+// headings join ours, its note comes in only where we have none.
+TEST_F(ReplicationMerge, DemoRuleFile) {
+    ASSERT_EQ(replicate(true, line("001", "  ", "$$aP1") + line("245", "10", "$$aStored") +
+                                  line("500", "  ", "$$aOur note") +
+                                  line("650", " 0", "$$aOur subject")),
+              0);
+    std::string cfg = dir_ + "/merge.cfg";
+    std::ofstream(cfg) << "(Consort)\nMerge=" << KV_SOURCE_DIR << "/demo/tables/partner\n";
+    int set = PAR_ReadFile(cfg.c_str(), 0);
+    ASSERT_GT(set, 0);
+    COMM.config_set = set;
+    int rc = replicate(false, line("001", "  ", "$$aP1") + line("245", "10", "$$aArrived") +
+                                  line("500", "  ", "$$aTheir note") +
+                                  line("650", " 0", "$$aTheir subject"));
+    COMM.config_set = savedSet_;
+    PAR_FreeMem(set);
+    ASSERT_EQ(rc, 0);
+
+    Record rec{};
+    ASSERT_EQ(REC_Read(pool_, titles_.dd_file, 1, &rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+    EXPECT_EQ(get(&rec, "001$a"), "P1");
+    EXPECT_EQ(get(&rec, "245$a"), "Arrived");
+    EXPECT_EQ(get(&rec, "245.2$a"), "");
+    EXPECT_EQ(get(&rec, "500$a"), "Our note");
+    EXPECT_EQ(get(&rec, "500.2$a"), "");
+    EXPECT_EQ(get(&rec, "650$a"), "Our subject");
+    EXPECT_EQ(get(&rec, "650.2$a"), "Their subject");
+    REC_Free(&rec);
+}
+
+} // namespace

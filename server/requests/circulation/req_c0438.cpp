@@ -1,0 +1,103 @@
+// C0438: the summary of a patron record: his local record of the current sublibrary, the
+// balance of his open cash transactions, his e-mail address, the list of all his local
+// records and the patron information of display form "BENINFO".
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/codecs/gen/patron.h"
+#include "server/core/req.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/records/display_formats.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/requests/circulation/req_circ.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_csh.h"
+#include "server/requests/util/dsp.h"
+#include "server/requests/util/fix.h"
+#include "server/requests/util/rdr.h"
+#include "server/services/utl.h"
+
+namespace {
+
+constexpr size_t kBenInfoSize = 50000;
+
+int summary(C0438Message *m) {
+    Record rec{};
+    int rc = UTL_ReadBenPrm(m->id, nullptr, &rec, nullptr, nullptr);
+    if (rc != 0) return rc;
+    // Fields 2 to 4 carry their tags in the fixed-field table.
+    FixedField *table = IFC_GetFixC0438();
+    for (FixedField *row = table; row->value != nullptr; ++row)
+        if (row->ref != nullptr) FIX_GetField(&rec, row);
+    REC_Free(&rec);
+
+    CshCents balance = 0;
+    char indicator[2] = "D";
+    rc = CSH_Balance(m->id, &balance, indicator);
+    if (rc != 0) return rc;
+    std::snprintf(m->credit_debit, sizeof m->credit_debit, "%s", indicator);
+    m->balance = static_cast<double>(balance) / 100.0; // the wire's money field
+
+    const char *email = nullptr;
+    char language[5] = "";
+    if (CIU_GetMailAddress(m->id, &email, language) == 0 && email != nullptr)
+        std::snprintf(m->email_address, sizeof m->email_address, "%s", email);
+
+    rc = UTL_SetFile("PERMS");
+    if (rc != 0) return rc;
+    ResultSet set{};
+    SET_Prepare(&set);
+    IdList locals{};
+    rc = ACC_GetSub(COMM.current_file, "USERS", static_cast<uint32_t>(m->id), "", &locals);
+    if (rc == 0 && locals.count > 0) {
+        set.ids = locals;
+        set.listOwned = 1;
+        int lines = 1000;
+        MEM_DataClear(&m->perm_lines);
+        rc = FRM_List(&set, "BRIEF", 1, &m->perm_lines, &lines, ' ');
+        m->no_perm_lines = lines > 0 ? lines + 1 : 0;
+    } else {
+        LST_Free(&locals);
+    }
+    SET_Free(&set);
+    if (rc != 0) return rc;
+
+    rc = UTL_SetFile("USERS");
+    if (rc != 0) return rc;
+    if (UTL_ReadBen(m->id, nullptr, &rec) == 0) {
+        std::string info(kBenInfoSize + 1, '\0');
+        if (UTL_WinDecoration(&rec, "BENINFO", info.data(), kBenInfoSize) == 0) {
+            MEM_DataClear(&m->ben_info);
+            MEM_DataMove(&m->ben_info, static_cast<uint32_t>(std::strlen(info.c_str())),
+                         info.c_str());
+        }
+        REC_Free(&rec);
+    }
+    return 0;
+}
+
+} // namespace
+
+int IFC_C0438(int32_t &length, char *record) {
+    C0438Message *m = IFC_GetReqC0438();
+    MEM_DataFree(&m->perm_lines);
+    MEM_DataFree(&m->ben_info);
+    IFC_IniC0438(m);
+    int32_t remaining = length;
+    char *in = record;
+    int result = IFC_GetC0438(remaining, in, m, 0);
+    if (result == 0) result = summary(m);
+    if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &m->header, result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutC0438(written, out, m, 0);
+    length = written;
+    MEM_DataFree(&m->perm_lines);
+    MEM_DataFree(&m->ben_info);
+    return result;
+}
