@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "server/dictionary/batpar.h"
 #include "server/foundation/mem.h"
@@ -170,6 +171,26 @@ constexpr int BAT_TRANSFER_MAX = 99999; // longest text FILE_GET answers
 /// name, and under the base name and today's "YYMMDD" when that copy is not there yet. 0
 /// (also without a backup folder) or the BIO_Copy result.
 int BAT_FileBackup(const char *path);
+
+// ---- Dump files of UNLOAD and LOAD (bat_database.cpp; layout drawn there) ----
+
+constexpr int BAT_DUMP_PIECE = 50000; // longest data of one entry
+constexpr int BAT_DUMP_KEY = 128;     // longest key
+constexpr int BAT_E_DUMP = -15;       // a dump entry that is cut or damaged
+
+/// One entry of a dump file: an item, or one piece of an item written in several.
+struct DumpEntry {
+    uint16_t file;
+    uint16_t key_length;
+    uint16_t data_length;
+    uint8_t piece; // 0 whole; else 1, 2 ... and 255 for the last piece
+    uint8_t key[BAT_DUMP_KEY];
+    uint8_t *data; // the caller's buffer of BAT_DUMP_PIECE bytes
+};
+
+/// Reads the next entry of a dump file. 0, 3 at the end of the file, or BAT_E_DUMP for an
+/// entry cut short, a key of 0 or over 128 bytes, data over 50,000 bytes or a bad head.
+int BAT_DumpRead(FILE *in, DumpEntry *entry);
 
 // ---- ZIZ scripts (bat_script.cpp) ----
 
