@@ -16,6 +16,7 @@
 #include "server/interchange/exchange/imex.h"
 #include "server/interchange/formats/marc.h"
 #include "server/interchange/xml/xmarc.h"
+#include "server/interchange/xml/xslt.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/records/flat_layout.h"
 #include "server/records/tests/demo_lib.h"
@@ -41,13 +42,12 @@ int copyFile(const char *in, const char *out, const char *) {
 class CatConv : public demolib::DemoLib {
 protected:
     std::string settings() const override {
-        return "(Convert)\nCatConv=" + std::string(getenv("KV_CATCONV_FILE") ?: "") + "\n";
+        return "XStyle=" + tmp_ + "/%s.xsl\n(Convert)\nCatConv=" + tmp_ + "/catconv.txt\n";
     }
     void SetUp() override {
         char t[] = "/tmp/catconv_XXXXXX";
         ASSERT_NE(mkdtemp(t), nullptr);
         tmp_ = t;
-        setenv("KV_CATCONV_FILE", (tmp_ + "/catconv.txt").c_str(), 1);
         DemoLib::SetUp();
         std::ofstream(tmp_ + "/table.BIB") << "001\t001\n245\t245\n";
         std::ofstream(tmp_ + "/catconv.txt")
@@ -58,7 +58,14 @@ protected:
             << "xyz,TYPE=XYZ\n"
             << "comma,TYPE=MARC21,HEAD=245$a,b,TAB=" << tmp_ << "/table\n"
             << "marc,TYPE=MARC21,TAB=" << tmp_ << "/table,HEAD=245$a\n"
-            << "xml,TYPE=XMARC21,TRANS=copy,HEAD=245$a\n";
+            << "xml,TYPE=XMARC21,TRANS=copy,HEAD=245$a\n"
+            << "xslt,TYPE=XMARC21,TRANS=copy,XSLT=zed,HEAD=245$a\n";
+        // A copy of the document with the text X made Z.
+        std::ofstream(tmp_ + "/zed.xsl")
+            << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates "
+               "select=\"@*|node()\"/></xsl:copy></xsl:template>"
+               "<xsl:template match=\"text()[.='X']\">Z</xsl:template></xsl:stylesheet>\n";
         demo_ = {record(1, 1, {{"LDR", "00000nam a2200000 a 4500"}, {"001", "kv0000001"},
                                {"245/10$a", "X"}, {"650/_0$a", "Libraries"}},
                         false),
@@ -218,6 +225,16 @@ TEST_F(CatConv, XmlInputThroughTransliteration) {
     EXPECT_EQ(gTranslations, 1);
     EXPECT_EQ(slurp(out), framed(demo_[0], "X....") + framed(demo_[1], "A second title"));
     EXPECT_NE(std::system(("test -e '" + in + "_'").c_str()), 0); // the copy is deleted
+    // Then through the style sheet as well: both copies deleted.
+    XML_InstallHooks();
+    ASSERT_EQ(XML_Init(), 0);
+    ASSERT_EQ(CNV_Cat(in.c_str(), out.c_str(), "xslt"), 0);
+    XML_End(0);
+    Record *zed = record(1, 1, {{"LDR", "00000nam a2200000 a 4500"}, {"001", "kv0000001"},
+                                {"245/10$a", "Z"}, {"650/_0$a", "Libraries"}},
+                         false);
+    EXPECT_EQ(slurp(out), framed(zed, "Z....") + framed(demo_[1], "A second title"));
+    EXPECT_NE(std::system(("test -e '" + in + "_' -o -e '" + in + "__'").c_str()), 0);
 }
 
 } // namespace
