@@ -103,7 +103,20 @@ void put(DataBuffer *out, const std::string &text) {
 std::string value(Record *rec, const char *field) {
     char buf[PLIF_VALUE_MAX + 1] = "";
     if (field == nullptr || RCS_Get(rec, field, buf, PLIF_VALUE_MAX) != 0) return {};
-    return buf;
+    std::string v = buf;
+    // A value cut at the limit loses a character cut in two, so the XML form stays UTF-8.
+    size_t end = v.size();
+    if (end == PLIF_VALUE_MAX) {
+        size_t lead = end;
+        while (lead > 0 && (static_cast<unsigned char>(v[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            unsigned char c = static_cast<unsigned char>(v[lead - 1]);
+            size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (end - (lead - 1) < need) v.resize(lead - 1);
+        }
+    }
+    return v;
 }
 
 // A salted hash as the circulation layer stores patron passwords.

@@ -201,6 +201,21 @@ TEST_F(Plif, XmlRoundTripIsWellFormedAndReadBack) {
     EXPECT_EQ(PLIF_ReadRecord(nullptr, &set_, 1), 1);
 }
 
+TEST_F(Plif, LongValuesAreCutWhole) {
+    std::string name = "a"; // then 300 bytes of UTF-8: the 200th byte begins a character
+    for (int i = 0; i < 150; ++i)
+        name += "\xC3\xA4";
+    Record *bor = record(4, 5, {{"102", name.c_str()}}, false);
+    std::string t = write(bor, 0);
+    EXPECT_EQ(t.size(), size_t(PLIF_USER_LEN + PLIF_LOGIN_LEN));
+    EXPECT_EQ(t.substr(133, 100), "a" + std::string(99, '\xE4')); // whole characters only
+    EXPECT_EQ(t.substr(233, 100), std::string(100, ' '));
+    std::string x = write(bor, 1);
+    ASSERT_EQ(parseXml("<PLIF-SET>" + x + "</PLIF-SET>"), 0);
+    ASSERT_EQ(XMLP_GetFirstPLIFRecord(&set_), 0);
+    EXPECT_EQ(get(&set_.borrower, "102"), name.substr(0, 199));
+}
+
 TEST_F(Plif, XmlReaderTakesEveryLoginElementAndRefusesOtherRoots) {
     ASSERT_EQ(parseXml("<PLIF-SET><UPDATE-BOR><USER-REC><USER-REC-NAME>  Two   Logins "
                        "</USER-REC-NAME></USER-REC><NO-ID-REC>1</NO-ID-REC>"
