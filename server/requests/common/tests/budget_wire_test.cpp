@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,7 @@ protected:
         std::snprintf(m->extra_3, sizeof m->extra_3, "%s", code.c_str());
         std::snprintf(m->extra_15, sizeof m->extra_15, "%s", flag);
         std::snprintf(m->f213_c, sizeof m->f213_c, "%s", currency);
+        if (currency[0] != 0) std::snprintf(m->f213_d, sizeof m->f213_d, "%s", "20260315");
         std::snprintf(m->f211, sizeof m->f211, "%s", kind);
         m->f221 = static_cast<double>(cents) / 100.0;
         std::string body(2000, ' ');
@@ -162,8 +164,40 @@ protected:
         return send(login, "C0129", "", pad(from, 50) + pad(to, 50) + num(cents, 14) + pad(text, 200));
     }
 
+    // C0126: the list lines of the budget's transactions that the filter admits, and the two
+    // counts.
+    struct Listing {
+        int code = 0, lines = 0, total = 0;
+        std::vector<std::string> rows;
+    };
+    Listing transactions(const std::string &code, const std::string &filter = "") {
+        Answer a = send(ADMIN, "C0126", "", pad(code, 50) + pad(filter, 100) + num(0, 6) + num(0, 6));
+        Listing l;
+        l.code = a.code;
+        if (a.body.size() < 172) return l;
+        l.lines = std::atoi(a.body.substr(162, 4).c_str());
+        l.total = std::atoi(a.body.substr(166, 6).c_str());
+        std::string text = a.body.substr(172);
+        size_t at = 0;
+        while (at + 4 <= text.size()) {
+            size_t n = static_cast<size_t>(std::atoi(text.substr(at, 4).c_str()));
+            if (n < 4 || at + n > text.size()) break;
+            l.rows.push_back(text.substr(at, n));
+            at += n;
+        }
+        return l;
+    }
+
     WireClient client_;
 };
+
+// The value after the n-th (1-based) column header "0021" ... of a list line: the columns
+// are length-prefixed parts; here only the texts are searched.
+bool holds(const std::vector<std::string> &rows, const std::string &text) {
+    for (const std::string &r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
 
 // ---- C0118 ----
 
@@ -327,6 +361,61 @@ TEST_F(Budgets, TransferChecks) {
     EXPECT_EQ(transfer(ADMIN, "B-ART", "B-MUS", 2500).code, 0);
     // A user who may post on neither budget moves nothing.
     EXPECT_EQ(transfer(CLERK, "B-ART", "B-MUS", 2500).code, 914);
+}
+
+TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
+    ASSERT_EQ(budget(ADMIN, "NEW", "EXACT-2026").code, 0);
+    // A "D" posting is stored negative; 0.10 and 0.20 add up to exactly 0.30.
+    ASSERT_EQ(post(ADMIN, "EXACT-2026", 10, "C", "EUR", "ALC").code, 0);
+    ASSERT_EQ(post(ADMIN, "EXACT-2026", 20, "C", "EUR", "ALC").code, 0);
+    ASSERT_EQ(post(ADMIN, "EXACT-2026", 5, "D", "EUR", "CRO").code, 0);
+    // Refused amounts post nothing.
+    ASSERT_EQ(post(ADMIN, "EXACT-2026", 0, "C", "EUR").code, 20);
+    Listing all = transactions("EXACT-2026");
+    ASSERT_EQ(all.code, 0);
+    EXPECT_EQ(all.total, 3);
+    EXPECT_EQ(all.lines, 3);
+    EXPECT_TRUE(holds(all.rows, "-0,05")) << (all.rows.empty() ? "" : all.rows.back());
+    struct Row {
+        const char *filter;
+        int total;
+    } rows[] = {{"ALC", 2}, {"CRO", 1}, {"ALC CRO", 3}, {"XXX", 0}, {"TRN", 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.filter);
+        Listing l = transactions("EXACT-2026", r.filter);
+        EXPECT_EQ(l.code, 0);
+        EXPECT_EQ(l.total, r.total);
+        EXPECT_EQ(l.lines, r.total);
+    }
+    EXPECT_EQ(transactions("NO-SUCH-BUDGET").code, 457);
+}
+
+TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
+    ASSERT_EQ(budget(ADMIN, "NEW", "FROM-2026").code, 0);
+    ASSERT_EQ(budget(ADMIN, "NEW", "TO-2026").code, 0);
+    ASSERT_EQ(budget(ADMIN, "NEW", "SHUT-2026", [](C0120Message *m) {
+                  std::snprintf(m->f105, sizeof m->f105, "%s", "NA");
+              }).code,
+              0);
+    // The credit budget is not active: neither side gets a posting.
+    Answer refused = transfer(ADMIN, "FROM-2026", "SHUT-2026", 1234);
+    EXPECT_EQ(refused.code, 912) << refused.text;
+    EXPECT_EQ(transactions("FROM-2026").total, 0);
+    EXPECT_EQ(transactions("SHUT-2026").total, 0);
+    // A good transfer posts a debit and a credit with the texts of both directions.
+    Answer done = transfer(ADMIN, "FROM-2026", "TO-2026", 1234);
+    ASSERT_EQ(done.code, 0) << done.text;
+    Listing from = transactions("FROM-2026", "TRN"), to = transactions("TO-2026", "TRN");
+    ASSERT_EQ(from.total, 1);
+    ASSERT_EQ(to.total, 1);
+    EXPECT_TRUE(holds(from.rows, "Transfer to TO-2026")) << from.rows.back();
+    EXPECT_TRUE(holds(from.rows, "-12,34")) << from.rows.back();
+    EXPECT_TRUE(holds(to.rows, "Transfer from FROM-2026")) << to.rows.back();
+    EXPECT_TRUE(holds(to.rows, "12,34")) << to.rows.back();
+    // A given text is taken for both sides.
+    ASSERT_EQ(transfer(ADMIN, "TO-2026", "FROM-2026", 100, "Back again").code, 0);
+    EXPECT_TRUE(holds(transactions("FROM-2026").rows, "Back again"));
+    EXPECT_TRUE(holds(transactions("TO-2026").rows, "Back again"));
 }
 
 } // namespace
