@@ -28,6 +28,8 @@ int IFC_C0171(int32_t &length, char *record);
 int IFC_C0173(int32_t &length, char *record);
 int IFC_C0180(int32_t &length, char *record);
 // Budgets and currencies.
+int IFC_C0115(int32_t &length, char *record);
+int IFC_C0116(int32_t &length, char *record);
 int IFC_C0118(int32_t &length, char *record);
 int IFC_C0119(int32_t &length, char *record);
 int IFC_C0120(int32_t &length, char *record);

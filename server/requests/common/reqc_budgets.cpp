@@ -16,6 +16,9 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/records/display_formats.h"
+#include "server/records/find_filter.h"
+#include "server/records/index_entries.h"
+#include "server/records/xml_print.h"
 #include "server/records/result_sets.h"
 #include "server/records/set_file.h"
 #include "server/records/sorting.h"
@@ -48,6 +51,8 @@ C0118Message currencyListMsg;
 C0119Message currencyMsg;
 C0129Message transferMsg;
 C0126Message transactionsMsg;
+C0115Message balanceMsg;
+C0116Message budgetListMsg;
 constexpr int LIST_LINES = 40;
 
 bool isAction(const char *action, const char *word) {
@@ -405,7 +410,94 @@ int transactionList(C0126Message &m, char *) {
     return rc;
 }
 
+// ---- C0115, C0116 ----
+
+int balance(C0115Message &m, char *) {
+    int32_t budget = 0;
+    int rc = PURVEYOR_GetBudget(trimmed(m.budget_number).c_str(), &budget);
+    if (rc != 0) return rc;
+    OwnedRecord summary;
+    if ((rc = PURVEYOR_BudgetSummary(budget, &summary.rec)) != 0) return rc;
+    m.no_lines = 0;
+    return XFRM_RecOut(0, &summary.rec, "BALANCE", &m.balance);
+}
+
+// A value written into a query as one quoted term: its own double quotes are dropped, so
+// that no character of it is read as query syntax.
+std::string quoted(const std::string &value) {
+    std::string v;
+    for (char c : value)
+        if (c != '"') v += c;
+    return "\"" + v + "\"";
+}
+
+int budgetList(C0116Message &m, char *) {
+    std::strcpy(m.have_more, "N");
+    m.no_lines = 0;
+    int rc = UTL_SetFile("BUDGT");
+    if (rc != 0) return rc;
+    OwnedSet set;
+    if (!set.ready) return -551;
+    const std::string start = trimmed(m.list_start);
+    const char *action = m.header.action;
+    if (isAction(action, "KEYWORDS") || isAction(action, "SINGLE")) {
+        rc = FND_Execute(("ALL=" + quoted(start)).c_str(), &set.set);
+    } else {
+        std::string filter;
+        const std::pair<const char *, std::string> parts[] = {
+            {"SUB", trimmed(m.filter_sub_library)},
+            {"114", trimmed(m.filter_year)},
+            {"105", trimmed(m.filter_status)}};
+        for (const auto &p : parts) {
+            if (p.second.empty()) continue;
+            if (!filter.empty()) filter += " AND ";
+            filter += std::string(p.first) + "=" + quoted(p.second);
+        }
+        IdList ids{};
+        if (LST_Alloc(&ids, LIST_LINES + 1) != 0) return -551;
+        rc = IDX_GetList(COMM.current_file, "COD", start.c_str(), &ids,
+                         filter.empty() ? nullptr : filter.c_str());
+        for (uint32_t i = 0; rc == 0 && i < ids.count; ++i)
+            LST_Put(&set.set.ids, ids.ids[i]);
+        LST_Free(&ids);
+    }
+    if (rc != 0) return rc;
+    // Only the budgets the user may list, whatever the client's check flag says.
+    IdList allowed{};
+    LST_Alloc(&allowed, 0);
+    for (uint32_t i = 0; i < set.set.ids.count; ++i)
+        if (BUD_Perm(set.set.ids.ids[i], nullptr, 'T') == 0) LST_Put(&allowed, set.set.ids.ids[i]);
+    if ((rc = UTL_SetFile("BUDGT")) != 0) {
+        LST_Free(&allowed);
+        return rc;
+    }
+    LST_Clear(&set.set.ids);
+    for (uint32_t i = 0; i < allowed.count; ++i)
+        LST_Put(&set.set.ids, allowed.ids[i]);
+    LST_Free(&allowed);
+    int count = static_cast<int>(set.set.ids.count);
+    if (count == 0) return 0;
+    int lines = count;
+    if (count > LIST_LINES) {
+        lines = LIST_LINES;
+        std::strcpy(m.have_more, "Y");
+    }
+    rc = FRM_List(&set.set, nullptr, 1, &m.dsp, &lines, 'E');
+    m.no_lines = lines + 1;
+    return rc;
+}
+
 } // namespace
+
+int IFC_C0115(int32_t &length, char *record) {
+    return REQC_Frame(length, record, balanceMsg, IFC_IniC0115, IFC_GetC0115, IFC_PutC0115,
+                      balance);
+}
+
+int IFC_C0116(int32_t &length, char *record) {
+    return REQC_Frame(length, record, budgetListMsg, IFC_IniC0116, IFC_GetC0116, IFC_PutC0116,
+                      budgetList);
+}
 
 int IFC_C0126(int32_t &length, char *record) {
     return REQC_Frame(length, record, transactionsMsg, IFC_IniC0126, IFC_GetC0126, IFC_PutC0126,
@@ -438,6 +530,8 @@ int IFC_C0129(int32_t &length, char *record) {
 }
 
 void REQC_InstallBudgets() {
+    REQ_Register("C0115", IFC_C0115);
+    REQ_Register("C0116", IFC_C0116);
     REQ_Register("C0118", IFC_C0118);
     REQ_Register("C0119", IFC_C0119);
     REQ_Register("C0120", IFC_C0120);

@@ -388,6 +388,60 @@ TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
         EXPECT_EQ(l.lines, r.total);
     }
     EXPECT_EQ(transactions("NO-SUCH-BUDGET").code, 457);
+
+    // C0115: the balance as an XML text that xmllint reads, holding the exact sums.
+    Answer b = send(ADMIN, "C0115", "", pad("BUDGET-NUMBER", 15) + pad("EXACT-2026", 50));
+    ASSERT_EQ(b.code, 0) << b.text;
+    ASSERT_GT(b.body.size(), 69u);
+    EXPECT_EQ(b.body.substr(65, 4), "0000");
+    std::string xml = b.body.substr(69);
+    const std::string path = demo->dir() + "/balance.xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << xml;
+    }
+    EXPECT_EQ(WIRE_Run("xmllint --noout '" + path + "'"), 0) << xml;
+    EXPECT_TRUE(xml.find("0,30") != std::string::npos || xml.find("0.30") != std::string::npos)
+        << xml;
+    EXPECT_EQ(send(ADMIN, "C0115", "", pad("", 15) + pad("NO-SUCH", 50)).code, 457);
+}
+
+// ---- C0116 ----
+
+struct BudgetList {
+    int code = 0, lines = 0;
+    std::string more, text;
+};
+
+TEST_F(Budgets, BudgetListKeepsOnlyListableBudgets) {
+    struct Row {
+        const WireLogin *who;
+        const char *check;
+        bool listed;
+    } rows[] = {{&ADMIN, "N", true}, {&ADMIN, "Y", true}, {&CLERK, "N", false}, {&CLERK, "Y", false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.who->user) + " " + r.check);
+        Answer a = send(*r.who, "C0116", "", pad("B-", 500) + pad("", 5) + pad("", 4) + pad("", 2) + r.check);
+        ASSERT_EQ(a.code, 0) << a.text;
+        ASSERT_GE(a.body.size(), 516u);
+        EXPECT_EQ(a.body.substr(512, 1), "N");
+        int lines = std::atoi(a.body.substr(513, 3).c_str());
+        std::string text = a.body.substr(516);
+        if (r.listed) {
+            EXPECT_GE(lines, 4); // the heading and the three demo budgets
+            EXPECT_NE(text.find("B-ART"), std::string::npos);
+            EXPECT_NE(text.find("B-MUS"), std::string::npos);
+        } else {
+            EXPECT_EQ(lines, 0);
+            EXPECT_EQ(text.find("B-ART"), std::string::npos);
+        }
+    }
+    // A sublibrary filter that no budget carries lists nothing; a quote cannot widen it.
+    for (const char *sub : {"QQ", "Q\" OR"}) {
+        SCOPED_TRACE(sub);
+        Answer a = send(ADMIN, "C0116", "", pad("B-", 500) + pad(sub, 5) + pad("", 4) + pad("", 2) + "N");
+        EXPECT_EQ(std::atoi(a.body.substr(513, 3).c_str()), 0) << a.text;
+    }
 }
 
 TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
