@@ -35,7 +35,9 @@ int IFC_C0119(int32_t &length, char *record);
 int IFC_C0120(int32_t &length, char *record);
 int IFC_C0126(int32_t &length, char *record);
 int IFC_C0127(int32_t &length, char *record);
+int IFC_C0128(int32_t &length, char *record);
 int IFC_C0129(int32_t &length, char *record);
+int IFC_C0130(int32_t &length, char *record);
 /// Enters the handlers of budgets and currencies.
 void REQC_InstallBudgets();
 

@@ -3,7 +3,9 @@
 //
 // Amounts are handled in whole hundredths: the wire's doubles are taken to the nearest
 // hundredth once and written to the records as exact decimal texts.
+#include <climits>
 #include <cinttypes>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/find_filter.h"
 #include "server/records/index_entries.h"
@@ -53,6 +56,9 @@ C0129Message transferMsg;
 C0126Message transactionsMsg;
 C0115Message balanceMsg;
 C0116Message budgetListMsg;
+C0128Message budgetPrintMsg;
+C0130Message balancePrintMsg;
+constexpr int UNKNOWN_KEY_TYPE = -507;
 constexpr int LIST_LINES = 40;
 
 bool isAction(const char *action, const char *word) {
@@ -487,7 +493,112 @@ int budgetList(C0116Message &m, char *) {
     return rc;
 }
 
+// ---- C0128, C0130 ----
+
+// The first failure of a chain of steps, else the last result.
+int firstOf(int first, int next) {
+    return first != 0 ? first : next;
+}
+
+int budgetPrint(C0128Message &m, char *) {
+    int32_t budget = 0;
+    int rc = PURVEYOR_GetBudget(trimmed(m.budget_number).c_str(), &budget);
+    if (rc != 0) return rc;
+    // The print file always gets a generated name.
+    char name[XPRT_NAME_MAX + 1] = "";
+    if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
+    if ((rc = XPRT_Open(name, "BUDGETH")) != 0) return rc;
+    std::snprintf(m.prtfile, sizeof m.prtfile, "%s", name);
+    int result = XPRT_Record(budget, nullptr, "BUDGETH");
+    if (result == 0) {
+        IdList kept{};
+        LST_Alloc(&kept, 0);
+        result = budgetTransactions(trimmed(m.budget_number), trimmed(m.filter), &kept);
+        if (result == 0 && kept.count > 0 && (result = UTL_SetFile("BUDTR")) == 0) {
+            OwnedSet set;
+            for (uint32_t i = 0; set.ready && i < kept.count; ++i)
+                LST_Put(&set.set.ids, kept.ids[i]);
+            result = set.ready ? XPRT_List(&set.set, "BTRPRINT") : -551;
+        }
+        LST_Free(&kept);
+    }
+    return firstOf(result, XPRT_Close());
+}
+
+// The directory in which temporary print files are made, with its links resolved; empty
+// when no name can be made there.
+std::string printDirectory() {
+    char name[512] = "";
+    if (UTL_PrtFilenam(name, sizeof name) != 0) return {};
+    std::string n = name;
+    size_t slash = n.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : n.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (realpath(dir.c_str(), resolved) == nullptr) return {};
+    return resolved;
+}
+
+// prtfile when it names a file directly in the temporary print directory (links resolved,
+// no ".."), else empty.
+std::string acceptedPrintFile(const std::string &prtfile) {
+    if (prtfile.empty() || prtfile.find("..") != std::string::npos) return {};
+    const std::string dir = printDirectory();
+    if (dir.empty()) return {};
+    char resolved[PATH_MAX];
+    std::string full;
+    if (realpath(prtfile.c_str(), resolved) != nullptr) {
+        full = resolved;
+    } else {
+        size_t slash = prtfile.rfind('/');
+        std::string parent = slash == std::string::npos ? "." : prtfile.substr(0, slash);
+        std::string base = slash == std::string::npos ? prtfile : prtfile.substr(slash + 1);
+        if (base.empty() || realpath(parent.c_str(), resolved) == nullptr) return {};
+        full = std::string(resolved) + "/" + base;
+    }
+    size_t slash = full.rfind('/');
+    if (slash == std::string::npos || full.substr(0, slash) != dir) return {};
+    return full;
+}
+
+int balancePrint(C0130Message &m, char *) {
+    if (trimmed(m.key_type) != "BUDGET-NUMBER") return UNKNOWN_KEY_TYPE;
+    int rc = UTL_SetFile("BUDGT");
+    if (rc != 0) return rc;
+    OwnedSet found;
+    if (!found.ready) return -551;
+    const std::string query = "COD=" + quoted(trimmed(m.budget_number));
+    if ((rc = FND_Execute(query.c_str(), &found.set)) != 0) return rc;
+    if (found.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;
+    const int32_t budget = found.set.ids.ids[0];
+
+    char name[XPRT_NAME_MAX + 1] = "";
+    std::snprintf(name, sizeof name, "%s", acceptedPrintFile(trimmed(m.printfile)).c_str());
+    if (name[0] == 0 && (rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
+    if ((rc = XPRT_Open(name, "BUDGETS")) != 0) return rc;
+    std::snprintf(m.printfile, sizeof m.printfile, "%s", name);
+    int result = XPRT_Record(budget, nullptr, "BUDGETS");
+    OwnedRecord summary;
+    int summed = PURVEYOR_BudgetSummary(budget, &summary.rec);
+    if (summed == 0) {
+        XPRT_TagOpen("BALANCE");
+        summed = XPRT_VRecord(&summary.rec, "SUMMARY");
+    }
+    result = firstOf(result, summed);
+    int closed = XPRT_Close();
+    return closed != 0 ? closed : result;
+}
+
 } // namespace
+
+int IFC_C0128(int32_t &length, char *record) {
+    return REQC_Frame(length, record, budgetPrintMsg, IFC_IniC0128, IFC_GetC0128, IFC_PutC0128,
+                      budgetPrint);
+}
+
+int IFC_C0130(int32_t &length, char *record) {
+    return REQC_Frame(length, record, balancePrintMsg, IFC_IniC0130, IFC_GetC0130, IFC_PutC0130,
+                      balancePrint);
+}
 
 int IFC_C0115(int32_t &length, char *record) {
     return REQC_Frame(length, record, balanceMsg, IFC_IniC0115, IFC_GetC0115, IFC_PutC0115,
@@ -537,5 +648,7 @@ void REQC_InstallBudgets() {
     REQ_Register("C0120", IFC_C0120);
     REQ_Register("C0126", IFC_C0126);
     REQ_Register("C0127", IFC_C0127);
+    REQ_Register("C0128", IFC_C0128);
     REQ_Register("C0129", IFC_C0129);
+    REQ_Register("C0130", IFC_C0130);
 }

@@ -1,5 +1,6 @@
 // Currencies, budget records, manual postings and transfers over the wire: the real Server on
 // a demo pool built by the demo loader, at a fixed date.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -470,6 +471,90 @@ TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
     ASSERT_EQ(transfer(ADMIN, "TO-2026", "FROM-2026", 100, "Back again").code, 0);
     EXPECT_TRUE(holds(transactions("FROM-2026").rows, "Back again"));
     EXPECT_TRUE(holds(transactions("TO-2026").rows, "Back again"));
+}
+
+// ---- C0128, C0130 ----
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file the server names relative to its working directory run/.
+std::string serverPath(const std::string &name) {
+    return name.empty() || name[0] == '/' ? name : demo->dir() + "/run/" + name;
+}
+
+std::string trimmedText(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+TEST_F(Budgets, PrintsOfABudget) {
+    ASSERT_EQ(budget(ADMIN, "NEW", "PRINT-2026").code, 0);
+    ASSERT_EQ(post(ADMIN, "PRINT-2026", 4200, "C", "EUR", "ALC").code, 0);
+    ASSERT_EQ(post(ADMIN, "PRINT-2026", 700, "C", "EUR", "CRO").code, 0);
+
+    // C0128: a generated name; the transactions that the filter admits follow the budget.
+    Answer a = send(ADMIN, "C0128", "", "07" + std::string(200, ' ') + pad("PRINT-2026", 50) + pad("ALC", 100));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 102u);
+    EXPECT_EQ(a.body.substr(0, 2), "07");
+    std::string generated = trimmedText(a.body.substr(2, 100));
+    ASSERT_FALSE(generated.empty());
+    std::string printed = fileText(serverPath(generated));
+    EXPECT_NE(printed.find("PRINT-2026"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("42,00"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("7,00"), std::string::npos) << printed;
+    EXPECT_EQ(send(ADMIN, "C0128", "", "07" + std::string(200, ' ') + pad("NO-SUCH", 50) + pad("", 100)).code,
+              457);
+
+    // C0130: prtfile is kept only inside the print directory.
+    std::string dir = serverPath(generated);
+    dir = dir.substr(0, dir.rfind('/'));
+    char real[4096];
+    ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+    dir = real;
+    ASSERT_EQ(WIRE_Run("ln -s /tmp '" + dir + "/outside'"), 0);
+    auto balanceOf = [&](const std::string &prtfile, const char *keyType = "BUDGET-NUMBER") {
+        return send(ADMIN, "C0130", "",
+                    "03" + pad(prtfile, 100) + pad("", 100) + pad(keyType, 15) + pad("PRINT-2026", 50));
+    };
+    struct Row {
+        std::string prtfile;
+        bool kept;
+    } rows[] = {
+        {dir + "/mine.prt", true},
+        {"../etc/x", false},
+        {dir + "/../x", false},
+        {demo->dir() + "/etc/y", false},
+        {dir + "/outside/z", false},
+        {"", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.prtfile);
+        Answer b = balanceOf(r.prtfile);
+        ASSERT_EQ(b.code, 0) << b.text;
+        ASSERT_GE(b.body.size(), 102u);
+        std::string name = trimmedText(b.body.substr(2, 100));
+        if (r.kept) {
+            EXPECT_EQ(name.substr(name.rfind('/')), "/mine.prt");
+        } else {
+            // A generated name in the print directory.
+            EXPECT_NE(name, r.prtfile);
+            std::string at = serverPath(name);
+            ASSERT_NE(realpath(at.substr(0, at.rfind('/')).c_str(), real), nullptr);
+            EXPECT_EQ(std::string(real), dir);
+        }
+        std::string text = fileText(serverPath(name));
+        EXPECT_NE(text.find("PRINT-2026"), std::string::npos) << text;
+        EXPECT_NE(text.find("42,00"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::ifstream(demo->dir() + "/etc/x").good());
+    EXPECT_FALSE(std::ifstream(demo->dir() + "/etc/y").good());
+    EXPECT_FALSE(std::ifstream("/tmp/z").good());
+    EXPECT_EQ(balanceOf("", "TITLE").code, 507);
 }
 
 } // namespace
