@@ -437,6 +437,14 @@ std::string quoted(const std::string &value) {
     return "\"" + v + "\"";
 }
 
+// A filter value as one plain word: the characters that the filter syntax reads are dropped.
+std::string filterWord(const std::string &value) {
+    std::string v;
+    for (char c : value)
+        if (std::strchr("\"'()<>=*!&|, ", c) == nullptr) v += c;
+    return v;
+}
+
 int budgetList(C0116Message &m, char *) {
     std::strcpy(m.have_more, "N");
     m.no_lines = 0;
@@ -457,7 +465,7 @@ int budgetList(C0116Message &m, char *) {
         for (const auto &p : parts) {
             if (p.second.empty()) continue;
             if (!filter.empty()) filter += " AND ";
-            filter += std::string(p.first) + "=" + quoted(p.second);
+            filter += std::string(p.first) + "=" + filterWord(p.second);
         }
         IdList ids{};
         if (LST_Alloc(&ids, LIST_LINES + 1) != 0) return -551;

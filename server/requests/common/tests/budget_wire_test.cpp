@@ -305,6 +305,14 @@ TEST_F(Budgets, NewBudgetTakesTheYearOfItsCode) {
         EXPECT_EQ(std::string(m->f002), "20260315");
         EXPECT_EQ(std::string(m->f101), "Test budget");
     }
+    // The year went into 114 only for BOOKS-2024, the user's sublibrary into SUB: the list
+    // filtered on both finds that budget alone.
+    Answer year = send(ADMIN, "C0116", "", pad("", 500) + pad("ZB", 5) + pad("2024", 4) + pad("", 2) + "N");
+    ASSERT_EQ(year.code, 0) << year.text;
+    ASSERT_GE(year.body.size(), 516u);
+    EXPECT_EQ(std::atoi(year.body.substr(513, 3).c_str()), 2);
+    EXPECT_NE(year.body.find("BOOKS-2024"), std::string::npos);
+    EXPECT_EQ(year.body.find("B-24"), std::string::npos);
 }
 
 TEST_F(Budgets, BudgetChangesNeedTheUpdateRight) {
