@@ -481,6 +481,28 @@ TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
     EXPECT_TRUE(holds(transactions("TO-2026").rows, "Back again"));
 }
 
+TEST_F(Budgets, DemoBudgetsOfTwoYearsCarryTheirTransactions) {
+    struct Row {
+        const char *code;
+        int total;
+        const char *text;
+        const char *free; // the free amount of the balance
+    } rows[] = {{"BOOKS-2025", 2, "Allocation 2025", "4750,00"},
+                {"BOOKS-2026", 2, "Credit carried over", "10750,00"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        Listing l = transactions(r.code);
+        EXPECT_EQ(l.total, r.total);
+        EXPECT_TRUE(holds(l.rows, r.text));
+        Answer b = send(ADMIN, "C0115", "", pad("", 15) + pad(r.code, 50));
+        ASSERT_EQ(b.code, 0) << b.text;
+        EXPECT_TRUE(b.body.find(r.free) != std::string::npos ||
+                    b.body.find(std::string(r.free).replace(std::strlen(r.free) - 3, 1, ".")) !=
+                        std::string::npos)
+            << b.body.substr(69);
+    }
+}
+
 // ---- C0128, C0130 ----
 
 std::string fileText(const std::string &path) {
