@@ -362,6 +362,44 @@ TEST_F(Budgets, ManualPostingRefusesBadAmountsWithAWarning) {
     EXPECT_EQ(send(ADMIN, "C0127", "GET", std::string(469, ' ')).code, 457);
 }
 
+// Without a standard currency, a posting that names none is refused with warning 101.
+TEST(BudgetsWithoutStandardCurrency, PostingWithoutAnyCurrencyIsRefused) {
+    DemoRuntime runtime;
+    ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_budget_nocur_"));
+    ASSERT_TRUE(runtime.set("Currency", ""));
+    ASSERT_TRUE(runtime.setPort());
+    ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+    ASSERT_TRUE(runtime.start(KV_SERVER_PROGRAM));
+    C0127Message *m = IFC_GetReqC0127();
+    IFC_IniC0127(m);
+    FIX_ClearAll(IFC_GetFixC0127());
+    std::snprintf(m->extra_3, sizeof m->extra_3, "%s", "B-ART");
+    std::snprintf(m->f211, sizeof m->f211, "%s", "ALC");
+    m->f221 = 12.5;
+    std::string body(2000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0127());
+    body.resize(static_cast<size_t>(length));
+    WireClient client;
+    ASSERT_TRUE(client.open(runtime.port));
+    WireReply reply;
+    ASSERT_TRUE(client.call(ADMIN, WIRE_Header(ADMIN, "C0127", "ADD") + body, reply));
+    EXPECT_EQ(reply.header.error_code, 20);
+    EXPECT_EQ(reply.header.error_control_id, 2);
+    EXPECT_NE(std::string(reply.header.error_text).find("No currency"), std::string::npos)
+        << reply.header.error_text;
+    // Nothing was posted on the budget.
+    WireReply list;
+    ASSERT_TRUE(client.call(ADMIN, WIRE_Header(ADMIN, "C0126", "") + pad("B-ART", 50) + pad("", 100) +
+                                       num(0, 6) + num(0, 6),
+                            list));
+    std::string rec = list.record();
+    ASSERT_GE(rec.size(), IFC_HDR_LEN + 172u);
+    EXPECT_EQ(std::atoi(rec.substr(IFC_HDR_LEN + 166, 6).c_str()), 0);
+    runtime.remove();
+}
+
 // ---- C0129 ----
 
 TEST_F(Budgets, TransferChecks) {
