@@ -23,7 +23,7 @@ const ServiceEntry ServTab[] = {
     {"C0115", nullptr, 7,  6, &CDC_DescC0115},
     {"C0116", nullptr, 7,  6, &CDC_DescC0116},
     {"C0118", nullptr, 7,  0, &CDC_DescC0118},
-    {"C0119", nullptr, 7,  0, &CDC_DescC0119},
+    {"C0119", nullptr, 7,  6, &CDC_DescC0119},
     {"C0120", nullptr, 7,  6, &CDC_DescC0120},
     {"C0121", nullptr, 7,  0, &CDC_DescC0121},
     {"C0122", nullptr, 7,  0, &CDC_DescC0122},

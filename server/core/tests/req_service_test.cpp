@@ -162,7 +162,7 @@ TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
         EXPECT_EQ(e.handler, nullptr) << e.code; // no handler is built yet
         if (e.flags == 7 && e.permission == 0) ++withoutPermission;
     }
-    EXPECT_EQ(withoutPermission, 69);
+    EXPECT_EQ(withoutPermission, 68); // C0119 asks for the acquisitions permission 6
     EXPECT_EQ(ServTab[REQ_TABLE_ROWS].code[0], 0);
     struct Row {
         const char *code;

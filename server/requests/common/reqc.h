@@ -27,6 +27,20 @@ int IFC_C0167(int32_t &length, char *record);
 int IFC_C0171(int32_t &length, char *record);
 int IFC_C0173(int32_t &length, char *record);
 int IFC_C0180(int32_t &length, char *record);
+// Budgets and currencies.
+int IFC_C0115(int32_t &length, char *record);
+int IFC_C0116(int32_t &length, char *record);
+int IFC_C0118(int32_t &length, char *record);
+int IFC_C0119(int32_t &length, char *record);
+int IFC_C0120(int32_t &length, char *record);
+int IFC_C0126(int32_t &length, char *record);
+int IFC_C0127(int32_t &length, char *record);
+int IFC_C0128(int32_t &length, char *record);
+int IFC_C0129(int32_t &length, char *record);
+int IFC_C0130(int32_t &length, char *record);
+/// Enters the handlers of budgets and currencies.
+void REQC_InstallBudgets();
+
 /// Enters the handlers of code lists, searches, prints, templates and small services.
 void REQC_InstallServices();
 

@@ -25,6 +25,7 @@ void REQC_Install() {
         REQ_Register(r.code, r.handler);
     REQC_TasksInstall();
     REQC_InstallServices();
+    REQC_InstallBudgets();
 }
 
 void REQC_InstallBatch() {
