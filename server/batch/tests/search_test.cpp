@@ -1,0 +1,194 @@
+// SEARCH, DISPLAY, FILTER, SCAN, LIST_SET, GET and XGET through the executor on the demo pool:
+// the reply fields a caller pages with, and the list right on files outside the catalogue.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/tests/batch_support.h"
+
+namespace {
+
+using battest::BatchRun;
+using battest::DemoRuntime;
+using battest::ReplyIn;
+
+BatchRun as(const char *user, const char *password, const std::string &line,
+            const ReplyIn &in = ReplyIn{}) {
+    return DemoRuntime::get().run(user, password, line, "", in);
+}
+BatchRun admin(const std::string &line, const ReplyIn &in = ReplyIn{}) {
+    return as("SYS", "DEMO-ADMIN", line, in);
+}
+BatchRun cataloguer(const std::string &line, const ReplyIn &in = ReplyIn{}) {
+    return as("CATALOGUER", "DEMO-CAT", line, in);
+}
+
+const char *ALL_BIB = "SEARCH POOL=L FILE=BIB QUERY=\"IDN=1 < *\"";
+
+TEST(Search, RepliesHitsPlusOneAndTheHeadLineWithTheFirstLines) {
+    BatchRun all = admin(ALL_BIB);
+    ASSERT_EQ(all.result, 0) << all.console;
+    ASSERT_GT(all.setno, 0);
+    int hits = all.totalLines - 1;
+    ASSERT_GT(hits, 20) << "the demo catalogue pages past two windows of ten";
+    EXPECT_EQ(all.numberLines, std::min(hits, 40) + 1);
+    EXPECT_EQ(all.job, 0);
+
+    BatchRun ten = admin(ALL_BIB, ReplyIn{0, 10, 0});
+    ASSERT_EQ(ten.result, 0);
+    EXPECT_EQ(ten.numberLines, 11);
+    EXPECT_EQ(ten.totalLines, hits + 1);
+    EXPECT_NE(ten.setno, all.setno);
+
+    BatchRun none = admin("SEARCH POOL=L FILE=BIB QUERY=\"WTI=qqqzzzxx\"");
+    ASSERT_EQ(none.result, 0);
+    EXPECT_GT(none.setno, 0);
+    EXPECT_EQ(none.totalLines, 1);
+    EXPECT_EQ(none.numberLines, 0);
+    EXPECT_TRUE(none.data.empty()) << none.data;
+
+    BatchRun one = admin("SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"");
+    ASSERT_EQ(one.result, 0);
+    EXPECT_EQ(one.totalLines, 2);
+    EXPECT_EQ(one.numberLines, 2);
+}
+
+TEST(Search, AspectAndFailures) {
+    BatchRun joined = admin("SEARCH POOL=L FILE=BIB QUERY=1 ASPECT=IDNX");
+    ASSERT_EQ(joined.result, 0);
+    EXPECT_EQ(joined.totalLines, 2);
+
+    BatchRun bad = admin("SEARCH POOL=L FILE=BIB QUERY=\"(((\"", ReplyIn{77, 0, 0});
+    EXPECT_LT(bad.result, 0);
+    EXPECT_EQ(bad.setno, 0);
+    EXPECT_TRUE(bad.data.empty());
+
+    EXPECT_EQ(admin("SEARCH POOL=L QUERY=\"IDN=1\"").result, BAT_E_NO_FILE);
+    EXPECT_EQ(admin("SEARCH POOL=L FILE=XYZ QUERY=\"IDN=1\"").result, BAT_E_NO_FILE);
+    EXPECT_EQ(admin("SEARCH POOL=Q FILE=BIB QUERY=\"IDN=1\"").result, BAT_E_NO_POOL);
+}
+
+TEST(ListSet, PagesFromStartAndKeepsTheTotalOfAnEmptySet) {
+    BatchRun all = admin(ALL_BIB);
+    ASSERT_EQ(all.result, 0);
+    int hits = all.totalLines - 1;
+    for (int start : {11, 21}) {
+        BatchRun page = admin("LIST_SET SETNO=" + std::to_string(all.setno) +
+                                  " START=" + std::to_string(start),
+                              ReplyIn{0, 10, 0});
+        ASSERT_EQ(page.result, 0);
+        EXPECT_EQ(page.setno, all.setno);
+        EXPECT_EQ(page.start, start);
+        EXPECT_EQ(page.totalLines, hits + 1);
+        EXPECT_EQ(page.numberLines, std::min(hits - start + 1, 10) + 1) << start;
+    }
+
+    BatchRun none = admin("SEARCH POOL=L FILE=BIB QUERY=\"WTI=qqqzzzxx\"");
+    BatchRun empty = admin("LIST_SET SETNO=" + std::to_string(none.setno), ReplyIn{0, 0, 17});
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(empty.numberLines, 0);
+    EXPECT_EQ(empty.totalLines, 17);
+
+    BatchRun filtered = admin("FILTER QUERY=\"001=x\"", ReplyIn{none.setno, 0, 17});
+    EXPECT_EQ(filtered.result, 0) << filtered.console;
+    EXPECT_EQ(filtered.numberLines, 0);
+    EXPECT_EQ(filtered.totalLines, 17);
+    EXPECT_GT(filtered.setno, 0);
+}
+
+TEST(Display, FirstEntryForNoBelowOneNothingBeyondTheSet) {
+    BatchRun all = admin(ALL_BIB);
+    ASSERT_EQ(all.result, 0);
+    BatchRun first = admin("DISPLAY NO=1", ReplyIn{all.setno, 0, 0});
+    ASSERT_EQ(first.result, 0);
+    EXPECT_GT(first.numberLines, 1);
+    EXPECT_FALSE(first.data.empty());
+    for (const char *no : {"0", "-2"}) {
+        BatchRun r = admin(std::string("DISPLAY NO=") + no, ReplyIn{all.setno, 0, 0});
+        EXPECT_EQ(r.result, 0);
+        // the link numbers of a display count on from call to call; the lines are the same
+        EXPECT_EQ(r.data.size(), first.data.size()) << no;
+        EXPECT_EQ(r.numberLines, first.numberLines) << no;
+    }
+    BatchRun beyond = admin("DISPLAY NO=" + std::to_string(all.totalLines + 5),
+                            ReplyIn{all.setno, 0, 0});
+    EXPECT_EQ(beyond.result, 0);
+    EXPECT_TRUE(beyond.data.empty());
+}
+
+TEST(Scan, CodeInTheQueryEqualsAspect) {
+    BatchRun inQuery = admin("SCAN POOL=L FILE=BIB QUERY=\"TIT=ab\"");
+    ASSERT_EQ(inQuery.result, 0) << inQuery.console;
+    EXPECT_GT(inQuery.numberLines, 0);
+    EXPECT_LE(inQuery.numberLines, 30);
+    BatchRun aspect = admin("SCAN POOL=L FILE=BIB ASPECT=TIT QUERY=ab");
+    ASSERT_EQ(aspect.result, 0);
+    EXPECT_EQ(aspect.data.size(), inQuery.data.size());
+    EXPECT_NE(inQuery.data.find("CHECK THIS OUT"), std::string::npos);
+    EXPECT_EQ(aspect.numberLines, inQuery.numberLines);
+}
+
+TEST(LinkedSet, GetXgetAndAnUnknownLink) {
+    BatchRun all = admin(ALL_BIB);
+    ASSERT_EQ(all.result, 0);
+    std::string first = " SET=" + std::to_string(all.setno) + " NUMBER=1";
+    EXPECT_EQ(admin("GET LINK=NOSUCH" + first).result, -142);
+
+    BatchRun host = admin("GET LINK=HOST" + first);
+    ASSERT_EQ(host.result, 0) << host.console;
+    EXPECT_GT(host.setno, all.setno);
+    EXPECT_EQ(host.totalLines, 1);
+    EXPECT_EQ(host.numberLines, 0);
+    EXPECT_EQ(host.filename, "BIB");
+
+    BatchRun items;
+    for (int no = 1; no < all.totalLines && items.totalLines <= 1; ++no) {
+        first = " SET=" + std::to_string(all.setno) + " NUMBER=" + std::to_string(no);
+        items = admin("GET LINK=ITEMS" + first);
+        ASSERT_EQ(items.result, 0) << items.console;
+    }
+    EXPECT_EQ(items.filename, "ITM");
+    ASSERT_GT(items.totalLines, 1);
+    EXPECT_EQ(items.numberLines, items.totalLines);
+
+    BatchRun x = admin("XGET LINK=ITEMS" + first);
+    ASSERT_EQ(x.result, 0);
+    EXPECT_NE(x.setno, all.setno);
+    EXPECT_EQ(x.numberLines, items.totalLines - 1);
+    EXPECT_EQ(x.totalLines, items.totalLines - 1);
+    EXPECT_TRUE(x.data.empty());
+    BatchRun listed = admin("LIST_SET SETNO=" + std::to_string(x.setno));
+    EXPECT_EQ(listed.result, 0);
+    EXPECT_EQ(listed.numberLines, items.numberLines);
+}
+
+TEST(ListRight, PatronsNeedPositionNineTheCatalogueDoesNot) {
+    EXPECT_EQ(cataloguer("SEARCH POOL=L FILE=PAT QUERY=\"IDN=1 < *\"").result, BAT_E_PERMISSION);
+    BatchRun served = admin("SEARCH POOL=L FILE=PAT QUERY=\"IDN=1 < *\"");
+    EXPECT_EQ(served.result, 0);
+    EXPECT_GT(served.totalLines, 1);
+    EXPECT_EQ(cataloguer(ALL_BIB).result, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(XInfo, FormatsAndIndexesOfTheCurrentFile) {
+    DemoRuntime::get();
+    ReplyIn bib{0, 0, 0, "L-BIB"};
+    BatchRun forms = admin("XINFO WHAT=FORMATS", bib);
+    ASSERT_EQ(forms.result, 0) << forms.console;
+    EXPECT_EQ(forms.data.rfind("<info what=\"FORMATS\"", 0), 0u) << forms.data;
+    EXPECT_NE(forms.data.find("<list name=\"BRIEF\""), std::string::npos) << forms.data;
+    EXPECT_EQ(forms.data.back(), '\n');
+    BatchRun all = admin("XINFO WHAT=INDEXES", bib);
+    BatchRun scan = admin("XINFO WHAT=INDEXES TYPE=SCAN", bib);
+    ASSERT_EQ(scan.result, 0);
+    EXPECT_NE(scan.data.find("<TIT>"), std::string::npos) << scan.data;
+    EXPECT_EQ(scan.data.find("<ISB>"), std::string::npos) << scan.data;
+    EXPECT_LT(scan.numberLines, all.numberLines);
+}
+
+} // namespace
