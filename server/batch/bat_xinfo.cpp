@@ -1,5 +1,6 @@
 // XINFO: what the system offers, as an `info` XML document without declaration in the reply;
 // every closing tag is followed by a line break and number_lines counts the children.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -176,6 +177,29 @@ int tableEntries(const std::string &what, BatchReply *reply) {
     if (open.rc < 0) return open.rc;
     ApplDictFormat *form = FRM_GetTableForm(what.c_str());
     if (form == nullptr || form->tags == nullptr) return 0;
+    EditNode *first = form->tags;
+    if (first->system_value == EDT_SV_TABLE) {
+        // The entries are the lines of the parameter table the node names, in the current
+        // language: the line's stored code and its text.
+        if (first->table_file == 0 || first->table_no == 0) return 0;
+        ApplDictPool *ap = COMM.current_pool;
+        const char *pool = ap->dd_pool != nullptr ? ap->dd_pool->name : ap->name;
+        char language[8] = "";
+        GTX_GetLanguage(language);
+        uint16_t number = first->table_no;
+        char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE] = "";
+        char line[TAB_TEXT_SIZE] = "", info[TAB_TEXT_SIZE] = "";
+        std::snprintf(code, sizeof code, "%.3s", language);
+        for (const char *mode = "SET";; mode = "GET") {
+            if (reply->number_lines > LIST_LIMIT) break;
+            if (TAB_GetSeq(mode, pool, first->table_file, &number, code, key, line, info) != 0)
+                break;
+            if (number != first->table_no) break;
+            if (std::strncmp(code, language, 3) != 0 || key[0] == '\0') continue;
+            child(reply, "entry", "key", info, line);
+        }
+        return 0;
+    }
     for (EditNode *n = form->tags; n != nullptr; n = n->next) {
         if (reply->number_lines > LIST_LIMIT) break;
         if (n->info == nullptr || n->info[0] == '\0') continue;

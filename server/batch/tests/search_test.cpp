@@ -1,11 +1,14 @@
 // SEARCH, DISPLAY, FILTER, SCAN, LIST_SET, GET and XGET through the executor on the demo pool:
 // the reply fields a caller pages with, and the list right on files outside the catalogue.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 
 namespace {
 
@@ -189,6 +192,63 @@ TEST(XInfo, FormatsAndIndexesOfTheCurrentFile) {
     EXPECT_NE(scan.data.find("<TIT>"), std::string::npos) << scan.data;
     EXPECT_EQ(scan.data.find("<ISB>"), std::string::npos) << scan.data;
     EXPECT_LT(scan.numberLines, all.numberLines);
+}
+
+} // namespace
+
+namespace {
+
+// True when xmllint finds the text a well-formed document.
+bool wellFormed(const std::string &xml) {
+    std::string path = DemoRuntime::get().write("xinfo-check.xml", xml);
+    return std::system(("xmllint --noout " + path + " 2>/dev/null").c_str()) == 0;
+}
+
+TEST(XInfo, EveryKindOfAnswerIsWellFormed) {
+    ReplyIn bib{0, 0, 0, "L-BIB"};
+    struct Case {
+        const char *line;
+        const char *head;
+    };
+    const Case cases[] = {
+        {"XINFO", "<info what=\"BASICS\">"},
+        {"XINFO WHAT=SUB-LIBRARY", "<info what=\"SUB-LIBRARY\" base=\"L\">"},
+        {"XINFO WHAT=FORMATS", "<info what=\"FORMATS\" base=\"L\" file=\"BIB\">"},
+        {"XINFO WHAT=INDEXES", "<info what=\"INDEXES\" base=\"L\" file=\"BIB\">"},
+        {"XINFO WHAT=RECLINKS IDN=1", "<info what=\"RECLINKS\" base=\"L\" file=\"BIB\" idn=\"1\">"},
+        {"XINFO WHAT=PATRON-TYPE", "<info what=\"PATRON-TYPE\" base=\"L\">"},
+        {"XINFO WHAT=MATERIAL-TYPE", "<info what=\"MATERIAL-TYPE\" base=\"L\">"},
+        {"XINFO WHAT=formats", "<info what=\"formats\" base=\"L\">"},
+    };
+    for (const Case &c : cases) {
+        BatchRun r = admin(c.line, bib);
+        ASSERT_EQ(r.result, 0) << c.line << r.console;
+        EXPECT_EQ(r.data.rfind(c.head, 0), 0u) << c.line << "\n" << r.data;
+        EXPECT_TRUE(wellFormed(r.data)) << c.line << "\n" << r.data;
+        EXPECT_NE(r.data.rfind("<?xml", 0), 0u);
+        EXPECT_EQ(r.data.back(), '\n') << c.line;
+    }
+    EXPECT_EQ(admin("XINFO WHAT=formats", bib).data, "<info what=\"formats\" base=\"L\"></info>\n");
+    BatchRun patrons = admin("XINFO WHAT=PATRON-TYPE", bib);
+    EXPECT_NE(patrons.data.find("<entry key=\"AD\">"), std::string::npos) << patrons.data;
+    EXPECT_EQ(patrons.numberLines, 4);
+    BatchRun material = admin("XINFO WHAT=MATERIAL-TYPE", bib);
+    EXPECT_NE(material.data.find("<entry key="), std::string::npos) << material.data;
+    BatchRun basics = admin("XINFO", bib);
+    EXPECT_NE(basics.data.find("<sublib name="), std::string::npos) << basics.data;
+    EXPECT_NE(basics.data.find("<file name=\"BIB\">"), std::string::npos) << basics.data;
+}
+
+TEST(XInfo, FormatsLeaveOutDisplayFormsOfLayoutOne) {
+    BatchRun forms = admin("XINFO WHAT=FORMATS", ReplyIn{0, 0, 0, "L-BIB"});
+    ASSERT_EQ(forms.result, 0);
+    for (ApplDictFormat *f = COMM.appl_dict.formats; f != nullptr; f = f->next)
+        if (f->kind == 'D' && f->layout <= 1 && f->name != nullptr && f->file != nullptr &&
+            std::string(f->file) == "BIB")
+            EXPECT_EQ(forms.data.find(std::string("<display name=\"") + f->name + "\""),
+                      std::string::npos)
+                << f->name;
+    EXPECT_EQ(admin("XINFO WHAT=FORMATS").result, -453);
 }
 
 } // namespace
