@@ -2,7 +2,6 @@
 // Until a command's service is built, its handler answers BAT_NotThere.
 #include "server/batch/bat.h"
 
-int BAT_List(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 int BAT_XFind(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XGetRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -1,5 +1,6 @@
 // SEARCH, DISPLAY, FILTER, SCAN, LIST_SET, GET and XGET through the executor on the demo pool:
 // the reply fields a caller pages with, and the list right on files outside the catalogue.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -249,6 +250,45 @@ TEST(XInfo, FormatsLeaveOutDisplayFormsOfLayoutOne) {
                       std::string::npos)
                 << f->name;
     EXPECT_EQ(admin("XINFO WHAT=FORMATS").result, -453);
+}
+
+} // namespace
+
+namespace {
+
+TEST(List, WritesTheReportFileOfTheWholeFileAndReplacesAnOldOne) {
+    DemoRuntime::get();
+    BatchRun noForm = admin("LIST POOL=L FILE=BIB");
+    EXPECT_EQ(noForm.result, BAT_E_PARAM);
+
+    BatchRun first = admin("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards");
+    ASSERT_EQ(first.result, 0) << first.console << first.protocol;
+    ASSERT_FALSE(first.filename.empty());
+    EXPECT_NE(first.filename.find("/cards"), std::string::npos) << first.filename;
+    std::string all = DemoRuntime::read(first.filename);
+    EXPECT_NE(all.find("## - "), std::string::npos) << all.substr(0, 200);
+    EXPECT_NE(first.protocol.find("SELECT=IDN=1 < *"), std::string::npos) << first.protocol;
+
+    // An old file of the name the job gets is replaced; a selection lists less.
+    char next[8];
+    std::snprintf(next, sizeof next, ".%04d", first.job + 1);
+    std::string stale = first.filename.substr(0, first.filename.rfind('.')) + next;
+    { std::FILE *f = std::fopen(stale.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("OLD-CONTENT", f); std::fclose(f); }
+    BatchRun one = admin("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards SELECT=\"IDN=1\"");
+    ASSERT_EQ(one.result, 0) << one.console;
+    ASSERT_EQ(one.filename, stale);
+    std::string single = DemoRuntime::read(one.filename);
+    EXPECT_EQ(single.find("OLD-CONTENT"), std::string::npos);
+    EXPECT_LT(single.size(), all.size());
+
+    // The on-loan filter leaves a set of another file as it is.
+    BatchRun onloan = admin("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards ONLOAN=Y");
+    ASSERT_EQ(onloan.result, 0);
+    EXPECT_EQ(DemoRuntime::read(onloan.filename).size(), all.size());
+    EXPECT_NE(onloan.protocol.find("ONLOAN=Y SINCE="), std::string::npos) << onloan.protocol;
+
+    EXPECT_EQ(cataloguer("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards").result,
+              BAT_E_PERMISSION);
 }
 
 } // namespace
