@@ -2,6 +2,8 @@
 // the reply fields a caller pages with, and the list right on files outside the catalogue.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,10 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/dat.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
 
 namespace {
 
@@ -289,6 +295,79 @@ TEST(List, WritesTheReportFileOfTheWholeFileAndReplacesAnOldOne) {
 
     EXPECT_EQ(cataloguer("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards").result,
               BAT_E_PERMISSION);
+}
+
+} // namespace
+
+namespace {
+
+// Stores one record of a demo file (fields as reference=value pairs) under id.
+void store(const char *fileName, uint32_t id, const std::vector<std::pair<std::string, std::string>> &fields) {
+    ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(pool, nullptr);
+    ApplDictFile *file = GEN_ADFile(pool->files, fileName);
+    ASSERT_NE(file, nullptr);
+    OwnedRecord r;
+    ASSERT_EQ(REC_Init(&r.rec, 4000, REC_EXTERNAL), 0);
+    r.rec.id = id;
+    for (const auto &f : fields)
+        ASSERT_EQ(RCS_Put(&r.rec, f.first.c_str(), f.second.c_str()), 0) << f.first;
+    ASSERT_EQ(REC_Insert(pool->dd_pool, file->dd_file, &r.rec), 0) << fileName << id;
+}
+
+TEST(List, OnLoanFiltersTheItemFile) {
+    DemoRuntime::get();
+    // Each item's call number names its case; the clock is today, SINCE=2 cuts two years back.
+    time_t now = DAT_Now();
+    struct tm t{};
+    localtime_r(&now, &t);
+    char old[9], recent[9];
+    std::snprintf(old, sizeof old, "%04d0101", t.tm_year + 1900 - 5);
+    std::snprintf(recent, sizeof recent, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    struct Item {
+        uint32_t id;
+        const char *name;
+        const char *status;
+        const char *a97;
+        const char *a02;
+        const char *loanState; // null: no loan record
+        const char *loanDate;
+        bool onLoan, freeSince;
+    };
+    const Item items[] = {
+        {900001, "CASE-ONLOAN", "01", "", old, "A", old, true, false},
+        {900002, "CASE-OLDLOAN", "01", "", old, "C", old, false, true},
+        {900003, "CASE-RECENTLOAN", "01", "", old, "C", recent, false, false},
+        {900004, "CASE-A97", "01", "X", old, nullptr, nullptr, false, false},
+        {900005, "CASE-NOTLOANABLE", "03", "", old, nullptr, nullptr, false, false},
+        {900006, "CASE-NOLOAN-OLD", "01", "", old, nullptr, nullptr, false, true},
+        {900007, "CASE-NOLOAN-NEW", "01", "", recent, nullptr, nullptr, false, false},
+    };
+    ASSERT_GE(BAT_PoolOpen('R', 'N'), 0);
+    for (const Item &i : items) {
+        std::vector<std::pair<std::string, std::string>> f = {
+            {"BAR", std::string("3999") + std::to_string(i.id)}, {"SUB", "ZB"}, {"CAL", i.name},
+            {"A95", i.status}, {"A02$a", i.a02}};
+        if (i.a97[0] != '\0') f.push_back({"A97", i.a97});
+        store("ITM", i.id, f);
+        if (i.loanState != nullptr) store("LOA", i.id, {{"100", i.loanState}, {"101", i.loanDate}});
+    }
+    BAT_PoolClose();
+    const std::string base =
+        "LIST POOL=L FILE=ITM FORMAT=SPINE-LABEL SUBLIB=ZB OUTPUT=onloan SELECT=\"IDN=900001 < 900007\"";
+    for (const char *filter : {"ONLOAN=Y", "ONLOAN=N SINCE=2"}) {
+        BatchRun r = admin(base + " " + filter);
+        ASSERT_EQ(r.result, 0) << filter << r.console;
+        std::string out = DemoRuntime::read(r.filename);
+        for (const Item &i : items) {
+            bool want = std::string(filter) == "ONLOAN=Y" ? i.onLoan : i.freeSince;
+            EXPECT_EQ(out.find(std::string(i.name) + "\n") != std::string::npos ||
+                          out.find(std::string(i.name) + " ") != std::string::npos ||
+                          out.find(i.name) != std::string::npos,
+                      want)
+                << filter << " " << i.name << "\n" << out;
+        }
+    }
 }
 
 } // namespace
