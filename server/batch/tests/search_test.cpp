@@ -12,6 +12,8 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/tab.h"
 #include "server/foundation/dat.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -368,6 +370,39 @@ TEST(List, OnLoanFiltersTheItemFile) {
                 << filter << " " << i.name << "\n" << out;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(XInfo, ALongListStopsAfterTheEntryThatPassesAThousand) {
+    DemoRuntime::get();
+    ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(pool, nullptr);
+    COMM.current_pool = pool;
+    ASSERT_GE(BAT_PoolOpen('R', 'N'), 0);
+    char key[16];
+    for (int i = 0; i < 1200; ++i) {
+        std::snprintf(key, sizeof key, "Z%04d", i);
+        ASSERT_EQ(TAB_PutLine(pool->dd_pool->name, 93, 1, "ENG", key, "many", key), 0) << i;
+    }
+    BAT_PoolClose();
+    BatchRun r = admin("XINFO WHAT=MATERIAL-TYPE", ReplyIn{0, 0, 0, "L-BIB"});
+    ASSERT_EQ(r.result, 0) << r.console;
+    size_t entries = 0;
+    for (size_t at = r.data.find("<entry "); at != std::string::npos; at = r.data.find("<entry ", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 1001u);
+    EXPECT_EQ(r.numberLines, 1001);
+    EXPECT_TRUE(wellFormed(r.data));
+    COMM.current_pool = pool;
+    ASSERT_GE(BAT_PoolOpen('R', 'N'), 0);
+    for (int i = 0; i < 1200; ++i) {
+        std::snprintf(key, sizeof key, "Z%04d", i);
+        TAB_DelLine(pool->dd_pool->name, 93, 1, "ENG", key);
+    }
+    BAT_PoolClose();
 }
 
 } // namespace
