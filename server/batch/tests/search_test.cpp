@@ -349,14 +349,32 @@ TEST(List, OnLoanFiltersTheItemFile) {
     for (const Item &i : items) {
         std::vector<std::pair<std::string, std::string>> f = {
             {"BAR", std::string("3999") + std::to_string(i.id)}, {"SUB", "ZB"}, {"CAL", i.name},
-            {"A95", i.status}, {"A02$a", i.a02}};
+            {"A95", i.status}, {"A02$a", i.a02},
+            {"ENU", "V" + std::to_string(i.id - 900000)}}; // volumes ascend with the ids
         if (i.a97[0] != '\0') f.push_back({"A97", i.a97});
         store("ITM", i.id, f);
         if (i.loanState != nullptr) store("LOA", i.id, {{"100", i.loanState}, {"101", i.loanDate}});
     }
     BAT_PoolClose();
+    // An item without loan, holds or title has no record links.
+    BatchRun links = admin("XINFO WHAT=RECLINKS IDN=900004", ReplyIn{0, 0, 0, "L-ITM"});
+    ASSERT_EQ(links.result, 0);
+    EXPECT_EQ(links.data, "<info what=\"RECLINKS\" base=\"L\" file=\"ITM\" idn=\"900004\"></info>\n");
+    EXPECT_EQ(cataloguer("XINFO WHAT=RECLINKS IDN=1", ReplyIn{0, 0, 0, "L-PAT"}).result,
+              BAT_E_PERMISSION);
     const std::string base =
         "LIST POOL=L FILE=ITM FORMAT=SPINE-LABEL SUBLIB=ZB OUTPUT=onloan SELECT=\"IDN=900001 < 900007\"";
+    // A range search lists the highest id first; SORT=3 (volume, then barcode) turns it round.
+    BatchRun byId = admin(base);
+    ASSERT_EQ(byId.result, 0) << byId.console;
+    std::string plain = DemoRuntime::read(byId.filename);
+    EXPECT_GT(plain.find("CASE-ONLOAN"), plain.find("CASE-NOLOAN-NEW")) << plain;
+    BatchRun sorted = admin(base + " SORT=3");
+    ASSERT_EQ(sorted.result, 0) << sorted.console;
+    std::string byVolume = DemoRuntime::read(sorted.filename);
+    ASSERT_NE(byVolume.find("CASE-ONLOAN"), std::string::npos) << byVolume;
+    EXPECT_LT(byVolume.find("CASE-ONLOAN"), byVolume.find("CASE-NOLOAN-NEW")) << byVolume;
+
     for (const char *filter : {"ONLOAN=Y", "ONLOAN=N SINCE=2"}) {
         BatchRun r = admin(base + " " + filter);
         ASSERT_EQ(r.result, 0) << filter << r.console;
