@@ -148,6 +148,8 @@ int linkedSet(BatchParmList *command, BatchReply *reply, bool windowLines) {
     ApplDictFile *file = GEN_ADFile(COMM.current_pool->files, target);
     if (file == nullptr || file->dd_file == nullptr) return BAT_E_NO_FILE;
     COMM.current_file = file;
+    rc = BAT_ReadRight(); // the linked records are listed too: their file's right counts
+    if (rc != 0) return rc;
     linked.set.file = static_cast<int16_t>(file->dd_file->number);
     rc = SET_Put(&linked.set);
     if (rc != 0) return rc;

@@ -146,6 +146,9 @@ TEST(LinkedSet, GetXgetAndAnUnknownLink) {
     ASSERT_EQ(all.result, 0);
     std::string first = " SET=" + std::to_string(all.setno) + " NUMBER=1";
     EXPECT_EQ(admin("GET LINK=NOSUCH" + first).result, -142);
+    // Holds are no catalogue file: listing them through a title needs the list right.
+    EXPECT_EQ(cataloguer("GET LINK=HOLDS" + first).result, BAT_E_PERMISSION);
+    EXPECT_EQ(admin("GET LINK=HOLDS" + first).result, 0);
 
     BatchRun host = admin("GET LINK=HOST" + first);
     ASSERT_EQ(host.result, 0) << host.console;
