@@ -156,6 +156,10 @@ ImexFormat IMEX_Type(const char *name) {
     return IMEX_NONE;
 }
 
+int IMEX_RunZiz(const char *script, char save) {
+    return runZiz(script, save);
+}
+
 int IMEX_ReadRecord(BioFile *file, char *text, ImexFormat format, Record *rec,
                     const char *inputTable, int decode, char *kind, const char *flags,
                     int noConversion) {

@@ -412,3 +412,11 @@ int XMLP_RFID_InitItem(RfidRequest *request) {
     childText(item, "Reason", request->message, RFID_MESSAGE_LEN);
     return RFID_E_FAILURE;
 }
+
+_xmlNode *XMLP_CurrentRoot() {
+    return gRoot;
+}
+
+std::string XMLP_ElementText(_xmlNode *node) {
+    return node ? normalised(text(node)) : std::string();
+}

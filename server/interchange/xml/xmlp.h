@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct IdList;
 struct Record;
+struct _xmlNode;
 
 constexpr size_t XMLP_TEXT_MAX = 16384; // longest element text handed out
 
@@ -58,3 +60,10 @@ int XMLP_GetNextRecord(Record *rec, char *base);
 /// Empties list and appends the idn of every document element in document order: the number of
 /// ids, or -3 when the root is not "collection".
 int XMLP_RecordSet(IdList *list);
+
+/// The root element of the current document, or none: for the readers of other document kinds
+/// (the borrower interchange) that walk the current document themselves.
+_xmlNode *XMLP_CurrentRoot();
+/// The element's text in UTF-8 as the record reader takes it: cut to XMLP_TEXT_MAX bytes,
+/// leading and trailing blanks removed, runs of blanks made one blank.
+std::string XMLP_ElementText(_xmlNode *node);

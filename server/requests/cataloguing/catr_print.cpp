@@ -15,6 +15,7 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/report/xprt.h"
 #include "server/requests/cataloguing/catr.h"
 
@@ -23,13 +24,14 @@ namespace {
 constexpr int NO_TEMP_NAME = -454;
 constexpr int RENAME_FAILED = -456;
 
-// Catalogue conversion is not part of this server yet: the seam answers "not there" and logs
-// it, so nothing is read, converted or replaced.
+// The catalogue conversion by the entry of the request; the input is replaced only when it
+// was read to its end.
 int convertCatalogue(const char *input, const char *output, const char *entry) {
-    (void)output;
-    std::fprintf(stderr, "%s C0213: catalogue conversion not there (entry %s, file %s)\n",
-                 DAT_Sysdate(nullptr), entry, input);
-    return CATR_E_NOT_THERE;
+    int rc = CNV_Cat(input, output, entry);
+    if (rc != 0)
+        std::fprintf(stderr, "%s C0213: catalogue conversion failed with %d (entry %s, file %s)\n",
+                     DAT_Sysdate(nullptr), rc, entry, input);
+    return rc;
 }
 
 std::string tempDirectory() {

@@ -657,20 +657,22 @@ TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
     EXPECT_EQ(holName, "../tables/cat_L-HOL.tabUTF");
 }
 
-// C0213 takes only a bare name of a file of the temporary directory; until catalogue
-// conversion is there, a good name answers "not there" and nothing is replaced.
+// C0213 takes only a bare name of a file of the temporary directory and converts it by the
+// entry (the demo has no catalogue conversion file: the internal format, no table); an input
+// that cannot be read to its end (here an empty one) stays as it was.
 TEST_F(Cataloguing, ConversionTakesOnlyFilesOfTheTemporaryDirectory) {
     const std::string temp = demo->dir() + "/run/tmp/";
     std::ofstream(temp + "records.txt") << "kept as it was\n";
+    std::ofstream(temp + "empty.txt").close();
     ASSERT_EQ(symlink("../../etc/korvella.cfg", (temp + "outside.txt").c_str()), 0);
     ASSERT_EQ(mkdir((temp + "folder").c_str(), 0700), 0);
     struct Row {
         const char *name;
         int error;
     } rows[] = {
-        {"records.txt", 11},       {"../etc/korvella.cfg", 130}, {"/etc/passwd", 130},
+        {"empty.txt", 15},         {"../etc/korvella.cfg", 130}, {"/etc/passwd", 130},
         {"outside.txt", 130},      {"folder", 130},              {"missing.txt", 130},
-        {"", 130},                 {"..", 130},
+        {"", 130},                 {"..", 130},                  {"records.txt", 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -678,9 +680,11 @@ TEST_F(Cataloguing, ConversionTakesOnlyFilesOfTheTemporaryDirectory) {
         EXPECT_EQ(reply.header.error_control_id, r.error);
         EXPECT_EQ(body(reply), pad("MARC-IN", 40) + pad(r.name, 100));
     }
-    EXPECT_EQ(readFile(temp + "records.txt"), "kept as it was\n");
+    EXPECT_EQ(readFile(temp + "empty.txt"), "");
+    EXPECT_EQ(readFile(temp + "records.txt").rfind("### no title\nDB    L L-BIB\nSYSID L 0\n", 0),
+              0u);
     EXPECT_NE(WIRE_Run("ls '" + temp + "' | grep -q 'TMP$'"), 0);
-    EXPECT_NE(demo->server.err().find("catalogue conversion not there"), std::string::npos);
+    EXPECT_NE(demo->server.err().find("catalogue conversion failed with -15"), std::string::npos);
 }
 
 TEST_F(Cataloguing, PrintOfOneRecord) {

@@ -9,6 +9,7 @@
 #include "server/core/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/interchange/formats/nuv.h"
@@ -18,6 +19,7 @@
 #include "server/interchange/xml/xslt.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/util/file.h"
 #include "server/script/record/scr.h"
 
 #ifdef KV_TEST_CLOCK
@@ -62,6 +64,9 @@ int main() {
     // batch framework's runner.
     IMEX_InstallHooks();
     IMEX_SetZizRunner(BAT_ExecZIZ);
+    // The catalogue conversion copies XML input through a transliteration by the request
+    // utilities.
+    CNV_SetCatTranslator(UTL_TranslFile);
     REPO_InstallHooks();
     HTTP_InstallServiceHooks();
     OAI_InstallHooks();
