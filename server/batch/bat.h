@@ -156,6 +156,9 @@ ApplDictIndex *BAT_IndexDef(const char *name);
 int BAT_IndexValue(DataBuffer *key, const char *text, ApplDictIndex *index);
 const char *BAT_GetFilenam();
 int BAT_UpdateError(DataBuffer *errors, void (*message)(const char *text, int number));
+/// Reading records of the current file: 0 for the catalogue's files (record types BIBLS,
+/// HOLDG, ITEMS) and without a current file; else the list right, batch position 9 (-129).
+int BAT_ReadRight();
 /// The answer of a command whose service is not built here: logs it, BAT_E_NOT_THERE.
 int BAT_NotThere(const BatchParmList *command);
 

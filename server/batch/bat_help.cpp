@@ -389,7 +389,7 @@ int BAT_FilterListSub(IdList *list, const char *tag, const char *sublibrary) {
     for (uint32_t i = 0; i < list->count; ++i) {
         int32_t id = list->ids[i];
         int rc = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
-                          static_cast<uint32_t>(id), &rec, REC_MaxRecLen(), REC_EXTERNAL);
+                          static_cast<uint32_t>(id), &rec, 0, REC_EXTERNAL); // reuses rec's buffer
         if (rc == 0 && BAT_TestSub(&rec, tag, sublibrary) == 0) list->ids[kept++] = id;
     }
     list->count = kept;

@@ -263,7 +263,6 @@ int indexes(BatchParmList *command, BatchReply *reply) {
 
 BatchServices BAT_Services = {noShutdown, noApplication, noSession, nullptr};
 
-int BAT_Display(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 int BAT_GetInfo(BatchParmList *command, BatchReply *reply) {
     std::string what = BAT_Param(command, "WHAT");

@@ -2,12 +2,7 @@
 // Until a command's service is built, its handler answers BAT_NotThere.
 #include "server/batch/bat.h"
 
-int BAT_Filter(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_List(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_ListSet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Scan(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Search(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Get(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+
 int BAT_XFind(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XGetRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XPutRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
@@ -15,8 +10,6 @@ int BAT_XNewRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(c
 int BAT_XGetPlif(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XPutPlif(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XDelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XGetInfo(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XGet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_TavroAvail(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

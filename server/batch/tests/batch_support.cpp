@@ -1,4 +1,6 @@
 #include "server/batch/tests/batch_support.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/ctx.h"
 
 #include <unistd.h>
 
@@ -85,11 +87,17 @@ std::string windowLines(const std::vector<std::string> &texts) {
 }
 
 BatchRun DemoRuntime::run(const char *user, const char *password, const std::string &line,
-                          const std::string &data) {
+                          const std::string &data, const ReplyIn &in) {
     BatchRun out;
     SYS_GEN("", "ENG", 0);
     int login = USR_Check(user, password);
     EXPECT_EQ(login, 0) << "login of " << user;
+    if (in.library.size() > 2) { // what the request's library code makes current
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, in.library.substr(0, 1).c_str());
+        COMM.current_file = COMM.current_pool != nullptr
+                                ? GEN_ADFile(COMM.current_pool->files, in.library.substr(2).c_str())
+                                : nullptr;
+    }
     BatchParm entries[BAT_MAX_PARMS];
     BatchParmList list{};
     list.entries = entries;
@@ -99,6 +107,9 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
     }
     BatchReply reply{};
     MEM_DataInit(&reply.reply, 50000);
+    reply.setno = in.setno;
+    reply.number_lines = in.numberLines;
+    reply.total_number_lines = in.totalLines;
     if (!data.empty()) MEM_DataMove(&reply.reply, static_cast<uint32_t>(data.size()), data.data());
     testing::internal::CaptureStdout();
     BAT_MsgOpen(nullptr);
@@ -106,6 +117,11 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
     BAT_MsgClose();
     out.console = testing::internal::GetCapturedStdout();
     out.job = list.job_number;
+    out.filename = reply.filename;
+    out.setno = reply.setno;
+    out.start = reply.start;
+    out.numberLines = reply.number_lines;
+    out.totalLines = reply.total_number_lines;
     out.data.assign(reply.reply.data != nullptr ? reply.reply.data : "", reply.reply.length);
     int index = 0;
     char *key = nullptr;

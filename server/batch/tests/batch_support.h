@@ -20,6 +20,19 @@ struct BatchRun {
     std::string jobEntry;           // the job-log entry as JOB_Get formats it
     std::string console;            // standard output while the command ran
     std::string data;               // the reply's data as it is (the text of FILE_GET)
+    std::string filename;           // the reply's fields as the command left them
+    int32_t setno = 0;
+    int32_t start = 0;
+    int32_t numberLines = 0;
+    int32_t totalLines = 0;
+};
+
+/// The reply fields a caller sends with a line (a set to page through, lines wanted).
+struct ReplyIn {
+    int32_t setno = 0;
+    int32_t numberLines = 0;
+    int32_t totalLines = 0;
+    std::string library; // pool and file the request serves ("L-BIB"), as a request's library code
 };
 
 /// Window lines of the texts, as a request sends key=value lines in its data.
@@ -37,7 +50,7 @@ public:
     /// batch log open, as the batch request does; -11 for a line with too many parameters.
     /// data is what the request sends in the reply buffer (FILE_PUT text, SETUP_PUT lines).
     BatchRun run(const char *user, const char *password, const std::string &line,
-                 const std::string &data = "");
+                 const std::string &data = "", const ReplyIn &in = ReplyIn{});
     /// Writes a file below the runtime folder (path relative to it); returns its full path.
     std::string write(const std::string &path, const std::string &text) const;
     /// The text of a file, empty when it cannot be read.

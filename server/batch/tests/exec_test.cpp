@@ -220,7 +220,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_TRUE(has(p[0], " START"));
     EXPECT_TRUE(has(p[1], " COMMAND=job.cmd"));
     EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 11 - "));
-    EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 11 - "));
+    EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 151 - ")) << r.protocol; // pool B is not defined
     EXPECT_TRUE(has(r.protocol, "\nRECOVER : 11 - "));
     EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
     EXPECT_FALSE(has(r.protocol, "comment"));
