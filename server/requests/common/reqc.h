@@ -17,6 +17,7 @@ int IFC_C0112(int32_t &length, char *record);
 // Patron records and their addresses.
 int IFC_C0121(int32_t &length, char *record);
 int IFC_C0124(int32_t &length, char *record);
+int IFC_C0125(int32_t &length, char *record);
 
 // Code lists, searches, prints, templates and the small services.
 int IFC_C0104(int32_t &length, char *record);

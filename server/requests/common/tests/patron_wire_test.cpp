@@ -19,8 +19,8 @@ namespace {
 DemoRuntime *demo = nullptr;
 
 // Test patrons after the demo's three: 4 has a loan, 5 owes money, 6 has an address, a hold
-// and a cleared cash entry, 7 has 45 addresses.
-constexpr long kWithLoan = 4, kOwing = 5, kDeletable = 6, kManyAddresses = 7;
+// and a cleared cash entry, 7 has 45 addresses, 8 two addresses.
+constexpr long kWithLoan = 4, kOwing = 5, kDeletable = 6, kManyAddresses = 7, kTwoAddresses = 8;
 
 std::string bor(long id) {
     char b[32];
@@ -39,17 +39,19 @@ public:
         std::ofstream(d + "/clock") << "20250303 1000\n";
         {
             std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
-            for (long id = 4; id <= 7; ++id)
+            for (long id = 4; id <= 8; ++id)
                 patrons << "\nID  200090000000" << id << "\n100 200090000000" << id
                         << "\nNAM 1  $a Test" << id << " $b Pat\n102 Test" << id << "\nSUB ZB\n";
             std::ofstream perms(d + "/records/perms.txt", std::ios::app);
-            for (long id = 4; id <= 7; ++id)
+            for (long id = 4; id <= 8; ++id)
                 perms << "\nSUB ZB\n" << bor(id) << "201 01\n202 20991231\n";
             std::ofstream addresses(d + "/records/addresses.txt", std::ios::app);
             addresses << "\n" << bor(kDeletable) << "100 Six\n106 six@mail.invalid\n";
             for (int i = 0; i < 45; ++i)
                 addresses << "\n" << bor(kManyAddresses) << "100 Line " << i << "\n106 many" << i
                           << "@mail.invalid\n";
+            for (const char *line : {"Eight A", "Eight B"})
+                addresses << "\n" << bor(kTwoAddresses) << "100 " << line << "\n110 01\n";
         }
         std::ofstream(d + "/records/loans.txt")
             << "ITM    $L 000000001\n" << bor(kWithLoan) << "SUB ZB\n100 A\n103 20250310\n";
@@ -144,6 +146,47 @@ protected:
         WireReply verified;
         EXPECT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
         return verified.header.error_control_id;
+    }
+
+    struct AddressReply {
+        int number = 0;
+        C0125Message m{};
+    };
+    AddressReply address(const std::string &action, long patron, long sequence,
+                         const char *line = nullptr, const WireLogin &login = desk()) {
+        C0125Message *m = IFC_GetReqC0125();
+        IFC_IniC0125(m);
+        m->bor_link = static_cast<int32_t>(patron);
+        m->extra_2 = static_cast<int32_t>(sequence);
+        if (line != nullptr) std::snprintf(m->f100, sizeof m->f100, "%s", line);
+        m->f110 = 1;
+        std::string body(3000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0125());
+        body.resize(static_cast<size_t>(length));
+        WireReply reply;
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, "C0125", action) + body, reply));
+        AddressReply r;
+        // The message number without its sign.
+        r.number = reply.header.error_code == 0 ? 0 : std::abs(reply.header.error_control_id);
+        std::string b =
+            reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+        IFC_IniC0125(m);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        const char *in = b.data();
+        if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0125());
+        r.m = *m;
+        return r;
+    }
+    static WireLogin web() {
+        WireLogin l;
+        l.user = "SYS";
+        l.password = "DEMO-ADMIN";
+        l.library = "L-PAT";
+        l.application = "WWW";
+        l.session = "S0123456789ABCDEFGHIJ";
+        return l;
     }
 
     WireClient client_;
@@ -257,6 +300,48 @@ TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
 TEST_F(Patrons, AddressListHasNoPageLimit) {
     EXPECT_EQ(addressLines(kManyAddresses), 46);
     EXPECT_EQ(addressLines(1), 2);
+}
+
+TEST_F(Patrons, AddressReadCorrectAndDelete) {
+    AddressReply first = address("GET", kTwoAddresses, 1);
+    ASSERT_EQ(first.number, 0) << demo->server.err();
+    EXPECT_STREQ(first.m.f100, "Eight A");
+    EXPECT_STREQ(address("GET", kTwoAddresses, 2).m.f100, "Eight B");
+    EXPECT_EQ(address("GET", kTwoAddresses, 3).number, 457);
+
+    // A correction: the address takes the new line, a copy of the old one waits for staff.
+    AddressReply corrected = address("CORRECT", kTwoAddresses, 1, "Eight A corrected");
+    ASSERT_EQ(corrected.number, 0) << demo->server.err();
+    EXPECT_EQ(addressLines(kTwoAddresses), 4);
+    EXPECT_STREQ(address("GET", kTwoAddresses, 1).m.f100, "Eight A corrected");
+    AddressReply copy = address("GET", kTwoAddresses, 3);
+    EXPECT_STREQ(copy.m.f100, "Eight A");
+    EXPECT_EQ(copy.m.f110, 99);
+    AddressReply waiting = address("WEBGET", kTwoAddresses, 1);
+    EXPECT_EQ(waiting.number, 120);
+    EXPECT_STREQ(waiting.m.f100, "");
+    EXPECT_EQ(address("CORRECT", kTwoAddresses, 2, "Again").number, 120);
+
+    // Deleting one of several, then the last ones.
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 3).number, 0);
+    EXPECT_EQ(address("WEBGET", kTwoAddresses, 1).number, 0);
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 2).number, 0);
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 1).number, 0);
+    EXPECT_EQ(addressLines(kTwoAddresses), 0);
+
+    // A new first address, then a second one.
+    EXPECT_EQ(address("NEW", kTwoAddresses, 0, "Eight C").number, 0) << demo->server.err();
+    EXPECT_EQ(address("NEW", kTwoAddresses, 0, "Eight D").number, 0);
+    EXPECT_EQ(addressLines(kTwoAddresses), 3);
+    EXPECT_STREQ(address("GET", kTwoAddresses, 2).m.f100, "Eight D");
+}
+
+TEST_F(Patrons, WebSessionReadsOnlyItsOwnAddresses) {
+    ASSERT_EQ(verify(3, "KW-SECRET"), 0);
+    EXPECT_EQ(address("WEBGET", 3, 1, nullptr, web()).number, 0);
+    AddressReply other = address("WEBGET", 1, 1, nullptr, web());
+    EXPECT_EQ(other.number, 129);
+    EXPECT_STREQ(other.m.f100, "");
 }
 
 } // namespace
