@@ -163,7 +163,8 @@ int main() {
                  {"HOLDS", "../records/holds.txt"},
                  {"CASHT", "../records/cash.txt"},
                  {"VENDR", "../records/vendors.txt"},
-                 {"BUDGT", "../records/budgets.txt"}};
+                 {"BUDGT", "../records/budgets.txt"},
+                 {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
