@@ -129,6 +129,7 @@ protected:
         WireLogin l = desk();
         WireReply reply;
         EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0124", "") + body, reply));
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
         std::string b = reply.record().substr(IFC_HDR_LEN);
         return b.size() >= 16 ? std::atoi(b.substr(12, 4).c_str()) : -1;
     }
