@@ -100,7 +100,7 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
         EXPECT_EQ(type, f->kind);
         EXPECT_EQ(key_len, f->index_len);
     }
-    EXPECT_EQ(defined, 24 + 8 + 42 + 29);
+    EXPECT_EQ(defined, 25 + 8 + 45 + 29);
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");
@@ -156,14 +156,14 @@ TEST_F(PoolTest, ADataLengthChangeIsTakenOverByTheStorage) {
 
 TEST_F(PoolTest, SurplusFilesAreDroppedOnlyWhenEmpty) {
     ASSERT_EQ(POOL_Init(lib_), 0);
-    ASSERT_EQ(DBM_CreateFile("LIB", 55, 'D', 8, 0, 'F', 100, 'V'), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 57, 'D', 8, 0, 'F', 100, 'V'), 0);
     ASSERT_EQ(DBM_CreateFile("LIB", 56, 'D', 8, 0, 'F', 100, 'V'), 0);
-    insert(55, 8, "KEPT");
+    insert(57, 8, "KEPT");
     std::string printed;
     EXPECT_EQ(check(printed), 0); // surplus files never fail the check
-    EXPECT_EQ(printed, line(-238, 55));
-    EXPECT_TRUE(exists(55));
-    EXPECT_EQ(entries(55), 1);
+    EXPECT_EQ(printed, line(-238, 57));
+    EXPECT_TRUE(exists(57));
+    EXPECT_EQ(entries(57), 1);
     EXPECT_FALSE(exists(56));
 }
 

@@ -14,6 +14,16 @@ int IFC_C0110(int32_t &length, char *record);
 int IFC_C0111(int32_t &length, char *record);
 int IFC_C0112(int32_t &length, char *record);
 
+// Patron records and their addresses.
+int IFC_C0121(int32_t &length, char *record);
+int IFC_C0124(int32_t &length, char *record);
+int IFC_C0125(int32_t &length, char *record);
+
+// Memos of any record.
+int IFC_C0133(int32_t &length, char *record);
+int IFC_C0134(int32_t &length, char *record);
+int IFC_C0137(int32_t &length, char *record);
+
 // Code lists, searches, prints, templates and the small services.
 int IFC_C0104(int32_t &length, char *record);
 int IFC_C0136(int32_t &length, char *record);

@@ -19,7 +19,8 @@ void REQC_Install() {
     static const Row rows[] = {
         {"C0101", IFC_C0101}, {"C0102", IFC_C0102}, {"C0103", IFC_C0103}, {"C0105", IFC_C0105},
         {"C0106", IFC_C0106}, {"C0107", IFC_C0107}, {"C0108", IFC_C0108}, {"C0110", IFC_C0110},
-        {"C0111", IFC_C0111}, {"C0112", IFC_C0112},
+        {"C0111", IFC_C0111}, {"C0112", IFC_C0112}, {"C0121", IFC_C0121}, {"C0124", IFC_C0124},
+        {"C0125", IFC_C0125}, {"C0133", IFC_C0133}, {"C0134", IFC_C0134}, {"C0137", IFC_C0137},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -164,7 +164,8 @@ int main() {
                  {"CASHT", "../records/cash.txt"},
                  {"VENDR", "../records/vendors.txt"},
                  {"BUDGT", "../records/budgets.txt"},
-                 {"BUDTR", "../records/budget_transactions.txt"}};
+                 {"BUDTR", "../records/budget_transactions.txt"},
+                 {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

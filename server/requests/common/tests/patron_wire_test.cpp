@@ -1,0 +1,348 @@
+// The patron record (C0121) and a patron's address list (C0124) over the wire: the real
+// Server on the demo pool with test patrons that have loans, cash, holds and addresses.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/fixed.h"
+#include "server/codecs/gen/address.h"
+#include "server/core/req.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+// Test patrons after the demo's three: 4 has a loan, 5 owes money, 6 has an address, a hold
+// and a cleared cash entry, 7 has 45 addresses, 8 two addresses.
+constexpr long kWithLoan = 4, kOwing = 5, kDeletable = 6, kManyAddresses = 7, kTwoAddresses = 8;
+
+std::string bor(long id) {
+    char b[32];
+    std::snprintf(b, sizeof b, "BOR    $L %09ld\n", id);
+    return b;
+}
+
+class Patrons : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_c0121_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        std::ofstream(d + "/clock") << "20250303 1000\n";
+        {
+            std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
+            for (long id = 4; id <= 8; ++id)
+                patrons << "\nID  200090000000" << id << "\n100 200090000000" << id
+                        << "\nNAM 1  $a Test" << id << " $b Pat\n102 Test" << id << "\nSUB ZB\n";
+            std::ofstream perms(d + "/records/perms.txt", std::ios::app);
+            for (long id = 4; id <= 8; ++id)
+                perms << "\nSUB ZB\n" << bor(id) << "201 01\n202 20991231\n";
+            std::ofstream addresses(d + "/records/addresses.txt", std::ios::app);
+            addresses << "\n" << bor(kDeletable) << "100 Six\n106 six@mail.invalid\n";
+            for (int i = 0; i < 45; ++i)
+                addresses << "\n" << bor(kManyAddresses) << "100 Line " << i << "\n106 many" << i
+                          << "@mail.invalid\n";
+            for (const char *line : {"Eight A", "Eight B"})
+                addresses << "\n" << bor(kTwoAddresses) << "100 " << line << "\n110 01\n";
+        }
+        std::ofstream(d + "/records/loans.txt")
+            << "ITM    $L 000000001\n" << bor(kWithLoan) << "SUB ZB\n100 A\n103 20250310\n";
+        std::ofstream(d + "/records/holds.txt")
+            << bor(kDeletable) << "BIB    $L 000000001\nSUB ZB\n100 S\nSEQ 1\n";
+        std::ofstream(d + "/records/cash.txt")
+            << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n" << bor(kOwing)
+            << "\n101 20250301\n110 C\n200 0014\n201 D\n202         2,00\nSUB ZB\n"
+            << bor(kDeletable);
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    static WireLogin desk() {
+        WireLogin l;
+        l.user = "DESK";
+        l.password = "DEMO-DESK";
+        l.library = "L-PAT";
+        l.application = "LENDER";
+        return l;
+    }
+
+    struct Reply {
+        int code = 0;
+        int number = 0;
+        std::string text;
+        C0121Message m{};
+    };
+
+    Reply patron(const std::string &action, const C0121Message &fields,
+                 const WireLogin &login = desk()) {
+        C0121Message *m = IFC_GetReqC0121();
+        *m = fields;
+        std::string body(3000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0121());
+        body.resize(static_cast<size_t>(length));
+        WireReply reply;
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, "C0121", action) + body, reply));
+        Reply r;
+        r.code = reply.header.error_code;
+        r.number = -std::abs(reply.header.error_control_id); // negative messages
+        if (reply.header.error_code == 0) r.number = 0;
+        r.text = reply.header.error_text;
+        std::string b =
+            reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+        IFC_IniC0121(m);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        const char *in = b.data();
+        if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0121());
+        r.m = *m;
+        return r;
+    }
+    static C0121Message byId(long id, char mode = ' ') {
+        C0121Message m{};
+        m.f001 = static_cast<int32_t>(id);
+        m.extra_5[0] = mode;
+        return m;
+    }
+    bool exists(long id) { return patron("GET", byId(id)).m.f100[0] != 0; }
+
+    // no_lines of the patron's address list.
+    int addressLines(long id) {
+        char body[16];
+        std::snprintf(body, sizeof body, "%012ld", id);
+        WireLogin l = desk();
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0124", "") + body, reply));
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        std::string b = reply.record().substr(IFC_HDR_LEN);
+        return b.size() >= 16 ? std::atoi(b.substr(12, 4).c_str()) : -1;
+    }
+    int verify(long id, const char *password) {
+        WireLogin web;
+        web.user = "SYS";
+        web.password = "DEMO-ADMIN";
+        web.library = "L-PAT";
+        web.application = "WWW";
+        web.session = "S0123456789ABCDEFGHIJ";
+        char key[32], check[64];
+        std::snprintf(key, sizeof key, "%-20ld", id);
+        key[std::to_string(id).size()] = '!';
+        std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, password);
+        WireReply verified;
+        EXPECT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+        return verified.header.error_control_id;
+    }
+
+    struct AddressReply {
+        int number = 0;
+        C0125Message m{};
+    };
+    AddressReply address(const std::string &action, long patron, long sequence,
+                         const char *line = nullptr, const WireLogin &login = desk()) {
+        C0125Message *m = IFC_GetReqC0125();
+        IFC_IniC0125(m);
+        m->bor_link = static_cast<int32_t>(patron);
+        m->extra_2 = static_cast<int32_t>(sequence);
+        if (line != nullptr) std::snprintf(m->f100, sizeof m->f100, "%s", line);
+        m->f110 = 1;
+        std::string body(3000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0125());
+        body.resize(static_cast<size_t>(length));
+        WireReply reply;
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, "C0125", action) + body, reply));
+        AddressReply r;
+        // The message number without its sign.
+        r.number = reply.header.error_code == 0 ? 0 : std::abs(reply.header.error_control_id);
+        std::string b =
+            reply.record().size() > IFC_HDR_LEN ? reply.record().substr(IFC_HDR_LEN) : "";
+        IFC_IniC0125(m);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        const char *in = b.data();
+        if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0125());
+        r.m = *m;
+        return r;
+    }
+    static WireLogin web() {
+        WireLogin l;
+        l.user = "SYS";
+        l.password = "DEMO-ADMIN";
+        l.library = "L-PAT";
+        l.application = "WWW";
+        l.session = "S0123456789ABCDEFGHIJ";
+        return l;
+    }
+
+    WireClient client_;
+};
+
+TEST_F(Patrons, ReadUnknownNewAndSublibraryRefusal) {
+    Reply known = patron("GET", byId(1));
+    ASSERT_EQ(known.code, 0) << known.text;
+    EXPECT_STREQ(known.m.f100, "20001000000001");
+    EXPECT_STREQ(known.m.f108, ""); // the password never travels
+
+    C0121Message unknown = byId(999);
+    std::snprintf(unknown.f102, sizeof unknown.f102, "As sent");
+    Reply none = patron("GET", unknown);
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.m.f001, 999);
+    EXPECT_STREQ(none.m.f102, "As sent");
+
+    C0121Message fresh{};
+    std::snprintf(fresh.f100, sizeof fresh.f100, "30009000000077");
+    std::snprintf(fresh.f102, sizeof fresh.f102, "Newman");
+    std::snprintf(fresh.f108, sizeof fresh.f108, "FIRST-SECRET");
+    Reply made = patron("NEW", fresh);
+    ASSERT_EQ(made.code, 0) << made.text << demo->server.err();
+    long id = made.m.f001;
+    ASSERT_GT(id, kManyAddresses);
+    EXPECT_STREQ(made.m.sub_library, "ZB"); // the user's own
+    Reply read = patron("GET", byId(id));
+    EXPECT_STREQ(read.m.f102, "Newman");
+    EXPECT_STREQ(read.m.sub_library, "ZB");
+    EXPECT_EQ(verify(id, "FIRST-SECRET"), 0);
+    // One local record for each sublibrary of the table (two and the heading line).
+    char body[32];
+    std::snprintf(body, sizeof body, "%012ld%-5s", id, "");
+    WireLogin l = desk();
+    WireReply summary;
+    ASSERT_TRUE(client_.call(l, WIRE_Header(l, "C0438", "") + body, summary));
+    EXPECT_EQ(summary.record().substr(IFC_HDR_LEN + 61, 4), "0003");
+
+    C0121Message other = fresh;
+    std::snprintf(other.sub_library, sizeof other.sub_library, "ZW");
+    WireLogin cataloguer = desk(); // without the right to other sublibraries
+    cataloguer.user = "CATALOGUER";
+    cataloguer.password = "DEMO-CAT";
+    Reply refused = patron("NEW", other, cataloguer);
+    EXPECT_EQ(refused.number, -129) << refused.text;
+    EXPECT_EQ(refused.m.f001, 0);
+}
+
+TEST_F(Patrons, PasswordChangesOnlyThroughItsHash) {
+    C0121Message m = byId(2);
+    std::snprintf(m.f108, sizeof m.f108, "NEW-SECRET");
+    Reply changed = patron("CHGPASS", m);
+    ASSERT_EQ(changed.code, 0) << changed.text;
+    EXPECT_STREQ(changed.m.f108, "");
+    EXPECT_EQ(verify(2, "NEW-SECRET"), 0);
+    EXPECT_EQ(verify(2, "AS-SECRET"), 115);
+
+    // What a read gave back, a new name and a blank password: the password stays.
+    Reply read = patron("GET", byId(2));
+    C0121Message back = read.m;
+    std::snprintf(back.f102, sizeof back.f102, "Smithy-Jones");
+    Reply replaced = patron("REPLACE", back);
+    ASSERT_EQ(replaced.code, 0) << replaced.text;
+    EXPECT_STREQ(patron("GET", byId(2)).m.f102, "Smithy-Jones");
+    EXPECT_EQ(verify(2, "NEW-SECRET"), 0);
+}
+
+TEST_F(Patrons, WebSessionReachesOnlyItsOwnPatron) {
+    ASSERT_EQ(verify(1, "JS-SECRET"), 0);
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    EXPECT_EQ(patron("GET", byId(1), web).m.f001, 1);
+    Reply other = patron("GET", byId(3), web);
+    EXPECT_EQ(other.number, -129);
+    EXPECT_STREQ(other.m.f100, "");
+    C0121Message m = byId(3);
+    std::snprintf(m.f108, sizeof m.f108, "TAKEN");
+    EXPECT_EQ(patron("CHGPASS", m, web).number, -129);
+}
+
+TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
+    struct Case {
+        long id;
+        int result;
+    };
+    for (const Case &c : {Case{kWithLoan, -908}, Case{kOwing, -907}}) {
+        for (char mode : {'N', 'Y'}) {
+            Reply r = patron("DELETE", byId(c.id, mode));
+            EXPECT_EQ(r.number, c.result) << c.id << mode << " " << r.text;
+            EXPECT_TRUE(exists(c.id));
+        }
+    }
+
+    // Only the checks: the patron, his address and the rest stay.
+    Reply checked = patron("DELETE", byId(kDeletable, 'N'));
+    EXPECT_EQ(checked.code, 0) << checked.text;
+    EXPECT_TRUE(exists(kDeletable));
+    EXPECT_EQ(addressLines(kDeletable), 2);
+
+    Reply deleted = patron("DELETE", byId(kDeletable, 'Y'));
+    EXPECT_EQ(deleted.code, 0) << deleted.text << demo->server.err();
+    EXPECT_FALSE(exists(kDeletable));
+    EXPECT_EQ(addressLines(kDeletable), 0);
+}
+
+TEST_F(Patrons, AddressListHasNoPageLimit) {
+    EXPECT_EQ(addressLines(kManyAddresses), 46);
+    EXPECT_EQ(addressLines(1), 2);
+}
+
+TEST_F(Patrons, AddressReadCorrectAndDelete) {
+    AddressReply first = address("GET", kTwoAddresses, 1);
+    ASSERT_EQ(first.number, 0) << demo->server.err();
+    EXPECT_STREQ(first.m.f100, "Eight A");
+    EXPECT_STREQ(address("GET", kTwoAddresses, 2).m.f100, "Eight B");
+    EXPECT_EQ(address("GET", kTwoAddresses, 3).number, 457);
+
+    // A correction: the address takes the new line, a copy of the old one waits for staff.
+    AddressReply corrected = address("CORRECT", kTwoAddresses, 1, "Eight A corrected");
+    ASSERT_EQ(corrected.number, 0) << demo->server.err();
+    EXPECT_EQ(addressLines(kTwoAddresses), 4);
+    EXPECT_STREQ(address("GET", kTwoAddresses, 1).m.f100, "Eight A corrected");
+    AddressReply copy = address("GET", kTwoAddresses, 3);
+    EXPECT_STREQ(copy.m.f100, "Eight A");
+    EXPECT_EQ(copy.m.f110, 99);
+    AddressReply waiting = address("WEBGET", kTwoAddresses, 1);
+    EXPECT_EQ(waiting.number, 120);
+    EXPECT_STREQ(waiting.m.f100, "");
+    EXPECT_EQ(address("CORRECT", kTwoAddresses, 2, "Again").number, 120);
+
+    // Deleting one of several, then the last ones.
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 3).number, 0);
+    EXPECT_EQ(address("WEBGET", kTwoAddresses, 1).number, 0);
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 2).number, 0);
+    EXPECT_EQ(address("DELETE", kTwoAddresses, 1).number, 0);
+    EXPECT_EQ(addressLines(kTwoAddresses), 0);
+
+    // A new first address, then a second one.
+    EXPECT_EQ(address("NEW", kTwoAddresses, 0, "Eight C").number, 0) << demo->server.err();
+    EXPECT_EQ(address("NEW", kTwoAddresses, 0, "Eight D").number, 0);
+    EXPECT_EQ(addressLines(kTwoAddresses), 3);
+    EXPECT_STREQ(address("GET", kTwoAddresses, 2).m.f100, "Eight D");
+}
+
+TEST_F(Patrons, WebSessionReadsOnlyItsOwnAddresses) {
+    ASSERT_EQ(verify(3, "KW-SECRET"), 0);
+    EXPECT_EQ(address("WEBGET", 3, 1, nullptr, web()).number, 0);
+    AddressReply other = address("WEBGET", 1, 1, nullptr, web());
+    EXPECT_EQ(other.number, 129);
+    EXPECT_STREQ(other.m.f100, "");
+}
+
+} // namespace
