@@ -1,0 +1,302 @@
+// Hold check and placement (C0419) over the wire: the real Server on the demo pool, its clock
+// set through the test build's [Test] Clock file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/fix.h"
+#include "server/codecs/gen/hold.h"
+#include "server/foundation/mem.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+struct Reply {
+    int code = 0;    // header error code
+    int control = 0; // header control id
+    std::string text;
+    std::string kind; // the hold record's title after the call
+    std::string start, end, name, override;
+    std::vector<std::string> lines;
+};
+
+class HoldPlacement : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_holds_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        setDay("20240229 1000");
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+    static void setDay(const std::string &stamp) {
+        std::ofstream(demo->dir() + "/clock") << stamp << "\n";
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    struct Ask {
+        long borrower = 1;
+        long title = 1;
+        long sequence = 0;
+        const char *exact = "N";
+        const char *force = "";
+        const char *start = "20240229"; // as a check before the placement fills them
+        const char *end = "20250228";
+        const char *recall = "";
+    };
+
+    Reply call(const std::string &action, const Ask &a, bool web = false) {
+        WireLogin l;
+        if (web) {
+            l.user = "SYS";
+            l.password = "DEMO-ADMIN";
+            l.application = "WWW";
+            l.session = "S0123456789ABCDEFGHIJ";
+        } else {
+            l.user = "DESK";
+            l.password = "DEMO-DESK";
+            l.application = "LENDER";
+        }
+        l.library = "L-PAT";
+        C0419Message m;
+        IFC_IniC0419(&m);
+        m.id = static_cast<int32_t>(a.borrower);
+        m.doc_number = static_cast<int32_t>(a.title);
+        m.item_sequence = static_cast<int32_t>(a.sequence);
+        std::snprintf(m.override, sizeof m.override, "%s", a.force);
+        HoldRecord *h = HOLD_GetRec();
+        std::snprintf(h->f220, sizeof h->f220, "%s", a.exact);
+        std::snprintf(h->f103, sizeof h->f103, "%s", a.start);
+        std::snprintf(h->f104, sizeof h->f104, "%s", a.end);
+        std::snprintf(h->f208, sizeof h->f208, "%s", a.recall);
+        std::snprintf(h->f203, sizeof h->f203, "%s", "Wanted title");
+        std::vector<char> buffer(20000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        IFC_PutC0419(length, cursor, &m, 1);
+        // The codec writes a header of its own first; the wire header replaces it.
+        std::string body(buffer.data() + IFC_HDR_LEN, static_cast<size_t>(length) - IFC_HDR_LEN);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0419", action) + body, reply));
+        Reply r;
+        // A refusal names its message number in the control id; a warning is code 20 with
+        // the field's control.
+        r.code = reply.header.error_code == 20 ? 20 : reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        r.control = reply.header.error_control_id;
+        r.text = reply.header.error_text;
+        std::string b = reply.record();
+        if (b.size() <= IFC_HDR_LEN) return r;
+        C0419Message back;
+        IFC_IniC0419(&back);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        char *in = b.data();
+        IFC_GetC0419(remaining, in, &back, 1);
+        r.kind = back.hold->f203;
+        r.start = back.hold->f103;
+        r.end = back.hold->f104;
+        r.name = back.name;
+        r.override = back.override;
+        const char *d = back.error_data.data != nullptr ? static_cast<const char *>(back.error_data.data) : "";
+        std::string lines(d, back.error_data.length);
+        for (size_t at = 0; at + 4 <= lines.size();) {
+            int n = std::atoi(lines.substr(at, 4).c_str());
+            if (n < 5 || at + static_cast<size_t>(n) > lines.size()) break;
+            r.lines.push_back(lines.substr(at, static_cast<size_t>(n)));
+            at += static_cast<size_t>(n);
+        }
+        EXPECT_EQ(static_cast<size_t>(back.no_error_lines), r.lines.size());
+        MEM_DataFree(&back.error_data);
+        return r;
+    }
+
+    struct One {
+        int code = 0, control = 0;
+        long id = 0;
+        std::string status, exact, start, end;
+    };
+
+    One one(const std::string &action, long title, long sequence, long hold,
+            const char *status = "", const char *start = "20240301", const char *end = "20240401") {
+        WireLogin l;
+        l.user = "DESK";
+        l.password = "DEMO-DESK";
+        l.application = "LENDER";
+        l.library = "L-PAT";
+        C0421Message m;
+        IFC_IniC0421(&m);
+        m.doc_number = static_cast<int32_t>(title);
+        m.item_sequence = static_cast<int32_t>(sequence);
+        m.sequence = static_cast<int32_t>(hold);
+        HoldRecord *h = HOLD_GetRec();
+        std::snprintf(h->f100, sizeof h->f100, "%s", status);
+        std::snprintf(h->f103, sizeof h->f103, "%s", start);
+        std::snprintf(h->f104, sizeof h->f104, "%s", end);
+        std::vector<char> buffer(20000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        // The desk's own writer sends the key only; a change carries every field, as the
+        // server-side writer lays them out.
+        IFC_PutC0421(length, cursor, &m, 0);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0421", action) +
+                                        std::string(buffer.data() + IFC_HDR_LEN,
+                                                    static_cast<size_t>(length) - IFC_HDR_LEN),
+                                 reply));
+        One o;
+        o.code = reply.header.error_code == 20 ? 20 : reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        o.control = reply.header.error_control_id;
+        std::string b = reply.record();
+        if (b.size() <= IFC_HDR_LEN) return o;
+        C0421Message back;
+        IFC_IniC0421(&back);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        char *in = b.data();
+        IFC_GetC0421(remaining, in, &back, 0); // every field, as the server reads them
+        o.id = back.id;
+        o.status = back.hold->f100;
+        o.exact = back.hold->f220;
+        o.start = back.hold->f103;
+        o.end = back.hold->f104;
+        return o;
+    }
+
+    static bool has(const Reply &r, const std::string &text) {
+        for (const std::string &l : r.lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    WireClient client_;
+};
+
+TEST_F(HoldPlacement, KindOfHoldAndPeriodDefaults) {
+    // Title 1: two items of status 01 that both RESERVE permissions give: "S". Title 3: its
+    // item may not fill holds (status 02): no item can, "V" with line 133. A title without
+    // items: -457.
+    struct Row {
+        const char *what;
+        long title;
+        const char *kind;
+        const char *line; // a line the reply holds, or null for none
+    } rows[] = {
+        {"both RESERVE permissions", 1, "S", nullptr},
+        {"an item that fills no hold", 3, "V", "No item can fill the hold"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Ask a;
+        a.title = r.title;
+        a.start = a.end = "";
+        Reply got = call("GET", a);
+        EXPECT_EQ(got.kind, r.kind) << got.text;
+        if (r.line != nullptr) EXPECT_TRUE(has(got, r.line));
+        else EXPECT_TRUE(got.lines.empty()) << (got.lines.empty() ? "" : got.lines[0]);
+        // Today 2024-02-29: the request ends 365 days later, on 2025-02-28.
+        EXPECT_EQ(got.start, "20240229");
+        EXPECT_EQ(got.end, "20250228");
+        EXPECT_EQ(got.override, "N");
+    }
+    Ask none;
+    none.title = 999;
+    EXPECT_EQ(call("GET", none).code, 457);
+}
+
+TEST_F(HoldPlacement, PlacementDuplicateAndForce) {
+    Ask a;
+    a.borrower = 1;
+    a.title = 3;
+    // Line 133 refuses an unforced placement; borrower 1 may not override, so force "Y" is
+    // answered as unforced and nothing is made.
+    Reply refused = call("PUT", a);
+    EXPECT_EQ(refused.code, 20) << refused.text;
+    a.force = "Y";
+    Reply notForced = call("PUT", a);
+    EXPECT_EQ(notForced.code, 20) << notForced.text;
+    Ask again;
+    again.title = 3;
+    EXPECT_FALSE(has(call("GET", again), "a hold on this title already"));
+
+    // Borrower 3 may override: the forced placement is made and answers without lines.
+    Ask staff;
+    staff.borrower = 3;
+    staff.title = 3;
+    staff.force = "Y";
+    Reply made = call("PUT", staff);
+    EXPECT_EQ(made.code, 0) << made.text;
+    EXPECT_TRUE(made.lines.empty());
+    // Borrower 3's MHOLD "Y" spares him line 109.
+    staff.force = "";
+    EXPECT_FALSE(has(call("GET", staff), "a hold on this title already"));
+    // Borrower 1 on title 1 gets an item at once ("S", on the item); asking again, that item
+    // is his already (146) and the other one is still free ("S").
+    Ask first;
+    first.title = 1;
+    Reply placed = call("PUT", first);
+    EXPECT_EQ(placed.code, 0) << placed.text;
+    Reply again2 = call("GET", first);
+    EXPECT_TRUE(has(again2, "a hold on this item already"));
+    EXPECT_EQ(again2.kind, "S");
+}
+
+TEST_F(HoldPlacement, OneHoldShownChangedAndCancelled) {
+    // Borrower 3 (who may override) forces a "V" hold on title 3 past line 133; the title's
+    // first hold has the key (3, 0, 1).
+    Ask a;
+    a.borrower = 3;
+    a.title = 3;
+    a.force = "Y";
+    ASSERT_EQ(call("PUT", a).code, 0);
+    One shown = one("GET", 3, 0, 1);
+    ASSERT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.status, "V");
+    EXPECT_EQ(shown.exact, "N");
+    EXPECT_EQ(shown.id, 3);
+    // A hold on the title takes only "V".
+    struct Row {
+        const char *status;
+        int code, control;
+    } rows[] = {{"M", 20, 7}, {"B", 20, 7}, {"X", 20, 7}, {"V", 0, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.status);
+        One changed = one("REPLACE", 3, 0, 1, r.status, "20240301", "20240601");
+        EXPECT_EQ(changed.code, r.code);
+        EXPECT_EQ(changed.control, r.control);
+    }
+    EXPECT_EQ(one("GET", 3, 0, 1).end, "20240601");
+    EXPECT_EQ(one("DELETE", 3, 0, 1).code, 0);
+}
+
+TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
+    Ask a;
+    a.title = 1;
+    a.start = "20240310";
+    a.end = "20240301";
+    Reply r = call("PUT", a);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_EQ(r.control, 3);
+    a.start = "2024031";
+    a.end = "20240401";
+    r = call("PUT", a);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_EQ(r.control, 2) << r.text;
+}
+
+} // namespace
