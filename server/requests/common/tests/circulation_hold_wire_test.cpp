@@ -299,4 +299,67 @@ TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
     EXPECT_EQ(r.control, 2) << r.text;
 }
 
+// Runs last: deletes the holds the earlier tests made.
+TEST_F(HoldPlacement, BulkDeletionBySelectors) {
+    // Borrower 3 places a "V" hold (title 3) and borrower 1 an "S" hold (title 1).
+    Ask v;
+    v.borrower = 3;
+    v.title = 3;
+    v.force = "Y";
+    ASSERT_EQ(call("PUT", v).code, 0);
+    Ask st;
+    st.title = 1;
+    st.borrower = 3;
+    st.force = "Y";
+    ASSERT_EQ(call("PUT", st).code, 0);
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    struct Counts {
+        int code, found, deleted;
+    };
+    auto bulk = [&](const char *start, const char *selectors, const char *itemStatus) {
+        char body[64];
+        std::snprintf(body, sizeof body, "%-8.8s%-3.3s%-8.8s%-3.3s%-8.8s%-5.5s%-2.2s%-2.2s", start,
+                      selectors, "", "", "", "", itemStatus, "");
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0427", "") + body, reply));
+        Counts c{reply.header.error_code != 0 ? reply.header.error_control_id : 0, -1, -1};
+        std::string b = reply.record();
+        if (b.size() >= IFC_HDR_LEN + 47u) {
+            c.found = std::stoi(b.substr(IFC_HDR_LEN + 39, 4));
+            c.deleted = std::stoi(b.substr(IFC_HDR_LEN + 43, 4));
+        }
+        return c;
+    };
+    struct Row {
+        const char *what, *start, *selectors, *itemStatus;
+        int code, found, deleted;
+    } rows[] = {
+        {"no selector", "20240101", "  ", "", 0, 0, 0},
+        {"no criterion", "", "AW", "", 0, 0, 0},
+        {"a date of zeros is no criterion", "00000000", "AW", "", 0, 0, 0},
+        {"a malformed date", "2024XX01", "AW", "", 137, 0, 0},
+        {"a status that could steer the query", "20240101", "AW", "0)", 137, 0, 0},
+        {"filled ones: the S holds", "20240101", " W", "", 0, -2, -2},
+        {"no filled one left", "20240101", " W", "", 0, 0, 0},
+        {"open ones: the rest", "20240101", "A ", "", 0, -2, -2},
+        {"nothing left", "20240101", "AW", "", 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Counts c = bulk(r.start, r.selectors, r.itemStatus);
+        EXPECT_EQ(c.code, r.code);
+        if (r.found >= 0) {
+            EXPECT_EQ(c.found, r.found);
+            EXPECT_EQ(c.deleted, r.deleted);
+        } else {
+            EXPECT_GE(c.found, 1);
+            EXPECT_EQ(c.deleted, c.found);
+        }
+    }
+}
+
 } // namespace
