@@ -299,6 +299,38 @@ TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
     EXPECT_EQ(r.control, 2) << r.text;
 }
 
+TEST_F(HoldPlacement, DeskCheckWithTheTitleText) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    C0425Message m;
+    IFC_IniC0425(&m);
+    m.id = 1;
+    m.doc_number = 3;
+    m.item_sequence = 0;
+    std::strcpy(HOLD_GetRec()->f220, "N");
+    std::vector<char> buffer(40000);
+    char *cursor = buffer.data();
+    int32_t length = 0;
+    IFC_PutC0425(length, cursor, &m);
+    // The request fields only: the writer lays out the reply fields after them.
+    size_t request = static_cast<size_t>(length) - IFC_HDR_LEN - (162 + 4 + 4 + 10000);
+    WireReply reply;
+    ASSERT_TRUE(client_.call(l, WIRE_Header(l, "C0425", "GET") +
+                                    std::string(buffer.data() + IFC_HDR_LEN, request),
+                             reply));
+    // Title 3's one item fills no hold: a warning and the title's lines.
+    EXPECT_EQ(reply.header.error_code, 20) << reply.header.error_text;
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    ASSERT_GE(b.size(), request + 170);
+    EXPECT_GT(std::stoi(b.substr(request + 162, 4)), 0); // lines of the title text
+    EXPECT_NE(b.find("No item can fill the hold"), std::string::npos);
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
+
 // Runs last: deletes the holds the earlier tests made.
 TEST_F(HoldPlacement, BulkDeletionBySelectors) {
     // Borrower 3 places a "V" hold (title 3) and borrower 1 an "S" hold (title 1).
