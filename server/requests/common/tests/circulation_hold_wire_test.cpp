@@ -24,7 +24,7 @@ struct Reply {
     int control = 0; // header control id
     std::string text;
     std::string kind; // the hold record's title after the call
-    std::string start, end, name, override;
+    std::string start, end, name, override, recall;
     std::vector<std::string> lines;
 };
 
@@ -114,6 +114,7 @@ protected:
         r.end = back.hold->f104;
         r.name = back.name;
         r.override = back.override;
+        r.recall = back.hold->f208;
         const char *d = back.error_data.data != nullptr ? static_cast<const char *>(back.error_data.data) : "";
         std::string lines(d, back.error_data.length);
         for (size_t at = 0; at + 4 <= lines.size();) {
@@ -329,6 +330,24 @@ TEST_F(HoldPlacement, DeskCheckWithTheTitleText) {
     EXPECT_NE(b.find("No item can fill the hold"), std::string::npos);
     MEM_DataFree(&m.data_lines);
     MEM_DataFree(&m.error_lines);
+}
+
+TEST_F(HoldPlacement, RecallRefusedByTheItemStatus) {
+    // An exact hold on title 3's item (status 02, RECALL=N), forced past line 110 by borrower
+    // 3: a recall of type 1 is refused with 151 and its type cleared; type 3 is not checked.
+    Ask a;
+    a.borrower = 3;
+    a.title = 3;
+    a.exact = "Y";
+    a.force = "Y";
+    a.recall = "1";
+    Reply refused = call("PUT", a);
+    EXPECT_EQ(refused.code, 151) << refused.text;
+    EXPECT_EQ(refused.recall, "");
+    a.recall = "3";
+    Reply made = call("PUT", a);
+    EXPECT_EQ(made.code, 0) << made.text;
+    EXPECT_EQ(made.recall, "3");
 }
 
 // Runs last: deletes the holds the earlier tests made.
