@@ -192,9 +192,7 @@ int itemState(long item) {
     int onLoan = 0;
     rc = itemOnLoan(item, &onLoan);
     if (rc != 0) return rc;
-    // The loan read replaced nothing of the item's fields; read them again for safety of the
-    // caller's view (the loan table binds only its own value).
-    if (hold().f212[0] != 0) return 1;
+    if (hold().f212[0] != 0) return 1; // an item in process
     if (reserved || onLoan) return 0;
     if (availablePermitted() || storeroomCollection()) return 2;
     int added = UTL_AddErrLine(132, nullptr);
@@ -673,7 +671,8 @@ int HOLD_Check(int web, long title, long itemSequence, long borrower, int *lines
         rc = UTL_AddErrLine(108, nullptr);
         if (rc != 0) return rc;
     }
-    if (CIU_CheckUserExpire(ben.expiry, ben.validFrom) < 0) return -1;
+    int expire = CIU_CheckUserExpire(ben.expiry, ben.validFrom);
+    if (expire < 0) return expire;
     rc = CIU_CheckUserLimit(1, borrower, ben.status, nullptr, ben.sublibrary);
     if (rc < 0) return rc;
     int dummy = 0;
@@ -709,8 +708,8 @@ int HOLD_Check(int web, long title, long itemSequence, long borrower, int *lines
     }
     const char *kind = available != 0 && present == 0 ? "S" : isY(h.f220) ? "M" : "V";
     put(h.f203, kind);
-    // With an item sequence the item's own values go back to the caller.
-    if (itemSequence == 0) restoreFilter();
+    // The saved filter: the request's, or the requested item's own values (read above).
+    restoreFilter();
     if (side != 0) return side;
     if (UTL_ErrInfoPresent() != 0) return HOLD_WARNING;
     if (lines != nullptr && *lines > 0) return HOLD_WARNING;
