@@ -350,6 +350,34 @@ TEST_F(HoldPlacement, RecallRefusedByTheItemStatus) {
     EXPECT_EQ(made.recall, "3");
 }
 
+TEST_F(HoldPlacement, WebPlacementOnlyForTheVerifiedBorrower) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    // Borrower 3's hold from patron 1's session: refused with 129.
+    Ask other;
+    other.borrower = 3;
+    other.title = 1;
+    EXPECT_EQ(call("PUTWWW", other, true).code, 129);
+    // Patron 1's own hold on title 3: its check warns (133), which refuses a web placement
+    // even when forced.
+    Ask own;
+    own.borrower = 1;
+    own.title = 3;
+    own.force = "Y";
+    Reply r = call("PUTWWW", own, true);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_TRUE(has(r, "No item can fill the hold"));
+}
+
 // Runs last: deletes the holds the earlier tests made.
 TEST_F(HoldPlacement, BulkDeletionBySelectors) {
     // Borrower 3 places a "V" hold (title 3) and borrower 1 an "S" hold (title 1).
