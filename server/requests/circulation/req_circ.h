@@ -5,6 +5,10 @@
 
 int IFC_C0401(int32_t &length, char *record);
 int IFC_C0404(int32_t &length, char *record);
+int IFC_C0419(int32_t &length, char *record);
+int IFC_C0421(int32_t &length, char *record);
+int IFC_C0425(int32_t &length, char *record);
+int IFC_C0427(int32_t &length, char *record);
 int IFC_C0438(int32_t &length, char *record);
 int IFC_C0439(int32_t &length, char *record);
 int IFC_C0463(int32_t &length, char *record);

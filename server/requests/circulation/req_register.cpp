@@ -10,6 +10,10 @@ void CIRC_Install() {
     static const Row rows[] = {
         {"C0401", IFC_C0401},
         {"C0404", IFC_C0404},
+        {"C0419", IFC_C0419},
+        {"C0421", IFC_C0421},
+        {"C0425", IFC_C0425},
+        {"C0427", IFC_C0427},
         {"C0438", IFC_C0438},
         {"C0439", IFC_C0439},
         {"C0463", IFC_C0463},

@@ -1,0 +1,444 @@
+// Hold check and placement (C0419) over the wire: the real Server on the demo pool, its clock
+// set through the test build's [Test] Clock file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/fix.h"
+#include "server/codecs/gen/hold.h"
+#include "server/foundation/mem.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+struct Reply {
+    int code = 0;    // header error code
+    int control = 0; // header control id
+    std::string text;
+    std::string kind; // the hold record's title after the call
+    std::string start, end, name, override, recall;
+    std::vector<std::string> lines;
+};
+
+class HoldPlacement : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_holds_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        setDay("20240229 1000");
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+    static void setDay(const std::string &stamp) {
+        std::ofstream(demo->dir() + "/clock") << stamp << "\n";
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    struct Ask {
+        long borrower = 1;
+        long title = 1;
+        long sequence = 0;
+        const char *exact = "N";
+        const char *force = "";
+        const char *start = "20240229"; // as a check before the placement fills them
+        const char *end = "20250228";
+        const char *recall = "";
+    };
+
+    Reply call(const std::string &action, const Ask &a, bool web = false) {
+        WireLogin l;
+        if (web) {
+            l.user = "SYS";
+            l.password = "DEMO-ADMIN";
+            l.application = "WWW";
+            l.session = "S0123456789ABCDEFGHIJ";
+        } else {
+            l.user = "DESK";
+            l.password = "DEMO-DESK";
+            l.application = "LENDER";
+        }
+        l.library = "L-PAT";
+        C0419Message m;
+        IFC_IniC0419(&m);
+        m.id = static_cast<int32_t>(a.borrower);
+        m.doc_number = static_cast<int32_t>(a.title);
+        m.item_sequence = static_cast<int32_t>(a.sequence);
+        std::snprintf(m.override, sizeof m.override, "%s", a.force);
+        HoldRecord *h = HOLD_GetRec();
+        std::snprintf(h->f220, sizeof h->f220, "%s", a.exact);
+        std::snprintf(h->f103, sizeof h->f103, "%s", a.start);
+        std::snprintf(h->f104, sizeof h->f104, "%s", a.end);
+        std::snprintf(h->f208, sizeof h->f208, "%s", a.recall);
+        std::snprintf(h->f203, sizeof h->f203, "%s", "Wanted title");
+        std::vector<char> buffer(20000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        IFC_PutC0419(length, cursor, &m, 1);
+        // The codec writes a header of its own first; the wire header replaces it.
+        std::string body(buffer.data() + IFC_HDR_LEN, static_cast<size_t>(length) - IFC_HDR_LEN);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0419", action) + body, reply));
+        Reply r;
+        // A refusal names its message number in the control id; a warning is code 20 with
+        // the field's control.
+        r.code = reply.header.error_code == 20 ? 20 : reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        r.control = reply.header.error_control_id;
+        r.text = reply.header.error_text;
+        std::string b = reply.record();
+        if (b.size() <= IFC_HDR_LEN) return r;
+        C0419Message back;
+        IFC_IniC0419(&back);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        char *in = b.data();
+        IFC_GetC0419(remaining, in, &back, 1);
+        r.kind = back.hold->f203;
+        r.start = back.hold->f103;
+        r.end = back.hold->f104;
+        r.name = back.name;
+        r.override = back.override;
+        r.recall = back.hold->f208;
+        const char *d = back.error_data.data != nullptr ? static_cast<const char *>(back.error_data.data) : "";
+        std::string lines(d, back.error_data.length);
+        for (size_t at = 0; at + 4 <= lines.size();) {
+            int n = std::atoi(lines.substr(at, 4).c_str());
+            if (n < 5 || at + static_cast<size_t>(n) > lines.size()) break;
+            r.lines.push_back(lines.substr(at, static_cast<size_t>(n)));
+            at += static_cast<size_t>(n);
+        }
+        EXPECT_EQ(static_cast<size_t>(back.no_error_lines), r.lines.size());
+        MEM_DataFree(&back.error_data);
+        return r;
+    }
+
+    struct One {
+        int code = 0, control = 0;
+        long id = 0;
+        std::string status, exact, start, end;
+    };
+
+    One one(const std::string &action, long title, long sequence, long hold,
+            const char *status = "", const char *start = "20240301", const char *end = "20240401") {
+        WireLogin l;
+        l.user = "DESK";
+        l.password = "DEMO-DESK";
+        l.application = "LENDER";
+        l.library = "L-PAT";
+        C0421Message m;
+        IFC_IniC0421(&m);
+        m.doc_number = static_cast<int32_t>(title);
+        m.item_sequence = static_cast<int32_t>(sequence);
+        m.sequence = static_cast<int32_t>(hold);
+        HoldRecord *h = HOLD_GetRec();
+        std::snprintf(h->f100, sizeof h->f100, "%s", status);
+        std::snprintf(h->f103, sizeof h->f103, "%s", start);
+        std::snprintf(h->f104, sizeof h->f104, "%s", end);
+        std::vector<char> buffer(20000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        // The desk's own writer sends the key only; a change carries every field, as the
+        // server-side writer lays them out.
+        IFC_PutC0421(length, cursor, &m, 0);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0421", action) +
+                                        std::string(buffer.data() + IFC_HDR_LEN,
+                                                    static_cast<size_t>(length) - IFC_HDR_LEN),
+                                 reply));
+        One o;
+        o.code = reply.header.error_code == 20 ? 20 : reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        o.control = reply.header.error_control_id;
+        std::string b = reply.record();
+        if (b.size() <= IFC_HDR_LEN) return o;
+        C0421Message back;
+        IFC_IniC0421(&back);
+        int32_t remaining = static_cast<int32_t>(b.size());
+        char *in = b.data();
+        IFC_GetC0421(remaining, in, &back, 0); // every field, as the server reads them
+        o.id = back.id;
+        o.status = back.hold->f100;
+        o.exact = back.hold->f220;
+        o.start = back.hold->f103;
+        o.end = back.hold->f104;
+        return o;
+    }
+
+    static bool has(const Reply &r, const std::string &text) {
+        for (const std::string &l : r.lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    WireClient client_;
+};
+
+TEST_F(HoldPlacement, KindOfHoldAndPeriodDefaults) {
+    // Title 1: two items of status 01 that both RESERVE permissions give: "S". Title 3: its
+    // item may not fill holds (status 02): no item can, "V" with line 133. A title without
+    // items: -457.
+    struct Row {
+        const char *what;
+        long title;
+        const char *kind;
+        const char *line; // a line the reply holds, or null for none
+    } rows[] = {
+        {"both RESERVE permissions", 1, "S", nullptr},
+        {"an item that fills no hold", 3, "V", "No item can fill the hold"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Ask a;
+        a.title = r.title;
+        a.start = a.end = "";
+        Reply got = call("GET", a);
+        EXPECT_EQ(got.kind, r.kind) << got.text;
+        if (r.line != nullptr) EXPECT_TRUE(has(got, r.line));
+        else EXPECT_TRUE(got.lines.empty()) << (got.lines.empty() ? "" : got.lines[0]);
+        // Today 2024-02-29: the request ends 365 days later, on 2025-02-28.
+        EXPECT_EQ(got.start, "20240229");
+        EXPECT_EQ(got.end, "20250228");
+        EXPECT_EQ(got.override, "N");
+    }
+    Ask none;
+    none.title = 999;
+    EXPECT_EQ(call("GET", none).code, 457);
+}
+
+TEST_F(HoldPlacement, PlacementDuplicateAndForce) {
+    Ask a;
+    a.borrower = 1;
+    a.title = 3;
+    // Line 133 refuses an unforced placement; borrower 1 may not override, so force "Y" is
+    // answered as unforced and nothing is made.
+    Reply refused = call("PUT", a);
+    EXPECT_EQ(refused.code, 20) << refused.text;
+    a.force = "Y";
+    Reply notForced = call("PUT", a);
+    EXPECT_EQ(notForced.code, 20) << notForced.text;
+    Ask again;
+    again.title = 3;
+    EXPECT_FALSE(has(call("GET", again), "a hold on this title already"));
+
+    // Borrower 3 may override: the forced placement is made and answers without lines.
+    Ask staff;
+    staff.borrower = 3;
+    staff.title = 3;
+    staff.force = "Y";
+    Reply made = call("PUT", staff);
+    EXPECT_EQ(made.code, 0) << made.text;
+    EXPECT_TRUE(made.lines.empty());
+    // Borrower 3's MHOLD "Y" spares him line 109.
+    staff.force = "";
+    EXPECT_FALSE(has(call("GET", staff), "a hold on this title already"));
+    // Borrower 1 on title 1 gets an item at once ("S", on the item); asking again, that item
+    // is his already (146) and the other one is still free ("S").
+    Ask first;
+    first.title = 1;
+    Reply placed = call("PUT", first);
+    EXPECT_EQ(placed.code, 0) << placed.text;
+    Reply again2 = call("GET", first);
+    EXPECT_TRUE(has(again2, "a hold on this item already"));
+    EXPECT_EQ(again2.kind, "S");
+}
+
+TEST_F(HoldPlacement, OneHoldShownChangedAndCancelled) {
+    // Borrower 3 (who may override) forces a "V" hold on title 3 past line 133; the title's
+    // first hold has the key (3, 0, 1).
+    Ask a;
+    a.borrower = 3;
+    a.title = 3;
+    a.force = "Y";
+    ASSERT_EQ(call("PUT", a).code, 0);
+    One shown = one("GET", 3, 0, 1);
+    ASSERT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.status, "V");
+    EXPECT_EQ(shown.exact, "N");
+    EXPECT_EQ(shown.id, 3);
+    // A hold on the title takes only "V".
+    struct Row {
+        const char *status;
+        int code, control;
+    } rows[] = {{"M", 20, 7}, {"B", 20, 7}, {"X", 20, 7}, {"V", 0, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.status);
+        One changed = one("REPLACE", 3, 0, 1, r.status, "20240301", "20240601");
+        EXPECT_EQ(changed.code, r.code);
+        EXPECT_EQ(changed.control, r.control);
+    }
+    EXPECT_EQ(one("GET", 3, 0, 1).end, "20240601");
+    EXPECT_EQ(one("DELETE", 3, 0, 1).code, 0);
+}
+
+TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
+    Ask a;
+    a.title = 1;
+    a.start = "20240310";
+    a.end = "20240301";
+    Reply r = call("PUT", a);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_EQ(r.control, 3);
+    a.start = "2024031";
+    a.end = "20240401";
+    r = call("PUT", a);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_EQ(r.control, 2) << r.text;
+}
+
+TEST_F(HoldPlacement, DeskCheckWithTheTitleText) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    C0425Message m;
+    IFC_IniC0425(&m);
+    m.id = 1;
+    m.doc_number = 3;
+    m.item_sequence = 0;
+    std::strcpy(HOLD_GetRec()->f220, "N");
+    std::vector<char> buffer(40000);
+    char *cursor = buffer.data();
+    int32_t length = 0;
+    IFC_PutC0425(length, cursor, &m);
+    // The request fields only: the writer lays out the reply fields after them.
+    size_t request = static_cast<size_t>(length) - IFC_HDR_LEN - (162 + 4 + 4 + 10000);
+    WireReply reply;
+    ASSERT_TRUE(client_.call(l, WIRE_Header(l, "C0425", "GET") +
+                                    std::string(buffer.data() + IFC_HDR_LEN, request),
+                             reply));
+    // Title 3's one item fills no hold: a warning and the title's lines.
+    EXPECT_EQ(reply.header.error_code, 20) << reply.header.error_text;
+    std::string b = reply.record().substr(IFC_HDR_LEN);
+    ASSERT_GE(b.size(), request + 170);
+    EXPECT_GT(std::stoi(b.substr(request + 162, 4)), 0); // lines of the title text
+    EXPECT_NE(b.find("No item can fill the hold"), std::string::npos);
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
+
+TEST_F(HoldPlacement, RecallRefusedByTheItemStatus) {
+    // An exact hold on title 3's item (status 02, RECALL=N), forced past line 110 by borrower
+    // 3: a recall of type 1 is refused with 151 and its type cleared; type 3 is not checked.
+    Ask a;
+    a.borrower = 3;
+    a.title = 3;
+    a.exact = "Y";
+    a.force = "Y";
+    a.recall = "1";
+    Reply refused = call("PUT", a);
+    EXPECT_EQ(refused.code, 151) << refused.text;
+    EXPECT_EQ(refused.recall, "");
+    a.recall = "3";
+    Reply made = call("PUT", a);
+    EXPECT_EQ(made.code, 0) << made.text;
+    EXPECT_EQ(made.recall, "3");
+}
+
+TEST_F(HoldPlacement, WebPlacementOnlyForTheVerifiedBorrower) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    // Borrower 3's hold from patron 1's session: refused with 129.
+    Ask other;
+    other.borrower = 3;
+    other.title = 1;
+    EXPECT_EQ(call("PUTWWW", other, true).code, 129);
+    // Patron 1's own hold on title 3: its check warns (133), which refuses a web placement
+    // even when forced.
+    Ask own;
+    own.borrower = 1;
+    own.title = 3;
+    own.force = "Y";
+    Reply r = call("PUTWWW", own, true);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_TRUE(has(r, "No item can fill the hold"));
+}
+
+// Runs last: deletes the holds the earlier tests made.
+TEST_F(HoldPlacement, BulkDeletionBySelectors) {
+    // Borrower 3 places a "V" hold (title 3) and borrower 1 an "S" hold (title 1).
+    Ask v;
+    v.borrower = 3;
+    v.title = 3;
+    v.force = "Y";
+    ASSERT_EQ(call("PUT", v).code, 0);
+    Ask st;
+    st.title = 1;
+    st.borrower = 3;
+    st.force = "Y";
+    ASSERT_EQ(call("PUT", st).code, 0);
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    struct Counts {
+        int code, found, deleted;
+    };
+    auto bulk = [&](const char *start, const char *selectors, const char *itemStatus) {
+        char body[64];
+        std::snprintf(body, sizeof body, "%-8.8s%-3.3s%-8.8s%-3.3s%-8.8s%-5.5s%-2.2s%-2.2s", start,
+                      selectors, "", "", "", "", itemStatus, "");
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0427", "") + body, reply));
+        Counts c{reply.header.error_code != 0 ? reply.header.error_control_id : 0, -1, -1};
+        std::string b = reply.record();
+        if (b.size() >= IFC_HDR_LEN + 47u) {
+            c.found = std::stoi(b.substr(IFC_HDR_LEN + 39, 4));
+            c.deleted = std::stoi(b.substr(IFC_HDR_LEN + 43, 4));
+        }
+        return c;
+    };
+    struct Row {
+        const char *what, *start, *selectors, *itemStatus;
+        int code, found, deleted;
+    } rows[] = {
+        {"no selector", "20240101", "  ", "", 0, 0, 0},
+        {"no criterion", "", "AW", "", 0, 0, 0},
+        {"a date of zeros is no criterion", "00000000", "AW", "", 0, 0, 0},
+        {"a malformed date", "2024XX01", "AW", "", 137, 0, 0},
+        {"a status that could steer the query", "20240101", "AW", "0)", 137, 0, 0},
+        {"filled ones: the S holds", "20240101", " W", "", 0, -2, -2},
+        {"no filled one left", "20240101", " W", "", 0, 0, 0},
+        {"open ones: the rest", "20240101", "A ", "", 0, -2, -2},
+        {"nothing left", "20240101", "AW", "", 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Counts c = bulk(r.start, r.selectors, r.itemStatus);
+        EXPECT_EQ(c.code, r.code);
+        if (r.found >= 0) {
+            EXPECT_EQ(c.found, r.found);
+            EXPECT_EQ(c.deleted, r.deleted);
+        } else {
+            EXPECT_GE(c.found, 1);
+            EXPECT_EQ(c.deleted, c.found);
+        }
+    }
+}
+
+} // namespace
