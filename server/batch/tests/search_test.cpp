@@ -12,6 +12,7 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usr.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/tab.h"
 #include "server/foundation/dat.h"
@@ -348,6 +349,11 @@ TEST(List, OnLoanFiltersTheItemFile) {
         {900006, "CASE-NOLOAN-OLD", "01", "", old, nullptr, nullptr, false, true},
         {900007, "CASE-NOLOAN-NEW", "01", "", recent, nullptr, nullptr, false, false},
     };
+    // The items are stored straight into the demo pool, which this test opens itself as the
+    // system user.
+    USR_SetSystemUser();
+    COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(COMM.current_pool, nullptr);
     ASSERT_GE(BAT_PoolOpen('R', 'N'), 0);
     for (const Item &i : items) {
         std::vector<std::pair<std::string, std::string>> f = {
