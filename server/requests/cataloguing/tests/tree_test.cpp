@@ -102,12 +102,18 @@ protected:
         treeConfig = lines;
     }
 
+    static WireLogin desk() {
+        WireLogin l;
+        l.user = "DESK";
+        l.password = "DEMO-DESK";
+        return l;
+    }
     WireReply send(const std::string &code, const std::string &body,
-                   const std::string &action = "") {
+                   const std::string &action = "", const WireLogin &login = cataloguer()) {
         WireClient client;
         WireReply r;
         EXPECT_TRUE(client.open(demo->port));
-        EXPECT_TRUE(client.call(cataloguer(), WIRE_Header(cataloguer(), code, action) + body, r));
+        EXPECT_TRUE(client.call(login, WIRE_Header(login, code, action) + body, r));
         return r;
     }
     static std::string body(const WireReply &r) {
@@ -380,6 +386,90 @@ TEST_F(TreeView, ChildrenOfANode) {
 
     EXPECT_EQ(children("L-XYZ", many, "LINK_INFO").error, 152);
     EXPECT_EQ(children("L-BIB", many, "NOSUCH").error, 142);
+}
+
+struct Deleted {
+    int error = 0;
+    std::string base, codes, texts;
+    std::vector<long> numbers;
+    std::vector<std::string> libraries;
+};
+
+class TreeDelete : public TreeView {
+protected:
+    Deleted remove(long number, const std::string &mode, const WireLogin &login = cataloguer()) {
+        WireReply r = send("C1505", num(number, 9) + pad("", 20) + mode, "", login);
+        Deleted d;
+        d.error = r.header.error_control_id;
+        std::string b = body(r);
+        if (b.size() < 2915) return d;
+        d.base = trim(b.substr(9, 20));
+        d.codes = b.substr(30, 162);
+        d.texts = trim(b.substr(192, 2000));
+        long n = std::atol(b.substr(2912, 3).c_str());
+        for (long i = 0; i < n && 2915 + 14 * (i + 1) <= static_cast<long>(b.size()); ++i) {
+            d.numbers.push_back(std::atol(b.substr(2915 + 14 * static_cast<size_t>(i), 9).c_str()));
+            d.libraries.push_back(b.substr(2924 + 14 * static_cast<size_t>(i), 5));
+        }
+        return d;
+    }
+    // The stored record as C0202 gives it: "tag+indicators|data" per entry; empty when gone.
+    std::vector<std::string> stored(long number, int *error = nullptr) {
+        WireReply r = send("C0202", num(number, 9) + std::string(403, ' '));
+        if (error != nullptr) *error = r.header.error_control_id;
+        std::vector<std::string> out;
+        std::string b = body(r);
+        if (b.size() < 431) return out;
+        std::string flat = b.substr(431, std::stoul(b.substr(425, 6)));
+        for (size_t at = 0; at + 10 <= flat.size();) {
+            size_t n = std::stoul(flat.substr(at, 4));
+            if (n < 6 || at + 4 + n > flat.size()) break;
+            out.push_back(trim(flat.substr(at + 4, 3)) + "|" + flat.substr(at + 10, n - 6));
+            at += 4 + n;
+        }
+        return out;
+    }
+};
+
+// Mode "Y" blanks the title to its numbers and the mark; another mode deletes an unlinked
+// title, refuses a linked one through the check areas; a user without the cataloguing
+// permission is refused both.
+TEST_F(TreeDelete, BlankOrDelete) {
+    configure("");
+    long marked = title("Doomed Hammarvik");
+    Deleted y = remove(marked, "Y");
+    ASSERT_EQ(y.error, 0);
+    EXPECT_EQ(y.base, "BIB");
+    ASSERT_EQ(y.numbers, (std::vector<long>{marked}));
+    EXPECT_EQ(y.libraries[0], "L-BIB");
+    std::vector<std::string> left = stored(marked);
+    ASSERT_FALSE(left.empty());
+    bool mark = false;
+    for (const std::string &f : left) {
+        std::string tag = f.substr(0, f.find('|'));
+        EXPECT_TRUE(tag == "001" || tag == "002" || tag == "LDR" || tag == "CAT") << f;
+        if (tag == "LDR") mark = trim(f.substr(4)) == "DELETED";
+    }
+    EXPECT_TRUE(mark) << testing::PrintToString(left);
+
+    long host = title("Linked Hammarvik");
+    long part = title("Linked Hammarvik part", host);
+    Deleted refused = remove(host, "N");
+    EXPECT_EQ(refused.error, 0);
+    EXPECT_TRUE(refused.numbers.empty());
+    EXPECT_NE(refused.codes, std::string(162, '0'));
+    EXPECT_FALSE(stored(host).empty());
+
+    EXPECT_NE(remove(part, "N", desk()).error, 0);
+    EXPECT_NE(remove(part, "Y", desk()).error, 0);
+    EXPECT_FALSE(stored(part).empty());
+
+    Deleted gone = remove(part, "N");
+    ASSERT_EQ(gone.error, 0);
+    EXPECT_EQ(gone.numbers, (std::vector<long>{part}));
+    int error = 0;
+    EXPECT_TRUE(stored(part, &error).empty());
+    EXPECT_NE(error, 0);
 }
 
 } // namespace
