@@ -388,6 +388,30 @@ TEST_F(TreeView, ChildrenOfANode) {
     EXPECT_EQ(children("L-BIB", many, "NOSUCH").error, 142);
 }
 
+// C1504: each message of three-digit length and text becomes a line after one blank line, also
+// a message of 100 characters or more; no messages, no lines.
+TEST_F(TreeView, MessagesAsLines) {
+    configure("");
+    std::string longText(120, 'x');
+    std::string texts = "005Hello007Goodbye" + num(static_cast<long>(longText.size()), 3) + longText;
+    WireReply r = send("C1504", pad("03", 162) + pad(texts, 2000));
+    ASSERT_EQ(r.header.error_control_id, 0);
+    std::string b = body(r);
+    ASSERT_GE(b.size(), 2166u);
+    EXPECT_EQ(b.substr(2162, 4), "0004");
+    std::string lines = b.substr(2166);
+    size_t hello = lines.find("Hello"), bye = lines.find("Goodbye"), whole = lines.find(longText);
+    EXPECT_NE(hello, std::string::npos);
+    EXPECT_LT(hello, bye);
+    EXPECT_NE(bye, std::string::npos);
+    EXPECT_NE(whole, std::string::npos);
+    EXPECT_EQ(lines.find("xGoodbye"), std::string::npos);
+
+    WireReply none = send("C1504", pad("00", 162) + pad("", 2000));
+    ASSERT_EQ(none.header.error_control_id, 0);
+    EXPECT_EQ(body(none).substr(2162, 4), "0000");
+}
+
 struct Deleted {
     int error = 0;
     std::string base, codes, texts;
