@@ -35,6 +35,7 @@ struct C1021Message;
 struct C1022Message;
 struct C1030Message;
 struct C1501Message;
+struct C1502Message;
 struct C1504Message;
 struct C1505Message;
 struct C1506Message;
@@ -68,6 +69,7 @@ int IFC_C1021(int32_t &length, char *record);
 int IFC_C1022(int32_t &length, char *record);
 int IFC_C1030(int32_t &length, char *record);
 int IFC_C1501(int32_t &length, char *record);
+int IFC_C1502(int32_t &length, char *record);
 int IFC_C1504(int32_t &length, char *record);
 int IFC_C1505(int32_t &length, char *record);
 int IFC_C1506(int32_t &length, char *record);
@@ -109,6 +111,7 @@ int REQ_C1030(C1030Message &m, char *record);
 // Tree-view requests: 0 or a negative message of "Common". C1506 and C1507 stop the tree at a
 // failure and answer what was built with 0.
 int REQ_C1501(C1501Message &m, char *record);
+int REQ_C1502(C1502Message &m, char *record);
 int REQ_C1504(C1504Message &m, char *record);
 int REQ_C1505(C1505Message &m, char *record);
 int REQ_C1506(C1506Message &m, char *record);

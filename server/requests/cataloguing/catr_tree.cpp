@@ -1,5 +1,5 @@
-// Tree-view requests: the tree of records linked to a record (C1506 and C1507) and the
-// children of one node (C1501). The tree walks the links of each record in dictionary order;
+// Tree-view requests: the tree of records linked to a record (C1506 and C1507), the
+// children of one node (C1501) and a node's information display as XML (C1502). The tree walks the links of each record in dictionary order;
 // [TreeView] of the server configuration bounds its depth and width on every request.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/records/xml_print.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/services/utl.h"
 
@@ -24,6 +25,7 @@ constexpr int TREE_NODES_MAX = 800;   // nodes of one C1506 or C1507 reply
 constexpr int CHILD_NODES_MAX = 100;  // record nodes of one C1501 reply
 constexpr size_t LINK_DISPLAY_MAX = 49;
 constexpr int TREE_E_NO_ROOM = -451;
+constexpr uint32_t INFO_DISPLAY_MAX = 50000; // characters of a C1502 display
 
 // [TreeView] as read for one request.
 struct TreeConfig {
@@ -341,4 +343,14 @@ int REQ_C1501(C1501Message &m, char *) {
     }
     m.reply_no_lines = n;
     return 0;
+}
+
+int REQ_C1502(C1502Message &m, char *) {
+    ApplDictFile *file = fileOf(m.header.library);
+    if (file == nullptr) return UTL_E_NO_FILE;
+    COMM.current_file = file;
+    m.infodsp.length = 0;
+    int rc = XFRM_RecOut(static_cast<uint32_t>(m.src_doc_number), nullptr, "TREEINFO", &m.infodsp);
+    if (m.infodsp.length > INFO_DISPLAY_MAX) m.infodsp.length = INFO_DISPLAY_MAX;
+    return rc;
 }

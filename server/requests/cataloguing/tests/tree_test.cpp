@@ -412,6 +412,27 @@ TEST_F(TreeView, MessagesAsLines) {
     EXPECT_EQ(body(none).substr(2162, 4), "0000");
 }
 
+// C1502: the node's information is the TREEINFO display as well-formed XML.
+TEST_F(TreeView, NodeInformationIsXml) {
+    configure("");
+    long id = title("Informative Skogvik");
+    WireReply r = send("C1502", "L-BIB" + num(id, 9) + std::string(86, ' ') + pad("BIB", 10));
+    ASSERT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+    std::string b = body(r);
+    ASSERT_GT(b.size(), 110u);
+    EXPECT_EQ(b.substr(0, 5), "L-BIB");
+    EXPECT_EQ(b.substr(10, 9), num(id, 9));
+    std::string xml = b.substr(110);
+    ASSERT_LE(xml.size(), 50000u);
+    EXPECT_NE(xml.find("Informative Skogvik"), std::string::npos) << xml;
+    std::string path = demo->dir() + "/treeinfo.xml";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(WIRE_Run("xmllint --noout '" + path + "' 2>/dev/null"), 0) << xml;
+}
+
 struct Deleted {
     int error = 0;
     std::string base, codes, texts;
