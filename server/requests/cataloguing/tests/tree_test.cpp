@@ -300,6 +300,19 @@ TEST_F(TreeView, SettingsShapeTheTree) {
     }
 }
 
+// C1506 has no upper bound on MaxLevel: five record levels are expanded (C1507 takes 5 as 1).
+TEST_F(TreeView, BibTreeExpandsFiveLevels) {
+    makeData();
+    configure("MaxLevel = 5\n");
+    Tree t = tree("C1506", chain[0]);
+    ASSERT_EQ(t.error, 0);
+    EXPECT_GT(t.count(8), 0);
+    EXPECT_GT(t.count(7), 0);
+    for (const Node &n : t.nodes)
+        if (n.level == 8) EXPECT_EQ(n.leaf, "N");
+    EXPECT_LT(t.nodes.size(), 800u);
+}
+
 // With "y" the ids under a link node come in descending order without duplicates; a part
 // that names its host twice stands once under the host's parts.
 TEST_F(TreeView, InvertRecordsSortsDescending) {
