@@ -34,6 +34,12 @@ struct C1020Message;
 struct C1021Message;
 struct C1022Message;
 struct C1030Message;
+struct C1501Message;
+struct C1502Message;
+struct C1504Message;
+struct C1505Message;
+struct C1506Message;
+struct C1507Message;
 
 int IFC_C0201(int32_t &length, char *record);
 int IFC_C0202(int32_t &length, char *record);
@@ -62,6 +68,12 @@ int IFC_C1020(int32_t &length, char *record);
 int IFC_C1021(int32_t &length, char *record);
 int IFC_C1022(int32_t &length, char *record);
 int IFC_C1030(int32_t &length, char *record);
+int IFC_C1501(int32_t &length, char *record);
+int IFC_C1502(int32_t &length, char *record);
+int IFC_C1504(int32_t &length, char *record);
+int IFC_C1505(int32_t &length, char *record);
+int IFC_C1506(int32_t &length, char *record);
+int IFC_C1507(int32_t &length, char *record);
 
 // Workers: the request structure and the request record (its header names the requesting user
 // for the lock test); 0, a message number of group "C02", or a negative message of "Common".
@@ -95,6 +107,15 @@ int REQ_C1020(C1020Message &m, char *record);
 int REQ_C1021(C1021Message &m, char *record);
 int REQ_C1022(C1022Message &m, char *record);
 int REQ_C1030(C1030Message &m, char *record);
+
+// Tree-view requests: 0 or a negative message of "Common". C1506 and C1507 stop the tree at a
+// failure and answer what was built with 0.
+int REQ_C1501(C1501Message &m, char *record);
+int REQ_C1502(C1502Message &m, char *record);
+int REQ_C1504(C1504Message &m, char *record);
+int REQ_C1505(C1505Message &m, char *record);
+int REQ_C1506(C1506Message &m, char *record);
+int REQ_C1507(C1507Message &m, char *record);
 
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();

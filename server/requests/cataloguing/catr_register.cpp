@@ -2,6 +2,7 @@
 // worker; their registration into the dispatch table.
 #include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/tree.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
@@ -53,6 +54,12 @@ CATR_HANDLER0(C1020)
 CATR_HANDLER0(C1021)
 CATR_HANDLER(C1022)
 CATR_HANDLER0(C1030)
+CATR_HANDLER(C1501)
+CATR_HANDLER(C1502)
+CATR_HANDLER(C1504)
+CATR_HANDLER(C1505)
+CATR_HANDLER(C1506)
+CATR_HANDLER(C1507)
 
 // C0202's codec serves both sides; the server reads and writes with side 0.
 int IFC_C0202(int32_t &length, char *record) {
@@ -75,6 +82,8 @@ void CATR_Install() {
         {"C1009", IFC_C1009}, {"C1010", IFC_C1010}, {"C1011", IFC_C1011}, {"C1012", IFC_C1012},
         {"C1013", IFC_C1013}, {"C1016", IFC_C1016}, {"C1018", IFC_C1018}, {"C1019", IFC_C1019},
         {"C1020", IFC_C1020}, {"C1021", IFC_C1021}, {"C1022", IFC_C1022}, {"C1030", IFC_C1030},
+        {"C1501", IFC_C1501}, {"C1502", IFC_C1502},
+        {"C1504", IFC_C1504}, {"C1505", IFC_C1505}, {"C1506", IFC_C1506}, {"C1507", IFC_C1507},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
