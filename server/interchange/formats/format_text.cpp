@@ -14,6 +14,50 @@
 
 namespace fmttext {
 
+namespace {
+
+// A read that stopped: -2 for an error of the stream, else the given result; t emptied.
+int stopped(BioFile *file, uint8_t *t, int result) {
+    bool error = std::ferror(file->stream) != 0;
+    std::clearerr(file->stream);
+    t[0] = 0;
+    return error ? -2 : result;
+}
+
+} // namespace
+
+int readLengthPrefix(BioFile *file, uint8_t *t, long *length, bool *allDigits) {
+    for (;;) {
+        int n = 0;
+        while (n < 5) {
+            int c = std::getc(file->stream);
+            if (c == EOF) return stopped(file, t, n == 0 ? 1 : -1);
+            t[n++] = static_cast<uint8_t>(c);
+            if (c == '\n') break;
+        }
+        long value = 0;
+        int digits = 0;
+        for (int i = 0; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits)
+            value = value * 10 + (t[i] - '0');
+        if (n == 5 && value > 4) {
+            *length = value;
+            *allDigits = digits == 5;
+            return 0;
+        }
+    }
+}
+
+int readRecordRest(BioFile *file, uint8_t *t, long length, long *end) {
+    size_t rest = static_cast<size_t>(length - 5);
+    if (std::fread(t + 5, 1, rest, file->stream) < rest) return stopped(file, t, -1);
+    long e = length;
+    while (e > 0 && t[e - 1] <= 0x1C)
+        --e;
+    t[e] = 0;
+    *end = e;
+    return 0;
+}
+
 int readLine(BioFile *file, std::string &line, size_t max, bool *longer) {
     line.clear();
     if (longer != nullptr) *longer = false;

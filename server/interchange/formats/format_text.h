@@ -21,6 +21,17 @@ constexpr char kFieldEnd = 0x1E;
 /// 0 a line, 1 at the end of the input (nothing read), -2 a read error.
 int readLine(BioFile *file, std::string &line, size_t max, bool *longer = nullptr);
 
+/// The length prefix of a record in ISO 2709 or MAB-I: five bytes at a time, each run stopping
+/// after a line feed, until they give a length above 4, so that line ends and other bytes
+/// between records are passed over; the five bytes stay at the start of t. 0 with *length and
+/// whether all five are digits, 1 at the end of the input, -1 the input ends inside a prefix,
+/// -2 a read error (t then holds an empty text).
+int readLengthPrefix(BioFile *file, uint8_t *t, long *length, bool *allDigits);
+/// The rest of a record of that length behind its five prefix bytes; the control bytes up to
+/// 0x1C at its end are cut and a NUL written behind it. 0 with *end (the length kept), -1 the
+/// record is cut short, -2 a read error (t then holds an empty text).
+int readRecordRest(BioFile *file, uint8_t *t, long length, long *end);
+
 /// Empties rec into an external record (allocating it when it has no buffer); with unsorted
 /// the record is marked unsorted unless the current file sorts subfields (SUBSORT=Y).
 void emptyRecord(Record *rec, bool unsorted);

@@ -273,49 +273,17 @@ int MABI_Read(BioFile *file, char *text) {
     if (file == nullptr || file->stream == nullptr || text == nullptr) return MABI_E_READ;
     text[0] = '\0';
     uint8_t *t = reinterpret_cast<uint8_t *>(text);
-    long length = 0;
-    int n = 0;
-    // Five bytes at a time, each run stopping after a line feed, until they give a length
-    // above 4: the line feed after each record and other bytes between records are passed over.
-    for (;;) {
-        n = 0;
-        while (n < 5) {
-            int c = std::getc(file->stream);
-            if (c == EOF) {
-                bool error = std::ferror(file->stream) != 0;
-                std::clearerr(file->stream);
-                text[0] = '\0';
-                if (error) return MABI_E_READ;
-                return n == 0 ? MABI_END : MABI_DAMAGED;
-            }
-            t[n++] = static_cast<uint8_t>(c);
-            if (c == '\n') break;
-        }
-        length = 0;
-        int digitsSeen = 0;
-        for (int i = 0; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digitsSeen)
-            length = length * 10 + (t[i] - '0');
-        if (n == 5 && length > 4) {
-            // The length must be five digits and hold at least a leader and the terminator.
-            if (digitsSeen < 5 || length < kLeader + 1) {
-                text[0] = '\0';
-                return MABI_DAMAGED;
-            }
-            break;
-        }
-    }
-    size_t rest = static_cast<size_t>(length - 5);
-    size_t got = std::fread(t + 5, 1, rest, file->stream);
-    if (got < rest) {
-        bool error = std::ferror(file->stream) != 0;
-        std::clearerr(file->stream);
+    long length = 0, end = 0;
+    bool allDigits = false;
+    int rc = fmttext::readLengthPrefix(file, t, &length, &allDigits);
+    if (rc != 0) return rc > 0 ? MABI_END : rc == -1 ? MABI_DAMAGED : MABI_E_READ;
+    // The length must be five digits and hold at least a leader and the terminator.
+    if (!allDigits || length < kLeader + 1) {
         text[0] = '\0';
-        return error ? MABI_E_READ : MABI_DAMAGED;
+        return MABI_DAMAGED;
     }
-    long end = length;
-    while (end > 0 && t[end - 1] <= 0x1C)
-        --end;
-    t[end] = '\0';
+    rc = fmttext::readRecordRest(file, t, length, &end);
+    if (rc != 0) return rc == -1 ? MABI_DAMAGED : MABI_E_READ;
     return 0;
 }
 

@@ -101,45 +101,16 @@ int MARC_Read(BioFile *file, char *text) {
     if (file == nullptr || file->stream == nullptr || text == nullptr) return MARC_E_READ;
     text[0] = '\0';
     uint8_t *t = reinterpret_cast<uint8_t *>(text);
-    long length = 0;
-    int n = 0;
-    // Five bytes at a time, each run stopping after a line feed, until they give a length
-    // above 4: line ends and other bytes between records are passed over.
-    for (;;) {
-        n = 0;
-        while (n < 5) {
-            int c = std::getc(file->stream);
-            if (c == EOF) {
-                bool error = std::ferror(file->stream) != 0;
-                std::clearerr(file->stream);
-                text[0] = '\0';
-                if (error) return MARC_E_READ;
-                return n == 0 ? MARC_END : MARC_DAMAGED;
-            }
-            t[n++] = static_cast<uint8_t>(c);
-            if (c == '\n') break;
-        }
-        length = 0;
-        for (int i = 0; i < n && t[i] >= '0' && t[i] <= '9'; ++i)
-            length = length * 10 + (t[i] - '0');
-        if (n == 5 && length > 4) break;
-    }
-    if (digits(t, 5) < 0 || length < kLeader + 2) {
+    long length = 0, end = 0;
+    bool allDigits = false;
+    int rc = fmttext::readLengthPrefix(file, t, &length, &allDigits);
+    if (rc != 0) return rc > 0 ? MARC_END : rc == -1 ? MARC_DAMAGED : MARC_E_READ;
+    if (!allDigits || length < kLeader + 2) {
         text[0] = '\0';
         return MARC_DAMAGED;
     }
-    size_t rest = static_cast<size_t>(length - 5);
-    size_t got = std::fread(t + 5, 1, rest, file->stream);
-    if (got < rest) {
-        bool error = std::ferror(file->stream) != 0;
-        std::clearerr(file->stream);
-        text[0] = '\0';
-        return error ? MARC_E_READ : MARC_DAMAGED;
-    }
-    long end = length;
-    while (end > 0 && t[end - 1] <= 0x1C)
-        --end;
-    t[end] = '\0';
+    rc = fmttext::readRecordRest(file, t, length, &end);
+    if (rc != 0) return rc == -1 ? MARC_DAMAGED : MARC_E_READ;
     if (checked(t, end) < 0) {
         text[0] = '\0';
         return MARC_DAMAGED;
