@@ -16,6 +16,7 @@
 #include "server/dictionary/pool.h"
 #include "server/services/upd.h"
 #include "server/services/upd_svc.h"
+#include "server/services/tests/upd_support.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -62,17 +63,8 @@ TAG=101
 TAG=102
 )";
 
-std::string line(const char *tag, const char *ind, const std::string &data) {
-    char head[8];
-    std::snprintf(head, sizeof head, "%04zu", data.size() + 6);
-    return std::string(head) + tag + ind + "L" + data;
-}
-
-std::string get(Record *rec, const char *ref) {
-    char v[256] = {0};
-    RCS_Get(rec, ref, v, 255);
-    return v;
-}
+using updtest::get;
+using updtest::line;
 
 TEST(UpdRules, ChoosingTheRule) {
     struct Row {
@@ -106,22 +98,8 @@ protected:
     ApplDictCount counter_{};
 
     void SetUp() override {
-        char t[] = "/tmp/dict_upd_XXXXXX";
-        dir_ = mkdtemp(t);
-        std::string path = dir_ + "/up.dd";
-        std::ofstream(path) << kDict;
-        const char *files[] = {path.c_str(), nullptr};
-        GEN_TestMode(1);
-        testing::internal::CaptureStdout();
-        int rc = GEN_DDOpen(files, &COMM.data_dict);
-        std::string out = testing::internal::GetCapturedStdout();
-        GEN_TestMode(0);
-        ASSERT_EQ(rc, 0) << out;
-        pool_ = GEN_DDPool(COMM.data_dict.pools, "UP");
-        std::string pp = dir_ + "/pool";
-        ASSERT_EQ(DBM_InitPool("UP", pp.c_str()), 0);
-        ASSERT_EQ(DBM_OpenPool("UP", pp.c_str(), 'U', ' '), 0);
-        ASSERT_EQ(POOL_Init(pool_), 0);
+        updtest::openPool("dict_upd_", kDict, &dir_, &pool_);
+        if (HasFatalFailure()) return;
         titles_.name = const_cast<char *>("BIBLS");
         titles_.dd_file = GEN_DDFile(pool_->files, 1);
         titles_.subsort = 'Y';
@@ -153,12 +131,7 @@ protected:
         CTX_LimitDefaults(&COMM); // work buffers of the link lists
     }
     void TearDown() override {
-        COMM.current_pool = nullptr;
-        COMM.current_file = nullptr;
-        COMM.current_user = nullptr;
-        DBM_CloseAll();
-        GEN_DDClose(&COMM.data_dict);
-        std::filesystem::remove_all(dir_);
+        updtest::closePool(dir_);
     }
     int stored(DataDictFile *f, uint32_t id, Record *rec) {
         return REC_Read(pool_, f, id, rec, REC_MaxRecLen(), REC_EXTERNAL);
