@@ -788,22 +788,35 @@ int BAT_DumpRead(FILE *in, DumpEntry *entry) {
     return 0;
 }
 
-int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
+namespace {
+
+// The start UNLOAD and LOAD share: the pool, the dump's path inside its folders, the files
+// taken, and the log line. 0, or the failure (logged).
+int dumpStart(BatchParmList *command, std::string *path, std::vector<bool> *take) {
     int rc = selectPool(command);
     if (rc != 0) return rc;
-    std::string path;
-    rc = dataPath(command, true, &path);
+    rc = dataPath(command, true, path);
     char files[BAT_VALUE_MAX + 1];
     BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 0);
     BAT_MsgLog(format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
-                      rc == 0 ? path.c_str() : BAT_Param(command, "DATA"))
+                      rc == 0 ? path->c_str() : BAT_Param(command, "DATA"))
                    .c_str(),
                0);
     if (rc != 0) {
         BAT_MsgError(BAT_Param(command, "DATA"), rc);
         return rc;
     }
-    std::vector<bool> take = dumpFiles(files);
+    *take = dumpFiles(files);
+    return 0;
+}
+
+} // namespace
+
+int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
+    std::string path;
+    std::vector<bool> take;
+    int rc = dumpStart(command, &path, &take);
+    if (rc != 0) return rc;
     // Written under a temporary name beside the dump and renamed when complete: a failed or
     // killed unload leaves the old dump as it was.
     std::string temp = path + format(".%ld.tmp", static_cast<long>(getpid()));
@@ -851,21 +864,10 @@ int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
-    if (rc != 0) return rc;
     std::string path;
-    rc = dataPath(command, true, &path);
-    char files[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 0);
-    BAT_MsgLog(format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
-                      rc == 0 ? path.c_str() : BAT_Param(command, "DATA"))
-                   .c_str(),
-               0);
-    if (rc != 0) {
-        BAT_MsgError(BAT_Param(command, "DATA"), rc);
-        return rc;
-    }
-    std::vector<bool> take = dumpFiles(files);
+    std::vector<bool> take;
+    int rc = dumpStart(command, &path, &take);
+    if (rc != 0) return rc;
     FILE *in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         BAT_MsgError(path.c_str(), kDumpOpen);
