@@ -11,6 +11,9 @@ int IFC_C0425(int32_t &length, char *record);
 int IFC_C0427(int32_t &length, char *record);
 int IFC_C0438(int32_t &length, char *record);
 int IFC_C0439(int32_t &length, char *record);
+// Loans and returns at the desk.
+int IFC_C0441(int32_t &length, char *record);
+int IFC_C0442(int32_t &length, char *record);
 int IFC_C0463(int32_t &length, char *record);
 int IFC_C0464(int32_t &length, char *record);
 int IFC_C0468(int32_t &length, char *record);

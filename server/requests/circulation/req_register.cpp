@@ -19,6 +19,9 @@ void CIRC_Install() {
         {"C0463", IFC_C0463},
         {"C0464", IFC_C0464},
         {"C0468", IFC_C0468},
+        // loans and returns at the desk
+        {"C0441", IFC_C0441},
+        {"C0442", IFC_C0442},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
