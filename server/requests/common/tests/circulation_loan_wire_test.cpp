@@ -228,6 +228,8 @@ void writeData(const std::string &d) {
         it << "BAR " << i.barcode << "\nBIB " << bib << "\nSUB " << i.sub << "\nCAL 001."
            << i.bib << "\nSTA 01\nA95 " << i.status << "\n\n";
     }
+    // Item 24: at the bindery, with a circulation note.
+    it << "BAR I-NOTED\nBIB 000000025\nSUB ZB\nA95 01\nA97 BD\nA94 Handle with care\n\n";
     // The loans of items 1 to 6, stored in item order so that each has its item's number.
     std::ofstream(d + "/records/loans.txt")
         << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n101 20240110\n103 20240215\n110 01\n\n"
@@ -460,6 +462,17 @@ TEST_F(LoanDesk, LoanChecksAsATable) {
     EXPECT_EQ(plain.length, kLoanFixed);
     EXPECT_TRUE(plain.raised("LOAN-ENABLED"));
     EXPECT_TRUE(plain.raised("MAG-MEDIA"));
+    // The item's circulation note and process status (code, then its description from
+    // column 6) travel as flag texts of the loan and of the return.
+    Answer noted = lend(1, "I-NOTED");
+    ASSERT_EQ(noted.code, 0) << noted.text;
+    EXPECT_EQ(noted.flags["LENDER-NOTE"].text, "Handle with care");
+    EXPECT_EQ(noted.flags["PROCESS-STATUS"].text, "BD   At the bindery");
+    Answer back = giveBack("I-NOTED");
+    ASSERT_EQ(back.message, 0) << back.text;
+    EXPECT_TRUE(back.raised("LENDER-NOTE"));
+    EXPECT_EQ(back.flags["LENDER-NOTE"].text, "Handle with care");
+    EXPECT_EQ(back.flags["PROCESS-STATUS"].text, "BD   At the bindery");
 
     stopAndOpen();
     // Lent on Thursday 1 February 2024: 28 days give 29 February, which stays.
@@ -486,10 +499,10 @@ TEST_F(LoanDesk, LoanChecksAsATable) {
     for (long item : {7L, 8L, 9L, 11L, 12L, 13L, 22L})
         if (item != 8) expectLoan(item, {});
     expectLoan(1, {{"BOR$L", "000000002"}, {"100", "A"}});
-    // Borrower 1 lent items 14, 2 and 16 of status 01: three loan fees of 1,35; borrowers of
-    // items without a fee line got none.
+    // Borrower 1 lent items 14, 2, 16 and 24 of status 01: four loan fees of 1,35; borrowers
+    // of items without a fee line got none.
     std::multimap<std::string, std::string> fees = cash(1);
-    EXPECT_EQ(fees.count("0001"), 3u);
+    EXPECT_EQ(fees.count("0001"), 4u);
     for (auto [at, end] = fees.equal_range("0001"); at != end; ++at)
         EXPECT_EQ(at->second.substr(0, 12), "        1,35");
     EXPECT_TRUE(cash(3).empty());
@@ -507,7 +520,7 @@ TEST_F(LoanDesk, LoanChecksAsATable) {
     // The borrower's counter and his last activity.
     Record user{};
     ASSERT_EQ(read("USERS", 1, &user), 0);
-    EXPECT_EQ(value(&user, "ACT").substr(0, 7), "2024-3 ");
+    EXPECT_EQ(value(&user, "ACT").substr(0, 7), "2024-4 ");
     REC_Free(&user);
     Record ben{};
     ASSERT_EQ(UTL_ReadBenPrm(1, nullptr, &ben, nullptr, nullptr), 0);
@@ -864,6 +877,59 @@ TEST_F(LoanRaces, TwoPlacementsOnTheShelvedCopy) {
     EXPECT_EQ(kinds, (std::vector<std::string>{"S", "V"}));
     DbmCheckReport report{};
     EXPECT_EQ(DBM_CheckPool("LIB", &report), 0) << report.text;
+}
+
+// A library whose receipt form is missing: the loan fails before anything is written.
+class LoanWithoutReceiptForm : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        races = new DemoRuntime;
+        ASSERT_TRUE(races->make(KV_SOURCE_DIR, "kv_noquit_"));
+        const std::string &d = races->dir();
+        std::string forms = d + "/dict/appl_form.ad";
+        std::stringstream text;
+        text << std::ifstream(forms).rdbuf();
+        std::string f = text.str();
+        size_t at = f.find("FORM=LIST,NAME=QUITLOAN");
+        ASSERT_NE(at, std::string::npos);
+        f.erase(at, f.find('\n', at) + 1 - at);
+        std::ofstream(forms) << f;
+        std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+            << "\n(ItemFinesZB)\n0101=LOAN=0.50\n";
+        ASSERT_TRUE(races->setPort());
+        ASSERT_TRUE(races->writeConfig(races->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        std::ofstream(d + "/clock") << "20240201 1000\n";
+        ASSERT_TRUE(races->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(races->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        races->remove();
+        delete races;
+        races = nullptr;
+    }
+};
+
+TEST_F(LoanWithoutReceiptForm, NothingHalfWritten) {
+    WireClient c;
+    ASSERT_TRUE(c.open(races->port));
+    WireReply reply;
+    ASSERT_TRUE(send(c, "C0441", loanBody(1, "30001000000001", ""), reply));
+    Answer a = loanAnswer(reply);
+    EXPECT_EQ(a.code, 455) << a.text;
+    EXPECT_FALSE(a.raised("MAG-MEDIA"));
+    shutDown(races);
+    ASSERT_EQ(races->open("L-PAT"), 0);
+    // No loan record, no fee, no loan in the borrower's list.
+    Record loan{};
+    ASSERT_EQ(UTL_SetFile("LOANS"), 0);
+    EXPECT_EQ(UTL_ReadRecord(1, &loan), -457);
+    for (const char *link : {"VBU", "GEB"}) {
+        IdList list{};
+        ASSERT_EQ(UTL_SetFile("USERS"), 0);
+        ASSERT_GE(UTL_GetLinkList(1, link, nullptr, &list), 0);
+        EXPECT_EQ(list.count, 0u) << link;
+        LST_Free(&list);
+    }
 }
 
 } // namespace
