@@ -594,3 +594,93 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
     }
     return rc;
 }
+
+namespace {
+
+// The key of the renewal tables: item status and borrower status, "##" for one that is not
+// two characters long.
+std::string ruleKey(const char *itemStatus, const char *borStatus) {
+    std::string a = std::strlen(itemStatus) == 2 ? itemStatus : "##";
+    std::string b = std::strlen(borStatus) == 2 ? borStatus : "##";
+    return a + b;
+}
+
+void trimLoan() {
+    for (FixedField *row = LOAN_GetFix(); row->value != nullptr; ++row) {
+        if (row->kind != 'X') continue;
+        char *text = static_cast<char *>(row->value);
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == ' ')
+            text[--n] = 0;
+    }
+}
+
+} // namespace
+
+int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word, char *barcode) {
+    long itemId = 0;
+    int rc = UTL_GetMexId(bib, sequence, &itemId);
+    if (rc != 0) return rc;
+    const char *prefix = nullptr;
+    if (barcode != nullptr) {
+        // The item's barcode: field "120", else the barcode of the dictionary's items ("BAR").
+        barcode[0] = 0;
+        Record itemRec{};
+        rc = UTL_SetFile("ITEMS");
+        if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(itemId), &itemRec);
+        if (rc != 0) return rc;
+        std::string code = field(&itemRec, "120", 30);
+        if (code.empty()) code = field(&itemRec, "BAR", 30);
+        REC_Free(&itemRec);
+        std::snprintf(barcode, 31, "%s", code.c_str());
+        prefix = barcode;
+    }
+    rc = UTL_SetFile("LOANS");
+    if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(itemId), rec);
+    if (rc != 0) return rc;
+    LOAN_InitRec();
+    FIX_ReadRecord(rec, LOAN_GetFix());
+    trimLoan();
+    LoanRecord &l = loan();
+    l.itm_link = static_cast<int32_t>(itemId);
+    auto line = [prefix](int number, const char *value) {
+        int added = UTL_AddErrPreLine(number, value, prefix);
+        return added < 0 ? added : number;
+    };
+    if (std::strcmp(l.f100, "A") != 0) return line(LOAN_NO_LOAN, nullptr);
+    const char *w = word != nullptr ? word : "";
+    if (std::strncmp(w, "WEB", 3) != 0 && UTL_CheckSubPerm(l.sub_library) != 0)
+        return line(149, nullptr);
+    if (std::strncmp(w, "EXTEND", 6) == 0) return 0;
+    const char *sub = l.sub_library[0] != 0 ? l.sub_library : COMM.sublibrary;
+    int first = 0;
+    auto warn = [&](int number, const char *value, int result) {
+        int added = line(number, value);
+        if (added < 0) return added;
+        if (first == 0) first = result;
+        return 0;
+    };
+    if (!isY(LENDER_GetStatusValue("ItemPermission", sub, l.f110, "RENEW")) &&
+        (rc = warn(114, nullptr, 114)) != 0)
+        return rc;
+    if (l.f120 > 0 && !isY(LENDER_GetStatusValue("BorrPermission", sub, l.f111, "CLRENEW")) &&
+        (rc = warn(152, nullptr, 152)) != 0)
+        return rc;
+    std::string key = ruleKey(l.f110, l.f111);
+    const char *limit = LENDER_GetStatusValue("Limit", sub, key.c_str(), "RENEW");
+    long most = limit != nullptr ? std::atol(limit) : 0;
+    if (most > 0 && l.f122 >= most) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%ld(%ld)", static_cast<long>(l.f122), most);
+        if ((rc = warn(126, text, 150)) != 0) return rc;
+    }
+    const char *early = LENDER_GetStatusValue("Period", sub, key.c_str(), "RENEWMIN");
+    long minimum = early != nullptr ? std::atol(early) : 0;
+    if (minimum > 0 && l.f103[0] != 0) {
+        char limitDate[DAT_MAXTEXT] = "";
+        if (DAT_AddDays(6, 6, today().c_str(), limitDate, static_cast<int>(minimum)) == 0 &&
+            std::strcmp(l.f103, limitDate) > 0 && (rc = warn(147, nullptr, 147)) != 0)
+            return rc;
+    }
+    return first;
+}

@@ -67,6 +67,14 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
                     const char *override, char *returnDate, char *returnHour, char *dueDate,
                     char *dueHour, DataBuffer *itemLines);
 
+/// The renewal checks of the loan of title bib and item sequence. The loan record is read into
+/// rec (external form; the caller frees it) and into the loan structure; barcode (31 bytes, may
+/// be null) receives the item's barcode and then prefixes every warning line. word: the
+/// sub-function ("WEB..." skips the sublibrary permission, "EXTEND..." the rest). 0 renewable;
+/// 105 not on loan or 149 no permission for the loan's sublibrary (both end the checks); else
+/// the first warning (114, 152, 150 at the renewal limit, 147 too early), or a failure.
+int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word, char *barcode);
+
 /// The loan record in list form "QUITLOAN" as one line of lines; *count grows by one. -455
 /// without the form.
 int LOAN_QuitEntry(Record *loan, DataBuffer *lines, int *count);

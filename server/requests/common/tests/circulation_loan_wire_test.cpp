@@ -932,4 +932,262 @@ TEST_F(LoanWithoutReceiptForm, NothingHalfWritten) {
     }
 }
 
+// Renewals (C0445) on loans of the tests; today is Thursday 1 February 2024, loans of status
+// 01 to 01 may be renewed 3 times, from 3 days before their due date, to the next open day
+// after 3 days (Sunday 4 February is closed: Monday 5 February).
+DemoRuntime *renewals = nullptr;
+
+class Renewal : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        renewals = new DemoRuntime;
+        ASSERT_TRUE(renewals->make(KV_SOURCE_DIR, "kv_renew_"));
+        const std::string &d = renewals->dir();
+        struct Item {
+            const char *barcode, *sub, *status;
+        } items[] = {
+            {"N-PLAIN", "ZB", "01"},  {"N-LIMIT", "ZB", "01"}, {"N-SAME", "ZB", "01"},
+            {"N-EARLY", "ZB", "01"},  {"N-ONTIME", "ZB", "01"}, {"N-WEST", "ZW", "01"},
+            {"N-BACK", "ZB", "01"},   {"N-EXTEND", "ZB", "01"}, {"N-PUT", "ZB", "01"},
+            {"N-WEB1", "ZB", "01"},   {"N-WEB2", "ZB", "01"},  {"N-WEB3", "ZB", "02"},
+        };
+        std::ofstream it(d + "/records/items.txt");
+        int bib = 1;
+        for (const Item &i : items) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%09d", bib == 3 ? 13 : bib);
+            ++bib;
+            it << "BAR " << i.barcode << "\nBIB " << b << "\nSUB " << i.sub << "\nA95 "
+               << i.status << "\n\n";
+        }
+        it.close();
+        // Loans of items 1 to 12, in item order: borrower, sublibrary, status, due date,
+        // renewals, reminder date.
+        struct Loan {
+            int borrower;
+            const char *sub, *status, *due;
+            int renewals;
+        } loans[] = {
+            {1, "ZB", "A", "20240203", 0}, {1, "ZB", "A", "20240203", 3},
+            {1, "ZB", "A", "20240205", 0}, {1, "ZB", "A", "20240206", 0},
+            {1, "ZB", "A", "20240204", 0}, {1, "ZW", "A", "20240203", 0},
+            {0, "ZB", "R", "", 0},         {1, "ZB", "A", "20240210", 0},
+            {1, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
+            {2, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
+        };
+        std::ofstream lo(d + "/records/loans.txt");
+        int item = 1;
+        for (const Loan &l : loans) {
+            char line[256];
+            std::snprintf(line, sizeof line, "ITM    $L %09d\n", item);
+            lo << line;
+            if (l.borrower != 0) {
+                std::snprintf(line, sizeof line, "BOR    $L %09d\n", l.borrower);
+                lo << line;
+            }
+            lo << "SUB " << l.sub << "\n100 " << l.status << "\n101 20240110\n";
+            if (l.due[0] != 0) lo << "103 " << l.due << "\n";
+            // Item 3 was lent to a borrower of status 02 then: the 01## renewal rules.
+            lo << "110 " << (item == 12 ? "02" : "01") << "\n111 " << (item == 3 ? "02" : "01")
+               << "\n121 20240120\n";
+            if (l.renewals > 0) lo << "122 " << l.renewals << "\n";
+            lo << "\n";
+            ++item;
+        }
+        lo.close();
+        std::ofstream(d + "/records/perms.txt", std::ios::app)
+            << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n206 N\n209 Y\n";
+        std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+            << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
+               "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
+               "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n";
+        ASSERT_TRUE(renewals->setPort());
+        ASSERT_TRUE(
+            renewals->writeConfig(renewals->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        std::ofstream(d + "/clock") << "20240201 1000\n";
+        ASSERT_TRUE(renewals->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(renewals->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        renewals->remove();
+        delete renewals;
+        renewals = nullptr;
+    }
+
+protected:
+    struct Renewed {
+        int code = 0;
+        std::string text, due, hour, over, data;
+        int noLines = 0, noErrors = 0;
+        std::vector<std::string> lines;
+        bool has(const std::string &t) const {
+            for (const std::string &l : lines)
+                if (l.find(t) != std::string::npos) return true;
+            return false;
+        }
+    };
+
+    WireLogin web(const std::string &session) {
+        WireLogin l;
+        l.user = "SYS";
+        l.password = "DEMO-ADMIN";
+        l.library = "L-PAT";
+        l.application = "WWW";
+        l.session = session;
+        return l;
+    }
+    // Verifies the patron (barcode, password) on the web session.
+    void verify(const std::string &session, const char *barcode, const char *password) {
+        WireClient c;
+        ASSERT_TRUE(c.open(renewals->port));
+        char check[64];
+        std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", barcode, 0, password);
+        WireLogin l = web(session);
+        WireReply verified;
+        ASSERT_TRUE(c.call(l, WIRE_Header(l, "C0106", "VERIFY") + check, verified));
+        ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    }
+
+    Renewed renew(const std::string &word, long bib, long borrower = 0, const char *date = "",
+                  const std::string &session = "") {
+        WireClient c;
+        EXPECT_TRUE(c.open(renewals->port));
+        char body[64];
+        std::snprintf(body, sizeof body, "%09ld%06d%04d%012ld%-8.8s%-4.4s", bib, 0, 0, borrower,
+                      date, "");
+        WireLogin l = session.empty() ? desk() : web(session);
+        WireReply reply;
+        EXPECT_TRUE(c.call(l, WIRE_Header(l, "C0445", word) + body, reply));
+        Renewed r;
+        Answer h = header(reply);
+        r.code = h.code;
+        r.text = h.text;
+        std::string rec = reply.record();
+        if (rec.size() < IFC_HDR_LEN + 2215) return r;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        r.due = trim(b.substr(31, 8));
+        r.hour = trim(b.substr(39, 4));
+        r.over = trim(b.substr(206, 1));
+        r.noLines = std::atoi(b.substr(207, 4).c_str());
+        r.noErrors = std::atoi(b.substr(211, 4).c_str());
+        r.data = trim(b.substr(215, 2000));
+        r.lines = splitLines(b.substr(2215));
+        return r;
+    }
+    static void stopAndOpen() {
+        shutDown(renewals);
+        ASSERT_EQ(renewals->open("L-PAT"), 0);
+    }
+    static std::map<std::string, std::string> loanOf(long item) {
+        std::map<std::string, std::string> out;
+        Record rec{};
+        EXPECT_EQ(UTL_SetFile("LOANS"), 0);
+        if (UTL_ReadRecord(static_cast<uint32_t>(item), &rec) != 0) return out;
+        for (const char *tag : {"100", "103", "104", "120", "121", "122", "204", "205"}) {
+            char buf[64] = "";
+            if (RCS_Get(&rec, tag, buf, sizeof buf) == 0) out[tag] = trim(buf);
+        }
+        REC_Free(&rec);
+        return out;
+    }
+};
+
+TEST_F(Renewal, DeskWordsAsATable) {
+    // Titles are the items' numbers, but for item 3 (title 13).
+    struct Row {
+        const char *what, *word;
+        long bib;
+        const char *date;
+        int code;
+        const char *line; // a line the reply holds (null: none)
+        const char *due;  // the reply's due date (null: not checked)
+        int noErrors;     // -1: not checked
+    } rows[] = {
+        {"proposal", "GET", 1, "", 0, nullptr, "20240205", 0},
+        {"at the renewal limit", "AUTO", 2, "", 20, "[N-LIMIT] Renewal limit reached: 3(3)",
+         nullptr, -1},
+        {"forced at the limit", "FORCE-AUTO", 2, "", 20, "Renewal limit reached: 3(3)", nullptr,
+         -1},
+        {"proposal equals the due date", "AUTO", 13, "", 0, nullptr, "20240205", 0},
+        {"due in 5 days", "GET", 4, "", 20, "[N-EARLY] Too early for a renewal", nullptr, -1},
+        {"due in 3 days", "GET", 5, "", 0, nullptr, "20240205", 0},
+        {"not on loan", "PUT", 7, "20240301", 105, nullptr, nullptr, -1},
+        {"extended into the past", "EXTEND", 8, "20240115", 0, nullptr, "20240115", -1},
+        {"extended onto a Sunday", "EXTEND", 8, "20240211", 119, nullptr, nullptr, -1},
+        {"a year ahead", "PUT", 9, "20250214", 0, nullptr, "20250214", -1},
+        {"automatic", "AUTO", 1, "", 0, "[N-PLAIN] Renewed", "20240205", 9999},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Renewed got = renew(r.word, r.bib, 0, r.date);
+        EXPECT_EQ(got.code, r.code) << got.text;
+        if (r.line != nullptr) {
+            EXPECT_TRUE(got.has(r.line)) << (got.lines.empty() ? "no lines" : got.lines.back());
+        }
+        if (r.due != nullptr) EXPECT_EQ(got.due, r.due);
+        if (r.noErrors >= 0) EXPECT_EQ(got.noErrors, r.noErrors);
+    }
+    stopAndOpen();
+    // Item 1 renewed once: the due date before, the day, the count, reminders cleared, the fee.
+    std::map<std::string, std::string> one = loanOf(1);
+    EXPECT_EQ(one["103"], "20240205");
+    EXPECT_EQ(one["104"], "0000");
+    EXPECT_EQ(one["205"], "20240203");
+    EXPECT_EQ(one["204"], "20240201");
+    EXPECT_EQ(one["122"], "1");
+    EXPECT_EQ(one.count("121"), 0u);
+    // Item 2: only the forced renewal counted. Item 3 (proposal equal): unchanged.
+    EXPECT_EQ(loanOf(2)["122"], "4");
+    EXPECT_EQ(loanOf(3).count("122"), 0u);
+    EXPECT_EQ(loanOf(3).count("204"), 0u);
+    // The extension does not count.
+    std::map<std::string, std::string> extended = loanOf(8);
+    EXPECT_EQ(extended["103"], "20240115");
+    EXPECT_EQ(extended.count("122"), 0u);
+    EXPECT_EQ(extended["121"], "20240120");
+    EXPECT_EQ(loanOf(9)["103"], "20250214");
+    // Renewal fees of 0,50: items 1, 2 (forced) and 9.
+    IdList fees{};
+    ASSERT_EQ(UTL_SetFile("USERS"), 0);
+    ASSERT_GE(UTL_GetLinkList(1, "GEB", nullptr, &fees), 0);
+    int renewFees = 0;
+    for (uint32_t i = 0; i < fees.count; ++i) {
+        Record c{};
+        ASSERT_EQ(UTL_SetFile("CASHT"), 0);
+        ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(fees.ids[i]), &c), 0);
+        char type[8] = "", amount[32] = "";
+        RCS_Get(&c, "200", type, sizeof type);
+        RCS_Get(&c, "202", amount, sizeof amount);
+        if (std::strcmp(type, "0013") == 0) {
+            ++renewFees;
+            EXPECT_STREQ(amount, "        0,50");
+        }
+        REC_Free(&c);
+    }
+    LST_Free(&fees);
+    EXPECT_EQ(renewFees, 3);
+}
+
+TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
+    verify("S0123456789ABCDEFGHIJ", "20001000000002", "AS-SECRET");
+    verify("SABCDEFGHIJ012345678X", "20001000000001", "JS-SECRET");
+    // Another patron's session: refused, nothing renewed.
+    EXPECT_EQ(renew("WEBALL", 0, 2, "", "SABCDEFGHIJ012345678X").code, 129);
+    EXPECT_EQ(renew("WEB", 10, 0, "", "SABCDEFGHIJ012345678X").code, 129);
+    // Borrower 2's three loans, one of an item that may not be renewed: two renewed.
+    Renewed all = renew("WEBALL", 0, 2, "", "S0123456789ABCDEFGHIJ");
+    EXPECT_EQ(all.code, 20);
+    EXPECT_EQ(all.noLines, 2);
+    EXPECT_NE(all.data.find("2 of 3 loans renewed"), std::string::npos) << all.data;
+    EXPECT_TRUE(all.has("[N-WEB3] Items of this status may not be renewed"));
+    // Patron 1 renews his loan of another sublibrary's item from the web.
+    Renewed west = renew("WEB", 6, 0, "", "SABCDEFGHIJ012345678X");
+    EXPECT_EQ(west.code, 0) << (west.lines.empty() ? "" : west.lines.back());
+    stopAndOpen();
+    EXPECT_EQ(loanOf(10)["122"], "1");
+    EXPECT_EQ(loanOf(11)["122"], "1");
+    EXPECT_EQ(loanOf(12).count("122"), 0u);
+    EXPECT_EQ(loanOf(6)["103"], "20240205");
+}
+
 } // namespace
