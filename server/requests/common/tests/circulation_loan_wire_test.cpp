@@ -950,15 +950,20 @@ public:
             {"N-EARLY", "ZB", "01"},  {"N-ONTIME", "ZB", "01"}, {"N-WEST", "ZW", "01"},
             {"N-BACK", "ZB", "01"},   {"N-EXTEND", "ZB", "01"}, {"N-PUT", "ZB", "01"},
             {"N-WEB1", "ZB", "01"},   {"N-WEB2", "ZB", "01"},  {"N-WEB3", "ZB", "02"},
+            {"N-NOADDR", "ZB", "01"}, {"N-SPARE", "ZB", "01"},
         };
         std::ofstream it(d + "/records/items.txt");
         int bib = 1;
         for (const Item &i : items) {
             char b[16];
-            std::snprintf(b, sizeof b, "%09d", bib == 3 ? 13 : bib);
+            std::snprintf(b, sizeof b, "%09d", bib == 3 ? 20 : bib == 14 ? 1 : bib);
             ++bib;
             it << "BAR " << i.barcode << "\nBIB " << b << "\nSUB " << i.sub << "\nA95 "
-               << i.status << "\n\n";
+               << i.status << "\n";
+            // Title 1's copies in volume order: the lent one first.
+            if (bib == 2) it << "ENU v.1\n";
+            if (bib == 15) it << "ENU v.2\n";
+            it << "\n";
         }
         it.close();
         // Loans of items 1 to 12, in item order: borrower, sublibrary, status, due date,
@@ -974,6 +979,7 @@ public:
             {0, "ZB", "R", "", 0},         {1, "ZB", "A", "20240210", 0},
             {1, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
             {2, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
+            {4, "ZB", "A", "20240203", 0},
         };
         std::ofstream lo(d + "/records/loans.txt");
         int item = 1;
@@ -996,7 +1002,14 @@ public:
         }
         lo.close();
         std::ofstream(d + "/records/perms.txt", std::ios::app)
-            << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n206 N\n209 Y\n";
+            << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n206 N\n209 Y\n"
+            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n206 N\n209 Y\n";
+        // Patron 4 has no address; borrower 3 waits for title 1, whose copy 14 is free.
+        std::ofstream(d + "/records/patrons.txt", std::ios::app)
+            << "\nID  20001000000004\nNAM 1  $a Nowhere $b Nat\n102 Nowhere\nSUB ZB\n";
+        std::ofstream(d + "/records/holds.txt")
+            << "BIB    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
+               "104 20241231\n";
         std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
                "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
@@ -1093,7 +1106,7 @@ protected:
 };
 
 TEST_F(Renewal, DeskWordsAsATable) {
-    // Titles are the items' numbers, but for item 3 (title 13).
+    // Titles are the items' numbers, but for item 3 (title 20) and item 14 (title 1).
     struct Row {
         const char *what, *word;
         long bib;
@@ -1108,7 +1121,7 @@ TEST_F(Renewal, DeskWordsAsATable) {
          nullptr, -1},
         {"forced at the limit", "FORCE-AUTO", 2, "", 20, "Renewal limit reached: 3(3)", nullptr,
          -1},
-        {"proposal equals the due date", "AUTO", 13, "", 0, nullptr, "20240205", 0},
+        {"proposal equals the due date", "AUTO", 20, "", 0, nullptr, "20240205", 0},
         {"due in 5 days", "GET", 4, "", 20, "[N-EARLY] Too early for a renewal", nullptr, -1},
         {"due in 3 days", "GET", 5, "", 0, nullptr, "20240205", 0},
         {"not on loan", "PUT", 7, "20240301", 105, nullptr, nullptr, -1},
@@ -1188,6 +1201,67 @@ TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
     EXPECT_EQ(loanOf(11)["122"], "1");
     EXPECT_EQ(loanOf(12).count("122"), 0u);
     EXPECT_EQ(loanOf(6)["103"], "20240205");
+}
+
+TEST_F(Renewal, DialogueShowsAndRenews) {
+    struct Shown {
+        int code = 0, noLines = 0;
+        std::string text, date, address, phone, status;
+        long id = 0;
+        std::vector<std::string> lines;
+    };
+    auto dialogue = [](const char *action, long bib, const char *date) {
+        WireClient c;
+        EXPECT_TRUE(c.open(renewals->port));
+        char body[32];
+        std::snprintf(body, sizeof body, "%09ld%06d%-8.8s%-4.4s", bib, 0, date, "");
+        WireLogin l = desk();
+        WireReply reply;
+        EXPECT_TRUE(c.call(l, WIRE_Header(l, "C0440", action) + body, reply));
+        Shown s;
+        Answer h = header(reply);
+        s.code = h.code;
+        s.text = h.text;
+        std::string rec = reply.record();
+        if (rec.size() < IFC_HDR_LEN + 10347) return s;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        s.date = trim(b.substr(15, 8));
+        s.id = std::atol(b.substr(27, 12).c_str());
+        s.address = trim(b.substr(57, 50));
+        s.phone = trim(b.substr(307, 30));
+        s.status = trim(b.substr(337, 2));
+        s.noLines = std::atoi(b.substr(339, 4).c_str());
+        s.lines = splitLines(b.substr(10347));
+        return s;
+    };
+    // Title 1: another borrower waits, so line 127, although copy 14 is on the shelf.
+    Shown held = dialogue("GET", 1, "");
+    EXPECT_EQ(held.code, 20) << held.text;
+    ASSERT_FALSE(held.lines.empty());
+    EXPECT_NE(held.lines.back().find("Holds of other borrowers wait"), std::string::npos);
+    EXPECT_EQ(held.id, 1);
+    EXPECT_EQ(held.address, "John Smith");
+    EXPECT_EQ(held.date, "20240205");
+    EXPECT_EQ(held.status, "01");
+    EXPECT_GT(held.noLines, 0);
+    // A borrower without an address: empty address lines.
+    Shown nowhere = dialogue("GET", 13, "");
+    EXPECT_EQ(nowhere.code, 0) << nowhere.text;
+    EXPECT_EQ(nowhere.id, 4);
+    EXPECT_EQ(nowhere.address, "");
+    // Renewed to its current due date: counted. A year ahead: refused, nothing written.
+    EXPECT_EQ(dialogue("PUT", 13, "20240203").code, 0);
+    EXPECT_EQ(dialogue("PUT", 5, "20250214").code, 120);
+    stopAndOpen();
+    std::map<std::string, std::string> same = loanOf(13);
+    EXPECT_EQ(same["122"], "1");
+    EXPECT_EQ(same["103"], "20240203");
+    EXPECT_EQ(same["205"], "20240203");
+    EXPECT_EQ(same["204"], "20240201");
+    EXPECT_EQ(same["121"], "20240120"); // reminders stay
+    std::map<std::string, std::string> refused = loanOf(5);
+    EXPECT_EQ(refused.count("122"), 0u);
+    EXPECT_EQ(refused["103"], "20240204");
 }
 
 } // namespace
