@@ -16,6 +16,7 @@ int IFC_C0441(int32_t &length, char *record);
 int IFC_C0442(int32_t &length, char *record);
 int IFC_C0440(int32_t &length, char *record);
 int IFC_C0445(int32_t &length, char *record);
+int IFC_C0469(int32_t &length, char *record);
 int IFC_C0463(int32_t &length, char *record);
 int IFC_C0464(int32_t &length, char *record);
 int IFC_C0468(int32_t &length, char *record);

@@ -24,6 +24,7 @@ void CIRC_Install() {
         {"C0442", IFC_C0442},
         {"C0440", IFC_C0440},
         {"C0445", IFC_C0445},
+        {"C0469", IFC_C0469},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

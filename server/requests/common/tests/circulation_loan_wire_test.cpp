@@ -950,7 +950,8 @@ public:
             {"N-EARLY", "ZB", "01"},  {"N-ONTIME", "ZB", "01"}, {"N-WEST", "ZW", "01"},
             {"N-BACK", "ZB", "01"},   {"N-EXTEND", "ZB", "01"}, {"N-PUT", "ZB", "01"},
             {"N-WEB1", "ZB", "01"},   {"N-WEB2", "ZB", "01"},  {"N-WEB3", "ZB", "02"},
-            {"N-NOADDR", "ZB", "01"}, {"N-SPARE", "ZB", "01"},
+            {"N-NOADDR", "ZB", "01"}, {"N-SPARE", "ZB", "01"},  {"N-RECALL", "ZB", "01"},
+            {"N-TOMORROW", "ZB", "01"}, {"N-OVERDUE", "ZB", "01"},
         };
         std::ofstream it(d + "/records/items.txt");
         int bib = 1;
@@ -979,7 +980,9 @@ public:
             {0, "ZB", "R", "", 0},         {1, "ZB", "A", "20240210", 0},
             {1, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
             {2, "ZB", "A", "20240203", 0}, {2, "ZB", "A", "20240203", 0},
-            {4, "ZB", "A", "20240203", 0},
+            {4, "ZB", "A", "20240203", 0}, {0, "ZB", "R", "", 0},
+            {1, "ZB", "A", "20240229", 0}, {1, "ZB", "A", "20240202", 0},
+            {1, "ZB", "A", "20240125", 0},
         };
         std::ofstream lo(d + "/records/loans.txt");
         int item = 1;
@@ -991,10 +994,13 @@ public:
                 std::snprintf(line, sizeof line, "BOR    $L %09d\n", l.borrower);
                 lo << line;
             }
-            lo << "SUB " << l.sub << "\n100 " << l.status << "\n101 20240110\n";
+            // Item 15 was lent three days ago.
+            lo << "SUB " << l.sub << "\n100 " << l.status << "\n101 "
+               << (item == 15 ? "20240129" : "20240110") << "\n";
             if (l.due[0] != 0) lo << "103 " << l.due << "\n";
             // Item 3 was lent to a borrower of status 02 then: the 01## renewal rules.
-            lo << "110 " << (item == 12 ? "02" : "01") << "\n111 " << (item == 3 ? "02" : "01")
+            lo << "110 " << (item == 12 ? "02" : "01") << "\n111 "
+               << (item == 3 || item == 15 ? "02" : "01")
                << "\n121 20240120\n";
             if (l.renewals > 0) lo << "122 " << l.renewals << "\n";
             lo << "\n";
@@ -1013,7 +1019,8 @@ public:
         std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
                "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
-               "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n";
+               "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n"
+               "(PeriodZB)\n0102=LOAN=+28,RENEWMIN=7,RENEWMAX=3,RECALLMIN=14,RECALLMAX=5\n";
         ASSERT_TRUE(renewals->setPort());
         ASSERT_TRUE(
             renewals->writeConfig(renewals->config() + "\n(Test)\nClock = " + d + "/clock\n"));
@@ -1262,6 +1269,80 @@ TEST_F(Renewal, DialogueShowsAndRenews) {
     std::map<std::string, std::string> refused = loanOf(5);
     EXPECT_EQ(refused.count("122"), 0u);
     EXPECT_EQ(refused["103"], "20240204");
+}
+
+TEST_F(Renewal, RecallProposalsAndLetters) {
+    struct Recall {
+        int code = 0;
+        std::string text, due, proposed, file;
+    };
+    auto recall = [](const char *action, long bib, int mode, const char *proposed,
+                     const char *due = "") {
+        WireClient c;
+        EXPECT_TRUE(c.open(renewals->port));
+        char body[300];
+        std::snprintf(body, sizeof body, "%02d%-100s%-100s%09ld%06d%02d%-8.8s%-4.4s%-8.8s%-4.4s", 1,
+                      "", "", bib, 0, mode, due, "", proposed, "");
+        WireLogin l = desk();
+        WireReply reply;
+        EXPECT_TRUE(c.call(l, WIRE_Header(l, "C0469", action) + body, reply));
+        Recall r;
+        Answer h = header(reply);
+        r.code = h.code;
+        r.text = h.text;
+        std::string rec = reply.record();
+        if (rec.size() < IFC_HDR_LEN + 243) return r;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        r.file = trim(b.substr(2, 100));
+        r.due = trim(b.substr(219, 8));
+        r.proposed = trim(b.substr(231, 8));
+        return r;
+    };
+    // Today Thursday 1 February 2024; Sundays closed.
+    struct Row {
+        const char *what;
+        long bib;
+        int mode;
+        const char *proposed;
+    } rows[] = {
+        {"RECALLMIN 14 from the loan date (29 January)", 15, 1, "20240212"},
+        {"mode 2: RECALLMAX 5 from today", 15, 2, "20240206"},
+        {"mode 2 without RECALLMAX: 3 days, past the closed Sunday", 8, 2, "20240205"},
+        {"due tomorrow: tomorrow", 16, 1, "20240202"},
+        {"overdue: the past due date", 17, 1, "20240125"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Recall got = recall("GET", r.bib, r.mode, "");
+        EXPECT_EQ(got.code, 0) << got.text;
+        EXPECT_EQ(got.proposed, r.proposed);
+        EXPECT_EQ(got.file, "");
+    }
+    Recall past = recall("PUT", 17, 1, "20240125", "20240125");
+    EXPECT_EQ(past.code, 112) << past.text;
+    Recall put = recall("PUT", 15, 1, "20240212", "20240229");
+    EXPECT_EQ(put.code, 0) << put.text;
+    ASSERT_FALSE(put.file.empty());
+    // A relative name is the Server's, whose working directory is run/.
+    std::string path = put.file[0] == '/' ? put.file : renewals->dir() + "/run/" + put.file;
+    std::stringstream letter;
+    letter << std::ifstream(path).rdbuf();
+    EXPECT_FALSE(letter.str().empty()) << path;
+    EXPECT_EQ(letter.str().rfind("## - ", 0), 0u) << letter.str();
+    EXPECT_NE(letter.str().find("Smith"), std::string::npos) << letter.str();
+    stopAndOpen();
+    Record rec{};
+    ASSERT_EQ(UTL_SetFile("LOANS"), 0);
+    ASSERT_EQ(UTL_ReadRecord(15, &rec), 0);
+    char f202[16] = "", f203[16] = "", f103[16] = "";
+    RCS_Get(&rec, "202", f202, sizeof f202);
+    RCS_Get(&rec, "203", f203, sizeof f203);
+    RCS_Get(&rec, "103", f103, sizeof f103);
+    REC_Free(&rec);
+    EXPECT_STREQ(f202, "20240201");
+    EXPECT_STREQ(f203, "20240229");
+    EXPECT_STREQ(f103, "20240212");
+    EXPECT_EQ(loanOf(17)["103"], "20240125");
 }
 
 } // namespace
