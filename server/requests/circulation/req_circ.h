@@ -14,6 +14,7 @@ int IFC_C0439(int32_t &length, char *record);
 // Loans and returns at the desk.
 int IFC_C0441(int32_t &length, char *record);
 int IFC_C0442(int32_t &length, char *record);
+int IFC_C0411(int32_t &length, char *record);
 int IFC_C0440(int32_t &length, char *record);
 int IFC_C0445(int32_t &length, char *record);
 int IFC_C0469(int32_t &length, char *record);

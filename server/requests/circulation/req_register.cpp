@@ -22,6 +22,7 @@ void CIRC_Install() {
         // loans and returns at the desk
         {"C0441", IFC_C0441},
         {"C0442", IFC_C0442},
+        {"C0411", IFC_C0411},
         {"C0440", IFC_C0440},
         {"C0445", IFC_C0445},
         {"C0469", IFC_C0469},

@@ -1012,7 +1012,8 @@ public:
             << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n206 N\n209 Y\n";
         // Patron 4 has no address; borrower 3 waits for title 1, whose copy 14 is free.
         std::ofstream(d + "/records/patrons.txt", std::ios::app)
-            << "\nID  20001000000004\nNAM 1  $a Nowhere $b Nat\n102 Nowhere\nSUB ZB\n";
+            << "\nID  20001000000004\nNAM 1  $a Nowhere $b Nat\n102 Nowhere\nSUB ZB\n"
+            << "\nID  20001000000005\nNAM 1  $a Idle $b Ida\n102 Idle\nSUB ZB\n";
         std::ofstream(d + "/records/holds.txt")
             << "BIB    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
                "104 20241231\n";
@@ -1343,6 +1344,68 @@ TEST_F(Renewal, RecallProposalsAndLetters) {
     EXPECT_STREQ(f203, "20240229");
     EXPECT_STREQ(f103, "20240212");
     EXPECT_EQ(loanOf(17)["103"], "20240125");
+}
+
+TEST_F(Renewal, PatronPrintouts) {
+    auto print = [](long borrower, const char *form, const char *printer = "") {
+        WireClient c;
+        EXPECT_TRUE(c.open(renewals->port));
+        char body[260];
+        std::snprintf(body, sizeof body, "%02d%-100s%-100.100s%012ld%-10.10s", 1, "", printer,
+                      borrower, form);
+        WireLogin l = desk();
+        WireReply reply;
+        EXPECT_TRUE(c.call(l, WIRE_Header(l, "C0411", "") + body, reply));
+        Answer h = header(reply);
+        EXPECT_EQ(h.code, 0) << form << ": " << h.text;
+        std::string rec = reply.record();
+        std::string name = rec.size() >= IFC_HDR_LEN + 102 ? trim(rec.substr(IFC_HDR_LEN + 2, 100)) : "";
+        return name;
+    };
+    auto content = [](const std::string &name) {
+        std::string path = name[0] == '/' ? name : renewals->dir() + "/run/" + name;
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    // Borrower 1's loan of item 1 renewed today.
+    ASSERT_EQ(renew("AUTO", 1).code, 0);
+    struct Row {
+        const char *what;
+        long borrower;
+        const char *form;
+        std::vector<const char *> has, lacks;
+    } rows[] = {
+        {"card", 1, "CARD", {"<barcode>20001000000001"}, {"<due>"}},
+        {"account", 1, "LIST", {"<name>Smith</name>", "<due>20240205</due>", "<due>20240229</due>"},
+         {"<street>"}},
+        {"account, header A", 1, "LISTA", {"<street>12 High Street</street>", "<due>"}, {}},
+        {"no loans, no holds: the header alone", 5, "LIST", {"<name>Idle</name>"}, {"<due>", "<status>"}},
+        {"renewed today", 1, "RENEW-LIST", {"<renewed>20240201</renewed>"}, {"20240229"}},
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string name = print(r.borrower, r.form);
+        ASSERT_FALSE(name.empty());
+        std::string text = content(name);
+        EXPECT_EQ(text.rfind("## - ", 0), 0u) << text;
+        for (const char *h : r.has)
+            EXPECT_NE(text.find(h), std::string::npos) << h << "\n" << text;
+        for (const char *l : r.lacks)
+            EXPECT_EQ(text.find(l), std::string::npos) << l << "\n" << text;
+        // The printout after the "## - " lines (and the blank line that ends them) is
+        // well-formed XML.
+        std::string xml;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("## - ", 0) != 0 && !(xml.empty() && line.empty())) xml += line + "\n";
+        std::string check = renewals->dir() + "/check" + std::to_string(++n) + ".xml";
+        std::ofstream(check) << xml;
+        EXPECT_EQ(WIRE_Run("xmllint --noout '" + check + "' 2>/dev/null"), 0) << xml;
+    }
+    // The first printer "NO-PRINT": nothing printed, no file named.
+    EXPECT_EQ(print(1, "LIST", "NO-PRINT"), "");
 }
 
 } // namespace
