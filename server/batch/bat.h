@@ -204,6 +204,16 @@ constexpr int BAT_E_SCRIPT = -183; // the script file cannot be read
 /// file are restored afterwards in every case. 0, the interpreter's result, or -183.
 int BAT_ExecZIZ(const char *script, char save);
 
+// ---- Single-record purges (bat_purge.cpp) ----
+
+/// Deletes the borrower (read by the caller) with his local records, addresses and cash
+/// transactions, unlinking his orders, when the borrower rule allows it: 0; -905 when the rule
+/// refuses him (nothing deleted); -11 without a borrower file; else the failure.
+int BAT_DelUser(Record *rec);
+/// Deletes the budget with its transactions when the budget rule (every mode) allows it: 0;
+/// -905 when refused (nothing deleted); -11 without a budget file; else the failure.
+int BAT_DelBudget(Record *rec);
+
 // ---- Services that differ by program ----
 
 /// The services whose form depends on the program that links the batch framework; each
