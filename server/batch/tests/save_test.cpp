@@ -368,6 +368,24 @@ TEST_F(Save, AChangeRightAfterTheSaveIsKeptAndReplayedOnce) {
     EXPECT_EQ(list.protocol.find("RIGHTAFTER", first + 1), std::string::npos);
 }
 
+TEST_F(Save, SaveWithReleaseLeavesTheJournalNothingTheSaveCovers) {
+    write(journal(), "");
+    ASSERT_EQ(admin("NUMB_ADD POOL=L FILE=BIB GROUP=1 NAME=BEFORE PATTERN=DD").result, 0);
+    const std::string made = read(journal());
+    ASSERT_FALSE(made.empty());
+    BatchRun r = admin("SAVE POOL=L RELEASE=Y");
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_NE(r.protocol.find("RELEASE POOL="), std::string::npos) << r.protocol;
+    EXPECT_EQ(read(journal()), "");
+    const std::string atSave = dump("released.unl");
+    BatchRun back = admin("RESTORE POOL=L RECOVER=Y");
+    ASSERT_EQ(back.result, 0) << back.protocol;
+    EXPECT_TRUE(dump("released_back.unl") == atSave);
+    // Restoring needs the administration right.
+    BatchRun desk = DemoRuntime::get().run("DESK", "DEMO-DESK", "RESTORE POOL=L");
+    EXPECT_EQ(desk.result, -129);
+}
+
 TEST_F(Save, OtherProcessesHoldingOrKilledKeepThePoolAndTheSaveSet) {
     ASSERT_EQ(admin("SAVE POOL=L").result, 0);
     const std::string atSave = dump("held.unl");
