@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -386,7 +388,7 @@ TEST_F(Save, SaveWithReleaseLeavesTheJournalNothingTheSaveCovers) {
     EXPECT_EQ(desk.result, -129);
 }
 
-TEST_F(Save, OtherProcessesHoldingOrKilledKeepThePoolAndTheSaveSet) {
+TEST_F(Save, OtherProcessesHoldingOrKilledWithThePoolOpenAreRefused) {
     ASSERT_EQ(admin("SAVE POOL=L").result, 0);
     const std::string atSave = dump("held.unl");
     {
@@ -408,33 +410,69 @@ TEST_F(Save, OtherProcessesHoldingOrKilledKeepThePoolAndTheSaveSet) {
     patchBlock0(21, "E");
     EXPECT_EQ(admin("SAVE POOL=L").result, -210);
     ASSERT_EQ(admin("RESTORE POOL=L").result, 0);
+}
 
-    // A save killed while it copies leaves the previous set whole: its copy is written to a
-    // pipe here, which is read a little and then the saving process is killed.
+// A save killed while it copies leaves the previous set whole. Its copy is made to go into a
+// pipe at the copy's temporary name, which is read up to a point and then the saving process
+// is killed. scripts/crash-save runs it on a large pool (KV_SAVE_POOL_MB) with several kill
+// points (KV_SAVE_KILLS); by default the demo pool and one kill.
+TEST_F(Save, ASaveKilledWhileCopyingLeavesThePreviousSetRestorable) {
+    const char *mb = std::getenv("KV_SAVE_POOL_MB");
+    const char *kills = std::getenv("KV_SAVE_KILLS");
+    const long grow = mb != nullptr ? std::atol(mb) : 0;
+    const int rounds = kills != nullptr && std::atoi(kills) > 0 ? std::atoi(kills) : 1;
+    if (grow > 0) { // records of 32,000 bytes stored raw, under ids no demo record has
+        closeHere();
+        ASSERT_EQ(DBM_OpenPool(kPool, poolFile().c_str(), 'R', 'W'), 0);
+        std::vector<uint8_t> data(32000);
+        uint32_t seed = 12345;
+        for (long i = 0; i < grow * 32; ++i) {
+            for (uint8_t &b : data) {
+                seed = seed * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(seed >> 24);
+            }
+            uint8_t k[4];
+            MEM_PutFW(k, static_cast<int32_t>(0x00E00000 + i));
+            DbmDatum kd{4, k};
+            DbmDatum dd{static_cast<uint32_t>(data.size()), data.data()};
+            ASSERT_EQ(DBM_Load(kPool, 1, &kd, &dd), 0) << i;
+        }
+        ASSERT_EQ(DBM_ClosePool(kPool), 0);
+    }
     ASSERT_EQ(admin("SAVE POOL=L").result, 0);
     const std::string sid = read(saveDir() + "/DDLIB.SID");
     const std::string copy = read(saveDir() + "/DDLIB.S00");
     const std::string saving = dump("saving.unl");
     const std::string pipe = saveDir() + "/DDLIB.S00.new";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    closeHere();
-    pid_t pid = fork();
-    if (pid == 0) {
-        BatchRun r = admin("SAVE POOL=L");
-        _exit(r.result == 0 ? 0 : 1);
+    for (int round = 0; round < rounds; ++round) {
+        const size_t killAt = copy.size() / static_cast<size_t>(rounds + 1) *
+                              static_cast<size_t>(round + 1);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        closeHere();
+        pid_t pid = fork();
+        if (pid == 0) {
+            BatchRun r = admin("SAVE POOL=L");
+            _exit(r.result == 0 ? 0 : 1);
+        }
+        int fd = open(pipe.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::vector<char> buffer(1 << 16);
+        size_t got = 0;
+        while (got < killAt) {
+            ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), killAt - got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        EXPECT_GT(got, 0u);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "killed after " << got << " bytes";
+        ::close(fd);
+        unlink(pipe.c_str());
+        EXPECT_TRUE(read(saveDir() + "/DDLIB.SID") == sid) << round;
+        EXPECT_TRUE(read(saveDir() + "/DDLIB.S00") == copy) << round;
     }
-    int fd = open(pipe.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    char buffer[4096];
-    EXPECT_GT(::read(fd, buffer, sizeof buffer), 0);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    ::close(fd);
-    unlink(pipe.c_str());
-    EXPECT_TRUE(read(saveDir() + "/DDLIB.SID") == sid);
-    EXPECT_TRUE(read(saveDir() + "/DDLIB.S00") == copy);
     ASSERT_EQ(admin("RESTORE POOL=L").result, 0);
     EXPECT_TRUE(dump("after_killed_save.unl") == saving);
 }
