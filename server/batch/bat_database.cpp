@@ -1,4 +1,6 @@
-// Database administration jobs: check, index and link rebuild, deletion, unload and load, save and restore, journal replay and release, pool formatting and protocol, number ranges, record update by script.
+// Database administration jobs: check, index and link rebuild, deletion, unload and load, pool
+// formatting and protocol, record update by script (save, restore and the journal jobs are in
+// bat_save.cpp, number ranges in bat_numb.cpp).
 // Until a command's service is built, its handler answers BAT_NotThere.
 #include <algorithm>
 #include <cstdarg>
@@ -1057,19 +1059,6 @@ int BAT_PoolProt(BatchParmList *command, BatchReply *) {
     if (all) return closed;
     return result < 0 ? result : closed;
 }
-
-int BAT_Recover(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Release(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveReload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveUnload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveProt(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbAdd(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbSet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbUpd(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbImport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 // ---- UPDATE ----
 
