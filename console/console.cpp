@@ -13,6 +13,8 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/script/record/scr.h"
 #include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/services/sys.h"
@@ -113,6 +115,10 @@ static const char *consoleSession() { return nullptr; }
 
 int BAT_ConsoleRun() {
     BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+    // The record scripts (completion and checks of every store) and the borrower look-ups of
+    // the circulation library (the purge of borrowers reads them).
+    SCR_Install();
+    CIU_Install();
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);
