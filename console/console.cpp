@@ -15,6 +15,8 @@
 #include "server/foundation/par.h"
 #include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/interchange/exchange/imex.h"
+#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
 namespace {
@@ -113,6 +115,10 @@ static const char *consoleSession() { return nullptr; }
 
 int BAT_ConsoleRun() {
     BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+    // Imports and exports run the record scripts (COMPL, CHECK and those they name) and their
+    // ZIZ steps in this process, as Server runs them.
+    SCR_Install();
+    IMEX_SetZizRunner(BAT_ExecZIZ);
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);
