@@ -25,6 +25,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/dictionary/usr.h"
 #include "server/services/sys.h"
+#include "server/script/record/scr.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ protected:
     static uint32_t last;                // the last number issued for BIB
 
     static void SetUpTestSuite() {
+        SCR_Install(); // imports run the record scripts as in Server
         DemoRuntime::get();
         // Gaps in the numbering: two titles without items or holdings are deleted.
         for (const char *line : {"DELREC POOL=L FILE=BIB IDN=24", "DELREC POOL=L FILE=BIB IDN=12"}) {
@@ -540,6 +542,97 @@ TEST_F(Export, LinkedExportRefusesWhatItCannotRun) {
         EXPECT_EQ(DemoRuntime::read(data("keep.ITM")), "kept\n") << c.line;
         EXPECT_EQ(listing(folder()), before) << c.line;
     }
+}
+
+// The generator's records, imported and exported again: whole for yaz-marcdump, and no
+// warning of MARC::Lint that the generator's own file does not have.
+TEST_F(Export, GeneratedRecordsExportCleanly) {
+    const int n = 10000;
+    std::string synth = DemoRuntime::get().dir() + "/data/synth.mrc";
+    ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --count " +
+                           std::to_string(n) + " --marc '" + synth + "'")
+                              .c_str()),
+              0);
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=synth.mrc DOUBLE=I MODE=L");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+    BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=synth.out FROM=" +
+                         std::to_string(last + 1));
+    ASSERT_EQ(out.result, 0) << out.protocol;
+    std::string path = data("synth.out");
+    std::string bytes = DemoRuntime::read(path);
+    EXPECT_EQ(count(bytes, "\x1d"), n);
+    EXPECT_EQ(structureFaults(bytes), "");
+    EXPECT_EQ(shellOut("yaz-marcdump -n '" + path + "' 2>&1"), "");
+    const std::string lint =
+        "perl -MMARC::File::USMARC -MMARC::Lint -e 'my $l = MARC::Lint->new; my %seen; "
+        "my $f = MARC::File::USMARC->in($ARGV[0]) or die; while (my $r = $f->next) { "
+        "$l->check_record($r); $seen{$_} = 1 for ($r->warnings, $l->warnings) } "
+        "print \"$_\\n\" for sort keys %seen' ";
+    std::set<std::string> theirs, ours;
+    for (auto [file, into] : {std::pair<std::string, std::set<std::string> *>{synth, &theirs},
+                              {path, &ours}}) {
+        std::istringstream in(shellOut(lint + "'" + file + "' 2>&1"));
+        std::string line;
+        while (std::getline(in, line))
+            into->insert(line);
+    }
+    std::string extra;
+    for (const std::string &w : ours)
+        if (theirs.count(w) == 0) extra += w + "\n";
+    EXPECT_EQ(extra, "");
+}
+
+// Head and subordinate records: a leader whose position 23 is "h" or "u", and the head's
+// number in GT0 $L. The demo's titles have no link BDE: MODE U writes the heads alone.
+TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
+    auto leader = [](char kind) {
+        std::string l = "00000nam a2200000   4500";
+        l[23] = kind;
+        return "LDR  " + l + "\n";
+    };
+    auto number = [](uint32_t id) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%09u", id);
+        return std::string(text);
+    };
+    open('I');
+    int32_t now = 0;
+    ASSERT_EQ(DBM_LastId(kPool, kBib, &now), 0);
+    close();
+    uint32_t first = static_cast<uint32_t>(now) + 1;
+    uint32_t h1 = first, h2 = first + 1, u1 = first + 2, u2 = first + 3, u3 = first + 4;
+    auto part = [&](const std::string &title, uint32_t head) {
+        return leader('u') + "24500$$a" + title + "\nGT0  $$L" + number(head) + "\n\n";
+    };
+    DemoRuntime::get().write("data/tree.txt",
+                             leader('h') + "24500$$aHead one\n\n" + leader('h') +
+                                 "24500$$aHead two\n\n" + part("Part one", h1) +
+                                 part("Part two", h2) + part("Part three", h1));
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=tree.txt DOUBLE=I MODE=L");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+    std::string from = " FROM=" + std::to_string(h1) + " TO=" + std::to_string(u3);
+    using Ids = std::vector<uint32_t>;
+    struct Case {
+        std::string params;
+        Ids want;
+    } cases[] = {
+        {"MODE=U", {h1, h2}},
+        {"MODE=H", {h1, h2, h1, u1, h2, u2, h1, u3}},
+        {"", {h1, h2, u1, u2, u3}},
+    };
+    for (const Case &c : cases) {
+        std::remove(data("tree.out").c_str());
+        BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=tree.out FLAGS=I " + c.params + from);
+        ASSERT_EQ(r.result, 0) << c.params << r.protocol;
+        EXPECT_EQ(idsOf(DemoRuntime::read(data("tree.out"))), c.want) << c.params;
+        EXPECT_NE(r.protocol.find(std::to_string(c.want.size()) + " records processed"),
+                  std::string::npos)
+            << c.params << r.protocol;
+    }
+    // MARC 21 knows no hierarchy: every record once, in its place.
+    BatchRun marc = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=tree.mrc MODE=U" + from);
+    ASSERT_EQ(marc.result, 0) << marc.protocol;
+    EXPECT_EQ(count(DemoRuntime::read(data("tree.mrc")), "\x1d"), 5);
 }
 
 } // namespace
