@@ -29,6 +29,11 @@
 #include "server/records/rec.h"
 #include "server/records/record_checks.h"
 #include "server/records/record_scripts.h"
+#include "server/records/duplicate_search.h"
+#include "server/records/record_prep.h"
+#include "server/records/rec_store.h"
+#include "server/foundation/lst.h"
+#include "server/services/sta.h"
 #include "server/requests/util/file.h"
 
 namespace {
@@ -76,6 +81,51 @@ struct TempFiles {
             std::remove(p.c_str());
     }
 };
+
+// Mode M: the record is merged into every stored double (by the merge rules) and stored
+// under the double's number; a record without doubles is not stored. 3 when the link
+// preparation leaves messages, 4 with the number merged into merged, or an error.
+int mergeOnly(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
+              ImexMergeRule *rules, long *merged) {
+    *merged = 0;
+    MEM_DataClear(messages);
+    int rc = LNK_PrepRecord(pool->dd_pool, file->dd_file, rec, messages, 'N');
+    if (rc < 0) return rc;
+    uint32_t offset = 0;
+    CheckError e;
+    if (CHK_Next(messages, &offset, &e) == 0) return 3;
+    IdList doubles{};
+    rc = DUB_Search(pool->dd_pool, file->dd_file, rec, &doubles, 'N');
+    if (rc < 0) {
+        LST_Free(&doubles);
+        return rc;
+    }
+    for (uint32_t i = 0; rc >= 0 && i < doubles.count; ++i) {
+        uint32_t id = static_cast<uint32_t>(doubles.ids[i]);
+        OwnedRecord old, result;
+        rc = REC_Read(pool->dd_pool, file->dd_file, id, &old.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 1) { // gone since the search: nothing to merge into
+            rc = 0;
+            continue;
+        }
+        if (rc < 0) break;
+        rc = REC_Init(&result.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 0) rc = IMEX_MergeRecord(rules, &result.rec, &old.rec, rec);
+        if (rc < 0) break;
+        result.rec.id = id;
+        REC_PutHead(&result.rec);
+        rc = REC_Update(pool->dd_pool, file->dd_file, &result.rec, nullptr);
+        if (rc < 0) break;
+        if (IMEX_Statistics()) {
+            DataBuffer events{};
+            STA_Prepare("UPD", file, &result.rec, &events);
+            STA_Count(&events);
+        }
+        ++*merged;
+    }
+    LST_Free(&doubles);
+    return rc < 0 ? rc : 4;
+}
 
 struct Import {
     ImexFormat format = 0;
@@ -323,8 +373,12 @@ struct Import {
             failure = rc;
             return 1;
         }
-        int result = IMEX_ImportRecord(COMM.current_pool, COMM.current_file, &stored.rec,
-                                       &messages, doubleMode, format, mode, rules);
+        long merged = 0;
+        int result = mode == 'M' ? mergeOnly(COMM.current_pool, COMM.current_file, &stored.rec,
+                                             &messages, rules, &merged)
+                                 : IMEX_ImportRecord(COMM.current_pool, COMM.current_file,
+                                                     &stored.rec, &messages, doubleMode, format,
+                                                     mode, rules);
         if (result < 0) return result;
         rc = ziz(psiPost);
         if (rc == 0) rc = script(scriptPost);
@@ -348,6 +402,9 @@ struct Import {
             break;
         case 3:
             reject(errorPath, &errors);
+            break;
+        case 4:
+            updated += merged;
             break;
         default:
             break;
@@ -404,8 +461,8 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     job.rectype = rectype;
     job.doubleMode = std::strchr("IOEM", dbl[0]) != nullptr && dbl[0] != '\0' ? dbl[0] : 'R';
     job.save = save[0] == 'N' ? 'N' : 'Y';
-    // Merging into holdings and union identifiers are import modes of their own.
-    if (job.mode == 'H' || job.mode == 'M' || job.mode == 'S') return BAT_NotThere(command);
+    // Items into holdings and union identifiers are import modes not built here.
+    if (job.mode == 'H' || job.mode == 'S') return BAT_NotThere(command);
 
     std::string data = param(command, "DATA");
     if (data.empty()) return BAT_E_PARAM;

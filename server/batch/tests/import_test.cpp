@@ -218,6 +218,30 @@ TEST_F(Import, DoubleModesRejectFilesFirstBytesAndRange) {
     EXPECT_EQ(got.find("Range title number 8"), std::string::npos);
 }
 
+TEST_F(Import, MergeModeUpdatesEveryDoubleAndStoresNothingNew) {
+    std::string triple = "020  $$a9780000000031\n24500$$aA title stored three times\n\n";
+    write("triple.txt", triple + triple + triple);
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=triple.txt DOUBLE=I").result, 0);
+    write("merge.txt", triple);
+    write("alone.txt", "020  $$a9780000000048\n24500$$aA title without doubles\n\n");
+    int32_t before = last();
+    struct Case {
+        std::string data;
+        std::string line; // the count line of the run, empty for none
+    } cases[] = {
+        {"merge.txt", "3 records done"},
+        {"alone.txt", ""},
+    };
+    for (const Case &c : cases) {
+        BatchRun r = admin("IMPORT POOL=L FILE=BIB MODE=M DATA=" + c.data);
+        ASSERT_EQ(r.result, 0) << c.data << r.protocol;
+        EXPECT_EQ(last(), before) << c.data << ": nothing stored new";
+        EXPECT_EQ(count(r.protocol, "entries loaded"), 0) << c.data << r.protocol;
+        if (!c.line.empty()) EXPECT_EQ(count(r.protocol, c.line), 1) << c.data << r.protocol;
+        EXPECT_EQ(count(r.protocol, "records done"), c.line.empty() ? 0 : 1) << c.data;
+    }
+}
+
 TEST_F(Import, DamagedInputAndRejectsThatCannotBeKeptAreCounted) {
     BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=three.mrc FROM=2 TO=4");
     ASSERT_EQ(out.result, 0);
@@ -266,6 +290,7 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
         {"DATA=one.txt RECDOUBLE=./../../err.txt", -11},
         {"DATA=one.txt TYPE=XMARC21 XSLT=../xsl/strip", -11},
         {"DATA=one.txt MODE=S", -11},
+        {"DATA=one.txt MODE=H", -11},
     };
     for (const Case &c : cases)
         EXPECT_EQ(admin("IMPORT POOL=L FILE=BIB " + c.params).result, c.result) << c.params;
