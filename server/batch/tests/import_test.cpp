@@ -1,10 +1,15 @@
 // IMPORT through the executor on the demo runtime: round trips with EXPORT, the double modes,
 // the reject files, the input's first bytes, the record range, damaged input, scripts and the
 // switches a run sets for itself.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +22,8 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/dictionary/usr.h"
+#include "server/services/sys.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/script/record/scr.h"
 
@@ -311,6 +318,100 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
     EXPECT_EQ(q.result, 0) << q.protocol;
     EXPECT_EQ(COMM.quick_link, 1);
     EXPECT_EQ(IMEX_Statistics(), 0);
+}
+
+std::string shellOut(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The ISBN lines of a MARC 21 file as yaz-marcdump shows them, one entry per record.
+std::multiset<std::string> isbns(const std::string &path) {
+    std::multiset<std::string> out;
+    std::istringstream in(shellOut("yaz-marcdump -o line '" + path + "' | grep '^020'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        // The pool keeps $a at its defined width: blanks at the end are no difference.
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out.insert(line);
+    }
+    return out;
+}
+
+// A child process imports and is killed half way, with the journal and without. The check
+// then finds nothing, and the same import again with DOUBLE=R stores each record once.
+// KV_CRASH_RECORDS sets the size (scripts/crash-import runs 100,000).
+TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
+    const char *env = std::getenv("KV_CRASH_RECORDS");
+    const int n = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 4000;
+    int seed = 1;
+    for (const char *save : {"Y", "N"}) {
+        SCOPED_TRACE(std::string("SAVE=") + save);
+        std::string name = "crash" + std::to_string(seed) + ".mrc";
+        ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --seed " +
+                               std::to_string(seed++) + " --count " + std::to_string(n) +
+                               " --marc '" + data(name) + "'")
+                                  .c_str()),
+                  0);
+        int32_t before = last();
+        std::string line = "IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=" + name +
+                           " DOUBLE=R SAVE=" + save + " RECMESS=" + std::to_string(n / 10);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        std::fflush(stdout);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(pipeFds[1], 1);
+            ::close(pipeFds[0]);
+            BatchParm entries[BAT_MAX_PARMS];
+            BatchParmList list{};
+            list.entries = entries;
+            BAT_Parmlist(&list, line.c_str());
+            BatchReply reply{};
+            MEM_DataInit(&reply.reply, 1000);
+            SYS_GEN("", "ENG", 0);
+            USR_Check("SYS", "DEMO-ADMIN");
+            BAT_MsgOpen(nullptr);
+            BAT_MsgQuiet(&reply);
+            BAT_Exec(&list, &reply);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        ::close(pipeFds[1]);
+        FILE *lines = fdopen(pipeFds[0], "r");
+        char buf[512];
+        std::string half = std::to_string(n / 2) + " (";
+        bool halfway = false;
+        while (!halfway && std::fgets(buf, sizeof buf, lines) != nullptr)
+            halfway = std::strstr(buf, half.c_str()) != nullptr;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::fclose(lines);
+        ASSERT_TRUE(halfway) << "no progress line half way";
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        BatchRun check = admin("CHECK POOL=L");
+        EXPECT_EQ(check.result, 0) << check.protocol;
+        BatchRun again = admin(line);
+        ASSERT_EQ(again.result, 0) << again.protocol;
+        BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=stored.mrc FROM=" +
+                             std::to_string(before + 1));
+        ASSERT_EQ(out.result, 0) << out.protocol;
+        std::multiset<std::string> got = isbns(data("stored.mrc")), want = isbns(data(name));
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "each input record stored once";
+        EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+    }
 }
 
 } // namespace
