@@ -59,6 +59,18 @@ std::vector<std::string> records(const std::string &text) {
     return out;
 }
 
+std::string shellOut(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 class Import : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -153,6 +165,46 @@ TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
                            std::to_string(first));
     ASSERT_EQ(again.result, 0) << again.protocol;
     EXPECT_EQ(read("again.mrc"), read("five.mrc"));
+}
+
+// The MARCXML samples, written as MARC 21 by yaz-marcdump, import; our export of them has no
+// warning of MARC::Lint that the converted samples do not have.
+TEST_F(Import, MarcXmlSamplesConvertedByYazImportAndExportCleanly) {
+    const std::string samples = "/usr/share/doc/idzebra-2.0/examples/marcxml/";
+    const std::string lint =
+        "perl -MMARC::File::USMARC -MMARC::Lint -e 'my $l = MARC::Lint->new; my $n = 0; "
+        "my $f = MARC::File::USMARC->in($ARGV[0]) or die; while (my $r = $f->next) { ++$n; "
+        "$l->check_record($r); print \"$n\\t$_\\n\" for ($r->warnings, $l->warnings) }' ";
+    for (const char *sample : {"collection-2.xml.gz", "collection-sandburg-1.xml",
+                               "collection-subjmrc.xml.gz"}) {
+        SCOPED_TRACE(sample);
+        std::string source = samples + sample;
+        std::string cat = source.size() > 3 && source.compare(source.size() - 3, 3, ".gz") == 0
+                              ? "gzip -dc '" + source + "'"
+                              : "cat '" + source + "'";
+        ASSERT_EQ(std::system((cat + " > '" + data("sample.xml") + "' && yaz-marcdump -i marcxml "
+                               "-o marc '" + data("sample.xml") + "' > '" + data("sample.mrc") + "'")
+                                  .c_str()),
+                  0);
+        int32_t before = last();
+        BatchRun in = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=sample.mrc DOUBLE=I MODE=L");
+        ASSERT_EQ(in.result, 0) << in.protocol;
+        ASSERT_GT(last(), before);
+        std::remove(data("sample.out").c_str());
+        BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=sample.out FROM=" +
+                             std::to_string(before + 1));
+        ASSERT_EQ(out.result, 0) << out.protocol;
+        EXPECT_EQ(shellOut("yaz-marcdump -n '" + data("sample.out") + "' 2>&1"), "");
+        std::set<std::string> theirs;
+        std::istringstream t(shellOut(lint + "'" + data("sample.mrc") + "' 2>&1"));
+        std::string line, extra;
+        while (std::getline(t, line))
+            theirs.insert(line);
+        std::istringstream o(shellOut(lint + "'" + data("sample.out") + "' 2>&1"));
+        while (std::getline(o, line))
+            if (theirs.count(line) == 0) extra += line + "\n";
+        EXPECT_EQ(extra, "");
+    }
 }
 
 TEST_F(Import, DoubleModesRejectFilesFirstBytesAndRange) {
@@ -320,17 +372,6 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
     EXPECT_EQ(IMEX_Statistics(), 0);
 }
 
-std::string shellOut(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The ISBN lines of a MARC 21 file as yaz-marcdump shows them, one entry per record.
 std::multiset<std::string> isbns(const std::string &path) {
