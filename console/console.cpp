@@ -13,10 +13,11 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/script/record/scr.h"
 #include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/interchange/exchange/imex.h"
-#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
 namespace {
@@ -115,9 +116,11 @@ static const char *consoleSession() { return nullptr; }
 
 int BAT_ConsoleRun() {
     BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
-    // Imports and exports run the record scripts (COMPL, CHECK and those they name) and their
-    // ZIZ steps in this process, as Server runs them.
+    // The record scripts (completion and checks of every store) and the borrower look-ups of
+    // the circulation library (the purge of borrowers reads them); imports and exports run
+    // their ZIZ steps in this process, as Server runs them.
     SCR_Install();
+    CIU_Install();
     IMEX_SetZizRunner(BAT_ExecZIZ);
     int rc = PAR_Config(nullptr);
     if (rc != 0) {

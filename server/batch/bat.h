@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "server/foundation/bio.h"
 
@@ -197,6 +199,36 @@ struct DumpEntry {
 /// entry cut short, a key of 0 or over 128 bytes, data over 50,000 bytes or a bad head.
 int BAT_DumpRead(FILE *in, DumpEntry *entry);
 
+// ---- Pool save and the journal (bat_save.cpp; layouts drawn there) ----
+
+constexpr int BAT_SAVE_HEAD = 22; // head of a journal entry
+
+/// One journal entry as the journal jobs read it: its head, its key and its data.
+struct SaveEntry {
+    uint8_t head[BAT_SAVE_HEAD];
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> data;
+};
+
+/// Reads the next whole entry of a journal. 0; 1 at the end of the journal, which a head,
+/// key or data cut short, a key over 128 bytes or data no entry holds also mark; -1 without
+/// memory.
+int BAT_SaveRead(FILE *in, SaveEntry *entry);
+
+/// The journal replay of RECOVER for a pool (one letter; empty: the current pool), without
+/// permission check and FORCE; -151 without a pool.
+int BAT_IntRecover(const char *pool);
+/// The journal release of RELEASE for a pool, as BAT_IntRecover.
+int BAT_IntRelease(const char *pool);
+
+// ---- Number patterns (bat_numb.cpp) ----
+
+/// Compiles the text of a number pattern into pattern (room for 194 bytes); 0 with *length
+/// set, or -11 for a bad pattern.
+int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length);
+/// The text form of a compiled pattern: its elements joined by " + ".
+std::string BAT_NumbText(const uint8_t *pattern, int length);
+
 // ---- Exchange files written by the export jobs (bat_outfile.cpp) ----
 
 /// An exchange file being written: the records go into a file without a name in the target's
@@ -227,6 +259,16 @@ constexpr int BAT_E_SCRIPT = -183; // the script file cannot be read
 /// mode; its output and messages become protocol and console lines. The current pool and
 /// file are restored afterwards in every case. 0, the interpreter's result, or -183.
 int BAT_ExecZIZ(const char *script, char save);
+
+// ---- Single-record purges (bat_purge.cpp) ----
+
+/// Deletes the borrower (read by the caller) with his local records, addresses and cash
+/// transactions, unlinking his orders, when the borrower rule allows it: 0; -905 when the rule
+/// refuses him (nothing deleted); -11 without a borrower file; else the failure.
+int BAT_DelUser(Record *rec);
+/// Deletes the budget with its transactions when the budget rule (every mode) allows it: 0;
+/// -905 when refused (nothing deleted); -11 without a budget file; else the failure.
+int BAT_DelBudget(Record *rec);
 
 // ---- Services that differ by program ----
 

@@ -1,5 +1,8 @@
-// Database administration jobs: check, index and link rebuild, deletion, unload and load, save and restore, journal replay and release, pool formatting and protocol, number ranges, record update by script.
+// Database administration jobs: check, index and link rebuild, deletion, unload and load, pool
+// formatting and protocol, record update by script (save, restore and the journal jobs are in
+// bat_save.cpp, number ranges in bat_numb.cpp).
 // Until a command's service is built, its handler answers BAT_NotThere.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/index_entries.h"
+#include "server/records/link_expansion.h"
 #include "server/records/pool_counters.h"
 #include "server/records/rec.h"
 #include "server/records/record_links.h"
@@ -28,6 +32,7 @@
 #include "server/records/rec_store.h"
 #include "server/services/imp.h"
 #include "server/services/utl.h"
+#include "server/script/record/scr.h"
 
 namespace {
 
@@ -1055,16 +1060,183 @@ int BAT_PoolProt(BatchParmList *command, BatchReply *) {
     return result < 0 ? result : closed;
 }
 
-int BAT_Recover(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Release(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveReload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveUnload(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SaveProt(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbAdd(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbSet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbUpd(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_NumbImport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Update(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+// ---- UPDATE ----
+
+namespace {
+
+constexpr int kRightUpdate = 3;  // UPD of the batch function rights
+constexpr int kMsgRead = 152;    // Util: "%s" records read
+constexpr int kScriptOutput = 2000;
+
+// Reads the first record of the file whose id is at least from into rec in stored form, whole:
+// a record longer than the buffer is read again with a buffer of its length. 0 with *id, 3
+// when no record follows, else the read error.
+int recordFrom(const char *pool, const DataDictFile *file, uint32_t from, std::vector<uint8_t> &buffer,
+               Record *rec, uint32_t *id) {
+    uint8_t key[4];
+    MEM_PutFW(key, static_cast<int32_t>(from));
+    DbmCursor cursor{};
+    DbmDatum k{4, key};
+    DbmDatum d{static_cast<uint32_t>(buffer.size()), buffer.data()};
+    DbmContinuation cont{};
+    int rc = DBM_Set(pool, file->number, &k, &cursor, &d, &cont);
+    if (rc != DBM_OK && rc != DBM_MORE) return rc;
+    *id = static_cast<uint32_t>(MEM_GetFW(key));
+    if (rc == DBM_MORE) {
+        DbmDatum exact{4, key};
+        int32_t length = 0;
+        rc = DBM_GetLength(pool, file->number, &exact, &length);
+        if (rc != DBM_OK) return rc;
+        if (length <= 0) return BAT_E_NO_RECORD;
+        buffer.resize(static_cast<size_t>(length));
+        d = {static_cast<uint32_t>(length), buffer.data()};
+        DbmContinuation whole{};
+        rc = DBM_Read(pool, file->number, &exact, &d, &whole);
+        if (rc != DBM_OK) return rc < 0 ? rc : DBM_E_CONTINUE;
+    }
+    if (d.length < REC_HEAD_SIZE) return BAT_E_NO_RECORD;
+    rc = REC_Init(rec, d.length, REC_INTERNAL);
+    if (rc < 0) return rc;
+    std::memcpy(rec->buffer, buffer.data(), d.length);
+    REC_GetHead(rec);
+    rec->id = *id;
+    rec->field_cursor = rec->subfield_cursor = 0;
+    return 0;
+}
+
+} // namespace
+
+int BAT_Update(BatchParmList *command, BatchReply *) {
+    char save[2], all[2], script[31];
+    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "ALL", all, "N", 1, 1);
+    BAT_ParmCopy(command, "SCRIPT", script, nullptr, 30, 1);
+    BAT_MsgLog(format("POOL=%s FILE=%s SCRFILE=%s SCRIPT=%s SAVE=%s ALL=%s",
+                      BAT_Param(command, "POOL"), BAT_Param(command, "FILE"),
+                      BAT_Param(command, "SCRFILE"), BAT_Param(command, "SCRIPT"),
+                      BAT_Param(command, "SAVE"), BAT_Param(command, "ALL"))
+                   .c_str(),
+               0);
+    int rc = selectPool(command);
+    if (rc == 0) rc = selectFile(command);
+    if (rc != 0) return rc;
+
+    // The script file lies in the script folder; a name leading out of it is refused.
+    char path[BAT_PATH_MAX];
+    rc = BAT_SafePath(BAT_PATH_SCRIPT, BAT_Param(command, "SCRFILE"), path);
+    if (rc != 0) return rc;
+    ScriptFileRequest req{};
+    req.file = path;
+    req.name = script;
+    rc = SCR_ReadScript(&req);
+    if (rc != 0) {
+        if (req.error != nullptr && req.error[0] != '\0') BAT_MsgText(req.error, 0);
+        return rc;
+    }
+    struct ScriptGuard {
+        ScriptFileRequest *req;
+        ~ScriptGuard() { SCR_Free(req); }
+    } scriptGuard{&req};
+
+    PoolGuard guard;
+    rc = BAT_PoolOpenPerm('U', save[0], kRightUpdate);
+    if (rc < 0) return rc;
+    guard.open = true;
+    DataDictPool *pool = ddPool();
+    DataDictFile *file = COMM.current_file->dd_file;
+
+    // Ids compare as unsigned numbers; TO 0 or past the last issued id is the last issued id.
+    const uint32_t from = static_cast<uint32_t>(std::strtoul(BAT_Param(command, "FROM"), nullptr, 10));
+    uint32_t to = static_cast<uint32_t>(std::strtoul(BAT_Param(command, "TO"), nullptr, 10));
+    const long every = readRecMess(command);
+    int32_t last = 0;
+    rc = DBM_LastId(pool->name, file->number, &last);
+    if (rc < 0) return rc;
+    if (to == 0 || to > static_cast<uint32_t>(last)) to = static_cast<uint32_t>(last);
+
+    long read = 0, stored = 0;
+    auto progress = [&]() {
+        BAT_MsgLog(format("%ld/%lu", read, static_cast<unsigned long>(to)).c_str(), kMsgRead);
+        BAT_MsgLog(format("%ld/%lu", stored, static_cast<unsigned long>(to)).c_str(),
+                   kMsgProgress);
+    };
+    std::vector<uint8_t> buffer(REC_MaxRecLen() > 0 ? REC_MaxRecLen() : 65536);
+    DataBuffer output{};
+    MEM_DataInit(&output, kScriptOutput);
+    char poolFile[8];
+    std::snprintf(poolFile, sizeof poolFile, "%c-%-3.3s", COMM.current_pool->name[0],
+                  COMM.current_file->name);
+    int result = 0;
+    for (uint32_t next = from; next <= to;) {
+        OwnedRecord stored_{};
+        uint32_t id = 0;
+        rc = recordFrom(pool->name, file, next, buffer, &stored_.rec, &id);
+        if (rc == 3) break; // no record follows
+        if (rc != 0) {
+            result = rc;
+            break;
+        }
+        if (id > to) break;
+        next = id + 1;
+        OwnedRecord ext;
+        rc = REC_Init(&ext.rec, std::max<uint32_t>(REC_MaxRecLen(), stored_.rec.length * 2 + REC_MaxFldLen()),
+                      REC_EXTERNAL);
+        if (rc == 0) rc = REC_IntToExt(file, &ext.rec, &stored_.rec);
+        if (rc != 0) {
+            result = rc;
+            break;
+        }
+        ext.rec.id = id;
+        rc = REC_ExpandLink(COMM.current_pool, COMM.current_file, &ext.rec);
+        if (rc != 0) {
+            // Ends the job at once, without the final progress lines.
+            MEM_DataFree(&output);
+            return rc;
+        }
+        ++read;
+        MEM_DataClear(&output);
+        char idText[16];
+        std::snprintf(idText, sizeof idText, "%09lu", static_cast<unsigned long>(id));
+        ScriptRunRequest run{};
+        run.handle = req.handle;
+        run.param_count = 3;
+        run.params[0] = poolFile;
+        run.params[1] = COMM.current_user != nullptr ? COMM.current_user->name : "";
+        run.params[2] = idText;
+        run.record = &ext.rec;
+        run.output = &output;
+        int changed = 0;
+        rc = SCR_Execute(&run, &changed);
+        if (rc != 0) {
+            result = rc;
+            break;
+        }
+        if (changed || all[0] == 'Y') {
+            rc = LNK_PrepRecord(pool, file, &ext.rec, nullptr, 'U');
+            // Converted here with room for the whole record: the record services' own copy
+            // holds MaxRecLen bytes and would cut a longer record.
+            OwnedRecord in;
+            if (rc == 0)
+                rc = REC_Init(&in.rec, std::max<uint32_t>(REC_MaxRecLen(), ext.rec.length * 2),
+                              REC_INTERNAL);
+            if (rc == 0) rc = REC_ExtToInt(file, &ext.rec, &in.rec);
+            if (rc == 0) {
+                in.rec.id = id;
+                REC_PutHead(&in.rec);
+                rc = REC_Update(pool, file, &in.rec, &stored_.rec);
+            }
+            if (rc != 0) {
+                result = rc;
+                break;
+            }
+            ++stored;
+        }
+        if (every > 0 && read % every == 0) progress();
+        if (id == UINT32_MAX) break;
+    }
+    MEM_DataFree(&output);
+    progress();
+    int closed = guard.close();
+    if (result < 0) return result;
+    return closed < 0 ? closed : 0;
+}

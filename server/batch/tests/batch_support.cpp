@@ -15,6 +15,8 @@
 #include "server/dictionary/job.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
 namespace battest {
@@ -56,6 +58,10 @@ DemoRuntime::DemoRuntime() {
     }
     if (chdir((d + "/run").c_str()) != 0) std::abort();
     CTX_Clear(&COMM);
+    // The record scripts and the borrower look-ups of the circulation library, as the
+    // programs install them.
+    SCR_Install();
+    CIU_Install();
     rc = SYS_INI("");
     if (rc != 0) {
         std::fprintf(stderr, "set-up of the demo runtime failed: %d\n", rc);

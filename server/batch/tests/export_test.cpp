@@ -162,7 +162,7 @@ TEST_F(Export, RangesAndListsSelectTheStoredRecords) {
         BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=range.txt FLAGS=I " + c.select);
         ASSERT_EQ(r.result, 0) << c.select << r.protocol;
         EXPECT_EQ(idsOf(DemoRuntime::read(data("range.txt"))), c.want) << c.select;
-        std::string processed = std::to_string(c.want.size()) + " records processed";
+        std::string processed = std::to_string(c.want.size()) + " records handled";
         EXPECT_NE(r.protocol.find(processed), std::string::npos) << c.select << r.protocol;
         EXPECT_EQ(count(r.protocol, " entries written"), c.want.empty() ? 0 : 1) << c.select;
     }
@@ -233,8 +233,8 @@ TEST_F(Export, UnreadableRecordsAreCountedAndMoreThanMaxerrorEndTheRun) {
         std::string line;
         std::string processed;
     } cases[] = {
-        {"FLAGS=I LIST=more.lst", "1 records processed"},
-        {"LIST=fifty.lst MAXERROR=1", "48 records processed"},
+        {"FLAGS=I LIST=more.lst", "1 records handled"},
+        {"LIST=fifty.lst MAXERROR=1", "48 records handled"},
     };
     for (const Case &c : cases) {
         BatchRun r = admin("EXPORT POOL=L FILE=MEM DATA=damaged.txt " + c.line);
@@ -252,10 +252,10 @@ TEST_F(Export, ProgressLinesCarryTheCountAndTheTotal) {
     DemoRuntime::get().write("data/many.lst", lines);
     BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=many.txt LIST=many.lst RECMESS=100");
     ASSERT_EQ(r.result, 0) << r.protocol;
-    EXPECT_EQ(count(r.protocol, "100/250 records processed"), 1) << r.protocol;
-    EXPECT_EQ(count(r.protocol, "200/250 records processed"), 1) << r.protocol;
-    EXPECT_EQ(count(r.protocol, "/250 records processed"), 2) << r.protocol;
-    EXPECT_EQ(count(r.protocol, "\n250 records processed"), 1) << r.protocol;
+    EXPECT_EQ(count(r.protocol, "100/250 records handled"), 1) << r.protocol;
+    EXPECT_EQ(count(r.protocol, "200/250 records handled"), 1) << r.protocol;
+    EXPECT_EQ(count(r.protocol, "/250 records handled"), 2) << r.protocol;
+    EXPECT_EQ(count(r.protocol, "\n250 records handled"), 1) << r.protocol;
     EXPECT_EQ(count(r.protocol, "250 entries written"), 1) << r.protocol;
 }
 
@@ -625,7 +625,7 @@ TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
         BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=tree.out FLAGS=I " + c.params + from);
         ASSERT_EQ(r.result, 0) << c.params << r.protocol;
         EXPECT_EQ(idsOf(DemoRuntime::read(data("tree.out"))), c.want) << c.params;
-        EXPECT_NE(r.protocol.find(std::to_string(c.want.size()) + " records processed"),
+        EXPECT_NE(r.protocol.find(std::to_string(c.want.size()) + " records handled"),
                   std::string::npos)
             << c.params << r.protocol;
     }

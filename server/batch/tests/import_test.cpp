@@ -144,7 +144,7 @@ TEST_F(Import, InternalFormatRoundTripGivesTheSameRecords) {
     std::string after = exported("FROM=1 TO=0");
     EXPECT_EQ(after, subfieldsSorted(before));
     std::string n = std::to_string(records(before).size());
-    EXPECT_NE(in.protocol.find("\n" + n + " records processed"), std::string::npos) << in.protocol;
+    EXPECT_NE(in.protocol.find("\n" + n + " records handled"), std::string::npos) << in.protocol;
     EXPECT_NE(in.protocol.find(n + " entries loaded"), std::string::npos) << in.protocol;
     // Imported again under their numbers with DOUBLE=R: each replaces itself.
     write("all.txt", after);
@@ -269,7 +269,7 @@ TEST_F(Import, DoubleModesRejectFilesFirstBytesAndRange) {
     BatchRun range = admin("IMPORT POOL=L FILE=BIB DATA=ten.txt DOUBLE=I FROM=5 TO=7");
     ASSERT_EQ(range.result, 0) << range.protocol;
     EXPECT_EQ(last(), before + 3);
-    EXPECT_NE(range.protocol.find("\n8 records processed"), std::string::npos) << range.protocol;
+    EXPECT_NE(range.protocol.find("\n8 records handled"), std::string::npos) << range.protocol;
     std::string got = exported("FROM=" + std::to_string(before + 1));
     EXPECT_NE(got.find("Range title number 5"), std::string::npos);
     EXPECT_NE(got.find("Range title number 7"), std::string::npos);
@@ -361,7 +361,7 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
     DemoRuntime::get().write("scripts/stop.ziz", "exit 7\n");
     BatchRun stop = admin("IMPORT POOL=L FILE=BIB DATA=one.txt DOUBLE=I PSIIN=stop.ziz");
     EXPECT_EQ(stop.result, 7) << stop.protocol;
-    EXPECT_NE(stop.protocol.find("1 records processed"), std::string::npos) << stop.protocol;
+    EXPECT_NE(stop.protocol.find("1 records handled"), std::string::npos) << stop.protocol;
 
     // QLINK=N and STATISTIC=Y hold for their run only.
     ASSERT_EQ(COMM.quick_link, 1);

@@ -384,6 +384,14 @@ int DBM_ClosePool(const char *pool);
 int DBM_CloseAll();
 int DBM_PoolInfo(const char *pool, UtiTimeKey *initiated, UtiTimeKey *closed,
                  UtiTimeKey *saved);
+/// Takes the exclusive lock that a writing open holds, without opening the pool, so that a
+/// job may copy or replace the pool's block files, or rewrite its journal, while no process
+/// holds the pool; create 'Y' creates a missing base file first. 0 held (in *lock); -211 a
+/// process holds the pool (this one too, when it has the pool open for writing); -206 the
+/// base file cannot be opened.
+int DBM_LockFiles(const char *path, char create, BioFile *lock);
+/// Releases a lock of DBM_LockFiles (a handle that holds none is ignored).
+void DBM_UnlockFiles(BioFile *lock);
 /// A normal file with its root index block; type 'D', 'L' or 'R'; 'F' = fixed.
 int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexDataLen,
                    char keyFixed, int dataLen, char dataFixed);

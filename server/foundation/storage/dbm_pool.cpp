@@ -214,6 +214,18 @@ void dbm_UnlockPool(BioFile *lock) {
     BIO_Init(lock);
 }
 
+int DBM_LockFiles(const char *path, char create, BioFile *lock) {
+    if (lock == nullptr) return DBM_E_ARG;
+    BIO_Init(lock);
+    if (path == nullptr || path[0] == 0) return DBM_E_OPEN;
+    if (create == 'Y' && dbm_CreatePrivate(path) != 0) return DBM_E_OPEN;
+    return dbm_LockPool(path, lock);
+}
+
+void DBM_UnlockFiles(BioFile *lock) {
+    if (lock != nullptr) dbm_UnlockPool(lock);
+}
+
 // ---- Log lines ----
 
 void dbm_Log(int code, const char *func, const char *pool, int file) {

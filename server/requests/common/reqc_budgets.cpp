@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "server/batch/bat.h"
 #include "server/codecs/gen/budget.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -145,14 +146,6 @@ int currencyMaintenance(C0119Message &m, char *) {
 
 // ---- C0120 ----
 
-// The deletion of a budget with its transactions and links is a step of the batch command
-// table; until the batch framework offers it, the seam answers "not there".
-int delBudgetSeam(Record *) {
-    std::fprintf(stderr, "%s Budget deletion not there: batch step not installed\n",
-                 DAT_Sysdate(nullptr));
-    return REQC_E_NOT_THERE;
-}
-
 // A code such as BOOKS-2024 names its year: the last four characters, digits after a "-".
 void yearRule(Record *rec, const std::string &code) {
     size_t n = code.size();
@@ -211,7 +204,8 @@ int budgetRecord(C0120Message &m, char *) {
         // Nothing is deleted unless the user may change the budget.
         if ((rc = BUD_Perm(id, nullptr, 'U')) < 0) return rc;
         if ((rc = UTL_SetFile("BUDGT")) != 0) return rc;
-        return delBudgetSeam(&rec.rec);
+        // Deleted with its transactions when the budget purge rule allows it (-905 if not).
+        return BAT_DelBudget(&rec.rec);
     }
     return 0;
 }

@@ -328,10 +328,18 @@ TEST_F(Budgets, BudgetChangesNeedTheUpdateRight) {
     EXPECT_EQ(budget(desk, "DELETE", "KEEP-2026").code, 914);
     Answer kept = budget(ADMIN, "GET", "KEEP-2026");
     EXPECT_EQ(kept.code, 0) << kept.text;
-    // With the right, the deletion runs into the batch step that is not there: kept as well.
-    Answer deleted = budget(ADMIN, "DELETE", "KEEP-2026");
-    EXPECT_EQ(deleted.code, 11) << deleted.text;
+    // With the right, the budget purge rule decides: an active budget that has not expired
+    // stays (905); an expired one goes.
+    Answer refused = budget(ADMIN, "DELETE", "KEEP-2026");
+    EXPECT_EQ(refused.code, 905) << refused.text;
     EXPECT_EQ(budget(ADMIN, "GET", "KEEP-2026").code, 0);
+    ASSERT_EQ(budget(ADMIN, "NEW", "OLD-2020", [](C0120Message *m) {
+                  std::snprintf(m->f107, sizeof m->f107, "%s", "20201231");
+              }).code,
+              0);
+    Answer deleted = budget(ADMIN, "DELETE", "OLD-2020");
+    EXPECT_EQ(deleted.code, 0) << deleted.text;
+    EXPECT_EQ(budget(ADMIN, "GET", "OLD-2020").code, 457);
     EXPECT_EQ(budget(ADMIN, "GET", "NO-SUCH-BUDGET").code, 457);
 }
 
