@@ -17,6 +17,7 @@
 #include "server/script/record/scr.h"
 #include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/interchange/exchange/imex.h"
 #include "server/services/sys.h"
 
 namespace {
@@ -116,9 +117,11 @@ static const char *consoleSession() { return nullptr; }
 int BAT_ConsoleRun() {
     BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
     // The record scripts (completion and checks of every store) and the borrower look-ups of
-    // the circulation library (the purge of borrowers reads them).
+    // the circulation library (the purge of borrowers reads them); imports and exports run
+    // their ZIZ steps in this process, as Server runs them.
     SCR_Install();
     CIU_Install();
+    IMEX_SetZizRunner(BAT_ExecZIZ);
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "server/foundation/bio.h"
+
 #include "server/dictionary/batpar.h"
 #include "server/foundation/mem.h"
 
@@ -226,6 +228,28 @@ int BAT_IntRelease(const char *pool);
 int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length);
 /// The text form of a compiled pattern: its elements joined by " + ".
 std::string BAT_NumbText(const uint8_t *pattern, int length);
+
+// ---- Exchange files written by the export jobs (bat_outfile.cpp) ----
+
+/// An exchange file being written: the records go into a file without a name in the target's
+/// folder, which takes the target's name only when the run ends well. A failed, stopped or
+/// killed run leaves the old target (or none) and nothing half written under any name.
+struct BatchOutFile {
+    char target[BAT_PATH_MAX];
+    int descriptor; // the unnamed file (or the named temporary one where the folder lacks that)
+    char temp[BAT_PATH_MAX]; // the temporary name when the folder cannot hold unnamed files
+    int xml;                 // written through XMARC_OpenFile and XMARC_CloseFile
+    BioFile file;            // the stream the writers use
+};
+
+/// Opens the file that will replace path (XML forms with their declaration and collection
+/// start). 0, or -13 when it cannot be created.
+int BAT_OutOpen(BatchOutFile *out, const char *path, int xml);
+/// Ends the file. With keep: the stream is closed (XML end tags written), with a table the
+/// whole file is translated through it, and the result takes the target's name; 0, -16 for
+/// a write, sync or rename failure, or the translation's failure. Without keep: the file is
+/// dropped and the target stays as it was; 0.
+int BAT_OutClose(BatchOutFile *out, int keep, const char *table);
 
 // ---- ZIZ scripts (bat_script.cpp) ----
 

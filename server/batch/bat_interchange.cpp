@@ -1,9 +1,7 @@
-// Import, linked export, borrower interchange and consortium synchronisation jobs.
+// Borrower interchange and consortium synchronisation jobs.
 // Until a command's service is built, its handler answers BAT_NotThere.
 #include "server/batch/bat.h"
 
-int BAT_ExpLink(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Import(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_PlifImp(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_PlifExp(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_ConsBalance(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -13,6 +13,8 @@
 //   8       any other   -                                 -
 #pragma once
 
+struct ApplDictFile;
+struct ApplDictPool;
 struct BioFile;
 struct DataBuffer;
 struct Record;
@@ -71,3 +73,21 @@ void IMEX_InstallHooks();
 /// Empties merged (no id) and fills it with the fields of first and second that the rules
 /// take, in tag order; without rules the fields of first. 0 or the first failed insert.
 int IMEX_MergeRecord(const ImexMergeRule *rules, Record *merged, Record *first, Record *second);
+
+// ---- Storing one imported record (imex_import.cpp) ----
+
+constexpr int IMEX_DOUBLE_MESSAGE = 2502; // check message: the record has doubles stored
+
+/// Stores one imported record (external form) in file: numbers it when it has no number,
+/// completes it (COMPL), runs the record script CHECK (mode other than 'L'), the field checks
+/// and the link preparation, then the double check by mode ('I' none, 'R' reject, 'E' or 'O'
+/// replace the first double, 'M' merge into it by rules) and stores it (REC_Load in mode 'L',
+/// else REC_Insert). 0 inserted or loaded; 1 a stored record replaced or merged; 2 rejected
+/// as a double (message 2502 in messages); 3 rejected by the checks (messages not empty);
+/// negative: an error. A number given and not stored keeps the record nothing.
+int IMEX_ImportRecord(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
+                      char doubleMode, ImexFormat format, char mode, ImexMergeRule *rules);
+/// The statistics switch of IMEX_ImportRecord: on, records stored count the events "NEW" and
+/// "UPD". Off until set.
+void IMEX_SetStatistics(int on);
+int IMEX_Statistics();

@@ -52,10 +52,12 @@ int UTL_TranslFile(const char *input, const char *output, const char *table) {
         int len = static_cast<int>(std::strlen(line.data()));
         int n = TRL_Text(line.data(), translated.data(), len, static_cast<int>(translated.size()),
                          table, 0);
-        if (n < 0) break;
+        // Nothing at all from a line that had bytes: the table is not there.
+        if (n < 0 || (n == 0 && len > 0)) return UTL_E_WRITE;
         if (std::fwrite(translated.data(), 1, static_cast<size_t>(n), out.get()) !=
             static_cast<size_t>(n))
-            break;
+            return UTL_E_WRITE;
     }
-    return 0;
+    if (std::ferror(in.get()) != 0) return UTL_E_WRITE;
+    return std::fclose(out.release()) == 0 ? 0 : UTL_E_WRITE;
 }

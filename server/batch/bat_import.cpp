@@ -1,0 +1,603 @@
+// Record import (IMPORT): an exchange file read record by record, converted, checked, looked
+// up for doubles and stored in the current file; rejects go to an error and a doubles file in
+// the form they were read.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/batch/bat.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/interchange/conversion/cnv.h"
+#include "server/interchange/exchange/imex.h"
+#include "server/interchange/formats/asf.h"
+#include "server/interchange/formats/mab.h"
+#include "server/interchange/formats/marc.h"
+#include "server/interchange/formats/nuv.h"
+#include "server/interchange/xml/xmlp.h"
+#include "server/interchange/xml/xslt.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/record_checks.h"
+#include "server/records/record_scripts.h"
+#include "server/records/duplicate_search.h"
+#include "server/records/record_prep.h"
+#include "server/records/rec_store.h"
+#include "server/foundation/lst.h"
+#include "server/services/sta.h"
+#include "server/requests/util/file.h"
+
+namespace {
+
+constexpr int kRight = 8;
+constexpr int kTooManyErrors = -30;
+constexpr int kOpenError = BAT_E_REFUSED; // -13
+constexpr int kReadError = BAT_E_READ;    // -15
+constexpr int kFormatInternal = 0;
+constexpr int kFormatMab2 = 1;
+constexpr int kFormatMarc21 = 2;
+constexpr int kFormatVemba = 3;
+constexpr int kFormatMabi = 4;
+constexpr int kFormatXmarc21 = 5;
+constexpr int kFormatXmab2 = 6;
+constexpr int kFormatCsv = 7;
+
+bool isXml(ImexFormat f) { return f == kFormatXmarc21 || f == kFormatXmab2; }
+bool isMab(ImexFormat f) { return f == kFormatMab2 || f == kFormatMabi; }
+
+std::string param(BatchParmList *command, const char *name) { return BAT_Param(command, name); }
+
+// The switches a run changes in the process, as they were before it.
+struct Switches {
+    int32_t quickLink = COMM.quick_link;
+    int statistics = IMEX_Statistics();
+    ~Switches() {
+        COMM.quick_link = quickLink;
+        IMEX_SetStatistics(statistics);
+    }
+};
+
+struct PoolOpen {
+    bool open = false;
+    ~PoolOpen() {
+        if (open) BAT_PoolClose();
+    }
+};
+
+// Files made from the input for the XML forms (translated or transformed copies).
+struct TempFiles {
+    std::vector<std::string> paths;
+    ~TempFiles() {
+        for (const std::string &p : paths)
+            std::remove(p.c_str());
+    }
+};
+
+// Mode M: the record is merged into every stored double (by the merge rules) and stored
+// under the double's number; a record without doubles is not stored. 3 when the link
+// preparation leaves messages, 4 with the number merged into merged, or an error.
+int mergeOnly(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
+              ImexMergeRule *rules, long *merged) {
+    *merged = 0;
+    MEM_DataClear(messages);
+    int rc = LNK_PrepRecord(pool->dd_pool, file->dd_file, rec, messages, 'N');
+    if (rc < 0) return rc;
+    uint32_t offset = 0;
+    CheckError e;
+    if (CHK_Next(messages, &offset, &e) == 0) return 3;
+    IdList doubles{};
+    rc = DUB_Search(pool->dd_pool, file->dd_file, rec, &doubles, 'N');
+    if (rc < 0) {
+        LST_Free(&doubles);
+        return rc;
+    }
+    for (uint32_t i = 0; rc >= 0 && i < doubles.count; ++i) {
+        uint32_t id = static_cast<uint32_t>(doubles.ids[i]);
+        OwnedRecord old, result;
+        rc = REC_Read(pool->dd_pool, file->dd_file, id, &old.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 1) { // gone since the search: nothing to merge into
+            rc = 0;
+            continue;
+        }
+        if (rc < 0) break;
+        rc = REC_Init(&result.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 0) rc = IMEX_MergeRecord(rules, &result.rec, &old.rec, rec);
+        if (rc < 0) break;
+        result.rec.id = id;
+        REC_PutHead(&result.rec);
+        rc = REC_Update(pool->dd_pool, file->dd_file, &result.rec, nullptr);
+        if (rc < 0) break;
+        if (IMEX_Statistics()) {
+            DataBuffer events{};
+            STA_Prepare("UPD", file, &result.rec, &events);
+            STA_Count(&events);
+        }
+        ++*merged;
+    }
+    LST_Free(&doubles);
+    return rc < 0 ? rc : 4;
+}
+
+struct Import {
+    ImexFormat format = 0;
+    char mode = ' ';
+    char doubleMode = 'R';
+    char save = 'Y';
+    std::string flags, rectype, table, scriptIn, scriptPost, psiIn, psiPost, translIn, translOut;
+    std::string errorPath, doublePath, input;
+    int decode = 0;
+    long from = 0, to = 0, recmess = 0, maxerror = 100;
+    long read = 0, inserted = 0, updated = 0, errors = 0, doubles = 0, lost = 0, lostDoubles = 0;
+    int failure = 0; // the code that ends the run (a script's may be positive)
+    BioFile in{};
+    int64_t inputSize = 0;
+    std::vector<char> text;
+    OwnedRecord record, stored, head, middle, hierarchy;
+    bool haveHead = false, haveMiddle = false;
+    DataBuffer messages{};
+    ImexMergeRule *rules = nullptr;
+    XmlParser *parser = nullptr;
+    BatchParmList *command = nullptr;
+    char language[4] = "";
+
+    ~Import() {
+        BIO_Close(&in);
+        MEM_DataFree(&messages);
+        IMEX_MergeClose(rules);
+        XMLP_Delete(parser);
+    }
+
+    // The share of the input read so far, in percent; -1 when it cannot be told.
+    int share() {
+        if (isXml(format) || inputSize <= 0 || in.stream == nullptr) return -1;
+        int64_t at = BIO_GetPos(&in);
+        if (at < 0) return -1;
+        return static_cast<int>(at * 100 / inputSize);
+    }
+
+    void summary(bool progress) {
+        char line[64];
+        int pct = progress ? share() : -1;
+        if (pct >= 0)
+            std::snprintf(line, sizeof line, "%ld (%d%%)", read, pct);
+        else
+            std::snprintf(line, sizeof line, "%ld", read);
+        BAT_MsgText(line, 152);
+        auto one = [&](long n, int number, bool log) {
+            if (n == 0) return;
+            std::snprintf(line, sizeof line, "%ld", n);
+            if (log)
+                BAT_MsgLog(line, number);
+            else
+                BAT_MsgText(line, number);
+        };
+        one(inserted, 100, true);
+        one(updated, 151, true);
+        one(errors, 153, false);
+        one(doubles, 154, false);
+        if (lost != 0) {
+            std::snprintf(line, sizeof line, "%ld", lost);
+            BAT_MsgText(line, 155);
+        }
+    }
+
+    // Appends the record as it was read to the error or doubles file; false when it could
+    // not be written there (no name counts as written: the caller asked for none).
+    bool keep(const std::string &path) {
+        if (path.empty() || format == kFormatCsv) return true;
+        BioFile out{};
+        BIO_Init(&out);
+        std::strncpy(out.name, path.c_str(), sizeof out.name - 1);
+        if (path.size() >= sizeof out.name || BIO_Open(&out, out.name, 'E', 'B') != 0) return false;
+        int rc = 0;
+        const char *raw = text.data();
+        DataBuffer b{};
+        switch (format) {
+        case kFormatInternal:
+            rc = NUV_Write(&out, raw, translOut.c_str());
+            break;
+        case kFormatMab2:
+            rc = MAB2_Write(&out, raw, translOut.c_str());
+            break;
+        case kFormatVemba:
+            rc = ASF_Write(&out, raw, translOut.c_str());
+            break;
+        case kFormatMarc21:
+        case kFormatMabi:
+            MEM_DataInit(&b, 0);
+            MEM_DataMove(&b, static_cast<uint32_t>(std::strlen(raw)), raw);
+            rc = format == kFormatMarc21 ? MARC_Write(&out, &b) : MABI_Write(&out, &b);
+            MEM_DataFree(&b);
+            break;
+        default: // the XML forms: the record read, in the internal text format
+            MEM_DataInit(&b, 0);
+            rc = NUV_MakeFromRec(&b, &record.rec);
+            if (rc >= 0) rc = NUV_Write(&out, b.data != nullptr ? b.data : "", translOut.c_str());
+            MEM_DataFree(&b);
+            break;
+        }
+        bool flushed = std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
+        bool closed = BIO_Close(&out) == 0;
+        return rc >= 0 && flushed && closed;
+    }
+
+    void reject(const std::string &path, long *counter) {
+        ++*counter;
+        if (keep(path)) return;
+        // A reject that cannot be kept is named here and counts as an error of the run.
+        ++lost;
+        if (counter == &doubles) ++lostDoubles;
+        char line[BAT_MSG_LINE];
+        std::snprintf(line, sizeof line, "[%09ld]  %s", read, path.c_str());
+        BAT_MsgText(line, 0);
+        BAT_MsgError(path.c_str(), BAT_E_WRITE);
+    }
+
+    void listMessages() {
+        uint32_t offset = 0;
+        CheckError e;
+        bool first = true;
+        while (CHK_Next(&messages, &offset, &e) == 0) {
+            if (first) {
+                char head[32];
+                std::snprintf(head, sizeof head, "[%09ld]  ", read);
+                BAT_MsgText(head, 0);
+                first = false;
+            }
+            std::string line;
+            if (std::strcmp(e.tag, "000") != 0) line = std::string("Tag ") + e.tag + ": ";
+            std::string message = MSG_Text("Cat_Check_Error", e.number);
+            if (message.empty()) message = MSG_Text("Cat_Check_Warning", e.number);
+            for (size_t i = 0; i < message.size(); ++i) {
+                char c = i + 1 < message.size() ? message[i + 1] : '\0';
+                if (message[i] == '&' && c >= '1' && c <= '5') {
+                    const char *p = e.params[c - '1'];
+                    if (p != nullptr) line += p;
+                    ++i;
+                } else {
+                    line += message[i];
+                }
+            }
+            if (line.size() > 300) line.resize(300);
+            BAT_MsgText(line.c_str(), 0);
+        }
+    }
+
+    int script(const std::string &name) {
+        if (name.empty()) return 0;
+        int rc = REC_Script(COMM.current_pool, COMM.current_file, &stored.rec, nullptr, nullptr,
+                            name.c_str());
+        // A procedure that changed the record says so with 1: no failure.
+        return rc < 0 ? rc : 0;
+    }
+
+    int ziz(const std::string &name) {
+        if (name.empty()) return 0;
+        Record *saved = COMM.current_record;
+        COMM.current_record = &stored.rec;
+        int rc = BAT_ExecZIZ(name.c_str(), save);
+        COMM.current_record = saved;
+        if (rc != 0) return rc;
+        // The script may have chosen another pool or file.
+        rc = BAT_OpenGen(command, nullptr, language);
+        if (rc < 0) return rc;
+        if (save == 'N') DBM_SetSave(COMM.current_pool->dd_pool->name, nullptr);
+        return 0;
+    }
+
+    // One record read: the steps up to its counting. 0 to go on, 1 to end the loop; a step
+    // that fails sets failure and ends the loop.
+    int one() {
+        int rc = steps();
+        if (rc < 0) failure = rc;
+        return rc == 0 ? 0 : 1;
+    }
+
+    int steps() {
+        char kind = 0;
+        int got = IMEX_ReadRecord(&in, text.data(), format, &record.rec, translIn.c_str(), decode,
+                                  &kind, flags.c_str(), table.empty() ? 1 : 0);
+        if (got > 0) return 1;
+        if (got == -2) return kReadError;
+        if (got < 0) {
+            // A damaged record: an error of the run, and reading goes on after it.
+            ++read;
+            reject(errorPath, &errors);
+            char line[64];
+            std::snprintf(line, sizeof line, "[%09ld]  damaged record (%d)", read, got);
+            BAT_MsgText(line, 0);
+            return 0;
+        }
+        if (!rectype.empty() && kind != 0 && rectype.find(kind) == std::string::npos) {
+            ++read;
+            return 0;
+        }
+        bool subordinate = false;
+        bool headRecord = false;
+        if (isMab(format)) {
+            char ldr[48] = "";
+            RCS_Get(&record.rec, "LDR", ldr, 40);
+            if (std::strlen(ldr) > 23 && ldr[5] == 'd') {
+                ++read;
+                return 0;
+            }
+            if (kind == 'h') {
+                char any[4];
+                if (RCS_Get(&record.rec, "599", any, 1) != 0) {
+                    REC_Copy(&head.rec, &record.rec);
+                    haveHead = true;
+                    haveMiddle = false;
+                    headRecord = true;
+                }
+            } else if (kind == 'u') {
+                OwnedRecord none;
+                REC_Init(&none.rec, 1000, REC_EXTERNAL);
+                hierarchy.release();
+                REC_Init(&hierarchy.rec, REC_MaxRecLen(), REC_EXTERNAL);
+                int rc = MAB_InsertHY(&hierarchy.rec, &record.rec, haveHead ? &head.rec : &none.rec,
+                                      haveMiddle ? &middle.rec : &none.rec);
+                if (rc < 0) return rc;
+                subordinate = haveHead;
+            } else if (kind == 'y') {
+                REC_Copy(&middle.rec, &record.rec);
+                haveMiddle = true;
+                ++read;
+                return 0;
+            }
+        }
+        ++read;
+        if (to > 0 && read > to) return 1;
+        if (from > 0 && read < from) return 0;
+
+        int rc = CNV_ARecord(&stored.rec, &record.rec, table.empty() ? nullptr : table.c_str());
+        if (rc != 0) return rc < 0 ? rc : BAT_E_PARAM;
+        stored.rec.id = format == kFormatInternal || format == kFormatVemba ? record.rec.id : 0;
+        REC_PutHead(&stored.rec);
+        if (isMab(format)) {
+            MAB_UpdateLdr(&stored.rec);
+            MAB_InsertFmt(&stored.rec, nullptr);
+            if (subordinate) REC_Include(&stored.rec, &hierarchy.rec);
+        }
+        rc = script(scriptIn);
+        if (rc == 0) rc = ziz(psiIn);
+        if (rc != 0) {
+            failure = rc;
+            return 1;
+        }
+        long merged = 0;
+        int result = mode == 'M' ? mergeOnly(COMM.current_pool, COMM.current_file, &stored.rec,
+                                             &messages, rules, &merged)
+                                 : IMEX_ImportRecord(COMM.current_pool, COMM.current_file,
+                                                     &stored.rec, &messages, doubleMode, format,
+                                                     mode, rules);
+        if (result < 0) return result;
+        rc = ziz(psiPost);
+        if (rc == 0) rc = script(scriptPost);
+        if (rc != 0) {
+            failure = rc;
+            return 1;
+        }
+        if (headRecord && (result == 0 || result == 1)) {
+            head.rec.id = stored.rec.id;
+            REC_PutHead(&head.rec);
+        }
+        switch (result) {
+        case 0:
+            ++inserted;
+            break;
+        case 1:
+            ++updated;
+            break;
+        case 2:
+            reject(doublePath, &doubles);
+            break;
+        case 3:
+            reject(errorPath, &errors);
+            break;
+        case 4:
+            updated += merged;
+            break;
+        default:
+            break;
+        }
+        listMessages();
+        return 0;
+    }
+};
+
+// RECERROR and RECDOUBLE: empty (or not given) the default suffix, a value beginning with "."
+// a suffix of DATA, anything else a name inside the data folder. -11 for one that leads out.
+int companion(BatchParmList *command, const char *name, const char *suffix,
+              const std::string &data, std::string *path) {
+    std::string value = param(command, name);
+    if (value.empty()) value = suffix;
+    if (value[0] == '.') {
+        // A suffix of DATA; one that climbs out of DATA's folder is refused.
+        *path = data + value;
+        return BAT_HasDotDot(value.c_str()) ? BAT_E_PARAM : 0;
+    }
+    char resolved[BAT_PATH_MAX];
+    if (BAT_SafePath(BAT_PATH_DATA, value.c_str(), resolved) != 0) return BAT_E_PARAM;
+    *path = resolved;
+    return 0;
+}
+
+} // namespace
+
+int BAT_Import(BatchParmList *command, BatchReply *) {
+    char type[9];
+    BAT_ParmCopy(command, "TYPE", type, nullptr, 8, 1);
+    int rc = BAT_ImexParm(command, type);
+    if (rc < 0) return rc;
+    Import job;
+    job.command = command;
+    rc = BAT_OpenGen(command, nullptr, job.language);
+    if (rc < 0) return rc;
+    rc = BAT_Permission(COMM.current_user, kRight);
+    if (rc < 0) return rc;
+    if (COMM.current_pool == nullptr || COMM.current_file == nullptr) return BAT_E_NO_FILE;
+    job.format = IMEX_Type(type);
+    if (job.format == IMEX_NONE) return BAT_E_PARAM;
+
+    char mode[9], flags[19], rectype[20], dbl[2], statistic[2], save[2], qlink[2];
+    BAT_ParmCopy(command, "MODE", mode, nullptr, 8, 1);
+    BAT_ParmCopy(command, "FLAGS", flags, nullptr, 18, 1);
+    BAT_ParmCopy(command, "RECTYPE", rectype, nullptr, 19, 0);
+    BAT_ParmCopy(command, "DOUBLE", dbl, "R", 1, 1);
+    BAT_ParmCopy(command, "STATISTIC", statistic, "N", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "QLINK", qlink, "Y", 1, 1);
+    job.mode = mode[0];
+    job.flags = flags;
+    job.rectype = rectype;
+    job.doubleMode = std::strchr("IOEM", dbl[0]) != nullptr && dbl[0] != '\0' ? dbl[0] : 'R';
+    job.save = save[0] == 'N' ? 'N' : 'Y';
+    // Items into holdings and union identifiers are import modes not built here.
+    if (job.mode == 'H' || job.mode == 'S') return BAT_NotThere(command);
+
+    std::string data = param(command, "DATA");
+    if (data.empty()) return BAT_E_PARAM;
+    char path[BAT_PATH_MAX];
+    if (BAT_SafePath(BAT_PATH_DATA, data.c_str(), path) != 0) return BAT_E_PARAM;
+    job.input = path;
+    std::string xslt = param(command, "XSLT");
+    // A style sheet is named, never given as a path.
+    if (!xslt.empty() && (xslt.find('/') != std::string::npos ||
+                          xslt.find('\\') != std::string::npos || BAT_HasDotDot(xslt.c_str())))
+        return BAT_E_PARAM;
+    rc = companion(command, "RECERROR", ".ERR", job.input, &job.errorPath);
+    if (rc == 0) rc = companion(command, "RECDOUBLE", ".DBL", job.input, &job.doublePath);
+    if (rc != 0) return rc;
+
+    PoolOpen pool;
+    rc = BAT_PoolOpen('U', job.save);
+    if (rc < 0) return rc;
+    pool.open = true;
+    Switches switches; // restored when the run ends, however it ends
+    if (qlink[0] == 'N') COMM.quick_link = 0;
+    IMEX_SetStatistics(statistic[0] == 'Y');
+
+    std::string line = std::string("POOL=") + COMM.current_pool->name + " FILE=" +
+                       COMM.current_file->name + " DATA=" + path + " TYPE=" + type + " MODE=" +
+                       mode + " DOUBLE=" + job.doubleMode + " STATISTIC=" + statistic +
+                       " FLAGS=" + flags + " SAVE=" + job.save + " QLINK=" + qlink;
+    BAT_MsgLog(line.c_str(), 0);
+
+    std::string convin = param(command, "CONVIN");
+    if (!convin.empty()) job.table = convin + "." + COMM.current_file->name;
+    job.scriptIn = param(command, "SCRIPTIN");
+    job.scriptPost = param(command, "SCRIPTPOST");
+    // The ZIZ scripts are looked up inside the script folder, as RUN_ZIZ looks them up.
+    for (auto [name, target] : {std::pair<const char *, std::string *>{"PSIIN", &job.psiIn},
+                                {"PSIPOST", &job.psiPost}}) {
+        std::string value = param(command, name);
+        if (value.empty()) continue;
+        char resolved[BAT_PATH_MAX];
+        if (BAT_SafePath(BAT_PATH_SCRIPT, value.c_str(), resolved) != 0) return BAT_E_PARAM;
+        *target = resolved;
+    }
+    char translin[65], translout[65];
+    BAT_ParmCopy(command, "TRANSLIN", translin, nullptr, 64, 1);
+    BAT_ParmCopy(command, "TRANSLOUT", translout, nullptr, 64, 1);
+    job.translIn = translin;
+    job.translOut = translout;
+
+    std::string merge = param(command, "MERGE");
+    if (!merge.empty()) {
+        char rulesPath[BAT_PATH_MAX];
+        std::string name = merge + "." + COMM.current_file->name;
+        if (BAT_SafePath(BAT_PATH_DATA, name.c_str(), rulesPath) != 0) return BAT_E_PARAM;
+        job.rules = IMEX_MergeOpen(rulesPath);
+    }
+
+    TempFiles temps;
+    if (isXml(job.format)) {
+        std::string current = job.input;
+        if (!job.translIn.empty()) {
+            std::string next = current + "_";
+            temps.paths.push_back(next);
+            rc = UTL_TranslFile(current.c_str(), next.c_str(), job.translIn.c_str());
+            if (rc != 0) return rc == UTL_E_FILE ? kOpenError : rc;
+            current = next;
+            job.translIn.clear(); // the text is translated now
+        }
+        if (!xslt.empty()) {
+            std::string next = current + "_";
+            temps.paths.push_back(next);
+            if (XML_FileTransform(current.c_str(), xslt.c_str(), next.c_str()) != 0)
+                return kOpenError;
+            current = next;
+        }
+        job.parser = XMLP_Create();
+        if (job.parser == nullptr) return BAT_E_MEMORY;
+        if (XMLP_ParseFile(current.c_str(), job.parser) != 0 || job.parser->errors.sawErrors()) {
+            BAT_MsgError(current.c_str(), kOpenError);
+            return kOpenError;
+        }
+    } else {
+        BIO_Init(&job.in);
+        std::strncpy(job.in.name, path, sizeof job.in.name - 1);
+        if (std::strlen(path) >= sizeof job.in.name || BIO_Open(&job.in, path, 'I', 'B') != 0) {
+            BAT_MsgError(path, kOpenError);
+            return kOpenError;
+        }
+        struct stat st{};
+        if (stat(path, &st) == 0) job.inputSize = st.st_size;
+        unsigned char bom[3] = {0, 0, 0};
+        size_t n = std::fread(bom, 1, 3, job.in.stream);
+        if (n < 3 && std::ferror(job.in.stream) != 0) return kReadError;
+        if (!(n == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF))
+            BIO_SetPos(&job.in, 0, 'A');
+    }
+    uint32_t max = REC_MaxRecLen();
+    try {
+        job.text.assign(2 * static_cast<size_t>(max) + 1, '\0');
+    } catch (...) {
+        return REC_E_MEMORY;
+    }
+    if (REC_Init(&job.record.rec, max, REC_EXTERNAL) != 0 ||
+        REC_Init(&job.stored.rec, max, REC_EXTERNAL) != 0 ||
+        REC_Init(&job.head.rec, max, REC_EXTERNAL) != 0 ||
+        REC_Init(&job.middle.rec, max, REC_EXTERNAL) != 0)
+        return REC_E_MEMORY;
+    MEM_DataInit(&job.messages, 2000);
+    if (job.format == kFormatVemba) ASF_Init(0);
+
+    job.from = std::atol(param(command, "FROM").c_str());
+    job.to = std::atol(param(command, "TO").c_str());
+    job.recmess = std::atol(param(command, "RECMESS").c_str());
+    job.maxerror = std::atol(param(command, "MAXERROR").c_str());
+    if (job.maxerror <= 0) job.maxerror = 100;
+    std::string protyp = param(command, "PROTYP");
+    job.decode = protyp[0] == 'Y' || protyp[0] == 'y';
+
+    rc = 0;
+    long block = 0;
+    for (;;) {
+        if (job.one() != 0) {
+            rc = job.failure;
+            break;
+        }
+        // Rejects that could not be kept count as errors too.
+        if (job.errors + job.lostDoubles > job.maxerror) {
+            rc = kTooManyErrors;
+            break;
+        }
+        if (job.recmess > 0 && job.read / job.recmess > block) {
+            block = job.read / job.recmess;
+            job.summary(true);
+        }
+    }
+    if (rc != 0) BAT_MsgError(path, rc);
+    job.summary(false);
+    return rc;
+}

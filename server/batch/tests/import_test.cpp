@@ -1,0 +1,458 @@
+// IMPORT through the executor on the demo runtime: round trips with EXPORT, the double modes,
+// the reject files, the input's first bytes, the record range, damaged input, scripts and the
+// switches a run sets for itself.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/bat.h"
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/dictionary/usr.h"
+#include "server/services/sys.h"
+#include "server/interchange/exchange/imex.h"
+#include "server/script/record/scr.h"
+
+namespace {
+
+using battest::BatchRun;
+using battest::DemoRuntime;
+
+const char *kPool = "LIB";
+constexpr int kBib = 1;
+
+int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The records of an internal-format text, one string each (the lines without their ends).
+std::vector<std::string> records(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line, rec;
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            if (!rec.empty()) out.push_back(rec);
+            rec.clear();
+        } else {
+            rec += line + "\n";
+        }
+    }
+    if (!rec.empty()) out.push_back(rec);
+    return out;
+}
+
+std::string shellOut(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class Import : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SCR_Install(); // the record scripts COMPL and CHECK run as in Server
+        DemoRuntime::get();
+    }
+    static BatchRun admin(const std::string &line) {
+        return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
+    }
+    static std::string data(const std::string &name) {
+        return DemoRuntime::get().dir() + "/data/" + name;
+    }
+    static std::string write(const std::string &name, const std::string &text) {
+        return DemoRuntime::get().write("data/" + name, text);
+    }
+    static std::string read(const std::string &name) { return DemoRuntime::read(data(name)); }
+    static int32_t last() {
+        if (DBM_FindPool(kPool) != nullptr) DBM_ClosePool(kPool);
+        EXPECT_EQ(DBM_OpenPool(kPool, PAR_GetString(COMM.config_set, kPool, "Path"), 'I', ' '), 0);
+        int32_t id = 0;
+        DBM_LastId(kPool, kBib, &id);
+        DBM_ClosePool(kPool);
+        return id;
+    }
+    // The internal-format text of BIB records (with their numbers).
+    static std::string exported(const std::string &select) {
+        std::remove(data("check.txt").c_str());
+        BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=check.txt FLAGS=I " + select);
+        EXPECT_EQ(r.result, 0) << r.protocol;
+        return read("check.txt");
+    }
+};
+
+// The text with the subfields of each line in code order (a stable sort), as a file that
+// sorts its subfields stores them.
+std::string subfieldsSorted(const std::string &text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        size_t first = line.find('\x1f');
+        if (line.size() > 5 && first == 5) {
+            std::vector<std::string> subs;
+            for (size_t at = 5; at < line.size();) {
+                size_t next = line.find('\x1f', at + 1);
+                size_t stop = next == std::string::npos ? line.size() : next;
+                subs.push_back(line.substr(at, stop - at));
+                at = stop;
+            }
+            std::stable_sort(subs.begin(), subs.end(), [](const std::string &a, const std::string &b) {
+                return a[1] < b[1];
+            });
+            line = line.substr(0, 5);
+            for (const std::string &sub : subs)
+                line += sub;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_F(Import, InternalFormatRoundTripGivesTheSameRecords) {
+    std::string before = exported("FROM=1 TO=0");
+    ASSERT_GT(records(before).size(), 10u);
+    write("all.txt", before);
+    BatchRun emptied = admin("DELMASTER POOL=L FILE=BIB");
+    ASSERT_EQ(emptied.result, 0) << emptied.protocol;
+    ASSERT_EQ(exported("FROM=1 TO=0"), "");
+    // Loaded under their numbers, as a dump goes back into an empty pool.
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=all.txt MODE=L");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+    std::string after = exported("FROM=1 TO=0");
+    EXPECT_EQ(after, subfieldsSorted(before));
+    std::string n = std::to_string(records(before).size());
+    EXPECT_NE(in.protocol.find("\n" + n + " records handled"), std::string::npos) << in.protocol;
+    EXPECT_NE(in.protocol.find(n + " entries loaded"), std::string::npos) << in.protocol;
+    // Imported again under their numbers with DOUBLE=R: each replaces itself.
+    write("all.txt", after);
+    BatchRun again = admin("IMPORT POOL=L FILE=BIB DATA=all.txt MODE=L DOUBLE=R");
+    ASSERT_EQ(again.result, 0) << again.protocol;
+    EXPECT_EQ(exported("FROM=1 TO=0"), after);
+    EXPECT_NE(again.protocol.find(n + " records done"), std::string::npos) << again.protocol;
+}
+
+TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
+    BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=five.mrc FROM=1 TO=5");
+    ASSERT_EQ(out.result, 0) << out.protocol;
+    int32_t first = last() + 1;
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=five.mrc DOUBLE=I MODE=L");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+    ASSERT_EQ(last(), first + 4);
+    BatchRun again = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=again.mrc FROM=" +
+                           std::to_string(first));
+    ASSERT_EQ(again.result, 0) << again.protocol;
+    EXPECT_EQ(read("again.mrc"), read("five.mrc"));
+}
+
+// The MARCXML samples, written as MARC 21 by yaz-marcdump, import; our export of them has no
+// warning of MARC::Lint that the converted samples do not have.
+TEST_F(Import, MarcXmlSamplesConvertedByYazImportAndExportCleanly) {
+    const std::string samples = "/usr/share/doc/idzebra-2.0/examples/marcxml/";
+    const std::string lint =
+        "perl -MMARC::File::USMARC -MMARC::Lint -e 'my $l = MARC::Lint->new; my $n = 0; "
+        "my $f = MARC::File::USMARC->in($ARGV[0]) or die; while (my $r = $f->next) { ++$n; "
+        "$l->check_record($r); print \"$n\\t$_\\n\" for ($r->warnings, $l->warnings) }' ";
+    for (const char *sample : {"collection-2.xml.gz", "collection-sandburg-1.xml",
+                               "collection-subjmrc.xml.gz"}) {
+        SCOPED_TRACE(sample);
+        std::string source = samples + sample;
+        std::string cat = source.size() > 3 && source.compare(source.size() - 3, 3, ".gz") == 0
+                              ? "gzip -dc '" + source + "'"
+                              : "cat '" + source + "'";
+        ASSERT_EQ(std::system((cat + " > '" + data("sample.xml") + "' && yaz-marcdump -i marcxml "
+                               "-o marc '" + data("sample.xml") + "' > '" + data("sample.mrc") + "'")
+                                  .c_str()),
+                  0);
+        int32_t before = last();
+        BatchRun in = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=sample.mrc DOUBLE=I MODE=L");
+        ASSERT_EQ(in.result, 0) << in.protocol;
+        ASSERT_GT(last(), before);
+        std::remove(data("sample.out").c_str());
+        BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=sample.out FROM=" +
+                             std::to_string(before + 1));
+        ASSERT_EQ(out.result, 0) << out.protocol;
+        EXPECT_EQ(shellOut("yaz-marcdump -n '" + data("sample.out") + "' 2>&1"), "");
+        std::set<std::string> theirs;
+        std::istringstream t(shellOut(lint + "'" + data("sample.mrc") + "' 2>&1"));
+        std::string line, extra;
+        while (std::getline(t, line))
+            theirs.insert(line);
+        std::istringstream o(shellOut(lint + "'" + data("sample.out") + "' 2>&1"));
+        while (std::getline(o, line))
+            if (theirs.count(line) == 0) extra += line + "\n";
+        EXPECT_EQ(extra, "");
+    }
+}
+
+TEST_F(Import, DoubleModesRejectFilesFirstBytesAndRange) {
+    // A title stored by the test; its ISBN makes a record without number its double.
+    std::string noNumber = "020  $$a9780000000017\n24500$$aA title to find as a double\n";
+    write("base.txt", noNumber + "\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=base.txt DOUBLE=I").result, 0);
+    int32_t stored = last();
+    char idLine[32];
+    std::snprintf(idLine, sizeof idLine, "IDN  %09d\n", stored);
+    std::string withNumber = idLine + noNumber;
+    std::string message = "Possible duplicate 1: record " + std::to_string(stored);
+    std::string fresh = "24510$$aA title no other record has\n";
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string params;
+        long inserted, updated, doubles;
+        std::string rejectFile; // where the double went, empty for none
+    } cases[] = {
+        {"x.txt", noNumber + "\n", "DOUBLE=X", 0, 0, 1, "x.txt.DBL"},
+        {"r.txt", noNumber + "\n", "DOUBLE=R RECDOUBLE=dbl.txt", 0, 0, 1, "dbl.txt"},
+        {"empty.txt", noNumber + "\n", "DOUBLE=R RECDOUBLE=", 0, 0, 1, "empty.txt.DBL"},
+        {"rn.txt", withNumber + "\n", "DOUBLE=R", 0, 1, 0, ""},
+        {"e.txt", noNumber + "\n", "DOUBLE=E", 0, 1, 0, ""},
+        {"bom.txt", "\xEF\xBB\xBF" + fresh + "\n", "DOUBLE=R", 1, 0, 0, ""},
+        {"i.txt", noNumber + "\n", "DOUBLE=I", 1, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        write(c.name, c.input);
+        if (!c.rejectFile.empty()) std::remove(data(c.rejectFile).c_str());
+        BatchRun r = admin("IMPORT POOL=L FILE=BIB DATA=" + c.name + " " + c.params);
+        ASSERT_EQ(r.result, 0) << c.params << r.protocol;
+        auto line = [&](long n, const char *what) {
+            return n == 0 ? 0 : count(r.protocol, std::to_string(n) + what);
+        };
+        EXPECT_EQ(line(c.inserted, " entries loaded"), c.inserted ? 1 : 0) << c.params << r.protocol;
+        EXPECT_EQ(line(c.updated, " records done"), c.updated ? 1 : 0) << c.params << r.protocol;
+        EXPECT_EQ(line(c.doubles, " records to the doubles file"), c.doubles ? 1 : 0)
+            << c.params << r.protocol;
+        if (!c.rejectFile.empty()) {
+            EXPECT_EQ(read(c.rejectFile), c.input) << c.params;
+            EXPECT_NE(r.protocol.find(message), std::string::npos) << c.params << r.protocol;
+        }
+    }
+    // Two doubles under E (the i.txt case stored the second): the message is listed and the
+    // first is still replaced.
+    BatchRun two = admin("IMPORT POOL=L FILE=BIB DATA=e.txt DOUBLE=E");
+    ASSERT_EQ(two.result, 0) << two.protocol;
+    size_t listed = two.protocol.find("Possible duplicate 2: record ");
+    ASSERT_NE(listed, std::string::npos) << two.protocol;
+    std::string numbers = two.protocol.substr(listed, two.protocol.find('\n', listed) - listed);
+    EXPECT_NE(numbers.find(std::to_string(stored)), std::string::npos) << numbers;
+    EXPECT_EQ(count(two.protocol, "1 records done"), 1) << two.protocol;
+
+    // FROM=5 TO=7 of ten records: 5 to 7 stored, the eighth read and the run stops.
+    std::string ten;
+    for (int i = 1; i <= 10; ++i)
+        ten += "24510$$aRange title number " + std::to_string(i) + "\n\n";
+    write("ten.txt", ten);
+    int32_t before = last();
+    BatchRun range = admin("IMPORT POOL=L FILE=BIB DATA=ten.txt DOUBLE=I FROM=5 TO=7");
+    ASSERT_EQ(range.result, 0) << range.protocol;
+    EXPECT_EQ(last(), before + 3);
+    EXPECT_NE(range.protocol.find("\n8 records handled"), std::string::npos) << range.protocol;
+    std::string got = exported("FROM=" + std::to_string(before + 1));
+    EXPECT_NE(got.find("Range title number 5"), std::string::npos);
+    EXPECT_NE(got.find("Range title number 7"), std::string::npos);
+    EXPECT_EQ(got.find("Range title number 4"), std::string::npos);
+    EXPECT_EQ(got.find("Range title number 8"), std::string::npos);
+}
+
+TEST_F(Import, MergeModeUpdatesEveryDoubleAndStoresNothingNew) {
+    std::string triple = "020  $$a9780000000031\n24500$$aA title stored three times\n\n";
+    write("triple.txt", triple + triple + triple);
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=triple.txt DOUBLE=I").result, 0);
+    write("merge.txt", triple);
+    write("alone.txt", "020  $$a9780000000048\n24500$$aA title without doubles\n\n");
+    int32_t before = last();
+    struct Case {
+        std::string data;
+        std::string line; // the count line of the run, empty for none
+    } cases[] = {
+        {"merge.txt", "3 records done"},
+        {"alone.txt", ""},
+    };
+    for (const Case &c : cases) {
+        BatchRun r = admin("IMPORT POOL=L FILE=BIB MODE=M DATA=" + c.data);
+        ASSERT_EQ(r.result, 0) << c.data << r.protocol;
+        EXPECT_EQ(last(), before) << c.data << ": nothing stored new";
+        EXPECT_EQ(count(r.protocol, "entries loaded"), 0) << c.data << r.protocol;
+        if (!c.line.empty()) EXPECT_EQ(count(r.protocol, c.line), 1) << c.data << r.protocol;
+        EXPECT_EQ(count(r.protocol, "records done"), c.line.empty() ? 0 : 1) << c.data;
+    }
+}
+
+TEST_F(Import, DamagedInputAndRejectsThatCannotBeKeptAreCounted) {
+    BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=three.mrc FROM=2 TO=4");
+    ASSERT_EQ(out.result, 0);
+    std::string bytes = read("three.mrc");
+    ASSERT_EQ(count(bytes, "\x1d"), 3);
+    size_t firstEnd = bytes.find('\x1d') + 1;
+    // The second record's directory names a field beyond its end.
+    std::string damaged = bytes;
+    damaged[firstEnd + 24 + 3] = '9';
+    damaged[firstEnd + 24 + 4] = '9';
+    write("damaged.mrc", damaged);
+    int32_t before = last();
+    BatchRun r = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=damaged.mrc DOUBLE=I MODE=L");
+    EXPECT_EQ(r.result, 0) << r.protocol;
+    EXPECT_EQ(last(), before + 2) << "the records before and after the damaged one";
+    EXPECT_NE(r.protocol.find("damaged record"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("records to the error file"), std::string::npos) << r.protocol;
+
+    // A doubles file that cannot be written: the reject is named and counted.
+    mkdir(data("adir").c_str(), 0755);
+    write("dbl.txt", "020  $$a9780000000024\n24500$$aA title stored twice\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=dbl.txt DOUBLE=I").result, 0);
+    BatchRun lost = admin("IMPORT POOL=L FILE=BIB DATA=dbl.txt DOUBLE=R RECDOUBLE=adir");
+    EXPECT_EQ(lost.result, 0) << lost.protocol;
+    EXPECT_NE(lost.protocol.find("1 rejected records could not be kept"), std::string::npos)
+        << lost.protocol;
+    EXPECT_NE(lost.protocol.find("/adir"), std::string::npos) << lost.protocol;
+    BatchRun strict =
+        admin("IMPORT POOL=L FILE=BIB DATA=dbl.txt DOUBLE=R RECDOUBLE=adir MAXERROR=1");
+    EXPECT_EQ(strict.result, 0) << "one lost reject is not more than one";
+}
+
+TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
+    write("one.txt", "24510$$aScript title\n\n");
+    mkdir(data("folder").c_str(), 0755);
+    struct Case {
+        std::string params;
+        int result;
+    } cases[] = {
+        {"DATA=one.txt TYPE=NOSUCH", -11},
+        {"DATA=", -11},
+        {"DATA=../etc/korvella.cfg", -11},
+        {"DATA=nosuch.txt", -13},
+        {"DATA=folder", -15},
+        {"DATA=one.txt RECERROR=../err.txt", -11},
+        {"DATA=one.txt RECDOUBLE=./../../err.txt", -11},
+        {"DATA=one.txt TYPE=XMARC21 XSLT=../xsl/strip", -11},
+        {"DATA=one.txt MODE=S", -11},
+        {"DATA=one.txt MODE=H", -11},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(admin("IMPORT POOL=L FILE=BIB " + c.params).result, c.result) << c.params;
+    EXPECT_EQ(DemoRuntime::get().run("CATALOGUER", "DEMO-CAT", "IMPORT POOL=L FILE=BIB DATA=one.txt")
+                  .result,
+              -129);
+
+    // A PSIIN script that fails ends the run with its code; the counts are still reported.
+    DemoRuntime::get().write("scripts/stop.ziz", "exit 7\n");
+    BatchRun stop = admin("IMPORT POOL=L FILE=BIB DATA=one.txt DOUBLE=I PSIIN=stop.ziz");
+    EXPECT_EQ(stop.result, 7) << stop.protocol;
+    EXPECT_NE(stop.protocol.find("1 records handled"), std::string::npos) << stop.protocol;
+
+    // QLINK=N and STATISTIC=Y hold for their run only.
+    ASSERT_EQ(COMM.quick_link, 1);
+    IMEX_SetStatistics(0);
+    BatchRun q = admin("IMPORT POOL=L FILE=BIB DATA=one.txt DOUBLE=I QLINK=N STATISTIC=Y");
+    EXPECT_EQ(q.result, 0) << q.protocol;
+    EXPECT_EQ(COMM.quick_link, 1);
+    EXPECT_EQ(IMEX_Statistics(), 0);
+}
+
+
+// The ISBN lines of a MARC 21 file as yaz-marcdump shows them, one entry per record.
+std::multiset<std::string> isbns(const std::string &path) {
+    std::multiset<std::string> out;
+    std::istringstream in(shellOut("yaz-marcdump -o line '" + path + "' | grep '^020'"));
+    std::string line;
+    while (std::getline(in, line)) {
+        // The pool keeps $a at its defined width: blanks at the end are no difference.
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out.insert(line);
+    }
+    return out;
+}
+
+// A child process imports and is killed half way, with the journal and without. The check
+// then finds nothing, and the same import again with DOUBLE=R stores each record once.
+// KV_CRASH_RECORDS sets the size (scripts/crash-import runs 100,000).
+TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
+    const char *env = std::getenv("KV_CRASH_RECORDS");
+    const int n = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 4000;
+    int seed = 1;
+    for (const char *save : {"Y", "N"}) {
+        SCOPED_TRACE(std::string("SAVE=") + save);
+        std::string name = "crash" + std::to_string(seed) + ".mrc";
+        ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --seed " +
+                               std::to_string(seed++) + " --count " + std::to_string(n) +
+                               " --marc '" + data(name) + "'")
+                                  .c_str()),
+                  0);
+        int32_t before = last();
+        std::string line = "IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=" + name +
+                           " DOUBLE=R SAVE=" + save + " RECMESS=" + std::to_string(n / 10);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        std::fflush(stdout);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(pipeFds[1], 1);
+            ::close(pipeFds[0]);
+            BatchParm entries[BAT_MAX_PARMS];
+            BatchParmList list{};
+            list.entries = entries;
+            BAT_Parmlist(&list, line.c_str());
+            BatchReply reply{};
+            MEM_DataInit(&reply.reply, 1000);
+            SYS_GEN("", "ENG", 0);
+            USR_Check("SYS", "DEMO-ADMIN");
+            BAT_MsgOpen(nullptr);
+            BAT_MsgQuiet(&reply);
+            BAT_Exec(&list, &reply);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        ::close(pipeFds[1]);
+        FILE *lines = fdopen(pipeFds[0], "r");
+        char buf[512];
+        std::string half = std::to_string(n / 2) + " (";
+        bool halfway = false;
+        while (!halfway && std::fgets(buf, sizeof buf, lines) != nullptr)
+            halfway = std::strstr(buf, half.c_str()) != nullptr;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::fclose(lines);
+        ASSERT_TRUE(halfway) << "no progress line half way";
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        BatchRun check = admin("CHECK POOL=L");
+        EXPECT_EQ(check.result, 0) << check.protocol;
+        BatchRun again = admin(line);
+        ASSERT_EQ(again.result, 0) << again.protocol;
+        BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=stored.mrc FROM=" +
+                             std::to_string(before + 1));
+        ASSERT_EQ(out.result, 0) << out.protocol;
+        std::multiset<std::string> got = isbns(data("stored.mrc")), want = isbns(data(name));
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "each input record stored once";
+        EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+    }
+}
+
+} // namespace
