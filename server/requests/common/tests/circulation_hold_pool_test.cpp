@@ -1,5 +1,9 @@
 // The hold library's queue questions on the demo pool in process: the next hold an item
 // fills, the borrower taking his item, the item filter.
+#include <dirent.h>
+#include <signal.h>
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -12,6 +16,10 @@
 #include "server/codecs/gen/fix.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_hold.h"
 #include "server/requests/util/err.h"
@@ -51,7 +59,10 @@ public:
                "BIB    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 V\n103 20230101\n"
                "104 20230131\n\n"
                "ITM    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 M\n103 20240302\n"
-               "104 20240331\n208 1\n";
+               "104 20240331\n208 1\n\n"
+               // hold 6: item 2 filled for borrower 2, on the hold shelf until 20240320
+               "ITM    $L 000000002\nBOR    $L 000000002\nSUB ZB\n100 B\n105 20240314\n"
+               "106 20240320\n207 05\n";
         // Item 1 is lent to borrower 2 and recalled: due 20240320 before the recall.
         std::ofstream(d + "/records/loans.txt")
             << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n103 20240318\n110 01\n"
@@ -93,13 +104,15 @@ TEST_F(HoldQueue, FilterOfOnlyCopyZeroIsNoFilter) {
 }
 
 TEST_F(HoldQueue, HoldByItsKey) {
-    // Title 1's queue: holds 1, 2 and 4 numbered 1 to 3; item 2's only hold is 3.
+    // Title 1's queue: holds 1, 2 and 4 numbered 1 to 3; item 2 (the title's second) has
+    // holds 3 and 6.
     struct Row {
         long title, item, sequence;
         int rc;
         long id;
     } rows[] = {{1, 0, 1, 0, 1}, {1, 0, 2, 0, 2}, {1, 0, 3, 0, 4},
-                {1, 0, 0, HOLD_E_NOT_FOUND, 0}, {1, 0, 9, HOLD_E_NOT_FOUND, 0}};
+                {1, 0, 0, HOLD_E_NOT_FOUND, 0}, {1, 0, 9, HOLD_E_NOT_FOUND, 0},
+                {1, 2, 1, 0, 3}, {1, 2, 2, 0, 6}, {1, 2, 3, HOLD_E_NOT_FOUND, 0}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.sequence);
         long id = -1;
@@ -110,7 +123,7 @@ TEST_F(HoldQueue, HoldByItsKey) {
 
 TEST_F(HoldQueue, PickupWithTwoHoldsNeitherFilledDeletesNothing) {
     // Borrower 3 has hold 2 on the title and hold 3 on item 2, neither "B" (and hold 5 on
-    // item 1).
+    // item 1); hold 6 on item 2 is borrower 2's.
     int deleted = -1;
     EXPECT_EQ(HOLD_CheckPickup(1, 2, 3, &deleted), 0);
     EXPECT_EQ(deleted, 0);
@@ -166,4 +179,149 @@ TEST_F(HoldQueue, BulkDeletionTakesTheRecallBack) {
     ASSERT_EQ(UTL_ReadRecFix("LOANS", 1, table, nullptr), 0);
     EXPECT_STREQ(due, "20240320");
 }
+} // namespace
+
+namespace {
+
+std::vector<std::string> printFiles(const std::string &kind) {
+    std::vector<std::string> found;
+    std::string dir = runtime.dir() + "/run/print";
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strncmp(e->d_name, kind.c_str(), kind.size()) == 0)
+                found.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    return found;
+}
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HoldQueue, ReceiptsInOneSecondKeepTheirOwnFiles) {
+    // The clock stands still: both storeroom receipts fall in one second.
+    PAR_PutParm(COMM.config_set, "Directories", "Print", (runtime.dir() + "/run/print").c_str());
+    size_t before = printFiles("storeroomZB.").size();
+    ASSERT_EQ(HOLD_StoreroomReceipt(3, 2), 0);
+    std::string first = HOLD_LastReceipt();
+    ASSERT_EQ(HOLD_StoreroomReceipt(6, 2), 0);
+    std::string second = HOLD_LastReceipt();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(printFiles("storeroomZB.").size(), before + 2);
+    EXPECT_EQ(fileText(first).rfind("## - PLAIN", 0), 0u) << fileText(first);
+    EXPECT_NE(fileText(first), fileText(second)); // each its own hold (borrowers 3 and 2)
+    // A clear-shelf receipt asked only where configured, without ClearShelf: 159, no file.
+    UTL_SetFile("HOLDS");
+    Record rec{};
+    ASSERT_EQ(UTL_ReadRecord(6, &rec), 0);
+    size_t cleared = printFiles("clearshelf").size();
+    EXPECT_EQ(HOLD_ClearShelfReceipt(&rec, 1), 159);
+    EXPECT_EQ(printFiles("clearshelf").size(), cleared);
+    EXPECT_EQ(HOLD_ClearShelfReceipt(&rec, 0), 0);
+    EXPECT_EQ(printFiles("clearshelf").size(), cleared + 1);
+    REC_Free(&rec);
+}
+
+TEST_F(HoldQueue, FilledHoldShowsItsHoldPeriod) {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.library = "L-PAT";
+    l.application = "LENDER";
+    char body[32];
+    std::snprintf(body, sizeof body, "%09d%06d%04d", 1, 2, 2); // hold 6, filled ("B")
+    std::string request = WIRE_Header(l, "C0421", "GET") + body;
+    std::vector<char> buffer(request.begin(), request.end());
+    buffer.resize(4000);
+    int32_t length = static_cast<int32_t>(request.size());
+    ASSERT_EQ(IFC_C0421(length, buffer.data()), 0);
+    EXPECT_STREQ(HOLD_GetRec()->f100, "B");
+    EXPECT_STREQ(HOLD_GetRec()->f103, "20240314");
+    EXPECT_STREQ(HOLD_GetRec()->f104, "20240320");
+}
+
+TEST_F(HoldQueue, HoldListOfATitleAndItsItem) {
+    // The holds of title 1 and of its item 2, one line each after the heading; hold 6
+    // (borrower 2, priority 05) comes first, the others by record number.
+    long count = 0;
+    ASSERT_EQ(CIU_CountFind("HOLDS", "TID=1 OR MID=2", &count), 0);
+    ASSERT_GE(count, 3);
+    DataBuffer text{};
+    MEM_DataInit(&text, 20000);
+    int lines = 0;
+    ASSERT_EQ(HOLD_List(1, 2, &text, &lines, ' '), 0);
+    EXPECT_EQ(lines, count + 1);
+    std::string all(static_cast<const char *>(text.data), text.length);
+    size_t anne = all.find("Smithy"); // borrower 2: hold 6 (and the expired hold 4)
+    size_t karl = all.find("Weber");  // borrower 3: holds 2 and 3
+    EXPECT_NE(anne, std::string::npos) << all;
+    EXPECT_LT(anne, karl) << all;
+    MEM_DataFree(&text);
+}
+
+// A loopback HTTP listener (python3's http.server) that records each request's method, path
+// and body into a file.
+struct Listener {
+    FILE *pipe = nullptr;
+    int port = 0;
+    long pid = 0;
+    std::string log;
+    bool start(const std::string &dir) {
+        log = dir + "/sms.log";
+        std::string script = dir + "/sms.py";
+        std::ofstream(script)
+            << "import http.server, os, sys\n"
+               "log = sys.argv[1]\n"
+               "class H(http.server.BaseHTTPRequestHandler):\n"
+               "    def answer(self, body):\n"
+               "        with open(log, 'a') as f:\n"
+               "            f.write(self.command + ' ' + self.path + ' ' + body + '\\n')\n"
+               "        self.send_response(200)\n"
+               "        self.send_header('Content-Length', '2')\n"
+               "        self.end_headers()\n"
+               "        self.wfile.write(b'OK')\n"
+               "    def do_GET(self):\n"
+               "        self.answer('')\n"
+               "    def do_POST(self):\n"
+               "        n = int(self.headers.get('Content-Length', 0))\n"
+               "        self.answer(self.rfile.read(n).decode('latin-1'))\n"
+               "    def log_message(self, *a):\n"
+               "        pass\n"
+               "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+               "print(s.server_address[1], os.getpid(), flush=True)\n"
+               "s.serve_forever()\n";
+        pipe = popen(("exec python3 '" + script + "' '" + log + "'").c_str(), "r");
+        if (pipe == nullptr) return false;
+        return std::fscanf(pipe, "%d %ld", &port, &pid) == 2;
+    }
+    ~Listener() {
+        if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
+        if (pipe != nullptr) pclose(pipe);
+    }
+};
+
+TEST_F(HoldQueue, HoldAvailableMessage) {
+    // No gateway: nothing is sent.
+    PAR_PutParm(COMM.config_set, "SMSGate", "GateURL", "");
+    EXPECT_EQ(HOLD_FilledSMS("+4912345", 6), 0);
+    Listener gate;
+    ASSERT_TRUE(gate.start(runtime.dir()));
+    std::string base = "http://127.0.0.1:" + std::to_string(gate.port);
+    PAR_PutParm(COMM.config_set, "SMSGate", "Params", "to=%1&text=%2");
+    // A path without "?" and "%s" takes the parameters by POST, one with both by GET.
+    PAR_PutParm(COMM.config_set, "SMSGate", "GateURL", (base + "/send").c_str());
+    EXPECT_EQ(HOLD_FilledSMS("+4912345", 6), 0);
+    PAR_PutParm(COMM.config_set, "SMSGate", "GateURL", (base + "/send?%s").c_str());
+    EXPECT_EQ(HOLD_FilledSMS("+4912345", 6), 0);
+    PAR_PutParm(COMM.config_set, "SMSGate", "GateURL", "");
+    std::string log = fileText(gate.log);
+    size_t post = log.find("POST /send to=%2B4912345&text=Your%20hold%20is%20ready");
+    size_t get = log.find("GET /send?to=%2B4912345&text=Your%20hold%20is%20ready");
+    EXPECT_NE(post, std::string::npos) << log;
+    EXPECT_NE(get, std::string::npos) << log;
+    EXPECT_LT(post, get) << log;
+}
+
 } // namespace
