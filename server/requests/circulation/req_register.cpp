@@ -19,6 +19,15 @@ void CIRC_Install() {
         {"C0463", IFC_C0463},
         {"C0464", IFC_C0464},
         {"C0468", IFC_C0468},
+        // cash transactions, payments, lists and reports
+        {"C0703", IFC_C0703},
+        {"C0704", IFC_C0704},
+        {"C0705", IFC_C0705},
+        {"C0706", IFC_C0706},
+        {"C0708", IFC_C0708},
+        {"C0709", IFC_C0709},
+        {"C0710", IFC_C0710},
+        {"C0711", IFC_C0711},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
