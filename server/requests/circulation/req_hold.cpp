@@ -155,8 +155,8 @@ bool availablePermitted() {
 
 bool storeroomCollection() {
     int n = 0;
-    for (const char *v = PAR_GetParm(COMM.config_set, "Circulation", "Storeroom", &n); v != nullptr;
-         v = PAR_GetParm(COMM.config_set, "Circulation", "Storeroom", &n)) {
+    for (const char *v = PAR_GetNext(COMM.config_set, "Circulation", "Storeroom", &n); v != nullptr;
+         v = PAR_GetNext(COMM.config_set, "Circulation", "Storeroom", &n)) {
         if (std::strcmp(v, hold().f213) == 0) return true;
     }
     return false;

@@ -63,6 +63,29 @@ public:
                // hold 6: item 2 filled for borrower 2, on the hold shelf until 20240320
                "ITM    $L 000000002\nBOR    $L 000000002\nSUB ZB\n100 B\n105 20240314\n"
                "106 20240320\n207 05\n";
+        // Items 4 to 8: title 5 has one of status 01 in collection STACK; title 6 one of 01
+        // and then one of 04 (may fill holds, may not be given at once), title 7 the same the
+        // other way round.
+        std::ofstream(d + "/records/items.txt", std::ios::app)
+            << "\nBAR 30001000000004\nBIB 000000005\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
+               "120 30001000000004\n105 STACK\n"
+               "\nBAR 30001000000005\nBIB 000000006\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
+               "120 30001000000005\n105 STACK\n"
+               "\nBAR 30001000000006\nBIB 000000006\nSUB ZB\nCOL REF\nSTA 04\nA95 04\n"
+               "120 30001000000006\n105 REF\n"
+               "\nBAR 30001000000007\nBIB 000000007\nSUB ZB\nCOL REF\nSTA 04\nA95 04\n"
+               "120 30001000000007\n105 REF\n"
+               "\nBAR 30001000000008\nBIB 000000007\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
+               "120 30001000000008\n105 STACK\n";
+        {
+            std::ifstream in(d + "/tables/sublib_params.txt");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string line = "03=LOAN=N,HOLD=N,RENEW=N,RESERVE=N,RECALL=N\n";
+            size_t at = text.find(line);
+            ASSERT_NE(at, std::string::npos);
+            text.insert(at + line.size(), "04=LOAN=Y,HOLD=Y,RENEW=Y,RESERVE=N,RECALL=Y\n");
+            std::ofstream(d + "/tables/sublib_params.txt") << text;
+        }
         // Item 1 is lent to borrower 2 and recalled: due 20240320 before the recall.
         std::ofstream(d + "/records/loans.txt")
             << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n103 20240318\n110 01\n"
@@ -322,6 +345,47 @@ TEST_F(HoldQueue, HoldAvailableMessage) {
     EXPECT_NE(post, std::string::npos) << log;
     EXPECT_NE(get, std::string::npos) << log;
     EXPECT_LT(post, get) << log;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HoldQueue, KindOfHoldByPermissionsSettingsAndItemOrder) {
+    struct Row {
+        const char *what;
+        long borrower, title, sequence;
+        const char *exact;
+        const char *storeroom, *holdAvail; // settings, null for none
+        const char *kind;
+        bool notGiven; // line 132
+    } rows[] = {
+        {"both RESERVE permissions", 1, 5, 0, "N", nullptr, nullptr, "S", false},
+        {"no RESERVE permission of the borrower", 2, 5, 0, "N", nullptr, nullptr, "V", true},
+        {"a storeroom collection", 2, 5, 0, "N", "STACK", nullptr, "S", false},
+        {"another storeroom collection", 2, 5, 0, "N", "REF", nullptr, "V", true},
+        {"HoldAvail", 2, 5, 0, "N", nullptr, "Y", "S", false},
+        {"available, then not to be given", 1, 6, 0, "N", nullptr, nullptr, "V", true},
+        {"not to be given, then available", 1, 7, 0, "N", nullptr, nullptr, "S", true},
+        {"an exact request for a lent item", 1, 1, 1, "Y", nullptr, nullptr, "M", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.storeroom != nullptr) PAR_PutParm(COMM.config_set, "Circulation", "Storeroom", r.storeroom);
+        if (r.holdAvail != nullptr) PAR_PutParm(COMM.config_set, "Circulation", "HoldAvail", r.holdAvail);
+        HOLD_InitRec();
+        std::strcpy(HOLD_GetRec()->f220, r.exact);
+        UTL_OpenErrInfo("C04");
+        char name[101] = "", barcode[31] = "", over[2] = "";
+        int rc = HOLD_Check(0, r.title, r.sequence, r.borrower, nullptr, nullptr, name, barcode, over);
+        EXPECT_TRUE(rc == 0 || rc == 20) << rc;
+        EXPECT_STREQ(HOLD_GetRec()->f203, r.kind);
+        const std::string &lines = UTL_ErrInfoText();
+        EXPECT_EQ(lines.find("may not be given") != std::string::npos, r.notGiven) << lines;
+        PAR_DelParm(COMM.config_set, "Circulation", "Storeroom", 1);
+        PAR_DelParm(COMM.config_set, "Circulation", "HoldAvail", 1);
+        UTL_OpenErrInfo("C04");
+    }
 }
 
 } // namespace
