@@ -19,6 +19,9 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
+#include "server/records/find_filter.h"
+#include "server/records/result_sets.h"
+#include "server/codecs/gen/hold.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_hold.h"
@@ -386,6 +389,65 @@ TEST_F(HoldQueue, KindOfHoldByPermissionsSettingsAndItemOrder) {
         PAR_DelParm(COMM.config_set, "Circulation", "HoldAvail", 1);
         UTL_OpenErrInfo("C04");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HoldQueue, WebPlacementStoresTheTitleItCarried) {
+    // Patron 1, verified for the session, places a hold on title 5 from the web: its free
+    // item is assigned at once ("S"); the stored hold keeps the title text of the request.
+    C0419Message m;
+    IFC_IniC0419(&m);
+    m.id = 1;
+    m.doc_number = 5;
+    HoldRecord *h = HOLD_GetRec();
+    std::strcpy(h->f220, "N");
+    std::strcpy(h->f103, "20240315");
+    std::strcpy(h->f104, "20250314");
+    std::strcpy(h->f203, "Wanted title");
+    std::vector<char> buffer(40000);
+    char *cursor = buffer.data();
+    int32_t length = 0;
+    IFC_PutC0419(length, cursor, &m, 1);
+    MEM_DataFree(&m.error_data);
+    WireLogin l;
+    l.user = "SYS";
+    l.password = "DEMO-ADMIN";
+    l.library = "L-PAT";
+    l.application = "WWW";
+    std::string request = WIRE_Header(l, "C0419", "PUTWWW") +
+                          std::string(buffer.data() + IFC_HDR_LEN,
+                                      static_cast<size_t>(length) - IFC_HDR_LEN);
+    std::vector<char> io(request.begin(), request.end());
+    io.resize(40000);
+    int32_t size = static_cast<int32_t>(request.size());
+    const int32_t endUser = COMM.end_user_id;
+    COMM.end_user_id = 1;
+    EXPECT_EQ(IFC_C0419(size, io.data()), 0);
+    COMM.end_user_id = endUser;
+    ResultSet found{};
+    ASSERT_EQ(UTL_SetFile("HOLDS"), 0);
+    ASSERT_EQ(SET_Prepare(&found), 0);
+    ASSERT_GE(FND_Execute("MID=4 AND BID=1", &found), 0);
+    ASSERT_EQ(found.ids.count, 1u);
+    Record rec{};
+    ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(found.ids.ids[0]), &rec), 0);
+    SET_Free(&found);
+    char status[4] = "", title[64] = "", from[12] = "", held[12] = "";
+    RCS_Get(&rec, "100", status, 1);
+    RCS_Get(&rec, "203", title, 50);
+    RCS_Get(&rec, "103", from, 8);
+    RCS_Get(&rec, "105", held, 8);
+    long bib = -1;
+    if (RCS_GetLong(&rec, "BIB$L", &bib) != 0) bib = 0;
+    REC_Free(&rec);
+    EXPECT_STREQ(status, "S");
+    EXPECT_STREQ(title, "Wanted title");
+    EXPECT_STREQ(from, "20240315");
+    EXPECT_STREQ(held, "20240315");
+    EXPECT_EQ(bib, 0);
 }
 
 } // namespace
