@@ -123,21 +123,26 @@ int remove(bool web) {
     if (rc != 0) return rc;
     HoldRecord &h = hold();
     if (web && h.bor_link != COMM.end_user_id) return kNotYourself;
-    if (std::strcmp(h.f100, "B") == 0 || std::strcmp(h.f100, "S") == 0) {
-        if (web) {
-            long others = 0;
-            rc = HOLD_Present(oneMsg.doc_number, h.itm_link, h.bor_link, &others);
-            if (rc != 0) return rc;
-            if (others > 0) return kShelfRefused;
-            const char *clear = PAR_GetString(COMM.config_set, "Circulation", "ClearShelf");
-            if (clear == nullptr || clear[0] != 'Y') return kShelfRefused;
-        }
-    }
     rc = UTL_SetFile("HOLDS");
     if (rc != 0) return rc;
     Record rec{};
     rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec);
     if (rc != 0) return rc;
+    if (std::strcmp(h.f100, "B") == 0 || std::strcmp(h.f100, "S") == 0) {
+        if (web) {
+            long others = 0;
+            rc = HOLD_Present(oneMsg.doc_number, h.itm_link, h.bor_link, &others);
+            if (rc == 0 && others > 0) rc = kShelfRefused;
+        }
+        // The item leaves the shelf: its clear-shelf receipt (from the web only where the
+        // library lets it).
+        if (rc == 0) rc = HOLD_ClearShelfReceipt(&rec, web ? 1 : 0);
+        if (rc == 0) rc = UTL_SetFile("HOLDS");
+        if (rc != 0) {
+            REC_Free(&rec);
+            return rc;
+        }
+    }
     rc = REC_Delete(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec);
     REC_Free(&rec);
     if (rc != 0) return rc;

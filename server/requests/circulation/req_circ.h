@@ -21,6 +21,15 @@ int IFC_C0469(int32_t &length, char *record);
 int IFC_C0463(int32_t &length, char *record);
 int IFC_C0464(int32_t &length, char *record);
 int IFC_C0468(int32_t &length, char *record);
+// cash transactions, payments, lists and reports
+int IFC_C0703(int32_t &length, char *record);
+int IFC_C0704(int32_t &length, char *record);
+int IFC_C0705(int32_t &length, char *record);
+int IFC_C0706(int32_t &length, char *record);
+int IFC_C0708(int32_t &length, char *record);
+int IFC_C0709(int32_t &length, char *record);
+int IFC_C0710(int32_t &length, char *record);
+int IFC_C0711(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

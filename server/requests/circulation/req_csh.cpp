@@ -1,7 +1,10 @@
 // The cash library (req_csh.h).
 #include "server/requests/circulation/req_csh.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/par.h"
+#include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_ciu.h"
@@ -416,4 +421,45 @@ int CSH_CheckBorDelinq(long borrower, CshCents balance) {
                           : CIU_ReleaseBlocking(&rec, CIU_BLOCK_CASH_LIMIT);
     REC_Free(&rec);
     return rc;
+}
+
+namespace {
+
+bool serverPrintName(const std::string &name) {
+    if (name.size() != 16 || name.compare(12, 4, ".TMP") != 0) return false;
+    for (size_t i = 0; i < 12; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    return true;
+}
+
+} // namespace
+
+int CSH_PrintFile(const char *requested, char *name, size_t size) {
+    std::string given = requested != nullptr ? requested : "";
+    while (!given.empty() && given.back() == ' ')
+        given.pop_back();
+    const char *temp = PAR_GetString(COMM.config_set, "Directories", "Temp");
+    std::string dir = temp != nullptr ? temp : "";
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    size_t slash = given.rfind('/');
+    if (!given.empty() && !dir.empty() && slash != std::string::npos &&
+        given.substr(0, slash) == dir && serverPrintName(given.substr(slash + 1)) &&
+        given.size() < size) {
+        struct stat st {};
+        if (lstat(given.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            std::snprintf(name, size, "%s", given.c_str());
+            return 0;
+        }
+    }
+    char made[XPRT_NAME_MAX + 1] = "";
+    int rc = XPRT_Param(XPRT_OPT_FILE, made);
+    if (rc != 0) return rc;
+    if (std::strlen(made) >= size) return XPRT_E_OPEN;
+    std::snprintf(name, size, "%s", made);
+    return 0;
+}
+
+CshCents CSH_WireCents(double amount) {
+    return static_cast<CshCents>(std::llround(amount * 100.0));
 }

@@ -8,6 +8,7 @@
 // the cash limit "218" of the borrower's local record (block 4 of his record).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,3 +93,13 @@ int CSH_CheckLimit(long borrower);
 /// Sets block 4 when balance reaches the limit "218", else releases it; nothing without a
 /// limit.
 int CSH_CheckBorDelinq(long borrower, CshCents balance);
+
+// ---- Print files of the cash requests ----
+
+/// The print file a cash request writes: requested when it names an existing file of the
+/// temporary directory ([Directories] Temp) in the form of the names Server gives out
+/// (twelve capital letters and ".TMP"), else a new file there. name gets the path (room for
+/// XPRT_NAME_MAX + 1). 0 or -456.
+int CSH_PrintFile(const char *requested, char *name, size_t size);
+/// Amount of a wire field (a double of units) as hundredths, rounded to the nearest.
+CshCents CSH_WireCents(double amount);

@@ -155,8 +155,8 @@ bool availablePermitted() {
 
 bool storeroomCollection() {
     int n = 0;
-    for (const char *v = PAR_GetParm(COMM.config_set, "Circulation", "Storeroom", &n); v != nullptr;
-         v = PAR_GetParm(COMM.config_set, "Circulation", "Storeroom", &n)) {
+    for (const char *v = PAR_GetNext(COMM.config_set, "Circulation", "Storeroom", &n); v != nullptr;
+         v = PAR_GetNext(COMM.config_set, "Circulation", "Storeroom", &n)) {
         if (std::strcmp(v, hold().f213) == 0) return true;
     }
     return false;
@@ -548,16 +548,18 @@ int HOLD_CheckPickup(long title, long item, long borrower, int *deleted) {
 
 namespace {
 // The hold of parent record number (title or item) with sequence: the hold whose queue number
-// "SEQ" is the sequence, else the sequence-th hold listed under the parent.
+// "SEQ" is the sequence, else the sequence-th hold listed under the parent (its "VOR" link).
 int holdOfParent(const char *parent, long number, long sequence, long *id) {
-    int rc = UTL_SetFile("HOLDS");
+    int rc = UTL_SetFile(parent);
     if (rc != 0) return rc;
     IdList ids{};
     if (LST_Alloc(&ids, 0) != 0) return -451;
-    rc = ACC_GetIdn(COMM.current_file, parent, static_cast<uint32_t>(number), 0, &ids);
-    std::vector<long> listed(ids.ids, ids.ids + (rc == 0 ? ids.count : 0));
+    rc = UTL_GetLinkList(static_cast<uint32_t>(number), "VOR", nullptr, &ids);
+    std::vector<long> listed(ids.ids, ids.ids + (rc >= 0 ? ids.count : 0));
     LST_Free(&ids);
-    if (rc != 0) return rc;
+    if (rc < 0) return rc;
+    std::sort(listed.begin(), listed.end());
+    if ((rc = UTL_SetFile("HOLDS")) != 0) return rc;
     bool anyNumbered = false;
     for (long hold : listed) {
         Record rec{};
@@ -761,8 +763,12 @@ int HOLD_Create(int web, MessageHeader *header, long title, long itemSequence, l
     FIX_SetCurlen(table);
     Record rec{};
     rc = FIX_CSInsertRecord(&rec, table, header, "NEW");
+    long created = static_cast<long>(rec.id);
     REC_Free(&rec);
     if (rc != 0) return rc;
     CIU_LastActivityDate(borrower, nullptr, nullptr);
+    // An item assigned at once must be fetched: its storeroom receipt.
+    if (std::strcmp(h.f100, "S") == 0 && created > 0)
+        return HOLD_StoreroomReceipt(created, h.itm_link);
     return 0;
 }

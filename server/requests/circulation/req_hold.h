@@ -60,3 +60,19 @@ const char *HOLD_FilterQuery();
 /// The borrower values of the last HOLD_ReadBen (for the handlers' replies).
 const char *HOLD_BorrowerName();
 const char *HOLD_BorrowerOverride();
+/// The holds of the title and of its item of itemSequence (0: the first item) as lines of
+/// list form "VORMLSTE" (option: the list mode) into text, sorted by the holds' sort key 1
+/// descending (record numbers ascending among equal keys). *lines: the lines written plus the
+/// heading, 0 for none. 0 or an error.
+int HOLD_List(long title, long itemSequence, struct DataBuffer *text, int *lines, char option);
+/// The storeroom receipt of hold for its item (print form "STOREROOM") in a new file of the
+/// print directory. 0 or an error.
+int HOLD_StoreroomReceipt(long hold, long item);
+/// The clear-shelf receipt of the hold record (print form "CLEARSHELF") in a new file of the
+/// print directory; with onlyConfigured and [Circulation] ClearShelf not "Y": 159, none.
+int HOLD_ClearShelfReceipt(struct Record *holdRec, int onlyConfigured);
+/// The hold-available SMS (print form "HOLDSMS") of hold to mobile; 0 and nothing sent
+/// without [SMSGate] GateURL; -455 without the form; else the sending's result.
+int HOLD_FilledSMS(const char *mobile, long hold);
+/// The name of the last receipt file written (empty before the first).
+const char *HOLD_LastReceipt();

@@ -26,6 +26,15 @@ void CIRC_Install() {
         {"C0440", IFC_C0440},
         {"C0445", IFC_C0445},
         {"C0469", IFC_C0469},
+        // cash transactions, payments, lists and reports
+        {"C0703", IFC_C0703},
+        {"C0704", IFC_C0704},
+        {"C0705", IFC_C0705},
+        {"C0706", IFC_C0706},
+        {"C0708", IFC_C0708},
+        {"C0709", IFC_C0709},
+        {"C0710", IFC_C0710},
+        {"C0711", IFC_C0711},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

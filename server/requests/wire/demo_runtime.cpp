@@ -23,7 +23,7 @@ bool DemoRuntime::make(const std::string &source, const std::string &prefix, boo
     if (mkdtemp(name.data()) == nullptr) return false;
     dir_ = name.data();
     std::string command = "cp -R '" + source + "/demo/.' '" + dir_ + "/' && mkdir -p '" + dir_ +
-                          "/run/tmp'";
+                          "/run/tmp' '" + dir_ + "/run/print'";
     if (records)
         command += " && '" + source + "/scripts/demo-records' '" + dir_ + "/records/bib.txt'";
     return WIRE_Run(command) == 0;

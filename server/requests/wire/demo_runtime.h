@@ -14,8 +14,9 @@ public:
     DemoRuntime(const DemoRuntime &) = delete;
     DemoRuntime &operator=(const DemoRuntime &) = delete;
 
-    /// Makes /tmp/<prefix>XXXXXX with a copy of source/demo and an empty run/tmp; with records,
-    /// the samples in records/bib.txt converted by scripts/demo-records. false on a failure.
+    /// Makes /tmp/<prefix>XXXXXX with a copy of source/demo and empty run/tmp and run/print;
+    /// with records, the samples in records/bib.txt converted by scripts/demo-records. false
+    /// on a failure.
     bool make(const std::string &source, const std::string &prefix, bool records = true);
     const std::string &dir() const { return dir_; }
 

@@ -1,5 +1,7 @@
 // Hold check and placement (C0419) over the wire: the real Server on the demo pool, its clock
 // set through the test build's [Test] Clock file.
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +37,8 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_holds_"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d +
+                                      "/clock\n(Circulation)\nClearShelf = Y\n"));
         setDay("20240229 1000");
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
@@ -131,15 +134,23 @@ protected:
     struct One {
         int code = 0, control = 0;
         long id = 0;
-        std::string status, exact, start, end;
+        std::string status, exact, start, end, barcode;
     };
 
     One one(const std::string &action, long title, long sequence, long hold,
-            const char *status = "", const char *start = "20240301", const char *end = "20240401") {
+            const char *status = "", const char *start = "20240301", const char *end = "20240401",
+            bool web = false) {
         WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.application = "LENDER";
+        if (web) {
+            l.user = "SYS";
+            l.password = "DEMO-ADMIN";
+            l.application = "WWW";
+            l.session = "S0123456789ABCDEFGHIJ";
+        } else {
+            l.user = "DESK";
+            l.password = "DEMO-DESK";
+            l.application = "LENDER";
+        }
         l.library = "L-PAT";
         C0421Message m;
         IFC_IniC0421(&m);
@@ -176,7 +187,23 @@ protected:
         o.exact = back.hold->f220;
         o.start = back.hold->f103;
         o.end = back.hold->f104;
+        o.barcode = back.barcode;
+        while (!o.barcode.empty() && o.barcode.back() == ' ')
+            o.barcode.pop_back();
         return o;
+    }
+
+    // The receipt files of the print directory whose names begin with kind.
+    static std::vector<std::string> receipts(const std::string &kind) {
+        std::vector<std::string> found;
+        std::string dir = demo->dir() + "/run/print";
+        if (DIR *d = opendir(dir.c_str())) {
+            while (dirent *e = readdir(d))
+                if (std::strncmp(e->d_name, kind.c_str(), kind.size()) == 0)
+                    found.push_back(dir + "/" + e->d_name);
+            closedir(d);
+        }
+        return found;
     }
 
     static bool has(const Reply &r, const std::string &text) {
@@ -376,6 +403,72 @@ TEST_F(HoldPlacement, WebPlacementOnlyForTheVerifiedBorrower) {
     Reply r = call("PUTWWW", own, true);
     EXPECT_EQ(r.code, 20) << r.text;
     EXPECT_TRUE(has(r, "No item can fill the hold"));
+}
+
+TEST_F(HoldPlacement, HoldOnAnItemByItsKeyWithItsReceipts) {
+    // Borrower 3's exact request for title 1's first item, which is free: an "S" hold on
+    // that item and one storeroom receipt to fetch it.
+    size_t storeroom = receipts("storeroom").size();
+    size_t clearShelf = receipts("clearshelf").size();
+    Ask a;
+    a.borrower = 3;
+    a.sequence = 1;
+    a.exact = "Y";
+    ASSERT_EQ(call("PUT", a).code, 0);
+    std::vector<std::string> made = receipts("storeroom");
+    ASSERT_EQ(made.size(), storeroom + 1);
+    std::ifstream first(made.back());
+    std::string line;
+    std::getline(first, line);
+    EXPECT_EQ(line, "## - PLAIN");
+    // The key (title 1, item 1, hold 1) finds it; the request period shows the hold period.
+    One shown = one("GET", 1, 1, 1);
+    ASSERT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.status, "S");
+    EXPECT_EQ(shown.exact, "Y");
+    EXPECT_EQ(shown.id, 3);
+    EXPECT_EQ(shown.barcode, "30001000000001");
+    EXPECT_EQ(shown.start, "20240229");
+    EXPECT_GT(shown.end, "20240229");
+    // The desk cancels it: the item leaves the shelf with one clear-shelf receipt.
+    EXPECT_EQ(one("DELETE", 1, 1, 1).code, 0);
+    EXPECT_EQ(receipts("clearshelf").size(), clearShelf + 1);
+    EXPECT_EQ(one("GET", 1, 1, 1).code, 457);
+}
+
+TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    Ask mine;
+    mine.sequence = 1;
+    mine.exact = "Y";
+    // Patron 1 cancels his assigned item that nobody else waits for: deleted, with its
+    // clear-shelf receipt.
+    ASSERT_EQ(call("PUT", mine).code, 0);
+    size_t clearShelf = receipts("clearshelf").size();
+    EXPECT_EQ(one("WEBDELETE", 1, 1, 1, "", "", "", true).code, 0);
+    EXPECT_EQ(receipts("clearshelf").size(), clearShelf + 1);
+    // Again, but borrower 3 now waits for the same item, which could fill his hold: 159,
+    // the hold stays and no receipt is written.
+    ASSERT_EQ(call("PUT", mine).code, 0);
+    Ask waiting;
+    waiting.borrower = 3;
+    waiting.sequence = 1;
+    waiting.exact = "Y";
+    waiting.force = "Y";
+    ASSERT_EQ(call("PUT", waiting).code, 0);
+    EXPECT_EQ(one("WEBDELETE", 1, 1, 1, "", "", "", true).code, 159);
+    EXPECT_EQ(one("GET", 1, 1, 1).status, "S");
+    EXPECT_EQ(receipts("clearshelf").size(), clearShelf + 1);
 }
 
 // Runs last: deletes the holds the earlier tests made.
