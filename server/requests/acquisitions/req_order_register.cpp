@@ -1,0 +1,19 @@
+// Registration of the order handlers at start-up.
+#include "server/core/req.h"
+#include "server/requests/acquisitions/req_orders.h"
+
+void ACQO_Install() {
+    struct Row {
+        const char *code;
+        ServiceHandler handler;
+    };
+    static const Row rows[] = {
+        {"C0501", IFC_C0501},
+        {"C0502", IFC_C0502},
+        {"C0503", IFC_C0503},
+        {"C0525", IFC_C0525},
+        {"C0526", IFC_C0526},
+    };
+    for (const Row &r : rows)
+        REQ_Register(r.code, r.handler);
+}

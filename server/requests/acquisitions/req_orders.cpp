@@ -1,0 +1,70 @@
+// What the order handlers share: amounts as text, today, an order's place among its title's
+// orders, the title's texts and reading an order by its key.
+#include "server/requests/acquisitions/req_orders.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/records/rec.h"
+#include "server/requests/acquisitions/req_detail.h"
+#include "server/requests/acquisitions/req_purveyor.h"
+#include "server/requests/util/dsp.h"
+#include "server/services/utl.h"
+
+using purveyor_detail::KeepFile;
+
+std::string ACQO_CentsText(int64_t cents) {
+    char text[40];
+    const int64_t a = cents < 0 ? -cents : cents;
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>(a / 100), static_cast<long long>(a % 100));
+    return text;
+}
+
+std::string ACQO_Today() {
+    return DAT_Sysdate("YYYYMMDD");
+}
+
+std::string ACQO_Date(const char *text) {
+    if (text == nullptr) return {};
+    std::string d(text, strnlen(text, 8));
+    if (d.size() != 8 || d == "00000000") return {};
+    for (char c : d)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+    return d;
+}
+
+void ACQO_PlaceOf(int32_t order, long title, int32_t *line, int32_t *total) {
+    long count = 0, position = 0;
+    PURVEYOR_GetLineOfList(order, title, &count, &position);
+    UTL_SetFile("ORDER");
+    if (line != nullptr) *line = static_cast<int32_t>(position);
+    if (total != nullptr) *total = static_cast<int32_t>(count);
+}
+
+std::string ACQO_TitleText(long title, const char *form, size_t size) {
+    KeepFile keep;
+    std::string out(size + 1, '\0');
+    if (title <= 0 || UTL_TitInfo(title, form, out.data(), size) != 0) return {};
+    out.resize(std::strlen(out.c_str()));
+    // A display text may carry line marks; the order fields hold one line.
+    for (char &c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+int ACQO_ReadOrder(long title, long sequence, int32_t *id, Record *rec) {
+    int32_t found = 0;
+    int rc = PURVEYOR_GetOrder(static_cast<int32_t>(title), sequence, &found);
+    if (id != nullptr) *id = found;
+    if (rc != 0) return rc;
+    if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
+    return UTL_ReadRecord(static_cast<uint32_t>(found), rec);
+}

@@ -1,0 +1,58 @@
+// Order handlers of Server: creating an order for a title or copying one (C0501), the orders
+// of a title (C0502), reading, checking and pricing, and storing an order (C0503), and the
+// order and subscription log (C0525, C0526). ACQO_Install registers them at start-up.
+//
+// Amounts are computed in whole hundredths; the doubles of the message structures carry
+// exact hundredths only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/records/result_sets.h"
+#include "server/records/set_file.h"
+
+struct Record;
+struct MessageHeader;
+
+int IFC_C0501(int32_t &length, char *record);
+int IFC_C0502(int32_t &length, char *record);
+int IFC_C0503(int32_t &length, char *record);
+int IFC_C0525(int32_t &length, char *record);
+int IFC_C0526(int32_t &length, char *record);
+
+/// Registers the order handlers into the dispatch table.
+void ACQO_Install();
+
+// ---- Shared by the order handlers ----
+
+/// Hundredths as "%.2f" (a point, two decimals, a minus for a negative amount).
+std::string ACQO_CentsText(int64_t cents);
+/// "YYYYMMDD" of today.
+std::string ACQO_Today();
+/// The "YYYYMMDD" date text: the first 8 characters when they are digits and not "00000000",
+/// else empty.
+std::string ACQO_Date(const char *text);
+/// An order found by title and sequence and read into rec (ORDER current); *id its record
+/// number. -457 when there is none.
+int ACQO_ReadOrder(long title, long sequence, int32_t *id, Record *rec);
+/// The order's place among the orders of its title and their number (ORDER current after).
+void ACQO_PlaceOf(int32_t order, long title, int32_t *line, int32_t *total);
+/// The title's text by a display form, at most size characters; empty when the title or the
+/// form is missing. The caller's current file is kept.
+std::string ACQO_TitleText(long title, const char *form, size_t size);
+
+/// A result set of the current pool and file that frees itself.
+struct AcqoSet {
+    ResultSet set{};
+    bool ready = false;
+    AcqoSet() { ready = SET_Prepare(&set) == 0; }
+    AcqoSet(const AcqoSet &) = delete;
+    AcqoSet &operator=(const AcqoSet &) = delete;
+    ~AcqoSet() {
+        if (ready) SET_Free(&set);
+    }
+};
+
+/// List replies send at most this many record lines.
+constexpr int ACQO_LIST_LINES = 40;

@@ -1,0 +1,362 @@
+// Orders over the wire as an acquisitions assistant works with them: the real Server on a demo
+// pool built by the loader, at a fixed date, with active and inactive vendors and a budget of
+// another sublibrary added to the demo's records.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/order.h"
+#include "server/foundation/ifc.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+std::string pad(const std::string &s, size_t n) {
+    std::string r = s.substr(0, std::min(s.size(), n));
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string num(long v, int width) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%0*ld", width, v);
+    return b;
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+WireLogin as(const char *user, const char *password) {
+    WireLogin l;
+    l.user = user;
+    l.password = password;
+    l.library = "L-BIB";
+    l.application = "PURVEYOR";
+    return l;
+}
+WireLogin acq() {
+    return as("ACQ", "DEMO-ACQ");
+}
+// The demo pool lets only groups 1 and 2 delete records, which a cancellation does.
+bool asAdmin = false;
+
+struct Answer {
+    int code = 0;
+    int control = 0;
+    std::string text;
+    std::string body;
+};
+
+struct Key {
+    long doc = 0, seq = 0, line = 0, total = 0;
+};
+
+class Orders : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_orders_"));
+        const std::string d = demo->dir();
+        {
+            std::ofstream clock(d + "/clock.txt");
+            clock << "20260315 1000\n";
+        }
+        {
+            std::ofstream v(d + "/records/vendors.txt", std::ios::app);
+            v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
+                 "\nCOD V-OFF\nNAM Sleeping Books\n104 NA\n"
+                 "\nCOD V-AWAY\nNAM Far Books\n104 AC\nSUB QQ\n";
+            std::ofstream b(d + "/records/budgets.txt", std::ios::app);
+            b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n";
+        }
+        std::string text = demo->config();
+        const std::string section = "(Acquisition)\n";
+        size_t at = text.find(section);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + section.size(), "CreateItem        = yes\n");
+        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
+        ASSERT_TRUE(demo->writeConfig(text));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    Answer send(const std::string &code, const std::string &action, const std::string &body) {
+        WireReply reply;
+        const WireLogin login = asAdmin ? as("SYS", "DEMO-ADMIN") : acq();
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, code, action) + body, reply));
+        Answer a;
+        a.code = reply.header.error_code;
+        a.control = reply.header.error_control_id;
+        // A three-digit message number leaves its first digits in the two-character code.
+        if (std::abs(a.control) >= 100 && a.code != 20) a.code = std::abs(a.control);
+        a.text = reply.header.error_text;
+        std::string rec = reply.record();
+        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
+        return a;
+    }
+
+    // C0501: the new order's key, place and count.
+    Key create(const std::string &action, long doc, long seq, const std::string &type = "M",
+               const std::string &suffix = "", Answer *out = nullptr) {
+        Answer a = send("C0501", action,
+                        num(0, 6) + num(0, 6) + num(doc, 9) + num(seq, 5) + pad(type, 1) + pad(suffix, 5));
+        if (out != nullptr) *out = a;
+        Key k;
+        EXPECT_EQ(a.code, 0) << a.text;
+        if (a.body.size() < 26) return k;
+        k.line = std::atol(a.body.substr(0, 6).c_str());
+        k.total = std::atol(a.body.substr(6, 6).c_str());
+        k.doc = std::atol(a.body.substr(12, 9).c_str());
+        k.seq = std::atol(a.body.substr(21, 5).c_str());
+        return k;
+    }
+
+    // C0503 with this process's order message as the request; the reply read back into it.
+    Answer order(const std::string &action, const Key &k, bool reset) {
+        C0503Message *m = IFC_GetReqC0503();
+        if (reset) FIX_ClearAll(IFC_GetFixC0503());
+        m->bib_link = static_cast<int32_t>(k.doc);
+        m->sequence = static_cast<int32_t>(k.seq);
+        std::string body(4000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0503());
+        body.resize(static_cast<size_t>(length));
+        Answer a = send("C0503", action, body);
+        int32_t remaining = static_cast<int32_t>(a.body.size());
+        const char *in = a.body.data();
+        if (remaining >= length) {
+            FIX_ClearAll(IFC_GetFixC0503());
+            FIX_ReadIFC(remaining, in, IFC_GetFixC0503());
+        }
+        return a;
+    }
+
+    // Fills the order form as the assistant would before "CORRECT" or "REPLACE".
+    static void fill(const char *vendor, const char *budget, const char *unit, int units) {
+        C0503Message *m = IFC_GetReqC0503();
+        std::snprintf(m->f118, sizeof m->f118, "%s", vendor);
+        std::snprintf(m->bud_a, sizeof m->bud_a, "%s", budget);
+        std::snprintf(m->f130, sizeof m->f130, "%s", unit);
+        m->f129 = units;
+        std::snprintf(m->sub_library, sizeof m->sub_library, "ZB");
+        std::snprintf(m->cur_a, sizeof m->cur_a, "EUR");
+        m->f132 = 0;
+        m->f204_p = 0;
+        m->f204_s[0] = 0;
+    }
+
+    // C0525: the log lines of an order ("type text" of each line is not parsed: the lines).
+    std::vector<std::string> log(const Key &k, const std::string &filter, long *total) {
+        Answer a = send("C0525", "", std::string("O") + num(k.doc, 9) + num(k.seq, 5) + num(0, 3) +
+                                         num(0, 15) + pad(filter, 100) + num(0, 6) + num(0, 6) + num(0, 4));
+        std::vector<std::string> rows;
+        EXPECT_EQ(a.code, 0) << a.text;
+        if (a.body.size() < 155) return rows;
+        if (total != nullptr) *total = std::atol(a.body.substr(149, 6).c_str());
+        std::string text = a.body.substr(155);
+        size_t at = 0;
+        bool heading = true;
+        while (at + 4 <= text.size()) {
+            size_t n = static_cast<size_t>(std::atoi(text.substr(at, 4).c_str()));
+            if (n < 4 || at + n > text.size()) break;
+            if (!heading) rows.push_back(text.substr(at, n));
+            heading = false;
+            at += n;
+        }
+        return rows;
+    }
+
+    WireClient client_;
+};
+
+TEST_F(Orders, NewOrderTakesTheDefaultsAndACopyLosesItsClaimsAndDates) {
+    Key k = create("NEW", 1, 0, "M", "ab");
+    ASSERT_GT(k.seq, 0);
+    EXPECT_EQ(k.doc, 1);
+    EXPECT_EQ(k.line, k.total);
+    Answer a = order("GET", k, true);
+    ASSERT_EQ(a.code, 0) << a.text;
+    C0503Message *m = IFC_GetReqC0503();
+    EXPECT_STREQ(m->f102_1, "AB");
+    EXPECT_STREQ(m->f136, "Y");
+    EXPECT_STREQ(m->f103, "NEW");
+    EXPECT_STREQ(m->f116, "-");
+    EXPECT_STREQ(m->f115, "-");
+    EXPECT_STREQ(m->title_alpha, "L");
+    EXPECT_STREQ(m->text_alpha, "L");
+    EXPECT_STREQ(m->f002, "20260315");
+    EXPECT_EQ(m->f146, 1);
+    EXPECT_FALSE(trim(m->title).empty());
+
+    // A title that is not stored gets no order.
+    Answer missing;
+    Answer none = send("C0501", "NEW", num(0, 6) + num(0, 6) + num(999999, 9) + num(0, 5) + "M" + pad("", 5));
+    EXPECT_EQ(none.code, 457);
+    (void)missing;
+}
+
+TEST_F(Orders, TitleListPagesFortyLines) {
+    Key last;
+    for (int i = 0; i < 55; ++i)
+        last = create("NEW", 5, 0);
+    EXPECT_EQ(last.total, 55);
+    struct Case {
+        long start;
+        int lines;
+    } cases[] = {{0, 40}, {41, 15}};
+    for (const Case &c : cases) {
+        Answer a = send("C0502", "", num(5, 9) + num(last.seq, 5) + "L" + pad("", 100) + num(0, 6) +
+                                         num(c.start, 6) + num(0, 4));
+        ASSERT_EQ(a.code, 0) << a.text;
+        // Reply: key, title, line_number, start, no_lines, total_no_lines, the list.
+        ASSERT_GE(a.body.size(), 137u);
+        EXPECT_EQ(std::atol(a.body.substr(127, 4).c_str()), c.lines) << c.start;
+        EXPECT_EQ(std::atol(a.body.substr(131, 6).c_str()), 55);
+        EXPECT_EQ(std::atol(a.body.substr(115, 6).c_str()), 55);
+        EXPECT_FALSE(trim(a.body.substr(15, 100)).empty());
+    }
+}
+
+TEST_F(Orders, CorrectComputesThePricesInHundredths) {
+    Key k = create("NEW", 2, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "", "12,50", 4);
+    C0503Message *m = IFC_GetReqC0503();
+    m->f204_p = 10.0;
+    std::strcpy(m->f204_s, "-");
+    Answer a = order("CORRECT", k, false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(trim(m->f131), "50.00");
+    EXPECT_DOUBLE_EQ(m->f132, 12.50);
+    EXPECT_DOUBLE_EQ(m->f133, 45.00);
+    EXPECT_DOUBLE_EQ(m->f134, 45.00);
+    EXPECT_EQ(trim(m->f119), "Active Books");
+}
+
+TEST_F(Orders, ReplaceRefusesEachPartyWithItsWarningAndStoresNothing) {
+    struct Case {
+        const char *name;
+        const char *vendor, *budget, *target, *approver;
+        int warning;
+        int control;
+    } cases[] = {
+        {"unknown person", "V-ACT", "", "999999", "", 206, 7},
+        {"approver not a number", "V-ACT", "", "", "abc", 206, 42},
+        {"no vendor", "", "", "", "", 207, 10},
+        {"unknown vendor", "V-NONE", "", "", "", 207, 10},
+        {"inactive vendor", "V-OFF", "", "", "", 223, 10},
+        {"vendor of another sublibrary", "V-AWAY", "", "", "", 225, 10},
+        {"unknown budget", "V-ACT", "B-NONE", "", "", 226, 34},
+        {"budget of another sublibrary", "V-ACT", "B-AWAY", "", "", 227, 34},
+    };
+    Key k = create("NEW", 7, 0);
+    for (const Case &c : cases) {
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        fill(c.vendor, c.budget, "10.00", 1);
+        C0503Message *m = IFC_GetReqC0503();
+        std::snprintf(m->ben_link, sizeof m->ben_link, "%s", c.target);
+        std::snprintf(m->app_link, sizeof m->app_link, "%s", c.approver);
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 20) << c.name;
+        EXPECT_EQ(a.control, c.control) << c.name;
+        EXPECT_FALSE(a.text.empty()) << c.name;
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        EXPECT_EQ(trim(m->f118), "") << c.name;
+        EXPECT_STREQ(m->f103, "NEW") << c.name;
+    }
+}
+
+TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
+    Key k = create("NEW", 3, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "BOOKS-2026", "12,50", 3);
+    C0503Message *m = IFC_GetReqC0503();
+    std::strcpy(m->ben_link, "1");
+    std::strcpy(m->f137, "GEN");
+    Answer a = order("REPLACE", k, false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(trim(m->f112), "Smith");
+    EXPECT_DOUBLE_EQ(m->f133, 37.50);
+    long total = 0;
+    std::vector<std::string> rows = log(k, "", &total);
+    std::string all;
+    for (const std::string &r : rows)
+        all += r + "\n";
+    EXPECT_EQ(total, 3) << all;
+    EXPECT_NE(all.find("Order saved"), std::string::npos) << all;
+    EXPECT_NE(all.find("3 items created"), std::string::npos) << all;
+    EXPECT_NE(all.find("BOOKS-2026"), std::string::npos) << all;
+
+    // The filter keeps the entries of the types named.
+    long filtered = 0;
+    log(k, "03 09", &filtered);
+    EXPECT_EQ(filtered, 2);
+
+    // A later save re-posts the encumbrance; a cancellation posts nothing and logs "01".
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(m->f103, "NEW");
+    EXPECT_STREQ(m->f136, "Y");
+    std::strcpy(m->f103, "LC");
+    asAdmin = true;
+    a = order("REPLACE", k, false);
+    asAdmin = false;
+    ASSERT_EQ(a.code, 0) << a.text;
+    rows = log(k, "01", &total);
+    EXPECT_EQ(total, 1);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(m->f103, "LC");
+}
+
+TEST_F(Orders, ARefusedHoldIsAWarningAndTheOrderStays) {
+    // No item of title 4 can fill a hold: the hold checks refuse it.
+    Key k = create("NEW", 4, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "", "5.00", 1);
+    C0503Message *m = IFC_GetReqC0503();
+    std::strcpy(m->ben_link, "1");
+    std::strcpy(m->f113, "R");
+    Answer a = order("REPLACE", k, false);
+    EXPECT_EQ(a.code, 20);
+    EXPECT_EQ(a.control, 7);
+    EXPECT_NE(a.text.find("No item can fill the hold"), std::string::npos) << a.text;
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_EQ(trim(m->f118), "V-ACT");
+    long total = 0;
+    log(k, "04", &total);
+    EXPECT_EQ(total, 1); // the items' entry, no hold entry
+}
+
+TEST_F(Orders, AnotherActionWordOnlySetsTheBudgetPeriod) {
+    Key k = create("NEW", 6, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    C0503Message *m = IFC_GetReqC0503();
+    std::strcpy(m->f118, "V-X");
+    m->f146 = 0;
+    Answer a = order("LOOK", k, false);
+    EXPECT_EQ(a.code, 0);
+    EXPECT_EQ(m->f146, 1);
+    EXPECT_STREQ(m->f118, "V-X");
+}
+
+} // namespace
