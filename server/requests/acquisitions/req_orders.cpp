@@ -9,6 +9,8 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/interchange/report/xprt.h"
 #include "server/foundation/lst.h"
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_detail.h"
@@ -67,4 +69,23 @@ int ACQO_ReadOrder(long title, long sequence, int32_t *id, Record *rec) {
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
     return UTL_ReadRecord(static_cast<uint32_t>(found), rec);
+}
+
+int ACQO_PrintFile(const char *sent, char *out, size_t size) {
+    std::string name = sent != nullptr ? sent : "";
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    bool bare = !name.empty() && name[0] != '.' && name.find("..") == std::string::npos;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\\') bare = false;
+    const char *temp = PAR_GetString(COMM.config_set, "Directories", "Temp");
+    char value[XPRT_NAME_MAX + 1] = "";
+    if (bare && temp != nullptr && temp[0] != 0)
+        std::snprintf(value, sizeof value, "%s/%s", temp, name.c_str());
+    int rc = XPRT_Param(XPRT_OPT_FILE, value);
+    if (rc != 0) return rc;
+    std::snprintf(out, size, "%s", value);
+    return 0;
 }

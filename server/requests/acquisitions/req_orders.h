@@ -18,6 +18,9 @@ struct MessageHeader;
 int IFC_C0501(int32_t &length, char *record);
 int IFC_C0502(int32_t &length, char *record);
 int IFC_C0503(int32_t &length, char *record);
+int IFC_C0507(int32_t &length, char *record);
+int IFC_C0508(int32_t &length, char *record);
+int IFC_C0510(int32_t &length, char *record);
 int IFC_C0525(int32_t &length, char *record);
 int IFC_C0526(int32_t &length, char *record);
 
@@ -53,6 +56,12 @@ struct AcqoSet {
         if (ready) SET_Free(&set);
     }
 };
+
+/// Sets the print file of the next printout: a name sent by the client is used only as a bare
+/// name inside the temporary print directory ([Directories] Temp); an empty name, or one that
+/// is no bare name, gets a new temporary file there. The name used into out (size bytes).
+/// 0, or -456 when no file name can be made.
+int ACQO_PrintFile(const char *sent, char *out, size_t size);
 
 /// List replies send at most this many record lines.
 constexpr int ACQO_LIST_LINES = 40;

@@ -1,16 +1,20 @@
 // Orders over the wire as an acquisitions assistant works with them: the real Server on a demo
 // pool built by the loader, at a fixed date, with active and inactive vendors and a budget of
 // another sublibrary added to the demo's records.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/order.h"
+#include "server/codecs/gen/orderlog.h"
 #include "server/foundation/ifc.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
@@ -76,9 +80,33 @@ public:
             std::ofstream v(d + "/records/vendors.txt", std::ios::app);
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
                  "\nCOD V-OFF\nNAM Sleeping Books\n104 NA\n"
-                 "\nCOD V-AWAY\nNAM Far Books\n104 AC\nSUB QQ\n";
+                 "\nCOD V-AWAY\nNAM Far Books\n104 AC\nSUB QQ\n"
+                 "\nCOD V-DAYS\nNAM Slow Books\n104 AC\n206    $a BK $b 010\n208    $a AI $b 030\n";
             std::ofstream b(d + "/records/budgets.txt", std::ios::app);
-            b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n";
+            b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n"
+                 "\nCOD B-SMALL\nNAM Small fund\nYEA 2026\nSUB ZB\nCUR EUR\n";
+        }
+        // One address record per vendor, under the vendor's record number (the loader numbers
+        // the records of a file in the order of its text).
+        {
+            std::ifstream in(d + "/records/vendors.txt");
+            std::ofstream out(d + "/records/vendor_addresses.txt");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("COD ", 0) == 0) {
+                    std::string code = line.substr(4);
+                    for (char &c : code)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    out << "311    $h orders@" << code << ".invalid\n\n";
+                }
+            int budgets = 0;
+            std::ifstream bin(d + "/records/budgets.txt");
+            for (std::string line; std::getline(bin, line);)
+                if (line.rfind("COD ", 0) == 0) ++budgets;
+            // B-SMALL, the last budget, gets an allocation of 100.00.
+            std::ofstream t(d + "/records/budget_transactions.txt", std::ios::app);
+            t << "\n002 20260101\n210 20260101\n211 ALC\n212 Allocation\n213    $c EUR\n"
+                 "213    $d 20260101\n220       100,00\n221       100,00\n222       100,00\n"
+                 "BUD    $L " << num(budgets, 9) << "\n";
         }
         std::string text = demo->config();
         const std::string section = "(Acquisition)\n";
@@ -185,6 +213,41 @@ protected:
             at += n;
         }
         return rows;
+    }
+
+    // A new order of the title saved with the vendor, budget, price, way and status given.
+    Key saved(long title, const char *vendor, const char *budget, const char *unit,
+              const char *way, const char *status, const char *send = "") {
+        Key k = create("NEW", title, 0);
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        fill(vendor, budget, unit, 1);
+        C0503Message *m = IFC_GetReqC0503();
+        std::snprintf(m->f120, sizeof m->f120, "%s", way);
+        std::snprintf(m->f122, sizeof m->f122, "%s", send);
+        std::snprintf(m->f103, sizeof m->f103, "%s", status);
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 0) << a.text;
+        return k;
+    }
+
+    std::string status(const Key &k) {
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        return trim(IFC_GetReqC0503()->f103);
+    }
+
+    // C0508: the answer; *file the print file's name.
+    Answer print(const std::string &action, const Key &k, std::string *file = nullptr,
+                 const std::string &name = "") {
+        Answer a = send("C0508", action, num(7, 2) + pad("DEFAULT", 100) + num(k.doc, 9) +
+                                             num(k.seq, 5) + pad(name, 100));
+        if (file != nullptr) *file = a.body.size() >= 216 ? trim(a.body.substr(116, 100)) : "";
+        return a;
+    }
+
+    // The text of a print file named relative to the Server's working directory.
+    static std::string printed(const std::string &name) {
+        std::ifstream in(demo->dir() + "/run/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     WireClient client_;
@@ -357,6 +420,155 @@ TEST_F(Orders, AnotherActionWordOnlySetsTheBudgetPeriod) {
     EXPECT_EQ(a.code, 0);
     EXPECT_EQ(m->f146, 1);
     EXPECT_STREQ(m->f118, "V-X");
+}
+
+TEST_F(Orders, ArrivalDateFromTheVendorsDeliveryDays) {
+    struct Case {
+        const char *open, *type, *expected, *typeAfter;
+        const char *action;
+    } cases[] = {
+        {"20260215", "AI", "20260317", "AI", ""},  // 208: 30 days across a month end
+        {"20261215", "AI", "20270114", "AI", ""},  // and across a year end
+        {"20260301", "XX", "20260301", "XX", ""},  // no interval for the type: the open date
+        {"20260301", "", "20260311", "BK", ""},    // no type: the first interval, 206
+    };
+    for (const Case &c : cases) {
+        C0507Message *m = IFC_GetReqC0507();
+        FIX_ClearAll(IFC_GetFixC0507());
+        std::snprintf(m->vendor_code, sizeof m->vendor_code, "V-DAYS");
+        std::snprintf(m->start_date, sizeof m->start_date, "%s", c.open);
+        std::snprintf(m->term_code, sizeof m->term_code, "%s", c.type);
+        std::string body(1000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0507());
+        body.resize(static_cast<size_t>(length));
+        Answer a = send("C0507", c.action, body);
+        ASSERT_EQ(a.code, 0) << a.text << " " << a.control;
+        FIX_ClearAll(IFC_GetFixC0507());
+        int32_t remaining = static_cast<int32_t>(a.body.size());
+        const char *in = a.body.data();
+        FIX_ReadIFC(remaining, in, IFC_GetFixC0507());
+        EXPECT_STREQ(m->due_date, c.expected) << c.open << " " << c.type;
+        EXPECT_STREQ(m->term_code, c.typeAfter) << c.open << " " << c.type;
+    }
+    C0507Message *m = IFC_GetReqC0507();
+    FIX_ClearAll(IFC_GetFixC0507());
+    std::snprintf(m->vendor_code, sizeof m->vendor_code, "V-NONE");
+    std::string body(1000, ' ');
+    char *cursor = body.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, IFC_GetFixC0507());
+    body.resize(static_cast<size_t>(length));
+    EXPECT_EQ(send("C0507", "", body).code, 117);
+}
+
+TEST_F(Orders, OrderLetterSendsByMailAndMovesTheStatus) {
+    Key k = saved(9, "V-ACT", "BOOKS-2026", "20.00", "LE", "RSV", "EMAIL");
+    EXPECT_EQ(status(k), "RSV");
+    std::string file;
+    Answer a = print("P-VENDOR", k, &file);
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.find("../run/tmp/"), 0u) << file;
+    const std::string text = printed(file);
+    EXPECT_NE(text.find("## - "), std::string::npos) << text;
+    EXPECT_NE(text.find("orders@v-act.invalid"), std::string::npos) << text;
+    EXPECT_EQ(status(k), "SV");
+    long total = 0;
+    log(k, "01", &total);
+    EXPECT_EQ(total, 1);
+
+    // Sent already: refused; then cancelled (the demo pool lets only the administrator
+    // delete the encumbrance and items that a cancellation removes), then refused again.
+    EXPECT_EQ(print("P-VENDOR", k).code, 113);
+    asAdmin = true;
+    a = print("P-CANCEL", k, &file);
+    asAdmin = false;
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_NE(printed(file).find("Cancelled: "), std::string::npos) << printed(file);
+    EXPECT_EQ(status(k), "LC");
+    EXPECT_EQ(print("P-CANCEL", k).code, 110);
+    EXPECT_EQ(print("P-VENDOR", k).code, 115);
+}
+
+TEST_F(Orders, OrderLetterRefusalsAndBudgetChecks) {
+    struct Case {
+        const char *name, *budget, *way, *status;
+        int answer;
+        const char *after;
+        long logged; // status entries "01" afterwards
+    } cases[] = {
+        {"not ready", "BOOKS-2026", "LE", "NEW", 111, "NEW", 0},
+        {"by list", "BOOKS-2026", "LI", "RSV", 105, "RSV", 0},
+        {"by EDI", "BOOKS-2026", "ED", "RSV", 106, "RSV", 0},
+        {"no encumbrance", "", "LE", "RSV", 103, "IP", 0},
+        {"budget does not cover", "B-SMALL", "LE", "RSV", 104, "IP", 0},
+    };
+    for (const Case &c : cases) {
+        Key k = saved(10, "V-ACT", c.budget, "80.00", c.way, c.status);
+        if (std::strcmp(c.budget, "B-SMALL") == 0) {
+            // 50.00 of the small fund moves away: 50.00 are left for the 80.00 encumbered.
+            asAdmin = true;
+            Answer t = send("C0129", "", pad("B-SMALL", 50) + pad("BOOKS-2026", 50) + num(5000, 14) +
+                                             pad("", 200));
+            asAdmin = false;
+            ASSERT_EQ(t.code, 0) << t.text;
+        }
+        std::string file;
+        Answer a = print("P-VENDOR", k, &file);
+        EXPECT_EQ(a.code, c.answer) << c.name << " " << a.text;
+        EXPECT_TRUE(file.empty()) << c.name;
+        EXPECT_EQ(status(k), c.after) << c.name;
+        long total = -1;
+        log(k, "01", &total);
+        EXPECT_EQ(total, c.logged) << c.name;
+    }
+}
+
+TEST_F(Orders, InformationSheetGoesToABareNameInTheTemporaryDirectory) {
+    Key k = saved(11, "V-ACT", "", "5.00", "LE", "NEW");
+    struct Case {
+        const char *sent;
+        const char *expected; // "" a new temporary name
+    } cases[] = {
+        {"", ""},
+        {"info.txt", "../run/tmp/info.txt"},
+        {"../../etc/korvella.cfg", "../run/tmp/korvella.cfg"},
+        {"..", ""},
+    };
+    for (const Case &c : cases) {
+        std::string file;
+        Answer a = print("P-INFO", k, &file, c.sent);
+        ASSERT_EQ(a.code, 0) << a.text;
+        if (c.expected[0] != 0)
+            EXPECT_EQ(file, c.expected) << c.sent;
+        else
+            EXPECT_EQ(file.find("../run/tmp/"), 0u) << file;
+        EXPECT_NE(printed(file).find("Vendor V-ACT"), std::string::npos) << file;
+    }
+    EXPECT_EQ(status(k), "NEW");
+    EXPECT_EQ(print("P-OTHER", k).code, 0);
+}
+
+TEST_F(Orders, VendorCheckAndInvoiceHeader) {
+    auto check = [&](const std::string &action, const char *vendor, const char *number,
+                     const char *create) {
+        return send("C0510", action, pad(vendor, 20) + pad(number, 30) + " " + create + pad("", 20) +
+                                         "   " + pad("", 2000) + pad("", 200));
+    };
+    EXPECT_EQ(check("VENDOR-N", "V-OFF", "", "N").code, 112);
+    EXPECT_EQ(check("VENDOR-N", "V-ACT", "", "N").code, 0);
+    EXPECT_EQ(check("VENDOR-N", "V-NONE", "", "N").code, 117);
+    Answer a = check("", "V-ACT", "INV-77", "N");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(50, 1), "N");
+    a = check("", "V-ACT", "INV-77", "Y");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(50, 1), "N");
+    a = check("", "V-ACT", "INV-77", "N");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(50, 1), "Y");
 }
 
 } // namespace

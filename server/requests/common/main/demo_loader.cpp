@@ -163,6 +163,7 @@ int main() {
                  {"HOLDS", "../records/holds.txt"},
                  {"CASHT", "../records/cash.txt"},
                  {"VENDR", "../records/vendors.txt"},
+                 {"VENAD", "../records/vendor_addresses.txt"},
                  {"BUDGT", "../records/budgets.txt"},
                  {"BUDTR", "../records/budget_transactions.txt"},
                  {"MEMOS", "../records/memos.txt"}};
