@@ -91,13 +91,15 @@ int copyOrder(C0501Message &m, Record *rec) {
     int rc = ACQO_ReadOrder(m.doc_number, m.sequence, nullptr, rec);
     if (rc != 0) return rc;
     if ((rc = defaults(rec)) < 0) return rc;
-    for (const char *ref : {"102.2", "102.3", "105", "124", "BEN", "APP", "112", "138", "SEQ",
-                            "127", "139", "149"})
+    for (const char *ref : {"105", "124", "BEN", "APP", "112", "138", "SEQ", "127", "139", "149"})
         RCS_Delete(rec, ref);
+    // Every claim and every order number goes (the numbers from the last one, so that
+    // deleting one does not move another into its place).
     while (RCS_Delete(rec, "150") == 0) {
     }
+    for (const char *ref : {"102.3", "102.2", "102.1"})
+        RCS_Delete(rec, ref);
     if ((rc = RCS_Put(rec, "113", "N")) < 0) return rc;
-    RCS_Delete(rec, "102");
     rec->id = 0;
     return 0;
 }

@@ -2,8 +2,6 @@
 // lines from the entry start, optionally only the entries of the types listed in filter.
 #include <algorithm>
 #include <cstring>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 
 namespace {
 
-using purveyor_detail::field;
 using purveyor_detail::OwnedList;
 
 int work(C0525Message &m) {
@@ -31,31 +28,25 @@ int work(C0525Message &m) {
     if ((rc = UTL_SetFile(owner)) != 0) return rc;
     if ((rc = UTL_GetLinkList(id, "ORL", nullptr, &entries.l)) != 0) return rc;
     if ((rc = UTL_SetFile("ORDLG")) != 0) return rc;
-    // The filter's words are entry types, each compared with an entry's type as it stands.
-    std::set<std::string> types;
-    std::istringstream words(m.filter);
-    for (std::string w; words >> w;)
-        types.insert(w.substr(0, 20));
-    std::vector<int32_t> kept;
-    for (uint32_t i = 0; i < entries.l.count; ++i) {
-        const int32_t entry = entries.l.ids[i];
-        if (!types.empty()) {
-            OwnedRecord rec;
-            if (UTL_ReadRecord(static_cast<uint32_t>(entry), &rec.rec) != 0) continue;
-            if (types.count(field(&rec.rec, "302", 20)) == 0) continue;
-        }
-        kept.push_back(entry);
-    }
+    AcqoSet set;
+    if (!set.ready) return SET_E_MEMORY;
+    for (uint32_t i = 0; i < entries.l.count; ++i)
+        LST_Put(&set.set.ids, entries.l.ids[i]);
+    // The filter's words are entry types; each becomes one term of the type index.
+    const char *words = m.filter;
+    while (*words == ' ')
+        ++words;
+    if ((rc = UTL_Filter(words, "TYP", &set.set)) != 0) return rc;
+    std::vector<int32_t> kept(set.set.ids.ids, set.set.ids.ids + set.set.ids.count);
     std::sort(kept.begin(), kept.end());
+    LST_Clear(&set.set.ids);
+    for (int32_t entry : kept)
+        LST_Put(&set.set.ids, entry);
     const int count = static_cast<int>(kept.size());
     m.total_no_lines = count;
     const bool asked = m.no_lines != 0;
     if (m.line_number <= 0) m.line_number = 1;
     if (m.start <= 0) m.start = 1;
-    AcqoSet set;
-    if (!set.ready) return SET_E_MEMORY;
-    for (int32_t entry : kept)
-        LST_Put(&set.set.ids, entry);
     int lines = count < ACQO_LIST_LINES ? count : ACQO_LIST_LINES;
     rc = FRM_List(&set.set, "ORLLIST", m.start, &m.dsp, &lines, subscription ? 'i' : 'I');
     if (asked) {

@@ -16,6 +16,7 @@ void ACQO_Install() {
         {"C0510", IFC_C0510},
         {"C0525", IFC_C0525},
         {"C0526", IFC_C0526},
+        {"C0535", IFC_C0535},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -23,6 +23,7 @@ int IFC_C0508(int32_t &length, char *record);
 int IFC_C0510(int32_t &length, char *record);
 int IFC_C0525(int32_t &length, char *record);
 int IFC_C0526(int32_t &length, char *record);
+int IFC_C0535(int32_t &length, char *record);
 
 /// Registers the order handlers into the dispatch table.
 void ACQO_Install();

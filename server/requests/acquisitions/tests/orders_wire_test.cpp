@@ -84,7 +84,16 @@ public:
                  "\nCOD V-DAYS\nNAM Slow Books\n104 AC\n206    $a BK $b 010\n208    $a AI $b 030\n";
             std::ofstream b(d + "/records/budgets.txt", std::ios::app);
             b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n"
-                 "\nCOD B-SMALL\nNAM Small fund\nYEA 2026\nSUB ZB\nCUR EUR\n";
+                 "\nCOD B-SMALL\nNAM Small fund\nYEA 2026\nSUB ZB\nCUR EUR\n"
+                 "\nCOD B-RACE\nNAM Race fund\nYEA 2026\nSUB ZB\nCUR EUR\n";
+        }
+        // A sent order of title 14 with three claims, a beneficiary and an expected arrival.
+        {
+            std::ofstream o(d + "/records/orders.txt");
+            o << "BIB 000000014\n100 M\n101 OLD\n102 N-1\n102 N-2\n102 N-3\n103 SV\n104 20260101\n"
+                 "105 20260102\n115 N\n116 N\n118 V-ACT\n124 REF-9\n127 20260401\n129 2\n"
+                 "BEN    $L 1\n112 Smith\nSUB ZB\n"
+                 "150    $c 20260201\n150    $c 20260301\n150    $c 20260310\n";
         }
         // One address record per vendor, under the vendor's record number (the loader numbers
         // the records of a file in the order of its text).
@@ -102,11 +111,13 @@ public:
             std::ifstream bin(d + "/records/budgets.txt");
             for (std::string line; std::getline(bin, line);)
                 if (line.rfind("COD ", 0) == 0) ++budgets;
-            // B-SMALL, the last budget, gets an allocation of 100.00.
+            // B-SMALL, the last budget but one, gets an allocation of 100.00, B-RACE 1000.00.
             std::ofstream t(d + "/records/budget_transactions.txt", std::ios::app);
-            t << "\n002 20260101\n210 20260101\n211 ALC\n212 Allocation\n213    $c EUR\n"
-                 "213    $d 20260101\n220       100,00\n221       100,00\n222       100,00\n"
-                 "BUD    $L " << num(budgets, 9) << "\n";
+            for (int i = 0; i < 2; ++i)
+                t << "\n002 20260101\n210 20260101\n211 ALC\n212 Allocation\n213    $c EUR\n"
+                     "213    $d 20260101\n220      " << (i == 0 ? " 100,00" : "1000,00") << "\n221      "
+                  << (i == 0 ? " 100,00" : "1000,00") << "\n222      " << (i == 0 ? " 100,00" : "1000,00")
+                  << "\nBUD    $L " << num(budgets - 1 + i, 9) << "\n";
         }
         std::string text = demo->config();
         const std::string section = "(Acquisition)\n";
@@ -129,9 +140,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
     Answer send(const std::string &code, const std::string &action, const std::string &body) {
+        return sendOn(*current_, code, action, body);
+    }
+    Answer sendOn(WireClient &client, const std::string &code, const std::string &action,
+                  const std::string &body) {
         WireReply reply;
         const WireLogin login = asAdmin ? as("SYS", "DEMO-ADMIN") : acq();
-        EXPECT_TRUE(client_.call(login, WIRE_Header(login, code, action) + body, reply));
+        EXPECT_TRUE(client.call(login, WIRE_Header(login, code, action) + body, reply));
         Answer a;
         a.code = reply.header.error_code;
         a.control = reply.header.error_control_id;
@@ -250,7 +265,92 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // C0526 on the order's log.
+    Answer entry(const std::string &action, const Key &k, long id, const std::string &date,
+                 const std::string &type, const std::string &text) {
+        return send("C0526", action, std::string("O") + num(k.doc, 9) + num(k.seq, 5) + num(0, 3) +
+                                         num(id, 15) + pad(date, 8) + pad(type, 2) + pad("", 2000) +
+                                         pad(text, 2000));
+    }
+
+    // The entry ids that the list lines' keys carry ("O", title, sequence, entry id).
+    static std::vector<long> ids(const std::vector<std::string> &rows, const Key &k) {
+        std::vector<long> out;
+        const std::string key = "O" + num(k.doc, 9) + num(k.seq, 5);
+        for (const std::string &r : rows) {
+            size_t at = r.rfind(key);
+            if (at != std::string::npos && at + key.size() + 15 <= r.size())
+                out.push_back(std::atol(r.substr(at + key.size(), 15).c_str()));
+        }
+        return out;
+    }
+
+    // The budget's encumbrances: their number and their sum in hundredths (C0126 lists the
+    // transactions of the kind; the first amount of a line is its current amount).
+    void encumbrances(const std::string &budget, int *count, long *cents) {
+        asAdmin = true;
+        Answer a = send("C0126", "", pad(budget, 50) + pad("ENC", 100) + num(0, 6) + num(0, 6));
+        asAdmin = false;
+        *count = 0;
+        *cents = 0;
+        ASSERT_EQ(a.code, 0) << a.text;
+        ASSERT_GE(a.body.size(), 172u);
+        std::string text = a.body.substr(172);
+        size_t at = 0;
+        bool heading = true;
+        while (at + 4 <= text.size()) {
+            size_t n = static_cast<size_t>(std::atoi(text.substr(at, 4).c_str()));
+            if (n < 4 || at + n > text.size()) break;
+            std::string row = text.substr(at, n);
+            at += n;
+            if (heading) {
+                heading = false;
+                continue;
+            }
+            size_t comma = row.find(',');
+            while (comma != std::string::npos &&
+                   !(comma > 0 && std::isdigit(static_cast<unsigned char>(row[comma - 1])) &&
+                     comma + 2 < row.size() && std::isdigit(static_cast<unsigned char>(row[comma + 1])) &&
+                     std::isdigit(static_cast<unsigned char>(row[comma + 2]))))
+                comma = row.find(',', comma + 1);
+            ASSERT_NE(comma, std::string::npos) << row;
+            size_t begin = comma;
+            while (begin > 0 && std::isdigit(static_cast<unsigned char>(row[begin - 1])))
+                --begin;
+            long whole = std::atol(row.substr(begin, comma - begin).c_str());
+            long part = std::atol(row.substr(comma + 1, 2).c_str());
+            bool negative = begin > 0 && row[begin - 1] == '-';
+            *cents += (negative ? -1 : 1) * (whole * 100 + part);
+            ++*count;
+        }
+    }
+
+    // The encumbered sum of the budget's summary record (C0115, the balance display).
+    long summaryEncumbered(const std::string &budget) {
+        asAdmin = true;
+        Answer a = send("C0115", "", pad("", 15) + pad(budget, 50));
+        asAdmin = false;
+        EXPECT_EQ(a.code, 0) << a.text;
+        size_t at = a.body.find("ENC");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << a.body;
+            return -1;
+        }
+        size_t comma = a.body.find_first_of(",.", at);
+        size_t begin = comma;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(a.body[begin - 1])))
+            --begin;
+        if (comma == std::string::npos || begin == comma) {
+            ADD_FAILURE() << a.body.substr(at, 200);
+            return -1;
+        }
+        long v = std::atol(a.body.substr(begin, comma - begin).c_str()) * 100 +
+                 std::atol(a.body.substr(comma + 1, 2).c_str());
+        return begin > 0 && a.body[begin - 1] == '-' ? -v : v;
+    }
+
     WireClient client_;
+    WireClient *current_ = &client_;
 };
 
 TEST_F(Orders, NewOrderTakesTheDefaultsAndACopyLosesItsClaimsAndDates) {
@@ -277,6 +377,36 @@ TEST_F(Orders, NewOrderTakesTheDefaultsAndACopyLosesItsClaimsAndDates) {
     Answer none = send("C0501", "NEW", num(0, 6) + num(0, 6) + num(999999, 9) + num(0, 5) + "M" + pad("", 5));
     EXPECT_EQ(none.code, 457);
     (void)missing;
+}
+
+TEST_F(Orders, ACopyHasNoNumbersDatesPersonOrClaims) {
+    Key original{14, 1, 0, 0};
+    ASSERT_EQ(order("GET", original, true).code, 0);
+    C0503Message *m = IFC_GetReqC0503();
+    ASSERT_EQ(trim(m->f102_2), "N-2");
+    std::string file;
+    ASSERT_EQ(print("P-INFO", original, &file).code, 0);
+    EXPECT_NE(printed(file).find("Claim 20260310"), std::string::npos) << printed(file);
+
+    Key copy = create("DUP", 14, 1);
+    EXPECT_EQ(copy.doc, 14);
+    EXPECT_NE(copy.seq, 1);
+    EXPECT_EQ(copy.total, 2);
+    ASSERT_EQ(order("GET", copy, true).code, 0);
+    EXPECT_STREQ(m->f103, "NEW");
+    EXPECT_EQ(trim(m->f102_1), "OLD"); // the number is numbered anew: the suffix stands in
+    EXPECT_EQ(trim(m->f102_2), "");
+    EXPECT_EQ(trim(m->f102_3), "");
+    EXPECT_EQ(trim(m->f105), "");
+    EXPECT_EQ(trim(m->f124), "");
+    EXPECT_EQ(trim(m->f127), "");
+    EXPECT_EQ(trim(m->ben_link), "");
+    EXPECT_EQ(trim(m->f112), "");
+    EXPECT_EQ(trim(m->f118), "V-ACT");
+    EXPECT_EQ(m->f129, 2);
+    ASSERT_EQ(print("P-INFO", copy, &file).code, 0);
+    EXPECT_EQ(printed(file).find("Claim "), std::string::npos) << printed(file);
+    EXPECT_EQ(printed(file).find("Expected "), std::string::npos) << printed(file);
 }
 
 TEST_F(Orders, TitleListPagesFortyLines) {
@@ -420,6 +550,65 @@ TEST_F(Orders, AnotherActionWordOnlySetsTheBudgetPeriod) {
     EXPECT_EQ(a.code, 0);
     EXPECT_EQ(m->f146, 1);
     EXPECT_STREQ(m->f118, "V-X");
+}
+
+TEST_F(Orders, LogEntriesAreListedFilteredAndKeptByTheirOrder) {
+    // 55 entries of one order and 45 of another, each with its own action date: 100 dated
+    // entries, the only ones of the pool.
+    Key first = create("NEW", 12, 0), second = create("NEW", 12, 0);
+    const char *types[] = {"01", "08", "05"};
+    char date[9];
+    for (int i = 0; i < 100; ++i) {
+        std::snprintf(date, sizeof date, "2026%02d%02d", 1 + i / 28, 1 + i % 28);
+        Answer a = entry("CREATE", i < 55 ? first : second, 0, date, types[i % 3],
+                         "note " + std::to_string(i));
+        ASSERT_EQ(a.code, 0) << a.text;
+    }
+    // Without a type or a text nothing is written; "00000000" writes no action date.
+    EXPECT_EQ(entry("CREATE", second, 0, "20260101", "", "no type").code, 0);
+    EXPECT_EQ(entry("CREATE", second, 0, "20260101", "07", "").code, 0);
+    EXPECT_EQ(entry("CREATE", second, 0, "00000000", "07", "undated").code, 0);
+
+    long total = 0;
+    std::vector<std::string> rows = log(first, "", &total);
+    EXPECT_EQ(total, 55);
+    EXPECT_EQ(rows.size(), 40u);
+    log(first, "01 08", &total);
+    EXPECT_EQ(total, 37); // 19 of "01" and 18 of "08" among the first 55
+    log(second, "07", &total);
+    EXPECT_EQ(total, 1);
+
+    // C0535 from entry 41: the 41st to 80th by date; start and line_number come back as 1.
+    Answer dated = send("C0535", "", num(0, 7) + num(41, 7));
+    ASSERT_EQ(dated.code, 0) << dated.text;
+    ASSERT_GE(dated.body.size(), 28u);
+    EXPECT_EQ(std::atol(dated.body.substr(0, 7).c_str()), 1);
+    EXPECT_EQ(std::atol(dated.body.substr(7, 7).c_str()), 1);
+    EXPECT_EQ(std::atol(dated.body.substr(14, 7).c_str()), 40);
+    EXPECT_EQ(std::atol(dated.body.substr(21, 7).c_str()), 100);
+    std::snprintf(date, sizeof date, "2026%02d%02d", 1 + 40 / 28, 1 + 40 % 28);
+    size_t firstLine = dated.body.find("0", 28);
+    EXPECT_NE(dated.body.find(date, firstLine), std::string::npos);
+
+    // One entry: read, changed, its date taken away; an entry is found only under its order.
+    std::vector<long> entries = ids(rows, first);
+    ASSERT_EQ(entries.size(), 40u);
+    const long id = entries[0];
+    Answer got = entry("GET", first, id, "", "", "");
+    ASSERT_EQ(got.code, 0) << got.text;
+    EXPECT_EQ(got.body.substr(33, 8), "20260101");
+    EXPECT_EQ(got.body.substr(41, 2), "01");
+    EXPECT_EQ(trim(got.body.substr(2043, 2000)), "note 0");
+    EXPECT_EQ(entry("PUT", first, id, "", "", "changed").code, 0);
+    EXPECT_EQ(trim(entry("GET", first, id, "", "", "").body.substr(2043, 2000)), "changed");
+    EXPECT_EQ(entry("GET", second, id, "", "", "").code, 457);
+    EXPECT_EQ(entry("PUT", second, id, "", "", "foreign").code, 457);
+    EXPECT_EQ(entry("GET", first, 999999999, "", "", "").code, 457);
+    EXPECT_EQ(entry("RESET-", first, id, "", "", "").code, 0);
+    EXPECT_EQ(trim(entry("GET", first, id, "", "", "").body.substr(33, 8)), "");
+    EXPECT_EQ(entry("RESET-", first, id, "", "", "").code, 0);
+    dated = send("C0535", "", num(0, 7) + num(0, 7));
+    EXPECT_EQ(std::atol(dated.body.substr(21, 7).c_str()), 99);
 }
 
 TEST_F(Orders, ArrivalDateFromTheVendorsDeliveryDays) {
@@ -569,6 +758,58 @@ TEST_F(Orders, VendorCheckAndInvoiceHeader) {
     a = check("", "V-ACT", "INV-77", "N");
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(a.body.substr(50, 1), "Y");
+}
+
+TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
+    WireClient other;
+    ASSERT_TRUE(other.open(demo->port));
+    struct Step {
+        int who;            // 0 this client, 1 the other
+        int which;          // order 0 or 1
+        const char *unit;   // unit price sent
+        int units;
+        const char *status; // status sent ("" keeps it)
+        long expected[2];   // current prices of both orders in hundredths (-1: none)
+    } steps[] = {
+        {0, 0, "30.00", 1, "NEW", {3000, -1}},
+        {1, 1, "12,50", 2, "NEW", {3000, 2500}},
+        {0, 0, "41.10", 1, "", {4110, 2500}},
+        {1, 1, "12,50", 3, "", {4110, 3750}},
+        {0, 0, "41.10", 1, "LC", {-1, 3750}},
+        {1, 1, "0,01", 3, "", {-1, 3}},
+    };
+    Key keys[2];
+    current_ = &client_;
+    keys[0] = create("NEW", 13, 0);
+    current_ = &other;
+    keys[1] = create("NEW", 13, 0);
+    for (const Step &s : steps) {
+        current_ = s.who == 0 ? &client_ : &other;
+        ASSERT_EQ(order("GET", keys[s.which], true).code, 0);
+        fill("V-ACT", "B-RACE", s.unit, s.units);
+        C0503Message *m = IFC_GetReqC0503();
+        if (s.status[0] != 0) std::snprintf(m->f103, sizeof m->f103, "%s", s.status);
+        // A cancellation deletes records, which the demo pool leaves to the administrator.
+        asAdmin = std::strcmp(s.status, "LC") == 0;
+        Answer a = order("REPLACE", keys[s.which], false);
+        asAdmin = false;
+        ASSERT_EQ(a.code, 0) << a.text;
+        current_ = &client_;
+        int count = 0;
+        long sum = 0;
+        encumbrances("B-RACE", &count, &sum);
+        long expected = 0;
+        int live = 0;
+        for (long e : s.expected)
+            if (e >= 0) {
+                expected += e;
+                ++live;
+            }
+        EXPECT_EQ(sum, expected) << s.unit;
+        EXPECT_EQ(count, live) << s.unit;
+        EXPECT_EQ(summaryEncumbered("B-RACE"), expected) << s.unit;
+    }
+    current_ = &client_;
 }
 
 } // namespace

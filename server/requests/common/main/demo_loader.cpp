@@ -166,6 +166,7 @@ int main() {
                  {"VENAD", "../records/vendor_addresses.txt"},
                  {"BUDGT", "../records/budgets.txt"},
                  {"BUDTR", "../records/budget_transactions.txt"},
+                 {"ORDER", "../records/orders.txt"},
                  {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);

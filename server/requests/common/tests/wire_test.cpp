@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/req.h"
+#include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -67,6 +68,7 @@ public:
         ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
         REQC_Install();
         CATR_Install();
+        ACQO_Install();
     }
     static void TearDownTestSuite() {
         demo->runtime.remove();
