@@ -54,6 +54,8 @@ WireLogin acq() {
 }
 // The demo pool lets only groups 1 and 2 delete records, which a cancellation does.
 bool asAdmin = false;
+// The clerk without the right to act for other sublibraries.
+bool asClerk = false;
 
 struct Answer {
     int code = 0;
@@ -93,7 +95,9 @@ public:
             o << "BIB 000000014\n100 M\n101 OLD\n102 N-1\n102 N-2\n102 N-3\n103 SV\n104 20260101\n"
                  "105 20260102\n115 N\n116 N\n118 V-ACT\n124 REF-9\n127 20260401\n129 2\n"
                  "BEN    $L 1\n112 Smith\nSUB ZB\n"
-                 "150    $c 20260201\n150    $c 20260301\n150    $c 20260310\n";
+                 "150    $c 20260201\n150    $c 20260301\n150    $c 20260310\n"
+                 // an unsaved order of another sublibrary, under title 15
+                 "\nBIB 000000015\n100 M\n103 XXX\n115 N\n116 N\nSUB QQ\n";
         }
         // One address record per vendor, under the vendor's record number (the loader numbers
         // the records of a file in the order of its text).
@@ -118,6 +122,17 @@ public:
                      "213    $d 20260101\n220      " << (i == 0 ? " 100,00" : "1000,00") << "\n221      "
                   << (i == 0 ? " 100,00" : "1000,00") << "\n222      " << (i == 0 ? " 100,00" : "1000,00")
                   << "\nBUD    $L " << num(budgets - 1 + i, 9) << "\n";
+        }
+        // A clerk of the acquisitions group who may not act for other sublibraries (right 9);
+        // password DEMO-ACQ as the acquisitions user's.
+        {
+            std::ifstream in(d + "/tables/users.tab");
+            std::string line, hash;
+            while (std::getline(in, line))
+                if (line.rfind("ACQ ", 0) == 0) hash = line.substr(line.find('$'));
+            ASSERT_FALSE(hash.empty());
+            std::ofstream out(d + "/tables/users.tab", std::ios::app);
+            out << "CLERK     30000" << "10000110000000000000000000000000" << hash << "\n";
         }
         std::string text = demo->config();
         const std::string section = "(Acquisition)\n";
@@ -145,7 +160,7 @@ protected:
     Answer sendOn(WireClient &client, const std::string &code, const std::string &action,
                   const std::string &body) {
         WireReply reply;
-        const WireLogin login = asAdmin ? as("SYS", "DEMO-ADMIN") : acq();
+        const WireLogin login = asAdmin ? as("SYS", "DEMO-ADMIN") : asClerk ? as("CLERK", "DEMO-ACQ") : acq();
         EXPECT_TRUE(client.call(login, WIRE_Header(login, code, action) + body, reply));
         Answer a;
         a.code = reply.header.error_code;
@@ -538,6 +553,43 @@ TEST_F(Orders, ARefusedHoldIsAWarningAndTheOrderStays) {
     long total = 0;
     log(k, "04", &total);
     EXPECT_EQ(total, 1); // the items' entry, no hold entry
+}
+
+TEST_F(Orders, ReplaceChecksTheSublibrarySentAndTheOrdersOwn) {
+    // The sublibrary sent is not the user's.
+    Key k = create("NEW", 16, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "", "1.00", 1);
+    C0503Message *m = IFC_GetReqC0503();
+    std::strcpy(m->sub_library, "QQ");
+    asClerk = true;
+    EXPECT_EQ(order("REPLACE", k, false).code, 129);
+    // The order's own sublibrary is not the user's, though the one sent is.
+    Key foreign{15, 1, 0, 0};
+    ASSERT_EQ(order("GET", foreign, true).code, 0);
+    EXPECT_STREQ(m->sub_library, "QQ");
+    fill("V-ACT", "", "1.00", 1);
+    EXPECT_EQ(order("REPLACE", foreign, false).code, 129);
+    asClerk = false;
+    // Neither order took the vendor (the demo pool lets a clerk delete nothing, so the
+    // unsaved orders stay).
+    ASSERT_EQ(order("GET", foreign, true).code, 0);
+    EXPECT_EQ(trim(m->f118), "");
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_EQ(trim(m->f118), "");
+}
+
+TEST_F(Orders, ReadOnlyStatesTakeTheStoredValue) {
+    Key k = create("NEW", 17, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "", "1.00", 1);
+    C0503Message *m = IFC_GetReqC0503();
+    std::strcpy(m->f116, "+");
+    std::strcpy(m->f115, "+");
+    ASSERT_EQ(order("REPLACE", k, false).code, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(m->f116, "-");
+    EXPECT_STREQ(m->f115, "-");
 }
 
 TEST_F(Orders, AnotherActionWordOnlySetsTheBudgetPeriod) {
