@@ -99,6 +99,8 @@ int copyOrder(C0501Message &m, Record *rec) {
     }
     for (const char *ref : {"102.3", "102.2", "102.1"})
         RCS_Delete(rec, ref);
+    // The order number of the order file's number index is the original's too.
+    RCS_Delete(rec, "NUM");
     if ((rc = RCS_Put(rec, "113", "N")) < 0) return rc;
     rec->id = 0;
     return 0;

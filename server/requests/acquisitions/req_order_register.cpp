@@ -11,12 +11,17 @@ void ACQO_Install() {
         {"C0501", IFC_C0501},
         {"C0502", IFC_C0502},
         {"C0503", IFC_C0503},
+        {"C0504", IFC_C0504},
+        {"C0505", IFC_C0505},
+        {"C0506", IFC_C0506},
         {"C0507", IFC_C0507},
         {"C0508", IFC_C0508},
         {"C0510", IFC_C0510},
+        {"C0520", IFC_C0520},
         {"C0525", IFC_C0525},
         {"C0526", IFC_C0526},
         {"C0535", IFC_C0535},
+        {"C0536", IFC_C0536},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

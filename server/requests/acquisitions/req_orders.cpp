@@ -12,7 +12,10 @@
 #include "server/foundation/par.h"
 #include "server/interchange/report/xprt.h"
 #include "server/foundation/lst.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/records/query_parser.h"
 #include "server/records/rec.h"
+#include "server/records/retrieval.h"
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/util/dsp.h"
@@ -88,4 +91,28 @@ int ACQO_PrintFile(const char *sent, char *out, size_t size) {
     if (rc != 0) return rc;
     std::snprintf(out, size, "%s", value);
     return 0;
+}
+
+int ACQO_FindTerm(const char *code, const char *value, IdList *hits) {
+    LST_Clear(hits);
+    if (COMM.current_pool == nullptr || COMM.current_file == nullptr) return -152;
+    QueryTerm term{};
+    std::snprintf(term.code, sizeof term.code, "%s", code);
+    term.relation = NRM_EQ;
+    term.value1.data = const_cast<char *>(value != nullptr ? value : "");
+    term.value1.length = static_cast<uint32_t>(std::strlen(term.value1.data));
+    QueryNode node{};
+    node.op = 'R';
+    node.kind = 'A';
+    node.operand.term = &term;
+    return RET_Execute(COMM.current_pool, COMM.current_file, &node, hits, nullptr);
+}
+
+long ACQO_CountLinked(const char *name, const char *link, int32_t id) {
+    KeepFile keep;
+    purveyor_detail::OwnedList ids;
+    if (id <= 0 || UTL_SetFile(name) != 0 ||
+        UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l) != 0)
+        return 0;
+    return static_cast<long>(ids.l.count);
 }

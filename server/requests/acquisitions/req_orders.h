@@ -13,6 +13,7 @@
 #include "server/records/set_file.h"
 
 struct Record;
+struct IdList;
 struct MessageHeader;
 
 int IFC_C0501(int32_t &length, char *record);
@@ -21,6 +22,11 @@ int IFC_C0503(int32_t &length, char *record);
 int IFC_C0507(int32_t &length, char *record);
 int IFC_C0508(int32_t &length, char *record);
 int IFC_C0510(int32_t &length, char *record);
+int IFC_C0504(int32_t &length, char *record);
+int IFC_C0505(int32_t &length, char *record);
+int IFC_C0506(int32_t &length, char *record);
+int IFC_C0520(int32_t &length, char *record);
+int IFC_C0536(int32_t &length, char *record);
 int IFC_C0525(int32_t &length, char *record);
 int IFC_C0526(int32_t &length, char *record);
 int IFC_C0535(int32_t &length, char *record);
@@ -63,6 +69,12 @@ struct AcqoSet {
 /// is no bare name, gets a new temporary file there. The name used into out (size bytes).
 /// 0, or -456 when no file name can be made.
 int ACQO_PrintFile(const char *sent, char *out, size_t size);
+
+/// The records of the current file that index code finds for value, the value taken as one
+/// exact term (no character of it is read as query syntax). -152 without a current file.
+int ACQO_FindTerm(const char *code, const char *value, IdList *hits);
+/// The number of records that link of record id of file name lists (0 on any failure).
+long ACQO_CountLinked(const char *name, const char *link, int32_t id);
 
 /// List replies send at most this many record lines.
 constexpr int ACQO_LIST_LINES = 40;

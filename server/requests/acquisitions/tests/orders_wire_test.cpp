@@ -92,12 +92,15 @@ public:
         // A sent order of title 14 with three claims, a beneficiary and an expected arrival.
         {
             std::ofstream o(d + "/records/orders.txt");
-            o << "BIB 000000014\n100 M\n101 OLD\n102 N-1\n102 N-2\n102 N-3\n103 SV\n104 20260101\n"
+            o << "BIB 000000014\nNUM A-1\n100 M\n101 OLD\n102 N-1\n102 N-2\n102 N-3\n103 SV\n104 20260101\n"
                  "105 20260102\n115 N\n116 N\n118 V-ACT\n124 REF-9\n127 20260401\n129 2\n"
                  "BEN    $L 1\n112 Smith\nSUB ZB\n"
                  "150    $c 20260201\n150    $c 20260301\n150    $c 20260310\n"
                  // an unsaved order of another sublibrary, under title 15
-                 "\nBIB 000000015\n100 M\n103 XXX\n115 N\n116 N\nSUB QQ\n";
+                 "\nBIB 000000015\n100 M\n103 XXX\n115 N\n116 N\nSUB QQ\n"
+                 // two orders that share an order number
+                 "\nBIB 000000018\nNUM A-2\n100 M\n103 NEW\nSUB ZB\n"
+                 "\nBIB 000000018\nNUM A-2\n100 S\n103 NEW\nSUB ZB\n";
         }
         // One address record per vendor, under the vendor's record number (the loader numbers
         // the records of a file in the order of its text).
@@ -142,7 +145,10 @@ public:
         text += "\n(Test)\nClock = " + d + "/clock.txt\n";
         ASSERT_TRUE(demo->writeConfig(text));
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        if (!demo->load(KV_LOADER_PROGRAM)) {
+            std::ifstream log(d + "/loader.log");
+            FAIL() << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        }
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -862,6 +868,123 @@ TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
         EXPECT_EQ(summaryEncumbered("B-RACE"), expected) << s.unit;
     }
     current_ = &client_;
+}
+
+TEST_F(Orders, OrderFoundByOneIndexTerm) {
+    struct Case {
+        const char *code, *text;
+        int answer;
+        const char *status;
+        long doc, seq;
+    } cases[] = {
+        {"NUM", "A-1", 0, "", 14, 1},
+        {"NUM", "A-2", 0, "M", 0, 0},
+        {"NUM", "NONE", 0, "N", 0, 0},
+        {"NUM", "A-1\" OR NUM=A-2", 0, "N", 0, 0}, // one term: nothing of it is query syntax
+        {"IDN", "999999", 457, "", 0, 0},
+        {"XYZ", "1", 191, "", 0, 0},
+        {"", "A-1", 191, "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        Answer a = send("C0505", "", pad(c.code, 5) + pad(c.text, 35) + " " + num(0, 9) + num(0, 5));
+        EXPECT_EQ(a.code, c.answer) << c.code << " " << c.text << " " << a.text;
+        ASSERT_GE(a.body.size(), 55u);
+        EXPECT_EQ(trim(a.body.substr(40, 1)), c.status) << c.code << " " << c.text;
+        EXPECT_EQ(std::atol(a.body.substr(41, 9).c_str()), c.doc) << c.code << " " << c.text;
+        EXPECT_EQ(std::atol(a.body.substr(50, 5).c_str()), c.seq) << c.code << " " << c.text;
+    }
+}
+
+TEST_F(Orders, OrderFiguresForTheOrderForm) {
+    Answer a = send("C0506", "ORDER", num(14, 9) + num(1, 5) + pad("", 30) + pad("", 20));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 483u);
+    EXPECT_EQ(trim(a.body.substr(14, 30)), "N-1");
+    EXPECT_EQ(trim(a.body.substr(44, 20)), "V-ACT");
+    EXPECT_EQ(a.body.substr(64, 4), "YYNM");
+    EXPECT_EQ(a.body.substr(68, 15), num(0, 15));
+    const std::string title = trim(a.body.substr(283, 200));
+    EXPECT_FALSE(title.empty());
+    // Another action word: the title's line only.
+    a = send("C0506", "TITLE", num(14, 9) + num(1, 5) + pad("", 30) + pad("", 20));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(trim(a.body.substr(14, 30)), "");
+    EXPECT_EQ(trim(a.body.substr(64, 4)), "");
+    EXPECT_EQ(trim(a.body.substr(283, 200)), title);
+    EXPECT_EQ(send("C0506", "ORDER", num(14, 9) + num(77, 5) + pad("", 50)).code, 457);
+}
+
+TEST_F(Orders, InformationLinesOfAnOrderAndItsTitle) {
+    Key k = create("NEW", 19, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "BOOKS-2026", "3.00", 2);
+    ASSERT_EQ(order("REPLACE", k, false).code, 0);
+    Key s = saved(19, "V-ACT", "", "9.00", "LE", "NEW");
+    auto lines = [&](const std::string &action, const Key &key) {
+        Answer a = send("C0520", action, num(key.doc, 9) + num(key.seq, 5) + pad("", 20) + pad("", 30));
+        EXPECT_EQ(a.code, 0) << action << " " << a.text;
+        std::vector<std::string> out;
+        for (int i = 0; i < 12 && a.body.size() >= 64u + 50u * (i + 1); ++i)
+            out.push_back(trim(a.body.substr(64 + 50 * static_cast<size_t>(i), 50)));
+        return out;
+    };
+    std::vector<std::string> l = lines("ORDER", k);
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_EQ(l[0], "(2)");
+    EXPECT_EQ(l[1], "");
+    EXPECT_EQ(l[3], "BOOKS-2026");
+    EXPECT_EQ(l[5], "(2/0)");
+    EXPECT_EQ(l[8], "(2)");
+    EXPECT_EQ(l[4], "");
+    EXPECT_NE(l[2].find("V-ACT"), std::string::npos) << l[2];
+    EXPECT_EQ(l[7], "20260315");
+    l = lines("ORDER-DOC", k);
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_EQ(l[0], "(2)");
+    EXPECT_EQ(l[2], "");
+    // A subscription order counts no items and shows no units.
+    C0503Message *m = IFC_GetReqC0503();
+    ASSERT_EQ(order("GET", s, true).code, 0);
+    std::strcpy(m->f100, "S");
+    ASSERT_EQ(order("REPLACE", s, false).code, 0);
+    l = lines("ORDER", s);
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_EQ(l[5], "");
+    EXPECT_EQ(l[8], "");
+}
+
+TEST_F(Orders, TreeInformationIsLabelledWellFormedXml) {
+    auto check = [&](const std::string &text, size_t expected) {
+        // "##LABEL text##" lines stand before each document.
+        std::vector<std::string> docs;
+        size_t at = 0;
+        while ((at = text.find("##LABEL ", at)) != std::string::npos) {
+            size_t end = text.find("##", at + 8);
+            ASSERT_NE(end, std::string::npos);
+            size_t next = text.find("##LABEL ", end + 2);
+            docs.push_back(text.substr(end + 2, next == std::string::npos ? std::string::npos : next - end - 2));
+            at = end + 2;
+        }
+        if (expected == 1 && docs.empty()) docs.push_back(text);
+        ASSERT_EQ(docs.size(), expected) << text;
+        for (size_t i = 0; i < docs.size(); ++i) {
+            const std::string file = demo->dir() + "/tree" + std::to_string(i) + ".xml";
+            std::ofstream(file) << docs[i];
+            EXPECT_EQ(WIRE_Run("xmllint --noout " + file + " 2>/dev/null"), 0) << docs[i];
+        }
+    };
+    Answer a = send("C0504", "", num(14, 9) + num(1, 5));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GT(a.body.size(), 14u);
+    EXPECT_NE(a.body.find("##LABEL Order##"), std::string::npos);
+    EXPECT_NE(a.body.find("##LABEL Title##"), std::string::npos);
+    check(a.body.substr(14), 2);
+    a = send("C0536", "", pad("V-ACT", 20));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_NE(a.body.find("Active Books"), std::string::npos) << a.body;
+    check(a.body.substr(20), 1);
+    EXPECT_EQ(send("C0536", "", pad("V-NONE", 20)).code, 117);
+    EXPECT_EQ(send("C0504", "", num(14, 9) + num(77, 5)).code, 457);
 }
 
 } // namespace
