@@ -13,6 +13,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/foundation/lst.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
 #include "server/records/query_parser.h"
 #include "server/records/rec.h"
 #include "server/records/retrieval.h"
@@ -115,4 +116,31 @@ long ACQO_CountLinked(const char *name, const char *link, int32_t id) {
         UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l) != 0)
         return 0;
     return static_cast<long>(ids.l.count);
+}
+
+int ACQO_LoadOrderSet(const char *number, ResultSet *set) {
+    if (number == nullptr || set == nullptr) return SET_E_NUMBER;
+    std::string text(number);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    size_t start = text.find_first_not_of(' ');
+    text = start == std::string::npos ? std::string() : text.substr(start);
+    if (text.empty() || text.size() > 9) return SET_E_NUMBER;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return SET_E_NUMBER;
+    const long n = std::strtol(text.c_str(), nullptr, 10);
+    if (n <= 0) return SET_E_NUMBER;
+    KeepFile keep;
+    if (UTL_SetFile("ORDER") != 0) return SET_E_NUMBER;
+    const ApplDictFile *orders = COMM.current_file;
+    const DataDictPool *pool = COMM.current_pool != nullptr ? COMM.current_pool->dd_pool : nullptr;
+    if (orders == nullptr || orders->dd_file == nullptr || pool == nullptr) return SET_E_NUMBER;
+    set->number = static_cast<int32_t>(n);
+    int rc = SET_Get(set);
+    if (rc != 0) return rc;
+    // Only a set of the order file of this pool names orders.
+    if (std::strncmp(set->pool, pool->name, sizeof set->pool) != 0 ||
+        set->file != static_cast<int16_t>(orders->dd_file->number))
+        return SET_E_NUMBER;
+    return 0;
 }

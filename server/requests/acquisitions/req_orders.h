@@ -25,6 +25,8 @@ int IFC_C0510(int32_t &length, char *record);
 int IFC_C0504(int32_t &length, char *record);
 int IFC_C0505(int32_t &length, char *record);
 int IFC_C0506(int32_t &length, char *record);
+int IFC_C0516(int32_t &length, char *record);
+int IFC_C0517(int32_t &length, char *record);
 int IFC_C0520(int32_t &length, char *record);
 int IFC_C0536(int32_t &length, char *record);
 int IFC_C0525(int32_t &length, char *record);
@@ -75,6 +77,11 @@ int ACQO_PrintFile(const char *sent, char *out, size_t size);
 int ACQO_FindTerm(const char *code, const char *value, IdList *hits);
 /// The number of records that link of record id of file name lists (0 on any failure).
 long ACQO_CountLinked(const char *name, const char *link, int32_t id);
+
+/// Loads the stored set named by the decimal text number into set when it is a set of the
+/// order file of the request's pool: 0; -555 for no number, a set of another pool or file, or
+/// no such set; the set store's error.
+int ACQO_LoadOrderSet(const char *number, ResultSet *set);
 
 /// List replies send at most this many record lines.
 constexpr int ACQO_LIST_LINES = 40;

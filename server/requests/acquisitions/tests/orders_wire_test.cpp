@@ -83,6 +83,7 @@ public:
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
                  "\nCOD V-OFF\nNAM Sleeping Books\n104 NA\n"
                  "\nCOD V-AWAY\nNAM Far Books\n104 AC\nSUB QQ\n"
+                 "\nCOD V-LIST\nNAM Listed Books\n104 AC\nSUB ZB\n"
                  "\nCOD V-DAYS\nNAM Slow Books\n104 AC\n206    $a BK $b 010\n208    $a AI $b 030\n";
             std::ofstream b(d + "/records/budgets.txt", std::ios::app);
             b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n"
@@ -100,7 +101,15 @@ public:
                  "\nBIB 000000015\n100 M\n103 XXX\n115 N\n116 N\nSUB QQ\n"
                  // two orders that share an order number
                  "\nBIB 000000018\nNUM A-2\n100 M\n103 NEW\nSUB ZB\n"
-                 "\nBIB 000000018\nNUM A-2\n100 S\n103 NEW\nSUB ZB\n";
+                 "\nBIB 000000018\nNUM A-2\n100 S\n103 NEW\nSUB ZB\n"
+                 // 5: an order with claims; 6: one with an invoice posting; 7: one placed for
+                 // the hold of patron 1, who still waits on title 23
+                 "\nBIB 000000021\n100 M\n103 NEW\n139 2\nSUB ZB\n"
+                 "\nBIB 000000022\n100 M\n103 NEW\nSUB ZB\n"
+                 "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n";
+            std::ofstream h(d + "/records/holds.txt");
+            h << "BIB    $L 000000023\nBOR    $L 000000001\nSUB ZB\n100 A\n101 20260301\n"
+                 "103 20260301\n104 20260901\n";
         }
         // One address record per vendor, under the vendor's record number (the loader numbers
         // the records of a file in the order of its text).
@@ -125,6 +134,10 @@ public:
                      "213    $d 20260101\n220      " << (i == 0 ? " 100,00" : "1000,00") << "\n221      "
                   << (i == 0 ? " 100,00" : "1000,00") << "\n222      " << (i == 0 ? " 100,00" : "1000,00")
                   << "\nBUD    $L " << num(budgets - 1 + i, 9) << "\n";
+            // An invoice posting of order 6 on BOOKS-2026 (the fifth budget).
+            t << "\n002 20260301\n210 20260301\n211 INV\n213    $c EUR\n213    $d 20260301\n"
+                 "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
+                 "ORD    $L 000000006\n";
         }
         // A clerk of the acquisitions group who may not act for other sublibraries (right 9);
         // password DEMO-ACQ as the acquisitions user's.
@@ -985,6 +998,157 @@ TEST_F(Orders, TreeInformationIsLabelledWellFormedXml) {
     check(a.body.substr(20), 1);
     EXPECT_EQ(send("C0536", "", pad("V-NONE", 20)).code, 117);
     EXPECT_EQ(send("C0504", "", num(14, 9) + num(77, 5)).code, 457);
+}
+
+// C0517 with the vendor criterion (and the other fields given); the reply's fields.
+struct OrderList {
+    int code = 0;
+    long lines = 0, total = 0;
+    std::string set;
+    std::vector<std::string> rows;
+};
+
+class OrderLists : public Orders {
+protected:
+    OrderList list(const std::string &vendor, const std::string &set = "", long start = 0,
+                   const std::string &from = "", const std::string &group = "",
+                   const std::string &type = "") {
+        Answer a = send("C0517", "", pad(from, 8) + pad("", 8) + pad(group, 10) + pad(vendor, 20) +
+                                         pad(type, 1) + pad("", 2) + pad(set, 100) + num(0, 6) +
+                                         num(start, 6) + num(0, 4) + num(0, 6));
+        OrderList l;
+        l.code = a.code;
+        if (a.body.size() < 171) return l;
+        l.set = trim(a.body.substr(55, 100));
+        l.lines = std::atol(a.body.substr(161, 4).c_str());
+        l.total = std::atol(a.body.substr(165, 6).c_str());
+        std::string text = a.body.substr(171);
+        size_t at = 0;
+        bool heading = true;
+        while (at + 4 <= text.size()) {
+            size_t n = static_cast<size_t>(std::atoi(text.substr(at, 4).c_str()));
+            if (n < 4 || at + n > text.size()) break;
+            if (!heading) l.rows.push_back(text.substr(at, n));
+            heading = false;
+            at += n;
+        }
+        return l;
+    }
+
+    // C0516 as the administrator (the demo pool lets only groups 1 and 2 delete).
+    Answer remove(const std::string &action, const Key &k, const std::vector<long> &positions,
+                  const std::string &set, bool force, bool print = false, bool clerk = false) {
+        std::string slots;
+        for (long p : positions)
+            slots += num(p, 6);
+        slots.resize(6000, '0');
+        asAdmin = !clerk;
+        asClerk = clerk;
+        Answer a = send("C0516", action, num(7, 2) + pad(print ? "PRINTER" : "NO-PRINT", 100) + "    " +
+                                             (force ? "Y" : "N") + num(k.doc, 9) + num(k.seq, 5) +
+                                             num(static_cast<long>(positions.size()), 6) + num(0, 6) +
+                                             slots + pad(set, 100) + pad("", 100));
+        asAdmin = asClerk = false;
+        return a;
+    }
+
+    bool exists(const Key &k) { return order("GET", k, true).code == 0; }
+};
+
+TEST_F(OrderLists, NewOrdersByCriteriaAreStoredForTheSelectedDeletion) {
+    std::vector<Key> keys;
+    for (int i = 0; i < 55; ++i)
+        keys.push_back(saved(20, "V-LIST", "", "2.00", "LE", "NEW"));
+    OrderList l = list("V-LIST");
+    ASSERT_EQ(l.code, 0);
+    EXPECT_EQ(l.total, 55);
+    EXPECT_EQ(l.lines, 40);
+    EXPECT_EQ(l.rows.size(), 40u);
+    ASSERT_FALSE(l.set.empty());
+    // The next page names the stored set: it keeps its number.
+    OrderList next = list("V-LIST", l.set, 41);
+    EXPECT_EQ(next.lines, 15);
+    EXPECT_EQ(next.set, l.set);
+    EXPECT_EQ(list("V-LIST", "", 0, "00000000").total, 55); // a zero date is no bound
+    EXPECT_EQ(list("V-LIST", "", 0, "20260315").total, 0);  // none was sent
+    EXPECT_EQ(list("V-LIST", "", 0, "", "", "S").total, 0);
+    EXPECT_EQ(list("V-LIST", "", 0, "", "G1").code, 191);    // no index of the order file
+    EXPECT_GE(list("").total, 55);
+
+    // Positions 3, 0, 5: the third goes, the walk stops at the 0.
+    Answer a = remove("SELECTED", Key{}, {3, 0, 5}, l.set, false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(127, 6).c_str()), 1);
+    EXPECT_FALSE(exists(keys[2]));
+    EXPECT_TRUE(exists(keys[4]));
+    // Three orders with the deletion list: one head, three entries.
+    a = remove("SELECTED", Key{}, {1, 2, 4}, l.set, false, true);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(127, 6).c_str()), 3);
+    const std::string text = printed(trim(a.body.substr(6233, 100)));
+    size_t heads = 0, entries = 0;
+    for (size_t at = 0; (at = text.find("Orders deleted", at)) != std::string::npos; ++at)
+        ++heads;
+    for (size_t at = 0; (at = text.find("Deleted: ", at)) != std::string::npos; ++at)
+        ++entries;
+    EXPECT_EQ(heads, 1u) << text;
+    EXPECT_EQ(entries, 3u) << text;
+    EXPECT_EQ(list("V-LIST").total, 51);
+
+    // A set of titles names no orders.
+    Answer found = send("C1011", "", pad("L-BIB", 20) + pad("", 36) + num(0, 3) + std::string(900, '0') +
+                                         " " + pad("WRD=washington", 500) + pad("", 2000) + "N" +
+                                         num(0, 9) + num(0, 9) + num(0, 6));
+    ASSERT_EQ(found.code, 0) << found.text;
+    const std::string titles = std::to_string(std::atol(found.body.substr(3479, 6).c_str()));
+    ASSERT_NE(titles, "0");
+    EXPECT_EQ(remove("SELECTED", Key{}, {1}, titles, false).code, 555);
+    EXPECT_EQ(list("V-LIST").total, 51);
+    // No set number: nothing happens.
+    EXPECT_EQ(remove("SELECTED", Key{}, {1}, "", false).code, 0);
+    EXPECT_EQ(remove("OTHER", Key{}, {}, "", false).code, 99);
+}
+
+TEST_F(OrderLists, SingleDeletionChecksThenForces) {
+    // Claims: the flag, nothing removed; with force_flag it goes.
+    Key claims{21, 1, 0, 0};
+    Answer a = remove("SINGLE", claims, {}, "", false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(102, 4), "NNNY");
+    EXPECT_TRUE(exists(claims));
+    ASSERT_EQ(remove("SINGLE", claims, {}, "", true).code, 0);
+    EXPECT_FALSE(exists(claims));
+
+    // A saved order with its log, items and encumbrance goes whole.
+    Key k = create("NEW", 8, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    fill("V-ACT", "BOOKS-2026", "4.00", 2);
+    ASSERT_EQ(order("REPLACE", k, false).code, 0);
+    ASSERT_EQ(remove("SINGLE", k, {}, "", false).code, 0);
+    EXPECT_FALSE(exists(k));
+
+    struct Case {
+        const char *name;
+        Key key;
+        bool force, clerk;
+        int answer;
+    } cases[] = {
+        {"invoice posting blocks", {22, 1, 0, 0}, true, false, 905},
+        {"hold of the person waits", {23, 1, 0, 0}, false, false, 121},
+        {"another sublibrary", {15, 1, 0, 0}, true, true, 129},
+        {"another sublibrary unforced", {15, 1, 0, 0}, false, true, 129},
+    };
+    for (const Case &c : cases) {
+        Answer r = remove("SINGLE", c.key, {}, "", c.force, false, c.clerk);
+        EXPECT_EQ(r.code, c.answer) << c.name << " " << r.text;
+        EXPECT_TRUE(exists(c.key)) << c.name;
+        if (c.answer == 121) EXPECT_NE(r.text.find("Smith"), std::string::npos) << r.text;
+    }
+    // Sent to the vendor: refused also with force_flag.
+    Key sent = saved(8, "V-ACT", "BOOKS-2026", "6.00", "LE", "RSV", "");
+    ASSERT_EQ(print("P-VENDOR", sent).code, 0);
+    EXPECT_EQ(remove("SINGLE", sent, {}, "", true).code, 108);
+    EXPECT_TRUE(exists(sent));
 }
 
 } // namespace

@@ -196,7 +196,9 @@ TEST_F(Wire, EveryRowWithAHandlerAnswersAndEveryOtherIsUnknown) {
     for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
         const ServiceEntry &row = ServTab[i];
         SCOPED_TRACE(row.code);
-        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, "");
+        // C0516 answers an action word it does not know as an unknown request.
+        const char *action = std::strcmp(row.code, "C0516") == 0 ? "SINGLE" : "";
+        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, action);
         bool unknown = reply.header.error_control_id == 99 && reply.header.error_code == 99;
         EXPECT_EQ(unknown, REQ_Handler(&row) == nullptr) << reply.header.error_text;
     }
