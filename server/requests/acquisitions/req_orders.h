@@ -21,6 +21,7 @@ int IFC_C0502(int32_t &length, char *record);
 int IFC_C0503(int32_t &length, char *record);
 int IFC_C0507(int32_t &length, char *record);
 int IFC_C0508(int32_t &length, char *record);
+int IFC_C0509(int32_t &length, char *record);
 int IFC_C0510(int32_t &length, char *record);
 int IFC_C0504(int32_t &length, char *record);
 int IFC_C0505(int32_t &length, char *record);

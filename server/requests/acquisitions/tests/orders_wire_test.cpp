@@ -1151,4 +1151,100 @@ TEST_F(OrderLists, SingleDeletionChecksThenForces) {
     EXPECT_TRUE(exists(sent));
 }
 
+// C0509: the page's lines, the keys and the lines listed.
+struct Page {
+    int code = 0;
+    long listed = 0;
+    std::string previous, next;
+    std::vector<std::string> rows; // without the heading
+};
+
+class OrderIndex : public OrderLists {
+protected:
+    Page browse(const std::string &mode, const std::string &code, const std::string &text,
+                const std::string &position, int before, int wanted, const std::string &group,
+                const std::string &from = "", const std::string &rush = "") {
+        Answer a = send("C0509", "", pad(mode, 10) + "L" + pad(code, 5) + pad(text, 35) + "N" +
+                                         num(before, 2) + num(wanted, 2) + num(0, 4) + pad(position, 54) +
+                                         pad("", 54) + pad("", 54) + pad("", 5) + pad("", 3) + pad(group, 10) +
+                                         pad("", 1) + pad(from, 8) + pad("", 8) + pad("", 2) + " " + " " +
+                                         pad(rush, 1));
+        Page p;
+        p.code = a.code;
+        if (a.body.size() < 262) return p;
+        p.listed = std::atol(a.body.substr(56, 4).c_str());
+        p.previous = trim(a.body.substr(114, 54));
+        p.next = trim(a.body.substr(168, 54));
+        std::string list = a.body.substr(262);
+        size_t at = 0;
+        bool heading = true;
+        while (at + 4 <= list.size()) {
+            size_t n = static_cast<size_t>(std::atoi(list.substr(at, 4).c_str()));
+            if (n < 4 || at + n > list.size()) break;
+            if (!heading) p.rows.push_back(list.substr(at, n));
+            heading = false;
+            at += n;
+        }
+        return p;
+    }
+};
+
+TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
+    std::vector<Key> thirty, fifteen;
+    for (int i = 0; i < 45; ++i) {
+        Key k = create("NEW", 2, 0);
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        fill("V-ACT", "", "1.00", 1);
+        std::snprintf(IFC_GetReqC0503()->f106, sizeof IFC_GetReqC0503()->f106, "%s", i < 30 ? "G30" : "G15");
+        ASSERT_EQ(order("REPLACE", k, false).code, 0);
+        (i < 30 ? thirty : fifteen).push_back(k);
+    }
+    Page first = browse("START", "VDR", "V-ACT", "", 0, 20, "G30");
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(first.listed, 21);
+    EXPECT_EQ(first.rows.size(), 20u);
+    EXPECT_EQ(first.previous, "");
+    ASSERT_EQ(first.next.size(), 3u + 9u + 5u) << first.next; // "VDR", the number, "V-ACT"
+    EXPECT_EQ(first.next.substr(0, 3), "VDR");
+    Page second = browse("DIRECT", "", "", first.next, 0, 20, "G30");
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(second.rows.size(), 10u);
+    EXPECT_EQ(second.next, "");
+    EXPECT_EQ(second.previous, first.next);
+    // Back from the second page: the twenty before its key, and the key of the first of them.
+    Page back = browse("DIRECT", "", "", second.previous, 20, 0, "G30");
+    ASSERT_EQ(back.code, 0);
+    EXPECT_EQ(back.rows, first.rows);
+    EXPECT_EQ(back.next, first.next);
+    // Its previous key is the key of its first line: paging on from there gives the page again.
+    ASSERT_FALSE(back.previous.empty());
+    Page again = browse("DIRECT", "", "", back.previous, 0, 20, "G30");
+    EXPECT_EQ(again.rows, first.rows);
+
+    struct Case {
+        const char *name, *group, *from, *rush;
+        int wanted;
+        size_t rows;
+        bool next;
+    } cases[] = {
+        {"fifteen", "G15", "", "", 20, 15, false},
+        {"all in one page of 42", "G30", "", "", 42, 30, false},
+        {"a zero date is no bound", "G30", "00000000", "", 42, 30, false},
+        {"rush N adds nothing", "G30", "", "N", 42, 30, false},
+        {"rush Y", "G30", "", "Y", 42, 0, false},
+    };
+    for (const Case &c : cases) {
+        Page p = browse("START", "VDR", "V-ACT", "", 0, c.wanted, c.group, c.from, c.rush);
+        if (c.rows == 0) {
+            EXPECT_EQ(p.code, 703) << c.name;
+            continue;
+        }
+        ASSERT_EQ(p.code, 0) << c.name;
+        EXPECT_EQ(p.rows.size(), c.rows) << c.name;
+        EXPECT_EQ(!p.next.empty(), c.next) << c.name;
+    }
+    EXPECT_EQ(browse("START", "XYZ", "A", "", 0, 20, "").code, 191);
+    EXPECT_EQ(browse("START", "VDR", "V-ACT", "", 0, 20, "NONE").code, 703);
+}
+
 } // namespace
