@@ -107,6 +107,13 @@ public:
                  "\nBIB 000000021\n100 M\n103 NEW\n139 2\nSUB ZB\n"
                  "\nBIB 000000022\n100 M\n103 NEW\nSUB ZB\n"
                  "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n";
+            // An invoice of 100.00 (debit) from V-ACT, the fourth vendor, with two credit lines
+            // of 45.00.
+            std::ofstream ih(d + "/records/invoice_headers.txt");
+            ih << "VDR    $L 000000004 $a V-ACT\n100 INV-9\n103 D\n110 100,00\n";
+            std::ofstream il(d + "/records/invoice_lines.txt");
+            for (int i = 0; i < 2; ++i)
+                il << "IVH    $L 000000001 $a INV-9\n200 C\n203 45,00\n\n";
             std::ofstream h(d + "/records/holds.txt");
             h << "BIB    $L 000000023\nBOR    $L 000000001\nSUB ZB\n100 A\n101 20260301\n"
                  "103 20260301\n104 20260901\n";
@@ -964,6 +971,14 @@ TEST_F(Orders, InformationLinesOfAnOrderAndItsTitle) {
     ASSERT_EQ(l.size(), 12u);
     EXPECT_EQ(l[5], "");
     EXPECT_EQ(l[8], "");
+}
+
+TEST_F(Orders, InvoiceSummaryLineSignsItsAmounts) {
+    Answer a = send("C0520", "INVOICE", num(0, 9) + num(0, 5) + pad("V-ACT", 20) + pad("INV-9", 30));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 64u + 600u);
+    EXPECT_EQ(trim(a.body.substr(64 + 50 * 11, 50)), "(2  90.00 / -100.00)");
+    EXPECT_EQ(send("C0520", "INVOICE", num(0, 9) + num(0, 5) + pad("V-ACT", 20) + pad("INV-0", 30)).code, 457);
 }
 
 TEST_F(Orders, TreeInformationIsLabelledWellFormedXml) {

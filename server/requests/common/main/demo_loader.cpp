@@ -167,6 +167,8 @@ int main() {
                  {"BUDGT", "../records/budgets.txt"},
                  {"BUDTR", "../records/budget_transactions.txt"},
                  {"ORDER", "../records/orders.txt"},
+                 {"INVHD", "../records/invoice_headers.txt"},
+                 {"INVPY", "../records/invoice_lines.txt"},
                  {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
