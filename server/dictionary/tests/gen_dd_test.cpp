@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 25 + 8 + 46 + 31);
+    EXPECT_EQ(files, 25 + 8 + 51 + 31);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

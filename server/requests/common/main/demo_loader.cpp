@@ -163,8 +163,12 @@ int main() {
                  {"HOLDS", "../records/holds.txt"},
                  {"CASHT", "../records/cash.txt"},
                  {"VENDR", "../records/vendors.txt"},
+                 {"VENAD", "../records/vendor_addresses.txt"},
                  {"BUDGT", "../records/budgets.txt"},
                  {"BUDTR", "../records/budget_transactions.txt"},
+                 {"ORDER", "../records/orders.txt"},
+                 {"INVHD", "../records/invoice_headers.txt"},
+                 {"INVPY", "../records/invoice_lines.txt"},
                  {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);

@@ -17,6 +17,7 @@
 #include "server/interchange/services/repo.h"
 #include "server/interchange/services/services.h"
 #include "server/interchange/xml/xslt.h"
+#include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/util/file.h"
@@ -72,6 +73,8 @@ int main() {
     OAI_InstallHooks();
     REQC_Install();
     CATR_Install();
+    // Orders: creation, the order record and the order log.
+    ACQO_Install();
     // Batch commands reach the core's shutdown schedule, application and session.
     REQC_InstallBatch();
     return SRV_Main();

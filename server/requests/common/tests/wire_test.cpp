@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/req.h"
+#include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -67,6 +68,7 @@ public:
         ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
         REQC_Install();
         CATR_Install();
+        ACQO_Install();
     }
     static void TearDownTestSuite() {
         demo->runtime.remove();
@@ -194,7 +196,9 @@ TEST_F(Wire, EveryRowWithAHandlerAnswersAndEveryOtherIsUnknown) {
     for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
         const ServiceEntry &row = ServTab[i];
         SCOPED_TRACE(row.code);
-        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, "");
+        // C0516 answers an action word it does not know as an unknown request.
+        const char *action = std::strcmp(row.code, "C0516") == 0 ? "SINGLE" : "";
+        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, action);
         bool unknown = reply.header.error_control_id == 99 && reply.header.error_code == 99;
         EXPECT_EQ(unknown, REQ_Handler(&row) == nullptr) << reply.header.error_text;
     }

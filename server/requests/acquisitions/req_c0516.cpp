@@ -1,0 +1,262 @@
+// C0516: deleting one order ("SINGLE": checks and warning flags first, then with force_flag)
+// or the selected orders of a stored list of orders ("SELECTED"), with their arrivals,
+// encumbrances, items, log entries and invoice links, and a deletion list ("ORDDELH" head,
+// "ORDDELE" entries) unless the print choice begins "NO-PRINT".
+//
+// Every order is checked before anything of it is removed: the sublibrary right, the status
+// "SV" and the blocking links that its removal leaves, in every mode; the print file is opened
+// before the first removal, so an order is either removed whole or left whole.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/codecs/gen/order.h"
+#include "server/core/req.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/interchange/report/xprt.h"
+#include "server/records/link_expansion.h"
+#include "server/records/rec.h"
+#include "server/records/record_checks.h"
+#include "server/requests/acquisitions/req_detail.h"
+#include "server/requests/acquisitions/req_orders.h"
+#include "server/requests/acquisitions/req_purveyor.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/util/dsp.h"
+#include "server/services/sta.h"
+#include "server/services/utl.h"
+
+namespace {
+
+using purveyor_detail::field;
+using purveyor_detail::OwnedList;
+
+constexpr int kSent = 108, kHoldWaits = 121, kUnknownAction = -99;
+constexpr int kMostPositions = 1000;
+
+bool isAction(const char *action, const char *word) {
+    return std::strncmp(action, word, std::strlen(word)) == 0;
+}
+
+// Whether a blocking link will still hold the order once its dependants are removed: the
+// arrivals, log entries and items go or are unlinked, and so are the invoice lines; of the
+// budget transactions only the encumbrances go (the others stay linked as encumbrances); a
+// record of any other blocking link stays. 0 or -905.
+int blockedAfterRemoval(int32_t id) {
+    UTL_SetFile("ORDER");
+    for (ApplDictLink *link = COMM.current_file->links; link; link = link->next) {
+        if (link->direct != 'B' || link->name == nullptr) continue;
+        const std::string name = link->name;
+        if (name == "ARR" || name == "ORL" || name == "MEX" || name == "INV") continue;
+        OwnedList linked;
+        UTL_SetFile("ORDER");
+        if (UTL_GetLinkList(static_cast<uint32_t>(id), link->name, nullptr, &linked.l) != 0) continue;
+        if (name != "BTR") {
+            if (linked.l.count > 0) return CHK_E_LINKED;
+            continue;
+        }
+        UTL_SetFile("BUDTR");
+        for (uint32_t i = 0; i < linked.l.count; ++i) {
+            OwnedRecord tr;
+            if (UTL_ReadRecord(static_cast<uint32_t>(linked.l.ids[i]), &tr.rec) != 0) continue;
+            if (field(&tr.rec, "211", 3) != "ENC") {
+                UTL_SetFile("ORDER");
+                return CHK_E_LINKED;
+            }
+        }
+    }
+    UTL_SetFile("ORDER");
+    return 0;
+}
+
+// The checks that hold for every order deleted: the sublibrary right, not sent, no blocking
+// link left after the removal. 0, -129, 108, -905 or an error.
+int mayDelete(Record *order) {
+    if (UTL_CheckSubPerm(field(order, "SUB", 5).c_str()) < 0) return REC_E_PERM;
+    if (field(order, "103", 3) == "SV") return kSent;
+    return blockedAfterRemoval(static_cast<int32_t>(order->id));
+}
+
+// A hold of the order's person on its title that still waits: 121 with the order's text.
+int holdWaits(C0516Message &m, Record *order) {
+    if (field(order, "113", 1) != "R") return 0;
+    const long person = std::strtol(field(order, "BEN$L", 12).c_str(), nullptr, 10);
+    const long title = std::strtol(field(order, "BIB", 12).c_str(), nullptr, 10);
+    if (person <= 0 || title <= 0) return 0;
+    char query[64];
+    std::snprintf(query, sizeof query, "TID=%ld AND BID=%ld", title, person);
+    long count = 0;
+    int rc = CIU_CountFind("HOLDS", query, &count);
+    UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    if (count == 0) return 0;
+    std::string text = MSG_Text("C05", kHoldWaits);
+    size_t at = text.find("&1");
+    if (at != std::string::npos) text.replace(at, 2, field(order, "112", 11));
+    std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", text.c_str());
+    return kHoldWaits;
+}
+
+// The four warning flags of a single order; true when one is set.
+bool warnings(C0516Message &m, int32_t id, Record *order) {
+    auto flag = [](char *target, bool set) { std::strcpy(target, set ? "Y" : "N"); };
+    flag(m.has_invoices, ACQO_CountLinked("ORDER", "INV", id) > 0);
+    flag(m.has_arrivals, ACQO_CountLinked("ORDER", "ARR", id) > 0);
+    bool arrived = false;
+    {
+        OwnedList items;
+        if (UTL_SetFile("ORDER") == 0 &&
+            UTL_GetLinkList(static_cast<uint32_t>(id), "MEX", nullptr, &items.l) == 0 &&
+            UTL_SetFile("ITEMS") == 0)
+            for (uint32_t i = 0; i < items.l.count && !arrived; ++i) {
+                OwnedRecord item;
+                if (UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) == 0)
+                    arrived = PURVEYOR_CheckItemArrived(&item.rec) == 1;
+            }
+    }
+    flag(m.items_arrived, arrived);
+    flag(m.has_field_139, std::strtol(field(order, "139", 9).c_str(), nullptr, 10) != 0);
+    UTL_SetFile("ORDER");
+    return m.has_invoices[0] == 'Y' || m.has_arrivals[0] == 'Y' || m.items_arrived[0] == 'Y' ||
+           m.has_field_139[0] == 'Y';
+}
+
+// What hangs on the order goes; the order record itself is deleted after the list is printed.
+void removeDependants(int32_t id) {
+    UTL_SetFile("ORDER");
+    PURVEYOR_DelArrivals(id);
+    PURVEYOR_DelBtr(id, "ENC");
+    PURVEYOR_DelMex(id);
+    PURVEYOR_DelOrderLog(id);
+    PURVEYOR_DelInvoice(id);
+    UTL_SetFile("ORDER");
+}
+
+// The orders to delete after their checks: SINGLE the one order (or nothing, with the flags),
+// SELECTED the entries of the stored set at the positions. *result the answer so far.
+int chooseSingle(C0516Message &m, std::vector<int32_t> *chosen) {
+    OwnedRecord order;
+    int32_t id = 0;
+    int rc = ACQO_ReadOrder(m.doc_number, m.sequence, &id, &order.rec);
+    if (rc != 0) return rc;
+    REC_ExpandLink(COMM.current_pool, COMM.current_file, &order.rec);
+    if ((rc = mayDelete(&order.rec)) != 0) return rc;
+    if ((rc = holdWaits(m, &order.rec)) != 0) return rc;
+    // The user's agreement (force_flag) passes over the warnings only.
+    if (warnings(m, id, &order.rec) && m.force_delete[0] != 'Y') return 0;
+    chosen->push_back(id);
+    return 0;
+}
+
+// The positions as the request carries them, zeros included (the message's slot list keeps only
+// the non-zero ones, and a zero ends the walk): at most no_selected and 1000.
+std::vector<int32_t> sentPositions;
+
+int chooseSelected(C0516Message &m, std::vector<int32_t> *chosen) {
+    ResultSet set{};
+    int rc = ACQO_LoadOrderSet(m.set_number, &set);
+    if (rc != 0) {
+        SET_Free(&set);
+        // No set number: nothing to do.
+        std::string text(m.set_number);
+        return text.find_first_not_of(" 0") == std::string::npos ? 0 : rc;
+    }
+    int positions = m.no_orders;
+    if (positions > kMostPositions) positions = kMostPositions;
+    if (positions > static_cast<int>(sentPositions.size())) positions = static_cast<int>(sentPositions.size());
+    int result = 0;
+    for (int i = 0; i < positions; ++i) {
+        const int32_t position = sentPositions[static_cast<size_t>(i)];
+        if (position < 1 || static_cast<uint32_t>(position) > set.ids.count) break;
+        const int32_t id = set.ids.ids[position - 1];
+        if (id < 1) break;
+        UTL_SetFile("ORDER");
+        OwnedRecord order;
+        if (UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec) != 0) continue;
+        result = mayDelete(&order.rec);
+        if (result == 0) chosen->push_back(id);
+    }
+    SET_Free(&set);
+    return result;
+}
+
+int work(C0516Message &m) {
+    int rc = UTL_SetFile("ORDER");
+    if (rc != 0) return rc;
+    const char *action = m.header.action;
+    std::vector<int32_t> chosen;
+    int result = 0;
+    if (isAction(action, "SINGLE"))
+        result = chooseSingle(m, &chosen);
+    else if (isAction(action, "SELECTED"))
+        result = chooseSelected(m, &chosen);
+    else
+        return kUnknownAction;
+    if (chosen.empty()) return result;
+    // The deletion list's print file is opened before anything is removed.
+    const bool print = std::strncmp(m.print_option, "NO-PRINT", 8) != 0;
+    if (print) {
+        if ((rc = ACQO_PrintFile(m.prtfile, m.prtfile, sizeof m.prtfile)) != 0) return rc;
+        UTL_SetFile("ORDER");
+        if ((rc = XPRT_Open(nullptr, "ORDDELH")) != 0) return rc;
+    }
+    AcqoSet deleted;
+    for (int32_t id : chosen) {
+        removeDependants(id);
+        if (deleted.ready) LST_Put(&deleted.set.ids, id);
+    }
+    int printed = 0;
+    if (print) {
+        printed = XPRT_Record(chosen.front(), nullptr, "ORDDELH");
+        if (printed == 0) XPRT_List(&deleted.set, "ORDDELE");
+    }
+    int last = 0;
+    for (int32_t id : chosen) {
+        UTL_SetFile("ORDER");
+        OwnedRecord order;
+        if ((last = UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec)) != 0) continue;
+        if ((last = CHK_Delete(nullptr, &order.rec)) != 0) continue;
+        last = UTL_DeleteRecord(&order.rec);
+        if (last == 0 && isAction(action, "SELECTED")) ++m.no_deleted;
+    }
+    const int closed = print ? XPRT_Close() : 0;
+    if (printed != 0) return printed;
+    if (last != 0) return last;
+    return result != 0 ? result : closed;
+}
+
+C0516Message message;
+
+} // namespace
+
+int IFC_C0516(int32_t &length, char *record) {
+    IFC_IniC0516(&message);
+    int32_t remaining = length;
+    char *in = record;
+    IFC_GetC0516(remaining, in, &message);
+    // The 1000 position slots stand at body offset 133, six digits each.
+    sentPositions.clear();
+    constexpr int32_t kSlots = IFC_HDR_LEN + 133;
+    for (int32_t k = 0; k < kMostPositions && kSlots + 6 * (k + 1) <= length; ++k) {
+        int32_t v = 0;
+        for (int32_t c = 0; c < 6; ++c) {
+            const char d = record[kSlots + 6 * k + c];
+            v = d >= '0' && d <= '9' ? v * 10 + (d - '0') : -1;
+            if (v < 0) break;
+        }
+        sentPositions.push_back(v);
+    }
+    int result = work(message);
+    if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C05", &message.header, result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutC0516(written, out, &message);
+    length = written;
+    return result;
+}
