@@ -330,8 +330,13 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     IdList list{};
     LST_Put(&list, 7);
     int line = 0;
-    // The demo's items carry no sequence within their title: nothing is found, line 1.
-    EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 0);
+    // Item 1 is the first of title 1; it is not in the list: line 1.
+    EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 1);
+    EXPECT_EQ(line, 1);
+    LST_Put(&list, 1);
+    EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 1);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(UTL_SetLineNumber(1, 9, nullptr, "ITEMS", &list, &line), 0);
     EXPECT_EQ(line, 1);
     line = 0;
     EXPECT_EQ(UTL_SetLineNumber(1, 1, "NOSUCH", "ITEMS", nullptr, &line), 0);
