@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/codecs/gen/pattern.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/usp.h"
@@ -19,6 +20,7 @@
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_f853.h"
 #include "server/requests/acquisitions/req_ser.h"
+#include "server/requests/acquisitions/req_serials.h"
 #include "server/requests/acquisitions/tests/acq_support.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/util/dsp.h"
@@ -420,6 +422,64 @@ TEST_F(Serials, PublicationScheduleOfATitle) {
     REC_Free(&rec);
     int32_t other = AcqStore("BIBLS", {{"245/00$a", "No schedule"}});
     EXPECT_EQ(SER_ReadPubl(other, &rec), UTL_E_NOT_STORED);
+}
+
+// Descriptions of schedule issues: number 3 of volume 12 of 2004 on 1 March 2004.
+TEST(ScheduleDescription, TemplatePlaceholders) {
+    C0325Message s{};
+    std::snprintf(s.f102, sizeof s.f102, "2004");
+    std::snprintf(s.f103, sizeof s.f103, "12");
+    std::snprintf(s.f104, sizeof s.f104, "Suppl.");
+    std::snprintf(s.f120_3, sizeof s.f120_3, "March");
+    struct Row {
+        const char *tmpl;
+        long number;
+        const char *expected;
+    } rows[] = {
+        {"v.$V no.$I%02d ($N)", 3, "v.12 no.03 (March)"},
+        {"$I%5d|$I%05d|$I", 3, "    3|00003|3"},
+        {"$Y $P $X$Q", 3, "2004 Suppl. "},
+        {"$v $i 10$ $", 3, "$v $i 10$ $"},
+        {"($N)", 25, "()"},
+        {"($N)", 0, "()"},
+        {"$I%03", 7, "007"},
+    };
+    for (const Row &r : rows) {
+        std::snprintf(s.f100, sizeof s.f100, "%s", r.tmpl);
+        EXPECT_EQ(SERR_Describe(&s, r.number, "20040301"), r.expected) << r.tmpl;
+    }
+    // The date in the configured date template.
+    std::snprintf(s.f100, sizeof s.f100, "$D");
+    std::string formatted = DAT_Format("20040301", "");
+    EXPECT_EQ(SERR_Describe(&s, 3, "20040301"), formatted);
+    // A value that is exactly "-" inserts nothing.
+    std::snprintf(s.f104, sizeof s.f104, "-");
+    std::snprintf(s.f100, sizeof s.f100, "v.$V$P no.$I");
+    EXPECT_EQ(SERR_Describe(&s, 3, "20040301"), "v.12 no.3");
+    // Cut at 119 characters.
+    std::snprintf(s.f103, sizeof s.f103, "%s", std::string(15, 'x').c_str());
+    std::snprintf(s.f100, sizeof s.f100, "$V$V$V$V$V$V$V$V$V$V");
+    EXPECT_EQ(SERR_Describe(&s, 3, "20040301").size(), 119u);
+}
+
+TEST(ScheduleDescription, StepsByUnit) {
+    struct Row {
+        const char *date;
+        int amount;
+        char unit;
+        const char *expected;
+    } rows[] = {{"20040131", 1, 'M', "20040229"}, {"20040131", 2, 'M', "20040331"},
+                {"20040229", 1, 'Y', "20050228"}, {"20041231", 1, 'W', "20050107"},
+                {"20041231", 1, 'D', "20050101"}, {"20041231", 3, ' ', "20050103"},
+                {"20040101", 0, 'M', "20040101"}};
+    for (const Row &r : rows) {
+        char out[9];
+        ASSERT_EQ(SERR_Step(r.date, r.amount, r.unit, out), 0) << r.date;
+        EXPECT_STREQ(out, r.expected) << r.date << " " << r.amount << r.unit;
+    }
+    char out[9] = "same";
+    EXPECT_EQ(SERR_Step("2004013", 1, 'M', out), -1);
+    EXPECT_EQ(SERR_Step("", 1, 'D', out), -1);
 }
 
 } // namespace

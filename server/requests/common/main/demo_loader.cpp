@@ -14,8 +14,9 @@
 // indicator characters. Fields and subfields the data dictionary does not define are skipped
 // and counted.
 // A patron's password (field 108) is stored as its salted hash.
-// "@BIBLS" in a value stands for the record number ("%09d") of the title stored last, so that
-// the serial files can point to their title whether or not the samples were converted.
+// "@SERIAL" in a value stands for the record number ("%09u") of the first title of
+// serial_titles.txt, so that the serial files point to it whether or not the samples were
+// converted.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ struct Counts {
     int skippedFields = 0;
 };
 
-uint32_t lastTitle = 0;
+uint32_t serialTitle = 0;
 
 int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts,
                 uint32_t *stored) {
@@ -94,7 +95,8 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
     uint32_t stored = 0;
     auto flush = [&] {
         if (!block.empty()) storeRecord(pool, block, counts, &stored);
-        if (stored != 0 && std::strcmp(name, "BIBLS") == 0) lastTitle = stored;
+        if (stored != 0 && serialTitle == 0 && path.find("serial_titles") != std::string::npos)
+            serialTitle = stored;
         block.clear();
     };
     while (std::getline(in, line)) {
@@ -102,11 +104,11 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
         if (line.empty()) {
             flush();
         } else {
-            size_t at = line.find("@BIBLS");
+            size_t at = line.find("@SERIAL");
             if (at != std::string::npos) {
                 char number[16];
-                std::snprintf(number, sizeof number, "%09u", lastTitle);
-                line.replace(at, 6, number);
+                std::snprintf(number, sizeof number, "%09u", serialTitle);
+                line.replace(at, 7, number);
             }
             block.push_back(line);
         }
