@@ -329,18 +329,19 @@ int DAT_Check(int form, const char *text) {
 // ---- Arithmetic ----
 
 int DAT_AddDays(int in, int out, const char *text, char *output, int days) {
-    output[0] = '\0';
+    // The date is read before the output is emptied: output may be the date itself.
     Date d;
     int rc = parse(in, text, &d);
+    output[0] = '\0';
     if (rc == DAT_OK) rc = addDays(&d, days);
     if (rc == DAT_OK) rc = write(out, d, output);
     return rc;
 }
 
 int DAT_AddMonth(int in, int out, const char *text, char *output, int months) {
-    output[0] = '\0';
     Date d;
     int rc = parse(in, text, &d);
+    output[0] = '\0';
     if (rc != DAT_OK) return rc;
     // More months than four-digit years hold cannot give a date.
     if (months > 12 * (kMaxYear + 1)) return DAT_RANGE;

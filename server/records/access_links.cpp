@@ -121,13 +121,20 @@ long sourceNumber(Record *rec, const FieldSource *src) {
     return std::strtol(text, nullptr, 10);
 }
 
+// A link that numbers the linking records by a sequence tag: the access key.
+bool keepsSequence(DataDictLink *l) {
+    return l->sequence != 0 && l->link_tags != nullptr &&
+           (l->link_tags->role & DD_LT_SEQUENCE) != 0;
+}
+
 } // namespace
 
 int ACC_GetIdn(ApplDictFile *file, const char *target, uint32_t id, long sequence, IdList *ids) {
     if (ids) LST_Clear(ids);
     if (file == nullptr || ids == nullptr) return 0;
-    DataDictLink *link = findLink(file, target, [](DataDictLink *) { return true; });
-    if (link == nullptr || link->sequence == 0) return 0;
+    // The link that keeps the access key: a file may link to the target more than once.
+    DataDictLink *link = findLink(file, target, keepsSequence);
+    if (link == nullptr) return 0;
     DataDictPool *pool = currentDdPool();
     DataDictFile *list = pool ? GEN_DDFile(pool->files, link->list) : nullptr;
     if (list == nullptr) return 0;
@@ -160,8 +167,8 @@ int ACC_GetSeq(ApplDictFile *file, const char *target, Record *rec, uint32_t id,
     if (number) *number = 0;
     if (sequence) *sequence = 0;
     if (file == nullptr) return 0;
-    DataDictLink *link = findLink(file, target, [](DataDictLink *) { return true; });
-    if (link == nullptr || link->sequence == 0 || link->link_tags == nullptr) return 0;
+    DataDictLink *link = findLink(file, target, keepsSequence);
+    if (link == nullptr) return 0;
     Record own{};
     if (rec == nullptr) {
         if (REC_Read(currentDdPool(), file->dd_file, id, &own, REC_MaxRecLen(), REC_INTERNAL) != 0)

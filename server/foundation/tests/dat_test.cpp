@@ -185,6 +185,12 @@ TEST_F(DatTest, AddDays) {
     char out[DAT_MAXTEXT];
     EXPECT_EQ(0, DAT_AddDays(2, 8, "01.01.2024", out, -1));
     EXPECT_STREQ("2023365", out);
+    // The result may be written over the date itself.
+    char same[DAT_MAXTEXT] = "20241231";
+    EXPECT_EQ(0, DAT_AddDays(6, 6, same, same, 1));
+    EXPECT_STREQ("20250101", same);
+    EXPECT_EQ(0, DAT_AddMonth(6, 6, same, same, 1));
+    EXPECT_STREQ("20250201", same);
 }
 
 TEST_F(DatTest, AddMonthAddsTheLengthsOfTheMonthsPassed) {

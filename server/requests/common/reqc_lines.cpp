@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
 #include "server/records/rec.h"
+#include "server/services/utl.h"
 
 bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &line, int *skipped) {
     if (line.size() < 4) return false;
@@ -28,7 +30,9 @@ bool REQC_RecordLine(Record *rec, const DataDictFile *file, const std::string &l
         std::string value = line.substr(4);
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
-        if (tag == "108") {
+        // Field 108 is a password only in the patron file: other files keep their 108.
+        ApplDictFile *patrons = UTL_FindFile("USERS");
+        if (tag == "108" && patrons != nullptr && patrons->dd_file == file) {
             char field[USR_HASH_FIELD_LEN + 1];
             if (USR_HashSecret(value.data(), value.size(), field) != 0) return false;
             value = field;

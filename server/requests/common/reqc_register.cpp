@@ -3,6 +3,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/svc.h"
+#include "server/requests/acquisitions/req_serials.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
@@ -12,6 +13,8 @@
 void REQC_Install() {
     CIU_Install();
     CIRC_Install();
+    // serials
+    SERR_Install();
     struct Row {
         const char *code;
         ServiceHandler handler;

@@ -14,6 +14,9 @@
 // indicator characters. Fields and subfields the data dictionary does not define are skipped
 // and counted.
 // A patron's password (field 108) is stored as its salted hash.
+// "@SERIAL" in a value stands for the record number ("%09u") of the first title of
+// serial_titles.txt, so that the serial files point to it whether or not the samples were
+// converted.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +48,10 @@ struct Counts {
     int skippedFields = 0;
 };
 
-int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts) {
+uint32_t serialTitle = 0;
+
+int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts,
+                uint32_t *stored) {
     DataDictFile *file = COMM.current_file->dd_file;
     // Fields stand in the order of their tags; lines of one tag keep their order.
     std::vector<std::string> lines = block;
@@ -70,6 +76,7 @@ int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Count
         ++counts.refused;
     } else {
         ++counts.records;
+        *stored = rec.id;
     }
     REC_Free(&rec);
     return rc < 0 ? rc : 0;
@@ -85,8 +92,11 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
     Counts counts;
     std::vector<std::string> block;
     std::string line;
+    uint32_t stored = 0;
     auto flush = [&] {
-        if (!block.empty()) storeRecord(pool, block, counts);
+        if (!block.empty()) storeRecord(pool, block, counts, &stored);
+        if (stored != 0 && serialTitle == 0 && path.find("serial_titles") != std::string::npos)
+            serialTitle = stored;
         block.clear();
     };
     while (std::getline(in, line)) {
@@ -94,6 +104,12 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
         if (line.empty()) {
             flush();
         } else {
+            size_t at = line.find("@SERIAL");
+            if (at != std::string::npos) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%09u", serialTitle);
+                line.replace(at, 7, number);
+            }
             block.push_back(line);
         }
     }
@@ -169,7 +185,15 @@ int main() {
                  {"ORDER", "../records/orders.txt"},
                  {"INVHD", "../records/invoice_headers.txt"},
                  {"INVPY", "../records/invoice_lines.txt"},
-                 {"MEMOS", "../records/memos.txt"}};
+                 {"MEMOS", "../records/memos.txt"},
+                 // serials: a title with its pattern, subscriptions, schedule, routing lists
+                 // and their members, expected issues
+                 {"BIBLS", "../records/serial_titles.txt"},
+                 {"ABONN", "../records/subscriptions.txt"},
+                 {"PUBLI", "../records/schedules.txt"},
+                 {"ROUTL", "../records/routing_lists.txt"},
+                 {"RMEMB", "../records/routing_members.txt"},
+                 {"ITEMS", "../records/serial_items.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

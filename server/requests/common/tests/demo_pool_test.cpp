@@ -306,6 +306,6 @@ TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
             return l.compare(0, 4, "245 ") == 0;
         });
     ASSERT_GT(titled, 20u);
-    EXPECT_EQ(ids.size(), titled);
+    EXPECT_EQ(ids.size(), titled + 1); // and the serial title of records/serial_titles.txt
     EXPECT_GT(keys, 1);
 }

@@ -315,7 +315,7 @@ TEST_F(Wire, HoldingsListsAndAdministrationLines) {
 }
 
 TEST_F(Wire, ItemByBarcode) {
-    // The item's title through its access link; the demo's items carry no sequence.
+    // The item's title and its sequence within the title through its access link.
     struct Row {
         const char *barcode;
         int result;

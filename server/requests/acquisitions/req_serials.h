@@ -1,0 +1,28 @@
+// Serials request handlers of the acquisitions folder and their registration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/records/rec.h"
+
+struct C0325Message;
+
+/// Publication schedule record: "GET", "NEW", "REPLACE", "DELETE".
+int IFC_C0325(int32_t &length, char *record);
+/// Publication schedule run: "OPEN" creates the run's expected items and advances the
+/// schedule, "PREVIEW" lists the run.
+int IFC_C0315(int32_t &length, char *record);
+/// Registers the serials handlers.
+void SERR_Install();
+
+/// The message of a run that finds no issue date (the schedule's 106 or a step of it is no
+/// valid date, or the pattern gives no next date).
+constexpr int SERR_NO_ISSUE_DATE = 114;
+
+/// The description of issue number of a schedule on date: the template (100) with $D, $I
+/// (and $I%0nd), $N, $P, $V, $Y; at most 119 characters.
+std::string SERR_Describe(const C0325Message *schedule, long number, const char *date);
+/// date stepped by amount units ("M" months, "Y" years, "W" weeks, else days) into out (9
+/// bytes); months are calendar months. 0 or -1 for a date that cannot be stepped.
+int SERR_Step(const char *date, int amount, char unit, char *out);

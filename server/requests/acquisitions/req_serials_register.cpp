@@ -1,0 +1,16 @@
+// Registration of the serials handlers at start-up.
+#include "server/core/req.h"
+#include "server/requests/acquisitions/req_serials.h"
+
+void SERR_Install() {
+    struct Row {
+        const char *code;
+        ServiceHandler handler;
+    };
+    static const Row rows[] = {
+        {"C0315", IFC_C0315},
+        {"C0325", IFC_C0325},
+    };
+    for (const Row &r : rows)
+        REQ_Register(r.code, r.handler);
+}

@@ -1,0 +1,378 @@
+// Publication schedules over the wire, as a serials assistant uses them: the real Server on the
+// demo pool with four more serial titles (one open subscription each), then the
+// items the runs created, read from the pool in this process once the Server has stopped.
+// The run dates are checked against Python's datetime.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/pattern.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/lst.h"
+#include "server/records/field_references.h"
+#include "server/requests/acquisitions/req_serials.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+#include "server/services/utl.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+WireLogin as(const char *user, const char *password) {
+    WireLogin l;
+    l.user = user;
+    l.password = password;
+    l.library = "L-BIB";
+    l.application = "PURVEYOR";
+    l.language = "ENG";
+    return l;
+}
+const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
+// The pool lets only groups 1 and 2 delete records: the administrator deletes schedules.
+const WireLogin ADMIN = as("SYS", "DEMO-ADMIN");
+
+long SERIAL = 0; // the demo's serial title, stored after the samples
+
+struct Answer {
+    int code = 0;
+    std::string text;
+    std::string body;
+};
+
+// The dates of a run of count issues from start, step months apart, by Python's datetime.
+std::vector<std::string> pythonMonths(const char *start, int step, int count) {
+    char cmd[512];
+    std::snprintf(cmd, sizeof cmd,
+                  "python3 -c \"import calendar, datetime as d\n"
+                  "s = d.date.fromisoformat('%.4s-%.2s-%.2s')\n"
+                  "for k in range(%d):\n"
+                  "    n = s.year * 12 + s.month - 1 + k * %d\n"
+                  "    y, m = divmod(n, 12)\n"
+                  "    print(d.date(y, m + 1, min(s.day, calendar.monthrange(y, m + 1)[1]))"
+                  ".strftime('%%Y%%m%%d'))\"",
+                  start, start + 4, start + 6, count, step);
+    std::vector<std::string> out;
+    FILE *p = popen(cmd, "r");
+    char line[64];
+    while (p != nullptr && std::fgets(line, sizeof line, p) != nullptr)
+        out.push_back(std::string(line, 8));
+    if (p != nullptr) pclose(p);
+    return out;
+}
+
+class Schedules : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_schedule_"));
+        const std::string d = demo->dir();
+        {
+            std::ofstream clock(d + "/clock.txt");
+            clock << "20260310 0930\n";
+        }
+        // The samples come first, then the serial title; four more serial titles follow,
+        // each with an open subscription at ZB.
+        long samples = 0;
+        {
+            std::ifstream bib(d + "/records/bib.txt");
+            std::string line;
+            bool inBlock = false;
+            while (std::getline(bib, line)) {
+                if (!line.empty() && !inBlock) ++samples;
+                inBlock = !line.empty();
+            }
+        }
+        SERIAL = samples + 1;
+        {
+            std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
+            std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
+            for (int k = 1; k <= 4; ++k) {
+                char link[24];
+                std::snprintf(link, sizeof link, "%09ld", SERIAL + k);
+                titles << "\n245 00 $a Serial " << k << "\n";
+                subs << "\nBIB " << link << "\nSEQ 1\nSUB ZB\n104 20000101\n";
+            }
+        }
+        std::string text = demo->config();
+        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
+        ASSERT_TRUE(demo->writeConfig(text));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        // Every sample was stored: the serial titles have the numbers counted above.
+        std::ifstream log(d + "/loader.log");
+        std::string line;
+        long stored = -1;
+        while (std::getline(log, line))
+            if (line.find("records/bib.txt: ") != std::string::npos)
+                stored = std::atol(line.c_str() + line.find("bib.txt: ") + 9);
+        ASSERT_EQ(stored, samples);
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        if (!stopped) {
+            ASSERT_TRUE(client_.open(demo->port));
+        }
+    }
+
+    Answer send(const std::string &code, const std::string &action, const std::string &body) {
+        const WireLogin &login = action == "DELETE" ? ADMIN : ACQ;
+        WireReply reply;
+        EXPECT_TRUE(client_.call(login, WIRE_Header(login, code, action) + body, reply));
+        Answer a;
+        a.code = reply.header.error_control_id;
+        a.text = reply.header.error_text;
+        std::string rec = reply.record();
+        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
+        return a;
+    }
+
+    // C0325 with the static structure of this process (filled by fill when given); the
+    // reply's body read back into it.
+    template <typename Fill> Answer schedule(const char *action, long title, Fill fill) {
+        C0325Message *m = IFC_GetReqC0325();
+        FIX_ClearAll(IFC_GetFixC0325());
+        m->doc_number = static_cast<int32_t>(title);
+        fill(m);
+        std::string body(2000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0325());
+        body.resize(static_cast<size_t>(length));
+        Answer a = send("C0325", action, body);
+        FIX_ClearAll(IFC_GetFixC0325());
+        int32_t remaining = static_cast<int32_t>(a.body.size());
+        const char *in = a.body.data();
+        if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0325());
+        return a;
+    }
+    Answer get(long title) {
+        return schedule("GET", title, [](C0325Message *) {});
+    }
+
+    // C0315: doc_number, line_number, start.
+    Answer run(const char *action, long title, int start = 0) {
+        char body[32];
+        std::snprintf(body, sizeof body, "%09ld%06d%06d", title, 0, start);
+        return send("C0315", action, body);
+    }
+
+    static bool stopped;
+    WireClient client_;
+};
+bool Schedules::stopped = false;
+
+// The monthly schedule of the issue: numbers 1 to 12 of volume 5 from 1 January 2004.
+void monthly(C0325Message *m) {
+    std::snprintf(m->f100, sizeof m->f100, "v.$V no.$I%%02d ($Y)");
+    std::snprintf(m->f102, sizeof m->f102, "2004");
+    std::snprintf(m->f103, sizeof m->f103, "5");
+    m->f105 = 1;
+    std::snprintf(m->f106, sizeof m->f106, "20040101");
+    m->f107_a = 1;
+    std::snprintf(m->f107_b, sizeof m->f107_b, "Y");
+    m->f108 = 12;
+    m->f109 = 12;
+    m->f110_a = 1;
+    std::snprintf(m->f110_b, sizeof m->f110_b, "M");
+}
+
+std::string state(const C0325Message *m) {
+    return std::string(m->f102) + " v" + m->f103 + " no" + std::to_string(m->f105) + " " + m->f106;
+}
+
+TEST_F(Schedules, RecordIsReadCreatedReplacedAndDeleted) {
+    // Title 1 has no schedule: the default template, nothing stored.
+    Answer a = get(1);
+    EXPECT_EQ(a.code, 0) << a.text;
+    C0325Message *m = IFC_GetReqC0325();
+    EXPECT_STREQ(m->record_exists, "");
+    EXPECT_STREQ(m->f100, "v.$V no.$I ($Y)");
+    for (const char *action : {"REPLACE", "DELETE"})
+        EXPECT_EQ(schedule(action, 1, monthly).code, 457) << action;
+    EXPECT_EQ(run("OPEN", 1).code, 457);
+    EXPECT_EQ(run("PREVIEW", 1).code, 457);
+
+    // The demo title's schedule.
+    a = get(SERIAL);
+    EXPECT_EQ(a.code, 0) << a.text;
+    EXPECT_STREQ(m->record_exists, "Y");
+    EXPECT_EQ(state(m), "2004 v5 no1 20040101");
+    EXPECT_STREQ(m->f200, "V");
+    EXPECT_EQ(std::to_string(m->f107_a) + m->f107_b + " " + std::to_string(m->f108) + " " +
+                  std::to_string(m->f109) + " " + std::to_string(m->f110_a) + m->f110_b,
+              "1Y 12 12 1M");
+
+    // A new schedule of title 2, replaced, then deleted.
+    EXPECT_EQ(schedule("NEW", 2, monthly).code, 0);
+    get(2);
+    EXPECT_STREQ(m->record_exists, "Y");
+    EXPECT_EQ(state(m), "2004 v5 no1 20040101");
+    EXPECT_EQ(m->f108, 12);
+    EXPECT_EQ(schedule("REPLACE", 2,
+                       [](C0325Message *s) {
+                           monthly(s);
+                           std::snprintf(s->f103, sizeof s->f103, "9");
+                           std::snprintf(s->f120_1, sizeof s->f120_1, "January");
+                           std::snprintf(s->f120_2, sizeof s->f120_2, "February");
+                           std::snprintf(s->f120_3, sizeof s->f120_3, "March");
+                       })
+                  .code,
+              0);
+    get(2);
+    EXPECT_EQ(state(m), "2004 v9 no1 20040101");
+    EXPECT_STREQ(m->f120_3, "March");
+    EXPECT_EQ(schedule("DELETE", 2, monthly).code, 0);
+    get(2);
+    EXPECT_STREQ(m->record_exists, "");
+    EXPECT_EQ(schedule("DELETE", 2, monthly).code, 457);
+}
+
+TEST_F(Schedules, RunsAdvanceNumberVolumeYearAndDate) {
+    C0325Message *m = IFC_GetReqC0325();
+    // Preview first: issues 5 to 12 of the demo title's run; nothing changes.
+    Answer p = run("PREVIEW", SERIAL, 5);
+    EXPECT_EQ(p.code, 0) << p.text;
+    ASSERT_GE(p.body.size(), 31u);
+    EXPECT_EQ(p.body.substr(21, 4), "0008");   // no_lines
+    EXPECT_EQ(p.body.substr(25, 6), "000012"); // total_no_lines
+    EXPECT_NE(p.body.find("v.5 no.5 (2004)"), std::string::npos) << p.body.substr(31);
+    EXPECT_NE(p.body.find("v.5 no.12 (2004)"), std::string::npos);
+    EXPECT_EQ(p.body.find("v.5 no.4 (2004)"), std::string::npos);
+    get(SERIAL);
+    EXPECT_EQ(state(m), "2004 v5 no1 20040101");
+
+    struct Row {
+        const char *name;
+        long title;
+        int perVolume;
+        const char *years;
+        const char *start;
+        std::vector<std::string> after; // the schedule after each run
+    } rows[] = {
+        {"monthly", SERIAL, 12, "2004", "20040101", {"2005 v6 no1 20050101"}},
+        {"999 a volume", SERIAL + 1, 999, "2004", "20040101", {"2005 v6 no13 20050101"}},
+        {"24 a volume",
+         SERIAL + 2,
+         24,
+         "2004",
+         "20040101",
+         {"2005 v5 no13 20050101", "2006 v6 no1 20060101"}},
+        {"two years", SERIAL + 3, 12, "2004/2005", "20040101", {"2005/2006 v6 no1 20050101"}},
+        {"month ends", SERIAL + 4, 12, "2004", "20040131", {"2005 v6 no1 20050131"}},
+    };
+    for (Row &row : rows) {
+        if (row.title != SERIAL) {
+            ASSERT_EQ(schedule("NEW", row.title,
+                               [&](C0325Message *s) {
+                                   monthly(s);
+                                   s->f109 = row.perVolume;
+                                   std::snprintf(s->f102, sizeof s->f102, "%s", row.years);
+                                   std::snprintf(s->f106, sizeof s->f106, "%s", row.start);
+                               })
+                          .code,
+                      0)
+                << row.name;
+        }
+        for (const std::string &after : row.after) {
+            Answer o = run("OPEN", row.title);
+            EXPECT_EQ(o.code, 0) << row.name << " " << o.text;
+            EXPECT_EQ(o.body.substr(25, 6), "000012") << row.name; // issues created
+            get(row.title);
+            EXPECT_EQ(state(m), after) << row.name;
+        }
+    }
+    // The demo title's first run once more: nothing is created twice.
+    ASSERT_EQ(schedule("REPLACE", SERIAL, monthly).code, 0);
+    Answer again = run("OPEN", SERIAL);
+    EXPECT_EQ(again.code, 0) << again.text;
+    EXPECT_EQ(again.body.substr(25, 6), "000012");
+    get(SERIAL);
+    EXPECT_EQ(state(m), "2005 v6 no1 20050101");
+    // A schedule whose date cannot be stepped stops the run.
+    ASSERT_EQ(schedule("REPLACE", SERIAL + 1,
+                       [](C0325Message *s) {
+                           monthly(s);
+                           std::snprintf(s->f106, sizeof s->f106, "2004133");
+                       })
+                  .code,
+              0);
+    EXPECT_EQ(run("OPEN", SERIAL + 1).code, SERR_NO_ISSUE_DATE);
+    get(SERIAL + 1);
+    EXPECT_EQ(state(m), "2004 v5 no1 2004133");
+}
+
+// The items the runs created, read from the pool once the Server has stopped.
+TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
+    // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    stopped = true;
+    ASSERT_EQ(demo->open("L-BIB"), 0);
+    auto items = [](long subscription) {
+        std::vector<std::string> out;
+        UTL_SetFile("ABONN");
+        IdList ids{};
+        LST_Alloc(&ids, 0);
+        UTL_GetLinkList(static_cast<uint32_t>(subscription), "MEX", nullptr, &ids);
+        for (uint32_t i = 0; i < ids.count; ++i) {
+            UTL_SetFile("ITEMS");
+            Record rec{};
+            if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &rec) != 0) continue;
+            char date[16] = "", no[16] = "", volume[16] = "", text[128] = "";
+            RCS_Get(&rec, "A72", date, 8);
+            RCS_Get(&rec, "A70", no, 10);
+            RCS_Get(&rec, "A82", volume, 10);
+            RCS_Get(&rec, "125", text, 100);
+            out.push_back(std::string(date) + " " + volume + "/" + no + " " + text);
+            REC_Free(&rec);
+        }
+        LST_Free(&ids);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The demo title: subscription 2 is open; subscription 1 covers 2004 only.
+    auto dates = pythonMonths("20040101", 1, 12);
+    ASSERT_EQ(dates.size(), 12u);
+    std::vector<std::string> want;
+    for (int k = 0; k < 12; ++k) {
+        std::string no = std::to_string(k + 1);
+        want.push_back(dates[k] + " 5/" + no + " v.5 no." + no + " (2004)");
+    }
+    std::vector<std::string> open = items(2);
+    open.erase(std::remove_if(
+                   open.begin(), open.end(),
+                   [](const std::string &s) { return s.find(" v.5 no.") == std::string::npos; }),
+               open.end());
+    EXPECT_EQ(open, want);
+    // Title 105: the last day of each month.
+    auto ends = pythonMonths("20040131", 1, 12);
+    std::vector<std::string> got;
+    for (const std::string &s : items(7)) // subscriptions 4 to 7 belong to titles 102 to 105
+        got.push_back(s.substr(0, 8));
+    EXPECT_EQ(got, ends);
+    EXPECT_EQ(got[1], "20040229");
+}
+
+} // namespace
