@@ -40,6 +40,9 @@ struct C1504Message;
 struct C1505Message;
 struct C1506Message;
 struct C1507Message;
+struct C9010Message;
+struct C9011Message;
+struct C9099Message;
 
 int IFC_C0201(int32_t &length, char *record);
 int IFC_C0202(int32_t &length, char *record);
@@ -74,6 +77,9 @@ int IFC_C1504(int32_t &length, char *record);
 int IFC_C1505(int32_t &length, char *record);
 int IFC_C1506(int32_t &length, char *record);
 int IFC_C1507(int32_t &length, char *record);
+int IFC_C9010(int32_t &length, char *record);
+int IFC_C9011(int32_t &length, char *record);
+int IFC_C9099(int32_t &length, char *record);
 
 // Workers: the request structure and the request record (its header names the requesting user
 // for the lock test); 0, a message number of group "C02", or a negative message of "Common".
@@ -116,6 +122,15 @@ int REQ_C1504(C1504Message &m, char *record);
 int REQ_C1505(C1505Message &m, char *record);
 int REQ_C1506(C1506Message &m, char *record);
 int REQ_C1507(C1507Message &m, char *record);
+int REQ_C9010(C9010Message &m, char *record);
+int REQ_C9011(C9011Message &m, char *record);
+int REQ_C9099(C9099Message &m, char *record);
+
+/// Cuts the C9010 reply text to room bytes at the end of the last whole window line that fits
+/// (at room itself where the text is no list of window lines); when it cuts, number_lines
+/// counts the lines kept and total_number_lines at least the lines there were, so the caller
+/// sees what is left. A text within room stays as it is.
+void CATR_CutReply(C9010Message &m, uint32_t room);
 
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();

@@ -1,0 +1,435 @@
+// The web and outside-system requests over the wire against the real Server on a demo pool:
+// batch command lines through C9010 (paging, job numbers, the reply text sent, the cut of a
+// reply larger than the message buffer, the commands of the public catalogue), the batch
+// search commands paged through it, and the logout.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/mem.h"
+#include "server/requests/cataloguing/catr.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+constexpr int kExtraTitles = 90;
+
+std::string num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+std::string pad(const std::string &s, size_t width) {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), ' ');
+}
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+long fileSize(const std::string &path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// Window lines of a reply text: each four digits counting themselves, then the line.
+std::vector<std::string> windowLines(const std::string &text, bool *whole = nullptr) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at + 4 <= text.size()) {
+        size_t n = std::strtoul(text.substr(at, 4).c_str(), nullptr, 10);
+        if (n < 4 || at + n > text.size()) break;
+        lines.push_back(text.substr(at + 4, n - 4));
+        at += n;
+    }
+    if (whole != nullptr) *whole = at == text.size();
+    return lines;
+}
+// A window line of the given length holding filler.
+std::string windowLine(size_t length, char filler) {
+    return num(static_cast<long>(length), 4) + std::string(length - 4, filler);
+}
+
+WireLogin login(const std::string &user, const std::string &password,
+                const std::string &application = "CAT") {
+    WireLogin l;
+    l.user = user;
+    l.password = password;
+    l.application = application;
+    return l;
+}
+WireLogin admin() { return login("SYS", "DEMO-ADMIN"); }
+WireLogin cataloguer() { return login("CATALOGUER", "DEMO-CAT"); }
+
+// A flat-record entry: its length (not counting itself), tag, indicators, "L" and the data.
+std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
+    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
+}
+long entryCount(const std::string &flat) {
+    long n = 0;
+    for (size_t at = 0; at + 4 <= flat.size(); ++n)
+        at += 4 + std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
+    return n;
+}
+
+struct Replicated {
+    int error = 0;
+    std::string text;
+    long idn = 0, numberLines = 0, numberParents = 0, newflag = 0, delflag = 0, updflag = 0;
+    std::string exchange;
+    std::vector<std::string> parents; // 34 characters each
+};
+
+struct Batch {
+    int error = 0;
+    std::string text; // header error text
+    std::string filename;
+    long jobno = 0, setno = 0, start = 0, numberLines = 0, totalLines = 0;
+    std::string reply;
+    size_t replyLength = 0; // the whole reply record's length
+};
+
+struct BatchIn {
+    long jobno = 0, setno = 0, start = 0, numberLines = 0, totalLines = 0;
+    std::string reply;
+    std::string filename;
+};
+
+class WebBatch : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_webbatch_"));
+        // Enough titles for pages beyond the first two.
+        {
+            std::ofstream bib(demo->dir() + "/records/bib.txt", std::ios::app);
+            for (int i = 1; i <= kExtraTitles; ++i)
+                bib << "\n00000nam a2200000 a 4500\n"
+                    << "008 240101s2024    xx            000 0 eng d\n"
+                    << "100 1  $a Writer " << i << "\n"
+                    << "245 10 $a Extra title " << i << "\n";
+        }
+        ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/print'"), 0);
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    WireReply send(const std::string &code, const std::string &body, const std::string &action = "",
+                   const WireLogin &who = admin()) {
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, WIRE_Header(who, code, action) + body, r));
+        return r;
+    }
+
+    Batch batch(const std::string &line, const BatchIn &in = BatchIn{},
+                const WireLogin &who = admin()) {
+        std::string body = pad(line, 1000) + pad(in.filename, 100) + num(in.jobno, 9) +
+                           num(in.setno, 9) + num(in.start, 6) + num(in.numberLines, 4) +
+                           num(in.totalLines, 6) + in.reply;
+        WireReply r = send("C9010", body, "", who);
+        Batch b;
+        b.error = r.header.error_control_id;
+        b.text = r.header.error_text;
+        std::string rec = r.record();
+        b.replyLength = rec.size();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 1134) return b;
+        std::string f = rec.substr(IFC_HDR_LEN);
+        b.filename = trim(f.substr(1000, 100));
+        b.jobno = std::atol(f.substr(1100, 9).c_str());
+        b.setno = std::atol(f.substr(1109, 9).c_str());
+        b.start = std::atol(f.substr(1118, 6).c_str());
+        b.numberLines = std::atol(f.substr(1124, 4).c_str());
+        b.totalLines = std::atol(f.substr(1128, 6).c_str());
+        b.reply = f.substr(1134);
+        return b;
+    }
+
+    static std::string runFile(const std::string &name) { return demo->dir() + "/run/" + name; }
+};
+
+const char *kAllTitles = "SEARCH POOL=L FILE=BIB QUERY=\"IDN=1 < *\"";
+
+TEST_F(WebBatch, HelpListsTheCommandNamesAndAnUnknownNameAnswersNothing) {
+    Batch help = batch("help");
+    ASSERT_EQ(help.error, 0) << help.text;
+    bool whole = false;
+    std::vector<std::string> lines = windowLines(help.reply, &whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(lines.size(), 135u);
+    std::string all;
+    for (const std::string &l : lines)
+        all += l + "\n";
+    for (const char *name : {"SEARCH", "LIST_SET", "DISPLAY", "GET_INFO", "SDI_RUN", "HELP"})
+        EXPECT_NE(all.find(name), std::string::npos) << name;
+    EXPECT_EQ(help.jobno, 0);
+
+    BatchIn stale;
+    stale.jobno = 4711;
+    Batch unknown = batch("NO_SUCH_COMMAND A=1", stale);
+    EXPECT_EQ(unknown.error, 0) << unknown.text;
+    EXPECT_TRUE(unknown.reply.empty()) << unknown.reply.substr(0, 80);
+    EXPECT_EQ(unknown.jobno, 0);
+
+    // Echo went off with the first request and stayed off: no batch line on Server's output.
+    std::string out = demo->server.out();
+    EXPECT_EQ(out.find("Invalid command"), std::string::npos) << out.substr(0, 400);
+}
+
+TEST_F(WebBatch, EmptyNameIsRefusedWithoutTouchingTheBatchLog) {
+    ASSERT_EQ(batch("HELP").error, 0);
+    long before = fileSize(runFile("util.log"));
+    for (const char *line : {"", " SEARCH POOL=L"}) {
+        Batch b = batch(line);
+        EXPECT_EQ(b.error, 99) << "'" << line << "'";
+        EXPECT_EQ(fileSize(runFile("util.log")), before) << "'" << line << "'";
+    }
+}
+
+TEST_F(WebBatch, SearchPagesAJobCarriesItsNumberAndTheFileItWrote) {
+    BatchIn ten;
+    ten.numberLines = 10;
+    ten.jobno = 99;
+    Batch all = batch(kAllTitles, ten);
+    ASSERT_EQ(all.error, 0) << all.text;
+    EXPECT_GT(all.setno, 0);
+    EXPECT_EQ(all.jobno, 0) << "SEARCH keeps no job entry";
+    EXPECT_EQ(all.numberLines, 11);
+    EXPECT_EQ(windowLines(all.reply).size(), 11u);
+    EXPECT_GT(all.totalLines, 11);
+
+    Batch list = batch("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards SELECT=\"IDN=1\"");
+    ASSERT_EQ(list.error, 0) << list.text;
+    EXPECT_GT(list.jobno, 0);
+    EXPECT_NE(list.filename.find("/cards"), std::string::npos) << list.filename;
+    std::string protocol = readFile(runFile("prot." + num(list.jobno, 4)));
+    EXPECT_NE(protocol.find("LIST"), std::string::npos) << protocol;
+}
+
+TEST_F(WebBatch, ReplyTextSentComesBackInFrontOfTheCommandsLines) {
+    std::string sent = windowLine(20, 'a') + windowLine(30, 'b');
+    BatchIn in;
+    in.reply = sent;
+    Batch help = batch("HELP", in);
+    ASSERT_EQ(help.error, 0) << help.text;
+    ASSERT_GE(help.reply.size(), sent.size());
+    EXPECT_EQ(help.reply.substr(0, sent.size()), sent);
+    EXPECT_EQ(windowLines(help.reply).size(), 137u);
+}
+
+TEST_F(WebBatch, ACommandLineOfExactlyAThousandCharactersIsReadWhole) {
+    // The query's last character is the line's 1000th: one character less would leave
+    // "IDN=" and no hit.
+    std::string head = "SEARCH POOL=L FILE=BIB NOTE=";
+    std::string tail = " QUERY=IDN=1";
+    std::string line = head + std::string(1000 - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(line.size(), 1000u);
+    Batch whole = batch(line);
+    ASSERT_EQ(whole.error, 0) << whole.text;
+    EXPECT_EQ(whole.totalLines, 2);
+    EXPECT_GT(whole.setno, 0);
+}
+
+// No command's list passes the reply buffer it is given, so the cut to the message room is
+// checked on the reply itself.
+TEST(ReplyCut, ATextPastTheRoomEndsOnItsLastWholeLineWithTheCounts) {
+    std::string five = windowLine(10, 'a') + windowLine(20, 'b') + windowLine(30, 'c') +
+                       windowLine(40, 'd') + windowLine(50, 'e'); // 150 characters
+    struct Case {
+        std::string text;
+        uint32_t room;
+        int32_t numberIn, totalIn;
+        size_t length;
+        int32_t numberOut, totalOut;
+    } cases[] = {
+        {five, 150, 5, 5, 150, 5, 5},    // fits exactly: untouched
+        {five, 1000, 2, 9, 150, 2, 9},   // fits: the command's counts stand
+        {five, 149, 5, 5, 100, 4, 5},    // one character short: the last line goes
+        {five, 59, 0, 0, 30, 2, 5},      // counts the command did not set
+        {five, 60, 3, 40, 60, 3, 40},    // a page of a longer list keeps its total
+        {five, 5, 5, 5, 0, 0, 5},        // not even the first line
+        {five + "raw text", 153, 0, 0, 153, 5, 5}, // no list of lines after 150: cut at room
+        {five + "raw text", 120, 0, 0, 100, 4, 5}, // ... but a line across the room goes whole
+        {std::string(300, 'x'), 120, 0, 0, 120, 0, 0},
+    };
+    for (const Case &c : cases) {
+        C9010Message m{};
+        MEM_DataMove(&m.reply, static_cast<uint32_t>(c.text.size()), c.text.data());
+        m.number_lines = c.numberIn;
+        m.total_number_lines = c.totalIn;
+        CATR_CutReply(m, c.room);
+        EXPECT_EQ(m.reply.length, c.length) << c.room;
+        EXPECT_EQ(std::string(m.reply.data, m.reply.length), c.text.substr(0, c.length));
+        EXPECT_EQ(m.number_lines, c.numberOut) << c.room;
+        EXPECT_EQ(m.total_number_lines, c.totalOut) << c.room;
+        MEM_DataFree(&m.reply);
+    }
+}
+
+// The batch search commands paged through the request: a stored set, its pages from 41 and
+// 81 in the default window of 40 lines, and the display of its third entry.
+TEST_F(WebBatch, SearchListSetAndDisplayPageThroughAStoredSet) {
+    Batch all = batch(kAllTitles);
+    ASSERT_EQ(all.error, 0) << all.text;
+    long hits = all.totalLines - 1;
+    ASSERT_GT(hits, 81 + 10);
+    EXPECT_EQ(all.numberLines, 41);
+    EXPECT_EQ(windowLines(all.reply).size(), 41u);
+    for (long start : {41L, 81L}) {
+        Batch page = batch("LIST_SET SETNO=" + std::to_string(all.setno) +
+                           " START=" + std::to_string(start));
+        ASSERT_EQ(page.error, 0) << page.text;
+        EXPECT_EQ(page.setno, all.setno);
+        EXPECT_EQ(page.start, start);
+        EXPECT_EQ(page.totalLines, hits + 1);
+        long expected = std::min(hits - start + 1, 40L) + 1;
+        EXPECT_EQ(page.numberLines, expected) << start;
+        EXPECT_EQ(static_cast<long>(windowLines(page.reply).size()), expected) << start;
+        EXPECT_EQ(page.jobno, 0);
+    }
+    BatchIn set;
+    set.setno = all.setno;
+    Batch third = batch("DISPLAY NO=3", set);
+    ASSERT_EQ(third.error, 0) << third.text;
+    EXPECT_GT(third.numberLines, 1);
+    EXPECT_FALSE(windowLines(third.reply).empty());
+    Batch first = batch("DISPLAY NO=1", set);
+    EXPECT_NE(first.reply, third.reply);
+    BatchIn beyond = set;
+    Batch none = batch("DISPLAY NO=" + std::to_string(hits + 5), beyond);
+    EXPECT_EQ(none.error, 0);
+    EXPECT_TRUE(none.reply.empty());
+}
+
+TEST_F(WebBatch, ThePublicCatalogueRunsOnlyItsCommands) {
+    WireLogin web = login("SYS", "DEMO-ADMIN", "WWW");
+    Batch refused = batch(kAllTitles, BatchIn{}, web);
+    EXPECT_EQ(refused.error, 129) << refused.text;
+    EXPECT_TRUE(refused.reply.empty());
+    Batch info = batch("GET_INFO WHAT=SUBLIB", BatchIn{}, web);
+    EXPECT_NE(info.error, 129) << info.text;
+    // Another application keeps every command.
+    EXPECT_EQ(batch(kAllTitles).error, 0);
+}
+
+// C9011 on the demo catalogue. A partner's record names itself in 001 $a, which the demo's
+// MARC 21 dictionary keeps as a control field without subfields: its check refuses such a
+// record, and the request says so (20) instead of answering a success that stored nothing.
+// A record without 001 $a is no partner record and is passed over; the request changes
+// storage and needs the cataloguing permission.
+class Replication : public WebBatch {
+protected:
+    Replicated replicate(const std::string &action, long idn, const std::string &flat,
+                         const std::string &getParents = "N", const WireLogin &who = cataloguer()) {
+        std::string body = num(idn, 9) + num(0, 9) + num(static_cast<long>(flat.size()), 6) +
+                           num(entryCount(flat), 4) + num(0, 4) + num(0, 2) + num(0, 2) +
+                           num(0, 2) + pad(getParents, 1) + pad("", 20) + flat;
+        WireReply r = send("C9011", body, action, who);
+        Replicated out;
+        out.error = r.header.error_control_id;
+        out.text = r.header.error_text;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 59) return out;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        out.idn = std::atol(b.substr(0, 9).c_str());
+        long length = std::atol(b.substr(18, 6).c_str());
+        out.numberLines = std::atol(b.substr(24, 4).c_str());
+        out.numberParents = std::atol(b.substr(28, 4).c_str());
+        out.newflag = std::atol(b.substr(32, 2).c_str());
+        out.delflag = std::atol(b.substr(34, 2).c_str());
+        out.updflag = std::atol(b.substr(36, 2).c_str());
+        out.exchange = b.substr(59, static_cast<size_t>(length));
+        for (size_t at = 59 + static_cast<size_t>(length); at + 34 <= b.size(); at += 34)
+            out.parents.push_back(b.substr(at, 34));
+        return out;
+    }
+};
+
+TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
+    std::string partner = entry("LDR", "", "00000nam a2200000 a 4500") +
+                          entry("001", "", "$$aREPL0001") +
+                          entry("008", "", "240101s2024    xx            000 0 eng d") +
+                          entry("245", "10", "$$aReplicated zanzibar title");
+    std::string plain = entry("245", "10", "$$aReplicated quokka title");
+    struct Case {
+        std::string action;
+        long idn;
+        const std::string &flat;
+        int error;
+    } cases[] = {
+        {"NEWREPL", 0, partner, 20}, {"REPLIC", 1, partner, 20}, {"NEWREPL", 0, plain, 0},
+        {"REPLIC", 1, plain, 0},     {"OTHER", 0, partner, 0},
+    };
+    for (const Case &c : cases) {
+        Replicated r = replicate(c.action, c.idn, c.flat, "Y");
+        EXPECT_EQ(r.error, c.error) << c.action << " " << r.text;
+        if (c.error == 20) {
+            EXPECT_FALSE(r.text.empty()) << c.action;
+        }
+        EXPECT_EQ(r.newflag + r.updflag + r.delflag, 0) << c.action;
+        EXPECT_TRUE(r.exchange.empty()) << c.action;
+        EXPECT_EQ(r.numberLines, 0) << c.action;
+        EXPECT_TRUE(r.parents.empty()) << c.action;
+    }
+    for (const char *word : {"zanzibar", "quokka"}) {
+        Batch found = batch(std::string("SEARCH POOL=L FILE=BIB QUERY=\"WTI=") + word + "\"");
+        EXPECT_EQ(found.totalLines, 1) << word << ": nothing stored";
+    }
+    Batch first = batch("SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"");
+    EXPECT_EQ(first.totalLines, 2) << "record 1 is still there";
+
+    Replicated refused = replicate("NEWREPL", 0, partner, "N", login("DESK", "DEMO-DESK"));
+    EXPECT_NE(refused.error, 0);
+    EXPECT_NE(refused.error, 20);
+}
+
+TEST_F(WebBatch, LogoutRemovesTheLinksOfItsSessionOnly) {
+    std::string temp = demo->dir() + "/run/tmp/";
+    std::string mine = "abcdefghij0123456789", other = "zyxwvutsrq9876543210";
+    ASSERT_EQ(WIRE_Run("touch '" + temp + "target.pdf' && ln -sf '" + temp + "target.pdf' '" + temp +
+                       mine + "_01.pdf' && ln -sf '" + temp + "target.pdf' '" + temp + other +
+                       "_01.pdf'"),
+              0);
+    WireLogin web = login("SYS", "DEMO-ADMIN", "WWW");
+    // Without a session id nothing goes.
+    WireReply none = send("C9099", "", "LOGOUT", web);
+    EXPECT_EQ(none.header.error_control_id, 0) << none.header.error_text;
+    EXPECT_GE(fileSize(temp + mine + "_01.pdf"), 0);
+    web.session = mine;
+    // Another action leaves the links; LOGOUT removes the session's own.
+    EXPECT_EQ(send("C9099", "", "LOGIN", web).header.error_control_id, 0);
+    EXPECT_GE(fileSize(temp + mine + "_01.pdf"), 0);
+    WireReply out = send("C9099", "", "LOGOUT", web);
+    EXPECT_EQ(out.header.error_control_id, 0) << out.header.error_text;
+    EXPECT_EQ(fileSize(temp + mine + "_01.pdf"), -1);
+    EXPECT_GE(fileSize(temp + other + "_01.pdf"), 0);
+    EXPECT_GE(fileSize(temp + "target.pdf"), 0);
+}
+
+} // namespace
