@@ -3,6 +3,7 @@
 #include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/tree.h"
+#include "server/codecs/gen/webbatch.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
@@ -60,6 +61,7 @@ CATR_HANDLER(C1504)
 CATR_HANDLER(C1505)
 CATR_HANDLER(C1506)
 CATR_HANDLER(C1507)
+CATR_HANDLER(C9017)
 
 // C0202's codec serves both sides; the server reads and writes with side 0.
 int IFC_C0202(int32_t &length, char *record) {
@@ -84,7 +86,7 @@ void CATR_Install() {
         {"C1020", IFC_C1020}, {"C1021", IFC_C1021}, {"C1022", IFC_C1022}, {"C1030", IFC_C1030},
         {"C1501", IFC_C1501}, {"C1502", IFC_C1502},
         {"C1504", IFC_C1504}, {"C1505", IFC_C1505}, {"C1506", IFC_C1506}, {"C1507", IFC_C1507},
-        {"C9010", IFC_C9010}, {"C9011", IFC_C9011}, {"C9099", IFC_C9099},
+        {"C9010", IFC_C9010}, {"C9011", IFC_C9011}, {"C9017", IFC_C9017}, {"C9099", IFC_C9099},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

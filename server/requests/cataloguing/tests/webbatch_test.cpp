@@ -2,7 +2,10 @@
 // batch command lines through C9010 (paging, job numbers, the reply text sent, the cut of a
 // reply larger than the message buffer, the commands of the public catalogue), the batch
 // search commands paged through it, and the logout.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -430,6 +433,244 @@ TEST_F(WebBatch, LogoutRemovesTheLinksOfItsSessionOnly) {
     EXPECT_EQ(fileSize(temp + mine + "_01.pdf"), -1);
     EXPECT_GE(fileSize(temp + other + "_01.pdf"), 0);
     EXPECT_GE(fileSize(temp + "target.pdf"), 0);
+}
+
+// C9017 on the demo catalogue, with lighttpd serving the object folder under [Templates]
+// ObjectAlias and the session links of Temp under SymbolAlias, and curl fetching what the
+// addresses name.
+class Objects : public WebBatch {
+public:
+    static void SetUpTestSuite() {
+        WebBatch::SetUpTestSuite();
+        ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/objects' '" + demo->dir() + "/www'"), 0);
+        webPort = WIRE_FreePort();
+        ASSERT_GT(webPort, 0);
+        std::string conf = demo->dir() + "/lighttpd.conf";
+        {
+            std::ofstream out(conf);
+            out << "server.document-root = \"" << demo->dir() << "/www\"\n"
+                << "server.bind = \"127.0.0.1\"\n"
+                << "server.port = " << webPort << "\n"
+                << "server.modules = (\"mod_alias\")\n"
+                << "server.errorlog = \"" << demo->dir() << "/lighttpd.err\"\n"
+                << "server.stat-cache-engine = \"disable\"\n"
+                << "mimetype.assign = (\".txt\" => \"text/plain\")\n"
+                << "alias.url = (\"/objects/\" => \"" << demo->dir() << "/run/objects/\", "
+                << "\"/links/\" => \"" << demo->dir() << "/run/tmp/\")\n";
+        }
+        web = fork();
+        if (web == 0) {
+            execlp("lighttpd", "lighttpd", "-D", "-f", conf.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(web, 0);
+        WireClient probe;
+        ASSERT_TRUE(probe.open(webPort)) << "lighttpd did not start";
+    }
+    static void TearDownTestSuite() {
+        if (web > 0) {
+            kill(web, SIGTERM);
+            waitpid(web, nullptr, 0);
+            web = -1;
+        }
+        WebBatch::TearDownTestSuite();
+    }
+
+protected:
+    static int webPort;
+    static pid_t web;
+
+    struct Object {
+        int error = 0;
+        long doc = 0, size = 0;
+        std::string pcFile, ftpFile, urltext, url, time, permission;
+    };
+
+    Object object(const std::string &action, const Object &in,
+                  const WireLogin &who = cataloguer()) {
+        std::string body = num(in.doc, 9) + num(in.size, 9) + pad(in.pcFile, 200) +
+                           pad(in.ftpFile, 200) + pad(in.urltext, 200) + pad(in.url, 1024) +
+                           pad(in.time, 20) + pad(in.permission, 1);
+        WireReply r = send("C9017", body, action, who);
+        Object out;
+        out.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 1663) return out;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        out.doc = std::atol(b.substr(0, 9).c_str());
+        out.size = std::atol(b.substr(9, 9).c_str());
+        out.pcFile = trim(b.substr(18, 200));
+        out.ftpFile = trim(b.substr(218, 200));
+        out.urltext = trim(b.substr(418, 200));
+        out.url = trim(b.substr(618, 1024));
+        out.time = trim(b.substr(1642, 20));
+        out.permission = trim(b.substr(1662, 1));
+        return out;
+    }
+    static Object at(long doc) {
+        Object o;
+        o.doc = doc;
+        return o;
+    }
+    static std::string upload(const std::string &name, const std::string &text) {
+        std::string path = demo->dir() + "/run/tmp/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        return path;
+    }
+    // The body curl fetches from the address, and the HTTP status.
+    static std::string fetch(const std::string &url, int *status) {
+        std::string out = demo->dir() + "/fetched";
+        std::string code = demo->dir() + "/status";
+        std::remove(out.c_str());
+        WIRE_Run("curl -s -g -o '" + out + "' -w '%{http_code}' 'http://127.0.0.1:" +
+                 std::to_string(webPort) + url + "' > '" + code + "'");
+        *status = std::atoi(readFile(code).c_str());
+        return readFile(out);
+    }
+    long objectRecords() {
+        Batch all = batch("SEARCH POOL=L FILE=OBJ QUERY=\"IDN=1 < *\"");
+        return all.totalLines > 0 ? all.totalLines - 1 : 0;
+    }
+};
+int Objects::webPort = 0;
+pid_t Objects::web = -1;
+
+TEST_F(Objects, StoreReplaceReadChangeAndDeleteTheObjectOfATitle) {
+    Object in;
+    in.doc = 2;
+    Object none = object("", in);
+    ASSERT_EQ(none.error, 0);
+    EXPECT_TRUE(none.url.empty());
+    EXPECT_EQ(none.permission, "");
+    EXPECT_EQ(none.size, 0);
+
+    upload("first.up", "first object body");
+    in.pcFile = "C:\\docs\\Notes.TXT";
+    in.ftpFile = "first.up";
+    in.urltext = "The notes";
+    Object stored = object("UPDATE", in);
+    ASSERT_EQ(stored.error, 0);
+    EXPECT_EQ(stored.size, 17);
+    EXPECT_FALSE(stored.time.empty());
+    EXPECT_EQ(stored.url.rfind("/objects/", 0), 0u) << stored.url;
+    EXPECT_EQ(fileSize(demo->dir() + "/run/tmp/first.up"), -1) << "moved into the repository";
+    EXPECT_EQ(objectRecords(), 1);
+
+    Object read = object("", at(2));
+    ASSERT_EQ(read.error, 0);
+    EXPECT_EQ(read.size, 17);
+    EXPECT_EQ(read.time, stored.time);
+    EXPECT_EQ(read.pcFile, in.pcFile);
+    EXPECT_EQ(read.urltext, "The notes");
+    EXPECT_EQ(read.permission, "H");
+    int status = 0;
+    EXPECT_EQ(fetch(read.url, &status), "first object body");
+    EXPECT_EQ(status, 200);
+
+    // A second upload replaces the file and updates the same object record.
+    upload("second.up", "the second, longer object body");
+    in.ftpFile = "second.up";
+    in.permission = "P";
+    Object replaced = object("UPDATE", in);
+    ASSERT_EQ(replaced.error, 0);
+    EXPECT_EQ(replaced.size, 30);
+    EXPECT_EQ(objectRecords(), 1);
+    EXPECT_EQ(fetch(object("", at(2)).url, &status), "the second, longer object body");
+
+    Object props = in;
+    props.permission = "U";
+    props.urltext = "Changed text";
+    ASSERT_EQ(object("PROPS", props).error, 0);
+    Object changed = object("", at(2));
+    EXPECT_EQ(changed.permission, "U");
+    EXPECT_EQ(changed.urltext, "Changed text");
+    EXPECT_EQ(changed.size, 30);
+
+    std::string url = changed.url;
+    ASSERT_EQ(object("DELETE", at(2)).error, 0);
+    EXPECT_EQ(objectRecords(), 0);
+    fetch(url, &status);
+    EXPECT_EQ(status, 404);
+    Object gone = object("", at(2));
+    EXPECT_EQ(gone.error, 0);
+    EXPECT_TRUE(gone.url.empty());
+    EXPECT_EQ(object("DELETE", at(2)).error, 457);
+    EXPECT_EQ(object("PROPS", at(2)).error, 457);
+}
+
+TEST_F(Objects, UploadsOutsideTempOrWithoutAnExtensionAreRefusedAndStay) {
+    std::string kept = upload("kept.up", "stays");
+    std::string outside = demo->dir() + "/outside.up";
+    {
+        std::ofstream out(outside);
+        out << "outside";
+    }
+    struct Case {
+        std::string pcFile, ftpFile;
+        int error;
+    } cases[] = {
+        {"a.txt", "../outside.up", 172},
+        {"a.txt", outside, 172},
+        {"a.txt", "sub/../kept.up", 172},
+        {"a.txt", "missing.up", 172},
+        {"a.txt", "", 172},
+        {"", "kept.up", 172},
+        {"noextension", "kept.up", 172},
+        {"a.toolong", "kept.up", 172},
+        {"a.t%x", "kept.up", 172},
+        {"dir.d/file", "kept.up", 172},
+    };
+    for (const Case &c : cases) {
+        Object in;
+        in.doc = 3;
+        in.pcFile = c.pcFile;
+        in.ftpFile = c.ftpFile;
+        EXPECT_EQ(object("UPDATE", in).error, c.error) << c.pcFile << " " << c.ftpFile;
+    }
+    EXPECT_EQ(readFile(kept), "stays");
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_EQ(objectRecords(), 0);
+
+    Object item;
+    item.doc = 0;
+    EXPECT_EQ(object("", item).error, 174);
+    item.doc = 999999;
+    EXPECT_EQ(object("", item).error, 174);
+    WireLogin patrons = cataloguer();
+    patrons.library = "L-PAT";
+    item.doc = 1;
+    EXPECT_EQ(object("", item, patrons).error, 152);
+}
+
+TEST_F(Objects, AWebSessionGetsALinkThatItsLogoutRemoves) {
+    upload("item.up", "item object");
+    WireLogin items = cataloguer();
+    items.library = "L-ITM";
+    Object in;
+    in.doc = 1;
+    in.pcFile = "scan.txt";
+    in.ftpFile = "item.up";
+    ASSERT_EQ(object("UPDATE", in, items).error, 0);
+
+    WireLogin web = items;
+    web.application = "WWW";
+    web.session = "sessionabcdef0123456";
+    Object seen = object("", at(1), web);
+    ASSERT_EQ(seen.error, 0);
+    EXPECT_EQ(seen.url.rfind("/links/sessionabcdef0123456_01.txt?", 0), 0u) << seen.url;
+    int status = 0;
+    EXPECT_EQ(fetch(seen.url, &status), "item object");
+    EXPECT_EQ(status, 200);
+    WireLogin logout = login("SYS", "DEMO-ADMIN", "WWW");
+    logout.session = web.session;
+    ASSERT_EQ(send("C9099", "", "LOGOUT", logout).header.error_control_id, 0);
+    fetch(seen.url, &status);
+    EXPECT_EQ(status, 404);
+    // The object itself stays.
+    EXPECT_EQ(fetch(object("", at(1), items).url, &status), "item object");
+    EXPECT_EQ(status, 200);
+    ASSERT_EQ(object("DELETE", at(1), items).error, 0);
 }
 
 } // namespace
