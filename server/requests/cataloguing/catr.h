@@ -42,6 +42,7 @@ struct C1506Message;
 struct C1507Message;
 struct C9010Message;
 struct C9011Message;
+struct C9015Message;
 struct C9017Message;
 struct C9099Message;
 
@@ -80,6 +81,7 @@ int IFC_C1506(int32_t &length, char *record);
 int IFC_C1507(int32_t &length, char *record);
 int IFC_C9010(int32_t &length, char *record);
 int IFC_C9011(int32_t &length, char *record);
+int IFC_C9015(int32_t &length, char *record);
 int IFC_C9017(int32_t &length, char *record);
 int IFC_C9099(int32_t &length, char *record);
 
@@ -126,6 +128,7 @@ int REQ_C1506(C1506Message &m, char *record);
 int REQ_C1507(C1507Message &m, char *record);
 int REQ_C9010(C9010Message &m, char *record);
 int REQ_C9011(C9011Message &m, char *record);
+int REQ_C9015(C9015Message &m, char *record);
 int REQ_C9017(C9017Message &m, char *record);
 int REQ_C9099(C9099Message &m, char *record);
 

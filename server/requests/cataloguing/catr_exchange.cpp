@@ -21,7 +21,7 @@ namespace {
 // An entry of the update rules' parent list: identifier (20), library code (5), number (9).
 constexpr uint32_t kParentEntry = 34;
 // Message of group "C90": the record's check found errors, nothing was stored.
-constexpr int kNotStored = 20;
+constexpr int kNotStored = 21;
 
 struct OwnedData {
     DataBuffer buf{};

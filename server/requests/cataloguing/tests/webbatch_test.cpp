@@ -130,6 +130,17 @@ public:
                     << "100 1  $a Writer " << i << "\n"
                     << "245 10 $a Extra title " << i << "\n";
         }
+        // A fourth item (of title 2) with a circulation note, which its availability display
+        // shows; the loan records 2 (on loan), 1 and 3 (returned), numbered as the items they
+        // belong to.
+        {
+            std::ofstream items(demo->dir() + "/records/items.txt", std::ios::app);
+            items << "\nBAR 30001000000004\nBIB 000000002\nSUB ZB\nCOL STACK\nCAL 999.9 RFI\n"
+                  << "105 MAIN\nSTA 01\nA95 03\nA94 On the new books shelf\n";
+            std::ofstream loans(demo->dir() + "/records/loans.txt");
+            loans << "ITM    $L 000000001\nSUB ZB\n100 R\n\nITM    $L 000000002\nSUB ZB\n100 A\n\n"
+                  << "ITM    $L 000000003\nSUB ZB\n100 R\n";
+        }
         ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/print'"), 0);
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
@@ -343,7 +354,7 @@ TEST_F(WebBatch, ThePublicCatalogueRunsOnlyItsCommands) {
 
 // C9011 on the demo catalogue. A partner's record names itself in 001 $a, which the demo's
 // MARC 21 dictionary keeps as a control field without subfields: its check refuses such a
-// record, and the request says so (20) instead of answering a success that stored nothing.
+// record, and the request says so (21) instead of answering a success that stored nothing.
 // A record without 001 $a is no partner record and is passed over; the request changes
 // storage and needs the cataloguing permission.
 class Replication : public WebBatch {
@@ -386,13 +397,13 @@ TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
         const std::string &flat;
         int error;
     } cases[] = {
-        {"NEWREPL", 0, partner, 20}, {"REPLIC", 1, partner, 20}, {"NEWREPL", 0, plain, 0},
+        {"NEWREPL", 0, partner, 21}, {"REPLIC", 1, partner, 21}, {"NEWREPL", 0, plain, 0},
         {"REPLIC", 1, plain, 0},     {"OTHER", 0, partner, 0},
     };
     for (const Case &c : cases) {
         Replicated r = replicate(c.action, c.idn, c.flat, "Y");
         EXPECT_EQ(r.error, c.error) << c.action << " " << r.text;
-        if (c.error == 20) {
+        if (c.error == 21) {
             EXPECT_FALSE(r.text.empty()) << c.action;
         }
         EXPECT_EQ(r.newflag + r.updflag + r.delflag, 0) << c.action;
@@ -409,7 +420,7 @@ TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
 
     Replicated refused = replicate("NEWREPL", 0, partner, "N", login("DESK", "DEMO-DESK"));
     EXPECT_NE(refused.error, 0);
-    EXPECT_NE(refused.error, 20);
+    EXPECT_NE(refused.error, 21);
 }
 
 TEST_F(WebBatch, LogoutRemovesTheLinksOfItsSessionOnly) {
@@ -671,6 +682,233 @@ TEST_F(Objects, AWebSessionGetsALinkThatItsLogoutRemoves) {
     EXPECT_EQ(fetch(object("", at(1), items).url, &status), "item object");
     EXPECT_EQ(status, 200);
     ASSERT_EQ(object("DELETE", at(1), items).error, 0);
+}
+
+// C9015 against a SOAP stand-in of the RFID middleware: a python3 HTTP server that keeps each
+// envelope it gets and answers the scripted replies in turn (none left: status 500).
+const char *kStandIn = R"(import http.server, os, sys
+root, port = sys.argv[1], int(sys.argv[2])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
+        kept = len(os.listdir(os.path.join(root, 'requests')))
+        with open(os.path.join(root, 'requests', '%03d.xml' % (kept + 1)), 'wb') as f:
+            f.write(body)
+        queue = sorted(os.listdir(os.path.join(root, 'queue')))
+        code, data = 500, b'no scripted reply'
+        if queue:
+            path = os.path.join(root, 'queue', queue[0])
+            with open(path, 'rb') as f:
+                data = f.read()
+            os.remove(path)
+            code = 200
+        self.send_response(code)
+        self.send_header('Content-Type', 'text/xml; charset=utf-8')
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(('127.0.0.1', port), Handler).serve_forever()
+)";
+
+std::string soap(const std::string &inner) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><ExecuteResponse>"
+           "<ExecuteResult><![CDATA[<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + inner +
+           "]]></ExecuteResult></ExecuteResponse></soap:Body></soap:Envelope>";
+}
+std::string tagRead(const std::string &item) {
+    return soap("<ReadTagInformationResponse><RecognizedTags>" + item +
+                "</RecognizedTags></ReadTagInformationResponse>");
+}
+
+class Rfid : public WebBatch {
+public:
+    static void SetUpTestSuite() {
+        WebBatch::SetUpTestSuite();
+        root = demo->dir() + "/rfid";
+        ASSERT_EQ(WIRE_Run("mkdir -p '" + root + "/requests' '" + root + "/queue'"), 0);
+        {
+            std::ofstream script(root + "/standin.py");
+            script << kStandIn;
+        }
+        port = WIRE_FreePort();
+        ASSERT_GT(port, 0);
+        middleware = fork();
+        if (middleware == 0) {
+            std::string p = std::to_string(port);
+            execlp("python3", "python3", (root + "/standin.py").c_str(), root.c_str(), p.c_str(),
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(middleware, 0);
+        WireClient probe;
+        ASSERT_TRUE(probe.open(port)) << "the middleware stand-in did not start";
+        // Server again, now with the stand-in as its middleware.
+        pid_t pid = demo->server.pid();
+        if (pid > 0 && kill(pid, SIGTERM) == 0) {
+            siginfo_t info{};
+            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        }
+        demo->server.stop();
+        ASSERT_TRUE(demo->set("MiddlewareURL", "http://127.0.0.1:" + std::to_string(port) + "/rfid"));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        if (middleware > 0) {
+            kill(middleware, SIGTERM);
+            waitpid(middleware, nullptr, 0);
+            middleware = -1;
+        }
+        WebBatch::TearDownTestSuite();
+    }
+
+protected:
+    static std::string root;
+    static int port;
+    static pid_t middleware;
+
+    struct Tag {
+        int error = 0;
+        std::string errorText, action;
+        std::string itemTag, userTag, itemId, userId, errorMsg;
+        std::vector<std::string> envelopes; // as the middleware got them
+    };
+
+    Tag rfid(const std::string &action, long doc, long sequence,
+             const std::vector<std::string> &replies, const std::string &itemTag = "") {
+        WIRE_Run("rm -f '" + root + "'/requests/* '" + root + "'/queue/*");
+        for (size_t i = 0; i < replies.size(); ++i) {
+            std::ofstream out(root + "/queue/" + num(static_cast<long>(i + 1), 3));
+            out << replies[i];
+        }
+        std::string body = num(doc, 9) + num(sequence, 6) + pad("DESK1", 30) + pad(itemTag, 30) +
+                           pad("", 30) + pad("", 30) + pad("", 30) + pad("", 255);
+        WireReply r = send("C9015", body, action, cataloguer());
+        Tag t;
+        t.error = r.header.error_control_id;
+        t.errorText = trim(r.header.error_text);
+        t.action = trim(r.header.action);
+        std::string rec = r.record();
+        if (rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 420) {
+            std::string b = rec.substr(IFC_HDR_LEN);
+            t.itemTag = trim(b.substr(45, 30));
+            t.userTag = trim(b.substr(75, 30));
+            t.itemId = trim(b.substr(105, 30));
+            t.userId = trim(b.substr(135, 30));
+            t.errorMsg = trim(b.substr(165, 255));
+        }
+        for (int i = 1;; ++i) {
+            std::string path = root + "/requests/" + num(i, 3) + ".xml";
+            if (fileSize(path) < 0) break;
+            EXPECT_EQ(WIRE_Run("xmllint --noout '" + path + "' 2>/dev/null"), 0) << path;
+            t.envelopes.push_back(readFile(path));
+        }
+        return t;
+    }
+    // The request document inside an envelope.
+    static std::string inner(const std::string &envelope) {
+        size_t a = envelope.find("<![CDATA["), b = envelope.rfind("]]>");
+        return a == std::string::npos || b == std::string::npos ? "" : envelope.substr(a + 9, b - a - 9);
+    }
+};
+std::string Rfid::root;
+int Rfid::port = 0;
+pid_t Rfid::middleware = -1;
+
+TEST_F(Rfid, ReadCheckInAndOutAndAnUnknownAction) {
+    Tag read = rfid("READTAG", 0, 0,
+                    {tagRead("<Item><UID>E0040001</UID><ItemID>30001000000001</ItemID></Item>"
+                             "<User><UID>U7</UID><UserID>20001000000001</UserID></User>")});
+    ASSERT_EQ(read.error, 0) << read.errorText;
+    EXPECT_EQ(read.action, "READTAG");
+    EXPECT_EQ(read.itemTag, "E0040001");
+    EXPECT_EQ(read.itemId, "30001000000001");
+    EXPECT_EQ(read.userId, "20001000000001");
+    ASSERT_EQ(read.envelopes.size(), 1u);
+    EXPECT_NE(read.envelopes[0].find("<bib:reader>DESK1</bib:reader>"), std::string::npos);
+    EXPECT_NE(inner(read.envelopes[0]).find("<ReadTagInformationRequest/>"), std::string::npos);
+
+    struct Case {
+        const char *action;
+        long doc, sequence;
+        const char *barcode;
+    } cases[] = {
+        {"CHECKOUT", 1, 0, "30001000000002"},
+        {"CHECKIN", 3, 0, "30001000000003"},
+        {"CHECKOUT", 2, 0, "30001000000004"},
+    };
+    for (const Case &c : cases) {
+        std::string root = std::string(c.action) == "CHECKIN" ? "CheckInItemsResponse" : "CheckOutItemsResponse";
+        Tag t = rfid(c.action, c.doc, c.sequence,
+                     {soap("<" + root + "><SuccessList><Item><ItemID>" + c.barcode +
+                           "</ItemID></Item></SuccessList></" + root + ">")});
+        EXPECT_EQ(t.error, 0) << c.action << " " << t.errorText;
+        EXPECT_EQ(t.action, c.action);
+        ASSERT_EQ(t.envelopes.size(), 1u) << c.action;
+        EXPECT_NE(inner(t.envelopes[0]).find(std::string("<ItemID>") + c.barcode + "</ItemID>"),
+                  std::string::npos) << inner(t.envelopes[0]);
+    }
+    Tag missing = rfid("CHECKOUT", 1, 77, {});
+    EXPECT_EQ(missing.action, "CHECKOUT");
+    EXPECT_NE(missing.error, 0);
+    EXPECT_TRUE(missing.envelopes.empty()) << "no item: the middleware is not asked";
+
+    Tag other = rfid("WHATEVER", 1, 1, {});
+    EXPECT_EQ(other.error, 0);
+    EXPECT_TRUE(other.envelopes.empty());
+}
+
+TEST_F(Rfid, SettingUpATagWritesTheItemsDataAfterReadingTheTag) {
+    struct Case {
+        long doc, sequence;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        // on loan, no circulation note
+        // (title 1's items are loaded without sequence numbers: sequence 0 is its last item)
+        {1, 0, {"<ItemID>30001000000002</ItemID>", "<ItemType>01</ItemType>", "<Security>1</Security>",
+                "<Availability>0</Availability>", "<Branch>ZB</Branch>", "<Signature>005.1 COL c.2</Signature>"},
+         {"<Location>"}},
+        // returned
+        {3, 0, {"<ItemID>30001000000003</ItemID>", "<ItemType>02</ItemType>", "<Security>0</Security>",
+                "<Signature>001.6 MAR</Signature>"}, {}},
+        // with a circulation note and a location, no loan record
+        {2, 0, {"<ItemID>30001000000004</ItemID>", "<Availability>1</Availability>",
+                "<Location>MAIN</Location>", "<ItemType>03</ItemType>"}, {"<Security>"}},
+    };
+    for (const Case &c : cases) {
+        Tag t = rfid("INITITEM", c.doc, c.sequence,
+                     {tagRead("<Item><UID>E00499</UID></Item>"),
+                      soap("<InitializeItemResponse></InitializeItemResponse>")},
+                     "OLDTAG");
+        EXPECT_EQ(t.error, 0) << c.doc << "/" << c.sequence << " " << t.errorText;
+        EXPECT_EQ(t.action, "INITITEM");
+        ASSERT_EQ(t.envelopes.size(), 2u);
+        EXPECT_NE(inner(t.envelopes[0]).find("<ReadTagInformationRequest/>"), std::string::npos);
+        std::string init = inner(t.envelopes[1]);
+        EXPECT_NE(init.find("<InitializeItemRequest><ItemList><Item><UID>E00499</UID>"), std::string::npos)
+            << init;
+        for (const std::string &p : c.present)
+            EXPECT_NE(init.find(p), std::string::npos) << c.doc << "/" << c.sequence << " " << p << "\n" << init;
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(init.find(a), std::string::npos) << c.doc << "/" << c.sequence << " " << a;
+    }
+}
+
+TEST_F(Rfid, ATagReadWithoutAnItemTagAndAnIncompletePackage) {
+    Tag noTag = rfid("INITITEM", 1, 0, {tagRead("<User><UID>U7</UID><UserID>2000</UserID></User>")},
+                     "SENTTAG");
+    EXPECT_EQ(noTag.error, 39) << noTag.errorText;
+    EXPECT_EQ(noTag.envelopes.size(), 1u) << "nothing written";
+
+    Tag part = rfid("READTAG", 0, 0,
+                    {tagRead("<Item><UID>E1</UID><ItemID>30001000000001</ItemID><MediaPackage>"
+                             "<TotalParts>3</TotalParts><PartsFound>2</PartsFound></MediaPackage></Item>")});
+    EXPECT_EQ(part.error, 20);
+    EXPECT_NE(part.errorText.find("2/3"), std::string::npos) << part.errorText;
+    EXPECT_EQ(part.errorText, part.errorMsg.substr(0, 200));
+    EXPECT_EQ(part.itemTag, "E1");
 }
 
 } // namespace
