@@ -911,4 +911,169 @@ TEST_F(Rfid, ATagReadWithoutAnItemTagAndAnIncompletePackage) {
     EXPECT_EQ(part.itemTag, "E1");
 }
 
+// The web catalogue's searches and selections (C9012, C9002) over the wire, as the public
+// catalogue sends them.
+class WebCatalogue : public WebBatch {
+protected:
+    static WireLogin web() { return login("SYS", "DEMO-ADMIN", "WWW"); }
+
+    struct Page {
+        int error = 0;
+        long results = 0, set = 0, entries = 0;
+        std::vector<std::string> lines;
+    };
+    Page find(const std::string &action, const std::string &query, long set, long start,
+              long entries) {
+        std::string body = pad(query, 250) + pad("", 10) + num(0, 6) + num(set, 6) +
+                           num(start, 4) + num(entries, 4);
+        WireReply r = send("C9012", body, action, web());
+        Page p;
+        p.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 280) return p;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        p.results = std::atol(b.substr(260, 6).c_str());
+        p.set = std::atol(b.substr(266, 6).c_str());
+        p.entries = std::atol(b.substr(276, 4).c_str());
+        p.lines = windowLines(b.substr(280));
+        return p;
+    }
+
+    struct Selection {
+        int error = 0;
+        long dst = 0, results = 0;
+        std::vector<long> positions;
+    };
+    Selection select(const std::string &action, long src, long dst, long recnumber, int reset = 0) {
+        std::string body = num(src, 9) + num(dst, 9) + num(recnumber, 6) + num(0, 9) + num(reset, 1);
+        WireReply r = send("C9002", body, action, web());
+        Selection s;
+        s.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 34) return s;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        s.dst = std::atol(b.substr(9, 9).c_str());
+        s.results = std::atol(b.substr(24, 9).c_str());
+        for (size_t at = 34; at + 9 <= b.size(); at += 9)
+            s.positions.push_back(std::atol(b.substr(at, 9).c_str()));
+        return s;
+    }
+};
+
+TEST_F(WebCatalogue, FindThenPagesOfTheSet) {
+    Page first = find("FIND", "IDN=1 < *", 0, 0, 10);
+    ASSERT_EQ(first.error, 0);
+    ASSERT_GT(first.results, 100);
+    EXPECT_GT(first.set, 0);
+    EXPECT_EQ(first.entries, 10);
+    EXPECT_GE(first.lines.size(), 10u);
+    long last = (first.results - 1) / 10 * 10 + 1;
+    Page tail = find("", "", first.set, last, 10);
+    ASSERT_EQ(tail.error, 0);
+    EXPECT_EQ(tail.results, first.results);
+    EXPECT_EQ(tail.set, first.set);
+    EXPECT_EQ(tail.entries, first.results - last + 1);
+    Page again = find("FIND", "IDN=1 < *", 0, 0, 10);
+    EXPECT_NE(again.set, first.set) << "each search makes a new set";
+    EXPECT_NE(find("FIND", "(((", 0, 0, 10).error, 0);
+    EXPECT_NE(find("", "", 999999, 0, 10).error, 0);
+}
+
+TEST_F(WebCatalogue, SelectionActions) {
+    Page all = find("FIND", "IDN=1 < *", 0, 0, 1);
+    ASSERT_EQ(all.error, 0);
+    long src = all.set;
+
+    Selection everything = select("ALL", src, 0, 0);
+    ASSERT_EQ(everything.error, 0);
+    EXPECT_EQ(everything.results, all.results);
+    Selection ids = select("LIST", 0, everything.dst, 0);
+    ASSERT_EQ(ids.error, 0);
+    ASSERT_EQ(static_cast<long>(ids.positions.size()), all.results) << "the set's ids in its order";
+
+    Selection one = select("ADDITEM", src, 0, 3);
+    ASSERT_EQ(one.error, 0);
+    EXPECT_EQ(one.results, 1);
+    long sel = one.dst;
+    ASSERT_GT(sel, 0);
+    ASSERT_NE(sel, everything.dst);
+    struct Step {
+        const char *action;
+        long recnumber;
+        int reset;
+        int error;
+        long results;
+    } steps[] = {
+        {"ADDITEM", 3, 0, 0, 1},   // already there: unchanged
+        {"ADDITEM", 5, 0, 0, 2},
+        {"ADDITEM", 0, 0, 452, -1},
+        {"ADDITEM", 9999, 0, 553, -1},
+        {"REMITEM", 3, 0, 0, 1},
+        {"REMITEM", 3, 0, 0, 1},   // not there: unchanged
+        {"ADDITEM", 7, 1, 0, 1},   // reset first
+        {"additem", 8, 0, 0, 0},   // actions are matched exactly: nothing done
+    };
+    for (const Step &st : steps) {
+        Selection r = select(st.action, src, sel, st.recnumber, st.reset);
+        EXPECT_EQ(r.error, st.error) << st.action << " " << st.recnumber;
+        if (st.results >= 0) {
+            EXPECT_EQ(r.results, st.results) << st.action << " " << st.recnumber;
+        }
+        if (st.error == 0 && st.results > 0) {
+            EXPECT_EQ(r.dst, sel) << "the selection keeps its number";
+        }
+    }
+    Selection listed = select("LIST", 0, sel, 0);
+    ASSERT_EQ(listed.positions.size(), 1u);
+    EXPECT_EQ(listed.positions[0], ids.positions[6]);
+
+    EXPECT_EQ(select("CLEAR", 0, 0, 0).error, 0);
+    Selection cleared = select("CLEAR", 0, sel, 0);
+    EXPECT_EQ(cleared.error, 0);
+    EXPECT_EQ(cleared.results, 0);
+    EXPECT_TRUE(select("LIST", 0, sel, 0).positions.empty());
+    EXPECT_EQ(select("SOMETHING", src, sel, 1).error, 0);
+}
+
+TEST_F(WebCatalogue, InfoGivesTheSelectedPositionsUpToTheFirstMissingThenZeros) {
+    Page all = find("FIND", "IDN=1 < *", 0, 0, 1);
+    Page some = find("FIND", "IDN=1 < 20", 0, 0, 1);
+    ASSERT_EQ(all.error, 0);
+    ASSERT_EQ(some.error, 0);
+    std::vector<long> allIds = select("LIST", 0, select("ALL", all.set, 0, 0).dst, 0).positions;
+    std::vector<long> someIds = select("LIST", 0, select("ALL", some.set, 0, 0).dst, 0).positions;
+    ASSERT_FALSE(someIds.empty());
+    auto entryOf = [](const std::vector<long> &ids, long id) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) return static_cast<long>(i + 1);
+        return 0L;
+    };
+    // Two records of both sets (the later one first), then one the smaller set lacks, then one
+    // it holds again.
+    long inBoth1 = someIds.back(), inBoth2 = someIds.front(), outside = 0;
+    for (long id : allIds)
+        if (entryOf(someIds, id) == 0) {
+            outside = id;
+            break;
+        }
+    ASSERT_GT(outside, 0);
+    long sel = 0;
+    for (long id : {inBoth1, inBoth2, outside, inBoth1 == inBoth2 ? inBoth1 : someIds[someIds.size() / 2]}) {
+        Selection r = select("ADDITEM", all.set, sel, entryOf(allIds, id));
+        ASSERT_EQ(r.error, 0);
+        sel = r.dst;
+    }
+    Selection info = select("INFO", some.set, sel, 0);
+    ASSERT_EQ(info.error, 0);
+    std::vector<long> expected = {entryOf(someIds, inBoth1), entryOf(someIds, inBoth2)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(info.results, 4);
+    ASSERT_EQ(info.positions.size(), 4u);
+    EXPECT_EQ(info.positions[0], expected[0]);
+    EXPECT_EQ(info.positions[1], expected[1]);
+    EXPECT_EQ(info.positions[2], 0);
+    EXPECT_EQ(info.positions[3], 0);
+    EXPECT_EQ(select("INFO", some.set, 0, 0).positions.size(), 0u);
+}
+
 } // namespace
