@@ -87,7 +87,7 @@ void CATR_Install() {
         {"C1020", IFC_C1020}, {"C1021", IFC_C1021}, {"C1022", IFC_C1022}, {"C1030", IFC_C1030},
         {"C1501", IFC_C1501}, {"C1502", IFC_C1502}, {"C1503", IFC_C1503},
         {"C1504", IFC_C1504}, {"C1505", IFC_C1505}, {"C1506", IFC_C1506}, {"C1507", IFC_C1507},
-        {"C9002", IFC_C9002}, {"C9010", IFC_C9010}, {"C9012", IFC_C9012}, {"C9011", IFC_C9011}, {"C9015", IFC_C9015}, {"C9017", IFC_C9017}, {"C9099", IFC_C9099},
+        {"C9001", IFC_C9001}, {"C9002", IFC_C9002}, {"C9005", IFC_C9005}, {"C9009", IFC_C9009}, {"C9010", IFC_C9010}, {"C9012", IFC_C9012}, {"C9011", IFC_C9011}, {"C9015", IFC_C9015}, {"C9017", IFC_C9017}, {"C9099", IFC_C9099},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -1,14 +1,26 @@
-// Web catalogue requests: the end user's selection of records (C9002, a result set named
-// "SELECTION" on the source set's pool and file, at most 10,000 ids in the order they were
-// added) and a search with a page of its brief lines (C9012).
+// Web catalogue requests: the full display of a record with its link-resolver data (C9001),
+// the end user's selection of records (C9002, a result set named "SELECTION" on the source
+// set's pool and file, at most 10,000 ids in the order they were added), the records linked
+// to a record (C9005), the search for a browse entry (C9009) and a search with a page of its
+// brief lines (C9012).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/codecs/hooks/web_hooks.h"
+#include "server/core/srv.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/foundation/mem.h"
+#include "server/interchange/services/repo.h"
+#include "server/records/locate_export.h"
+#include "server/records/rec.h"
+#include "server/records/scan_lists.h"
 #include "server/foundation/lst.h"
 #include "server/records/display_formats.h"
 #include "server/records/find_filter.h"
@@ -17,6 +29,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -25,6 +38,12 @@ constexpr int kNoEntry = -553;       // the source set has no such entry
 constexpr int kNoMemory = -551;      // a list cannot be set up or extended
 constexpr uint32_t kSelectionMax = 10000;
 constexpr const char *kSelectionName = "SELECTION";
+constexpr int kNotStored = -457;     // no record id, or the record is not stored
+constexpr int kNoFile = -152;        // no dictionary file for the header's library
+constexpr int kResolverEntries = 5;
+constexpr uint32_t kMetadataLength = 1000;
+constexpr size_t kQueryMax = 250;
+const uint16_t kSortKey1[SRT_MAX_KEYS] = {1, 0, 0, 0};
 
 struct OwnedSet {
     ResultSet set{};
@@ -159,6 +178,14 @@ int list(C9002Message &m) {
     return 0;
 }
 
+
+// The file whose code stands in the header's library from its third character.
+ApplDictFile *libraryFile(const char *library) {
+    ApplDictPool *pool = COMM.current_pool;
+    if (pool == nullptr || library == nullptr || std::strlen(library) < 3) return nullptr;
+    return GEN_ADFile(pool->files, library + 2);
+}
+
 } // namespace
 
 int REQ_C9002(C9002Message &m, char *) {
@@ -195,6 +222,125 @@ int REQ_C9012(C9012Message &m, char *) {
     rc = FRM_List(&set.set, m.format[0] != '\0' ? m.format : nullptr, m.start, &m.reply, &lines, 'L');
     m.no_entries = lines;
     return rc;
+}
+
+int REQ_C9001(C9001Message &m, char *) {
+    const char *session = SRV_GetSessionId();
+    if (session != nullptr && session[0] != '\0') REPO_DelSymlinks(session);
+    if (m.set_number != 0 && m.rec_number != 0) {
+        m.idn = 0;
+        OwnedSet set;
+        int rc = set.load(m.set_number);
+        if (rc < 0) return rc;
+        if (m.rec_number > 0 && static_cast<uint32_t>(m.rec_number) <= set.count())
+            m.idn = set.set.ids.ids[m.rec_number - 1];
+    }
+    if (m.idn <= 0) return kNotStored;
+    int lines = 0;
+    int rc = FRM_Record(static_cast<uint32_t>(m.idn), m.format_number, &m.fulldsp, &lines);
+    m.total_number_lines = lines;
+    m.number_lines = lines;
+    if (m.tarnel > kResolverEntries) m.tarnel = kResolverEntries;
+    if (rc != 0 || m.tarnel <= 0) return rc;
+    Record rec{};
+    rc = UTL_ReadRecord(static_cast<uint32_t>(m.idn), &rec);
+    if (rc == 1) return kNotStored;
+    if (rc != 0) return rc;
+    for (int i = 0; i < m.tarnel && rc == 0; ++i) {
+        if (m.meta_info[i].query_name[0] == '\0') continue;
+        DataBuffer &meta = m.metadata[i];
+        if (meta.size < kMetadataLength && MEM_DataExt(&meta, kMetadataLength, 1) != 0) {
+            rc = kNoMemory;
+            break;
+        }
+        rc = LOC_TarnelQuery(COMM.current_pool, COMM.current_file, &rec, &meta,
+                             m.meta_info[i].query_name);
+    }
+    REC_Free(&rec);
+    return rc;
+}
+
+int REQ_C9005(C9005Message &m, char *) {
+    ApplDictFile *file = libraryFile(m.header.library);
+    if (file == nullptr) return kNoFile;
+    COMM.current_file = file;
+    IdList ids{};
+    char target[8] = "";
+    int rc = UTL_GetLinkList(static_cast<uint32_t>(m.src_idn), m.link_aspect, target, &ids);
+    if (rc != 0) {
+        LST_Free(&ids);
+        return rc;
+    }
+    // The reply's header names the file of the listed records, which the list is made of.
+    std::snprintf(m.header.library + 2, sizeof m.header.library - 2, "%.3s", target);
+    ApplDictFile *listed = GEN_ADFile(COMM.current_pool->files, target);
+    if (listed == nullptr || listed->dd_file == nullptr) {
+        LST_Free(&ids);
+        return kNoFile;
+    }
+    COMM.current_file = listed;
+    OwnedSet set;
+    if (SET_Init(&set.set, COMM.current_pool->dd_pool->name, listed->dd_file->number, 0) != 0) {
+        LST_Free(&ids);
+        return kNoMemory;
+    }
+    for (uint32_t i = 0; ids.ids != nullptr && i < ids.count; ++i)
+        if (LST_Put(&set.set.ids, ids.ids[i]) != 0) rc = kNoMemory;
+    LST_Free(&ids);
+    if (rc != 0) return rc;
+    if ((rc = SRT_Set(&set.set, kSortKey1, 'A')) != 0) return rc;
+    if (m.start == 0) m.start = 1;
+    m.have_more = static_cast<int64_t>(m.start) + m.number_lines <= set.count() ? 1 : 0;
+    int lines = m.number_lines;
+    rc = FRM_List(&set.set, m.list_format[0] != '\0' ? m.list_format : nullptr, m.start,
+                  &m.listdsp, &lines, 'L');
+    m.number_lines = lines;
+    return rc;
+}
+
+int REQ_C9009(C9009Message &m, char *) {
+    IdList entries{};
+    if (LST_Alloc(&entries, 1) != 0 || LST_Put(&entries, m.req_acc_seq) != 0) {
+        LST_Free(&entries);
+        return kNoMemory;
+    }
+    DataBuffer query{};
+    int rc = SCN_Query(&entries, &query);
+    LST_Free(&entries);
+    std::string text(query.data != nullptr ? query.data : "", query.length);
+    MEM_DataFree(&query);
+    if (rc != 0) return rc;
+    std::snprintf(m.query, sizeof m.query, "%.*s", static_cast<int>(kQueryMax), text.c_str());
+    OwnedSet found;
+    if ((rc = FND_Execute(text.c_str(), &found.set)) != 0) return rc;
+    if ((rc = SET_Put(&found.set)) != 0) return rc;
+    m.no_of_docs = static_cast<int32_t>(found.count());
+    m.set_number = found.set.number;
+    return 0;
+}
+
+int IFC_C9001(int32_t &length, char *record) {
+    return CATR_Frame<C9001Message>(
+        length, record, IFC_IniC9001,
+        [](int32_t &r, char *&c, C9001Message *m) { return IFC_GetC9001(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9001Message *m) { return IFC_PutC9001(l, c, m, 0); },
+        REQ_C9001);
+}
+
+int IFC_C9005(int32_t &length, char *record) {
+    return CATR_Frame<C9005Message>(
+        length, record, IFC_IniC9005,
+        [](int32_t &r, char *&c, C9005Message *m) { return IFC_GetC9005(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9005Message *m) { return IFC_PutC9005(l, c, m, 0); },
+        REQ_C9005);
+}
+
+int IFC_C9009(int32_t &length, char *record) {
+    return CATR_Frame<C9009Message>(
+        length, record, IFC_IniC9009,
+        [](int32_t &r, char *&c, C9009Message *m) { return IFC_GetC9009(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9009Message *m) { return IFC_PutC9009(l, c, m, 0); },
+        REQ_C9009);
 }
 
 int IFC_C9002(int32_t &length, char *record) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
 #include "server/requests/cataloguing/catr.h"
@@ -137,6 +138,10 @@ public:
             std::ofstream items(demo->dir() + "/records/items.txt", std::ios::app);
             items << "\nBAR 30001000000004\nBIB 000000002\nSUB ZB\nCOL STACK\nCAL 999.9 RFI\n"
                   << "105 MAIN\nSTA 01\nA95 03\nA94 On the new books shelf\n";
+            // Three more holdings of title 1, so that its holdings fill more than one page.
+            std::ofstream holdings(demo->dir() + "/records/holdings.txt", std::ios::app);
+            for (const char *call : {"005.1 COL a", "005.1 COL b", "005.1 COL c"})
+                holdings << "\n004 000000001\n852 0  $b ZB $h " << call << "\n";
             std::ofstream loans(demo->dir() + "/records/loans.txt");
             loans << "ITM    $L 000000001\nSUB ZB\n100 R\n\nITM    $L 000000002\nSUB ZB\n100 A\n\n"
                   << "ITM    $L 000000003\nSUB ZB\n100 R\n";
@@ -1074,6 +1079,127 @@ TEST_F(WebCatalogue, InfoGivesTheSelectedPositionsUpToTheFirstMissingThenZeros) 
     EXPECT_EQ(info.positions[2], 0);
     EXPECT_EQ(info.positions[3], 0);
     EXPECT_EQ(select("INFO", some.set, 0, 0).positions.size(), 0u);
+}
+
+// C9001: the record from idn or from a set's entry, and the link-resolver entries, each sent
+// as exactly 1000 characters, five at most.
+TEST_F(WebCatalogue, FullRecordWithLinkResolverData) {
+    struct Full {
+        int error = 0;
+        long idn = 0, lines = 0, total = 0, tarnel = 0;
+        std::vector<std::string> metadata;
+        std::string display;
+    };
+    auto full = [&](long set, long rec, long idn, long tarnel, const std::string &name) {
+        std::string body = num(set, 6) + num(rec, 6) + num(idn, 9) + pad("001", 3) + num(0, 4) +
+                           num(tarnel, 1) + num(0, 6);
+        for (int i = 0; i < 5; ++i)
+            body += pad(name, 10);
+        WireReply r = send("C9001", body, "", web());
+        Full f;
+        f.error = r.header.error_control_id;
+        std::string rec_ = r.record();
+        if (rec_.size() < static_cast<size_t>(IFC_HDR_LEN) + 85) return f;
+        std::string b = rec_.substr(IFC_HDR_LEN);
+        f.idn = std::atol(b.substr(12, 9).c_str());
+        f.lines = std::atol(b.substr(24, 4).c_str());
+        f.tarnel = std::atol(b.substr(28, 1).c_str());
+        f.total = std::atol(b.substr(29, 6).c_str());
+        size_t at = 85;
+        for (long i = 0; i < f.tarnel && at + 1000 <= b.size(); ++i, at += 1000)
+            f.metadata.push_back(b.substr(at, 1000));
+        f.display = b.substr(std::min(at, b.size()));
+        return f;
+    };
+    Full plain = full(0, 0, 1, 0, "");
+    ASSERT_EQ(plain.error, 0);
+    EXPECT_EQ(plain.idn, 1);
+    EXPECT_GT(plain.total, 0);
+    EXPECT_EQ(plain.lines, plain.total);
+    EXPECT_NE(plain.display.find("How to program a computer"), std::string::npos);
+    EXPECT_TRUE(plain.metadata.empty());
+
+    Page all = find("FIND", "IDN=1 < *", 0, 0, 1);
+    std::vector<long> ids = select("LIST", 0, select("ALL", all.set, 0, 0).dst, 0).positions;
+    ASSERT_GT(ids.size(), 3u);
+    Full entry = full(all.set, 3, 999999, 0, "");
+    EXPECT_EQ(entry.error, 0);
+    EXPECT_EQ(entry.idn, ids[2]) << "the set's entry replaces idn";
+    EXPECT_EQ(full(all.set, 9999, 1, 0, "").error, 457) << "idn ignored with a set";
+    EXPECT_EQ(full(0, 0, 0, 0, "").error, 457);
+
+    Full resolver = full(0, 0, 1, 7, "OPENURL");
+    ASSERT_EQ(resolver.error, 0);
+    EXPECT_EQ(resolver.tarnel, 5);
+    ASSERT_EQ(resolver.metadata.size(), 5u);
+    for (const std::string &meta : resolver.metadata) {
+        EXPECT_EQ(meta.size(), 1000u);
+        EXPECT_NE(meta.find("How to program a computer"), std::string::npos) << trim(meta);
+    }
+    EXPECT_NE(resolver.display.find("How to program a computer"), std::string::npos);
+}
+
+// C9005 lists the records a link leads to, from entry 1 when start is 0, with the header
+// naming their file; C9009 searches a browse entry.
+TEST_F(WebCatalogue, LinkedRecordsAndABrowseEntrySearch) {
+    struct Linked {
+        int error = 0;
+        long lines = 0, more = 0;
+        std::string library, list;
+    };
+    auto linked = [&](const std::string &library, long idn, long start, long lines,
+                      const std::string &link) {
+        WireLogin who = web();
+        who.library = library;
+        std::string body = num(idn, 9) + num(start, 6) + num(lines, 6) + num(0, 1) + pad(link, 3) +
+                           pad("", 10);
+        WireReply r = send("C9005", body, "", who);
+        Linked l;
+        l.error = r.header.error_control_id;
+        l.library = trim(r.header.library);
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 35) return l;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        l.lines = std::atol(b.substr(15, 6).c_str());
+        l.more = std::atol(b.substr(21, 1).c_str());
+        l.list = b.substr(35);
+        return l;
+    };
+    Linked first = linked("L-BIB", 1, 0, 2, "HOL");
+    ASSERT_EQ(first.error, 0);
+    EXPECT_EQ(first.library, "L-HOL");
+    EXPECT_EQ(first.lines, 2);
+    EXPECT_EQ(first.more, 1);
+    Linked rest = linked("L-BIB", 1, 3, 5, "HOL");
+    EXPECT_EQ(rest.lines, 2);
+    EXPECT_EQ(rest.more, 0);
+    EXPECT_NE(rest.list.find("005.1 COL"), std::string::npos);
+    EXPECT_EQ(linked("L-BIB", 1, 0, 2, "ZZZ").error, 142);
+    EXPECT_EQ(linked("L-XYZ", 1, 0, 2, "HOL").error, 152);
+
+    // A browse entry of the author index, as the search views list them.
+    C1020Message browse{};
+    IFC_IniC1020(&browse);
+    std::snprintf(browse.req_code, sizeof browse.req_code, "AUT");
+    std::snprintf(browse.req_text, sizeof browse.req_text, "jack col");
+    browse.no_next_acc = 3;
+    std::string packed = WIRE_Pack(browse, [](int32_t &l, char *&c, C1020Message *x) {
+        return IFC_PutC1020(l, c, x, 1);
+    });
+    WireReply listed = send("C1020", packed.substr(IFC_HDR_LEN), "TEXT", cataloguer());
+    std::string text = listed.record();
+    size_t at = text.find("ACC  ");
+    ASSERT_NE(at, std::string::npos);
+    long entry = std::atol(text.substr(at + 10, 9).c_str());
+    ASSERT_GT(entry, 0);
+    WireReply found = send("C9009", pad("", 20) + num(entry, 9) + num(0, 6) + num(0, 6) + pad("", 250),
+                           "", web());
+    ASSERT_EQ(found.header.error_control_id, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    long set = std::atol(b.substr(29, 6).c_str()), docs = std::atol(b.substr(35, 6).c_str());
+    EXPECT_GT(set, 0);
+    EXPECT_EQ(docs, 2) << "both titles of Jack Collins";
+    EXPECT_FALSE(trim(b.substr(41, 250)).empty());
 }
 
 } // namespace
