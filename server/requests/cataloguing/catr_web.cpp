@@ -1,4 +1,5 @@
 // Web catalogue requests: the full display of a record with its link-resolver data (C9001),
+// an index browsed from a term with the keys of the pages before and after (C9003),
 // the end user's selection of records (C9002, a result set named "SELECTION" on the source
 // set's pool and file, at most 10,000 ids in the order they were added), the records linked
 // to a record (C9005), the search for a browse entry (C9009) and a search with a page of its
@@ -23,7 +24,10 @@
 #include "server/records/scan_lists.h"
 #include "server/foundation/lst.h"
 #include "server/records/display_formats.h"
+#include "server/records/field_references.h"
 #include "server/records/find_filter.h"
+#include "server/records/format_lookup.h"
+#include "server/records/index_entries.h"
 #include "server/records/result_sets.h"
 #include "server/records/set_file.h"
 #include "server/records/sorting.h"
@@ -317,6 +321,90 @@ int REQ_C9009(C9009Message &m, char *) {
     m.no_of_docs = static_cast<int32_t>(found.count());
     m.set_number = found.set.number;
     return 0;
+}
+
+namespace {
+
+constexpr int kNoForm = -455;
+
+std::string sourceRef(const ApplDictIndex *index) {
+    if (index == nullptr || index->dd_index == nullptr) return "";
+    const FieldDesignation &d = index->dd_index->source;
+    if (d.tag_entry == nullptr) return "";
+    std::string ref = d.tag_entry->tag;
+    if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
+    return ref;
+}
+
+} // namespace
+
+int REQ_C9003(C9003Message &m, char *) {
+    ApplDictFile *file = libraryFile(m.header.library);
+    if (file == nullptr || file->dd_file == nullptr) return kNoFile;
+    COMM.current_file = file;
+    ApplDictFormat *form = FRM_GetListForm(m.list_format);
+    if (form == nullptr) return kNoForm;
+    int flag = 0;
+    if (form->head != 'N') FRM_RecList(&m.reply, form, nullptr, &flag, 'L');
+    int32_t wanted = std::max(m.number_lines, 0);
+    OwnedSet set;
+    if (SET_Init(&set.set, COMM.current_pool->dd_pool->name, file->dd_file->number,
+                 std::max(wanted, 1)) != 0)
+        return kNoMemory;
+    int rc = IDX_GetListSeq(file, m.scan_aspect, m.requested_term, m.requested_from_idn,
+                            &set.set.ids, nullptr, m.back != 0 ? 1 : 0);
+    if (rc < 0) return rc;
+    if (std::strcmp(m.scan_aspect, "TOP") == 0 && (rc = SRT_Set(&set.set, kSortKey1, 'A')) != 0)
+        return rc;
+    std::string ref = sourceRef(GEN_ADIndex(file->indexes, m.scan_aspect, ' '));
+    uint32_t got = set.count();
+    int written = 0;
+    bool first = true;
+    for (uint32_t i = 0; i < got && static_cast<int32_t>(i) < wanted; ++i) {
+        int32_t id = set.set.ids.ids[i];
+        if (id <= 0) continue;
+        Record rec{};
+        rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec);
+        if (rc == kNotStored || rc == 1) continue;
+        if (rc != 0) return rc;
+        char term[101] = "";
+        if (!ref.empty() && RCS_Get(&rec, ref.c_str(), term, 100) == 0 && term[0] != '\0')
+            RCS_Put(&rec, "IDX", term);
+        int line = 0;
+        rc = FRM_RecList(&m.reply, form, &rec, &line, 'L');
+        REC_Free(&rec);
+        if (rc < 0) return rc;
+        if (line != 0) ++written;
+        if (first) {
+            m.previous_from_idn = id;
+            std::snprintf(m.previous_term, sizeof m.previous_term, "%s", term);
+            first = false;
+        }
+        m.next_from_idn = id;
+        std::snprintf(m.next_term, sizeof m.next_term, "%s", term);
+    }
+    // The index ran out: the side it ran out on (and both on a first call) has no page.
+    if (static_cast<int64_t>(got) < static_cast<int64_t>(wanted) - 1) {
+        bool firstCall = m.requested_from_idn == 0;
+        if (m.back == 0 || firstCall) {
+            m.next_term[0] = '\0';
+            m.next_from_idn = 0;
+        }
+        if (m.back != 0 || firstCall) {
+            m.previous_term[0] = '\0';
+            m.previous_from_idn = 0;
+        }
+    }
+    m.number_lines = written;
+    return 0;
+}
+
+int IFC_C9003(int32_t &length, char *record) {
+    return CATR_Frame<C9003Message>(
+        length, record, IFC_IniC9003,
+        [](int32_t &r, char *&c, C9003Message *m) { return IFC_GetC9003(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9003Message *m) { return IFC_PutC9003(l, c, m, 0); },
+        REQ_C9003);
 }
 
 int IFC_C9001(int32_t &length, char *record) {

@@ -1202,4 +1202,68 @@ TEST_F(WebCatalogue, LinkedRecordsAndABrowseEntrySearch) {
     EXPECT_FALSE(trim(b.substr(41, 250)).empty());
 }
 
+// C9003 browses the title index: a page from a term, the keys of the pages before and after,
+// and the rule of an index that runs out (fewer ids than number_lines - 1).
+TEST_F(WebCatalogue, IndexBrowseWithTheKeysOfThePagesAround) {
+    struct Browse {
+        int error = 0;
+        std::string previousTerm, nextTerm;
+        long previousIdn = 0, nextIdn = 0, lines = 0;
+        std::vector<std::string> reply;
+    };
+    auto browse = [&](const std::string &term, long from, int back, long lines,
+                      const std::string &form = "BRIEF", const std::string &library = "L-BIB") {
+        WireLogin who = web();
+        who.library = library;
+        std::string body = num(0, 6) + pad("TIT", 3) + num(back, 1) + pad(form, 10) + pad(term, 100) +
+                           num(from, 9) + pad("", 100) + num(0, 9) + pad("", 100) + num(0, 9) +
+                           num(lines, 4);
+        WireReply r = send("C9003", body, "", who);
+        Browse b;
+        b.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 351) return b;
+        std::string f = rec.substr(IFC_HDR_LEN);
+        b.previousTerm = trim(f.substr(129, 100));
+        b.previousIdn = std::atol(f.substr(229, 9).c_str());
+        b.nextTerm = trim(f.substr(238, 100));
+        b.nextIdn = std::atol(f.substr(338, 9).c_str());
+        b.lines = std::atol(f.substr(347, 4).c_str());
+        b.reply = windowLines(f.substr(351));
+        return b;
+    };
+    Browse page = browse("extra title", 0, 0, 10);
+    ASSERT_EQ(page.error, 0);
+    EXPECT_EQ(page.lines, 10);
+    EXPECT_GE(page.reply.size(), 10u);
+    EXPECT_EQ(page.previousTerm.rfind("Extra title", 0), 0u) << page.previousTerm;
+    EXPECT_GT(page.previousIdn, 0);
+    EXPECT_GT(page.nextIdn, 0);
+    EXPECT_NE(page.nextIdn, page.previousIdn);
+
+    Browse all = browse("", 0, 0, 9999);
+    ASSERT_EQ(all.error, 0);
+    long total = all.lines;
+    ASSERT_GT(total, 100);
+    Browse exact = browse("", 0, 0, total + 1); // number_lines - 1 ids: both keys stay
+    EXPECT_EQ(exact.lines, total);
+    EXPECT_GT(exact.previousIdn, 0);
+    EXPECT_GT(exact.nextIdn, 0);
+    Browse fewer = browse("", 0, 0, total + 2); // fewer on a first call: both cleared
+    EXPECT_EQ(fewer.previousIdn, 0);
+    EXPECT_EQ(fewer.nextIdn, 0);
+    EXPECT_TRUE(fewer.previousTerm.empty());
+    EXPECT_TRUE(fewer.nextTerm.empty());
+    // Later calls: running out forward clears next, backward previous.
+    Browse forward = browse(page.nextTerm, page.nextIdn, 0, total + 2);
+    EXPECT_GT(forward.previousIdn, 0);
+    EXPECT_EQ(forward.nextIdn, 0);
+    Browse backward = browse(page.previousTerm, page.previousIdn, 1, total + 2);
+    EXPECT_EQ(backward.previousIdn, 0);
+    EXPECT_GT(backward.nextIdn, 0);
+
+    EXPECT_EQ(browse("", 0, 0, 10, "NOSUCHFORM").error, 455);
+    EXPECT_EQ(browse("", 0, 0, 10, "BRIEF", "L-XYZ").error, 152);
+}
+
 } // namespace
