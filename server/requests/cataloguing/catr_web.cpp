@@ -3,8 +3,9 @@
 // the end user's selection of records (C9002, a result set named "SELECTION" on the source
 // set's pool and file, at most 10,000 ids in the order they were added), the records linked
 // to a record (C9005), the search for a browse entry (C9009) and a search with a page of its
-// brief lines (C9012).
+// brief lines (C9012), and the facets of a set (C9014).
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/codecs/hooks/web_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -23,7 +25,11 @@
 #include "server/records/rec.h"
 #include "server/records/scan_lists.h"
 #include "server/foundation/lst.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/par.h"
 #include "server/records/display_formats.h"
+#include "server/records/editing.h"
+#include "server/records/list_lines.h"
 #include "server/records/field_references.h"
 #include "server/records/find_filter.h"
 #include "server/records/format_lookup.h"
@@ -444,4 +450,236 @@ int IFC_C9012(int32_t &length, char *record) {
         [](int32_t &r, char *&c, C9012Message *m) { return IFC_GetC9012(r, c, m, 0); },
         [](int32_t &l, char *&c, C9012Message *m) { return IFC_PutC9012(l, c, m, 0); },
         REQ_C9012);
+}
+
+// ---- C9014, facets ----
+//
+// The values of up to five link facets ([Facets] Link: the records a link leads to) and five
+// index facets ([Facets] Index: the text of the sort form of that code) counted over the first
+// [Facets] Lookup records of a set; each defined facet's reply text holds its heading and its
+// [Facets] Present most frequent values as keyed lines of "DEFAULT-1". A facet that reaches
+// 10,000 distinct values stops counting with the values it has; the others go on.
+namespace {
+
+constexpr int kFacetKinds = 5;
+constexpr size_t kFacetValues = 10000;
+constexpr size_t kFacetText = 100;
+
+struct FacetValue {
+    int32_t id = 0;     // link facets: the linked record
+    std::string text;   // index facets: the value
+    long count = 0;
+};
+
+struct Facet {
+    bool link = false;
+    std::string name;          // link name or index code
+    ApplDictLink *appl = nullptr;
+    ApplDictFormat *sort = nullptr;
+    char target[8] = "";       // a link's destination file code
+    bool full = false;
+    std::vector<FacetValue> values;
+
+    void countId(int32_t id) {
+        for (FacetValue &v : values)
+            if (v.id == id) {
+                ++v.count;
+                return;
+            }
+        if (values.size() >= kFacetValues) {
+            full = true;
+            return;
+        }
+        values.push_back(FacetValue{id, "", 1});
+    }
+    void countText(const std::string &text) {
+        for (FacetValue &v : values)
+            if (v.text == text) {
+                ++v.count;
+                return;
+            }
+        if (values.size() >= kFacetValues) {
+            full = true;
+            return;
+        }
+        values.push_back(FacetValue{0, text, 1});
+    }
+};
+
+// The values of key: from [Facets<pool letter>] when it has any, else from [Facets].
+std::vector<std::string> facetNames(const char *key) {
+    std::vector<std::string> names;
+    std::string own = std::string("Facets") +
+                      (COMM.current_pool != nullptr && COMM.current_pool->name != nullptr
+                           ? std::string(1, COMM.current_pool->name[0])
+                           : std::string());
+    for (const std::string &section : {own, std::string("Facets")}) {
+        int n = 0;
+        for (const char *v; (v = PAR_GetNext(COMM.config_set, section.c_str(), key, &n)) != nullptr;)
+            if (v[0] != '\0' && names.size() < static_cast<size_t>(kFacetKinds)) names.emplace_back(v);
+        if (!names.empty()) break;
+    }
+    return names;
+}
+
+long setting(const char *key) {
+    const char *v = PAR_GetString(COMM.config_set, "Facets", key);
+    return v != nullptr ? std::atol(v) : 0;
+}
+
+std::string text(const DataBuffer &b) {
+    return std::string(b.data != nullptr ? b.data : "", b.length);
+}
+
+int keyedLine(DataBuffer *out, ApplDictFormat *form, const std::string &value, const std::string &key) {
+    DataBuffer v{}, k{};
+    MEM_DataMove(&v, static_cast<uint32_t>(value.size()), value.data());
+    MEM_DataMove(&k, static_cast<uint32_t>(key.size()), key.data());
+    const DataBuffer *values[] = {&v};
+    int rc = WIN_Line(out, form, WIN_KIND_DATA, 1, values, &k);
+    MEM_DataFree(&v);
+    MEM_DataFree(&k);
+    return rc;
+}
+
+// A linked record's value line text: the link's edit procedure, else its link source field.
+std::string linkedText(const Facet &f, int32_t id, bool *read) {
+    *read = false;
+    ApplDictFile *saved = COMM.current_file;
+    ApplDictFile *dest = GEN_ADFile(COMM.current_pool->files, f.target);
+    std::string shown;
+    if (dest != nullptr) {
+        COMM.current_file = dest;
+        Record rec{};
+        if (UTL_ReadRecord(static_cast<uint32_t>(id), &rec) == 0) {
+            *read = true;
+            if (f.appl->format != nullptr) {
+                DataBuffer out{};
+                MEM_DataInit(&out, 0);
+                EDT_Record(&out, f.appl->format, &rec);
+                shown = text(out);
+                MEM_DataFree(&out);
+            } else if (f.appl->dd_link != nullptr && f.appl->dd_link->link_tags != nullptr) {
+                const FieldDesignation &d = f.appl->dd_link->link_tags->source;
+                if (d.tag_entry != nullptr) {
+                    std::string ref = d.tag_entry->tag;
+                    if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
+                    char value[256] = "";
+                    if (RCS_Get(&rec, ref.c_str(), value, 255) == 0) shown = value;
+                }
+            }
+            REC_Free(&rec);
+        }
+    }
+    COMM.current_file = saved;
+    return shown;
+}
+
+} // namespace
+
+int REQ_C9014(C9014Message &m, char *) {
+    long lookup = setting("Lookup");
+    if (lookup <= 0) return 0;
+    OwnedSet set;
+    int rc = set.load(m.set);
+    if (rc < 0) return rc;
+    uint32_t examined = std::min<uint32_t>(set.count(), static_cast<uint32_t>(lookup));
+    ApplDictFile *file = COMM.current_file;
+    if (file == nullptr) return kNoFile;
+
+    std::vector<Facet> facets;
+    for (const std::string &name : facetNames("Link")) {
+        Facet f;
+        f.link = true;
+        f.name = name;
+        f.appl = GEN_ADLink(file->links, name.c_str());
+        if (f.appl != nullptr) facets.push_back(f);
+    }
+    for (const std::string &code : facetNames("Index")) {
+        Facet f;
+        f.name = code;
+        f.sort = FRM_GetSortForm(code.c_str());
+        if (f.sort != nullptr && GEN_ADIndex(file->indexes, code.c_str(), ' ') != nullptr)
+            facets.push_back(f);
+    }
+
+    for (uint32_t i = 0; i < examined; ++i) {
+        uint32_t id = static_cast<uint32_t>(set.set.ids.ids[i]);
+        Record rec{};
+        bool held = false;
+        for (Facet &f : facets) {
+            if (f.full) continue;
+            if (f.link) {
+                IdList ids{};
+                rc = UTL_GetLinkList(id, f.name.c_str(), f.target, &ids);
+                if (rc == 0) {
+                    LST_Sort(&ids);
+                    for (uint32_t k = 0; ids.ids != nullptr && k < ids.count; ++k)
+                        if (ids.ids[k] > 0) f.countId(ids.ids[k]);
+                }
+                LST_Free(&ids);
+                continue;
+            }
+            if (!held) {
+                if (UTL_ReadRecord(id, &rec) != 0) break;
+                held = true;
+            }
+            DataBuffer out{};
+            MEM_DataInit(&out, 0);
+            int edited = EDT_Record(&out, f.sort->tags, &rec);
+            std::string value = text(out).substr(0, kFacetText);
+            MEM_DataFree(&out);
+            if (edited >= 0 && !value.empty()) f.countText(value);
+        }
+        if (held) REC_Free(&rec);
+    }
+
+    ApplDictFormat *form = FRM_GetTableForm("DEFAULT-1");
+    if (form == nullptr) return 0;
+    long present = std::max(setting("Present"), 0L);
+    int slot = 0;
+    for (Facet &f : facets) {
+        if (slot >= C9014_FACETS) break;
+        DataBuffer *out = &m.facet[slot++];
+        char key[160];
+        if (f.link) {
+            const char *heading = GTX_Text("Links", f.name.c_str());
+            std::string head = heading != nullptr && heading[0] != '\0'
+                                   ? heading
+                                   : GTX_Text("Files", f.target);
+            std::snprintf(key, sizeof key, "%3.3s", f.target);
+            keyedLine(out, form, head, key);
+        } else {
+            std::snprintf(key, sizeof key, "%3.3s", f.name.c_str());
+            keyedLine(out, form, GTX_Text("Indexes", f.name.c_str()), key);
+        }
+        std::stable_sort(f.values.begin(), f.values.end(),
+                         [](const FacetValue &a, const FacetValue &b) { return a.count > b.count; });
+        long shown = 0;
+        for (const FacetValue &v : f.values) {
+            if (shown >= present) break;
+            char count[32];
+            std::snprintf(count, sizeof count, " (%ld)", v.count);
+            if (f.link) {
+                bool read = false;
+                std::string value = linkedText(f, v.id, &read);
+                if (!read) continue;
+                std::snprintf(key, sizeof key, "%3.3s-%ld", f.target, static_cast<long>(v.id));
+                keyedLine(out, form, value + count, key);
+            } else {
+                std::snprintf(key, sizeof key, "%3.3s:%s", f.name.c_str(), v.text.c_str());
+                keyedLine(out, form, v.text + count, key);
+            }
+            ++shown;
+        }
+    }
+    return 0;
+}
+
+int IFC_C9014(int32_t &length, char *record) {
+    return CATR_Frame<C9014Message>(
+        length, record, IFC_IniC9014,
+        [](int32_t &r, char *&c, C9014Message *m) { return IFC_GetC9014(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9014Message *m) { return IFC_PutC9014(l, c, m, 0); },
+        REQ_C9014);
 }

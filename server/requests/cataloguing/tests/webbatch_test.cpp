@@ -129,7 +129,8 @@ public:
                 bib << "\n00000nam a2200000 a 4500\n"
                     << "008 240101s2024    xx            000 0 eng d\n"
                     << "100 1  $a Writer " << i << "\n"
-                    << "245 10 $a Extra title " << i << "\n";
+                    << "245 10 $a Extra title " << i << "\n"
+                    << "264  1 $c " << (i % 2 == 0 ? "2002" : "2001") << "\n";
         }
         // A fourth item (of title 2) with a circulation note, which its availability display
         // shows; the loan records 2 (on loan), 1 and 3 (returned), numbered as the items they
@@ -1264,6 +1265,96 @@ TEST_F(WebCatalogue, IndexBrowseWithTheKeysOfThePagesAround) {
 
     EXPECT_EQ(browse("", 0, 0, 10, "NOSUCHFORM").error, 455);
     EXPECT_EQ(browse("", 0, 0, 10, "BRIEF", "L-XYZ").error, 152);
+}
+
+// C9014 counts the holdings linked to the first records of a set and their years of
+// publication; with Lookup 0 it answers ten empty texts.
+class Facets : public WebCatalogue {
+protected:
+    struct Line {
+        std::string text, key;
+    };
+    // The ten facet texts as lines: the column's value and the key after it.
+    std::vector<std::vector<Line>> facets(long set) {
+        WireReply r = send("C9014", num(set, 6), "", web());
+        EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+        std::vector<std::vector<Line>> out;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 6) return out;
+        std::string b = rec.substr(IFC_HDR_LEN + 6);
+        size_t at = 0;
+        for (int i = 0; i < 10 && at + 5 <= b.size(); ++i) {
+            size_t n = std::strtoul(b.substr(at, 5).c_str(), nullptr, 10);
+            std::vector<Line> lines;
+            for (const std::string &l : windowLines(b.substr(at + 5, n))) {
+                // prefix "%03d%c", one segment "%04d%03d%c%-2.2s%-3.3s" and the value, the key
+                Line line;
+                if (l.size() >= 4 + 13) {
+                    size_t seg = std::strtoul(l.substr(4, 4).c_str(), nullptr, 10);
+                    line.text = l.substr(4 + 13, seg >= 13 ? seg - 13 : 0);
+                    line.key = l.substr(std::min(l.size(), 4 + seg));
+                }
+                lines.push_back(line);
+            }
+            out.push_back(lines);
+            at += 5 + n;
+        }
+        return out;
+    }
+};
+
+TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
+    Page all = find("FIND", "IDN=1 < *", 0, 0, 1);
+    ASSERT_EQ(all.error, 0);
+    std::vector<std::vector<Line>> f = facets(all.set);
+    ASSERT_EQ(f.size(), 10u);
+    // The holdings facet: heading and one line per holding of the first 100 titles.
+    ASSERT_FALSE(f[0].empty());
+    EXPECT_EQ(trim(f[0][0].text), "Holdings");
+    EXPECT_EQ(f[0][0].key, "HOL");
+    ASSERT_GE(f[0].size(), 6u) << "title 1 with four holdings, title 3 with one";
+    for (size_t i = 1; i < f[0].size(); ++i) {
+        EXPECT_EQ(f[0][i].key.rfind("HOL-", 0), 0u) << f[0][i].key;
+        EXPECT_NE(f[0][i].text.find(" (1)"), std::string::npos) << f[0][i].text;
+        EXPECT_NE(f[0][i].text.find("ZB"), std::string::npos) << f[0][i].text;
+    }
+    // The year facet: the two years of the added titles have equal counts; both appear.
+    ASSERT_FALSE(f[1].empty());
+    EXPECT_EQ(trim(f[1][0].text), "Year of publication");
+    EXPECT_EQ(f[1][0].key, "YEA");
+    bool y2001 = false, y2002 = false;
+    long c2001 = 0, c2002 = 0;
+    for (const Line &l : f[1]) {
+        if (l.key == "YEA:2001") {
+            y2001 = true;
+            c2001 = std::atol(l.text.substr(l.text.find('(') + 1).c_str());
+        }
+        if (l.key == "YEA:2002") {
+            y2002 = true;
+            c2002 = std::atol(l.text.substr(l.text.find('(') + 1).c_str());
+        }
+    }
+    EXPECT_TRUE(y2001 && y2002);
+    EXPECT_EQ(c2001, c2002);
+    EXPECT_GT(c2001, 10);
+    EXPECT_LE(f[1].size(), 11u) << "Present 10";
+    for (size_t i = 2; i < 10; ++i)
+        EXPECT_TRUE(f[i].empty()) << i;
+
+    // Lookup 0: ten empty texts.
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    ASSERT_TRUE(demo->set("Lookup", "0"));
+    ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    Page again = find("FIND", "IDN=1 < *", 0, 0, 1);
+    std::vector<std::vector<Line>> none = facets(again.set);
+    ASSERT_EQ(none.size(), 10u);
+    for (const auto &t : none)
+        EXPECT_TRUE(t.empty());
 }
 
 } // namespace
