@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 26 + 8 + 47 + 29);
+    EXPECT_EQ(files, 26 + 8 + 49 + 29);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

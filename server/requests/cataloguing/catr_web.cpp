@@ -3,7 +3,7 @@
 // the end user's selection of records (C9002, a result set named "SELECTION" on the source
 // set's pool and file, at most 10,000 ids in the order they were added), the records linked
 // to a record (C9005), the search for a browse entry (C9009) and a search with a page of its
-// brief lines (C9012), and the facets of a set (C9014).
+// brief lines (C9012), the facets of a set (C9014) and the holdings of a title (C9006).
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/codecs/hooks/web_hooks.h"
@@ -39,6 +40,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
+#include "server/requests/circulation/req_hold.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -682,4 +684,133 @@ int IFC_C9014(int32_t &length, char *record) {
         [](int32_t &r, char *&c, C9014Message *m) { return IFC_GetC9014(r, c, m, 0); },
         [](int32_t &l, char *&c, C9014Message *m) { return IFC_PutC9014(l, c, m, 0); },
         REQ_C9014);
+}
+
+// ---- C9006, holdings of a title ----
+//
+// The title in display form "ISBD", then its items (of one sublibrary, or one item sequence):
+// the full display of the first with DETAIL, else the distinct volumes (A82) and years (A85)
+// as lines, the set narrowed by the volume and year filters (each word a quoted term value),
+// a serial's expected items (A97 "02") left out unless [Acquisition] OrderedSerials, and a
+// page of 10 items sorted by sort key 7 in list form "WEBFORM". A failed filter or sort ends
+// the request with its error.
+namespace {
+
+constexpr int32_t kItemPage = 10;
+constexpr size_t kFilterValue = 20;
+const uint16_t kSortKey7[SRT_MAX_KEYS] = {7, 0, 0, 0};
+
+// The distinct values of field tag of the set's items, in the order first met, as lines.
+int distinctValues(const ResultSet &set, const char *tag, DataBuffer *out, int32_t *count) {
+    ApplDictFormat *form = FRM_GetTableForm("DEFAULT-1");
+    std::vector<std::string> seen;
+    for (uint32_t i = 0; i < set.ids.count; ++i) {
+        Record rec{};
+        if (UTL_ReadRecord(static_cast<uint32_t>(set.ids.ids[i]), &rec) != 0) continue;
+        char value[kFilterValue + 1] = "";
+        bool has = RCS_Get(&rec, tag, value, static_cast<int>(kFilterValue)) == 0;
+        REC_Free(&rec);
+        std::string v = value;
+        while (!v.empty() && v.back() == ' ')
+            v.pop_back();
+        if (!has || v.empty() || std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+        seen.push_back(v);
+    }
+    *count = 0;
+    MEM_DataClear(out);
+    if (form != nullptr) {
+        for (const std::string &v : seen) {
+            DataBuffer value{};
+            MEM_DataMove(&value, static_cast<uint32_t>(v.size()), v.data());
+            const DataBuffer *values[] = {&value};
+            int rc = WIN_Line(out, form, WIN_KIND_DATA, 1, values, nullptr);
+            MEM_DataFree(&value);
+            if (rc != 0) return rc;
+            ++*count;
+        }
+    }
+    // The list ends with one NUL byte.
+    char nul = '\0';
+    if (MEM_DataMove(out, 1, &nul) != 0) return kNoMemory;
+    return 0;
+}
+
+bool orderedSerials() {
+    const char *v = PAR_GetString(COMM.config_set, "Acquisition", "OrderedSerials");
+    return v != nullptr && (v[0] == 'Y' || v[0] == 'y');
+}
+
+// Takes the expected items (A97 "02") out of the set.
+void dropExpected(ResultSet &set) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < set.ids.count; ++i) {
+        Record rec{};
+        char status[3] = "";
+        if (UTL_ReadRecord(static_cast<uint32_t>(set.ids.ids[i]), &rec) == 0) {
+            RCS_Get(&rec, "A97", status, 2);
+            REC_Free(&rec);
+        }
+        if (std::strncmp(status, "02", 2) != 0) set.ids.ids[kept++] = set.ids.ids[i];
+    }
+    set.ids.count = kept;
+}
+
+} // namespace
+
+int REQ_C9006(C9006Message &m, char *) {
+    const char *session = SRV_GetSessionId();
+    if (session != nullptr && session[0] != '\0') REPO_DelSymlinks(session);
+    HOLD_InitRec();
+    int lines = 0;
+    int rc = FRM_Record(static_cast<uint32_t>(m.doc_number), "ISBD", &m.isbd, &lines);
+    if (rc < 0) return rc;
+    m.isbd_lines = lines;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    ApplDictFile *items = COMM.current_file;
+    OwnedSet set;
+    if (SET_Init(&set.set, COMM.current_pool->dd_pool->name, items->dd_file->number, 0) != 0)
+        return kNoMemory;
+    if (m.sublibrary[0] != '\0')
+        rc = ACC_GetSub(items, "BIBLS", static_cast<uint32_t>(m.doc_number), m.sublibrary, &set.set.ids);
+    else
+        rc = ACC_GetIdn(items, "BIBLS", static_cast<uint32_t>(m.doc_number), m.item_sequence,
+                        &set.set.ids);
+    if (rc < 0) return rc;
+    int serial = 0;
+    HOLD_CheckSerialItem(m.doc_number, m.item_sequence, &serial);
+    COMM.current_file = items;
+    m.is_serial = serial;
+
+    if (std::strncmp(m.header.action, "DETAIL", 6) == 0) {
+        if (set.count() == 0) return 0;
+        rc = FRM_Record(static_cast<uint32_t>(set.set.ids.ids[0]), "WEBFORM", &m.dsp, &lines);
+        m.total_no_lines = m.no_lines = lines;
+        return rc;
+    }
+    if (set.count() > 1) {
+        if ((rc = distinctValues(set.set, "A82", &m.filter1_values, &m.filter1_count)) != 0) return rc;
+        if ((rc = distinctValues(set.set, "A85", &m.filter2_values, &m.filter2_count)) != 0) return rc;
+    }
+    if (m.filter1[0] != '\0' && (rc = UTL_Filter(m.filter1, "A82", &set.set)) != 0) return rc;
+    if (m.filter2[0] != '\0' && (rc = UTL_Filter(m.filter2, "A85", &set.set)) != 0) return rc;
+    COMM.current_file = items;
+    if (serial != 0 && !orderedSerials()) dropExpected(set.set);
+    m.total_no_lines = static_cast<int32_t>(set.count());
+    m.no_lines = std::min(m.total_no_lines, kItemPage);
+    if (m.start == 0) m.start = 1;
+    char direction = std::strncmp(m.header.action, "LISTDESC", 8) == 0 ? 'D' : 'A';
+    if ((rc = SRT_Set(&set.set, kSortKey7, direction)) != 0) return rc;
+    COMM.current_file = items;
+    int page = m.no_lines;
+    rc = FRM_List(&set.set, "WEBFORM", m.start, &m.dsp, &page, 'L');
+    m.no_lines = page;
+    return rc;
+}
+
+int IFC_C9006(int32_t &length, char *record) {
+    return CATR_Frame<C9006Message>(
+        length, record, IFC_IniC9006,
+        [](int32_t &r, char *&c, C9006Message *m) { return IFC_GetC9006(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9006Message *m) { return IFC_PutC9006(l, c, m, 0); },
+        REQ_C9006);
 }

@@ -139,6 +139,11 @@ public:
             std::ofstream items(demo->dir() + "/records/items.txt", std::ios::app);
             items << "\nBAR 30001000000004\nBIB 000000002\nSUB ZB\nCOL STACK\nCAL 999.9 RFI\n"
                   << "105 MAIN\nSTA 01\nA95 03\nA94 On the new books shelf\n";
+            // 25 items of title 5 in volumes 1 to 5 and years 2001 to 2003.
+            for (int i = 1; i <= 25; ++i)
+                items << "\nBAR 3000500000" << num(i, 4) << "\nBIB 000000005\nSUB ZB\nCOL STACK\n"
+                      << "CAL 500.5 SER\nENU v." << num(i, 2) << "\nSTA 01\nA95 01\nA82 " << (i % 5 + 1)
+                      << "\nA85 " << (2001 + i % 3) << "\n";
             // Three more holdings of title 1, so that its holdings fill more than one page.
             std::ofstream holdings(demo->dir() + "/records/holdings.txt", std::ios::app);
             for (const char *call : {"005.1 COL a", "005.1 COL b", "005.1 COL c"})
@@ -1355,6 +1360,83 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
     ASSERT_EQ(none.size(), 10u);
     for (const auto &t : none)
         EXPECT_TRUE(t.empty());
+}
+
+// C9006: the title display and a page of its items with the volume and year lists and
+// filters; DETAIL shows the first item.
+TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
+    struct Holdings {
+        int error = 0;
+        long lines = 0, isbdLines = 0, volumes = 0, years = 0, total = 0;
+        std::string isbd, volumeList, yearList, dsp;
+    };
+    auto holdings = [&](const std::string &action, long doc, long start, const std::string &volume,
+                        const std::string &year, const std::string &sublibrary = "") {
+        std::string body = pad(sublibrary, 5) + num(doc, 9) + num(0, 6) + num(0, 1) + num(start, 6) +
+                           num(0, 4) + num(0, 4) + num(0, 3) + num(0, 3) + num(0, 6) + pad(volume, 20) +
+                           pad(year, 20);
+        WireReply r = send("C9006", body, action, web());
+        Holdings h;
+        h.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 87 + 20000) return h;
+        std::string b = rec.substr(IFC_HDR_LEN);
+        h.lines = std::atol(b.substr(27, 4).c_str());
+        h.isbdLines = std::atol(b.substr(31, 4).c_str());
+        h.volumes = std::atol(b.substr(35, 3).c_str());
+        h.years = std::atol(b.substr(38, 3).c_str());
+        h.total = std::atol(b.substr(41, 6).c_str());
+        h.isbd = b.substr(87, 10000);
+        h.volumeList = b.substr(10087, 5000);
+        h.yearList = b.substr(15087, 5000);
+        h.dsp = b.substr(20087);
+        return h;
+    };
+    Holdings one = holdings("", 3, 0, "", "");
+    ASSERT_EQ(one.error, 0);
+    EXPECT_GT(one.isbdLines, 0);
+    EXPECT_EQ(one.total, 1);
+    EXPECT_EQ(one.lines, 1);
+    EXPECT_EQ(one.volumes, 0);
+    EXPECT_EQ(one.years, 0);
+    EXPECT_NE(one.dsp.find("30001000000003"), std::string::npos);
+
+    struct Case {
+        long start;
+        const char *volume, *year, *sublibrary;
+        long lines, total;
+    } cases[] = {
+        {0, "", "", "", 10, 25},
+        {21, "", "", "", 5, 25},
+        {40, "", "", "", 0, 25},
+        {0, "1 2", "", "", 10, 10},
+        {0, "1 2", "2001", "", 3, 3},
+        {0, "", "2002", "ZB", 9, 9},
+        {0, "9", "", "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        Holdings h = holdings("", 5, c.start, c.volume, c.year, c.sublibrary);
+        EXPECT_EQ(h.error, 0) << c.start << " " << c.volume << " " << c.year;
+        EXPECT_EQ(h.total, c.total) << c.start << " " << c.volume << " " << c.year;
+        EXPECT_EQ(h.lines, c.lines) << c.start << " " << c.volume << " " << c.year;
+        EXPECT_EQ(h.volumes, 5);
+        EXPECT_EQ(h.years, 3);
+    }
+    Holdings listed = holdings("", 5, 0, "", "");
+    EXPECT_EQ(windowLines(listed.volumeList.substr(0, listed.volumeList.find('\0'))).size(), 5u);
+    EXPECT_NE(listed.yearList.find("2003"), std::string::npos);
+    Holdings down = holdings("LISTDESC", 5, 0, "", "");
+    EXPECT_LT(down.dsp.find("v.25"), down.dsp.find("v.24")) << "descending by volume";
+    EXPECT_LT(listed.dsp.find("v.01"), listed.dsp.find("v.02"));
+
+    Holdings detail = holdings("DETAIL", 3, 0, "", "");
+    EXPECT_EQ(detail.error, 0);
+    EXPECT_GT(detail.lines, 0);
+    EXPECT_NE(detail.dsp.find("30001000000003"), std::string::npos);
+    Holdings empty = holdings("DETAIL", 10, 0, "", "");
+    EXPECT_EQ(empty.error, 0);
+    EXPECT_EQ(empty.lines, 0);
+    EXPECT_TRUE(empty.dsp.empty());
 }
 
 } // namespace
