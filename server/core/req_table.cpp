@@ -257,7 +257,7 @@ const ServiceEntry ServTab[] = {
     {"C9008", nullptr, 7, 11, &CDC_DescC9008},
     {"C9009", nullptr, 7, 11, &CDC_DescC9009},
     {"C9010", nullptr, 3,  0, &CDC_DescC9010},
-    {"C9011", nullptr, 7,  0, &CDC_DescC9011},
+    {"C9011", nullptr, 7,  2, &CDC_DescC9011},
     {"C9012", nullptr, 7, 11, &CDC_DescC9012},
     {"C9013", nullptr, 7, 11, &CDC_DescC9013},
     {"C9014", nullptr, 7, 11, &CDC_DescC9014},

@@ -162,8 +162,9 @@ TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
         EXPECT_EQ(e.handler, nullptr) << e.code; // no handler is built yet
         if (e.flags == 7 && e.permission == 0) ++withoutPermission;
     }
-    // C0119 asks for the acquisitions permission 6; C1503 and C1505 write records: permission 2
-    EXPECT_EQ(withoutPermission, 66);
+    // C0119 asks for the acquisitions permission 6; C1503, C1505 and C9011 write records:
+    // permission 2
+    EXPECT_EQ(withoutPermission, 65);
     EXPECT_EQ(ServTab[REQ_TABLE_ROWS].code[0], 0);
     struct Row {
         const char *code;
@@ -174,7 +175,7 @@ TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
         {"C0470", 7, 4},  {"C0711", 7, 4}, {"C1305", 7, 4}, {"C0113", 7, 6},  {"C0537", 7, 6},
         {"C0163", 7, 6},  {"C0132", 7, 7}, {"C0345", 7, 7}, {"C9099", 7, 11}, {"C9016", 7, 11},
         {"C1205", 7, 12}, {"C0101", 7, 0}, {"C0607", 7, 0}, {"C1030", 7, 0},  {"C1507", 7, 0},
-        {"C3008", 7, 0},  {"C9011", 7, 0}, {"C9015", 7, 0},  {"C1503", 7, 2},  {"C1505", 7, 2},
+        {"C3008", 7, 0},  {"C9011", 7, 2}, {"C9015", 7, 0},  {"C1503", 7, 2},  {"C1505", 7, 2},
     };
     for (const Row &r : rows) {
         const ServiceEntry *e = REQ_FindEntry(r.code);

@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 25 + 8 + 51 + 31 + 7); // serials: 2 record files, 5 link lists
+    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7); // serials: 2 record files, 5 link lists
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

@@ -245,7 +245,10 @@ const char *REPO_ObjectURL(const char *path, char *url) {
         char name[64];
         std::snprintf(name, sizeof name, "/%s_%02d.%s", sid.c_str(), next, extensionOf(address).c_str());
         std::string link = temp + name;
-        if (BIO_Symlink(path, link.c_str()) == 0) {
+        // The link names the object by its real path: a path relative to the working
+        // directory would be read relative to Temp and lead nowhere.
+        std::string target = realPath(path);
+        if (!target.empty() && BIO_Symlink(target.c_str(), link.c_str()) == 0) {
             linked = true;
             address = link;
             address.replace(address.find(temp), temp.size(), alias);

@@ -36,10 +36,24 @@ struct C1022Message;
 struct C1030Message;
 struct C1501Message;
 struct C1502Message;
+struct C1503Message;
 struct C1504Message;
 struct C1505Message;
 struct C1506Message;
 struct C1507Message;
+struct C9001Message;
+struct C9002Message;
+struct C9003Message;
+struct C9005Message;
+struct C9006Message;
+struct C9009Message;
+struct C9010Message;
+struct C9012Message;
+struct C9014Message;
+struct C9011Message;
+struct C9015Message;
+struct C9017Message;
+struct C9099Message;
 
 int IFC_C0201(int32_t &length, char *record);
 int IFC_C0202(int32_t &length, char *record);
@@ -70,10 +84,24 @@ int IFC_C1022(int32_t &length, char *record);
 int IFC_C1030(int32_t &length, char *record);
 int IFC_C1501(int32_t &length, char *record);
 int IFC_C1502(int32_t &length, char *record);
+int IFC_C1503(int32_t &length, char *record);
 int IFC_C1504(int32_t &length, char *record);
 int IFC_C1505(int32_t &length, char *record);
 int IFC_C1506(int32_t &length, char *record);
 int IFC_C1507(int32_t &length, char *record);
+int IFC_C9001(int32_t &length, char *record);
+int IFC_C9002(int32_t &length, char *record);
+int IFC_C9003(int32_t &length, char *record);
+int IFC_C9005(int32_t &length, char *record);
+int IFC_C9006(int32_t &length, char *record);
+int IFC_C9009(int32_t &length, char *record);
+int IFC_C9010(int32_t &length, char *record);
+int IFC_C9012(int32_t &length, char *record);
+int IFC_C9014(int32_t &length, char *record);
+int IFC_C9011(int32_t &length, char *record);
+int IFC_C9015(int32_t &length, char *record);
+int IFC_C9017(int32_t &length, char *record);
+int IFC_C9099(int32_t &length, char *record);
 
 // Workers: the request structure and the request record (its header names the requesting user
 // for the lock test); 0, a message number of group "C02", or a negative message of "Common".
@@ -112,10 +140,30 @@ int REQ_C1030(C1030Message &m, char *record);
 // failure and answer what was built with 0.
 int REQ_C1501(C1501Message &m, char *record);
 int REQ_C1502(C1502Message &m, char *record);
+int REQ_C1503(C1503Message &m, char *record);
 int REQ_C1504(C1504Message &m, char *record);
 int REQ_C1505(C1505Message &m, char *record);
 int REQ_C1506(C1506Message &m, char *record);
 int REQ_C1507(C1507Message &m, char *record);
+int REQ_C9001(C9001Message &m, char *record);
+int REQ_C9002(C9002Message &m, char *record);
+int REQ_C9003(C9003Message &m, char *record);
+int REQ_C9005(C9005Message &m, char *record);
+int REQ_C9006(C9006Message &m, char *record);
+int REQ_C9009(C9009Message &m, char *record);
+int REQ_C9010(C9010Message &m, char *record);
+int REQ_C9012(C9012Message &m, char *record);
+int REQ_C9014(C9014Message &m, char *record);
+int REQ_C9011(C9011Message &m, char *record);
+int REQ_C9015(C9015Message &m, char *record);
+int REQ_C9017(C9017Message &m, char *record);
+int REQ_C9099(C9099Message &m, char *record);
+
+/// Cuts the C9010 reply text to room bytes at the end of the last whole window line that fits
+/// (at room itself where the text is no list of window lines); when it cuts, number_lines
+/// counts the lines kept and total_number_lines at least the lines there were, so the caller
+/// sees what is left. A text within room stays as it is.
+void CATR_CutReply(C9010Message &m, uint32_t room);
 
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();

@@ -3,6 +3,7 @@
 #include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/tree.h"
+#include "server/codecs/gen/webbatch.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
@@ -56,10 +57,12 @@ CATR_HANDLER(C1022)
 CATR_HANDLER0(C1030)
 CATR_HANDLER(C1501)
 CATR_HANDLER(C1502)
+CATR_HANDLER(C1503)
 CATR_HANDLER(C1504)
 CATR_HANDLER(C1505)
 CATR_HANDLER(C1506)
 CATR_HANDLER(C1507)
+CATR_HANDLER(C9017)
 
 // C0202's codec serves both sides; the server reads and writes with side 0.
 int IFC_C0202(int32_t &length, char *record) {
@@ -82,8 +85,9 @@ void CATR_Install() {
         {"C1009", IFC_C1009}, {"C1010", IFC_C1010}, {"C1011", IFC_C1011}, {"C1012", IFC_C1012},
         {"C1013", IFC_C1013}, {"C1016", IFC_C1016}, {"C1018", IFC_C1018}, {"C1019", IFC_C1019},
         {"C1020", IFC_C1020}, {"C1021", IFC_C1021}, {"C1022", IFC_C1022}, {"C1030", IFC_C1030},
-        {"C1501", IFC_C1501}, {"C1502", IFC_C1502},
+        {"C1501", IFC_C1501}, {"C1502", IFC_C1502}, {"C1503", IFC_C1503},
         {"C1504", IFC_C1504}, {"C1505", IFC_C1505}, {"C1506", IFC_C1506}, {"C1507", IFC_C1507},
+        {"C9001", IFC_C9001}, {"C9002", IFC_C9002}, {"C9003", IFC_C9003}, {"C9005", IFC_C9005}, {"C9006", IFC_C9006}, {"C9009", IFC_C9009}, {"C9010", IFC_C9010}, {"C9012", IFC_C9012}, {"C9014", IFC_C9014}, {"C9011", IFC_C9011}, {"C9015", IFC_C9015}, {"C9017", IFC_C9017}, {"C9099", IFC_C9099},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -530,4 +530,94 @@ TEST_F(TreeDelete, BlankOrDelete) {
     EXPECT_NE(error, 0);
 }
 
+// C1503: the refusals as tree messages with result 20 (and C1504's lines of them), a title
+// linked under another title (its host link field takes the host's number), the items of a
+// title's item node linked to another title, and the cataloguing permission.
+struct Linked {
+    int error = 0;
+    std::string text, codes, texts;
+};
+
+class TreeLink : public TreeDelete {
+protected:
+    Linked link(const std::string &lib1, long rec1, const std::string &type1, const std::string &lib2,
+                long rec2, const std::string &type2, const WireLogin &login = cataloguer()) {
+        std::string b = pad(lib1, 5) + num(rec1, 9) + std::string(86, ' ') + pad(type1, 10) +
+                        pad(lib2, 5) + num(rec2, 9) + std::string(86, ' ') + pad(type2, 10);
+        WireReply r = send("C1503", b, "", login);
+        Linked l;
+        l.error = r.header.error_control_id;
+        l.text = trim(r.header.error_text);
+        std::string rb = body(r);
+        if (rb.size() >= 220 + 2162) {
+            l.codes = rb.substr(220, 162);
+            l.texts = trim(rb.substr(382, 2000));
+        }
+        return l;
+    }
+    std::string field(long number, const std::string &tag) {
+        for (const std::string &f : stored(number))
+            if (f.compare(0, tag.size() + 1, tag + "|") == 0) return f.substr(tag.size() + 1);
+        return "";
+    }
+};
+
+TEST_F(TreeLink, RefusalsAndLinks) {
+    configure("");
+    long host = title("Linking Ostervik host");
+    long part = title("Linking Ostervik part");
+    struct Case {
+        const char *lib1;
+        const char *type1;
+        const char *lib2;
+        const char *type2;
+        const char *code;
+    } refusals[] = {
+        {"L-BIB", "BIB", "L-HOL", "HOL", "0100"}, // other library
+        {"L-BIB", "BIB", "L-BIB", "HOL", "0102"}, // the second node is no title
+        {"L-BIX", "BIX", "L-BIX", "BIX", "0101"}, // no such file
+        {"L-BIB", "ZZZ", "L-BIB", "BIB", "0101"}, // no link of that name
+    };
+    for (const Case &c : refusals) {
+        Linked l = link(c.lib1, part, c.type1, c.lib2, host, c.type2);
+        EXPECT_EQ(l.error, 20) << c.code;
+        EXPECT_EQ(l.text, "The records were not linked") << c.code;
+        EXPECT_EQ(l.codes.substr(0, 6), std::string("01") + c.code) << c.code;
+        ASSERT_GE(l.texts.size(), 3u) << c.code;
+        EXPECT_EQ(std::stoul(l.texts.substr(0, 3)), l.texts.size() - 3) << l.texts;
+        // C1504 turns the message into a line after the blank one.
+        WireReply lines = send("C1504", pad(l.codes, 162) + pad(l.texts, 2000));
+        std::string lb = body(lines);
+        ASSERT_GE(lb.size(), 2166u);
+        EXPECT_EQ(lb.substr(2162, 4), "0002") << c.code;
+        EXPECT_NE(lb.find(l.texts.substr(3)), std::string::npos) << c.code;
+    }
+    EXPECT_EQ(field(part, "773"), "") << "nothing linked";
+
+    Linked ok = link("L-BIB", part, "BIB", "L-BIB", host, "BIB");
+    ASSERT_EQ(ok.error, 0) << ok.text << " " << ok.texts;
+    EXPECT_EQ(ok.codes.substr(0, 2), "00");
+    EXPECT_NE(field(part, "773").find("$$w" + num(host, 9)), std::string::npos)
+        << testing::PrintToString(stored(part));
+    // The host's tree now shows the part under its parts link.
+    Tree t = tree("C1506", host);
+    bool shown = false;
+    for (const Node &n : t.nodes)
+        shown = shown || n.number == part;
+    EXPECT_TRUE(shown);
+
+    // The item node of title 1 (its items) linked to the new title: each item's title link.
+    long other = title("Linking Ostervik items");
+    Linked items = link("L-BIB", 1, "ITEMS", "L-BIB", other, "BIB");
+    ASSERT_EQ(items.error, 0) << items.text << " " << items.texts;
+    Tree moved = tree("C1506", other);
+    int itemNodes = 0;
+    for (const Node &n : moved.nodes)
+        itemNodes += n.library == "L-ITM" ? 1 : 0;
+    EXPECT_EQ(itemNodes, 2) << "both items of title 1 now belong to the new title";
+
+    EXPECT_NE(link("L-BIB", part, "BIB", "L-BIB", other, "BIB", desk()).error, 0);
+    EXPECT_NE(field(part, "773").find("$$w" + num(host, 9)), std::string::npos);
+}
+
 } // namespace

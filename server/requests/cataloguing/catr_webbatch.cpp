@@ -1,0 +1,165 @@
+// C9010, one batch command line run for a remote program: the line parsed, console echo off
+// for good on the first request, the batch log open while the command runs through the
+// executor, the command's window lines appended to the reply text sent, and the paging
+// fields, file name and job number handed back.
+//
+// The handler uses the executor, the batch messages and the request frame only, so that a
+// program with a command table of its own links it unchanged. From the public catalogue
+// (application "WWW") only the commands of [Webapp] WebCommands run.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "server/batch/bat.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/core/req.h"
+#include "server/dictionary/batpar.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/requests/cataloguing/catr.h"
+#include "server/requests/cataloguing/frame.h"
+
+namespace {
+
+// Whether console echo of batch messages has been switched off by this request already.
+bool echoSwitchedOff = false;
+
+// The commands the public catalogue sends when [Webapp] WebCommands names none.
+constexpr const char *kWebDefault = "GET_INFO,SDI_RUN";
+
+// Fixed fields of the C9010 record after the header.
+constexpr int32_t kFixedFields = 1000 + 100 + 9 + 9 + 6 + 4 + 6;
+
+bool isWebCatalogue() {
+    const char *app = BAT_Services.application != nullptr ? BAT_Services.application() : nullptr;
+    return app != nullptr && std::strcmp(app, "WWW") == 0;
+}
+
+// name is one of the comma- or blank-separated names of the list (ASCII case ignored).
+bool listed(const char *list, const char *name) {
+    std::string word;
+    auto matches = [&] {
+        if (word.empty() || word.size() != std::strlen(name)) return false;
+        for (size_t i = 0; i < word.size(); ++i) {
+            char a = word[i], b = name[i];
+            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+            if (a != b) return false;
+        }
+        return true;
+    };
+    for (const char *p = list;; ++p) {
+        if (*p == '\0' || *p == ',' || *p == ' ' || *p == ';') {
+            if (matches()) return true;
+            word.clear();
+            if (*p == '\0') return false;
+        } else {
+            word += *p;
+        }
+    }
+}
+
+bool webAllows(const char *command) {
+    const char *list = PAR_GetString(COMM.config_set, "Webapp", "WebCommands");
+    if (list == nullptr || list[0] == '\0') list = kWebDefault;
+    return listed(list, command);
+}
+
+// Length of the window line at offset at of text (its four digits count themselves); 0 when
+// no whole line starts there.
+uint32_t lineAt(const DataBuffer &text, uint32_t at) {
+    if (at + 4 > text.length) return 0;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = text.data[at + i];
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (n < 4 || at + n > text.length) return 0;
+    return n;
+}
+
+} // namespace
+
+void CATR_CutReply(C9010Message &m, uint32_t room) {
+    DataBuffer &text = m.reply;
+    if (text.data == nullptr || text.length <= room) return;
+    uint32_t at = 0, kept = 0;
+    int32_t keptLines = 0, allLines = 0;
+    bool lines = true;
+    while (at < text.length) {
+        uint32_t n = lineAt(text, at);
+        if (n == 0) {
+            lines = false;
+            break;
+        }
+        at += n;
+        ++allLines;
+        if (at <= room) {
+            kept = at;
+            ++keptLines;
+        }
+    }
+    // Raw text after the lines is cut at room itself when it begins within the room.
+    text.length = lines || at > room ? kept : room;
+    m.number_lines = keptLines;
+    if (m.total_number_lines < allLines) m.total_number_lines = allLines;
+}
+
+int REQ_C9010(C9010Message &m, char *) {
+    BatchParm entries[BAT_MAX_PARMS];
+    BatchParmList list{};
+    list.entries = entries;
+    BAT_Parmlist(&list, m.cmdline);
+    if (list.command[0] == '\0') return -99;
+    if (isWebCatalogue() && !webAllows(list.command)) return BAT_E_PERMISSION;
+
+    if (!echoSwitchedOff) {
+        BAT_MsgQuiet(nullptr);
+        echoSwitchedOff = true;
+    }
+
+    BatchReply reply{};
+    std::snprintf(reply.filename, sizeof reply.filename, "%s", m.filename);
+    reply.setno = m.setno;
+    reply.start = m.start;
+    reply.number_lines = m.number_lines;
+    reply.total_number_lines = m.total_number_lines;
+    reply.reply = m.reply;
+
+    BAT_MsgOpen(nullptr);
+    int result = BAT_Exec(&list, &reply);
+
+    // HELP has no handler: its answer through this request is the table's names as lines.
+    if (result == 0 && std::strcmp(list.command, "HELP") == 0) {
+        for (const BatchCommandEntry *row = BAT_Table(); row->name[0] != '\0'; ++row)
+            BAT_FrmLine(row->name, &reply.reply);
+    }
+
+    std::snprintf(m.filename, sizeof m.filename, "%s", reply.filename);
+    m.jobno = list.job_number;
+    m.setno = reply.setno;
+    m.start = reply.start;
+    m.number_lines = reply.number_lines;
+    m.total_number_lines = reply.total_number_lines;
+    // The buffer may have grown: the record takes it over whole, so it is freed once.
+    m.reply = reply.reply;
+    BAT_MsgClose();
+
+    CATR_CutReply(m, static_cast<uint32_t>(REQ_REPLY_CAPACITY - IFC_HDR_LEN - kFixedFields));
+    return result;
+}
+
+// The codec's write leaves the reply text to the handler, which frees it after the write.
+int IFC_C9010(int32_t &length, char *record) {
+    return CATR_Frame<C9010Message>(
+        length, record, IFC_IniC9010,
+        [](int32_t &r, char *&c, C9010Message *m) { return IFC_GetC9010(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9010Message *m) {
+            int rc = IFC_PutC9010(l, c, m, 0);
+            MEM_DataFree(&m->reply);
+            return rc;
+        },
+        REQ_C9010);
+}
