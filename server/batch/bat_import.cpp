@@ -186,7 +186,7 @@ struct Import {
         one(doubles, 154, false);
         if (lost != 0) {
             std::snprintf(line, sizeof line, "%ld", lost);
-            BAT_MsgText(line, 155);
+            BAT_MsgText(line, 186);
         }
     }
 
