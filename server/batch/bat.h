@@ -270,6 +270,15 @@ int BAT_DelUser(Record *rec);
 /// -905 when refused (nothing deleted); -11 without a budget file; else the failure.
 int BAT_DelBudget(Record *rec);
 
+// ---- Borrower interchange (bat_plif.cpp) ----
+
+struct PlifSet;
+/// Applies one borrower of the interchange (action I, U, D, A or X, found by match-id type 0,
+/// 1 or 2) with his logins, addresses and permissions to the current pool; what it refuses or
+/// cannot store leaves a message in the set (record kind in its first 30 bytes, then the
+/// text). 0, or the negative result of a failed search or address or permission step.
+int PLIF_ImportRecord(PlifSet *set);
+
 // ---- Services that differ by program ----
 
 /// The services whose form depends on the program that links the batch framework; each

@@ -7,8 +7,6 @@ int BAT_XFind(BatchParmList *command, BatchReply *) { return BAT_NotThere(comman
 int BAT_XGetRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XPutRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XNewRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XGetPlif(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XPutPlif(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XDelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

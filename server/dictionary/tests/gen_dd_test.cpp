@@ -782,13 +782,20 @@ TEST_F(DemoDictionary, LinksDuplicatesAndNumbering) {
     EXPECT_EQ(to_title->link_tags->key.tag_entry, GEN_DDTag(items->tags, "ENU"));
     EXPECT_EQ(GEN_DDLink(items->links, 2)->link_tags->role, DD_LT_LIST);
     // Link 3 leads from an item to the order that bought it, link 4 to the title by
-    EXPECT_EQ(files, 25 + 8 + 51 + 31 + 7); // serials: 2 record files, 5 link lists
+    // sublibrary, link 5 (defined first: the access path) to the title by the item's
+    // sequence, link 6 to its subscription; there is no seventh.
     ASSERT_NE(GEN_DDLink(items->links, 3), nullptr);
     EXPECT_EQ(GEN_DDLink(items->links, 3)->target_file, GEN_DDFile(lib->files, 7));
     ASSERT_NE(GEN_DDLink(items->links, 4), nullptr);
     EXPECT_EQ(GEN_DDLink(items->links, 4)->link_tags->role, DD_LT_SUBLIB);
     ASSERT_NE(GEN_DDLink(items->links, 5), nullptr);
-    EXPECT_EQ(files, 25 + 8 + 51 + 31 + 7); // serials: 2 record files, 5 link lists
+    EXPECT_EQ(items->links, GEN_DDLink(items->links, 5));
+    EXPECT_EQ(GEN_DDLink(items->links, 5)->link_tags->role, DD_LT_SEQUENCE);
+    EXPECT_EQ(GEN_DDLink(items->links, 5)->link_tags->seq_tag.tag_entry,
+              GEN_DDTag(items->tags, "SEQ"));
+    ASSERT_NE(GEN_DDLink(items->links, 6), nullptr);
+    EXPECT_EQ(GEN_DDLink(items->links, 6)->target_file, GEN_DDFile(lib->files, 10));
+    EXPECT_EQ(GEN_DDLink(items->links, 7), nullptr);
 
     DataDictFile *holdings = GEN_DDFile(lib->files, 2);
     DataDictLinkTag *hbib = GEN_DDLink(holdings->links, 1)->link_tags;

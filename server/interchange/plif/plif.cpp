@@ -90,7 +90,6 @@ const PlifRow kBorRows[] = {
 
 // Login fields of the borrower by login type: the login number and its verification.
 const char *const kLoginField[] = {"001", "100", "101"};
-const char *const kVerifyField[] = {"108", "109", "110"};
 
 void put(DataBuffer *out, const char *text, size_t n) {
     MEM_DataMoveX(out, static_cast<uint32_t>(n), 4096, text);
@@ -117,11 +116,6 @@ std::string value(Record *rec, const char *field) {
         }
     }
     return v;
-}
-
-// A salted hash as the circulation layer stores patron passwords.
-bool hashed(const std::string &v) {
-    return v.size() == static_cast<size_t>(USR_HASH_FIELD_LEN) && v[0] == '$';
 }
 
 void writeText(Record *rec, const PlifTable &t, DataBuffer *out) {
@@ -274,12 +268,8 @@ int PLIF_WriteRecord(Record *rec, DataBuffer *out, const char *action, int xml) 
         RCS_Put(&login.rec, "TYP", std::to_string(t).c_str());
         std::string uid = value(rec, kLoginField[t]);
         if (!uid.empty()) RCS_Put(&login.rec, "UID", uid.c_str());
-        // Only a hash leaves, and only where it fits whole.
-        std::string ver = value(rec, kVerifyField[t]);
-        if (xml && hashed(ver)) {
-            RCS_Put(&login.rec, "VER", ver.c_str());
-            RCS_Put(&login.rec, "ENC", "Y");
-        }
+        // A verification (password) never leaves, not even as its hash: the element stays
+        // empty.
         writeTable(&login.rec, PLIF_LOGIN_TABLE, out, xml);
     }
     rc = writeLinked(addresses, "ADDRS", action, PLIF_ADDR_TABLE, out, xml, true);

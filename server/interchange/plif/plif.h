@@ -6,10 +6,9 @@
 // NAD ADDR-RECs (500 each) and NBR BOR-RECs (200 each); text values are Latin-1, the records
 // hold UTF-8. The export job writes the line feed after each borrower.
 //
-// Verifications (PIN, password) never leave in the clear: a login's verification is written
-// only when the borrower record holds it as a salted hash, marked by LOGIN-REC-ENCRYPTION "Y";
-// a hash does not fit the 20 characters of the text form, so there the verification stays
-// blank. The reader hands the flag on in the login record's field ENC.
+// Verifications (PIN, password) never leave, not even as their salted hash: the verification
+// element stays empty. The reader hands LOGIN-REC-ENCRYPTION on in the login record's field
+// ENC, so that an import can tell a hash sent by another system from a clear value.
 #pragma once
 
 #include <cstdio>

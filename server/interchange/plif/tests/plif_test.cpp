@@ -231,24 +231,25 @@ TEST_F(Plif, XmlReaderTakesEveryLoginElementAndRefusesOtherRoots) {
     EXPECT_EQ(XMLP_GetFirstPLIFRecord(&set_), PLIF_E_NOT_SET);
 }
 
-TEST_F(Plif, VerificationLeavesOnlyAsHash) {
+TEST_F(Plif, VerificationNeverLeaves) {
     char hash[USR_HASH_FIELD_LEN + 1] = "";
     ASSERT_EQ(USR_SetHashCost(1), 0);
     ASSERT_EQ(USR_HashSecret("1234", 4, hash), 0);
     Record *bor = record(4, 5, {{"001", "L0"}, {"100", "L1"}, {"108", hash}, {"109", "4711"}},
                          false);
-    std::string t = write(bor, 0);
-    EXPECT_EQ(t.find("4711"), std::string::npos);
-    EXPECT_EQ(t.find(hash), std::string::npos); // does not fit the text form whole
-    std::string x = write(bor, 1);
-    EXPECT_EQ(x.find("4711"), std::string::npos);
-    ASSERT_EQ(parseXml("<PLIF-SET>" + x + "</PLIF-SET>"), 0);
+    for (int xml : {0, 1}) {
+        std::string out = write(bor, xml);
+        EXPECT_EQ(out.find("4711"), std::string::npos) << xml;
+        EXPECT_EQ(out.find(hash), std::string::npos) << xml;
+        EXPECT_EQ(out.find(std::string(hash).substr(0, 12)), std::string::npos) << xml;
+    }
+    ASSERT_EQ(parseXml("<PLIF-SET>" + write(bor, 1) + "</PLIF-SET>"), 0);
     ASSERT_EQ(XMLP_GetFirstPLIFRecord(&set_), 0);
     ASSERT_EQ(set_.logins.size(), 2u);
-    EXPECT_EQ(get(&set_.logins[0], "VER"), hash);
-    EXPECT_EQ(get(&set_.logins[0], "ENC"), "Y");
-    EXPECT_EQ(get(&set_.logins[1], "VER"), "");
-    EXPECT_EQ(get(&set_.logins[1], "ENC"), "");
+    for (Record &login : set_.logins) {
+        EXPECT_EQ(get(&login, "VER"), "");
+        EXPECT_EQ(get(&login, "ENC"), "");
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -611,10 +612,11 @@ TEST_F(TreeLink, RefusalsAndLinks) {
     Linked items = link("L-BIB", 1, "ITEMS", "L-BIB", other, "BIB");
     ASSERT_EQ(items.error, 0) << items.text << " " << items.texts;
     Tree moved = tree("C1506", other);
-    int itemNodes = 0;
+    // Each link name of the titles shows its records (the demo names the items twice).
+    std::set<long> itemNodes;
     for (const Node &n : moved.nodes)
-        itemNodes += n.library == "L-ITM" ? 1 : 0;
-    EXPECT_EQ(itemNodes, 2) << "both items of title 1 now belong to the new title";
+        if (n.library == "L-ITM") itemNodes.insert(n.number);
+    EXPECT_EQ(itemNodes.size(), 2u) << "both items of title 1 now belong to the new title";
 
     EXPECT_NE(link("L-BIB", part, "BIB", "L-BIB", other, "BIB", desk()).error, 0);
     EXPECT_NE(field(part, "773").find("$$w" + num(host, 9)), std::string::npos);

@@ -846,7 +846,7 @@ TEST_F(Rfid, ReadCheckInAndOutAndAnUnknownAction) {
         long doc, sequence;
         const char *barcode;
     } cases[] = {
-        {"CHECKOUT", 1, 0, "30001000000002"},
+        {"CHECKOUT", 1, 2, "30001000000002"},
         {"CHECKIN", 3, 0, "30001000000003"},
         {"CHECKOUT", 2, 0, "30001000000004"},
     };
@@ -1323,7 +1323,8 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         EXPECT_NE(f[0][i].text.find(" (1)"), std::string::npos) << f[0][i].text;
         EXPECT_NE(f[0][i].text.find("ZB"), std::string::npos) << f[0][i].text;
     }
-    // The year facet: the two years of the added titles have equal counts; both appear.
+    // The year facet: the added titles alternate between two years, so within the first
+    // Lookup records their counts differ by one at most; both appear.
     ASSERT_FALSE(f[1].empty());
     EXPECT_EQ(trim(f[1][0].text), "Year of publication");
     EXPECT_EQ(f[1][0].key, "YEA");
@@ -1340,7 +1341,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         }
     }
     EXPECT_TRUE(y2001 && y2002);
-    EXPECT_EQ(c2001, c2002);
+    EXPECT_LE(std::labs(c2001 - c2002), 1) << c2001 << " " << c2002;
     EXPECT_GT(c2001, 10);
     EXPECT_LE(f[1].size(), 11u) << "Present 10";
     for (size_t i = 2; i < 10; ++i)

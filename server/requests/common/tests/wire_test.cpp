@@ -198,7 +198,14 @@ TEST_F(Wire, EveryRowWithAHandlerAnswersAndEveryOtherIsUnknown) {
         SCOPED_TRACE(row.code);
         // C0516 answers an action word it does not know as an unknown request.
         const char *action = std::strcmp(row.code, "C0516") == 0 ? "SINGLE" : "";
-        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, action);
+        // C9010 refuses an empty command line as an unknown request: it is sent HELP.
+        std::string body;
+        if (std::strcmp(row.code, "C9010") == 0) {
+            body = "HELP";
+            body.resize(1000 + 100, ' ');
+            body += std::string(9 + 9 + 6 + 4 + 6, '0');
+        }
+        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, action, body);
         bool unknown = reply.header.error_control_id == 99 && reply.header.error_code == 99;
         EXPECT_EQ(unknown, REQ_Handler(&row) == nullptr) << reply.header.error_text;
     }
