@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_import_modes.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
@@ -82,51 +83,6 @@ struct TempFiles {
     }
 };
 
-// Mode M: the record is merged into every stored double (by the merge rules) and stored
-// under the double's number; a record without doubles is not stored. 3 when the link
-// preparation leaves messages, 4 with the number merged into merged, or an error.
-int mergeOnly(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
-              ImexMergeRule *rules, long *merged) {
-    *merged = 0;
-    MEM_DataClear(messages);
-    int rc = LNK_PrepRecord(pool->dd_pool, file->dd_file, rec, messages, 'N');
-    if (rc < 0) return rc;
-    uint32_t offset = 0;
-    CheckError e;
-    if (CHK_Next(messages, &offset, &e) == 0) return 3;
-    IdList doubles{};
-    rc = DUB_Search(pool->dd_pool, file->dd_file, rec, &doubles, 'N');
-    if (rc < 0) {
-        LST_Free(&doubles);
-        return rc;
-    }
-    for (uint32_t i = 0; rc >= 0 && i < doubles.count; ++i) {
-        uint32_t id = static_cast<uint32_t>(doubles.ids[i]);
-        OwnedRecord old, result;
-        rc = REC_Read(pool->dd_pool, file->dd_file, id, &old.rec, REC_MaxRecLen(), REC_EXTERNAL);
-        if (rc == 1) { // gone since the search: nothing to merge into
-            rc = 0;
-            continue;
-        }
-        if (rc < 0) break;
-        rc = REC_Init(&result.rec, REC_MaxRecLen(), REC_EXTERNAL);
-        if (rc == 0) rc = IMEX_MergeRecord(rules, &result.rec, &old.rec, rec);
-        if (rc < 0) break;
-        result.rec.id = id;
-        REC_PutHead(&result.rec);
-        rc = REC_Update(pool->dd_pool, file->dd_file, &result.rec, nullptr);
-        if (rc < 0) break;
-        if (IMEX_Statistics()) {
-            DataBuffer events{};
-            STA_Prepare("UPD", file, &result.rec, &events);
-            STA_Count(&events);
-        }
-        ++*merged;
-    }
-    LST_Free(&doubles);
-    return rc < 0 ? rc : 4;
-}
-
 struct Import {
     ImexFormat format = 0;
     char mode = ' ';
@@ -134,6 +90,8 @@ struct Import {
     char save = 'Y';
     std::string flags, rectype, table, scriptIn, scriptPost, psiIn, psiPost, translIn, translOut;
     std::string errorPath, doublePath, input;
+    std::string key, source, target; // mode S
+    char force = 'N';
     int decode = 0;
     long from = 0, to = 0, recmess = 0, maxerror = 100;
     long read = 0, inserted = 0, updated = 0, errors = 0, doubles = 0, lost = 0, lostDoubles = 0;
@@ -374,11 +332,25 @@ struct Import {
             return 1;
         }
         long merged = 0;
-        int result = mode == 'M' ? mergeOnly(COMM.current_pool, COMM.current_file, &stored.rec,
-                                             &messages, rules, &merged)
-                                 : IMEX_ImportRecord(COMM.current_pool, COMM.current_file,
-                                                     &stored.rec, &messages, doubleMode, format,
-                                                     mode, rules);
+        int result = 0;
+        ApplDictPool *pool = COMM.current_pool;
+        ApplDictFile *file = COMM.current_file;
+        switch (mode) {
+        case 'M':
+            result = BAT_ImportMerge(pool, file, &stored.rec, &messages, rules, &merged);
+            break;
+        case 'H':
+            result = BAT_ImportItem(pool, file, &stored.rec, &messages, rules, &merged);
+            break;
+        case 'S':
+            result = BAT_ImportUnion(pool, file, &stored.rec, key.c_str(), source.c_str(),
+                                     target.c_str(), force, read);
+            break;
+        default:
+            result = IMEX_ImportRecord(pool, file, &stored.rec, &messages, doubleMode, format,
+                                       mode, rules);
+            break;
+        }
         if (result < 0) return result;
         rc = ziz(psiPost);
         if (rc == 0) rc = script(scriptPost);
@@ -461,8 +433,19 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     job.rectype = rectype;
     job.doubleMode = std::strchr("IOEM", dbl[0]) != nullptr && dbl[0] != '\0' ? dbl[0] : 'R';
     job.save = save[0] == 'N' ? 'N' : 'Y';
-    // Items into holdings and union identifiers are import modes not built here.
-    if (job.mode == 'H' || job.mode == 'S') return BAT_NotThere(command);
+    char key[10], source[10], target[10], force[2];
+    BAT_ParmCopy(command, "KEY", key, "020/c", 9, 0);
+    BAT_ParmCopy(command, "SOURCE", source, "012", 9, 0);
+    BAT_ParmCopy(command, "TARGET", target, "026/f", 9, 0);
+    BAT_ParmCopy(command, "FORCE", force, "N", 1, 1);
+    char reference[16];
+    BAT_ImportReference(key, reference, sizeof reference);
+    job.key = reference;
+    BAT_ImportReference(source, reference, sizeof reference);
+    job.source = reference;
+    BAT_ImportReference(target, reference, sizeof reference);
+    job.target = reference;
+    job.force = force[0] == 'Y' ? 'Y' : 'N';
 
     std::string data = param(command, "DATA");
     if (data.empty()) return BAT_E_PARAM;
@@ -491,8 +474,14 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
                        mode + " DOUBLE=" + job.doubleMode + " STATISTIC=" + statistic +
                        " FLAGS=" + flags + " SAVE=" + job.save + " QLINK=" + qlink;
     BAT_MsgLog(line.c_str(), 0);
+    if (job.mode == 'S') {
+        line = std::string("KEY=") + key + " SOURCE=" + source + " TARGET=" + target +
+               " FORCE=" + job.force;
+        BAT_MsgLog(line.c_str(), 0);
+    }
 
-    std::string convin = param(command, "CONVIN");
+    // Mode S stores nothing of the record but the identifier: no conversion table.
+    std::string convin = job.mode == 'S' ? std::string() : param(command, "CONVIN");
     if (!convin.empty()) job.table = convin + "." + COMM.current_file->name;
     job.scriptIn = param(command, "SCRIPTIN");
     job.scriptPost = param(command, "SCRIPTPOST");

@@ -154,6 +154,42 @@ TEST_F(Import, InternalFormatRoundTripGivesTheSameRecords) {
     EXPECT_NE(again.protocol.find(n + " records done"), std::string::npos) << again.protocol;
 }
 
+// MARC 21 bytes with the subfields of each field in code order (a stable sort), as a file that
+// sorts its subfields stores them; lengths and directory stay as they are.
+std::string marcSubfieldsSorted(const std::string &bytes) {
+    std::string out;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\x1d', start);
+        if (end == std::string::npos) end = bytes.size() - 1;
+        std::string rec = bytes.substr(start, end + 1 - start);
+        size_t base = rec.size() > 17 ? std::stoul(rec.substr(12, 5)) : rec.size();
+        for (size_t at = base; at < rec.size();) {
+            size_t stop = rec.find('\x1e', at);
+            if (stop == std::string::npos) break;
+            size_t first = rec.find('\x1f', at);
+            if (first != std::string::npos && first < stop) {
+                std::vector<std::string> subs;
+                for (size_t s = first; s < stop;) {
+                    size_t next = rec.find('\x1f', s + 1);
+                    if (next == std::string::npos || next > stop) next = stop;
+                    subs.push_back(rec.substr(s, next - s));
+                    s = next;
+                }
+                std::stable_sort(subs.begin(), subs.end(),
+                                 [](const std::string &a, const std::string &b) { return a[1] < b[1]; });
+                std::string joined;
+                for (const std::string &sub : subs)
+                    joined += sub;
+                rec.replace(first, stop - first, joined);
+            }
+            at = stop + 1;
+        }
+        out += rec;
+        start = end + 1;
+    }
+    return out;
+}
+
 TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
     BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=five.mrc FROM=1 TO=5");
     ASSERT_EQ(out.result, 0) << out.protocol;
@@ -164,7 +200,9 @@ TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
     BatchRun again = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=again.mrc FROM=" +
                            std::to_string(first));
     ASSERT_EQ(again.result, 0) << again.protocol;
-    EXPECT_EQ(read("again.mrc"), read("five.mrc"));
+    // The demo's titles keep the samples' subfield order; the file stores imported ones in
+    // code order.
+    EXPECT_EQ(read("again.mrc"), marcSubfieldsSorted(read("five.mrc")));
 }
 
 // The MARCXML samples, written as MARC 21 by yaz-marcdump, import; our export of them has no
@@ -301,6 +339,112 @@ TEST_F(Import, MergeModeUpdatesEveryDoubleAndStoresNothingNew) {
     }
 }
 
+// The internal-format text of records of a file (with their numbers).
+std::string exportedOf(const std::string &file, const std::string &range) {
+    std::string path = DemoRuntime::get().dir() + "/data/of.txt";
+    std::remove(path.c_str());
+    BatchRun r = DemoRuntime::get().run("SYS", "DEMO-ADMIN",
+                                        "EXPORT POOL=L FILE=" + file + " DATA=of.txt FLAGS=I " + range);
+    EXPECT_EQ(r.result, 0) << r.protocol;
+    return DemoRuntime::read(path);
+}
+
+// MODE=H: an item merged into the items of its title, or loaded as the title's first item.
+TEST_F(Import, ItemModeMergesIntoTheTitlesItemsOrLoadsANewOne) {
+    // The incoming item's note replaces the stored one; the rest of the stored item stays.
+    write("itm.ITM", "MRG2 Y NOT\n");
+    const std::string note = "NOT  An item note that came with the import\n";
+    struct Case {
+        std::string name, input, file;
+        int result;
+        std::string line; // a line the protocol shows, empty for none
+        int newItems;     // items stored new
+    } cases[] = {
+        {"on titles", "BIB  000000001\n" + note, "BIB", -11, "not the item file", 0},
+        {"two items", "BIB  000000001\n" + note, "ITM", 0, "2 records done", 0},
+        {"no items", "BIB  000000002\nBAR  30009000000001\nSUB  ZB\n" + note, "ITM", 0,
+         "1 entries loaded", 1},
+        {"no title", "BAR  30009000000002\n" + note, "ITM", 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write("items.txt", c.input + "\n");
+        std::string before = exportedOf("ITM", "FROM=1 TO=0");
+        BatchRun r = admin("IMPORT POOL=L FILE=" + c.file + " MODE=H MERGE=itm DATA=items.txt");
+        ASSERT_EQ(r.result, c.result) << r.protocol;
+        if (!c.line.empty()) EXPECT_NE(r.protocol.find(c.line), std::string::npos) << r.protocol;
+        std::vector<std::string> was = records(before), now = records(exportedOf("ITM", "FROM=1 TO=0"));
+        EXPECT_EQ(now.size(), was.size() + c.newItems);
+        if (c.name == "two items") {
+            EXPECT_EQ(count(r.protocol, "records done"), 1) << r.protocol;
+            int merged = 0;
+            for (size_t i = 0; i < now.size(); ++i) {
+                if (now[i].find("BIB  000000001") == std::string::npos) continue;
+                EXPECT_NE(now[i].find(note), std::string::npos) << now[i];
+                EXPECT_NE(now[i].find("BAR  3000100000000"), std::string::npos) << now[i];
+                ++merged;
+            }
+            EXPECT_EQ(merged, 2);
+        }
+        if (c.name == "no items") {
+            EXPECT_NE(now.back().find("BIB  000000002"), std::string::npos) << now.back();
+            EXPECT_NE(now.back().find(note), std::string::npos) << now.back();
+        }
+        if (c.name == "no title") {
+            EXPECT_EQ(count(r.protocol, "entries loaded"), 0) << r.protocol;
+            EXPECT_EQ(count(r.protocol, "records done"), 0) << r.protocol;
+        }
+    }
+}
+
+// MODE=S: a union identifier written into the stored record its local number names.
+TEST_F(Import, UnionModeWritesTheIdentifierIntoTheStoredRecord) {
+    write("two.txt", "24510$$aA title for a union number\n\n24510$$aAnother title for one\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=two.txt DOUBLE=I").result, 0);
+    const std::string a = std::to_string(last() - 1), b = std::to_string(last());
+    auto in = [](const std::string &local, const std::string &id) {
+        std::string text;
+        if (!local.empty()) text += "001  " + local + "\n";
+        if (!id.empty()) text += "035  $$a" + id + "\n";
+        return text + "24510$$aAn incoming title\n\n";
+    };
+    struct Case {
+        std::string input, force;
+        std::string line;   // the protocol's line, empty for none
+        std::string record; // whose 035 is then checked
+        std::string stored; // its 035 $a afterwards
+        int updated;
+    } cases[] = {
+        {in("", "U7001"), "N", "[000001] Keine Korvella-Identnummer in 001", a, "", 0},
+        {in(a, ""), "N", "[000001] Keine Verbund-Identnummer in 035$a", a, "", 0},
+        {in("99999999", "U7001"), "N", "[000001] Satz mit IDN=99999999 nicht gefunden", a, "", 0},
+        {in(a, "U7001"), "N", "", a, "U7001", 1},
+        {in(a, "U7002"), "N", "[000001] Satz IDN=" + a + ": Feld 035 bereits belegt\n", a, "U7001", 0},
+        {in(a, "U7001"), "Y", "", a, "U7001", 0},
+        {in(a, "U7002"), "Y", "[000001] Satz IDN=" + a + ": Feld 035 bereits belegt - U7001 ersetzt durch U7002",
+         a, "U7002", 1},
+        {in(b, "U7002"), "N", "[000001] Dublette Verbund-Identnummer: U7002", b, "U7002F", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input + " FORCE=" + c.force);
+        write("union.txt", c.input);
+        BatchRun r = admin("IMPORT POOL=L FILE=BIB MODE=S KEY=001 SOURCE=035/a TARGET=035$a FORCE=" +
+                           c.force + " DATA=union.txt");
+        ASSERT_EQ(r.result, 0) << r.protocol;
+        EXPECT_NE(r.protocol.find("KEY=001 SOURCE=035/a TARGET=035$a FORCE=" + c.force),
+                  std::string::npos) << r.protocol;
+        if (!c.line.empty()) EXPECT_NE(r.protocol.find(c.line), std::string::npos) << r.protocol;
+        EXPECT_EQ(count(r.protocol, "1 records done"), c.updated) << r.protocol;
+        EXPECT_EQ(count(r.protocol, "entries loaded"), 0) << r.protocol;
+        std::string got = exportedOf("BIB", "FROM=" + c.record + " TO=" + c.record);
+        if (c.stored.empty())
+            EXPECT_EQ(got.find("035"), std::string::npos) << got;
+        else
+            EXPECT_NE(got.find("035  \x1f" "a" + c.stored + "\n"), std::string::npos) << got;
+        EXPECT_EQ(got.find("An incoming title"), std::string::npos) << "nothing else is stored";
+    }
+}
+
 TEST_F(Import, DamagedInputAndRejectsThatCannotBeKeptAreCounted) {
     BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=three.mrc FROM=2 TO=4");
     ASSERT_EQ(out.result, 0);
@@ -348,7 +492,6 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
         {"DATA=one.txt RECERROR=../err.txt", -11},
         {"DATA=one.txt RECDOUBLE=./../../err.txt", -11},
         {"DATA=one.txt TYPE=XMARC21 XSLT=../xsl/strip", -11},
-        {"DATA=one.txt MODE=S", -11},
         {"DATA=one.txt MODE=H", -11},
     };
     for (const Case &c : cases)
