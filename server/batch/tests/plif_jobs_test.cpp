@@ -40,6 +40,12 @@ struct InPool {
     bool ok = false;
 };
 
+// A stored value without the blanks that pad a fixed-width field.
+std::string trimmed(std::string v) {
+    v.erase(v.find_last_not_of(' ') + 1);
+    return v;
+}
+
 // One element per pair, in order.
 std::string elements(const Fields &f) {
     std::string out;
@@ -106,7 +112,7 @@ protected:
         if (UTL_ReadRecord(id, &r.rec) != 0) return "(none)";
         char v[201] = "";
         RCS_Get(&r.rec, ref, v, 200);
-        return v;
+        return trimmed(v);
     }
     static std::vector<uint32_t> linked(uint32_t id, const char *link) {
         InPool pool('I');
@@ -128,7 +134,7 @@ protected:
             if (UTL_ReadRecord(static_cast<uint32_t>(id), &r.rec) != 0) continue;
             char v[201] = "";
             RCS_Get(&r.rec, "102", v, 200);
-            if (name == v) return static_cast<uint32_t>(id);
+            if (name == trimmed(v)) return static_cast<uint32_t>(id);
         }
         return 0;
     }
@@ -273,27 +279,33 @@ TEST_F(BorrowerInterchange, ExportAndImportGiveTheSameBorrowersInBothForms) {
 }
 
 TEST_F(BorrowerInterchange, XmlServicesAnswerOneBorrower) {
-    battest::BatchRun none = admin("XGETBOR IDN=0");
+    // The XML interface runs these commands in the pool its request's library names.
+    auto xml = [](const std::string &line, const std::string &data = "") {
+        battest::ReplyIn in;
+        in.library = "L-PAT";
+        return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line, data, in);
+    };
+    battest::BatchRun none = xml("XGETBOR IDN=0");
     EXPECT_EQ(none.result, BAT_E_PARAM);
     EXPECT_TRUE(none.data.empty()) << none.data;
-    battest::BatchRun got = admin("XGETBOR IDN=1");
+    battest::BatchRun got = xml("XGETBOR IDN=1");
     ASSERT_EQ(got.result, 0);
     EXPECT_NE(got.data.find("<UPDATE-BOR>"), std::string::npos) << got.data;
     EXPECT_NE(got.data.find("<USER-REC-ACTION>A</USER-REC-ACTION>"), std::string::npos);
 
-    battest::BatchRun put = admin("XPUTBOR", document({borrower("I", "00", "", "Put, Paula")}));
+    battest::BatchRun put = xml("XPUTBOR", document({borrower("I", "00", "", "Put, Paula")}));
     ASSERT_EQ(put.result, 0) << put.data;
     const uint32_t id = byName("Put, Paula");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(put.data, "<UPDATE-BOR>OK (IDN=" + std::to_string(id) + ")</UPDATE-BOR>\n");
 
     const std::string broken = "<PLIF-SET><UPDATE-BOR>";
-    battest::BatchRun bad = admin("XPUTBOR", broken);
+    battest::BatchRun bad = xml("XPUTBOR", broken);
     EXPECT_EQ(bad.result, BAT_E_READ);
     EXPECT_EQ(bad.data, broken);
 
     battest::BatchRun refused =
-        admin("XPUTBOR", document({borrower("U", "00", "99999999", "Nobody, Nils")}));
+        xml("XPUTBOR", document({borrower("U", "00", "99999999", "Nobody, Nils")}));
     EXPECT_EQ(refused.data.find("OK (IDN="), std::string::npos) << refused.data;
     EXPECT_NE(refused.data.find("<USER-REC>"), std::string::npos) << refused.data;
 }
