@@ -26,9 +26,9 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(lib.open("CV", KV_SOURCE_DIR), "");
         USR_SetSystemUser();
-        // The titles carry their identifiers as title words.
-        ASSERT_EQ(lib.store(1, 11, V{{"245$a", "118540238"}}, true), "");
-        ASSERT_EQ(lib.store(1, 12, V{{"245$a", "4711"}}, true), "");
+        // The titles carry their identifiers as union identifiers (index VID) and title words.
+        ASSERT_EQ(lib.store(1, 11, V{{"245$a", "118540238"}, {"035$a", "118540238"}}, true), "");
+        ASSERT_EQ(lib.store(1, 12, V{{"245$a", "4711"}, {"035$a", "4711"}}, true), "");
         for (int i = 13; i <= 20; ++i) {
             int32_t id = 0;
             DBM_NewId(lib.pool->name, 1, &id); // keep new ids above the stored ones
@@ -38,8 +38,6 @@ protected:
         DataDictLink *itemLink = GEN_DDLink(lib.file(3)->links, 1);
         GEN_GetFdg(lib.file(3), "NOT", &itemLink->link_tags->source, nullptr);
         GEN_GetFdg(lib.file(1), "245$a", &itemLink->ref_tag, nullptr);
-        ApplDictIndex *vid = lib.add("BIB", "VID");
-        vid->dd_index = GEN_DDIndex(lib.file(1)->indexes, 1);
     }
     static void TearDownTestSuite() {
         CNV_TabClear();

@@ -840,7 +840,6 @@ TEST_F(Orders, VendorCheckAndInvoiceHeader) {
 
 TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
     WireClient other;
-    ASSERT_TRUE(other.open(demo->port));
     struct Step {
         int who;            // 0 this client, 1 the other
         int which;          // order 0 or 1
@@ -859,6 +858,9 @@ TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
     Key keys[2];
     current_ = &client_;
     keys[0] = create("NEW", 13, 0);
+    // Server closes a connection that sends nothing within its first second: the second
+    // assistant connects when he starts.
+    ASSERT_TRUE(other.open(demo->port));
     current_ = &other;
     keys[1] = create("NEW", 13, 0);
     for (const Step &s : steps) {

@@ -876,11 +876,11 @@ TEST_F(Rfid, SettingUpATagWritesTheItemsDataAfterReadingTheTag) {
         long doc, sequence;
         std::vector<std::string> present, absent;
     } cases[] = {
-        // on loan, no circulation note
-        // (title 1's items are loaded without sequence numbers: sequence 0 is its last item)
-        {1, 0, {"<ItemID>30001000000002</ItemID>", "<ItemType>01</ItemType>", "<Security>1</Security>",
-                "<Availability>0</Availability>", "<Branch>ZB</Branch>", "<Signature>005.1 COL c.2</Signature>"},
-         {"<Location>"}},
+        // on loan, no circulation note, its collection as the location (title 1's second item)
+        {1, 2, {"<ItemID>30001000000002</ItemID>", "<ItemType>01</ItemType>", "<Security>1</Security>",
+                "<Availability>0</Availability>", "<Branch>ZB</Branch>", "<Signature>005.1 COL c.2</Signature>",
+                "<Location>STACK</Location>"},
+         {}},
         // returned
         {3, 0, {"<ItemID>30001000000003</ItemID>", "<ItemType>02</ItemType>", "<Security>0</Security>",
                 "<Signature>001.6 MAR</Signature>"}, {}},
