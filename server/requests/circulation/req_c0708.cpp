@@ -163,12 +163,16 @@ int pay() {
     if (rc != 0) return rc;
     OwnedList selection;
     if (fromSequences) {
-        // Only the borrower's own transactions may be selected.
+        // Only the borrower's own transactions may be selected, each once: a number given
+        // twice would clear one transaction twice and count its amount twice.
         const IdList &own = borrowerList.list;
         for (int32_t number : payMsg.transaction_numbers) {
             if (number == 0) continue;
             if (std::find(own.ids, own.ids + own.count, number) == own.ids + own.count)
                 return kNotFound;
+            const IdList &picked = selection.list;
+            if (std::find(picked.ids, picked.ids + picked.count, number) != picked.ids + picked.count)
+                continue;
             if (LST_Put(&selection.list, number) != 0) return -451;
         }
     } else {

@@ -58,7 +58,7 @@ void add(const Tx &t) {
 enum : long {
     kMultiP = 4, kTotalP, kSumP, kMultiW, kTotalW, kCreditPay, kPartialW, kCents, kCleared,
     kOther, kCopies, kBlock, kPaged, kSublib, kElsewhere, kReport, kCredit, kSumZero, kLong,
-    kLast
+    kTwice, kLast
 };
 
 class Cash : public testing::Test {
@@ -126,6 +126,7 @@ public:
                << "\n208 " << text << "\n209 " << text << "\n210 " << text
                << "\nBOR    $L " << std::setw(9) << std::setfill('0') << kLong << "\n\n";
         txOf[kLong].push_back(nextTx++);
+        add({kTwice, "D", "10,00"});
         std::ofstream(d + "/records/cash.txt") << txFile.str();
         ASSERT_TRUE(cash->load(KV_LOADER_PROGRAM));
         ASSERT_TRUE(cash->start(KV_SERVER_PROGRAM));
@@ -351,6 +352,9 @@ TEST_F(Cash, PaymentsAndWaivers) {
         // the credit included.
         {"SUM-P with nothing available", "SUM-P", kSumZero, {}, 6.00, "C", 0, 2, 500, "D",
          "OO"},
+        // One debit of 10.00 selected twice, 20.00 paid: cleared once, 10.00 to his credit.
+        {"a transaction selected twice is paid once", "MULTI-P", kTwice, {1, 1}, 20.00, "D", 0,
+         1, 1000, "C", "CO"},
         {"an empty selection", "MULTI-P", kCleared, {}, 1.00, "D", 457, -1, -1, "", "C"},
         {"nothing open", "TOTAL-P", kCleared, {}, 1.00, "D", 100, -1, -1, "", "C"},
     };

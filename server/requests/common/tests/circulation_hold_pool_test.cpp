@@ -16,6 +16,7 @@
 #include "server/codecs/gen/fix.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
@@ -126,6 +127,39 @@ TEST_F(HoldQueue, FilterOfOnlyCopyZeroIsNoFilter) {
     std::strcpy(h->f211, "01");
     h->f214 = 7;
     EXPECT_STREQ(HOLD_FilterQuery(), "A95=01 AND A83=7");
+    HOLD_InitRec();
+}
+
+TEST_F(HoldQueue, ItemFilterKeepsTheItemsItAdmits) {
+    // Title 6's items: 5 (status 01, STACK) and 6 (status 04, REF).
+    struct Row {
+        const char *what, *sublibrary, *status, *collection;
+        int32_t copy;
+        std::vector<int32_t> kept;
+    } rows[] = {
+        {"no filter", "", "", "", 0, {5, 6}},
+        {"an item status", "", "04", "", 0, {6}},
+        {"status and collection", "", "01", "STACK", 0, {5}},
+        {"a status and a collection of different items", "", "01", "REF", 0, {}},
+        {"another sublibrary", "ZW", "", "", 0, {}},
+        {"a copy number no item has", "", "", "", 7, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        HOLD_InitRec();
+        HoldRecord *h = HOLD_GetRec();
+        std::strcpy(h->f210, r.sublibrary);
+        std::strcpy(h->f211, r.status);
+        std::strcpy(h->f213, r.collection);
+        h->f214 = r.copy;
+        ResultSet set{};
+        ASSERT_EQ(SET_Prepare(&set), 0);
+        LST_Put(&set.ids, 5);
+        LST_Put(&set.ids, 6);
+        EXPECT_EQ(HOLD_FilterItemset(&set), 0);
+        EXPECT_EQ(std::vector<int32_t>(set.ids.ids, set.ids.ids + set.ids.count), r.kept);
+        SET_Free(&set);
+    }
     HOLD_InitRec();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,56 @@ namespace {
 
 DemoRuntime *demo = nullptr;
 
+// Items 4 to 13 of titles 5 to 12, loans and holds for the tables of hold kinds, warnings and
+// changes; the demo's titles 1 to 3 and their items stay as they are.
+//   item 4 (title 9) is lent to borrower 1; items 1 to 3 have returned loans, so that each
+//     loan record has its item's number;
+//   item 5 (title 5) is of collection VAULT, the storeroom;
+//   item 6 (title 6): status 01, both RESERVE permissions give it to borrower 1 only;
+//   items 7, 8 (title 7): status 01, then 04 (may fill holds, not be given at once); items 9,
+//     10 (title 8) the other way round;
+//   item 11 (title 10): waited for by borrowers 3 and 1, who has a hold on the title too;
+//   item 12 (title 11): on the hold shelf for borrower 3; item 13 (title 12): assigned to
+//     borrower 1.
+void writeHoldData(const std::string &d) {
+    auto item = [](int n, int title, const char *collection, const char *status) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "\nBAR 300010000000%02d\nBIB %09d\nSUB ZB\nCOL %s\nSTA %s\nA95 %s\n"
+                      "120 300010000000%02d\n105 %s\n",
+                      n, title, collection, status, status, n, collection);
+        return std::string(text);
+    };
+    std::ofstream(d + "/records/items.txt", std::ios::app)
+        << item(4, 9, "STACK", "01") << item(5, 5, "VAULT", "01") << item(6, 6, "STACK", "01")
+        << item(7, 7, "STACK", "01") << item(8, 7, "REF", "04") << item(9, 8, "REF", "04")
+        << item(10, 8, "STACK", "01") << item(11, 10, "STACK", "01")
+        << item(12, 11, "STACK", "01") << item(13, 12, "STACK", "01");
+    std::ofstream(d + "/records/loans.txt")
+        << "ITM    $L 000000001\nSUB ZB\n100 R\n103 20240101\n\n"
+           "ITM    $L 000000002\nSUB ZB\n100 R\n103 20240101\n\n"
+           "ITM    $L 000000003\nSUB ZB\n100 R\n103 20240101\n\n"
+           "ITM    $L 000000004\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20240320\n110 01\n";
+    std::ofstream(d + "/records/holds.txt")
+        << "ITM    $L 000000011\nBOR    $L 000000003\nSUB ZB\n100 M\n103 20240201\n"
+           "104 20241231\n110 01\n\n"
+           "ITM    $L 000000011\nBOR    $L 000000001\nSUB ZB\n100 M\n103 20240201\n"
+           "104 20241231\n110 01\n\n"
+           "BIB    $L 000000010\nBOR    $L 000000001\nSUB ZB\n100 V\n103 20240201\n"
+           "104 20241231\n\n"
+           "ITM    $L 000000012\nBOR    $L 000000003\nSUB ZB\n100 B\n105 20240226\n"
+           "106 20240305\n110 01\n\n"
+           "ITM    $L 000000013\nBOR    $L 000000001\nSUB ZB\n100 S\n103 20240228\n"
+           "104 20240307\n105 20240228\n106 20240307\n110 01\n";
+    std::ifstream in(d + "/tables/sublib_params.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "03=LOAN=N,HOLD=N,RENEW=N,RESERVE=N,RECALL=N\n";
+    size_t at = text.find(line);
+    if (at == std::string::npos) return;
+    text.insert(at + line.size(), "04=LOAN=Y,HOLD=Y,RENEW=Y,RESERVE=N,RECALL=Y\n");
+    std::ofstream(d + "/tables/sublib_params.txt") << text;
+}
+
 struct Reply {
     int code = 0;    // header error code
     int control = 0; // header control id
@@ -32,13 +83,17 @@ struct Reply {
 
 class HoldPlacement : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startServer("ClearShelf = Y\nStoreroom = VAULT\n"); }
+    // The demo runtime with the hold data and the given [Circulation] settings, today
+    // 2024-02-29, and the Server started on it.
+    static void startServer(const std::string &circulation) {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_holds_"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d +
-                                      "/clock\n(Circulation)\nClearShelf = Y\n"));
+                                      "/clock\n(Circulation)\n" + circulation));
+        writeHoldData(d);
         setDay("20240229 1000");
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
@@ -471,6 +526,101 @@ TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
     EXPECT_EQ(receipts("clearshelf").size(), clearShelf + 1);
 }
 
+TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
+    struct Row {
+        const char *what;
+        long borrower, title, sequence;
+        const char *exact, *kind;
+        std::vector<const char *> present, absent; // texts of lines
+    } rows[] = {
+        {"a storeroom collection", 2, 5, 0, "N", "S", {}, {"may not be given"}},
+        {"both RESERVE permissions", 1, 6, 0, "N", "S", {}, {"may not be given"}},
+        {"no RESERVE permission of the borrower", 2, 6, 0, "N", "V", {"may not be given"}, {}},
+        {"available, then not to be given", 1, 7, 0, "N", "V", {"may not be given"}, {}},
+        {"not to be given, then available", 1, 8, 0, "N", "S", {"may not be given"}, {}},
+        {"an exact request for a lent item", 3, 9, 1, "Y", "M", {}, {"has this item on loan"}},
+        {"the borrower's own loan", 1, 9, 1, "Y", "M", {"has this item on loan"}, {}},
+        {"holds on the title and the item already", 1, 10, 1, "Y", "M",
+         {"a hold on this title already", "a hold on this item already"}, {}},
+        {"the same with MHOLD", 3, 10, 1, "Y", "M", {},
+         {"a hold on this title already", "a hold on this item already"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Ask a;
+        a.borrower = r.borrower;
+        a.title = r.title;
+        a.sequence = r.sequence;
+        a.exact = r.exact;
+        Reply got = call("GET", a);
+        EXPECT_EQ(got.kind, r.kind) << got.text;
+        EXPECT_EQ(got.code, got.lines.empty() ? 0 : 20) << got.text;
+        for (const char *text : r.present)
+            EXPECT_TRUE(has(got, text)) << text;
+        for (const char *text : r.absent)
+            EXPECT_FALSE(has(got, text)) << text;
+    }
+    // Title 2 exists but has no items.
+    Ask none;
+    none.title = 2;
+    EXPECT_EQ(call("GET", none).code, 457);
+}
+
+TEST_F(HoldPlacement, WebPlacementWithASecondHoldIsRefused) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    // Patron 1 has a hold on title 10 already (109): refused even when forced.
+    Ask second;
+    second.title = 10;
+    second.force = "Y";
+    Reply r = call("PUTWWW", second, true);
+    EXPECT_EQ(r.code, 20) << r.text;
+    EXPECT_TRUE(has(r, "a hold on this title already"));
+    // Title 10's queue holds patron 1's one hold still.
+    EXPECT_EQ(one("GET", 10, 0, 1).id, 1);
+    EXPECT_EQ(one("GET", 10, 0, 2).code, 457);
+}
+
+TEST_F(HoldPlacement, ChangesOfAHoldOnAnItem) {
+    // (10, 1, 1): borrower 3's "M" hold on item 11; (11, 1, 1): his "B" hold on item 12.
+    ASSERT_EQ(one("GET", 10, 1, 1).id, 3);
+    struct Row {
+        const char *what;
+        long title;
+        const char *status;
+        int code;
+        const char *shown; // status that GET shows after the change
+    } rows[] = {
+        {"M to B", 10, "B", 20, "M"},
+        {"M to S", 10, "S", 0, "S"},
+        {"S to B", 10, "B", 20, "S"},
+        {"S to M", 10, "M", 0, "M"},
+        {"B stays B", 11, "B", 0, "B"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        One changed = one("REPLACE", r.title, 1, 1, r.status, "20240305", "20240405");
+        EXPECT_EQ(changed.code, r.code);
+        EXPECT_EQ(changed.control, r.code != 0 ? 7 : 0);
+        One shown = one("GET", r.title, 1, 1);
+        EXPECT_EQ(shown.status, r.shown);
+        if (r.code == 0) {
+            // "S" and "B" take the request dates as their hold period, which GET shows.
+            EXPECT_EQ(shown.start, "20240305");
+            EXPECT_EQ(shown.end, "20240405");
+        }
+    }
+}
+
 // Runs last: deletes the holds the earlier tests made.
 TEST_F(HoldPlacement, BulkDeletionBySelectors) {
     // Borrower 3 places a "V" hold (title 3) and borrower 1 an "S" hold (title 1).
@@ -532,6 +682,42 @@ TEST_F(HoldPlacement, BulkDeletionBySelectors) {
             EXPECT_EQ(c.deleted, c.found);
         }
     }
+}
+
+// The same data with [Circulation] HoldAvail "Y" and no ClearShelf.
+class HoldSettings : public HoldPlacement {
+public:
+    static void SetUpTestSuite() { startServer("HoldAvail = Y\n"); }
+};
+
+TEST_F(HoldSettings, HoldAvailGivesTheFreeItem) {
+    // Borrower 2 has no RESERVE permission: with HoldAvail the free item is his at once.
+    Ask a;
+    a.borrower = 2;
+    a.title = 6;
+    Reply got = call("GET", a);
+    EXPECT_EQ(got.kind, "S") << got.text;
+    EXPECT_FALSE(has(got, "may not be given"));
+}
+
+TEST_F(HoldSettings, WebCancellationWithoutClearShelf) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "S0123456789ABCDEFGHIJ";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    // Patron 1's assigned item 13, which nobody else waits for: without ClearShelf the web
+    // may not cancel it (159); the hold stays and no receipt is written.
+    size_t clearShelf = receipts("clearshelf").size();
+    EXPECT_EQ(one("WEBDELETE", 12, 1, 1, "", "", "", true).code, 159);
+    EXPECT_EQ(one("GET", 12, 1, 1).status, "S");
+    EXPECT_EQ(receipts("clearshelf").size(), clearShelf);
 }
 
 } // namespace
