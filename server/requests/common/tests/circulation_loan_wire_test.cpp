@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/storage/dbm.h"
@@ -233,7 +235,8 @@ void writeData(const std::string &d) {
     it << "BAR I-NOTED\nBIB 000000025\nSUB ZB\nA95 01\nA97 BD\nA94 Handle with care\n\n";
     // The loans of items 1 to 6, stored in item order so that each has its item's number.
     std::ofstream(d + "/records/loans.txt")
-        << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n101 20240110\n103 20240215\n110 01\n\n"
+        << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n101 20240110\n103 20240215\n110 01\n"
+           "123 First note\n124 Second note\n\n"
         << "ITM    $L 000000002\nBOR    $L 000000002\nSUB ZB\n100 C\n101 20240110\n103 20240215\n110 01\n\n"
         << "ITM    $L 000000003\nBOR    $L 000000002\nSUB ZB\n100 L\n101 20240110\n103 20240215\n110 01\n\n"
         << "ITM    $L 000000004\nSUB ZB\n100 R\n101 20240110\n105 20240120\n110 01\n\n"
@@ -570,12 +573,6 @@ TEST_F(LoanDesk, BadInputWritesNothing) {
 TEST_F(LoanDesk, ReturnsAsATable) {
     setDay("20240201 1000");
     ASSERT_EQ(lend(1, "I-NEWYEAR").code, 0); // lent now, returned below with zeros
-    // The claimed loan lent with override too (borrower 6 may override): only "CLAIMED".
-    Answer claimed = lend(6, "I-CLAIMED", "Y");
-    EXPECT_EQ(claimed.code, 0) << claimed.text;
-    EXPECT_TRUE(claimed.raised("CLAIMED"));
-    EXPECT_FALSE(claimed.raised("ON-LOAN"));
-    EXPECT_TRUE(claimed.raised("MAG-MEDIA"));
     struct Row {
         const char *what, *barcode, *override, *date, *hour;
         int message;
@@ -586,6 +583,8 @@ TEST_F(LoanDesk, ReturnsAsATable) {
         {"zeros are today and now", "I-NEWYEAR", "", "00000000", "0000", 0, "00000000001!",
          {"ON-LOAN", "RETURN-ENABLED", "MAG-MEDIA"}, {"LATE-RETURN", "LOST", "TRANSFER"},
          "20240201", "1000"},
+        {"claimed loan without override", "I-CLAIMED", "", "", "", 0, "00000000002!",
+         {"CLAIMED", "RETURN-ENABLED", "MAG-MEDIA"}, {"ON-LOAN"}, nullptr, nullptr},
         {"lost loan without override", "I-LOSTLOAN", "", "", "", 0, "00000000002!",
          {"LOST", "RETURN-ENABLED", "MAG-MEDIA"}, {"ON-LOAN"}, nullptr, nullptr},
         {"lost loan with override", "I-LOSTLOAN", "Y", "", "", 0, "00000000002!",
@@ -615,7 +614,16 @@ TEST_F(LoanDesk, ReturnsAsATable) {
     }
     Answer west = giveBack("I-WEST");
     EXPECT_EQ(west.flags["TRANSFER"].text, "ZW   West branch");
+    // The claimed loan, not returned above, lent with override (borrower 6 may override):
+    // only "CLAIMED" reports it.
+    Answer claimed = lend(6, "I-CLAIMED", "Y");
+    EXPECT_EQ(claimed.code, 0) << claimed.text;
+    EXPECT_TRUE(claimed.raised("CLAIMED"));
+    EXPECT_FALSE(claimed.raised("ON-LOAN"));
+    EXPECT_TRUE(claimed.raised("MAG-MEDIA"));
+    // The loan's two notes, joined by a line feed.
     Answer mine = giveBack("I-ONLOAN");
+    EXPECT_EQ(mine.flags["LENDER-NOTE"].text, "First note\nSecond note");
     EXPECT_EQ(mine.name, "Smithy");
     EXPECT_EQ(mine.title, "Ms");
     EXPECT_EQ(mine.due, "20240215");
@@ -687,6 +695,27 @@ TEST_F(LoanDesk, LateReturnAndHistory) {
     long none = -1;
     EXPECT_EQ(LOAN_LatestHistory(17, &none), -457);
     EXPECT_EQ(none, 0);
+    // A loan for a number of days (the batch loans' way, called here in this process on
+    // Thursday 1 February): 3 days reach the closed Sunday, so Monday at hour 0000.
+    DAT_SetClock([] {
+        std::tm tm{};
+        tm.tm_year = 124;
+        tm.tm_mon = 1;
+        tm.tm_mday = 1;
+        tm.tm_hour = 10;
+        tm.tm_isdst = -1;
+        return mktime(&tm);
+    });
+    int days = 3;
+    DataBuffer errors{};
+    int errorCount = 0;
+    EXPECT_EQ(LOAN_LoanItem(1, "I-PLAIN", 0, &days, nullptr, nullptr, "", nullptr, nullptr,
+                            nullptr, &errors, &errorCount),
+              0);
+    MEM_DataFree(&errors);
+    DAT_SetClock(nullptr);
+    expectLoan(16, {{"100", "A"}, {"101", "20240201"}, {"103", "20240205"}, {"104", "0000"},
+                    {"BOR$L", "000000001"}});
     DbmCheckReport report{};
     EXPECT_EQ(DBM_CheckPool("LIB", &report), 0) << report.text;
 }
@@ -831,6 +860,12 @@ TEST_F(LoanRaces, TwoBorrowersLendTheOneCopy) {
     }
     // One fee per loan made.
     EXPECT_EQ(ids("CASHT", "DAT=20240201").size(), static_cast<size_t>(kRounds));
+    // Without [Limits] LoanHistory the item keeps one history record of its many returns.
+    IdList lnh{};
+    ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+    ASSERT_GE(UTL_GetLinkList(1, "LNH", nullptr, &lnh), 0);
+    EXPECT_EQ(lnh.count, 1u);
+    LST_Free(&lnh);
 }
 
 TEST_F(LoanRaces, ReturnAndHoldPlacementTogether) {
@@ -1036,6 +1071,8 @@ public:
             << "\nID  20001000000006\nNAM 1  $a Blocked $b Bo\n102 Blocked\nSUB ZB\n112 B1\n";
         std::ofstream(d + "/records/holds.txt")
             << "BIB    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
+               "104 20241231\n\n"
+            << "BIB    $L 000000009\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
                "104 20241231\n";
         std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
@@ -1181,6 +1218,10 @@ TEST_F(Renewal, DeskWordsAsATable) {
         {"extended into the past", "EXTEND", 8, "20240115", 0, nullptr, "20240115", -1},
         {"extended onto a Sunday", "EXTEND", 8, "20240211", 119, nullptr, nullptr, -1},
         {"a year ahead", "PUT", 9, "20250214", 0, nullptr, "20250214", -1},
+        {"a hold that no other copy serves", "GET", 9, "", 20,
+         "[N-PUT] Holds of other borrowers wait for this item", nullptr, -1},
+        {"extended to no date", "EXTEND", 8, "20241340", 118, "[N-EXTEND] The date is not valid",
+         nullptr, -1},
         {"automatic", "AUTO", 1, "", 0, "[N-PLAIN] Renewed", "20240205", 9999, "GRN"},
         {"reminders sent, renewable for status 03", "AUTO", 18, "", 0, "[N-REMIND] Renewed",
          "20240205", 9999},
@@ -1346,6 +1387,7 @@ TEST_F(Renewal, DialogueShowsAndRenews) {
     // Renewed to its current due date: counted. A year ahead: refused, nothing written.
     EXPECT_EQ(dialogue("PUT", 13, "20240203").code, 0);
     EXPECT_EQ(dialogue("PUT", 5, "20250214").code, 120);
+    EXPECT_EQ(dialogue("PUT", 5, "20240202").code, 113); // before the current due date
     stopAndOpen();
     std::map<std::string, std::string> same = loanOf(13);
     EXPECT_EQ(same["122"], "1");
