@@ -269,10 +269,19 @@ int lineResult(const Run &run, int result) {
 // A web renewal: the loan's borrower must be the session's verified patron.
 bool ownLoan(long borrower) { return COMM.end_user_id > 0 && borrower == COMM.end_user_id; }
 
+// Another patron's loan: what the checks found about him does not go out.
+int notYourself(Run &run) {
+    UTL_OpenErrInfo("C04");
+    renewMsg.error_lines.length = 0;
+    run.errorCount = 0;
+    renewMsg.over_permission[0] = 0;
+    return kNotYourself;
+}
+
 int webOne(Run &run) {
     int rc = checkLoan(run, true);
     if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
-    if (!ownLoan(LOAN_GetRec()->bor_link)) return kNotYourself;
+    if (!ownLoan(LOAN_GetRec()->bor_link)) return notYourself(run);
     if (rc != 0 || anyLines(run)) return lineResult(run, rc);
     propose(run);
     bool written = false;

@@ -1317,6 +1317,11 @@ TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
     // Another patron's session: refused, nothing renewed.
     EXPECT_EQ(renew("WEBALL", 0, 2, "", "SABCDEFGHIJ012345678X").code, 129);
     EXPECT_EQ(renew("WEB", 10, 0, "", "SABCDEFGHIJ012345678X").code, 129);
+    // Nothing of what the checks found about the other patron (his block) goes out.
+    Renewed foreign = renew("WEB", 21, 0, "", "SABCDEFGHIJ012345678X");
+    EXPECT_EQ(foreign.code, 129);
+    EXPECT_TRUE(foreign.lines.empty()) << foreign.lines.back();
+    EXPECT_EQ(foreign.over, "");
     // Borrower 2's three loans, one of an item that may not be renewed: two renewed.
     Renewed all = renew("WEBALL", 0, 2, "", "S0123456789ABCDEFGHIJ");
     EXPECT_EQ(all.code, 20);
