@@ -994,13 +994,14 @@ public:
             {"N-WEB1", "ZB", "01"},   {"N-WEB2", "ZB", "01"},  {"N-WEB3", "ZB", "02"},
             {"N-NOADDR", "ZB", "01"}, {"N-SPARE", "ZB", "01"},  {"N-RECALL", "ZB", "01"},
             {"N-TOMORROW", "ZB", "01"}, {"N-OVERDUE", "ZB", "01"}, {"N-REMIND", "ZB", "01"},
-            {"N-REMINDED", "ZB", "01"}, {"N-BLOCKED", "ZB", "01"},
+            {"N-REMINDED", "ZB", "01"}, {"N-BLOCKED", "ZB", "01"}, {"N-OWNRULE", "ZB", "01"},
         };
         std::ofstream it(d + "/records/items.txt");
         int bib = 1;
         for (const Item &i : items) {
             char b[16];
-            std::snprintf(b, sizeof b, "%09d", bib == 3 ? 20 : bib == 14 ? 1 : bib == 20 ? 21 : bib);
+            std::snprintf(b, sizeof b, "%09d",
+                          bib == 3 ? 20 : bib == 14 ? 1 : bib == 20 ? 21 : bib == 21 ? 22 : bib);
             ++bib;
             it << "BAR " << i.barcode << "\nBIB " << b << "\nSUB " << i.sub << "\nA95 "
                << i.status << "\n";
@@ -1030,8 +1031,9 @@ public:
             {1, "ZB", "A", "20240125", 0},
             // Reminders sent: status 03 may renew such loans (CLRENEW), status 01 may not.
             {1, "ZB", "A", "20240203", 0, "03", 2}, {1, "ZB", "A", "20240203", 0, "01", 1},
-            // Borrower 6 carries a block code.
-            {6, "ZB", "A", "20240203", 0},
+            // Borrower 6 carries a block code; borrower 7 is of status 04, whose Period line
+            // has no RENEWMAX.
+            {6, "ZB", "A", "20240203", 0}, {7, "ZB", "A", "20240203", 0},
         };
         std::ofstream lo(d + "/records/loans.txt");
         int item = 1;
@@ -1063,12 +1065,14 @@ public:
         std::ofstream(d + "/records/perms.txt", std::ios::app)
             << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n206 N\n209 Y\n"
             << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n206 N\n209 Y\n"
-            << "\nSUB ZB\nBOR    $L 000000006\n201 01\n202 20991231\n206 N\n209 Y\n";
+            << "\nSUB ZB\nBOR    $L 000000006\n201 01\n202 20991231\n206 N\n209 Y\n"
+            << "\nSUB ZB\nBOR    $L 000000007\n201 04\n202 20991231\n206 N\n209 Y\n";
         // Patron 4 has no address; borrower 3 waits for title 1, whose copy 14 is free.
         std::ofstream(d + "/records/patrons.txt", std::ios::app)
             << "\nID  20001000000004\nNAM 1  $a Nowhere $b Nat\n102 Nowhere\nSUB ZB\n"
             << "\nID  20001000000005\nNAM 1  $a Idle $b Ida\n102 Idle\nSUB ZB\n"
-            << "\nID  20001000000006\nNAM 1  $a Blocked $b Bo\n102 Blocked\nSUB ZB\n112 B1\n";
+            << "\nID  20001000000006\nNAM 1  $a Blocked $b Bo\n102 Blocked\nSUB ZB\n112 B1\n"
+            << "\nID  20001000000007\nNAM 1  $a Other $b Otto\n102 Other\nSUB ZB\n";
         std::ofstream(d + "/records/holds.txt")
             << "BIB    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
                "104 20241231\n\n"
@@ -1079,7 +1083,8 @@ public:
                "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
                "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n"
                "(PeriodZB)\n0102=LOAN=+28,RENEWMIN=7,RENEWMAX=3,RECALLMIN=14,RECALLMAX=5\n"
-               "(BorrPermissionZB)\n03=LOAN=Y,RENEW=Y,CLRENEW=Y\n";
+               "(BorrPermissionZB)\n03=LOAN=Y,RENEW=Y,CLRENEW=Y\n"
+               "(PeriodZB)\n0104=LOAN=+10\n";
         // CLERK: the desk's rights and password, but no user parameters (no other sublibrary).
         {
             std::string users = d + "/tables/users.tab";
@@ -1229,6 +1234,9 @@ TEST_F(Renewal, DeskWordsAsATable) {
          "[N-REMINDED] Loans with overdue reminders may not be renewed", nullptr, -1},
         // The delinquency lines of a blocked borrower are lines too: 20.
         {"blocked borrower", "GET", 21, "", 20, "Block B1", "20240205", -1},
+        // No RENEWMAX for the borrower's status: the loan period of the calendar, 10 days to
+        // the closed Sunday 11 February, so Monday.
+        {"the calendar's rule", "GET", 22, "", 0, nullptr, "20240212", 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
