@@ -65,7 +65,8 @@ struct Library {
         const int items = setting("KV_BENCH_ITEMS", 100000);
         const int patrons = std::max(setting("KV_BENCH_PATRONS", 10000), MAX_CLIENTS);
         const int cash = setting("KV_BENCH_CASH", 200);
-        const int titles = std::max(items / 5, MAX_CLIENTS * ITEMS_PER_CLIENT);
+        // The clients' titles and at least one more that the other items share.
+        const int titles = std::max(items / 5, MAX_CLIENTS * ITEMS_PER_CLIENT + 1);
         if (!runtime.make(KV_BENCH_SOURCE_DIR, "kv_loanbench_", false)) return false;
         const std::string d = runtime.dir();
         std::string synth = std::string(KV_BENCH_SOURCE_DIR) + "/scripts/synth-records --count " +

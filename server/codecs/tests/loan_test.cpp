@@ -419,6 +419,8 @@ std::vector<Trip> LoanTrips() {
              std::strcpy(m->sub_library, "MAIN1");
              std::strcpy(m->loan_date, "20261201");
              std::strcpy(m->loan_hour, "1000");
+             std::strcpy(m->due_date, "20261229");
+             std::strcpy(m->due_hour, "1800");
              std::strcpy(m->address[0], "Street 1");
              std::strcpy(m->address[1], "City");
              std::strcpy(m->telephone, "+49 30 1234");
@@ -426,7 +428,8 @@ std::vector<Trip> LoanTrips() {
              m->no_lines = 1;
              SetData(&m->data_lines, "0012dataline");
          },
-         c0440req + N(4711, 12) + "Y" + "MAIN1" + "20261201" + "1000" + T("Street 1", 50) +
+         c0440req + N(4711, 12) + "Y" + "MAIN1" + "20261201" + "1000" + "20261229" + "1800" +
+             T("Street 1", 50) +
              T("City", 50) + std::string(150, ' ') + T("+49 30 1234", 30) + "01" + N(1, 4) +
              N(0, 4) + T("0012dataline", 10000),
          [](const C0440Message *m) { EXPECT_STREQ(m->address[0], ""); }}));
@@ -703,7 +706,7 @@ TEST(LoanCodecs, ShortAndOverlong) {
              IFC_IniC0440(d.get());
              SetData(&d->data_lines, std::string(10001, 'd'));
              body = Body(d.get(), IFC_PutC0440);
-             EXPECT_EQ(body.size(), 27u + 12 + 1 + 5 + 8 + 4 + 250 + 30 + 2 + 8 + 10000);
+             EXPECT_EQ(body.size(), 27u + 12 + 1 + 5 + 8 + 4 + 12 + 250 + 30 + 2 + 8 + 10000);
          }},
         {"an XML display over 50000 characters is cut",
          [] {
@@ -829,7 +832,8 @@ TEST(LoanCodecs, Traces) {
          {".leng"}},
         {"C0440",
          [&] { IFC_DispC0440(due.get()); },
-         {Shown("loan_hour", "") + Shown("address", "Street 1") + Shown("address", "") +
+         {Shown("loan_hour", "") + Shown("due_date", "") + Shown("due_hour", "") +
+          Shown("address", "Street 1") + Shown("address", "") +
           Shown("address", "") + Shown("address", "") + Shown("address", "") +
           Shown("telephone", "030")},
          {"address[", ".leng"}},

@@ -122,6 +122,8 @@ int readLoan(Record *rec) {
     std::snprintf(dialogMsg.sub_library, sizeof dialogMsg.sub_library, "%s", l.sub_library);
     std::snprintf(dialogMsg.loan_date, sizeof dialogMsg.loan_date, "%s", l.f101);
     std::snprintf(dialogMsg.loan_hour, sizeof dialogMsg.loan_hour, "%s", l.f102);
+    std::snprintf(dialogMsg.due_date, sizeof dialogMsg.due_date, "%s", l.f103);
+    std::snprintf(dialogMsg.due_hour, sizeof dialogMsg.due_hour, "%s", l.f104);
     std::snprintf(dialogMsg.item_status, sizeof dialogMsg.item_status, "%s", l.f110);
     return rc;
 }

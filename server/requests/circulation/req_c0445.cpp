@@ -257,29 +257,42 @@ int renew(Run &run, bool counting, bool *written) {
     return CSH_ItemCharge(l.bor_link, renewMsg.doc_number, l.f110, "RENEW");
 }
 
-int lineResult(int result) {
+// Lines exist when the collection holds some or the delinquency lines went straight into the
+// reply's error lines.
+bool anyLines(const Run &run) { return UTL_ErrInfoPresent() != 0 || run.errorCount > 0; }
+
+int lineResult(const Run &run, int result) {
     if (result < 0) return result;
-    return UTL_ErrInfoPresent() != 0 ? LOAN_WARNING : 0;
+    return anyLines(run) ? LOAN_WARNING : 0;
 }
 
 // A web renewal: the loan's borrower must be the session's verified patron.
 bool ownLoan(long borrower) { return COMM.end_user_id > 0 && borrower == COMM.end_user_id; }
 
+// Another patron's loan: what the checks found about him does not go out.
+int notYourself(Run &run) {
+    UTL_OpenErrInfo("C04");
+    renewMsg.error_lines.length = 0;
+    run.errorCount = 0;
+    renewMsg.over_permission[0] = 0;
+    return kNotYourself;
+}
+
 int webOne(Run &run) {
     int rc = checkLoan(run, true);
     if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
-    if (!ownLoan(LOAN_GetRec()->bor_link)) return kNotYourself;
-    if (rc != 0 || UTL_ErrInfoPresent() != 0) return lineResult(rc);
+    if (!ownLoan(LOAN_GetRec()->bor_link)) return notYourself(run);
+    if (rc != 0 || anyLines(run)) return lineResult(run, rc);
     propose(run);
     bool written = false;
-    return lineResult(renew(run, true, &written));
+    return lineResult(run, renew(run, true, &written));
 }
 
 int webAll(Run &run) {
     if (!ownLoan(renewMsg.id)) return kNotYourself;
     int rc = borrowerChecks(run, renewMsg.id, true);
     if (rc < 0) return rc;
-    if (rc != 0 || UTL_ErrInfoPresent() != 0) return lineResult(rc);
+    if (rc != 0 || anyLines(run)) return lineResult(run, rc);
     IdList loans{};
     rc = UTL_SetFile("USERS");
     if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(renewMsg.id), "VBU", nullptr, &loans);
@@ -320,7 +333,7 @@ int webAll(Run &run) {
     std::snprintf(text, sizeof text, "%04zu%s", t.size() + 4, t.c_str());
     MEM_DataMove(&renewMsg.data_lines, static_cast<uint32_t>(std::strlen(text)), text);
     renewMsg.no_lines = renewed;
-    return lineResult(rc);
+    return lineResult(run, rc);
 }
 
 int work(Run &run) {
@@ -329,13 +342,13 @@ int work(Run &run) {
     if (starts(w, "CHECK")) {
         int rc = borrowerChecks(run, renewMsg.id, true);
         if (rc >= 0 && run.ben.id != 0) propose(run);
-        return rc < 0 ? rc : UTL_ErrInfoPresent() != 0 ? LOAN_WARNING : rc;
+        return rc < 0 ? rc : anyLines(run) ? LOAN_WARNING : rc;
     }
     if (starts(w, "GET")) {
         int rc = checkLoan(run, true);
         if (rc < 0) return rc;
         if (rc != LOAN_NO_LOAN && rc != 149) propose(run);
-        return lineResult(rc);
+        return lineResult(run, rc);
     }
     if (starts(w, "WEBALL")) return webAll(run);
     if (starts(w, "WEB")) return webOne(run);
@@ -371,12 +384,12 @@ int work(Run &run) {
             }
         }
         // The green success line only for a renewal that was written.
-        if (UTL_ErrInfoPresent() == 0 && written) {
+        if (!anyLines(run) && written) {
             if ((rc = line(160, nullptr, run.barcode)) != 0) return rc;
             renewMsg.no_error_lines = kGreen;
             return 0;
         }
-        return lineResult(rc > 0 && rc != LOAN_NO_LOAN && rc != 149 ? 0 : rc);
+        return lineResult(run, rc > 0 && rc != LOAN_NO_LOAN && rc != 149 ? 0 : rc);
     }
     return 0;
 }

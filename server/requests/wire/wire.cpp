@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -24,6 +25,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The message coder keeps its working buffer process-wide (Server is single-threaded); tests
+// and benchmarks that call from several threads at once take turns through it.
+std::mutex coderTurn;
 
 int remainingMs(Clock::time_point until) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -107,7 +112,9 @@ bool WireClient::call(const WireLogin &login, const std::string &record, WireRep
     envelope.resize(100, ' ');
     std::string payload = envelope + record;
     std::vector<char> packed(payload.size() + CPR_ROOM);
+    std::unique_lock<std::mutex> turn(coderTurn);
     int32_t n = CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 3);
+    turn.unlock();
     std::vector<char> body(static_cast<size_t>(n) + 200);
     int32_t len = 0;
     ENC_Encrypt(packed.data(), n, body.data(), len, login.mode, login.key.c_str(),
@@ -129,7 +136,9 @@ bool WireClient::call(const WireLogin &login, const std::string &record, WireRep
     int32_t plainLen = 0;
     if (ENC_Decrypt(data.data(), size, plain.data(), plainLen, login.mode, login.key.c_str()) != 0)
         return false;
+    turn.lock();
     int32_t m = CPR_Decompress(plain.data(), plainLen, decoded.data(), 3);
+    turn.unlock();
     if (m < 0) return false;
     reply.payload.assign(decoded.data(), static_cast<size_t>(m));
     IFC_IniHdr(&reply.header);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/storage/dbm.h"
@@ -232,7 +235,8 @@ void writeData(const std::string &d) {
     it << "BAR I-NOTED\nBIB 000000025\nSUB ZB\nA95 01\nA97 BD\nA94 Handle with care\n\n";
     // The loans of items 1 to 6, stored in item order so that each has its item's number.
     std::ofstream(d + "/records/loans.txt")
-        << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n101 20240110\n103 20240215\n110 01\n\n"
+        << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n101 20240110\n103 20240215\n110 01\n"
+           "123 First note\n124 Second note\n\n"
         << "ITM    $L 000000002\nBOR    $L 000000002\nSUB ZB\n100 C\n101 20240110\n103 20240215\n110 01\n\n"
         << "ITM    $L 000000003\nBOR    $L 000000002\nSUB ZB\n100 L\n101 20240110\n103 20240215\n110 01\n\n"
         << "ITM    $L 000000004\nSUB ZB\n100 R\n101 20240110\n105 20240120\n110 01\n\n"
@@ -579,6 +583,8 @@ TEST_F(LoanDesk, ReturnsAsATable) {
         {"zeros are today and now", "I-NEWYEAR", "", "00000000", "0000", 0, "00000000001!",
          {"ON-LOAN", "RETURN-ENABLED", "MAG-MEDIA"}, {"LATE-RETURN", "LOST", "TRANSFER"},
          "20240201", "1000"},
+        {"claimed loan without override", "I-CLAIMED", "", "", "", 0, "00000000002!",
+         {"CLAIMED", "RETURN-ENABLED", "MAG-MEDIA"}, {"ON-LOAN"}, nullptr, nullptr},
         {"lost loan without override", "I-LOSTLOAN", "", "", "", 0, "00000000002!",
          {"LOST", "RETURN-ENABLED", "MAG-MEDIA"}, {"ON-LOAN"}, nullptr, nullptr},
         {"lost loan with override", "I-LOSTLOAN", "Y", "", "", 0, "00000000002!",
@@ -608,7 +614,16 @@ TEST_F(LoanDesk, ReturnsAsATable) {
     }
     Answer west = giveBack("I-WEST");
     EXPECT_EQ(west.flags["TRANSFER"].text, "ZW   West branch");
+    // The claimed loan, not returned above, lent with override (borrower 6 may override):
+    // only "CLAIMED" reports it.
+    Answer claimed = lend(6, "I-CLAIMED", "Y");
+    EXPECT_EQ(claimed.code, 0) << claimed.text;
+    EXPECT_TRUE(claimed.raised("CLAIMED"));
+    EXPECT_FALSE(claimed.raised("ON-LOAN"));
+    EXPECT_TRUE(claimed.raised("MAG-MEDIA"));
+    // The loan's two notes, joined by a line feed.
     Answer mine = giveBack("I-ONLOAN");
+    EXPECT_EQ(mine.flags["LENDER-NOTE"].text, "First note\nSecond note");
     EXPECT_EQ(mine.name, "Smithy");
     EXPECT_EQ(mine.title, "Ms");
     EXPECT_EQ(mine.due, "20240215");
@@ -680,6 +695,27 @@ TEST_F(LoanDesk, LateReturnAndHistory) {
     long none = -1;
     EXPECT_EQ(LOAN_LatestHistory(17, &none), -457);
     EXPECT_EQ(none, 0);
+    // A loan for a number of days (the batch loans' way, called here in this process on
+    // Thursday 1 February): 3 days reach the closed Sunday, so Monday at hour 0000.
+    DAT_SetClock([] {
+        std::tm tm{};
+        tm.tm_year = 124;
+        tm.tm_mon = 1;
+        tm.tm_mday = 1;
+        tm.tm_hour = 10;
+        tm.tm_isdst = -1;
+        return mktime(&tm);
+    });
+    int days = 3;
+    DataBuffer errors{};
+    int errorCount = 0;
+    EXPECT_EQ(LOAN_LoanItem(1, "I-PLAIN", 0, &days, nullptr, nullptr, "", nullptr, nullptr,
+                            nullptr, &errors, &errorCount),
+              0);
+    MEM_DataFree(&errors);
+    DAT_SetClock(nullptr);
+    expectLoan(16, {{"100", "A"}, {"101", "20240201"}, {"103", "20240205"}, {"104", "0000"},
+                    {"BOR$L", "000000001"}});
     DbmCheckReport report{};
     EXPECT_EQ(DBM_CheckPool("LIB", &report), 0) << report.text;
 }
@@ -824,6 +860,12 @@ TEST_F(LoanRaces, TwoBorrowersLendTheOneCopy) {
     }
     // One fee per loan made.
     EXPECT_EQ(ids("CASHT", "DAT=20240201").size(), static_cast<size_t>(kRounds));
+    // Without [Limits] LoanHistory the item keeps one history record of its many returns.
+    IdList lnh{};
+    ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+    ASSERT_GE(UTL_GetLinkList(1, "LNH", nullptr, &lnh), 0);
+    EXPECT_EQ(lnh.count, 1u);
+    LST_Free(&lnh);
 }
 
 TEST_F(LoanRaces, ReturnAndHoldPlacementTogether) {
@@ -951,13 +993,15 @@ public:
             {"N-BACK", "ZB", "01"},   {"N-EXTEND", "ZB", "01"}, {"N-PUT", "ZB", "01"},
             {"N-WEB1", "ZB", "01"},   {"N-WEB2", "ZB", "01"},  {"N-WEB3", "ZB", "02"},
             {"N-NOADDR", "ZB", "01"}, {"N-SPARE", "ZB", "01"},  {"N-RECALL", "ZB", "01"},
-            {"N-TOMORROW", "ZB", "01"}, {"N-OVERDUE", "ZB", "01"},
+            {"N-TOMORROW", "ZB", "01"}, {"N-OVERDUE", "ZB", "01"}, {"N-REMIND", "ZB", "01"},
+            {"N-REMINDED", "ZB", "01"}, {"N-BLOCKED", "ZB", "01"}, {"N-OWNRULE", "ZB", "01"},
         };
         std::ofstream it(d + "/records/items.txt");
         int bib = 1;
         for (const Item &i : items) {
             char b[16];
-            std::snprintf(b, sizeof b, "%09d", bib == 3 ? 20 : bib == 14 ? 1 : bib);
+            std::snprintf(b, sizeof b, "%09d",
+                          bib == 3 ? 20 : bib == 14 ? 1 : bib == 20 ? 21 : bib == 21 ? 22 : bib);
             ++bib;
             it << "BAR " << i.barcode << "\nBIB " << b << "\nSUB " << i.sub << "\nA95 "
                << i.status << "\n";
@@ -967,12 +1011,14 @@ public:
             it << "\n";
         }
         it.close();
-        // Loans of items 1 to 12, in item order: borrower, sublibrary, status, due date,
-        // renewals, reminder date.
+        // Loans of items 1 to 20, in item order: borrower, sublibrary, status, due date,
+        // renewals, and for some the borrower status at loan time and the reminders sent.
         struct Loan {
             int borrower;
             const char *sub, *status, *due;
             int renewals;
+            const char *borStatus = nullptr;
+            int reminders = 0;
         } loans[] = {
             {1, "ZB", "A", "20240203", 0}, {1, "ZB", "A", "20240203", 3},
             {1, "ZB", "A", "20240205", 0}, {1, "ZB", "A", "20240206", 0},
@@ -983,6 +1029,11 @@ public:
             {4, "ZB", "A", "20240203", 0}, {0, "ZB", "R", "", 0},
             {1, "ZB", "A", "20240229", 0}, {1, "ZB", "A", "20240202", 0},
             {1, "ZB", "A", "20240125", 0},
+            // Reminders sent: status 03 may renew such loans (CLRENEW), status 01 may not.
+            {1, "ZB", "A", "20240203", 0, "03", 2}, {1, "ZB", "A", "20240203", 0, "01", 1},
+            // Borrower 6 carries a block code; borrower 7 is of status 04, whose Period line
+            // has no RENEWMAX.
+            {6, "ZB", "A", "20240203", 0}, {7, "ZB", "A", "20240203", 0},
         };
         std::ofstream lo(d + "/records/loans.txt");
         int item = 1;
@@ -998,30 +1049,54 @@ public:
             lo << "SUB " << l.sub << "\n100 " << l.status << "\n101 "
                << (item == 15 ? "20240129" : "20240110") << "\n";
             if (l.due[0] != 0) lo << "103 " << l.due << "\n";
+            if (item == 1) lo << "104 1800\n";
             // Item 3 was lent to a borrower of status 02 then: the 01## renewal rules.
             lo << "110 " << (item == 12 ? "02" : "01") << "\n111 "
-               << (item == 3 || item == 15 ? "02" : "01")
+               << (l.borStatus != nullptr           ? l.borStatus
+                   : item == 3 || item == 15 ? "02"
+                                             : "01")
                << "\n121 20240120\n";
             if (l.renewals > 0) lo << "122 " << l.renewals << "\n";
+            if (l.reminders > 0) lo << "120 " << l.reminders << "\n";
             lo << "\n";
             ++item;
         }
         lo.close();
         std::ofstream(d + "/records/perms.txt", std::ios::app)
             << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n206 N\n209 Y\n"
-            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n206 N\n209 Y\n";
+            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n206 N\n209 Y\n"
+            << "\nSUB ZB\nBOR    $L 000000006\n201 01\n202 20991231\n206 N\n209 Y\n"
+            << "\nSUB ZB\nBOR    $L 000000007\n201 04\n202 20991231\n206 N\n209 Y\n";
         // Patron 4 has no address; borrower 3 waits for title 1, whose copy 14 is free.
         std::ofstream(d + "/records/patrons.txt", std::ios::app)
             << "\nID  20001000000004\nNAM 1  $a Nowhere $b Nat\n102 Nowhere\nSUB ZB\n"
-            << "\nID  20001000000005\nNAM 1  $a Idle $b Ida\n102 Idle\nSUB ZB\n";
+            << "\nID  20001000000005\nNAM 1  $a Idle $b Ida\n102 Idle\nSUB ZB\n"
+            << "\nID  20001000000006\nNAM 1  $a Blocked $b Bo\n102 Blocked\nSUB ZB\n112 B1\n"
+            << "\nID  20001000000007\nNAM 1  $a Other $b Otto\n102 Other\nSUB ZB\n";
         std::ofstream(d + "/records/holds.txt")
             << "BIB    $L 000000001\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
+               "104 20241231\n\n"
+            << "BIB    $L 000000009\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
                "104 20241231\n";
         std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
                "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
                "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n"
-               "(PeriodZB)\n0102=LOAN=+28,RENEWMIN=7,RENEWMAX=3,RECALLMIN=14,RECALLMAX=5\n";
+               "(PeriodZB)\n0102=LOAN=+28,RENEWMIN=7,RENEWMAX=3,RECALLMIN=14,RECALLMAX=5\n"
+               "(BorrPermissionZB)\n03=LOAN=Y,RENEW=Y,CLRENEW=Y\n"
+               "(PeriodZB)\n0104=LOAN=+10\n";
+        // CLERK: the desk's rights and password, but no user parameters (no other sublibrary).
+        {
+            std::string users = d + "/tables/users.tab";
+            std::stringstream text;
+            text << std::ifstream(users).rdbuf();
+            std::string u = text.str();
+            size_t at = u.find("\nDESK      ");
+            ASSERT_NE(at, std::string::npos);
+            std::string line = u.substr(at + 1, u.find('\n', at + 1) - at);
+            line.replace(0, 10, "CLERK     ");
+            std::ofstream(users, std::ios::app) << line;
+        }
         ASSERT_TRUE(renewals->setPort());
         ASSERT_TRUE(
             renewals->writeConfig(renewals->config() + "\n(Test)\nClock = " + d + "/clock\n"));
@@ -1046,6 +1121,10 @@ protected:
                 if (l.find(t) != std::string::npos) return true;
             return false;
         }
+        // The colour code of the last line's first segment: the table form the lines took.
+        std::string colour() const {
+            return lines.empty() || lines.back().size() < 21 ? "" : lines.back().substr(18, 3);
+        }
     };
 
     WireLogin web(const std::string &session) {
@@ -1069,14 +1148,21 @@ protected:
         ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
     }
 
+    // A desk user without the right to serve other sublibraries (the demo's DESK has it).
+    static WireLogin clerk() {
+        WireLogin l = desk();
+        l.user = "CLERK";
+        return l;
+    }
+
     Renewed renew(const std::string &word, long bib, long borrower = 0, const char *date = "",
-                  const std::string &session = "") {
+                  const std::string &session = "", const WireLogin *user = nullptr) {
         WireClient c;
         EXPECT_TRUE(c.open(renewals->port));
         char body[64];
         std::snprintf(body, sizeof body, "%09ld%06d%04d%012ld%-8.8s%-4.4s", bib, 0, 0, borrower,
                       date, "");
-        WireLogin l = session.empty() ? desk() : web(session);
+        WireLogin l = user != nullptr ? *user : session.empty() ? desk() : web(session);
         WireReply reply;
         EXPECT_TRUE(c.call(l, WIRE_Header(l, "C0445", word) + body, reply));
         Renewed r;
@@ -1123,12 +1209,13 @@ TEST_F(Renewal, DeskWordsAsATable) {
         const char *line; // a line the reply holds (null: none)
         const char *due;  // the reply's due date (null: not checked)
         int noErrors;     // -1: not checked
+        const char *colour = nullptr; // the lines' table form (null: not checked)
     } rows[] = {
         {"proposal", "GET", 1, "", 0, nullptr, "20240205", 0},
         {"at the renewal limit", "AUTO", 2, "", 20, "[N-LIMIT] Renewal limit reached: 3(3)",
-         nullptr, -1},
+         nullptr, -1, "RED"},
         {"forced at the limit", "FORCE-AUTO", 2, "", 20, "Renewal limit reached: 3(3)", nullptr,
-         -1},
+         -1, "BLU"},
         {"proposal equals the due date", "AUTO", 20, "", 0, nullptr, "20240205", 0},
         {"due in 5 days", "GET", 4, "", 20, "[N-EARLY] Too early for a renewal", nullptr, -1},
         {"due in 3 days", "GET", 5, "", 0, nullptr, "20240205", 0},
@@ -1136,7 +1223,20 @@ TEST_F(Renewal, DeskWordsAsATable) {
         {"extended into the past", "EXTEND", 8, "20240115", 0, nullptr, "20240115", -1},
         {"extended onto a Sunday", "EXTEND", 8, "20240211", 119, nullptr, nullptr, -1},
         {"a year ahead", "PUT", 9, "20250214", 0, nullptr, "20250214", -1},
-        {"automatic", "AUTO", 1, "", 0, "[N-PLAIN] Renewed", "20240205", 9999},
+        {"a hold that no other copy serves", "GET", 9, "", 20,
+         "[N-PUT] Holds of other borrowers wait for this item", nullptr, -1},
+        {"extended to no date", "EXTEND", 8, "20241340", 118, "[N-EXTEND] The date is not valid",
+         nullptr, -1},
+        {"automatic", "AUTO", 1, "", 0, "[N-PLAIN] Renewed", "20240205", 9999, "GRN"},
+        {"reminders sent, renewable for status 03", "AUTO", 18, "", 0, "[N-REMIND] Renewed",
+         "20240205", 9999},
+        {"reminders sent, status 01", "GET", 19, "", 20,
+         "[N-REMINDED] Loans with overdue reminders may not be renewed", nullptr, -1},
+        // The delinquency lines of a blocked borrower are lines too: 20.
+        {"blocked borrower", "GET", 21, "", 20, "Block B1", "20240205", -1},
+        // No RENEWMAX for the borrower's status: the loan period of the calendar, 10 days to
+        // the closed Sunday 11 February, so Monday.
+        {"the calendar's rule", "GET", 22, "", 0, nullptr, "20240212", 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -1147,7 +1247,27 @@ TEST_F(Renewal, DeskWordsAsATable) {
         }
         if (r.due != nullptr) EXPECT_EQ(got.due, r.due);
         if (r.noErrors >= 0) EXPECT_EQ(got.noErrors, r.noErrors);
+        if (r.colour != nullptr) EXPECT_EQ(got.colour(), r.colour);
     }
+    // Another sublibrary's loan, which the clerk may not serve: 149, nothing written, forced
+    // or not.
+    WireLogin other = clerk();
+    for (const char *word : {"PUT", "FORCE-AUTO", "EXTEND"}) {
+        SCOPED_TRACE(word);
+        Renewed refused = renew(word, 6, 0, "20240301", "", &other);
+        EXPECT_EQ(refused.code, std::strcmp(word, "FORCE-AUTO") == 0 ? 20 : 149) << refused.text;
+        EXPECT_TRUE(refused.has("[N-WEST] The borrower has no status in this sublibrary"));
+    }
+    // Proposals three days ahead: 1 January is closed (2 January), 29 February 2024 stays.
+    struct Day {
+        const char *today, *proposed;
+    } days[] = {{"20231229 1000", "20240102"}, {"20240226 1000", "20240229"}};
+    for (const Day &day : days) {
+        SCOPED_TRACE(day.today);
+        std::ofstream(renewals->dir() + "/clock") << day.today << "\n";
+        EXPECT_EQ(renew("GET", 5, 0, "").due, day.proposed);
+    }
+    std::ofstream(renewals->dir() + "/clock") << "20240201 1000\n";
     stopAndOpen();
     // Item 1 renewed once: the due date before, the day, the count, reminders cleared, the fee.
     std::map<std::string, std::string> one = loanOf(1);
@@ -1167,7 +1287,17 @@ TEST_F(Renewal, DeskWordsAsATable) {
     EXPECT_EQ(extended.count("122"), 0u);
     EXPECT_EQ(extended["121"], "20240120");
     EXPECT_EQ(loanOf(9)["103"], "20250214");
-    // Renewal fees of 0,50: items 1, 2 (forced) and 9.
+    // The refused loan of another sublibrary is as it was.
+    std::map<std::string, std::string> west = loanOf(6);
+    EXPECT_EQ(west["103"], "20240203");
+    EXPECT_EQ(west.count("122"), 0u);
+    // The renewal of a loan with reminders clears them.
+    std::map<std::string, std::string> reminded = loanOf(18);
+    EXPECT_EQ(reminded["122"], "1");
+    EXPECT_EQ(reminded.count("120"), 0u);
+    EXPECT_EQ(reminded.count("121"), 0u);
+    EXPECT_EQ(loanOf(19)["120"], "1");
+    // Renewal fees of 0,50: items 1, 2 (forced), 9 and 18.
     IdList fees{};
     ASSERT_EQ(UTL_SetFile("USERS"), 0);
     ASSERT_GE(UTL_GetLinkList(1, "GEB", nullptr, &fees), 0);
@@ -1186,7 +1316,7 @@ TEST_F(Renewal, DeskWordsAsATable) {
         REC_Free(&c);
     }
     LST_Free(&fees);
-    EXPECT_EQ(renewFees, 3);
+    EXPECT_EQ(renewFees, 4);
 }
 
 TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
@@ -1195,6 +1325,11 @@ TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
     // Another patron's session: refused, nothing renewed.
     EXPECT_EQ(renew("WEBALL", 0, 2, "", "SABCDEFGHIJ012345678X").code, 129);
     EXPECT_EQ(renew("WEB", 10, 0, "", "SABCDEFGHIJ012345678X").code, 129);
+    // Nothing of what the checks found about the other patron (his block) goes out.
+    Renewed foreign = renew("WEB", 21, 0, "", "SABCDEFGHIJ012345678X");
+    EXPECT_EQ(foreign.code, 129);
+    EXPECT_TRUE(foreign.lines.empty()) << foreign.lines.back();
+    EXPECT_EQ(foreign.over, "");
     // Borrower 2's three loans, one of an item that may not be renewed: two renewed.
     Renewed all = renew("WEBALL", 0, 2, "", "S0123456789ABCDEFGHIJ");
     EXPECT_EQ(all.code, 20);
@@ -1214,7 +1349,7 @@ TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
 TEST_F(Renewal, DialogueShowsAndRenews) {
     struct Shown {
         int code = 0, noLines = 0;
-        std::string text, date, address, phone, status;
+        std::string text, date, address, phone, status, due, dueHour;
         long id = 0;
         std::vector<std::string> lines;
     };
@@ -1231,15 +1366,17 @@ TEST_F(Renewal, DialogueShowsAndRenews) {
         s.code = h.code;
         s.text = h.text;
         std::string rec = reply.record();
-        if (rec.size() < IFC_HDR_LEN + 10347) return s;
+        if (rec.size() < IFC_HDR_LEN + 10359) return s;
         std::string b = rec.substr(IFC_HDR_LEN);
         s.date = trim(b.substr(15, 8));
         s.id = std::atol(b.substr(27, 12).c_str());
-        s.address = trim(b.substr(57, 50));
-        s.phone = trim(b.substr(307, 30));
-        s.status = trim(b.substr(337, 2));
-        s.noLines = std::atoi(b.substr(339, 4).c_str());
-        s.lines = splitLines(b.substr(10347));
+        s.due = trim(b.substr(57, 8));
+        s.dueHour = trim(b.substr(65, 4));
+        s.address = trim(b.substr(69, 50));
+        s.phone = trim(b.substr(319, 30));
+        s.status = trim(b.substr(349, 2));
+        s.noLines = std::atoi(b.substr(351, 4).c_str());
+        s.lines = splitLines(b.substr(10359));
         return s;
     };
     // Title 1: another borrower waits, so line 127, although copy 14 is on the shelf.
@@ -1250,6 +1387,9 @@ TEST_F(Renewal, DialogueShowsAndRenews) {
     EXPECT_EQ(held.id, 1);
     EXPECT_EQ(held.address, "John Smith");
     EXPECT_EQ(held.date, "20240205");
+    // The loan's current due date and hour come back beside the proposal.
+    EXPECT_EQ(held.due, "20240203");
+    EXPECT_EQ(held.dueHour, "1800");
     EXPECT_EQ(held.status, "01");
     EXPECT_GT(held.noLines, 0);
     // A borrower without an address: empty address lines.
@@ -1260,6 +1400,7 @@ TEST_F(Renewal, DialogueShowsAndRenews) {
     // Renewed to its current due date: counted. A year ahead: refused, nothing written.
     EXPECT_EQ(dialogue("PUT", 13, "20240203").code, 0);
     EXPECT_EQ(dialogue("PUT", 5, "20250214").code, 120);
+    EXPECT_EQ(dialogue("PUT", 5, "20240202").code, 113); // before the current due date
     stopAndOpen();
     std::map<std::string, std::string> same = loanOf(13);
     EXPECT_EQ(same["122"], "1");
@@ -1319,6 +1460,10 @@ TEST_F(Renewal, RecallProposalsAndLetters) {
         EXPECT_EQ(got.proposed, r.proposed);
         EXPECT_EQ(got.file, "");
     }
+    // Three days from Friday 29 December 2023 fall on the closed 1 January: 2 January.
+    std::ofstream(renewals->dir() + "/clock") << "20231229 1000\n";
+    EXPECT_EQ(recall("GET", 8, 2, "").proposed, "20240102");
+    std::ofstream(renewals->dir() + "/clock") << "20240201 1000\n";
     Recall past = recall("PUT", 17, 1, "20240125", "20240125");
     EXPECT_EQ(past.code, 112) << past.text;
     Recall put = recall("PUT", 15, 1, "20240212", "20240229");
@@ -1404,8 +1549,17 @@ TEST_F(Renewal, PatronPrintouts) {
         std::ofstream(check) << xml;
         EXPECT_EQ(WIRE_Run("xmllint --noout '" + check + "' 2>/dev/null"), 0) << xml;
     }
-    // The first printer "NO-PRINT": nothing printed, no file named.
+    // The first printer "NO-PRINT": nothing printed, no file named, none written.
+    std::string last = print(1, "CARD");
+    std::filesystem::path dir =
+        std::filesystem::path(last[0] == '/' ? last : renewals->dir() + "/run/" + last).parent_path();
+    auto files = [&dir] {
+        return std::distance(std::filesystem::directory_iterator(dir),
+                             std::filesystem::directory_iterator());
+    };
+    auto before = files();
     EXPECT_EQ(print(1, "LIST", "NO-PRINT"), "");
+    EXPECT_EQ(files(), before);
 }
 
 } // namespace
