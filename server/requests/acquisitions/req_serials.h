@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/records/rec.h"
+#include "server/requests/acquisitions/req_f853.h"
 
 struct C0325Message;
 
@@ -13,6 +14,10 @@ int IFC_C0325(int32_t &length, char *record);
 /// Publication schedule run: "OPEN" creates the run's expected items and advances the
 /// schedule, "PREVIEW" lists the run.
 int IFC_C0315(int32_t &length, char *record);
+/// Issues of a copy from its 853 pattern: "C0316" creates their items to the end of the
+/// volume and moves the copy's 863 on; "C0324" previews them.
+int IFC_C0316(int32_t &length, char *record);
+int IFC_C0324(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
@@ -26,3 +31,6 @@ std::string SERR_Describe(const C0325Message *schedule, long number, const char 
 /// date stepped by amount units ("M" months, "Y" years, "W" weeks, else days) into out (9
 /// bytes); months are calendar months. 0 or -1 for a date that cannot be stepped.
 int SERR_Step(const char *date, int amount, char unit, char *out);
+/// The level table of a run that starts at the pattern's current issue: each level's position
+/// counts from the copy's current number (less one for a restarting level).
+void SERR_StartLevels(Record *pattern, PatternLevel *levels);

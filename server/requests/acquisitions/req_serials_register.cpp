@@ -9,6 +9,8 @@ void SERR_Install() {
     };
     static const Row rows[] = {
         {"C0315", IFC_C0315},
+        {"C0316", IFC_C0316},
+        {"C0324", IFC_C0324},
         {"C0325", IFC_C0325},
     };
     for (const Row &r : rows)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ public:
             }
         }
         SERIAL = samples + 1;
+        // The second copy of the serial title stands at number 10 of volume 5.
+        {
+            std::ifstream in(d + "/records/serial_titles.txt");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string from = "863 40 $3 20040101 $8 1.2 $9 2 $a 5 $b 1 $i 2004 $j 01";
+            size_t at = all.find(from);
+            ASSERT_NE(at, std::string::npos);
+            all.replace(at, from.size(), "863 40 $3 20041001 $8 1.2 $9 2 $a 5 $b 10 $i 2004 $j 10");
+            std::ofstream out(d + "/records/serial_titles.txt");
+            out << all;
+        }
         {
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
             std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
@@ -174,10 +186,25 @@ protected:
         return send("C0315", action, body);
     }
 
+public:
+    // The runs whose items the last test reads; each runs once per process, so that every
+    // test also passes on its own.
+    void runSchedules();
+    void runPatterns();
+    void once(bool &done, void (Schedules::*steps)()) {
+        if (done) return;
+        done = true;
+        (this->*steps)();
+    }
+
     static bool stopped;
+    static bool schedulesRun;
+    static bool patternsRun;
     WireClient client_;
 };
 bool Schedules::stopped = false;
+bool Schedules::schedulesRun = false;
+bool Schedules::patternsRun = false;
 
 // The monthly schedule of the issue: numbers 1 to 12 of volume 5 from 1 January 2004.
 void monthly(C0325Message *m) {
@@ -246,6 +273,10 @@ TEST_F(Schedules, RecordIsReadCreatedReplacedAndDeleted) {
 }
 
 TEST_F(Schedules, RunsAdvanceNumberVolumeYearAndDate) {
+    once(schedulesRun, &Schedules::runSchedules);
+}
+
+void Schedules::runSchedules() {
     C0325Message *m = IFC_GetReqC0325();
     // Preview first: issues 5 to 12 of the demo title's run; nothing changes.
     Answer p = run("PREVIEW", SERIAL, 5);
@@ -319,8 +350,68 @@ TEST_F(Schedules, RunsAdvanceNumberVolumeYearAndDate) {
     EXPECT_EQ(state(m), "2004 v5 no1 2004133");
 }
 
+// C0324: doc_number, a flag, a number, copy_sequence, line_number, start, no_lines,
+// total_no_lines, 50000 characters Server skips, and the flat record part.
+std::string previewBody(long title, int copy, int start, const std::string &flat = "") {
+    char head[80];
+    std::snprintf(head, sizeof head, "%09ld %09d%05d%06d%06d%04d%06d", title, 0, copy, 0, start, 0,
+                  0);
+    char part[32];
+    std::snprintf(part, sizeof part, "%09d%04d%06zu", 0, 0, flat.size());
+    return std::string(head) + std::string(50000, ' ') + part + flat;
+}
+
+TEST_F(Schedules, PatternRunsToTheEndOfTheVolume) {
+    once(patternsRun, &Schedules::runPatterns);
+}
+
+void Schedules::runPatterns() {
+    // C0324 on copy 1 (number 1 of volume 5): from the third issue on, 12 in all.
+    Answer p = send("C0324", "", previewBody(SERIAL, 1, 3));
+    EXPECT_EQ(p.code, 0) << p.text;
+    ASSERT_GE(p.body.size(), 50u);
+    EXPECT_EQ(p.body.substr(36, 4), "0010"); // no_lines: issues 3 to 12
+    EXPECT_EQ(p.body.substr(40, 6), "000012");
+    EXPECT_NE(p.body.find("v.5 no.3 2004 March"), std::string::npos) << p.body.substr(46);
+    EXPECT_NE(p.body.find("v.5 no.12 2004 December"), std::string::npos);
+    EXPECT_EQ(p.body.find("v.5 no.2 2004"), std::string::npos);
+    // From a record sent in flat form: number 11 of volume 7.
+    auto line = [](const std::string &tag, const std::string &value) {
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", value.size() + 6);
+        return std::string(length) + tag + "L" + value;
+    };
+    std::string flat = line("85320", "$$81$$av.^$$bno.^$$i(year)$$j(month)$$u12$$vr$$wm") +
+                       line("86340", "$$320071101$$81.1$$91$$a7$$b11$$i2007$$j11");
+    Answer f = send("C0324", "", previewBody(SERIAL, 0, 0, flat));
+    EXPECT_EQ(f.code, 0) << f.text;
+    EXPECT_EQ(f.body.substr(40, 6), "000002") << f.body.substr(46);
+    EXPECT_NE(f.body.find("v.7 no.12 2007 December"), std::string::npos) << f.body.substr(46);
+
+    // C0316: copy 1 gets the 12 issues of volume 5, copy 2 numbers 10 to 12.
+    char body[80];
+    for (int copy : {1, 2}) {
+        std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL, "", 0, "",
+                      0, copy, 0, 0, 0);
+        Answer c = send("C0316", "", body);
+        EXPECT_EQ(c.code, 0) << copy << " " << c.text;
+    }
+    // Copy 3 has no 863 field of its own.
+    std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL, "", 0, "", 0,
+                  3, 0, 0, 0);
+    EXPECT_EQ(send("C0316", "", body).code, 457);
+    // Both copies now stand at number 1 of volume 6.
+    for (int copy : {1, 2}) {
+        Answer n = send("C0324", "", previewBody(SERIAL, copy, 0));
+        EXPECT_NE(n.body.find("v.6 no.1 2005 January"), std::string::npos)
+            << copy << n.body.substr(46, 300);
+    }
+}
+
 // The items the runs created, read from the pool once the Server has stopped.
 TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
+    once(schedulesRun, &Schedules::runSchedules);
+    once(patternsRun, &Schedules::runPatterns);
     // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
     pid_t pid = demo->server.pid();
     if (pid > 0 && kill(pid, SIGTERM) == 0) {
@@ -361,11 +452,47 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
         want.push_back(dates[k] + " 5/" + no + " v.5 no." + no + " (2004)");
     }
     std::vector<std::string> open = items(2);
-    open.erase(std::remove_if(
-                   open.begin(), open.end(),
-                   [](const std::string &s) { return s.find(" v.5 no.") == std::string::npos; }),
-               open.end());
+    open.erase(
+        std::remove_if(open.begin(), open.end(),
+                       [](const std::string &s) { return s.find("(2004)") == std::string::npos; }),
+        open.end());
     EXPECT_EQ(open, want);
+    // The pattern runs: for copy 1 numbers 2 to 12 (number 1 is the demo's expected issue),
+    // for copy 2 numbers 10 to 12, for the copy without 863 none; each run logged.
+    auto fromPattern = [&](long subscription) {
+        std::vector<std::string> out;
+        for (const std::string &s : items(subscription))
+            if (s.find(" 2004 ") != std::string::npos && s.find("(2004)") == std::string::npos)
+                out.push_back(s.substr(9, s.find(' ', 9) - 9));
+        return out;
+    };
+    EXPECT_EQ(fromPattern(1).size(), 11u);
+    EXPECT_EQ(fromPattern(2), (std::vector<std::string>{"5/10", "5/11", "5/12"}));
+    EXPECT_TRUE(fromPattern(3).empty());
+    auto logs = [](long subscription) {
+        std::vector<std::string> out;
+        UTL_SetFile("ABONN");
+        IdList ids{};
+        LST_Alloc(&ids, 0);
+        UTL_GetLinkList(static_cast<uint32_t>(subscription), "ORL", nullptr, &ids);
+        for (uint32_t i = 0; i < ids.count; ++i) {
+            UTL_SetFile("ORDLG");
+            Record rec{};
+            if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &rec) != 0) continue;
+            char action[8] = "", text[128] = "";
+            RCS_Get(&rec, "302", action, 2);
+            RCS_Get(&rec, "304", text, 100);
+            out.push_back(std::string(action) + " " + text);
+            REC_Free(&rec);
+        }
+        LST_Free(&ids);
+        return out;
+    };
+    auto has = [](const std::vector<std::string> &v, const std::string &s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    EXPECT_TRUE(has(logs(1), "04 11 items created"));
+    EXPECT_TRUE(has(logs(2), "04 3 items created"));
     // Title 105: the last day of each month.
     auto ends = pythonMonths("20040131", 1, 12);
     std::vector<std::string> got;
