@@ -18,6 +18,12 @@ int IFC_C0315(int32_t &length, char *record);
 /// volume and moves the copy's 863 on; "C0324" previews them.
 int IFC_C0316(int32_t &length, char *record);
 int IFC_C0324(int32_t &length, char *record);
+/// The pattern list ("PUB853"), the 863 list of all copies or one ("PUB863", "SUBSC"), the
+/// pattern and one copy's 863 as XML, and the claims of an item or of a copy's items.
+int IFC_C0319(int32_t &length, char *record);
+int IFC_C0329(int32_t &length, char *record);
+int IFC_C0336(int32_t &length, char *record);
+int IFC_C0310(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 

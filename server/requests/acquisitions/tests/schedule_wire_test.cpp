@@ -106,6 +106,17 @@ public:
             std::ofstream out(d + "/records/serial_titles.txt");
             out << all;
         }
+        // Claimed issues of volume 4: one of copy 1 with one claim, one of copy 2 with two.
+        {
+            std::ofstream items(d + "/records/serial_items.txt", std::ios::app);
+            items << "\nBIB @SERIAL\nABO    $L 000000001\nSUB ZB\nSTA 02\nA97 02\n"
+                     "125 v.4 no.2 February 2003\nA82 4\nA70 2\nA85 2003\nA72 20030201\n"
+                     "A50    $C Not received $c 20040315\n";
+            items << "\nBIB @SERIAL\nABO    $L 000000002\nSUB ZB\nSTA 02\nA97 02\n"
+                     "125 v.4 no.3 March 2003\nA82 4\nA70 3\nA85 2003\nA72 20030301\n"
+                     "A50    $C First claim $c 20040415\n"
+                     "A50    $C Second claim $R On its way $c 20040501 $r 20040503\n";
+        }
         {
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
             std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
@@ -406,6 +417,130 @@ void Schedules::runPatterns() {
         EXPECT_NE(n.body.find("v.6 no.1 2005 January"), std::string::npos)
             << copy << n.body.substr(46, 300);
     }
+}
+
+// The parts of an XML reply between its "##LABEL text##" lines, by label.
+std::vector<std::pair<std::string, std::string>> labelled(const std::string &text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t at = text.find("##LABEL ");
+    while (at != std::string::npos) {
+        size_t end = text.find("##", at + 8);
+        if (end == std::string::npos) break;
+        size_t next = text.find("##LABEL ", end + 2);
+        out.emplace_back(text.substr(at + 8, end - at - 8),
+                         text.substr(end + 2, next == std::string::npos ? next : next - end - 2));
+        at = next;
+    }
+    return out;
+}
+
+// xmllint's verdict on a document.
+bool wellFormed(const std::string &xml) {
+    std::string path = demo->dir() + "/part.xml";
+    std::ofstream(path) << xml;
+    std::string cmd = "xmllint --noout " + path + " 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
+    // C0319: the pattern line of the title.
+    char body[160];
+    std::snprintf(body, sizeof body, "%09ld%05d%03d%1s%-5s%09d%-5s%09d%-20s%06d%06d", SERIAL, 0,
+                  0, "", "", 0, "", 0, "", 0, 0);
+    Answer a = send("C0319", "", body);
+    EXPECT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 88u);
+    EXPECT_EQ(a.body.substr(78, 10), "0001000001");
+    std::string list = a.body.substr(88);
+    for (const char *part : {"v.^", "no.^", "(month)", "12"})
+        EXPECT_NE(list.find(part), std::string::npos) << part << " in " << list;
+
+    // C0329: the 863 fields, every copy's or one; line keys end with the copy.
+    auto holdings = [&](const char *action, int copy, int start) {
+        std::snprintf(body, sizeof body, "%09ld%05d%03d%1s%-5s%09d%1s%09d%05d%-20s%06d%06d",
+                      SERIAL, copy, 0, "", "", 0, "", 0, 0, "", 0, start);
+        return send("C0329", action, body);
+    };
+    auto key = [&](int copy) {
+        char k[48];
+        std::snprintf(k, sizeof k, "L-BIB%09ld  853  853 %09d%05d", SERIAL, 0, copy);
+        return std::string(k);
+    };
+    a = holdings("", 0, 0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 89u);
+    EXPECT_EQ(a.body.substr(79, 10), "0002000002"); // copy 3 has no 863 field
+    EXPECT_NE(a.body.find(key(1)), std::string::npos) << a.body.substr(89);
+    EXPECT_NE(a.body.find(key(2)), std::string::npos);
+    a = holdings("", 0, 2);
+    EXPECT_EQ(a.body.substr(79, 10), "0001000002");
+    EXPECT_EQ(a.body.find(key(1)), std::string::npos);
+    a = holdings("SUBSC", 2, 0);
+    EXPECT_EQ(a.body.substr(79, 10), "0001000001");
+    EXPECT_NE(a.body.find(key(2)), std::string::npos);
+    EXPECT_EQ(a.body.find(key(1)), std::string::npos);
+    a = holdings("SUBSC", 3, 0);
+    EXPECT_EQ(a.body.substr(79, 10), "0000000000");
+
+    // C0336: the pattern alone for copy 0, then with copy 2's issue; each part is XML.
+    auto xml = [&](int copy) {
+        std::snprintf(body, sizeof body, "%09ld%09d%05d%1s", SERIAL, 0, copy, "");
+        return send("C0336", "", body);
+    };
+    a = xml(0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    auto parts = labelled(a.body.substr(std::min<size_t>(24, a.body.size())));
+    ASSERT_EQ(parts.size(), 1u) << a.body;
+    EXPECT_EQ(parts[0].first, "Publication pattern");
+    EXPECT_NE(parts[0].second.find("<CONTENT>m</CONTENT>"), std::string::npos)
+        << parts[0].second;
+    EXPECT_TRUE(wellFormed(parts[0].second)) << parts[0].second;
+    a = xml(2);
+    EXPECT_EQ(a.code, 0) << a.text;
+    parts = labelled(a.body.substr(std::min<size_t>(24, a.body.size())));
+    ASSERT_EQ(parts.size(), 2u) << a.body;
+    EXPECT_EQ(parts[1].first, "Issue holdings");
+    EXPECT_NE(parts[1].second.find("<CONTENT>2</CONTENT>"), std::string::npos) << parts[1].second;
+    EXPECT_TRUE(wellFormed(parts[0].second));
+    EXPECT_TRUE(wellFormed(parts[1].second)) << parts[1].second;
+    EXPECT_EQ(xml(3).body.find("##LABEL Issue holdings"), std::string::npos);
+    std::snprintf(body, sizeof body, "%09d%09d%05d%1s", 999999, 0, 0, "");
+    EXPECT_EQ(send("C0336", "", body).code, 457);
+
+    // C0310: the claims of one item, of every item of the title, of a copy's items.
+    auto claims = [&](const char *action, int sequence, int copy) {
+        std::snprintf(body, sizeof body, "%09ld%06d%05d%03d%-20s", SERIAL, sequence, copy, 0, "");
+        return send("C0310", action, body);
+    };
+    struct Row {
+        const char *name;
+        const char *action;
+        int sequence, copy;
+        const char *lines; // heading and claim lines
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"every item of the title", "", 0, 0, "0004", {"Not received", "First claim", "On its way"}},
+        {"item 2", "", 2, 0, "0002", {"20040315##Not received"}},
+        {"item 3", "", 3, 0, "0003", {"20040415##First claim", "20040503##On its way"}},
+        {"an item without claims", "", 1, 0, "0001", {}},
+        {"the items of copy 2", "SUBSC", 0, 2, "0003", {"First claim", "Second claim"}},
+        {"the items of copy 1", "SUBSC", 0, 1, "0002", {"Not received"}},
+    };
+    for (const Row &row : rows) {
+        a = claims(row.action, row.sequence, row.copy);
+        EXPECT_EQ(a.code, 0) << row.name << " " << a.text;
+        ASSERT_GE(a.body.size(), 47u) << row.name;
+        EXPECT_EQ(a.body.substr(43, 4), row.lines) << row.name << " " << a.body.substr(47);
+        EXPECT_NE(a.body.find("CLAIM"), std::string::npos) << row.name;
+        for (const std::string &t : row.texts)
+            EXPECT_NE(a.body.find(t), std::string::npos) << row.name << ": " << t;
+    }
+    // A claim line is keyed by the title, the item and the claim's number.
+    char claimKey[32];
+    std::snprintf(claimKey, sizeof claimKey, "%09ld%06d%05d", SERIAL, 3, 2);
+    EXPECT_NE(claims("", 3, 0).body.find(claimKey), std::string::npos);
+    // A copy without a subscription.
+    EXPECT_EQ(claims("SUBSC", 0, 9).code, 457);
 }
 
 // The items the runs created, read from the pool once the Server has stopped.
