@@ -1,5 +1,5 @@
 // Publication schedules over the wire, as a serials assistant uses them: the real Server on the
-// demo pool with four more serial titles (one open subscription each), then the
+// demo pool with five more serial titles (one open subscription each), then the
 // items the runs created, read from the pool in this process once the Server has stopped.
 // The run dates are checked against Python's datetime.
 #include <signal.h>
@@ -120,12 +120,15 @@ public:
         {
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
             std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
-            for (int k = 1; k <= 4; ++k) {
+            for (int k = 1; k <= 5; ++k) {
                 char link[24];
                 std::snprintf(link, sizeof link, "%09ld", SERIAL + k);
                 titles << "\n245 00 $a Serial " << k << "\n";
                 subs << "\nBIB " << link << "\nSEQ 1\nSUB ZB\n104 20000101\n";
             }
+            // The fifth appears irregularly ("x"): its pattern gives no date after the first.
+            titles << "853 20 $8 1 $a v.^ $b no.^ $u 12 $v r $w x\n"
+                      "863 40 $3 20040101 $8 1.1 $9 1 $a 1 $b 1\n";
         }
         std::string text = demo->config();
         text += "\n(Test)\nClock = " + d + "/clock.txt\n";
@@ -411,6 +414,12 @@ void Schedules::runPatterns() {
     std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL, "", 0, "", 0,
                   3, 0, 0, 0);
     EXPECT_EQ(send("C0316", "", body).code, 457);
+    // Without a next date the run stops: the first issue's item stays, the 863 field does
+    // not move, nothing is logged; the preview stops alike.
+    std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL + 5, "", 0,
+                  "", 0, 1, 0, 0, 0);
+    EXPECT_EQ(send("C0316", "", body).code, SERR_NO_ISSUE_DATE);
+    EXPECT_EQ(send("C0324", "", previewBody(SERIAL + 5, 1, 0)).code, SERR_NO_ISSUE_DATE);
     // Both copies now stand at number 1 of volume 6.
     for (int copy : {1, 2}) {
         Answer n = send("C0324", "", previewBody(SERIAL, copy, 0));
@@ -628,6 +637,18 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
     };
     EXPECT_TRUE(has(logs(1), "04 11 items created"));
     EXPECT_TRUE(has(logs(2), "04 3 items created"));
+    // The irregular title: the one item of its first issue, no log entry, 863 unchanged.
+    EXPECT_EQ(items(8).size(), 1u);
+    EXPECT_TRUE(logs(8).empty());
+    {
+        UTL_SetFile("BIBLS");
+        Record title{};
+        ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(SERIAL + 5), &title), 0);
+        char number[16] = "";
+        RCS_Get(&title, "863$b", number, 10);
+        EXPECT_STREQ(number, "1");
+        REC_Free(&title);
+    }
     // Title 105: the last day of each month.
     auto ends = pythonMonths("20040131", 1, 12);
     std::vector<std::string> got;
