@@ -24,12 +24,30 @@ int IFC_C0319(int32_t &length, char *record);
 int IFC_C0329(int32_t &length, char *record);
 int IFC_C0336(int32_t &length, char *record);
 int IFC_C0310(int32_t &length, char *record);
+/// The subscriptions of a title or order (C0303), the tree texts (C0337), where the pattern
+/// is kept (C0322), the empty counters (C0301); holdings links: a new holdings record
+/// (C0330), link (C0331), unlink (C0333), the holdings list (C0341), the title as holdings
+/// (C0343); the 863 occurrence of a copy (C0338) and the 853 pattern (C0342).
+int IFC_C0301(int32_t &length, char *record);
+int IFC_C0303(int32_t &length, char *record);
+int IFC_C0322(int32_t &length, char *record);
+int IFC_C0337(int32_t &length, char *record);
+int IFC_C0330(int32_t &length, char *record);
+int IFC_C0331(int32_t &length, char *record);
+int IFC_C0333(int32_t &length, char *record);
+int IFC_C0341(int32_t &length, char *record);
+int IFC_C0343(int32_t &length, char *record);
+int IFC_C0338(int32_t &length, char *record);
+int IFC_C0342(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
 /// The message of a run that finds no issue date (the schedule's 106 or a step of it is no
 /// valid date, or the pattern gives no next date).
 constexpr int SERR_NO_ISSUE_DATE = 114;
+constexpr int SERR_NOT_LINKED = 111; // the subscription has no holdings link
+constexpr int SERR_LINKED = 112;     // the subscription has a holdings link already
+constexpr int SERR_KEY_IN_USE = 115; // another 863 occurrence has that key
 
 /// The description of issue number of a schedule on date: the template (100) with $D, $I
 /// (and $I%0nd), $N, $P, $V, $Y; at most 119 characters.
@@ -40,3 +58,6 @@ int SERR_Step(const char *date, int amount, char unit, char *out);
 /// The level table of a run that starts at the pattern's current issue: each level's position
 /// counts from the copy's current number (less one for a restarting level).
 void SERR_StartLevels(Record *pattern, PatternLevel *levels);
+/// The subscription of (title, copy sequence; 0 the first) read into rec; ABONN current.
+/// 0, -457 or the look-up's error.
+int SERR_ReadSubscription(long title, long copy, Record *rec);
