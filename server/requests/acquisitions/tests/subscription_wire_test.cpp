@@ -5,7 +5,9 @@
 // once the Server has stopped.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +19,13 @@
 
 #include "server/codecs/fixed.h"
 #include "server/codecs/gen/pattern.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 #include "server/foundation/ifc.h"
+#include "server/foundation/storage/dbm.h"
 #include "server/records/field_references.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_prep.h"
 #include "server/requests/acquisitions/req_f853.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
@@ -100,7 +107,38 @@ public:
         }
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        // The demo has no orders: a child process stores one, numbered "SER-1", that pays
+        // for copies 2 and 3 of the serial title, and closes the pool before the Server opens it.
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(storeOrder());
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static int storeOrder() {
+        if (demo->open("L-BIB") != 0) return 1;
+        if (UTL_SetFile("ORDER") != 0) return 2;
+        Record order{};
+        if (REC_Init(&order, REC_MaxRecLen(), REC_EXTERNAL) != 0) return 3;
+        RCS_Put(&order, "NUM", "SER-1");
+        RCS_Put(&order, "BIB", nine(SERIAL).c_str());
+        DataDictPool *pool = COMM.current_pool->dd_pool;
+        DataDictFile *file = COMM.current_file->dd_file;
+        if (REC_Prepare(pool, file, &order, 'N') < 0 || REC_Insert(pool, file, &order) < 0) return 4;
+        for (int copy : {2, 3}) {
+            uint32_t id = 0;
+            Record sub{};
+            if (UTL_GetId("BIBLS", "ABONN", static_cast<uint32_t>(SERIAL), copy, &id) != 0 ||
+                UTL_ReadRecord(id, &sub) != 0)
+                return 5;
+            RCS_Put(&sub, "ORD$L", nine(static_cast<long>(order.id)).c_str());
+            if (UTL_UpdateRecord(&sub) != 0) return 6;
+            REC_Free(&sub);
+        }
+        REC_Free(&order);
+        return DBM_CloseAll() == 0 ? 0 : 7;
     }
     static void TearDownTestSuite() {
         demo->remove();
@@ -228,6 +266,17 @@ TEST_F(Subscriptions, ListsTreeTextsAndPatternSource) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(ends(lines[1], 31), key(MANY, 41));
     EXPECT_EQ(ends(lines[5], 31), key(MANY, 45));
+    // The subscriptions of order SER-1: copies 2 and 3.
+    a = list(SERIAL, 3, "SER-1", "", 0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(79, 10), "0002000002");
+    lines = entries(a.body.substr(89));
+    ASSERT_EQ(lines.size(), 3u);
+    std::vector<std::string> got = {ends(lines[1], 31), ends(lines[2], 31)};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{key(SERIAL, 2), key(SERIAL, 3)}));
+    // line_number: the place of copy 3 in the order's list
+    EXPECT_EQ(a.body.substr(67, 6), ends(lines[1], 31) == key(SERIAL, 3) ? "000001" : "000002");
     // An order that does not exist: the look-up's message, no list.
     a = list(SERIAL, 0, "NO-SUCH-ORDER", "", 0);
     EXPECT_EQ(a.control, 457) << a.text;
