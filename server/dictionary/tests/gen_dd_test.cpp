@@ -675,7 +675,8 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7); // serials: 2 record files, 5 link lists
+    // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists
+    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

@@ -214,12 +214,13 @@ int SER_MemberRecordLookup(IdList *members, Record *rec, long borrower) {
 int SER_Cut863x(Record *title, Record *target, int n) {
     int rc = REC_Copy(target, title);
     if (rc != 0) return rc;
+    target->id = title->id;
+    if (n <= 0) n = 1; // no occurrence: the first 863 field
     // Remove every 863 but the n-th: those before it first, then those after.
     for (int i = 1; i < n; ++i)
         if (RCS_Delete(target, "863.1") != 0) break;
     for (int guard = 0; guard < 1000 && RCS_Delete(target, "863.2") == 0; ++guard) {
     }
-    if (n <= 0) removeAll(target, "863");
     COMM.list_record_no = n;
     return 0;
 }

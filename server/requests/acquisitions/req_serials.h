@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/records/rec.h"
+#include "server/requests/acquisitions/req_f853.h"
 
 struct C0325Message;
 
@@ -13,12 +14,40 @@ int IFC_C0325(int32_t &length, char *record);
 /// Publication schedule run: "OPEN" creates the run's expected items and advances the
 /// schedule, "PREVIEW" lists the run.
 int IFC_C0315(int32_t &length, char *record);
+/// Issues of a copy from its 853 pattern: "C0316" creates their items to the end of the
+/// volume and moves the copy's 863 on; "C0324" previews them.
+int IFC_C0316(int32_t &length, char *record);
+int IFC_C0324(int32_t &length, char *record);
+/// The pattern list ("PUB853"), the 863 list of all copies or one ("PUB863", "SUBSC"), the
+/// pattern and one copy's 863 as XML, and the claims of an item or of a copy's items.
+int IFC_C0319(int32_t &length, char *record);
+int IFC_C0329(int32_t &length, char *record);
+int IFC_C0336(int32_t &length, char *record);
+int IFC_C0310(int32_t &length, char *record);
+/// The subscriptions of a title or order (C0303), the tree texts (C0337), where the pattern
+/// is kept (C0322), the empty counters (C0301); holdings links: a new holdings record
+/// (C0330), link (C0331), unlink (C0333), the holdings list (C0341), the title as holdings
+/// (C0343); the 863 occurrence of a copy (C0338) and the 853 pattern (C0342).
+int IFC_C0301(int32_t &length, char *record);
+int IFC_C0303(int32_t &length, char *record);
+int IFC_C0322(int32_t &length, char *record);
+int IFC_C0337(int32_t &length, char *record);
+int IFC_C0330(int32_t &length, char *record);
+int IFC_C0331(int32_t &length, char *record);
+int IFC_C0333(int32_t &length, char *record);
+int IFC_C0341(int32_t &length, char *record);
+int IFC_C0343(int32_t &length, char *record);
+int IFC_C0338(int32_t &length, char *record);
+int IFC_C0342(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
 /// The message of a run that finds no issue date (the schedule's 106 or a step of it is no
 /// valid date, or the pattern gives no next date).
 constexpr int SERR_NO_ISSUE_DATE = 114;
+constexpr int SERR_NOT_LINKED = 111; // the subscription has no holdings link
+constexpr int SERR_LINKED = 112;     // the subscription has a holdings link already
+constexpr int SERR_KEY_IN_USE = 115; // another 863 occurrence has that key
 
 /// The description of issue number of a schedule on date: the template (100) with $D, $I
 /// (and $I%0nd), $N, $P, $V, $Y; at most 119 characters.
@@ -26,3 +55,9 @@ std::string SERR_Describe(const C0325Message *schedule, long number, const char 
 /// date stepped by amount units ("M" months, "Y" years, "W" weeks, else days) into out (9
 /// bytes); months are calendar months. 0 or -1 for a date that cannot be stepped.
 int SERR_Step(const char *date, int amount, char unit, char *out);
+/// The level table of a run that starts at the pattern's current issue: each level's position
+/// counts from the copy's current number (less one for a restarting level).
+void SERR_StartLevels(Record *pattern, PatternLevel *levels);
+/// The subscription of (title, copy sequence; 0 the first) read into rec; ABONN current.
+/// 0, -457 or the look-up's error.
+int SERR_ReadSubscription(long title, long copy, Record *rec);

@@ -8,8 +8,25 @@ void SERR_Install() {
         ServiceHandler handler;
     };
     static const Row rows[] = {
+        {"C0301", IFC_C0301},
+        {"C0303", IFC_C0303},
+        {"C0310", IFC_C0310},
         {"C0315", IFC_C0315},
+        {"C0316", IFC_C0316},
+        {"C0319", IFC_C0319},
+        {"C0322", IFC_C0322},
+        {"C0324", IFC_C0324},
         {"C0325", IFC_C0325},
+        {"C0329", IFC_C0329},
+        {"C0330", IFC_C0330},
+        {"C0331", IFC_C0331},
+        {"C0333", IFC_C0333},
+        {"C0336", IFC_C0336},
+        {"C0337", IFC_C0337},
+        {"C0338", IFC_C0338},
+        {"C0341", IFC_C0341},
+        {"C0342", IFC_C0342},
+        {"C0343", IFC_C0343},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -1,5 +1,5 @@
 // Publication schedules over the wire, as a serials assistant uses them: the real Server on the
-// demo pool with four more serial titles (one open subscription each), then the
+// demo pool with five more serial titles (one open subscription each), then the
 // items the runs created, read from the pool in this process once the Server has stopped.
 // The run dates are checked against Python's datetime.
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,15 +95,40 @@ public:
             }
         }
         SERIAL = samples + 1;
+        // The second copy of the serial title stands at number 10 of volume 5.
+        {
+            std::ifstream in(d + "/records/serial_titles.txt");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string from = "863 40 $3 20040101 $8 1.2 $9 2 $a 5 $b 1 $i 2004 $j 01";
+            size_t at = all.find(from);
+            ASSERT_NE(at, std::string::npos);
+            all.replace(at, from.size(), "863 40 $3 20041001 $8 1.2 $9 2 $a 5 $b 10 $i 2004 $j 10");
+            std::ofstream out(d + "/records/serial_titles.txt");
+            out << all;
+        }
+        // Claimed issues of volume 4: one of copy 1 with one claim, one of copy 2 with two.
+        {
+            std::ofstream items(d + "/records/serial_items.txt", std::ios::app);
+            items << "\nBIB @SERIAL\nABO    $L 000000001\nSUB ZB\nSTA 02\nA97 02\n"
+                     "125 v.4 no.2 February 2003\nA82 4\nA70 2\nA85 2003\nA72 20030201\n"
+                     "A50    $C Not received $c 20040315\n";
+            items << "\nBIB @SERIAL\nABO    $L 000000002\nSUB ZB\nSTA 02\nA97 02\n"
+                     "125 v.4 no.3 March 2003\nA82 4\nA70 3\nA85 2003\nA72 20030301\n"
+                     "A50    $C First claim $c 20040415\n"
+                     "A50    $C Second claim $R On its way $c 20040501 $r 20040503\n";
+        }
         {
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
             std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
-            for (int k = 1; k <= 4; ++k) {
+            for (int k = 1; k <= 5; ++k) {
                 char link[24];
                 std::snprintf(link, sizeof link, "%09ld", SERIAL + k);
                 titles << "\n245 00 $a Serial " << k << "\n";
                 subs << "\nBIB " << link << "\nSEQ 1\nSUB ZB\n104 20000101\n";
             }
+            // The fifth appears irregularly ("x"): its pattern gives no date after the first.
+            titles << "853 20 $8 1 $a v.^ $b no.^ $u 12 $v r $w x\n"
+                      "863 40 $3 20040101 $8 1.1 $9 1 $a 1 $b 1\n";
         }
         std::string text = demo->config();
         text += "\n(Test)\nClock = " + d + "/clock.txt\n";
@@ -174,10 +200,25 @@ protected:
         return send("C0315", action, body);
     }
 
+public:
+    // The runs whose items the last test reads; each runs once per process, so that every
+    // test also passes on its own.
+    void runSchedules();
+    void runPatterns();
+    void once(bool &done, void (Schedules::*steps)()) {
+        if (done) return;
+        done = true;
+        (this->*steps)();
+    }
+
     static bool stopped;
+    static bool schedulesRun;
+    static bool patternsRun;
     WireClient client_;
 };
 bool Schedules::stopped = false;
+bool Schedules::schedulesRun = false;
+bool Schedules::patternsRun = false;
 
 // The monthly schedule of the issue: numbers 1 to 12 of volume 5 from 1 January 2004.
 void monthly(C0325Message *m) {
@@ -246,6 +287,10 @@ TEST_F(Schedules, RecordIsReadCreatedReplacedAndDeleted) {
 }
 
 TEST_F(Schedules, RunsAdvanceNumberVolumeYearAndDate) {
+    once(schedulesRun, &Schedules::runSchedules);
+}
+
+void Schedules::runSchedules() {
     C0325Message *m = IFC_GetReqC0325();
     // Preview first: issues 5 to 12 of the demo title's run; nothing changes.
     Answer p = run("PREVIEW", SERIAL, 5);
@@ -319,8 +364,198 @@ TEST_F(Schedules, RunsAdvanceNumberVolumeYearAndDate) {
     EXPECT_EQ(state(m), "2004 v5 no1 2004133");
 }
 
+// C0324: doc_number, a flag, a number, copy_sequence, line_number, start, no_lines,
+// total_no_lines, 50000 characters Server skips, and the flat record part.
+std::string previewBody(long title, int copy, int start, const std::string &flat = "") {
+    char head[80];
+    std::snprintf(head, sizeof head, "%09ld %09d%05d%06d%06d%04d%06d", title, 0, copy, 0, start, 0,
+                  0);
+    char part[32];
+    std::snprintf(part, sizeof part, "%09d%04d%06zu", 0, 0, flat.size());
+    return std::string(head) + std::string(50000, ' ') + part + flat;
+}
+
+TEST_F(Schedules, PatternRunsToTheEndOfTheVolume) {
+    once(patternsRun, &Schedules::runPatterns);
+}
+
+void Schedules::runPatterns() {
+    // C0324 on copy 1 (number 1 of volume 5): from the third issue on, 12 in all.
+    Answer p = send("C0324", "", previewBody(SERIAL, 1, 3));
+    EXPECT_EQ(p.code, 0) << p.text;
+    ASSERT_GE(p.body.size(), 50u);
+    EXPECT_EQ(p.body.substr(36, 4), "0010"); // no_lines: issues 3 to 12
+    EXPECT_EQ(p.body.substr(40, 6), "000012");
+    EXPECT_NE(p.body.find("v.5 no.3 2004 March"), std::string::npos) << p.body.substr(46);
+    EXPECT_NE(p.body.find("v.5 no.12 2004 December"), std::string::npos);
+    EXPECT_EQ(p.body.find("v.5 no.2 2004"), std::string::npos);
+    // From a record sent in flat form: number 11 of volume 7.
+    auto line = [](const std::string &tag, const std::string &value) {
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", value.size() + 6);
+        return std::string(length) + tag + "L" + value;
+    };
+    std::string flat = line("85320", "$$81$$av.^$$bno.^$$i(year)$$j(month)$$u12$$vr$$wm") +
+                       line("86340", "$$320071101$$81.1$$91$$a7$$b11$$i2007$$j11");
+    Answer f = send("C0324", "", previewBody(SERIAL, 0, 0, flat));
+    EXPECT_EQ(f.code, 0) << f.text;
+    EXPECT_EQ(f.body.substr(40, 6), "000002") << f.body.substr(46);
+    EXPECT_NE(f.body.find("v.7 no.12 2007 December"), std::string::npos) << f.body.substr(46);
+
+    // C0316: copy 1 gets the 12 issues of volume 5, copy 2 numbers 10 to 12.
+    char body[80];
+    for (int copy : {1, 2}) {
+        std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL, "", 0, "",
+                      0, copy, 0, 0, 0);
+        Answer c = send("C0316", "", body);
+        EXPECT_EQ(c.code, 0) << copy << " " << c.text;
+    }
+    // Copy 3 has no 863 field of its own.
+    std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL, "", 0, "", 0,
+                  3, 0, 0, 0);
+    EXPECT_EQ(send("C0316", "", body).code, 457);
+    // Without a next date the run stops: the first issue's item stays, the 863 field does
+    // not move, nothing is logged; the preview stops alike.
+    std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", SERIAL + 5, "", 0,
+                  "", 0, 1, 0, 0, 0);
+    EXPECT_EQ(send("C0316", "", body).code, SERR_NO_ISSUE_DATE);
+    EXPECT_EQ(send("C0324", "", previewBody(SERIAL + 5, 1, 0)).code, SERR_NO_ISSUE_DATE);
+    // Both copies now stand at number 1 of volume 6.
+    for (int copy : {1, 2}) {
+        Answer n = send("C0324", "", previewBody(SERIAL, copy, 0));
+        EXPECT_NE(n.body.find("v.6 no.1 2005 January"), std::string::npos)
+            << copy << n.body.substr(46, 300);
+    }
+}
+
+// The parts of an XML reply between its "##LABEL text##" lines, by label.
+std::vector<std::pair<std::string, std::string>> labelled(const std::string &text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t at = text.find("##LABEL ");
+    while (at != std::string::npos) {
+        size_t end = text.find("##", at + 8);
+        if (end == std::string::npos) break;
+        size_t next = text.find("##LABEL ", end + 2);
+        out.emplace_back(text.substr(at + 8, end - at - 8),
+                         text.substr(end + 2, next == std::string::npos ? next : next - end - 2));
+        at = next;
+    }
+    return out;
+}
+
+// xmllint's verdict on a document.
+bool wellFormed(const std::string &xml) {
+    std::string path = demo->dir() + "/part.xml";
+    std::ofstream(path) << xml;
+    std::string cmd = "xmllint --noout " + path + " 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
+    // C0319: the pattern line of the title.
+    char body[160];
+    std::snprintf(body, sizeof body, "%09ld%05d%03d%1s%-5s%09d%-5s%09d%-20s%06d%06d", SERIAL, 0,
+                  0, "", "", 0, "", 0, "", 0, 0);
+    Answer a = send("C0319", "", body);
+    EXPECT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 88u);
+    EXPECT_EQ(a.body.substr(78, 10), "0001000001");
+    std::string list = a.body.substr(88);
+    for (const char *part : {"v.^", "no.^", "(month)", "12"})
+        EXPECT_NE(list.find(part), std::string::npos) << part << " in " << list;
+
+    // C0329: the 863 fields, every copy's or one; line keys end with the copy.
+    auto holdings = [&](const char *action, int copy, int start) {
+        std::snprintf(body, sizeof body, "%09ld%05d%03d%1s%-5s%09d%1s%09d%05d%-20s%06d%06d",
+                      SERIAL, copy, 0, "", "", 0, "", 0, 0, "", 0, start);
+        return send("C0329", action, body);
+    };
+    auto key = [&](int copy) {
+        char k[48];
+        std::snprintf(k, sizeof k, "L-BIB%09ld  853  853 %09d%05d", SERIAL, 0, copy);
+        return std::string(k);
+    };
+    a = holdings("", 0, 0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 89u);
+    EXPECT_EQ(a.body.substr(79, 10), "0002000002"); // copy 3 has no 863 field
+    EXPECT_NE(a.body.find(key(1)), std::string::npos) << a.body.substr(89);
+    EXPECT_NE(a.body.find(key(2)), std::string::npos);
+    a = holdings("", 0, 2);
+    EXPECT_EQ(a.body.substr(79, 10), "0001000002");
+    EXPECT_EQ(a.body.find(key(1)), std::string::npos);
+    a = holdings("SUBSC", 2, 0);
+    EXPECT_EQ(a.body.substr(79, 10), "0001000001");
+    EXPECT_NE(a.body.find(key(2)), std::string::npos);
+    EXPECT_EQ(a.body.find(key(1)), std::string::npos);
+    a = holdings("SUBSC", 3, 0);
+    EXPECT_EQ(a.body.substr(79, 10), "0000000000");
+
+    // C0336: the pattern alone for copy 0, then with copy 2's issue; each part is XML.
+    auto xml = [&](int copy) {
+        std::snprintf(body, sizeof body, "%09ld%09d%05d%1s", SERIAL, 0, copy, "");
+        return send("C0336", "", body);
+    };
+    a = xml(0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    auto parts = labelled(a.body.substr(std::min<size_t>(24, a.body.size())));
+    ASSERT_EQ(parts.size(), 1u) << a.body;
+    EXPECT_EQ(parts[0].first, "Publication pattern");
+    EXPECT_NE(parts[0].second.find("<CONTENT>m</CONTENT>"), std::string::npos)
+        << parts[0].second;
+    EXPECT_TRUE(wellFormed(parts[0].second)) << parts[0].second;
+    a = xml(2);
+    EXPECT_EQ(a.code, 0) << a.text;
+    parts = labelled(a.body.substr(std::min<size_t>(24, a.body.size())));
+    ASSERT_EQ(parts.size(), 2u) << a.body;
+    EXPECT_EQ(parts[1].first, "Issue holdings");
+    EXPECT_NE(parts[1].second.find("<CONTENT>2</CONTENT>"), std::string::npos) << parts[1].second;
+    EXPECT_TRUE(wellFormed(parts[0].second));
+    EXPECT_TRUE(wellFormed(parts[1].second)) << parts[1].second;
+    EXPECT_EQ(xml(3).body.find("##LABEL Issue holdings"), std::string::npos);
+    std::snprintf(body, sizeof body, "%09d%09d%05d%1s", 999999, 0, 0, "");
+    EXPECT_EQ(send("C0336", "", body).code, 457);
+
+    // C0310: the claims of one item, of every item of the title, of a copy's items.
+    auto claims = [&](const char *action, int sequence, int copy) {
+        std::snprintf(body, sizeof body, "%09ld%06d%05d%03d%-20s", SERIAL, sequence, copy, 0, "");
+        return send("C0310", action, body);
+    };
+    struct Row {
+        const char *name;
+        const char *action;
+        int sequence, copy;
+        const char *lines; // heading and claim lines
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"every item of the title", "", 0, 0, "0004", {"Not received", "First claim", "On its way"}},
+        {"item 2", "", 2, 0, "0002", {"20040315##Not received"}},
+        {"item 3", "", 3, 0, "0003", {"20040415##First claim", "20040503##On its way"}},
+        {"an item without claims", "", 1, 0, "0001", {}},
+        {"the items of copy 2", "SUBSC", 0, 2, "0003", {"First claim", "Second claim"}},
+        {"the items of copy 1", "SUBSC", 0, 1, "0002", {"Not received"}},
+    };
+    for (const Row &row : rows) {
+        a = claims(row.action, row.sequence, row.copy);
+        EXPECT_EQ(a.code, 0) << row.name << " " << a.text;
+        ASSERT_GE(a.body.size(), 47u) << row.name;
+        EXPECT_EQ(a.body.substr(43, 4), row.lines) << row.name << " " << a.body.substr(47);
+        EXPECT_NE(a.body.find("CLAIM"), std::string::npos) << row.name;
+        for (const std::string &t : row.texts)
+            EXPECT_NE(a.body.find(t), std::string::npos) << row.name << ": " << t;
+    }
+    // A claim line is keyed by the title, the item and the claim's number.
+    char claimKey[32];
+    std::snprintf(claimKey, sizeof claimKey, "%09ld%06d%05d", SERIAL, 3, 2);
+    EXPECT_NE(claims("", 3, 0).body.find(claimKey), std::string::npos);
+    // A copy without a subscription.
+    EXPECT_EQ(claims("SUBSC", 0, 9).code, 457);
+}
+
 // The items the runs created, read from the pool once the Server has stopped.
 TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
+    once(schedulesRun, &Schedules::runSchedules);
+    once(patternsRun, &Schedules::runPatterns);
     // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
     pid_t pid = demo->server.pid();
     if (pid > 0 && kill(pid, SIGTERM) == 0) {
@@ -361,11 +596,59 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
         want.push_back(dates[k] + " 5/" + no + " v.5 no." + no + " (2004)");
     }
     std::vector<std::string> open = items(2);
-    open.erase(std::remove_if(
-                   open.begin(), open.end(),
-                   [](const std::string &s) { return s.find(" v.5 no.") == std::string::npos; }),
-               open.end());
+    open.erase(
+        std::remove_if(open.begin(), open.end(),
+                       [](const std::string &s) { return s.find("(2004)") == std::string::npos; }),
+        open.end());
     EXPECT_EQ(open, want);
+    // The pattern runs: for copy 1 numbers 2 to 12 (number 1 is the demo's expected issue),
+    // for copy 2 numbers 10 to 12, for the copy without 863 none; each run logged.
+    auto fromPattern = [&](long subscription) {
+        std::vector<std::string> out;
+        for (const std::string &s : items(subscription))
+            if (s.find(" 2004 ") != std::string::npos && s.find("(2004)") == std::string::npos)
+                out.push_back(s.substr(9, s.find(' ', 9) - 9));
+        return out;
+    };
+    EXPECT_EQ(fromPattern(1).size(), 11u);
+    EXPECT_EQ(fromPattern(2), (std::vector<std::string>{"5/10", "5/11", "5/12"}));
+    EXPECT_TRUE(fromPattern(3).empty());
+    auto logs = [](long subscription) {
+        std::vector<std::string> out;
+        UTL_SetFile("ABONN");
+        IdList ids{};
+        LST_Alloc(&ids, 0);
+        UTL_GetLinkList(static_cast<uint32_t>(subscription), "ORL", nullptr, &ids);
+        for (uint32_t i = 0; i < ids.count; ++i) {
+            UTL_SetFile("ORDLG");
+            Record rec{};
+            if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &rec) != 0) continue;
+            char action[8] = "", text[128] = "";
+            RCS_Get(&rec, "302", action, 2);
+            RCS_Get(&rec, "304", text, 100);
+            out.push_back(std::string(action) + " " + text);
+            REC_Free(&rec);
+        }
+        LST_Free(&ids);
+        return out;
+    };
+    auto has = [](const std::vector<std::string> &v, const std::string &s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    EXPECT_TRUE(has(logs(1), "04 11 items created"));
+    EXPECT_TRUE(has(logs(2), "04 3 items created"));
+    // The irregular title: the one item of its first issue, no log entry, 863 unchanged.
+    EXPECT_EQ(items(8).size(), 1u);
+    EXPECT_TRUE(logs(8).empty());
+    {
+        UTL_SetFile("BIBLS");
+        Record title{};
+        ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(SERIAL + 5), &title), 0);
+        char number[16] = "";
+        RCS_Get(&title, "863$b", number, 10);
+        EXPECT_STREQ(number, "1");
+        REC_Free(&title);
+    }
     // Title 105: the last day of each month.
     auto ends = pythonMonths("20040131", 1, 12);
     std::vector<std::string> got;
