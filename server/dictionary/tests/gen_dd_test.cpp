@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 25 + 8 + 45 + 29);
+    EXPECT_EQ(files, 25 + 8 + 45 + 29 + 4); // and the item requests' four lists
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {
@@ -782,12 +782,17 @@ TEST_F(DemoDictionary, LinksDuplicatesAndNumbering) {
     EXPECT_EQ(to_title->link_tags->key.tag_entry, GEN_DDTag(items->tags, "ENU"));
     EXPECT_EQ(GEN_DDLink(items->links, 2)->link_tags->role, DD_LT_LIST);
     // Link 3 leads from an item to the order that bought it, link 4 to the title by
-    // sublibrary; there is no fifth.
+    // sublibrary, link 5 to its subscription, link 6 to the title by the item's sequence;
+    // there is no seventh.
     ASSERT_NE(GEN_DDLink(items->links, 3), nullptr);
     EXPECT_EQ(GEN_DDLink(items->links, 3)->target_file, GEN_DDFile(lib->files, 7));
     ASSERT_NE(GEN_DDLink(items->links, 4), nullptr);
     EXPECT_EQ(GEN_DDLink(items->links, 4)->link_tags->role, DD_LT_SUBLIB);
-    EXPECT_EQ(GEN_DDLink(items->links, 5), nullptr);
+    ASSERT_NE(GEN_DDLink(items->links, 5), nullptr);
+    EXPECT_EQ(GEN_DDLink(items->links, 5)->target_file, GEN_DDFile(lib->files, 10));
+    ASSERT_NE(GEN_DDLink(items->links, 6), nullptr);
+    EXPECT_EQ(GEN_DDLink(items->links, 6)->link_tags->role, DD_LT_SEQUENCE);
+    EXPECT_EQ(GEN_DDLink(items->links, 7), nullptr);
 
     DataDictFile *holdings = GEN_DDFile(lib->files, 2);
     DataDictLinkTag *hbib = GEN_DDLink(holdings->links, 1)->link_tags;

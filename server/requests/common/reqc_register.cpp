@@ -27,6 +27,7 @@ void REQC_Install() {
     REQC_TasksInstall();
     REQC_InstallServices();
     REQC_InstallBudgets();
+    REQC_InstallItems();
 }
 
 void REQC_InstallBatch() {

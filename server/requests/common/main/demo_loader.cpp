@@ -165,7 +165,10 @@ int main() {
                  {"VENDR", "../records/vendors.txt"},
                  {"BUDGT", "../records/budgets.txt"},
                  {"BUDTR", "../records/budget_transactions.txt"},
-                 {"MEMOS", "../records/memos.txt"}};
+                 {"MEMOS", "../records/memos.txt"},
+                 // orders and the loan history, loaded when present (tests write them)
+                 {"ORDER", "../records/orders.txt"},
+                 {"LOANH", "../records/loan_history.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();

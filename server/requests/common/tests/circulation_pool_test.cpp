@@ -330,8 +330,8 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     IdList list{};
     LST_Put(&list, 7);
     int line = 0;
-    // The demo's items carry no sequence within their title: nothing is found, line 1.
-    EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 0);
+    // Title 1 has no item of sequence 9: nothing is found, line 1.
+    EXPECT_EQ(UTL_SetLineNumber(1, 9, nullptr, "ITEMS", &list, &line), 0);
     EXPECT_EQ(line, 1);
     line = 0;
     EXPECT_EQ(UTL_SetLineNumber(1, 1, "NOSUCH", "ITEMS", nullptr, &line), 0);

@@ -311,14 +311,14 @@ TEST_F(Wire, HoldingsListsAndAdministrationLines) {
 }
 
 TEST_F(Wire, ItemByBarcode) {
-    // The item's title through its access link; the demo's items carry no sequence.
+    // The item's title and its sequence under the title through its access link.
     struct Row {
         const char *barcode;
         int result;
         const char *title;    // doc_number
         const char *sequence; // item_sequence
-    } rows[] = {{"30001000000002", 0, "000000001", "000000"},
-                {"30001000000003", 0, "000000003", "000000"},
+    } rows[] = {{"30001000000002", 0, "000000001", "000002"},
+                {"30001000000003", 0, "000000003", "000001"},
                 {"", 457, "000000000", "000000"},
                 {"NO-SUCH", 457, "000000000", "000000"}};
     for (const Row &r : rows) {
