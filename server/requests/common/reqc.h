@@ -67,6 +67,15 @@ int IFC_C0182(int32_t &length, char *record);
 void REQC_InstallItems();
 
 
+// Vendors: the vendor list, record, claim interval, addresses and sublibraries.
+int IFC_C0113(int32_t &length, char *record);
+int IFC_C0114(int32_t &length, char *record);
+int IFC_C0132(int32_t &length, char *record);
+int IFC_C0143(int32_t &length, char *record);
+int IFC_C0145(int32_t &length, char *record);
+/// Enters the handlers of the vendor requests.
+void REQC_InstallVendors();
+
 /// Enters the handlers of budgets and currencies.
 void REQC_InstallBudgets();
 

@@ -28,6 +28,7 @@ void REQC_Install() {
     REQC_InstallServices();
     REQC_InstallBudgets();
     REQC_InstallItems();
+    REQC_InstallVendors();
 }
 
 void REQC_InstallBatch() {

@@ -168,7 +168,13 @@ int main() {
                  {"MEMOS", "../records/memos.txt"},
                  // orders and the loan history, loaded when present (tests write them)
                  {"ORDER", "../records/orders.txt"},
-                 {"LOANH", "../records/loan_history.txt"}};
+                 {"LOANH", "../records/loan_history.txt"},
+                 // vendor addresses (each under its vendor's record number: the n-th record
+                 // of the file belongs to vendor n), invoice lines, subscriptions and their log
+                 {"VENAD", "../records/vendor_addresses.txt"},
+                 {"INVPY", "../records/invoice_lines.txt"},
+                 {"ABONN", "../records/subscriptions.txt"},
+                 {"ORDLG", "../records/order_log.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
