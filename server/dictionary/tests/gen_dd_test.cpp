@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 25 + 8 + 45 + 29 + 4); // and the item requests' four lists
+    EXPECT_EQ(files, 25 + 8 + 45 + 29 + 4 + 1); // and the item requests' four lists, the subscriptions'
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

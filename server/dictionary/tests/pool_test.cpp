@@ -100,7 +100,7 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
         EXPECT_EQ(type, f->kind);
         EXPECT_EQ(key_len, f->index_len);
     }
-    EXPECT_EQ(defined, 25 + 8 + 45 + 29 + 4); // and the item requests' four lists
+    EXPECT_EQ(defined, 25 + 8 + 45 + 29 + 4 + 1); // and the item requests' four lists, the subscriptions'
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");

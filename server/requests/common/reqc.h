@@ -75,6 +75,15 @@ int IFC_C0143(int32_t &length, char *record);
 int IFC_C0145(int32_t &length, char *record);
 /// Enters the handlers of the vendor requests.
 void REQC_InstallVendors();
+// Subscriptions and order claims: the subscription record and print, an order's invoice
+// payments, claim list and claims.
+int IFC_C0131(int32_t &length, char *record);
+int IFC_C0135(int32_t &length, char *record);
+int IFC_C0159(int32_t &length, char *record);
+int IFC_C0162(int32_t &length, char *record);
+int IFC_C0163(int32_t &length, char *record);
+/// Enters the handlers of the subscription and order-claim requests.
+void REQC_InstallSubscriptions();
 
 /// Enters the handlers of budgets and currencies.
 void REQC_InstallBudgets();

@@ -29,6 +29,7 @@ void REQC_Install() {
     REQC_InstallBudgets();
     REQC_InstallItems();
     REQC_InstallVendors();
+    REQC_InstallSubscriptions();
 }
 
 void REQC_InstallBatch() {
