@@ -283,6 +283,17 @@ TEST_F(Subscriptions, NewCopyAndDelete) {
               0);
     EXPECT_EQ(trimmed(sub()->sub_library), "ZB");
     EXPECT_EQ(trimmed(sub()->f110), "");
+    // "REPLACE" rewrites the stored subscription from the table.
+    ASSERT_EQ(subscription("REPLACE", 2, 1, [](C0131Message *m) {
+                  std::snprintf(m->sub_library, sizeof m->sub_library, "ZB");
+                  std::snprintf(m->f104, sizeof m->f104, "20240101");
+                  std::snprintf(m->f105, sizeof m->f105, "20240630");
+                  std::snprintf(m->f113, sizeof m->f113, "ZS 100");
+              }).code,
+              0);
+    ASSERT_EQ(subscription("GET", 2, 1).code, 0);
+    EXPECT_EQ(trimmed(sub()->f105), "20240630");
+    EXPECT_EQ(trimmed(sub()->f113), "ZS 100");
     // The deleted subscription takes its log entries with it.
     int entry = findLog("Loaded second");
     ASSERT_NE(entry, 0);

@@ -263,6 +263,15 @@ TEST_F(Vendors, RecordNewDeleteAndParts) {
     std::vector<std::string> slots;
     ASSERT_EQ(sublibraries("GET", "Z70", "V-NEW", slots).number, 0);
     EXPECT_EQ(slots, std::vector<std::string>{"ZB"});
+    // "REPLACE" rewrites the vendor from the table; a "-V" form keeps the prefix rule.
+    ASSERT_EQ(record("REPLACE-V", "V-NEW", [](C0114Message *m) {
+                  std::snprintf(m->f102, sizeof m->f102, "Renamed vendor");
+                  std::snprintf(m->f104, sizeof m->f104, "AC");
+              }).number,
+              0);
+    ASSERT_EQ(record("GET", "V-NEW").number, 0);
+    EXPECT_EQ(trimmed(IFC_GetReqC0114()->f102), "Renamed vendor");
+    EXPECT_EQ(trimmed(IFC_GetReqC0114()->f104), "AC");
 
     // A vendor with an order: refused, vendor and address record kept.
     EXPECT_EQ(record("DELETE", "V-ALPHA").number, 905);
