@@ -129,24 +129,12 @@ bool keepsSequence(DataDictLink *l) {
 
 } // namespace
 
-// The access link of a file to a target: the link whose counter numbers the records under
-// the target record (a sequence tag); another link to the same target keeps no sequence.
-static bool numbersSequences(DataDictLink *l) {
-    return l->sequence != 0 && l->link_tags != nullptr &&
-           (l->link_tags->role & DD_LT_SEQUENCE) != 0;
-}
-
 int ACC_GetIdn(ApplDictFile *file, const char *target, uint32_t id, long sequence, IdList *ids) {
     if (ids) LST_Clear(ids);
     if (file == nullptr || ids == nullptr) return 0;
-<<<<<<< HEAD
     // The link that keeps the access key: a file may link to the target more than once.
     DataDictLink *link = findLink(file, target, keepsSequence);
     if (link == nullptr) return 0;
-=======
-    DataDictLink *link = findLink(file, target, numbersSequences);
-    if (link == nullptr || link->sequence == 0) return 0;
->>>>>>> common-items
     DataDictPool *pool = currentDdPool();
     DataDictFile *list = pool ? GEN_DDFile(pool->files, link->list) : nullptr;
     if (list == nullptr) return 0;
@@ -179,13 +167,8 @@ int ACC_GetSeq(ApplDictFile *file, const char *target, Record *rec, uint32_t id,
     if (number) *number = 0;
     if (sequence) *sequence = 0;
     if (file == nullptr) return 0;
-<<<<<<< HEAD
     DataDictLink *link = findLink(file, target, keepsSequence);
     if (link == nullptr) return 0;
-=======
-    DataDictLink *link = findLink(file, target, numbersSequences);
-    if (link == nullptr || link->sequence == 0 || link->link_tags == nullptr) return 0;
->>>>>>> common-items
     Record own{};
     if (rec == nullptr) {
         if (REC_Read(currentDdPool(), file->dd_file, id, &own, REC_MaxRecLen(), REC_INTERNAL) != 0)

@@ -330,14 +330,12 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     IdList list{};
     LST_Put(&list, 7);
     int line = 0;
-<<<<<<< HEAD
     // Title 1's first item (record 1) is not in the list: line 1; its second item (record
     // 2) is the list's second entry.
     EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 1);
-=======
+    EXPECT_EQ(line, 1);
     // Title 1 has no item of sequence 9: nothing is found, line 1.
     EXPECT_EQ(UTL_SetLineNumber(1, 9, nullptr, "ITEMS", &list, &line), 0);
->>>>>>> common-items
     EXPECT_EQ(line, 1);
     LST_Put(&list, 2);
     EXPECT_EQ(UTL_SetLineNumber(1, 2, nullptr, "ITEMS", &list, &line), 2);
