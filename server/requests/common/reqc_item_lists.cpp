@@ -29,7 +29,7 @@
 #include "server/records/xml_print.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_loanh.h"
+#include "server/requests/circulation/req_loan.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/util/dsp.h"
