@@ -65,8 +65,9 @@ void writeRecords(const std::string &d) {
     loans << loanRecord(1, "A", "BOR    $L 000000001\n103 20250310") << loanRecord(2, "R")
           << loanRecord(3, "R") << loanRecord(4, "A", "BOR    $L 000000002\n103 20250320")
           << loanRecord(5, "R") << loanRecord(6, "R");
+    // An item's history keeps its newest record first (the loan library rotates the records).
     std::ofstream(d + "/records/loan_history.txt")
-        << loanRecord(2, "R", "105 20250101") << loanRecord(2, "R", "105 20250201")
+        << loanRecord(2, "R", "105 20250201") << loanRecord(2, "R", "105 20250101")
         << loanRecord(4, "R", "105 20250115") << loanRecord(6, "R", "105 20250116");
     std::ofstream(d + "/records/holds.txt")
         << "BOR    $L 000000003\nBIB    $L 000000006\nITM    $L 000000002\nSUB ZB\n100 S\nSEQ 1\n\n"
@@ -343,7 +344,7 @@ TEST_F(Items, ReadNumberAndSubscription) {
     Answer a = send(s, "NEW");
     EXPECT_EQ(a.code, 20);
     EXPECT_EQ(a.number, 20); // the control of A83
-    EXPECT_EQ(a.text, "No subscription of this title has that sequence");
+    EXPECT_EQ(a.text, "The title has no such subscription");
     EXPECT_EQ(s->bib_s, 0);
 }
 
