@@ -106,7 +106,12 @@ public:
                  // the hold of patron 1, who still waits on title 23
                  "\nBIB 000000021\n100 M\n103 NEW\n139 2\nSUB ZB\n"
                  "\nBIB 000000022\n100 M\n103 NEW\nSUB ZB\n"
-                 "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n";
+                 "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n"
+                 // 8: ready to be sent by letter to the sleeping vendor; 9: one with an arrival
+                 "\nBIB 000000024\n100 M\n103 RSV\n118 V-OFF\n120 LE\nVDR    $L 000000005\nSUB ZB\n"
+                 "\nBIB 000000025\n100 M\n103 NEW\n129 1\nSUB ZB\n";
+            std::ofstream arr(d + "/records/arrivals.txt");
+            arr << "300 1\n301 20260310\nORD    $L 000000009\n";
             // An invoice of 100.00 (debit) from V-ACT, the fourth vendor, with two credit lines
             // of 45.00.
             std::ofstream ih(d + "/records/invoice_headers.txt");
@@ -144,7 +149,11 @@ public:
             // An invoice posting of order 6 on BOOKS-2026 (the fifth budget).
             t << "\n002 20260301\n210 20260301\n211 INV\n213    $c EUR\n213    $d 20260301\n"
                  "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
-                 "ORD    $L 000000006\n";
+                 "ORD    $L 000000006\n"
+                 // The encumbrance of order 8 on BOOKS-2026, so that its budget check passes.
+                 "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n"
+                 "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
+                 "ORD    $L 000000008\n";
         }
         // A clerk of the acquisitions group who may not act for other sublibraries (right 9);
         // password DEMO-ACQ as the acquisitions user's.
@@ -522,11 +531,16 @@ TEST_F(Orders, ReplaceRefusesEachPartyWithItsWarningAndStoresNothing) {
 }
 
 TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
-    Key k = create("NEW", 3, 0);
+    int encumbered = 0;
+    long cents = 0;
+    encumbrances("BOOKS-2026", &encumbered, &cents);
+    // Title 1 has a loanable copy that can fill the person's hold.
+    Key k = create("NEW", 1, 0);
     ASSERT_EQ(order("GET", k, true).code, 0);
     fill("V-ACT", "BOOKS-2026", "12,50", 3);
     C0503Message *m = IFC_GetReqC0503();
     std::strcpy(m->ben_link, "1");
+    std::strcpy(m->f113, "R");
     std::strcpy(m->f137, "GEN");
     Answer a = order("REPLACE", k, false);
     ASSERT_EQ(a.code, 0) << a.text;
@@ -537,10 +551,20 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
     std::string all;
     for (const std::string &r : rows)
         all += r + "\n";
-    EXPECT_EQ(total, 3) << all;
+    EXPECT_EQ(total, 4) << all;
     EXPECT_NE(all.find("Order saved"), std::string::npos) << all;
     EXPECT_NE(all.find("3 items created"), std::string::npos) << all;
+    EXPECT_NE(all.find("Hold placed for Smith"), std::string::npos) << all;
     EXPECT_NE(all.find("BOOKS-2026"), std::string::npos) << all;
+    // Three items and one encumbrance of the order's price.
+    Answer figures = send("C0506", "ORDER", num(k.doc, 9) + num(k.seq, 5) + pad("", 50));
+    ASSERT_EQ(figures.code, 0) << figures.text;
+    EXPECT_EQ(std::atol(figures.body.substr(68, 5).c_str()), 3);
+    int count = 0;
+    long sum = 0;
+    encumbrances("BOOKS-2026", &count, &sum);
+    EXPECT_EQ(count, encumbered + 1);
+    EXPECT_EQ(sum - cents, 3750);
 
     // The filter keeps the entries of the types named.
     long filtered = 0;
@@ -560,6 +584,12 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
     EXPECT_EQ(total, 1);
     ASSERT_EQ(order("GET", k, true).code, 0);
     EXPECT_STREQ(m->f103, "LC");
+    // The cancellation took the encumbrance and the unarrived items away.
+    encumbrances("BOOKS-2026", &count, &sum);
+    EXPECT_EQ(count, encumbered);
+    EXPECT_EQ(sum, cents);
+    figures = send("C0506", "ORDER", num(k.doc, 9) + num(k.seq, 5) + pad("", 50));
+    EXPECT_EQ(std::atol(figures.body.substr(68, 5).c_str()), 0);
 }
 
 TEST_F(Orders, ARefusedHoldIsAWarningAndTheOrderStays) {
@@ -791,6 +821,16 @@ TEST_F(Orders, OrderLetterRefusalsAndBudgetChecks) {
         log(k, "01", &total);
         EXPECT_EQ(total, c.logged) << c.name;
     }
+    // A letter to a vendor that is no longer active: 112, nothing printed, still "RSV".
+    const Key sleeping{24, 1, 0, 0};
+    std::string file;
+    Answer a = print("P-VENDOR", sleeping, &file);
+    EXPECT_EQ(a.code, 112) << a.text;
+    EXPECT_TRUE(file.empty()) << file;
+    EXPECT_EQ(status(sleeping), "RSV");
+    long total = -1;
+    log(sleeping, "01", &total);
+    EXPECT_EQ(total, 0);
 }
 
 TEST_F(Orders, InformationSheetGoesToABareNameInTheTemporaryDirectory) {
@@ -840,7 +880,6 @@ TEST_F(Orders, VendorCheckAndInvoiceHeader) {
 
 TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
     WireClient other;
-    ASSERT_TRUE(other.open(demo->port));
     struct Step {
         int who;            // 0 this client, 1 the other
         int which;          // order 0 or 1
@@ -859,6 +898,9 @@ TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
     Key keys[2];
     current_ = &client_;
     keys[0] = create("NEW", 13, 0);
+    // Server closes a connection that sends nothing within a second of its opening: the
+    // second assistant connects when he starts working.
+    ASSERT_TRUE(other.open(demo->port));
     current_ = &other;
     keys[1] = create("NEW", 13, 0);
     for (const Step &s : steps) {
@@ -1133,6 +1175,16 @@ TEST_F(OrderLists, SingleDeletionChecksThenForces) {
     EXPECT_TRUE(exists(claims));
     ASSERT_EQ(remove("SINGLE", claims, {}, "", true).code, 0);
     EXPECT_FALSE(exists(claims));
+    // Arrivals: the flag, nothing removed; with force_flag the order goes with its arrival
+    // (the arrival no longer blocks it).
+    Key arrived{25, 1, 0, 0};
+    a = remove("SINGLE", arrived, {}, "", false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(102, 4), "NYNN");
+    EXPECT_TRUE(exists(arrived));
+    a = remove("SINGLE", arrived, {}, "", true);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_FALSE(exists(arrived));
 
     // A saved order with its log, items and encumbrance goes whole.
     Key k = create("NEW", 8, 0);

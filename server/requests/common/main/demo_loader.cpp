@@ -169,6 +169,7 @@ int main() {
                  {"ORDER", "../records/orders.txt"},
                  {"INVHD", "../records/invoice_headers.txt"},
                  {"INVPY", "../records/invoice_lines.txt"},
+                 {"ARRIV", "../records/arrivals.txt"},
                  {"MEMOS", "../records/memos.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
