@@ -15,7 +15,15 @@
 #include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/order.h"
 #include "server/codecs/gen/orderlog.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 #include "server/foundation/ifc.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_prep.h"
+#include "server/services/utl.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
@@ -109,7 +117,9 @@ public:
                  "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n"
                  // 8: ready to be sent by letter to the sleeping vendor; 9: one with an arrival
                  "\nBIB 000000024\n100 M\n103 RSV\n118 V-OFF\n120 LE\nVDR    $L 000000005\nSUB ZB\n"
-                 "\nBIB 000000025\n100 M\n103 NEW\n129 1\nSUB ZB\n";
+                 "\nBIB 000000025\n100 M\n103 NEW\n129 1\nSUB ZB\n"
+                 // 10: the first order of V-NINE, whose other orders have nine-digit numbers
+                 "\nBIB 000000026\n100 M\n103 NEW\n118 V-NINE\nSUB ZB\n";
             std::ofstream arr(d + "/records/arrivals.txt");
             arr << "300 1\n301 20260310\nORD    $L 000000009\n";
             // An invoice of 100.00 (debit) from V-ACT, the fourth vendor, with two credit lines
@@ -178,6 +188,22 @@ public:
             std::ifstream log(d + "/loader.log");
             FAIL() << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         }
+        // Two orders of vendor V-NINE stored under record numbers of nine digits, beside one
+        // that the loader numbered; the pool is closed again before Server opens it.
+        ASSERT_EQ(demo->open("L-BIB"), 0);
+        ASSERT_EQ(UTL_SetFile("ORDER"), 0);
+        for (uint32_t id : {12345678u, 12345679u}) {
+            Record rec{};
+            ASSERT_EQ(REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+            for (const auto &f : {std::pair<const char *, const char *>{"BIB", "000000026"}, {"100", "M"},
+                                  {"103", "NEW"}, {"118", "V-NINE"}, {"SUB", "ZB"}})
+                ASSERT_EQ(RCS_Insert(&rec, f.first, f.second), 0);
+            ASSERT_GE(REC_Prepare(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec, 'N'), 0);
+            rec.id = id;
+            ASSERT_EQ(REC_Insert(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec), 0);
+            REC_Free(&rec);
+        }
+        ASSERT_EQ(DBM_CloseAll(), 0);
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -873,9 +899,13 @@ TEST_F(Orders, VendorCheckAndInvoiceHeader) {
     a = check("", "V-ACT", "INV-77", "Y");
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(a.body.substr(50, 1), "N");
+    // A debit header of today in the standard currency, shown by its line.
+    ASSERT_GE(a.body.size(), 2275u);
+    EXPECT_EQ(trim(a.body.substr(2075, 200)), "INV-77 D EUR 20260315");
     a = check("", "V-ACT", "INV-77", "N");
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(a.body.substr(50, 1), "Y");
+    EXPECT_EQ(trim(a.body.substr(2075, 200)), "INV-77 D EUR 20260315");
 }
 
 TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
@@ -1310,6 +1340,32 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
         EXPECT_EQ(p.rows.size(), c.rows) << c.name;
         EXPECT_EQ(!p.next.empty(), c.next) << c.name;
     }
+    // Record numbers of nine digits keep their place in the continuation key (the index lists
+    // the orders of one vendor from the highest record number down).
+    auto sequenceOf = [](const std::string &row) {
+        size_t at = row.find("000000026"); // the line's key: title, then sequence
+        return at == std::string::npos ? -1L : std::atol(row.substr(at + 9, 5).c_str());
+    };
+    Page nine = browse("START", "VDR", "V-NINE", "", 0, 1, "");
+    ASSERT_EQ(nine.code, 0);
+    ASSERT_EQ(nine.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(nine.rows[0]), 3); // record 12345679
+    EXPECT_EQ(nine.next, "VDR012345678V-NINE");
+    Page high = browse("DIRECT", "", "", nine.next, 0, 1, "");
+    ASSERT_EQ(high.code, 0);
+    ASSERT_EQ(high.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(high.rows[0]), 2); // record 12345678
+    EXPECT_EQ(high.next, "VDR000000010V-NINE");
+    Page behind = browse("DIRECT", "", "", high.next, 2, 0, "");
+    ASSERT_EQ(behind.code, 0);
+    ASSERT_EQ(behind.rows.size(), 2u);
+    EXPECT_EQ(behind.rows[0], nine.rows[0]);
+    EXPECT_EQ(behind.rows[1], high.rows[0]);
+    EXPECT_EQ(behind.previous, "VDR012345679V-NINE");
+    Page low = browse("DIRECT", "", "", high.next, 0, 1, "");
+    ASSERT_EQ(low.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(low.rows[0]), 1);
+
     EXPECT_EQ(browse("START", "XYZ", "A", "", 0, 20, "").code, 191);
     EXPECT_EQ(browse("START", "VDR", "V-ACT", "", 0, 20, "NONE").code, 703);
 }
