@@ -165,6 +165,12 @@ public:
                  "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
                  "ORD    $L 000000008\n";
         }
+        // Patron 2 may place no holds.
+        {
+            std::ofstream p(d + "/records/perms.txt", std::ios::app);
+            p << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n204 Y\n205 Y\n206 N\n207 N\n"
+                 "208 N\n209 Y\n210 Y\n211 N\n213 N\n214 N\n218        20,00\n219 Y\n";
+        }
         // A clerk of the acquisitions group who may not act for other sublibraries (right 9);
         // password DEMO-ACQ as the acquisitions user's.
         {
@@ -619,22 +625,30 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
 }
 
 TEST_F(Orders, ARefusedHoldIsAWarningAndTheOrderStays) {
-    // No item of title 4 can fill a hold: the hold checks refuse it.
-    Key k = create("NEW", 4, 0);
-    ASSERT_EQ(order("GET", k, true).code, 0);
-    fill("V-ACT", "", "5.00", 1);
-    C0503Message *m = IFC_GetReqC0503();
-    std::strcpy(m->ben_link, "1");
-    std::strcpy(m->f113, "R");
-    Answer a = order("REPLACE", k, false);
-    EXPECT_EQ(a.code, 20);
-    EXPECT_EQ(a.control, 7);
-    EXPECT_NE(a.text.find("No item can fill the hold"), std::string::npos) << a.text;
-    ASSERT_EQ(order("GET", k, true).code, 0);
-    EXPECT_EQ(trim(m->f118), "V-ACT");
-    long total = 0;
-    log(k, "04", &total);
-    EXPECT_EQ(total, 1); // the items' entry, no hold entry
+    struct Case {
+        long title;
+        const char *person, *reason;
+    } cases[] = {
+        {4, "1", "No item can fill the hold"},                // no item of title 4 can fill it
+        {1, "2", "Holds are not allowed for this borrower"}, // the borrower's own check
+    };
+    for (const Case &c : cases) {
+        Key k = create("NEW", c.title, 0);
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        fill("V-ACT", "", "5.00", 1);
+        C0503Message *m = IFC_GetReqC0503();
+        std::strcpy(m->ben_link, c.person);
+        std::strcpy(m->f113, "R");
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 20) << c.reason;
+        EXPECT_EQ(a.control, 7) << c.reason;
+        EXPECT_NE(a.text.find(c.reason), std::string::npos) << a.text;
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        EXPECT_EQ(trim(m->f118), "V-ACT") << c.reason;
+        long total = 0;
+        log(k, "04", &total);
+        EXPECT_EQ(total, 1) << c.reason; // the items' entry, no hold entry
+    }
 }
 
 TEST_F(Orders, ReplaceChecksTheSublibrarySentAndTheOrdersOwn) {
