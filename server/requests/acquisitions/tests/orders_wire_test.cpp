@@ -1385,3 +1385,177 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
 }
 
 } // namespace
+
+namespace {
+
+// C0515, C0514 and C0523 as the assistant records what came in.
+class Arrivals : public Orders {
+protected:
+    // C0515 on arrival line of the order; *reply the reply's body.
+    Answer arrival(const std::string &action, const Key &k, long line, long units = 0,
+                   const std::string &date = "", const std::string &complete = "N",
+                   const std::string &file = "") {
+        return send("C0515", action, num(k.doc, 9) + num(k.seq, 5) + num(line, 3) + num(units, 5) +
+                                         pad("", 8) + pad(date, 8) + pad("note", 60) + num(7, 2) +
+                                         pad("", 100) + pad(file, 100) + pad(complete, 1));
+    }
+
+    // A saved order of the units and type for patron 1 (113 "M": he is told of the arrival).
+    Key placed(long title, int units, const char *type = "M", const char *vendor = "V-ACT",
+               const char *delivery = "") {
+        Key k = create("NEW", title, 0, type);
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        fill(vendor, "", "5.00", units);
+        C0503Message *m = IFC_GetReqC0503();
+        std::strcpy(m->ben_link, "1");
+        std::strcpy(m->f113, "M");
+        std::snprintf(m->f123, sizeof m->f123, "%s", delivery);
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 0) << a.text;
+        return k;
+    }
+
+    // The order's arrival state as the order form shows it ("-" for none).
+    std::string state(const Key &k) {
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        return trim(IFC_GetReqC0503()->f116);
+    }
+
+    // The process status of the order's items, as its information sheet prints them.
+    std::string items(const Key &k) {
+        std::string file;
+        EXPECT_EQ(print("P-INFO", k, &file).code, 0);
+        const std::string text = printed(file);
+        std::string out;
+        for (size_t at = 0; (at = text.find("Item status ", at)) != std::string::npos; at += 12)
+            out += (out.empty() ? "" : " ") + text.substr(at + 12, 2);
+        return out;
+    }
+};
+
+TEST_F(Arrivals, ArrivalsMoveTheStateTheItemsAndTellThePerson) {
+    Key k = placed(1, 3);
+    EXPECT_EQ(items(k), "01 01 01");
+    // The first arrival: "P", one item arrived, the notice mailed to the person.
+    Answer a = arrival("NEW", k, 0, 1, "20260316");
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 301u);
+    EXPECT_EQ(std::atol(a.body.substr(14, 3).c_str()), 1);
+    const std::string file = trim(a.body.substr(200, 100));
+    ASSERT_EQ(file.find("../run/tmp/"), 0u) << file;
+    const std::string notice = printed(file);
+    EXPECT_NE(notice.find("## - "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("john.smith@mail.invalid"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Arrived for you: "), std::string::npos) << notice;
+    EXPECT_EQ(state(k), "P");
+    EXPECT_EQ(items(k), "03 02 02");
+    // The second: complete, no second notice.
+    a = arrival("NEW", k, 0, 2, "20260317");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(14, 3).c_str()), 2);
+    EXPECT_EQ(trim(a.body.substr(200, 100)), "");
+    EXPECT_EQ(state(k), "C");
+    EXPECT_EQ(items(k), "03 03 03");
+    // Read back.
+    a = arrival("GET", k, 2);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(17, 5).c_str()), 2);
+    EXPECT_EQ(a.body.substr(30, 8), "20260317");
+    EXPECT_EQ(trim(a.body.substr(38, 60)), "note");
+    EXPECT_EQ(a.body.substr(300, 1), "Y");
+    // The list after the title's display: two arrivals and the list's header line.
+    Answer list = send("C0514", "", num(k.doc, 9) + num(k.seq, 5) + num(0, 3));
+    ASSERT_EQ(list.code, 0) << list.text;
+    ASSERT_GE(list.body.size(), 36u);
+    EXPECT_EQ(std::atol(list.body.substr(18, 5).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(23, 5).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(28, 4).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(32, 4).c_str()), 2);
+    EXPECT_NE(list.body.find("How to program a computer"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("20260317"), std::string::npos) << list.body;
+    // The ticket; an arrival that is not there.
+    Answer ticket = send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(1, 3));
+    ASSERT_EQ(ticket.code, 0) << ticket.text;
+    ASSERT_GE(ticket.body.size(), 219u);
+    EXPECT_NE(printed(trim(ticket.body.substr(2, 100))).find("Arrival 20260316"), std::string::npos);
+    EXPECT_EQ(send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(9, 3)).code,
+              457);
+    // Deleting the arrivals takes the state back and the items with it (the demo pool lets
+    // only the administrator delete records; the acquisitions user is refused whole).
+    EXPECT_EQ(arrival("DELETE", k, 2).code, 129);
+    EXPECT_EQ(state(k), "C");
+    asAdmin = true;
+    ASSERT_EQ(arrival("DELETE", k, 2).code, 0);
+    asAdmin = false;
+    EXPECT_EQ(state(k), "P");
+    EXPECT_EQ(items(k), "03 02 02");
+    asAdmin = true;
+    ASSERT_EQ(arrival("DELETE", k, 1).code, 0);
+    EXPECT_EQ(arrival("DELETE", k, 1).code, 457);
+    asAdmin = false;
+    EXPECT_EQ(state(k), "-");
+    EXPECT_EQ(items(k), "02 02 02");
+    long total = 0;
+    log(k, "08", &total);
+    EXPECT_EQ(total, 4);
+}
+
+TEST_F(Arrivals, StateByUnitsTypeAndCompleteFlag) {
+    struct Case {
+        const char *name;
+        int ordered, arrived;
+        const char *type, *complete, *expected;
+    } cases[] = {
+        {"part of a monograph", 3, 1, "M", "N", "P"},
+        {"all of a monograph", 2, 2, "M", "N", "C"},
+        {"more than ordered", 1, 2, "M", "N", "C"},
+        {"complete at once", 3, 1, "M", "Y", "C"},
+        {"all of another type", 2, 2, "O", "N", "P"},
+        {"complete of another type", 2, 1, "O", "Y", "C"},
+    };
+    for (const Case &c : cases) {
+        Key k = placed(2, c.ordered, c.type);
+        ASSERT_EQ(arrival("NEW", k, 0, c.arrived, "20260316", c.complete).code, 0) << c.name;
+        EXPECT_EQ(state(k), c.expected) << c.name;
+    }
+    // Complete at once: every item has arrived.
+    Key at = placed(2, 3);
+    ASSERT_EQ(arrival("NEW", at, 0, 1, "20260316", "Y").code, 0);
+    EXPECT_EQ(items(at), "03 03 03");
+}
+
+TEST_F(Arrivals, AnOrderOfTypeOGetsANewExpectedDateAtEveryArrival) {
+    Key k = placed(2, 3, "O", "V-DAYS", "AI"); // 30 days from the last arrival
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260316").code, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(IFC_GetReqC0503()->f127, "20260415");
+    EXPECT_STREQ(IFC_GetReqC0503()->f116, "P");
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260320").code, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(IFC_GetReqC0503()->f127, "20260419");
+    EXPECT_STREQ(IFC_GetReqC0503()->f116, "P");
+}
+
+TEST_F(Arrivals, ACorrectionOfAnOrderWithoutUnitsChangesNothing) {
+    Key k = placed(2, 0);
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260316").code, 0);
+    EXPECT_EQ(arrival("CORRECT", k, 1, 5, "20260318").code, 0);
+    Answer a = arrival("GET", k, 1);
+    ASSERT_EQ(a.code, 0);
+    EXPECT_EQ(std::atol(a.body.substr(17, 5).c_str()), 1);
+    EXPECT_EQ(a.body.substr(30, 8), "20260316");
+    // An order of units is corrected: its arrival, its state and a log entry.
+    Key units = placed(2, 3);
+    ASSERT_EQ(arrival("NEW", units, 0, 1, "20260316").code, 0);
+    ASSERT_EQ(arrival("CORRECT", units, 1, 3, "20260318").code, 0);
+    EXPECT_EQ(state(units), "C");
+    EXPECT_EQ(items(units), "03 03 03");
+    ASSERT_EQ(arrival("REPLACE", units, 1, 1, "20260318").code, 0);
+    EXPECT_EQ(state(units), "P");
+    EXPECT_EQ(items(units), "03 02 02");
+    // A subscription order keeps no arrivals.
+    Key s = placed(2, 1, "S");
+    EXPECT_EQ(send("C0514", "", num(s.doc, 9) + num(s.seq, 5) + num(0, 3)).code, 107);
+}
+
+} // namespace
