@@ -28,6 +28,7 @@ void ACQO_Install() {
         {"C0514", IFC_C0514},
         {"C0515", IFC_C0515},
         {"C0523", IFC_C0523},
+        {"C0511", IFC_C0511},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -1559,3 +1559,138 @@ TEST_F(Arrivals, ACorrectionOfAnOrderWithoutUnitsChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// C0511 with this process's invoice header message as the request, the reply read back.
+class InvoiceHeaders : public Orders {
+protected:
+    static C0511Message *head() { return IFC_GetReqC0511(); }
+
+    // A new form of the vendor and number with its amounts in hundredths.
+    static void form(const char *number, const char *currency, long net, long discount, long total,
+                     const char *vendor = "V-ACT") {
+        FIX_ClearAll(IFC_GetFixC0511());
+        C0511Message *m = head();
+        std::snprintf(m->vendor_code, sizeof m->vendor_code, "%s", vendor);
+        std::snprintf(m->invoice_number, sizeof m->invoice_number, "%s", number);
+        std::snprintf(m->f104, sizeof m->f104, "%s", currency);
+        std::strcpy(m->f103, "D");
+        m->f105 = net / 100.0;
+        m->f109 = discount / 100.0;
+        m->f110 = total / 100.0;
+        std::strcpy(m->f111, "20260310");
+        std::strcpy(m->f112, "00000000");
+        std::strcpy(m->f113, "00000000");
+        std::strcpy(m->f116, "00000000");
+    }
+
+    Answer invoice(const std::string &action) {
+        std::string body(4000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0511());
+        body.resize(static_cast<size_t>(length));
+        Answer a = send("C0511", action, body);
+        int32_t remaining = static_cast<int32_t>(a.body.size());
+        const char *in = a.body.data();
+        if (remaining >= length) {
+            FIX_ClearAll(IFC_GetFixC0511());
+            FIX_ReadIFC(remaining, in, IFC_GetFixC0511());
+        }
+        return a;
+    }
+
+    // The header read back by vendor and number.
+    Answer read(const char *number, const char *vendor = "V-ACT") {
+        FIX_ClearAll(IFC_GetFixC0511());
+        std::snprintf(head()->vendor_code, sizeof head()->vendor_code, "%s", vendor);
+        std::snprintf(head()->invoice_number, sizeof head()->invoice_number, "%s", number);
+        return invoice("GET");
+    }
+
+    // The stored header as its line shows it (number, D/C, currency, date, total as stored).
+    std::string line(const char *number, const char *vendor = "V-ACT") {
+        Answer a = send("C0510", "", pad(vendor, 20) + pad(number, 30) + " N" + pad("", 20) + "   " +
+                                         pad("", 2000) + pad("", 200));
+        EXPECT_EQ(a.code, 0) << a.text;
+        return a.body.size() >= 2275 ? trim(a.body.substr(2075, 200)) : "";
+    }
+};
+
+TEST_F(InvoiceHeaders, HeaderPreparationAmountsCurrenciesAndDates) {
+    // A discount above the net amount: a credit of 50.00, sent back without its sign.
+    form("H-CREDIT", "EUR", 10000, 15000, 0);
+    Answer a = invoice("NEW");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_DOUBLE_EQ(head()->f110, 50.00);
+    EXPECT_STREQ(head()->f103, "C");
+    EXPECT_EQ(line("H-CREDIT"), "H-CREDIT C EUR 20260310 -50,00");
+    // Read and stored back unchanged, it stays a credit of 50.00.
+    ASSERT_EQ(read("H-CREDIT").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 50.00);
+    EXPECT_DOUBLE_EQ(head()->f118, 0.0); // a credit shows no payment amount
+    EXPECT_STREQ(head()->f119, "N");
+    ASSERT_EQ(invoice("REPLACE").code, 0);
+    EXPECT_EQ(line("H-CREDIT"), "H-CREDIT C EUR 20260310 -50,00");
+
+    struct Case {
+        const char *name, *number, *currency, *ratio;
+        long net, total;
+        double expectedTotal, local;
+        const char *storedRatio;
+    } cases[] = {
+        {"a total sent is kept", "H-KEPT", "EUR", "", 1000, 8000, 80.00, 80.00, ""},
+        {"the standard currency empties the ratio", "H-STD", "EUR", "1500000", 0, 9000, 90.00, 90.00, ""},
+        {"a ratio of 1.5 divides", "H-RATIO", "USD", "1500000", 0, 15000, 150.00, 100.00, "1500000"},
+        {"today's rate of another currency", "H-RATE", "USD", "", 0, 10000, 100.00, 92.00, ""},
+    };
+    for (const Case &c : cases) {
+        form(c.number, c.currency, c.net, 0, c.total);
+        std::snprintf(head()->f125, sizeof head()->f125, "%s", c.ratio);
+        a = invoice("NEW");
+        ASSERT_EQ(a.code, 0) << c.name << " " << a.text;
+        EXPECT_DOUBLE_EQ(head()->f110, c.expectedTotal) << c.name;
+        EXPECT_DOUBLE_EQ(head()->local_total, c.local) << c.name;
+        EXPECT_EQ(trim(head()->f125), c.storedRatio) << c.name;
+        // A debit not paid: the payment amount is the total.
+        EXPECT_DOUBLE_EQ(head()->f118, c.expectedTotal) << c.name;
+    }
+
+    // Without a currency: the warning, and the header is stored all the same.
+    form("H-NOCUR", "", 2000, 0, 0);
+    a = invoice("NEW");
+    EXPECT_EQ(a.code, 20);
+    EXPECT_EQ(a.control, 4);
+    EXPECT_FALSE(a.text.empty());
+    ASSERT_EQ(read("H-NOCUR").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 20.00);
+
+    // "00000000" dates take their defaults, blank ones stay blank.
+    form("H-DATES", "EUR", 1000, 0, 0);
+    std::strcpy(head()->f113, "");
+    std::strcpy(head()->f119, "P");
+    ASSERT_EQ(invoice("NEW").code, 0);
+    ASSERT_EQ(read("H-DATES").code, 0);
+    EXPECT_STREQ(head()->f112, "20260315"); // received today
+    EXPECT_STREQ(head()->f113, "");         // blank shipping date
+    EXPECT_STREQ(head()->f116, "20260315"); // paid today
+    EXPECT_DOUBLE_EQ(head()->f118, 10.00);  // shown for a debit without payment amount
+    form("H-SHIP", "EUR", 1000, 0, 0);
+    ASSERT_EQ(invoice("NEW").code, 0);
+    ASSERT_EQ(read("H-SHIP").code, 0);
+    EXPECT_STREQ(head()->f113, "20260310"); // the invoice date
+    // CORRECT: the derived amounts and the vendor's name, nothing stored.
+    form("H-CORR", "EUR", 3000, 1000, 0);
+    ASSERT_EQ(invoice("CORRECT").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 20.00);
+    EXPECT_EQ(trim(head()->vendor_name), "Active Books");
+    EXPECT_EQ(read("H-CORR").code, 457);
+    // The demo's header of 100.00 with two lines: GET sums nothing without VAT per line.
+    ASSERT_EQ(read("INV-9").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 100.00);
+    EXPECT_EQ(trim(head()->vendor_name), "Active Books");
+    EXPECT_EQ(invoice("OTHER").code, 0);
+}
+
+} // namespace
