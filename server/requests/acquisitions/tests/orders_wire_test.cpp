@@ -164,6 +164,45 @@ public:
                  "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n"
                  "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
                  "ORD    $L 000000008\n";
+            // Paid invoices. B-PAY, a budget of its own; orders 11 (invoice state "C", arrived
+            // in full, 40.00: 10.00 invoiced on the paid H-OLD, 30.00 on H-PAY1, 5.00 still
+            // encumbered), 12 (invoice state "P", 20.00 on H-PAY1) and 13 (50.00 encumbered
+            // at first, 30.00 of it invoiced by the two lines of H-DEL).
+            const std::string pay = num(budgets + 1, 9);
+            std::ofstream(d + "/records/budgets.txt", std::ios::app)
+                << "\nCOD B-PAY\nNAM Pay fund\nYEA 2026\nSUB ZB\nCUR EUR\n";
+            auto posting = [&](const char *kind, const char *initial, const char *current,
+                               const std::string &links) {
+                char amounts[96];
+                std::snprintf(amounts, sizeof amounts, "220 %12s\n221 %12s\n222 %12s\n", initial, current,
+                              current);
+                t << "\n002 20260301\n210 20260301\n211 " << kind << "\n213    $c EUR\n213    $d 20260301\n"
+                  << amounts << "BUD    $L " << pay << "\n" << links;
+            };
+            posting("ALC", "1000,00", "1000,00", "");
+            posting("ENC", "40,00", "5,00", "ORD    $L 000000011\n");
+            posting("ENC", "20,00", "20,00", "ORD    $L 000000012\n");
+            posting("ENC", "50,00", "20,00", "ORD    $L 000000013\n");
+            // The invoice postings of lines 3 to 7 (the demo's lines 1 and 2 have none).
+            posting("INV", "30,00", "30,00", "201    $i 000000027 $s 1\nIVP    $L 000000003\n");
+            posting("INV", "20,00", "20,00", "201    $i 000000028 $s 1\nIVP    $L 000000004\n");
+            posting("INV", "10,00", "10,00", "201    $i 000000027 $s 1\n225 Y\nIVP    $L 000000005\n");
+            posting("INV", "15,00", "15,00", "201    $i 000000029 $s 1\nIVP    $L 000000006\n");
+            posting("INV", "15,00", "15,00", "201    $i 000000029 $s 1\nIVP    $L 000000007\n");
+            std::ofstream(d + "/records/orders.txt", std::ios::app)
+                << "\nBIB 000000027\n100 M\n103 SV\n115 C\n116 C\n118 V-ACT\n129 1\nSUB ZB\n"
+                   "\nBIB 000000028\n100 M\n103 SV\n115 P\n116 C\n118 V-ACT\n129 1\nSUB ZB\n"
+                   "\nBIB 000000029\n100 M\n103 SV\n115 P\n116 N\n118 V-ACT\n129 2\nSUB ZB\n";
+            std::ofstream(d + "/records/invoice_headers.txt", std::ios::app)
+                << "\nVDR    $L 000000004 $a V-ACT\n100 H-PAY1\n103 D\n104 EUR\n110 50,00\n119 N\n"
+                   "\nVDR    $L 000000004 $a V-ACT\n100 H-OLD\n103 D\n104 EUR\n110 10,00\n119 P\n"
+                   "\nVDR    $L 000000004 $a V-ACT\n100 H-DEL\n103 D\n104 EUR\n110 30,00\n119 N\n";
+            std::ofstream(d + "/records/invoice_lines.txt", std::ios::app)
+                << "IVH    $L 000000002 $a H-PAY1\nORD    $L 000000011\n200 D\n203 30,00\n209 2,50\n\n"
+                   "IVH    $L 000000002 $a H-PAY1\nORD    $L 000000012\n200 D\n203 20,00\n209 1,25\n\n"
+                   "IVH    $L 000000003 $a H-OLD\nORD    $L 000000011\n200 D\n203 10,00\n\n"
+                   "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n\n"
+                   "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n";
         }
         // Patron 2 may place no holds.
         {
@@ -395,7 +434,8 @@ protected:
                      comma + 2 < row.size() && std::isdigit(static_cast<unsigned char>(row[comma + 1])) &&
                      std::isdigit(static_cast<unsigned char>(row[comma + 2]))))
                 comma = row.find(',', comma + 1);
-            ASSERT_NE(comma, std::string::npos) << row;
+            // An encumbrance that went with its order's payment keeps no current amount.
+            if (comma == std::string::npos) continue;
             size_t begin = comma;
             while (begin > 0 && std::isdigit(static_cast<unsigned char>(row[begin - 1])))
                 --begin;
@@ -1691,6 +1731,73 @@ TEST_F(InvoiceHeaders, HeaderPreparationAmountsCurrenciesAndDates) {
     EXPECT_DOUBLE_EQ(head()->f110, 100.00);
     EXPECT_EQ(trim(head()->vendor_name), "Active Books");
     EXPECT_EQ(invoice("OTHER").code, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InvoiceHeaders, PaymentReachesPostingsAndPaidOrdersAndDeletionReleasesTheLines) {
+    const Key paid{27, 1, 0, 0}, partly{28, 1, 0, 0}, deleted{29, 1, 0, 0};
+    int count = 0;
+    long cents = 0;
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 4500);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4500);
+    // A change that leaves the payment state alone touches no posting and no order.
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    EXPECT_STREQ(head()->f119, "N");
+    std::snprintf(head()->f114, sizeof head()->f114, "checked");
+    std::strcpy(head()->f122, "Y"); // the VAT is the lines'
+    ASSERT_EQ(invoice("REPLACE").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f120, 3.75);
+    EXPECT_EQ(status(paid), "SV");
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4500);
+    // Paid: order 11, whose other invoice was paid already and which arrived in full, is
+    // closed today without its encumbrance; order 12 in invoice state "P" stays as it was.
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    std::strcpy(head()->f119, "P");
+    std::strcpy(head()->f116, "00000000"); // the form's empty date
+    Answer a = invoice("REPLACE");
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_EQ(order("GET", paid, true).code, 0);
+    C0503Message *m = IFC_GetReqC0503();
+    EXPECT_STREQ(m->f103, "CLS");
+    EXPECT_STREQ(m->f104, "20260315");
+    EXPECT_STREQ(m->f115, "D");
+    ASSERT_EQ(order("GET", partly, true).code, 0);
+    EXPECT_STREQ(m->f103, "SV");
+    EXPECT_STREQ(m->f115, "P");
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 4000);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4000);
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    EXPECT_STREQ(head()->f116, "20260315"); // paid today
+
+    // DELETE with two lines: their 30.00 go back to order 13's encumbrance, two log entries,
+    // the order without invoice lines. The demo pool lets only the administrator delete.
+    ASSERT_EQ(read("H-DEL").code, 0);
+    asAdmin = true;
+    a = invoice("DELETE");
+    asAdmin = false;
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(read("H-DEL").code, 457);
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 7000);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 7000);
+    long total = 0;
+    log(deleted, "10", &total);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(order("GET", deleted, true).code, 0);
+    EXPECT_STREQ(m->f115, "-"); // "N", shown as "-"
+    // A header without lines goes alone.
+    form("H-EMPTY", "EUR", 1000, 0, 0);
+    ASSERT_EQ(invoice("NEW").code, 0);
+    asAdmin = true;
+    EXPECT_EQ(invoice("DELETE").code, 0);
+    asAdmin = false;
+    EXPECT_EQ(read("H-EMPTY").code, 457);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 7000);
 }
 
 } // namespace
