@@ -185,6 +185,7 @@ int main() {
                  {"ORDER", "../records/orders.txt"},
                  {"INVHD", "../records/invoice_headers.txt"},
                  {"INVPY", "../records/invoice_lines.txt"},
+                 {"ARRIV", "../records/arrivals.txt"},
                  {"MEMOS", "../records/memos.txt"},
                  // the loan history and the order log, loaded when present (tests write them)
                  {"LOANH", "../records/loan_history.txt"},
