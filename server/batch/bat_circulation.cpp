@@ -26,7 +26,6 @@ int BAT_HoldList(BatchParmList *command, BatchReply *) { return BAT_NotThere(com
 int BAT_LoanOver(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_CashPaid(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Recall(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Remind(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 namespace {
 constexpr int RFID_RIGHT = 3; // batch position of commands that change an item's tag

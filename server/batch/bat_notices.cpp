@@ -1,0 +1,652 @@
+// The circulation notice jobs of one sublibrary: REMIND (reminders with their fines and fees),
+// RECALL (recalls that shorten a loan), DDNOTIFY (notices of loans falling due) and APPEAL
+// (final demands). Each walks a date index of its file, collects its entries in a table that
+// it sorts by borrower, and writes one letter per borrower: on paper into the letter file "L"
+// and, only after the paper pass succeeded, by e-mail into "M" (APPEAL: paper only, one file).
+//
+// SUBLIB is the current sublibrary for the job only (parameter tables, calendar, bookings and
+// the letter file names) and is put back on every path.
+//
+// A borrower's loans are changed and charged only after his letter is in the letter file
+// (each letter is written to the file once it is complete), so a stopped run leaves no changed
+// loan without its letter and a second run at worst repeats one letter. A loan and its fine
+// are two stores: a run killed between them leaves that one loan reminded without its fine.
+//
+// Selection tables (big-endian numbers, sorted as bytes with a shell sort):
+//   REMIND, DDNOTIFY  11 bytes: borrower 4, count 2, no-letter flag 1 ('Y'/'N'), loan 4;
+//                     key: the first 7 bytes
+//   RECALL            10 bytes: borrower 4, recall type 2, loan 4; key: the first 6 bytes
+//   APPEAL             8 bytes: borrower 4, loan 4; key: the first 4 bytes
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/batch/bat.h"
+#include "server/dictionary/cir.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/interchange/report/xprt.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/sorting.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_csh.h"
+#include "server/requests/util/rdr.h"
+#include "server/services/sta.h"
+#include "server/services/utl.h"
+
+namespace {
+
+constexpr int RIGHT_CRM = 12; // reminders, due-date notices, final demands
+constexpr int RIGHT_CRC = 13; // recalls
+constexpr int MSG_LEVEL = 156, MSG_LOANS = 157, MSG_FINES = 158, MSG_FEES = 159;
+constexpr int MSG_SELECT = 160, MSG_PAPER = 161, MSG_MAIL = 162, MSG_BLOCKED = 194;
+constexpr long BLOCK_APPEAL = 5;
+constexpr int PROGRESS_LETTERS = 100;
+constexpr uint32_t LIST_PIECE = 10000;
+
+// ---- Small helpers ----
+
+std::string field(Record *rec, const char *ref, int size = 256) {
+    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
+    RCS_Get(rec, ref, buf.data(), size);
+    return buf.data();
+}
+
+long fieldLong(Record *rec, const char *ref) {
+    long n = 0;
+    if (RCS_GetLong(rec, ref, &n) != 0) return 0;
+    return n;
+}
+
+std::string today() {
+    char d[DAT_MAXTEXT] = "";
+    DAT_Convert(0, 6, nullptr, d);
+    return d;
+}
+
+std::string addDays(const std::string &date, int days) {
+    char d[DAT_MAXTEXT] = "";
+    DAT_AddDays(6, 6, date.c_str(), d, days);
+    return d;
+}
+
+// days opening days after date: each step adds a day and then every closing day after it;
+// with 0 the date itself, moved past closing days.
+std::string openDays(std::string date, long days) {
+    if (date.size() != 8) return "";
+    for (long i = 0; i < days; ++i) {
+        date = addDays(date, 1);
+        while (!date.empty() && CIU_CloseDay(date.c_str()) == 1) date = addDays(date, 1);
+    }
+    if (days == 0)
+        while (!date.empty() && CIU_CloseDay(date.c_str()) == 1) date = addDays(date, 1);
+    return date;
+}
+
+std::string cents(CshCents c) {
+    char t[40];
+    const char *sign = c < 0 ? "-" : "";
+    CshCents a = c < 0 ? -c : c;
+    std::snprintf(t, sizeof t, "%s%lld.%02lld", sign, static_cast<long long>(a / 100),
+                  static_cast<long long>(a % 100));
+    return t;
+}
+
+CshCents amount(const char *text) {
+    CshCents c = 0;
+    if (text == nullptr || !CSH_ParseCents(text, &c)) return 0;
+    return c;
+}
+
+void putBE(std::vector<uint8_t> &t, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) t.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t getBE(const uint8_t *p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+void logValue(const char *format, long value, int number) {
+    char t[64];
+    std::snprintf(t, sizeof t, format, value);
+    BAT_MsgLog(t, number);
+}
+
+void logText(const std::string &text, int number) { BAT_MsgLog(text.c_str(), number); }
+
+// The job's sublibrary, current from construction to destruction.
+class SublibScope {
+public:
+    explicit SublibScope(const char *sublib) {
+        std::snprintf(saved_, sizeof saved_, "%s", COMM.sublibrary);
+        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublib);
+    }
+    ~SublibScope() { std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", saved_); }
+    SublibScope(const SublibScope &) = delete;
+    SublibScope &operator=(const SublibScope &) = delete;
+
+private:
+    char saved_[CTX_SUBLIBRARY_MAX + 1];
+};
+
+// SUBLIB: up to 8 characters, upper-cased; the current sublibrary when absent.
+std::string sublibParam(BatchParmList *command) {
+    char s[9];
+    BAT_ParmCopy(command, "SUBLIB", s, COMM.sublibrary, 8, 1);
+    return s;
+}
+
+// ---- Index walk ----
+
+// The index key of a text: the index's prefix and its term, in the list file's key length.
+int indexKey(ApplDictIndex *index, const char *text, std::vector<uint8_t> *key) {
+    DataDictIndex *dd = index->dd_index;
+    size_t length = dd->list_file->index_len;
+    DataBuffer term{};
+    if (MEM_DataInit(&term, 256) == nullptr) return BAT_E_MEMORY;
+    int rc = BAT_IndexValue(&term, text, index);
+    if (rc < 0) {
+        MEM_DataFree(&term);
+        return rc;
+    }
+    std::string k = dd->prefix != nullptr ? dd->prefix : "";
+    k.append(term.data != nullptr ? term.data : "", term.length);
+    MEM_DataFree(&term);
+    key->assign(length, 0);
+    std::memcpy(key->data(), k.data(), k.size() < length ? k.size() : length);
+    return 0;
+}
+
+using RecordTest = std::function<int(uint32_t id, Record *rec)>;
+
+// Takes the index entries from start on (end: stop at the first key not below it) and hands
+// every readable record of the current file to test; a negative read or test ends the walk.
+int walkIndex(ApplDictIndex *index, const std::vector<uint8_t> &start,
+              const std::vector<uint8_t> *end, const RecordTest &test) {
+    DataDictIndex *dd = index->dd_index;
+    const char *pool = COMM.current_pool->dd_pool->name;
+    DataDictFile *records = COMM.current_file->dd_file;
+    const int file = dd->list_file->number;
+    std::vector<uint8_t> key = start;
+    std::vector<uint8_t> data(LIST_PIECE);
+    if (key.empty()) return BAT_E_PARAM;
+    DbmCursor cursor{};
+    DbmContinuation cont{};
+    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
+    DbmDatum d{static_cast<uint32_t>(data.size()), data.data()};
+    OwnedRecord rec;
+    if (REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
+    int rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
+    while (rc == DBM_OK || rc == DBM_MORE) {
+        if (end != nullptr && std::memcmp(key.data(), end->data(), key.size()) >= 0) break;
+        std::vector<uint32_t> ids;
+        for (;;) {
+            for (uint32_t at = 0; at + 4 <= d.length; at += 4) ids.push_back(getBE(data.data() + at, 4));
+            if (rc != DBM_MORE) break;
+            d = {static_cast<uint32_t>(data.size()), data.data()};
+            rc = DBM_Next(pool, file, &d, &cont);
+            if (rc < 0) return rc;
+        }
+        for (uint32_t id : ids) {
+            int r = REC_Read(COMM.current_pool->dd_pool, records, id, &rec.rec, 0, REC_EXTERNAL);
+            if (r < 0) return r;
+            if (r != 0) continue;
+            r = test(id, &rec.rec);
+            if (r < 0) return r;
+        }
+        d = {static_cast<uint32_t>(data.size()), data.data()};
+        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
+    }
+    return rc < 0 ? rc : 0;
+}
+
+// ---- Letter files ----
+
+// The letter file of a pass. The first letter opens it; each letter is written to the file
+// as soon as it is complete, which begins the printout of the next one. A begun printout
+// that gets no letter is dropped at the end.
+class LetterFile {
+public:
+    LetterFile(std::string path, const char *headForm) : path_(std::move(path)), form_(headForm) {}
+    ~LetterFile() { close(); }
+    LetterFile(const LetterFile &) = delete;
+    LetterFile &operator=(const LetterFile &) = delete;
+
+    // Begins a letter: its language and, for an e-mail letter, its address.
+    int begin(const char *language, const char *email) {
+        int rc = 0;
+        if (!created_)
+            rc = XPRT_Open(path_.c_str(), form_);
+        else if (!begun_)
+            rc = XPRT_Reopen(form_);
+        if (rc != 0) return rc;
+        created_ = open_ = true;
+        begun_ = false;
+        std::string lang = language != nullptr ? language : "";
+        if (!lang.empty()) XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
+        std::string mail = email != nullptr ? email : "";
+        if (!mail.empty()) XPRT_Param(XPRT_OPT_EMAIL, mail.data());
+        return 0;
+    }
+    // The letter begun is complete: written to the file now.
+    int finish() {
+        int rc = XPRT_Reopen(form_);
+        if (rc == 0) begun_ = true;
+        return rc;
+    }
+    int close() {
+        if (!open_) return 0;
+        open_ = false;
+        if (begun_) { // the printout begun after the last letter holds nothing: dropped
+            std::vector<char> name(path_.begin(), path_.end());
+            name.push_back('\0');
+            XPRT_Param(XPRT_OPT_FILE, name.data());
+            XPRT_Close();
+            return 0;
+        }
+        return XPRT_Close();
+    }
+
+private:
+    std::string path_;
+    const char *form_;
+    bool created_ = false, open_ = false, begun_ = false;
+};
+
+// The letter file of a pass, refused when it is there already (job numbers wrap).
+int letterPath(BatchParmList *command, const char *name, char suffix, std::string *path) {
+    int error = 0;
+    const char *p = BAT_LetterFile(command, name, suffix, &error);
+    if (p == nullptr) return error != 0 ? error : BAT_E_PARAM;
+    *path = p;
+    return 0;
+}
+
+void protocolError(int rc, long borrower, int count, long loan) {
+    char t[128];
+    std::snprintf(t, sizeof t, "Error %d on BEN=%07ld CNT=%02d VBU=%07ld", rc, borrower, count, loan);
+    BAT_MsgProt(t, 0);
+}
+
+void selectedLine(size_t loans, size_t borrowers) {
+    char t[128];
+    std::snprintf(t, sizeof t, "%zu loans of %zu borrowers selected", loans, borrowers);
+    BAT_MsgText(t, 0);
+}
+
+void progressLine(long letters, size_t total) {
+    if (letters % PROGRESS_LETTERS != 0) return;
+    char t[128];
+    std::snprintf(t, sizeof t, "%ld letters written of %zu", letters, total);
+    BAT_MsgText(t, 0);
+}
+
+size_t borrowersOf(const std::vector<uint8_t> &table, size_t width) {
+    size_t n = 0;
+    for (size_t at = 0; at < table.size(); at += width)
+        if (at == 0 || std::memcmp(&table[at], &table[at - width], 4) != 0) ++n;
+    return n;
+}
+
+int sortTable(std::vector<uint8_t> &table, uint32_t width, uint32_t keyLength) {
+    if (table.empty()) return 0;
+    return SRT_Table(table.data(), static_cast<uint32_t>(table.size() / width), width, 0, keyLength, 1, 2);
+}
+
+// The borrower with his local record of the current sublibrary, plus D01.
+int readBorrower(long borrower, const std::string &d01, OwnedRecord *rec) {
+    int rc = UTL_ReadBenPrm(borrower, nullptr, &rec->rec, nullptr, nullptr);
+    if (rc < 0) return rc;
+    if (!d01.empty()) RCS_Put(&rec->rec, "D01", d01.c_str());
+    return 0;
+}
+
+int readLoan(uint32_t id, OwnedRecord *rec) {
+    int rc = UTL_SetFile("LOANS");
+    if (rc != 0) return rc;
+    return UTL_ReadRecord(id, &rec->rec);
+}
+
+int storeLoan(Record *rec) {
+    int rc = UTL_SetFile("LOANS");
+    if (rc != 0) return rc;
+    return REC_Update(COMM.current_pool->dd_pool, COMM.current_file->dd_file, rec, nullptr);
+}
+
+// The title of the fine: the first record the item links to by "TIT", else the item.
+long fineTitle(Record *loan) {
+    long item = fieldLong(loan, "ITM$L");
+    if (item <= 0) return 0;
+    long title = item;
+    if (UTL_SetFile("ITEMS") == 0) {
+        IdList list{};
+        if (UTL_GetLinkList(static_cast<uint32_t>(item), "TIT", nullptr, &list) == 0 && list.count > 0)
+            title = list.ids[0];
+        LST_Free(&list);
+    }
+    UTL_SetFile("LOANS");
+    return title;
+}
+
+int files(const char *a, const char *b) {
+    for (const char *type : {a, b}) {
+        const char *code = GEN_ADName(COMM.current_pool->names, type);
+        if (code == nullptr || GEN_ADFile(COMM.current_pool->files, code) == nullptr)
+            return BAT_E_NO_FILE;
+    }
+    return 0;
+}
+
+// ---- REMIND ----
+
+// A "Reminder" value for the loan's statuses and count, by the four keys in turn.
+std::string reminderValue(const char *item, const std::string &itemStatus,
+                          const std::string &borrowerStatus, int count) {
+    char keys[4][16];
+    std::snprintf(keys[0], sizeof keys[0], "%2.2s%2.2s%1d", itemStatus.c_str(), borrowerStatus.c_str(), count);
+    std::snprintf(keys[1], sizeof keys[1], "##%2.2s%1d", borrowerStatus.c_str(), count);
+    std::snprintf(keys[2], sizeof keys[2], "%2.2s##%1d", itemStatus.c_str(), count);
+    std::snprintf(keys[3], sizeof keys[3], "####%1d", count);
+    for (const char *key : keys) {
+        const char *v = LENDER_GetParmValue("Reminder", COMM.sublibrary, key, item);
+        if (v != nullptr && v[0] != '\0') return v;
+    }
+    return "";
+}
+
+// The stored count: absent 0; a value above 9 counts as 9.
+int reminderCount(Record *loan) {
+    std::string c = field(loan, "120");
+    int n = std::atoi(c.c_str());
+    return n < 0 ? 0 : (n > 9 ? 9 : n);
+}
+
+struct Totals {
+    long levels[10] = {};
+    CshCents fines = 0, fees = 0;
+};
+
+struct RemindJob {
+    BatchParmList *command;
+    std::string sublib, select;
+    std::vector<uint8_t> table;
+    Totals totals;
+};
+
+int remindTest(RemindJob &job, uint32_t id, Record *loan) {
+    if (BAT_TestSub(loan, "SUB", job.sublib.c_str()) != 0) return 0;
+    if (field(loan, "100") == "C") return 0;
+    long borrower = fieldLong(loan, "BOR$L");
+    if (borrower <= 0) return 0; // a closed loan keeps its record without a borrower
+    int count = reminderCount(loan);
+    std::string last = field(loan, "121"), due = field(loan, "103");
+    if (!last.empty() && due > last) {
+        count = 0;
+        last.clear();
+    }
+    if (!last.empty() && last >= job.select) return 0;
+    std::string ist = field(loan, "110"), bst = field(loan, "111");
+    std::string period = reminderValue("PERIOD", ist, bst, count);
+    if (period.empty()) return 0;
+    long days = std::atol(period.c_str());
+    if (days < 0) return 0;
+    std::string date = openDays(last.empty() ? due : last, days);
+    if (date.empty() || date > job.select) return 0;
+    std::string letter = reminderValue("LETTER", ist, bst, count);
+    putBE(job.table, static_cast<uint32_t>(borrower), 4);
+    putBE(job.table, static_cast<uint32_t>(count), 2);
+    job.table.push_back(letter[0] == 'N' ? 'Y' : 'N');
+    putBE(job.table, id, 4);
+    return 0;
+}
+
+struct PlannedLoan {
+    std::unique_ptr<OwnedRecord> rec;
+    uint32_t id;
+    int count;
+    CshCents fine;
+};
+
+// One borrower's letter of the pass: the letter first, then the loans and bookings.
+int remindBorrower(RemindJob &job, LetterFile &file, char pass, long borrower,
+                   const std::string &language, const char *email, size_t from, size_t to,
+                   long *letters, size_t *failedAt) {
+    COMM.list_record_no = 0;
+    COMM.list_record_count = 0;
+    OwnedRecord bor;
+    *failedAt = from;
+    int rc = readBorrower(borrower, "", &bor);
+    if (rc != 0) return rc;
+    const char *feeName = pass == 'L' ? "POSTAGE" : "EMAIL";
+    CshCents fee = amount(LENDER_GetStatusValue("BorrFines", COMM.sublibrary,
+                                                 field(&bor.rec, "201").c_str(), feeName));
+    RCS_Put(&bor.rec, "D01", job.select.c_str());
+
+    std::vector<PlannedLoan> loans;
+    bool headBegun = false, headLetter = false, written = false;
+    int level = -1;
+    CshCents letterFines = 0, allFines = 0;
+    for (size_t at = from; at < to; at += 11) {
+        *failedAt = at;
+        const uint8_t *e = &job.table[at];
+        int count = static_cast<int>(getBE(e + 4, 2));
+        bool noLetter = e[6] == 'Y';
+        PlannedLoan p;
+        p.id = getBE(e + 7, 4);
+        p.rec = std::make_unique<OwnedRecord>();
+        rc = readLoan(p.id, p.rec.get());
+        if (rc != 0) return rc;
+        Record *loan = &p.rec->rec;
+        // A head is begun at the first level group and again at each later one while the
+        // last head wrote no letter.
+        if (!headBegun || (count != level && !headLetter)) {
+            headBegun = true;
+            headLetter = !noLetter;
+            letterFines = 0;
+            if (headLetter) {
+                rc = UTL_SetFile("USERS");
+                if (rc == 0) rc = file.begin(language.c_str(), pass == 'M' ? email : nullptr);
+                if (rc == 0) rc = XPRT_VRecord(&bor.rec, "BORR_REMIND");
+                if (rc != 0) return rc;
+                written = true;
+            }
+        }
+        level = count;
+        std::string last = field(loan, "121"), due = field(loan, "103");
+        if (!last.empty() && due > last) {
+            RCS_Delete(loan, "120");
+            RCS_Delete(loan, "121");
+        }
+        p.count = reminderCount(loan);
+        std::string ist = field(loan, "110"), bst = field(loan, "111");
+        p.fine = amount(reminderValue("FINE", ist, bst, p.count).c_str());
+        if (p.fine < 0) p.fine = 0;
+        std::string letter = reminderValue("LETTER", ist, bst, p.count);
+        if (p.fine > 0) {
+            RCS_Put(loan, "F01", cents(p.fine).c_str());
+            letterFines += p.fine;
+            allFines += p.fine;
+        }
+        if (letter[0] != 'N' && written) {
+            ++COMM.list_record_no;
+            rc = UTL_SetFile("LOANS");
+            if (rc == 0) rc = XPRT_VRecord(loan, "LOAN_REMIND");
+            if (rc != 0) return rc;
+        }
+        loans.push_back(std::move(p));
+    }
+    *failedAt = from;
+    bool footed = written && headLetter;
+    if (footed) {
+        CshCents balance = 0;
+        rc = CSH_Balance(borrower, &balance, nullptr);
+        if (rc != 0) return rc;
+        OwnedRecord foot;
+        if (REC_Init(&foot.rec, 4000, REC_EXTERNAL) != 0) return BAT_E_MEMORY;
+        RCS_Put(&foot.rec, "F01", cents(letterFines).c_str());
+        if (fee > 0) RCS_Put(&foot.rec, "F02", cents(fee).c_str());
+        // The balance as it will be once this letter's fines and fee are booked.
+        CshCents owed = balance + allFines + fee;
+        if (owed > 0) RCS_Put(&foot.rec, "F03", cents(owed).c_str());
+        rc = UTL_SetFile("LOANS");
+        if (rc == 0) rc = XPRT_VRecord(&foot.rec, "LOAN_REMFOOT");
+        if (rc != 0) return rc;
+    }
+    if (written) {
+        rc = file.finish();
+        if (rc != 0) return rc;
+    }
+    // The letter is in the file: the loans are reminded and charged.
+    long type = CSH_CodeLookup("REMIND");
+    for (size_t i = 0; i < loans.size(); ++i) {
+        *failedAt = from + i * 11;
+        PlannedLoan &p = loans[i];
+        Record *loan = &p.rec->rec;
+        RCS_Delete(loan, "F01");
+        RCS_Put(loan, "121", job.select.c_str());
+        std::string c = field(loan, "120");
+        int n = std::atoi(c.c_str());
+        if (c.empty()) RCS_Put(loan, "120", "1");
+        else if (n >= 0 && n < 9) RCS_Put(loan, "120", std::to_string(n + 1).c_str());
+        DataBuffer events{}; // STA_Prepare sets it up
+        rc = UTL_SetFile("LOANS");
+        if (rc == 0) STA_Prepare("REMIND", COMM.current_file, loan, &events);
+        if (rc == 0) rc = storeLoan(loan);
+        if (rc == 0)
+            STA_Count(&events);
+        else
+            STA_Free(&events);
+        MEM_DataFree(&events);
+        if (rc != 0) return rc;
+        ++job.totals.levels[p.count];
+        if (p.fine > 0) {
+            CashEntry cash;
+            CSH_Init(&cash);
+            cash.type = type;
+            cash.borrower = borrower;
+            cash.bib = fineTitle(loan);
+            std::snprintf(cash.sublibrary, sizeof cash.sublibrary, "%s", COMM.sublibrary);
+            cash.amount = p.fine;
+            rc = CSH_AddRecord(&cash);
+            if (rc != 0) return rc;
+            job.totals.fines += p.fine;
+        }
+    }
+    *failedAt = from;
+    if (footed) {
+        rc = CSH_BorCharge(borrower, feeName);
+        if (rc == 0) rc = CSH_CheckLimit(borrower);
+        if (rc != 0) return rc;
+        job.totals.fees += fee;
+        ++*letters;
+    }
+    return 0;
+}
+
+int remindPass(RemindJob &job, char pass, long *letters) {
+    *letters = 0;
+    std::string path;
+    int rc = letterPath(job.command, "remind", pass, &path);
+    if (rc != 0) return rc;
+    LetterFile file(path, "BORR_REMIND");
+    size_t total = borrowersOf(job.table, 11);
+    size_t at = 0, failedAt = 0;
+    while (rc == 0 && at < job.table.size()) {
+        size_t to = at;
+        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 11;
+        long borrower = static_cast<long>(getBE(&job.table[at], 4));
+        const char *email = nullptr;
+        char language[8] = "";
+        failedAt = at;
+        rc = CIU_GetMailAddress(borrower, &email, language);
+        bool mail = email != nullptr && email[0] != '\0';
+        if (rc == 0 && mail == (pass == 'M')) {
+            long before = *letters;
+            std::string mailTo = mail ? email : ""; // the lookup's buffer is reused
+            rc = remindBorrower(job, file, pass, borrower, language, mailTo.c_str(), at, to, letters,
+                                &failedAt);
+            if (rc == 0 && *letters != before) progressLine(*letters, total);
+        }
+        if (rc == 0) at = to;
+    }
+    int closed = file.close();
+    if (rc != 0) {
+        const uint8_t *e = &job.table[failedAt];
+        protocolError(rc, static_cast<long>(getBE(e, 4)), static_cast<int>(getBE(e + 4, 2)) + 1,
+                      static_cast<long>(getBE(e + 7, 4)));
+        return rc;
+    }
+    return closed;
+}
+
+// Frame of the notice jobs: pool and file, right, then the job; the pool is closed after it.
+template <typename Job> int noticeJob(BatchParmList *command, const char *type, int right, Job job) {
+    char language[4] = "";
+    int rc = BAT_OpenGen(command, type, language);
+    if (rc < 0) return rc;
+    rc = BAT_Permission(COMM.current_user, right);
+    if (rc == 0) rc = job();
+    BAT_PoolClose();
+    return rc;
+}
+
+} // namespace
+
+int BAT_Remind(BatchParmList *command, BatchReply *) {
+    return noticeJob(command, "LOANS", RIGHT_CRM, [&]() {
+        RemindJob job;
+        job.command = command;
+        job.sublib = sublibParam(command);
+        char select[DAT_MAXTEXT + 8] = "";
+        if (BAT_ReadDate(command, "SELECT", select, 1) != 0 || std::strlen(select) != 8)
+            return BAT_E_PARAM;
+        job.select = select;
+        char line[BAT_MSG_LINE];
+        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s", COMM.current_pool->name,
+                      job.sublib.c_str(), select);
+        BAT_MsgLog(line, 0);
+        ApplDictIndex *index = BAT_IndexDef("DDT");
+        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+            return BAT_E_PARAM;
+        std::vector<uint8_t> end;
+        int rc = indexKey(index, select, &end);
+        if (rc != 0) return rc;
+        SublibScope scope(job.sublib.c_str());
+        std::vector<uint8_t> start(end.size(), 0);
+        rc = walkIndex(index, start, &end,
+                       [&](uint32_t id, Record *rec) { return remindTest(job, id, rec); });
+        if (rc != 0) return rc;
+        rc = sortTable(job.table, 11, 7);
+        if (rc != 0) return rc;
+        selectedLine(job.table.size() / 11, borrowersOf(job.table, 11));
+        logText(job.select, MSG_SELECT);
+        long paper = 0, mail = 0;
+        rc = remindPass(job, 'L', &paper);
+        logValue("%ld", paper, MSG_PAPER);
+        if (rc == 0) {
+            rc = remindPass(job, 'M', &mail);
+            logValue("%ld", mail, MSG_MAIL);
+        }
+        for (int c = 0; c < 10; ++c) {
+            if (job.totals.levels[c] == 0) continue;
+            logValue("%ld", c + 1L, MSG_LEVEL);
+            logValue("%ld", job.totals.levels[c], MSG_LOANS);
+        }
+        logText(cents(job.totals.fines), MSG_FINES);
+        logText(cents(job.totals.fees), MSG_FEES);
+        return rc;
+    });
+}

@@ -1,0 +1,270 @@
+// The circulation notice jobs on fixture borrowers and loans of the demo pool, with the
+// parameter lines of each case given by a table reader of the test, the clock on a fixed day
+// and the letters made HTML by the demo's letter style sheet (libxslt). Each test works in a
+// sublibrary of its own, so that the loans of one test are not walked by another.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/cir.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/interchange/xml/xslt.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/requests/circulation/req_csh.h"
+#include "server/services/utl.h"
+
+namespace {
+
+using battest::DemoRuntime;
+
+// Thursday 12 March 2026, 10:00 UTC.
+time_t thursday() { return 1773309600; }
+
+std::map<std::string, std::string> gLines; // "table/key" -> line, every sublibrary
+
+int reader(const char *, int, const char *, const char *table, const char *key, char *text) {
+    text[0] = 0;
+    if (std::strcmp(table, "Sublib") == 0) {
+        std::snprintf(text, LENDER_LINE_SIZE, "ENG=Test");
+        return 0;
+    }
+    auto it = gLines.find(std::string(table) + "/" + key);
+    if (it != gLines.end()) std::snprintf(text, LENDER_LINE_SIZE, "%s", it->second.c_str());
+    return 0;
+}
+
+struct InPool {
+    InPool() {
+        if (DBM_FindPool("LIB") != nullptr) DBM_ClosePool("LIB");
+        ok = DBM_OpenPool("LIB", PAR_GetString(COMM.config_set, "LIB", "Path"), 'U', ' ') == 0;
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+        USR_SetSystemUser();
+    }
+    ~InPool() { DBM_ClosePool("LIB"); }
+    bool ok = false;
+};
+
+// Stores a record of the file from "TAG value" pairs; its number.
+uint32_t store(const char *file, const std::vector<std::pair<std::string, std::string>> &fields) {
+    EXPECT_EQ(UTL_SetFile(file), 0);
+    Record r{};
+    REC_Init(&r, 32000, REC_EXTERNAL);
+    for (const auto &f : fields)
+        if (!f.second.empty()) EXPECT_EQ(RCS_Add(&r, f.first.c_str(), f.second.c_str()), 0) << f.first;
+    REC_PutHead(&r);
+    EXPECT_EQ(REC_Insert(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r), 0);
+    uint32_t id = r.id;
+    REC_Free(&r);
+    return id;
+}
+
+std::string get(const char *file, uint32_t id, const char *ref) {
+    InPool pool;
+    EXPECT_EQ(UTL_SetFile(file), 0);
+    OwnedRecord r;
+    std::string out;
+    if (UTL_ReadRecord(id, &r.rec) == 0) {
+        char buf[256] = "";
+        RCS_Get(&r.rec, ref, buf, sizeof buf - 1);
+        out = buf;
+    }
+    return out;
+}
+
+// A borrower of the sublibrary: status, cash limit and, unless noAddress, an address with
+// the e-mail address given (none when empty).
+uint32_t borrower(const std::string &sub, const std::string &name, const std::string &status,
+                  const std::string &email, const std::string &limit = "", bool noAddress = false) {
+    InPool pool;
+    uint32_t id = store("USERS", {{"ID", name}, {"NAM$a", name}, {"111", "ENG"}, {"SUB", sub}});
+    std::string link = std::to_string(id);
+    store("PERMS", {{"SUB", sub}, {"BOR$L", link}, {"201", status}, {"218", limit}});
+    if (!noAddress) store("ADDRS", {{"BOR$L", link}, {"100", name}, {"106", email}});
+    return id;
+}
+
+struct Loan {
+    std::string due, count, last, itemStatus = "01", borrowerStatus = "01", status = "A";
+};
+
+uint32_t loan(const std::string &sub, uint32_t bor, const Loan &l) {
+    InPool pool;
+    return store("LOANS", {{"SUB", sub}, {"BOR$L", std::to_string(bor)}, {"100", l.status},
+                           {"103", l.due}, {"110", l.itemStatus}, {"111", l.borrowerStatus},
+                           {"120", l.count}, {"121", l.last}});
+}
+
+CshCents balance(uint32_t bor) {
+    InPool pool;
+    CshCents c = 0;
+    EXPECT_EQ(CSH_Balance(bor, &c, nullptr), 0);
+    return c;
+}
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string printFile(const std::string &name) { return DemoRuntime::get().dir() + "/run/print/" + name; }
+
+class Notices : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        XML_InstallHooks(); // the letters' style sheet through libxslt
+        DemoRuntime::get();
+    }
+    void SetUp() override {
+        DAT_SetClock(&thursday);
+        LENDER_TestReader(&reader);
+        gLines = {{"Weekdays/Sun", "C"},
+                  {"BorrFines/01", "POSTAGE=1.50,EMAIL=0.50"},
+                  {"BorrFines/##", "POSTAGE=1.00,EMAIL=0.20"}};
+    }
+    void TearDown() override {
+        LENDER_TestReader(nullptr);
+        DAT_SetClock(nullptr);
+    }
+    static battest::BatchRun admin(const std::string &line) {
+        return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
+    }
+    static std::string letterFile(const std::string &name, const battest::BatchRun &run, char pass) {
+        char n[64];
+        std::snprintf(n, sizeof n, "%s.%04d%c", name.c_str(), run.job, pass);
+        return printFile(n);
+    }
+};
+
+TEST_F(Notices, RemindTakesTheLoansWhoseReminderIsDueAndBooksWhatTheCashFileShows) {
+    gLines["Reminder/####0"] = "PERIOD=3,FINE=1.00";
+    gLines["Reminder/####1"] = "PERIOD=3,FINE=2.00";
+    gLines["Reminder/####9"] = "PERIOD=1,FINE=9.00";
+    gLines["Reminder/##070"] = "PERIOD=5,FINE=0.70"; // "##" for the item status
+    gLines["Reminder/05##0"] = "PERIOD=0,FINE=0.50"; // "##" for the borrower status
+    gLines["Reminder/06060"] = "PERIOD=3,FINE=0.30,LETTER=NONE";
+    const std::string sub = "RA";
+    uint32_t a = borrower(sub, "Adams", "01", "", "5,00");
+    uint32_t b = borrower(sub, "Brown", "01", "");
+    uint32_t c = borrower(sub, "Clark", "01", "clark@mail.invalid");
+    struct Case {
+        const char *what;
+        uint32_t bor;
+        Loan loan;
+        bool reminded;
+        std::string count; // 120 afterwards
+    } cases[] = {
+        {"due on SELECT: not walked", a, {"20260312"}, false, ""},
+        {"due the day before: 3 opening days not passed", a, {"20260310"}, false, ""},
+        {"3 opening days passed on SELECT", a, {"20260309"}, true, "1"},
+        {"5 opening days over a closed Sunday not passed", a, {"20260307", "", "", "01", "07"}, false, ""},
+        {"due after its last reminder: starts at 0", a, {"20260301", "2", "20260220"}, true, "1"},
+        {"reminded today", a, {"20260201", "1", "20260312"}, false, "1"},
+        {"count 9 stays 9", a, {"20260201", "9", "20260310"}, true, "9"},
+        {"period 0 from a closed Sunday", a, {"20260308", "", "", "05", "01"}, true, "1"},
+        {"no letter at level 0", b, {"20260301", "", "", "06", "06"}, true, "1"},
+        {"the letter at level 1", b, {"20260220", "1", "20260301"}, true, "2"},
+        {"e-mail borrower", c, {"20260301"}, true, "1"},
+    };
+    std::vector<uint32_t> ids;
+    for (const Case &k : cases) ids.push_back(loan(sub, k.bor, k.loan));
+    battest::BatchRun run = admin("REMIND POOL=L SUBLIB=RA SELECT=20260312");
+    ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(get("LOANS", ids[i], "121"), cases[i].reminded ? "20260312" : cases[i].loan.last);
+        EXPECT_EQ(get("LOANS", ids[i], "120"), cases[i].count);
+        EXPECT_EQ(get("LOANS", ids[i], "F01"), "");
+    }
+    // Fines 1 + 1 + 9 + 0.50 and postage 1.50 for Adams, who reaches his limit of 5.00.
+    EXPECT_EQ(balance(a), 1300);
+    EXPECT_EQ(balance(b), 30 + 200 + 150);
+    EXPECT_EQ(balance(c), 100 + 50);
+    std::string blocks = get("USERS", a, "112") + get("USERS", a, "114") + get("USERS", a, "116");
+    EXPECT_NE(blocks.find('4'), std::string::npos) << blocks;
+
+    std::string paper = DemoRuntime::read(letterFile("remind_RA", run, 'L'));
+    std::string mail = DemoRuntime::read(letterFile("remind_RA", run, 'M'));
+    EXPECT_EQ(count(paper, "## - HTML\n"), 2u) << paper;
+    EXPECT_EQ(count(mail, "## - HTML\n## - EMAIL_ADDRESS clark@mail.invalid\n"), 1u) << mail;
+    EXPECT_NE(mail.find("ID Clark"), std::string::npos) << mail;
+    EXPECT_EQ(paper.find("ID Clark"), std::string::npos);
+    // Each part of a letter shows its record's fields ("TAG value"). Brown's letter: its head
+    // at the second level group, its foot the fines since then.
+    size_t brown = paper.find("ID Brown");
+    ASSERT_NE(brown, std::string::npos) << paper;
+    std::string letter = paper.substr(brown);
+    EXPECT_EQ(letter.find("103 20260301"), std::string::npos) << letter;
+    EXPECT_NE(letter.find("103 20260220 110 01 111 01 120 1 121 20260301"), std::string::npos) << letter;
+    EXPECT_NE(letter.find("F01 2.00 F02 1.50 F03 3.80"), std::string::npos) << letter;
+    std::string adams = paper.substr(0, brown);
+    EXPECT_NE(adams.find("ID Adams"), std::string::npos) << adams;
+    for (const char *due : {"103 20260309", "103 20260301", "103 20260308", "103 20260201"})
+        EXPECT_NE(adams.find(due), std::string::npos) << due << "\n" << adams;
+    EXPECT_EQ(count(adams, "<p>100 A "), 4u) << adams;
+    EXPECT_NE(adams.find("F01 11.50 F02 1.50 F03 13.00"), std::string::npos) << adams;
+
+    for (const char *line : {"Reminder 1", "Reminder 2", "Reminder 10", "5 loans", "1 loans",
+                             "Fines: 14.80", "Fees: 3.50", "2 letters on paper", "1 letters by e-mail",
+                             "7 loans of 3 borrowers selected"})
+        EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Reminder 3"), std::string::npos);
+}
+
+TEST_F(Notices, RemindWithoutDueLoansWritesNoFile) {
+    gLines["Reminder/####0"] = "PERIOD=3,FINE=1.00";
+    battest::BatchRun run = admin("REMIND POOL=L SUBLIB=RZ SELECT=20260312");
+    ASSERT_EQ(run.result, 0) << run.console;
+    EXPECT_FALSE(std::filesystem::exists(letterFile("remind_RZ", run, 'L')));
+    EXPECT_FALSE(std::filesystem::exists(letterFile("remind_RZ", run, 'M')));
+    for (const char *line : {"0 letters on paper", "0 letters by e-mail", "Fines: 0.00", "Fees: 0.00"})
+        EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Reminder "), std::string::npos);
+}
+
+TEST_F(Notices, AFailedPaperPassLeavesNoMailFileAndALetterFileThereRefusesTheJob) {
+    gLines["Reminder/####0"] = "PERIOD=3,FINE=1.00";
+    const std::string sub = "RF";
+    uint32_t mailed = borrower(sub, "Mailed", "01", "m@mail.invalid");
+    uint32_t lost = borrower(sub, "Nowhere", "01", "", "", true);
+    uint32_t l1 = loan(sub, mailed, {"20260301"});
+    uint32_t l2 = loan(sub, lost, {"20260301"});
+    battest::BatchRun run = admin("REMIND POOL=L SUBLIB=RF SELECT=20260312");
+    EXPECT_EQ(run.result, -457);
+    EXPECT_FALSE(std::filesystem::exists(letterFile("remind_RF", run, 'M')));
+    EXPECT_EQ(run.console.find("letters by e-mail"), std::string::npos) << run.console;
+    char line[80];
+    std::snprintf(line, sizeof line, "Error -457 on BEN=%07u CNT=01 VBU=%07u", lost, l2);
+    EXPECT_NE(run.protocol.find(line), std::string::npos) << run.protocol;
+    EXPECT_EQ(get("LOANS", l1, "120"), "");
+
+    // The same with a letter file there already: refused before any change.
+    const std::string sub2 = "RX";
+    uint32_t bor = borrower(sub2, "Xavier", "01", "");
+    uint32_t l3 = loan(sub2, bor, {"20260301"});
+    std::string out = DemoRuntime::get().write("run/print/taken", "");
+    DemoRuntime::get().write("run/print/takenL", "old letters\n");
+    battest::BatchRun refused = admin("REMIND POOL=L SUBLIB=RX SELECT=20260312 OUTPUT=" + out);
+    EXPECT_EQ(refused.result, -13);
+    EXPECT_NE(refused.protocol.find("takenL"), std::string::npos) << refused.protocol;
+    EXPECT_EQ(get("LOANS", l3, "120"), "");
+    EXPECT_EQ(DemoRuntime::read(out + "L"), "old letters\n");
+    EXPECT_EQ(balance(bor), 0);
+}
+
+} // namespace
