@@ -603,6 +603,324 @@ template <typename Job> int noticeJob(BatchParmList *command, const char *type, 
     return rc;
 }
 
+
+// ---- DDNOTIFY ----
+
+struct NotifyJob {
+    BatchParmList *command;
+    std::string sublib, today, target, bor;
+    bool leaveOut = false;
+    int mode = 1;
+    std::vector<uint8_t> table;
+};
+
+int notifyTest(NotifyJob &job, uint32_t id, Record *loan) {
+    if (BAT_TestSub(loan, "SUB", job.sublib.c_str()) != 0) return 0;
+    long borrower = fieldLong(loan, "BOR$L");
+    if (borrower <= 0) return 0;
+    std::string due = field(loan, "103");
+    bool take = job.mode == 1   ? due == job.target
+                : job.mode == 2 ? due <= job.target
+                                : due >= job.today && due <= job.target;
+    if (!take) return 0;
+    std::string status = field(loan, "111");
+    if (!status.empty() && !job.bor.empty()) {
+        bool listed = (", " + job.bor + ", ").find(", " + status + ", ") != std::string::npos;
+        if (listed == job.leaveOut) return 0;
+    }
+    putBE(job.table, static_cast<uint32_t>(borrower), 4);
+    putBE(job.table, 0, 2);
+    job.table.push_back('N');
+    putBE(job.table, id, 4);
+    return 0;
+}
+
+int notifyPass(NotifyJob &job, char pass, long *letters) {
+    *letters = 0;
+    int rc = files("USERS", "LOANS");
+    if (rc != 0) return rc;
+    std::string path;
+    rc = letterPath(job.command, "notify", pass, &path);
+    if (rc != 0) return rc;
+    LetterFile file(path, "BORR_NOTIFY");
+    size_t total = borrowersOf(job.table, 11);
+    size_t at = 0, failedAt = 0;
+    while (rc == 0 && at < job.table.size()) {
+        size_t to = at;
+        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 11;
+        long borrower = static_cast<long>(getBE(&job.table[at], 4));
+        const char *email = nullptr;
+        char language[8] = "";
+        failedAt = at;
+        rc = CIU_GetMailAddress(borrower, &email, language);
+        bool mail = email != nullptr && email[0] != '\0';
+        if (rc != 0 || mail != (pass == 'M')) {
+            if (rc == 0) at = to;
+            continue;
+        }
+        std::string mailTo = mail ? email : "";
+        COMM.list_record_no = 0;
+        COMM.list_record_count = 0;
+        OwnedRecord bor;
+        rc = readBorrower(borrower, job.today, &bor);
+        if (rc == 0) rc = UTL_SetFile("USERS");
+        if (rc == 0) rc = file.begin(language, pass == 'M' ? mailTo.c_str() : nullptr);
+        if (rc == 0) rc = XPRT_VRecord(&bor.rec, "BORR_NOTIFY");
+        long lines = 0;
+        for (size_t e = at; rc == 0 && e < to; e += 11) {
+            failedAt = e;
+            OwnedRecord loan;
+            rc = readLoan(getBE(&job.table[e + 7], 4), &loan);
+            if (rc == 0) {
+                ++COMM.list_record_no;
+                rc = XPRT_VRecord(&loan.rec, "LOAN_NOTIFY");
+            }
+            if (rc == 0) ++lines;
+        }
+        if (rc == 0 && lines > 0) {
+            OwnedRecord foot;
+            if (REC_Init(&foot.rec, 4000, REC_EXTERNAL) != 0) rc = BAT_E_MEMORY;
+            if (rc == 0) rc = UTL_SetFile("LOANS");
+            if (rc == 0) rc = XPRT_VRecord(&foot.rec, "LOAN_NOTFOOT");
+            if (rc == 0) rc = file.finish();
+            if (rc == 0) progressLine(++*letters, total);
+        }
+        if (rc == 0) at = to;
+    }
+    int closed = file.close();
+    if (rc != 0) {
+        const uint8_t *e = &job.table[failedAt];
+        protocolError(rc, static_cast<long>(getBE(e, 4)), 1, static_cast<long>(getBE(e + 7, 4)));
+        return rc;
+    }
+    return closed;
+}
+
+// ---- RECALL ----
+
+struct RecallJob {
+    BatchParmList *command;
+    std::string sublib, today;
+    std::vector<uint8_t> table;
+    std::vector<uint32_t> loans; // loans taken, each once
+};
+
+int recallTest(RecallJob &job, Record *hold) {
+    if (BAT_TestSub(hold, "SUB", job.sublib.c_str()) != 0) return 0;
+    if (field(hold, "100") != "M") return 0;
+    long type = std::atol(field(hold, "208").c_str());
+    if (type != 1 && type != 2) return 0;
+    long item = fieldLong(hold, "ITM$L");
+    if (item <= 0) return 0;
+    for (uint32_t l : job.loans)
+        if (l == static_cast<uint32_t>(item)) return 0; // a second request on the same loan
+    OwnedRecord loan;
+    int rc = readLoan(static_cast<uint32_t>(item), &loan);
+    UTL_SetFile("HOLDS");
+    if (rc != 0) return 0;
+    long borrower = fieldLong(&loan.rec, "BOR$L");
+    if (borrower < 1 || !field(&loan.rec, "202").empty()) return 0;
+    putBE(job.table, static_cast<uint32_t>(borrower), 4);
+    putBE(job.table, static_cast<uint32_t>(type), 2);
+    putBE(job.table, static_cast<uint32_t>(item), 4);
+    job.loans.push_back(static_cast<uint32_t>(item));
+    return 0;
+}
+
+long recallDays(const std::string &key, const char *item) {
+    std::string v = LENDER_GetStatusValue("Period", COMM.sublibrary, key.c_str(), item);
+    if (!v.empty() && v[0] == '+') v.erase(0, 1);
+    return std::atol(v.c_str());
+}
+
+// The new dates of a recalled loan, put into the record.
+void recallDates(RecallJob &job, Record *loan, int type) {
+    std::string ist = field(loan, "110"), bst = field(loan, "111");
+    if (ist.empty()) ist = "  ";
+    if (bst.empty()) bst = "  ";
+    std::string key = ist.substr(0, 2) + bst.substr(0, 2);
+    long min = recallDays(key, "RECALLMIN"), max = recallDays(key, "RECALLMAX");
+    if (max == 0) max = 3;
+    std::string date = type != 2 && min != 0 ? addDays(field(loan, "101"), static_cast<int>(min))
+                                             : addDays(job.today, static_cast<int>(max));
+    if (date.empty() || date <= job.today) date = addDays(job.today, 1);
+    while (!date.empty() && CIU_CloseDay(date.c_str()) == 1) date = addDays(date, 1);
+    std::string due = field(loan, "103");
+    if (date > due) date = due;
+    RCS_Put(loan, "202", job.today.c_str());
+    RCS_Put(loan, "203", due.c_str());
+    RCS_Put(loan, "103", date.c_str());
+}
+
+// The borrower with his local record of the current sublibrary, when he has one.
+int recallHead(long borrower, OwnedRecord *bor) {
+    int rc = UTL_SetFile("USERS");
+    if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(borrower), &bor->rec);
+    if (rc != 0) return rc;
+    const char *code = GEN_ADName(COMM.current_pool->names, "PERMS");
+    ApplDictFile *perms = code != nullptr ? GEN_ADFile(COMM.current_pool->files, code) : nullptr;
+    IdList ids{};
+    if (perms != nullptr &&
+        ACC_GetSub(perms, "USERS", static_cast<uint32_t>(borrower), COMM.sublibrary, &ids) == 0 &&
+        ids.count > 0 && UTL_SetFile("PERMS") == 0) {
+        OwnedRecord local;
+        if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[0]), &local.rec) == 0)
+            REC_Include(&bor->rec, &local.rec);
+    }
+    LST_Free(&ids);
+    return UTL_SetFile("USERS");
+}
+
+int recallPass(RecallJob &job, char pass, long *letters) {
+    *letters = 0;
+    int rc = files("USERS", "LOANS");
+    if (rc != 0) return rc;
+    std::string path;
+    rc = letterPath(job.command, "recall", pass, &path);
+    if (rc != 0) return rc;
+    LetterFile file(path, "BORR_RECALL");
+    size_t total = borrowersOf(job.table, 10);
+    size_t at = 0;
+    while (rc == 0 && at < job.table.size()) {
+        size_t to = at;
+        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 10;
+        long borrower = static_cast<long>(getBE(&job.table[at], 4));
+        const char *email = nullptr;
+        char language[8] = "";
+        rc = CIU_GetMailAddress(borrower, &email, language);
+        bool mail = email != nullptr && email[0] != '\0';
+        if (rc != 0 || mail != (pass == 'M')) {
+            if (rc == 0) at = to;
+            continue;
+        }
+        std::string mailTo = mail ? email : "";
+        COMM.list_record_no = 0;
+        COMM.list_record_count = 0;
+        OwnedRecord bor;
+        rc = recallHead(borrower, &bor);
+        if (rc == 0) rc = file.begin(language, pass == 'M' ? mailTo.c_str() : nullptr);
+        if (rc == 0) rc = XPRT_VRecord(&bor.rec, "BORR_RECALL");
+        if (rc == 0) XPRT_TagOpen("REPLIST");
+        std::vector<std::unique_ptr<OwnedRecord>> loans;
+        for (size_t e = at; rc == 0 && e < to; e += 10) {
+            auto loan = std::make_unique<OwnedRecord>();
+            rc = readLoan(getBE(&job.table[e + 6], 4), loan.get());
+            if (rc != 0) break;
+            recallDates(job, &loan->rec, static_cast<int>(getBE(&job.table[e + 4], 2)));
+            ++COMM.list_record_no;
+            rc = XPRT_VRecord(&loan->rec, "LOAN_RECALL");
+            loans.push_back(std::move(loan));
+        }
+        // The letter is in the file before its loans are recalled.
+        if (rc == 0) rc = file.finish();
+        for (size_t i = 0; rc == 0 && i < loans.size(); ++i) rc = storeLoan(&loans[i]->rec);
+        if (rc == 0) progressLine(++*letters, total);
+        if (rc == 0) at = to;
+    }
+    int closed = file.close();
+    return rc != 0 ? rc : closed;
+}
+
+// ---- APPEAL ----
+
+struct AppealJob {
+    BatchParmList *command;
+    std::string sublib, select, group;
+    bool block = false;
+    std::vector<uint8_t> table;
+    long lines = 0, letters = 0, blocked = 0;
+    CshCents fees = 0;
+};
+
+int appealTest(AppealJob &job, uint32_t id, Record *loan) {
+    if (field(loan, "100") != "A") return 0;
+    if (BAT_TestSub(loan, "SUB", job.sublib.c_str()) != 0) return 0;
+    std::string bst = field(loan, "111");
+    if (!job.group.empty() && bst != job.group) return 0;
+    std::string last = field(loan, "121");
+    if (!last.empty() && last < job.select) return 0;
+    int count = reminderCount(loan);
+    if (count == 0) return 0;
+    std::string period = reminderValue("PERIOD", field(loan, "110"), bst, count);
+    if (!period.empty() && std::atol(period.c_str()) > 0) return 0; // a further level follows
+    long borrower = fieldLong(loan, "BOR$L");
+    if (borrower <= 0) return 0;
+    putBE(job.table, static_cast<uint32_t>(borrower), 4);
+    putBE(job.table, id, 4);
+    return 0;
+}
+
+int appealLetter(AppealJob &job, LetterFile &file, long borrower, size_t from, size_t to) {
+    COMM.list_record_no = 0;
+    COMM.list_record_count = 0;
+    const char *email = nullptr;
+    char language[8] = "";
+    int rc = CIU_GetMailAddress(borrower, &email, language);
+    if (rc != 0) return rc;
+    OwnedRecord bor;
+    rc = readBorrower(borrower, job.select, &bor);
+    if (rc != 0) return rc;
+    CshCents fee = amount(LENDER_GetStatusValue("BorrFines", COMM.sublibrary,
+                                                 field(&bor.rec, "201").c_str(), "POSTAGE"));
+    rc = UTL_SetFile("USERS");
+    if (rc == 0) rc = file.begin(language, nullptr);
+    if (rc == 0) rc = XPRT_VRecord(&bor.rec, "APPEAL_HEAD");
+    long lines = 0;
+    for (size_t e = from; rc == 0 && e < to; e += 8) {
+        OwnedRecord loan;
+        rc = readLoan(getBE(&job.table[e + 4], 4), &loan);
+        if (rc != 0) break;
+        ++COMM.list_record_no;
+        rc = XPRT_VRecord(&loan.rec, "APPEAL_ENT");
+        if (rc == 0) ++lines;
+    }
+    if (rc != 0 || lines == 0) return rc;
+    CshCents balance = 0;
+    rc = CSH_Balance(borrower, &balance, nullptr);
+    if (rc != 0) return rc;
+    OwnedRecord foot;
+    if (REC_Init(&foot.rec, 4000, REC_EXTERNAL) != 0) return BAT_E_MEMORY;
+    if (fee > 0) RCS_Put(&foot.rec, "F02", cents(fee).c_str());
+    if (balance + fee > 0) RCS_Put(&foot.rec, "F03", cents(balance + fee).c_str());
+    rc = UTL_SetFile("LOANS");
+    if (rc == 0) rc = XPRT_VRecord(&foot.rec, "APPEAL_FOOT");
+    if (rc == 0) rc = file.finish();
+    if (rc == 0) rc = CSH_BorCharge(borrower, "POSTAGE");
+    if (rc == 0) rc = CSH_CheckLimit(borrower);
+    if (rc != 0) return rc;
+    job.lines += lines;
+    ++job.letters;
+    job.fees += fee;
+    if (job.block) {
+        OwnedRecord global;
+        rc = UTL_SetFile("USERS");
+        if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(borrower), &global.rec);
+        if (rc == 0) rc = CIU_SetBlocking(&global.rec, BLOCK_APPEAL, nullptr);
+        if (rc != 0) return rc;
+        ++job.blocked;
+    }
+    return 0;
+}
+
+int appealPass(AppealJob &job) {
+    std::string path;
+    int rc = letterPath(job.command, "appeal", '\0', &path);
+    if (rc != 0) return rc;
+    LetterFile file(path, "APPEAL_HEAD");
+    size_t total = borrowersOf(job.table, 8);
+    size_t at = 0;
+    while (rc == 0 && at < job.table.size()) {
+        size_t to = at;
+        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 8;
+        long before = job.letters;
+        rc = appealLetter(job, file, static_cast<long>(getBE(&job.table[at], 4)), at, to);
+        if (rc == 0 && job.letters != before) progressLine(job.letters, total);
+        if (rc == 0) at = to;
+    }
+    int closed = file.close();
+    return rc != 0 ? rc : closed;
+}
+
 } // namespace
 
 int BAT_Remind(BatchParmList *command, BatchReply *) {
@@ -647,6 +965,126 @@ int BAT_Remind(BatchParmList *command, BatchReply *) {
         }
         logText(cents(job.totals.fines), MSG_FINES);
         logText(cents(job.totals.fees), MSG_FEES);
+        return rc;
+    });
+}
+
+int BAT_DDNotify(BatchParmList *command, BatchReply *) {
+    return noticeJob(command, "LOANS", RIGHT_CRM, [&]() {
+        NotifyJob job;
+        job.command = command;
+        job.sublib = sublibParam(command);
+        job.today = today();
+        long days = std::atol(BAT_Param(command, "SELECT"));
+        if (days <= 0) days = 2; // a negative count gives no date: the default is taken
+        std::string mode = BAT_Param(command, "MODE");
+        job.mode = mode == "2" ? 2 : mode == "3" ? 3 : 1;
+        char bor[101], incl[2];
+        BAT_ParmCopy(command, "BOR", bor, nullptr, 100, 0);
+        BAT_ParmCopy(command, "BOR_INCL", incl, nullptr, 1, 1);
+        job.bor = bor;
+        job.leaveOut = incl[0] == 'N';
+        job.target = openDays(job.today, days);
+        std::string end = openDays(job.target, 1);
+        char line[BAT_MSG_LINE];
+        if (!job.bor.empty())
+            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s BOR=%s BOR_INCL=%c",
+                          COMM.current_pool->name, job.sublib.c_str(), mode.c_str(), job.target.c_str(),
+                          bor, job.leaveOut ? 'N' : 'Y');
+        else
+            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s", COMM.current_pool->name,
+                          job.sublib.c_str(), mode.c_str(), job.target.c_str());
+        BAT_MsgLog(line, 0);
+        ApplDictIndex *index = BAT_IndexDef("DDT");
+        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+            return BAT_E_PARAM;
+        std::vector<uint8_t> endKey;
+        int rc = indexKey(index, end.c_str(), &endKey);
+        if (rc != 0) return rc;
+        SublibScope scope(job.sublib.c_str());
+        std::vector<uint8_t> start(endKey.size(), 0);
+        rc = walkIndex(index, start, &endKey,
+                       [&](uint32_t id, Record *rec) { return notifyTest(job, id, rec); });
+        if (rc == 0) rc = sortTable(job.table, 11, 7);
+        if (rc != 0) return rc;
+        selectedLine(job.table.size() / 11, borrowersOf(job.table, 11));
+        long paper = 0, mail = 0;
+        rc = notifyPass(job, 'L', &paper);
+        logValue("%ld", paper, MSG_PAPER);
+        if (rc == 0) {
+            rc = notifyPass(job, 'M', &mail);
+            logValue("%ld", mail, MSG_MAIL);
+        }
+        return rc;
+    });
+}
+
+int BAT_Recall(BatchParmList *command, BatchReply *) {
+    return noticeJob(command, "HOLDS", RIGHT_CRC, [&]() {
+        RecallJob job;
+        job.command = command;
+        job.sublib = sublibParam(command);
+        job.today = today();
+        char line[BAT_MSG_LINE];
+        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str());
+        BAT_MsgLog(line, 0);
+        ApplDictIndex *index = BAT_IndexDef("ERQ");
+        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+            return BAT_E_PARAM;
+        std::vector<uint8_t> start;
+        int rc = indexKey(index, job.today.c_str(), &start);
+        if (rc == 0)
+            rc = walkIndex(index, start, nullptr, [&](uint32_t, Record *rec) { return recallTest(job, rec); });
+        if (rc == 0) rc = sortTable(job.table, 10, 6);
+        if (rc != 0) return rc;
+        SublibScope scope(job.sublib.c_str());
+        selectedLine(job.table.size() / 10, borrowersOf(job.table, 10));
+        long paper = 0, mail = 0;
+        rc = recallPass(job, 'L', &paper);
+        logValue("%ld", paper, MSG_PAPER);
+        if (rc == 0) {
+            rc = recallPass(job, 'M', &mail);
+            logValue("%ld", mail, MSG_MAIL);
+        }
+        return rc;
+    });
+}
+
+int BAT_Appeal(BatchParmList *command, BatchReply *) {
+    return noticeJob(command, "LOANS", RIGHT_CRM, [&]() {
+        AppealJob job;
+        job.command = command;
+        job.sublib = sublibParam(command);
+        char group[3];
+        BAT_ParmCopy(command, "GROUP", group, nullptr, 2, 0);
+        job.group = group;
+        char select[DAT_MAXTEXT + 8] = "";
+        if (BAT_ReadDate(command, "SELECT", select, 1) != 0 || std::strlen(select) != 8)
+            return BAT_E_PARAM;
+        job.select = select;
+        char b = BAT_Param(command, "BLOCK")[0];
+        job.block = b == 'Y' || b == 'y';
+        char line[BAT_MSG_LINE];
+        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s GROUP=%s%s", COMM.current_pool->name,
+                      job.sublib.c_str(), select, group, job.block ? ", BLOCK=Y" : "");
+        BAT_MsgLog(line, 0);
+        ApplDictIndex *index = BAT_IndexDef("CLL");
+        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+            return BAT_E_PARAM;
+        std::vector<uint8_t> start;
+        int rc = indexKey(index, select, &start);
+        if (rc != 0) return rc;
+        SublibScope scope(job.sublib.c_str());
+        rc = walkIndex(index, start, nullptr,
+                       [&](uint32_t id, Record *rec) { return appealTest(job, id, rec); });
+        if (rc == 0) rc = sortTable(job.table, 8, 4);
+        if (rc != 0) return rc;
+        selectedLine(job.table.size() / 8, borrowersOf(job.table, 8));
+        rc = appealPass(job);
+        logValue("%ld", job.lines, MSG_LOANS);
+        logValue("%ld", job.letters, MSG_PAPER);
+        logText(cents(job.fees), MSG_FEES);
+        logValue("%ld", job.blocked, MSG_BLOCKED);
         return rc;
     });
 }

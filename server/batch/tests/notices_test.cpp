@@ -60,10 +60,12 @@ struct InPool {
 };
 
 // Stores a record of the file from "TAG value" pairs; its number.
-uint32_t store(const char *file, const std::vector<std::pair<std::string, std::string>> &fields) {
+uint32_t store(const char *file, const std::vector<std::pair<std::string, std::string>> &fields,
+               uint32_t number = 0) {
     EXPECT_EQ(UTL_SetFile(file), 0);
     Record r{};
     REC_Init(&r, 32000, REC_EXTERNAL);
+    r.id = number;
     for (const auto &f : fields)
         if (!f.second.empty()) EXPECT_EQ(RCS_Add(&r, f.first.c_str(), f.second.c_str()), 0) << f.first;
     REC_PutHead(&r);
@@ -100,13 +102,25 @@ uint32_t borrower(const std::string &sub, const std::string &name, const std::st
 
 struct Loan {
     std::string due, count, last, itemStatus = "01", borrowerStatus = "01", status = "A";
+    std::string loaned, recalled;
 };
 
+// A loan numbered like the item made for it.
 uint32_t loan(const std::string &sub, uint32_t bor, const Loan &l) {
     InPool pool;
+    uint32_t item = store("ITEMS", {{"SUB", sub}});
     return store("LOANS", {{"SUB", sub}, {"BOR$L", std::to_string(bor)}, {"100", l.status},
-                           {"103", l.due}, {"110", l.itemStatus}, {"111", l.borrowerStatus},
-                           {"120", l.count}, {"121", l.last}});
+                           {"101", l.loaned}, {"103", l.due}, {"110", l.itemStatus},
+                           {"111", l.borrowerStatus}, {"120", l.count}, {"121", l.last},
+                           {"202", l.recalled}},
+                 item);
+}
+
+// A hold request on the item of a loan (none: without item).
+uint32_t hold(const std::string &sub, uint32_t item, const std::string &status, const std::string &type) {
+    InPool pool;
+    return store("HOLDS", {{"SUB", sub}, {"ITM$L", item != 0 ? std::to_string(item) : ""},
+                           {"100", status}, {"104", "20261231"}, {"208", type}});
 }
 
 CshCents balance(uint32_t bor) {
@@ -265,6 +279,153 @@ TEST_F(Notices, AFailedPaperPassLeavesNoMailFileAndALetterFileThereRefusesTheJob
     EXPECT_EQ(get("LOANS", l3, "120"), "");
     EXPECT_EQ(DemoRuntime::read(out + "L"), "old letters\n");
     EXPECT_EQ(balance(bor), 0);
+}
+
+TEST_F(Notices, DueDateNoticesOfTheModesAndTheStatusList) {
+    gLines["Weekdays/Sat"] = "C";
+    const std::string sub = "NA";
+    uint32_t bor = borrower(sub, "Notified", "01", "");
+    uint32_t mailed = borrower(sub, "Mailed", "01", "n@mail.invalid");
+    for (const char *due : {"20260310", "20260312", "20260313", "20260314", "20260316", "20260317"})
+        loan(sub, bor, {due});
+    loan(sub, mailed, {"20260316"});
+    // Thursday, SELECT=2 over a closed weekend: the target is Monday 16 March.
+    struct Case {
+        const char *mode;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"1", {"20260316"}},
+        {"2", {"20260310", "20260312", "20260313", "20260314", "20260316"}},
+        {"3", {"20260312", "20260313", "20260314", "20260316"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("MODE=") + c.mode);
+        battest::BatchRun run = admin(std::string("DDNOTIFY POOL=L SUBLIB=NA SELECT=2 MODE=") + c.mode);
+        ASSERT_EQ(run.result, 0) << run.console;
+        EXPECT_NE(run.console.find("DATE=20260316"), std::string::npos) << run.console;
+        std::string paper = DemoRuntime::read(letterFile("notify_NA", run, 'L'));
+        std::string mail = DemoRuntime::read(letterFile("notify_NA", run, 'M'));
+        EXPECT_EQ(count(paper, "## - HTML\n"), 1u) << paper;
+        EXPECT_EQ(count(paper, "<p>100 A "), c.listed.size()) << paper;
+        for (const std::string &d : c.listed) EXPECT_NE(paper.find("103 " + d), std::string::npos) << d;
+        EXPECT_EQ(paper.find("103 20260317"), std::string::npos);
+        EXPECT_EQ(paper.find("ID Mailed"), std::string::npos);
+        EXPECT_NE(mail.find("## - EMAIL_ADDRESS n@mail.invalid\n"), std::string::npos) << mail;
+    }
+
+    // Statuses 01 and 02 left out; no status and "1" (a part of 01) pass.
+    const std::string sub2 = "NB";
+    uint32_t b2 = borrower(sub2, "Listed", "01", "");
+    for (const char *status : {"01", "02", "03", "", "1"}) loan(sub2, b2, {"20260316", "", "", "01", status});
+    battest::BatchRun run = admin("DDNOTIFY POOL=L SUBLIB=NB MODE=1 BOR=\"01, 02\" BOR_INCL=n");
+    ASSERT_EQ(run.result, 0) << run.console;
+    EXPECT_NE(run.console.find("BOR=01, 02 BOR_INCL=N"), std::string::npos) << run.console;
+    std::string paper = DemoRuntime::read(letterFile("notify_NB", run, 'L'));
+    EXPECT_EQ(count(paper, "<p>100 A "), 3u) << paper;
+    EXPECT_EQ(paper.find("111 01"), std::string::npos) << paper;
+    EXPECT_EQ(paper.find("111 02"), std::string::npos) << paper;
+    EXPECT_NE(paper.find("111 03"), std::string::npos) << paper;
+    EXPECT_NE(paper.find("111 1 "), std::string::npos) << paper;
+}
+
+TEST_F(Notices, RecallShortensTheLoanNeverLengthensIt) {
+    gLines["Period/####"] = "LOAN=+28,RECALLMIN=7,RECALLMAX=14";
+    gLines["Period/02##"] = "LOAN=+7,RECALLMIN=2";
+    const std::string sub = "CA";
+    uint32_t bor = borrower(sub, "Recalled", "01", "");
+    uint32_t mailed = borrower(sub, "Mailed", "01", "r@mail.invalid");
+    struct Case {
+        const char *what;
+        Loan loan;
+        std::string status, type;
+        std::string due; // 103 afterwards; recalled when it differs or 202 is today
+        bool recalled;
+    } cases[] = {
+        {"loan date + RECALLMIN", {"20260401", "", "", "01", "01", "A", "20260310"}, "M", "1", "20260317", true},
+        {"type 2: today + RECALLMAX 3, past Sunday", {"20260401", "", "", "02", "01", "A", "20260310"}, "M", "2", "20260316", true},
+        {"in the past: tomorrow", {"20260401", "", "", "01", "01", "A", "20260101"}, "M", "1", "20260313", true},
+        {"never lengthened", {"20260315", "", "", "01", "01", "A", "20260310"}, "M", "1", "20260315", true},
+        {"recalled already", {"20260401", "", "", "01", "01", "A", "20260310", "20260301"}, "M", "1", "20260401", false},
+        {"request not active", {"20260401", "", "", "01", "01", "A", "20260310"}, "A", "1", "20260401", false},
+        {"type 0", {"20260401", "", "", "01", "01", "A", "20260310"}, "M", "0", "20260401", false},
+        {"type 3", {"20260401", "", "", "01", "01", "A", "20260310"}, "M", "3", "20260401", false},
+    };
+    std::vector<uint32_t> ids;
+    for (const Case &c : cases) {
+        ids.push_back(loan(sub, bor, c.loan));
+        hold(sub, ids.back(), c.status, c.type);
+    }
+    hold(sub, 0, "M", "1"); // without item
+    uint32_t m = loan(sub, mailed, {"20260401", "", "", "01", "01", "A", "20260310"});
+    hold(sub, m, "M", "1");
+    battest::BatchRun run = admin("RECALL POOL=L SUBLIB=CA");
+    ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(get("LOANS", ids[i], "103"), cases[i].due);
+        EXPECT_EQ(get("LOANS", ids[i], "202"), cases[i].recalled ? "20260312" : cases[i].loan.recalled);
+        EXPECT_EQ(get("LOANS", ids[i], "203"), cases[i].recalled ? cases[i].loan.due : "");
+    }
+    std::string paper = DemoRuntime::read(letterFile("recall_CA", run, 'L'));
+    std::string mail = DemoRuntime::read(letterFile("recall_CA", run, 'M'));
+    EXPECT_EQ(count(paper, "## - HTML\n"), 1u) << paper;
+    EXPECT_EQ(count(paper, "<p>100 A "), 4u) << paper;
+    EXPECT_NE(mail.find("## - EMAIL_ADDRESS r@mail.invalid\n"), std::string::npos) << mail;
+    EXPECT_EQ(paper.find("ID Mailed"), std::string::npos);
+    EXPECT_EQ(get("LOANS", m, "103"), "20260317");
+    for (const char *line : {"1 letters on paper", "1 letters by e-mail", "5 loans of 2 borrowers selected"})
+        EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
+}
+
+TEST_F(Notices, AppealTakesLoansPastTheirLastReminderLevel) {
+    gLines["Reminder/####1"] = "PERIOD=0,FINE=1.00";
+    gLines["Reminder/02##1"] = "PERIOD=5,FINE=1.00";
+    const std::string sub = "PA";
+    uint32_t paperOnly = borrower(sub, "Paper", "01", "");
+    uint32_t mailed = borrower(sub, "Mailed", "01", "p@mail.invalid");
+    {
+        InPool pool;
+        ASSERT_EQ(UTL_SetFile("USERS"), 0);
+        OwnedRecord r;
+        ASSERT_EQ(UTL_ReadRecord(mailed, &r.rec), 0);
+        RCS_Put(&r.rec, "112", "5");
+        ASSERT_EQ(REC_Update(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r.rec, nullptr), 0);
+    }
+    uint32_t taken = loan(sub, paperOnly, {"20260201", "1", "20260312"});
+    uint32_t further = loan(sub, paperOnly, {"20260201", "1", "20260312", "02"});
+    uint32_t never = loan(sub, paperOnly, {"20260201", "0", "20260312"});
+    uint32_t before = loan(sub, paperOnly, {"20260201", "1", "20260301"});
+    uint32_t other = loan(sub, mailed, {"20260202", "1", "20260313"});
+    battest::BatchRun run = admin("APPEAL POOL=L SUBLIB=PA SELECT=20260312 BLOCK=Y");
+    ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+    std::string letters = DemoRuntime::read(printFile("appeal_PA." + [&] {
+        char n[8];
+        std::snprintf(n, sizeof n, "%04d", run.job);
+        return std::string(n);
+    }()));
+    EXPECT_EQ(count(letters, "## - HTML\n"), 2u) << letters;
+    EXPECT_EQ(letters.find("EMAIL_ADDRESS"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("103 20260201 110 01 111 01 120 1 121 20260312"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("103 20260202"), std::string::npos) << letters;
+    EXPECT_EQ(count(letters, "<p>100 A "), 2u) << letters;
+    (void)taken, (void)further, (void)never, (void)before, (void)other;
+    EXPECT_EQ(balance(paperOnly), 150);
+    EXPECT_EQ(balance(mailed), 150);
+    std::string slots = get("USERS", mailed, "112") + get("USERS", mailed, "114") + get("USERS", mailed, "116");
+    EXPECT_EQ(count(slots, "5"), 1u) << slots;
+    EXPECT_NE((get("USERS", paperOnly, "112") + get("USERS", paperOnly, "114")).find('5'), std::string::npos);
+    for (const char *line : {"2 loans", "2 letters on paper", "Fees: 3.00", "2 borrowers blocked",
+                             "BLOCK=Y"})
+        EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
+
+    // GROUP takes the loans of that borrower status only.
+    const std::string sub2 = "PG";
+    uint32_t g = borrower(sub2, "Grouped", "01", "");
+    loan(sub2, g, {"20260201", "1", "20260312", "01", "07"});
+    loan(sub2, g, {"20260203", "1", "20260312", "01", "0"});
+    battest::BatchRun grouped = admin("APPEAL POOL=L SUBLIB=PG SELECT=20260312 GROUP=07");
+    ASSERT_EQ(grouped.result, 0) << grouped.console;
+    EXPECT_NE(grouped.console.find("1 loans"), std::string::npos) << grouped.console;
 }
 
 } // namespace
