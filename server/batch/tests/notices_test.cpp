@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/batch/tests/mail_support.h"
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -426,6 +427,47 @@ TEST_F(Notices, AppealTakesLoansPastTheirLastReminderLevel) {
     battest::BatchRun grouped = admin("APPEAL POOL=L SUBLIB=PG SELECT=20260312 GROUP=07");
     ASSERT_EQ(grouped.result, 0) << grouped.console;
     EXPECT_NE(grouped.console.find("1 loans"), std::string::npos) << grouped.console;
+}
+
+TEST_F(Notices, TheEmailLettersOfRemindGoOutOneMailPerBorrower) {
+    gLines["Reminder/####0"] = "PERIOD=3,FINE=1.00";
+    const std::string sub = "RM";
+    uint32_t d1 = borrower(sub, "Dora", "01", "dora@mail.invalid");
+    uint32_t d2 = borrower(sub, "Dirk", "01", "dirk@mail.invalid");
+    uint32_t p = borrower(sub, "Paula", "01", "");
+    for (uint32_t b : {d1, d1, d2, p}) loan(sub, b, {"20260301"});
+    battest::BatchRun run = admin("REMIND POOL=L SUBLIB=RM SELECT=20260312");
+    ASSERT_EQ(run.result, 0) << run.console;
+    EXPECT_EQ(balance(d1), 200 + 50);
+    battest::SmtpPeer peer("-");
+    ASSERT_NE(peer.port, 0);
+    PAR_Config(nullptr); // the main settings, as Server loads them
+    for (ParamSet set : {COMM.config_set, PAR_MAINSET}) {
+        PAR_PutParm(set, "Communication", "Mail", ("127.0.0.1:" + std::to_string(peer.port)).c_str());
+        PAR_PutParm(set, "WebApp", "MailFrom", "desk@library.test");
+    }
+    std::string name = letterFile("remind_RM", run, 'M');
+    name = name.substr(name.rfind('/') + 1);
+    battest::BatchRun mailed = admin("MAIL_FILE NAME=" + name);
+    for (ParamSet set : {COMM.config_set, PAR_MAINSET}) {
+        PAR_PutParm(set, "Communication", "Mail", "");
+        PAR_PutParm(set, "WebApp", "MailFrom", "");
+    }
+    ASSERT_EQ(mailed.result, 0) << mailed.console;
+    ASSERT_EQ(peer.mails(), 2) << mailed.console;
+    std::vector<std::string> rcpts = {battest::mailField(peer.mail(1), "m['rcpt']"),
+                                      battest::mailField(peer.mail(2), "m['rcpt']")};
+    std::sort(rcpts.begin(), rcpts.end());
+    EXPECT_EQ(rcpts[0], "['dirk@mail.invalid']");
+    EXPECT_EQ(rcpts[1], "['dora@mail.invalid']");
+    for (int n : {1, 2}) {
+        std::string m = peer.mail(n);
+        EXPECT_EQ(battest::mailField(m, "m['subject']"), "Reminder");
+        std::string body = battest::mailField(m, "m['parts'][0]['body']");
+        bool dora = battest::mailField(m, "m['rcpt']").find("dora") != std::string::npos;
+        EXPECT_NE(body.find(dora ? "ID Dora" : "ID Dirk"), std::string::npos) << body;
+        EXPECT_EQ(count(body, "<p>100 A "), dora ? 2u : 1u) << body;
+    }
 }
 
 } // namespace

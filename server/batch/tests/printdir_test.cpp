@@ -19,12 +19,15 @@
 #include <gtest/gtest.h>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/batch/tests/mail_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/par.h"
 
 namespace {
 
 using battest::DemoRuntime;
+using battest::SmtpPeer;
+using battest::mailField;
 
 battest::BatchRun admin(const std::string &line) {
     return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
@@ -174,80 +177,6 @@ TEST_F(PrintDir, DeleteTakesOnlyPlainNamesOfTheFolder) {
     EXPECT_TRUE(exists(abs("run/print")));
 }
 
-// The SMTP server: a child process that listens until its standard input closes.
-struct SmtpPeer {
-    pid_t pid = -1;
-    int input = -1, output = -1;
-    int port = 0;
-    std::string outdir;
-    explicit SmtpPeer(const std::string &flags) {
-        outdir = abs("mails");
-        std::filesystem::remove_all(outdir);
-        std::filesystem::create_directories(outdir);
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-            getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        close(s);
-        int in[2], out[2];
-        if (port == 0 || pipe(in) != 0 || pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::string script =
-                std::string(KV_SOURCE_DIR) + "/server/interchange/web/tests/smtp_peer.py";
-            std::string p = std::to_string(port);
-            execl("/usr/bin/python3", "python3", script.c_str(), p.c_str(), outdir.c_str(),
-                  flags.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input = in[1];
-        char buf[16] = {};
-        ssize_t n = read(out[0], buf, sizeof buf - 1);
-        output = out[0];
-        if (n <= 0 || std::string(buf).rfind("ready", 0) != 0) port = 0;
-    }
-    ~SmtpPeer() {
-        if (input >= 0) close(input);
-        if (output >= 0) close(output);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-    int mails() const {
-        int n = 0;
-        for (auto &e : std::filesystem::directory_iterator(outdir)) n += e.is_regular_file();
-        return n;
-    }
-    std::string mail(int n) const {
-        return DemoRuntime::read(outdir + "/mail-" + std::to_string(n) + ".json");
-    }
-};
-
-// One field of a mail summary as Python decoded it.
-std::string field(const std::string &mail, const std::string &expression) {
-    std::string in = DemoRuntime::get().write("mail.json", mail);
-    std::string script = DemoRuntime::get().write(
-        "field.py", "import json, sys\nm = json.load(open(sys.argv[1]))\n"
-                    "sys.stdout.write(str(" + expression + "))\n");
-    std::string command = "python3 '" + script + "' '" + in + "'";
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 std::string hex(const std::string &text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -309,14 +238,14 @@ TEST_F(MailFile, SendsTheAddressedHtmlPrintoutsEachAsOneMail) {
     EXPECT_NE(run.console.find("TO:ann@patron.test SUBJECT:Erinnerung"), std::string::npos);
     ASSERT_EQ(peer.mails(), 2);
     std::string first = peer.mail(1), second = peer.mail(2);
-    EXPECT_EQ(field(first, "m['rcpt']"), "['ann@patron.test']");
-    EXPECT_EQ(field(first, "m['from']"), "desk@library.test");
-    EXPECT_EQ(field(first, "m['subject'].encode('utf-8').hex()"),
+    EXPECT_EQ(mailField(first, "m['rcpt']"), "['ann@patron.test']");
+    EXPECT_EQ(mailField(first, "m['from']"), "desk@library.test");
+    EXPECT_EQ(mailField(first, "m['subject'].encode('utf-8').hex()"),
               hex("Erinnerung f\xc3\xbcr Ann"));
-    EXPECT_EQ(field(first, "[p['type'] for p in m['parts']]"), "['text/html']");
-    EXPECT_EQ(field(first, "m['parts'][0]['body'].strip()"), "<html><p>first</p></html>");
-    EXPECT_EQ(field(second, "m['subject']"), "Second notice");
-    EXPECT_EQ(field(second, "m['parts'][0]['body'].strip()"),
+    EXPECT_EQ(mailField(first, "[p['type'] for p in m['parts']]"), "['text/html']");
+    EXPECT_EQ(mailField(first, "m['parts'][0]['body'].strip()"), "<html><p>first</p></html>");
+    EXPECT_EQ(mailField(second, "m['subject']"), "Second notice");
+    EXPECT_EQ(mailField(second, "m['parts'][0]['body'].strip()"),
               "<html><p>second</p>\n<p>two lines</p></html>");
     EXPECT_EQ(tmpFiles(), tmpBefore) << "the body file is deleted after each mail";
 }
@@ -344,7 +273,7 @@ TEST_F(MailFile, PrintoutsThatCannotBeMailedAreLoggedAndTheRestGo) {
     EXPECT_NE(run.console.find("refused, not sent: cr@patron.test Bcc"), std::string::npos);
     EXPECT_NE(run.console.find("refused, not sent: semi@patron.test;evil"), std::string::npos);
     ASSERT_EQ(peer.mails(), 1);
-    EXPECT_EQ(field(peer.mail(1), "m['rcpt']"), "['last@patron.test']");
+    EXPECT_EQ(mailField(peer.mail(1), "m['rcpt']"), "['last@patron.test']");
     for (const char *line : {"MAIL_FILE NAME=../x.0001", "MAIL_FILE NAME=.\x80.",
                              "MAIL_FILE NAME=missing.0001"})
         EXPECT_EQ(admin(line).result, -13) << line;
