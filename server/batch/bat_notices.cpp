@@ -9,14 +9,16 @@
 //
 // A borrower's loans are changed and charged only after his letter is in the letter file
 // (each letter is written to the file once it is complete), so a stopped run leaves no changed
-// loan without its letter and a second run at worst repeats one letter. A loan and its fine
-// are two stores: a run killed between them leaves that one loan reminded without its fine.
+// loan without its letter and a second run at worst repeats one letter (and its fee). A
+// reminder fine is booked before its loan is stored and names the loan, the reminder and the
+// selection date in its text; a second run finds it and does not book it again.
 //
 // Selection tables (big-endian numbers, sorted as bytes with a shell sort):
 //   REMIND, DDNOTIFY  11 bytes: borrower 4, count 2, no-letter flag 1 ('Y'/'N'), loan 4;
 //                     key: the first 7 bytes
 //   RECALL            10 bytes: borrower 4, recall type 2, loan 4; key: the first 6 bytes
 //   APPEAL             8 bytes: borrower 4, loan 4; key: the first 4 bytes
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_csh.h"
+#include "server/requests/util/dsp.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
@@ -341,6 +344,30 @@ long fineTitle(Record *loan) {
     return title;
 }
 
+// The texts of the borrower's cash transactions.
+std::vector<std::string> bookedTexts(long borrower) {
+    std::vector<std::string> out;
+    IdList list{};
+    if (CSH_GetList(borrower, &list) == 0)
+        for (uint32_t i = 0; i < list.count; ++i) {
+            OwnedRecord r;
+            if (UTL_ReadRecord(static_cast<uint32_t>(list.ids[i]), &r.rec) == 0)
+                out.push_back(field(&r.rec, "209", 100));
+        }
+    LST_Free(&list);
+    return out;
+}
+
+// The text of a reminder fine: the type's text, the loan, the reminder and its date.
+void fineText(long type, uint32_t loan, int reminder, const std::string &select, char *out,
+              size_t size) {
+    char key[8], typeText[UTL_TABENTRY_SIZE] = "";
+    std::snprintf(key, sizeof key, "%04ld", type);
+    UTL_GetTabentry("Z31-TYPE", key, typeText, sizeof typeText);
+    std::snprintf(out, size, "%.50s (loan %u, reminder %d, %s)", typeText, loan, reminder,
+                  select.c_str());
+}
+
 int files(const char *a, const char *b) {
     for (const char *type : {a, b}) {
         const char *code = GEN_ADName(COMM.current_pool->names, type);
@@ -509,12 +536,36 @@ int remindBorrower(RemindJob &job, LetterFile &file, char pass, long borrower,
         rc = file.finish();
         if (rc != 0) return rc;
     }
-    // The letter is in the file: the loans are reminded and charged.
+    // The letter is in the file: its fee is booked, then each loan is charged and reminded.
+    if (footed) {
+        rc = CSH_BorCharge(borrower, feeName);
+        if (rc != 0) return rc;
+        job.totals.fees += fee;
+        ++*letters;
+    }
     long type = CSH_CodeLookup("REMIND");
+    std::vector<std::string> booked = bookedTexts(borrower);
     for (size_t i = 0; i < loans.size(); ++i) {
         *failedAt = from + i * 11;
         PlannedLoan &p = loans[i];
         Record *loan = &p.rec->rec;
+        if (p.fine > 0) {
+            // The fine names its loan and reminder, so that a run stopped between booking and
+            // storing the loan does not book it a second time when it is run again.
+            CashEntry cash;
+            CSH_Init(&cash);
+            cash.type = type;
+            fineText(type, p.id, p.count + 1, job.select, cash.text, sizeof cash.text);
+            if (std::find(booked.begin(), booked.end(), cash.text) == booked.end()) {
+                cash.borrower = borrower;
+                cash.bib = fineTitle(loan);
+                std::snprintf(cash.sublibrary, sizeof cash.sublibrary, "%s", COMM.sublibrary);
+                cash.amount = p.fine;
+                rc = CSH_AddRecord(&cash);
+                if (rc != 0) return rc;
+            }
+            job.totals.fines += p.fine;
+        }
         RCS_Delete(loan, "F01");
         RCS_Put(loan, "121", job.select.c_str());
         std::string c = field(loan, "120");
@@ -532,28 +583,9 @@ int remindBorrower(RemindJob &job, LetterFile &file, char pass, long borrower,
         MEM_DataFree(&events);
         if (rc != 0) return rc;
         ++job.totals.levels[p.count];
-        if (p.fine > 0) {
-            CashEntry cash;
-            CSH_Init(&cash);
-            cash.type = type;
-            cash.borrower = borrower;
-            cash.bib = fineTitle(loan);
-            std::snprintf(cash.sublibrary, sizeof cash.sublibrary, "%s", COMM.sublibrary);
-            cash.amount = p.fine;
-            rc = CSH_AddRecord(&cash);
-            if (rc != 0) return rc;
-            job.totals.fines += p.fine;
-        }
     }
     *failedAt = from;
-    if (footed) {
-        rc = CSH_BorCharge(borrower, feeName);
-        if (rc == 0) rc = CSH_CheckLimit(borrower);
-        if (rc != 0) return rc;
-        job.totals.fees += fee;
-        ++*letters;
-    }
-    return 0;
+    return footed ? CSH_CheckLimit(borrower) : 0;
 }
 
 int remindPass(RemindJob &job, char pass, long *letters) {

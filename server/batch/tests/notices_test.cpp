@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "server/batch/tests/batch_support.h"
 #include "server/batch/tests/mail_support.h"
 #include "server/dictionary/cir.h"
@@ -27,6 +32,8 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/requests/circulation/req_csh.h"
+#include "server/foundation/mem.h"
+#include "server/services/sys.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -468,6 +475,107 @@ TEST_F(Notices, TheEmailLettersOfRemindGoOutOneMailPerBorrower) {
         EXPECT_NE(body.find(dora ? "ID Dora" : "ID Dirk"), std::string::npos) << body;
         EXPECT_EQ(count(body, "<p>100 A "), dora ? 2u : 1u) << body;
     }
+}
+
+// REMIND in a child process whose console lines come through a pipe; the child is killed
+// with SIGKILL once it reports that many letters. Whether it got that far.
+bool remindKilledAt(const std::string &line, const std::string &when) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        close(fds[1]);
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        SYS_GEN("", "ENG", 0);
+        USR_Check("SYS", "DEMO-ADMIN");
+        BatchParm entries[BAT_MAX_PARMS];
+        BatchParmList list{};
+        list.entries = entries;
+        BAT_Parmlist(&list, line.c_str());
+        BatchReply reply{};
+        MEM_DataInit(&reply.reply, 50000);
+        BAT_MsgOpen(nullptr);
+        BAT_Exec(&list, &reply);
+        _exit(0);
+    }
+    close(fds[1]);
+    FILE *in = fdopen(fds[0], "r");
+    char text[4096];
+    bool killed = false;
+    while (!killed && std::fgets(text, sizeof text, in) != nullptr)
+        if (std::strstr(text, when.c_str()) != nullptr) killed = kill(pid, SIGKILL) == 0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::fclose(in);
+    return killed && WIFSIGNALED(status);
+}
+
+TEST_F(Notices, AKilledRemindRunAgainRemindsAndChargesEveryLoanOnce) {
+    gLines["Reminder/####0"] = "PERIOD=1,FINE=1.00";
+    const std::string sub = "RK";
+    constexpr int kBorrowers = 500, kLoans = 20;
+    std::vector<uint32_t> borrowers, loans;
+    {
+        InPool pool;
+        ASSERT_TRUE(pool.ok);
+        std::string due = "19900101";
+        for (int b = 0; b < kBorrowers; ++b) {
+            std::string name = "K" + std::to_string(b);
+            uint32_t id = store("USERS", {{"ID", name}, {"111", "ENG"}, {"SUB", sub}});
+            std::string link = std::to_string(id);
+            store("PERMS", {{"SUB", sub}, {"BOR$L", link}, {"201", "01"}});
+            store("ADDRS", {{"BOR$L", link}, {"100", name}});
+            borrowers.push_back(id);
+            for (int l = 0; l < kLoans; ++l) {
+                char next[DAT_MAXTEXT] = "";
+                DAT_AddDays(6, 6, due.c_str(), next, 1);
+                due = next;
+                loans.push_back(store("LOANS", {{"SUB", sub}, {"BOR$L", link}, {"100", "A"},
+                                                {"103", due}, {"110", "01"}, {"111", "01"}}));
+            }
+        }
+    }
+    const std::string line = "REMIND POOL=L SUBLIB=RK SELECT=20260312";
+    ASSERT_TRUE(remindKilledAt(line, "200 letters written of 500"));
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+    battest::BatchRun again = admin(line);
+    ASSERT_EQ(again.result, 0) << again.protocol;
+
+    // Every loan reminded once, in a letter of one of the two runs.
+    std::set<std::string> lettered;
+    for (auto &e : std::filesystem::directory_iterator(DemoRuntime::get().dir() + "/run/print")) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("remind_RK.", 0) != 0) continue;
+        std::string text = DemoRuntime::read(e.path().string());
+        for (size_t at = text.find("103 "); at != std::string::npos; at = text.find("103 ", at + 1))
+            lettered.insert(text.substr(at + 4, 8));
+    }
+    InPool pool;
+    ASSERT_EQ(UTL_SetFile("LOANS"), 0);
+    size_t reminded = 0;
+    for (uint32_t id : loans) {
+        OwnedRecord r;
+        ASSERT_EQ(UTL_ReadRecord(id, &r.rec), 0);
+        char count[8] = "", last[16] = "", due[16] = "";
+        RCS_Get(&r.rec, "120", count, 7);
+        RCS_Get(&r.rec, "121", last, 15);
+        RCS_Get(&r.rec, "103", due, 15);
+        reminded += std::string(count) == "1" && std::string(last) == "20260312";
+        EXPECT_EQ(lettered.count(due), 1u) << due;
+    }
+    EXPECT_EQ(reminded, loans.size());
+    // Fines 20 x 1.00 and the postage of 1.50 once; twice for the letter the kill repeated.
+    int repeated = 0;
+    for (uint32_t b : borrowers) {
+        CshCents c = 0;
+        ASSERT_EQ(CSH_Balance(b, &c, nullptr), 0);
+        if (c == 2000 + 300) ++repeated;
+        else EXPECT_EQ(c, 2000 + 150) << b;
+    }
+    EXPECT_LE(repeated, 1);
 }
 
 } // namespace
