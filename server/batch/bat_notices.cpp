@@ -224,7 +224,7 @@ int walkIndex(ApplDictIndex *index, const std::vector<uint8_t> &start,
 class LetterFile {
 public:
     LetterFile(std::string path, const char *headForm) : path_(std::move(path)), form_(headForm) {}
-    ~LetterFile() { close(); }
+    ~LetterFile() { close(false); }
     LetterFile(const LetterFile &) = delete;
     LetterFile &operator=(const LetterFile &) = delete;
 
@@ -250,10 +250,11 @@ public:
         if (rc == 0) begun_ = true;
         return rc;
     }
-    int close() {
+    // Ends the file; a letter left unfinished by a failure (keep false) is dropped.
+    int close(bool keep = true) {
         if (!open_) return 0;
         open_ = false;
-        if (begun_) { // the printout begun after the last letter holds nothing: dropped
+        if (begun_ || !keep) { // the printout begun after the last letter, or a cut letter
             std::vector<char> name(path_.begin(), path_.end());
             name.push_back('\0');
             XPRT_Param(XPRT_OPT_FILE, name.data());
@@ -614,7 +615,7 @@ int remindPass(RemindJob &job, char pass, long *letters) {
         }
         if (rc == 0) at = to;
     }
-    int closed = file.close();
+    int closed = file.close(rc == 0);
     if (rc != 0) {
         const uint8_t *e = &job.table[failedAt];
         protocolError(rc, static_cast<long>(getBE(e, 4)), static_cast<int>(getBE(e + 4, 2)) + 1,
@@ -719,7 +720,7 @@ int notifyPass(NotifyJob &job, char pass, long *letters) {
         }
         if (rc == 0) at = to;
     }
-    int closed = file.close();
+    int closed = file.close(rc == 0);
     if (rc != 0) {
         const uint8_t *e = &job.table[failedAt];
         protocolError(rc, static_cast<long>(getBE(e, 4)), 1, static_cast<long>(getBE(e + 7, 4)));
@@ -849,7 +850,7 @@ int recallPass(RecallJob &job, char pass, long *letters) {
         if (rc == 0) progressLine(++*letters, total);
         if (rc == 0) at = to;
     }
-    int closed = file.close();
+    int closed = file.close(rc == 0);
     return rc != 0 ? rc : closed;
 }
 
@@ -949,7 +950,7 @@ int appealPass(AppealJob &job) {
         if (rc == 0 && job.letters != before) progressLine(job.letters, total);
         if (rc == 0) at = to;
     }
-    int closed = file.close();
+    int closed = file.close(rc == 0);
     return rc != 0 ? rc : closed;
 }
 

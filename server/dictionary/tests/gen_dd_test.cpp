@@ -675,7 +675,7 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    EXPECT_EQ(files, 25 + 8 + 45 + 29);
+    EXPECT_EQ(files, 25 + 8 + 46 + 29);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

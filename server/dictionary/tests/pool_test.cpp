@@ -100,7 +100,7 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
         EXPECT_EQ(type, f->kind);
         EXPECT_EQ(key_len, f->index_len);
     }
-    EXPECT_EQ(defined, 25 + 8 + 45 + 29);
+    EXPECT_EQ(defined, 25 + 8 + 46 + 29);
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");
