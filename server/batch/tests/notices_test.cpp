@@ -192,7 +192,8 @@ TEST_F(Notices, RemindTakesTheLoansWhoseReminderIsDueAndBooksWhatTheCashFileShow
         std::string count; // 120 afterwards
     } cases[] = {
         {"due on SELECT: not walked", a, {"20260312"}, false, ""},
-        {"due the day before: 3 opening days not passed", a, {"20260310"}, false, ""},
+        {"due the day before: 3 opening days not passed", a, {"20260311"}, false, ""},
+        {"due 3 days before: 3 opening days not passed", a, {"20260310"}, false, ""},
         {"3 opening days passed on SELECT", a, {"20260309"}, true, "1"},
         {"5 opening days over a closed Sunday not passed", a, {"20260307", "", "", "01", "07"}, false, ""},
         {"due after its last reminder: starts at 0", a, {"20260301", "2", "20260220"}, true, "1"},
