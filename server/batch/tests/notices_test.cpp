@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,9 @@ uint32_t store(const char *file, const std::vector<std::pair<std::string, std::s
     REC_Init(&r, 32000, REC_EXTERNAL);
     r.id = number;
     for (const auto &f : fields)
-        if (!f.second.empty()) EXPECT_EQ(RCS_Add(&r, f.first.c_str(), f.second.c_str()), 0) << f.first;
+        if (!f.second.empty()) {
+            EXPECT_EQ(RCS_Add(&r, f.first.c_str(), f.second.c_str()), 0) << f.first;
+        }
     REC_PutHead(&r);
     EXPECT_EQ(REC_Insert(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r), 0);
     uint32_t id = r.id;
@@ -109,8 +112,12 @@ uint32_t borrower(const std::string &sub, const std::string &name, const std::st
 }
 
 struct Loan {
-    std::string due, count, last, itemStatus = "01", borrowerStatus = "01", status = "A";
-    std::string loaned, recalled;
+    std::string due, count, last, itemStatus, borrowerStatus, status, loaned, recalled;
+    Loan(std::string d, std::string c = "", std::string l = "", std::string is = "01",
+         std::string bs = "01", std::string st = "A", std::string lo = "", std::string re = "")
+        : due(std::move(d)), count(std::move(c)), last(std::move(l)), itemStatus(std::move(is)),
+          borrowerStatus(std::move(bs)), status(std::move(st)), loaned(std::move(lo)),
+          recalled(std::move(re)) {}
 };
 
 // A loan numbered like the item made for it.
