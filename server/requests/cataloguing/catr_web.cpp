@@ -334,6 +334,7 @@ int REQ_C9009(C9009Message &m, char *) {
 namespace {
 
 constexpr int kNoForm = -455;
+constexpr uint32_t kBrowseRoom = 20000; // the reply area of C9003
 
 std::string sourceRef(const ApplDictIndex *index) {
     if (index == nullptr || index->dd_index == nullptr) return "";
@@ -352,6 +353,9 @@ int REQ_C9003(C9003Message &m, char *) {
     COMM.current_file = file;
     ApplDictFormat *form = FRM_GetListForm(m.list_format);
     if (form == nullptr) return kNoForm;
+    // The lines stay within the reply's own area (the codec's 20,000 bytes), as the list
+    // functions keep to theirs: a reply past the message room would lose its text whole.
+    const uint32_t room = m.reply.size > 0 ? m.reply.size : kBrowseRoom;
     int flag = 0;
     if (form->head != 'N') FRM_RecList(&m.reply, form, nullptr, &flag, 'L');
     int32_t wanted = std::max(m.number_lines, 0);
@@ -367,7 +371,7 @@ int REQ_C9003(C9003Message &m, char *) {
     std::string ref = sourceRef(GEN_ADIndex(file->indexes, m.scan_aspect, ' '));
     uint32_t got = set.count();
     int written = 0;
-    bool first = true;
+    bool first = true, cut = false;
     for (uint32_t i = 0; i < got && static_cast<int32_t>(i) < wanted; ++i) {
         int32_t id = set.set.ids.ids[i];
         if (id <= 0) continue;
@@ -379,9 +383,21 @@ int REQ_C9003(C9003Message &m, char *) {
         if (!ref.empty() && RCS_Get(&rec, ref.c_str(), term, 100) == 0 && term[0] != '\0')
             RCS_Put(&rec, "IDX", term);
         int line = 0;
-        rc = FRM_RecList(&m.reply, form, &rec, &line, 'L');
+        DataBuffer one{};
+        rc = FRM_ListLine(&one, form, &rec, &line, 'L');
         REC_Free(&rec);
-        if (rc < 0) return rc;
+        if (rc < 0) {
+            MEM_DataFree(&one);
+            return rc;
+        }
+        bool full = m.reply.length + one.length > room;
+        if (!full && line != 0 && MEM_DataMove(&m.reply, one.length, one.data) != 0) rc = kNoMemory;
+        MEM_DataFree(&one);
+        if (rc != 0) return rc;
+        if (full) {
+            cut = true;
+            break;
+        }
         if (line != 0) ++written;
         if (first) {
             m.previous_from_idn = id;
@@ -391,18 +407,20 @@ int REQ_C9003(C9003Message &m, char *) {
         m.next_from_idn = id;
         std::snprintf(m.next_term, sizeof m.next_term, "%s", term);
     }
-    // The index ran out: the side it ran out on (and both on a first call) has no page.
+    // The index ran out: the side it ran out on (and both on a first call) has no page. A
+    // page cut to the reply's room still has lines on the side it went to.
     if (static_cast<int64_t>(got) < static_cast<int64_t>(wanted) - 1) {
         bool firstCall = m.requested_from_idn == 0;
-        if (m.back == 0 || firstCall) {
+        if ((m.back == 0 || firstCall) && !(cut && m.back == 0)) {
             m.next_term[0] = '\0';
             m.next_from_idn = 0;
         }
-        if (m.back != 0 || firstCall) {
+        if ((m.back != 0 || firstCall) && !(cut && m.back != 0)) {
             m.previous_term[0] = '\0';
             m.previous_from_idn = 0;
         }
     }
+    FRM_Finish(&m.reply);
     m.number_lines = written;
     return 0;
 }

@@ -27,7 +27,7 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
-constexpr int kExtraTitles = 90;
+constexpr int kExtraTitles = 250;
 
 std::string num(long n, int width) {
     char text[32];
@@ -1247,26 +1247,49 @@ TEST_F(WebCatalogue, IndexBrowseWithTheKeysOfThePagesAround) {
     EXPECT_GT(page.nextIdn, 0);
     EXPECT_NE(page.nextIdn, page.previousIdn);
 
+    // The whole index does not fit into the reply's 20,000 bytes: the page ends on the last
+    // line that fits, with that record's key as next, even after a full display (whose output
+    // room is larger) ran before it.
+    long total = find("FIND", "IDN=1 < *", 0, 0, 1).results; // every title has a title entry
+    ASSERT_GT(total, 250);
+    send("C9001", num(0, 6) + num(0, 6) + num(1, 9) + pad("001", 3) + num(0, 4) + num(0, 1) +
+                      num(0, 6) + pad("", 50),
+         "", web());
     Browse all = browse("", 0, 0, 9999);
     ASSERT_EQ(all.error, 0);
-    long total = all.lines;
-    ASSERT_GT(total, 100);
+    size_t bytes = 0;
+    for (const std::string &l : all.reply)
+        bytes += 4 + l.size();
+    EXPECT_LE(bytes, 20000u);
+    EXPECT_GT(all.lines, 100);
+    EXPECT_LT(all.lines, total) << "the lines of every title do not fit";
+    EXPECT_GT(all.nextIdn, 0);
+    Browse after = browse(all.nextTerm, all.nextIdn, 0, 2);
+    ASSERT_GE(after.reply.size(), 2u);
+    EXPECT_EQ(after.previousIdn, all.nextIdn) << "the next page starts at the last line sent";
     Browse exact = browse("", 0, 0, total + 1); // number_lines - 1 ids: both keys stay
-    EXPECT_EQ(exact.lines, total);
+    EXPECT_EQ(exact.lines, all.lines);
     EXPECT_GT(exact.previousIdn, 0);
     EXPECT_GT(exact.nextIdn, 0);
-    Browse fewer = browse("", 0, 0, total + 2); // fewer on a first call: both cleared
+    // Fewer ids on a first call: both keys cleared (the last titles fit whole).
+    Browse fewer = browse(all.nextTerm, 0, 0, total + 2);
+    EXPECT_GT(fewer.lines, 0);
     EXPECT_EQ(fewer.previousIdn, 0);
     EXPECT_EQ(fewer.nextIdn, 0);
     EXPECT_TRUE(fewer.previousTerm.empty());
     EXPECT_TRUE(fewer.nextTerm.empty());
     // Later calls: running out forward clears next, backward previous.
-    Browse forward = browse(page.nextTerm, page.nextIdn, 0, total + 2);
+    Browse forward = browse(all.nextTerm, all.nextIdn, 0, total + 2);
     EXPECT_GT(forward.previousIdn, 0);
     EXPECT_EQ(forward.nextIdn, 0);
     Browse backward = browse(page.previousTerm, page.previousIdn, 1, total + 2);
     EXPECT_EQ(backward.previousIdn, 0);
     EXPECT_GT(backward.nextIdn, 0);
+    // A first call that ran out but was cut to the room keeps the key of the lines left.
+    Browse cut = browse("", 0, 0, total + 2);
+    EXPECT_EQ(cut.lines, all.lines);
+    EXPECT_EQ(cut.previousIdn, 0);
+    EXPECT_EQ(cut.nextIdn, all.nextIdn);
 
     EXPECT_EQ(browse("", 0, 0, 10, "NOSUCHFORM").error, 455);
     EXPECT_EQ(browse("", 0, 0, 10, "BRIEF", "L-XYZ").error, 152);
