@@ -1295,6 +1295,93 @@ TEST_F(WebCatalogue, IndexBrowseWithTheKeysOfThePagesAround) {
     EXPECT_EQ(browse("", 0, 0, 10, "BRIEF", "L-XYZ").error, 152);
 }
 
+// C9004: the basket listed across the libraries L and M (each with its own form BASKET), a
+// missing record skipped, at most 200 entries, an unknown library stopping the list; the
+// printout "FILE" into a bare name in the temporary directory, other names replaced.
+TEST_F(WebCatalogue, BasketListedAcrossLibrariesAndPrinted) {
+    struct Basket {
+        int error = 0;
+        long count = 0;
+        std::string prtfile;
+        std::vector<std::string> lines;
+    };
+    using Entries = std::vector<std::pair<std::string, long>>;
+    auto basket = [&](const std::string &action, const Entries &entries, long count = -1,
+                      const std::string &form = "", const std::string &file = "",
+                      const std::string &head = "") {
+        std::string body = num(count < 0 ? static_cast<long>(entries.size()) : count, 4) + pad(form, 3) +
+                           pad(file, 100) + pad(head, 200);
+        for (const auto &[library, idn] : entries)
+            body += pad(library, 5) + num(idn, 9);
+        WireReply r = send("C9004", body, action, web());
+        Basket b;
+        b.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 307) return b;
+        std::string f = rec.substr(IFC_HDR_LEN);
+        b.count = std::atol(f.substr(0, 4).c_str());
+        b.prtfile = trim(f.substr(7, 100));
+        size_t at = f.find_first_not_of(' ', 307); // the entries go back as blanks
+        if (at != std::string::npos) b.lines = windowLines(f.substr(at));
+        return b;
+    };
+    Basket two = basket("", {{"L-BIB", 1}, {"M-BIB", 2}, {"L-BIB", 999999}, {"M-BIB", 3}});
+    ASSERT_EQ(two.error, 0);
+    EXPECT_EQ(two.count, 3) << "the missing record is skipped";
+    ASSERT_EQ(two.lines.size(), 3u);
+    EXPECT_NE(two.lines[0].find("How to program a computer"), std::string::npos) << two.lines[0];
+    EXPECT_EQ(two.lines[0].find("BRANCH"), std::string::npos) << two.lines[0];
+    EXPECT_NE(two.lines[1].find("BRANCH"), std::string::npos) << "the list form of library M";
+    EXPECT_NE(two.lines[2].find("BRANCH"), std::string::npos);
+    EXPECT_NE(two.lines[1], two.lines[2]);
+
+    Entries many;
+    for (long i = 1; i <= 201; ++i)
+        many.push_back({"L-BIB", i});
+    Basket full = basket("", many);
+    ASSERT_EQ(full.error, 0);
+    EXPECT_EQ(full.count, 200);
+    EXPECT_EQ(full.lines.size(), 200u);
+
+    Basket unknown = basket("", {{"L-BIB", 1}, {"X-BIB", 2}, {"L-BIB", 3}});
+    EXPECT_NE(unknown.error, 0) << "an unknown library stops the list";
+    EXPECT_EQ(unknown.lines.size(), 1u);
+    EXPECT_EQ(basket("", {}).count, 0);
+
+    // The printout: the head text, then each record with its place in the basket.
+    const std::string temp = demo->dir() + "/run/tmp/";
+    Basket printed = basket("FILE", {{"L-BIB", 1}, {"M-BIB", 2}, {"L-BIB", 999999}}, -1, "BSK",
+                            "basket.txt", "Reading list for May");
+    EXPECT_EQ(printed.error, 457) << "the missing record ends the printout";
+    Basket ok = basket("FILE", {{"L-BIB", 1}, {"M-BIB", 2}}, -1, "BSK", "basket.txt",
+                       "Reading list for May");
+    ASSERT_EQ(ok.error, 0);
+    std::string text = readFile(temp + "basket.txt");
+    EXPECT_EQ(text.rfind("## - PLAIN\n", 0), 0u) << text.substr(0, 200);
+    size_t head = text.find("Reading list for May"), first = text.find("Entry 1"),
+           second = text.find("Entry 2");
+    EXPECT_NE(head, std::string::npos) << text;
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(head, first);
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("How to program a computer"), std::string::npos) << text;
+    EXPECT_EQ(ok.prtfile.substr(ok.prtfile.rfind('/') + 1), "basket.txt");
+
+    for (const char *bad : {"../basket.txt", "/tmp/kv_basket_out.txt", "sub/basket.txt", ".."}) {
+        SCOPED_TRACE(bad);
+        std::remove("/tmp/kv_basket_out.txt");
+        Basket moved = basket("FILE", {{"L-BIB", 1}}, -1, "BSK", bad, "Head");
+        ASSERT_EQ(moved.error, 0);
+        EXPECT_NE(moved.prtfile.find("/run/tmp/"), std::string::npos) << moved.prtfile;
+        std::string name = moved.prtfile.substr(moved.prtfile.rfind('/') + 1);
+        EXPECT_NE(name, "basket.txt");
+        EXPECT_NE(readFile(temp + name).find("How to program a computer"), std::string::npos);
+        EXPECT_FALSE(std::ifstream("/tmp/kv_basket_out.txt").good());
+        EXPECT_FALSE(std::ifstream(demo->dir() + "/run/basket.txt").good());
+    }
+}
+
 // C9014 counts the holdings linked to the first records of a set and their years of
 // publication; with Lookup 0 it answers ten empty texts.
 class Facets : public WebCatalogue {
