@@ -144,6 +144,12 @@ public:
                 items << "\nBAR 3000500000" << num(i, 4) << "\nBIB 000000005\nSUB ZB\nCOL STACK\n"
                       << "CAL 500.5 SER\nENU v." << num(i, 2) << "\nSTA 01\nA95 01\nA82 " << (i % 5 + 1)
                       << "\nA85 " << (2001 + i % 3) << "\n";
+            // Title 7 is a serial (its items belong to subscription 1): two items that arrived
+            // and one expected.
+            for (int i = 1; i <= 3; ++i)
+                items << "\nBAR 3000700000" << num(i, 4) << "\nBIB 000000007\nSUB ZB\nCOL STACK\n"
+                      << "CAL 050 PER\nSTA 01\nA95 01\nA82 " << i << "\nA85 " << (2020 + i)
+                      << "\nA97 " << (i == 3 ? "02" : "01") << "\nABO    $L 000000001\n";
             // Three more holdings of title 1, so that its holdings fill more than one page.
             std::ofstream holdings(demo->dir() + "/records/holdings.txt", std::ios::app);
             for (const char *call : {"005.1 COL a", "005.1 COL b", "005.1 COL c"})
@@ -151,6 +157,17 @@ public:
             std::ofstream loans(demo->dir() + "/records/loans.txt");
             loans << "ITM    $L 000000001\nSUB ZB\n100 R\n\nITM    $L 000000002\nSUB ZB\n100 A\n\n"
                   << "ITM    $L 000000003\nSUB ZB\n100 R\n";
+        }
+        // Items name their subscription (ABO$L) where the dictionary defines it; the runtime's
+        // copy gains the field when it does not.
+        {
+            std::string dd = readFile(demo->dir() + "/dict/data_cat.dd");
+            size_t items = dd.find("\n(ITMTAGS)\n"), end = dd.find("\n(", items + 1);
+            ASSERT_NE(items, std::string::npos);
+            if (dd.substr(items, end - items).find("\nTAG=ABO,") == std::string::npos) {
+                dd.insert(end, "\nTAG=ABO,TYPE=MAIN,SUB=LORDS");
+                std::ofstream(demo->dir() + "/dict/data_cat.dd") << dd;
+            }
         }
         ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/print'"), 0);
         ASSERT_TRUE(demo->setPort());
@@ -1477,7 +1494,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
 TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     struct Holdings {
         int error = 0;
-        long lines = 0, isbdLines = 0, volumes = 0, years = 0, total = 0;
+        long lines = 0, isbdLines = 0, volumes = 0, years = 0, total = 0, serial = 0;
         std::string isbd, volumeList, yearList, dsp;
     };
     auto holdings = [&](const std::string &action, long doc, long start, const std::string &volume,
@@ -1491,6 +1508,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
         std::string rec = r.record();
         if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 87 + 20000) return h;
         std::string b = rec.substr(IFC_HDR_LEN);
+        h.serial = std::atol(b.substr(20, 1).c_str());
         h.lines = std::atol(b.substr(27, 4).c_str());
         h.isbdLines = std::atol(b.substr(31, 4).c_str());
         h.volumes = std::atol(b.substr(35, 3).c_str());
@@ -1547,6 +1565,38 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     EXPECT_EQ(empty.error, 0);
     EXPECT_EQ(empty.lines, 0);
     EXPECT_TRUE(empty.dsp.empty());
+
+    // The serial title 7: its expected item (A97 "02") is left out unless [Acquisition]
+    // OrderedSerials says "Y".
+    Holdings serial = holdings("", 7, 0, "", "");
+    ASSERT_EQ(serial.error, 0);
+    EXPECT_EQ(serial.serial, 1);
+    EXPECT_EQ(serial.total, 2);
+    EXPECT_EQ(serial.volumes, 3);
+    EXPECT_EQ(holdings("", 5, 0, "", "").serial, 0);
+    // Restarted with OrderedSerials "Y" and at most three query terms, so that a filter of
+    // five words fails: it ends the request with its error instead of the unfiltered list.
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    std::string cfg = demo->config();
+    size_t at = cfg.find("\n(Acquisition)\n");
+    ASSERT_NE(at, std::string::npos);
+    cfg.insert(at + 15, "OrderedSerials    = Y\n");
+    ASSERT_TRUE(demo->writeConfig(cfg));
+    ASSERT_TRUE(demo->set("MaxAspects", "3"));
+    ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    EXPECT_EQ(holdings("", 7, 0, "", "").total, 3);
+    Holdings three = holdings("", 5, 0, "1 2 3", "");
+    EXPECT_EQ(three.error, 0);
+    EXPECT_EQ(three.total, 15);
+    Holdings failed = holdings("", 5, 0, "1 2 3 4 5", "");
+    EXPECT_NE(failed.error, 0) << "a failed filter is the request's error";
+    EXPECT_EQ(failed.lines, 0);
+    EXPECT_TRUE(trim(failed.dsp).empty());
 }
 
 } // namespace
