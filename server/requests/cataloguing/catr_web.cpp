@@ -536,9 +536,12 @@ std::vector<std::string> facetNames(const char *key) {
     for (const std::string &section : {own, std::string("Facets")}) {
         int n = 0;
         for (const char *v; (v = PAR_GetNext(COMM.config_set, section.c_str(), key, &n)) != nullptr;)
-            if (v[0] != '\0' && names.size() < static_cast<size_t>(kFacetKinds)) names.emplace_back(v);
+            if (v[0] != '\0') names.emplace_back(v);
         if (!names.empty()) break;
     }
+    // The values come newest first; the facets keep the order of the configuration.
+    std::reverse(names.begin(), names.end());
+    if (names.size() > static_cast<size_t>(kFacetKinds)) names.resize(kFacetKinds);
     return names;
 }
 

@@ -1599,4 +1599,97 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     EXPECT_TRUE(trim(failed.dsp).empty());
 }
 
+// C9014 on a catalogue with more than 10,000 distinct values in one facet: the index facet TIT
+// (author and title, every record its own value) stops counting at 10,000 values and keeps
+// them; the year facet counts every examined record, those after the stop included.
+class FacetLimit : public testing::Test {
+public:
+    static constexpr int kMany = 10000, kLast = 100;
+    static void SetUpTestSuite() {
+        runtime = new DemoRuntime;
+        ASSERT_TRUE(runtime->make(KV_SOURCE_DIR, "kv_facets_"));
+        {
+            // 10,000 titles in ten years, then 100 titles whose authors sort after every other
+            // and whose year is 2199: the last records of a set sorted by author and title.
+            std::ofstream bib(runtime->dir() + "/records/bib.txt", std::ios::app);
+            for (int i = 0; i < kMany + kLast; ++i) {
+                bool last = i >= kMany;
+                bib << "\n00000nam a2200000 a 4500\n"
+                    << "008 240101s2024    xx            000 0 eng d\n"
+                    << "100 1  $a " << (last ? "Zzz writer " : "Facet writer ") << num(i, 5) << "\n"
+                    << "245 10 $a Facet title " << num(i, 5) << "\n"
+                    << "264  1 $c " << (last ? 2199 : 2101 + i % 10) << "\n";
+            }
+        }
+        std::ofstream(runtime->dir() + "/dict/appl_form.ad", std::ios::app)
+            << "\nFORM=SORT,NAME=TIT,POOL=L,FILE=BIB,TAG=SRTAUTTIT\n";
+        std::string cfg = runtime->config();
+        size_t at = cfg.find("\nIndex             = YEA");
+        ASSERT_NE(at, std::string::npos);
+        cfg.insert(at, "\nIndex             = TIT");
+        ASSERT_TRUE(runtime->writeConfig(cfg));
+        ASSERT_TRUE(runtime->set("Lookup", "20000"));
+        ASSERT_TRUE(runtime->set("Present", "20"));
+        ASSERT_TRUE(runtime->set("MaxResults", "2000000"));
+        ASSERT_TRUE(runtime->setPort());
+        ASSERT_TRUE(runtime->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        runtime->remove();
+        delete runtime;
+        runtime = nullptr;
+    }
+    static DemoRuntime *runtime;
+
+    WireReply send(const std::string &code, const std::string &body, const std::string &action) {
+        WireLogin who = login("SYS", "DEMO-ADMIN", "WWW");
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(runtime->port));
+        EXPECT_TRUE(client.call(who, WIRE_Header(who, code, action) + body, r, 300000));
+        return r;
+    }
+};
+DemoRuntime *FacetLimit::runtime = nullptr;
+
+TEST_F(FacetLimit, AFacetFullAtTenThousandValuesLeavesTheOthersWhole) {
+    WireReply found = send("C9012", pad("IDN=1 < *", 250) + pad("", 10) + num(0, 6) + num(0, 6) +
+                                        num(1, 4) + num(1, 4),
+                           "FIND");
+    ASSERT_EQ(found.header.error_control_id, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    long results = std::atol(b.substr(260, 6).c_str()), set = std::atol(b.substr(266, 6).c_str());
+    ASSERT_GT(results, kMany + kLast);
+
+    WireReply r = send("C9014", num(set, 6), "");
+    ASSERT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+    std::string f = r.record().substr(IFC_HDR_LEN + 6);
+    std::vector<std::vector<std::string>> texts;
+    for (size_t at = 0; texts.size() < 10 && at + 5 <= f.size();) {
+        size_t n = std::strtoul(f.substr(at, 5).c_str(), nullptr, 10);
+        texts.push_back(windowLines(f.substr(at + 5, n)));
+        at += 5 + n;
+    }
+    ASSERT_EQ(texts.size(), 10u);
+    // Link HOL, then the index facets in the order of the configuration: TIT, YEA.
+    const std::vector<std::string> &titles = texts[1], &years = texts[2];
+    ASSERT_EQ(titles.size(), 21u) << "the heading and Present values of the full facet";
+    EXPECT_NE(titles[0].find("TIT"), std::string::npos) << titles[0];
+    for (size_t i = 1; i < titles.size(); ++i)
+        EXPECT_NE(titles[i].find(" (1)"), std::string::npos) << titles[i];
+    // The year facet: each of the ten years 1000 times, and the last records' year counted too.
+    auto count = [&](const std::string &key) {
+        for (const std::string &l : years)
+            if (l.size() >= key.size() && l.compare(l.size() - key.size(), key.size(), key) == 0) {
+                size_t open = l.rfind(" (");
+                return open == std::string::npos ? -1L : std::atol(l.c_str() + open + 2);
+            }
+        return 0L;
+    };
+    EXPECT_EQ(count("YEA:2101"), 1000);
+    EXPECT_EQ(count("YEA:2110"), 1000);
+    EXPECT_EQ(count("YEA:2199"), kLast) << "records after the full facet's stop are counted";
+}
+
 } // namespace
