@@ -4,8 +4,9 @@
 // the header alone) waits while they run.
 //   - C9002 INFO: the positions of 10^4 selected records in a set of all KV_WEB_RECORDS
 //     (default 10^5) records, each found by a linear search of the set. The selection is the
-//     first 10^4 records (by author and title) of the records 1 to half the count, so its
-//     records lie all over the large set.
+//     first 10^4 records (by author and title) of the records 1 to half the count; the large
+//     set has the same order, so they lie interleaved with the other half among its first
+//     2 * 10^4 entries.
 //   - C9014: facets over [Facets] Lookup 500 records of that set, the holdings link, the year
 //     and an index facet whose values are nearly all distinct (author and title, the sort
 //     form TIT added to the runtime's dictionary).
