@@ -1,0 +1,265 @@
+// Generic input/output requests for outside systems: a search or a filter on the pool named in
+// base (C3004), a browse list of one of its indexes (C3006), a record of a set converted to
+// MARC 21 or MAB2 for the Z39.50 server (C3008) and up to five records of a set in flat form
+// (C3009).
+//
+// C3004, C3006 and C3009 open the pool of their base field themselves; that pool gets the user
+// checks the request set-up makes for the header's library (name and password, the user's
+// sublibrary in that pool, the application's default permission), so that base never opens a
+// pool the user could not open through the header.
+//
+// C3009 record entry: length of the rest (5 digits: the text's length + 19), record id (9),
+// line count of the flat form (4), text length (6), the text (Z00 lines).
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/codecs/gen/genio.h"
+#include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usp.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/interchange/conversion/cnv.h"
+#include "server/interchange/formats/mab.h"
+#include "server/interchange/formats/marc.h"
+#include "server/records/find_filter.h"
+#include "server/records/flat_layout.h"
+#include "server/records/link_expansion.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/records/scan_lists.h"
+#include "server/requests/cataloguing/catr.h"
+#include "server/requests/cataloguing/frame.h"
+#include "server/services/sys.h"
+#include "server/services/utl.h"
+
+namespace {
+
+constexpr uint16_t kOpenPool = SYS_FLAG_POOL | SYS_FLAG_USER | SYS_FLAG_OPEN;
+constexpr int kNotStored = -457;
+constexpr int kBadSetReference = -502;
+constexpr int kQueryTooLong = -404;
+constexpr int kBadFormat = -99;
+constexpr size_t kQueryMax = 500;
+constexpr int kFlatEntries = 5;
+
+std::string trimmed(const char *text) {
+    std::string s = text != nullptr ? text : "";
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+struct OwnedSet {
+    ResultSet set{};
+    ~OwnedSet() { SET_Free(&set); }
+    int load(int32_t number) {
+        SET_Free(&set);
+        set = ResultSet{};
+        set.number = number;
+        return SET_Get(&set);
+    }
+    uint32_t count() const {
+        uint32_t n = 0;
+        SET_Count(&set, &n);
+        return n;
+    }
+};
+
+// The pool of base as current pool and file, with the user checks of the request set-up.
+int openBase(const MessageHeader &header, const char *base) {
+    int rc = SYS_GEN(trimmed(base).c_str(), header.con_lng, kOpenPool);
+    if (rc < 0) return rc;
+    if ((rc = USR_Check(header.user_name, header.user_password)) < 0) return rc;
+    char sublibrary[6] = "";
+    if ((rc = USP_Get(header.user_name, sublibrary, nullptr, nullptr)) < 0) return rc;
+    if (sublibrary[0] != '\0')
+        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublibrary);
+    const char *application = SRV_GetApplication();
+    int needed = application != nullptr ? REQ_DefaultPermission(application) : -1;
+    if (needed < 0) return REQ_E_APPLICATION;
+    return needed > 0 ? USR_CheckPerm(COMM.current_user, needed) : 0;
+}
+
+// "SET = n" references replaced by the n-th non-zero set number of the list.
+int expandSetReferences(const C3004Message &m, std::string *query) {
+    std::vector<int32_t> sets;
+    for (uint32_t i = 0; m.set_list.ids != nullptr && i < m.set_list.count; ++i)
+        if (m.set_list.ids[i] != 0) sets.push_back(m.set_list.ids[i]);
+    const std::string text = trimmed(m.query);
+    const std::string mark = "SET = ";
+    std::string out;
+    size_t at = 0;
+    for (size_t hit; (hit = text.find(mark, at)) != std::string::npos;) {
+        size_t digits = hit + mark.size(), end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        long n = end > digits && end - digits <= 6 ? std::atol(text.substr(digits, end - digits).c_str()) : 0;
+        if (n < 1 || static_cast<size_t>(n) > sets.size()) return kBadSetReference;
+        out += text.substr(at, digits - at) + std::to_string(sets[static_cast<size_t>(n - 1)]);
+        at = end;
+    }
+    out += text.substr(at);
+    if (out.size() > kQueryMax) return kQueryTooLong;
+    *query = out;
+    return 0;
+}
+
+} // namespace
+
+int REQ_C3004(C3004Message &m, char *) {
+    int rc = openBase(m.header, m.base);
+    if (rc < 0) return rc;
+    if (std::strncmp(m.header.action, "FILTER", 6) == 0) {
+        // The set to filter is the request's set-number field (ref_number), the only set number
+        // a request carries; the filtered set's count and number come back.
+        OwnedSet source, filtered;
+        if ((rc = source.load(m.ref_number)) < 0) return rc;
+        const std::string filter = trimmed(m.query);
+        if ((rc = FND_Filter(filter.c_str(), &source.set, &filtered.set, FLT_PASS)) != 0) return rc;
+        std::string text = trimmed(source.set.query);
+        text += text.empty() ? "FILTER" : " + FILTER";
+        std::snprintf(filtered.set.query, sizeof filtered.set.query, "%s", text.c_str());
+        m.no_results = static_cast<int32_t>(filtered.count());
+        if (m.no_results > 0) {
+            if ((rc = SET_Put(&filtered.set)) != 0) return rc;
+        }
+        m.set_number = filtered.set.number;
+        return 0;
+    }
+    std::string query;
+    if ((rc = expandSetReferences(m, &query)) != 0) return rc;
+    OwnedSet found;
+    rc = m.search_mode[0] == 'Y' ? FND_ExecPhr(query.c_str(), &found.set)
+                                 : FND_Execute(query.c_str(), &found.set);
+    if (rc != 0) return rc;
+    if ((rc = SET_Put(&found.set)) != 0) return rc;
+    m.no_results = static_cast<int32_t>(found.count());
+    m.set_number = found.set.number;
+    return 0;
+}
+
+int REQ_C3006(C3006Message &m, char *) {
+    int rc = openBase(m.header, m.base);
+    if (rc < 0) return rc;
+    int32_t wanted = m.no_acc >= 1 ? m.no_acc : m.no_prev_acc + m.no_next_acc;
+    ++wanted;
+    std::snprintf(m.req_alpha, sizeof m.req_alpha, "L");
+    std::string start = trimmed(m.req_text);
+    if (start.empty()) start = "0";
+    bool text = std::strncmp(m.header.action, "TEXT", 4) == 0;
+    char code[6];
+    std::snprintf(code, sizeof code, "%s", trimmed(m.req_code).c_str());
+    int32_t before = m.no_prev_acc, next = 0, lines = wanted;
+    // Without a start text the list begins at the start of the index.
+    rc = SCN_ListExtern(COMM.current_file, code, text ? start.c_str() : "", 0, &before, &next,
+                        &m.reply, &lines);
+    m.no_acc = rc == 0 ? lines : 0;
+    return rc;
+}
+
+int REQ_C3008(C3008Message &m, char *) {
+    OwnedSet set;
+    int rc = set.load(m.set_number);
+    if (rc < 0) return rc;
+    if (m.set_entry < 1 || static_cast<uint32_t>(m.set_entry) > set.count()) return kNotStored;
+    int32_t id = set.set.ids.ids[m.set_entry - 1];
+    if (id <= 0) return kNotStored;
+    Record rec{}, converted{};
+    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec)) != 0) return rc;
+    REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec);
+    const std::string format = trimmed(m.format);
+    const char *conversion = PAR_GetString(COMM.config_set, format.c_str(), "ConvOut");
+    std::string table;
+    if (conversion != nullptr && conversion[0] != '\0' && COMM.current_file != nullptr &&
+        COMM.current_file->name != nullptr)
+        table = std::string(conversion) + "." + COMM.current_file->name;
+    rc = CNV_ARecord(&converted, &rec, table.c_str());
+    REC_Free(&rec);
+    if (rc != 0) {
+        REC_Free(&converted);
+        return rc;
+    }
+    const std::string translate = trimmed(m.translate);
+    const char *output = translate.empty() ? nullptr : translate.c_str();
+    MEM_DataClear(&m.reply);
+    if (format.rfind("MAB2", 0) == 0)
+        rc = MABI_CnvFromRec(&m.reply, &converted, output);
+    else if (format.rfind("MARC21", 0) == 0)
+        rc = MARC_CnvFromRec(&m.reply, &converted, output);
+    else
+        rc = kBadFormat; // the Z39.50 server answers a diagnostic rather than an empty record
+    REC_Free(&converted);
+    if (rc != 0) MEM_DataClear(&m.reply);
+    return rc;
+}
+
+int REQ_C3009(C3009Message &m, char *) {
+    int rc = openBase(m.header, m.base);
+    if (rc < 0) return rc;
+    OwnedSet set;
+    if ((rc = set.load(m.set_number)) < 0) return rc;
+    uint32_t total = set.count();
+    uint32_t from = m.set_entry > 1 ? static_cast<uint32_t>(m.set_entry) : 1;
+    int written = 0;
+    MEM_DataClear(&m.reply);
+    for (uint32_t at = from; at <= total && written < kFlatEntries; ++at) {
+        int32_t id = set.set.ids.ids[at - 1];
+        if (id <= 0) break;
+        DataBuffer flat{};
+        int lines = 0;
+        rc = FRU_Record(static_cast<uint32_t>(id), &flat, &lines);
+        if (rc != 0) {
+            MEM_DataFree(&flat);
+            break;
+        }
+        char head[32];
+        std::snprintf(head, sizeof head, "%05u%09ld%04d%06u", flat.length + 19,
+                      static_cast<long>(id), lines, flat.length);
+        int moved = MEM_DataMove(&m.reply, 24, head);
+        if (moved == 0 && flat.length > 0) moved = MEM_DataMove(&m.reply, flat.length, flat.data);
+        MEM_DataFree(&flat);
+        if (moved != 0) break;
+        ++written;
+    }
+    m.number_of_doc = written;
+    return 0;
+}
+
+int IFC_C3004(int32_t &length, char *record) {
+    return CATR_Frame<C3004Message>(
+        length, record, IFC_IniC3004,
+        [](int32_t &r, char *&c, C3004Message *m) { return IFC_GetC3004(r, c, m); },
+        [](int32_t &l, char *&c, C3004Message *m) { return IFC_PutC3004(l, c, m); }, REQ_C3004);
+}
+
+int IFC_C3006(int32_t &length, char *record) {
+    return CATR_Frame<C3006Message>(
+        length, record, IFC_IniC3006,
+        [](int32_t &r, char *&c, C3006Message *m) { return IFC_GetC3006(r, c, m); },
+        [](int32_t &l, char *&c, C3006Message *m) { return IFC_PutC3006(l, c, m); }, REQ_C3006);
+}
+
+int IFC_C3008(int32_t &length, char *record) {
+    return CATR_Frame<C3008Message>(
+        length, record, IFC_IniC3008,
+        [](int32_t &r, char *&c, C3008Message *m) { return IFC_GetC3008(r, c, m, 0); },
+        [](int32_t &l, char *&c, C3008Message *m) { return IFC_PutC3008(l, c, m, 0); },
+        REQ_C3008);
+}
+
+int IFC_C3009(int32_t &length, char *record) {
+    return CATR_Frame<C3009Message>(
+        length, record, IFC_IniC3009,
+        [](int32_t &r, char *&c, C3009Message *m) { return IFC_GetC3009(r, c, m); },
+        [](int32_t &l, char *&c, C3009Message *m) { return IFC_PutC3009(l, c, m); }, REQ_C3009);
+}

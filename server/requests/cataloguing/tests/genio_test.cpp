@@ -1,0 +1,223 @@
+// The generic input/output requests over the wire: the real Server on a demo pool; searches,
+// filters and set references (C3004), an index browse (C3006), records of a set in flat form
+// (C3009) and converted to MARC 21 (C3008), read back by yaz-marcdump and checked by xmllint.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/foundation/ifc.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+constexpr size_t kShortHeader = 255; // the older header: up to error_text
+
+std::string num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+std::string pad(const std::string &s, size_t width) {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), ' ');
+}
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+WireLogin staff() {
+    WireLogin l;
+    l.user = "SYS";
+    l.password = "DEMO-ADMIN";
+    l.application = "CAT";
+    return l;
+}
+
+struct Reply {
+    int error = 0;
+    std::string body; // after the header
+};
+
+class GenericIo : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_genio_"));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    // A request with the older 255-character header (shortHeader) or the full one.
+    Reply send(const std::string &code, const std::string &body, const std::string &action,
+               bool shortHeader) {
+        WireLogin who = staff();
+        std::string header = WIRE_Header(who, code, action);
+        if (shortHeader) header = header.substr(0, kShortHeader);
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, header + body, r));
+        Reply out;
+        std::string rec = r.record();
+        size_t head = shortHeader ? kShortHeader : static_cast<size_t>(IFC_HDR_LEN);
+        if (rec.size() >= 54) out.error = std::atoi(rec.substr(50, 4).c_str());
+        if (rec.size() > head) out.body = rec.substr(head);
+        return out;
+    }
+
+    struct Search {
+        int error = 0;
+        long hits = 0, set = 0;
+    };
+    Search search(const std::string &query, const std::vector<long> &sets = {},
+                  const std::string &action = "", long refNumber = 0, const std::string &base = "L-BIB",
+                  const std::string &phrase = "N") {
+        std::string list;
+        for (size_t i = 0; i < 150; ++i)
+            list += num(i < sets.size() ? sets[i] : 0, 6);
+        std::string body = pad(base, 20) + pad("", 30) + num(refNumber, 6) +
+                           num(static_cast<long>(sets.size()), 3) + list + pad("", 1) + pad(query, 500) + pad(phrase, 1) + num(0, 6) + num(0, 6);
+        Reply r = send("C3004", body, action, true);
+        Search s;
+        s.error = r.error;
+        // The reply has 900 "0" where the request has its set list.
+        if (r.body.size() >= 1473) {
+            s.hits = std::atol(r.body.substr(1461, 6).c_str());
+            s.set = std::atol(r.body.substr(1467, 6).c_str());
+        }
+        return s;
+    }
+};
+
+TEST_F(GenericIo, SearchesWithSetReferencesAndFilters) {
+    Search one = search("IDN=1"), two = search("IDN=2");
+    ASSERT_EQ(one.error, 0);
+    ASSERT_EQ(two.error, 0);
+    EXPECT_EQ(one.hits, 1);
+    EXPECT_NE(one.set, two.set);
+    // "SET = 2" names the second set of the list; a third does not exist.
+    Search second = search("SET = 2", {one.set, 0, two.set});
+    EXPECT_EQ(second.error, 0);
+    EXPECT_EQ(second.hits, 1);
+    EXPECT_EQ(search("SET = 3", {one.set, two.set}).error, 502);
+    EXPECT_EQ(search("SET = x", {one.set, two.set}).error, 502);
+    // Enough references for the rebuilt text to pass 500 characters.
+    Search wide{};
+    for (int i = 0; i < 12 && wide.set < 10; ++i)
+        wide = search("IDN=1");
+    ASSERT_GE(wide.set, 10);
+    std::string many = "SET = 1";
+    while (many.size() + 11 <= 500)
+        many += " OR SET = 1";
+    EXPECT_EQ(search(many, {wide.set}).error, 404) << many.size();
+    EXPECT_EQ(search("IDN=1", {}, "", 0, "X-BIB").error, 151) << "an unknown base";
+
+    // FILTER narrows the set named by the request's number field.
+    Search all = search("IDN=1 < *");
+    ASSERT_GT(all.hits, 10);
+    Search filtered = search("100$a=Jack Collins", {}, "FILTER", all.set);
+    ASSERT_EQ(filtered.error, 0);
+    EXPECT_EQ(filtered.hits, 2) << "both titles of Jack Collins";
+    EXPECT_NE(filtered.set, all.set);
+    EXPECT_EQ(search("100$a=Jack Collins", {}, "FILTER", 0).error != 0, true);
+}
+
+TEST_F(GenericIo, BrowseAndFlatRecords) {
+    // no_acc 0: five before, five after and the entry itself, around a title in the middle.
+    std::string body = pad("L-BIB", 20) + "L" + pad("TIT", 5) + pad("M", 250) + num(5, 2) + num(5, 2) +
+                       num(0, 4);
+    Reply browse = send("C3006", body, "TEXT", true);
+    ASSERT_EQ(browse.error, 0);
+    ASSERT_GE(browse.body.size(), 284u);
+    EXPECT_EQ(std::atol(browse.body.substr(280, 4).c_str()), 11);
+    size_t lines = 0;
+    for (size_t at = 284; at + 4 <= browse.body.size(); ++lines)
+        at += std::strtoul(browse.body.substr(at, 4).c_str(), nullptr, 10);
+    EXPECT_EQ(lines, 11u);
+
+    Search three = search("IDN=1 < 3");
+    ASSERT_EQ(three.hits, 3);
+    for (long start : {1L, 0L}) {
+        Reply flat = send("C3009", pad("L-BIB", 20) + num(three.set, 6) + num(start, 6) + num(0, 2), "",
+                          true);
+        ASSERT_EQ(flat.error, 0);
+        ASSERT_GE(flat.body.size(), 34u);
+        EXPECT_EQ(std::atol(flat.body.substr(32, 2).c_str()), 3) << start;
+        size_t at = 34;
+        std::vector<long> ids;
+        while (at + 24 <= flat.body.size()) {
+            size_t rest = std::strtoul(flat.body.substr(at, 5).c_str(), nullptr, 10);
+            ids.push_back(std::atol(flat.body.substr(at + 5, 9).c_str()));
+            EXPECT_EQ(rest, 19 + std::strtoul(flat.body.substr(at + 18, 6).c_str(), nullptr, 10));
+            at += 5 + rest;
+        }
+        EXPECT_EQ(at, flat.body.size());
+        EXPECT_EQ(ids.size(), 3u);
+    }
+}
+
+// C3008 for every title: each record is whole ISO 2709 (record length and base address agree
+// with its bytes) and yaz-marcdump reads them all; their MARCXML is well-formed.
+TEST_F(GenericIo, RecordsOfASetInMarc21) {
+    Search all = search("IDN=1 < *");
+    ASSERT_GT(all.hits, 10);
+    auto convert = [&](long entry, const std::string &format) {
+        return send("C3008", num(all.set, 6) + num(entry, 6) + pad(format, 10) + pad("", 20) + num(0, 1),
+                    "", false);
+    };
+    std::string file;
+    for (long e = 1; e <= all.hits; ++e) {
+        Reply r = convert(e, "MARC21");
+        ASSERT_EQ(r.error, 0) << e;
+        ASSERT_GT(r.body.size(), 43u + 24);
+        std::string marc = r.body.substr(43);
+        EXPECT_EQ(std::stoul(marc.substr(0, 5)), marc.size()) << e;
+        size_t base = std::stoul(marc.substr(12, 5));
+        ASSERT_LT(base, marc.size());
+        EXPECT_EQ(marc[base - 1], '\x1e') << "the directory ends before the base address";
+        EXPECT_EQ(marc.back(), '\x1d');
+        EXPECT_EQ(marc[9], 'a') << "UTF-8";
+        file += marc;
+    }
+    const std::string path = demo->dir() + "/export.mrc";
+    std::ofstream(path, std::ios::binary) << file;
+    ASSERT_EQ(WIRE_Run("yaz-marcdump -n '" + path + "' > '" + path + ".log' 2>&1"), 0)
+        << readFile(path + ".log");
+    EXPECT_EQ(readFile(path + ".log").find("rror"), std::string::npos) << readFile(path + ".log");
+    ASSERT_EQ(WIRE_Run("yaz-marcdump -i marc -o marcxml '" + path + "' > '" + path + ".xml' && "
+                       "xmllint --noout '" + path + ".xml'"),
+              0);
+    std::string xml = readFile(path + ".xml");
+    EXPECT_NE(xml.find("How to program a computer"), std::string::npos);
+
+    Reply xmlFormat = convert(1, "XML");
+    EXPECT_EQ(xmlFormat.error, 99) << "another format is refused for a diagnostic";
+    EXPECT_EQ(xmlFormat.body.size(), 43u) << "and sends no record";
+    EXPECT_EQ(convert(all.hits + 1, "MARC21").error, 457);
+}
+
+} // namespace
