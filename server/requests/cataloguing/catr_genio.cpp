@@ -1,12 +1,17 @@
-// Generic input/output requests for outside systems: a search or a filter on the pool named in
+// Generic input/output requests for outside systems: a consortium message appended to the
+// message file of [Files] MessBalance (C3001), a search or a filter on the pool named in
 // base (C3004), a browse list of one of its indexes (C3006), a record of a set converted to
 // MARC 21 or MAB2 for the Z39.50 server (C3008) and up to five records of a set in flat form
 // (C3009).
 //
-// C3004, C3006 and C3009 open the pool of their base field themselves; that pool gets the user
-// checks the request set-up makes for the header's library (name and password, the user's
-// sublibrary in that pool, the application's default permission), so that base never opens a
-// pool the user could not open through the header.
+// C3004, C3006 and C3009 open the pool of their base field themselves, C3001 the pool that the
+// consortium code of the header names ([Consort] Local_x; a code the configuration does not
+// map is refused); that pool gets the user checks the request set-up makes for the header's
+// library (name and password, the user's sublibrary in that pool, the application's default
+// permission), so that no request opens a pool the user could not open through the header.
+//
+// Message file of C3001: an exchange queue file (server/foundation/exm.h) of 94-character
+// entries, made on first use.
 //
 // C3009 record entry: length of the rest (5 digits: the text's length + 19), record id (9),
 // line count of the flat form (4), text length (6), the text (Z00 lines).
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "server/codecs/gen/genio.h"
@@ -25,6 +31,8 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/exm.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -39,6 +47,7 @@
 #include "server/records/scan_lists.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
+#include "server/services/cons.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
 
@@ -51,12 +60,27 @@ constexpr int kQueryTooLong = -404;
 constexpr int kBadFormat = -99;
 constexpr size_t kQueryMax = 500;
 constexpr int kFlatEntries = 5;
+constexpr int kNoMessageFile = -101;
+constexpr int kNotCreated = -456;
+constexpr int kNotWritten = -407;
+constexpr int kUnknownLibrary = -151;
+constexpr int32_t kMessageEntry = 94;
+
 
 std::string trimmed(const char *text) {
     std::string s = text != nullptr ? text : "";
     size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// a (blanks around it ignored) equals the upper-case b, case ignored.
+bool sameText(const char *a, const char *b) {
+    std::string x = trimmed(a), y = b;
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(x[i])) != y[i]) return false;
+    return true;
 }
 
 struct OwnedSet {
@@ -114,7 +138,36 @@ int expandSetReferences(const C3004Message &m, std::string *query) {
     return 0;
 }
 
+// The pool of the consortium code in the header's library, mapped by [Consort] Local_x.
+int openConsortium(const MessageHeader &header) {
+    const std::string code = trimmed(header.library);
+    const char *local = code.empty() ? "" : CONS_LocalName(code.c_str());
+    if (local == nullptr || code.empty() || code == local) return kUnknownLibrary;
+    return openBase(header, local);
+}
+
 } // namespace
+
+int REQ_C3001(C3001Message &m, char *) {
+    int rc = openConsortium(m.header);
+    if (rc < 0) return rc;
+    if (sameText(m.io_name, "Z105")) {
+        const char *path = PAR_GetString(COMM.config_set, "Files", "MessBalance");
+        if (path == nullptr || path[0] == '\0') return kNoMessageFile;
+        if (access(path, F_OK) != 0 && EXM_Init(path, kMessageEntry) != 0) return kNotCreated;
+        // The message as sent, up to the entry's length.
+        std::string message = std::string(m.io_record).substr(0, kMessageEntry);
+        return EXM_Write(path, message.c_str()) == 0 ? 0 : kNotWritten;
+    }
+    if (sameText(m.io_name, "Z30")) {
+        // The item's transfer record comes from the serials library, which this server does not
+        // have yet; no C3001 changes an item.
+        std::fprintf(stderr, "%s C3001 Z30 not there: the serials library's item transfer is not "
+                     "installed\n", DAT_Sysdate(nullptr));
+        return CATR_E_NOT_THERE;
+    }
+    return kBadFormat;
+}
 
 int REQ_C3004(C3004Message &m, char *) {
     int rc = openBase(m.header, m.base);
@@ -233,6 +286,14 @@ int REQ_C3009(C3009Message &m, char *) {
     }
     m.number_of_doc = written;
     return 0;
+}
+
+int IFC_C3001(int32_t &length, char *record) {
+    return CATR_Frame<C3001Message>(
+        length, record, IFC_IniC3001,
+        [](int32_t &r, char *&c, C3001Message *m) { return IFC_GetC3001(r, c, m, 0); },
+        [](int32_t &l, char *&c, C3001Message *m) { return IFC_PutC3001(l, c, m, 0); },
+        REQ_C3001);
 }
 
 int IFC_C3004(int32_t &length, char *record) {

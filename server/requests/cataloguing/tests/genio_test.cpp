@@ -1,6 +1,7 @@
 // The generic input/output requests over the wire: the real Server on a demo pool; searches,
 // filters and set references (C3004), an index browse (C3006), records of a set in flat form
 // (C3009) and converted to MARC 21 (C3008), read back by yaz-marcdump and checked by xmllint.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -62,6 +63,15 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_genio_"));
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        // The consortium names pool L "ZB"; consortium messages go to the balance file.
+        std::string cfg = demo->config();
+        size_t files = cfg.find("\n(Files)\n");
+        ASSERT_NE(files, std::string::npos);
+        cfg.insert(files + 9, "MessBalance       = ../run/balance.dat\n");
+        if (cfg.find("\n(Consort)\n") == std::string::npos) cfg += "\n(Consort)\n";
+        size_t consort = cfg.find("\n(Consort)\n");
+        cfg.insert(consort + 11, "Local_L           = ZB\n");
+        ASSERT_TRUE(demo->writeConfig(cfg));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -144,6 +154,58 @@ TEST_F(GenericIo, SearchesWithSetReferencesAndFilters) {
     EXPECT_EQ(filtered.hits, 2) << "both titles of Jack Collins";
     EXPECT_NE(filtered.set, all.set);
     EXPECT_EQ(search("100$a=Jack Collins", {}, "FILTER", 0).error != 0, true);
+}
+
+// C3001: a consortium message appended to the balance file (made on first use) for a mapped
+// consortium code, io_name in any case; other names -99, an unmapped code refused, and the
+// item transfer "Z30" not there on this server.
+TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
+    auto message = [&](const std::string &library, const std::string &name, const std::string &record) {
+        WireLogin who = staff();
+        who.library = library;
+        std::string header = WIRE_Header(who, "C3001", "").substr(0, kShortHeader);
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, header + pad(name, 10) + pad("WRITE", 10) + pad(record, 10000) +
+                                         num(0, 2),
+                                r));
+        std::string rec = r.record();
+        return rec.size() >= 54 ? std::atoi(rec.substr(50, 4).c_str()) : -1;
+    };
+    const std::string file = demo->dir() + "/run/balance.dat";
+    std::remove(file.c_str());
+    std::string first = "2026122812000000" + std::string("00ZBHOL1L-HOL:000000001000001 $$a") +
+                        pad("ZB000000001", 20);
+    ASSERT_EQ(first.size(), 69u);
+    EXPECT_EQ(message("ZBHOL", "z105", first), 0);
+    std::string written = readFile(file);
+    ASSERT_EQ(written.size(), 2u * 94) << "the header slot and one entry";
+    std::string entry = written.substr(94, 94);
+    for (char &c : entry)
+        if (c == '\0') c = ' '; // the entry is zero-filled after the text
+    EXPECT_EQ(trim(entry), trim(first));
+    EXPECT_EQ(message("ZBHOL", "Z105", first), 0);
+    EXPECT_EQ(readFile(file).size(), 3u * 94);
+    EXPECT_EQ(message("ZBHOL", "Z999", first), 99);
+    EXPECT_EQ(message("QQHOL", "Z105", first), 151) << "a code the consortium does not map";
+    EXPECT_EQ(message("ZBHOL", "Z30", "000000001000001"), 11);
+    EXPECT_EQ(readFile(file).size(), 3u * 94) << "nothing else written";
+
+    // Without [Files] MessBalance: -101 (Server ends its work before the next one opens the pool).
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    std::string cfg = demo->config();
+    size_t at = cfg.find("MessBalance       = ../run/balance.dat\n");
+    ASSERT_NE(at, std::string::npos);
+    cfg.erase(at, std::string("MessBalance       = ../run/balance.dat\n").size());
+    ASSERT_TRUE(demo->writeConfig(cfg));
+    ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    EXPECT_EQ(message("ZBHOL", "Z105", first), 101);
 }
 
 TEST_F(GenericIo, BrowseAndFlatRecords) {
