@@ -1,5 +1,8 @@
 // Generic input/output requests for outside systems: a consortium message appended to the
-// message file of [Files] MessBalance (C3001), a search or a filter on the pool named in
+// message file of [Files] MessBalance (C3001), a holdings record in the consortium's form
+// (C3002: conversion "Consort", the title's 026 in 012$a, [Consort] TIT in 012$l, the
+// consortium's number in 001$a, OWN$a, 070, SID$b and SID$c; a deletion record with DEL$a "Y"
+// for a record that is gone), a search or a filter on the pool named in
 // base (C3004), a browse list of one of its indexes (C3006), a record of a set converted to
 // MARC 21 or MAB2 for the Z39.50 server (C3008) and up to five records of a set in flat form
 // (C3009).
@@ -39,6 +42,7 @@
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/formats/mab.h"
 #include "server/interchange/formats/marc.h"
+#include "server/records/field_references.h"
 #include "server/records/find_filter.h"
 #include "server/records/flat_layout.h"
 #include "server/records/link_expansion.h"
@@ -55,6 +59,7 @@ namespace {
 
 constexpr uint16_t kOpenPool = SYS_FLAG_POOL | SYS_FLAG_USER | SYS_FLAG_OPEN;
 constexpr int kNotStored = -457;
+constexpr int kNoFile = -152;
 constexpr int kBadSetReference = -502;
 constexpr int kQueryTooLong = -404;
 constexpr int kBadFormat = -99;
@@ -167,6 +172,95 @@ int REQ_C3001(C3001Message &m, char *) {
         return CATR_E_NOT_THERE;
     }
     return kBadFormat;
+}
+
+namespace {
+
+std::string consortSetting(const std::string &key) {
+    const char *v = PAR_GetString(COMM.config_set, "Consort", key.c_str());
+    return v != nullptr ? v : "";
+}
+
+// The fields of the consortium's form of holdings record id, whose title record has 026.
+int toConsortium(Record *rec, long id, const std::string &title026) {
+    int rc = CNV_Record(rec, "Consort");
+    if (rc != 0) return rc;
+    const char letter = COMM.current_pool->name[0];
+    const std::string code = std::string(1, letter) + "-" +
+                             (COMM.current_file->name != nullptr ? COMM.current_file->name : "");
+    const char *remote = CONS_RemoteName(code.c_str());
+    char text[64];
+    RCS_Put(rec, "012$a", title026.c_str());
+    RCS_Put(rec, "012$l", consortSetting("TIT").c_str());
+    const std::string prefix = consortSetting(std::string("VUZPrefix_") + letter);
+    if (!prefix.empty())
+        std::snprintf(text, sizeof text, "%s%08ld", prefix.substr(0, 40).c_str(), id);
+    else
+        std::snprintf(text, sizeof text, "%2.2s%09ld", remote, id);
+    RCS_Put(rec, "001$a", text);
+    const std::string owner = consortSetting(std::string("VUZOwner_") + letter);
+    if (!owner.empty()) RCS_Put(rec, "OWN$a", owner.c_str());
+    const std::string sigel = consortSetting(std::string("VUZSigel_") + letter);
+    char held[8];
+    if (!sigel.empty() && RCS_Get(rec, "070", held, 1) == 0) RCS_Put(rec, "070", sigel.c_str());
+    std::snprintf(text, sizeof text, "%09ld", id);
+    RCS_Put(rec, "SID$c", text);
+    std::snprintf(text, sizeof text, "%2.2s%3.3s", remote, COMM.current_file->name);
+    RCS_Put(rec, "SID$b", text);
+    return 0;
+}
+
+} // namespace
+
+int REQ_C3002(C3002Message &m, char *) {
+    int rc = openConsortium(m.header);
+    if (rc < 0) return rc;
+    const long id = m.record.doc_number;
+    m.record.doc_nr_lines = 0;
+    m.record.doc_dlen = 0;
+    MEM_DataClear(&m.record.doc_data);
+    ApplDictFile *holdings = UTL_FindFile("HOLDG");
+    if (holdings != nullptr && COMM.current_file != holdings) return 0;
+    ApplDictFile *file = COMM.current_file;
+    if (file == nullptr || file->dd_file == nullptr) return kNoFile;
+    Record rec{};
+    rc = id > 0 ? UTL_ReadRecord(static_cast<uint32_t>(id), &rec) : kNotStored;
+    if (rc == kNotStored) {
+        // Gone: a deletion record.
+        if ((rc = REC_Init(&rec, 4000, REC_EXTERNAL)) != 0) return rc;
+        RCS_Put(&rec, "DEL$a", "Y");
+        REC_Complete(COMM.current_pool->dd_pool, file->dd_file, &rec);
+    } else if (rc != 0) {
+        return rc;
+    } else {
+        long title = 0;
+        if (RCS_GetLong(&rec, "BIB$L", &title) != 0) title = 0;
+        ApplDictFile *titles = UTL_FindFile("BIBLS");
+        if (title > 0 && titles != nullptr) {
+            COMM.current_file = titles;
+            Record bib{};
+            rc = UTL_ReadRecord(static_cast<uint32_t>(title), &bib);
+            COMM.current_file = file;
+            if (rc != 0) {
+                REC_Free(&rec);
+                return rc;
+            }
+            char field026[255] = "";
+            RCS_Get(&bib, "026", field026, 254);
+            REC_Free(&bib);
+            if ((rc = toConsortium(&rec, id, field026)) != 0) {
+                REC_Free(&rec);
+                return rc;
+            }
+        }
+    }
+    int lines = 0;
+    rc = FRU_IntToZ00(&m.record.doc_data, &rec, &lines);
+    REC_Free(&rec);
+    if (rc < 0) return rc;
+    m.record.doc_nr_lines = lines;
+    m.record.doc_dlen = static_cast<int32_t>(m.record.doc_data.length);
+    return 0;
 }
 
 int REQ_C3004(C3004Message &m, char *) {
@@ -294,6 +388,14 @@ int IFC_C3001(int32_t &length, char *record) {
         [](int32_t &r, char *&c, C3001Message *m) { return IFC_GetC3001(r, c, m, 0); },
         [](int32_t &l, char *&c, C3001Message *m) { return IFC_PutC3001(l, c, m, 0); },
         REQ_C3001);
+}
+
+int IFC_C3002(int32_t &length, char *record) {
+    return CATR_Frame<C3002Message>(
+        length, record, IFC_IniC3002,
+        [](int32_t &r, char *&c, C3002Message *m) { return IFC_GetC3002(r, c, m, 0); },
+        [](int32_t &l, char *&c, C3002Message *m) { return IFC_PutC3002(l, c, m, 0); },
+        REQ_C3002);
 }
 
 int IFC_C3004(int32_t &length, char *record) {

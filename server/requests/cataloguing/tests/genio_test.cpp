@@ -61,6 +61,9 @@ public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_genio_"));
+        // A third holding, linked to title 1 by BIB$L (the consortium's form is made of such).
+        std::ofstream(demo->dir() + "/records/holdings.txt", std::ios::app)
+            << "\nBIB    $L 000000001\nSUB ZB\n852 0  $b ZB $h 999.9 CONSORT\n";
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         // The consortium names pool L "ZB"; consortium messages go to the balance file.
@@ -70,7 +73,7 @@ public:
         cfg.insert(files + 9, "MessBalance       = ../run/balance.dat\n");
         if (cfg.find("\n(Consort)\n") == std::string::npos) cfg += "\n(Consort)\n";
         size_t consort = cfg.find("\n(Consort)\n");
-        cfg.insert(consort + 11, "Local_L           = ZB\n");
+        cfg.insert(consort + 11, "Local_L           = ZB\nTIT               = ZBBIB\n");
         ASSERT_TRUE(demo->writeConfig(cfg));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
@@ -206,6 +209,72 @@ TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     ASSERT_TRUE(demo->writeConfig(cfg));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     EXPECT_EQ(message("ZBHOL", "Z105", first), 101);
+}
+
+// C3002: the consortium's form of a holdings record linked to its title, with and without the
+// pool's VUZPrefix and VUZOwner; a holding without title link as stored; a deletion record for
+// one that is gone.
+TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
+    auto holding = [&](long id) {
+        WireLogin who = staff();
+        who.library = "ZBHOL";
+        std::string header = WIRE_Header(who, "C3002", "").substr(0, kShortHeader);
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, header + num(id, 9) + num(0, 4) + num(0, 6), r));
+        std::string rec = r.record();
+        Reply out;
+        out.error = rec.size() >= 54 ? std::atoi(rec.substr(50, 4).c_str()) : -1;
+        out.body = rec.size() > kShortHeader + 19 ? rec.substr(kShortHeader + 19) : "";
+        return out;
+    };
+    // The data of the first entry of tag in a flat record (each entry: its length, not counting
+    // itself, tag, indicators, a form letter and the data).
+    auto field = [](const std::string &flat, const std::string &tag) {
+        for (size_t at = 0; at + 10 <= flat.size();) {
+            size_t n = std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
+            if (n < 6) break;
+            if (flat.compare(at + 4, 3, tag) == 0) return flat.substr(at + 10, n - 6);
+            at += 4 + n;
+        }
+        return std::string("(none)");
+    };
+    const long linked = 3; // the third holding, BIB$L 1
+    Reply plain = holding(linked);
+    ASSERT_EQ(plain.error, 0);
+    EXPECT_EQ(field(plain.body, "001"), "$$aZB" + num(linked, 9)) << plain.body;
+    EXPECT_EQ(field(plain.body, "SID"), "$$bZBHOL$$c" + num(linked, 9));
+    EXPECT_EQ(field(plain.body, "012"), "$$a$$lZBBIB") << "the title has no 026";
+    EXPECT_EQ(field(plain.body, "OWN"), "(none)");
+    EXPECT_NE(plain.body.find("999.9 CONSORT"), std::string::npos);
+
+    Reply bare = holding(1); // linked by 004 only
+    ASSERT_EQ(bare.error, 0);
+    EXPECT_EQ(field(bare.body, "SID"), "(none)") << bare.body;
+    EXPECT_NE(bare.body.find("005.1 COL"), std::string::npos) << bare.body;
+
+    Reply gone = holding(999999);
+    ASSERT_EQ(gone.error, 0);
+    EXPECT_EQ(field(gone.body, "DEL"), "$$aY") << gone.body;
+
+    // The pool's prefix and owner.
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    std::string cfg = demo->config();
+    size_t consort = cfg.find("\n(Consort)\n");
+    ASSERT_NE(consort, std::string::npos);
+    cfg.insert(consort + 11, "VUZPrefix_L       = ZBX\nVUZOwner_L        = Town library\n");
+    ASSERT_TRUE(demo->writeConfig(cfg));
+    ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    Reply prefixed = holding(linked);
+    ASSERT_EQ(prefixed.error, 0);
+    EXPECT_EQ(field(prefixed.body, "001"), "$$aZBX" + num(linked, 8)) << prefixed.body;
+    EXPECT_EQ(field(prefixed.body, "OWN"), "$$aTown library") << prefixed.body;
 }
 
 TEST_F(GenericIo, BrowseAndFlatRecords) {
