@@ -344,6 +344,12 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
               0);
     std::string xml = readFile(path + ".xml");
     EXPECT_NE(xml.find("How to program a computer"), std::string::npos);
+    // Tags, indicators and subfields as stored; characters outside ASCII as stored (UTF-8).
+    ASSERT_EQ(WIRE_Run("yaz-marcdump -o line '" + path + "' > '" + path + ".txt'"), 0);
+    std::string lines = readFile(path + ".txt");
+    for (const char *expected : {"\n100 10 $a Jack Collins\n", "\n245 10 $a How to program a computer\n",
+                                 "\n050 00 $a 123-xyz\n", "\n245 00 $a Str\xc3\xa6k\xc3\xb8velser\n"})
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected;
 
     Reply xmlFormat = convert(1, "XML");
     EXPECT_EQ(xmlFormat.error, 99) << "another format is refused for a diagnostic";
