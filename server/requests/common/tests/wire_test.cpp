@@ -194,7 +194,10 @@ TEST_F(Wire, EveryRowWithAHandlerAnswersAndEveryOtherIsUnknown) {
     for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
         const ServiceEntry &row = ServTab[i];
         SCOPED_TRACE(row.code);
-        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, "");
+        // An empty batch command line is refused with the number of an unknown request (-99),
+        // so C9010 is asked for a command.
+        std::string body = std::string(row.code) == "C9010" ? "HELP" : "";
+        WireReply reply = send(as("SYS", "DEMO-ADMIN"), row.code, "", body);
         bool unknown = reply.header.error_control_id == 99 && reply.header.error_code == 99;
         EXPECT_EQ(unknown, REQ_Handler(&row) == nullptr) << reply.header.error_text;
     }
