@@ -351,6 +351,20 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
                                  "\n050 00 $a 123-xyz\n", "\n245 00 $a Str\xc3\xa6k\xc3\xb8velser\n"})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected;
 
+    // MARC::Lint finds nothing in the export that it does not find in the original samples.
+    const std::string lint = demo->dir() + "/lint.pl";
+    std::ofstream(lint) << "use MARC::File::USMARC; use MARC::Lint;\n"
+                           "my $f = MARC::File::USMARC->in($ARGV[0]); my $l = MARC::Lint->new;\n"
+                           "while (my $r = $f->next) { $l->check_record($r); print \"$_\\n\" for $l->warnings; }\n";
+    const std::string samples = "/usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz";
+    ASSERT_EQ(WIRE_Run("zcat '" + samples + "' > '" + path + ".orig' && perl '" + lint + "' '" + path +
+                       ".orig' 2>&1 | sort -u > '" + path + ".orig.lint' && perl '" + lint + "' '" + path +
+                       "' 2>&1 | sort -u > '" + path + ".lint'"),
+              0);
+    ASSERT_EQ(WIRE_Run("comm -23 '" + path + ".lint' '" + path + ".orig.lint' > '" + path + ".new'"), 0);
+    EXPECT_NE(readFile(path + ".orig.lint").find("Indicator"), std::string::npos) << "lint ran";
+    EXPECT_EQ(readFile(path + ".new"), "") << "warnings of the export only";
+
     Reply xmlFormat = convert(1, "XML");
     EXPECT_EQ(xmlFormat.error, 99) << "another format is refused for a diagnostic";
     EXPECT_EQ(xmlFormat.body.size(), 43u) << "and sends no record";
