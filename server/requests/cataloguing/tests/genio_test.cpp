@@ -371,4 +371,61 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
     EXPECT_EQ(convert(all.hits + 1, "MARC21").error, 457);
 }
 
+// Records a cataloguer stores through C0203 come out of C3008 with their fields as stored,
+// text outside ASCII included, and MARC::Lint finds nothing in them.
+TEST_F(GenericIo, StoredRecordsExportCleanly) {
+    auto entry = [](const std::string &tag, const std::string &ind, const std::string &data) {
+        return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
+    };
+    auto store = [&](const std::string &flat) {
+        long entries = 0;
+        for (size_t at = 0; at + 4 <= flat.size(); ++entries)
+            at += 4 + std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
+        std::string b = pad("", 20) + std::string(162, '0') + std::string(2000, ' ') +
+                        std::string(720, '0') + num(0, 6) + std::string(406, ' ') + num(0, 9) +
+                        num(entries, 4) + num(static_cast<long>(flat.size()), 6) + flat;
+        WireLogin who;
+        who.user = "CATALOGUER";
+        who.password = "DEMO-CAT";
+        who.application = "CAT";
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, WIRE_Header(who, "C0203", "UPDATE") + b, r));
+        std::string rb = r.record().size() > static_cast<size_t>(IFC_HDR_LEN)
+                             ? r.record().substr(IFC_HDR_LEN) : "";
+        EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+        return rb.size() >= 3333 && rb.substr(20, 2) == "00" ? std::stol(rb.substr(3314, 9)) : 0L;
+    };
+    const std::string title = "\xc3\x86" "blegr\xc3\xb8" "d p\xc3\xa5 \xc3\x98sterbro"; // UTF-8
+    long id = store(entry("LDR", "", "00000nam a2200000 a 4500") +
+                    entry("008", "", "240101s2024    dk            000 0 dan d") +
+                    entry("100", "1 ", "$$aN\xc3\xb8rgaard, Ida.") +
+                    entry("245", "10", "$$a" + title + " :$$bopskrifter /$$cIda N\xc3\xb8rgaard.") +
+                    entry("300", "  ", "$$a123 p. ;$$c24 cm.") + entry("650", " 0", "$$aCooking."));
+    ASSERT_GT(id, 0);
+    Search one = search("IDN=" + std::to_string(id));
+    ASSERT_EQ(one.hits, 1);
+    Reply r = send("C3008", num(one.set, 6) + num(1, 6) + pad("MARC21", 10) + pad("", 20) + num(0, 1), "",
+                   false);
+    ASSERT_EQ(r.error, 0);
+    ASSERT_GT(r.body.size(), 43u);
+    const std::string path = demo->dir() + "/stored.mrc";
+    std::ofstream(path, std::ios::binary) << r.body.substr(43);
+    ASSERT_EQ(WIRE_Run("yaz-marcdump -o line '" + path + "' > '" + path + ".txt'"), 0);
+    std::string lines = readFile(path + ".txt");
+    for (const std::string &expected :
+         {std::string("\n100 1  $a N\xc3\xb8rgaard, Ida.\n"),
+          "\n245 10 $a " + title + " : $b opskrifter / $c Ida N\xc3\xb8rgaard.\n",
+          std::string("\n300    $a 123 p. ; $c 24 cm.\n"), std::string("\n650  0 $a Cooking.\n")})
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
+    const std::string lint = demo->dir() + "/lint-stored.pl";
+    std::ofstream(lint) << "use MARC::File::USMARC; use MARC::Lint;\n"
+                           "my $f = MARC::File::USMARC->in($ARGV[0]) or die; my $l = MARC::Lint->new; my $n = 0;\n"
+                           "while (my $r = $f->next) { ++$n; $l->check_record($r); print \"$_\\n\" for $l->warnings; }\n"
+                           "print \"records $n\\n\";\n";
+    ASSERT_EQ(WIRE_Run("perl '" + lint + "' '" + path + "' > '" + path + ".lint' 2>&1"), 0);
+    EXPECT_EQ(readFile(path + ".lint"), "records 1\n");
+}
+
 } // namespace
