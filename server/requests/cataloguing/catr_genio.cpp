@@ -106,7 +106,12 @@ struct OwnedSet {
 
 // The pool of base as current pool and file, with the user checks of the request set-up.
 int openBase(const MessageHeader &header, const char *base) {
+    // The set-up forgets the client's address and end user; they stay the request's.
+    const std::string address = COMM.client_address;
+    const int32_t endUser = COMM.end_user_id;
     int rc = SYS_GEN(trimmed(base).c_str(), header.con_lng, kOpenPool);
+    std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", address.c_str());
+    COMM.end_user_id = endUser;
     if (rc < 0) return rc;
     if ((rc = USR_Check(header.user_name, header.user_password)) < 0) return rc;
     char sublibrary[6] = "";
