@@ -63,7 +63,7 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_genio_"));
         // A third holding, linked to title 1 by BIB$L (the consortium's form is made of such).
         std::ofstream(demo->dir() + "/records/holdings.txt", std::ios::app)
-            << "\nBIB    $L 000000001\nSUB ZB\n852 0  $b ZB $h 999.9 CONSORT\n";
+            << "\nBIB    $L 000000001\nSUB ZB\n852 0  $b ZB $h 999.9 CONSORT\n070 OLD-SIGEL\n";
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         // The consortium names pool L "ZB"; consortium messages go to the balance file.
@@ -247,6 +247,7 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     EXPECT_EQ(field(plain.body, "SID"), "$$bZBHOL$$c" + num(linked, 9));
     EXPECT_EQ(field(plain.body, "012"), "$$a$$lZBBIB") << "the title has no 026";
     EXPECT_EQ(field(plain.body, "OWN"), "(none)");
+    EXPECT_EQ(field(plain.body, "070"), "OLD-SIGEL") << "no VUZSigel: 070 as stored";
     EXPECT_NE(plain.body.find("999.9 CONSORT"), std::string::npos);
 
     Reply bare = holding(1); // linked by 004 only
@@ -268,13 +269,15 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     std::string cfg = demo->config();
     size_t consort = cfg.find("\n(Consort)\n");
     ASSERT_NE(consort, std::string::npos);
-    cfg.insert(consort + 11, "VUZPrefix_L       = ZBX\nVUZOwner_L        = Town library\n");
+    cfg.insert(consort + 11, "VUZPrefix_L       = ZBX\nVUZOwner_L        = Town library\n"
+                             "VUZSigel_L        = ZB-SIGEL\n");
     ASSERT_TRUE(demo->writeConfig(cfg));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     Reply prefixed = holding(linked);
     ASSERT_EQ(prefixed.error, 0);
     EXPECT_EQ(field(prefixed.body, "001"), "$$aZBX" + num(linked, 8)) << prefixed.body;
     EXPECT_EQ(field(prefixed.body, "OWN"), "$$aTown library") << prefixed.body;
+    EXPECT_EQ(field(prefixed.body, "070"), "ZB-SIGEL") << prefixed.body;
 }
 
 TEST_F(GenericIo, BrowseAndFlatRecords) {
