@@ -31,6 +31,8 @@ void CIRC_Install() {
         {"C0413", IFC_C0413},
         {"C0423", IFC_C0423},
         {"C0428", IFC_C0428},
+        // offline upload and the fast desk
+        {"C0434", IFC_C0434},
         // cash transactions, payments, lists and reports
         {"C0703", IFC_C0703},
         {"C0704", IFC_C0704},
