@@ -33,6 +33,7 @@ void CIRC_Install() {
         {"C0428", IFC_C0428},
         // offline upload and the fast desk
         {"C0434", IFC_C0434},
+        {"C0453", IFC_C0453},
         // cash transactions, payments, lists and reports
         {"C0703", IFC_C0703},
         {"C0704", IFC_C0704},
