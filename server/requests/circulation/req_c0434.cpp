@@ -3,14 +3,8 @@
 // keeps all bookkeeping (loan record, history, counters, fee, fine, hold pick-up, last
 // activity). The request never fails; every line that failed or needs attention gets one
 // answer entry.
+// The offline line's layout: req_loan_lines.h.
 //
-// Offline line, 113 characters, texts left-justified and blank-padded:
-//   offset  width  content
-//   0       8      date of the transaction, YYYYMMDD
-//   8       4      time, HHMM
-//   12      1      kind: "L" loan, "R" return, anything else skipped
-//   13      80     item key (barcode or any key CIU_FindMexFix accepts)
-//   93      20     patron key (loans only)
 // Answer entry: "%04d%-80s%-20s%-1s" (entry length 105 + text length, the line's item key,
 // patron key and kind), then the "C04" text of the message, at most 255 characters.
 #include <cstdio>
@@ -31,6 +25,7 @@
 #include "server/requests/circulation/req_hold.h"
 #include "server/requests/circulation/req_lcal.h"
 #include "server/requests/circulation/req_loan.h"
+#include "server/requests/circulation/req_loan_lines.h"
 #include "server/requests/util/fix.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
@@ -39,7 +34,6 @@ namespace {
 
 C0434Message offlineMsg;
 
-constexpr int kLineLen = 113;
 constexpr int kMaxLines = 442; // whole lines that a block of 49,999 characters can carry
 constexpr int kTextMax = 255;
 constexpr int kItemNotFound = 103;
@@ -58,13 +52,6 @@ struct Line {
 
 template <size_t N> void put(char (&target)[N], const char *value) {
     std::snprintf(target, N, "%s", value != nullptr ? value : "");
-}
-
-template <size_t N> void field(char (&target)[N], const char *from, size_t width) {
-    std::string v(from, width);
-    while (!v.empty() && (v.back() == ' ' || v.back() == 0))
-        v.pop_back();
-    put(target, v.c_str());
 }
 
 std::string recField(Record *rec, const char *tag, int width) {
@@ -231,17 +218,14 @@ void offlineReplayLines(C0434Message *m) {
     const char *data = m->transaction_lines.data;
     uint32_t size = data != nullptr ? m->transaction_lines.length : 0;
     for (int i = 0; i < lines; ++i) {
-        char raw[kLineLen + 1];
-        std::memset(raw, ' ', kLineLen);
-        raw[kLineLen] = 0;
-        uint32_t from = static_cast<uint32_t>(i) * kLineLen;
-        if (from < size) std::memcpy(raw, data + from, std::min<uint32_t>(kLineLen, size - from));
+        LoanOfflineLine read{};
+        LOAN_OfflineLine(data, size, i, &read);
         Line line{};
-        field(line.date, raw, 8);
-        field(line.hour, raw + 8, 4);
-        field(line.kind, raw + 12, 1);
-        field(line.item, raw + 13, 80);
-        field(line.patron, raw + 93, 20);
+        put(line.date, read.date);
+        put(line.hour, read.hour);
+        put(line.kind, read.kind);
+        put(line.item, read.item);
+        put(line.patron, read.patron);
         long sequence = 0;
         FixedField table[] = {{line.itemStatus, 'X', 2, 0, "A95", 0},
                               {line.a87, 'X', 5, 0, "A87", 0},

@@ -8,11 +8,7 @@
 // Answer entry: "%04d%04d%cL" (entry length 10 + text length, message number or 0 for a line
 // of the checks, "Y" confirmable / "N" this request's own message), then the text. The reply
 // counts its entries in two digits, so it carries at most 99.
-//
-// Error information that the checks write (split here): per line a length of 4 (counting
-// itself), a segment count of 3, a type letter, the segments, then the line's key; per
-// segment a length of 4 (counting its 13-character head), a width of 3, an attribute of 6,
-// then its text.
+// The layout of the checks' error information: req_loan_lines.h.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -20,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "server/codecs/gen/loan.h"
 #include "server/core/req.h"
@@ -35,6 +32,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_loan.h"
+#include "server/requests/circulation/req_loan_lines.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
 
@@ -59,39 +57,11 @@ void batchAnswerEntry(DataBuffer *reply, int32_t *count, int number, const char 
     ++*count;
 }
 
-// A number of width digits at text + at, or -1 when the text ends or it is no number.
-long digits(const char *text, size_t size, size_t at, size_t width) {
-    if (at + width > size) return -1;
-    long n = 0;
-    for (size_t i = 0; i < width; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[at + i]);
-        if (!std::isdigit(c)) return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 void batchSplitErrorLines(DataBuffer *reply, int32_t *count, const DataBuffer *info) {
-    const char *text = info->data;
-    size_t size = text != nullptr ? info->length : 0;
-    for (size_t at = 0; at < size;) {
-        long length = digits(text, size, at, 4);
-        if (length <= 0) break;
-        size_t end = at + static_cast<size_t>(length);
-        if (end > size) end = size;
-        long segments = digits(text, size, at + 4, 3);
-        size_t p = at + 8; // length, count and the type letter
-        for (long s = 0; s < segments && p < end; ++s) {
-            long seg = digits(text, size, p, 4);
-            if (seg < 13 || p + static_cast<size_t>(seg) > end) break;
-            if (seg > 13) {
-                std::string t(text + p + 13, static_cast<size_t>(seg) - 13);
-                batchAnswerEntry(reply, count, 0, t.c_str(), 'Y');
-            }
-            p += static_cast<size_t>(seg);
-        }
-        at = at + static_cast<size_t>(length);
-    }
+    std::vector<std::string> segments;
+    LOAN_ErrorSegments(info->data, info->data != nullptr ? info->length : 0, &segments);
+    for (const std::string &t : segments)
+        batchAnswerEntry(reply, count, 0, t.c_str(), 'Y');
 }
 
 // The request's print file name counts only when it names a file that Server gave out in its

@@ -159,6 +159,11 @@ TEST_F(FastDesk, CheckedThenForcedLoan) {
         status = status || e.text.find("may not be lent") != std::string::npos;
     }
     EXPECT_TRUE(status);
+    // The heading line of the checks' table is a spacer: a blank entry.
+    bool spacer = false;
+    for (const Entry &e : checked.entries)
+        spacer = spacer || trim(e.text).empty();
+    EXPECT_TRUE(spacer);
     EXPECT_EQ(checked.force, "Y");
     EXPECT_EQ(checked.prtfile, "");
     // Confirmed: lent without entries, the force flag reads "N", the receipt is printed.

@@ -113,9 +113,10 @@ struct Status {
 
 Status status(const WireReply &r) { return {r.header.error_code, r.header.error_control_id}; }
 
+// Every test has a runtime of its own, so that each one runs alone as well as in a row.
 class LoanRecords : public testing::Test {
-public:
-    static void SetUpTestSuite() {
+protected:
+    void SetUp() override {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_loanrec_"));
         const std::string &d = demo->dir();
@@ -125,18 +126,18 @@ public:
         std::ofstream(d + "/clock") << "20240229 1000\n";
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(client_.open(demo->port));
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
+        client_.close();
         demo->remove();
         delete demo;
         demo = nullptr;
     }
-
-protected:
-    void SetUp() override {
-        if (demo->server.pid() > 0) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
+    // Stops the Server and opens its pool in this process.
+    static void stopAndOpen() {
+        shutDown(demo);
+        ASSERT_EQ(demo->open("L-PAT"), 0);
     }
 
     struct List {
@@ -326,6 +327,30 @@ TEST_F(LoanRecords, NotesClaimLostAndDelete) {
     // The borrower of the claimed loan stays; the lost one is closed.
     EXPECT_EQ(c0413(6, 1).second, 1);
     EXPECT_EQ(c0413(6, 2).second, 0);
+    stopAndOpen();
+    // CLAIM: only the status changed.
+    EXPECT_EQ(stored("LOANS", 28, "100"), "C");
+    EXPECT_EQ(stored("LOANS", 28, "BOR$L"), "000000001");
+    EXPECT_EQ(stored("LOANS", 28, "103"), "20240315");
+    EXPECT_EQ(stored("LOANS", 28, "123"), "mended spine");
+    EXPECT_EQ(stored("LOANS", 28, "124"), "second");
+    // LOST: closed as of now, its history written, the item "lo".
+    EXPECT_EQ(stored("LOANS", 29, "100"), "R");
+    EXPECT_EQ(stored("LOANS", 29, "BOR$L"), "");
+    EXPECT_EQ(stored("LOANS", 29, "105"), "20240229");
+    EXPECT_EQ(stored("LOANS", 29, "106"), "1000");
+    EXPECT_EQ(stored("LOANS", 29, "103"), "");
+    EXPECT_EQ(stored("ITEMS", 29, "A95"), "lo");
+    ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+    IdList links{};
+    EXPECT_GE(UTL_GetLinkList(29, "LNH", nullptr, &links), 0);
+    ASSERT_EQ(links.count, 1u);
+    EXPECT_EQ(stored("LOANH", links.ids[0], "105"), "20240229");
+    EXPECT_EQ(stored("LOANH", links.ids[0], "BOR$L"), "000000001");
+    LST_Free(&links);
+    EXPECT_EQ(stored("ITEMS", 28, "A95"), "01");
+    // DELETE: the record is gone.
+    EXPECT_EQ(stored("LOANS", 30, "100"), "(none)");
 }
 
 TEST_F(LoanRecords, DueDateChangeInsideTheHourWindow) {
@@ -361,35 +386,9 @@ TEST_F(LoanRecords, DueDateChangeInsideTheHourWindow) {
         EXPECT_EQ(c.found, r.found);
         EXPECT_EQ(c.changed, r.changed);
     }
-}
-
-// Last: stops the Server and reads what the requests stored.
-TEST_F(LoanRecords, ZStoredResults) {
-    shutDown(demo);
-    ASSERT_EQ(demo->open("L-PAT"), 0);
-    // CLAIM: only the status changed.
-    EXPECT_EQ(stored("LOANS", 28, "100"), "C");
-    EXPECT_EQ(stored("LOANS", 28, "BOR$L"), "000000001");
-    EXPECT_EQ(stored("LOANS", 28, "103"), "20240315");
-    // LOST: closed as of now, its history written, the item "lo".
-    EXPECT_EQ(stored("LOANS", 29, "100"), "R");
-    EXPECT_EQ(stored("LOANS", 29, "BOR$L"), "");
-    EXPECT_EQ(stored("LOANS", 29, "105"), "20240229");
-    EXPECT_EQ(stored("LOANS", 29, "106"), "1000");
-    EXPECT_EQ(stored("LOANS", 29, "103"), "");
-    EXPECT_EQ(stored("ITEMS", 29, "A95"), "lo");
-    ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
-    IdList links{};
-    EXPECT_GE(UTL_GetLinkList(29, "LNH", nullptr, &links), 0);
-    ASSERT_EQ(links.count, 1u);
-    EXPECT_EQ(stored("LOANH", links.ids[0], "105"), "20240229");
-    EXPECT_EQ(stored("LOANH", links.ids[0], "BOR$L"), "000000001");
-    LST_Free(&links);
-    EXPECT_EQ(stored("ITEMS", 28, "A95"), "01");
-    // DELETE: the record is gone.
-    EXPECT_EQ(stored("LOANS", 30, "100"), "(none)");
-    // C0428: the loans of status 07 carry their new due dates.
+    stopAndOpen();
     EXPECT_EQ(stored("LOANS", 31, "103"), "20240422");
+    EXPECT_EQ(stored("LOANS", 32, "103"), "20240422");
     EXPECT_EQ(stored("LOANS", 32, "104"), "1100");
 }
 

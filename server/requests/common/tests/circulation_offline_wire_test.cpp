@@ -92,9 +92,10 @@ struct Replay {
     std::vector<Entry> entries;
 };
 
+// Every test has a runtime of its own, so that each one runs alone as well as in a row.
 class OfflineUpload : public testing::Test {
-public:
-    static void SetUpTestSuite() {
+protected:
+    void SetUp() override {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_offline_"));
         const std::string &d = demo->dir();
@@ -104,8 +105,10 @@ public:
         setDay("20240229 1000"); // a Thursday
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(client_.open(demo->port));
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
+        client_.close();
         demo->remove();
         delete demo;
         demo = nullptr;
@@ -113,12 +116,9 @@ public:
     static void setDay(const std::string &stamp) {
         std::ofstream(demo->dir() + "/clock") << stamp << "\n";
     }
-
-protected:
-    void SetUp() override {
-        if (demo->server.pid() > 0) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
+    static void stopAndOpen() {
+        shutDown(demo);
+        ASSERT_EQ(demo->open("L-PAT"), 0);
     }
 
     Replay send(int count, const std::vector<std::string> &lines) {
@@ -233,31 +233,7 @@ TEST_F(OfflineUpload, BlocksAnsweredLineByLine) {
             }
         }
     }
-}
-
-TEST_F(OfflineUpload, TheDueDateIsTheReplayDays) {
-    // Lines of Thursday 2024-02-29 replayed on Sunday 2024-03-03: 28 days from the replay day
-    // fall on a closed Sunday, so the loan is due on the Monday after.
-    setDay("20240303 1000");
-    Replay got = send(1, {line("20240229", "1200", "L", "OF-6", kPatron1)});
-    setDay("20240229 1000");
-    EXPECT_EQ(got.count, 0);
-}
-
-TEST_F(OfflineUpload, ABlockOf442Lines) {
-    std::vector<std::string> lines(442, line("20240229", "1300", "R", "OF-3", ""));
-    Replay got = send(442, lines);
-    EXPECT_EQ(got.code, 0);
-    EXPECT_EQ(got.count, 442);
-    ASSERT_EQ(got.entries.size(), 442u);
-    EXPECT_EQ(got.entries.back().item, "OF-3");
-    EXPECT_EQ(got.entries.back().text, "The item has no loan record");
-}
-
-// Last: stops the Server and reads what the replay stored.
-TEST_F(OfflineUpload, ZStoredBookkeeping) {
-    shutDown(demo);
-    ASSERT_EQ(demo->open("L-PAT"), 0);
+    stopAndOpen();
     // The first loan: its record numbered like the item, as of the line's date and time.
     EXPECT_EQ(stored("LOANS", 1, "100"), "A");
     EXPECT_EQ(stored("LOANS", 1, "BOR$L"), "000000001");
@@ -291,9 +267,27 @@ TEST_F(OfflineUpload, ZStoredBookkeeping) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(stored("LOANH", history[0], "BOR$L"), "000000003");
     EXPECT_EQ(stored("LOANH", history[0], "100"), "L");
-    // Replayed on Sunday 2024-03-03: due 28 days later, past the closed Sunday.
+}
+
+TEST_F(OfflineUpload, TheDueDateIsTheReplayDays) {
+    // Lines of Thursday 2024-02-29 replayed on Sunday 2024-03-03: 28 days from the replay day
+    // fall on a closed Sunday, so the loan is due on the Monday after.
+    setDay("20240303 1000");
+    Replay got = send(1, {line("20240229", "1200", "L", "OF-6", kPatron1)});
+    EXPECT_EQ(got.count, 0);
+    stopAndOpen();
     EXPECT_EQ(stored("LOANS", 6, "101"), "20240229");
     EXPECT_EQ(stored("LOANS", 6, "103"), "20240401");
+}
+
+TEST_F(OfflineUpload, ABlockOf442Lines) {
+    std::vector<std::string> lines(442, line("20240229", "1300", "R", "OF-3", ""));
+    Replay got = send(442, lines);
+    EXPECT_EQ(got.code, 0);
+    EXPECT_EQ(got.count, 442);
+    ASSERT_EQ(got.entries.size(), 442u);
+    EXPECT_EQ(got.entries.back().item, "OF-3");
+    EXPECT_EQ(got.entries.back().text, "The item has no loan record");
 }
 
 } // namespace
