@@ -5,9 +5,8 @@
 // returns the item. A loan or return that was written gets a receipt in a print file whose
 // name goes back in the reply.
 //
-// Answer entry: "%04d%04d%cL" (entry length 10 + text length, message number or 0 for a line
-// of the checks, "Y" confirmable / "N" this request's own message), then the text. The reply
-// counts its entries in two digits, so it carries at most 99.
+// Answer entries (at most 99, the two-digit count) and the layout of the checks' error
+// information: req_loan_lines.h.
 // The layout of the checks' error information: req_loan_lines.h.
 #include <sys/stat.h>
 
@@ -40,21 +39,13 @@ namespace {
 
 C0453Message fastMsg;
 
-constexpr int kMaxEntries = 99;
 constexpr int kPatronNotFound = 116;
 constexpr int kNotOnLoan = 105;
 constexpr int kErrInfoSize = 1000;
 
 void batchAnswerEntry(DataBuffer *reply, int32_t *count, int number, const char *text,
                       char flag) {
-    if (*count >= kMaxEntries) return;
-    std::string t = text != nullptr ? text : MSG_Text("C04", number);
-    char head[16];
-    std::snprintf(head, sizeof head, "%04d%04d%cL", static_cast<int>(t.size() + 10) % 10000,
-                  number < 0 ? -number % 10000 : number % 10000, flag);
-    MEM_DataMoveX(reply, 10, 4096, head);
-    MEM_DataMoveX(reply, static_cast<uint32_t>(t.size()), 4096, t.data());
-    ++*count;
+    LOAN_FastEntry(reply, count, number, text != nullptr ? text : MSG_Text("C04", number), flag);
 }
 
 void batchSplitErrorLines(DataBuffer *reply, int32_t *count, const DataBuffer *info) {
@@ -95,9 +86,12 @@ int openReceipt(long borrower, const char *form) {
         int rc = XPRT_Param(XPRT_OPT_FILE, path);
         if (rc != 0) return rc;
     }
+    // A name the reply cannot carry whole would send the client to another file.
+    size_t n = std::strlen(path);
+    if (n >= sizeof fastMsg.prtfile) return UTL_E_TMPNAME;
     int rc = XPRT_Open(path, form);
     if (rc != 0) return rc;
-    std::snprintf(fastMsg.prtfile, sizeof fastMsg.prtfile, "%s", path);
+    std::memcpy(fastMsg.prtfile, path, n + 1);
     const char *email = nullptr;
     char language[8] = "";
     CIU_GetMailAddress(borrower, &email, language);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "server/foundation/mem.h"
+
 namespace {
 
 // The field's text up to a NUL byte, without trailing blanks.
@@ -71,4 +73,21 @@ int LOAN_ErrorSegments(const char *text, uint32_t size, std::vector<std::string>
         at += static_cast<size_t>(length);
     }
     return added;
+}
+
+int LOAN_FastEntry(DataBuffer *reply, int32_t *count, int number, const std::string &text,
+                   char flag) {
+    if (*count >= LOAN_FAST_ENTRIES_MAX) return 1;
+    // The length field has four digits: a text is cut to fit.
+    std::string t = text.size() > 9989 ? text.substr(0, 9989) : text;
+    char head[16];
+    std::snprintf(head, sizeof head, "%04d%04d%cL", static_cast<int>(t.size() + 10),
+                  (number < 0 ? -number : number) % 10000, flag);
+    if (MEM_DataMoveX(reply, 10, 4096, head) != 0) return -1;
+    if (MEM_DataMoveX(reply, static_cast<uint32_t>(t.size()), 4096, t.data()) != 0) {
+        reply->length -= 10;
+        return -1;
+    }
+    ++*count;
+    return 0;
 }

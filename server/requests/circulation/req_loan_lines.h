@@ -9,6 +9,10 @@
 //   13      80     item key (barcode or any key CIU_FindMexFix accepts)
 //   93      20     patron key (loans only)
 //
+// Fast-desk answer entry: "%04d%04d%cL" (entry length 10 + text length, message number, "Y"
+// confirmable or "N" the request's own message), then the text. A reply counts its entries in
+// two digits, so it carries at most LOAN_FAST_ENTRIES_MAX.
+//
 // Error-information line: a length of 4 digits (counting itself), a segment count of 3, a type
 // letter, the segments, then the line's key; a segment: a length of 4 (counting its head of
 // 13), a width of 3, an attribute of 6, then its text.
@@ -18,7 +22,10 @@
 #include <string>
 #include <vector>
 
+struct DataBuffer;
+
 constexpr int LOAN_OFFLINE_LINE_LEN = 113;
+constexpr int LOAN_FAST_ENTRIES_MAX = 99;
 
 struct LoanOfflineLine {
     char date[9];
@@ -37,3 +44,8 @@ int LOAN_OfflineLine(const char *block, uint32_t size, int index, LoanOfflineLin
 /// blank segment gives a blank text). Reading stops at a length of 0 or one that is not a
 /// number, and never passes size. The number of texts appended.
 int LOAN_ErrorSegments(const char *text, uint32_t size, std::vector<std::string> *segments);
+
+/// Appends one answer entry to reply and counts it; a reply that holds LOAN_FAST_ENTRIES_MAX
+/// entries takes no more. 0 appended, 1 left out, -1 no memory.
+int LOAN_FastEntry(DataBuffer *reply, int32_t *count, int number, const std::string &text,
+                   char flag);

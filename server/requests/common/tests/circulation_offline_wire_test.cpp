@@ -188,7 +188,7 @@ TEST_F(OfflineUpload, BlocksAnsweredLineByLine) {
         // per entry: the index of the line it answers (-1 a missing line) and its text
         std::vector<std::pair<int, std::string>> answers;
     } rows[] = {
-        {"a first loan", 1, {line("20240228", "1100", "L", "OF-1", kPatron1)}, {}},
+        {"a loan after a returned one", 1, {line("20240228", "1100", "L", "OF-1", kPatron1)}, {}},
         {"a loan over a loan on loan", 1, {line("20240229", "0930", "L", "OF-2", kPatron3)},
          {{0, "The item is on loan"}}},
         {"a return of a returned loan", 1, {line("20240229", "0930", "R", "OF-3", "")},
@@ -234,7 +234,7 @@ TEST_F(OfflineUpload, BlocksAnsweredLineByLine) {
         }
     }
     stopAndOpen();
-    // The first loan: its record numbered like the item, as of the line's date and time.
+    // The loan after a returned one: as of the line's date and time.
     EXPECT_EQ(stored("LOANS", 1, "100"), "A");
     EXPECT_EQ(stored("LOANS", 1, "BOR$L"), "000000001");
     EXPECT_EQ(stored("LOANS", 1, "ITM$L"), "000000001");
@@ -270,13 +270,18 @@ TEST_F(OfflineUpload, BlocksAnsweredLineByLine) {
 }
 
 TEST_F(OfflineUpload, TheDueDateIsTheReplayDays) {
-    // Lines of Thursday 2024-02-29 replayed on Sunday 2024-03-03: 28 days from the replay day
-    // fall on a closed Sunday, so the loan is due on the Monday after.
+    // The first loan of an item never lent, a line of Thursday 2024-02-29 replayed on Sunday
+    // 2024-03-03: no entry, a loan record numbered like the item, and 28 days from the
+    // replay day fall on a closed Sunday, so the loan is due on the Monday after.
     setDay("20240303 1000");
     Replay got = send(1, {line("20240229", "1200", "L", "OF-6", kPatron1)});
     EXPECT_EQ(got.count, 0);
     stopAndOpen();
+    EXPECT_EQ(stored("LOANS", 6, "ITM$L"), "000000006");
+    EXPECT_EQ(stored("LOANS", 6, "BOR$L"), "000000001");
+    EXPECT_EQ(stored("LOANS", 6, "100"), "A");
     EXPECT_EQ(stored("LOANS", 6, "101"), "20240229");
+    EXPECT_EQ(stored("LOANS", 6, "102"), "1200");
     EXPECT_EQ(stored("LOANS", 6, "103"), "20240401");
 }
 
