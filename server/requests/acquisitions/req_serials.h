@@ -39,6 +39,13 @@ int IFC_C0341(int32_t &length, char *record);
 int IFC_C0343(int32_t &length, char *record);
 int IFC_C0338(int32_t &length, char *record);
 int IFC_C0342(int32_t &length, char *record);
+/// Check-in: one item (C0309: "GET", "PUT", "AUTO", "LABELS", "CHECK-FLAG", "UNARRIVE"), one
+/// issue group (C0306: "KEYS", "UNARRIVE", "LABELS"), a title's issue groups (C0302), a
+/// vendor's name (C0345).
+int IFC_C0309(int32_t &length, char *record);
+int IFC_C0306(int32_t &length, char *record);
+int IFC_C0302(int32_t &length, char *record);
+int IFC_C0345(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 

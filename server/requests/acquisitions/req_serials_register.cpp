@@ -9,7 +9,10 @@ void SERR_Install() {
     };
     static const Row rows[] = {
         {"C0301", IFC_C0301},
+        {"C0302", IFC_C0302},
         {"C0303", IFC_C0303},
+        {"C0306", IFC_C0306},
+        {"C0309", IFC_C0309},
         {"C0310", IFC_C0310},
         {"C0315", IFC_C0315},
         {"C0316", IFC_C0316},
@@ -27,6 +30,7 @@ void SERR_Install() {
         {"C0341", IFC_C0341},
         {"C0342", IFC_C0342},
         {"C0343", IFC_C0343},
+        {"C0345", IFC_C0345},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
