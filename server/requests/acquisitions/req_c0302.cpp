@@ -84,7 +84,7 @@ int C0302_GroupList(C0302Message *m) {
         if (g->vendor > 0) putVendor(&line.rec, g->vendor);
         putNumber(&line.rec, "BIB$L", m->doc_number);
         const long first = g->sequences.count > 0 ? static_cast<long>(g->sequences.ids[0]) : 0;
-        char seq[8];
+        char seq[16];
         std::snprintf(seq, sizeof seq, "%06ld", first);
         RCS_Put(&line.rec, "BIB$s", seq);
         if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;

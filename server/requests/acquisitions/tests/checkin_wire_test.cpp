@@ -45,10 +45,14 @@ WireLogin as(const char *user, const char *password) {
 }
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 const WireLogin CLERK = as("CLERK", "DEMO-ACQ");
+const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only groups 0 to 2 delete
 
 long SERIAL = 0; // the demo's serial title
 long CHK = 0;    // the check-in title
 long MANY = 0;   // 45 issues, one item each
+long SIXTY = 0;  // 60 items expected from 1 March 2026 on, day by day; the last two undated
+long ALLIN = 0;  // two items, both arrived
+long ONE = 0;    // one item; the only title with the word "solitary"
 const char *TODAY = "20260315";
 
 struct Answer {
@@ -98,6 +102,10 @@ const Issue ISSUES[] = {
     {2, "ZB", "", 2, 1, "20260101"},         // 7, 8: one issue, both arrived
     {3, "ZB", "", 2, 1, "20260102"},
     {2, "ZB", "", 3, 1, ""},                 // 9: GET and AUTO with a note
+    {1, "ZB", "CHK-0010", 4, 1, ""},         // 10: lent on its route, then not deleted
+    {2, "ZB", "", 5, 1, ""},                 // 11, 12: one issue changed together
+    {3, "ZB", "", 5, 1, ""},
+    {2, "ZB", "", 6, 1, ""},                 // 13: marked on its route, then deleted
 };
 
 class SerialCheckIn : public testing::Test {
@@ -119,11 +127,15 @@ public:
         SERIAL = samples + 1;
         CHK = SERIAL + 1;
         MANY = SERIAL + 2;
+        SIXTY = SERIAL + 3;
+        ALLIN = SERIAL + 4;
+        ONE = SERIAL + 5;
         {
             std::ofstream clock(d + "/clock.txt");
             clock << TODAY << " 1000\n";
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
-            titles << "\n245 00 $a Check-in review\n\n245 00 $a Many issues\n";
+            titles << "\n245 00 $a Check-in review\n\n245 00 $a Many issues\n\n245 00 $a Sixty "
+                      "issues\n\n245 00 $a All in\n\n245 00 $a Solitary review\n";
             // Subscriptions 4 to 7 of the check-in title, 8 of the title of 45 issues.
             std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
             subs << "\nBIB " << nine(CHK) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n"
@@ -132,6 +144,9 @@ public:
             subs << "\nBIB " << nine(CHK) << "\nSEQ 3\nVEN 000000002\nSUB ZB\n104 20040101\n120 Y\n";
             subs << "\nBIB " << nine(CHK) << "\nSEQ 4\nVEN 000000001\nSUB ZB\n104 20040101\n";
             subs << "\nBIB " << nine(MANY) << "\nSEQ 1\nSUB ZB\n104 20040101\n";
+            // 9: a fifth copy of the check-in title that ended in 2020
+            subs << "\nBIB " << nine(CHK) << "\nSEQ 5\nVEN 000000001\nSUB ZB\n104 20040101\n"
+                 << "105 20201231\n";
             // Routing lists 4 to 7, one per subscription; list 4 has three members.
             std::ofstream lists(d + "/records/routing_lists.txt", std::ios::app);
             lists << "\nABO    $L 000000004 $s 1\n100 Lending list\n102 AC\n103 07\n"
@@ -154,7 +169,16 @@ public:
                       << "\nA73 2026" << (i.volume < 10 ? "0" : "") << i.volume << "01\n";
                 if (i.barcode[0] != 0) items << "BAR " << i.barcode << "\n120 " << i.barcode << "\n";
                 if (i.arrived[0] != 0) items << "A02    $b " << i.arrived << "\n";
+                if (i.volume == 5) items << "A98    $c Old note\nA71 First run\n";
             }
+            for (int k = 1; k <= 60; ++k) {
+                items << "\nBIB " << nine(SIXTY) << "\nSUB ZB\nSTA 02\n125 no." << k << "\n";
+                if (k <= 58) items << "A73 202603" << (k < 10 ? "0" : "") << k << "\n";
+            }
+            for (int k = 1; k <= 2; ++k)
+                items << "\nBIB " << nine(ALLIN) << "\nSUB ZB\n125 no." << k
+                      << "\nA73 20260101\nA02    $b 20260105\n";
+            items << "\nBIB " << nine(ONE) << "\nSUB ZB\nBAR ONE-1\n120 ONE-1\n125 no.1\n";
             for (int k = 1; k <= 45; ++k)
                 items << "\nBIB " << nine(MANY) << "\nABO    $L 000000008\nSUB ZB\nSTA 02\n125 no."
                       << k << "\nA82 " << k << "\n";
@@ -168,6 +192,17 @@ public:
             ASSERT_FALSE(hash.empty());
             std::ofstream out(d + "/tables/users.tab", std::ios::app);
             out << "CLERK     30000" << "10000110100000000000000000000000" << hash << "\n";
+        }
+        // The title's label form is left out, so that "DOC" finds none.
+        {
+            std::ifstream in(d + "/dict/appl_form.ad");
+            std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string line = "FORM=DISPLAY,NAME=BARINFO,POOL=L,FILE=BIB,";
+            const size_t at = form.find(line);
+            ASSERT_NE(at, std::string::npos);
+            form.insert(at, "* ");
+            std::ofstream out(d + "/dict/appl_form.ad");
+            out << form;
         }
         std::string text = demo->config();
         text += "\n(Test)\nClock = " + d + "/clock.txt\n";
@@ -208,13 +243,13 @@ protected:
 
     // C0309 from this process's static structure: fill sets the table (for "PUT" over what
     // "GET" read), the reply is read back into it; printfile and the arrival lines are returned.
-    struct SerialCheckInReply {
+    struct CheckInReply {
         Answer a;
         std::string printfile;
         int lines = 0;
         std::string list;
     };
-    SerialCheckInReply checkIn(const char *action, long sequence,
+    CheckInReply checkIn(const char *action, long sequence,
                          const std::function<void(C0309Message *)> &fill, const WireLogin &who = ACQ,
                          bool header = false) {
         FixedField *rows = IFC_GetFixC0309();
@@ -234,7 +269,7 @@ protected:
         table.resize(static_cast<size_t>(length));
         std::string body = "00" + std::string(200, ' ') + table + "0000" +
                            std::string(50000, ' ') + (header ? "Y" : "N");
-        SerialCheckInReply r;
+        CheckInReply r;
         r.a = send("C0309", action, body, who);
         FIX_ClearAll(rows);
         if (r.a.body.size() < 202 + table.size() + 4) return r;
@@ -247,7 +282,7 @@ protected:
         r.list = r.a.body.substr(at + 4);
         return r;
     }
-    SerialCheckInReply get(long sequence) {
+    CheckInReply get(long sequence) {
         return checkIn("GET", sequence, [](C0309Message *) {});
     }
 
@@ -294,6 +329,9 @@ protected:
         return g;
     }
 
+    friend Answer issueGroup(SerialCheckIn *t, const char *action, long title, long sequence,
+                             const std::function<void(C0307Message *)> &fill,
+                             const WireLogin &who);
     static bool stopped;
     WireClient client_;
 };
@@ -311,6 +349,31 @@ std::vector<std::string> entries(const std::string &list) {
     return out;
 }
 
+// C0307 over this process's static structure; the reply's table read back into it.
+Answer issueGroup(SerialCheckIn *t, const char *action, long title, long sequence,
+                  const std::function<void(C0307Message *)> &fill, const WireLogin &who = ACQ) {
+    FixedField *rows = IFC_GetFixC0307();
+    C0307Message *m = IFC_GetReqC0307();
+    FIX_ClearAll(rows);
+    fill(m);
+    std::string table(2000, ' ');
+    char *cursor = table.data();
+    int32_t length = 0;
+    FIX_WriteIFC(length, cursor, rows);
+    table.resize(static_cast<size_t>(length));
+    std::string body = pad("", 20) + nine(title) + six(sequence) + "0000" +
+                       std::string(50000, ' ') + " " + std::string(2000, ' ') + "  " + table;
+    Answer a = t->send("C0307", action, body, who);
+    FIX_ClearAll(rows);
+    constexpr size_t AT = 20 + 9 + 6 + 4 + 50000 + 1 + 2000 + 2;
+    if (a.body.size() >= AT + table.size()) {
+        int32_t remaining = static_cast<int32_t>(table.size());
+        const char *in = a.body.data() + AT;
+        FIX_ReadIFC(remaining, in, rows);
+    }
+    return a;
+}
+
 int count(const std::string &text, const std::string &word) {
     int n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
@@ -320,7 +383,7 @@ int count(const std::string &text, const std::string &word) {
 
 TEST_F(SerialCheckIn, ShowSerialCheckInAndAuto) {
     // GET: today's date for an item without one, the subscription's note for an empty note.
-    SerialCheckInReply r = get(1);
+    CheckInReply r = get(1);
     ASSERT_EQ(r.a.code, 0) << r.a.text;
     C0309Message *m = IFC_GetReqC0309();
     EXPECT_STREQ(m->fa02_b, TODAY);
@@ -394,7 +457,7 @@ TEST_F(SerialCheckIn, RefusalsAndWarnings) {
     C0309Message *m = IFC_GetReqC0309();
     // Another sublibrary for a clerk without the right: -129, the item stays, no log entry.
     const int before = logEntries(1);
-    SerialCheckInReply r = checkIn("PUT", 6, [](C0309Message *p) {
+    CheckInReply r = checkIn("PUT", 6, [](C0309Message *p) {
         std::strcpy(p->fa02_b, TODAY);
         std::strcpy(p->sub_library, "QQ");
     }, CLERK);
@@ -497,10 +560,139 @@ TEST_F(SerialCheckIn, IssueGroupsAndVendorNames) {
     }
 }
 
+
+TEST_F(SerialCheckIn, SerialItems) {
+    auto items = [&](long title, const char *action, long sequence, int start) {
+        return send("C0308", action, nine(title) + six(sequence) + "00000" + "000" +
+                                         std::string(1000, ' ') + pad("", 20) + six(0) + six(start));
+    };
+    // C0308 reply: the request's fields (1055), no_lines, total_no_lines, the list.
+    auto figures = [](const Answer &a) { return a.body.size() >= 1065 ? a.body.substr(1055, 10) : ""; };
+    auto lineNo = [](const Answer &a) { return a.body.size() >= 1055 ? a.body.substr(1043, 6) : ""; };
+
+    // Sixty items: 40 lines, total 60; the nearest expected date is that of item 15 (today),
+    // the undated items 59 and 60 skipped.
+    Answer a = items(SIXTY, "", 0, 0);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(figures(a), "0040000060");
+    std::vector<std::string> lines = entries(a.body.substr(1065));
+    ASSERT_EQ(lines.size(), 41u);
+    // the key of kind "a": title, sequence, copy 0, "000", not arrived
+    const bool newestFirst = lines[1].find(nine(SIXTY) + six(60) + "00000000 ") != std::string::npos;
+    EXPECT_TRUE(newestFirst || lines[1].find(nine(SIXTY) + six(1) + "00000000 ") != std::string::npos)
+        << lines[1];
+    EXPECT_EQ(lineNo(a), six(newestFirst ? 46 : 15));
+    a = items(SIXTY, "EXPECTED", 3, 41);
+    EXPECT_EQ(figures(a), "0020000060");
+    EXPECT_EQ(lineNo(a), six(newestFirst ? 58 : 3));
+    // All arrived: no lines, line 1.
+    a = items(ALLIN, "EXPECTED", 0, 0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(figures(a), "0000000000");
+    EXPECT_EQ(lineNo(a), "000001");
+    EXPECT_EQ(figures(items(ALLIN, "", 0, 0)), "0002000002");
+
+    // C0307 GET shows one item; REPLACE with no row selected rewrites the group unchanged.
+    C0307Message *m = IFC_GetReqC0307();
+    Answer g = issueGroup(this, "GET", CHK, 11, [](C0307Message *) {});
+    ASSERT_EQ(g.code, 0) << g.text;
+    EXPECT_STREQ(m->fa98_c, "Old note");
+    EXPECT_STREQ(m->f125, "v.5 no.1");
+    g = issueGroup(this, "REPLACE", CHK, 11, [](C0307Message *p) {
+        std::strcpy(p->fa98_c, "");
+        std::strcpy(p->f125, "changed");
+    });
+    EXPECT_EQ(g.code, 0) << g.text;
+    for (long seq : {11L, 12L}) {
+        issueGroup(this, "GET", CHK, seq, [](C0307Message *) {});
+        EXPECT_STREQ(m->fa98_c, "Old note") << seq;
+        EXPECT_STREQ(m->f125, "v.5 no.1") << seq;
+    }
+    // The note row selected and empty removes the note of both; a selected A71 is written.
+    g = issueGroup(this, "REPLACE", CHK, 12, [](C0307Message *p) {
+        std::strcpy(p->spare_36, "Y");
+        std::strcpy(p->fa71, "Second run");
+        std::strcpy(p->spare_34, "Y");
+    });
+    EXPECT_EQ(g.code, 0) << g.text;
+    for (long seq : {11L, 12L}) {
+        issueGroup(this, "GET", CHK, seq, [](C0307Message *) {});
+        EXPECT_STREQ(m->fa98_c, "") << seq;
+        EXPECT_STREQ(m->fa71, "Second run") << seq;
+        EXPECT_STREQ(m->f125, "v.5 no.1") << seq;
+    }
+
+    // DELETE: an issue lent on its route is refused and keeps its loan; a routing mark's
+    // loan-file entry goes with its item.
+    CheckInReply r = checkIn("PUT", 10, [](C0309Message *p) {
+        std::strcpy(p->barcode, "CHK-0010");
+        std::strcpy(p->sub_library, "ZB");
+    });
+    ASSERT_EQ(r.a.code, 0) << r.a.text;
+    g = issueGroup(this, "DELETE", CHK, 10, [](C0307Message *) {}, ADMIN);
+    EXPECT_EQ(g.control, 116) << g.text;
+    EXPECT_EQ(get(10).a.code, 0);
+    r = checkIn("AUTO", 13, [](C0309Message *) {});
+    ASSERT_EQ(r.a.code, 0) << r.a.text;
+    get(13);
+    EXPECT_STREQ(IFC_GetReqC0309()->fa97, "05");
+    g = issueGroup(this, "DELETE", CHK, 13, [](C0307Message *) {}, ADMIN);
+    EXPECT_EQ(g.code, 0) << g.control << " " << g.text;
+    EXPECT_EQ(get(13).a.control, 457);
+
+    // NEW: one item for each of the four subscriptions valid on 1 April 2026 (not copy 5).
+    const int before = std::atoi(figures(items(CHK, "", 0, 0)).substr(4).c_str());
+    g = issueGroup(this, "NEW", CHK, 0, [](C0307Message *p) {
+        std::strcpy(p->f125, "v.9 no.1");
+        std::strcpy(p->spare_2, "Y");
+        std::strcpy(p->fa82, "9");
+        std::strcpy(p->spare_4, "Y");
+        std::strcpy(p->fa70, "1");
+        std::strcpy(p->spare_6, "Y");
+        std::strcpy(p->fa72, "20260401");
+        std::strcpy(p->spare_32, "Y");
+    });
+    EXPECT_EQ(g.code, 0) << g.text;
+    a = items(CHK, "", 0, 0);
+    EXPECT_EQ(std::atoi(figures(a).substr(4).c_str()), before + 4);
+    EXPECT_EQ(count(a.body, "v.9 no.1"), 4);
+
+    // C0335: one hit gives the title (and the item of an items' index); several a stored set.
+    auto find = [&](const char *index, const char *value) {
+        return send("C0335", "", pad(value, 200) + pad(index, 20));
+    };
+    a = find("WTI", "solitary");
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_EQ(a.body.size(), 247u);
+    EXPECT_EQ(a.body.substr(220, 15), nine(ONE) + six(1));
+    EXPECT_EQ(a.body.substr(235, 1), " ");
+    a = find("WTI", "review");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(220, 15), nine(0) + six(0));
+    EXPECT_EQ(a.body.substr(235, 6), "YL-BIB");
+    EXPECT_GT(std::atoi(a.body.substr(241, 6).c_str()), 0);
+    EXPECT_EQ(find("WTI", "nothing-like-it").control, 457);
+    // An index the file does not have, and a value that is query text, find nothing else.
+    EXPECT_EQ(find("NOPE", "review").control, 119);
+    EXPECT_EQ(find("WTI", "solitary OR review").control, 457);
+
+    // C0339: "DOC" without the title's label form: empty and no error; "ITEM" the item's.
+    auto label = [&](const char *action, long title, long sequence) {
+        return send("C0339", action, nine(title) + six(sequence) + "00000" + "000");
+    };
+    a = label("DOC", CHK, 0);
+    EXPECT_EQ(a.code, 0) << a.text;
+    ASSERT_EQ(a.body.size(), 424u);
+    EXPECT_EQ(trim(a.body.substr(224)), "");
+    a = label("ITEM", CHK, 1);
+    EXPECT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(trim(a.body.substr(224)), "v.1 no.1 CHK-0001");
+}
+
 // Runs last: the routing loan of the lending list is read from the pool once the Server stops.
 TEST_F(SerialCheckIn, RoutingLoanOfThreeMembers) {
     const int before = logEntries(1);
-    SerialCheckInReply r = checkIn("PUT", 1, [](C0309Message *p) {
+    CheckInReply r = checkIn("PUT", 1, [](C0309Message *p) {
         std::strcpy(p->fa02_b, TODAY);
         std::strcpy(p->barcode, "CHK-0001");
         std::strcpy(p->sub_library, "ZB");
