@@ -50,7 +50,7 @@ const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only grou
 long SERIAL = 0; // the demo's serial title
 long CHK = 0;    // the check-in title
 long MANY = 0;   // 45 issues, one item each
-long SIXTY = 0;  // 60 items expected from 1 March 2026 on, day by day; the last two undated
+long SIXTY = 0;  // 60 items expected day by day from 3 March 2026; the first and last two undated
 long ALLIN = 0;  // two items, both arrived
 long ONE = 0;    // one item; the only title with the word "solitary"
 const char *TODAY = "20260315";
@@ -173,7 +173,12 @@ public:
             }
             for (int k = 1; k <= 60; ++k) {
                 items << "\nBIB " << nine(SIXTY) << "\nSUB ZB\nSTA 02\n125 no." << k << "\n";
-                if (k <= 58) items << "A73 202603" << (k < 10 ? "0" : "") << k << "\n";
+                // 3 to 58: 3 March to 27 April, one a day; 1, 2, 59, 60 undated, so that an
+                // undated item ends the list whichever way it runs.
+                const int day = k <= 31 ? k : k - 31;
+                if (k > 2 && k <= 58)
+                    items << "A73 2026" << (k <= 31 ? "03" : "04") << (day < 10 ? "0" : "") << day
+                          << "\n";
             }
             for (int k = 1; k <= 2; ++k)
                 items << "\nBIB " << nine(ALLIN) << "\nSUB ZB\n125 no." << k
@@ -571,7 +576,7 @@ TEST_F(SerialCheckIn, SerialItems) {
     auto lineNo = [](const Answer &a) { return a.body.size() >= 1055 ? a.body.substr(1043, 6) : ""; };
 
     // Sixty items: 40 lines, total 60; the nearest expected date is that of item 15 (today),
-    // the undated items 59 and 60 skipped.
+    // the undated items 1, 2, 59 and 60 skipped.
     Answer a = items(SIXTY, "", 0, 0);
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(figures(a), "0040000060");
