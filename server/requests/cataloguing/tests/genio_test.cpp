@@ -246,7 +246,7 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     EXPECT_EQ(field(plain.body, "001"), "$$aZB" + num(linked, 9)) << plain.body;
     EXPECT_EQ(field(plain.body, "SID"), "$$bZBHOL$$c" + num(linked, 9));
     EXPECT_EQ(field(plain.body, "012"), "$$a$$lZBBIB") << "the title has no 026";
-    EXPECT_EQ(field(plain.body, "OWN"), "(none)");
+    EXPECT_EQ(field(plain.body, "OWN"), "$$aKVDEM") << "the demo's owner code";
     EXPECT_EQ(field(plain.body, "070"), "OLD-SIGEL") << "no VUZSigel: 070 as stored";
     EXPECT_NE(plain.body.find("999.9 CONSORT"), std::string::npos);
 
@@ -267,6 +267,9 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     }
     demo->server.stop();
     std::string cfg = demo->config();
+    // The demo's own owner line gives way to the one under test.
+    size_t own = cfg.find("\nVUZOwner_L");
+    if (own != std::string::npos) cfg.erase(own, cfg.find('\n', own + 1) - own);
     size_t consort = cfg.find("\n(Consort)\n");
     ASSERT_NE(consort, std::string::npos);
     cfg.insert(consort + 11, "VUZPrefix_L       = ZBX\nVUZOwner_L        = Town library\n"
