@@ -62,6 +62,8 @@ int borrowerReceipt(long borrower) {
         rc = UTL_GetMexId(receiptMsg.doc_number[i], receiptMsg.item_sequence[i], &item);
         if (rc == 0 && LST_Put(&set.ids, static_cast<int32_t>(item)) != 0) rc = -451;
     }
+    // The item look-ups select other files: the list form is one of the loans.
+    if (rc == 0 && set.ids.count > 0) rc = UTL_SetFile("LOANS");
     if (rc == 0 && set.ids.count > 0) rc = XPRT_List(&set, "RECEIPTENT");
     SET_Free(&set);
     return rc;

@@ -2,6 +2,7 @@
 // act for the patron's home sublibrary ("SUB" of the patron record); "N" otherwise and for
 // a patron who is not stored.
 #include <cstdio>
+#include <cstring>
 
 #include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
@@ -16,8 +17,10 @@ C0452Message modifyMsg;
 int mayModify() {
     char home[12] = "";
     FixedField table[] = {{home, 'X', 5, 0, "SUB", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
-    bool allowed = modifyMsg.id > 0 && UTL_ReadRecFix("USERS", modifyMsg.id, table, nullptr) == 0 &&
-                   UTL_CheckSubPerm(home) == 0;
+    bool found = modifyMsg.id > 0 && UTL_ReadRecFix("USERS", modifyMsg.id, table, nullptr) == 0;
+    for (size_t n = std::strlen(home); n > 0 && home[n - 1] == ' '; --n)
+        home[n - 1] = 0;
+    bool allowed = found && UTL_CheckSubPerm(home) == 0;
     const char *answer = allowed ? "Y" : "N";
     std::snprintf(modifyMsg.modify_address, sizeof modifyMsg.modify_address, "%s", answer);
     std::snprintf(modifyMsg.modify_id, sizeof modifyMsg.modify_id, "%s", answer);
