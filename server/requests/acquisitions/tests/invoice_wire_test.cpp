@@ -2,12 +2,14 @@
 // assistant works with them: the real Server on a demo pool built by the loader, at a fixed
 // date, with a vendor, budgets and orders of its own added to the demo's records.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -134,11 +136,11 @@ public:
             const char *code, *extra;
             const char *allocation;
         } list[] = {
-            {"B-SHARE", "", "1000,00"}, {"B-OWN1", "", "500,00"},  {"B-OWN2", "", "500,00"},
-            {"B-TINY", "", "30,00"},    {"B-AWAY", "SUB QQ\n", "100,00"},
+            {"B-SHARE", "", "100,00"}, {"B-OWN1", "", "500,00"},  {"B-OWN2", "", "500,00"},
+            {"B-TINY", "", "30,00"},   {"B-AWAY", "SUB QQ\n", "100,00"},
             {"B-Y1", "106 20190101\n107 20211231\n", nullptr},
             {"B-Y2", "106 20210101\n107 20221231\n", nullptr},
-            {"B-OFF", "105 NA\n", "100,00"},     {"B-LINE", "", "1000,00"},
+            {"B-OFF", "105 NA\n", "100,00"},    {"B-LINE", "", "5000,00"},
         };
         std::ofstream b(d + "/records/budgets.txt", std::ios::app);
         std::ofstream t(d + "/records/budget_transactions.txt", std::ios::app);
@@ -158,23 +160,40 @@ public:
               << "220 " << amt(amount) << "\n221 " << amt(amount) << "\n222 " << amt(amount) << "\nBUD    $L "
               << num(budgets + budget, 9) << "\nORD    $L " << num(order, 9) << "\n";
         };
-        // Orders 1 to 6 on titles 1 to 6 of vendor V-INV, ten units each.
+        // Orders 1 to 13 on titles 1 to 13 of vendor V-INV, ten units each: the budget of each
+        // (index into the list above, 0 none) and its encumbrances.
+        struct O {
+            int budget;
+            std::vector<std::pair<int, const char *>> encumbrances;
+        } orders[] = {
+            {9, {{9, "100,00"}}}, {9, {{9, "100,00"}}}, {9, {{9, "100,00"}}},
+            {9, {{1, "10,00"}, {6, "5,00"}, {7, "5,00"}}}, {9, {{9, "100,00"}}}, {9, {{9, "100,00"}}},
+            {9, {{9, "100,00"}}}, {9, {}}, {8, {}}, {0, {}}, {6, {}}, {4, {}}, {2, {{2, "100,00"}}},
+            {9, {{9, "100,00"}}},
+        };
         {
             std::ofstream o(d + "/records/orders.txt");
-            for (int i = 1; i <= 6; ++i)
-                o << (i > 1 ? "\n" : "") << "BIB " << num(i, 9) << "\nNUM I-" << i
-                  << "\n100 M\n102 I-" << i << "\n103 SV\n115 N\n116 N\n118 V-INV\n129 10\n133 10,00\n134 10,00\n"
-                  << "CUR    $a EUR\nBUD    $L " << num(budgets + 9, 9) << " $a B-LINE\nSUB ZB\n";
+            int i = 0;
+            for (const O &x : orders) {
+                ++i;
+                o << (i > 1 ? "\n" : "") << "BIB " << num(i, 9) << "\nNUM I-" << i << "\n100 M\n102 I-" << i
+                  << "\n103 SV\n115 N\n116 N\n118 V-INV\n129 10\n133 10,00\n134 10,00\nCUR    $a EUR\n";
+                if (x.budget > 0) o << "BUD    $L " << num(budgets + x.budget, 9) << " $a " << list[x.budget - 1].code << "\n";
+                o << "SUB ZB\n";
+            }
         }
-        for (int i = 1; i <= 6; ++i)
-            if (i != 4) enc(9, i, "100,00");
-        enc(6, 4, "10,00"); // order 4: B-Y1 and B-Y2 postings for the budget years
-        t << "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n220         5,00\n221         5,00\n222         5,00\n"
-          << "BUD    $L " << num(budgets + 6, 9) << "\nORD    $L 000000004\n";
-        t << "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n220         5,00\n221         5,00\n222         5,00\n"
-          << "BUD    $L " << num(budgets + 7, 9) << "\nORD    $L 000000004\n";
+        int i = 0;
+        for (const O &x : orders) {
+            ++i;
+            for (const auto &e : x.encumbrances)
+                enc(e.first, i, e.second);
+        }
         t.close();
         b.close();
+        // Two headers of one number, which no request would store.
+        std::ofstream(d + "/records/invoice_headers.txt", std::ios::app)
+            << "VDR    $L 000000004 $a V-INV\n100 H-TWO\n103 D\n104 EUR\n110 1,00\n\n"
+               "VDR    $L 000000004 $a V-INV\n100 H-TWO\n103 D\n104 EUR\n110 2,00\n";
         std::string text = demo->config();
         const std::string section = "(Acquisition)\n";
         size_t at = text.find(section);
@@ -274,7 +293,14 @@ protected:
         std::strcpy(m->line_211, "00000000");
         std::strcpy(m->line_212, "00000000");
     }
-    Answer line(const char *action) { return fixed(IFC_GetFixC0513(), "C0513", action); }
+    // Deleting records is left to the administrator in the demo pool: the requests that
+    // delete postings or lines are sent as the administrator.
+    Answer line(const char *action) {
+        admin_ = std::strcmp(action, "DELETE") == 0;
+        Answer a = fixed(IFC_GetFixC0513(), "C0513", action);
+        admin_ = false;
+        return a;
+    }
     // GET of a stored line into the line message.
     Answer readLine(const char *number, long position, const char *vendor = "V-INV") {
         lineForm(number, Key{}, 0, 0, "D", position, vendor);
@@ -283,8 +309,10 @@ protected:
 
     // ---- Postings and budgets ----
     struct Posting {
-        std::string kind, budget, invoice;
+        std::string kind, invoice, note;
+        int budget = 0; // index into the suite's budgets
         long amount = 0;
+        long id = 0;
     };
     // C0527: the postings of an order ("ENC") or of an invoice line, and the covered price.
     std::vector<Posting> postings(const Key &order, long *covered = nullptr, const char *number = "",
@@ -296,19 +324,35 @@ protected:
         if (out != nullptr) *out = a;
         std::vector<Posting> rows;
         EXPECT_EQ(a.code, 0) << a.text;
-        if (a.body.size() < 69 + 45) return rows;
+        if (a.body.size() < 69 + 45 + 4) return rows;
         if (covered != nullptr) *covered = std::atol(a.body.substr(69, 14).c_str());
         std::vector<std::string> list = entries(a.body.substr(69 + 45 + 4));
         for (size_t i = 1; i < list.size(); ++i) {
-            const std::string &r = list[i];
+            std::vector<std::string> c = cells(list[i]);
+            if (c.size() < 6) continue;
             Posting p;
-            p.kind = trim(r.substr(0, 5));
-            p.budget = trim(r.substr(5, 20));
-            p.invoice = trim(r.substr(25, 30));
-            p.amount = cents(r.substr(55, 16));
+            p.kind = trim(c[0]);
+            p.budget = std::atoi(c[1].c_str()) - firstBudget_;
+            p.invoice = trim(c[2]);
+            p.amount = c[3].find_first_of("0123456789") == std::string::npos ? 0 : cents(c[3]);
+            p.note = trim(c[5]);
+            p.id = std::atol(list[i].substr(list[i].size() - 15).c_str());
             rows.push_back(p);
         }
         return rows;
+    }
+    // The cells of a list line after its four-character opening: each a four-digit length, three digits, a letter, five
+    // characters and its text.
+    static std::vector<std::string> cells(const std::string &row) {
+        std::vector<std::string> out;
+        size_t at = 4;
+        while (at + 13 <= row.size()) {
+            size_t n = static_cast<size_t>(std::atoi(row.substr(at, 4).c_str()));
+            if (n < 13 || at + n > row.size()) break;
+            out.push_back(row.substr(at + 13, n - 13));
+            at += n;
+        }
+        return out;
     }
     // C0115: the balance of a budget by the names of the balance form.
     std::map<std::string, long> balance(const std::string &budget) {
@@ -318,10 +362,8 @@ protected:
         EXPECT_EQ(a.code, 0) << a.text;
         std::map<std::string, long> out;
         for (const char *name : {"ENCUMBERED", "INVOICED", "PAID", "FREE"}) {
-            size_t at = a.body.find(name);
-            if (at == std::string::npos) continue;
-            size_t end = a.body.find('<', at + std::strlen(name) + 1);
-            out[name] = cents(a.body.substr(at + std::strlen(name), end == std::string::npos ? 40 : end - at));
+            size_t at = a.body.find(std::string(name) + "<");
+            if (at != std::string::npos) out[name] = cents(a.body, at + std::strlen(name));
         }
         lastBalance_ = a.body;
         return out;
@@ -332,8 +374,15 @@ protected:
                                          pad("", 100) + num(0, 6) + num(0, 6) + num(0, 4));
         EXPECT_EQ(a.code, 0) << a.text;
         std::vector<std::string> rows = entries(a.body.size() > 155 ? a.body.substr(155) : "");
-        if (!rows.empty()) rows.erase(rows.begin());
-        return rows;
+        std::vector<std::string> out;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            std::vector<std::string> c = cells(rows[i]);
+            std::string line;
+            for (const std::string &x : c)
+                if (!trim(x).empty()) line += (line.empty() ? "" : " | ") + trim(x);
+            out.push_back(line);
+        }
+        return out;
     }
     // The invoice state of an order (C0503 "GET").
     std::string invoiceState(const Key &k) {
@@ -345,6 +394,106 @@ protected:
         return trim(IFC_GetReqC0503()->f115);
     }
 
+
+    // ---- The other requests of the invoice screens ----
+    struct Totals {
+        int code = 0;
+        std::string sign, linesSign;
+        long total = 0, lines = 0, count = -1;
+    };
+    Totals c0512(const char *number) {
+        Answer a = send("C0512", "", pad("V-INV", 20) + pad(number, 30) + pad("", 30));
+        Totals t;
+        t.code = a.code;
+        if (a.body.size() >= 80) {
+            t.sign = a.body.substr(50, 1);
+            t.total = std::atol(a.body.substr(51, 14).c_str());
+            t.linesSign = a.body.substr(65, 1);
+            t.lines = std::atol(a.body.substr(66, 14).c_str());
+        }
+        return t;
+    }
+    Totals c0537(const char *number) {
+        Answer a = send("C0537", "", pad("V-INV", 20) + pad(number, 30));
+        Totals t;
+        t.code = a.code;
+        if (a.body.size() >= 84) {
+            t.total = std::atol(a.body.substr(50, 14).c_str());
+            t.sign = a.body.substr(64, 1);
+            t.lines = std::atol(a.body.substr(65, 14).c_str());
+            t.linesSign = a.body.substr(79, 1);
+            t.count = std::atol(a.body.substr(80, 4).c_str());
+        }
+        return t;
+    }
+    struct LineList {
+        int code = 0;
+        long line = 0, listed = 0, total = 0;
+        std::vector<std::string> rows; // the heading first
+    };
+    LineList c0518(const char *action, const char *number, const Key &order, long start, long lineNo = 77) {
+        Answer a = send("C0518", action, pad("V-INV", 20) + pad(number, 30) + num(0, 5) + num(order.doc, 9) +
+                                             num(order.seq, 5) + num(lineNo, 6) + num(start, 6) + num(0, 4));
+        LineList l;
+        l.code = a.code;
+        if (a.body.size() >= 91) {
+            l.line = std::atol(a.body.substr(69, 6).c_str());
+            l.listed = std::atol(a.body.substr(81, 4).c_str());
+            l.total = std::atol(a.body.substr(85, 6).c_str());
+            l.rows = entries(a.body.substr(91));
+        }
+        return l;
+    }
+    Answer c0528(const char *action, const Key &order, const char *budget, long sum, long posting = 0,
+                 const char *number = "", long position = 0) {
+        admin_ = std::strstr(action, "-D") != nullptr;
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{admin_};
+        return send("C0528", action, num(order.doc, 9) + num(order.seq, 5) + pad("V-INV", 20) + pad(number, 30) +
+                                         num(position, 5) + pad(budget, 50) + "BTR   " + num(posting, 9) +
+                                         num(sum, 14));
+    }
+    Answer c0533(const char *action, const char *number, long position, std::vector<std::string> *lines) {
+        admin_ = true;
+        Answer a = send("C0533", action, pad("B-XX", 4) + pad("V-INV", 20) + pad(number, 30) + num(position, 5));
+        admin_ = false;
+        lines->clear();
+        if (a.body.size() >= 63) {
+            std::vector<std::string> rows = entries(a.body.substr(63));
+            for (size_t i = 1; i < rows.size(); ++i)
+                lines->push_back(trim(rows[i]));
+            EXPECT_EQ(std::atol(a.body.substr(59, 4).c_str()), static_cast<long>(rows.size())) << a.body;
+        }
+        return a;
+    }
+    // The order's budget code (BUD$a) as C0503 "GET" shows it.
+    std::string orderBudget(const Key &k) {
+        FIX_ClearAll(IFC_GetFixC0503());
+        IFC_GetReqC0503()->bib_link = static_cast<int32_t>(k.doc);
+        IFC_GetReqC0503()->sequence = static_cast<int32_t>(k.seq);
+        EXPECT_EQ(fixed(IFC_GetFixC0503(), "C0503", "GET").code, 0);
+        return trim(IFC_GetReqC0503()->bud_a);
+    }
+    static long sumOf(const std::vector<Posting> &list, const char *kind, int budget = 0) {
+        long sum = 0;
+        for (const Posting &p : list)
+            if (p.kind == kind && (budget == 0 || p.budget == budget)) sum += p.amount;
+        return sum;
+    }
+    static size_t countOf(const std::vector<Posting> &list, const char *kind) {
+        size_t n = 0;
+        for (const Posting &p : list)
+            if (p.kind == kind) ++n;
+        return n;
+    }
+    static bool logged(const std::vector<std::string> &log, const std::string &text) {
+        for (const std::string &l : log)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     bool admin_ = false;
     std::string lastBalance_;
     WireClient client_;
@@ -353,26 +502,491 @@ protected:
 
 int Invoices::firstBudget_ = 0;
 
-TEST_F(Invoices, Probe) {
-    ASSERT_EQ(header("NEW", "P-1", 10000, 11000).code, 0);
-    lineForm("P-1", Key{1, 1}, 5000, 0);
-    Answer a = line("NEW");
-    EXPECT_EQ(a.code, 0) << a.text;
-    std::printf("line %d total %.2f local %.2f flags %s %s\n", ln()->line_number, ln()->line_203, ln()->line_206,
-                ln()->check_4, ln()->check_5);
-    long covered = 0;
+constexpr int kLine = 9; // B-LINE, the budget of most orders here
+
+TEST_F(Invoices, LineAmountsComeFromTheHeaderRatioAndTodaysRate) {
+    ASSERT_EQ(header("NEW", "H-AMT", 10000, 11000).code, 0);
+    ASSERT_EQ(header("NEW", "H-USD", 10000, 11000, "USD").code, 0);
+    struct Case {
+        const char *name, *number;
+        long net, total, wantNet, wantTotal, wantLocal;
+    } cases[] = {
+        {"a net gets its total", "H-AMT", 5000, 0, 5000, 5500, 5500},
+        {"a total gets its net", "H-AMT", 0, 2200, 2000, 2200, 2200},
+        {"both 0 take no default", "H-AMT", 0, 0, 0, 0, 0},
+        {"a net rounded half away from zero", "H-AMT", 0, 1, 1, 1, 1},
+        {"another currency at today's rate", "H-USD", 0, 10000, 9091, 10000, 9200},
+    };
+    for (const Case &c : cases) {
+        lineForm(c.number, Key{}, c.net, c.total);
+        Answer a = line("CORRECT");
+        ASSERT_EQ(a.code, 0) << c.name << " " << a.text;
+        EXPECT_EQ(std::llround(ln()->line_202 * 100), c.wantNet) << c.name;
+        EXPECT_EQ(std::llround(ln()->line_203 * 100), c.wantTotal) << c.name;
+        EXPECT_EQ(std::llround(ln()->line_206 * 100), c.wantLocal) << c.name;
+        EXPECT_STREQ(ln()->currency, std::strcmp(c.number, "H-USD") == 0 ? "USD" : "EUR") << c.name;
+    }
+    // A stored line of the other currency keeps today's local amount when read back.
+    lineForm("H-USD", Key{3, 1}, 0, 10000);
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    ASSERT_EQ(readLine("H-USD", 1).code, 0);
+    EXPECT_EQ(std::llround(ln()->line_206 * 100), 9200);
+    EXPECT_EQ(ln()->doc_number, 3);
+    EXPECT_EQ(ln()->sequence, 1);
+}
+
+TEST_F(Invoices, SubscriptionPeriodsOfAnOrderMayNotOverlap) {
+    ASSERT_EQ(header("NEW", "H-PER", 0, 0).code, 0);
+    const Key order{3, 1};
+    auto period = [&](const char *from, const char *to, const char *check = "Y") {
+        lineForm("H-PER", order, 0, 1000);
+        std::snprintf(ln()->line_211, sizeof ln()->line_211, "%s", from);
+        std::snprintf(ln()->line_212, sizeof ln()->line_212, "%s", to);
+        std::snprintf(ln()->line_210, sizeof ln()->line_210, "%s", check);
+        return line("NEW");
+    };
+    Answer first = period("20260101", "20261231");
+    ASSERT_EQ(first.code, 0) << first.text;
+    struct Case {
+        const char *name, *from, *to, *check;
+        int code, control;
+        bool stored;
+    } cases[] = {
+        {"a period starting on the other's last day", "20261231", "20270630", "Y", 20, 21, false},
+        {"no start", "00000000", "20270630", "Y", 20, 21, false},
+        {"no end", "20270101", "00000000", "Y", 20, 22, false},
+        {"an end before the start", "20270601", "20270101", "Y", 20, 22, false},
+        {"an overlap that is not checked", "20260601", "20260630", "N", 0, 0, true},
+        {"the day after the other's end", "20270101", "20271231", "Y", 0, 0, true},
+    };
+    long lines = c0518("ORDER", "", order, 1).total;
+    for (const Case &c : cases) {
+        Answer a = period(c.from, c.to, c.check);
+        EXPECT_EQ(a.code, c.code) << c.name << " " << a.text;
+        EXPECT_EQ(a.control, c.control) << c.name;
+        if (c.control == 21 && c.code == 20 && c.from[0] != '0')
+            EXPECT_NE(a.text.find("V-INV H-PER"), std::string::npos) << a.text;
+        if (c.stored) ++lines;
+        EXPECT_EQ(c0518("ORDER", "", order, 1).total, lines) << c.name;
+    }
+}
+
+TEST_F(Invoices, NewLinesTurnTheEncumbranceIntoInvoicePostings) {
+    ASSERT_EQ(header("NEW", "H-NEW", 0, 0).code, 0);
+    const Key order{1, 1};
+    const long encBefore = balance("B-LINE")["ENCUMBERED"], invBefore = balance("B-LINE")["INVOICED"];
+    lineForm("H-NEW", order, 0, 3000);
+    ln()->line_201 = 15.00;
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    EXPECT_EQ(ln()->line_number, 1);
+    EXPECT_STREQ(ln()->check_4, "N");
+    EXPECT_STREQ(ln()->check_5, "Y");
+    std::vector<Posting> enc = postings(order);
+    EXPECT_EQ(sumOf(enc, "ENC"), 7000);
+    std::vector<Posting> inv = postings(order, nullptr, "H-NEW", 1);
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0].amount, 3000);
+    EXPECT_EQ(inv[0].budget, kLine);
+    EXPECT_EQ(inv[0].invoice, "H-NEW");
+    EXPECT_EQ(invoiceState(order), "P");
+    std::vector<std::string> l = log(order);
+    EXPECT_TRUE(logged(l, "Invoice line H-NEW / 1 added: EUR        30,00")) << (l.empty() ? "" : l.back());
+
+    // The line that completes the invoicing deletes what is left of the encumbrance.
+    lineForm("H-NEW", order, 0, 2000);
+    std::strcpy(ln()->line_207, "Y");
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    EXPECT_EQ(ln()->line_number, 2);
+    EXPECT_EQ(sumOf(postings(order), "ENC"), 0);
+    EXPECT_EQ(sumOf(postings(order, nullptr, "H-NEW", 2), "INV"), 2000);
+    EXPECT_EQ(invoiceState(order), "C");
+    std::map<std::string, long> after = balance("B-LINE");
+    EXPECT_EQ(after["ENCUMBERED"], encBefore - 10000);
+    EXPECT_EQ(after["INVOICED"], invBefore + 5000);
+
+    // REPLACE that changes only the note posts nothing again, and the note goes into every
+    // posting of the line.
+    ASSERT_EQ(readLine("H-NEW", 1).code, 0);
+    ln()->doc_number = 1;
+    ln()->sequence = 1;
+    std::snprintf(ln()->line_205, sizeof ln()->line_205, "%s", "paid by card");
+    const size_t entries = log(order).size();
+    ASSERT_EQ(line("REPLACE").code, 0) << ln()->header.error_text;
+    inv = postings(order, nullptr, "H-NEW", 1);
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0].amount, 3000);
+    EXPECT_EQ(inv[0].note, "paid by card");
+    EXPECT_EQ(log(order).size(), entries);
+    EXPECT_EQ(balance("B-LINE")["INVOICED"], invBefore + 5000);
+    // A changed amount re-posts the line and logs the change.
+    ASSERT_EQ(readLine("H-NEW", 1).code, 0);
+    ln()->line_203 = 35.00;
+    ln()->line_202 = 35.00;
+    ASSERT_EQ(line("REPLACE").code, 0) << ln()->header.error_text;
+    inv = postings(order, nullptr, "H-NEW", 1);
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0].amount, 3500);
+    EXPECT_EQ(balance("B-LINE")["INVOICED"], invBefore + 5500);
+    EXPECT_TRUE(logged(log(order), "Invoice line H-NEW / 1 changed: EUR        35,00"));
+}
+
+TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState) {
+    ASSERT_EQ(header("NEW", "H-COR", 0, 0).code, 0);
+    const Key order{2, 1};
+    for (int units : {4, 3}) {
+        lineForm("H-COR", order, 0, 500);
+        ln()->line_204 = units;
+        ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    }
+    struct Case {
+        const char *name;
+        long line, units;
+    } cases[] = {{"a new line", 0, 3}, {"the line of 3 units edited", 2, 6}, {"the line of 4 units edited", 1, 7}};
+    for (const Case &c : cases) {
+        lineForm("H-COR", order, 0, 0, "D", c.line);
+        ASSERT_EQ(line("CORRECT").code, 0) << c.name;
+        EXPECT_EQ(ln()->line_204, c.units) << c.name;
+        EXPECT_DOUBLE_EQ(ln()->line_201, 10.00) << c.name; // the order's price
+    }
+    lineForm("H-COR", order, 0, 0, "D", 2);
+    ASSERT_EQ(line("DELETE").code, 0);
+    EXPECT_EQ(c0518("ORDER", "", order, 1).total, 1);
+    EXPECT_EQ(invoiceState(order), "P");
+    EXPECT_TRUE(logged(log(order), "Invoice line H-COR / 2 deleted"));
+    lineForm("H-COR", order, 0, 0, "D", 1);
+    ASSERT_EQ(line("DELETE").code, 0);
+    EXPECT_EQ(invoiceState(order), "-"); // "N", which the order form shows as "-"
+    EXPECT_EQ(sumOf(postings(order), "ENC"), 10000);
+    EXPECT_EQ(c0518("ORDER", "", order, 1).total, 0);
+    EXPECT_EQ(readLine("H-COR", 1).code, 457);
+}
+
+TEST_F(Invoices, AOneLineInvoiceKeepsItsHeaderWithItsLine) {
+    const Key order{6, 1};
+    lineForm("H-ONE", order, 4000, 4400);
+    std::strcpy(ln()->extra_1, "Y");
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    Totals t = c0512("H-ONE");
+    ASSERT_EQ(t.code, 0);
+    EXPECT_EQ(t.total, 4400);
+    EXPECT_EQ(t.lines, 4400);
+    EXPECT_EQ(sumOf(postings(order, nullptr, "H-ONE", 1), "INV"), 4400);
+    // Stored again with a new total, the header follows.
+    ASSERT_EQ(readLine("H-ONE", 1).code, 0);
+    std::strcpy(ln()->extra_1, "Y");
+    ln()->line_202 = 50.00;
+    ln()->line_203 = 55.00;
+    ASSERT_EQ(line("REPLACE").code, 0) << ln()->header.error_text;
+    t = c0512("H-ONE");
+    EXPECT_EQ(t.total, 5500);
+    EXPECT_EQ(t.lines, 5500);
+    // NEW of the number again finds the header and keeps one line.
+    lineForm("H-ONE", order, 5000, 5500, "D", 1);
+    std::strcpy(ln()->extra_1, "Y");
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    EXPECT_EQ(c0537("H-ONE").count, 1);
+    EXPECT_EQ(sumOf(postings(order, nullptr, "H-ONE", 1), "INV"), 5500);
+    const long encumbered = sumOf(postings(order), "ENC");
+    lineForm("H-ONE", order, 0, 0, "D", 1);
+    std::strcpy(ln()->extra_1, "Y");
+    ASSERT_EQ(line("DELETE").code, 0);
+    EXPECT_EQ(c0512("H-ONE").code, 457);
+    EXPECT_EQ(sumOf(postings(order), "ENC"), encumbered + 5500); // the line's money went back
+
+    // Two headers of the number: the line is refused and no third header is made.
+    ASSERT_EQ(header("NEW", "H-DUP", 0, 100).code, 0);
+    EXPECT_EQ(header("NEW", "H-DUP", 0, 100).code, 906); // a header is stored once
+    const long lines = c0518("ORDER", "", order, 1).total;
+    lineForm("H-TWO", order, 0, 300);
+    std::strcpy(ln()->extra_1, "Y");
+    EXPECT_EQ(line("NEW").code, 458);
+    EXPECT_EQ(c0518("ORDER", "", order, 1).total, lines);
+    EXPECT_EQ(c0512("H-TWO").code, 458);
+}
+
+TEST_F(Invoices, TotalsCompareTheHeaderWithTheSignedSumOfItsLines) {
+    ASSERT_EQ(header("NEW", "H-SUM", 0, 10000).code, 0);
+    ASSERT_EQ(header("NEW", "H-EMPTY", 0, 4000).code, 0);
+    struct Step {
+        const char *dc;
+        long total;
+        const char *sign;
+        long lines;
+    } steps[] = {{"D", 3000, "D", 3000}, {"C", 5000, "C", 2000}, {"D", 2500, "D", 500}};
+    for (const Step &s : steps) {
+        lineForm("H-SUM", Key{}, 0, s.total, s.dc);
+        ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+        Totals a = c0512("H-SUM"), b = c0537("H-SUM");
+        EXPECT_EQ(a.total, 10000);
+        EXPECT_EQ(a.sign, "D");
+        EXPECT_EQ(a.lines, s.lines);
+        EXPECT_EQ(a.linesSign, s.sign);
+        EXPECT_EQ(b.total, a.total);
+        EXPECT_EQ(b.lines, a.lines);
+        EXPECT_EQ(b.linesSign, a.linesSign);
+    }
+    EXPECT_EQ(c0537("H-SUM").count, 3);
+    Totals empty = c0537("H-EMPTY");
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.lines, 0);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_EQ(c0512("H-EMPTY").lines, 0);
+    EXPECT_EQ(c0512("H-NONE").code, 457);
+}
+
+TEST_F(Invoices, LineListsPageByForty) {
+    ASSERT_EQ(header("NEW", "H-LIST", 0, 0).code, 0);
+    ASSERT_EQ(header("NEW", "H-NOLINES", 0, 0).code, 0);
+    const Key order{7, 1};
+    for (int i = 0; i < 45; ++i) {
+        lineForm("H-LIST", order, 0, 100);
+        ASSERT_EQ(line("NEW").code, 0) << i << " " << ln()->header.error_text;
+    }
+    struct Case {
+        const char *action, *number;
+        long start, listed, total, line;
+    } cases[] = {
+        {"ORDER", "", 41, 5, 45, 1}, {"ORDER", "", 0, 40, 45, 1}, {"", "H-LIST", 41, 5, 45, 1},
+        {"", "H-NOLINES", 1, 0, 0, 77},
+    };
+    for (const Case &c : cases) {
+        LineList l = c0518(c.action, c.number, order, c.start);
+        ASSERT_EQ(l.code, 0) << c.action << c.number;
+        EXPECT_EQ(l.listed, c.listed) << c.action << c.number << c.start;
+        EXPECT_EQ(l.total, c.total) << c.action << c.number << c.start;
+        EXPECT_EQ(l.line, c.line) << c.action << c.number << c.start;
+        EXPECT_LE(l.rows.size(), static_cast<size_t>(c.listed + 1));
+        EXPECT_GE(l.rows.size(), static_cast<size_t>(c.listed));
+    }
+    EXPECT_EQ(c0518("", "H-NONE", order, 1).code, 457);
+}
+
+TEST_F(Invoices, RenumberingCarriesTheNumberIntoThePostings) {
+    ASSERT_EQ(header("NEW", "H-OLDNO", 0, 0).code, 0);
+    ASSERT_EQ(header("NEW", "H-TAKEN", 0, 0).code, 0);
+    const Key first{14, 1}, second{8, 1};
+    for (const Key &k : {first, second}) {
+        lineForm("H-OLDNO", k, 0, 700);
+        ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    }
+    auto renumber = [&](const char *from, const char *to) {
+        return send("C0529", "", pad("V-INV", 20) + pad(from, 30) + pad(to, 30));
+    };
+    const size_t firstLog = log(first).size(), secondLog = log(second).size();
+    EXPECT_EQ(renumber("H-OLDNO", "H-TAKEN").code, 906);
+    EXPECT_EQ(c0512("H-OLDNO").code, 0);
+    EXPECT_EQ(postings(first, nullptr, "H-OLDNO", 1).at(0).invoice, "H-OLDNO");
+    EXPECT_EQ(renumber("H-OLDNO", "").code, 0);
+    EXPECT_EQ(c0512("H-OLDNO").code, 0);
+    EXPECT_EQ(log(first).size(), firstLog);
+
+    EXPECT_EQ(renumber("H-OLDNO", "H-NEWNO").code, 0);
+    EXPECT_EQ(c0512("H-OLDNO").code, 457);
+    EXPECT_EQ(c0537("H-NEWNO").count, 2);
+    for (long position : {1, 2}) {
+        std::vector<Posting> p = postings(first, nullptr, "H-NEWNO", position);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].invoice, "H-NEWNO");
+    }
+    EXPECT_TRUE(logged(log(first), "Invoice H-OLDNO renumbered H-NEWNO"));
+    EXPECT_EQ(log(first).size(), firstLog + 1);
+    EXPECT_EQ(log(second).size(), secondLog);
+}
+
+TEST_F(Invoices, BudgetYearsAndCoverOfAnOrder) {
+    Answer a = send("C0524", "", num(4, 9) + num(1, 5));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(14), "2022202120202019");
+    a = send("C0524", "", num(0, 9) + num(0, 5));
+    EXPECT_EQ(a.code, 0);
+    EXPECT_EQ(a.body.substr(14), "");
+    EXPECT_EQ(send("C0524", "", num(999, 9) + num(1, 5)).code, 457);
+
+    // C0527 on an order: its price, its postings and what they cover.
+    long covered = -1;
     Answer raw;
-    for (auto &p : postings(Key{1, 1}, &covered, "", 0, &raw))
-        std::printf("ENC %s %s %s %ld\n", p.kind.c_str(), p.budget.c_str(), p.invoice.c_str(), p.amount);
-    std::printf("raw %s\n", raw.body.substr(0, 400).c_str());
-    for (auto &p : postings(Key{}, &covered, "P-1", 1, &raw))
-        std::printf("INV %s %s %s %ld\n", p.kind.c_str(), p.budget.c_str(), p.invoice.c_str(), p.amount);
-    std::printf("raw %s\n", raw.body.substr(0, 400).c_str());
-    auto b = balance("B-LINE");
-    std::printf("balance %s\n", lastBalance_.c_str());
-    for (auto &l : log(Key{1, 1}))
-        std::printf("log %s\n", l.c_str());
-    std::printf("state %s\n", invoiceState(Key{1, 1}).c_str());
+    std::vector<Posting> p = postings(Key{4, 1}, &covered, "", 0, &raw);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(covered, 2000);
+    EXPECT_EQ(std::atol(raw.body.substr(83, 14).c_str()), 1000); // price
+    EXPECT_EQ(raw.body.substr(111, 3), "EUR");
+    EXPECT_EQ(std::atol(raw.body.substr(114, 4).c_str()), 4);
+    // An order without postings lists the heading alone.
+    postings(Key{8, 1}, &covered, "", 0, &raw);
+    EXPECT_EQ(std::atol(raw.body.substr(114, 4).c_str()), 1);
+    EXPECT_EQ(covered, 0);
+
+    // On an invoice line: the line's price, in the standard currency its own local price.
+    ASSERT_EQ(header("NEW", "H-COVER", 0, 0).code, 0);
+    lineForm("H-COVER", Key{5, 1}, 0, 2500, "D");
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    p = postings(Key{}, &covered, "H-COVER", 1, &raw);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(covered, 2500);
+    EXPECT_EQ(std::atol(raw.body.substr(83, 14).c_str()), 2500);
+    EXPECT_EQ(std::atol(raw.body.substr(97, 14).c_str()), 2500);
+    EXPECT_EQ(send("C0527", "ENC", num(999, 9) + num(1, 5) + pad("", 55)).code, 457);
+}
+
+TEST_F(Invoices, PostingsOfAnOrderAddedChangedAndDeleted) {
+    const Key order{5, 1}, other{6, 1};
+    const long ownBefore = sumOf(postings(order), "ENC"), otherBefore = sumOf(postings(other), "ENC");
+    Answer a = c0528("ENC-A", order, "B-TINY", 2000);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(orderBudget(order), "B-TINY");
+    std::vector<Posting> p = postings(order);
+    long tiny = 0;
+    for (const Posting &x : p)
+        if (x.budget == 4) tiny = x.id;
+    ASSERT_GT(tiny, 0);
+    EXPECT_EQ(sumOf(p, "ENC", 4), 2000);
+    EXPECT_EQ(c0528("ENC-R", order, "B-TINY", 2500, tiny).code, 0);
+    EXPECT_EQ(sumOf(postings(order), "ENC", 4), 2500);
+    // An increase that the budget does not cover changes nothing.
+    EXPECT_EQ(c0528("ENC-R", order, "B-TINY", 6000, tiny).code, 913);
+    EXPECT_EQ(sumOf(postings(order), "ENC", 4), 2500);
+    // A budget closed to the order's sublibrary: the warning, no posting.
+    a = c0528("ENC-A", order, "B-AWAY", 1000);
+    EXPECT_EQ(a.code, 20);
+    EXPECT_EQ(a.control, 1);
+    EXPECT_EQ(postings(order).size(), 2u);
+    EXPECT_EQ(orderBudget(order), "B-TINY");
+    // Postings that are not the order's, or not of the action's kind, are refused.
+    const long foreign = postings(other).at(0).id;
+    struct Case {
+        const char *name, *action;
+        long posting;
+    } refused[] = {
+        {"another order's posting changed", "ENC-R", foreign},
+        {"another order's posting deleted", "ENC-D", foreign},
+        {"no posting named", "ENC-D", 0},
+    };
+    for (const Case &c : refused) {
+        EXPECT_EQ(c0528(c.action, order, "B-LINE", 100, c.posting).code, 457) << c.name;
+        EXPECT_EQ(sumOf(postings(other), "ENC"), otherBefore) << c.name;
+        EXPECT_EQ(sumOf(postings(order), "ENC"), ownBefore + 2500) << c.name;
+    }
+    EXPECT_EQ(c0528("ENC-X", order, "B-LINE", 100, tiny).code, 0);
+    EXPECT_EQ(postings(order).size(), 2u);
+    EXPECT_EQ(c0528("ENC-A", order, "NO-SUCH", 100).code, 457);
+
+    // Deleting: the order's budget goes back to its first remaining posting's, and the
+    // deletion is logged.
+    EXPECT_EQ(c0528("ENC-D", order, "B-TINY", 0, tiny).code, 0);
+    EXPECT_EQ(postings(order).size(), 1u);
+    EXPECT_EQ(orderBudget(order), "B-LINE");
+    EXPECT_TRUE(logged(log(order), "Budget B-TINY: posting of 25.00 (ENC) deleted"));
+    const long last = postings(order).at(0).id;
+    EXPECT_EQ(c0528("ENC-D", order, "B-LINE", 0, last).code, 0);
+    EXPECT_EQ(orderBudget(order), "");
+
+    // An invoice line's posting, added on another budget with its three-digit position.
+    ASSERT_EQ(header("NEW", "H-POST", 0, 0).code, 0);
+    lineForm("H-POST", order, 0, 1500);
+    EXPECT_NE(line("NEW").code, 0); // no encumbrance and no budget left: nothing posted
+    a = c0528("INV-A", Key{5, 1}, "B-OWN2", 1500, 0, "H-POST", 1);
+    ASSERT_EQ(a.code, 0) << a.text;
+    p = postings(Key{}, nullptr, "H-POST", 1);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].budget, 3);
+    EXPECT_EQ(c0528("INV-R", Key{}, "B-OWN2", 1200, p[0].id, "H-POST", 1).code, 0);
+    EXPECT_EQ(sumOf(postings(Key{}, nullptr, "H-POST", 1), "INV"), 1200);
+    EXPECT_EQ(c0528("INV-D", Key{}, "B-OWN2", 0, foreign, "H-POST", 1).code, 457);
+    EXPECT_EQ(c0528("INV-D", Key{}, "B-OWN2", 0, p[0].id, "H-POST", 1).code, 0);
+    EXPECT_TRUE(postings(Key{}, nullptr, "H-POST", 1).empty());
+}
+
+TEST_F(Invoices, TheBudgetCheckOfALineAndItsMoveToTheOrdersBudget) {
+    ASSERT_EQ(header("NEW", "H-CHK", 0, 0).code, 0);
+    // Lines of orders whose budgets refuse the posting: stored without postings.
+    struct Case {
+        const char *name;
+        long order;
+        const char *action;
+        long total;
+        const char *line;
+    } cases[] = {
+        {"an inactive budget", 9, "CHECK", 1000, "Budget B-OFF is not active"},
+        {"an order without budget", 10, "CHECK", 1000, "The order has no encumbrance to check"},
+        {"a budget not valid today", 11, "CHECK", 1000, "Budget B-Y1 is not valid today"},
+        {"a line above the free amount", 12, "PUT", 5000, "Budget B-TINY does not cover the invoice line"},
+    };
+    long position = 0;
+    for (const Case &c : cases) {
+        lineForm("H-CHK", Key{c.order, 1}, 0, c.total);
+        EXPECT_NE(line("NEW").code, 0) << c.name;
+        ++position;
+        std::vector<std::string> lines;
+        Answer a = c0533(c.action, "H-CHK", position, &lines);
+        EXPECT_EQ(a.code, 20) << c.name << " " << a.text;
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NE(lines.back().find(c.line), std::string::npos) << c.name << ": " << lines.back();
+        EXPECT_TRUE(postings(Key{}, nullptr, "H-CHK", position).empty()) << c.name;
+    }
+    // The same line of 50.00 checked only passes B-TINY: nothing is below 0.
+    std::vector<std::string> lines;
+    EXPECT_EQ(c0533("CHECK", "H-CHK", 4, &lines).code, 0);
+    EXPECT_TRUE(lines.empty());
+    // PUT of a small line posts it on the order's budget.
+    lineForm("H-CHK", Key{12, 1}, 0, 1000);
+    line("NEW");
+    ++position;
+    ASSERT_EQ(c0533("PUT", "H-CHK", position, &lines).code, 0);
+    std::vector<Posting> p = postings(Key{}, nullptr, "H-CHK", position);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].budget, 4);
+    EXPECT_EQ(p[0].amount, 1000);
+
+    // Order 13: 100.00 encumbered on B-OWN1; a line of 40.00 posted there; then the order's
+    // budget becomes B-OWN2 with 10.00 encumbered on it. PUT moves the line to B-OWN2 and
+    // the order's encumbrances give up exactly what the line carries.
+    const Key order{13, 1};
+    lineForm("H-CHK", order, 0, 4000);
+    ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
+    ++position;
+    ASSERT_EQ(c0528("ENC-A", order, "B-OWN2", 1000).code, 0);
+    const long own1 = balance("B-OWN1")["FREE"], own2 = balance("B-OWN2")["FREE"];
+    EXPECT_EQ(sumOf(postings(order), "ENC"), 7000);
+    ASSERT_EQ(c0533("PUT", "H-CHK", position, &lines).code, 0);
+    p = postings(Key{}, nullptr, "H-CHK", position);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].budget, 3);
+    EXPECT_EQ(p[0].amount, 4000);
+    std::vector<Posting> enc = postings(order);
+    EXPECT_EQ(sumOf(enc, "ENC", 2), 7000); // 60.00 and the 40.00 given back, less 30.00
+    EXPECT_EQ(sumOf(enc, "ENC", 3), 0);
+    // The order's total charge stays 110.00: 70.00 encumbered, 40.00 invoiced.
+    EXPECT_EQ(balance("B-OWN1")["FREE"] + balance("B-OWN2")["FREE"], own1 + own2);
+}
+
+// The same pool with [Acquisition] CheckBudget "N".
+class UncheckedInvoices : public Invoices {
+public:
+    static void SetUpTestSuite() { setUpPool("N"); }
+};
+
+TEST_F(Invoices, BudgetFlagsFollowThePostings) {
+    ASSERT_EQ(header("NEW", "H-FLAG", 0, 0).code, 0);
+    lineForm("H-FLAG", Key{1, 1}, 0, 1000);
+    ASSERT_EQ(line("NEW").code, 0);
+    EXPECT_STREQ(ln()->check_4, "N");
+    EXPECT_STREQ(ln()->check_5, "Y");
+    lineForm("H-FLAG", Key{}, 0, 1000);
+    ASSERT_EQ(line("NEW").code, 0);
+    EXPECT_STREQ(ln()->check_4, "Y");
+    EXPECT_STREQ(ln()->check_5, "N");
+}
+
+TEST_F(UncheckedInvoices, WithoutBudgetChecksEveryLineCountsAsCovered) {
+    ASSERT_EQ(header("NEW", "H-FLAG", 0, 0).code, 0);
+    lineForm("H-FLAG", Key{}, 0, 1000);
+    ASSERT_EQ(line("NEW").code, 0);
+    EXPECT_STREQ(ln()->check_4, "N");
+    EXPECT_STREQ(ln()->check_5, "Y");
+    std::vector<std::string> lines;
+    EXPECT_EQ(c0533("PUT", "H-FLAG", 1, &lines).code, 0);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(postings(Key{}, nullptr, "H-FLAG", 1).empty());
 }
 
 } // namespace
