@@ -432,6 +432,17 @@ int invoiceNew(BudgetTransaction *e) {
             break;
         }
     std::vector<int64_t> share = shares(rows, total);
+    if (checked(e)) {
+        // Every budget must take its share before any share is posted: a refused share
+        // refuses the whole invoice amount.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            double standard = static_cast<double>(share[i]) / 100.0;
+            if (std::strcmp(currencyOf(e), CUR_Standard()) != 0 &&
+                (rc = CUR_CalcD(standard, &standard, currencyOf(e), DAT_Sysdate("YYYYMMDD"))) != 0)
+                return rc;
+            if ((rc = BUD_Check(rows[i].budget, nullptr, e->kind, standard)) != 0) return rc;
+        }
+    }
     const double amount = e->amount;
     const int32_t budget = e->budget_id;
     const std::string code = e->budget_code;
@@ -448,8 +459,8 @@ int invoiceNew(BudgetTransaction *e) {
     }
     e->amount = amount;
     if (rc != 0) {
-        // A share that a budget refuses refuses the whole invoice amount: the shares already
-        // posted go again, so that the encumbrances and the line stay as they were.
+        // A share refused after all: the shares already posted go again, so that the
+        // encumbrances and the line stay as they were.
         for (int32_t id : made) {
             KeepFile keep;
             deleteTrans(id);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -136,7 +138,7 @@ public:
             const char *code, *extra;
             const char *allocation;
         } list[] = {
-            {"B-SHARE", "", "100,00"}, {"B-OWN1", "", "500,00"},  {"B-OWN2", "", "500,00"},
+            {"B-SHARE", "", "100,00"}, {"B-OWN1", "", "100,00"},  {"B-OWN2", "", "500,00"},
             {"B-TINY", "", "30,00"},   {"B-AWAY", "SUB QQ\n", "100,00"},
             {"B-Y1", "106 20190101\n107 20211231\n", nullptr},
             {"B-Y2", "106 20210101\n107 20221231\n", nullptr},
@@ -957,6 +959,218 @@ TEST_F(Invoices, TheBudgetCheckOfALineAndItsMoveToTheOrdersBudget) {
     EXPECT_EQ(sumOf(enc, "ENC", 3), 0);
     // The order's total charge stays 110.00: 70.00 encumbered, 40.00 invoiced.
     EXPECT_EQ(balance("B-OWN1")["FREE"] + balance("B-OWN2")["FREE"], own1 + own2);
+}
+
+
+// Two assistants work at the same time, request by request over the real Server, on two
+// orders that share B-SHARE and each have a budget of their own (A on B-OWN1, B on B-OWN2).
+// After every reply the balances of the three budgets and each order's encumbrances equal a
+// model kept in hundredths; the refused requests leave nothing behind.
+TEST_F(Invoices, RacingOrdersKeepEncumbranceAndExpenditureExact) {
+    WireClient other;
+    const int SHARE = 1, OWN1 = 2, OWN2 = 3;
+    const char *codes[] = {"", "B-SHARE", "B-OWN1", "B-OWN2"};
+    struct Money {
+        long enc = 0, inv = 0, paid = 0, free = 0;
+    } start[4], model[4];
+    long enc[2][4] = {};
+    for (int b : {SHARE, OWN1, OWN2}) {
+        std::map<std::string, long> x = balance(codes[b]);
+        start[b] = Money{x["ENCUMBERED"], x["INVOICED"], x["PAID"], x["FREE"]};
+        model[b] = start[b];
+    }
+    auto encumber = [&](int o, int b, long delta) {
+        enc[o][b] += delta;
+        model[b].enc += delta;
+        model[b].free -= delta;
+    };
+    auto invoice = [&](int b, long delta) {
+        model[b].inv += delta;
+        model[b].free -= delta;
+    };
+    Key keys[2];
+    auto newOrder = [&](long title) {
+        Answer a = send("C0501", "NEW", num(0, 6) + num(0, 6) + num(title, 9) + num(0, 5) + "M" + pad("", 5));
+        EXPECT_EQ(a.code, 0) << a.text;
+        return Key{std::atol(a.body.substr(12, 9).c_str()), std::atol(a.body.substr(21, 5).c_str())};
+    };
+    // C0503 "REPLACE" of an order with the budget, unit price and units (status "" kept).
+    auto store = [&](const Key &k, const char *budget, const char *unit, int units, const char *status) {
+        FIX_ClearAll(IFC_GetFixC0503());
+        C0503Message *m = IFC_GetReqC0503();
+        m->bib_link = static_cast<int32_t>(k.doc);
+        m->sequence = static_cast<int32_t>(k.seq);
+        EXPECT_EQ(fixed(IFC_GetFixC0503(), "C0503", "GET").code, 0);
+        std::snprintf(m->f118, sizeof m->f118, "V-INV");
+        std::snprintf(m->bud_a, sizeof m->bud_a, "%s", budget);
+        std::snprintf(m->f130, sizeof m->f130, "%s", unit);
+        m->f129 = units;
+        std::snprintf(m->sub_library, sizeof m->sub_library, "ZB");
+        std::snprintf(m->cur_a, sizeof m->cur_a, "EUR");
+        m->f132 = 0;
+        m->f204_p = 0;
+        m->f204_s[0] = 0;
+        if (status[0] != 0) std::snprintf(m->f103, sizeof m->f103, "%s", status);
+        admin_ = std::strcmp(status, "LC") == 0;
+        Answer a = fixed(IFC_GetFixC0503(), "C0503", "REPLACE");
+        admin_ = false;
+        return a.code;
+    };
+    auto newLine = [&](const char *number, int o, long total, const char *complete = "N") {
+        lineForm(number, keys[o], 0, total);
+        std::snprintf(ln()->line_207, sizeof ln()->line_207, "%s", complete);
+        return line("NEW").code;
+    };
+
+    struct Step {
+        int who;
+        const char *name;
+        std::function<int()> act;
+        int code;
+        std::function<void()> apply;
+    };
+    current_ = &client_;
+    keys[0] = newOrder(20);
+    ASSERT_TRUE(other.open(demo->port));
+    current_ = &other;
+    keys[1] = newOrder(21);
+    std::vector<std::string> lines;
+    const std::vector<Step> steps = {
+        {0, "A first saved", [&] { return store(keys[0], "B-OWN1", "30.00", 2, "NEW"); }, 0,
+         [&] { encumber(0, OWN1, 6000); }},
+        {1, "B first saved", [&] { return store(keys[1], "B-OWN2", "50.00", 1, "NEW"); }, 0,
+         [&] { encumber(1, OWN2, 5000); }},
+        {0, "A's price changed", [&] { return store(keys[0], "B-OWN1", "35.00", 2, ""); }, 0,
+         [&] { encumber(0, OWN1, 1000); }},
+        {1, "B arrived",
+         [&] {
+             return send("C0515", "NEW", num(keys[1].doc, 9) + num(keys[1].seq, 5) + num(0, 3) + num(1, 5) +
+                                             pad("", 8) + pad("20260315", 8) + pad("in", 60) + num(7, 2) +
+                                             pad("", 100) + pad("", 100) + "N")
+                 .code;
+         },
+         0, [] {}},
+        {0, "A also on B-SHARE", [&] { return c0528("ENC-A", keys[0], "B-SHARE", 4000).code; }, 0,
+         [&] { encumber(0, SHARE, 4000); }},
+        {1, "B also on B-SHARE", [&] { return c0528("ENC-A", keys[1], "B-SHARE", 3000).code; }, 0,
+         [&] { encumber(1, SHARE, 3000); }},
+        {0, "A's invoice", [&] { return header("NEW", "H-RACE-A", 0, 0).code; }, 0, [] {}},
+        {1, "B's invoice", [&] { return header("NEW", "H-RACE-B", 0, 0).code; }, 0, [] {}},
+        // 33.00 over 70.00 and 40.00: 21.00 and 12.00.
+        {0, "A partly invoiced", [&] { return newLine("H-RACE-A", 0, 3300); }, 0,
+         [&] {
+             encumber(0, OWN1, -2100), invoice(OWN1, 2100);
+             encumber(0, SHARE, -1200), invoice(SHARE, 1200);
+         }},
+        // 16.00 over 50.00 and 30.00: 10.00 and 6.00.
+        {1, "B partly invoiced", [&] { return newLine("H-RACE-B", 1, 1600); }, 0,
+         [&] {
+             encumber(1, OWN2, -1000), invoice(OWN2, 1000);
+             encumber(1, SHARE, -600), invoice(SHARE, 600);
+         }},
+        // 154.00 over 28.00 and 49.00 (the newest encumbrance first): B-SHARE could take its
+        // 56.00, B-OWN1 not its 98.00 of the 79.00 it can still pay: refused as a whole.
+        {0, "A's line beyond B-OWN1", [&] { return newLine("H-RACE-A", 0, 15400); }, 913, [] {}},
+        // 20.00 over 40.00 and 24.00: 12.50 and 7.50; B's encumbrances go.
+        {1, "B completely invoiced", [&] { return newLine("H-RACE-B", 1, 2000, "Y"); }, 0,
+         [&] {
+             invoice(OWN2, 1250), invoice(SHARE, 750);
+             encumber(1, OWN2, -enc[1][OWN2]), encumber(1, SHARE, -enc[1][SHARE]);
+         }},
+        // A's first line from 33.00 to 44.00: its postings 28.00 and 16.00.
+        {0, "A's line changed",
+         [&] {
+             EXPECT_EQ(readLine("H-RACE-A", 1).code, 0);
+             ln()->line_202 = 44.00;
+             ln()->line_203 = 44.00;
+             return line("REPLACE").code;
+         },
+         0, [&] { invoice(OWN1, 700), invoice(SHARE, 400); }},
+        {1, "A's B-SHARE encumbrance lowered",
+         [&] {
+             long id = 0;
+             for (const Posting &p : postings(keys[0]))
+                 if (p.budget - 0 == SHARE) id = p.id;
+             return c0528("ENC-R", keys[0], "B-SHARE", 2000, id).code;
+         },
+         0, [&] { encumber(0, SHARE, 2000 - enc[0][SHARE]); }},
+        {1, "A's B-SHARE encumbrance beyond the cover",
+         [&] {
+             long id = 0;
+             for (const Posting &p : postings(keys[0]))
+                 if (p.budget == SHARE) id = p.id;
+             return c0528("ENC-R", keys[0], "B-SHARE", 20000, id).code;
+         },
+         913, [] {}},
+        // A's line goes to B-SHARE, the order's budget now: its 28.00 and 16.00 go back to the
+        // encumbrances, 44.00 is invoiced on B-SHARE, and the encumbrances give up 44.00,
+        // B-SHARE's first.
+        {0, "A's line put on the order's budget", [&] { return c0533("PUT", "H-RACE-A", 1, &lines).code; }, 0,
+         [&] {
+             encumber(0, OWN1, 2800), invoice(OWN1, -2800);
+             encumber(0, SHARE, 1600), invoice(SHARE, -1600);
+             invoice(SHARE, 4400);
+             const long fromShare = std::min(enc[0][SHARE], 4400L);
+             encumber(0, SHARE, -fromShare);
+             encumber(0, OWN1, -(4400 - fromShare));
+         }},
+        // B's partial line deleted: its 10.00 and 6.00 go back to B's encumbrances.
+        {0, "B's first line deleted",
+         [&] {
+             lineForm("H-RACE-B", Key{}, 0, 0, "D", 1);
+             return line("DELETE").code;
+         },
+         0,
+         [&] {
+             invoice(OWN2, -1000), encumber(1, OWN2, 1000);
+             invoice(SHARE, -600), encumber(1, SHARE, 600);
+         }},
+        {1, "B cancelled", [&] { return store(keys[1], "B-OWN2", "50.00", 1, "LC"); }, 0,
+         [&] { encumber(1, OWN2, -enc[1][OWN2]), encumber(1, SHARE, -enc[1][SHARE]); }},
+        {0, "A's invoice paid",
+         [&] {
+             FIX_ClearAll(IFC_GetFixC0511());
+             std::snprintf(IFC_GetReqC0511()->vendor_code, sizeof IFC_GetReqC0511()->vendor_code, "V-INV");
+             std::snprintf(IFC_GetReqC0511()->invoice_number, sizeof IFC_GetReqC0511()->invoice_number, "H-RACE-A");
+             EXPECT_EQ(fixed(IFC_GetFixC0511(), "C0511", "GET").code, 0);
+             std::strcpy(IFC_GetReqC0511()->f119, "P");
+             return fixed(IFC_GetFixC0511(), "C0511", "REPLACE").code;
+         },
+         0,
+         [&] {
+             model[SHARE].inv -= 4400;
+             model[SHARE].paid += 4400;
+         }},
+    };
+    for (const Step &s : steps) {
+        current_ = s.who == 0 ? &client_ : &other;
+        const int code = s.act();
+        EXPECT_EQ(code, s.code) << s.name;
+        if (code == s.code) s.apply();
+        // Each client sees the same budgets after every reply.
+        for (WireClient *c : {&client_, &other}) {
+            current_ = c;
+            for (int b : {SHARE, OWN1, OWN2}) {
+                std::map<std::string, long> x = balance(codes[b]);
+                ASSERT_EQ(x.size(), 4u) << lastBalance_;
+                EXPECT_EQ(x["ENCUMBERED"], model[b].enc) << s.name << " " << codes[b];
+                EXPECT_EQ(x["INVOICED"], model[b].inv) << s.name << " " << codes[b];
+                EXPECT_EQ(x["PAID"], model[b].paid) << s.name << " " << codes[b];
+                EXPECT_EQ(x["FREE"], model[b].free) << s.name << " " << codes[b];
+            }
+        }
+        for (int o = 0; o < 2; ++o) {
+            std::vector<Posting> p = postings(keys[o]);
+            for (int b : {SHARE, OWN1, OWN2})
+                EXPECT_EQ(sumOf(p, "ENC", b), enc[o][b]) << s.name << " order " << o << " " << codes[b];
+        }
+    }
+    current_ = &client_;
+    // The refused line stands without postings; what the race left is what was paid.
+    EXPECT_TRUE(postings(Key{}, nullptr, "H-RACE-A", 2).empty());
+    EXPECT_EQ(model[SHARE].paid, start[SHARE].paid + 4400);
+    EXPECT_EQ(model[OWN1].inv, start[OWN1].inv);
+    EXPECT_EQ(enc[0][OWN1], 6900);
 }
 
 // The same pool with [Acquisition] CheckBudget "N".
