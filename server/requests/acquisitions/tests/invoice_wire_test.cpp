@@ -311,7 +311,7 @@ protected:
 
     // ---- Postings and budgets ----
     struct Posting {
-        std::string kind, invoice, note;
+        std::string kind, invoice, note, position;
         int budget = 0; // index into the suite's budgets
         long amount = 0;
         long id = 0;
@@ -338,6 +338,7 @@ protected:
             p.invoice = trim(c[2]);
             p.amount = c[3].find_first_of("0123456789") == std::string::npos ? 0 : cents(c[3]);
             p.note = trim(c[5]);
+            p.position = c.size() > 6 ? trim(c[6]) : "";
             p.id = std::atol(list[i].substr(list[i].size() - 15).c_str());
             rows.push_back(p);
         }
@@ -590,6 +591,7 @@ TEST_F(Invoices, NewLinesTurnTheEncumbranceIntoInvoicePostings) {
     EXPECT_EQ(inv[0].amount, 3000);
     EXPECT_EQ(inv[0].budget, kLine);
     EXPECT_EQ(inv[0].invoice, "H-NEW");
+    EXPECT_EQ(inv[0].position, "001");
     EXPECT_EQ(invoiceState(order), "P");
     std::vector<std::string> l = log(order);
     EXPECT_TRUE(logged(l, "Invoice line H-NEW / 1 added: EUR        30,00")) << (l.empty() ? "" : l.back());
@@ -891,6 +893,7 @@ TEST_F(Invoices, PostingsOfAnOrderAddedChangedAndDeleted) {
     p = postings(Key{}, nullptr, "H-POST", 1);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].budget, 3);
+    EXPECT_EQ(p[0].position, "001");
     EXPECT_EQ(c0528("INV-R", Key{}, "B-OWN2", 1200, p[0].id, "H-POST", 1).code, 0);
     EXPECT_EQ(sumOf(postings(Key{}, nullptr, "H-POST", 1), "INV"), 1200);
     EXPECT_EQ(c0528("INV-D", Key{}, "B-OWN2", 0, foreign, "H-POST", 1).code, 457);
@@ -954,6 +957,7 @@ TEST_F(Invoices, TheBudgetCheckOfALineAndItsMoveToTheOrdersBudget) {
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].budget, 3);
     EXPECT_EQ(p[0].amount, 4000);
+    EXPECT_EQ(p[0].position, "006");
     std::vector<Posting> enc = postings(order);
     EXPECT_EQ(sumOf(enc, "ENC", 2), 7000); // 60.00 and the 40.00 given back, less 30.00
     EXPECT_EQ(sumOf(enc, "ENC", 3), 0);
