@@ -11,7 +11,6 @@
 //
 // Export line: "FFF:GGG NAME=name,PATTERN=text,COUNTER=nnnnnnnnn" (the year is not exported).
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,50 +35,6 @@ constexpr int kMsgRead = 100, kMsgWritten = 101;
 constexpr int kNameParm = 30;      // NAME= is read up to this length
 constexpr int kLineMax = 299;      // import lines
 constexpr int kPatternText = 200;  // pattern text of an import line
-
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
-int selectPool(const BatchParmList *command) {
-    char pool[2];
-    BAT_ParmCopy(command, "POOL", pool, nullptr, 1, 1);
-    if (pool[0] != '\0') {
-        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, pool);
-        if (p == nullptr) return BAT_E_NO_POOL;
-        COMM.current_pool = p;
-    }
-    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr)
-        return BAT_E_NO_POOL;
-    return 0;
-}
-
-int selectFile(const BatchParmList *command) {
-    char file[4];
-    BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
-    ApplDictFile *f = file[0] != '\0' ? GEN_ADFile(COMM.current_pool->files, file) : nullptr;
-    if (f == nullptr || f->dd_file == nullptr) return BAT_E_NO_FILE;
-    COMM.current_file = f;
-    return 0;
-}
-
-struct PoolGuard {
-    bool open = false;
-    ~PoolGuard() {
-        if (open) BAT_PoolClose();
-    }
-    int close() {
-        if (!open) return 0;
-        open = false;
-        return BAT_PoolClose();
-    }
-};
 
 int16_t thisYear() { return static_cast<int16_t>(std::atoi(DAT_Sysdate("YYYY"))); }
 
@@ -193,14 +148,14 @@ DataDictNumbering *rangeGroup(const BatchParmList *command, DataDictFile *file, 
 
 // The common start of ADD, UPD, SET and DEL: parameters, log line, pool, file, group, name.
 int rangeStart(BatchParmList *command, DataDictNumbering **def, int *group, std::string *name) {
-    BAT_MsgLog(format("POOL=%s FILE=%s GROUP=%s NAME=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "GROUP"),
-                      BAT_Param(command, "NAME"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s GROUP=%s NAME=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "GROUP"),
+                          BAT_Param(command, "NAME"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    rc = selectFile(command);
+    rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
     *def = rangeGroup(command, COMM.current_file->dd_file, group);
     if (*def == nullptr) return BAT_E_PARAM;
@@ -287,7 +242,7 @@ int BAT_NumbAdd(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
     std::vector<uint8_t> pattern;
     if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -305,7 +260,7 @@ int BAT_NumbUpd(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
     std::vector<uint8_t> pattern;
     if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -329,7 +284,7 @@ int BAT_NumbSet(BatchParmList *command, BatchReply *) {
     std::string name;
     int rc = rangeStart(command, &def, &group, &name);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -355,7 +310,7 @@ int BAT_NumbDel(BatchParmList *command, BatchReply *) {
     std::string name;
     int rc = rangeStart(command, &def, &group, &name);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -378,14 +333,14 @@ int BAT_NumbDel(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_NumbList(BatchParmList *command, BatchReply *) {
-    BAT_MsgLog(format("POOL=%s FILE=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILE"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILE"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    rc = selectFile(command);
+    rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -402,9 +357,9 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
                        &year);
             std::string text =
                 print(r.pattern.data(), static_cast<int>(r.pattern.size()));
-            BAT_MsgText(format("%3s  %03d  %-10s  %09ld  %s  NEXT:  %s", COMM.current_file->name,
-                               def->counter, r.name.c_str(), static_cast<long>(r.counter),
-                               text.c_str(), next)
+            BAT_MsgText(BAT_Format("%3s  %03d  %-10s  %09ld  %s  NEXT:  %s",
+                                   COMM.current_file->name, def->counter, r.name.c_str(),
+                                   static_cast<long>(r.counter), text.c_str(), next)
                             .c_str(),
                         0);
         }
@@ -415,9 +370,9 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_NumbExport(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    BAT_MsgLog(format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
                    .c_str(),
                0);
     char path[BAT_PATH_MAX];
@@ -426,7 +381,7 @@ int BAT_NumbExport(BatchParmList *command, BatchReply *) {
         BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
         return BAT_E_PARAM;
     }
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -460,7 +415,7 @@ int BAT_NumbExport(BatchParmList *command, BatchReply *) {
                 ++lines;
             }
         }
-        BAT_MsgLog(format("FILE %s : %d", f->name, lines).c_str(), kMsgWritten);
+        BAT_MsgLog(BAT_Format("FILE %s : %d", f->name, lines).c_str(), kMsgWritten);
     }
     bool written = std::fflush(out) == 0;
     written = std::fclose(out) == 0 && written;
@@ -511,9 +466,9 @@ bool parseLine(std::string line, ImportLine *out) {
 } // namespace
 
 int BAT_NumbImport(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    BAT_MsgLog(format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
                    .c_str(),
                0);
     char path[BAT_PATH_MAX];
@@ -522,7 +477,7 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
         BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
         return BAT_E_PARAM;
     }
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
     if (rc < 0) return rc;
     guard.open = true;
@@ -553,7 +508,8 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
         if (count == counts.end()) count = counts.insert(counts.end(), {line.file, 0});
         for (char &c : line.name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::string error = format("%3s:%03d NAME=%s", line.file.c_str(), line.group, line.name.c_str());
+        std::string error =
+            BAT_Format("%3s:%03d NAME=%s", line.file.c_str(), line.group, line.name.c_str());
         std::vector<uint8_t> pattern;
         if (line.name.size() > static_cast<size_t>(NUMB_KEY_TEXT) || !compile(line.pattern, &pattern)) {
             BAT_MsgError(error.c_str(), BAT_E_PARAM);
@@ -569,7 +525,7 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
     }
     std::fclose(in);
     for (const auto &c : counts)
-        BAT_MsgLog(format("FILE %s : %d", c.first.c_str(), c.second).c_str(), kMsgRead);
+        BAT_MsgLog(BAT_Format("FILE %s : %d", c.first.c_str(), c.second).c_str(), kMsgRead);
     int closed = guard.close();
     return closed < 0 ? closed : 0;
 }

@@ -23,7 +23,6 @@
 // The save folder is [PoolSave] Directory; PATH= names it or a folder inside it, never a
 // place outside, so that the save right cannot copy the database anywhere else.
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,27 +66,6 @@ constexpr int kNoCreate = -13;
 constexpr int kNoWrite = -16;
 constexpr int kMsgConfirm = 131, kMsgDate = 130, kMsgCopy = 144, kMsgId = 145;
 constexpr uint32_t kEntryDataMax = 64u * 1024 * 1024; // larger: not a journal entry
-
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
-int selectPool(const char *letter) {
-    if (letter != nullptr && letter[0] != '\0') {
-        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, letter);
-        if (p == nullptr) return BAT_E_NO_POOL;
-        COMM.current_pool = p;
-    }
-    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr)
-        return BAT_E_NO_POOL;
-    return 0;
-}
 
 const char *storageName() { return COMM.current_pool->dd_pool->name; }
 
@@ -149,11 +127,11 @@ std::string blockFile(const std::string &base, int i) {
 }
 
 std::string copyName(const std::string &folder, const char *pool, int i) {
-    return format("%s/DD%s.S%02d", folder.c_str(), pool, i);
+    return BAT_Format("%s/DD%s.S%02d", folder.c_str(), pool, i);
 }
 
 std::string idName(const std::string &folder, const char *pool) {
-    return format("%s/DD%s.SID", folder.c_str(), pool);
+    return BAT_Format("%s/DD%s.SID", folder.c_str(), pool);
 }
 
 // Writes all bytes; false on failure.
@@ -582,15 +560,15 @@ int BAT_SaveRead(FILE *in, SaveEntry *e) {
 }
 
 int BAT_IntRecover(const char *pool) {
-    BAT_MsgLog(format("RECOVER POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
-    int rc = selectPool(pool);
+    BAT_MsgLog(BAT_Format("RECOVER POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
+    int rc = BAT_SelectPool(pool);
     if (rc != 0) return rc;
     return replay(false);
 }
 
 int BAT_IntRelease(const char *pool) {
-    BAT_MsgLog(format("RELEASE POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
-    int rc = selectPool(pool);
+    BAT_MsgLog(BAT_Format("RELEASE POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
+    int rc = BAT_SelectPool(pool);
     if (rc != 0) return rc;
     return release();
 }
@@ -599,10 +577,10 @@ int BAT_SaveUnload(BatchParmList *command, BatchReply *) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char releaseFlag = flag(command, "RELEASE", "SaveRelease");
-    BAT_MsgLog(format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
+    BAT_MsgLog(BAT_Format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
                    .c_str(),
                0);
-    int rc = selectPool(letter);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     // The check-mode open repairs the pool's control data and checks the save right.
     rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
@@ -673,10 +651,10 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char recover = flag(command, "RECOVER", "SaveRecover");
-    BAT_MsgLog(format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
+    BAT_MsgLog(BAT_Format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
                    .c_str(),
                0);
-    int rc = selectPool(letter);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, kRightAdmin) != 0)
         return BAT_E_PERMISSION;
@@ -719,7 +697,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     std::string when = shown + " " + time;
     BAT_MsgText(when.c_str(), kMsgDate);
     if (confirm == 'Y') {
-        BAT_FrmLine(format("CONFIRM=%s", when.c_str()).c_str(), &reply->reply);
+        BAT_FrmLine(BAT_Format("CONFIRM=%s", when.c_str()).c_str(), &reply->reply);
         reply->number_lines = 1;
         reply->total_number_lines = 1;
         if (BAT_MsgConfirm(nullptr, kMsgConfirm) != 1) return 0;
@@ -750,7 +728,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
         uint32_t crc = 0;
         if (!fileCrc(src.fd, &crc)) return DBM_E_READ;
         if (crc != static_cast<uint32_t>(MEM_GetFW(crcs.data() + 4 * i))) {
-            BAT_MsgError(format("CRC32 = [0x%08X]", crc).c_str(), kBadCopy);
+            BAT_MsgError(BAT_Format("CRC32 = [0x%08X]", crc).c_str(), kBadCopy);
             return kBadCopy;
         }
     }
@@ -814,9 +792,10 @@ int BAT_Recover(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char force = BAT_Param(command, "FORCE")[0];
     const bool forced = force == 'Y' || force == 'y';
-    BAT_MsgLog(format("POOL=%s FORCE=%c", BAT_Param(command, "POOL"), forced ? force : 'N').c_str(),
-               0);
-    int rc = selectPool(letter);
+    BAT_MsgLog(
+        BAT_Format("POOL=%s FORCE=%c", BAT_Param(command, "POOL"), forced ? force : 'N').c_str(),
+        0);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
     if (rc < 0) return rc;
@@ -827,8 +806,8 @@ int BAT_Recover(BatchParmList *command, BatchReply *) {
 int BAT_Release(BatchParmList *command, BatchReply *) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
-    BAT_MsgLog(format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
-    int rc = selectPool(letter);
+    BAT_MsgLog(BAT_Format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
     if (rc < 0) return rc;
@@ -881,7 +860,7 @@ void writeRecord(FILE *out, DataDictFile *file, uint32_t id, const std::vector<u
              rc = REC_GetNextField(&ext.rec, &fld)) {
             DataDictTag *tag = GEN_DDTag(file->tags, fld.tag);
             if (tag == nullptr) continue;
-            std::string line = format("%3.3s%-2s", fld.tag, fld.indicators);
+            std::string line = BAT_Format("%3.3s%-2s", fld.tag, fld.indicators);
             if (tag->has_subfields) {
                 FieldDesc sub{};
                 for (int s = FLD_GetFirstSubfield(&ext.rec, &fld, &sub); s == 0;
@@ -909,14 +888,15 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
     if (dd == nullptr) return;
     struct tm lt{};
     dateOf(e.time(), &lt);
-    std::string date = format("%2.2d.%2.2d.%4.4d-%2.2d:%2.2d - %5.5ld ", lt.tm_mday,
-                              lt.tm_mon + 1, lt.tm_year + 1900, lt.tm_hour, lt.tm_min,
-                              static_cast<long>(e.second()));
+    std::string date =
+        BAT_Format("%2.2d.%2.2d.%4.4d-%2.2d:%2.2d - %5.5ld ", lt.tm_mday, lt.tm_mon + 1,
+                   lt.tm_year + 1900, lt.tm_hour, lt.tm_min, static_cast<long>(e.second()));
     ApplDictFile *appl = applFile(e.file());
     if (e.operation() == DBM_J_DELETEFILE) {
-        std::string line = appl != nullptr
-                               ? format("POOL=%s FILE=%03d(%s) DELETED", pool, e.file(), appl->name)
-                               : format("POOL=%s FILE=%03d DELETED", pool, e.file());
+        std::string line =
+            appl != nullptr
+                ? BAT_Format("POOL=%s FILE=%03d(%s) DELETED", pool, e.file(), appl->name)
+                : BAT_Format("POOL=%s FILE=%03d DELETED", pool, e.file());
         BAT_MsgText((date + line).c_str(), 0);
         return;
     }
@@ -926,8 +906,8 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
                        : e.operation() == DBM_J_UPDATE ? "FUNC=UPDATE"
                                                        : "FUNC=WRITE ";
     const uint32_t id = static_cast<uint32_t>(MEM_GetFW(e.key.data()));
-    std::string line = format("POOL=%s FILE=%03d(%s) IDNR=%09ld  %s", pool, e.file(), appl->name,
-                              static_cast<long>(id), func);
+    std::string line = BAT_Format("POOL=%s FILE=%03d(%s) IDNR=%09ld  %s", pool, e.file(),
+                                  appl->name, static_cast<long>(id), func);
     BAT_MsgText(date.c_str(), 0);
     BAT_MsgText(line.c_str(), 0);
     if (out == nullptr) return;
@@ -940,7 +920,7 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
 int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
-    int rc = selectPool(letter);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
     if (rc < 0) return rc;
@@ -949,7 +929,8 @@ int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     const std::string journal = journalPath(pool);
     long from = 0, to = 0;
     if (!boundDate(command, "FROM", &from) || !boundDate(command, "TO", &to)) return BAT_E_PARAM;
-    BAT_MsgLog(format("POOL=%s FROM=%ld TO=%ld", BAT_Param(command, "POOL"), from, to).c_str(), 0);
+    BAT_MsgLog(BAT_Format("POOL=%s FROM=%ld TO=%ld", BAT_Param(command, "POOL"), from, to).c_str(),
+               0);
     FileCloser out;
     if (std::toupper(static_cast<unsigned char>(BAT_Param(command, "DATA")[0])) == 'Y') {
         char path[BAT_PATH_MAX];
