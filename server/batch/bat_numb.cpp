@@ -38,6 +38,19 @@ constexpr int kPatternText = 200;  // pattern text of an import line
 
 int16_t thisYear() { return static_cast<int16_t>(std::atoi(DAT_Sysdate("YYYY"))); }
 
+void upperCase(std::string *text) {
+    for (char &c : *text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// Opens the current pool in mode with the number right; the guard closes it.
+int openPool(char mode, BatchPoolGuard *guard) {
+    int rc = BAT_PoolOpenPerm(mode, 'Y', kRightNumbers);
+    if (rc < 0) return rc;
+    guard->open = true;
+    return 0;
+}
+
 // Compiles the pattern text; false for a bad pattern.
 bool compile(const std::string &text, std::vector<uint8_t> *out) {
     out->clear();
@@ -130,8 +143,7 @@ std::vector<DataDictNumbering *> definitions(DataDictFile *file, int group = 0) 
 int rangeName(const BatchParmList *command, std::string *name) {
     std::string v = BAT_Param(command, "NAME");
     if (v.size() > static_cast<size_t>(kNameParm)) v.resize(kNameParm);
-    for (char &c : v)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upperCase(&v);
     if (v.empty() || v.size() > static_cast<size_t>(NUMB_KEY_TEXT)) return BAT_E_PARAM;
     *name = v;
     return 0;
@@ -222,6 +234,31 @@ int insertRange(DataDictFile *file, DataDictNumbering *def, const std::string &n
                        pattern.data(), static_cast<int>(pattern.size()), &counter, &year);
 }
 
+// The start of NUMB_EXP and NUMB_IMP: pool, log line, DATA= inside the data folder, the pool
+// opened in mode (the guard closes it) and the file opened as fopen's fileMode.
+int dataFile(BatchParmList *command, char mode, const char *fileMode, BatchPoolGuard *guard,
+             FILE **file) {
+    int rc = BAT_SelectPoolParm(command);
+    if (rc != 0) return rc;
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
+                   .c_str(),
+               0);
+    char path[BAT_PATH_MAX];
+    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
+    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
+        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
+        return BAT_E_PARAM;
+    }
+    rc = openPool(mode, guard);
+    if (rc != 0) return rc;
+    *file = std::fopen(path, fileMode);
+    if (*file == nullptr) {
+        BAT_MsgError(path, kNoFile);
+        return kNoFile;
+    }
+    return 0;
+}
+
 } // namespace
 
 int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length) {
@@ -243,9 +280,8 @@ int BAT_NumbAdd(BatchParmList *command, BatchReply *) {
     std::vector<uint8_t> pattern;
     if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
     rc = insertRange(COMM.current_file->dd_file, def, name, pattern, 0);
     if (rc < 0) BAT_MsgError(name.c_str(), rc);
     int closed = guard.close();
@@ -261,9 +297,8 @@ int BAT_NumbUpd(BatchParmList *command, BatchReply *) {
     std::vector<uint8_t> pattern;
     if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
     DataDictFile *file = COMM.current_file->dd_file;
     int32_t counter = 0;
     int16_t year = 0;
@@ -285,9 +320,8 @@ int BAT_NumbSet(BatchParmList *command, BatchReply *) {
     int rc = rangeStart(command, &def, &group, &name);
     if (rc != 0) return rc;
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
     DataDictFile *file = COMM.current_file->dd_file;
     uint8_t pattern[NUMB_PATTERN_MAX];
     int length = 0;
@@ -311,9 +345,8 @@ int BAT_NumbDel(BatchParmList *command, BatchReply *) {
     int rc = rangeStart(command, &def, &group, &name);
     if (rc != 0) return rc;
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
     DataDictFile *file = COMM.current_file->dd_file;
     rc = BAT_E_PARAM;
     for (DataDictNumbering *d : definitions(file, group)) {
@@ -341,9 +374,8 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
     rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    rc = openPool('I', &guard);
+    if (rc != 0) return rc;
     DataDictFile *file = COMM.current_file->dd_file;
     rc = 0;
     for (DataDictNumbering *def : definitions(file)) {
@@ -370,26 +402,10 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_NumbExport(BatchParmList *command, BatchReply *) {
-    int rc = BAT_SelectPoolParm(command);
-    if (rc != 0) return rc;
-    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
-                   .c_str(),
-               0);
-    char path[BAT_PATH_MAX];
-    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
-    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
-        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
-        return BAT_E_PARAM;
-    }
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    FILE *out = std::fopen(path, "w");
-    if (out == nullptr) {
-        BAT_MsgError(path, kNoFile);
-        return kNoFile;
-    }
+    FILE *out = nullptr;
+    int rc = dataFile(command, 'I', "w", &guard, &out);
+    if (rc != 0) return rc;
     int first = 0; // the first failure is the job's result
     std::vector<int> done; // a record file that several application files name: exported once
     for (ApplDictFile *f = COMM.current_pool->files; f != nullptr; f = f->next) {
@@ -439,8 +455,7 @@ bool parseLine(std::string line, ImportLine *out) {
     size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 3) return false;
     out->file = line.substr(0, colon);
-    for (char &c : out->file)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upperCase(&out->file);
     out->group = std::atoi(line.c_str() + colon + 1);
     if (out->group == 0) return false;
     size_t name = line.find(" NAME=", colon);
@@ -466,26 +481,10 @@ bool parseLine(std::string line, ImportLine *out) {
 } // namespace
 
 int BAT_NumbImport(BatchParmList *command, BatchReply *) {
-    int rc = BAT_SelectPoolParm(command);
-    if (rc != 0) return rc;
-    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
-                   .c_str(),
-               0);
-    char path[BAT_PATH_MAX];
-    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
-    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
-        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
-        return BAT_E_PARAM;
-    }
     BatchPoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    FILE *in = std::fopen(path, "r");
-    if (in == nullptr) {
-        BAT_MsgError(path, kNoFile);
-        return kNoFile;
-    }
+    FILE *in = nullptr;
+    int rc = dataFile(command, 'U', "r", &guard, &in);
+    if (rc != 0) return rc;
     std::vector<std::pair<std::string, int>> counts; // by file name, in order of appearance
     char buffer[kLineMax + 2];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
@@ -506,8 +505,7 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
         while (count != counts.end() && count->first != line.file)
             ++count;
         if (count == counts.end()) count = counts.insert(counts.end(), {line.file, 0});
-        for (char &c : line.name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upperCase(&line.name);
         std::string error =
             BAT_Format("%3s:%03d NAME=%s", line.file.c_str(), line.group, line.name.c_str());
         std::vector<uint8_t> pattern;
