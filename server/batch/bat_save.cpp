@@ -67,6 +67,17 @@ constexpr int kNoWrite = -16;
 constexpr int kMsgConfirm = 131, kMsgDate = 130, kMsgCopy = 144, kMsgId = 145;
 constexpr uint32_t kEntryDataMax = 64u * 1024 * 1024; // larger: not a journal entry
 
+// The pool of a letter made current and opened in check mode, which repairs its control data
+// and checks the save right, then closed again.
+int checkPool(const char *letter) {
+    int rc = BAT_SelectPool(letter);
+    if (rc != 0) return rc;
+    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
+    if (rc < 0) return rc;
+    BAT_PoolClose();
+    return 0;
+}
+
 const char *storageName() { return COMM.current_pool->dd_pool->name; }
 
 std::string poolPath(const char *name) { return PAR_GetString(COMM.config_set, name, "Path"); }
@@ -83,7 +94,7 @@ char flag(const BatchParmList *command, const char *parm, const char *key) {
 
 // The save folder: PATH= resolved inside [PoolSave] Directory (sub-folders allowed). -11 for
 // a place outside it or no Directory configured.
-int saveFolder(const BatchParmList *command, std::string *out) {
+int resolveFolder(const BatchParmList *command, std::string *out) {
     std::string root = PAR_GetString(COMM.config_set, "PoolSave", "Directory");
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
@@ -105,6 +116,13 @@ int saveFolder(const BatchParmList *command, std::string *out) {
         full.pop_back();
     *out = full;
     return 0;
+}
+
+// The same with an error line that names PATH=.
+int saveFolder(const BatchParmList *command, std::string *out) {
+    int rc = resolveFolder(command, out);
+    if (rc != 0) BAT_MsgError(BAT_Param(command, "PATH"), rc);
+    return rc;
 }
 
 bool isFolder(const std::string &path) {
@@ -170,6 +188,23 @@ struct Fd {
         return f < 0 || ::close(f) == 0;
     }
 };
+
+enum class Copied { All, ReadFault, WriteFault };
+
+// Copies the rest of src into dst, then syncs and closes dst. Each piece is shown to seen
+// before it is written.
+template <typename Seen> Copied copyFile(int src, Fd *dst, Seen seen) {
+    uint8_t piece[kPiece * 32];
+    for (;;) {
+        ssize_t r = readSome(src, piece, sizeof piece);
+        if (r < 0) return Copied::ReadFault;
+        if (r == 0) break;
+        seen(piece, static_cast<size_t>(r));
+        if (!writeAll(dst->fd, piece, static_cast<size_t>(r))) return Copied::WriteFault;
+    }
+    if (::fsync(dst->fd) != 0 || !dst->close()) return Copied::WriteFault;
+    return Copied::All;
+}
 
 struct Lock {
     BioFile file;
@@ -478,25 +513,18 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
         }
         temps.push_back(temp);
         uLong crc = crc32(0L, Z_NULL, 0);
-        uint8_t piece[kPiece * 32];
         bool first = true;
-        for (;;) {
-            ssize_t r = readSome(src.fd, piece, sizeof piece);
-            if (r < 0) {
-                cleanup();
-                return DBM_E_READ;
-            }
-            if (r == 0) break;
-            if (first && i == 0 && r >= kSavedAt + 4) MEM_PutFW(piece + kSavedAt, static_cast<int32_t>(key));
+        const Copied copied = copyFile(src.fd, &dst, [&](uint8_t *piece, size_t n) {
+            if (first && i == 0 && n >= static_cast<size_t>(kSavedAt + 4))
+                MEM_PutFW(piece + kSavedAt, static_cast<int32_t>(key));
             first = false;
-            crc = crc32(crc, piece, static_cast<uInt>(r));
-            if (!writeAll(dst.fd, piece, static_cast<size_t>(r))) {
-                BAT_MsgError(temp.c_str(), DBM_E_JWRITE);
-                cleanup();
-                return DBM_E_JWRITE;
-            }
+            crc = crc32(crc, piece, static_cast<uInt>(n));
+        });
+        if (copied == Copied::ReadFault) {
+            cleanup();
+            return DBM_E_READ;
         }
-        if (::fsync(dst.fd) != 0 || !dst.close()) {
+        if (copied == Copied::WriteFault) {
             BAT_MsgError(temp.c_str(), DBM_E_JWRITE);
             cleanup();
             return DBM_E_JWRITE;
@@ -580,18 +608,11 @@ int BAT_SaveUnload(BatchParmList *command, BatchReply *) {
     BAT_MsgLog(BAT_Format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
                    .c_str(),
                0);
-    int rc = BAT_SelectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    // The check-mode open repairs the pool's control data and checks the save right.
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     std::string folder;
     rc = saveFolder(command, &folder);
-    if (rc != 0) {
-        BAT_MsgError(BAT_Param(command, "PATH"), rc);
-        return rc;
-    }
+    if (rc != 0) return rc;
     if (access(folder.c_str(), F_OK) == 0 ? !isFolder(folder) : !makeFolders(folder)) {
         BAT_MsgError(folder.c_str(), kBadFolder);
         return kBadFolder;
@@ -662,10 +683,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     if (DBM_FindPool(pool) != nullptr) DBM_ClosePool(pool);
     std::string folder;
     rc = saveFolder(command, &folder);
-    if (rc != 0) {
-        BAT_MsgError(BAT_Param(command, "PATH"), rc);
-        return rc;
-    }
+    if (rc != 0) return rc;
     if (!isFolder(folder)) {
         BAT_MsgError(folder.c_str(), kBadFolder);
         return kBadFolder;
@@ -753,22 +771,10 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
             return DBM_E_OPEN;
         }
         temps.push_back(temp);
-        uint8_t piece[kPiece * 32];
-        for (;;) {
-            ssize_t r = readSome(src.fd, piece, sizeof piece);
-            if (r < 0) {
-                cleanup();
-                return DBM_E_READ;
-            }
-            if (r == 0) break;
-            if (!writeAll(dst.fd, piece, static_cast<size_t>(r))) {
-                cleanup();
-                return DBM_E_WRITE;
-            }
-        }
-        if (::fsync(dst.fd) != 0 || !dst.close()) {
+        const Copied copied = copyFile(src.fd, &dst, [](uint8_t *, size_t) {});
+        if (copied != Copied::All) {
             cleanup();
-            return DBM_E_WRITE;
+            return copied == Copied::ReadFault ? DBM_E_READ : DBM_E_WRITE;
         }
     }
     // Extension files of the pool beyond the saved ones would be taken up again as the pool
@@ -795,11 +801,8 @@ int BAT_Recover(BatchParmList *command, BatchReply *) {
     BAT_MsgLog(
         BAT_Format("POOL=%s FORCE=%c", BAT_Param(command, "POOL"), forced ? force : 'N').c_str(),
         0);
-    int rc = BAT_SelectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     return replay(forced);
 }
 
@@ -807,11 +810,8 @@ int BAT_Release(BatchParmList *command, BatchReply *) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     BAT_MsgLog(BAT_Format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
-    int rc = BAT_SelectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     return release();
 }
 
@@ -920,11 +920,8 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
 int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
-    int rc = BAT_SelectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     const char *pool = storageName();
     const std::string journal = journalPath(pool);
     long from = 0, to = 0;
