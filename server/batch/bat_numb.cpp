@@ -234,6 +234,32 @@ int insertRange(DataDictFile *file, DataDictNumbering *def, const std::string &n
                        pattern.data(), static_cast<int>(pattern.size()), &counter, &year);
 }
 
+// What ADD, UPD, SET and DEL work on.
+struct RangeCall {
+    DataDictNumbering *def;
+    int group;
+    std::string name;
+    std::vector<uint8_t> pattern; // ADD and UPD
+};
+
+// The frame of ADD, UPD, SET and DEL: the common start, PATTERN= compiled when the command
+// takes one, the pool opened for update, then body; its result, else the close's.
+template <typename Body> int rangeJob(BatchParmList *command, bool withPattern, Body body) {
+    DataDictNumbering *def = nullptr;
+    int group = 0;
+    std::string name;
+    int rc = rangeStart(command, &def, &group, &name);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> pattern;
+    if (withPattern && !compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
+    BatchPoolGuard guard;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
+    rc = body(RangeCall{def, group, name, pattern});
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
 // The start of NUMB_EXP and NUMB_IMP: pool, log line, DATA= inside the data folder, the pool
 // opened in mode (the guard closes it) and the file opened as fopen's fileMode.
 int dataFile(BatchParmList *command, char mode, const char *fileMode, BatchPoolGuard *guard,
@@ -272,99 +298,67 @@ int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length) {
 std::string BAT_NumbText(const uint8_t *pattern, int length) { return print(pattern, length); }
 
 int BAT_NumbAdd(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> pattern;
-    if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    BatchPoolGuard guard;
-    rc = openPool('U', &guard);
-    if (rc != 0) return rc;
-    rc = insertRange(COMM.current_file->dd_file, def, name, pattern, 0);
-    if (rc < 0) BAT_MsgError(name.c_str(), rc);
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, true, [](const RangeCall &call) {
+        int rc = insertRange(COMM.current_file->dd_file, call.def, call.name, call.pattern, 0);
+        if (rc < 0) BAT_MsgError(call.name.c_str(), rc);
+        return rc;
+    });
 }
 
 int BAT_NumbUpd(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> pattern;
-    if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    BatchPoolGuard guard;
-    rc = openPool('U', &guard);
-    if (rc != 0) return rc;
-    DataDictFile *file = COMM.current_file->dd_file;
-    int32_t counter = 0;
-    int16_t year = 0;
-    rc = NUMB_Get(ddPool(), def->counter_file, file, def->counter, name.c_str(), nullptr, nullptr,
-                  &counter, &year);
-    if (rc == 0)
-        rc = NUMB_Set(ddPool(), def->counter_file, file, def->counter, name.c_str(),
-                      pattern.data(), static_cast<int>(pattern.size()), &counter, &year);
-    else if (rc > 0)
-        rc = BAT_E_PARAM;
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, true, [](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        int32_t counter = 0;
+        int16_t year = 0;
+        int rc = NUMB_Get(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), nullptr, nullptr, &counter, &year);
+        if (rc == 0)
+            rc = NUMB_Set(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), call.pattern.data(),
+                          static_cast<int>(call.pattern.size()), &counter, &year);
+        else if (rc > 0)
+            rc = BAT_E_PARAM;
+        return rc;
+    });
 }
 
 int BAT_NumbSet(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    BatchPoolGuard guard;
-    rc = openPool('U', &guard);
-    if (rc != 0) return rc;
-    DataDictFile *file = COMM.current_file->dd_file;
-    uint8_t pattern[NUMB_PATTERN_MAX];
-    int length = 0;
-    int32_t counter = 0;
-    int16_t year = 0;
-    rc = NUMB_Get(ddPool(), def->counter_file, file, def->counter, name.c_str(), pattern, &length,
-                  &counter, &year);
-    if (rc == 0) {
-        counter = static_cast<int32_t>(std::atol(BAT_Param(command, "VALUE")));
-        rc = NUMB_Set(ddPool(), def->counter_file, file, def->counter, name.c_str(), pattern,
-                      length, &counter, &year);
-    }
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, false, [command](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        uint8_t pattern[NUMB_PATTERN_MAX];
+        int length = 0;
+        int32_t counter = 0;
+        int16_t year = 0;
+        int rc = NUMB_Get(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), pattern, &length, &counter, &year);
+        if (rc == 0) {
+            counter = static_cast<int32_t>(std::atol(BAT_Param(command, "VALUE")));
+            rc = NUMB_Set(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), pattern, length, &counter, &year);
+        }
+        return rc;
+    });
 }
 
 int BAT_NumbDel(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    BatchPoolGuard guard;
-    rc = openPool('U', &guard);
-    if (rc != 0) return rc;
-    DataDictFile *file = COMM.current_file->dd_file;
-    rc = BAT_E_PARAM;
-    for (DataDictNumbering *d : definitions(file, group)) {
-        int got = NUMB_Get(ddPool(), d->counter_file, file, d->counter, name.c_str(), nullptr,
-                           nullptr, nullptr, nullptr);
-        if (got < 0) {
-            rc = got;
-            break;
+    return rangeJob(command, false, [](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        int rc = BAT_E_PARAM;
+        for (DataDictNumbering *d : definitions(file, call.group)) {
+            int got = NUMB_Get(ddPool(), d->counter_file, file, d->counter, call.name.c_str(),
+                               nullptr, nullptr, nullptr, nullptr);
+            if (got < 0) {
+                rc = got;
+                break;
+            }
+            if (got == 0) {
+                rc = NUMB_Delete(ddPool(), d->counter_file, file, d->counter, call.name.c_str());
+                break;
+            }
         }
-        if (got == 0) {
-            rc = NUMB_Delete(ddPool(), d->counter_file, file, d->counter, name.c_str());
-            break;
-        }
-    }
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+        return rc;
+    });
 }
-
 int BAT_NumbList(BatchParmList *command, BatchReply *) {
     BAT_MsgLog(BAT_Format("POOL=%s FILE=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILE"))
                    .c_str(),
