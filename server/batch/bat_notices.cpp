@@ -997,10 +997,10 @@ int BAT_Remind(BatchParmList *command, BatchReply *) {
         if (BAT_ReadDate(command, "SELECT", select, 1) != 0 || std::strlen(select) != 8)
             return BAT_E_PARAM;
         job.select = select;
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s", COMM.current_pool->name,
-                      job.sublib.c_str(), select);
-        BAT_MsgLog(line, 0);
+        BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s SELECT=%s", COMM.current_pool->name,
+                              job.sublib.c_str(), select)
+                       .c_str(),
+                   0);
         ApplDictIndex *index = listIndex("DDT");
         if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> end;
@@ -1045,15 +1045,15 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
         job.leaveOut = incl[0] == 'N';
         job.target = openDays(job.today, days);
         std::string end = openDays(job.target, 1);
-        char line[BAT_MSG_LINE];
+        std::string line;
         if (!job.bor.empty())
-            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s BOR=%s BOR_INCL=%c",
-                          COMM.current_pool->name, job.sublib.c_str(), mode.c_str(), job.target.c_str(),
-                          bor, job.leaveOut ? 'N' : 'Y');
+            line = BAT_Format("POOL=%s SUBLIB=%s MODE=%s DATE=%s BOR=%s BOR_INCL=%c",
+                              COMM.current_pool->name, job.sublib.c_str(), mode.c_str(),
+                              job.target.c_str(), bor, job.leaveOut ? 'N' : 'Y');
         else
-            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s", COMM.current_pool->name,
-                          job.sublib.c_str(), mode.c_str(), job.target.c_str());
-        BAT_MsgLog(line, 0);
+            line = BAT_Format("POOL=%s SUBLIB=%s MODE=%s DATE=%s", COMM.current_pool->name,
+                              job.sublib.c_str(), mode.c_str(), job.target.c_str());
+        BAT_MsgLog(line.c_str(), 0);
         ApplDictIndex *index = listIndex("DDT");
         if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> endKey;
@@ -1066,9 +1066,8 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
         if (rc == 0) rc = sortTable(job.table, 11, 7);
         if (rc != 0) return rc;
         selectedLine(job.table, 11);
-        rc =
-            paperThenMail([&](char pass, long *letters) { return notifyPass(job, pass, letters); });
-        return rc;
+        return paperThenMail(
+            [&](char pass, long *letters) { return notifyPass(job, pass, letters); });
     });
 }
 
@@ -1078,9 +1077,9 @@ int BAT_Recall(BatchParmList *command, BatchReply *) {
         job.command = command;
         job.sublib = sublibParam(command);
         job.today = today();
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str());
-        BAT_MsgLog(line, 0);
+        BAT_MsgLog(
+            BAT_Format("POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str()).c_str(),
+            0);
         ApplDictIndex *index = listIndex("ERQ");
         if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> start;
@@ -1091,9 +1090,8 @@ int BAT_Recall(BatchParmList *command, BatchReply *) {
         if (rc != 0) return rc;
         SublibScope scope(job.sublib.c_str());
         selectedLine(job.table, 10);
-        rc =
-            paperThenMail([&](char pass, long *letters) { return recallPass(job, pass, letters); });
-        return rc;
+        return paperThenMail(
+            [&](char pass, long *letters) { return recallPass(job, pass, letters); });
     });
 }
 
@@ -1111,10 +1109,10 @@ int BAT_Appeal(BatchParmList *command, BatchReply *) {
         job.select = select;
         char b = BAT_Param(command, "BLOCK")[0];
         job.block = b == 'Y' || b == 'y';
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s GROUP=%s%s", COMM.current_pool->name,
-                      job.sublib.c_str(), select, group, job.block ? ", BLOCK=Y" : "");
-        BAT_MsgLog(line, 0);
+        BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s SELECT=%s GROUP=%s%s", COMM.current_pool->name,
+                              job.sublib.c_str(), select, group, job.block ? ", BLOCK=Y" : "")
+                       .c_str(),
+                   0);
         ApplDictIndex *index = listIndex("CLL");
         if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> start;
