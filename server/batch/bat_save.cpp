@@ -488,6 +488,16 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
         for (const std::string &t : temps)
             std::remove(t.c_str());
     };
+    // A file of the new set under its temporary name, which cleanup removes.
+    auto create = [&temps](const std::string &temp, Fd *fd) {
+        fd->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+        if (fd->fd < 0) {
+            BAT_MsgError(temp.c_str(), kNoCreate);
+            return false;
+        }
+        temps.push_back(temp);
+        return true;
+    };
     uint8_t head[kIdHead] = {};
     std::memcpy(head, pool, std::min<size_t>(std::strlen(pool), 5));
     std::string stamp = DAT_Sysdate("MM/DD/YYYY HH:MI:SS");
@@ -505,13 +515,10 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
         }
         std::string temp = target + ".new";
         Fd dst;
-        dst.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-        if (dst.fd < 0) {
-            BAT_MsgError(temp.c_str(), kNoCreate);
+        if (!create(temp, &dst)) {
             cleanup();
             return kNoCreate;
         }
-        temps.push_back(temp);
         uLong crc = crc32(0L, Z_NULL, 0);
         bool first = true;
         const Copied copied = copyFile(src.fd, &dst, [&](uint8_t *piece, size_t n) {
@@ -535,13 +542,10 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
     }
     std::string idTemp = id + ".new";
     Fd idFd;
-    idFd.fd = ::open(idTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-    if (idFd.fd < 0) {
-        BAT_MsgError(idTemp.c_str(), kNoCreate);
+    if (!create(idTemp, &idFd)) {
         cleanup();
         return kNoCreate;
     }
-    temps.push_back(idTemp);
     BAT_MsgText(id.c_str(), kMsgId);
     if (!writeAll(idFd.fd, idBytes.data(), idBytes.size()) || ::fsync(idFd.fd) != 0 ||
         !idFd.close()) {
