@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
+#include "server/records/field_references.h"
+#include "server/records/numbering.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -52,4 +55,23 @@ std::string REQC_LinkField(const char *from, const char *to, const char *fallbac
 
 std::string REQC_SequenceField(const char *from, const char *to, const char *fallback) {
     return linkDesignation(from, to, &DataDictLinkTag::seq_tag, fallback);
+}
+
+int REQC_NumberItemFields(const REQC_NumberRow *rows, size_t count) {
+    int rc = UTL_SetFile("ITEMS");
+    if (rc != 0) return rc;
+    REQC_Record work;
+    if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
+    for (size_t i = 0; i < count; ++i)
+        if (!REQC_Trimmed(rows[i].value).empty() &&
+            (rc = RCS_Put(&work.rec, rows[i].ref, REQC_Trimmed(rows[i].value).c_str())) < 0)
+            return rc;
+    rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
+    if (rc < 0) return rc;
+    for (size_t i = 0; i < count; ++i) {
+        char buf[256] = "";
+        if (RCS_Get(&work.rec, rows[i].ref, buf, static_cast<int>(rows[i].size) - 1) == 0)
+            REQC_SetText(rows[i].value, rows[i].size, buf);
+    }
+    return 0;
 }

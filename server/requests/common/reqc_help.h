@@ -1,6 +1,6 @@
 // Small helpers of the item, item list, subscription and vendor handlers: action words,
-// trimmed and fixed-size texts, a record and an id list that free themselves, and the fields
-// that hold a file's links in this pool.
+// trimmed and fixed-size texts, a record and an id list that free themselves, the item file's
+// numbering of message fields, and the fields that hold a file's links in this pool.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,16 @@ struct REQC_Ids {
     explicit REQC_Ids(uint32_t capacity = 0) { LST_Alloc(&list, capacity); }
     ~REQC_Ids() { LST_Free(&list); }
 };
+
+/// A text of a message that the item file's numbering may fill, and the field it stands for.
+struct REQC_NumberRow {
+    char *value;
+    size_t size;
+    const char *ref;
+};
+/// The item file's numbering of some fields: each text that is not blank into a new item
+/// record, the record numbered, then every text read back from it. 0 or the first failure.
+int REQC_NumberItemFields(const REQC_NumberRow *rows, size_t count);
 
 /// The reference of the field that holds the link of file `from` to file `to` in this pool
 /// ("BIB" when the link is a whole field, "ORD$L" when it is a subfield), else fallback.

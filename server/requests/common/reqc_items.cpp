@@ -227,30 +227,11 @@ int readItem(C0138Message &m, ItemRows &rows) {
 }
 
 int correctItem(C0138Message &m) {
-    int rc = UTL_SetFile("ITEMS");
-    if (rc != 0) return rc;
-    REQC_Record work;
-    if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
-    struct Row {
-        char *value;
-        size_t size;
-        const char *ref;
-    } rows[] = {{m.f120, sizeof m.f120, "120"},
-                {m.f100_a, sizeof m.f100_a, "100$a"},
-                {m.f107_a, sizeof m.f107_a, "107$a"},
-                {m.f115, sizeof m.f115, "115"}};
-    for (const Row &r : rows)
-        if (!REQC_Trimmed(r.value).empty() &&
-            (rc = RCS_Put(&work.rec, r.ref, REQC_Trimmed(r.value).c_str())) < 0)
-            return rc;
-    rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
-    if (rc < 0) return rc;
-    for (const Row &r : rows) {
-        char buf[256] = "";
-        if (RCS_Get(&work.rec, r.ref, buf, static_cast<int>(r.size) - 1) == 0)
-            REQC_SetText(r.value, r.size, buf);
-    }
-    return 0;
+    REQC_NumberRow rows[] = {{m.f120, sizeof m.f120, "120"},
+                             {m.f100_a, sizeof m.f100_a, "100$a"},
+                             {m.f107_a, sizeof m.f107_a, "107$a"},
+                             {m.f115, sizeof m.f115, "115"}};
+    return REQC_NumberItemFields(rows, sizeof rows / sizeof rows[0]);
 }
 
 int newItem(C0138Message &m, ItemRows &rows) {
