@@ -237,6 +237,20 @@ void permissionDefaults(Record *rec) {
     RCS_Put(rec, "218", limit);
 }
 
+// false, with its message, for an action that does not fit the stored record: a new one that
+// is there already, or a change or deletion of one that is not there.
+bool fits(PlifSet *set, const char *kind, char action, bool found, const std::string &what) {
+    if (action == 'I' && found) {
+        message(set, kind, kMsgExists, what);
+        return false;
+    }
+    if ((action == 'U' || action == 'D') && !found) {
+        message(set, kind, kMsgMissing, what);
+        return false;
+    }
+    return true;
+}
+
 int importAddresses(PlifSet *set, uint32_t borrower) {
     for (Record &a : set->addresses) {
         std::string act = take(&a, "ACT");
@@ -251,14 +265,7 @@ int importAddresses(PlifSet *set, uint32_t borrower) {
         if (rc != 0 && rc != UTL_E_NOT_STORED) return rc;
         if (action == 'A') action = found != 0 ? 'U' : 'I';
         const std::string what = BAT_Format("IDN=%ld SEQ=%ld", static_cast<long>(borrower), seq);
-        if (action == 'I' && found != 0) {
-            message(set, "ADDR-REC", kMsgExists, what);
-            continue;
-        }
-        if ((action == 'U' || action == 'D') && found == 0) {
-            message(set, "ADDR-REC", kMsgMissing, what);
-            continue;
-        }
+        if (!fits(set, "ADDR-REC", action, found != 0, what)) continue;
         if ((rc = UTL_SetFile("ADDRS")) != 0) return rc;
         if (action == 'D') {
             OwnedRecord stored;
@@ -297,14 +304,7 @@ int importPermissions(PlifSet *set, uint32_t borrower) {
         if (action == 'A') action = found != 0 ? 'U' : 'I';
         const std::string what =
             BAT_Format("IDN=%ld SUB=%s", static_cast<long>(borrower), sub.c_str());
-        if (action == 'I' && found != 0) {
-            message(set, "BOR-REC", kMsgExists, what);
-            continue;
-        }
-        if ((action == 'U' || action == 'D') && found == 0) {
-            message(set, "BOR-REC", kMsgMissing, what);
-            continue;
-        }
+        if (!fits(set, "BOR-REC", action, found != 0, what)) continue;
         if ((rc = UTL_SetFile("PERMS")) != 0) return rc;
         if (action == 'I') {
             RCS_Put(&p, "BOR$L", nine(borrower).c_str());
