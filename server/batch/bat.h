@@ -124,6 +124,32 @@ int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *langua
 int BAT_PoolOpen(char mode, char save);
 int BAT_PoolOpenPerm(char mode, char save, int position);
 int BAT_PoolClose();
+/// Closes the pool a job opened when the job leaves, whatever path it takes.
+struct BatchPoolGuard {
+    bool open = false;
+    BatchPoolGuard() = default;
+    BatchPoolGuard(const BatchPoolGuard &) = delete;
+    BatchPoolGuard &operator=(const BatchPoolGuard &) = delete;
+    ~BatchPoolGuard() {
+        if (open) BAT_PoolClose();
+    }
+    /// Closes it now: 0 when it was not open, else the BAT_PoolClose result.
+    int close() {
+        if (!open) return 0;
+        open = false;
+        return BAT_PoolClose();
+    }
+};
+/// The application pool of a letter becomes current; null or empty keeps the current one.
+/// 0, or BAT_E_NO_POOL for an unknown letter or when no pool with a dictionary is current.
+int BAT_SelectPool(const char *letter);
+/// The same for POOL= (one letter) of a command.
+int BAT_SelectPoolParm(const BatchParmList *command);
+/// FILE= (three characters) of the current pool becomes the current file; 0, or
+/// BAT_E_NO_FILE for none, an unknown one or one without a dictionary file.
+int BAT_SelectFile(const BatchParmList *command);
+/// A line formatted as by printf, cut to the BAT_MSG_LINE buffer of the message lines.
+std::string BAT_Format(const char *form, ...) __attribute__((format(printf, 1, 2)));
 int BAT_Permission(const UserEntry *user, int position);
 /// Fills flags[0..count] from a number list text.
 void BAT_GetList(const char *text, int16_t *flags, int count);

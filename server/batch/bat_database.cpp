@@ -3,14 +3,13 @@
 // bat_save.cpp, number ranges in bat_numb.cpp).
 // Until a command's service is built, its handler answers BAT_NotThere.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <string>
+#include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 #include "server/batch/bat.h"
@@ -43,54 +42,7 @@ constexpr int kCheckErrors = -238;   // the pool check found errors
 constexpr int kListOrder = -235;     // ids of a list not strictly descending
 constexpr int kMsgProgress = 151;    // Util: "%s" records done
 
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
-// POOL= (one letter) makes that application pool current; without it the current one stays.
-int selectPool(const BatchParmList *command) {
-    char pool[2];
-    BAT_ParmCopy(command, "POOL", pool, nullptr, 1, 1);
-    if (pool[0] != '\0') {
-        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, pool);
-        if (p == nullptr) return BAT_E_NO_POOL;
-        COMM.current_pool = p;
-    }
-    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr)
-        return BAT_E_NO_POOL;
-    return 0;
-}
-
-// FILE= (three characters) of the current pool becomes the current file.
-int selectFile(const BatchParmList *command) {
-    char file[4];
-    BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
-    ApplDictFile *f = file[0] != '\0' ? GEN_ADFile(COMM.current_pool->files, file) : nullptr;
-    if (f == nullptr || f->dd_file == nullptr) return BAT_E_NO_FILE;
-    COMM.current_file = f;
-    return 0;
-}
-
 DataDictPool *ddPool() { return COMM.current_pool->dd_pool; }
-
-// Closes the pool when the job leaves, whatever path it takes.
-struct PoolGuard {
-    bool open = false;
-    ~PoolGuard() {
-        if (open) BAT_PoolClose();
-    }
-    int close() {
-        if (!open) return 0;
-        open = false;
-        return BAT_PoolClose();
-    }
-};
 
 std::string hexKey(const uint8_t *key, int length) {
     std::string line = "INDEX ";
@@ -131,7 +83,7 @@ int checkRecordFile(const char *pool, const DataDictFile *file, FileCheck *out) 
         }
         if (rc < 0) {
             ++out->errors;
-            BAT_MsgText(format("IDN %ld", static_cast<long>(MEM_GetFW(key))).c_str(), 0);
+            BAT_MsgText(BAT_Format("IDN %ld", static_cast<long>(MEM_GetFW(key))).c_str(), 0);
             BAT_MsgError("RECORDFILE", rc);
             if (cursor.block == 0) break; // the index itself failed: no way on
         }
@@ -197,12 +149,13 @@ int checkKeyedFile(const char *pool, const DataDictFile *file, bool list, FileCh
 int BAT_Check(BatchParmList *command, BatchReply *) {
     char files[BAT_VALUE_MAX + 1];
     BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 1);
-    BAT_MsgLog(format("POOL=%s FILES=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILES"))
-                   .c_str(),
-               0);
-    int rc = selectPool(command);
+    BAT_MsgLog(
+        BAT_Format("POOL=%s FILES=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILES"))
+            .c_str(),
+        0);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('C', 'N', kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -224,8 +177,8 @@ int BAT_Check(BatchParmList *command, BatchReply *) {
             BAT_MsgError("FILECHECK", result);
             continue;
         }
-        std::string line = format("FILE=%03d, COUNT=%ld, ERRORS=%d", file->number, check.count,
-                                  check.errors);
+        std::string line =
+            BAT_Format("FILE=%03d, COUNT=%ld, ERRORS=%d", file->number, check.count, check.errors);
         BAT_MsgText(line.c_str(), 0);
         if (check.errors != 0) BAT_MsgLog(line.c_str(), 0);
         errors[file->number] += check.errors;
@@ -241,8 +194,9 @@ int BAT_Check(BatchParmList *command, BatchReply *) {
     }
     guard.close();
     for (int n = 1; n <= DBM_MAX_FILE; ++n)
-        if (errors[n] != 0) BAT_MsgText(format("FILE %03d : %d Errors", n, errors[n]).c_str(), 0);
-    std::string end = format(" ========> %ld Errors", total);
+        if (errors[n] != 0)
+            BAT_MsgText(BAT_Format("FILE %03d : %d Errors", n, errors[n]).c_str(), 0);
+    std::string end = BAT_Format(" ========> %ld Errors", total);
     BAT_MsgText(end.c_str(), 0);
     if (total != 0) BAT_MsgLog(end.c_str(), 0);
     return total != 0 ? kCheckErrors : 0;
@@ -298,7 +252,7 @@ struct Progress {
         ++count;
         if (every > 0 && count % every == 0) line();
     }
-    void line() const { BAT_MsgLog(format("%ld/%ld", count, last).c_str(), kMsgProgress); }
+    void line() const { BAT_MsgLog(BAT_Format("%ld/%ld", count, last).c_str(), kMsgProgress); }
 };
 
 // The index entries of one definition for one record (insert only).
@@ -431,19 +385,19 @@ int BAT_Index(BatchParmList *command, BatchReply *) {
     char save[2], indexes[BAT_VALUE_MAX + 1];
     BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
     BAT_ParmCopy(command, "INDEX", indexes, nullptr, BAT_VALUE_MAX, 1);
-    BAT_MsgLog(format("POOL=%s FILE=%s INDEX=%s SAVE=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "INDEX"),
-                      BAT_Param(command, "SAVE"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s INDEX=%s SAVE=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "INDEX"),
+                          BAT_Param(command, "SAVE"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
-    if (rc == 0) rc = selectFile(command);
+    int rc = BAT_SelectPoolParm(command);
+    if (rc == 0) rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
     std::vector<int16_t> selected(DBM_MAX_FILE + 1);
     BAT_GetList(indexes[0] != '\0' ? indexes : "ALL", selected.data(), DBM_MAX_FILE);
     Progress progress;
     progress.every = readRecMess(command);
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('R', save[0], kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -471,13 +425,13 @@ int BAT_Link(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
     BAT_ParmCopy(command, "SEQU", sequ, nullptr, 1, 1);
     BAT_ParmCopy(command, "LINK", links, nullptr, BAT_VALUE_MAX, 1);
-    BAT_MsgLog(format("POOL=%s FILE=%s SAVE=%s SEQU=%s LINK=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "SAVE"),
-                      BAT_Param(command, "SEQU"), BAT_Param(command, "LINK"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SAVE=%s SEQU=%s LINK=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "SAVE"),
+                          BAT_Param(command, "SEQU"), BAT_Param(command, "LINK"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
-    if (rc == 0) rc = selectFile(command);
+    int rc = BAT_SelectPoolParm(command);
+    if (rc == 0) rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
     constexpr int kMaxLink = 100;
     std::vector<int16_t> selected(kMaxLink + 1);
@@ -488,7 +442,7 @@ int BAT_Link(BatchParmList *command, BatchReply *) {
     const bool renumber = sequ[0] == 'Y';
     Progress progress;
     progress.every = readRecMess(command);
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('R', save[0], kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -549,7 +503,7 @@ int emptyFiles(const std::vector<int16_t> &selected, bool all, bool drop) {
         int rc = DBM_DeleteFile(pool, file->number);
         if (rc == 0 && drop) rc = DBM_DropFile(pool, file->number);
         if (rc != 0) return rc;
-        BAT_MsgText(format("%d", file->number).c_str(), 184);
+        BAT_MsgText(BAT_Format("%d", file->number).c_str(), 184);
     }
     return 0;
 }
@@ -561,14 +515,14 @@ int BAT_Delete(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
     BAT_ParmCopy(command, "DROP", drop, "N", 1, 1);
     BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 1);
-    BAT_MsgLog(format("POOL=%s SAVE=%s FILES=%s DROP=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "SAVE"), BAT_Param(command, "FILES"),
-                      BAT_Param(command, "DROP"))
+    BAT_MsgLog(BAT_Format("POOL=%s SAVE=%s FILES=%s DROP=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "SAVE"), BAT_Param(command, "FILES"),
+                          BAT_Param(command, "DROP"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('R', save[0], kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -582,14 +536,14 @@ int BAT_Delete(BatchParmList *command, BatchReply *) {
 int BAT_DelMaster(BatchParmList *command, BatchReply *) {
     char save[2];
     BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
-    int rc = selectPool(command);
-    if (rc == 0) rc = selectFile(command);
-    BAT_MsgLog(format("POOL=%s FILE=%s SAVE=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "SAVE"))
+    int rc = BAT_SelectPoolParm(command);
+    if (rc == 0) rc = BAT_SelectFile(command);
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SAVE=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "SAVE"))
                    .c_str(),
                0);
     if (rc != 0) return rc;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', save[0], kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -610,14 +564,14 @@ int BAT_DelMaster(BatchParmList *command, BatchReply *) {
 int BAT_DelRecord(BatchParmList *command, BatchReply *) {
     long idn = std::atol(BAT_Param(command, "IDN"));
     if (idn < 1 || idn > REC_MAX_ID) return BAT_E_PARAM;
-    int rc = selectPool(command);
-    if (rc == 0) rc = selectFile(command);
+    int rc = BAT_SelectPoolParm(command);
+    if (rc == 0) rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
-    BAT_MsgLog(format("POOL=%s FILE=%s IDN=%ld", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), idn)
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s IDN=%ld", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), idn)
                    .c_str(),
                0);
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', 'Y', kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -636,7 +590,7 @@ int BAT_DelRecord(BatchParmList *command, BatchReply *) {
         if (rc == 0) rc = REC_Delete(ddPool(), COMM.current_file->dd_file, &owned.rec);
         if (rc > 0) rc = BAT_E_NO_RECORD; // not stored after all
     }
-    std::string what = format("%s [%ld]", COMM.current_file->name, idn);
+    std::string what = BAT_Format("%s [%ld]", COMM.current_file->name, idn);
     if (rc == 0) {
         BAT_MsgLog(what.c_str(), 182);
     } else {
@@ -768,7 +722,7 @@ int unloadFile(FILE *out, const char *pool, int file, int keyLen, long *entries)
 }
 
 void dumpLine(int file, long count, int message) {
-    BAT_MsgLog(format("FILE %3.3d  %8.8ld", file, count).c_str(), message);
+    BAT_MsgLog(BAT_Format("FILE %3.3d  %8.8ld", file, count).c_str(), message);
 }
 
 } // namespace
@@ -798,13 +752,13 @@ namespace {
 // The start UNLOAD and LOAD share: the pool, the dump's path inside its folders, the files
 // taken, and the log line. 0, or the failure (logged).
 int dumpStart(BatchParmList *command, std::string *path, std::vector<bool> *take) {
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
     rc = dataPath(command, true, path);
     char files[BAT_VALUE_MAX + 1];
     BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 0);
-    BAT_MsgLog(format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
-                      rc == 0 ? path->c_str() : BAT_Param(command, "DATA"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILES=%s DATA=%s", BAT_Param(command, "POOL"), files,
+                          rc == 0 ? path->c_str() : BAT_Param(command, "DATA"))
                    .c_str(),
                0);
     if (rc != 0) {
@@ -824,7 +778,7 @@ int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
     // Written under a temporary name beside the dump and renamed when complete: a failed or
     // killed unload leaves the old dump as it was.
-    std::string temp = path + format(".%ld.tmp", static_cast<long>(getpid()));
+    std::string temp = path + BAT_Format(".%ld.tmp", static_cast<long>(getpid()));
     // The dump holds the whole pool: no rights for others, as the pool files have none.
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
     FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -833,7 +787,7 @@ int BAT_DumpUnload(BatchParmList *command, BatchReply *) {
         BAT_MsgError(path.c_str(), kDumpOpen);
         return kDumpOpen;
     }
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('I', 'N', kRightPool);
     if (rc < 0) {
         std::fclose(out);
@@ -882,7 +836,7 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
         FILE *f;
         ~Closer() { std::fclose(f); }
     } closer{in};
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('R', 'N', kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -894,7 +848,7 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
     std::vector<uint8_t> key, whole, piece;
     int expected = 0; // next piece number of an item in several pieces; 0 none open
     auto damaged = [&](const char *what) {
-        BAT_MsgText(format("%s (file %d)", what, current).c_str(), 0);
+        BAT_MsgText(BAT_Format("%s (file %d)", what, current).c_str(), 0);
         BAT_MsgError(path.c_str(), kDumpDamaged);
         return kDumpDamaged;
     };
@@ -973,11 +927,11 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_StopLoad(BatchParmList *command, BatchReply *) {
-    BAT_MsgLog(format("POOL=%s DBFILE=%s DATA=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "DBFILE"), BAT_Param(command, "DATA"))
+    BAT_MsgLog(BAT_Format("POOL=%s DBFILE=%s DATA=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "DBFILE"), BAT_Param(command, "DATA"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
     long file = std::atol(BAT_Param(command, "DBFILE"));
     if (file < 1 || file > DBM_MAX_FILE) return BAT_E_PARAM;
@@ -987,14 +941,14 @@ int BAT_StopLoad(BatchParmList *command, BatchReply *) {
         BAT_MsgError(BAT_Param(command, "DATA"), rc);
         return rc;
     }
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('R', 'Y', kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
     int count = 0;
     rc = IMP_Stoplist(ddPool()->name, static_cast<int>(file), path.c_str(), &count);
     int closed = guard.close();
-    BAT_MsgLog(format("%d", count).c_str(), 100);
+    BAT_MsgLog(BAT_Format("%d", count).c_str(), 100);
     return rc < 0 ? rc : closed;
 }
 
@@ -1004,8 +958,8 @@ int BAT_PoolInit(BatchParmList *command, BatchReply *) {
     constexpr int kRightAdmin = 9; // application right ADM
     if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, kRightAdmin) != 0)
         return BAT_E_PERMISSION;
-    BAT_MsgLog(format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
-    int rc = selectPool(command);
+    BAT_MsgLog(BAT_Format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
     const char *name = ddPool()->name;
     const char *path = PAR_GetString(COMM.config_set, name, "Path");
@@ -1026,13 +980,13 @@ int BAT_PoolInit(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_PoolProt(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
     const char *files = BAT_Param(command, "FILES");
     const bool all = strncasecmp(files, "ALL", 3) == 0;
     long single = all ? 0 : std::atol(files);
     if (single < 0 || single > DBM_MAX_FILE) return BAT_E_PARAM;
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('I', 'N', kRightPool);
     if (rc < 0) return rc;
     guard.open = true;
@@ -1049,7 +1003,7 @@ int BAT_PoolProt(BatchParmList *command, BatchReply *) {
                 std::string report = text;
                 int32_t keys = 0;
                 result = DBM_Count(pool, file, &keys);
-                if (result >= 0) report += format("COUNT=%ld\n", static_cast<long>(keys));
+                if (result >= 0) report += BAT_Format("COUNT=%ld\n", static_cast<long>(keys));
                 BAT_MsgProt(report.c_str(), 0);
             }
         }
@@ -1111,14 +1065,14 @@ int BAT_Update(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
     BAT_ParmCopy(command, "ALL", all, "N", 1, 1);
     BAT_ParmCopy(command, "SCRIPT", script, nullptr, 30, 1);
-    BAT_MsgLog(format("POOL=%s FILE=%s SCRFILE=%s SCRIPT=%s SAVE=%s ALL=%s",
-                      BAT_Param(command, "POOL"), BAT_Param(command, "FILE"),
-                      BAT_Param(command, "SCRFILE"), BAT_Param(command, "SCRIPT"),
-                      BAT_Param(command, "SAVE"), BAT_Param(command, "ALL"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SCRFILE=%s SCRIPT=%s SAVE=%s ALL=%s",
+                          BAT_Param(command, "POOL"), BAT_Param(command, "FILE"),
+                          BAT_Param(command, "SCRFILE"), BAT_Param(command, "SCRIPT"),
+                          BAT_Param(command, "SAVE"), BAT_Param(command, "ALL"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
-    if (rc == 0) rc = selectFile(command);
+    int rc = BAT_SelectPoolParm(command);
+    if (rc == 0) rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
 
     // The script file lies in the script folder; a name leading out of it is refused.
@@ -1138,7 +1092,7 @@ int BAT_Update(BatchParmList *command, BatchReply *) {
         ~ScriptGuard() { SCR_Free(req); }
     } scriptGuard{&req};
 
-    PoolGuard guard;
+    BatchPoolGuard guard;
     rc = BAT_PoolOpenPerm('U', save[0], kRightUpdate);
     if (rc < 0) return rc;
     guard.open = true;
@@ -1156,8 +1110,8 @@ int BAT_Update(BatchParmList *command, BatchReply *) {
 
     long read = 0, stored = 0;
     auto progress = [&]() {
-        BAT_MsgLog(format("%ld/%lu", read, static_cast<unsigned long>(to)).c_str(), kMsgRead);
-        BAT_MsgLog(format("%ld/%lu", stored, static_cast<unsigned long>(to)).c_str(),
+        BAT_MsgLog(BAT_Format("%ld/%lu", read, static_cast<unsigned long>(to)).c_str(), kMsgRead);
+        BAT_MsgLog(BAT_Format("%ld/%lu", stored, static_cast<unsigned long>(to)).c_str(),
                    kMsgProgress);
     };
     std::vector<uint8_t> buffer(REC_MaxRecLen() > 0 ? REC_MaxRecLen() : 65536);

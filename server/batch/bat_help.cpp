@@ -1,6 +1,7 @@
-// Helpers every batch job shares: choosing and opening the pool, the batch permission,
-// window lines of the reply, number lists, dates and defaults, the record a command names,
-// the sublibrary filter, index keys and the report of an update's check messages.
+// Helpers every batch job shares: choosing and opening the pool, choosing the file, message
+// lines, the batch permission, window lines of the reply, number lists, dates and defaults,
+// the record a command names, the sublibrary filter, index keys and the report of an
+// update's check messages.
 //
 // Error list of a record update (BAT_UpdateError), entries one after the other:
 //   offset  width  content (16-bit numbers big-endian)
@@ -10,6 +11,7 @@
 //        7      2  message number
 //        9      -  five parameters, each a 16-bit length and that many bytes
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,40 @@ int BAT_PoolClose() {
     // A pool that is not open is closed already: no storage error line for it.
     if (DBM_FindPool(section) == nullptr) return 0;
     return DBM_ClosePool(section);
+}
+
+int BAT_SelectPool(const char *letter) {
+    if (letter != nullptr && letter[0] != '\0') {
+        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, letter);
+        if (p == nullptr) return BAT_E_NO_POOL;
+        COMM.current_pool = p;
+    }
+    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr) return BAT_E_NO_POOL;
+    return 0;
+}
+
+int BAT_SelectPoolParm(const BatchParmList *command) {
+    char pool[2];
+    BAT_ParmCopy(command, "POOL", pool, nullptr, 1, 1);
+    return BAT_SelectPool(pool);
+}
+
+int BAT_SelectFile(const BatchParmList *command) {
+    char file[4];
+    BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
+    ApplDictFile *f = file[0] != '\0' ? GEN_ADFile(COMM.current_pool->files, file) : nullptr;
+    if (f == nullptr || f->dd_file == nullptr) return BAT_E_NO_FILE;
+    COMM.current_file = f;
+    return 0;
+}
+
+std::string BAT_Format(const char *form, ...) {
+    char line[BAT_MSG_LINE];
+    va_list args;
+    va_start(args, form);
+    std::vsnprintf(line, sizeof line, form, args);
+    va_end(args);
+    return line;
 }
 
 int BAT_Permission(const UserEntry *user, int position) {

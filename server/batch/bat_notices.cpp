@@ -154,6 +154,14 @@ std::string sublibParam(BatchParmList *command) {
 
 // ---- Index walk ----
 
+// The index of a name when it has its list file, else null.
+ApplDictIndex *listIndex(const char *name) {
+    ApplDictIndex *index = BAT_IndexDef(name);
+    if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+        return nullptr;
+    return index;
+}
+
 // The index key of a text: the index's prefix and its term, in the list file's key length.
 int indexKey(ApplDictIndex *index, const char *text, std::vector<uint8_t> *key) {
     DataDictIndex *dd = index->dd_index;
@@ -285,12 +293,6 @@ void protocolError(int rc, long borrower, int count, long loan) {
     BAT_MsgProt(t, 0);
 }
 
-void selectedLine(size_t loans, size_t borrowers) {
-    char t[128];
-    std::snprintf(t, sizeof t, "%zu loans of %zu borrowers selected", loans, borrowers);
-    BAT_MsgText(t, 0);
-}
-
 void progressLine(long letters, size_t total) {
     if (letters % PROGRESS_LETTERS != 0) return;
     char t[128];
@@ -305,12 +307,42 @@ size_t borrowersOf(const std::vector<uint8_t> &table, size_t width) {
     return n;
 }
 
+// The end of the entries of the borrower whose first entry is at `at`.
+size_t borrowerEnd(const std::vector<uint8_t> &table, size_t at, size_t width) {
+    size_t to = at;
+    while (to < table.size() && std::memcmp(&table[to], &table[at], 4) == 0)
+        to += width;
+    return to;
+}
+
+void selectedLine(const std::vector<uint8_t> &table, size_t width) {
+    char t[128];
+    std::snprintf(t, sizeof t, "%zu loans of %zu borrowers selected", table.size() / width,
+                  borrowersOf(table, width));
+    BAT_MsgText(t, 0);
+}
+
 int sortTable(std::vector<uint8_t> &table, uint32_t width, uint32_t keyLength) {
     if (table.empty()) return 0;
     return SRT_Table(table.data(), static_cast<uint32_t>(table.size() / width), width, 0, keyLength, 1, 2);
 }
 
 // The borrower with his local record of the current sublibrary, plus D01.
+// A borrower's letter language and mail address; mail when he has one.
+struct Addressee {
+    char language[8] = "";
+    std::string mailTo; // a copy: the lookup's buffer is reused
+    bool mail = false;
+};
+
+int addressOf(long borrower, Addressee *out) {
+    const char *email = nullptr;
+    int rc = CIU_GetMailAddress(borrower, &email, out->language);
+    out->mail = email != nullptr && email[0] != '\0';
+    if (rc == 0 && out->mail) out->mailTo = email;
+    return rc;
+}
+
 int readBorrower(long borrower, const std::string &d01, OwnedRecord *rec) {
     int rc = UTL_ReadBenPrm(borrower, nullptr, &rec->rec, nullptr, nullptr);
     if (rc < 0) return rc;
@@ -598,19 +630,15 @@ int remindPass(RemindJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 11);
     size_t at = 0, failedAt = 0;
     while (rc == 0 && at < job.table.size()) {
-        size_t to = at;
-        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 11;
+        size_t to = borrowerEnd(job.table, at, 11);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
-        const char *email = nullptr;
-        char language[8] = "";
+        Addressee addressee;
         failedAt = at;
-        rc = CIU_GetMailAddress(borrower, &email, language);
-        bool mail = email != nullptr && email[0] != '\0';
-        if (rc == 0 && mail == (pass == 'M')) {
+        rc = addressOf(borrower, &addressee);
+        if (rc == 0 && addressee.mail == (pass == 'M')) {
             long before = *letters;
-            std::string mailTo = mail ? email : ""; // the lookup's buffer is reused
-            rc = remindBorrower(job, file, pass, borrower, language, mailTo.c_str(), at, to, letters,
-                                &failedAt);
+            rc = remindBorrower(job, file, pass, borrower, addressee.language,
+                                addressee.mailTo.c_str(), at, to, letters, &failedAt);
             if (rc == 0 && *letters != before) progressLine(*letters, total);
         }
         if (rc == 0) at = to;
@@ -623,6 +651,18 @@ int remindPass(RemindJob &job, char pass, long *letters) {
         return rc;
     }
     return closed;
+}
+
+// The paper pass, then, when it succeeded, the mail pass; each logs its count of letters.
+template <typename Pass> int paperThenMail(Pass pass) {
+    long paper = 0, mail = 0;
+    int rc = pass('L', &paper);
+    logValue("%ld", paper, MSG_PAPER);
+    if (rc == 0) {
+        rc = pass('M', &mail);
+        logValue("%ld", mail, MSG_MAIL);
+    }
+    return rc;
 }
 
 // Frame of the notice jobs: pool and file, right, then the job; the pool is closed after it.
@@ -679,25 +719,22 @@ int notifyPass(NotifyJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 11);
     size_t at = 0, failedAt = 0;
     while (rc == 0 && at < job.table.size()) {
-        size_t to = at;
-        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 11;
+        size_t to = borrowerEnd(job.table, at, 11);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
-        const char *email = nullptr;
-        char language[8] = "";
+        Addressee addressee;
         failedAt = at;
-        rc = CIU_GetMailAddress(borrower, &email, language);
-        bool mail = email != nullptr && email[0] != '\0';
-        if (rc != 0 || mail != (pass == 'M')) {
+        rc = addressOf(borrower, &addressee);
+        if (rc != 0 || addressee.mail != (pass == 'M')) {
             if (rc == 0) at = to;
             continue;
         }
-        std::string mailTo = mail ? email : "";
         COMM.list_record_no = 0;
         COMM.list_record_count = 0;
         OwnedRecord bor;
         rc = readBorrower(borrower, job.today, &bor);
         if (rc == 0) rc = UTL_SetFile("USERS");
-        if (rc == 0) rc = file.begin(language, pass == 'M' ? mailTo.c_str() : nullptr);
+        if (rc == 0)
+            rc = file.begin(addressee.language, pass == 'M' ? addressee.mailTo.c_str() : nullptr);
         if (rc == 0) rc = XPRT_VRecord(&bor.rec, "BORR_NOTIFY");
         long lines = 0;
         for (size_t e = at; rc == 0 && e < to; e += 11) {
@@ -815,23 +852,20 @@ int recallPass(RecallJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 10);
     size_t at = 0;
     while (rc == 0 && at < job.table.size()) {
-        size_t to = at;
-        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 10;
+        size_t to = borrowerEnd(job.table, at, 10);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
-        const char *email = nullptr;
-        char language[8] = "";
-        rc = CIU_GetMailAddress(borrower, &email, language);
-        bool mail = email != nullptr && email[0] != '\0';
-        if (rc != 0 || mail != (pass == 'M')) {
+        Addressee addressee;
+        rc = addressOf(borrower, &addressee);
+        if (rc != 0 || addressee.mail != (pass == 'M')) {
             if (rc == 0) at = to;
             continue;
         }
-        std::string mailTo = mail ? email : "";
         COMM.list_record_no = 0;
         COMM.list_record_count = 0;
         OwnedRecord bor;
         rc = recallHead(borrower, &bor);
-        if (rc == 0) rc = file.begin(language, pass == 'M' ? mailTo.c_str() : nullptr);
+        if (rc == 0)
+            rc = file.begin(addressee.language, pass == 'M' ? addressee.mailTo.c_str() : nullptr);
         if (rc == 0) rc = XPRT_VRecord(&bor.rec, "BORR_RECALL");
         if (rc == 0) XPRT_TagOpen("REPLIST");
         std::vector<std::unique_ptr<OwnedRecord>> loans;
@@ -886,9 +920,8 @@ int appealTest(AppealJob &job, uint32_t id, Record *loan) {
 int appealLetter(AppealJob &job, LetterFile &file, long borrower, size_t from, size_t to) {
     COMM.list_record_no = 0;
     COMM.list_record_count = 0;
-    const char *email = nullptr;
-    char language[8] = "";
-    int rc = CIU_GetMailAddress(borrower, &email, language);
+    Addressee addressee;
+    int rc = addressOf(borrower, &addressee);
     if (rc != 0) return rc;
     OwnedRecord bor;
     rc = readBorrower(borrower, job.select, &bor);
@@ -896,7 +929,7 @@ int appealLetter(AppealJob &job, LetterFile &file, long borrower, size_t from, s
     CshCents fee = amount(LENDER_GetStatusValue("BorrFines", COMM.sublibrary,
                                                  field(&bor.rec, "201").c_str(), "POSTAGE"));
     rc = UTL_SetFile("USERS");
-    if (rc == 0) rc = file.begin(language, nullptr);
+    if (rc == 0) rc = file.begin(addressee.language, nullptr);
     if (rc == 0) rc = XPRT_VRecord(&bor.rec, "APPEAL_HEAD");
     long lines = 0;
     for (size_t e = from; rc == 0 && e < to; e += 8) {
@@ -943,8 +976,7 @@ int appealPass(AppealJob &job) {
     size_t total = borrowersOf(job.table, 8);
     size_t at = 0;
     while (rc == 0 && at < job.table.size()) {
-        size_t to = at;
-        while (to < job.table.size() && std::memcmp(&job.table[to], &job.table[at], 4) == 0) to += 8;
+        size_t to = borrowerEnd(job.table, at, 8);
         long before = job.letters;
         rc = appealLetter(job, file, static_cast<long>(getBE(&job.table[at], 4)), at, to);
         if (rc == 0 && job.letters != before) progressLine(job.letters, total);
@@ -965,13 +997,12 @@ int BAT_Remind(BatchParmList *command, BatchReply *) {
         if (BAT_ReadDate(command, "SELECT", select, 1) != 0 || std::strlen(select) != 8)
             return BAT_E_PARAM;
         job.select = select;
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s", COMM.current_pool->name,
-                      job.sublib.c_str(), select);
-        BAT_MsgLog(line, 0);
-        ApplDictIndex *index = BAT_IndexDef("DDT");
-        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-            return BAT_E_PARAM;
+        BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s SELECT=%s", COMM.current_pool->name,
+                              job.sublib.c_str(), select)
+                       .c_str(),
+                   0);
+        ApplDictIndex *index = listIndex("DDT");
+        if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> end;
         int rc = indexKey(index, select, &end);
         if (rc != 0) return rc;
@@ -982,15 +1013,10 @@ int BAT_Remind(BatchParmList *command, BatchReply *) {
         if (rc != 0) return rc;
         rc = sortTable(job.table, 11, 7);
         if (rc != 0) return rc;
-        selectedLine(job.table.size() / 11, borrowersOf(job.table, 11));
+        selectedLine(job.table, 11);
         logText(job.select, MSG_SELECT);
-        long paper = 0, mail = 0;
-        rc = remindPass(job, 'L', &paper);
-        logValue("%ld", paper, MSG_PAPER);
-        if (rc == 0) {
-            rc = remindPass(job, 'M', &mail);
-            logValue("%ld", mail, MSG_MAIL);
-        }
+        rc =
+            paperThenMail([&](char pass, long *letters) { return remindPass(job, pass, letters); });
         for (int c = 0; c < 10; ++c) {
             if (job.totals.levels[c] == 0) continue;
             logValue("%ld", c + 1L, MSG_LEVEL);
@@ -1019,18 +1045,17 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
         job.leaveOut = incl[0] == 'N';
         job.target = openDays(job.today, days);
         std::string end = openDays(job.target, 1);
-        char line[BAT_MSG_LINE];
+        std::string line;
         if (!job.bor.empty())
-            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s BOR=%s BOR_INCL=%c",
-                          COMM.current_pool->name, job.sublib.c_str(), mode.c_str(), job.target.c_str(),
-                          bor, job.leaveOut ? 'N' : 'Y');
+            line = BAT_Format("POOL=%s SUBLIB=%s MODE=%s DATE=%s BOR=%s BOR_INCL=%c",
+                              COMM.current_pool->name, job.sublib.c_str(), mode.c_str(),
+                              job.target.c_str(), bor, job.leaveOut ? 'N' : 'Y');
         else
-            std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s MODE=%s DATE=%s", COMM.current_pool->name,
-                          job.sublib.c_str(), mode.c_str(), job.target.c_str());
-        BAT_MsgLog(line, 0);
-        ApplDictIndex *index = BAT_IndexDef("DDT");
-        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-            return BAT_E_PARAM;
+            line = BAT_Format("POOL=%s SUBLIB=%s MODE=%s DATE=%s", COMM.current_pool->name,
+                              job.sublib.c_str(), mode.c_str(), job.target.c_str());
+        BAT_MsgLog(line.c_str(), 0);
+        ApplDictIndex *index = listIndex("DDT");
+        if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> endKey;
         int rc = indexKey(index, end.c_str(), &endKey);
         if (rc != 0) return rc;
@@ -1040,15 +1065,9 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
                        [&](uint32_t id, Record *rec) { return notifyTest(job, id, rec); });
         if (rc == 0) rc = sortTable(job.table, 11, 7);
         if (rc != 0) return rc;
-        selectedLine(job.table.size() / 11, borrowersOf(job.table, 11));
-        long paper = 0, mail = 0;
-        rc = notifyPass(job, 'L', &paper);
-        logValue("%ld", paper, MSG_PAPER);
-        if (rc == 0) {
-            rc = notifyPass(job, 'M', &mail);
-            logValue("%ld", mail, MSG_MAIL);
-        }
-        return rc;
+        selectedLine(job.table, 11);
+        return paperThenMail(
+            [&](char pass, long *letters) { return notifyPass(job, pass, letters); });
     });
 }
 
@@ -1058,12 +1077,11 @@ int BAT_Recall(BatchParmList *command, BatchReply *) {
         job.command = command;
         job.sublib = sublibParam(command);
         job.today = today();
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str());
-        BAT_MsgLog(line, 0);
-        ApplDictIndex *index = BAT_IndexDef("ERQ");
-        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-            return BAT_E_PARAM;
+        BAT_MsgLog(
+            BAT_Format("POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str()).c_str(),
+            0);
+        ApplDictIndex *index = listIndex("ERQ");
+        if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> start;
         int rc = indexKey(index, job.today.c_str(), &start);
         if (rc == 0)
@@ -1071,15 +1089,9 @@ int BAT_Recall(BatchParmList *command, BatchReply *) {
         if (rc == 0) rc = sortTable(job.table, 10, 6);
         if (rc != 0) return rc;
         SublibScope scope(job.sublib.c_str());
-        selectedLine(job.table.size() / 10, borrowersOf(job.table, 10));
-        long paper = 0, mail = 0;
-        rc = recallPass(job, 'L', &paper);
-        logValue("%ld", paper, MSG_PAPER);
-        if (rc == 0) {
-            rc = recallPass(job, 'M', &mail);
-            logValue("%ld", mail, MSG_MAIL);
-        }
-        return rc;
+        selectedLine(job.table, 10);
+        return paperThenMail(
+            [&](char pass, long *letters) { return recallPass(job, pass, letters); });
     });
 }
 
@@ -1097,13 +1109,12 @@ int BAT_Appeal(BatchParmList *command, BatchReply *) {
         job.select = select;
         char b = BAT_Param(command, "BLOCK")[0];
         job.block = b == 'Y' || b == 'y';
-        char line[BAT_MSG_LINE];
-        std::snprintf(line, sizeof line, "POOL=%s SUBLIB=%s SELECT=%s GROUP=%s%s", COMM.current_pool->name,
-                      job.sublib.c_str(), select, group, job.block ? ", BLOCK=Y" : "");
-        BAT_MsgLog(line, 0);
-        ApplDictIndex *index = BAT_IndexDef("CLL");
-        if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-            return BAT_E_PARAM;
+        BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s SELECT=%s GROUP=%s%s", COMM.current_pool->name,
+                              job.sublib.c_str(), select, group, job.block ? ", BLOCK=Y" : "")
+                       .c_str(),
+                   0);
+        ApplDictIndex *index = listIndex("CLL");
+        if (index == nullptr) return BAT_E_PARAM;
         std::vector<uint8_t> start;
         int rc = indexKey(index, select, &start);
         if (rc != 0) return rc;
@@ -1112,7 +1123,7 @@ int BAT_Appeal(BatchParmList *command, BatchReply *) {
                        [&](uint32_t id, Record *rec) { return appealTest(job, id, rec); });
         if (rc == 0) rc = sortTable(job.table, 8, 4);
         if (rc != 0) return rc;
-        selectedLine(job.table.size() / 8, borrowersOf(job.table, 8));
+        selectedLine(job.table, 8);
         rc = appealPass(job);
         logValue("%ld", job.lines, MSG_LOANS);
         logValue("%ld", job.letters, MSG_PAPER);

@@ -11,7 +11,6 @@
 //
 // Export line: "FFF:GGG NAME=name,PATTERN=text,COUNTER=nnnnnnnnn" (the year is not exported).
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,51 +36,20 @@ constexpr int kNameParm = 30;      // NAME= is read up to this length
 constexpr int kLineMax = 299;      // import lines
 constexpr int kPatternText = 200;  // pattern text of an import line
 
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
-int selectPool(const BatchParmList *command) {
-    char pool[2];
-    BAT_ParmCopy(command, "POOL", pool, nullptr, 1, 1);
-    if (pool[0] != '\0') {
-        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, pool);
-        if (p == nullptr) return BAT_E_NO_POOL;
-        COMM.current_pool = p;
-    }
-    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr)
-        return BAT_E_NO_POOL;
-    return 0;
-}
-
-int selectFile(const BatchParmList *command) {
-    char file[4];
-    BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
-    ApplDictFile *f = file[0] != '\0' ? GEN_ADFile(COMM.current_pool->files, file) : nullptr;
-    if (f == nullptr || f->dd_file == nullptr) return BAT_E_NO_FILE;
-    COMM.current_file = f;
-    return 0;
-}
-
-struct PoolGuard {
-    bool open = false;
-    ~PoolGuard() {
-        if (open) BAT_PoolClose();
-    }
-    int close() {
-        if (!open) return 0;
-        open = false;
-        return BAT_PoolClose();
-    }
-};
-
 int16_t thisYear() { return static_cast<int16_t>(std::atoi(DAT_Sysdate("YYYY"))); }
+
+void upperCase(std::string *text) {
+    for (char &c : *text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// Opens the current pool in mode with the number right; the guard closes it.
+int openPool(char mode, BatchPoolGuard *guard) {
+    int rc = BAT_PoolOpenPerm(mode, 'Y', kRightNumbers);
+    if (rc < 0) return rc;
+    guard->open = true;
+    return 0;
+}
 
 // Compiles the pattern text; false for a bad pattern.
 bool compile(const std::string &text, std::vector<uint8_t> *out) {
@@ -175,8 +143,7 @@ std::vector<DataDictNumbering *> definitions(DataDictFile *file, int group = 0) 
 int rangeName(const BatchParmList *command, std::string *name) {
     std::string v = BAT_Param(command, "NAME");
     if (v.size() > static_cast<size_t>(kNameParm)) v.resize(kNameParm);
-    for (char &c : v)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upperCase(&v);
     if (v.empty() || v.size() > static_cast<size_t>(NUMB_KEY_TEXT)) return BAT_E_PARAM;
     *name = v;
     return 0;
@@ -193,14 +160,14 @@ DataDictNumbering *rangeGroup(const BatchParmList *command, DataDictFile *file, 
 
 // The common start of ADD, UPD, SET and DEL: parameters, log line, pool, file, group, name.
 int rangeStart(BatchParmList *command, DataDictNumbering **def, int *group, std::string *name) {
-    BAT_MsgLog(format("POOL=%s FILE=%s GROUP=%s NAME=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "GROUP"),
-                      BAT_Param(command, "NAME"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s GROUP=%s NAME=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "GROUP"),
+                          BAT_Param(command, "NAME"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    rc = selectFile(command);
+    rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
     *def = rangeGroup(command, COMM.current_file->dd_file, group);
     if (*def == nullptr) return BAT_E_PARAM;
@@ -267,6 +234,57 @@ int insertRange(DataDictFile *file, DataDictNumbering *def, const std::string &n
                        pattern.data(), static_cast<int>(pattern.size()), &counter, &year);
 }
 
+// What ADD, UPD, SET and DEL work on.
+struct RangeCall {
+    DataDictNumbering *def;
+    int group;
+    std::string name;
+    std::vector<uint8_t> pattern; // ADD and UPD
+};
+
+// The frame of ADD, UPD, SET and DEL: the common start, PATTERN= compiled when the command
+// takes one, the pool opened for update, then body; its result, else the close's.
+template <typename Body> int rangeJob(BatchParmList *command, bool withPattern, Body body) {
+    DataDictNumbering *def = nullptr;
+    int group = 0;
+    std::string name;
+    int rc = rangeStart(command, &def, &group, &name);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> pattern;
+    if (withPattern && !compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
+    BatchPoolGuard guard;
+    rc = openPool('U', &guard);
+    if (rc != 0) return rc;
+    rc = body(RangeCall{def, group, name, pattern});
+    int closed = guard.close();
+    return rc != 0 ? rc : closed;
+}
+
+// The start of NUMB_EXP and NUMB_IMP: pool, log line, DATA= inside the data folder, the pool
+// opened in mode (the guard closes it) and the file opened as fopen's fileMode.
+int dataFile(BatchParmList *command, char mode, const char *fileMode, BatchPoolGuard *guard,
+             FILE **file) {
+    int rc = BAT_SelectPoolParm(command);
+    if (rc != 0) return rc;
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
+                   .c_str(),
+               0);
+    char path[BAT_PATH_MAX];
+    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
+    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
+        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
+        return BAT_E_PARAM;
+    }
+    rc = openPool(mode, guard);
+    if (rc != 0) return rc;
+    *file = std::fopen(path, fileMode);
+    if (*file == nullptr) {
+        BAT_MsgError(path, kNoFile);
+        return kNoFile;
+    }
+    return 0;
+}
+
 } // namespace
 
 int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length) {
@@ -280,115 +298,78 @@ int BAT_NumbCompile(const char *text, uint8_t *pattern, int *length) {
 std::string BAT_NumbText(const uint8_t *pattern, int length) { return print(pattern, length); }
 
 int BAT_NumbAdd(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> pattern;
-    if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    rc = insertRange(COMM.current_file->dd_file, def, name, pattern, 0);
-    if (rc < 0) BAT_MsgError(name.c_str(), rc);
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, true, [](const RangeCall &call) {
+        int rc = insertRange(COMM.current_file->dd_file, call.def, call.name, call.pattern, 0);
+        if (rc < 0) BAT_MsgError(call.name.c_str(), rc);
+        return rc;
+    });
 }
 
 int BAT_NumbUpd(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> pattern;
-    if (!compile(BAT_Param(command, "PATTERN"), &pattern)) return BAT_E_PARAM;
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    DataDictFile *file = COMM.current_file->dd_file;
-    int32_t counter = 0;
-    int16_t year = 0;
-    rc = NUMB_Get(ddPool(), def->counter_file, file, def->counter, name.c_str(), nullptr, nullptr,
-                  &counter, &year);
-    if (rc == 0)
-        rc = NUMB_Set(ddPool(), def->counter_file, file, def->counter, name.c_str(),
-                      pattern.data(), static_cast<int>(pattern.size()), &counter, &year);
-    else if (rc > 0)
-        rc = BAT_E_PARAM;
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, true, [](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        int32_t counter = 0;
+        int16_t year = 0;
+        int rc = NUMB_Get(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), nullptr, nullptr, &counter, &year);
+        if (rc == 0)
+            rc = NUMB_Set(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), call.pattern.data(),
+                          static_cast<int>(call.pattern.size()), &counter, &year);
+        else if (rc > 0)
+            rc = BAT_E_PARAM;
+        return rc;
+    });
 }
 
 int BAT_NumbSet(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    DataDictFile *file = COMM.current_file->dd_file;
-    uint8_t pattern[NUMB_PATTERN_MAX];
-    int length = 0;
-    int32_t counter = 0;
-    int16_t year = 0;
-    rc = NUMB_Get(ddPool(), def->counter_file, file, def->counter, name.c_str(), pattern, &length,
-                  &counter, &year);
-    if (rc == 0) {
-        counter = static_cast<int32_t>(std::atol(BAT_Param(command, "VALUE")));
-        rc = NUMB_Set(ddPool(), def->counter_file, file, def->counter, name.c_str(), pattern,
-                      length, &counter, &year);
-    }
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+    return rangeJob(command, false, [command](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        uint8_t pattern[NUMB_PATTERN_MAX];
+        int length = 0;
+        int32_t counter = 0;
+        int16_t year = 0;
+        int rc = NUMB_Get(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), pattern, &length, &counter, &year);
+        if (rc == 0) {
+            counter = static_cast<int32_t>(std::atol(BAT_Param(command, "VALUE")));
+            rc = NUMB_Set(ddPool(), call.def->counter_file, file, call.def->counter,
+                          call.name.c_str(), pattern, length, &counter, &year);
+        }
+        return rc;
+    });
 }
 
 int BAT_NumbDel(BatchParmList *command, BatchReply *) {
-    DataDictNumbering *def = nullptr;
-    int group = 0;
-    std::string name;
-    int rc = rangeStart(command, &def, &group, &name);
-    if (rc != 0) return rc;
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    DataDictFile *file = COMM.current_file->dd_file;
-    rc = BAT_E_PARAM;
-    for (DataDictNumbering *d : definitions(file, group)) {
-        int got = NUMB_Get(ddPool(), d->counter_file, file, d->counter, name.c_str(), nullptr,
-                           nullptr, nullptr, nullptr);
-        if (got < 0) {
-            rc = got;
-            break;
+    return rangeJob(command, false, [](const RangeCall &call) {
+        DataDictFile *file = COMM.current_file->dd_file;
+        int rc = BAT_E_PARAM;
+        for (DataDictNumbering *d : definitions(file, call.group)) {
+            int got = NUMB_Get(ddPool(), d->counter_file, file, d->counter, call.name.c_str(),
+                               nullptr, nullptr, nullptr, nullptr);
+            if (got < 0) {
+                rc = got;
+                break;
+            }
+            if (got == 0) {
+                rc = NUMB_Delete(ddPool(), d->counter_file, file, d->counter, call.name.c_str());
+                break;
+            }
         }
-        if (got == 0) {
-            rc = NUMB_Delete(ddPool(), d->counter_file, file, d->counter, name.c_str());
-            break;
-        }
-    }
-    int closed = guard.close();
-    return rc != 0 ? rc : closed;
+        return rc;
+    });
 }
-
 int BAT_NumbList(BatchParmList *command, BatchReply *) {
-    BAT_MsgLog(format("POOL=%s FILE=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILE"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s", BAT_Param(command, "POOL"), BAT_Param(command, "FILE"))
                    .c_str(),
                0);
-    int rc = selectPool(command);
+    int rc = BAT_SelectPoolParm(command);
     if (rc != 0) return rc;
-    rc = selectFile(command);
+    rc = BAT_SelectFile(command);
     if (rc != 0) return rc;
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
+    BatchPoolGuard guard;
+    rc = openPool('I', &guard);
+    if (rc != 0) return rc;
     DataDictFile *file = COMM.current_file->dd_file;
     rc = 0;
     for (DataDictNumbering *def : definitions(file)) {
@@ -402,9 +383,9 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
                        &year);
             std::string text =
                 print(r.pattern.data(), static_cast<int>(r.pattern.size()));
-            BAT_MsgText(format("%3s  %03d  %-10s  %09ld  %s  NEXT:  %s", COMM.current_file->name,
-                               def->counter, r.name.c_str(), static_cast<long>(r.counter),
-                               text.c_str(), next)
+            BAT_MsgText(BAT_Format("%3s  %03d  %-10s  %09ld  %s  NEXT:  %s",
+                                   COMM.current_file->name, def->counter, r.name.c_str(),
+                                   static_cast<long>(r.counter), text.c_str(), next)
                             .c_str(),
                         0);
         }
@@ -415,26 +396,10 @@ int BAT_NumbList(BatchParmList *command, BatchReply *) {
 }
 
 int BAT_NumbExport(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
+    BatchPoolGuard guard;
+    FILE *out = nullptr;
+    int rc = dataFile(command, 'I', "w", &guard, &out);
     if (rc != 0) return rc;
-    BAT_MsgLog(format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
-                   .c_str(),
-               0);
-    char path[BAT_PATH_MAX];
-    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
-    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
-        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
-        return BAT_E_PARAM;
-    }
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('I', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    FILE *out = std::fopen(path, "w");
-    if (out == nullptr) {
-        BAT_MsgError(path, kNoFile);
-        return kNoFile;
-    }
     int first = 0; // the first failure is the job's result
     std::vector<int> done; // a record file that several application files name: exported once
     for (ApplDictFile *f = COMM.current_pool->files; f != nullptr; f = f->next) {
@@ -460,7 +425,7 @@ int BAT_NumbExport(BatchParmList *command, BatchReply *) {
                 ++lines;
             }
         }
-        BAT_MsgLog(format("FILE %s : %d", f->name, lines).c_str(), kMsgWritten);
+        BAT_MsgLog(BAT_Format("FILE %s : %d", f->name, lines).c_str(), kMsgWritten);
     }
     bool written = std::fflush(out) == 0;
     written = std::fclose(out) == 0 && written;
@@ -484,8 +449,7 @@ bool parseLine(std::string line, ImportLine *out) {
     size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 3) return false;
     out->file = line.substr(0, colon);
-    for (char &c : out->file)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upperCase(&out->file);
     out->group = std::atoi(line.c_str() + colon + 1);
     if (out->group == 0) return false;
     size_t name = line.find(" NAME=", colon);
@@ -511,26 +475,10 @@ bool parseLine(std::string line, ImportLine *out) {
 } // namespace
 
 int BAT_NumbImport(BatchParmList *command, BatchReply *) {
-    int rc = selectPool(command);
+    BatchPoolGuard guard;
+    FILE *in = nullptr;
+    int rc = dataFile(command, 'U', "r", &guard, &in);
     if (rc != 0) return rc;
-    BAT_MsgLog(format("POOL=%s DATA=%s", BAT_Param(command, "POOL"), BAT_Param(command, "DATA"))
-                   .c_str(),
-               0);
-    char path[BAT_PATH_MAX];
-    rc = BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
-    if (rc != 0 || BAT_Param(command, "DATA")[0] == '\0') {
-        BAT_MsgError(BAT_Param(command, "DATA"), BAT_E_PARAM);
-        return BAT_E_PARAM;
-    }
-    PoolGuard guard;
-    rc = BAT_PoolOpenPerm('U', 'Y', kRightNumbers);
-    if (rc < 0) return rc;
-    guard.open = true;
-    FILE *in = std::fopen(path, "r");
-    if (in == nullptr) {
-        BAT_MsgError(path, kNoFile);
-        return kNoFile;
-    }
     std::vector<std::pair<std::string, int>> counts; // by file name, in order of appearance
     char buffer[kLineMax + 2];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
@@ -551,9 +499,9 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
         while (count != counts.end() && count->first != line.file)
             ++count;
         if (count == counts.end()) count = counts.insert(counts.end(), {line.file, 0});
-        for (char &c : line.name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::string error = format("%3s:%03d NAME=%s", line.file.c_str(), line.group, line.name.c_str());
+        upperCase(&line.name);
+        std::string error =
+            BAT_Format("%3s:%03d NAME=%s", line.file.c_str(), line.group, line.name.c_str());
         std::vector<uint8_t> pattern;
         if (line.name.size() > static_cast<size_t>(NUMB_KEY_TEXT) || !compile(line.pattern, &pattern)) {
             BAT_MsgError(error.c_str(), BAT_E_PARAM);
@@ -569,7 +517,7 @@ int BAT_NumbImport(BatchParmList *command, BatchReply *) {
     }
     std::fclose(in);
     for (const auto &c : counts)
-        BAT_MsgLog(format("FILE %s : %d", c.first.c_str(), c.second).c_str(), kMsgRead);
+        BAT_MsgLog(BAT_Format("FILE %s : %d", c.first.c_str(), c.second).c_str(), kMsgRead);
     int closed = guard.close();
     return closed < 0 ? closed : 0;
 }

@@ -5,7 +5,6 @@
 // Verifications (passwords) arrive in the login records and are stored only as the salted
 // hash of the patron password; nothing here writes or logs them.
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,16 +51,6 @@ constexpr int kMsgInserted = 100, kMsgWritten = 101, kMsgUpdated = 151, kMsgRead
               kMsgDeleted = 155, kMsgFailed = 168, kMsgTwice = 199, kMsgExists = 200,
               kMsgMissing = 201, kMsgInvalid = 202;
 
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
 // The settings of one import run and its counters.
 struct ImportRun {
     char ignore = 0;      // none unless IGNORE is given
@@ -92,7 +81,9 @@ long numberOf(const std::string &text, long fallback = -1) {
     return end != nullptr && *end == '\0' ? n : fallback;
 }
 
-std::string nine(long id) { return format("%09ld", id); }
+std::string nine(long id) {
+    return BAT_Format("%09ld", id);
+}
 
 // A message of the import under the record kind: Util message n with its "%s" replaced.
 void message(PlifSet *set, const char *kind, int number, const std::string &text) {
@@ -246,6 +237,20 @@ void permissionDefaults(Record *rec) {
     RCS_Put(rec, "218", limit);
 }
 
+// false, with its message, for an action that does not fit the stored record: a new one that
+// is there already, or a change or deletion of one that is not there.
+bool fits(PlifSet *set, const char *kind, char action, bool found, const std::string &what) {
+    if (action == 'I' && found) {
+        message(set, kind, kMsgExists, what);
+        return false;
+    }
+    if ((action == 'U' || action == 'D') && !found) {
+        message(set, kind, kMsgMissing, what);
+        return false;
+    }
+    return true;
+}
+
 int importAddresses(PlifSet *set, uint32_t borrower) {
     for (Record &a : set->addresses) {
         std::string act = take(&a, "ACT");
@@ -259,15 +264,8 @@ int importAddresses(PlifSet *set, uint32_t borrower) {
         int rc = UTL_GetId("USERS", "ADDRS", borrower, seq, &found);
         if (rc != 0 && rc != UTL_E_NOT_STORED) return rc;
         if (action == 'A') action = found != 0 ? 'U' : 'I';
-        const std::string what = format("IDN=%ld SEQ=%ld", static_cast<long>(borrower), seq);
-        if (action == 'I' && found != 0) {
-            message(set, "ADDR-REC", kMsgExists, what);
-            continue;
-        }
-        if ((action == 'U' || action == 'D') && found == 0) {
-            message(set, "ADDR-REC", kMsgMissing, what);
-            continue;
-        }
+        const std::string what = BAT_Format("IDN=%ld SEQ=%ld", static_cast<long>(borrower), seq);
+        if (!fits(set, "ADDR-REC", action, found != 0, what)) continue;
         if ((rc = UTL_SetFile("ADDRS")) != 0) return rc;
         if (action == 'D') {
             OwnedRecord stored;
@@ -304,15 +302,9 @@ int importPermissions(PlifSet *set, uint32_t borrower) {
         LST_Free(&ids);
         if (rc < 0) return rc;
         if (action == 'A') action = found != 0 ? 'U' : 'I';
-        const std::string what = format("IDN=%ld SUB=%s", static_cast<long>(borrower), sub.c_str());
-        if (action == 'I' && found != 0) {
-            message(set, "BOR-REC", kMsgExists, what);
-            continue;
-        }
-        if ((action == 'U' || action == 'D') && found == 0) {
-            message(set, "BOR-REC", kMsgMissing, what);
-            continue;
-        }
+        const std::string what =
+            BAT_Format("IDN=%ld SUB=%s", static_cast<long>(borrower), sub.c_str());
+        if (!fits(set, "BOR-REC", action, found != 0, what)) continue;
         if ((rc = UTL_SetFile("PERMS")) != 0) return rc;
         if (action == 'I') {
             RCS_Put(&p, "BOR$L", nine(borrower).c_str());
@@ -482,9 +474,9 @@ int BAT_PlifImp(BatchParmList *command, BatchReply *) {
         in = std::fopen(path, "rb");
         if (in == nullptr) return BAT_E_REFUSED;
     }
-    BAT_MsgLog(format("POOL=%s DATA=%s TYPE=%s IGNORE=%c DUBSRC=%c DELETE=%c PRESERVE=%c", pool,
-                      data, xml ? "XML" : "SERIAL", run.ignore != 0 ? run.ignore : ' ',
-                      run.doubles ? 'Y' : 'N', run.remove, run.defaults ? 'Y' : 'N')
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s TYPE=%s IGNORE=%c DUBSRC=%c DELETE=%c PRESERVE=%c", pool,
+                          data, xml ? "XML" : "SERIAL", run.ignore != 0 ? run.ignore : ' ',
+                          run.doubles ? 'Y' : 'N', run.remove, run.defaults ? 'Y' : 'N')
                    .c_str(),
                0);
     rc = 0;
@@ -494,7 +486,7 @@ int BAT_PlifImp(BatchParmList *command, BatchReply *) {
         rc = readBorrower(in, &set, xml);
         if (rc == 0) {
             ++run.read;
-            if (run.read % 100 == 0) BAT_MsgLog(format("%ld", run.read).c_str(), kMsgRead);
+            if (run.read % 100 == 0) BAT_MsgLog(BAT_Format("%ld", run.read).c_str(), kMsgRead);
             rc = PLIF_ImportRecord(&set);
             for (const std::string &m : set.texts) BAT_MsgText(textOf(m).c_str(), 0);
         }
@@ -502,10 +494,10 @@ int BAT_PlifImp(BatchParmList *command, BatchReply *) {
     }
     if (in != nullptr) std::fclose(in);
     XMLP_Delete(parser);
-    BAT_MsgLog(format("%ld", run.read).c_str(), kMsgRead);
-    BAT_MsgLog(format("%ld", run.inserted).c_str(), kMsgInserted);
-    BAT_MsgLog(format("%ld", run.updated).c_str(), kMsgUpdated);
-    BAT_MsgLog(format("%ld", run.deleted).c_str(), kMsgDeleted);
+    BAT_MsgLog(BAT_Format("%ld", run.read).c_str(), kMsgRead);
+    BAT_MsgLog(BAT_Format("%ld", run.inserted).c_str(), kMsgInserted);
+    BAT_MsgLog(BAT_Format("%ld", run.updated).c_str(), kMsgUpdated);
+    BAT_MsgLog(BAT_Format("%ld", run.deleted).c_str(), kMsgDeleted);
     return rc == 1 ? 0 : rc;
 }
 
@@ -544,8 +536,8 @@ int BAT_PlifExp(BatchParmList *command, BatchReply *) {
     const std::string temporary = std::string(path) + ".tmp";
     FILE *out = std::fopen(temporary.c_str(), "wb");
     if (out == nullptr) return BAT_E_REFUSED;
-    BAT_MsgLog(format("POOL=%s DATA=%s TYPE=%s ACTION=%s FROM=%ld TO=%ld FILTER=%s", pool, data,
-                      xml ? "XML" : "SERIAL", action, from, to, filter)
+    BAT_MsgLog(BAT_Format("POOL=%s DATA=%s TYPE=%s ACTION=%s FROM=%ld TO=%ld FILTER=%s", pool, data,
+                          xml ? "XML" : "SERIAL", action, from, to, filter)
                    .c_str(),
                0);
     bool failed = false;
@@ -578,7 +570,7 @@ int BAT_PlifExp(BatchParmList *command, BatchReply *) {
             put(buffer.data, buffer.length);
             if (!xml) put("\n", 1);
             ++count;
-            if (count % 100 == 0) BAT_MsgLog(format("%ld", count).c_str(), kMsgWritten);
+            if (count % 100 == 0) BAT_MsgLog(BAT_Format("%ld", count).c_str(), kMsgWritten);
         }
         MEM_DataFree(&buffer);
     }
@@ -592,7 +584,7 @@ int BAT_PlifExp(BatchParmList *command, BatchReply *) {
         dropFile(temporary);
         return BAT_E_WRITE;
     }
-    BAT_MsgLog(format("%ld", count).c_str(), kMsgWritten);
+    BAT_MsgLog(BAT_Format("%ld", count).c_str(), kMsgWritten);
     return 0;
 }
 
@@ -654,7 +646,7 @@ int BAT_XPutPlif(BatchParmList *command, BatchReply *reply) {
             if (log) BAT_TxtLog(text.c_str(), 0);
         }
     } else if (stored) {
-        std::string ok = format("OK (IDN=%ld)", static_cast<long>(set.borrower.id));
+        std::string ok = BAT_Format("OK (IDN=%ld)", static_cast<long>(set.borrower.id));
         XML_TextOut(out, ok.c_str(), static_cast<int>(ok.size()));
         if (log) BAT_TxtLog(ok.c_str(), 0);
     }

@@ -7,7 +7,6 @@
 // server and Console run one command at a time.
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,16 +46,6 @@ constexpr int kMsgKept = 168, kMsgDeleted = 169, kMsgRead = 170, kMsgOnLoan = 17
               kMsgOpenOrders = 176, kMsgUnpaid = 177, kMsgNoExpiry = 178, kMsgRouting = 179,
               kMsgNoDate = 180, kMsgSelected = 181, kMsgGone = 182, kMsgListed = 183,
               kMsgOtherFile = 185, kMsgOrders = 195;
-
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
 
 enum class Func { Direct, List, Test };
 
@@ -166,7 +155,7 @@ int deleteLinked(uint32_t id, const char *link, const char *type, bool event) {
 
 // The record's description: its number, then the values of the rule's fields in brackets.
 std::string describe(const PurgeRule *rule, Record *rec) {
-    std::string text = format("%ld", static_cast<long>(rec->id));
+    std::string text = BAT_Format("%ld", static_cast<long>(rec->id));
     if (rule->ref1 == nullptr) return text;
     REC_ExpandLink(COMM.current_pool, run.file, rec);
     std::string a = value(rec, rule->ref1, 50);
@@ -186,8 +175,8 @@ std::string remark(Record *rec) {
     std::string code;
     if (rule != nullptr && rule->ref1 != nullptr) code = value(rec, rule->ref1, 50);
     if (code.empty() && rule != nullptr && rule->ref2 != nullptr) code = value(rec, rule->ref2, 50);
-    if (!code.empty()) return format("%s Code = %s ", name, code.c_str());
-    return format("%s Ident= %ld", name, static_cast<long>(rec->id));
+    if (!code.empty()) return BAT_Format("%s Code = %s ", name, code.c_str());
+    return BAT_Format("%s Ident= %ld", name, static_cast<long>(rec->id));
 }
 
 // A rule message about the record (verbose only); the record is not selected.
@@ -205,7 +194,7 @@ int removeBackReferences(const char *type, uint32_t id) {
     if (rc != 0) return rc;
     ApplDictFile *file = COMM.current_file;
     DataDictPool *pool = COMM.current_pool->dd_pool;
-    const std::string number = format("%09ld", static_cast<long>(id));
+    const std::string number = BAT_Format("%09ld", static_cast<long>(id));
     for (ApplDictLink *l = file->links; l != nullptr; l = l->next) {
         if (l->direct != 'B') continue;
         COMM.current_file = file;
@@ -474,7 +463,7 @@ int testInvoice(Record *rec, bool *selected) {
 bool queried(Record *rec) {
     if (hasValue(rec, "QUE$L")) return true;
     for (int i = 0; i <= 9; ++i)
-        if (hasValue(rec, format("59%d", i).c_str())) return true;
+        if (hasValue(rec, BAT_Format("59%d", i).c_str())) return true;
     return false;
 }
 
@@ -766,8 +755,9 @@ int readList(const char *path) {
             while (!listed.empty() && (listed.back() == '\n' || listed.back() == '\r')) listed.pop_back();
             if (listed != std::string(run.file->name).substr(0, 3)) {
                 // Names the file the list was written for and the current file.
-                BAT_MsgText(format("%s (current file %s)", listed.c_str(), run.file->name).c_str(),
-                            kMsgOtherFile);
+                BAT_MsgText(
+                    BAT_Format("%s (current file %s)", listed.c_str(), run.file->name).c_str(),
+                    kMsgOtherFile);
                 run.selected.clear();
                 break;
             }
@@ -821,9 +811,9 @@ int BAT_Purge(BatchParmList *command, BatchReply *reply) {
     BAT_ParmCopy(command, "SELECT", select, nullptr, 100, 1);
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
     BAT_ParmCopy(command, "VERBOSE", verbose, nullptr, 1, 1);
-    BAT_MsgLog(format("POOL=%s FILE=%s FUNC=%s MODE=%s SELECT=%s", BAT_Param(command, "POOL"),
-                      BAT_Param(command, "FILE"), BAT_Param(command, "FUNC"),
-                      BAT_Param(command, "MODE"), BAT_Param(command, "SELECT"))
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s FUNC=%s MODE=%s SELECT=%s", BAT_Param(command, "POOL"),
+                          BAT_Param(command, "FILE"), BAT_Param(command, "FUNC"),
+                          BAT_Param(command, "MODE"), BAT_Param(command, "SELECT"))
                    .c_str(),
                0);
     char output[BAT_PATH_MAX];
@@ -859,20 +849,20 @@ int BAT_Purge(BatchParmList *command, BatchReply *reply) {
         // Records freed by the first pass (their linking records went) go now.
         run.selected = run.left;
         run.left.clear();
-        BAT_TxtLog(format("=== Retry for %ld record(s) left ===",
-                          static_cast<long>(run.selected.size()))
+        BAT_TxtLog(BAT_Format("=== Retry for %ld record(s) left ===",
+                              static_cast<long>(run.selected.size()))
                        .c_str(),
                    0);
         int again = deletionPass(rule);
         if (rc == 0) rc = again;
     }
-    BAT_MsgLog(format("%ld", run.read).c_str(), kMsgRead);
-    BAT_MsgLog(format("%ld", run.chosen).c_str(), kMsgSelected);
-    if (run.func != Func::Test) BAT_MsgLog(format("%ld", run.deleted).c_str(), kMsgDeleted);
+    BAT_MsgLog(BAT_Format("%ld", run.read).c_str(), kMsgRead);
+    BAT_MsgLog(BAT_Format("%ld", run.chosen).c_str(), kMsgSelected);
+    if (run.func != Func::Test) BAT_MsgLog(BAT_Format("%ld", run.deleted).c_str(), kMsgDeleted);
     if (rc < 0) {
         const uint32_t named = run.failed != 0 ? run.failed : run.current;
-        BAT_MsgText(format("FILE=%s IDN=%ld ERROR=%d %s", run.file->name,
-                           static_cast<long>(named), rc, MSG_Text("Common", -rc))
+        BAT_MsgText(BAT_Format("FILE=%s IDN=%ld ERROR=%d %s", run.file->name,
+                               static_cast<long>(named), rc, MSG_Text("Common", -rc))
                         .c_str(),
                     0);
         return rc;

@@ -23,7 +23,6 @@
 // The save folder is [PoolSave] Directory; PATH= names it or a folder inside it, never a
 // place outside, so that the save right cannot copy the database anywhere else.
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,24 +67,14 @@ constexpr int kNoWrite = -16;
 constexpr int kMsgConfirm = 131, kMsgDate = 130, kMsgCopy = 144, kMsgId = 145;
 constexpr uint32_t kEntryDataMax = 64u * 1024 * 1024; // larger: not a journal entry
 
-std::string format(const char *form, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *form, ...) {
-    char line[BAT_MSG_LINE];
-    va_list args;
-    va_start(args, form);
-    std::vsnprintf(line, sizeof line, form, args);
-    va_end(args);
-    return line;
-}
-
-int selectPool(const char *letter) {
-    if (letter != nullptr && letter[0] != '\0') {
-        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, letter);
-        if (p == nullptr) return BAT_E_NO_POOL;
-        COMM.current_pool = p;
-    }
-    if (COMM.current_pool == nullptr || COMM.current_pool->dd_pool == nullptr)
-        return BAT_E_NO_POOL;
+// The pool of a letter made current and opened in check mode, which repairs its control data
+// and checks the save right, then closed again.
+int checkPool(const char *letter) {
+    int rc = BAT_SelectPool(letter);
+    if (rc != 0) return rc;
+    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
+    if (rc < 0) return rc;
+    BAT_PoolClose();
     return 0;
 }
 
@@ -105,7 +94,7 @@ char flag(const BatchParmList *command, const char *parm, const char *key) {
 
 // The save folder: PATH= resolved inside [PoolSave] Directory (sub-folders allowed). -11 for
 // a place outside it or no Directory configured.
-int saveFolder(const BatchParmList *command, std::string *out) {
+int resolveFolder(const BatchParmList *command, std::string *out) {
     std::string root = PAR_GetString(COMM.config_set, "PoolSave", "Directory");
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
@@ -129,6 +118,13 @@ int saveFolder(const BatchParmList *command, std::string *out) {
     return 0;
 }
 
+// The same with an error line that names PATH=.
+int saveFolder(const BatchParmList *command, std::string *out) {
+    int rc = resolveFolder(command, out);
+    if (rc != 0) BAT_MsgError(BAT_Param(command, "PATH"), rc);
+    return rc;
+}
+
 bool isFolder(const std::string &path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -149,11 +145,11 @@ std::string blockFile(const std::string &base, int i) {
 }
 
 std::string copyName(const std::string &folder, const char *pool, int i) {
-    return format("%s/DD%s.S%02d", folder.c_str(), pool, i);
+    return BAT_Format("%s/DD%s.S%02d", folder.c_str(), pool, i);
 }
 
 std::string idName(const std::string &folder, const char *pool) {
-    return format("%s/DD%s.SID", folder.c_str(), pool);
+    return BAT_Format("%s/DD%s.SID", folder.c_str(), pool);
 }
 
 // Writes all bytes; false on failure.
@@ -192,6 +188,23 @@ struct Fd {
         return f < 0 || ::close(f) == 0;
     }
 };
+
+enum class Copied { All, ReadFault, WriteFault };
+
+// Copies the rest of src into dst, then syncs and closes dst. Each piece is shown to seen
+// before it is written.
+template <typename Seen> Copied copyFile(int src, Fd *dst, Seen seen) {
+    uint8_t piece[kPiece * 32];
+    for (;;) {
+        ssize_t r = readSome(src, piece, sizeof piece);
+        if (r < 0) return Copied::ReadFault;
+        if (r == 0) break;
+        seen(piece, static_cast<size_t>(r));
+        if (!writeAll(dst->fd, piece, static_cast<size_t>(r))) return Copied::WriteFault;
+    }
+    if (::fsync(dst->fd) != 0 || !dst->close()) return Copied::WriteFault;
+    return Copied::All;
+}
 
 struct Lock {
     BioFile file;
@@ -475,6 +488,16 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
         for (const std::string &t : temps)
             std::remove(t.c_str());
     };
+    // A file of the new set under its temporary name, which cleanup removes.
+    auto create = [&temps](const std::string &temp, Fd *fd) {
+        fd->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+        if (fd->fd < 0) {
+            BAT_MsgError(temp.c_str(), kNoCreate);
+            return false;
+        }
+        temps.push_back(temp);
+        return true;
+    };
     uint8_t head[kIdHead] = {};
     std::memcpy(head, pool, std::min<size_t>(std::strlen(pool), 5));
     std::string stamp = DAT_Sysdate("MM/DD/YYYY HH:MI:SS");
@@ -492,33 +515,23 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
         }
         std::string temp = target + ".new";
         Fd dst;
-        dst.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-        if (dst.fd < 0) {
-            BAT_MsgError(temp.c_str(), kNoCreate);
+        if (!create(temp, &dst)) {
             cleanup();
             return kNoCreate;
         }
-        temps.push_back(temp);
         uLong crc = crc32(0L, Z_NULL, 0);
-        uint8_t piece[kPiece * 32];
         bool first = true;
-        for (;;) {
-            ssize_t r = readSome(src.fd, piece, sizeof piece);
-            if (r < 0) {
-                cleanup();
-                return DBM_E_READ;
-            }
-            if (r == 0) break;
-            if (first && i == 0 && r >= kSavedAt + 4) MEM_PutFW(piece + kSavedAt, static_cast<int32_t>(key));
+        const Copied copied = copyFile(src.fd, &dst, [&](uint8_t *piece, size_t n) {
+            if (first && i == 0 && n >= static_cast<size_t>(kSavedAt + 4))
+                MEM_PutFW(piece + kSavedAt, static_cast<int32_t>(key));
             first = false;
-            crc = crc32(crc, piece, static_cast<uInt>(r));
-            if (!writeAll(dst.fd, piece, static_cast<size_t>(r))) {
-                BAT_MsgError(temp.c_str(), DBM_E_JWRITE);
-                cleanup();
-                return DBM_E_JWRITE;
-            }
+            crc = crc32(crc, piece, static_cast<uInt>(n));
+        });
+        if (copied == Copied::ReadFault) {
+            cleanup();
+            return DBM_E_READ;
         }
-        if (::fsync(dst.fd) != 0 || !dst.close()) {
+        if (copied == Copied::WriteFault) {
             BAT_MsgError(temp.c_str(), DBM_E_JWRITE);
             cleanup();
             return DBM_E_JWRITE;
@@ -529,13 +542,10 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
     }
     std::string idTemp = id + ".new";
     Fd idFd;
-    idFd.fd = ::open(idTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-    if (idFd.fd < 0) {
-        BAT_MsgError(idTemp.c_str(), kNoCreate);
+    if (!create(idTemp, &idFd)) {
         cleanup();
         return kNoCreate;
     }
-    temps.push_back(idTemp);
     BAT_MsgText(id.c_str(), kMsgId);
     if (!writeAll(idFd.fd, idBytes.data(), idBytes.size()) || ::fsync(idFd.fd) != 0 ||
         !idFd.close()) {
@@ -582,15 +592,15 @@ int BAT_SaveRead(FILE *in, SaveEntry *e) {
 }
 
 int BAT_IntRecover(const char *pool) {
-    BAT_MsgLog(format("RECOVER POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
-    int rc = selectPool(pool);
+    BAT_MsgLog(BAT_Format("RECOVER POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
+    int rc = BAT_SelectPool(pool);
     if (rc != 0) return rc;
     return replay(false);
 }
 
 int BAT_IntRelease(const char *pool) {
-    BAT_MsgLog(format("RELEASE POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
-    int rc = selectPool(pool);
+    BAT_MsgLog(BAT_Format("RELEASE POOL=%s", pool != nullptr ? pool : "").c_str(), 0);
+    int rc = BAT_SelectPool(pool);
     if (rc != 0) return rc;
     return release();
 }
@@ -599,21 +609,14 @@ int BAT_SaveUnload(BatchParmList *command, BatchReply *) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char releaseFlag = flag(command, "RELEASE", "SaveRelease");
-    BAT_MsgLog(format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
+    BAT_MsgLog(BAT_Format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
                    .c_str(),
                0);
-    int rc = selectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    // The check-mode open repairs the pool's control data and checks the save right.
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     std::string folder;
     rc = saveFolder(command, &folder);
-    if (rc != 0) {
-        BAT_MsgError(BAT_Param(command, "PATH"), rc);
-        return rc;
-    }
+    if (rc != 0) return rc;
     if (access(folder.c_str(), F_OK) == 0 ? !isFolder(folder) : !makeFolders(folder)) {
         BAT_MsgError(folder.c_str(), kBadFolder);
         return kBadFolder;
@@ -673,10 +676,10 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char recover = flag(command, "RECOVER", "SaveRecover");
-    BAT_MsgLog(format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
+    BAT_MsgLog(BAT_Format("POOL=%s PATH=%s", BAT_Param(command, "POOL"), BAT_Param(command, "PATH"))
                    .c_str(),
                0);
-    int rc = selectPool(letter);
+    int rc = BAT_SelectPool(letter);
     if (rc != 0) return rc;
     if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, kRightAdmin) != 0)
         return BAT_E_PERMISSION;
@@ -684,10 +687,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     if (DBM_FindPool(pool) != nullptr) DBM_ClosePool(pool);
     std::string folder;
     rc = saveFolder(command, &folder);
-    if (rc != 0) {
-        BAT_MsgError(BAT_Param(command, "PATH"), rc);
-        return rc;
-    }
+    if (rc != 0) return rc;
     if (!isFolder(folder)) {
         BAT_MsgError(folder.c_str(), kBadFolder);
         return kBadFolder;
@@ -719,7 +719,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
     std::string when = shown + " " + time;
     BAT_MsgText(when.c_str(), kMsgDate);
     if (confirm == 'Y') {
-        BAT_FrmLine(format("CONFIRM=%s", when.c_str()).c_str(), &reply->reply);
+        BAT_FrmLine(BAT_Format("CONFIRM=%s", when.c_str()).c_str(), &reply->reply);
         reply->number_lines = 1;
         reply->total_number_lines = 1;
         if (BAT_MsgConfirm(nullptr, kMsgConfirm) != 1) return 0;
@@ -750,7 +750,7 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
         uint32_t crc = 0;
         if (!fileCrc(src.fd, &crc)) return DBM_E_READ;
         if (crc != static_cast<uint32_t>(MEM_GetFW(crcs.data() + 4 * i))) {
-            BAT_MsgError(format("CRC32 = [0x%08X]", crc).c_str(), kBadCopy);
+            BAT_MsgError(BAT_Format("CRC32 = [0x%08X]", crc).c_str(), kBadCopy);
             return kBadCopy;
         }
     }
@@ -775,22 +775,10 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
             return DBM_E_OPEN;
         }
         temps.push_back(temp);
-        uint8_t piece[kPiece * 32];
-        for (;;) {
-            ssize_t r = readSome(src.fd, piece, sizeof piece);
-            if (r < 0) {
-                cleanup();
-                return DBM_E_READ;
-            }
-            if (r == 0) break;
-            if (!writeAll(dst.fd, piece, static_cast<size_t>(r))) {
-                cleanup();
-                return DBM_E_WRITE;
-            }
-        }
-        if (::fsync(dst.fd) != 0 || !dst.close()) {
+        const Copied copied = copyFile(src.fd, &dst, [](uint8_t *, size_t) {});
+        if (copied != Copied::All) {
             cleanup();
-            return DBM_E_WRITE;
+            return copied == Copied::ReadFault ? DBM_E_READ : DBM_E_WRITE;
         }
     }
     // Extension files of the pool beyond the saved ones would be taken up again as the pool
@@ -814,25 +802,20 @@ int BAT_Recover(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
     const char force = BAT_Param(command, "FORCE")[0];
     const bool forced = force == 'Y' || force == 'y';
-    BAT_MsgLog(format("POOL=%s FORCE=%c", BAT_Param(command, "POOL"), forced ? force : 'N').c_str(),
-               0);
-    int rc = selectPool(letter);
+    BAT_MsgLog(
+        BAT_Format("POOL=%s FORCE=%c", BAT_Param(command, "POOL"), forced ? force : 'N').c_str(),
+        0);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     return replay(forced);
 }
 
 int BAT_Release(BatchParmList *command, BatchReply *) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
-    BAT_MsgLog(format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
-    int rc = selectPool(letter);
+    BAT_MsgLog(BAT_Format("POOL=%s", BAT_Param(command, "POOL")).c_str(), 0);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     return release();
 }
 
@@ -881,7 +864,7 @@ void writeRecord(FILE *out, DataDictFile *file, uint32_t id, const std::vector<u
              rc = REC_GetNextField(&ext.rec, &fld)) {
             DataDictTag *tag = GEN_DDTag(file->tags, fld.tag);
             if (tag == nullptr) continue;
-            std::string line = format("%3.3s%-2s", fld.tag, fld.indicators);
+            std::string line = BAT_Format("%3.3s%-2s", fld.tag, fld.indicators);
             if (tag->has_subfields) {
                 FieldDesc sub{};
                 for (int s = FLD_GetFirstSubfield(&ext.rec, &fld, &sub); s == 0;
@@ -909,14 +892,15 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
     if (dd == nullptr) return;
     struct tm lt{};
     dateOf(e.time(), &lt);
-    std::string date = format("%2.2d.%2.2d.%4.4d-%2.2d:%2.2d - %5.5ld ", lt.tm_mday,
-                              lt.tm_mon + 1, lt.tm_year + 1900, lt.tm_hour, lt.tm_min,
-                              static_cast<long>(e.second()));
+    std::string date =
+        BAT_Format("%2.2d.%2.2d.%4.4d-%2.2d:%2.2d - %5.5ld ", lt.tm_mday, lt.tm_mon + 1,
+                   lt.tm_year + 1900, lt.tm_hour, lt.tm_min, static_cast<long>(e.second()));
     ApplDictFile *appl = applFile(e.file());
     if (e.operation() == DBM_J_DELETEFILE) {
-        std::string line = appl != nullptr
-                               ? format("POOL=%s FILE=%03d(%s) DELETED", pool, e.file(), appl->name)
-                               : format("POOL=%s FILE=%03d DELETED", pool, e.file());
+        std::string line =
+            appl != nullptr
+                ? BAT_Format("POOL=%s FILE=%03d(%s) DELETED", pool, e.file(), appl->name)
+                : BAT_Format("POOL=%s FILE=%03d DELETED", pool, e.file());
         BAT_MsgText((date + line).c_str(), 0);
         return;
     }
@@ -926,8 +910,8 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
                        : e.operation() == DBM_J_UPDATE ? "FUNC=UPDATE"
                                                        : "FUNC=WRITE ";
     const uint32_t id = static_cast<uint32_t>(MEM_GetFW(e.key.data()));
-    std::string line = format("POOL=%s FILE=%03d(%s) IDNR=%09ld  %s", pool, e.file(), appl->name,
-                              static_cast<long>(id), func);
+    std::string line = BAT_Format("POOL=%s FILE=%03d(%s) IDNR=%09ld  %s", pool, e.file(),
+                                  appl->name, static_cast<long>(id), func);
     BAT_MsgText(date.c_str(), 0);
     BAT_MsgText(line.c_str(), 0);
     if (out == nullptr) return;
@@ -940,16 +924,14 @@ void listEntry(const Entry &e, const char *pool, FILE *out) {
 int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     char letter[2];
     BAT_ParmCopy(command, "POOL", letter, nullptr, 1, 1);
-    int rc = selectPool(letter);
+    int rc = checkPool(letter);
     if (rc != 0) return rc;
-    rc = BAT_PoolOpenPerm('C', 'Y', kRightSave);
-    if (rc < 0) return rc;
-    BAT_PoolClose();
     const char *pool = storageName();
     const std::string journal = journalPath(pool);
     long from = 0, to = 0;
     if (!boundDate(command, "FROM", &from) || !boundDate(command, "TO", &to)) return BAT_E_PARAM;
-    BAT_MsgLog(format("POOL=%s FROM=%ld TO=%ld", BAT_Param(command, "POOL"), from, to).c_str(), 0);
+    BAT_MsgLog(BAT_Format("POOL=%s FROM=%ld TO=%ld", BAT_Param(command, "POOL"), from, to).c_str(),
+               0);
     FileCloser out;
     if (std::toupper(static_cast<unsigned char>(BAT_Param(command, "DATA")[0])) == 'Y') {
         char path[BAT_PATH_MAX];

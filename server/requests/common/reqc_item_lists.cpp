@@ -32,6 +32,7 @@
 #include "server/requests/circulation/req_loan.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_help.h"
 #include "server/requests/util/dsp.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
@@ -57,33 +58,6 @@ C0170Message nodeMsg;
 C0174Message byKeyMsg;
 C0182Message summaryMsg;
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b);
-}
-
-void setText(char *target, size_t size, const std::string &value) {
-    std::snprintf(target, size, "%s", value.c_str());
-}
-
-struct OwnedRec {
-    Record rec{};
-    ~OwnedRec() { REC_Free(&rec); }
-};
-
-struct Ids {
-    IdList list{};
-    Ids() { LST_Alloc(&list, 0); }
-    ~Ids() { LST_Free(&list); }
-};
-
 // A result set of the current pool and file.
 struct OwnedSet {
     ResultSet set{};
@@ -104,7 +78,7 @@ struct OwnedSet {
 std::string value(Record *rec, const char *ref) {
     char buf[256] = "";
     if (RCS_Get(rec, ref, buf, 255) != 0) return "";
-    return trimmed(buf);
+    return REQC_Trimmed(buf);
 }
 
 // The links of record id of file name; a link the pool does not define links nothing.
@@ -146,8 +120,8 @@ int treeText(DataBuffer *out, const char *label, const char *file, long id) {
 
 int itemList(C0122Message &m, char *) {
     const char *a = m.header.action;
-    bool subscription = isAction(a, "SUBSC"), order = isAction(a, "ORDER");
-    Ids ids;
+    bool subscription = REQC_IsAction(a, "SUBSC"), order = REQC_IsAction(a, "ORDER");
+    REQC_Ids ids;
     int rc = 0;
     if (subscription) {
         uint32_t abo = 0;
@@ -157,7 +131,8 @@ int itemList(C0122Message &m, char *) {
         rc = linksOf("ABONN", abo, "MEX", &ids.list);
     } else if (order) {
         int32_t id = 0;
-        if ((rc = PURVEYOR_GetOrderByNum(trimmed(m.order_number).c_str(), &id)) != 0) return rc;
+        if ((rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.order_number).c_str(), &id)) != 0)
+            return rc;
         rc = linksOf("ORDER", id, "MEX", &ids.list);
     } else {
         rc = linksOf("BIBLS", m.doc_number, "MEX", &ids.list);
@@ -194,7 +169,7 @@ int oneItem(C0139Message &m, char *) {
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     OwnedSet set;
-    Ids one;
+    REQC_Ids one;
     LST_Put(&one.list, static_cast<int32_t>(id));
     if ((rc = set.fill(one.list)) != 0) return rc;
     int lines = std::min<int32_t>(m.no_lines > 0 ? m.no_lines : kPage, kPage);
@@ -219,7 +194,7 @@ int titleTree(C0141Message &m, char *) {
 // ---- C0142 shelf marks ----
 
 int shelfMarks(C0142Message &m, char *) {
-    setText(m.have_more, sizeof m.have_more, "N");
+    REQC_SetText(m.have_more, sizeof m.have_more, "N");
     int rc = UTL_SetFile("ITEMS");
     if (rc != 0) return rc;
     const char *index = GEN_ADName(COMM.current_pool->names, "SIGNA");
@@ -227,7 +202,7 @@ int shelfMarks(C0142Message &m, char *) {
     // The browse fills what its list holds: 201 entries at most.
     IdList browse{};
     if (LST_Alloc(&browse, kShelfBrowse) != 0) return SET_E_MEMORY;
-    Ids keep;
+    REQC_Ids keep;
     std::swap(keep.list, browse);
     std::string from = m.list_start;
     from.erase(0, std::min(from.size(), from.find_first_not_of(' ')));
@@ -242,7 +217,7 @@ int shelfMarks(C0142Message &m, char *) {
     int lines = found;
     if (lines > kShelfPage) {
         lines = kShelfPage;
-        setText(m.have_more, sizeof m.have_more, "Y");
+        REQC_SetText(m.have_more, sizeof m.have_more, "Y");
     }
     if ((rc = FRM_List(&set.set, "SIGLIST", 1, &m.reply, &lines, 'e')) != 0) return rc;
     m.no_lines = lines + 1;
@@ -269,7 +244,7 @@ template <class Message> int pageOf(Message &m, const char *file, const IdList &
 }
 
 int loanHistory(C0146Message &m, char *) {
-    Ids items;
+    REQC_Ids items;
     int rc = 0;
     if (m.item_sequence != 0) {
         long id = 0;
@@ -279,9 +254,9 @@ int loanHistory(C0146Message &m, char *) {
         return rc;
     }
     // Each item's history, newest (the highest number) first, items in set order.
-    Ids history;
+    REQC_Ids history;
     for (uint32_t i = 0; i < items.list.count; ++i) {
-        Ids own;
+        REQC_Ids own;
         if ((rc = linksOf("ITEMS", items.list.ids[i], "LNH", &own.list)) != 0) return rc;
         std::vector<int32_t> newestFirst(own.list.ids, own.list.ids + own.list.count);
         std::sort(newestFirst.rbegin(), newestFirst.rend());
@@ -295,7 +270,7 @@ int itemHolds(C0148Message &m, char *) {
     long id = 0;
     int rc = UTL_GetMexId(m.doc_number, m.item_sequence, &id);
     if (rc != 0) return rc;
-    Ids holds;
+    REQC_Ids holds;
     if ((rc = linksOf("ITEMS", id, "VOR", &holds.list)) != 0) return rc;
     return pageOf(m, "HOLDS", holds.list, "VORMLSTE");
 }
@@ -307,7 +282,7 @@ int itemTreeText(long bib, long sequence, bool latestHistory, DataBuffer *out) {
     int rc = UTL_GetMexId(bib, sequence, &id);
     if (rc != 0) return rc;
     if ((rc = treeText(out, "MEXINFO", "ITEMS", id)) != 0) return rc;
-    OwnedRec loan;
+    REQC_Record loan;
     if (loanOf(id, &loan.rec) != 0) return rc;
     rc = treeText(out, "VBUINFO", "LOANS", id);
     long history = 0;
@@ -315,11 +290,11 @@ int itemTreeText(long bib, long sequence, bool latestHistory, DataBuffer *out) {
         if (LOAN_LatestHistory(id, &history) != 0) return rc;
     } else {
         // A history record that bears the item's link: the first of its history list.
-        Ids own;
+        REQC_Ids own;
         if (linksOf("ITEMS", id, "LNH", &own.list) != 0 || own.list.count == 0) return rc;
         history = own.list.ids[0];
     }
-    OwnedRec past;
+    REQC_Record past;
     if (readOf("LOANH", history, &past.rec) != 0) return rc;
     return treeText(out, "VBUHIST", "LOANH", history);
 }
@@ -351,7 +326,7 @@ int itemNode(C0170Message &m, char *) {
     if (rc != 0 && rc != UTL_E_NO_LINK) return rc;
     if (count > 0) std::snprintf(m.item_list_root, sizeof m.item_list_root, "(%ld)", count);
     if (m.item_sequence == 0) return 0;
-    OwnedRec item;
+    REQC_Record item;
     if ((rc = CIU_ReadMexRec(m.doc_number, m.item_sequence, nullptr, &item.rec)) != 0) return rc;
     return UTL_NodeInfo(&item.rec, m.item_root, sizeof m.item_root - 1);
 }
@@ -362,41 +337,42 @@ int itemByKey(C0174Message &m, char *) {
     const char *a = m.header.action;
     long id = 0;
     int rc = 0;
-    if (isAction(a, "BY-RECKEY")) {
+    if (REQC_IsAction(a, "BY-RECKEY")) {
         rc = UTL_GetMexId(m.doc_number, m.item_sequence, &id);
-    } else if (isAction(a, "BY-DOCNO")) {
+    } else if (REQC_IsAction(a, "BY-DOCNO")) {
         rc = UTL_GetMexId(m.doc_number, m.item_sequence, &id);
         if (rc != 0) {
             // No such item: the title's information, and no failure.
             UTL_TitInfo(m.doc_number, "BARINFO", m.bar_text, sizeof m.bar_text - 1);
             return 0;
         }
-    } else if (isAction(a, "BY-CALLNO") || isAction(a, "BY-BARCODE")) {
+    } else if (REQC_IsAction(a, "BY-CALLNO") || REQC_IsAction(a, "BY-BARCODE")) {
         long bib = 0, sequence = 0;
-        std::string key = trimmed(isAction(a, "BY-CALLNO") ? m.call_no : m.barcode);
+        std::string key = REQC_Trimmed(REQC_IsAction(a, "BY-CALLNO") ? m.call_no : m.barcode);
         rc = CIU_FindMexFix(key.c_str(), &bib, &sequence, &id, nullptr);
         // The barcode answered is the item's own (a record-number key comes back in the
         // form the look-up takes).
-        if (isAction(a, "BY-BARCODE")) m.barcode[0] = '\0';
+        if (REQC_IsAction(a, "BY-BARCODE")) m.barcode[0] = '\0';
         if (rc == 0) {
             m.doc_number = static_cast<int32_t>(bib);
             m.item_sequence = static_cast<int32_t>(sequence);
         }
     }
     if (rc != 0) return rc;
-    OwnedRec item;
+    REQC_Record item;
     if ((rc = readOf("ITEMS", id, &item.rec)) != 0) return rc;
     UTL_BarInfo(&item.rec, m.bar_text, sizeof m.bar_text - 1);
-    if (trimmed(m.barcode).empty()) {
+    if (REQC_Trimmed(m.barcode).empty()) {
         std::string barcode = value(&item.rec, "120");
         if (barcode.empty()) {
             char key[16];
             std::snprintf(key, sizeof key, "%011ld!", id);
             barcode = key;
         }
-        setText(m.barcode, sizeof m.barcode, barcode);
+        REQC_SetText(m.barcode, sizeof m.barcode, barcode);
     }
-    if (trimmed(m.call_no).empty()) setText(m.call_no, sizeof m.call_no, value(&item.rec, "105"));
+    if (REQC_Trimmed(m.call_no).empty())
+        REQC_SetText(m.call_no, sizeof m.call_no, value(&item.rec, "105"));
     if (m.item_sequence == 0) {
         if (UTL_SetFile("ITEMS") == 0) {
             long title = 0, sequence = 0;
@@ -411,17 +387,17 @@ int itemByKey(C0174Message &m, char *) {
 // ---- C0182 item summary ----
 
 int itemSummary(C0182Message &m, char *) {
-    OwnedRec item;
+    REQC_Record item;
     long id = 0;
     int rc = CIU_ReadMexRec(m.doc_number, m.item_sequence, &id, &item.rec);
     if (rc != 0) return rc;
-    setText(m.barcode, sizeof m.barcode, value(&item.rec, "120"));
-    setText(m.field_100a, sizeof m.field_100a, value(&item.rec, "100$a"));
+    REQC_SetText(m.barcode, sizeof m.barcode, value(&item.rec, "120"));
+    REQC_SetText(m.field_100a, sizeof m.field_100a, value(&item.rec, "100$a"));
     std::string status = value(&item.rec, "A95");
-    setText(m.item_status, sizeof m.item_status, status);
+    REQC_SetText(m.item_status, sizeof m.item_status, status);
     std::string sub = value(&item.rec, "SUB"), collection = value(&item.rec, "105");
     std::string location = sub + (!sub.empty() && !collection.empty() ? "/" : "") + collection;
-    setText(m.location, sizeof m.location, location);
+    REQC_SetText(m.location, sizeof m.location, location);
     // The circulation status is kept per sublibrary: the item's, else the user's.
     const char *permission = LENDER_GetStatusValue(
         "ItemPermission", sub.empty() ? COMM.sublibrary : sub.c_str(), status.c_str(), "LOAN");
@@ -429,7 +405,7 @@ int itemSummary(C0182Message &m, char *) {
 
     long bib = m.doc_number;
     if (bib != 0) {
-        OwnedRec title;
+        REQC_Record title;
         if (readOf("BIBLS", bib, &title.rec) == 0) {
             REC_ExpandLink(COMM.current_pool, COMM.current_file, &title.rec);
             UTL_WinDecoration(&title.rec, "PURVEYORTIT", m.title, sizeof m.title - 1);
@@ -437,17 +413,17 @@ int itemSummary(C0182Message &m, char *) {
             UTL_WinDecoration(&title.rec, "PURVEYORAUTH", m.author, sizeof m.author - 1);
             std::string isbn = m.isbn;
             isbn.erase(std::remove(isbn.begin(), isbn.end(), '-'), isbn.end());
-            setText(m.isbn, sizeof m.isbn, isbn);
+            REQC_SetText(m.isbn, sizeof m.isbn, isbn);
         }
     }
-    OwnedRec loan;
+    REQC_Record loan;
     rc = loanOf(id, &loan.rec);
     if (rc != 0) return rc < 0 ? rc : 0;
     m.on_loan = value(&loan.rec, "100").rfind('A', 0) == 0 ? 1 : 0;
     std::string due = value(&loan.rec, "103");
     char shown[DAT_MAXTEXT] = "";
     if (!due.empty() && DAT_Convert(6, 2, due.c_str(), shown) == 0)
-        setText(m.loan_date, sizeof m.loan_date, shown);
+        REQC_SetText(m.loan_date, sizeof m.loan_date, shown);
     long patron = 0;
     if (RCS_GetLong(&loan.rec, "BOR$L", &patron) == 0 && patron != 0)
         std::snprintf(m.patron_key, sizeof m.patron_key, "%011ld!", patron);

@@ -25,6 +25,7 @@
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_help.h"
 #include "server/requests/util/dsp.h"
 #include "server/requests/util/err.h"
 #include "server/requests/util/fix.h"
@@ -39,73 +40,11 @@ constexpr int kOnLoan = 122;
 constexpr int kNoSubscription = 113; // message of module "C03"
 constexpr int kItemPermission = 3;
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b);
-}
-
-void setText(char *target, size_t size, const std::string &value) {
-    std::snprintf(target, size, "%s", value.c_str());
-}
-
-struct OwnedRec {
-    Record rec{};
-    ~OwnedRec() { REC_Free(&rec); }
-};
-
-struct Ids {
-    IdList list{};
-    Ids() { LST_Alloc(&list, 0); }
-    ~Ids() { LST_Free(&list); }
-};
-
 int permitted() {
     return USR_CheckPerm(COMM.current_user, kItemPermission);
 }
 
 // ---- The table with the pool's own link fields ----
-
-// The reference of the field that holds the link of file `from` to file `to` in this pool
-// ("BIB" when the link is a whole field, "ORD$L" when it is a subfield), else fallback.
-std::string linkField(const char *from, const char *to, const char *fallback) {
-    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
-    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
-        target->dd_file == nullptr)
-        return fallback;
-    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
-        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
-        const FieldDesignation &d = l->link_tags->link_tag;
-        if (d.tag_entry == nullptr) continue;
-        std::string ref = d.tag_entry->tag;
-        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
-        return ref;
-    }
-    return fallback;
-}
-
-// The field of the sequence that the link of file `from` to file `to` numbers, else fallback.
-std::string sequenceField(const char *from, const char *to, const char *fallback) {
-    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
-    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
-        target->dd_file == nullptr)
-        return fallback;
-    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
-        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
-        const FieldDesignation &d = l->link_tags->seq_tag;
-        if (d.tag_entry == nullptr) continue;
-        std::string ref = d.tag_entry->tag;
-        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
-        return ref;
-    }
-    return fallback;
-}
 
 // The rows of C0138 as the item file keeps them: the title link, its sequence and the
 // holdings link under the pool's own fields.
@@ -113,9 +52,9 @@ struct ItemRows {
     std::vector<FixedField> rows;
     std::string title, sequence, holding;
     ItemRows() {
-        title = linkField("ITEMS", "BIBLS", "BIB$L");
-        sequence = sequenceField("ITEMS", "BIBLS", "BIB$s");
-        holding = linkField("ITEMS", "HOLDG", "HOL$L");
+        title = REQC_LinkField("ITEMS", "BIBLS", "BIB$L");
+        sequence = REQC_SequenceField("ITEMS", "BIBLS", "BIB$s");
+        holding = REQC_LinkField("ITEMS", "HOLDG", "HOL$L");
         for (FixedField *r = IFC_GetFixC0138(); r->value != nullptr; ++r) {
             FixedField row = *r;
             if (row.ref != nullptr && std::strcmp(row.ref, "BIB$L") == 0) row.ref = title.c_str();
@@ -174,18 +113,18 @@ void stripMarkers(char *text, size_t size) {
     std::string plain;
     for (const auto &s : segmentsOf(text))
         plain += s.second;
-    setText(text, size, plain);
+    REQC_SetText(text, size, plain);
 }
 
 std::string value(Record *rec, const std::string &ref) {
     char buf[256] = "";
     if (RCS_Get(rec, ref.c_str(), buf, 255) != 0) return "";
-    return trimmed(buf);
+    return REQC_Trimmed(buf);
 }
 
 // The holdings record's change waiting to be stored once the caller's checks have passed.
 struct HoldingChange {
-    OwnedRec holding;
+    REQC_Record holding;
     bool pending = false;
     int store() {
         if (!pending) return 0;
@@ -237,12 +176,12 @@ int holdingsStep(C0138Message &m, HoldingChange &change) {
     std::string callNumber = value(&h, base + "k") + value(&h, base + "h") + value(&h, base + "i") +
                              value(&h, base + "m");
     if (m.extra_63[0] != 'Y') {
-        setText(m.f100_a, sizeof m.f100_a, callNumber);
-        if (marked(m.f107_a)) setText(m.f107_a, sizeof m.f107_a, callNumber);
+        REQC_SetText(m.f100_a, sizeof m.f100_a, callNumber);
+        if (marked(m.f107_a)) REQC_SetText(m.f107_a, sizeof m.f107_a, callNumber);
     }
-    if (trimmed(m.f105).empty()) setText(m.f105, sizeof m.f105, value(&h, base + "c"));
-    if (trimmed(m.sub_library).empty())
-        setText(m.sub_library, sizeof m.sub_library, value(&h, base + "b"));
+    if (REQC_Trimmed(m.f105).empty()) REQC_SetText(m.f105, sizeof m.f105, value(&h, base + "c"));
+    if (REQC_Trimmed(m.sub_library).empty())
+        REQC_SetText(m.sub_library, sizeof m.sub_library, value(&h, base + "b"));
     return 0;
 }
 
@@ -254,7 +193,7 @@ int subscriptionStep(C0138Message &m) {
         m.abo_link = 0;
     } else {
         if ((rc = UTL_SetFile("ABONN")) != 0) return rc;
-        Ids ids;
+        REQC_Ids ids;
         ACC_GetIdn(COMM.current_file, "BIBLS", static_cast<uint32_t>(m.bib_link), m.a83, &ids.list);
         if (ids.list.count == 0) {
             UTL_Warning(&m.header, "C03", kNoSubscription, controlOf("A83"));
@@ -288,29 +227,11 @@ int readItem(C0138Message &m, ItemRows &rows) {
 }
 
 int correctItem(C0138Message &m) {
-    int rc = UTL_SetFile("ITEMS");
-    if (rc != 0) return rc;
-    OwnedRec work;
-    if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
-    struct Row {
-        char *value;
-        size_t size;
-        const char *ref;
-    } rows[] = {{m.f120, sizeof m.f120, "120"},
-                {m.f100_a, sizeof m.f100_a, "100$a"},
-                {m.f107_a, sizeof m.f107_a, "107$a"},
-                {m.f115, sizeof m.f115, "115"}};
-    for (const Row &r : rows)
-        if (!trimmed(r.value).empty() && (rc = RCS_Put(&work.rec, r.ref, trimmed(r.value).c_str())) < 0)
-            return rc;
-    rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
-    if (rc < 0) return rc;
-    for (const Row &r : rows) {
-        char buf[256] = "";
-        if (RCS_Get(&work.rec, r.ref, buf, static_cast<int>(r.size) - 1) == 0)
-            setText(r.value, r.size, buf);
-    }
-    return 0;
+    REQC_NumberRow rows[] = {{m.f120, sizeof m.f120, "120"},
+                             {m.f100_a, sizeof m.f100_a, "100$a"},
+                             {m.f107_a, sizeof m.f107_a, "107$a"},
+                             {m.f115, sizeof m.f115, "115"}};
+    return REQC_NumberItemFields(rows, sizeof rows / sizeof rows[0]);
 }
 
 int newItem(C0138Message &m, ItemRows &rows) {
@@ -320,20 +241,20 @@ int newItem(C0138Message &m, ItemRows &rows) {
     if ((rc = holdingsStep(m, change)) < 0) return rc;
     if ((rc = subscriptionStep(m)) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    if (UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
+    if (UTL_CheckSubPerm(REQC_Trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
     // The holdings record changes only once the item may be made.
     if ((rc = change.store()) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    setText(m.a02_a, sizeof m.a02_a, DAT_Sysdate("YYYYMMDD"));
+    REQC_SetText(m.a02_a, sizeof m.a02_a, DAT_Sysdate("YYYYMMDD"));
     m.bib_s = 0; // the title link's counter gives the new item its sequence
     FIX_SetCurlen(rows.table());
-    OwnedRec item;
+    REQC_Record item;
     rc = FIX_CSInsertRecord(&item.rec, rows.table(), &m.header, "NEW");
     if (rc != 0) return rc;
     if (m.header.error_code == FIX_WARNING || item.rec.id == 0) return 0; // refused by its check
     // The stored record goes back: numbers given on insert travel to the client.
     long id = static_cast<long>(item.rec.id);
-    OwnedRec stored;
+    REQC_Record stored;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if (UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec) == 0)
         FIX_ReadRecord(&stored.rec, rows.table());
@@ -344,7 +265,7 @@ int newItem(C0138Message &m, ItemRows &rows) {
 int replaceItem(C0138Message &m, ItemRows &rows) {
     int rc = permitted();
     if (rc != 0) return rc;
-    OwnedRec item;
+    REQC_Record item;
     long id = 0;
     if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
     if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
@@ -353,13 +274,13 @@ int replaceItem(C0138Message &m, ItemRows &rows) {
     if ((rc = change.store()) != 0) return rc;
     if ((rc = subscriptionStep(m)) != 0) return rc;
     m.ord_link = 0;
-    if (!trimmed(m.ord_a).empty()) {
+    if (!REQC_Trimmed(m.ord_a).empty()) {
         int32_t order = 0;
-        if ((rc = PURVEYOR_GetOrderByNum(trimmed(m.ord_a).c_str(), &order)) != 0) return rc;
+        if ((rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order)) != 0) return rc;
         m.ord_link = order;
     }
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    OwnedRec stored;
+    REQC_Record stored;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
     FIX_SetCurlen(rows.table());
     return FIX_CSUpdateRecord(&stored.rec, rows.table(), &m.header, "UPD");
@@ -385,7 +306,7 @@ int deleteAll(const char *name, const IdList &list) {
     ApplDictFile *file = COMM.current_file;
     for (uint32_t i = 0; i < list.count; ++i) {
         COMM.current_file = file;
-        OwnedRec r;
+        REQC_Record r;
         int read = REC_Read(COMM.current_pool->dd_pool, file->dd_file,
                             static_cast<uint32_t>(list.ids[i]), &r.rec, REC_MaxRecLen(), REC_EXTERNAL);
         if (read > 0) continue;
@@ -437,28 +358,28 @@ int deleteCheck(long id, Record *item) {
 int deleteItem(C0138Message &m) {
     int rc = permitted();
     if (rc != 0) return rc;
-    OwnedRec item;
+    REQC_Record item;
     long id = 0;
     if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
     if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
 
     // Every check comes first, so that a refusal removes nothing.
     if ((rc = UTL_SetFile("LOANS")) != 0) return rc;
-    OwnedRec loan;
+    REQC_Record loan;
     int read = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
                         static_cast<uint32_t>(id), &loan.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (read < 0) return read;
     bool hasLoan = read == 0;
     if (hasLoan && value(&loan.rec, "100").rfind('A', 0) == 0) return kOnLoan;
-    Ids history;
+    REQC_Ids history;
     if ((rc = linkedTo(id, "LNH", &history.list)) != 0) return rc;
-    OwnedRec stored;
+    REQC_Record stored;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
     if ((rc = deleteCheckFirst(id)) != 0) return rc;
 
     if (hasLoan) {
-        Ids one;
+        REQC_Ids one;
         LST_Put(&one.list, static_cast<int32_t>(id));
         if ((rc = deleteAll("LOANS", one.list)) != 0) return rc;
     }
@@ -470,23 +391,26 @@ int deleteItem(C0138Message &m) {
 
 int orderItem(C0138Message &m, ItemRows &rows) {
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(trimmed(m.ord_a).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order);
     if (rc != 0) return rc;
-    OwnedRec r;
+    REQC_Record r;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(order), &r.rec)) != 0) return rc;
-    setText(m.sub_library, sizeof m.sub_library, value(&r.rec, "SUB"));
-    setText(m.a86, sizeof m.a86, value(&r.rec, "130"));
+    REQC_SetText(m.sub_library, sizeof m.sub_library, value(&r.rec, "SUB"));
+    REQC_SetText(m.a86, sizeof m.a86, value(&r.rec, "130"));
     std::string status = value(&r.rec, "103");
-    if (status == "NEW" || status == "IP") setText(m.a97, sizeof m.a97, "01");
-    else if (status == "SV" || status == "RSV") setText(m.a97, sizeof m.a97, "02");
-    else if (status == "CLS") setText(m.a97, sizeof m.a97, "03");
+    if (status == "NEW" || status == "IP")
+        REQC_SetText(m.a97, sizeof m.a97, "01");
+    else if (status == "SV" || status == "RSV")
+        REQC_SetText(m.a97, sizeof m.a97, "02");
+    else if (status == "CLS")
+        REQC_SetText(m.a97, sizeof m.a97, "03");
     FIX_SetCurlen(rows.table());
     return 0;
 }
 
 // Removes bound item `sequence` of the title with its loans, loan history and holds.
 int removeBound(long bib, long sequence) {
-    OwnedRec item;
+    REQC_Record item;
     long id = 0;
     int rc = CIU_ReadMexRec(bib, sequence, &id, &item.rec);
     if (rc != 0) return rc;
@@ -495,11 +419,11 @@ int removeBound(long bib, long sequence) {
         const char *file;
     };
     for (const Step &step : {Step{"VBU", "LOANS"}, Step{"LNH", "LOANH"}, Step{"VOR", "HOLDS"}}) {
-        Ids linked;
+        REQC_Ids linked;
         if ((rc = linkedTo(id, step.link, &linked.list)) != 0) return rc;
         if ((rc = deleteAll(step.file, linked.list)) != 0) return rc;
     }
-    OwnedRec stored;
+    REQC_Record stored;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
     if ((rc = deleteCheck(id, &stored.rec)) != 0) return rc;
@@ -525,17 +449,17 @@ int itemRecord(C0138Message &m, char *) {
     ItemRows rows;
     m.ord_link = 0;
     const char *a = m.header.action;
-    if (isAction(a, "GET")) return readItem(m, rows);
-    if (isAction(a, "CORRECT")) return correctItem(m);
-    if (isAction(a, "NEW")) return newItem(m, rows);
-    if (isAction(a, "REPLACE")) return replaceItem(m, rows);
+    if (REQC_IsAction(a, "GET")) return readItem(m, rows);
+    if (REQC_IsAction(a, "CORRECT")) return correctItem(m);
+    if (REQC_IsAction(a, "NEW")) return newItem(m, rows);
+    if (REQC_IsAction(a, "REPLACE")) return replaceItem(m, rows);
     // The item history's delete of one history entry is no delete of the item: it changes
     // nothing here.
-    if (isAction(a, "DELETE-HIS")) return 0;
-    if (isAction(a, "DELETE")) return deleteItem(m);
-    if (isAction(a, "G-O-ITEM")) return orderItem(m, rows);
-    if (isAction(a, "BIND-INFO")) return readItem(m, rows);
-    if (isAction(a, "BIND")) return bindItems(m, rows);
+    if (REQC_IsAction(a, "DELETE-HIS")) return 0;
+    if (REQC_IsAction(a, "DELETE")) return deleteItem(m);
+    if (REQC_IsAction(a, "G-O-ITEM")) return orderItem(m, rows);
+    if (REQC_IsAction(a, "BIND-INFO")) return readItem(m, rows);
+    if (REQC_IsAction(a, "BIND")) return bindItems(m, rows);
     return 0;
 }
 

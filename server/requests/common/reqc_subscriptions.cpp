@@ -30,6 +30,7 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_help.h"
 #include "server/requests/util/dsp.h"
 #include "server/requests/util/err.h"
 #include "server/requests/util/fix.h"
@@ -55,26 +56,10 @@ C0159Message paymentsMsg;
 C0162Message claimListMsg;
 C0163Message claimMsg;
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
-void setText(char *target, size_t size, const std::string &value) {
-    std::snprintf(target, size, "%s", value.c_str());
-}
-
 std::string field(Record *rec, const std::string &ref, int size = 300) {
     std::string buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref.c_str(), buf.data(), size) != 0) return "";
-    return trimmed(buf.c_str());
+    return REQC_Trimmed(buf.c_str());
 }
 
 std::string today() {
@@ -98,30 +83,12 @@ int firstOf(int first, int next) {
 
 // ---- C0131 ----
 
-// The field that holds the link of the subscription file to its title in this pool ("BIB"
-// when the link is a whole field), else fallback.
-std::string titleLinkField(const char *fallback) {
-    ApplDictFile *source = UTL_FindFile("ABONN"), *target = UTL_FindFile("BIBLS");
-    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
-        target->dd_file == nullptr)
-        return fallback;
-    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
-        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
-        const FieldDesignation &d = l->link_tags->link_tag;
-        if (d.tag_entry == nullptr) continue;
-        std::string ref = d.tag_entry->tag;
-        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
-        return ref;
-    }
-    return fallback;
-}
-
 // The rows of C0131 with the title link under the pool's own field.
 struct SubscriptionRows {
     std::vector<FixedField> rows;
     std::string title;
     SubscriptionRows() {
-        title = titleLinkField("BIB$L");
+        title = REQC_LinkField("ABONN", "BIBLS", "BIB$L");
         for (FixedField *r = IFC_GetFixC0131();; ++r) {
             rows.push_back(*r);
             if (r->value == nullptr) break;
@@ -144,25 +111,25 @@ int findSubscription(long title, long sequence, uint32_t *id, Record *rec, bool 
 }
 
 int subscriptionSublibrary(const C0131Message &m) {
-    return UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) < 0 ? kNotAllowed : 0;
+    return UTL_CheckSubPerm(REQC_Trimmed(m.sub_library).c_str()) < 0 ? kNotAllowed : 0;
 }
 
 // "G-O-COPY": the order's values that a new subscription takes over.
 int copyFromOrder(C0131Message &m, FixedField *table) {
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(trimmed(m.ord_a).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order);
     if (rc != 0) return rc;
     OwnedRecord rec;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(order), &rec.rec)) != 0) return rc;
-    setText(m.ord_a, sizeof m.ord_a, field(&rec.rec, "102.1", 30));
-    setText(m.sub_library, sizeof m.sub_library, field(&rec.rec, "SUB", 5));
-    setText(m.f103, sizeof m.f103, field(&rec.rec, "123", 1));
-    setText(m.vdr_a, sizeof m.vdr_a, field(&rec.rec, "118", 20));
-    setText(m.f101, sizeof m.f101, field(&rec.rec, "124", 30));
+    REQC_SetText(m.ord_a, sizeof m.ord_a, field(&rec.rec, "102.1", 30));
+    REQC_SetText(m.sub_library, sizeof m.sub_library, field(&rec.rec, "SUB", 5));
+    REQC_SetText(m.f103, sizeof m.f103, field(&rec.rec, "123", 1));
+    REQC_SetText(m.vdr_a, sizeof m.vdr_a, field(&rec.rec, "118", 20));
+    REQC_SetText(m.f101, sizeof m.f101, field(&rec.rec, "124", 30));
     m.f130 = std::atoi(field(&rec.rec, "BEN$L", 12).c_str());
-    setText(m.f131, sizeof m.f131, field(&rec.rec, "113", 1));
-    setText(m.f104, sizeof m.f104, field(&rec.rec, "143", 8));
-    setText(m.f105, sizeof m.f105, field(&rec.rec, "144", 8));
+    REQC_SetText(m.f131, sizeof m.f131, field(&rec.rec, "113", 1));
+    REQC_SetText(m.f104, sizeof m.f104, field(&rec.rec, "143", 8));
+    REQC_SetText(m.f105, sizeof m.f105, field(&rec.rec, "144", 8));
     m.f110[0] = '\0';
     m.f111[0] = '\0';
     FIX_SetCurlen(table);
@@ -185,7 +152,7 @@ int newSubscription(C0131Message &m, FixedField *table) {
 
 // "CREATE": the current subscription ends the day before the new one starts.
 int followingSubscription(C0131Message &m, FixedField *table) {
-    if (trimmed(m.f105) == kNoDate) {
+    if (REQC_Trimmed(m.f105) == kNoDate) {
         UTL_Warning(&m.header, "C03", kNoEndDate, kControl105);
         return 0;
     }
@@ -195,7 +162,7 @@ int followingSubscription(C0131Message &m, FixedField *table) {
     int rc = findSubscription(m.bib_link, m.extra_2, &id, &current.rec);
     if (rc != 0) return rc;
     char before[DAT_MAXTEXT] = "";
-    if (DAT_AddDays(6, 6, trimmed(m.f104).c_str(), before, -1) != 0) {
+    if (DAT_AddDays(6, 6, REQC_Trimmed(m.f104).c_str(), before, -1) != 0) {
         UTL_Warning(&m.header, "FIX_CHECK_ERROR", kStartsTooEarly, kControl104);
         return 0;
     }
@@ -211,27 +178,8 @@ int followingSubscription(C0131Message &m, FixedField *table) {
 }
 
 int correctSubscription(C0131Message &m) {
-    int rc = UTL_SetFile("ITEMS");
-    if (rc != 0) return rc;
-    OwnedRecord work;
-    if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
-    struct Row {
-        char *value;
-        size_t size;
-        const char *ref;
-    } rows[] = {{m.f113, sizeof m.f113, "100$a"}, {m.f115, sizeof m.f115, "107$a"}};
-    for (const Row &r : rows)
-        if (!trimmed(r.value).empty() &&
-            (rc = RCS_Put(&work.rec, r.ref, trimmed(r.value).c_str())) < 0)
-            return rc;
-    rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
-    if (rc < 0) return rc;
-    for (const Row &r : rows) {
-        char buf[256] = "";
-        if (RCS_Get(&work.rec, r.ref, buf, static_cast<int>(r.size) - 1) == 0)
-            setText(r.value, r.size, buf);
-    }
-    return 0;
+    REQC_NumberRow rows[] = {{m.f113, sizeof m.f113, "100$a"}, {m.f115, sizeof m.f115, "107$a"}};
+    return REQC_NumberItemFields(rows, sizeof rows / sizeof rows[0]);
 }
 
 int deleteSubscription(C0131Message &m) {
@@ -256,20 +204,20 @@ int subscriptionRecord(C0131Message &m, char *) {
     FixedField *table = rows.table();
     const char *action = m.header.action;
     int rc = 0;
-    if (isAction(action, "G-O-COPY")) {
+    if (REQC_IsAction(action, "G-O-COPY")) {
         rc = copyFromOrder(m, table);
-    } else if (isAction(action, "GET")) {
+    } else if (REQC_IsAction(action, "GET")) {
         OwnedRecord rec;
         uint32_t id = 0;
         rc = findSubscription(m.bib_link, m.extra_2, &id, &rec.rec, true);
         if (rc == 0) rc = FIX_ReadRecord(&rec.rec, table);
-    } else if (isAction(action, "NEW")) {
+    } else if (REQC_IsAction(action, "NEW")) {
         rc = newSubscription(m, table);
-    } else if (isAction(action, "CREATE")) {
+    } else if (REQC_IsAction(action, "CREATE")) {
         rc = followingSubscription(m, table);
-    } else if (isAction(action, "CORRECT")) {
+    } else if (REQC_IsAction(action, "CORRECT")) {
         rc = correctSubscription(m);
-    } else if (isAction(action, "REPLACE")) {
+    } else if (REQC_IsAction(action, "REPLACE")) {
         if (subscriptionSublibrary(m) != 0) {
             rc = kNotAllowed;
         } else {
@@ -283,7 +231,7 @@ int subscriptionRecord(C0131Message &m, char *) {
                 rc = FIX_CSUpdateRecord(&rec.rec, table, &m.header, "UPD");
             }
         }
-    } else if (isAction(action, "DELETE")) {
+    } else if (REQC_IsAction(action, "DELETE")) {
         rc = deleteSubscription(m);
     }
     std::strcpy(m.extra_4, "L");
@@ -301,7 +249,7 @@ int subscriptionPrint(C0135Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "ABOINFO")) != 0) return rc;
-    setText(m.printfile, sizeof m.printfile, name);
+    REQC_SetText(m.printfile, sizeof m.printfile, name);
     int result = XPRT_Record(static_cast<int32_t>(id), nullptr, "ABOINFO");
     return firstOf(result, XPRT_Close());
 }
@@ -312,7 +260,7 @@ int invoicePayments(C0159Message &m, char *) {
     std::strcpy(m.have_more, " ");
     m.no_lines = 0;
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(trimmed(m.order_number).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.order_number).c_str(), &order);
     if (rc == PURVEYOR_E_NOTFOUND) rc = PURVEYOR_GetOrder(m.doc_number, m.order_sequence, &order);
     // Without an order there is no list, and nothing failed.
     if (rc != 0 || order == 0) return 0;
@@ -390,7 +338,7 @@ int newArrivalDate(C0163Message &m, Record *order) {
     int rc = PURVEYOR_SetNewEda(m.doc_number, m.ord_sequence, order);
     if (rc != 0) return rc;
     std::string eda = field(order, "127", 8);
-    setText(m.expected_arrival_date, sizeof m.expected_arrival_date, eda);
+    REQC_SetText(m.expected_arrival_date, sizeof m.expected_arrival_date, eda);
     return eda.empty() ? 0 : RCS_Put(order, "149", eda.c_str());
 }
 
@@ -410,12 +358,12 @@ int claimLetter(C0163Message &m, Record *order) {
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "ORDCLAIM")) != 0) return rc;
-    setText(m.printfile, sizeof m.printfile, name);
+    REQC_SetText(m.printfile, sizeof m.printfile, name);
     std::string mail = email != nullptr ? email : "", lang = language != nullptr ? language : "";
     if (!mail.empty()) rc = XPRT_Param(XPRT_OPT_EMAIL, mail.data());
     if (rc == 0 && !lang.empty()) rc = XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
     // The claim's format and text go with the letter only, not into the stored order.
-    std::string format = trimmed(m.claim_format), text = trimmed(m.claim_text);
+    std::string format = REQC_Trimmed(m.claim_format), text = REQC_Trimmed(m.claim_text);
     if (rc == 0 && !format.empty()) rc = RCS_Put(order, "CLF", format.c_str());
     if (rc == 0 && !text.empty()) rc = RCS_Put(order, "CLN", text.c_str());
     if (rc == 0) rc = XPRT_Record(0, order, "ORDCLAIM");
@@ -440,14 +388,14 @@ int orderClaim(C0163Message &m, char *) {
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec)) != 0) return rc;
     std::vector<Claim> claims = claimsOf(&order.rec);
-    const std::string action = trimmed(m.header.action);
-    bool print = trimmed(m.sw_print) == "Y", eda = trimmed(m.update_eda) == "Y";
+    const std::string action = REQC_Trimmed(m.header.action);
+    bool print = REQC_Trimmed(m.sw_print) == "Y", eda = REQC_Trimmed(m.update_eda) == "Y";
 
     if (action == "NEW") {
         if (field(&order.rec, "103", 3) != "SV") return kNoClaims;
         if (claims.size() >= static_cast<size_t>(kMaxClaims)) return kTooManyClaims;
         int n = static_cast<int>(claims.size()) + 1;
-        Claim c{trimmed(m.claim_date), trimmed(m.claim_text), "", ""};
+        Claim c{REQC_Trimmed(m.claim_date), REQC_Trimmed(m.claim_text), "", ""};
         if ((rc = putClaim(&order.rec, n, c)) != 0) return rc;
         if ((rc = RCS_PutLong(&order.rec, "139", n)) != 0) return rc;
         if (eda && (rc = newArrivalDate(m, &order.rec)) != 0) return rc;
@@ -459,7 +407,7 @@ int orderClaim(C0163Message &m, char *) {
             result = PURVEYOR_OrderLog(id, "07", claimLogText(c.date).c_str(), nullptr);
         return result;
     }
-    if (isAction(action.c_str(), "DELETE")) {
+    if (REQC_IsAction(action.c_str(), "DELETE")) {
         int n = m.claim_sequence;
         if (n < 1 || n > static_cast<int>(claims.size())) return 0;
         // The later claims move down one place: the count stays that of the claims left.
@@ -475,22 +423,26 @@ int orderClaim(C0163Message &m, char *) {
     }
     int n = m.claim_sequence > 0 ? m.claim_sequence : 1;
     if (n > kMaxClaims) n = kMaxClaims;
-    if (isAction(action.c_str(), "GET")) {
+    if (REQC_IsAction(action.c_str(), "GET")) {
         m.claim_sequence = n;
-        setText(m.expected_arrival_date, sizeof m.expected_arrival_date, field(&order.rec, "149", 8));
-        setText(m.claim_date, sizeof m.claim_date, field(&order.rec, claimRef(n, 'c'), 8));
-        setText(m.claim_text, sizeof m.claim_text, field(&order.rec, claimRef(n, 'C'), 200));
-        setText(m.vendor_reply_date, sizeof m.vendor_reply_date, field(&order.rec, claimRef(n, 'r'), 8));
-        setText(m.vendor_reply, sizeof m.vendor_reply, field(&order.rec, claimRef(n, 'R'), 200));
+        REQC_SetText(m.expected_arrival_date, sizeof m.expected_arrival_date,
+                     field(&order.rec, "149", 8));
+        REQC_SetText(m.claim_date, sizeof m.claim_date, field(&order.rec, claimRef(n, 'c'), 8));
+        REQC_SetText(m.claim_text, sizeof m.claim_text, field(&order.rec, claimRef(n, 'C'), 200));
+        REQC_SetText(m.vendor_reply_date, sizeof m.vendor_reply_date,
+                     field(&order.rec, claimRef(n, 'r'), 8));
+        REQC_SetText(m.vendor_reply, sizeof m.vendor_reply,
+                     field(&order.rec, claimRef(n, 'R'), 200));
         return 0;
     }
-    if (isAction(action.c_str(), "REPLACE")) {
-        std::string arrival = trimmed(m.expected_arrival_date);
+    if (REQC_IsAction(action.c_str(), "REPLACE")) {
+        std::string arrival = REQC_Trimmed(m.expected_arrival_date);
         if (!arrival.empty() && (rc = RCS_Put(&order.rec, "149", arrival.c_str())) != 0) return rc;
-        std::string replyDate = trimmed(m.vendor_reply_date);
+        std::string replyDate = REQC_Trimmed(m.vendor_reply_date);
         if (replyDate == kNoDate) replyDate = today();
-        setText(m.vendor_reply_date, sizeof m.vendor_reply_date, replyDate);
-        Claim c{trimmed(m.claim_date), trimmed(m.claim_text), replyDate, trimmed(m.vendor_reply)};
+        REQC_SetText(m.vendor_reply_date, sizeof m.vendor_reply_date, replyDate);
+        Claim c{REQC_Trimmed(m.claim_date), REQC_Trimmed(m.claim_text), replyDate,
+                REQC_Trimmed(m.vendor_reply)};
         if ((rc = putClaim(&order.rec, n, c)) != 0) return rc;
         if (eda) {
             if ((rc = newArrivalDate(m, &order.rec)) != 0) return rc;

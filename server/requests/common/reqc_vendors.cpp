@@ -24,6 +24,7 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_help.h"
 #include "server/requests/util/fix.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/sta.h"
@@ -43,18 +44,6 @@ C0113Message listMsg;
 C0132Message termsMsg;
 C0145Message sublibMsg;
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 // One quoted term: a quote inside the value is doubled, as the query syntax reads it.
 std::string quoted(const std::string &value) {
     std::string v = "\"";
@@ -68,7 +57,7 @@ std::string quoted(const std::string &value) {
 std::string field(Record *rec, const char *ref, int size = 200) {
     std::string buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
-    return trimmed(buf.c_str());
+    return REQC_Trimmed(buf.c_str());
 }
 
 struct OwnedSet {
@@ -80,12 +69,6 @@ struct OwnedSet {
     ~OwnedSet() {
         if (ready) SET_Free(&set);
     }
-};
-
-struct Ids {
-    IdList list{};
-    explicit Ids(uint32_t capacity = 0) { LST_Alloc(&list, capacity); }
-    ~Ids() { LST_Free(&list); }
 };
 
 // Finds the vendor by code and reads it (VENDR current): 117 unknown code, -457 no record.
@@ -117,13 +100,13 @@ std::string listFilter(const C0113Message &m) {
         if (!filter.empty()) filter += " AND ";
         filter += term;
     };
-    std::string currency = filterValue(trimmed(m.filter_currency));
+    std::string currency = filterValue(REQC_Trimmed(m.filter_currency));
     if (!currency.empty())
         join("CU1$a=" + currency + " OR CU2$a=" + currency + " OR CU3$a=" + currency +
              " OR CU4$a=" + currency);
-    std::string sub = filterValue(trimmed(m.filter_sub_library));
+    std::string sub = filterValue(REQC_Trimmed(m.filter_sub_library));
     if (!sub.empty()) join("SUB=" + sub);
-    std::string status = filterValue(trimmed(m.filter_104));
+    std::string status = filterValue(REQC_Trimmed(m.filter_104));
     if (!status.empty()) join("104=" + status);
     return filter;
 }
@@ -150,17 +133,23 @@ int vendorList(C0113Message &m, char *) {
     const char *action = m.header.action;
     const char *index = nullptr;
     bool search = false, cont = false;
-    if (isAction(action, "CODE")) index = "COD";
-    else if (isAction(action, "NAME")) index = "NAM";
-    else if (isAction(action, "CONT-CODE")) index = "COD", cont = true;
-    else if (isAction(action, "CONT-NAME")) index = "NAM", cont = true;
-    else if (isAction(action, "SINGLE")) index = "COD", search = true;
-    else if (isAction(action, "KEYWORDS")) index = "WRD", search = true;
+    if (REQC_IsAction(action, "CODE"))
+        index = "COD";
+    else if (REQC_IsAction(action, "NAME"))
+        index = "NAM";
+    else if (REQC_IsAction(action, "CONT-CODE"))
+        index = "COD", cont = true;
+    else if (REQC_IsAction(action, "CONT-NAME"))
+        index = "NAM", cont = true;
+    else if (REQC_IsAction(action, "SINGLE"))
+        index = "COD", search = true;
+    else if (REQC_IsAction(action, "KEYWORDS"))
+        index = "WRD", search = true;
     else return 0;
 
     OwnedSet set;
     if (!set.ready) return SET_E_MEMORY;
-    const std::string start = trimmed(m.list_start);
+    const std::string start = REQC_Trimmed(m.list_start);
     if (search) {
         rc = FND_Execute(listQuery(index, start).c_str(), &set.set);
         if (rc < 0) return rc;
@@ -169,7 +158,7 @@ int vendorList(C0113Message &m, char *) {
             if ((rc = SRT_Set(&set.set, keys, 'A')) != 0) return rc;
         }
     } else {
-        Ids browse(kBrowseSize);
+        REQC_Ids browse(kBrowseSize);
         const std::string filter = listFilter(m);
         rc = IDX_GetList(COMM.current_file, index, start.c_str(), &browse.list,
                          filter.empty() ? nullptr : filter.c_str());
@@ -193,7 +182,7 @@ int vendorList(C0113Message &m, char *) {
 
 // The vendor's links that keep it from being deleted: its orders and its invoices.
 int linkedCount(int32_t id, const char *link, uint32_t *count) {
-    Ids ids;
+    REQC_Ids ids;
     int rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.list);
     *count = rc == 0 ? ids.list.count : 0;
     return rc == UTL_E_NO_LINK ? 0 : rc;
@@ -227,25 +216,25 @@ int deleteVendor(const std::string &code) {
 }
 
 bool endsWith(const char *action, const char *tail) {
-    std::string a = trimmed(action);
+    std::string a = REQC_Trimmed(action);
     size_t n = std::strlen(tail);
     return a.size() >= n && a.compare(a.size() - n, n, tail) == 0;
 }
 
 int vendorRecord(C0114Message &m, char *) {
     FixedField *table = IFC_GetFixC0114();
-    const std::string code = trimmed(m.vendor_code);
+    const std::string code = REQC_Trimmed(m.vendor_code);
     const char *action = m.header.action;
     // A changing action on a vendor part named by a sub-key ("-S") is not offered: it is
     // refused rather than taken as a change of the whole vendor.
     bool part = endsWith(action, "-S");
     OwnedRecord rec;
     int32_t id = 0;
-    if (isAction(action, "GET")) {
+    if (REQC_IsAction(action, "GET")) {
         int rc = readVendor(code, &id, &rec.rec);
         return rc != 0 ? rc : FIX_ReadRecord(&rec.rec, table);
     }
-    if (isAction(action, "NEW")) {
+    if (REQC_IsAction(action, "NEW")) {
         if (part) return kPartRefused;
         int rc = UTL_SetFile("VENDR");
         if (rc != 0) return rc;
@@ -260,14 +249,14 @@ int vendorRecord(C0114Message &m, char *) {
         if ((rc = RCS_Put(&stored.rec, "SUB.1", COMM.sublibrary)) != 0) return rc;
         return UTL_UpdateRecord(&stored.rec);
     }
-    if (isAction(action, "REPLACE")) {
+    if (REQC_IsAction(action, "REPLACE")) {
         if (part) return kPartRefused;
         int rc = readVendor(code, &id, &rec.rec);
         if (rc != 0) return rc;
         FIX_SetCurlen(table);
         return FIX_CSUpdateRecord(&rec.rec, table, &m.header, "UPD");
     }
-    if (isAction(action, "DELETE")) {
+    if (REQC_IsAction(action, "DELETE")) {
         if (part) return kPartRefused;
         return deleteVendor(code);
     }
@@ -279,7 +268,7 @@ int vendorRecord(C0114Message &m, char *) {
 int claimTerms(C0132Message &m, char *) {
     OwnedRecord rec;
     int32_t id = 0;
-    int rc = readVendor(trimmed(m.vendor_code), &id, &rec.rec);
+    int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &rec.rec);
     if (rc != 0) return rc;
     // 209 when its code is empty, else 210 when its code is empty, else 206.
     const char *days = "209$b";
@@ -307,16 +296,16 @@ int vendorAddresses(C0143Message &m, char *) {
     const char *action = m.header.action;
     OwnedRecord vendor;
     int32_t id = 0;
-    if (isAction(action, "GET")) {
-        int rc = readVendor(trimmed(m.vendor_code), &id, &vendor.rec);
+    if (REQC_IsAction(action, "GET")) {
+        int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &vendor.rec);
         m.vdr_link = id;
         if (rc != 0) return 0; // an unknown vendor has empty addresses
         OwnedRecord address;
         if (UTL_ReadRecFix("VENAD", id, addresses, &address.rec) != 0) return 0;
         return 0;
     }
-    if (isAction(action, "REPLACE")) {
-        int rc = readVendor(trimmed(m.vendor_code), &id, &vendor.rec);
+    if (REQC_IsAction(action, "REPLACE")) {
+        int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &vendor.rec);
         if (rc != 0) return rc;
         m.vdr_link = id;
         if ((rc = UTL_SetFile("VENAD")) != 0) return rc;
@@ -330,8 +319,9 @@ int vendorAddresses(C0143Message &m, char *) {
         if (rc != 0) return rc;
         return FIX_CSUpdateRecord(&address.rec, addresses, &m.header, "UPD");
     }
-    if (isAction(action, "DUPLICATE")) {
-        const std::string target = trimmed(m.vendor_code), source = trimmed(m.copy_vendor_code);
+    if (REQC_IsAction(action, "DUPLICATE")) {
+        const std::string target = REQC_Trimmed(m.vendor_code),
+                          source = REQC_Trimmed(m.copy_vendor_code);
         for (FixedField *r = addresses; r->value != nullptr; ++r) {
             if (r->kind == 'X') static_cast<char *>(r->value)[0] = '\0';
             r->length = 0;
@@ -362,7 +352,7 @@ int vendorAddresses(C0143Message &m, char *) {
 // ---- C0145 ----
 
 int sublibraries(C0145Message &m, char *) {
-    const std::string type = trimmed(m.key_type);
+    const std::string type = REQC_Trimmed(m.key_type);
     const char *file = type == "Z70" ? "VENDR" : type == "Z76" ? "BUDGT" : nullptr;
     // The clients also send other key types: they read and change nothing.
     if (file == nullptr) return kUnknownKeyType;
@@ -370,12 +360,12 @@ int sublibraries(C0145Message &m, char *) {
     if (rc != 0) return rc;
     OwnedSet set;
     if (!set.ready) return SET_E_MEMORY;
-    rc = FND_Execute(("COD=" + quoted(trimmed(m.key_text))).c_str(), &set.set);
+    rc = FND_Execute(("COD=" + quoted(REQC_Trimmed(m.key_text))).c_str(), &set.set);
     if (rc < 0) return rc;
     if (set.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;
     OwnedRecord rec;
     if ((rc = UTL_ReadRecord(set.set.ids.ids[0], &rec.rec)) != 0) return rc;
-    if (isAction(m.header.action, "GET")) {
+    if (REQC_IsAction(m.header.action, "GET")) {
         for (int i = 0; i < kMaxSublibraries; ++i) {
             char ref[16], value[8] = "";
             std::snprintf(ref, sizeof ref, "SUB.%d", i + 1);
@@ -384,7 +374,7 @@ int sublibraries(C0145Message &m, char *) {
         }
         return 0;
     }
-    if (isAction(m.header.action, "REPLACE")) {
+    if (REQC_IsAction(m.header.action, "REPLACE")) {
         // Every occurrence goes, the last first, so that the numbers of the others hold.
         for (int i = kMaxSublibraries; i >= 1; --i) {
             char ref[16], probe[8];
@@ -393,7 +383,7 @@ int sublibraries(C0145Message &m, char *) {
             if ((rc = RCS_Delete(&rec.rec, ref)) != 0) return rc;
         }
         for (int i = 0; i < kMaxSublibraries; ++i) {
-            std::string sub = trimmed(m.sub_library[i]);
+            std::string sub = REQC_Trimmed(m.sub_library[i]);
             if (sub.empty()) break;
             char ref[16];
             std::snprintf(ref, sizeof ref, "SUB.%d", i + 1);
