@@ -35,6 +35,9 @@ void CIRC_Install() {
         {"C0709", IFC_C0709},
         {"C0710", IFC_C0710},
         {"C0711", IFC_C0711},
+        // filling holds with their letters, hold and item lists, patron summary, routing lists
+        {"C0429", IFC_C0429},
+        {"C0430", IFC_C0430},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
