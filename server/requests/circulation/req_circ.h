@@ -33,6 +33,7 @@ int IFC_C0711(int32_t &length, char *record);
 // filling holds with their letters, hold and item lists, patron summary, routing lists
 int IFC_C0429(int32_t &length, char *record);
 int IFC_C0430(int32_t &length, char *record);
+int IFC_C0405(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

@@ -38,6 +38,7 @@ void CIRC_Install() {
         // filling holds with their letters, hold and item lists, patron summary, routing lists
         {"C0429", IFC_C0429},
         {"C0430", IFC_C0430},
+        {"C0405", IFC_C0405},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -1,0 +1,189 @@
+// The hold and item lists (C0405 and the others of their family) over the wire: the real
+// Server on the demo pool with the holds of the tests. The requests only read, so one Server
+// serves the whole suite.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/gen/hold.h"
+#include "server/foundation/mem.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+// Borrower 1 holds titles 1 to 11 (holds 1, 3, ..., 19 and 21), borrower 3 titles 1 to 10
+// (holds 2, 4, ..., 20): on each title borrower 1's hold comes first. A borrower's holds are
+// listed newest first.
+void writeData(const std::string &d) {
+    std::ofstream holds(d + "/records/holds.txt");
+    for (int title = 1; title <= 11; ++title)
+        for (int borrower : {1, 3}) {
+            if (borrower == 3 && title == 11) continue;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "BIB    $L %09d\nBOR    $L %09d\nSUB ZB\n100 V\n103 20240101\n"
+                          "104 20251231\n\n",
+                          title, borrower);
+            holds << text;
+        }
+}
+
+WireLogin desk() {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    return l;
+}
+
+WireLogin web() {
+    WireLogin l;
+    l.user = "SYS";
+    l.password = "DEMO-ADMIN";
+    l.library = "L-PAT";
+    l.application = "WWW";
+    l.session = "S0123456789ABCDEFGHIJ";
+    return l;
+}
+
+std::string num(long v, int width) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%0*ld", width, v);
+    return b;
+}
+
+// Splits a block of entries with four-digit length prefixes.
+std::vector<std::string> entries(const std::string &block) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at + 4 <= block.size();) {
+        size_t n = static_cast<size_t>(std::atoi(block.substr(at, 4).c_str()));
+        if (n < 4 || at + n > block.size()) break;
+        out.push_back(block.substr(at, n));
+        at += n;
+    }
+    return out;
+}
+
+class HoldLists : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_lists_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        writeData(d);
+        std::ofstream(d + "/clock") << "20240301 1015\n";
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    struct Holds {
+        int code = 0; // the header's message number
+        std::string more;
+        int count = 0;
+        std::vector<std::string> lines;
+    };
+
+    Holds holds(const WireLogin &l, const std::string &action, long borrower, long title = 0,
+                long item = 0, long sequence = 0) {
+        std::string body = num(borrower, 12) + num(title, 9) + num(item, 6) + num(sequence, 4);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0405", action) + body, reply));
+        Holds h;
+        h.code = reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        std::string r = reply.record();
+        if (r.size() < IFC_HDR_LEN + 31 + 5) return h;
+        r = r.substr(IFC_HDR_LEN);
+        h.more = r.substr(31, 1);
+        h.count = std::atoi(r.substr(32, 4).c_str());
+        h.lines = entries(r.substr(36));
+        return h;
+    }
+
+    WireClient client_;
+};
+
+// The supplement of a hold line: the hold key and "01".
+std::string key(long title, long sequence) { return num(title, 9) + num(0, 6) + num(sequence, 4) + "01"; }
+
+bool endsWith(const std::string &s, const std::string &tail) {
+    std::string t = s;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\n'))
+        t.pop_back();
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(HoldLists, BorrowerHoldPages) {
+    struct Row {
+        const char *what, *action;
+        long borrower, title, sequence; // the paging key
+        int count;                       // no_lines, heading included
+        const char *more;
+        long firstTitle; // title of the first hold line, 0 for none
+    } rows[] = {
+        {"11 holds from the start", "LIST", 1, 0, 0, 11, "Y", 11},
+        {"10 holds from the start", "LIST", 3, 0, 0, 11, "N", 10},
+        {"after the key of the tenth", "LIST", 1, 2, 1, 2, "N", 1},
+        {"after the key of the last", "LIST", 1, 1, 1, 0, "N", 0},
+        {"a key of another borrower's hold", "LIST", 1, 4, 2, 11, "Y", 11},
+        {"by number", "LIST7", 1, 0, 0, 6, "N", 5},
+        {"another action", "SHOW", 1, 0, 0, 0, "N", 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Holds h = holds(desk(), r.action, r.borrower, r.title, 0, r.sequence);
+        EXPECT_EQ(h.code, 0);
+        EXPECT_EQ(h.count, r.count);
+        EXPECT_EQ(h.more, r.more);
+        if (r.firstTitle == 0) {
+            EXPECT_LE(h.lines.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(h.lines.size(), static_cast<size_t>(r.count));
+        long seq = r.borrower == 1 ? 1 : 2;
+        EXPECT_TRUE(endsWith(h.lines[1], key(r.firstTitle, seq))) << h.lines[1];
+    }
+    // One hold's line.
+    Holds one = holds(desk(), "LINE", 3, 4, 0, 2);
+    EXPECT_EQ(one.count, 1);
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_TRUE(endsWith(one.lines[0], key(4, 2))) << one.lines[0];
+    EXPECT_EQ(holds(desk(), "LINE", 3, 4, 0, 3).code, 457);
+}
+
+// From the web catalogue only the verified patron's own holds.
+TEST_F(HoldLists, WebPatronOnlyOwnHolds) {
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified;
+    ASSERT_TRUE(client_.call(web(), WIRE_Header(web(), "C0106", "VERIFY") + check, verified));
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    Holds own = holds(web(), "LIST7", 1);
+    EXPECT_EQ(own.code, 0);
+    EXPECT_EQ(own.count, 6);
+    EXPECT_EQ(own.more, "N");
+    Holds other = holds(web(), "LIST7", 3);
+    EXPECT_EQ(other.code, 129);
+    EXPECT_EQ(other.count, 0);
+    EXPECT_TRUE(other.lines.empty());
+}
+
+} // namespace
