@@ -34,6 +34,12 @@ int IFC_C0711(int32_t &length, char *record);
 int IFC_C0429(int32_t &length, char *record);
 int IFC_C0430(int32_t &length, char *record);
 int IFC_C0405(int32_t &length, char *record);
+int IFC_C0412(int32_t &length, char *record);
+int IFC_C0415(int32_t &length, char *record);
+int IFC_C0436(int32_t &length, char *record);
+int IFC_C0454(int32_t &length, char *record);
+int IFC_C0470(int32_t &length, char *record);
+int IFC_C0448(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

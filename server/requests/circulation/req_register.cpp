@@ -39,6 +39,12 @@ void CIRC_Install() {
         {"C0429", IFC_C0429},
         {"C0430", IFC_C0430},
         {"C0405", IFC_C0405},
+        {"C0412", IFC_C0412},
+        {"C0415", IFC_C0415},
+        {"C0436", IFC_C0436},
+        {"C0454", IFC_C0454},
+        {"C0470", IFC_C0470},
+        {"C0448", IFC_C0448},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,19 @@ void writeData(const std::string &d) {
                           title, borrower);
             holds << text;
         }
+    // Item 4 (title 12) on the hold shelf until today for borrower 2; item 5 (title 13) of the
+    // branch ZW, wanted by borrower 2's hold on the title; item 6 (title 14) without holds.
+    holds << "ITM    $L 000000004\nBOR    $L 000000002\nSUB ZB\n100 B\n105 20240223\n"
+             "106 20240301\n110 01\n\n"
+             "BIB    $L 000000013\nBOR    $L 000000002\nSUB ZB\n100 V\n103 20240101\n"
+             "104 20251231\n\n";
+    std::ofstream(d + "/records/items.txt", std::ios::app)
+        << "\nBAR 30001000000004\nBIB 000000012\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
+           "120 30001000000004\n105 STACK\n"
+        << "\nBAR 30001000000005\nBIB 000000013\nSUB ZW\nCOL STACK\nSTA 01\nA95 01\n"
+           "120 30001000000005\n105 STACK\n"
+        << "\nBAR 30001000000006\nBIB 000000014\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
+           "120 30001000000006\n105 STACK\n";
 }
 
 WireLogin desk() {
@@ -75,12 +89,14 @@ std::vector<std::string> entries(const std::string &block) {
 
 class HoldLists : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startServer(""); }
+    static void startServer(const std::string &config) {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_lists_"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n" +
+                                      config));
         writeData(d);
         std::ofstream(d + "/clock") << "20240301 1015\n";
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
@@ -116,6 +132,23 @@ protected:
         h.count = std::atoi(r.substr(32, 4).c_str());
         h.lines = entries(r.substr(36));
         return h;
+    }
+
+    // Sends code with body; the reply's record after the header (empty when none).
+    std::string ask(const std::string &code, const std::string &action, const std::string &body,
+                    int *code_out = nullptr) {
+        WireReply reply;
+        EXPECT_TRUE(client_.call(desk(), WIRE_Header(desk(), code, action) + body, reply));
+        if (code_out != nullptr)
+            *code_out = reply.header.error_code != 0 ? reply.header.error_control_id : 0;
+        std::string r = reply.record();
+        return r.size() > IFC_HDR_LEN ? r.substr(IFC_HDR_LEN) : "";
+    }
+    std::string holdState(long title, long item) {
+        int code = -1;
+        std::string r = ask("C0412", "", num(title, 9) + num(item, 6), &code);
+        EXPECT_EQ(code, 0);
+        return r.size() >= 16 ? r.substr(15, 1) : "";
     }
 
     WireClient client_;
@@ -184,6 +217,104 @@ TEST_F(HoldLists, WebPatronOnlyOwnHolds) {
     EXPECT_EQ(other.code, 129);
     EXPECT_EQ(other.count, 0);
     EXPECT_TRUE(other.lines.empty());
+}
+
+TEST_F(HoldLists, ItemHoldState) {
+    struct Row {
+        const char *what;
+        long title, item;
+        const char *state;
+    } rows[] = {
+        {"on the hold shelf until today", 12, 1, "S"},
+        {"sequence 0: the title's first item", 12, 0, "S"},
+        {"could fill the holds on its title", 1, 1, "Y"},
+        {"a branch item that could fill a hold", 13, 1, "Y"},
+        {"no hold on its title", 14, 1, "N"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(holdState(r.title, r.item), r.state);
+    }
+    int code = 0;
+    ask("C0412", "", num(3, 9) + num(7, 6), &code);
+    EXPECT_EQ(code, 457);
+}
+
+// The hold lines of a title and item, with the title's lines and the item's barcode.
+TEST_F(HoldLists, ItemWithItsHolds) {
+    // C0415: the two holds of title 1 and the heading.
+    std::string r = ask("C0415", "", num(1, 9) + num(1, 6));
+    ASSERT_GE(r.size(), 23u);
+    EXPECT_EQ(r.substr(15, 4), "0000");
+    EXPECT_EQ(r.substr(19, 4), "0003");
+    EXPECT_EQ(entries(r.substr(23)).size(), 3u);
+    // C0436 for an item without holds: the title lines, the barcode, only the heading.
+    int code = -1;
+    r = ask("C0436", "", num(14, 9) + num(1, 6) + std::string(30, ' '), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(r.size(), 53u);
+    EXPECT_EQ(r.substr(15, 30).substr(0, 14), "30001000000006");
+    int bib = std::atoi(r.substr(45, 4).c_str());
+    EXPECT_GT(bib, 0);
+    EXPECT_EQ(r.substr(49, 4), "0000");
+    std::vector<std::string> blocks = entries(r.substr(53));
+    EXPECT_EQ(blocks.size(), static_cast<size_t>(bib) + 1); // title lines, then the heading
+    // C0454 by hold key: the same answer with the hold sequence as received.
+    r = ask("C0454", "", num(1, 9) + num(1, 6) + num(2, 4));
+    ASSERT_GE(r.size(), 57u);
+    EXPECT_EQ(r.substr(15, 4), "0002");
+    EXPECT_EQ(r.substr(19, 14), "30001000000001");
+    EXPECT_EQ(r.substr(53, 4), "0003");
+}
+
+// C0470: a hold's tree text; an unknown key gives 457.
+TEST_F(HoldLists, HoldTree) {
+    int code = -1;
+    std::string r = ask("C0470", "", num(4, 9) + num(0, 6) + num(2, 4), &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(r.find("20251231"), std::string::npos) << r;
+    ask("C0470", "", num(4, 9) + num(0, 6) + num(3, 4), &code);
+    EXPECT_EQ(code, 457);
+}
+
+// C0448: "NO-PRINT" does nothing; else the letter by e-mail and its fee.
+TEST_F(HoldLists, HoldDeletionLetter) {
+    auto body = [](const char *printer) {
+        std::string p = printer;
+        p.resize(100, ' ');
+        std::string note = "Deleted at the desk";
+        note.resize(100, ' ');
+        return num(5, 2) + std::string(100, ' ') + p + num(0, 12) + num(2, 9) + num(0, 6) +
+               num(2, 4) + note;
+    };
+    int code = -1;
+    std::string r = ask("C0448", "", body("NO-PRINT"), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(r.size(), 102u);
+    EXPECT_EQ(r.substr(0, 2), "05");
+    EXPECT_EQ(r.substr(2, 100), std::string(100, ' '));
+    r = ask("C0448", "", body(""), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(r.size(), 102u);
+    std::string name = r.substr(2, 100);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    ASSERT_FALSE(name.empty());
+    std::ifstream in(name[0] == '/' ? name : demo->dir() + "/run/" + name);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("EMAIL_ADDRESS karl.weber@mail.invalid"), std::string::npos) << out;
+    EXPECT_NE(out.find("<note>Deleted at the desk</note>"), std::string::npos) << out;
+}
+
+// In sublibrary mode an item of another sublibrary never reads "Y".
+class HoldListsBySublibrary : public HoldLists {
+public:
+    static void SetUpTestSuite() { startServer("(Sublibs)\nSublibMode = Y\n"); }
+};
+
+TEST_F(HoldListsBySublibrary, ItemOfAnotherSublibrary) {
+    EXPECT_EQ(holdState(13, 1), "N");
+    EXPECT_EQ(holdState(1, 1), "Y");
 }
 
 } // namespace
