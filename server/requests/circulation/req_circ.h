@@ -34,6 +34,8 @@ int IFC_C0711(int32_t &length, char *record);
 int IFC_C0429(int32_t &length, char *record);
 int IFC_C0430(int32_t &length, char *record);
 int IFC_C0405(int32_t &length, char *record);
+int IFC_C0406(int32_t &length, char *record);
+int IFC_C0414(int32_t &length, char *record);
 int IFC_C0412(int32_t &length, char *record);
 int IFC_C0415(int32_t &length, char *record);
 int IFC_C0436(int32_t &length, char *record);

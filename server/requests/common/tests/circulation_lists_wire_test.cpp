@@ -306,6 +306,55 @@ TEST_F(HoldLists, HoldDeletionLetter) {
     EXPECT_NE(out.find("<note>Deleted at the desk</note>"), std::string::npos) << out;
 }
 
+// C0406: one hold's fixed layout (864 characters) and the title's lines after it.
+TEST_F(HoldLists, HoldDetail) {
+    int code = -1;
+    std::string r = ask("C0406", "", num(4, 9) + num(0, 6) + num(2, 4), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(r.size(), 864u);
+    EXPECT_EQ(r.substr(49, 12), num(3, 12));
+    EXPECT_EQ(r.substr(61, 6), "Weber ");
+    EXPECT_EQ(r.substr(177, 8), "20251231"); // the end of the request period
+    int lines = std::atoi(r.substr(860, 4).c_str());
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(entries(r.substr(864)).size(), static_cast<size_t>(lines));
+    // A hold on an item: its barcode and the exact request.
+    r = ask("C0406", "", num(12, 9) + num(1, 6) + num(1, 4), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(r.size(), 864u);
+    EXPECT_EQ(r.substr(19, 14), "30001000000004");
+    ask("C0406", "", num(4, 9) + num(0, 6) + num(3, 4), &code);
+    EXPECT_EQ(code, 457);
+}
+
+// C0414: the title's lines and a page of its items.
+TEST_F(HoldLists, ItemsOfATitle) {
+    struct Row {
+        const char *what, *action;
+        long sequence, start;
+        int lines, total, entries, line;
+    } rows[] = {
+        {"the item list", "ITEM", 2, 1, 2, 2, 3, 2},
+        {"the loan view from start 0", "LOAN", 0, 0, 2, 2, 3, 1},
+        {"a start beyond the items", "ITEM", 0, 5, 0, 2, 1, 1},
+        {"another action", "SHOW", 0, 1, 0, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string body = num(1, 9) + num(r.sequence, 6) + std::string(20, ' ') + num(0, 6) +
+                           num(r.start, 6);
+        int code = -1;
+        std::string a = ask("C0414", r.action, body, &code);
+        EXPECT_EQ(code, 0);
+        ASSERT_GE(a.size(), 65u + 2000);
+        EXPECT_EQ(std::atoi(a.substr(35, 6).c_str()), r.line);
+        EXPECT_EQ(std::atoi(a.substr(47, 4).c_str()), r.lines);
+        EXPECT_EQ(std::atoi(a.substr(51, 6).c_str()), r.total);
+        EXPECT_GT(std::atoi(a.substr(61, 4).c_str()), 0); // the title's lines
+        EXPECT_EQ(entries(a.substr(65 + 2000)).size(), static_cast<size_t>(r.entries));
+    }
+}
+
 // In sublibrary mode an item of another sublibrary never reads "Y".
 class HoldListsBySublibrary : public HoldLists {
 public:
