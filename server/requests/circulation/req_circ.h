@@ -42,6 +42,8 @@ int IFC_C0436(int32_t &length, char *record);
 int IFC_C0454(int32_t &length, char *record);
 int IFC_C0470(int32_t &length, char *record);
 int IFC_C0448(int32_t &length, char *record);
+int IFC_C0460(int32_t &length, char *record);
+int IFC_C0465(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

@@ -47,6 +47,8 @@ void CIRC_Install() {
         {"C0454", IFC_C0454},
         {"C0470", IFC_C0470},
         {"C0448", IFC_C0448},
+        {"C0460", IFC_C0460},
+        {"C0465", IFC_C0465},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
