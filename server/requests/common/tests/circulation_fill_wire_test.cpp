@@ -260,6 +260,19 @@ protected:
             ++n;
         return n;
     }
+    // xmllint's verdict on every XML printout of a print file.
+    bool wellFormed(const std::string &file) {
+        int checked = 0;
+        for (size_t at = file.find("<?xml"); at != std::string::npos; at = file.find("<?xml", at + 1)) {
+            size_t end = file.find("</PRINTOUT>", at);
+            if (end == std::string::npos) return false;
+            std::string path = rt_->dir() + "/printout.xml";
+            std::ofstream(path) << file.substr(at, end + 11 - at) << "\n";
+            if (WIRE_Run("xmllint --noout '" + path + "' 2>/dev/null") != 0) return false;
+            ++checked;
+        }
+        return checked > 0;
+    }
     // The print file of a reply (names are relative to the Server's working directory).
     std::string printed(const std::string &name) {
         if (name.empty()) return "";
@@ -420,6 +433,7 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     EXPECT_EQ(all.code, 0);
     std::string out = printed(all.prtfile);
     EXPECT_EQ(printouts(out), 3) << out;
+    EXPECT_TRUE(wellFormed(out)) << out;
     EXPECT_NE(out.find("EMAIL_ADDRESS john.smith@mail.invalid"), std::string::npos) << out;
     EXPECT_NE(out.find("<until>20240308</until>"), std::string::npos) << out;
     // Hold 2 (title 5) is picked up where the item is: no pickup notice.
