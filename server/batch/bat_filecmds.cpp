@@ -7,12 +7,21 @@
 // the key file and the pools' block and journal files are refused (-13); each access is
 // logged with its path. FILE_PUT writes a temporary file beside the target, syncs it and
 // renames it over the target, so a failed write leaves the old file whole.
-// Until a command's service is built, its handler answers BAT_NotThere.
+//
+// PRINT_DIR and MAIL_DIR list a folder's print files newest first, 40 window lines a page;
+// DEL_FILE deletes one of them. A NAME= must be a plain name in its folder, also after its
+// conversion to Latin-1. MAIL_FILE sends each printout of a print file whose "## - HTML" line
+// is followed at once by its address and subject lines as one HTML mail; an address that is
+// not one plain address is logged and that printout not sent.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +29,7 @@
 
 #include "server/batch/bat.h"
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/bio.h"
@@ -28,6 +38,12 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/mail.h"
+#include "server/records/format_lookup.h"
+#include "server/records/list_lines.h"
+#include "server/records/sorting.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -258,7 +274,382 @@ int BAT_FileGet(BatchParmList *command, BatchReply *reply) {
     return 0;
 }
 
-int BAT_DelFile(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_MailDir(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_MailFile(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_PrintDir(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+
+// ---- Print directory and mailing of print files ----
+
+namespace {
+
+constexpr int PRINT_RIGHT = 10;      // batch position of the print directory commands
+constexpr int DIR_ENTRIES = 2000;    // files a listing holds at most
+constexpr int DIR_PAGE = 40;         // listing lines of one reply
+constexpr size_t MAIL_ADDRESS = 100; // longest address taken from a printout
+constexpr size_t MAIL_SUBJECT = 255; // longest subject taken from a printout
+
+const char HTML_MARK[] = "## - HTML";
+const char ADDRESS_MARK[] = "## - EMAIL_ADDRESS";
+const char SUBJECT_MARK[] = "## - SUBJECT";
+
+bool startsWith(const std::string &line, const char *mark) {
+    return line.compare(0, std::strlen(mark), mark) == 0;
+}
+
+// Reads one line (without its line end) of any length; false at the end of the file.
+bool readLine(FILE *in, std::string &line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+// The number of lines of the file that begin with each mark.
+void countMarks(const std::string &path, int *html, int *address) {
+    *html = 0;
+    if (address != nullptr) *address = 0;
+    FILE *in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) return;
+    std::string line;
+    while (readLine(in, line)) {
+        if (startsWith(line, HTML_MARK)) ++*html;
+        if (address != nullptr && startsWith(line, ADDRESS_MARK)) ++*address;
+    }
+    std::fclose(in);
+}
+
+// A print file's name: a '.' followed by four digits.
+bool hasPrintNumber(const char *name) {
+    for (const char *p = std::strchr(name, '.'); p != nullptr; p = std::strchr(p + 1, '.')) {
+        bool digits = true;
+        for (int i = 1; i <= 4 && digits; ++i)
+            digits = p[i] >= '0' && p[i] <= '9';
+        if (digits) return true;
+    }
+    return false;
+}
+
+bool sameText(const char *a, const char *b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// What the directory filter of one listing accepts (the filter takes only a name).
+enum class ListKind { PRINT, MAIL, OTHER };
+struct ListFilter {
+    ListKind kind = ListKind::PRINT;
+    std::string folder;
+    std::string suffix;
+};
+ListFilter filter;
+
+int acceptName(const char *name) {
+    if (filter.kind == ListKind::OTHER) {
+        const char *dot = std::strchr(name, '.');
+        if (dot == nullptr || dot == name) return 0;
+        return filter.suffix.empty() || sameText(dot + 1, filter.suffix.c_str()) ? 1 : 0;
+    }
+    if (!hasPrintNumber(name)) return 0;
+    int html = 0, address = 0;
+    countMarks(filter.folder + "/" + name, &html, filter.kind == ListKind::MAIL ? &address : nullptr);
+    return (filter.kind == ListKind::MAIL ? address : html) > 0 ? 1 : 0;
+}
+
+std::string isoOf(const char *utf) {
+    std::vector<char> iso(std::strlen(utf) + 1, '\0');
+    int length = static_cast<int>(iso.size());
+    UTF_StrToIso(utf, static_cast<int>(std::strlen(utf)), iso.data(), &length);
+    return std::string(iso.data(), length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+std::string utfOf(const char *iso) {
+    std::vector<char> utf(std::strlen(iso) * 2 + 1, '\0');
+    int length = static_cast<int>(utf.size());
+    ISO_StrToUtf(iso, static_cast<int>(std::strlen(iso)), utf.data(), &length);
+    std::string out(utf.data(), length > 0 ? static_cast<size_t>(length) : 0);
+    if (out.size() > 255) {
+        out.resize(255);
+        blankBrokenTail(out);
+    }
+    return out;
+}
+
+// A plain file name of the folder: not empty, no '/', not "." or "..", in the given form and
+// after its conversion to Latin-1 (which drops what it cannot carry), and its path inside
+// the folder. 0 with the path, or -13.
+int plainName(const std::string &folder, const char *name, std::string *path) {
+    std::string iso = isoOf(name);
+    for (const std::string &n : {std::string(name), iso})
+        if (n.empty() || n.find('/') != std::string::npos || n == "." || n == "..")
+            return BAT_E_REFUSED;
+    *path = folder + "/" + iso;
+    return BAT_PathInside(path->c_str(), folder.c_str()) ? 0 : BAT_E_REFUSED;
+}
+
+DataBuffer textValue(const std::string &text) {
+    DataBuffer v{};
+    v.data = const_cast<char *>(text.c_str());
+    v.length = static_cast<uint32_t>(text.size());
+    v.size = v.length;
+    return v;
+}
+
+// The listing of PRINT_DIR and MAIL_DIR: newest first, DIR_PAGE lines from START=.
+int listFolder(BatchParmList *command, BatchReply *reply, ListKind kind, const std::string &folder,
+               const std::string &suffix) {
+    std::vector<BioDirEntry> table;
+    try {
+        table.resize(DIR_ENTRIES);
+    } catch (const std::bad_alloc &) {
+        return -102;
+    }
+    filter = ListFilter{kind, folder, suffix};
+    int count = BIO_GetDirectory(folder.c_str(), table.data(), DIR_ENTRIES, 0, acceptName);
+    if (count < 0) count = 0;
+    if (count > 1)
+        SRT_Table(table.data(), static_cast<uint32_t>(count), sizeof(BioDirEntry),
+                  offsetof(BioDirEntry, mtime), 12, 0, 1);
+    reply->total_number_lines = count;
+    reply->number_lines = 0;
+    long start = std::atol(BAT_Param(command, "START"));
+    if (start < 1) start = 1;
+    ApplDictFormat *form = FRM_GetTableForm("PRINTFILES");
+    if (form == nullptr) return 0;
+    int written = 0;
+    for (long i = start - 1; i < count && i < start - 1 + DIR_PAGE; ++i) {
+        const BioDirEntry &e = table[static_cast<size_t>(i)];
+        std::string path = folder + "/" + e.name;
+        char number[32];
+        if (kind == ListKind::OTHER) {
+            std::snprintf(number, sizeof number, "%.4d", 0);
+        } else {
+            int html = 0, address = 0;
+            countMarks(path, &html, &address);
+            if ((kind == ListKind::PRINT ? html : address) == 0) continue; // emptied since
+            if (kind == ListKind::PRINT)
+                std::snprintf(number, sizeof number, "%.4d", html);
+            else
+                std::snprintf(number, sizeof number, "%.4d(%.4d)", address, html);
+        }
+        std::string name = utfOf(e.name);
+        std::string size = e.size;
+        std::string mtime = e.mtime;
+        std::string date = DAT_Format(mtime.substr(0, 8).c_str(), "");
+        std::string time = mtime.substr(8, 2) + ":" + mtime.substr(10, 2);
+        std::string num = number;
+        DataBuffer v[5] = {textValue(name), textValue(num), textValue(size), textValue(date),
+                           textValue(time)};
+        const DataBuffer *values[5] = {&v[0], &v[1], &v[2], &v[3], &v[4]};
+        DataBuffer supplement = textValue(name);
+        if (WIN_Line(&reply->reply, form, WIN_KIND_DATA, 5, values, &supplement) != 0)
+            return BAT_E_MEMORY;
+        ++written;
+    }
+    reply->number_lines = written;
+    return 0;
+}
+
+std::string folderOf(const char *key) {
+    std::string dir = PAR_GetString(COMM.config_set, "Directories", key);
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+std::string dirKey(BatchParmList *command) {
+    std::string key = BAT_Param(command, "DIR");
+    if (key.empty()) key = "Print";
+    if (key.size() > 10) key.resize(10);
+    return key;
+}
+
+// One address, without control characters, blanks inside, ';' or ','; what the printout
+// gives can then neither add recipients nor headers.
+bool plainAddress(const std::string &address) {
+    size_t at = address.find('@');
+    if (address.empty() || at == std::string::npos || at == 0 || at + 1 == address.size() ||
+        address.find('@', at + 1) != std::string::npos)
+        return false;
+    for (unsigned char c : address)
+        if (c < 0x21 || c == 0x7F || c == ';' || c == ',' || c == '<' || c == '>' || c == '"')
+            return false;
+    return true;
+}
+
+// The value of a marker line: after the marker and one separator, leading blanks removed.
+std::string markValue(const std::string &line, const char *mark, size_t limit) {
+    size_t at = std::strlen(mark) + 1;
+    std::string v = at < line.size() ? line.substr(at) : std::string();
+    size_t b = v.find_first_not_of(' ');
+    v = b == std::string::npos ? std::string() : v.substr(b);
+    if (v.size() > limit) v.resize(limit);
+    return v;
+}
+
+} // namespace
+
+int BAT_PrintDir(BatchParmList *command, BatchReply *reply) {
+    int rc = BAT_Permission(COMM.current_user, PRINT_RIGHT);
+    if (rc != 0) return rc;
+    std::string key = dirKey(command);
+    std::string folder = folderOf(key.c_str());
+    reply->number_lines = 0;
+    reply->total_number_lines = 0;
+    if (folder.empty()) return 0;
+    bool print = sameText(key.c_str(), "Print");
+    std::string suffix = BAT_Param(command, "SUFFIX");
+    if (suffix.size() > 5) suffix.resize(5);
+    return listFolder(command, reply, print ? ListKind::PRINT : ListKind::OTHER, folder,
+                      print ? std::string() : suffix);
+}
+
+int BAT_MailDir(BatchParmList *command, BatchReply *reply) {
+    int rc = BAT_Permission(COMM.current_user, PRINT_RIGHT);
+    if (rc != 0) return rc;
+    std::string folder = folderOf("Print");
+    reply->number_lines = 0;
+    reply->total_number_lines = 0;
+    if (folder.empty()) return 0;
+    return listFolder(command, reply, ListKind::MAIL, folder, "");
+}
+
+int BAT_DelFile(BatchParmList *command, BatchReply *) {
+    int rc = BAT_Permission(COMM.current_user, PRINT_RIGHT);
+    if (rc != 0) return rc;
+    std::string folder = folderOf(dirKey(command).c_str());
+    if (folder.empty()) return 0;
+    const char *name = BAT_Param(command, "NAME");
+    std::string path;
+    rc = plainName(folder, name, &path);
+    if (rc != 0) return rc;
+    std::string log = std::string("NAME=") + name;
+    BAT_MsgLog(log.c_str(), 0);
+    if (BIO_Delete(path.c_str()) != 0) return BAT_E_REFUSED;
+    BAT_MsgLog(path.c_str(), 184);
+    return 0;
+}
+
+int BAT_MailFile(BatchParmList *command, BatchReply *) {
+    const char *pool = BAT_Param(command, "POOL");
+    if (pool[0] != '\0') {
+        ApplDictPool *p = GEN_ADPool(COMM.appl_dict.pools, pool);
+        if (p == nullptr) return BAT_E_NO_POOL;
+        COMM.current_pool = p;
+    }
+    int rc = BAT_Permission(COMM.current_user, PRINT_RIGHT);
+    if (rc != 0) return rc;
+    const char *name = BAT_Param(command, "NAME");
+    std::string folder = folderOf("Print");
+    if (name[0] == '\0' || folder.empty()) return 0;
+    std::string path;
+    rc = plainName(folder, name, &path);
+    if (rc != 0) return rc;
+    std::string log = std::string("NAME=") + name;
+    BAT_MsgLog(log.c_str(), 0);
+    int counted = 0;
+    if (hasPrintNumber(UTI_Basename(path.c_str()))) {
+        int html = 0;
+        countMarks(path, &html, &counted);
+    }
+    FILE *in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) return BAT_E_REFUSED;
+    std::string from = UTL_LibConfig("WebApp", "MailFrom");
+    std::string tempFolder = folderOf("Temp");
+    std::string body;   // the body file's name, taken once
+    FILE *out = nullptr;
+    std::string address, subject;
+    int state = 0, sent = 0, result = 0;
+    auto send = [&]() {
+        if (out == nullptr) return;
+        bool ok = std::fclose(out) == 0;
+        out = nullptr;
+        if (!plainAddress(address)) {
+            std::string t = "EMAIL_ADDRESS refused, not sent: " + address;
+            for (char &c : t)
+                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+            BAT_MsgLog(t.c_str(), 0);
+        } else if (ok) {
+            int r = MAIL_SendMail(from.c_str(), address.c_str(), subject.c_str(), body.c_str(), nullptr);
+            if (r == 0) {
+                ++sent;
+            } else {
+                BAT_MsgLog(ERR_Form("%% %v%m (Code %e)"), 0);
+                if (r < 0) result = r;
+            }
+        }
+        BIO_Delete(body.c_str());
+    };
+    auto openBody = [&]() -> bool {
+        if (body.empty()) {
+            char *t = tempFolder.empty() ? nullptr : BIO_TmpFile(tempFolder.c_str(), 1);
+            if (t == nullptr) return false;
+            body = t;
+            MEM_Free(t);
+        }
+        int fd = open(body.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (out == nullptr) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        std::fputs("## - HTML\n\n", out);
+        std::string t = "TO:" + address + " SUBJECT:" + subject;
+        for (char &c : t)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        BAT_MsgLog(t.c_str(), 0);
+        return true;
+    };
+    std::string line;
+    while (result == 0 && readLine(in, line)) {
+        if (startsWith(line, HTML_MARK)) {
+            if (state == 3) send();
+            address.clear();
+            subject.clear();
+            state = result == 0 ? 1 : 0;
+            continue;
+        }
+        switch (state) {
+        case 1:
+            if (startsWith(line, ADDRESS_MARK)) {
+                address = markValue(line, ADDRESS_MARK, MAIL_ADDRESS);
+                state = 2;
+            } else {
+                state = 0;
+            }
+            break;
+        case 2:
+            if (startsWith(line, SUBJECT_MARK)) {
+                subject = markValue(line, SUBJECT_MARK, MAIL_SUBJECT);
+                if (!openBody()) {
+                    result = BAT_E_REFUSED;
+                    break;
+                }
+                state = 3;
+            } else {
+                state = 0;
+            }
+            break;
+        case 3:
+            std::fputs(line.c_str(), out);
+            std::fputc('\n', out);
+            break;
+        default:
+            break;
+        }
+    }
+    if (state == 3 && result == 0) send();
+    if (out != nullptr) {
+        std::fclose(out);
+        BIO_Delete(body.c_str());
+    }
+    std::fclose(in);
+    char done[64];
+    std::snprintf(done, sizeof done, "%d (%d)", sent, counted);
+    BAT_MsgLog(done, 204);
+    return result;
+}

@@ -12,7 +12,6 @@ int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(comma
 int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_TavroAvail(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_KezSign(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_URLCheck(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SdiGet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SdiNew(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SdiModify(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -21,6 +21,8 @@
 #include "server/batch/bat.h"
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/dictionary/usr.h"
@@ -517,6 +519,25 @@ TEST_F(Export, LinkedExportWritesEachReachedRecordOnce) {
                   .result,
               0);
     EXPECT_EQ(linkedFiles("pct%d."), (Files{{"ITM", {1}}, {"BIB", {1}}}));
+
+    // CONVOUT names a table per file (conv.ITM keeps the barcode alone; there is no conv.BIB);
+    // the next run without CONVOUT writes without a table.
+    DemoRuntime::get().write("run/conv.ITM", "BAR\tBAR\n");
+    struct Table {
+        std::string convout;
+        bool itemsWhole;
+    } tables[] = {{" CONVOUT=conv", false}, {"", true}};
+    for (const Table &t : tables) {
+        clear("conv.");
+        BatchRun r = admin("EXPLINK POOL=L FILE=ITM FROM=1 TO=1 CONFIG=titles.cfg DATA=conv.%s" +
+                           t.convout);
+        ASSERT_EQ(r.result, 0) << t.convout << r.protocol;
+        std::string items = DemoRuntime::read(data("conv.ITM"));
+        EXPECT_NE(items.find("BAR  30001000000001"), std::string::npos) << t.convout << items;
+        EXPECT_EQ(items.find("SUB  ZB") != std::string::npos, t.itemsWhole) << t.convout << items;
+        EXPECT_NE(DemoRuntime::read(data("conv.BIB")).find("245"), std::string::npos)
+            << t.convout;
+    }
 }
 
 TEST_F(Export, LinkedExportRefusesWhatItCannotRun) {
@@ -583,8 +604,31 @@ TEST_F(Export, GeneratedRecordsExportCleanly) {
 }
 
 // Head and subordinate records: a leader whose position 23 is "h" or "u", and the head's
-// number in GT0 $L. The demo's titles have no link BDE: MODE U writes the heads alone.
+// number in GT0 $L. The demo's titles have no link BDE: the test gives them one that lists a
+// head's parts (773 $w), as the link PARTS does, and MODE U writes those whose head reference
+// names the head after it.
 TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
+    admin("EXPORT POOL=L FILE=BIB DATA=tree.out FROM=1 TO=1"); // the dictionaries are loaded
+    ApplDictPool *lib = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(lib, nullptr);
+    ApplDictFile *titles = GEN_ADFile(lib->files, "BIB");
+    ASSERT_NE(titles, nullptr);
+    ApplDictLink *parts = GEN_ADLink(titles->links, "PARTS");
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(GEN_ADLink(titles->links, "BDE"), nullptr);
+    static char bdeName[] = "BDE";
+    ApplDictLink bde = *parts;
+    bde.name = bdeName;
+    bde.next = nullptr;
+    ApplDictLink **end = &titles->links;
+    while (*end != nullptr)
+        end = &(*end)->next;
+    *end = &bde;
+    struct Unlink {
+        ApplDictLink **at;
+        ~Unlink() { *at = nullptr; }
+    } unlink{end};
+
     auto leader = [](char kind) {
         std::string l = "00000nam a2200000   4500";
         l[23] = kind;
@@ -600,25 +644,30 @@ TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
     ASSERT_EQ(DBM_LastId(kPool, kBib, &now), 0);
     close();
     uint32_t first = static_cast<uint32_t>(now) + 1;
-    uint32_t h1 = first, h2 = first + 1, u1 = first + 2, u2 = first + 3, u3 = first + 4;
-    auto part = [&](const std::string &title, uint32_t head) {
-        return leader('u') + "24500$$a" + title + "\nGT0  $$L" + number(head) + "\n\n";
+    uint32_t h1 = first, h2 = first + 1, u1 = first + 2, u2 = first + 3, u3 = first + 4,
+             u4 = first + 5;
+    // A part of host (773 $w, in the order of $g) whose head reference is head.
+    auto part = [&](const std::string &title, uint32_t host, uint32_t head, const char *order) {
+        return leader('u') + "24500$$a" + title + "\n7730 $$g" + order + "$$w" + number(host) +
+               "\nGT0  $$L" + number(head) + "\n\n";
     };
     DemoRuntime::get().write("data/tree.txt",
                              leader('h') + "24500$$aHead one\n\n" + leader('h') +
-                                 "24500$$aHead two\n\n" + part("Part one", h1) +
-                                 part("Part two", h2) + part("Part three", h1));
+                                 "24500$$aHead two\n\n" + part("Part one", h1, h1, "1") +
+                                 part("Part two", h2, h2, "1") + part("Part three", h1, h1, "2") +
+                                 part("Part four", h1, h2, "3"));
     BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=tree.txt DOUBLE=I MODE=L");
     ASSERT_EQ(in.result, 0) << in.protocol;
-    std::string from = " FROM=" + std::to_string(h1) + " TO=" + std::to_string(u3);
+    std::string from = " FROM=" + std::to_string(h1) + " TO=" + std::to_string(u4);
     using Ids = std::vector<uint32_t>;
     struct Case {
         std::string params;
         Ids want;
     } cases[] = {
-        {"MODE=U", {h1, h2}},
-        {"MODE=H", {h1, h2, h1, u1, h2, u2, h1, u3}},
-        {"", {h1, h2, u1, u2, u3}},
+        // Part four is listed with head one but names head two: written with neither.
+        {"MODE=U", {h1, u1, u3, h2, u2}},
+        {"MODE=H", {h1, h2, h1, u1, h2, u2, h1, u3, h2, u4}},
+        {"", {h1, h2, u1, u2, u3, u4}},
     };
     for (const Case &c : cases) {
         std::remove(data("tree.out").c_str());
@@ -632,7 +681,77 @@ TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
     // MARC 21 knows no hierarchy: every record once, in its place.
     BatchRun marc = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=tree.mrc MODE=U" + from);
     ASSERT_EQ(marc.result, 0) << marc.protocol;
-    EXPECT_EQ(count(DemoRuntime::read(data("tree.mrc")), "\x1d"), 5);
+    EXPECT_EQ(count(DemoRuntime::read(data("tree.mrc")), "\x1d"), 6);
+}
+
+// FLAGS with "D": the subfields that came from linked records are taken out before the links
+// are expanded afresh; without it a copy stored with the record is written too. The
+// demo's host link (773 $w) copies nothing: the test makes it copy the host's own 773
+// subfields into the part's note (500), as a link that copies subfields does.
+TEST_F(Export, FlagsDRemovesTheSubfieldsOfLinkedRecords) {
+    open('I');
+    int32_t now = 0;
+    ASSERT_EQ(DBM_LastId(kPool, kBib, &now), 0);
+    close();
+    char host[16];
+    std::snprintf(host, sizeof host, "%09d", now + 1);
+    const std::string part = std::to_string(now + 2);
+    DemoRuntime::get().write("data/linked.txt",
+                             "24510$$aThe host\n7730 $$gvol. 3$$tThe series now\n\n"
+                             "24510$$aA part\n500  $$aA note$$tThe series as it was\n7730 $$w" +
+                                 std::string(host) + "\n\n");
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=linked.txt DOUBLE=I MODE=L");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+
+    ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(pool, nullptr);
+    ASSERT_NE(pool->dd_pool, nullptr);
+    DataDictFile *bib = GEN_DDFile(pool->dd_pool->files, kBib);
+    ASSERT_NE(bib, nullptr);
+    DataDictLink *link = GEN_DDLink(bib->links, 1);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(link->link_tags, nullptr);
+    DataDictTag *t773 = GEN_DDTag(bib->tags, "773");
+    DataDictTag *t500 = GEN_DDTag(bib->tags, "500");
+    ASSERT_NE(t773, nullptr);
+    ASSERT_NE(t500, nullptr);
+    DataDictLinkTag saved = *link->link_tags;
+    bool savedWith = link->with_subfields;
+    FieldSource savedRef = link->ref_tag;
+    DataDictTag marker{};
+    marker.tag[0] = '9';
+    marker.max_occurrences = 1;
+    link->link_tags->dest_tag = FieldSource{};
+    link->link_tags->dest_tag.tag_entry = t500;
+    link->link_tags->dest_tag.subfield_entry = &marker;
+    link->with_subfields = true;
+    link->ref_tag = FieldSource{};
+    link->ref_tag.tag_entry = t773;
+
+    struct Case {
+        std::string flags, has, lacks;
+    } cases[] = {
+        // The stored copy stays; the expansion adds the host's subfields of now beside it.
+        {"FLAGS=I", "The series as it was", ""},
+        {"FLAGS=ID", "The series now", "The series as it was"},
+    };
+    for (const Case &c : cases) {
+        std::remove(data("linked.out").c_str());
+        BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=linked.out " + c.flags + " FROM=" + part +
+                           " TO=" + part);
+        EXPECT_EQ(r.result, 0) << c.flags << r.protocol;
+        std::string text = DemoRuntime::read(data("linked.out"));
+        size_t at = text.find("\n500");
+        ASSERT_NE(at, std::string::npos) << c.flags << text;
+        std::string field = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        EXPECT_NE(field.find(c.has), std::string::npos) << c.flags << ": " << field;
+        if (!c.lacks.empty())
+            EXPECT_EQ(field.find(c.lacks), std::string::npos) << c.flags << ": " << field;
+        EXPECT_NE(field.find("A note"), std::string::npos) << c.flags << ": " << field;
+    }
+    *link->link_tags = saved;
+    link->with_subfields = savedWith;
+    link->ref_tag = savedRef;
 }
 
 } // namespace

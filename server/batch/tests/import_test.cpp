@@ -315,6 +315,63 @@ TEST_F(Import, DoubleModesRejectFilesFirstBytesAndRange) {
     EXPECT_EQ(got.find("Range title number 8"), std::string::npos);
 }
 
+// A number above the last one issued raises it; a record the checks reject goes to the error
+// file RECERROR names, as it was read.
+TEST_F(Import, NumbersAboveTheLastAndTheErrorFile) {
+    int32_t before = last();
+    char id[32];
+    std::snprintf(id, sizeof id, "IDN  %09d\n", before + 50);
+    write("high.txt", std::string(id) + "24510$$aA title with a number of its own\n\n");
+    BatchRun high = admin("IMPORT POOL=L FILE=BIB DATA=high.txt DOUBLE=R");
+    ASSERT_EQ(high.result, 0) << high.protocol;
+    EXPECT_NE(high.protocol.find("1 entries loaded"), std::string::npos) << high.protocol;
+    EXPECT_EQ(last(), before + 50);
+    write("next.txt", "24510$$aThe title after it\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=next.txt DOUBLE=I").result, 0);
+    EXPECT_EQ(last(), before + 51) << "the number is not issued again";
+    EXPECT_NE(exported("FROM=" + std::to_string(before + 50)).find("A title with a number"),
+              std::string::npos);
+
+    const std::string bad = "245x0$$aA title with an indicator the field does not take\n\n";
+    write("bad.txt", bad);
+    std::remove(data("err.txt").c_str());
+    BatchRun r = admin("IMPORT POOL=L FILE=BIB DATA=bad.txt DOUBLE=I RECERROR=err.txt");
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_EQ(read("err.txt"), bad);
+    EXPECT_NE(r.protocol.find("1 records to the error file"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("[000000001]  "), std::string::npos) << r.protocol;
+    EXPECT_EQ(last(), before + 51);
+}
+
+// MAB2: a head record, an intermediate record that is never stored, a subordinate record that
+// links to the head's stored number through GT0, and a deleted record that is read past.
+TEST_F(Import, Mab2HierarchiesKeepTheirHeads) {
+    auto record = [](char status, char kind, const std::string &title) {
+        std::string leader = "00000nM2.01200024       ";
+        leader[5] = status;
+        leader[23] = kind;
+        return "### " + leader + "\n245 \x1f" "a" + title + "\n\n";
+    };
+    write("tree.mab", record('n', 'h', "A head of volumes") + record('n', 'y', "A middle level") +
+                          record('n', 'u', "Volume one") + record('d', 'u', "A deleted volume"));
+    int32_t before = last();
+    BatchRun r = admin("IMPORT POOL=L FILE=BIB TYPE=MAB2 DATA=tree.mab DOUBLE=I MODE=L");
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_NE(r.protocol.find("\n4 records handled"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("2 entries loaded"), std::string::npos) << r.protocol;
+    ASSERT_EQ(last(), before + 2);
+    std::vector<std::string> got = records(exported("FROM=" + std::to_string(before + 1)));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NE(got[0].find("A head of volumes"), std::string::npos) << got[0];
+    EXPECT_NE(got[1].find("Volume one"), std::string::npos) << got[1];
+    EXPECT_NE(got[1].find("GT0  \x1fL" + std::to_string(before + 1) + "\n"), std::string::npos)
+        << got[1];
+    for (const std::string &g : got) {
+        EXPECT_EQ(g.find("A middle level\n"), std::string::npos) << g;
+        EXPECT_EQ(g.find("A deleted volume"), std::string::npos) << g;
+    }
+}
+
 TEST_F(Import, MergeModeUpdatesEveryDoubleAndStoresNothingNew) {
     std::string triple = "020  $$a9780000000031\n24500$$aA title stored three times\n\n";
     write("triple.txt", triple + triple + triple);

@@ -61,6 +61,9 @@ TEST(GetInfo, WithASecondPoolListsBothPoolsButOnlyTheFirstPoolsFiles) {
     DemoRuntime::get();
     ApplDictPool *first = COMM.appl_dict.pools;
     ASSERT_NE(first, nullptr);
+    size_t defined = 0; // the demo's own pools
+    for (ApplDictPool *p = first; p != nullptr; p = p->next)
+        ++defined;
     ApplDictFile otherFile{};
     otherFile.name = const_cast<char *>("ZZZ");
     ApplDictPool second{};
@@ -81,7 +84,7 @@ TEST(GetInfo, WithASecondPoolListsBothPoolsButOnlyTheFirstPoolsFiles) {
     size_t firstFiles = 0;
     for (ApplDictFile *f = first->files; f != nullptr; f = f->next)
         ++firstFiles;
-    EXPECT_EQ(pools, 2u);
+    EXPECT_EQ(pools, defined + 1);
     EXPECT_EQ(files, firstFiles);
     EXPECT_EQ(COMM.current_pool, first);
 }

@@ -258,9 +258,23 @@ public:
         return rc;
     }
 
-    // Appends a search code to an application file (kept until the library closes).
+    // Appends a search code to an application file (kept until the library closes), or takes
+    // over the one of that code.
     ApplDictIndex *add(const char *file, const char *code) {
         ApplDictFile *f = appl(file);
+        // An index the dictionary has already is taken over, so that the search meets this one.
+        for (ApplDictIndex *i = f->indexes; i != nullptr; i = i->next) {
+            if (i->name == nullptr || std::strcmp(i->name, code) != 0) continue;
+            ApplDictIndex *next = i->next;
+            char *name = i->name, *longName = i->long_name; // the dictionary's own texts
+            *i = ApplDictIndex{};
+            i->name = name;
+            i->long_name = longName;
+            i->find = true;
+            i->link_file = f->dd_file->number;
+            i->next = next;
+            return i;
+        }
         added_.emplace_back();
         ApplDictIndex *e = &added_.back();
         *e = ApplDictIndex{};

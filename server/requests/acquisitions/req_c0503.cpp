@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/order.h"
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
@@ -347,10 +348,18 @@ int replace(C0503Message &m, FixedField *table) {
         if (!target.empty() && trimmed(m.f113) == "R") {
             const long person = userNumber(target);
             if (person <= 0) return PURVEYOR_E_NOTFOUND;
-            // The hold is placed with every check of a hold; a refusal leaves the order stored
-            // and comes back as a warning.
+            // The hold is placed with every check of a hold: the borrower's (right, expiry,
+            // limits, a hold he has already) and the items'. A refusal leaves the order stored
+            // and comes back as a warning. The shared hold record starts empty for each step,
+            // as it does for a hold request, so that nothing of an earlier request goes in.
             UTL_OpenErrInfo("C04");
-            int hold = HOLD_Create(0, nullptr, m.bib_link, 0, person, nullptr);
+            char name[101] = "", barcode[31] = "";
+            HOLD_InitRec();
+            int hold = HOLD_Check(0, m.bib_link, 0, person, nullptr, nullptr, name, barcode, nullptr);
+            if (hold == 0) {
+                HOLD_InitRec();
+                hold = HOLD_Create(0, nullptr, m.bib_link, 0, person, nullptr);
+            }
             if (hold == 0) {
                 rc = PURVEYOR_OrderLog(id, "04", guiText("OL115", trimmed(m.f112)).c_str(), nullptr);
                 if (rc != 0) return rc;

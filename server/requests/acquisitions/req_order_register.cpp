@@ -25,6 +25,10 @@ void ACQO_Install() {
         {"C0526", IFC_C0526},
         {"C0535", IFC_C0535},
         {"C0536", IFC_C0536},
+        {"C0514", IFC_C0514},
+        {"C0515", IFC_C0515},
+        {"C0523", IFC_C0523},
+        {"C0511", IFC_C0511},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -33,6 +33,10 @@ int IFC_C0536(int32_t &length, char *record);
 int IFC_C0525(int32_t &length, char *record);
 int IFC_C0526(int32_t &length, char *record);
 int IFC_C0535(int32_t &length, char *record);
+int IFC_C0514(int32_t &length, char *record);
+int IFC_C0515(int32_t &length, char *record);
+int IFC_C0523(int32_t &length, char *record);
+int IFC_C0511(int32_t &length, char *record);
 
 /// Registers the order handlers into the dispatch table.
 void ACQO_Install();

@@ -39,6 +39,20 @@ int IFC_C0341(int32_t &length, char *record);
 int IFC_C0343(int32_t &length, char *record);
 int IFC_C0338(int32_t &length, char *record);
 int IFC_C0342(int32_t &length, char *record);
+/// Check-in: one item (C0309: "GET", "PUT", "AUTO", "LABELS", "CHECK-FLAG", "UNARRIVE"), one
+/// issue group (C0306: "KEYS", "UNARRIVE", "LABELS"), a title's issue groups (C0302), a
+/// vendor's name (C0345).
+int IFC_C0309(int32_t &length, char *record);
+int IFC_C0306(int32_t &length, char *record);
+int IFC_C0302(int32_t &length, char *record);
+int IFC_C0345(int32_t &length, char *record);
+/// Serial items: one issue group's items (C0307: "GET", "REPLACE", "DELETE", "NEW",
+/// "DUPLICATE"), a title's items (C0308, "EXPECTED"), items by an index term (C0335), the
+/// label text of a title or an item (C0339).
+int IFC_C0307(int32_t &length, char *record);
+int IFC_C0308(int32_t &length, char *record);
+int IFC_C0335(int32_t &length, char *record);
+int IFC_C0339(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
@@ -48,6 +62,8 @@ constexpr int SERR_NO_ISSUE_DATE = 114;
 constexpr int SERR_NOT_LINKED = 111; // the subscription has no holdings link
 constexpr int SERR_LINKED = 112;     // the subscription has a holdings link already
 constexpr int SERR_KEY_IN_USE = 115; // another 863 occurrence has that key
+constexpr int SERR_ITEM_ON_LOAN = 116;  // an item of the group is lent to a patron
+constexpr int SERR_NO_SUCH_INDEX = 119; // the index is not one of the file's
 
 /// The description of issue number of a schedule on date: the template (100) with $D, $I
 /// (and $I%0nd), $N, $P, $V, $Y; at most 119 characters.

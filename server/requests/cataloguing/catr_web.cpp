@@ -1,9 +1,8 @@
 // Web catalogue requests: the full display of a record with its link-resolver data (C9001),
-// an index browsed from a term with the keys of the pages before and after (C9003),
-// the end user's selection of records (C9002, a result set named "SELECTION" on the source
-// set's pool and file, at most 10,000 ids in the order they were added), the records linked
-// to a record (C9005), the search for a browse entry (C9009) and a search with a page of its
-// brief lines (C9012), the facets of a set (C9014) and the holdings of a title (C9006).
+// an index browsed from a term with the keys of the pages before and after (C9003), the
+// records linked to a record (C9005), the search for a browse entry (C9009) and a search with
+// a page of its brief lines (C9012), the facets of a set (C9014) and the holdings of a title
+// (C9006).
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -45,11 +44,7 @@
 
 namespace {
 
-constexpr int kBadEntry = -452;      // recnumber below 1
-constexpr int kNoEntry = -553;       // the source set has no such entry
 constexpr int kNoMemory = -551;      // a list cannot be set up or extended
-constexpr uint32_t kSelectionMax = 10000;
-constexpr const char *kSelectionName = "SELECTION";
 constexpr int kNotStored = -457;     // no record id, or the record is not stored
 constexpr int kNoFile = -152;        // no dictionary file for the header's library
 constexpr int kResolverEntries = 5;
@@ -71,125 +66,7 @@ struct OwnedSet {
         SET_Count(&set, &n);
         return n;
     }
-    bool holds(int32_t id) const {
-        uint32_t n = count();
-        for (uint32_t i = 0; i < n; ++i)
-            if (set.ids.ids[i] == id) return true;
-        return false;
-    }
 };
-
-// The position list the reply carries; the codec's write frees its ids.
-IdList positions{};
-
-int attachPositions(C9002Message &m) {
-    LST_Free(&positions);
-    positions = IdList{};
-    if (LST_Alloc(&positions, 0) != 0) return kNoMemory;
-    m.positions = &positions;
-    return 0;
-}
-
-void name(ResultSet &set) {
-    std::memset(set.query, 0, sizeof set.query);
-    std::snprintf(set.query, sizeof set.query, "%s", kSelectionName);
-}
-
-// ADDITEM, REMITEM and ALL on the destination: loaded (and emptied with reset), or new.
-int change(C9002Message &m, const char *action) {
-    OwnedSet source, target;
-    int rc = source.load(m.src_setnumber);
-    if (rc < 0) return rc;
-    if (m.dst_setnumber != 0) {
-        if ((rc = target.load(m.dst_setnumber)) < 0) return rc;
-        if (m.reset != 0) SET_Clear(&target.set);
-    } else {
-        if ((rc = SET_Init(&target.set, source.set.pool, source.set.file, 0)) != 0) return kNoMemory;
-        name(target.set);
-    }
-    if (std::strcmp(action, "ALL") == 0) {
-        SET_Clear(&target.set);
-        name(target.set);
-        uint32_t n = std::min(source.count(), kSelectionMax);
-        for (uint32_t i = 0; i < n; ++i)
-            if (LST_Put(&target.set.ids, source.set.ids.ids[i]) != 0) return kNoMemory;
-    } else {
-        if (m.recnumber < 1) return kBadEntry;
-        if (static_cast<uint32_t>(m.recnumber) > source.count()) return kNoEntry;
-        int32_t id = source.set.ids.ids[m.recnumber - 1];
-        if (std::strcmp(action, "ADDITEM") == 0) {
-            if (!target.holds(id) && target.count() < kSelectionMax &&
-                LST_Put(&target.set.ids, id) != 0)
-                return kNoMemory;
-        } else {
-            IdList &ids = target.set.ids;
-            uint32_t n = target.count();
-            uint32_t kept = 0;
-            for (uint32_t i = 0; i < n; ++i)
-                if (ids.ids[i] != id) ids.ids[kept++] = ids.ids[i];
-            ids.count = kept;
-        }
-    }
-    m.dst_results = static_cast<int32_t>(target.count());
-    if ((rc = SET_Put(&target.set)) != 0) return rc;
-    m.dst_setnumber = target.set.number;
-    return 0;
-}
-
-int clear(C9002Message &m) {
-    m.dst_results = 0;
-    if (m.dst_setnumber == 0) return 0;
-    OwnedSet target;
-    int rc = target.load(m.dst_setnumber);
-    if (rc < 0) return rc;
-    SET_Clear(&target.set);
-    name(target.set);
-    return SET_Put(&target.set);
-}
-
-// The positions of the selected records in the source set, ascending, up to the first
-// selected record the source does not hold; the entries after those found go out as zeros.
-int info(C9002Message &m) {
-    OwnedSet source, target;
-    int rc = source.load(m.src_setnumber);
-    if (rc < 0) return rc;
-    if (m.dst_setnumber == 0) return 0;
-    if ((rc = target.load(m.dst_setnumber)) != 0) return rc;
-    uint32_t selected = target.count();
-    if (selected == 0) return 0;
-    std::vector<int32_t> found;
-    uint32_t n = source.count();
-    for (uint32_t s = 0; s < selected; ++s) {
-        int32_t id = target.set.ids.ids[s];
-        uint32_t at = 0;
-        while (at < n && source.set.ids.ids[at] != id)
-            ++at;
-        if (at == n) break;
-        found.push_back(static_cast<int32_t>(at + 1));
-    }
-    std::sort(found.begin(), found.end());
-    if (attachPositions(m) != 0) return kNoMemory;
-    uint32_t sent = std::min(selected, kSelectionMax);
-    for (uint32_t i = 0; i < sent; ++i)
-        if (LST_Put(&positions, i < found.size() ? found[i] : 0) != 0) return kNoMemory;
-    m.dst_results = static_cast<int32_t>(selected);
-    return 0;
-}
-
-int list(C9002Message &m) {
-    if (m.dst_setnumber == 0) return 0;
-    OwnedSet target;
-    int rc = target.load(m.dst_setnumber);
-    if (rc != 0) return rc;
-    uint32_t selected = target.count();
-    if (selected == 0) return 0;
-    if (attachPositions(m) != 0) return kNoMemory;
-    for (uint32_t i = 0; i < selected && i < kSelectionMax; ++i)
-        if (LST_Put(&positions, target.set.ids.ids[i]) != 0) return kNoMemory;
-    m.dst_results = static_cast<int32_t>(selected);
-    return 0;
-}
-
 
 // The file whose code stands in the header's library from its third character.
 ApplDictFile *libraryFile(const char *library) {
@@ -199,17 +76,6 @@ ApplDictFile *libraryFile(const char *library) {
 }
 
 } // namespace
-
-int REQ_C9002(C9002Message &m, char *) {
-    const char *action = m.header.action;
-    if (std::strcmp(action, "ADDITEM") == 0 || std::strcmp(action, "REMITEM") == 0 ||
-        std::strcmp(action, "ALL") == 0)
-        return change(m, action);
-    if (std::strcmp(action, "CLEAR") == 0) return clear(m);
-    if (std::strcmp(action, "INFO") == 0) return info(m);
-    if (std::strcmp(action, "LIST") == 0) return list(m);
-    return 0;
-}
 
 int REQ_C9012(C9012Message &m, char *) {
     bool find = std::strcmp(m.header.action, "FIND") == 0;
@@ -334,6 +200,7 @@ int REQ_C9009(C9009Message &m, char *) {
 namespace {
 
 constexpr int kNoForm = -455;
+constexpr uint32_t kBrowseRoom = 20000; // the reply area of C9003
 
 std::string sourceRef(const ApplDictIndex *index) {
     if (index == nullptr || index->dd_index == nullptr) return "";
@@ -352,6 +219,9 @@ int REQ_C9003(C9003Message &m, char *) {
     COMM.current_file = file;
     ApplDictFormat *form = FRM_GetListForm(m.list_format);
     if (form == nullptr) return kNoForm;
+    // The lines stay within the reply's own area (the codec's 20,000 bytes), as the list
+    // functions keep to theirs: a reply past the message room would lose its text whole.
+    const uint32_t room = m.reply.size > 0 ? m.reply.size : kBrowseRoom;
     int flag = 0;
     if (form->head != 'N') FRM_RecList(&m.reply, form, nullptr, &flag, 'L');
     int32_t wanted = std::max(m.number_lines, 0);
@@ -367,7 +237,7 @@ int REQ_C9003(C9003Message &m, char *) {
     std::string ref = sourceRef(GEN_ADIndex(file->indexes, m.scan_aspect, ' '));
     uint32_t got = set.count();
     int written = 0;
-    bool first = true;
+    bool first = true, cut = false;
     for (uint32_t i = 0; i < got && static_cast<int32_t>(i) < wanted; ++i) {
         int32_t id = set.set.ids.ids[i];
         if (id <= 0) continue;
@@ -379,9 +249,21 @@ int REQ_C9003(C9003Message &m, char *) {
         if (!ref.empty() && RCS_Get(&rec, ref.c_str(), term, 100) == 0 && term[0] != '\0')
             RCS_Put(&rec, "IDX", term);
         int line = 0;
-        rc = FRM_RecList(&m.reply, form, &rec, &line, 'L');
+        DataBuffer one{};
+        rc = FRM_ListLine(&one, form, &rec, &line, 'L');
         REC_Free(&rec);
-        if (rc < 0) return rc;
+        if (rc < 0) {
+            MEM_DataFree(&one);
+            return rc;
+        }
+        bool full = m.reply.length + one.length > room;
+        if (!full && line != 0 && MEM_DataMove(&m.reply, one.length, one.data) != 0) rc = kNoMemory;
+        MEM_DataFree(&one);
+        if (rc != 0) return rc;
+        if (full) {
+            cut = true;
+            break;
+        }
         if (line != 0) ++written;
         if (first) {
             m.previous_from_idn = id;
@@ -391,18 +273,20 @@ int REQ_C9003(C9003Message &m, char *) {
         m.next_from_idn = id;
         std::snprintf(m.next_term, sizeof m.next_term, "%s", term);
     }
-    // The index ran out: the side it ran out on (and both on a first call) has no page.
+    // The index ran out: the side it ran out on (and both on a first call) has no page. A
+    // page cut to the reply's room still has lines on the side it went to.
     if (static_cast<int64_t>(got) < static_cast<int64_t>(wanted) - 1) {
         bool firstCall = m.requested_from_idn == 0;
-        if (m.back == 0 || firstCall) {
+        if ((m.back == 0 || firstCall) && !(cut && m.back == 0)) {
             m.next_term[0] = '\0';
             m.next_from_idn = 0;
         }
-        if (m.back != 0 || firstCall) {
+        if ((m.back != 0 || firstCall) && !(cut && m.back != 0)) {
             m.previous_term[0] = '\0';
             m.previous_from_idn = 0;
         }
     }
+    FRM_Finish(&m.reply);
     m.number_lines = written;
     return 0;
 }
@@ -437,13 +321,6 @@ int IFC_C9009(int32_t &length, char *record) {
         [](int32_t &r, char *&c, C9009Message *m) { return IFC_GetC9009(r, c, m, 0); },
         [](int32_t &l, char *&c, C9009Message *m) { return IFC_PutC9009(l, c, m, 0); },
         REQ_C9009);
-}
-
-int IFC_C9002(int32_t &length, char *record) {
-    return CATR_Frame<C9002Message>(
-        length, record, IFC_IniC9002,
-        [](int32_t &r, char *&c, C9002Message *m) { return IFC_GetC9002(r, c, m, 0); },
-        [](int32_t &l, char *&c, C9002Message *m) { return IFC_PutC9002(l, c, m); }, REQ_C9002);
 }
 
 int IFC_C9012(int32_t &length, char *record) {
@@ -518,9 +395,12 @@ std::vector<std::string> facetNames(const char *key) {
     for (const std::string &section : {own, std::string("Facets")}) {
         int n = 0;
         for (const char *v; (v = PAR_GetNext(COMM.config_set, section.c_str(), key, &n)) != nullptr;)
-            if (v[0] != '\0' && names.size() < static_cast<size_t>(kFacetKinds)) names.emplace_back(v);
+            if (v[0] != '\0') names.emplace_back(v);
         if (!names.empty()) break;
     }
+    // The values come newest first; the facets keep the order of the configuration.
+    std::reverse(names.begin(), names.end());
+    if (names.size() > static_cast<size_t>(kFacetKinds)) names.resize(kFacetKinds);
     return names;
 }
 

@@ -18,6 +18,14 @@ int IFC_C0411(int32_t &length, char *record);
 int IFC_C0440(int32_t &length, char *record);
 int IFC_C0445(int32_t &length, char *record);
 int IFC_C0469(int32_t &length, char *record);
+// Loan records and loan lists.
+int IFC_C0407(int32_t &length, char *record);
+int IFC_C0413(int32_t &length, char *record);
+int IFC_C0423(int32_t &length, char *record);
+int IFC_C0428(int32_t &length, char *record);
+// Offline upload and the fast desk.
+int IFC_C0434(int32_t &length, char *record);
+int IFC_C0453(int32_t &length, char *record);
 int IFC_C0463(int32_t &length, char *record);
 int IFC_C0464(int32_t &length, char *record);
 int IFC_C0468(int32_t &length, char *record);

@@ -26,6 +26,14 @@ void CIRC_Install() {
         {"C0440", IFC_C0440},
         {"C0445", IFC_C0445},
         {"C0469", IFC_C0469},
+        // loan records and loan lists
+        {"C0407", IFC_C0407},
+        {"C0413", IFC_C0413},
+        {"C0423", IFC_C0423},
+        {"C0428", IFC_C0428},
+        // offline upload and the fast desk
+        {"C0434", IFC_C0434},
+        {"C0453", IFC_C0453},
         // cash transactions, payments, lists and reports
         {"C0703", IFC_C0703},
         {"C0704", IFC_C0704},

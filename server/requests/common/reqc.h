@@ -48,6 +48,43 @@ int IFC_C0127(int32_t &length, char *record);
 int IFC_C0128(int32_t &length, char *record);
 int IFC_C0129(int32_t &length, char *record);
 int IFC_C0130(int32_t &length, char *record);
+// Items: the item record, item lists, lookups and tree texts.
+int IFC_C0122(int32_t &length, char *record);
+int IFC_C0138(int32_t &length, char *record);
+int IFC_C0139(int32_t &length, char *record);
+int IFC_C0141(int32_t &length, char *record);
+int IFC_C0142(int32_t &length, char *record);
+int IFC_C0146(int32_t &length, char *record);
+int IFC_C0148(int32_t &length, char *record);
+int IFC_C0149(int32_t &length, char *record);
+int IFC_C0152(int32_t &length, char *record);
+int IFC_C0153(int32_t &length, char *record);
+int IFC_C0169(int32_t &length, char *record);
+int IFC_C0170(int32_t &length, char *record);
+int IFC_C0174(int32_t &length, char *record);
+int IFC_C0182(int32_t &length, char *record);
+/// Enters the handlers of the item record, the item lists, lookups and tree texts.
+void REQC_InstallItems();
+
+
+// Vendors: the vendor list, record, claim interval, addresses and sublibraries.
+int IFC_C0113(int32_t &length, char *record);
+int IFC_C0114(int32_t &length, char *record);
+int IFC_C0132(int32_t &length, char *record);
+int IFC_C0143(int32_t &length, char *record);
+int IFC_C0145(int32_t &length, char *record);
+/// Enters the handlers of the vendor requests.
+void REQC_InstallVendors();
+// Subscriptions and order claims: the subscription record and print, an order's invoice
+// payments, claim list and claims.
+int IFC_C0131(int32_t &length, char *record);
+int IFC_C0135(int32_t &length, char *record);
+int IFC_C0159(int32_t &length, char *record);
+int IFC_C0162(int32_t &length, char *record);
+int IFC_C0163(int32_t &length, char *record);
+/// Enters the handlers of the subscription and order-claim requests.
+void REQC_InstallSubscriptions();
+
 /// Enters the handlers of budgets and currencies.
 void REQC_InstallBudgets();
 

@@ -30,6 +30,9 @@ void REQC_Install() {
     REQC_TasksInstall();
     REQC_InstallServices();
     REQC_InstallBudgets();
+    REQC_InstallItems();
+    REQC_InstallVendors();
+    REQC_InstallSubscriptions();
 }
 
 void REQC_InstallBatch() {

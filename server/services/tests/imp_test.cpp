@@ -106,8 +106,8 @@ TEST_F(ImpTest, DemoImportFilesGiveExactCounts) {
     EXPECT_EQ(stopWord(2, "AND"), "<none>");
 
     EXPECT_EQ(IMP_Params("LIB", kSetupFile, (kTables + "sublib_params.txt").c_str(), &count, 0), 0);
-    EXPECT_EQ(count, 47);
-    EXPECT_EQ(entries(kSetupFile), 47);
+    EXPECT_EQ(count, 48);
+    EXPECT_EQ(entries(kSetupFile), 48);
     EXPECT_EQ(sup("ZB", "Sublib", "NAME"), "ENG=Main library, GER=Zentralbibliothek");
     // The sublibrary table: lines without sublibrary, one per sublibrary code.
     EXPECT_EQ(sup("", "Sublib", "ZW"), "ENG=West branch, GER=Zweigstelle West");

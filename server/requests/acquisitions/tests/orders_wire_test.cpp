@@ -15,7 +15,15 @@
 #include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/order.h"
 #include "server/codecs/gen/orderlog.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 #include "server/foundation/ifc.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_prep.h"
+#include "server/services/utl.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
@@ -106,7 +114,14 @@ public:
                  // the hold of patron 1, who still waits on title 23
                  "\nBIB 000000021\n100 M\n103 NEW\n139 2\nSUB ZB\n"
                  "\nBIB 000000022\n100 M\n103 NEW\nSUB ZB\n"
-                 "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n";
+                 "\nBIB 000000023\n100 M\n103 NEW\n113 R\nBEN    $L 1\n112 Smith\nSUB ZB\n"
+                 // 8: ready to be sent by letter to the sleeping vendor; 9: one with an arrival
+                 "\nBIB 000000024\n100 M\n103 RSV\n118 V-OFF\n120 LE\nVDR    $L 000000005\nSUB ZB\n"
+                 "\nBIB 000000025\n100 M\n103 NEW\n129 1\nSUB ZB\n"
+                 // 10: the first order of V-NINE, whose other orders have nine-digit numbers
+                 "\nBIB 000000026\n100 M\n103 NEW\n118 V-NINE\nSUB ZB\n";
+            std::ofstream arr(d + "/records/arrivals.txt");
+            arr << "300 1\n301 20260310\nORD    $L 000000009\n";
             // An invoice of 100.00 (debit) from V-ACT, the fourth vendor, with two credit lines
             // of 45.00.
             std::ofstream ih(d + "/records/invoice_headers.txt");
@@ -144,7 +159,56 @@ public:
             // An invoice posting of order 6 on BOOKS-2026 (the fifth budget).
             t << "\n002 20260301\n210 20260301\n211 INV\n213    $c EUR\n213    $d 20260301\n"
                  "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
-                 "ORD    $L 000000006\n";
+                 "ORD    $L 000000006\n"
+                 // The encumbrance of order 8 on BOOKS-2026, so that its budget check passes.
+                 "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n"
+                 "220        10,00\n221        10,00\n222        10,00\nBUD    $L 000000005\n"
+                 "ORD    $L 000000008\n";
+            // Paid invoices. B-PAY, a budget of its own; orders 11 (invoice state "C", arrived
+            // in full, 40.00: 10.00 invoiced on the paid H-OLD, 30.00 on H-PAY1, 5.00 still
+            // encumbered), 12 (invoice state "P", 20.00 on H-PAY1) and 13 (50.00 encumbered
+            // at first, 30.00 of it invoiced by the two lines of H-DEL).
+            const std::string pay = num(budgets + 1, 9);
+            std::ofstream(d + "/records/budgets.txt", std::ios::app)
+                << "\nCOD B-PAY\nNAM Pay fund\nYEA 2026\nSUB ZB\nCUR EUR\n";
+            auto posting = [&](const char *kind, const char *initial, const char *current,
+                               const std::string &links) {
+                char amounts[96];
+                std::snprintf(amounts, sizeof amounts, "220 %12s\n221 %12s\n222 %12s\n", initial, current,
+                              current);
+                t << "\n002 20260301\n210 20260301\n211 " << kind << "\n213    $c EUR\n213    $d 20260301\n"
+                  << amounts << "BUD    $L " << pay << "\n" << links;
+            };
+            posting("ALC", "1000,00", "1000,00", "");
+            posting("ENC", "40,00", "5,00", "ORD    $L 000000011\n");
+            posting("ENC", "20,00", "20,00", "ORD    $L 000000012\n");
+            posting("ENC", "50,00", "20,00", "ORD    $L 000000013\n");
+            // The invoice postings of lines 3 to 7 (the demo's lines 1 and 2 have none).
+            posting("INV", "30,00", "30,00", "201    $i 000000027 $s 1\nIVP    $L 000000003\n");
+            posting("INV", "20,00", "20,00", "201    $i 000000028 $s 1\nIVP    $L 000000004\n");
+            posting("INV", "10,00", "10,00", "201    $i 000000027 $s 1\n225 Y\nIVP    $L 000000005\n");
+            posting("INV", "15,00", "15,00", "201    $i 000000029 $s 1\nIVP    $L 000000006\n");
+            posting("INV", "15,00", "15,00", "201    $i 000000029 $s 1\nIVP    $L 000000007\n");
+            std::ofstream(d + "/records/orders.txt", std::ios::app)
+                << "\nBIB 000000027\n100 M\n103 SV\n115 C\n116 C\n118 V-ACT\n129 1\nSUB ZB\n"
+                   "\nBIB 000000028\n100 M\n103 SV\n115 P\n116 C\n118 V-ACT\n129 1\nSUB ZB\n"
+                   "\nBIB 000000029\n100 M\n103 SV\n115 P\n116 N\n118 V-ACT\n129 2\nSUB ZB\n";
+            std::ofstream(d + "/records/invoice_headers.txt", std::ios::app)
+                << "\nVDR    $L 000000004 $a V-ACT\n100 H-PAY1\n103 D\n104 EUR\n110 50,00\n119 N\n"
+                   "\nVDR    $L 000000004 $a V-ACT\n100 H-OLD\n103 D\n104 EUR\n110 10,00\n119 P\n"
+                   "\nVDR    $L 000000004 $a V-ACT\n100 H-DEL\n103 D\n104 EUR\n110 30,00\n119 N\n";
+            std::ofstream(d + "/records/invoice_lines.txt", std::ios::app)
+                << "IVH    $L 000000002 $a H-PAY1\nORD    $L 000000011\n200 D\n203 30,00\n209 2,50\n\n"
+                   "IVH    $L 000000002 $a H-PAY1\nORD    $L 000000012\n200 D\n203 20,00\n209 1,25\n\n"
+                   "IVH    $L 000000003 $a H-OLD\nORD    $L 000000011\n200 D\n203 10,00\n\n"
+                   "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n\n"
+                   "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n";
+        }
+        // Patron 2 may place no holds.
+        {
+            std::ofstream p(d + "/records/perms.txt", std::ios::app);
+            p << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n204 Y\n205 Y\n206 N\n207 N\n"
+                 "208 N\n209 Y\n210 Y\n211 N\n213 N\n214 N\n218        20,00\n219 Y\n";
         }
         // A clerk of the acquisitions group who may not act for other sublibraries (right 9);
         // password DEMO-ACQ as the acquisitions user's.
@@ -169,6 +233,22 @@ public:
             std::ifstream log(d + "/loader.log");
             FAIL() << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         }
+        // Two orders of vendor V-NINE stored under record numbers of nine digits, beside one
+        // that the loader numbered; the pool is closed again before Server opens it.
+        ASSERT_EQ(demo->open("L-BIB"), 0);
+        ASSERT_EQ(UTL_SetFile("ORDER"), 0);
+        for (uint32_t id : {12345678u, 12345679u}) {
+            Record rec{};
+            ASSERT_EQ(REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+            for (const auto &f : {std::pair<const char *, const char *>{"BIB", "000000026"}, {"100", "M"},
+                                  {"103", "NEW"}, {"118", "V-NINE"}, {"SUB", "ZB"}})
+                ASSERT_EQ(RCS_Insert(&rec, f.first, f.second), 0);
+            ASSERT_GE(REC_Prepare(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec, 'N'), 0);
+            rec.id = id;
+            ASSERT_EQ(REC_Insert(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec), 0);
+            REC_Free(&rec);
+        }
+        ASSERT_EQ(DBM_CloseAll(), 0);
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -354,7 +434,8 @@ protected:
                      comma + 2 < row.size() && std::isdigit(static_cast<unsigned char>(row[comma + 1])) &&
                      std::isdigit(static_cast<unsigned char>(row[comma + 2]))))
                 comma = row.find(',', comma + 1);
-            ASSERT_NE(comma, std::string::npos) << row;
+            // An encumbrance that went with its order's payment keeps no current amount.
+            if (comma == std::string::npos) continue;
             size_t begin = comma;
             while (begin > 0 && std::isdigit(static_cast<unsigned char>(row[begin - 1])))
                 --begin;
@@ -522,11 +603,16 @@ TEST_F(Orders, ReplaceRefusesEachPartyWithItsWarningAndStoresNothing) {
 }
 
 TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
-    Key k = create("NEW", 3, 0);
+    int encumbered = 0;
+    long cents = 0;
+    encumbrances("BOOKS-2026", &encumbered, &cents);
+    // Title 1 has a loanable copy that can fill the person's hold.
+    Key k = create("NEW", 1, 0);
     ASSERT_EQ(order("GET", k, true).code, 0);
     fill("V-ACT", "BOOKS-2026", "12,50", 3);
     C0503Message *m = IFC_GetReqC0503();
     std::strcpy(m->ben_link, "1");
+    std::strcpy(m->f113, "R");
     std::strcpy(m->f137, "GEN");
     Answer a = order("REPLACE", k, false);
     ASSERT_EQ(a.code, 0) << a.text;
@@ -537,10 +623,20 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
     std::string all;
     for (const std::string &r : rows)
         all += r + "\n";
-    EXPECT_EQ(total, 3) << all;
+    EXPECT_EQ(total, 4) << all;
     EXPECT_NE(all.find("Order saved"), std::string::npos) << all;
     EXPECT_NE(all.find("3 items created"), std::string::npos) << all;
+    EXPECT_NE(all.find("Hold placed for Smith"), std::string::npos) << all;
     EXPECT_NE(all.find("BOOKS-2026"), std::string::npos) << all;
+    // Three items and one encumbrance of the order's price.
+    Answer figures = send("C0506", "ORDER", num(k.doc, 9) + num(k.seq, 5) + pad("", 50));
+    ASSERT_EQ(figures.code, 0) << figures.text;
+    EXPECT_EQ(std::atol(figures.body.substr(68, 5).c_str()), 3);
+    int count = 0;
+    long sum = 0;
+    encumbrances("BOOKS-2026", &count, &sum);
+    EXPECT_EQ(count, encumbered + 1);
+    EXPECT_EQ(sum - cents, 3750);
 
     // The filter keeps the entries of the types named.
     long filtered = 0;
@@ -560,25 +656,39 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
     EXPECT_EQ(total, 1);
     ASSERT_EQ(order("GET", k, true).code, 0);
     EXPECT_STREQ(m->f103, "LC");
+    // The cancellation took the encumbrance and the unarrived items away.
+    encumbrances("BOOKS-2026", &count, &sum);
+    EXPECT_EQ(count, encumbered);
+    EXPECT_EQ(sum, cents);
+    figures = send("C0506", "ORDER", num(k.doc, 9) + num(k.seq, 5) + pad("", 50));
+    EXPECT_EQ(std::atol(figures.body.substr(68, 5).c_str()), 0);
 }
 
 TEST_F(Orders, ARefusedHoldIsAWarningAndTheOrderStays) {
-    // No item of title 4 can fill a hold: the hold checks refuse it.
-    Key k = create("NEW", 4, 0);
-    ASSERT_EQ(order("GET", k, true).code, 0);
-    fill("V-ACT", "", "5.00", 1);
-    C0503Message *m = IFC_GetReqC0503();
-    std::strcpy(m->ben_link, "1");
-    std::strcpy(m->f113, "R");
-    Answer a = order("REPLACE", k, false);
-    EXPECT_EQ(a.code, 20);
-    EXPECT_EQ(a.control, 7);
-    EXPECT_NE(a.text.find("No item can fill the hold"), std::string::npos) << a.text;
-    ASSERT_EQ(order("GET", k, true).code, 0);
-    EXPECT_EQ(trim(m->f118), "V-ACT");
-    long total = 0;
-    log(k, "04", &total);
-    EXPECT_EQ(total, 1); // the items' entry, no hold entry
+    struct Case {
+        long title;
+        const char *person, *reason;
+    } cases[] = {
+        {4, "1", "No item can fill the hold"},                // no item of title 4 can fill it
+        {1, "2", "Holds are not allowed for this borrower"}, // the borrower's own check
+    };
+    for (const Case &c : cases) {
+        Key k = create("NEW", c.title, 0);
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        fill("V-ACT", "", "5.00", 1);
+        C0503Message *m = IFC_GetReqC0503();
+        std::strcpy(m->ben_link, c.person);
+        std::strcpy(m->f113, "R");
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 20) << c.reason;
+        EXPECT_EQ(a.control, 7) << c.reason;
+        EXPECT_NE(a.text.find(c.reason), std::string::npos) << a.text;
+        ASSERT_EQ(order("GET", k, true).code, 0);
+        EXPECT_EQ(trim(m->f118), "V-ACT") << c.reason;
+        long total = 0;
+        log(k, "04", &total);
+        EXPECT_EQ(total, 1) << c.reason; // the items' entry, no hold entry
+    }
 }
 
 TEST_F(Orders, ReplaceChecksTheSublibrarySentAndTheOrdersOwn) {
@@ -791,6 +901,16 @@ TEST_F(Orders, OrderLetterRefusalsAndBudgetChecks) {
         log(k, "01", &total);
         EXPECT_EQ(total, c.logged) << c.name;
     }
+    // A letter to a vendor that is no longer active: 112, nothing printed, still "RSV".
+    const Key sleeping{24, 1, 0, 0};
+    std::string file;
+    Answer a = print("P-VENDOR", sleeping, &file);
+    EXPECT_EQ(a.code, 112) << a.text;
+    EXPECT_TRUE(file.empty()) << file;
+    EXPECT_EQ(status(sleeping), "RSV");
+    long total = -1;
+    log(sleeping, "01", &total);
+    EXPECT_EQ(total, 0);
 }
 
 TEST_F(Orders, InformationSheetGoesToABareNameInTheTemporaryDirectory) {
@@ -833,9 +953,13 @@ TEST_F(Orders, VendorCheckAndInvoiceHeader) {
     a = check("", "V-ACT", "INV-77", "Y");
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(a.body.substr(50, 1), "N");
+    // A debit header of today in the standard currency, shown by its line.
+    ASSERT_GE(a.body.size(), 2275u);
+    EXPECT_EQ(trim(a.body.substr(2075, 200)), "INV-77 D EUR 20260315");
     a = check("", "V-ACT", "INV-77", "N");
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(a.body.substr(50, 1), "Y");
+    EXPECT_EQ(trim(a.body.substr(2075, 200)), "INV-77 D EUR 20260315");
 }
 
 TEST_F(Orders, TwoAssistantsRacingOnOneBudgetKeepItsEncumbrancesExact) {
@@ -1135,6 +1259,16 @@ TEST_F(OrderLists, SingleDeletionChecksThenForces) {
     EXPECT_TRUE(exists(claims));
     ASSERT_EQ(remove("SINGLE", claims, {}, "", true).code, 0);
     EXPECT_FALSE(exists(claims));
+    // Arrivals: the flag, nothing removed; with force_flag the order goes with its arrival
+    // (the arrival no longer blocks it).
+    Key arrived{25, 1, 0, 0};
+    a = remove("SINGLE", arrived, {}, "", false);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(102, 4), "NYNN");
+    EXPECT_TRUE(exists(arrived));
+    a = remove("SINGLE", arrived, {}, "", true);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_FALSE(exists(arrived));
 
     // A saved order with its log, items and encumbrance goes whole.
     Key k = create("NEW", 8, 0);
@@ -1260,8 +1394,410 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
         EXPECT_EQ(p.rows.size(), c.rows) << c.name;
         EXPECT_EQ(!p.next.empty(), c.next) << c.name;
     }
+    // Record numbers of nine digits keep their place in the continuation key (the index lists
+    // the orders of one vendor from the highest record number down).
+    auto sequenceOf = [](const std::string &row) {
+        size_t at = row.find("000000026"); // the line's key: title, then sequence
+        return at == std::string::npos ? -1L : std::atol(row.substr(at + 9, 5).c_str());
+    };
+    Page nine = browse("START", "VDR", "V-NINE", "", 0, 1, "");
+    ASSERT_EQ(nine.code, 0);
+    ASSERT_EQ(nine.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(nine.rows[0]), 3); // record 12345679
+    EXPECT_EQ(nine.next, "VDR012345678V-NINE");
+    Page high = browse("DIRECT", "", "", nine.next, 0, 1, "");
+    ASSERT_EQ(high.code, 0);
+    ASSERT_EQ(high.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(high.rows[0]), 2); // record 12345678
+    EXPECT_EQ(high.next, "VDR000000010V-NINE");
+    Page behind = browse("DIRECT", "", "", high.next, 2, 0, "");
+    ASSERT_EQ(behind.code, 0);
+    ASSERT_EQ(behind.rows.size(), 2u);
+    EXPECT_EQ(behind.rows[0], nine.rows[0]);
+    EXPECT_EQ(behind.rows[1], high.rows[0]);
+    EXPECT_EQ(behind.previous, "VDR012345679V-NINE");
+    Page low = browse("DIRECT", "", "", high.next, 0, 1, "");
+    ASSERT_EQ(low.rows.size(), 1u);
+    EXPECT_EQ(sequenceOf(low.rows[0]), 1);
+
     EXPECT_EQ(browse("START", "XYZ", "A", "", 0, 20, "").code, 191);
     EXPECT_EQ(browse("START", "VDR", "V-ACT", "", 0, 20, "NONE").code, 703);
+}
+
+} // namespace
+
+namespace {
+
+// C0515, C0514 and C0523 as the assistant records what came in.
+class Arrivals : public Orders {
+protected:
+    // C0515 on arrival line of the order; *reply the reply's body.
+    Answer arrival(const std::string &action, const Key &k, long line, long units = 0,
+                   const std::string &date = "", const std::string &complete = "N",
+                   const std::string &file = "") {
+        return send("C0515", action, num(k.doc, 9) + num(k.seq, 5) + num(line, 3) + num(units, 5) +
+                                         pad("", 8) + pad(date, 8) + pad("note", 60) + num(7, 2) +
+                                         pad("", 100) + pad(file, 100) + pad(complete, 1));
+    }
+
+    // A saved order of the units and type for patron 1 (113 "M": he is told of the arrival).
+    Key placed(long title, int units, const char *type = "M", const char *vendor = "V-ACT",
+               const char *delivery = "") {
+        Key k = create("NEW", title, 0, type);
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        fill(vendor, "", "5.00", units);
+        C0503Message *m = IFC_GetReqC0503();
+        std::strcpy(m->ben_link, "1");
+        std::strcpy(m->f113, "M");
+        std::snprintf(m->f123, sizeof m->f123, "%s", delivery);
+        Answer a = order("REPLACE", k, false);
+        EXPECT_EQ(a.code, 0) << a.text;
+        return k;
+    }
+
+    // The order's arrival state as the order form shows it ("-" for none).
+    std::string state(const Key &k) {
+        EXPECT_EQ(order("GET", k, true).code, 0);
+        return trim(IFC_GetReqC0503()->f116);
+    }
+
+    // The process status of the order's items, as its information sheet prints them.
+    std::string items(const Key &k) {
+        std::string file;
+        EXPECT_EQ(print("P-INFO", k, &file).code, 0);
+        const std::string text = printed(file);
+        std::string out;
+        for (size_t at = 0; (at = text.find("Item status ", at)) != std::string::npos; at += 12)
+            out += (out.empty() ? "" : " ") + text.substr(at + 12, 2);
+        return out;
+    }
+};
+
+TEST_F(Arrivals, ArrivalsMoveTheStateTheItemsAndTellThePerson) {
+    Key k = placed(1, 3);
+    EXPECT_EQ(items(k), "01 01 01");
+    // The first arrival: "P", one item arrived, the notice mailed to the person.
+    Answer a = arrival("NEW", k, 0, 1, "20260316");
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 301u);
+    EXPECT_EQ(std::atol(a.body.substr(14, 3).c_str()), 1);
+    const std::string file = trim(a.body.substr(200, 100));
+    ASSERT_EQ(file.find("../run/tmp/"), 0u) << file;
+    const std::string notice = printed(file);
+    EXPECT_NE(notice.find("## - "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("john.smith@mail.invalid"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Arrived for you: "), std::string::npos) << notice;
+    EXPECT_EQ(state(k), "P");
+    EXPECT_EQ(items(k), "03 02 02");
+    // The second: complete, no second notice.
+    a = arrival("NEW", k, 0, 2, "20260317");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(14, 3).c_str()), 2);
+    EXPECT_EQ(trim(a.body.substr(200, 100)), "");
+    EXPECT_EQ(state(k), "C");
+    EXPECT_EQ(items(k), "03 03 03");
+    // Read back.
+    a = arrival("GET", k, 2);
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(std::atol(a.body.substr(17, 5).c_str()), 2);
+    EXPECT_EQ(a.body.substr(30, 8), "20260317");
+    EXPECT_EQ(trim(a.body.substr(38, 60)), "note");
+    EXPECT_EQ(a.body.substr(300, 1), "Y");
+    // The list after the title's display: two arrivals and the list's header line.
+    Answer list = send("C0514", "", num(k.doc, 9) + num(k.seq, 5) + num(0, 3));
+    ASSERT_EQ(list.code, 0) << list.text;
+    ASSERT_GE(list.body.size(), 36u);
+    EXPECT_EQ(std::atol(list.body.substr(18, 5).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(23, 5).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(28, 4).c_str()), 3);
+    EXPECT_EQ(std::atol(list.body.substr(32, 4).c_str()), 2);
+    EXPECT_NE(list.body.find("How to program a computer"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("20260317"), std::string::npos) << list.body;
+    // The ticket; an arrival that is not there.
+    Answer ticket = send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(1, 3));
+    ASSERT_EQ(ticket.code, 0) << ticket.text;
+    ASSERT_GE(ticket.body.size(), 219u);
+    EXPECT_NE(printed(trim(ticket.body.substr(2, 100))).find("Arrival 20260316"), std::string::npos);
+    EXPECT_EQ(send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(9, 3)).code,
+              457);
+    // Deleting the arrivals takes the state back and the items with it (the demo pool lets
+    // only the administrator delete records; the acquisitions user is refused whole).
+    EXPECT_EQ(arrival("DELETE", k, 2).code, 129);
+    EXPECT_EQ(state(k), "C");
+    asAdmin = true;
+    ASSERT_EQ(arrival("DELETE", k, 2).code, 0);
+    asAdmin = false;
+    EXPECT_EQ(state(k), "P");
+    EXPECT_EQ(items(k), "03 02 02");
+    asAdmin = true;
+    ASSERT_EQ(arrival("DELETE", k, 1).code, 0);
+    EXPECT_EQ(arrival("DELETE", k, 1).code, 457);
+    asAdmin = false;
+    EXPECT_EQ(state(k), "-");
+    EXPECT_EQ(items(k), "02 02 02");
+    long total = 0;
+    log(k, "08", &total);
+    EXPECT_EQ(total, 4);
+}
+
+TEST_F(Arrivals, StateByUnitsTypeAndCompleteFlag) {
+    struct Case {
+        const char *name;
+        int ordered, arrived;
+        const char *type, *complete, *expected;
+    } cases[] = {
+        {"part of a monograph", 3, 1, "M", "N", "P"},
+        {"all of a monograph", 2, 2, "M", "N", "C"},
+        {"more than ordered", 1, 2, "M", "N", "C"},
+        {"complete at once", 3, 1, "M", "Y", "C"},
+        {"all of another type", 2, 2, "O", "N", "P"},
+        {"complete of another type", 2, 1, "O", "Y", "C"},
+    };
+    for (const Case &c : cases) {
+        Key k = placed(2, c.ordered, c.type);
+        ASSERT_EQ(arrival("NEW", k, 0, c.arrived, "20260316", c.complete).code, 0) << c.name;
+        EXPECT_EQ(state(k), c.expected) << c.name;
+    }
+    // Complete at once: every item has arrived.
+    Key at = placed(2, 3);
+    ASSERT_EQ(arrival("NEW", at, 0, 1, "20260316", "Y").code, 0);
+    EXPECT_EQ(items(at), "03 03 03");
+}
+
+TEST_F(Arrivals, AnOrderOfTypeOGetsANewExpectedDateAtEveryArrival) {
+    Key k = placed(2, 3, "O", "V-DAYS", "AI"); // 30 days from the last arrival
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260316").code, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(IFC_GetReqC0503()->f127, "20260415");
+    EXPECT_STREQ(IFC_GetReqC0503()->f116, "P");
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260320").code, 0);
+    ASSERT_EQ(order("GET", k, true).code, 0);
+    EXPECT_STREQ(IFC_GetReqC0503()->f127, "20260419");
+    EXPECT_STREQ(IFC_GetReqC0503()->f116, "P");
+}
+
+TEST_F(Arrivals, ACorrectionOfAnOrderWithoutUnitsChangesNothing) {
+    Key k = placed(2, 0);
+    ASSERT_EQ(arrival("NEW", k, 0, 1, "20260316").code, 0);
+    EXPECT_EQ(arrival("CORRECT", k, 1, 5, "20260318").code, 0);
+    Answer a = arrival("GET", k, 1);
+    ASSERT_EQ(a.code, 0);
+    EXPECT_EQ(std::atol(a.body.substr(17, 5).c_str()), 1);
+    EXPECT_EQ(a.body.substr(30, 8), "20260316");
+    // An order of units is corrected: its arrival, its state and a log entry.
+    Key units = placed(2, 3);
+    ASSERT_EQ(arrival("NEW", units, 0, 1, "20260316").code, 0);
+    ASSERT_EQ(arrival("CORRECT", units, 1, 3, "20260318").code, 0);
+    EXPECT_EQ(state(units), "C");
+    EXPECT_EQ(items(units), "03 03 03");
+    ASSERT_EQ(arrival("REPLACE", units, 1, 1, "20260318").code, 0);
+    EXPECT_EQ(state(units), "P");
+    EXPECT_EQ(items(units), "03 02 02");
+    // A subscription order keeps no arrivals.
+    Key s = placed(2, 1, "S");
+    EXPECT_EQ(send("C0514", "", num(s.doc, 9) + num(s.seq, 5) + num(0, 3)).code, 107);
+}
+
+} // namespace
+
+namespace {
+
+// C0511 with this process's invoice header message as the request, the reply read back.
+class InvoiceHeaders : public Orders {
+protected:
+    static C0511Message *head() { return IFC_GetReqC0511(); }
+
+    // A new form of the vendor and number with its amounts in hundredths.
+    static void form(const char *number, const char *currency, long net, long discount, long total,
+                     const char *vendor = "V-ACT") {
+        FIX_ClearAll(IFC_GetFixC0511());
+        C0511Message *m = head();
+        std::snprintf(m->vendor_code, sizeof m->vendor_code, "%s", vendor);
+        std::snprintf(m->invoice_number, sizeof m->invoice_number, "%s", number);
+        std::snprintf(m->f104, sizeof m->f104, "%s", currency);
+        std::strcpy(m->f103, "D");
+        m->f105 = net / 100.0;
+        m->f109 = discount / 100.0;
+        m->f110 = total / 100.0;
+        std::strcpy(m->f111, "20260310");
+        std::strcpy(m->f112, "00000000");
+        std::strcpy(m->f113, "00000000");
+        std::strcpy(m->f116, "00000000");
+    }
+
+    Answer invoice(const std::string &action) {
+        std::string body(4000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0511());
+        body.resize(static_cast<size_t>(length));
+        Answer a = send("C0511", action, body);
+        int32_t remaining = static_cast<int32_t>(a.body.size());
+        const char *in = a.body.data();
+        if (remaining >= length) {
+            FIX_ClearAll(IFC_GetFixC0511());
+            FIX_ReadIFC(remaining, in, IFC_GetFixC0511());
+        }
+        return a;
+    }
+
+    // The header read back by vendor and number.
+    Answer read(const char *number, const char *vendor = "V-ACT") {
+        FIX_ClearAll(IFC_GetFixC0511());
+        std::snprintf(head()->vendor_code, sizeof head()->vendor_code, "%s", vendor);
+        std::snprintf(head()->invoice_number, sizeof head()->invoice_number, "%s", number);
+        return invoice("GET");
+    }
+
+    // The stored header as its line shows it (number, D/C, currency, date, total as stored).
+    std::string line(const char *number, const char *vendor = "V-ACT") {
+        Answer a = send("C0510", "", pad(vendor, 20) + pad(number, 30) + " N" + pad("", 20) + "   " +
+                                         pad("", 2000) + pad("", 200));
+        EXPECT_EQ(a.code, 0) << a.text;
+        return a.body.size() >= 2275 ? trim(a.body.substr(2075, 200)) : "";
+    }
+};
+
+TEST_F(InvoiceHeaders, HeaderPreparationAmountsCurrenciesAndDates) {
+    // A discount above the net amount: a credit of 50.00, sent back without its sign.
+    form("H-CREDIT", "EUR", 10000, 15000, 0);
+    Answer a = invoice("NEW");
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_DOUBLE_EQ(head()->f110, 50.00);
+    EXPECT_STREQ(head()->f103, "C");
+    EXPECT_EQ(line("H-CREDIT"), "H-CREDIT C EUR 20260310 -50,00");
+    // Read and stored back unchanged, it stays a credit of 50.00.
+    ASSERT_EQ(read("H-CREDIT").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 50.00);
+    EXPECT_DOUBLE_EQ(head()->f118, 0.0); // a credit shows no payment amount
+    EXPECT_STREQ(head()->f119, "N");
+    ASSERT_EQ(invoice("REPLACE").code, 0);
+    EXPECT_EQ(line("H-CREDIT"), "H-CREDIT C EUR 20260310 -50,00");
+
+    struct Case {
+        const char *name, *number, *currency, *ratio;
+        long net, total;
+        double expectedTotal, local;
+        const char *storedRatio;
+    } cases[] = {
+        {"a total sent is kept", "H-KEPT", "EUR", "", 1000, 8000, 80.00, 80.00, ""},
+        {"the standard currency empties the ratio", "H-STD", "EUR", "1500000", 0, 9000, 90.00, 90.00, ""},
+        {"a ratio of 1.5 divides", "H-RATIO", "USD", "1500000", 0, 15000, 150.00, 100.00, "1500000"},
+        {"today's rate of another currency", "H-RATE", "USD", "", 0, 10000, 100.00, 92.00, ""},
+    };
+    for (const Case &c : cases) {
+        form(c.number, c.currency, c.net, 0, c.total);
+        std::snprintf(head()->f125, sizeof head()->f125, "%s", c.ratio);
+        a = invoice("NEW");
+        ASSERT_EQ(a.code, 0) << c.name << " " << a.text;
+        EXPECT_DOUBLE_EQ(head()->f110, c.expectedTotal) << c.name;
+        EXPECT_DOUBLE_EQ(head()->local_total, c.local) << c.name;
+        EXPECT_EQ(trim(head()->f125), c.storedRatio) << c.name;
+        // A debit not paid: the payment amount is the total.
+        EXPECT_DOUBLE_EQ(head()->f118, c.expectedTotal) << c.name;
+    }
+
+    // Without a currency: the warning, and the header is stored all the same.
+    form("H-NOCUR", "", 2000, 0, 0);
+    a = invoice("NEW");
+    EXPECT_EQ(a.code, 20);
+    EXPECT_EQ(a.control, 4);
+    EXPECT_FALSE(a.text.empty());
+    ASSERT_EQ(read("H-NOCUR").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 20.00);
+
+    // "00000000" dates take their defaults, blank ones stay blank.
+    form("H-DATES", "EUR", 1000, 0, 0);
+    std::strcpy(head()->f113, "");
+    std::strcpy(head()->f119, "P");
+    ASSERT_EQ(invoice("NEW").code, 0);
+    ASSERT_EQ(read("H-DATES").code, 0);
+    EXPECT_STREQ(head()->f112, "20260315"); // received today
+    EXPECT_STREQ(head()->f113, "");         // blank shipping date
+    EXPECT_STREQ(head()->f116, "20260315"); // paid today
+    EXPECT_DOUBLE_EQ(head()->f118, 10.00);  // shown for a debit without payment amount
+    form("H-SHIP", "EUR", 1000, 0, 0);
+    ASSERT_EQ(invoice("NEW").code, 0);
+    ASSERT_EQ(read("H-SHIP").code, 0);
+    EXPECT_STREQ(head()->f113, "20260310"); // the invoice date
+    // CORRECT: the derived amounts and the vendor's name, nothing stored.
+    form("H-CORR", "EUR", 3000, 1000, 0);
+    ASSERT_EQ(invoice("CORRECT").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 20.00);
+    EXPECT_EQ(trim(head()->vendor_name), "Active Books");
+    EXPECT_EQ(read("H-CORR").code, 457);
+    // The demo's header of 100.00 with two lines: GET sums nothing without VAT per line.
+    ASSERT_EQ(read("INV-9").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f110, 100.00);
+    EXPECT_EQ(trim(head()->vendor_name), "Active Books");
+    EXPECT_EQ(invoice("OTHER").code, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InvoiceHeaders, PaymentReachesPostingsAndPaidOrdersAndDeletionReleasesTheLines) {
+    const Key paid{27, 1, 0, 0}, partly{28, 1, 0, 0}, deleted{29, 1, 0, 0};
+    int count = 0;
+    long cents = 0;
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 4500);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4500);
+    // A change that leaves the payment state alone touches no posting and no order.
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    EXPECT_STREQ(head()->f119, "N");
+    std::snprintf(head()->f114, sizeof head()->f114, "checked");
+    std::strcpy(head()->f122, "Y"); // the VAT is the lines'
+    ASSERT_EQ(invoice("REPLACE").code, 0);
+    EXPECT_DOUBLE_EQ(head()->f120, 3.75);
+    EXPECT_EQ(status(paid), "SV");
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4500);
+    // Paid: order 11, whose other invoice was paid already and which arrived in full, is
+    // closed today without its encumbrance; order 12 in invoice state "P" stays as it was.
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    std::strcpy(head()->f119, "P");
+    std::strcpy(head()->f116, "00000000"); // the form's empty date
+    Answer a = invoice("REPLACE");
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_EQ(order("GET", paid, true).code, 0);
+    C0503Message *m = IFC_GetReqC0503();
+    EXPECT_STREQ(m->f103, "CLS");
+    EXPECT_STREQ(m->f104, "20260315");
+    EXPECT_STREQ(m->f115, "D");
+    ASSERT_EQ(order("GET", partly, true).code, 0);
+    EXPECT_STREQ(m->f103, "SV");
+    EXPECT_STREQ(m->f115, "P");
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 4000);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 4000);
+    ASSERT_EQ(read("H-PAY1").code, 0);
+    EXPECT_STREQ(head()->f116, "20260315"); // paid today
+
+    // DELETE with two lines: their 30.00 go back to order 13's encumbrance, two log entries,
+    // the order without invoice lines. The demo pool lets only the administrator delete.
+    ASSERT_EQ(read("H-DEL").code, 0);
+    asAdmin = true;
+    a = invoice("DELETE");
+    asAdmin = false;
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(read("H-DEL").code, 457);
+    encumbrances("B-PAY", &count, &cents);
+    EXPECT_EQ(cents, 7000);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 7000);
+    long total = 0;
+    log(deleted, "10", &total);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(order("GET", deleted, true).code, 0);
+    EXPECT_STREQ(m->f115, "-"); // "N", shown as "-"
+    // A header without lines goes alone.
+    form("H-EMPTY", "EUR", 1000, 0, 0);
+    ASSERT_EQ(invoice("NEW").code, 0);
+    asAdmin = true;
+    EXPECT_EQ(invoice("DELETE").code, 0);
+    asAdmin = false;
+    EXPECT_EQ(read("H-EMPTY").code, 457);
+    EXPECT_EQ(summaryEncumbered("B-PAY"), 7000);
 }
 
 } // namespace

@@ -27,7 +27,7 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
-constexpr int kExtraTitles = 90;
+constexpr int kExtraTitles = 250;
 
 std::string num(long n, int width) {
     char text[32];
@@ -144,6 +144,12 @@ public:
                 items << "\nBAR 3000500000" << num(i, 4) << "\nBIB 000000005\nSUB ZB\nCOL STACK\n"
                       << "CAL 500.5 SER\nENU v." << num(i, 2) << "\nSTA 01\nA95 01\nA82 " << (i % 5 + 1)
                       << "\nA85 " << (2001 + i % 3) << "\n";
+            // Title 7 is a serial (its items belong to subscription 1): two items that arrived
+            // and one expected.
+            for (int i = 1; i <= 3; ++i)
+                items << "\nBAR 3000700000" << num(i, 4) << "\nBIB 000000007\nSUB ZB\nCOL STACK\n"
+                      << "CAL 050 PER\nSTA 01\nA95 01\nA82 " << i << "\nA85 " << (2020 + i)
+                      << "\nA97 " << (i == 3 ? "02" : "01") << "\nABO    $L 000000001\n";
             // Three more holdings of title 1, so that its holdings fill more than one page.
             std::ofstream holdings(demo->dir() + "/records/holdings.txt", std::ios::app);
             for (const char *call : {"005.1 COL a", "005.1 COL b", "005.1 COL c"})
@@ -151,6 +157,17 @@ public:
             std::ofstream loans(demo->dir() + "/records/loans.txt");
             loans << "ITM    $L 000000001\nSUB ZB\n100 R\n\nITM    $L 000000002\nSUB ZB\n100 A\n\n"
                   << "ITM    $L 000000003\nSUB ZB\n100 R\n";
+        }
+        // Items name their subscription (ABO$L) where the dictionary defines it; the runtime's
+        // copy gains the field when it does not.
+        {
+            std::string dd = readFile(demo->dir() + "/dict/data_cat.dd");
+            size_t items = dd.find("\n(ITMTAGS)\n"), end = dd.find("\n(", items + 1);
+            ASSERT_NE(items, std::string::npos);
+            if (dd.substr(items, end - items).find("\nTAG=ABO,") == std::string::npos) {
+                dd.insert(end, "\nTAG=ABO,TYPE=MAIN,SUB=LORDS");
+                std::ofstream(demo->dir() + "/dict/data_cat.dd") << dd;
+            }
         }
         ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/print'"), 0);
         ASSERT_TRUE(demo->setPort());
@@ -1247,29 +1264,139 @@ TEST_F(WebCatalogue, IndexBrowseWithTheKeysOfThePagesAround) {
     EXPECT_GT(page.nextIdn, 0);
     EXPECT_NE(page.nextIdn, page.previousIdn);
 
+    // The whole index does not fit into the reply's 20,000 bytes: the page ends on the last
+    // line that fits, with that record's key as next, even after a full display (whose output
+    // room is larger) ran before it.
+    long total = find("FIND", "IDN=1 < *", 0, 0, 1).results; // every title has a title entry
+    ASSERT_GT(total, 250);
+    send("C9001", num(0, 6) + num(0, 6) + num(1, 9) + pad("001", 3) + num(0, 4) + num(0, 1) +
+                      num(0, 6) + pad("", 50),
+         "", web());
     Browse all = browse("", 0, 0, 9999);
     ASSERT_EQ(all.error, 0);
-    long total = all.lines;
-    ASSERT_GT(total, 100);
+    size_t bytes = 0;
+    for (const std::string &l : all.reply)
+        bytes += 4 + l.size();
+    EXPECT_LE(bytes, 20000u);
+    EXPECT_GT(all.lines, 100);
+    EXPECT_LT(all.lines, total) << "the lines of every title do not fit";
+    EXPECT_GT(all.nextIdn, 0);
+    Browse after = browse(all.nextTerm, all.nextIdn, 0, 2);
+    ASSERT_GE(after.reply.size(), 2u);
+    EXPECT_EQ(after.previousIdn, all.nextIdn) << "the next page starts at the last line sent";
     Browse exact = browse("", 0, 0, total + 1); // number_lines - 1 ids: both keys stay
-    EXPECT_EQ(exact.lines, total);
+    EXPECT_EQ(exact.lines, all.lines);
     EXPECT_GT(exact.previousIdn, 0);
     EXPECT_GT(exact.nextIdn, 0);
-    Browse fewer = browse("", 0, 0, total + 2); // fewer on a first call: both cleared
+    // Fewer ids on a first call: both keys cleared (the last titles fit whole).
+    Browse fewer = browse(all.nextTerm, 0, 0, total + 2);
+    EXPECT_GT(fewer.lines, 0);
     EXPECT_EQ(fewer.previousIdn, 0);
     EXPECT_EQ(fewer.nextIdn, 0);
     EXPECT_TRUE(fewer.previousTerm.empty());
     EXPECT_TRUE(fewer.nextTerm.empty());
     // Later calls: running out forward clears next, backward previous.
-    Browse forward = browse(page.nextTerm, page.nextIdn, 0, total + 2);
+    Browse forward = browse(all.nextTerm, all.nextIdn, 0, total + 2);
     EXPECT_GT(forward.previousIdn, 0);
     EXPECT_EQ(forward.nextIdn, 0);
     Browse backward = browse(page.previousTerm, page.previousIdn, 1, total + 2);
     EXPECT_EQ(backward.previousIdn, 0);
     EXPECT_GT(backward.nextIdn, 0);
+    // A first call that ran out but was cut to the room keeps the key of the lines left.
+    Browse cut = browse("", 0, 0, total + 2);
+    EXPECT_EQ(cut.lines, all.lines);
+    EXPECT_EQ(cut.previousIdn, 0);
+    EXPECT_EQ(cut.nextIdn, all.nextIdn);
 
     EXPECT_EQ(browse("", 0, 0, 10, "NOSUCHFORM").error, 455);
     EXPECT_EQ(browse("", 0, 0, 10, "BRIEF", "L-XYZ").error, 152);
+}
+
+// C9004: the basket listed across the libraries L and M (each with its own form BASKET), a
+// missing record skipped, at most 200 entries, an unknown library stopping the list; the
+// printout "FILE" into a bare name in the temporary directory, other names replaced.
+TEST_F(WebCatalogue, BasketListedAcrossLibrariesAndPrinted) {
+    struct Basket {
+        int error = 0;
+        long count = 0;
+        std::string prtfile;
+        std::vector<std::string> lines;
+    };
+    using Entries = std::vector<std::pair<std::string, long>>;
+    auto basket = [&](const std::string &action, const Entries &entries, long count = -1,
+                      const std::string &form = "", const std::string &file = "",
+                      const std::string &head = "") {
+        std::string body = num(count < 0 ? static_cast<long>(entries.size()) : count, 4) + pad(form, 3) +
+                           pad(file, 100) + pad(head, 200);
+        for (const auto &[library, idn] : entries)
+            body += pad(library, 5) + num(idn, 9);
+        WireReply r = send("C9004", body, action, web());
+        Basket b;
+        b.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 307) return b;
+        std::string f = rec.substr(IFC_HDR_LEN);
+        b.count = std::atol(f.substr(0, 4).c_str());
+        b.prtfile = trim(f.substr(7, 100));
+        size_t at = f.find_first_not_of(' ', 307); // the entries go back as blanks
+        if (at != std::string::npos) b.lines = windowLines(f.substr(at));
+        return b;
+    };
+    Basket two = basket("", {{"L-BIB", 1}, {"M-BIB", 2}, {"L-BIB", 999999}, {"M-BIB", 3}});
+    ASSERT_EQ(two.error, 0);
+    EXPECT_EQ(two.count, 3) << "the missing record is skipped";
+    ASSERT_EQ(two.lines.size(), 3u);
+    EXPECT_NE(two.lines[0].find("How to program a computer"), std::string::npos) << two.lines[0];
+    EXPECT_EQ(two.lines[0].find("BRANCH"), std::string::npos) << two.lines[0];
+    EXPECT_NE(two.lines[1].find("BRANCH"), std::string::npos) << "the list form of library M";
+    EXPECT_NE(two.lines[2].find("BRANCH"), std::string::npos);
+    EXPECT_NE(two.lines[1], two.lines[2]);
+
+    Entries many;
+    for (long i = 1; i <= 201; ++i)
+        many.push_back({"L-BIB", i});
+    Basket full = basket("", many);
+    ASSERT_EQ(full.error, 0);
+    EXPECT_EQ(full.count, 200);
+    EXPECT_EQ(full.lines.size(), 200u);
+
+    Basket unknown = basket("", {{"L-BIB", 1}, {"X-BIB", 2}, {"L-BIB", 3}});
+    EXPECT_NE(unknown.error, 0) << "an unknown library stops the list";
+    EXPECT_EQ(unknown.lines.size(), 1u);
+    EXPECT_EQ(basket("", {}).count, 0);
+
+    // The printout: the head text, then each record with its place in the basket.
+    const std::string temp = demo->dir() + "/run/tmp/";
+    Basket printed = basket("FILE", {{"L-BIB", 1}, {"M-BIB", 2}, {"L-BIB", 999999}}, -1, "BSK",
+                            "basket.txt", "Reading list for May");
+    EXPECT_EQ(printed.error, 457) << "the missing record ends the printout";
+    Basket ok = basket("FILE", {{"L-BIB", 1}, {"M-BIB", 2}}, -1, "BSK", "basket.txt",
+                       "Reading list for May");
+    ASSERT_EQ(ok.error, 0);
+    std::string text = readFile(temp + "basket.txt");
+    EXPECT_EQ(text.rfind("## - PLAIN\n", 0), 0u) << text.substr(0, 200);
+    size_t head = text.find("Reading list for May"), first = text.find("Entry 1"),
+           second = text.find("Entry 2");
+    EXPECT_NE(head, std::string::npos) << text;
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(head, first);
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("How to program a computer"), std::string::npos) << text;
+    EXPECT_EQ(ok.prtfile.substr(ok.prtfile.rfind('/') + 1), "basket.txt");
+
+    for (const char *bad : {"../basket.txt", "/tmp/kv_basket_out.txt", "sub/basket.txt", ".."}) {
+        SCOPED_TRACE(bad);
+        std::remove("/tmp/kv_basket_out.txt");
+        Basket moved = basket("FILE", {{"L-BIB", 1}}, -1, "BSK", bad, "Head");
+        ASSERT_EQ(moved.error, 0);
+        EXPECT_NE(moved.prtfile.find("/run/tmp/"), std::string::npos) << moved.prtfile;
+        std::string name = moved.prtfile.substr(moved.prtfile.rfind('/') + 1);
+        EXPECT_NE(name, "basket.txt");
+        EXPECT_NE(readFile(temp + name).find("How to program a computer"), std::string::npos);
+        EXPECT_FALSE(std::ifstream("/tmp/kv_basket_out.txt").good());
+        EXPECT_FALSE(std::ifstream(demo->dir() + "/run/basket.txt").good());
+    }
 }
 
 // C9014 counts the holdings linked to the first records of a set and their years of
@@ -1368,7 +1495,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
 TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     struct Holdings {
         int error = 0;
-        long lines = 0, isbdLines = 0, volumes = 0, years = 0, total = 0;
+        long lines = 0, isbdLines = 0, volumes = 0, years = 0, total = 0, serial = 0;
         std::string isbd, volumeList, yearList, dsp;
     };
     auto holdings = [&](const std::string &action, long doc, long start, const std::string &volume,
@@ -1382,6 +1509,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
         std::string rec = r.record();
         if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 87 + 20000) return h;
         std::string b = rec.substr(IFC_HDR_LEN);
+        h.serial = std::atol(b.substr(20, 1).c_str());
         h.lines = std::atol(b.substr(27, 4).c_str());
         h.isbdLines = std::atol(b.substr(31, 4).c_str());
         h.volumes = std::atol(b.substr(35, 3).c_str());
@@ -1438,6 +1566,131 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     EXPECT_EQ(empty.error, 0);
     EXPECT_EQ(empty.lines, 0);
     EXPECT_TRUE(empty.dsp.empty());
+
+    // The serial title 7: its expected item (A97 "02") is left out unless [Acquisition]
+    // OrderedSerials says "Y".
+    Holdings serial = holdings("", 7, 0, "", "");
+    ASSERT_EQ(serial.error, 0);
+    EXPECT_EQ(serial.serial, 1);
+    EXPECT_EQ(serial.total, 2);
+    EXPECT_EQ(serial.volumes, 3);
+    EXPECT_EQ(holdings("", 5, 0, "", "").serial, 0);
+    // Restarted with OrderedSerials "Y" and at most three query terms, so that a filter of
+    // five words fails: it ends the request with its error instead of the unfiltered list.
+    pid_t pid = demo->server.pid();
+    if (pid > 0 && kill(pid, SIGTERM) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    }
+    demo->server.stop();
+    std::string cfg = demo->config();
+    size_t at = cfg.find("\n(Acquisition)\n");
+    ASSERT_NE(at, std::string::npos);
+    cfg.insert(at + 15, "OrderedSerials    = Y\n");
+    ASSERT_TRUE(demo->writeConfig(cfg));
+    ASSERT_TRUE(demo->set("MaxAspects", "3"));
+    ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    EXPECT_EQ(holdings("", 7, 0, "", "").total, 3);
+    Holdings three = holdings("", 5, 0, "1 2 3", "");
+    EXPECT_EQ(three.error, 0);
+    EXPECT_EQ(three.total, 15);
+    Holdings failed = holdings("", 5, 0, "1 2 3 4 5", "");
+    EXPECT_NE(failed.error, 0) << "a failed filter is the request's error";
+    EXPECT_EQ(failed.lines, 0);
+    EXPECT_TRUE(trim(failed.dsp).empty());
+}
+
+// C9014 on a catalogue with more than 10,000 distinct values in one facet: the index facet TIT
+// (author and title, every record its own value) stops counting at 10,000 values and keeps
+// them; the year facet counts every examined record, those after the stop included.
+class FacetLimit : public testing::Test {
+public:
+    static constexpr int kMany = 10000, kLast = 100;
+    static void SetUpTestSuite() {
+        runtime = new DemoRuntime;
+        ASSERT_TRUE(runtime->make(KV_SOURCE_DIR, "kv_facets_"));
+        {
+            // 10,000 titles in ten years, then 100 titles whose authors sort after every other
+            // and whose year is 2199: the last records of a set sorted by author and title.
+            std::ofstream bib(runtime->dir() + "/records/bib.txt", std::ios::app);
+            for (int i = 0; i < kMany + kLast; ++i) {
+                bool last = i >= kMany;
+                bib << "\n00000nam a2200000 a 4500\n"
+                    << "008 240101s2024    xx            000 0 eng d\n"
+                    << "100 1  $a " << (last ? "Zzz writer " : "Facet writer ") << num(i, 5) << "\n"
+                    << "245 10 $a Facet title " << num(i, 5) << "\n"
+                    << "264  1 $c " << (last ? 2199 : 2101 + i % 10) << "\n";
+            }
+        }
+        std::ofstream(runtime->dir() + "/dict/appl_form.ad", std::ios::app)
+            << "\nFORM=SORT,NAME=TIT,POOL=L,FILE=BIB,TAG=SRTAUTTIT\n";
+        std::string cfg = runtime->config();
+        size_t at = cfg.find("\nIndex             = YEA");
+        ASSERT_NE(at, std::string::npos);
+        cfg.insert(at, "\nIndex             = TIT");
+        ASSERT_TRUE(runtime->writeConfig(cfg));
+        ASSERT_TRUE(runtime->set("Lookup", "20000"));
+        ASSERT_TRUE(runtime->set("Present", "20"));
+        ASSERT_TRUE(runtime->set("MaxResults", "2000000"));
+        ASSERT_TRUE(runtime->setPort());
+        ASSERT_TRUE(runtime->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        runtime->remove();
+        delete runtime;
+        runtime = nullptr;
+    }
+    static DemoRuntime *runtime;
+
+    WireReply send(const std::string &code, const std::string &body, const std::string &action) {
+        WireLogin who = login("SYS", "DEMO-ADMIN", "WWW");
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(runtime->port));
+        EXPECT_TRUE(client.call(who, WIRE_Header(who, code, action) + body, r, 300000));
+        return r;
+    }
+};
+DemoRuntime *FacetLimit::runtime = nullptr;
+
+TEST_F(FacetLimit, AFacetFullAtTenThousandValuesLeavesTheOthersWhole) {
+    WireReply found = send("C9012", pad("IDN=1 < *", 250) + pad("", 10) + num(0, 6) + num(0, 6) +
+                                        num(1, 4) + num(1, 4),
+                           "FIND");
+    ASSERT_EQ(found.header.error_control_id, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    long results = std::atol(b.substr(260, 6).c_str()), set = std::atol(b.substr(266, 6).c_str());
+    ASSERT_GT(results, kMany + kLast);
+
+    WireReply r = send("C9014", num(set, 6), "");
+    ASSERT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+    std::string f = r.record().substr(IFC_HDR_LEN + 6);
+    std::vector<std::vector<std::string>> texts;
+    for (size_t at = 0; texts.size() < 10 && at + 5 <= f.size();) {
+        size_t n = std::strtoul(f.substr(at, 5).c_str(), nullptr, 10);
+        texts.push_back(windowLines(f.substr(at + 5, n)));
+        at += 5 + n;
+    }
+    ASSERT_EQ(texts.size(), 10u);
+    // Link HOL, then the index facets in the order of the configuration: TIT, YEA.
+    const std::vector<std::string> &titles = texts[1], &years = texts[2];
+    ASSERT_EQ(titles.size(), 21u) << "the heading and Present values of the full facet";
+    EXPECT_NE(titles[0].find("TIT"), std::string::npos) << titles[0];
+    for (size_t i = 1; i < titles.size(); ++i)
+        EXPECT_NE(titles[i].find(" (1)"), std::string::npos) << titles[i];
+    // The year facet: each of the ten years 1000 times, and the last records' year counted too.
+    auto count = [&](const std::string &key) {
+        for (const std::string &l : years)
+            if (l.size() >= key.size() && l.compare(l.size() - key.size(), key.size(), key) == 0) {
+                size_t open = l.rfind(" (");
+                return open == std::string::npos ? -1L : std::atol(l.c_str() + open + 2);
+            }
+        return 0L;
+    };
+    EXPECT_EQ(count("YEA:2101"), 1000);
+    EXPECT_EQ(count("YEA:2110"), 1000);
+    EXPECT_EQ(count("YEA:2199"), kLast) << "records after the full facet's stop are counted";
 }
 
 } // namespace

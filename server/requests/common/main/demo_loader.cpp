@@ -185,7 +185,11 @@ int main() {
                  {"ORDER", "../records/orders.txt"},
                  {"INVHD", "../records/invoice_headers.txt"},
                  {"INVPY", "../records/invoice_lines.txt"},
+                 {"ARRIV", "../records/arrivals.txt"},
                  {"MEMOS", "../records/memos.txt"},
+                 // the loan history and the order log, loaded when present (tests write them)
+                 {"LOANH", "../records/loan_history.txt"},
+                 {"ORDLG", "../records/order_log.txt"},
                  // serials: a title with its pattern, subscriptions, schedule, routing lists
                  // and their members, expected issues
                  {"BIBLS", "../records/serial_titles.txt"},

@@ -77,6 +77,7 @@ struct Reply {
     int control = 0; // header control id
     std::string text;
     std::string kind; // the hold record's title after the call
+    std::string exact; // the hold record's exact flag after the call
     std::string start, end, name, override, recall;
     std::vector<std::string> lines;
 };
@@ -168,6 +169,7 @@ protected:
         char *in = b.data();
         IFC_GetC0419(remaining, in, &back, 1);
         r.kind = back.hold->f203;
+        r.exact = back.hold->f220;
         r.start = back.hold->f103;
         r.end = back.hold->f104;
         r.name = back.name;
@@ -527,12 +529,30 @@ TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
 }
 
 TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
+    // The serial title of records/serial_titles.txt follows the converted samples; its one
+    // item belongs to a subscription.
+    long serial = 1;
+    {
+        std::ifstream in(demo->dir() + "/records/bib.txt");
+        std::string line;
+        bool inBlock = false;
+        while (std::getline(in, line)) {
+            if (line.empty()) {
+                inBlock = false;
+            } else if (!inBlock) {
+                inBlock = true;
+                ++serial;
+            }
+        }
+    }
     struct Row {
         const char *what;
         long borrower, title, sequence;
         const char *exact, *kind;
         std::vector<const char *> present, absent; // texts of lines
+        const char *exactAfter = nullptr;          // the exact flag the check leaves
     } rows[] = {
+        {"an item of a subscription", 1, serial, 0, "N", "M", {}, {}, "Y"},
         {"a storeroom collection", 2, 5, 0, "N", "S", {}, {"may not be given"}},
         {"both RESERVE permissions", 1, 6, 0, "N", "S", {}, {"may not be given"}},
         {"no RESERVE permission of the borrower", 2, 6, 0, "N", "V", {"may not be given"}, {}},
@@ -554,6 +574,9 @@ TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
         a.exact = r.exact;
         Reply got = call("GET", a);
         EXPECT_EQ(got.kind, r.kind) << got.text;
+        if (r.exactAfter != nullptr) {
+            EXPECT_EQ(got.exact, r.exactAfter);
+        }
         EXPECT_EQ(got.code, got.lines.empty() ? 0 : 20) << got.text;
         for (const char *text : r.present)
             EXPECT_TRUE(has(got, text)) << text;

@@ -334,6 +334,9 @@ TEST_F(CirculationPool, LineNumberWithoutALinkedRecord) {
     // 2) is the list's second entry.
     EXPECT_EQ(UTL_SetLineNumber(1, 1, nullptr, "ITEMS", &list, &line), 1);
     EXPECT_EQ(line, 1);
+    // Title 1 has no item of sequence 9: nothing is found, line 1.
+    EXPECT_EQ(UTL_SetLineNumber(1, 9, nullptr, "ITEMS", &list, &line), 0);
+    EXPECT_EQ(line, 1);
     LST_Put(&list, 2);
     EXPECT_EQ(UTL_SetLineNumber(1, 2, nullptr, "ITEMS", &list, &line), 2);
     EXPECT_EQ(line, 2);

@@ -285,10 +285,11 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
         for (const std::string &c : r.absent)
             EXPECT_EQ(std::count(codes.begin(), codes.end(), c), 0) << c;
     }
-    // Browse codes are the scan-marked indexes of the file.
+    // Browse codes are the scan-marked indexes of the file (the vendor list browses both).
     BoxReply scan = box(body(send(as("L-VEN"), "C0104", "", boxRequest("SEARCH-BROWSE-CODES"))));
-    ASSERT_EQ(entries(scan.text).size(), 1u);
-    EXPECT_EQ(entries(scan.text)[0][0], "NAM");
+    ASSERT_EQ(entries(scan.text).size(), 2u);
+    EXPECT_EQ(entries(scan.text)[0][0], "COD");
+    EXPECT_EQ(entries(scan.text)[1][0], "NAM");
 }
 
 TEST_F(Service, LongTableFormPagesWithHaveMore) {

@@ -143,6 +143,49 @@ TEST(ZizDatabase, FindReadChangeStoreAndDelete) {
     EXPECT_NE(still.protocol.find("\nslot 0\n"), std::string::npos) << still.protocol;
 }
 
+// IMPORT with a PSIIN script: the record is stored as the script left it, and under SAVE=N
+// neither the import nor the script's own record writes reach the journal.
+TEST(ZizDatabase, ImportStoresWhatItsScriptMadeAndSaveNKeepsTheJournal) {
+    DemoRuntime &rt = runtime();
+    const std::string journal = rt.dir() + "/run/lib.jnl";
+    struct Case {
+        const char *save, *word;
+        bool journalled;
+    } cases[] = {{"Y", "kept", true}, {"N", "unkept", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("SAVE=") + c.save);
+        const std::string word = c.word;
+        rt.write("scripts/psiin.ziz", "s = imprec()\n"
+                                      "putfld(s, \"500$a\", getfld(s, \"245$a\"))\n"
+                                      "exprec(s)\n"
+                                      "t = initrec()\n"
+                                      "putfld(t, \"245$a\", \"Written " + word + "\")\n"
+                                      "id = addrec(t, \"FILE=BIB\")\n"
+                                      "freerec(t)\n");
+        const std::string title = "Imported " + word;
+        rt.write("data/psiin.txt", "24510$$a" + title + "\n\n");
+        long before = fileSize(journal);
+        BatchRun in = rt.run("SYS", "DEMO-ADMIN",
+                             std::string("IMPORT POOL=L FILE=BIB DATA=psiin.txt DOUBLE=I "
+                                         "PSIIN=psiin.ziz SAVE=") + c.save);
+        ASSERT_EQ(in.result, 0) << in.protocol;
+        EXPECT_EQ(fileSize(journal) > before, c.journalled);
+        // The stored titles: the imported record with the script's note, and the record the
+        // script wrote, once each.
+        BatchRun out = rt.run("SYS", "DEMO-ADMIN", "EXPORT POOL=L FILE=BIB DATA=psiin.out");
+        ASSERT_EQ(out.result, 0) << out.protocol;
+        std::string text = DemoRuntime::read(rt.dir() + "/data/psiin.out");
+        auto count = [&](const std::string &what) {
+            int n = 0;
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("24510$$a" + title + "\n500  $$a" + title + "\n"), 1) << text;
+        EXPECT_EQ(count("245  $$aWritten " + word + "\n"), 1) << text;
+    }
+}
+
 // An import or export step hands its record to the script and takes back what the script
 // made of it.
 class StepRecord : public testing::Test {

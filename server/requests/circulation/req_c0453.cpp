@@ -1,0 +1,233 @@
+// C0453: the fast desk. "LOAN" first runs the borrower and loan checks without writing; each
+// text segment of their lines comes back as a confirmable entry, and only a loan without
+// entries is made. The same request with force "Y" (counted only for a borrower whose
+// override permission "206" is "Y") lends without the overridable checks. Any other action
+// returns the item. A loan or return that was written gets a receipt in a print file whose
+// name goes back in the reply.
+//
+// Answer entries (at most 99, the two-digit count) and the layout of the checks' error
+// information: req_loan_lines.h.
+// The layout of the checks' error information: req_loan_lines.h.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/codecs/gen/loan.h"
+#include "server/core/req.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/interchange/report/xprt.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/requests/circulation/req_circ.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_loan.h"
+#include "server/requests/circulation/req_loan_lines.h"
+#include "server/requests/util/rdr.h"
+#include "server/services/utl.h"
+
+namespace {
+
+C0453Message fastMsg;
+
+constexpr int kPatronNotFound = 116;
+constexpr int kNotOnLoan = 105;
+constexpr int kErrInfoSize = 1000;
+
+void batchAnswerEntry(DataBuffer *reply, int32_t *count, int number, const char *text,
+                      char flag) {
+    LOAN_FastEntry(reply, count, number, text != nullptr ? text : MSG_Text("C04", number), flag);
+}
+
+void batchSplitErrorLines(DataBuffer *reply, int32_t *count, const DataBuffer *info) {
+    std::vector<std::string> segments;
+    LOAN_ErrorSegments(info->data, info->data != nullptr ? info->length : 0, &segments);
+    for (const std::string &t : segments)
+        batchAnswerEntry(reply, count, 0, t.c_str(), 'Y');
+}
+
+// The request's print file name counts only when it names a file that Server gave out in its
+// temporary directory ("<Temp>/" and 12 letters A-Z and ".TMP", a plain file); any other name
+// is ignored, so that no request chooses where the server writes.
+bool givenOutName(const char *name) {
+    ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
+    const char *dir = PAR_GetString(set, "Directories", "Temp");
+    if (dir == nullptr || dir[0] == 0) return false;
+    std::string prefix = dir;
+    if (prefix.back() != '/') prefix += '/';
+    std::string n = name;
+    if (n.size() != prefix.size() + 16 || n.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 12; ++i)
+        if (n[i] < 'A' || n[i] > 'Z') return false;
+    if (n.compare(prefix.size() + 12, 4, ".TMP") != 0) return false;
+    struct stat st {};
+    return lstat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the receipt with its header form: the request's file when it is one Server gave out,
+// else a new temporary file; the name used goes into the reply.
+int openReceipt(long borrower, const char *form) {
+    char path[XPRT_NAME_MAX + 1] = "";
+    std::string asked = fastMsg.prtfile;
+    while (!asked.empty() && asked.back() == ' ')
+        asked.pop_back();
+    if (!asked.empty() && givenOutName(asked.c_str())) {
+        std::snprintf(path, sizeof path, "%s", asked.c_str());
+    } else {
+        int rc = XPRT_Param(XPRT_OPT_FILE, path);
+        if (rc != 0) return rc;
+    }
+    // A name the reply cannot carry whole would send the client to another file.
+    size_t n = std::strlen(path);
+    if (n >= sizeof fastMsg.prtfile) return UTL_E_TMPNAME;
+    int rc = XPRT_Open(path, form);
+    if (rc != 0) return rc;
+    std::memcpy(fastMsg.prtfile, path, n + 1);
+    const char *email = nullptr;
+    char language[8] = "";
+    CIU_GetMailAddress(borrower, &email, language);
+    if (email != nullptr) XPRT_Param(XPRT_OPT_EMAIL, const_cast<char *>(email));
+    if (language[0] != 0) XPRT_Param(XPRT_OPT_LANGUAGE, language);
+    rc = UTL_SetFile("USERS");
+    if (rc == 0) rc = XPRT_Record(static_cast<int32_t>(borrower), nullptr, form);
+    return rc;
+}
+
+int batchLoanReceipt(long borrower, long item) {
+    int rc = openReceipt(borrower, "RECEIPTH");
+    if (rc == 0) rc = UTL_SetFile("LOANS");
+    if (rc == 0) {
+        ResultSet set{};
+        rc = SET_Prepare(&set);
+        if (rc == 0 && LST_Put(&set.ids, static_cast<int32_t>(item)) != 0) rc = -451;
+        if (rc == 0) rc = XPRT_List(&set, "RECEIPTENT");
+        SET_Free(&set);
+    }
+    int closed = XPRT_Close();
+    return rc != 0 ? rc : closed;
+}
+
+int batchReturnReceipt(long borrower, long item, const char *due, const char *hour) {
+    int rc = openReceipt(borrower, "RRECEIPTH");
+    if (rc == 0) rc = UTL_SetFile("LOANS");
+    Record rec{};
+    if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(item), &rec);
+    if (rc == 0) {
+        // The closed loan's due date and hour, for the receipt only.
+        RCS_Put(&rec, "103", due);
+        RCS_Put(&rec, "104", hour);
+        rc = XPRT_Record(static_cast<int32_t>(item), &rec, "RRECEIPTENT");
+    }
+    REC_Free(&rec);
+    int closed = XPRT_Close();
+    return rc != 0 ? rc : closed;
+}
+
+// The borrower's override permission "206".
+std::string overridePermission(long borrower) {
+    Record rec{};
+    if (UTL_ReadBenPrm(borrower, nullptr, &rec, nullptr, nullptr) != 0) return "";
+    char flag[4] = "";
+    if (RCS_Get(&rec, "206", flag, sizeof flag) != 0) flag[0] = 0;
+    REC_Free(&rec);
+    return flag;
+}
+
+int batchLoan() {
+    char work[2] = "N";
+    long borrower = 0;
+    if (CIU_FindBen(fastMsg.key_data, &borrower) != 0) {
+        batchAnswerEntry(&fastMsg.error_lines, &fastMsg.no_error_lines, kPatronNotFound, nullptr, 'N');
+        return 0;
+    }
+    long title = 0, sequence = 0;
+    int rc = 0;
+    bool lent = false;
+    bool forced = fastMsg.force[0] == 'Y' && overridePermission(borrower) == "Y";
+    if (forced) {
+        rc = LOAN_LoanItem(borrower, fastMsg.barcode, 0, nullptr, &title, &sequence, "Y", nullptr,
+                           nullptr, nullptr, nullptr, nullptr);
+        lent = rc == 0;
+    } else {
+        DataBuffer info{};
+        MEM_DataInit(&info, kErrInfoSize);
+        unsigned lines = 0;
+        char override[2] = "";
+        CIU_CheckBen(borrower, CIU_CHECK_LOAN, override, nullptr, &lines, &info);
+        std::snprintf(work, sizeof work, "%s", override);
+        batchSplitErrorLines(&fastMsg.error_lines, &fastMsg.no_error_lines, &info);
+        MEM_DataClear(&info);
+        int count = 0;
+        rc = LOAN_LoanItem(borrower, fastMsg.barcode, 0, nullptr, &title, &sequence, "C", nullptr,
+                           nullptr, nullptr, &info, &count);
+        batchSplitErrorLines(&fastMsg.error_lines, &fastMsg.no_error_lines, &info);
+        MEM_DataFree(&info);
+        if (rc == 0 && fastMsg.no_error_lines == 0) {
+            rc = LOAN_LoanItem(borrower, fastMsg.barcode, 0, nullptr, &title, &sequence, "Y",
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+            lent = rc == 0;
+        }
+    }
+    std::snprintf(fastMsg.force, sizeof fastMsg.force, "%s", work);
+    // A receipt only for a loan that was made.
+    if (lent) {
+        long item = 0;
+        rc = UTL_GetMexId(title, sequence, &item);
+        if (rc != 0) return rc;
+        rc = batchLoanReceipt(borrower, item);
+    }
+    return rc == LOAN_WARNING ? 0 : rc;
+}
+
+int batchReturn() {
+    long title = 0, sequence = 0, borrower = 0;
+    char date[9] = "", hour[5] = "", due[9] = "", dueHour[5] = "";
+    int rc = LOAN_ReturnItem(fastMsg.barcode, &title, &sequence, &borrower, fastMsg.force, date,
+                             hour, due, dueHour, nullptr);
+    if (rc > 0) {
+        batchAnswerEntry(&fastMsg.error_lines, &fastMsg.no_error_lines, rc, nullptr, 'N');
+        return 0;
+    }
+    if (rc < 0) return rc;
+    if (borrower == 0) {
+        batchAnswerEntry(&fastMsg.error_lines, &fastMsg.no_error_lines, kNotOnLoan, nullptr, 'N');
+        return 0;
+    }
+    long item = 0;
+    rc = UTL_GetMexId(title, sequence, &item);
+    if (rc != 0) return rc;
+    // A return stopped by the loan's status (claimed or lost, not overridden) wrote nothing:
+    // no receipt then.
+    char status[2] = "";
+    FixedField table[] = {{status, 'X', 1, 0, "100", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
+    if (UTL_ReadRecFix("LOANS", item, table, nullptr) != 0 || std::strcmp(status, "R") != 0)
+        return 0;
+    return batchReturnReceipt(borrower, item, due, dueHour);
+}
+
+} // namespace
+
+int IFC_C0453(int32_t &length, char *record) {
+    MEM_DataFree(&fastMsg.error_lines);
+    IFC_IniC0453(&fastMsg);
+    int32_t remaining = length;
+    char *in = record;
+    int result = IFC_GetC0453(remaining, in, &fastMsg);
+    if (result == 0) result = std::strncmp(fastMsg.header.action, "LOAN", 4) == 0 ? batchLoan() : batchReturn();
+    if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &fastMsg.header, result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutC0453(written, out, &fastMsg);
+    length = written;
+    MEM_DataFree(&fastMsg.error_lines);
+    return result;
+}

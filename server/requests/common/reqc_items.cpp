@@ -1,0 +1,550 @@
+// The item record (C0138): read, number, create, replace, delete and bind items of a title,
+// with the holdings step (call-number segments into the holdings record's 852) and the
+// subscription step (the subscription named by its sequence).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/codecs/gen/holdings.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+#include "server/records/field_references.h"
+#include "server/records/linked_retrieval.h"
+#include "server/records/numbering.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/records/record_checks.h"
+#include "server/requests/acquisitions/req_purveyor.h"
+#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/common/frame.h"
+#include "server/requests/common/reqc.h"
+#include "server/requests/util/dsp.h"
+#include "server/requests/util/err.h"
+#include "server/requests/util/fix.h"
+#include "server/requests/util/rdr.h"
+#include "server/services/utl.h"
+
+namespace {
+
+constexpr int kNotAllowed = -129;
+constexpr int kNoHolding = -909;
+constexpr int kOnLoan = 122;
+constexpr int kNoSubscription = 113; // message of module "C03"
+constexpr int kItemPermission = 3;
+
+bool isAction(const char *action, const char *word) {
+    return std::strncmp(action, word, std::strlen(word)) == 0;
+}
+
+std::string trimmed(const char *text) {
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b);
+}
+
+void setText(char *target, size_t size, const std::string &value) {
+    std::snprintf(target, size, "%s", value.c_str());
+}
+
+struct OwnedRec {
+    Record rec{};
+    ~OwnedRec() { REC_Free(&rec); }
+};
+
+struct Ids {
+    IdList list{};
+    Ids() { LST_Alloc(&list, 0); }
+    ~Ids() { LST_Free(&list); }
+};
+
+int permitted() {
+    return USR_CheckPerm(COMM.current_user, kItemPermission);
+}
+
+// ---- The table with the pool's own link fields ----
+
+// The reference of the field that holds the link of file `from` to file `to` in this pool
+// ("BIB" when the link is a whole field, "ORD$L" when it is a subfield), else fallback.
+std::string linkField(const char *from, const char *to, const char *fallback) {
+    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
+    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
+        target->dd_file == nullptr)
+        return fallback;
+    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
+        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
+        const FieldDesignation &d = l->link_tags->link_tag;
+        if (d.tag_entry == nullptr) continue;
+        std::string ref = d.tag_entry->tag;
+        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
+        return ref;
+    }
+    return fallback;
+}
+
+// The field of the sequence that the link of file `from` to file `to` numbers, else fallback.
+std::string sequenceField(const char *from, const char *to, const char *fallback) {
+    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
+    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
+        target->dd_file == nullptr)
+        return fallback;
+    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
+        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
+        const FieldDesignation &d = l->link_tags->seq_tag;
+        if (d.tag_entry == nullptr) continue;
+        std::string ref = d.tag_entry->tag;
+        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
+        return ref;
+    }
+    return fallback;
+}
+
+// The rows of C0138 as the item file keeps them: the title link, its sequence and the
+// holdings link under the pool's own fields.
+struct ItemRows {
+    std::vector<FixedField> rows;
+    std::string title, sequence, holding;
+    ItemRows() {
+        title = linkField("ITEMS", "BIBLS", "BIB$L");
+        sequence = sequenceField("ITEMS", "BIBLS", "BIB$s");
+        holding = linkField("ITEMS", "HOLDG", "HOL$L");
+        for (FixedField *r = IFC_GetFixC0138(); r->value != nullptr; ++r) {
+            FixedField row = *r;
+            if (row.ref != nullptr && std::strcmp(row.ref, "BIB$L") == 0) row.ref = title.c_str();
+            else if (row.ref != nullptr && std::strcmp(row.ref, "HOL$L") == 0)
+                row.ref = holding.c_str();
+            else if (row.ref != nullptr && std::strcmp(row.ref, "BIB$s") == 0)
+                row.ref = sequence.c_str();
+            rows.push_back(row);
+        }
+        rows.push_back(FixedField{nullptr, 0, 0, 0, nullptr, 0});
+    }
+    FixedField *table() { return rows.data(); }
+    ItemRows(const ItemRows &) = delete;
+    ItemRows &operator=(const ItemRows &) = delete;
+};
+
+int controlOf(const char *ref) {
+    FixedField *row = FIX_FindTag(IFC_GetFixC0138(), ref);
+    return row != nullptr ? row->control_id : 0;
+}
+
+// The item sequence of stored item id (its link to the title), 0 when it has none.
+long sequenceOf(long id) {
+    if (UTL_SetFile("ITEMS") != 0) return 0;
+    long title = 0, sequence = 0;
+    ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(id), &title, &sequence);
+    return sequence;
+}
+
+// ---- Call-number segments ----
+
+using Segments = std::vector<std::pair<char, std::string>>;
+
+bool marked(const char *text) {
+    return text[0] == '$' && text[1] == '$';
+}
+
+// The segments of a text that begins with "$$": each a marker "$$" and a code, then the text
+// up to the next "$$" or the end.
+Segments segmentsOf(const std::string &text) {
+    Segments out;
+    size_t at = 0;
+    while (at + 2 < text.size() && text.compare(at, 2, "$$") == 0) {
+        size_t begin = at + 3, next = text.find("$$", begin);
+        out.emplace_back(text[at + 2], text.substr(begin, next == std::string::npos
+                                                               ? std::string::npos
+                                                               : next - begin));
+        if (next == std::string::npos) break;
+        at = next;
+    }
+    return out;
+}
+
+void stripMarkers(char *text, size_t size) {
+    if (!marked(text)) return;
+    std::string plain;
+    for (const auto &s : segmentsOf(text))
+        plain += s.second;
+    setText(text, size, plain);
+}
+
+std::string value(Record *rec, const std::string &ref) {
+    char buf[256] = "";
+    if (RCS_Get(rec, ref.c_str(), buf, 255) != 0) return "";
+    return trimmed(buf);
+}
+
+// The holdings record's change waiting to be stored once the caller's checks have passed.
+struct HoldingChange {
+    OwnedRec holding;
+    bool pending = false;
+    int store() {
+        if (!pending) return 0;
+        pending = false;
+        if (int rc = UTL_SetFile("HOLDG"); rc != 0) return rc;
+        return UTL_UpdateRecord(&holding.rec);
+    }
+};
+
+// The holdings step: the call number from the holdings record's 852, and a new 852 from the
+// call number's segments when the record has no 852$h. The new field is kept in change.
+int holdingsStep(C0138Message &m, HoldingChange &change) {
+    if (m.hol_link == 0) {
+        stripMarkers(m.f100_a, sizeof m.f100_a);
+        stripMarkers(m.f107_a, sizeof m.f107_a);
+        return 0;
+    }
+    if (UTL_SetFile("HOLDG") != 0) return kNoHolding;
+    Record &h = change.holding.rec;
+    if (UTL_ReadRecord(static_cast<uint32_t>(m.hol_link), &h) != 0) return kNoHolding;
+
+    // The first 852 that has a $h, else a new one from the segments.
+    int occurrence = 0, count = 0;
+    for (int occ = 1; occ < 100; ++occ) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "852.%d", occ);
+        char buf[4];
+        if (RCS_Get(&h, probe, buf, 1) != 0) break;
+        count = occ;
+        std::snprintf(probe, sizeof probe, "852.%d$h", occ);
+        if (occurrence == 0 && RCS_Get(&h, probe, buf, 1) == 0) occurrence = occ;
+    }
+    if (occurrence == 0) {
+        const char *source = marked(m.f100_a) ? m.f100_a : marked(m.f107_a) ? m.f107_a : nullptr;
+        if (source == nullptr) return 0;
+        Segments segments = segmentsOf(source);
+        if (segments.empty()) return 0;
+        occurrence = count + 1;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            char ref[24];
+            std::snprintf(ref, sizeof ref, "852.%d$%c", occurrence, segments[i].first);
+            int rc = i == 0 ? RCS_Add(&h, ref, segments[i].second.c_str())
+                            : RCS_Insert(&h, ref, segments[i].second.c_str());
+            if (rc < 0) return rc;
+        }
+        change.pending = true;
+    }
+    std::string base = "852." + std::to_string(occurrence) + "$";
+    std::string callNumber = value(&h, base + "k") + value(&h, base + "h") + value(&h, base + "i") +
+                             value(&h, base + "m");
+    if (m.extra_63[0] != 'Y') {
+        setText(m.f100_a, sizeof m.f100_a, callNumber);
+        if (marked(m.f107_a)) setText(m.f107_a, sizeof m.f107_a, callNumber);
+    }
+    if (trimmed(m.f105).empty()) setText(m.f105, sizeof m.f105, value(&h, base + "c"));
+    if (trimmed(m.sub_library).empty())
+        setText(m.sub_library, sizeof m.sub_library, value(&h, base + "b"));
+    return 0;
+}
+
+// The subscription step: ABO$L from the title's subscription of sequence A83; a missing one is
+// the warning 113 of "C03" and 20.
+int subscriptionStep(C0138Message &m) {
+    int rc = 0;
+    if (m.a83 == 0) {
+        m.abo_link = 0;
+    } else {
+        if ((rc = UTL_SetFile("ABONN")) != 0) return rc;
+        Ids ids;
+        ACC_GetIdn(COMM.current_file, "BIBLS", static_cast<uint32_t>(m.bib_link), m.a83, &ids.list);
+        if (ids.list.count == 0) {
+            UTL_Warning(&m.header, "C03", kNoSubscription, controlOf("A83"));
+            return UTL_WARNING;
+        }
+        m.abo_link = ids.list.ids[0];
+    }
+    m.a63 = m.a83;
+    return 0;
+}
+
+// ---- Operations ----
+
+int readItem(C0138Message &m, ItemRows &rows) {
+    long sequence = m.bib_s != 0 ? m.bib_s
+                    : m.item_numbers.count > 0 ? m.item_numbers.ids[0]
+                                               : 0;
+    long bib = m.bib_link, id = 0;
+    int rc = CIU_ReadMexFix(bib, sequence, &id, rows.table());
+    if (rc != 0) return rc;
+    m.bib_link = static_cast<int32_t>(bib);
+    m.bib_s = static_cast<int32_t>(sequence);
+    if (m.a63 == 0) m.a63 = m.a83;
+    if (m.a83 == 0 && m.abo_link != 0 && UTL_SetFile("ABONN") == 0) {
+        long title = 0, copy = 0;
+        ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(m.abo_link), &title,
+                   &copy);
+        if (title == m.bib_link) m.a83 = static_cast<int32_t>(copy);
+    }
+    return 0;
+}
+
+int correctItem(C0138Message &m) {
+    int rc = UTL_SetFile("ITEMS");
+    if (rc != 0) return rc;
+    OwnedRec work;
+    if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
+    struct Row {
+        char *value;
+        size_t size;
+        const char *ref;
+    } rows[] = {{m.f120, sizeof m.f120, "120"},
+                {m.f100_a, sizeof m.f100_a, "100$a"},
+                {m.f107_a, sizeof m.f107_a, "107$a"},
+                {m.f115, sizeof m.f115, "115"}};
+    for (const Row &r : rows)
+        if (!trimmed(r.value).empty() && (rc = RCS_Put(&work.rec, r.ref, trimmed(r.value).c_str())) < 0)
+            return rc;
+    rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
+    if (rc < 0) return rc;
+    for (const Row &r : rows) {
+        char buf[256] = "";
+        if (RCS_Get(&work.rec, r.ref, buf, static_cast<int>(r.size) - 1) == 0)
+            setText(r.value, r.size, buf);
+    }
+    return 0;
+}
+
+int newItem(C0138Message &m, ItemRows &rows) {
+    int rc = permitted();
+    if (rc != 0) return rc;
+    HoldingChange change;
+    if ((rc = holdingsStep(m, change)) < 0) return rc;
+    if ((rc = subscriptionStep(m)) != 0) return rc;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if (UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
+    // The holdings record changes only once the item may be made.
+    if ((rc = change.store()) != 0) return rc;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    setText(m.a02_a, sizeof m.a02_a, DAT_Sysdate("YYYYMMDD"));
+    m.bib_s = 0; // the title link's counter gives the new item its sequence
+    FIX_SetCurlen(rows.table());
+    OwnedRec item;
+    rc = FIX_CSInsertRecord(&item.rec, rows.table(), &m.header, "NEW");
+    if (rc != 0) return rc;
+    if (m.header.error_code == FIX_WARNING || item.rec.id == 0) return 0; // refused by its check
+    // The stored record goes back: numbers given on insert travel to the client.
+    long id = static_cast<long>(item.rec.id);
+    OwnedRec stored;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if (UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec) == 0)
+        FIX_ReadRecord(&stored.rec, rows.table());
+    m.bib_s = static_cast<int32_t>(sequenceOf(id));
+    return 0;
+}
+
+int replaceItem(C0138Message &m, ItemRows &rows) {
+    int rc = permitted();
+    if (rc != 0) return rc;
+    OwnedRec item;
+    long id = 0;
+    if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
+    if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
+    HoldingChange change;
+    if ((rc = holdingsStep(m, change)) != 0) return rc;
+    if ((rc = change.store()) != 0) return rc;
+    if ((rc = subscriptionStep(m)) != 0) return rc;
+    m.ord_link = 0;
+    if (!trimmed(m.ord_a).empty()) {
+        int32_t order = 0;
+        if ((rc = PURVEYOR_GetOrderByNum(trimmed(m.ord_a).c_str(), &order)) != 0) return rc;
+        m.ord_link = order;
+    }
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    OwnedRec stored;
+    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
+    FIX_SetCurlen(rows.table());
+    return FIX_CSUpdateRecord(&stored.rec, rows.table(), &m.header, "UPD");
+}
+
+// The ids of item id's records linked through link; a link the pool does not define links
+// nothing.
+int linkedTo(long id, const char *link, IdList *list) {
+    int rc = UTL_SetFile("ITEMS");
+    if (rc != 0) return rc;
+    rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, list);
+    if (rc == UTL_E_NO_LINK) {
+        list->count = 0;
+        return 0;
+    }
+    return rc;
+}
+
+// Deletes each record of list in file name (plain deletes: the records go with the item).
+int deleteAll(const char *name, const IdList &list) {
+    int rc = UTL_SetFile(name);
+    if (rc != 0) return rc;
+    ApplDictFile *file = COMM.current_file;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        COMM.current_file = file;
+        OwnedRec r;
+        int read = REC_Read(COMM.current_pool->dd_pool, file->dd_file,
+                            static_cast<uint32_t>(list.ids[i]), &r.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (read > 0) continue;
+        if (read < 0) return read;
+        COMM.current_file = file;
+        if ((rc = REC_Delete(COMM.current_pool->dd_pool, file->dd_file, &r.rec)) != 0) return rc;
+    }
+    return 0;
+}
+
+// The delete check before anything is removed: only the loan record and the loan history,
+// which go with the item, may still point to item id. 0 or the refusal (-905).
+int deleteCheckFirst(long id) {
+    int rc = UTL_SetFile("ITEMS");
+    if (rc != 0) return rc;
+    ApplDictPool *pool = COMM.current_pool;
+    ApplDictFile *items = COMM.current_file;
+    ApplDictFile *loans = UTL_FindFile("LOANS"), *history = UTL_FindFile("LOANH");
+    for (ApplDictLink *link = items->links; link != nullptr; link = link->next) {
+        if (link->direct != 'B' || link->dd_link == nullptr) continue;
+        DataDictFile *owner = GEN_DDFile(pool->dd_pool->files, link->dd_file_no);
+        if (owner == nullptr) owner = items->dd_file;
+        if ((loans != nullptr && owner == loans->dd_file) ||
+            (history != nullptr && owner == history->dd_file))
+            continue;
+        IdList ids{};
+        rc = RET_GetLinkList(pool, owner, link->dd_link, static_cast<int32_t>(id), &ids, 'B');
+        bool linked = rc == 0 && ids.count > 0;
+        LST_Free(&ids);
+        if (rc < 0) return rc;
+        if (linked) return CHK_E_LINKED;
+    }
+    return 0;
+}
+
+// The delete check of stored item id; -905 when other records still point to it.
+int deleteCheck(long id, Record *item) {
+    int rc = UTL_SetFile("ITEMS");
+    if (rc != 0) return rc;
+    (void)id;
+    DataBuffer messages{};
+    rc = CHK_Delete(&messages, item);
+    bool refused = rc == 0 && messages.length > 0;
+    MEM_DataFree(&messages);
+    if (rc != 0) return rc;
+    return refused ? CHK_E_LINKED : 0;
+}
+
+int deleteItem(C0138Message &m) {
+    int rc = permitted();
+    if (rc != 0) return rc;
+    OwnedRec item;
+    long id = 0;
+    if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
+    if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
+
+    // Every check comes first, so that a refusal removes nothing.
+    if ((rc = UTL_SetFile("LOANS")) != 0) return rc;
+    OwnedRec loan;
+    int read = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                        static_cast<uint32_t>(id), &loan.rec, REC_MaxRecLen(), REC_EXTERNAL);
+    if (read < 0) return read;
+    bool hasLoan = read == 0;
+    if (hasLoan && value(&loan.rec, "100").rfind('A', 0) == 0) return kOnLoan;
+    Ids history;
+    if ((rc = linkedTo(id, "LNH", &history.list)) != 0) return rc;
+    OwnedRec stored;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
+    if ((rc = deleteCheckFirst(id)) != 0) return rc;
+
+    if (hasLoan) {
+        Ids one;
+        LST_Put(&one.list, static_cast<int32_t>(id));
+        if ((rc = deleteAll("LOANS", one.list)) != 0) return rc;
+    }
+    if ((rc = deleteAll("LOANH", history.list)) != 0) return rc;
+    if ((rc = deleteCheck(id, &stored.rec)) != 0) return rc;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    return UTL_DeleteRecord(&stored.rec);
+}
+
+int orderItem(C0138Message &m, ItemRows &rows) {
+    int32_t order = 0;
+    int rc = PURVEYOR_GetOrderByNum(trimmed(m.ord_a).c_str(), &order);
+    if (rc != 0) return rc;
+    OwnedRec r;
+    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(order), &r.rec)) != 0) return rc;
+    setText(m.sub_library, sizeof m.sub_library, value(&r.rec, "SUB"));
+    setText(m.a86, sizeof m.a86, value(&r.rec, "130"));
+    std::string status = value(&r.rec, "103");
+    if (status == "NEW" || status == "IP") setText(m.a97, sizeof m.a97, "01");
+    else if (status == "SV" || status == "RSV") setText(m.a97, sizeof m.a97, "02");
+    else if (status == "CLS") setText(m.a97, sizeof m.a97, "03");
+    FIX_SetCurlen(rows.table());
+    return 0;
+}
+
+// Removes bound item `sequence` of the title with its loans, loan history and holds.
+int removeBound(long bib, long sequence) {
+    OwnedRec item;
+    long id = 0;
+    int rc = CIU_ReadMexRec(bib, sequence, &id, &item.rec);
+    if (rc != 0) return rc;
+    struct Step {
+        const char *link;
+        const char *file;
+    };
+    for (const Step &step : {Step{"VBU", "LOANS"}, Step{"LNH", "LOANH"}, Step{"VOR", "HOLDS"}}) {
+        Ids linked;
+        if ((rc = linkedTo(id, step.link, &linked.list)) != 0) return rc;
+        if ((rc = deleteAll(step.file, linked.list)) != 0) return rc;
+    }
+    OwnedRec stored;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
+    if ((rc = deleteCheck(id, &stored.rec)) != 0) return rc;
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    return UTL_DeleteRecord(&stored.rec);
+}
+
+int bindItems(C0138Message &m, ItemRows &rows) {
+    m.a83 = 0;
+    m.a63 = 0;
+    FIX_SetCurlen(rows.table());
+    // The bound sequences: no more than the request carried.
+    std::vector<long> bound(m.item_numbers.ids, m.item_numbers.ids + m.item_numbers.count);
+    long bib = m.bib_link;
+    int rc = newItem(m, rows);
+    if (rc != 0 || m.header.error_code == FIX_WARNING) return rc;
+    for (long sequence : bound)
+        if ((rc = removeBound(bib, sequence)) != 0) return rc;
+    return 0;
+}
+
+int itemRecord(C0138Message &m, char *) {
+    ItemRows rows;
+    m.ord_link = 0;
+    const char *a = m.header.action;
+    if (isAction(a, "GET")) return readItem(m, rows);
+    if (isAction(a, "CORRECT")) return correctItem(m);
+    if (isAction(a, "NEW")) return newItem(m, rows);
+    if (isAction(a, "REPLACE")) return replaceItem(m, rows);
+    // The item history's delete of one history entry is no delete of the item: it changes
+    // nothing here.
+    if (isAction(a, "DELETE-HIS")) return 0;
+    if (isAction(a, "DELETE")) return deleteItem(m);
+    if (isAction(a, "G-O-ITEM")) return orderItem(m, rows);
+    if (isAction(a, "BIND-INFO")) return readItem(m, rows);
+    if (isAction(a, "BIND")) return bindItems(m, rows);
+    return 0;
+}
+
+} // namespace
+
+int IFC_C0138(int32_t &length, char *record) {
+    return REQC_Frame(
+        length, record, *IFC_GetReqC0138(), IFC_IniC0138,
+        [](int32_t &r, char *&c, C0138Message *m) { return IFC_GetC0138(r, c, m, 0); },
+        [](int32_t &l, char *&c, C0138Message *m) { return IFC_PutC0138(l, c, m, 0); },
+        itemRecord);
+}
