@@ -1,7 +1,8 @@
 // C0405: a borrower's holds. "LIST" writes one page of at most 10 hold lines (list form
 // "VORMLIST", line supplement "R" carrying the hold key), paged by the key of the last hold
 // shown or, from the web, by "LIST" and a start number; "LINE" writes the line of one hold.
-// From the web catalogue only the session's verified borrower's holds are shown.
+// From the web catalogue only the session's verified borrower's holds are shown, by list or
+// by line.
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/circulation/req_hold.h"
+#include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -65,12 +67,24 @@ int listPage() {
     return rc < 0 ? rc : 0;
 }
 
+bool webPatron() {
+    const char *application = SRV_GetApplication();
+    return application != nullptr && std::strcmp(application, "WWW") == 0;
+}
+
 int oneLine() {
     long hold = 0;
     int rc = HOLD_GetId(holdsMsg.doc_number, holdsMsg.item_sequence, holdsMsg.sequence, nullptr,
                         &hold);
     if (rc == 0) rc = UTL_SetFile("HOLDS");
     if (rc != 0) return rc;
+    // The key names any hold: the web patron sees the line only of one of his own.
+    if (webPatron()) {
+        int32_t owner = 0;
+        FixedField table[] = {{&owner, 'N', 9, 0, "BOR$L", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
+        if ((rc = UTL_ReadRecFix("HOLDS", hold, table, nullptr)) != 0) return rc;
+        if (owner != COMM.end_user_id) return kNotYourself;
+    }
     Record rec{};
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(hold), &rec)) != 0) return rc;
     ApplDictFormat *form = FRM_GetListForm("VORMLIST");
@@ -83,10 +97,7 @@ int oneLine() {
 
 int work() {
     std::strcpy(holdsMsg.have_more, "N");
-    const char *application = SRV_GetApplication();
-    if (application != nullptr && std::strcmp(application, "WWW") == 0 &&
-        holdsMsg.id != COMM.end_user_id)
-        return kNotYourself;
+    if (webPatron() && holdsMsg.id != COMM.end_user_id) return kNotYourself;
     if (std::strncmp(holdsMsg.header.action, "LIST", 4) == 0) return listPage();
     if (std::strncmp(holdsMsg.header.action, "LINE", 4) == 0) return oneLine();
     return 0;

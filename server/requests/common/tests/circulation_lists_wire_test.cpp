@@ -217,6 +217,15 @@ TEST_F(HoldLists, WebPatronOnlyOwnHolds) {
     EXPECT_EQ(other.code, 129);
     EXPECT_EQ(other.count, 0);
     EXPECT_TRUE(other.lines.empty());
+    // One hold's line: his own; the key of borrower 3's hold is refused, under either id.
+    Holds line = holds(web(), "LINE", 1, 4, 0, 1);
+    EXPECT_EQ(line.code, 0);
+    EXPECT_EQ(line.count, 1);
+    for (long id : {1L, 3L}) {
+        Holds foreign = holds(web(), "LINE", id, 4, 0, 2);
+        EXPECT_EQ(foreign.code, 129) << id;
+        EXPECT_TRUE(foreign.lines.empty()) << id;
+    }
 }
 
 TEST_F(HoldLists, ItemHoldState) {
