@@ -55,8 +55,8 @@ std::string fileText(const std::string &path) {
 //   title 12: item 9, on the hold shelf for borrower 3 (hold 1)
 // Holds 2 to 10 are borrower 1's holds on titles 5 to 12 and (hold 10) a second one on
 // title 8 whose period begins tomorrow; hold 11 is borrower 4's (no e-mail address) on
-// title 11, hold 12 borrower 5's (no address at all) on title 9. Pickup: hold 2 "ZB", hold
-// 3 "ZW".
+// title 11, holds 12 and 13 borrower 5's (no address at all) on title 9. Pickup: hold 2 "ZB",
+// hold 3 "ZW".
 void writeData(const std::string &d) {
     auto item = [](int n, int title, const char *status) {
         char text[256];
@@ -99,7 +99,8 @@ void writeData(const std::string &d) {
         << hold(7, 1, "20240101", "") << hold(8, 1, "20240101", "") << hold(9, 1, "20240101", "")
         << hold(10, 1, "20240101", "") << hold(11, 1, "20240101", "")
         << hold(12, 1, "20240101", "") << hold(8, 1, "20240302", "")
-        << hold(11, 4, "20240101", "") << hold(9, 5, "20240101", "");
+        << hold(11, 4, "20240101", "") << hold(9, 5, "20240101", "")
+        << hold(9, 5, "20240101", "");
     // Borrower 4 with an address but no e-mail and no language, borrower 5 without address.
     std::ofstream(d + "/records/patrons.txt", std::ios::app)
         << "\nID  20001000000004\nNAM 1  $a Post $b Paula\n100 20001000000004\n102 Post\n"
@@ -452,6 +453,11 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     out = printed(post.prtfile);
     EXPECT_EQ(printouts(out), 1) << out;
     EXPECT_EQ(out.find("EMAIL_ADDRESS"), std::string::npos) << out;
+    // Again without address and with "NO-LETTER": no letter, but the receipt and the hold fee.
+    Filled unsent = fill(9, 0, 3, "NO-LETTER");
+    EXPECT_EQ(unsent.code, 0);
+    out = printed(unsent.prtfile);
+    EXPECT_EQ(printouts(out), 1) << out; // the receipt
     // Borrower 1's "NO-LETTER" with an e-mail address: the letter is e-mailed.
     Filled mailed = fill(8, 0, 1, "NO-LETTER", "NO-PRINT");
     EXPECT_EQ(mailed.code, 0);
@@ -468,7 +474,7 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     // Borrower 1: three hold fees of 0.75 and three e-mail fees of 0.50.
     EXPECT_EQ(fees(1), (std::vector<std::string>{"0,50", "0,50", "0,50", "0,75", "0,75", "0,75"}));
     EXPECT_EQ(fees(4), (std::vector<std::string>{"0,75"}));
-    EXPECT_EQ(fees(5), (std::vector<std::string>{"0,75", "1,50"}));
+    EXPECT_EQ(fees(5), (std::vector<std::string>{"0,75", "0,75", "1,50"}));
 }
 
 // C0430: the hold request printout, in the user's language for a borrower without one.
