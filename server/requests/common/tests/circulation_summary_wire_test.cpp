@@ -19,12 +19,14 @@ DemoRuntime *demo = nullptr;
 
 // Borrower 1: 2 memberships and contact of 3 routing lists, 1 loan (item 1), 2 holds;
 // borrower 3: a membership, a list and a debt of 12.50 (15.00 owed, a credit of 2.50);
-// borrower 4: nothing; borrower 5: 40 memberships; borrower 6: 2 memberships, no list.
+// borrower 4: nothing; borrower 5: 40 memberships; borrower 6: 2 memberships, no list;
+// borrower 7: 5.00 owed and a credit of 5.00, a balance of 0.
 void writeData(const std::string &d) {
     std::ofstream(d + "/records/patrons.txt", std::ios::app)
         << "\nID  20001000000004\nNAM 1  $a Empty $b Emil\n102 Empty\nSUB ZB\n"
         << "\nID  20001000000005\nNAM 1  $a Many $b Mia\n102 Many\nSUB ZB\n"
-        << "\nID  20001000000006\nNAM 1  $a Two $b Tom\n102 Two\nSUB ZB\n";
+        << "\nID  20001000000006\nNAM 1  $a Two $b Tom\n102 Two\nSUB ZB\n"
+        << "\nID  20001000000007\nNAM 1  $a Even $b Eva\n102 Even\nSUB ZB\n";
     std::ofstream(d + "/records/routing_lists.txt", std::ios::app)
         << "\n\nABO    $L 000000001 $s 4\n100 Second list\n102 AC\nBEN    $L 000000001\nSUB ZB\n"
         << "\nABO    $L 000000001 $s 5\n100 Third list\n102 AC\nBEN    $L 000000001\nSUB ZB\n";
@@ -48,7 +50,9 @@ void writeData(const std::string &d) {
            "BIB    $L 000000003\nBOR    $L 000000001\nSUB ZB\n100 V\n103 20240101\n104 20251231\n";
     std::ofstream(d + "/records/cash.txt")
         << "101 20240301\n110 O\n200 0001\n201 D\n202        15,00\nSUB ZB\nBOR    $L 000000003\n\n"
-           "101 20240301\n110 O\n200 0001\n201 C\n202         2,50\nSUB ZB\nBOR    $L 000000003\n";
+           "101 20240301\n110 O\n200 0001\n201 C\n202         2,50\nSUB ZB\nBOR    $L 000000003\n\n"
+           "101 20240301\n110 O\n200 0001\n201 D\n202         5,00\nSUB ZB\nBOR    $L 000000007\n\n"
+           "101 20240301\n110 O\n200 0001\n201 C\n202         5,00\nSUB ZB\nBOR    $L 000000007\n";
 }
 
 WireLogin desk() {
@@ -151,6 +155,7 @@ TEST_F(PatronSummary, BorrowerTree) {
         {"memberships without lists", 6, "", "", "", "(2)"},
         {"a debt of 12.50", 3, "(-12,50)", "", "", "(1[1])"},
         {"nothing to show", 4, "", "", "", ""},
+        {"open debit and credit even out", 7, "", "", "", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
