@@ -25,7 +25,11 @@ int C0339_LabelText(C0339Message *m) {
     OwnedRecord item;
     if (id <= 0) return -457;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &item.rec)) != 0) return rc;
-    return UTL_BarInfo(&item.rec, m->bar_text, sizeof m->bar_text);
+    if ((rc = UTL_BarInfo(&item.rec, m->bar_text, sizeof m->bar_text)) != 0) return rc;
+    // A label starts with its first field present: an issue without call number has none before.
+    size_t lead = std::strspn(m->bar_text, " ");
+    if (lead > 0) std::memmove(m->bar_text, m->bar_text + lead, std::strlen(m->bar_text + lead) + 1);
+    return 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "server/codecs/gen/webbatch.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
+#include "server/requests/cataloguing/catr_items.h"
 #include "server/requests/cataloguing/frame.h"
 
 namespace {
@@ -92,4 +93,5 @@ void CATR_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    CATR_InstallItems();
 }

@@ -16,7 +16,8 @@
 // A patron's password (field 108) is stored as its salted hash.
 // "@SERIAL" in a value stands for the record number ("%09u") of the first title of
 // serial_titles.txt, so that the serial files point to it whether or not the samples were
-// converted.
+// converted. "@ITEMTITLE<n>" stands in the same way for the n-th title of item_titles.txt (the
+// titles of the item requests).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,21 @@ struct Counts {
 };
 
 uint32_t serialTitle = 0;
+std::vector<uint32_t> itemTitles; // record numbers of the titles of item_titles.txt
+
+// Replaces every "@ITEMTITLE<n>" of line by the record number of that title (0 when unknown).
+void replaceItemTitles(std::string &line) {
+    static const std::string marker = "@ITEMTITLE";
+    for (size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at)) {
+        size_t end = at + marker.size();
+        size_t n = 0;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            n = n * 10 + static_cast<size_t>(line[end++] - '0');
+        char number[16];
+        std::snprintf(number, sizeof number, "%09u", n >= 1 && n <= itemTitles.size() ? itemTitles[n - 1] : 0u);
+        line.replace(at, end - at, number);
+    }
+}
 
 int storeRecord(DataDictPool *pool, const std::vector<std::string> &block, Counts &counts,
                 uint32_t *stored) {
@@ -97,6 +113,9 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
         if (!block.empty()) storeRecord(pool, block, counts, &stored);
         if (stored != 0 && serialTitle == 0 && path.find("serial_titles") != std::string::npos)
             serialTitle = stored;
+        if (stored != 0 && !block.empty() && path.find("item_titles") != std::string::npos)
+            itemTitles.push_back(stored);
+        stored = 0;
         block.clear();
     };
     while (std::getline(in, line)) {
@@ -110,6 +129,7 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
                 std::snprintf(number, sizeof number, "%09u", serialTitle);
                 line.replace(at, 7, number);
             }
+            replaceItemTitles(line);
             block.push_back(line);
         }
     }
@@ -197,7 +217,11 @@ int main() {
                  {"PUBLI", "../records/schedules.txt"},
                  {"ROUTL", "../records/routing_lists.txt"},
                  {"RMEMB", "../records/routing_members.txt"},
-                 {"ITEMS", "../records/serial_items.txt"}};
+                 {"ITEMS", "../records/serial_items.txt"},
+                 // the item requests: a title of 55 items, a serial title grouped by volume
+                 {"BIBLS", "../records/item_titles.txt"},
+                 {"PUBLI", "../records/item_schedules.txt"},
+                 {"ITEMS", "../records/title_items.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
