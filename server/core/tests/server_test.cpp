@@ -534,7 +534,7 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
         {"PURVEYOR", "C0607", "SYS", "DEMO-ADMIN", 99, nullptr, "Not for Korvella"},
         {"UTIL", "C0607", "DESK", "DEMO-DESK", 99, nullptr, "Not for Korvella"},
-        {"LENDER", "C0470", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
+        {"LENDER", "C0402", "DESK", "DEMO-DESK", 99, nullptr, "Circulation"},
         {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
         {"NOSUCH", "C0104", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",
          "Common"},
