@@ -431,6 +431,8 @@ int PLIF_ImportRecord(PlifSet *set) {
         return 0;
     }
     rec->id = id;
+    // Without a borrower ("X" of one not found) there is nothing to hang sub-records on.
+    if (id == 0) return 0;
     rc = importAddresses(set, id);
     if (rc == 0) rc = importPermissions(set, id);
     UTL_SetFile("USERS");

@@ -95,6 +95,14 @@ std::string value(Record *rec, const char *ref, int size = 100) {
 
 bool hasValue(Record *rec, const char *ref) { return !value(rec, ref, 1).empty(); }
 
+// A code of a fixed-width field without the blanks that pad it ("LC " of a three-character
+// status is "LC").
+std::string code(Record *rec, const char *ref, int size) {
+    std::string v = value(rec, ref, size);
+    v.erase(v.find_last_not_of(' ') + 1);
+    return v;
+}
+
 std::string today() { return DAT_Sysdate("YYYYMMDD"); }
 
 int currentYear() { return std::atoi(DAT_Sysdate("YYYY")); }
@@ -353,7 +361,7 @@ long yearsBack() {
 // Rule 5: cancelled orders without dependants, old closed orders without invoices.
 int testOrder(Record *rec, bool *selected) {
     *selected = false;
-    const std::string status = value(rec, "103", 3);
+    const std::string status = code(rec, "103", 3);
     if (modeIs("CANCELLED") && (status == "LC" || status == "VC")) {
         for (const char *link : {"MEX", "INV", "ABO", "BTR", "ARR"}) {
             std::vector<uint32_t> ids;
@@ -406,7 +414,7 @@ int testBudget(Record *rec, bool *selected) {
             rc = readIn("ORDER", o, order);
             if (rc == UTL_E_NOT_STORED) continue;
             if (rc != 0) return rc;
-            if (openOrderStatus(value(&order.rec, "103", 3))) return refuse(rec, kMsgOpenOrders, selected);
+            if (openOrderStatus(code(&order.rec, "103", 3))) return refuse(rec, kMsgOpenOrders, selected);
         }
         if ((rc = UTL_SetFile("BUDTR")) != 0) return rc;
         if ((rc = linked(t, "IVP", payments)) != 0) return rc;
@@ -439,7 +447,7 @@ int testVendor(Record *rec, bool *selected) {
         rc = readIn("ORDER", o, order);
         if (rc == UTL_E_NOT_STORED) continue;
         if (rc != 0) return rc;
-        if (openOrderStatus(value(&order.rec, "103", 3))) return refuse(rec, kMsgOpenOrders, selected);
+        if (openOrderStatus(code(&order.rec, "103", 3))) return refuse(rec, kMsgOpenOrders, selected);
     }
     for (uint32_t i : invoices) {
         OwnedRecord invoice;
@@ -554,22 +562,28 @@ int removeBorrower(Record *rec) {
     return rc != 0 ? rc : deleteRecord(rec, true);
 }
 
-int removeOrder(Record *rec) {
-    int rc = removeBackReferences("ORDER", rec->id);
-    if (rc == 0) rc = deleteLinked(rec->id, "ORL", "ORDLG", false);
+// Removes the back references to the record, then deletes the dependants of the link. The
+// dependants point to the record through a backward link themselves, so they are listed
+// before the back references go; else they would be left behind unlinked.
+int removeReferencedAndDependants(Record *rec, const char *type, const char *link,
+                                  const char *dependants) {
+    ruleFile();
+    std::vector<uint32_t> ids;
+    int rc = linked(rec->id, link, ids);
+    if (rc == 0) rc = removeBackReferences(type, rec->id);
+    for (size_t i = 0; rc == 0 && i < ids.size(); ++i) rc = deleteIn(dependants, ids[i], false);
+    ruleFile();
     return rc != 0 ? rc : deleteRecord(rec, false);
 }
+
+int removeOrder(Record *rec) { return removeReferencedAndDependants(rec, "ORDER", "ORL", "ORDLG"); }
 
 int removeBudget(Record *rec) {
     int rc = deleteLinked(rec->id, "BTR", "BUDTR", false);
     return rc != 0 ? rc : deleteRecord(rec, false);
 }
 
-int removeVendor(Record *rec) {
-    int rc = removeBackReferences("VENDR", rec->id);
-    if (rc == 0) rc = deleteLinked(rec->id, "VAD", "VENAD", false);
-    return rc != 0 ? rc : deleteRecord(rec, false);
-}
+int removeVendor(Record *rec) { return removeReferencedAndDependants(rec, "VENDR", "VAD", "VENAD"); }
 
 int removeInvoice(Record *rec) {
     ruleFile();

@@ -1,7 +1,9 @@
 // The borrower interchange jobs on the demo runtime: PLIF_IMP with its actions and merge
 // characters, PLIF_EXP and the round trip through both forms, and the XML interface's
 // XGETBOR and XPUTBOR.
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -13,11 +15,14 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/interchange/plif/plif.h"
 #include "server/records/field_references.h"
+#include "server/records/index_entries.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/services/utl.h"
@@ -123,21 +128,22 @@ protected:
         LST_Free(&l);
         return out;
     }
-    // The borrowers the key finds (field ID, the barcode index).
-    static uint32_t byName(const std::string &name) {
+    // The last record of the file whose field holds the value; 0 for none.
+    static uint32_t byField(const char *type, const char *ref, const std::string &text) {
         InPool pool('I');
-        UTL_SetFile("USERS");
+        UTL_SetFile(type);
         int32_t last = 0;
         DBM_LastId(kPool, COMM.current_file->dd_file->number, &last);
         for (int32_t id = last; id > 0; --id) {
             OwnedRecord r;
             if (UTL_ReadRecord(static_cast<uint32_t>(id), &r.rec) != 0) continue;
             char v[201] = "";
-            RCS_Get(&r.rec, "102", v, 200);
-            if (name == trimmed(v)) return static_cast<uint32_t>(id);
+            RCS_Get(&r.rec, ref, v, 200);
+            if (text == trimmed(v)) return static_cast<uint32_t>(id);
         }
         return 0;
     }
+    static uint32_t byName(const std::string &name) { return byField("USERS", "102", name); }
     static bool has(const battest::BatchRun &r, const std::string &t) {
         return r.protocol.find(t) != std::string::npos;
     }
@@ -316,6 +322,298 @@ TEST_F(BorrowerInterchange, RefusesWithoutDataRightOrParsableFilter) {
     EXPECT_EQ(admin("PLIF_IMP POOL=L DATA=missing.txt").result, BAT_E_REFUSED);
     EXPECT_EQ(admin("PLIF_EXP POOL=L DATA=f.txt FILTER=(((").result, BAT_E_PARAM);
     EXPECT_EQ(DemoRuntime::read(std::string(BAT_Folder(BAT_PATH_DATA)) + "/f.txt"), "");
+}
+
+// ---- Text-form lines built cell by cell ----
+
+struct Cell {
+    size_t at; // position from 0
+    std::string text;
+};
+
+// A sub-record of the width: blanks with the cells in place.
+std::string record(size_t width, const std::vector<Cell> &cells) {
+    std::string r(width, ' ');
+    for (const Cell &c : cells) r.replace(c.at, c.text.size(), c.text);
+    return r;
+}
+
+// A USER-REC: action, match-id type and id, title, name, then the three counts.
+std::string userRec(const char *action, const std::string &mid, const std::string &title,
+                    const std::string &name, int logins, int addresses, int permissions) {
+    auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+    return record(1000, {{0, action}, {1, "00"}, {3, mid}, {123, title}, {133, name},
+                         {781, "ZB"}, {994, two(logins)}, {996, two(addresses)},
+                         {998, two(permissions)}});
+}
+
+std::string addrRec(const char *action, const char *seq, const std::string &street,
+                    const std::string &phone = "") {
+    return record(500, {{0, action}, {1, seq}, {5, street}, {265, phone}});
+}
+
+std::string nine(uint32_t id) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%09lu", static_cast<unsigned long>(id));
+    return b;
+}
+
+std::string stripped(std::string v) {
+    v.erase(0, std::min(v.find_first_not_of(' '), v.size()));
+    return trimmed(v);
+}
+
+class BorrowerCases : public BorrowerInterchange {
+protected:
+    static bool stored(const char *type, uint32_t id) { return field(type, id, "001") != "(none)"; }
+    static battest::BatchRun importText(const std::string &text, const std::string &extra = "") {
+        DemoRuntime::get().write("data/in.txt", text);
+        return admin("PLIF_IMP POOL=L DATA=in.txt" + extra);
+    }
+    static uint32_t known(const std::string &name) {
+        return insert("USERS", {{"102", name}, {"104", "Dr"}, {"SUB", "ZB"}});
+    }
+};
+
+// Each action with the borrower found (by his record number) and not found.
+TEST_F(BorrowerCases, ActionTable) {
+    struct Row {
+        const char *action;
+        bool found;
+        const char *message;   // in the protocol, null for none
+        bool stored;           // a borrower of the incoming name is stored afterwards
+        bool original;         // the found borrower is stored under his own name afterwards
+        bool address;          // the incoming address is stored
+    };
+    const std::vector<Row> rows = {
+        {"I", true, "exists already", false, true, false},
+        {"I", false, nullptr, true, false, true},
+        {"U", true, nullptr, true, false, true},
+        {"U", false, "is not there", false, false, false},
+        {"D", true, nullptr, false, false, false},
+        {"D", false, "is not there", false, false, false},
+        {"A", true, nullptr, true, false, true},
+        {"A", false, nullptr, true, false, true},
+        {"X", true, nullptr, false, true, true},
+        {"X", false, nullptr, false, false, false},
+        {"Q", true, "The action or type is not valid: Q", false, true, false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        const std::string tag = std::string(row.action) + (row.found ? " found" : " not found");
+        const std::string own = "Own, " + std::to_string(++n), incoming = "Incoming, " + std::to_string(n);
+        const std::string street = std::to_string(n) + " Action Street";
+        const uint32_t id = row.found ? known(own) : 0;
+        Borrower b = borrower(row.action, "00", row.found ? std::to_string(id) : "99999999", incoming);
+        b.addresses = {{{"ADDR-REC-ACTION", "I"}, {"ADDR-REC-SEQUENCE", "1"}, {"ADDR-REC-ADDR-1", street}}};
+        battest::BatchRun r = import({b});
+        ASSERT_EQ(r.result, 0) << tag << "\n" << r.protocol;
+        if (row.message != nullptr) EXPECT_TRUE(has(r, row.message)) << tag << "\n" << r.protocol;
+        if (row.message == nullptr)
+            for (const char *m : {"exists already", "is not there", "not valid", "More than one"})
+                EXPECT_FALSE(has(r, m)) << tag << "\n" << r.protocol;
+        EXPECT_EQ(byName(incoming) != 0, row.stored) << tag;
+        if (row.found) EXPECT_EQ(byName(own) != 0, row.original) << tag;
+        EXPECT_EQ(byField("ADDRS", "100", street) != 0, row.address) << tag << ": the address";
+        if (row.address) {
+            const uint32_t owner = row.stored ? byName(incoming) : id;
+            EXPECT_EQ(field("ADDRS", byField("ADDRS", "100", street), "BOR$L"), nine(owner)) << tag;
+        }
+    }
+}
+
+// The messages of the logins, addresses and permissions, and what each leaves stored.
+TEST_F(BorrowerCases, SubRecordTable) {
+    const uint32_t id = known("Sub, Sam");
+    const std::string idn = std::to_string(id);
+    insert("ADDRS", {{"BOR$L", nine(id)}, {"100", "1 Old Road"}});
+    const uint32_t local = insert("PERMS", {{"BOR$L", nine(id)}, {"SUB", "ZB"}, {"201", "01"}});
+    struct Row {
+        const char *name;
+        std::vector<Fields> logins, addresses, permissions;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"login type 7", {{{"LOGIN-REC-ACTION", "I"}, {"LOGIN-REC-TYPE", "7"}, {"LOGIN-REC-NO", "L7"}}}, {}, {},
+         "The action or type is not valid: 7"},
+        {"address action blank", {}, {{{"ADDR-REC-SEQUENCE", "2"}, {"ADDR-REC-ADDR-1", "2 Blank Road"}}}, {},
+         "The action or type is not valid: "},
+        {"address U of a missing sequence", {}, {{{"ADDR-REC-ACTION", "U"}, {"ADDR-REC-SEQUENCE", "5"}}}, {},
+         ("IDN=" + idn + " SEQ=5 is not there")},
+        {"permission I of a stored sublibrary", {}, {}, {{{"BOR-REC-ACTION", "I"}, {"BOR-REC-SUB-LIBRARY", "ZB"}}},
+         ("IDN=" + idn + " SUB=ZB exists already")},
+        {"permission U of a missing sublibrary", {}, {}, {{{"BOR-REC-ACTION", "U"}, {"BOR-REC-SUB-LIBRARY", "XX"}}},
+         ("IDN=" + idn + " SUB=XX is not there")},
+    };
+    for (const Row &row : rows) {
+        Borrower b = borrower("X", "00", idn, "Sub, Sam");
+        b.logins = row.logins;
+        b.addresses = row.addresses;
+        b.permissions = row.permissions;
+        battest::BatchRun r = import({b});
+        ASSERT_EQ(r.result, 0) << row.name << "\n" << r.protocol;
+        EXPECT_TRUE(has(r, row.message)) << row.name << "\n" << r.protocol;
+    }
+    EXPECT_EQ(field("USERS", id, "100"), "") << "no login of an invalid type";
+    EXPECT_EQ(byField("ADDRS", "100", "2 Blank Road"), 0u);
+    ASSERT_EQ(linked(id, "ADR").size(), 1u);
+    ASSERT_EQ(linked(id, "PRM").size(), 1u);
+
+    // An invalid permission action passes over the borrower's remaining permission records;
+    // a "D" deletes the permission record.
+    Borrower b = borrower("X", "00", idn, "Sub, Sam");
+    b.permissions = {{{"BOR-REC-ACTION", "?"}, {"BOR-REC-SUB-LIBRARY", "ZB"}},
+                     {{"BOR-REC-ACTION", "D"}, {"BOR-REC-SUB-LIBRARY", "ZB"}}};
+    battest::BatchRun skipped = import({b});
+    EXPECT_TRUE(has(skipped, "The action or type is not valid: ?")) << skipped.protocol;
+    EXPECT_TRUE(stored("PERMS", local));
+    b.permissions.erase(b.permissions.begin());
+    ASSERT_EQ(import({b}).result, 0);
+    EXPECT_FALSE(stored("PERMS", local)) << "D of a permission record deletes it";
+    EXPECT_TRUE(linked(id, "PRM").empty());
+
+    // XPUTBOR answers each message under its record kind.
+    battest::ReplyIn in;
+    in.library = "L-PAT";
+    Borrower typed = borrower("X", "00", idn, "Sub, Sam");
+    typed.logins = rows[0].logins;
+    battest::BatchRun put = DemoRuntime::get().run("SYS", "DEMO-ADMIN", "XPUTBOR", document({typed}), in);
+    EXPECT_NE(put.data.find("<LOGIN-REC>The action or type is not valid: 7</LOGIN-REC>"), std::string::npos)
+        << put.data;
+}
+
+// The merge characters in the text form, where an incoming text can begin with a blank.
+TEST_F(BorrowerCases, MergeCharacterTable) {
+    struct Row {
+        const char *params;
+        std::string title; // the incoming cell
+        const char *stays; // the stored title afterwards
+    } rows[] = {
+        {"", " x", ""},              // the default delete character: a leading blank removes it
+        {"", "Prof", "Prof"},
+        {" DELETE=$", "$x", ""},
+        {" DELETE=$", " x", "x"},    // a blank is no longer the delete character
+        {" IGNORE=#", "#x", "Dr"},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        const uint32_t id = known("Merge, " + std::to_string(++n));
+        battest::BatchRun r =
+            importText(userRec("U", std::to_string(id), row.title, "Merge, " + std::to_string(n), 0, 0, 0) + "\n",
+                       row.params);
+        ASSERT_EQ(r.result, 0) << r.protocol;
+        EXPECT_EQ(stripped(field("USERS", id, "104")), row.stays)
+            << "'" << row.title << "'" << row.params;
+    }
+    // The delete character works on the sub-records' fields as well: a permission's type.
+    const uint32_t id = known("Merge, Type");
+    const uint32_t local = insert("PERMS", {{"BOR$L", nine(id)}, {"SUB", "ZB"}, {"200", "AB"}});
+    const std::string perm = record(200, {{0, "U"}, {1, "ZB"}, {6, "$"}});
+    battest::BatchRun r = importText(userRec("X", std::to_string(id), "", "", 0, 0, 1) + perm + "\n",
+                                     " DELETE=$");
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_EQ(field("PERMS", local, "200"), "");
+    EXPECT_EQ(field("PERMS", local, "SUB"), "ZB");
+}
+
+// The ends of a text file: a last line without its line end is imported; a line whose address
+// count promises two addresses but holds one ends the import with the reader's result for a
+// short sub-record (the reader's rule, where the second address would otherwise be read as
+// blanks and refused as an invalid action).
+TEST_F(BorrowerCases, TextFileEnds) {
+    battest::BatchRun r = importText(userRec("I", "", "", "End, First", 0, 1, 0) +
+                                     addrRec("I", "01", "1 End Road") + "\n" +
+                                     userRec("I", "", "", "End, Last", 0, 0, 0));
+    ASSERT_EQ(r.result, 0) << r.protocol;
+    EXPECT_NE(byName("End, First"), 0u);
+    EXPECT_NE(byName("End, Last"), 0u) << "a last line without line end is imported";
+
+    battest::BatchRun shortLine = importText(userRec("I", "", "", "Short, Sue", 0, 2, 0) +
+                                             addrRec("I", "01", "1 Short Road") + "\n" +
+                                             userRec("I", "", "", "After, Al", 0, 0, 0) + "\n");
+    EXPECT_EQ(byName("Short, Sue"), 0u) << shortLine.protocol;
+    EXPECT_EQ(byName("After, Al"), 0u) << "the import stops at the short sub-record";
+    EXPECT_EQ(byField("ADDRS", "100", "1 Short Road"), 0u);
+    EXPECT_EQ(shortLine.result, PLIF_SHORT) << shortLine.protocol;
+}
+
+// PRESERVE=N keeps the stored permission defaults on an update; without it they are set
+// again from the status.
+TEST_F(BorrowerCases, PermissionDefaultsOnUpdate) {
+    for (const char *params : {"", " PRESERVE=N"}) {
+        const uint32_t id = known(std::string("Preserve,") + params);
+        const uint32_t local = insert("PERMS", {{"BOR$L", nine(id)}, {"SUB", "ZB"}, {"201", "01"}, {"218", "       99,00"}});
+        Borrower b = borrower("X", "00", std::to_string(id), "");
+        b.permissions = {{{"BOR-REC-ACTION", "U"}, {"BOR-REC-SUB-LIBRARY", "ZB"}, {"BOR-REC-STATUS", "01"}}};
+        battest::BatchRun r = import({b}, params);
+        ASSERT_EQ(r.result, 0) << r.protocol;
+        const bool kept = params[0] != '\0';
+        EXPECT_EQ(field("PERMS", local, "218").find("99,00") != std::string::npos, kept)
+            << "PRESERVE" << params << ": " << field("PERMS", local, "218");
+    }
+}
+
+// A store that fails is reported with the name and the borrower is not counted as done.
+TEST_F(BorrowerCases, FailingStoresAreReported) {
+    const uint32_t forUpdate = known("Fail, Update"), forDelete = known("Fail, Delete");
+    struct Row {
+        Borrower in;
+        const char *name;
+    } rows[] = {
+        {borrower("I", "00", "", "Fail, Insert"), "Fail, Insert"},
+        {borrower("U", "00", std::to_string(forUpdate), "Fail, Update"), "Fail, Update"},
+        {borrower("D", "00", std::to_string(forDelete), "Fail, Delete"), "Fail, Delete"},
+    };
+    for (Row &row : rows) {
+        row.in.user.push_back({"USER-REC-NAME-TITLE", "Changed"});
+        IDX_TestFailChange(0);
+        battest::BatchRun r = import({row.in});
+        IDX_TestFailChange(-1);
+        EXPECT_TRUE(has(r, std::string(row.name) + ": records depending on it could not all be deleted"))
+            << row.name << "\n" << r.protocol;
+    }
+    EXPECT_EQ(byName("Fail, Insert"), 0u);
+    EXPECT_EQ(field("USERS", forUpdate, "104"), "Dr");
+    EXPECT_NE(field("USERS", forDelete, "102"), "(none)");
+}
+
+// The export in the XML form leaves empty text elements out and writes absent numbers as 0.
+TEST_F(BorrowerCases, XmlExportLeavesEmptyElementsOut) {
+    const uint32_t id = insert("USERS", {{"102", "Bare, Bea"}});
+    const std::string range = " FROM=" + std::to_string(id) + " TO=" + std::to_string(id);
+    ASSERT_EQ(admin("PLIF_EXP POOL=L DATA=bare.xml TYPE=XML" + range).result, 0);
+    const std::string path = std::string(BAT_Folder(BAT_PATH_DATA)) + "/bare.xml";
+    const std::string text = DemoRuntime::read(path);
+    EXPECT_NE(text.find("<USER-REC-NAME>Bare, Bea</USER-REC-NAME>"), std::string::npos)
+        << "without the blanks that pad the stored field\n" << text;
+    EXPECT_EQ(text.find("USER-REC-NAME-TITLE"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("<([A-Z-]+)>\\s*</\\1>|<[A-Z-]+/>"))) << text;
+    EXPECT_NE(text.find("<NO-ADDR-REC>0</NO-ADDR-REC>"), std::string::npos) << text;
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+}
+
+// PLIF_IMP needs batch position 8, PLIF_EXP position 7.
+TEST_F(BorrowerCases, BatchRightPositions) {
+    DemoRuntime::get().write("data/none.xml", document({}));
+    struct Row {
+        int position;
+        int import, exported;
+    } rows[] = {{8, 0, BAT_E_PERMISSION}, {7, BAT_E_PERMISSION, 0}, {3, BAT_E_PERMISSION, BAT_E_PERMISSION}};
+    for (const Row &row : rows) {
+        {
+            InPool pool;
+            char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
+            USP_Init(modules, USP_MODULE_LEN, 0);
+            USP_Init(batch, USP_BATCH_LEN, 0);
+            USP_Set(batch, row.position, 1);
+            ASSERT_EQ(USP_Put("CATALOGUER", "ZB", modules, batch), 0);
+        }
+        auto as = [](const std::string &line) {
+            return DemoRuntime::get().run("CATALOGUER", "DEMO-CAT", line).result;
+        };
+        EXPECT_EQ(as("PLIF_IMP POOL=L DATA=none.xml TYPE=XML"), row.import) << row.position;
+        EXPECT_EQ(as("PLIF_EXP POOL=L DATA=right.txt"), row.exported) << row.position;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // PURGE through the executor on the demo runtime, and the single-record purges of a borrower
 // and a budget: what each rule takes, what it keeps with which message, the list file of TEST
 // and its second test in LIST, and the retry of the bibliographic file.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/field_references.h"
+#include "server/records/index_entries.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/services/utl.h"
@@ -232,6 +235,329 @@ TEST_F(Purge, BibliographicRecordsFreedInTheFirstPassGoInTheRetry) {
     EXPECT_FALSE(stored("BIBLS", part));
     EXPECT_FALSE(stored("BIBLS", host));
     EXPECT_NE(run.console.find("=== Retry for"), std::string::npos) << run.console;
+}
+
+// ---- The acquisitions rules and the borrower conditions, one case table per file ----
+
+// What a case expects of one record after the run.
+struct Fate {
+    const char *type;
+    uint32_t id;
+    bool stays;
+    const char *field = nullptr; // a field of a staying record that must be gone (a back reference)
+};
+
+struct RuleCase {
+    const char *name;
+    std::function<std::vector<Fate>()> fixture;
+    const char *message; // the protocol text the case gives, nullptr for none
+};
+
+std::string yearsAgo(int years) {
+    return std::to_string(std::atoi(DAT_Sysdate("YYYY")) - years);
+}
+
+class PurgeRules : public Purge {
+protected:
+    // Builds every case's fixture, runs the line once and checks each record's fate and the
+    // message of each case.
+    static void check(const std::string &line, const std::vector<RuleCase> &cases) {
+        std::vector<std::vector<Fate>> fates;
+        for (const RuleCase &c : cases) fates.push_back(c.fixture());
+        battest::BatchRun run = admin(line);
+        ASSERT_EQ(run.result, 0) << line << "\n" << run.protocol;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            for (const Fate &f : fates[i]) {
+                EXPECT_EQ(stored(f.type, f.id), f.stays)
+                    << cases[i].name << ": " << f.type << " " << f.id << "\n" << run.protocol;
+                if (f.field != nullptr && f.stays)
+                    EXPECT_EQ(field(f.type, f.id, f.field), "")
+                        << cases[i].name << ": " << f.type << " " << f.id << " keeps " << f.field;
+            }
+            if (cases[i].message != nullptr)
+                EXPECT_TRUE(has(run, cases[i].message)) << cases[i].name << "\n" << run.protocol;
+        }
+    }
+    static uint32_t order(const char *status, const std::string &date = "") {
+        Fields f = {{"103", status}};
+        if (!date.empty()) f.push_back({"105", date});
+        return insert("ORDER", f);
+    }
+    static uint32_t invoice(bool paid, const std::string &year, uint32_t vendor = 0) {
+        Fields f = {{"100", "INV-PURGE"}, {"111", year + "0101"}};
+        if (paid) f.push_back({"119", "P"});
+        if (vendor != 0) f.push_back({"VDR$L", nine(vendor)});
+        return insert("INVHD", f);
+    }
+    static uint32_t payment(uint32_t invoiceId, uint32_t orderId = 0) {
+        Fields f = {{"IVH$L", nine(invoiceId)}};
+        if (orderId != 0) f.push_back({"ORD$L", nine(orderId)});
+        return insert("INVPY", f);
+    }
+    static uint32_t transaction(uint32_t budget, uint32_t orderId, uint32_t paymentId) {
+        Fields f = {{"211", "INP"}};
+        if (budget != 0) f.push_back({"BUD$L", nine(budget)});
+        if (orderId != 0) f.push_back({"ORD$L", nine(orderId)});
+        if (paymentId != 0) f.push_back({"IVP$L", nine(paymentId)});
+        return insert("BUDTR", f);
+    }
+    static uint32_t budget(const char *state, const char *until, const std::string &year = "") {
+        Fields f = {{"COD", "B-PURGE"}};
+        if (state != nullptr) f.push_back({"105", state});
+        if (until != nullptr) f.push_back({"107", until});
+        if (!year.empty()) f.push_back({"114", year});
+        return insert("BUDGT", f);
+    }
+    static uint32_t vendor(const char *state) {
+        return insert("VENDR", {{"COD", "V-PURGE"}, {"104", state}});
+    }
+    static int delBudget(uint32_t id) {
+        InPool pool;
+        if (UTL_SetFile("BUDGT") != 0) return -152;
+        OwnedRecord r;
+        int rc = UTL_ReadRecord(id, &r.rec);
+        return rc != 0 ? rc : BAT_DelBudget(&r.rec);
+    }
+};
+
+TEST_F(PurgeRules, Orders) {
+    const std::string old = yearsAgo(3) + "0101", recent = yearsAgo(0) + "0101";
+    check("PURGE POOL=L FILE=ORD MODE=ALL SELECT=2 VERBOSE=Y",
+          {{"cancelled, its log goes with it",
+            [] {
+                uint32_t o = order("LC");
+                uint32_t log = insert("ORDLG", {{"ORD$L", nine(o)}});
+                return std::vector<Fate>{{"ORDER", o, false}, {"ORDLG", log, false}};
+            },
+            nullptr},
+           {"cancelled with a budget transaction",
+            [] {
+                uint32_t o = order("VC");
+                uint32_t t = transaction(0, o, 0);
+                return std::vector<Fate>{{"ORDER", o, true}, {"BUDTR", t, true}};
+            },
+            "records depending on it could not all be deleted; kept"},
+           {"closed and old, a transaction's reference removed",
+            [old] {
+                uint32_t o = order("CLS", old);
+                uint32_t t = transaction(0, o, 0);
+                return std::vector<Fate>{{"ORDER", o, false}, {"BUDTR", t, true, "ORD$L"}};
+            },
+            nullptr},
+           {"closed and old with an invoice line",
+            [old] {
+                uint32_t o = order("CLS", old);
+                uint32_t p = payment(invoice(true, yearsAgo(3)), o);
+                return std::vector<Fate>{{"ORDER", o, true}, {"INVPY", p, true}};
+            },
+            "invoices refer to the closed order; kept"},
+           {"closed this year",
+            [recent] { return std::vector<Fate>{{"ORDER", order("CLS", recent), true}}; },
+            nullptr},
+           {"open", [] { return std::vector<Fate>{{"ORDER", order("NEW"), true}}; }, nullptr}});
+    // Without a mode nothing is selected.
+    check("PURGE POOL=L FILE=ORD SELECT=2",
+          {{"cancelled, empty MODE",
+            [] { return std::vector<Fate>{{"ORDER", order("LC"), true}}; }, nullptr},
+           {"closed and old, empty MODE",
+            [old] { return std::vector<Fate>{{"ORDER", order("CLS", old), true}}; }, nullptr}});
+}
+
+TEST_F(PurgeRules, Budgets) {
+    check("PURGE POOL=L FILE=BUD MODE=EXPIRED VERBOSE=Y",
+          {{"expired without transactions",
+            [] { return std::vector<Fate>{{"BUDGT", budget(nullptr, "20200101"), false}}; },
+            nullptr},
+           {"expiry in the future",
+            [] { return std::vector<Fate>{{"BUDGT", budget(nullptr, "20991231"), true}}; },
+            nullptr},
+           {"expired, a transaction of an open order",
+            [] {
+                uint32_t b = budget(nullptr, "20200101");
+                uint32_t t = transaction(b, order("NEW"), 0);
+                return std::vector<Fate>{{"BUDGT", b, true}, {"BUDTR", t, true}};
+            },
+            "open orders refer to it; kept"},
+           {"expired, a transaction of an unpaid invoice",
+            [] {
+                uint32_t b = budget(nullptr, "20200101");
+                uint32_t t = transaction(b, 0, payment(invoice(false, yearsAgo(1))));
+                return std::vector<Fate>{{"BUDGT", b, true}, {"BUDTR", t, true}};
+            },
+            "unpaid invoices refer to it; kept"},
+           {"expired, settled transactions go with it",
+            [] {
+                uint32_t b = budget(nullptr, "20200101");
+                uint32_t t1 = transaction(b, order("CLS"), 0);
+                uint32_t t2 = transaction(b, 0, payment(invoice(true, yearsAgo(1))));
+                return std::vector<Fate>{{"BUDGT", b, false}, {"BUDTR", t1, false}, {"BUDTR", t2, false}};
+            },
+            nullptr},
+           {"inactive but not expired: not this mode",
+            [] { return std::vector<Fate>{{"BUDGT", budget("NA", nullptr, yearsAgo(1)), true}}; },
+            nullptr}});
+    check("PURGE POOL=L FILE=BUD MODE=NOTACTIVE",
+          {{"inactive since last year",
+            [] { return std::vector<Fate>{{"BUDGT", budget("NA", nullptr, yearsAgo(1)), false}}; },
+            nullptr},
+           {"inactive this year",
+            [] { return std::vector<Fate>{{"BUDGT", budget("NA", nullptr, yearsAgo(0)), true}}; },
+            nullptr}});
+}
+
+TEST_F(PurgeRules, Vendors) {
+    check("PURGE POOL=L FILE=VEN VERBOSE=Y",
+          {{"inactive, nothing refers to it",
+            [] { return std::vector<Fate>{{"VENDR", vendor("NA"), false}}; }, nullptr},
+           {"active", [] { return std::vector<Fate>{{"VENDR", vendor("AC"), true}}; }, nullptr},
+           {"inactive with an open order (a status shorter than its field)",
+            [] {
+                uint32_t v = vendor("NA");
+                uint32_t o = insert("ORDER", {{"103", "SV"}, {"VDR$L", nine(v)}});
+                return std::vector<Fate>{{"VENDR", v, true}, {"ORDER", o, true}};
+            },
+            "open orders refer to it; kept"},
+           {"inactive with an unpaid invoice",
+            [] {
+                uint32_t v = vendor("NA");
+                return std::vector<Fate>{{"VENDR", v, true}, {"INVHD", invoice(false, yearsAgo(0), v), true}};
+            },
+            "unpaid invoices refer to it; kept"},
+           {"inactive, a closed order and a paid invoice lose their reference",
+            [] {
+                uint32_t v = vendor("NA");
+                uint32_t o = insert("ORDER", {{"103", "CLS"}, {"VDR$L", nine(v)}});
+                uint32_t i = invoice(true, yearsAgo(0), v);
+                return std::vector<Fate>{{"VENDR", v, false}, {"ORDER", o, true, "VDR$L"},
+                                         {"INVHD", i, true, "VDR$L"}};
+            },
+            nullptr}});
+}
+
+TEST_F(PurgeRules, Invoices) {
+    check("PURGE POOL=L FILE=IVH SELECT=2 VERBOSE=Y",
+          {{"paid and old: its payments go, a transaction loses its reference",
+            [] {
+                uint32_t i = invoice(true, yearsAgo(3));
+                uint32_t p = payment(i);
+                uint32_t t = transaction(0, 0, p);
+                return std::vector<Fate>{{"INVHD", i, false}, {"INVPY", p, false}, {"BUDTR", t, true, "IVP$L"}};
+            },
+            nullptr},
+           {"unpaid and old", [] { return std::vector<Fate>{{"INVHD", invoice(false, yearsAgo(9)), true}}; },
+            nullptr},
+           {"paid this year", [] { return std::vector<Fate>{{"INVHD", invoice(true, yearsAgo(0)), true}}; },
+            nullptr}});
+}
+
+TEST_F(PurgeRules, BorrowersWithSomethingOpen) {
+    check("PURGE POOL=L FILE=PAT SELECT=30 VERBOSE=Y",
+          {{"expired, a cleared charge goes with him",
+            [] {
+                uint32_t p = patron("PURGE-R1", "20200101");
+                uint32_t cash = insert("CASHT", {{"BOR$L", nine(p)}, {"110", "C"}, {"201", "D"}, {"202", "5.00"}});
+                return std::vector<Fate>{{"USERS", p, false}, {"CASHT", cash, false}};
+            },
+            nullptr},
+           {"a hold",
+            [] {
+                uint32_t p = patron("PURGE-R2", "20200101");
+                insert("HOLDS", {{"BOR$L", nine(p)}});
+                return std::vector<Fate>{{"USERS", p, true}};
+            },
+            "the borrower has holds or routing lists; kept"},
+           {"a routing list membership",
+            [] {
+                uint32_t p = patron("PURGE-R3", "20200101");
+                insert("RMEMB", {{"BOR$L", nine(p)}});
+                return std::vector<Fate>{{"USERS", p, true}};
+            },
+            "the borrower is on routing lists; kept"},
+           {"an open balance",
+            [] {
+                uint32_t p = patron("PURGE-R4", "20200101");
+                uint32_t cash = insert("CASHT", {{"BOR$L", nine(p)}, {"110", "O"}, {"201", "D"}, {"202", "5.00"}});
+                return std::vector<Fate>{{"USERS", p, true}, {"CASHT", cash, true}};
+            },
+            "the borrower has an open balance; kept"}});
+    // "-" passes over the age test: a borrower who has not expired goes, one with a loan stays.
+    check("PURGE POOL=L FILE=PAT SELECT=-",
+          {{"not expired", [] { return std::vector<Fate>{{"USERS", patron("PURGE-R5", "20991231"), false}}; },
+            nullptr},
+           {"not expired, a loan",
+            [] {
+                uint32_t p = patron("PURGE-R6", "20991231");
+                loan(item("PURGE-R6-ITEM", "01"), "A", p);
+                return std::vector<Fate>{{"USERS", p, true}};
+            },
+            nullptr}});
+}
+
+TEST_F(PurgeRules, ASingleBudgetGoesWithItsTransactionsOrNothingGoes) {
+    struct Row {
+        const char *name;
+        std::function<uint32_t(uint32_t)> blocker; // a transaction of the budget; 0 for none
+        const char *state, *until;
+        int result;
+    };
+    const std::vector<Row> rows = {
+        {"expired, settled", [](uint32_t b) { return transaction(b, order("CLS"), 0); }, nullptr, "20200101", 0},
+        {"expired, no transactions", [](uint32_t) { return 0u; }, nullptr, "20200101", 0},
+        {"an open order", [](uint32_t b) { return transaction(b, order("RSV"), 0); }, nullptr, "20200101", -905},
+        {"an unpaid invoice",
+         [](uint32_t b) { return transaction(b, 0, payment(invoice(false, yearsAgo(0)))); }, "NA", nullptr, -905},
+        {"active, not expired", [](uint32_t) { return 0u; }, nullptr, "20991231", -905},
+    };
+    for (const Row &row : rows) {
+        const uint32_t b = budget(row.state, row.until, yearsAgo(1));
+        const uint32_t t = row.blocker(b);
+        EXPECT_EQ(delBudget(b), row.result) << row.name;
+        EXPECT_EQ(stored("BUDGT", b), row.result != 0) << row.name;
+        if (t != 0) EXPECT_EQ(stored("BUDTR", t), row.result != 0) << row.name;
+    }
+}
+
+TEST_F(Purge, ASingleBorrowerTakesHisCashTransactions) {
+    const uint32_t p = patron("PURGE-S3", "20991231");
+    const uint32_t cleared = insert("CASHT", {{"BOR$L", nine(p)}, {"110", "C"}, {"201", "D"}, {"202", "2.00"}});
+    EXPECT_EQ(delUser(p), 0);
+    EXPECT_FALSE(stored("USERS", p));
+    EXPECT_FALSE(stored("CASHT", cleared));
+    // An open balance refuses him, and nothing goes.
+    const uint32_t owing = patron("PURGE-S4", "20991231");
+    const uint32_t open = insert("CASHT", {{"BOR$L", nine(owing)}, {"110", "O"}, {"201", "D"}, {"202", "2.00"}});
+    EXPECT_EQ(delUser(owing), -905);
+    EXPECT_TRUE(stored("USERS", owing));
+    EXPECT_TRUE(stored("CASHT", open));
+}
+
+// A storage fault at each change in turn: a dependant that cannot go keeps the record, the
+// dependants deleted before it stay deleted, and the run names the record and the failure.
+TEST_F(Purge, ADependantThatCannotGoKeepsTheRecordAndThoseBeforeStayDeleted) {
+    bool partial = false, through = false;
+    for (int allowed = 0; allowed < 80 && !through; ++allowed) {
+        const uint32_t it = item(("PURGE-F" + std::to_string(allowed)).c_str(), "04");
+        loan(it, "R");
+        const uint32_t hold = insert("HOLDS", {{"ITM$L", nine(it)}});
+        IDX_TestFailChange(allowed);
+        battest::BatchRun run = admin("PURGE POOL=L FILE=ITM VERBOSE=Y");
+        IDX_TestFailChange(-1);
+        const bool itemStays = stored("ITEMS", it), loanStays = stored("LOANS", it),
+                   holdStays = stored("HOLDS", hold);
+        if (!itemStays) EXPECT_FALSE(loanStays || holdStays) << allowed << "\n" << run.protocol;
+        if (run.result == 0) {
+            through = !itemStays; // the fault fell after the last change of this item
+            continue;
+        }
+        EXPECT_LT(run.result, 0);
+        if (itemStays) {
+            EXPECT_TRUE(has(run, "FILE=ITM IDN=" + std::to_string(it) + " ERROR=")) << run.protocol;
+            EXPECT_TRUE(has(run, "records depending on it could not all be deleted; kept")) << run.protocol;
+            if (!loanStays && holdStays) partial = true;
+        }
+    }
+    EXPECT_TRUE(through);
+    EXPECT_TRUE(partial) << "no fault fell between the loan and the hold";
 }
 
 } // namespace

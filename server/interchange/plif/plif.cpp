@@ -155,7 +155,10 @@ void writeXml(Record *rec, const PlifTable &t, DataBuffer *out) {
             if (RCS_GetLong(rec, row->field, &n) != 0) n = 0;
             v = std::to_string(n);
         } else {
+            // The blanks that pad a fixed-width field are no part of the value: a field of
+            // blanks is left out like an empty one.
             v = value(rec, row->field);
+            v.erase(v.find_last_not_of(' ') + 1);
         }
         XML_TaggedOut(out, row->name, v.c_str());
     }

@@ -432,24 +432,43 @@ int invoiceNew(BudgetTransaction *e) {
             break;
         }
     std::vector<int64_t> share = shares(rows, total);
+    if (checked(e)) {
+        // Every budget must take its share before any share is posted: a refused share
+        // refuses the whole invoice amount.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            double standard = static_cast<double>(share[i]) / 100.0;
+            if (std::strcmp(currencyOf(e), CUR_Standard()) != 0 &&
+                (rc = CUR_CalcD(standard, &standard, currencyOf(e), DAT_Sysdate("YYYYMMDD"))) != 0)
+                return rc;
+            if ((rc = BUD_Check(rows[i].budget, nullptr, e->kind, standard)) != 0) return rc;
+        }
+    }
     const double amount = e->amount;
     const int32_t budget = e->budget_id;
     const std::string code = e->budget_code;
-    int posted = 0;
+    std::vector<int32_t> made;
     for (size_t i = 0; i < rows.size(); ++i) {
         e->budget_id = rows[i].budget;
         e->budget_code[0] = 0;
         e->transaction_id = 0;
         e->posted = 0;
-        rc = createTrans(e, share[i]);
-        if (e->posted) posted = 1;
+        int32_t created = 0;
+        rc = createTrans(e, share[i], &created);
+        if (created > 0) made.push_back(created);
         if (rc != 0) break;
     }
     e->amount = amount;
     if (rc != 0) {
+        // A share refused after all: the shares already posted go again, so that the
+        // encumbrances and the line stay as they were.
+        for (int32_t id : made) {
+            KeepFile keep;
+            deleteTrans(id);
+        }
         e->budget_id = budget;
         copyText(e->budget_code, sizeof e->budget_code, code);
-        e->posted = posted;
+        e->transaction_id = 0;
+        e->posted = 0;
         return rc;
     }
     e->posted = 1;

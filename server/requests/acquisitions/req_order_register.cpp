@@ -1,5 +1,6 @@
 // Registration of the order handlers at start-up.
 #include "server/core/req.h"
+#include "server/requests/acquisitions/req_invoice.h"
 #include "server/requests/acquisitions/req_orders.h"
 
 void ACQO_Install() {
@@ -32,4 +33,5 @@ void ACQO_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    ACQI_Install();
 }

@@ -7,6 +7,9 @@
 // MARC 21 or MAB2 for the Z39.50 server (C3008) and up to five records of a set in flat form
 // (C3009).
 //
+// C3001 "Z30" answers the item's transfer record (server/requests/acquisitions/req_z30.h) and
+// changes nothing, whatever io_op asks.
+//
 // C3004, C3006 and C3009 open the pool of their base field themselves, C3001 the pool that the
 // consortium code of the header names ([Consort] Local_x; a code the configuration does not
 // map is refused); that pool gets the user checks the request set-up makes for the header's
@@ -49,6 +52,7 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/records/scan_lists.h"
+#include "server/requests/acquisitions/req_z30.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
 #include "server/services/cons.h"
@@ -156,6 +160,22 @@ int openConsortium(const MessageHeader &header) {
     return openBase(header, local);
 }
 
+// "Z30": io_record begins with the title's record id (9 digits) and the item's sequence (6);
+// the reply's io_record is the item's transfer record and the read's result is the request's.
+// Whatever io_op says ("READ" or any other), no item is changed.
+int itemTransfer(C3001Message &m) {
+    static_assert(sizeof m.io_record > static_cast<size_t>(Z30_LENGTH));
+    for (int i = 0; i < 15; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(m.io_record[i]))) return kNotStored;
+    long title = std::atol(std::string(m.io_record, 9).c_str());
+    long sequence = std::atol(std::string(m.io_record + 9, 6).c_str());
+    char *cursor = m.io_record;
+    int32_t length = 0;
+    int rc = Z30_Write(title, sequence, &length, &cursor);
+    m.io_record[length] = '\0';
+    return rc;
+}
+
 } // namespace
 
 int REQ_C3001(C3001Message &m, char *) {
@@ -169,13 +189,7 @@ int REQ_C3001(C3001Message &m, char *) {
         std::string message = std::string(m.io_record).substr(0, kMessageEntry);
         return EXM_Write(path, message.c_str()) == 0 ? 0 : kNotWritten;
     }
-    if (sameText(m.io_name, "Z30")) {
-        // The item's transfer record comes from the serials library, which this server does not
-        // have yet; no C3001 changes an item.
-        std::fprintf(stderr, "%s C3001 Z30 not there: the serials library's item transfer is not "
-                     "installed\n", DAT_Sysdate(nullptr));
-        return CATR_E_NOT_THERE;
-    }
+    if (sameText(m.io_name, "Z30")) return itemTransfer(m);
     return kBadFormat;
 }
 

@@ -82,6 +82,9 @@ ApplDictFile *fileOf(const char *library) {
 int linkedIds(ApplDictFile *file, const char *name, long id, bool invert, char *target,
               std::vector<int32_t> &ids) {
     ids.clear();
+    // A link of the file without its data-dictionary link is as unknown as a missing one.
+    ApplDictLink *link = file != nullptr && name != nullptr ? GEN_ADLink(file->links, name) : nullptr;
+    if (link == nullptr || link->dd_link == nullptr) return UTL_E_NO_LINK;
     ApplDictFile *before = COMM.current_file;
     COMM.current_file = file;
     IdList list{};

@@ -52,6 +52,18 @@ int IFC_C0470(int32_t &length, char *record);
 int IFC_C0448(int32_t &length, char *record);
 int IFC_C0460(int32_t &length, char *record);
 int IFC_C0465(int32_t &length, char *record);
+// Item requests at the desk, receipts, item tickets and lost-item bills.
+int IFC_C0461(int32_t &length, char *record);
+int IFC_C0462(int32_t &length, char *record);
+int IFC_C0408(int32_t &length, char *record);
+int IFC_C0424(int32_t &length, char *record);
+int IFC_C0402(int32_t &length, char *record);
+int IFC_C0452(int32_t &length, char *record);
+int IFC_C0607(int32_t &length, char *record);
+int IFC_C0443(int32_t &length, char *record);
+int IFC_C0444(int32_t &length, char *record);
+int IFC_C0449(int32_t &length, char *record);
+int IFC_C0450(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,11 +75,14 @@ long findOne(const char *index, const char *value) {
 }
 
 // A record-number key: one to nine digits and nothing else; 0 otherwise.
+// A record number of at most 11 digits (an item without barcode shows as "%011ld!"), no
+// larger than a record number can be; 0 otherwise.
 long digitsOnly(const char *text, size_t n) {
-    if (n == 0 || n > 9) return 0;
+    if (n == 0 || n > 11) return 0;
     for (size_t i = 0; i < n; ++i)
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
-    return std::atol(text);
+    long long value = std::atoll(std::string(text, n).c_str());
+    return value <= INT32_MAX ? static_cast<long>(value) : 0;
 }
 
 int hookNewPerm(long borrower, long *local, const char *sublibrary, const char *status,

@@ -57,6 +57,18 @@ void CIRC_Install() {
         {"C0448", IFC_C0448},
         {"C0460", IFC_C0460},
         {"C0465", IFC_C0465},
+        // item requests at the desk, receipts, item tickets and lost-item bills
+        {"C0461", IFC_C0461},
+        {"C0462", IFC_C0462},
+        {"C0408", IFC_C0408},
+        {"C0424", IFC_C0424},
+        {"C0402", IFC_C0402},
+        {"C0452", IFC_C0452},
+        {"C0607", IFC_C0607},
+        {"C0443", IFC_C0443},
+        {"C0444", IFC_C0444},
+        {"C0449", IFC_C0449},
+        {"C0450", IFC_C0450},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

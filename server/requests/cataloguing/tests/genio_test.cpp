@@ -86,8 +86,7 @@ public:
 protected:
     // A request with the older 255-character header (shortHeader) or the full one.
     Reply send(const std::string &code, const std::string &body, const std::string &action,
-               bool shortHeader) {
-        WireLogin who = staff();
+               bool shortHeader, const WireLogin &who = staff()) {
         std::string header = WIRE_Header(who, code, action);
         if (shortHeader) header = header.substr(0, kShortHeader);
         WireClient client;
@@ -108,13 +107,13 @@ protected:
     };
     Search search(const std::string &query, const std::vector<long> &sets = {},
                   const std::string &action = "", long refNumber = 0, const std::string &base = "L-BIB",
-                  const std::string &phrase = "N") {
+                  const std::string &phrase = "N", const WireLogin &who = staff()) {
         std::string list;
         for (size_t i = 0; i < 150; ++i)
             list += num(i < sets.size() ? sets[i] : 0, 6);
         std::string body = pad(base, 20) + pad("", 30) + num(refNumber, 6) +
                            num(static_cast<long>(sets.size()), 3) + list + pad("", 1) + pad(query, 500) + pad(phrase, 1) + num(0, 6) + num(0, 6);
-        Reply r = send("C3004", body, action, true);
+        Reply r = send("C3004", body, action, true, who);
         Search s;
         s.error = r.error;
         // The reply has 900 "0" where the request has its set list.
@@ -160,8 +159,7 @@ TEST_F(GenericIo, SearchesWithSetReferencesAndFilters) {
 }
 
 // C3001: a consortium message appended to the balance file (made on first use) for a mapped
-// consortium code, io_name in any case; other names -99, an unmapped code refused, and the
-// item transfer "Z30" not there on this server.
+// consortium code, io_name in any case; other names -99 and an unmapped code refused.
 TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     auto message = [&](const std::string &library, const std::string &name, const std::string &record) {
         WireLogin who = staff();
@@ -192,7 +190,6 @@ TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     EXPECT_EQ(readFile(file).size(), 3u * 94);
     EXPECT_EQ(message("ZBHOL", "Z999", first), 99);
     EXPECT_EQ(message("QQHOL", "Z105", first), 151) << "a code the consortium does not map";
-    EXPECT_EQ(message("ZBHOL", "Z30", "000000001000001"), 11);
     EXPECT_EQ(readFile(file).size(), 3u * 94) << "nothing else written";
 
     // Without [Files] MessBalance: -101 (Server ends its work before the next one opens the pool).
@@ -209,6 +206,107 @@ TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     ASSERT_TRUE(demo->writeConfig(cfg));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     EXPECT_EQ(message("ZBHOL", "Z105", first), 101);
+}
+
+// C3001 "Z30": the transfer record of a demo item (title 1, sequence 1) for "READ" and for any
+// other io_op alike, in any case; the item stays as stored whatever io_record holds; a missing
+// item answers -457 with the record of its title and sequence only.
+TEST_F(GenericIo, ItemTransferRecordsChangeNoItem) {
+    struct Answer {
+        int error = -1;
+        std::string record;
+    };
+    auto transfer = [&](const std::string &name, const std::string &op, const std::string &record) {
+        WireLogin who = staff();
+        who.library = "ZBHOL";
+        std::string header = WIRE_Header(who, "C3001", "").substr(0, kShortHeader);
+        WireClient client;
+        WireReply r;
+        EXPECT_TRUE(client.open(demo->port));
+        EXPECT_TRUE(client.call(who, header + pad(name, 10) + pad(op, 10) + pad(record, 10000) +
+                                         num(0, 2),
+                                r));
+        Answer a;
+        std::string rec = r.record();
+        if (rec.size() >= 54) a.error = std::atoi(rec.substr(50, 4).c_str());
+        if (rec.size() >= kShortHeader + 20 + 10000) a.record = rec.substr(kShortHeader + 20, 10000);
+        return a;
+    };
+    const std::string item = "000000001000001";
+    Answer read = transfer("Z30", "READ", item);
+    ASSERT_EQ(read.error, 0);
+    ASSERT_EQ(read.record.size(), 10000u);
+    EXPECT_EQ(read.record.substr(0, 15), item);
+    EXPECT_EQ(read.record.substr(15, 30), pad("30001000000001", 30)) << "the barcode";
+    EXPECT_EQ(read.record.substr(45, 5), "KVDEM") << "the owner, [Consort] VUZOwner_L";
+    EXPECT_EQ(read.record.substr(118, 1), "L");
+    EXPECT_EQ(read.record.substr(1768), std::string(10000 - 1768, ' ')) << "1768 characters";
+
+    // Another io_op with other item data: the stored item is answered and stays as it was.
+    std::string changed = item + pad("99999999999999", 30) + pad("QQ", 5);
+    for (const auto &[name, op] : std::vector<std::pair<std::string, std::string>>{
+             {"Z30", "WRITE"}, {"z30", "read"}, {"Z30", ""}}) {
+        Answer a = transfer(name, op, changed);
+        EXPECT_EQ(a.error, 0) << name << " " << op;
+        EXPECT_EQ(a.record, read.record) << name << " " << op;
+    }
+    EXPECT_EQ(transfer("Z30", "READ", item).record, read.record) << "no item changed";
+
+    Answer missing = transfer("Z30", "READ", "000000001000999");
+    EXPECT_EQ(missing.error, 457);
+    EXPECT_EQ(missing.record.substr(0, 15), "000000001000999");
+    EXPECT_EQ(transfer("Z30", "READ", "12345").error, 457) << "no title and sequence";
+}
+
+// Users whom the checks refuse (DESK without the cataloguing permission that "CAT" asks for, a
+// wrong password) read nothing from the pool of base and write nothing to the consortium's
+// pool: no set is made, no record sent, no message stored. The user table is one for all
+// pools, so these are the checks that opening any pool makes.
+TEST_F(GenericIo, RefusedUsersReadAndWriteNothing) {
+    Search three = search("IDN=1 < 3");
+    ASSERT_EQ(three.hits, 3);
+    const std::string flatBody = pad("L-BIB", 20) + num(three.set, 6) + num(1, 6) + num(0, 2);
+    Reply allowed = send("C3009", flatBody, "", true);
+    ASSERT_EQ(allowed.error, 0);
+    ASSERT_GE(allowed.body.size(), 34u + 24 + 30);
+    const std::string recordText = allowed.body.substr(34 + 24, 30);
+    const std::string file = demo->dir() + "/run/balance.dat";
+    const std::string message = "2026122812000000" + std::string("00ZBHOL1L-HOL:000000001000001 $$a");
+
+    WireLogin desk = staff();
+    desk.user = "DESK";
+    desk.password = "DEMO-DESK";
+    WireLogin wrong = staff();
+    wrong.password = "NOT-THE-ONE";
+    struct Case {
+        WireLogin who;
+        int error;
+    } cases[] = {{desk, 129}, {wrong, 125}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who.user + "/" + c.who.password);
+        long before = search("IDN=1").set;
+        Search refused = search("IDN=1", {}, "", 0, "L-BIB", "N", c.who);
+        EXPECT_EQ(refused.error, c.error);
+        EXPECT_EQ(refused.hits, 0);
+        EXPECT_EQ(search("IDN=1").set, before + 1) << "the refused search made no set";
+
+        Reply flat = send("C3009", flatBody, "", true, c.who);
+        EXPECT_EQ(flat.error, c.error);
+        EXPECT_EQ(flat.body.find(recordText), std::string::npos) << "no record sent";
+
+        Reply browse = send("C3006", pad("L-BIB", 20) + "L" + pad("TIT", 5) + pad("M", 250) +
+                                         num(5, 2) + num(5, 2) + num(0, 4),
+                            "TEXT", true, c.who);
+        EXPECT_EQ(browse.error, c.error);
+
+        WireLogin consortium = c.who;
+        consortium.library = "ZBHOL";
+        std::string stored = readFile(file);
+        Reply sent = send("C3001", pad("Z105", 10) + pad("WRITE", 10) + pad(message, 10000) + num(0, 2),
+                          "", true, consortium);
+        EXPECT_EQ(sent.error, c.error);
+        EXPECT_EQ(readFile(file), stored) << "no message stored";
+    }
 }
 
 // C3002: the consortium's form of a holdings record linked to its title, with and without the

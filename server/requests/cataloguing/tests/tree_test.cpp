@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,9 +70,17 @@ public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_tree_"));
+        // A loan-history record of item 1: its file has no links of its own.
+        std::ofstream(demo->dir() + "/records/loan_history.txt")
+            << "ITM    $L 000000001\nSUB ZB\n100 R\n105 20250101\n";
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
         baseConfig = demo->config();
+        // The Server writes the document of each transformation to run/xdebug.xml.
+        size_t files = baseConfig.find("\n(Files)\n");
+        ASSERT_NE(files, std::string::npos);
+        baseConfig.insert(files + 9, "XDebug            = ../run/xdebug.xml\n");
+        ASSERT_TRUE(demo->writeConfig(baseConfig));
         treeConfig = "";
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
@@ -398,6 +408,14 @@ TEST_F(TreeView, ChildrenOfANode) {
     EXPECT_EQ(up.nodes[0].number, alone);
     EXPECT_EQ(up.nodes[0].leaf, " ");
 
+    // The loan history of item 1: its records link nowhere.
+    Tree history = children("L-ITM", 1, "LNH");
+    ASSERT_EQ(history.error, 0);
+    ASSERT_EQ(history.nodes.size(), 1u);
+    EXPECT_EQ(history.nodes[0].library, "L-LOH");
+    EXPECT_EQ(history.nodes[0].type, "LINK_INFO");
+    EXPECT_EQ(history.nodes[0].leaf, "Y");
+
     EXPECT_EQ(children("L-XYZ", many, "LINK_INFO").error, 152);
     EXPECT_EQ(children("L-BIB", many, "NOSUCH").error, 142);
 }
@@ -426,10 +444,17 @@ TEST_F(TreeView, MessagesAsLines) {
     EXPECT_EQ(body(none).substr(2162, 4), "0000");
 }
 
-// C1502: the node's information is the TREEINFO display as well-formed XML.
+// C1502: the node's information is the TREEINFO display as well-formed XML, the same that
+// xsltproc makes of the record's document with the same style sheet.
 TEST_F(TreeView, NodeInformationIsXml) {
     configure("");
-    long id = title("Informative Skogvik");
+    const std::string input = demo->dir() + "/run/xdebug.xml";
+    std::remove(input.c_str());
+    long id = store(entry("LDR", "", "00000nam a2200000 a 4500") +
+                    entry("100", "1 ", "$$aN\u00e6ss, \u00c5se & <Co>") +
+                    entry("245", "10", "$$aInformative Skogvik") +
+                    entry("264", " 1", "$$c2024"));
+    ASSERT_GT(id, 0);
     WireReply r = send("C1502", "L-BIB" + num(id, 9) + std::string(86, ' ') + pad("BIB", 10));
     ASSERT_EQ(r.header.error_control_id, 0) << r.header.error_text;
     std::string b = body(r);
@@ -445,6 +470,16 @@ TEST_F(TreeView, NodeInformationIsXml) {
     std::fwrite(xml.data(), 1, xml.size(), f);
     std::fclose(f);
     EXPECT_EQ(WIRE_Run("xmllint --noout '" + path + "' 2>/dev/null"), 0) << xml;
+
+    const std::string peer = demo->dir() + "/treeinfo.xsltproc";
+    ASSERT_EQ(WIRE_Run("xsltproc -o '" + peer + "' '" + demo->dir() + "/xsl/treeinfo.xsl' '" +
+                       input + "' 2>/dev/null"),
+              0);
+    std::ifstream in(peer, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_NE(expected.str().find("Informative Skogvik"), std::string::npos);
+    EXPECT_EQ(xml, expected.str());
 }
 
 struct Deleted {
@@ -620,6 +655,56 @@ TEST_F(TreeLink, RefusalsAndLinks) {
 
     EXPECT_NE(link("L-BIB", part, "BIB", "L-BIB", other, "BIB", desk()).error, 0);
     EXPECT_NE(field(part, "773").find("$$w" + num(host, 9)), std::string::npos);
+}
+
+// A holdings link whose data-dictionary link does not exist (LOST, after TITLE): it stops a
+// C1506 tree where it stands, the reply a success with the nodes made so far; C1501 ends with
+// -142 on it.
+class TreeBrokenLink : public TreeView {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_treelost_"));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        const std::string path = demo->dir() + "/dict/appl.ad";
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string dict = text.str();
+        const std::string after = "(HOLLNK)\nLINK=TITLE,LONG=Title,DEFIN=1,FORM=LKTITLE\n";
+        size_t at = dict.find(after);
+        ASSERT_NE(at, std::string::npos);
+        dict.insert(at + after.size(), "LINK=LOST,LONG=Lost,DEFIN=9\n");
+        std::ofstream(path) << dict;
+        baseConfig = demo->config();
+        treeConfig = "MaxLevel = 2\n";
+        ASSERT_TRUE(demo->writeConfig(baseConfig + "\n(TreeView)\n" + treeConfig));
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+};
+
+TEST_F(TreeBrokenLink, UnknownLinkStopsTheTreeAndEndsChildren) {
+    // Title 1: its holding 1, the holding's title link back to title 1, then LOST.
+    Tree t = tree("C1506", 1);
+    ASSERT_EQ(t.error, 0);
+    std::string shown;
+    for (const Node &n : t.nodes)
+        shown += std::to_string(n.level) + " " + n.library + " " + n.type + "; ";
+    ASSERT_EQ(t.nodes.size(), 5u) << shown;
+    EXPECT_EQ(t.nodes[1].type, "HOLDINGS");
+    EXPECT_EQ(t.nodes[2].library, "L-HOL");
+    EXPECT_EQ(t.nodes[3].type, "TITLE");
+    EXPECT_EQ(t.nodes[4].level, 4);
+    EXPECT_EQ(t.nodes[4].number, 1);
+    for (const Node &n : t.nodes)
+        EXPECT_NE(n.type, "ITEMS") << "the links after the stop are not walked";
+
+    EXPECT_EQ(children("L-HOL", 1, "LOST").error, 142);
+    EXPECT_EQ(children("L-HOL", 1, "LINK_INFO").error, 142);
+    Tree title = children("L-HOL", 1, "TITLE");
+    EXPECT_EQ(title.error, 0);
+    EXPECT_EQ(title.nodes.size(), 1u);
 }
 
 } // namespace

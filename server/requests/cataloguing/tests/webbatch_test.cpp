@@ -1693,4 +1693,50 @@ TEST_F(FacetLimit, AFacetFullAtTenThousandValuesLeavesTheOthersWhole) {
     EXPECT_EQ(count("YEA:2199"), kLast) << "records after the full facet's stop are counted";
 }
 
+// C9002 ADDITEM on a selection that holds 10,000 ids already (ALL on the set of more than
+// 10,100 titles): the request succeeds and the selection stays as it was.
+TEST_F(FacetLimit, AddingToAFullSelectionSucceedsWithoutAdding) {
+    WireReply found = send("C9012", pad("IDN=1 < *", 250) + pad("", 10) + num(0, 6) + num(0, 6) +
+                                        num(1, 4) + num(1, 4),
+                           "FIND");
+    ASSERT_EQ(found.header.error_control_id, 0) << found.header.error_text;
+    std::string b = found.record().substr(IFC_HDR_LEN);
+    long results = std::atol(b.substr(260, 6).c_str()), set = std::atol(b.substr(266, 6).c_str());
+    ASSERT_GT(results, kMany + kLast);
+    struct Selection {
+        int error = 0;
+        long dst = 0, results = 0;
+        std::vector<long> ids;
+    };
+    auto select = [&](const std::string &action, long src, long dst, long recnumber) {
+        WireReply r = send("C9002", num(src, 9) + num(dst, 9) + num(recnumber, 6) + num(0, 9) + num(0, 1),
+                           action);
+        Selection s;
+        s.error = r.header.error_control_id;
+        std::string rec = r.record();
+        if (rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 34) return s;
+        std::string f = rec.substr(IFC_HDR_LEN);
+        s.dst = std::atol(f.substr(9, 9).c_str());
+        s.results = std::atol(f.substr(24, 9).c_str());
+        for (size_t at = 34; at + 9 <= f.size(); at += 9)
+            s.ids.push_back(std::atol(f.substr(at, 9).c_str()));
+        return s;
+    };
+    Selection full = select("ALL", set, 0, 0);
+    ASSERT_EQ(full.error, 0);
+    ASSERT_EQ(full.results, 10000);
+    std::vector<long> before = select("LIST", 0, full.dst, 0).ids;
+    ASSERT_EQ(before.size(), 10000u);
+    // The set's last record, outside the first 10,000.
+    Selection last = select("LIST", 0, select("ADDITEM", set, 0, results).dst, 0);
+    ASSERT_EQ(last.ids.size(), 1u);
+    ASSERT_EQ(std::find(before.begin(), before.end(), last.ids[0]), before.end());
+
+    Selection added = select("ADDITEM", set, full.dst, results);
+    EXPECT_EQ(added.error, 0);
+    EXPECT_EQ(added.results, 10000);
+    EXPECT_EQ(added.dst, full.dst);
+    EXPECT_EQ(select("LIST", 0, full.dst, 0).ids, before);
+}
+
 } // namespace

@@ -299,12 +299,12 @@ TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    auto samples = blocks(runtimeDir + "/records/bib.txt");
     size_t titled = 0;
-    for (const auto &b : samples)
-        titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
-            return l.compare(0, 4, "245 ") == 0;
-        });
+    for (const char *file : {"/records/bib.txt", "/records/item_titles.txt"})
+        for (const auto &b : blocks(runtimeDir + file))
+            titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
+                return l.compare(0, 4, "245 ") == 0;
+            });
     ASSERT_GT(titled, 20u);
     EXPECT_EQ(ids.size(), titled + 1); // and the serial title of records/serial_titles.txt
     EXPECT_GT(keys, 1);

@@ -1,0 +1,63 @@
+// C0518: the invoice lines of an order ("ORDER", list form "IVPLSTO") or of an invoice
+// ("IVPLIST"), at most 40 a reply from the 1-based entry start.
+#include <cstring>
+
+#include "server/codecs/gen/arrival.h"
+#include "server/core/req.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/mem.h"
+#include "server/records/display_formats.h"
+#include "server/requests/acquisitions/req_detail.h"
+#include "server/requests/acquisitions/req_invoice.h"
+#include "server/requests/acquisitions/req_orders.h"
+#include "server/requests/acquisitions/req_purveyor.h"
+#include "server/services/utl.h"
+
+namespace {
+
+using purveyor_detail::OwnedList;
+
+int work(C0518Message &m) {
+    const bool ofOrder = std::strncmp(m.header.action, "ORDER", 5) == 0;
+    int32_t owner = 0;
+    int rc = ofOrder ? PURVEYOR_GetOrder(m.doc_number, m.sequence, &owner)
+                     : PURVEYOR_GetInvoiceHd(ACQI_Trim(m.vendor_code).c_str(),
+                                             ACQI_Trim(m.invoice_number).c_str(), &owner);
+    if (rc != 0) return rc;
+    OwnedList lines;
+    if ((rc = UTL_SetFile(ofOrder ? "ORDER" : "INVHD")) != 0) return rc;
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(owner), ofOrder ? "INV" : "IVP", nullptr, &lines.l)) != 0)
+        return rc;
+    m.total_no_lines = static_cast<int32_t>(lines.l.count);
+    m.no_lines = m.total_no_lines < ACQO_LIST_LINES ? m.total_no_lines : ACQO_LIST_LINES;
+    if (m.start <= 0) m.start = 1;
+    if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
+    AcqoSet set;
+    if (!set.ready) return -901;
+    for (uint32_t i = 0; i < lines.l.count; ++i)
+        LST_Put(&set.set.ids, lines.l.ids[i]);
+    int listed = m.no_lines;
+    rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'X');
+    m.no_lines = listed;
+    if (rc == 0 && listed > 0) m.line_number = 1;
+    return rc;
+}
+
+C0518Message message;
+
+} // namespace
+
+int IFC_C0518(int32_t &length, char *record) {
+    IFC_IniC0518(&message);
+    int32_t remaining = length;
+    char *in = record;
+    IFC_GetC0518(remaining, in, &message);
+    int result = work(message);
+    if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C05", &message.header, result);
+    int32_t written = 0;
+    char *out = record;
+    IFC_PutC0518(written, out, &message);
+    length = written;
+    MEM_DataFree(&message.dsp);
+    return result;
+}
