@@ -2,6 +2,8 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/ctx.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/job.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/storage/dbm.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/script/record/scr.h"
@@ -29,6 +32,40 @@ std::string runtimeDir;
 
 void removeRuntime() {
     if (!runtimeDir.empty()) shell("rm -rf '" + runtimeDir + "'");
+}
+
+// The demo command file run through the executor as the demo administrator, in a child set
+// up in the runtime as Console is (output in demo_pool.log); 0 when every line ended well.
+int demoPool(const std::string &dir) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int log = ::open((dir + "/demo_pool.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
+        if (chdir((dir + "/run").c_str()) != 0) _exit(1);
+        CTX_Clear(&COMM);
+        if (SYS_INI("") != 0) _exit(1);
+        SYS_GEN("", "", 0);
+        if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
+        BatchParm entries[BAT_MAX_PARMS];
+        BatchParmList list{};
+        list.entries = entries;
+        if (BAT_Parmlist(&list, "EXECUTE POOL=L COMMAND=demo_pool.cmd") != 0) _exit(1);
+        BatchReply reply{};
+        MEM_DataInit(&reply.reply, 10000);
+        BAT_MsgOpen(nullptr);
+        int rc = BAT_Exec(&list, &reply);
+        BAT_MsgClose();
+        MEM_DataFree(&reply.reply);
+        DBM_CloseAll();
+        std::fflush(stdout);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
 } // namespace
@@ -50,8 +87,9 @@ DemoRuntime::DemoRuntime() {
     for (const char *f : {"run/tmp", "run/print", "run/backup", "data", "scripts"})
         folders += " '" + d + "/" + f + "'";
     int rc = shell("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p" + folders + " && '" +
-                   src + "/scripts/demo-records' '" + d + "/records/bib.txt' && cd '" + d +
-                   "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1");
+                   src + "/scripts/demo-records' '" + d + "/records/bib.txt'");
+    if (rc == 0) rc = demoPool(d);
+    if (rc == 0) rc = shell("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1");
     if (rc != 0) {
         std::fprintf(stderr, "demo runtime in %s could not be built\n", d.c_str());
         std::abort();

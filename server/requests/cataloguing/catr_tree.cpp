@@ -85,6 +85,10 @@ int linkedIds(ApplDictFile *file, const char *name, long id, bool invert, char *
     // A link of the file without its data-dictionary link is as unknown as a missing one.
     ApplDictLink *link = file != nullptr && name != nullptr ? GEN_ADLink(file->links, name) : nullptr;
     if (link == nullptr || link->dd_link == nullptr) return UTL_E_NO_LINK;
+    // Another file's link followed forward (such as the publishing link of changed items) is
+    // carried by that file's records, never by this file's: it leads nowhere from here.
+    if (link->direct != 'B' && file->dd_file != nullptr && link->dd_file_no != file->dd_file->number)
+        return 0;
     ApplDictFile *before = COMM.current_file;
     COMM.current_file = file;
     IdList list{};

@@ -2,6 +2,7 @@
 #include "server/requests/wire/demo_runtime.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,7 +12,10 @@
 #include <iterator>
 #include <vector>
 
+#include "server/batch/bat.h"
+#include "server/dictionary/ctx.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
@@ -54,7 +58,42 @@ bool DemoRuntime::setPort() {
     return set("Port", std::to_string(port));
 }
 
+int WIRE_DemoPool(const std::string &dir) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        // The child sets up as Console does, logs in as the demo administrator and runs the
+        // command file; its output goes to demo_pool.log.
+        int log = ::open((dir + "/demo_pool.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
+        if (chdir((dir + "/run").c_str()) != 0) _exit(1);
+        CTX_Clear(&COMM);
+        if (SYS_INI("") != 0) _exit(1);
+        SYS_GEN("", "", 0);
+        if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
+        BatchParm entries[BAT_MAX_PARMS];
+        BatchParmList list{};
+        list.entries = entries;
+        if (BAT_Parmlist(&list, "EXECUTE POOL=L COMMAND=demo_pool.cmd") != 0) _exit(1);
+        BatchReply reply{};
+        MEM_DataInit(&reply.reply, 10000);
+        BAT_MsgOpen(nullptr);
+        int rc = BAT_Exec(&list, &reply);
+        BAT_MsgClose();
+        MEM_DataFree(&reply.reply);
+        DBM_CloseAll();
+        std::fflush(stdout);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
 bool DemoRuntime::load(const std::string &loader) const {
+    if (WIRE_DemoPool(dir_) != 0) return false;
     return WIRE_Run("cd '" + dir_ + "/run' && '" + loader + "' > ../loader.log 2>&1") == 0;
 }
 

@@ -1,12 +1,18 @@
 // A runtime directory made from the source tree's demo/ for tests: the demo's files copied to
 // a fresh folder under /tmp, its bibliographic samples converted to records, its settings
-// changed, its pool built by the demo loader; then either the real Server started on it or the
+// changed, its pool built by the demo command file and the demo loader; then either the real Server started on it or the
 // pool opened in the test's own process.
 #pragma once
 
 #include <string>
 
 #include "server/requests/wire/wire.h"
+
+/// Runs the demo command file (scripts/demo_pool.cmd: format the pool, stop words, set-up and
+/// code tables, user parameters, check) through the batch executor as the demo administrator,
+/// in a child process set up in dir's run/ folder as Console is (output in dir/demo_pool.log);
+/// 0 when every line ended well, else -1.
+int WIRE_DemoPool(const std::string &dir);
 
 class DemoRuntime {
 public:
@@ -30,7 +36,8 @@ public:
     bool setPort();
     int port = 0;
 
-    /// Runs the loader in run/, its output in loader.log; true when it ends with status 0.
+    /// Builds the pool: the demo command file through WIRE_DemoPool, then the loader in run/
+    /// (its output in loader.log) for the records; true when both end well.
     bool load(const std::string &loader) const;
 
     /// Starts the Server program on the directory.

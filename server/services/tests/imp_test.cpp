@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTables = std::string(KV_SOURCE_DIR) + "/demo/tables/";
+const std::string kTables = std::string(KV_SOURCE_DIR) + "/demo/data/";
 constexpr int kSetupFile = 91;
 constexpr int kTableFile = 93;
 constexpr int kStopFile = 95;

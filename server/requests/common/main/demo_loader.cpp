@@ -1,12 +1,12 @@
-// kv_demo_loader: creates and loads the demo library's storage pool when the runtime has none.
+// kv_demo_loader: stores the demo library's records in its storage pool.
 //
-// Run in the runtime's working directory (beside ../etc/korvella.cfg), like Server. A pool that
-// opens is kept as it is. Otherwise the pool named by the application pool L is formatted at
-// the PATH of its configuration section, every file of the data dictionary is created, and
-// then loaded: the code tables, stop words and sublibrary parameters of ../tables, the demo
-// users' parameters (home sublibrary ZB), and the records of ../records/*.txt (titles,
-// holdings, items, patrons and their local and address records, currencies, vendors and
-// budgets) with their index and link entries.
+// Run in the runtime's working directory (beside ../etc/korvella.cfg), like Server, after the
+// demo command file (../scripts/demo_pool.cmd) has formatted the pool of application pool L
+// and loaded its stop words, sublibrary parameters, code tables and user parameters. The
+// loader opens that pool and stores the records of ../records/*.txt (titles, holdings, items,
+// patrons and their local and address records, currencies, vendors and budgets ...) with
+// their index and link entries. "kv_demo_loader --exists" only tells whether the pool opens:
+// status 0 when it does, 3 when the runtime has none.
 //
 // Record files, one record per block of lines, blocks separated by an empty line (the line
 // form of a MARC dump): a first line of 24 characters is the leader (field LDR when the file
@@ -27,10 +27,7 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
-#include "server/services/imp.h"
-#include "server/dictionary/pool.h"
 #include "server/services/sys.h"
-#include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/services/utl.h"
 #include "server/foundation/par.h"
@@ -141,7 +138,8 @@ int loadRecords(DataDictPool *pool, const char *name, const std::string &path) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    bool exists = argc > 1 && std::strcmp(argv[1], "--exists") == 0;
     // Stored records are completed by the pool's record scripts, as Server does.
     SCR_Install();
     int rc = SYS_INI("");
@@ -160,30 +158,17 @@ int main() {
         std::fprintf(stderr, "Loader: no PATH in section %s\n", pool->name);
         return 1;
     }
-    if (DBM_OpenPool(pool->name, path, 'I', ' ') == 0) {
+    if (exists) {
+        if (DBM_OpenPool(pool->name, path, 'I', ' ') != 0) return 3;
         DBM_ClosePool(pool->name);
-        std::printf("Loader: pool %s at %s exists and is kept\n", pool->name, path);
         return 0;
     }
-    rc = DBM_InitPool(pool->name, path);
-    if (rc == 0) rc = DBM_OpenPool(pool->name, path, 'U', ' ');
-    if (rc == 0) rc = POOL_Init(pool);
-    if (rc != 0) {
-        std::fprintf(stderr, "Loader: the pool cannot be created (%d)\n", rc);
+    if (DBM_OpenPool(pool->name, path, 'U', ' ') < 0) {
+        std::fprintf(stderr, "Loader: pool %s at %s does not open: run the demo command file first\n",
+                     pool->name, path);
         return 1;
     }
     USR_SetSystemUser();
-    int count = 0;
-    IMP_Table(pool->name, pool->table_file, "../tables/code_tables.txt", &count, 0);
-    IMP_Stoplist(pool->name, 95, "../tables/stop_words.txt", &count);
-    IMP_Params(pool->name, pool->setup_file, "../tables/sublib_params.txt", &count, 0);
-    const char *users[] = {"SYS", "DESK", "ACQ"};
-    for (const char *u : users) {
-        char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
-        USP_Init(modules, USP_MODULE_LEN, 1);
-        USP_Init(batch, USP_BATCH_LEN, 1);
-        USP_Put(u, "ZB", modules, batch);
-    }
     const struct {
         const char *name;
         const char *file;
@@ -225,6 +210,6 @@ int main() {
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
-    std::printf("Loader: pool %s created at %s\n", pool->name, path);
+    std::printf("Loader: records of pool %s at %s stored\n", pool->name, path);
     return 0;
 }

@@ -82,13 +82,13 @@ public:
                "\nBAR 30001000000008\nBIB 000000007\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
                "120 30001000000008\n105 STACK\n";
         {
-            std::ifstream in(d + "/tables/sublib_params.txt");
+            std::ifstream in(d + "/data/sublib_params.txt");
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const std::string line = "03=LOAN=N,HOLD=N,RENEW=N,RESERVE=N,RECALL=N\n";
             size_t at = text.find(line);
             ASSERT_NE(at, std::string::npos);
             text.insert(at + line.size(), "04=LOAN=Y,HOLD=Y,RENEW=Y,RESERVE=N,RECALL=Y\n");
-            std::ofstream(d + "/tables/sublib_params.txt") << text;
+            std::ofstream(d + "/data/sublib_params.txt") << text;
         }
         // Item 1 is lent to borrower 2 and recalled: due 20240320 before the recall.
         std::ofstream(d + "/records/loans.txt")

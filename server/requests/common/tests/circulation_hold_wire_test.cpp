@@ -63,13 +63,13 @@ void writeHoldData(const std::string &d) {
            "106 20240305\n110 01\n\n"
            "ITM    $L 000000013\nBOR    $L 000000001\nSUB ZB\n100 S\n103 20240228\n"
            "104 20240307\n105 20240228\n106 20240307\n110 01\n";
-    std::ifstream in(d + "/tables/sublib_params.txt");
+    std::ifstream in(d + "/data/sublib_params.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string line = "03=LOAN=N,HOLD=N,RENEW=N,RESERVE=N,RECALL=N\n";
     size_t at = text.find(line);
     if (at == std::string::npos) return;
     text.insert(at + line.size(), "04=LOAN=Y,HOLD=Y,RENEW=Y,RESERVE=N,RECALL=Y\n");
-    std::ofstream(d + "/tables/sublib_params.txt") << text;
+    std::ofstream(d + "/data/sublib_params.txt") << text;
 }
 
 struct Reply {

@@ -254,11 +254,11 @@ void writeData(const std::string &d) {
         << "BIB    $L 000000016\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n104 20241231\n";
     // Item statuses 04 (no LOAN= item), 05 (not for borrowers of status 01), 06 (from 18);
     // one loan for status 07; a loan fee and the fine rate of 01 to 01; Saturdays closed.
-    std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+    std::ofstream(d + "/data/sublib_params.txt", std::ios::app)
         << "\n(ItemPermissionZB)\n04=HOLD=Y\n05=LOAN=Y\n0501=LOAN=N\n06=LOAN=Y,AGE=18\n"
            "(LimitZB)\n##07=LOAN=1,HOLD=1\n"
            "(ItemFinesZB)\n0101=LOAN=1.35,LATE=0.20\n";
-    std::string params = d + "/tables/sublib_params.txt";
+    std::string params = d + "/data/sublib_params.txt";
     std::stringstream text;
     text << std::ifstream(params).rdbuf();
     std::string p = text.str();
@@ -761,7 +761,7 @@ public:
             << "BAR R-ONE\nBIB 000000001\nSUB ZB\nA95 01\n\n"
             << "BAR R-TWO\nBIB 000000003\nSUB ZB\nA95 01\n\n"
             << "BAR R-THREE\nBIB 000000004\nSUB ZB\nA95 01\n";
-        std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+        std::ofstream(d + "/data/sublib_params.txt", std::ios::app)
             << "\n(ItemFinesZB)\n0101=LOAN=0.50\n0102=LOAN=0.50\n";
         ASSERT_TRUE(races->setPort());
         ASSERT_TRUE(races->writeConfig(races->config() + "\n(Test)\nClock = " + d + "/clock\n"));
@@ -936,7 +936,7 @@ public:
         ASSERT_NE(at, std::string::npos);
         f.erase(at, f.find('\n', at) + 1 - at);
         std::ofstream(forms) << f;
-        std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+        std::ofstream(d + "/data/sublib_params.txt", std::ios::app)
             << "\n(ItemFinesZB)\n0101=LOAN=0.50\n";
         ASSERT_TRUE(races->setPort());
         ASSERT_TRUE(races->writeConfig(races->config() + "\n(Test)\nClock = " + d + "/clock\n"));
@@ -1078,7 +1078,7 @@ public:
                "104 20241231\n\n"
             << "BIB    $L 000000009\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20240101\n"
                "104 20241231\n";
-        std::ofstream(d + "/tables/sublib_params.txt", std::ios::app)
+        std::ofstream(d + "/data/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n0101=LOAN=20,HOLD=10,RENEW=3\n"
                "(PeriodZB)\n0101=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=3,LATE=0\n"
                "(ItemPermissionZW)\n01=LOAN=Y,HOLD=Y,RENEW=Y\n"

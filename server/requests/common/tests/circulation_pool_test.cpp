@@ -70,7 +70,7 @@ public:
             << "\nSUB ZB\nBOR    $L 000000008\n201 08\n211 N\n";
         // Limits of statuses of the tests: 3 loans; 4 loans; 2 loans of item status 01; none
         // of item status 01.
-        std::ofstream(runtimeDir + "/tables/sublib_params.txt", std::ios::app)
+        std::ofstream(runtimeDir + "/data/sublib_params.txt", std::ios::app)
             << "\n(LimitZB)\n##07=LOAN=3,HOLD=1\n##08=LOAN=4\n##06=LOAN=10\n0106=LOAN=2\n"
                "0107=LOAN=N\n"
                "(PeriodZB)\n0307=LATE=+3\n0308=LATE=3\n(ItemFinesZB)\n0307=LATE=0.50\n"
