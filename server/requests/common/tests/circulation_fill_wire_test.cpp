@@ -112,7 +112,7 @@ void writeData(const std::string &d) {
     std::ofstream(d + "/records/perms.txt", std::ios::app)
         << "\n\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 Y\n"
         << "\nSUB ZB\nBOR    $L 000000005\n201 01\n202 20991231\n204 Y\n205 Y\n";
-    std::string params = fileText(d + "/tables/sublib_params.txt");
+    std::string params = fileText(d + "/data/sublib_params.txt");
     auto after = [&](const std::string &line, const std::string &text) {
         size_t at = params.find(line);
         ASSERT_NE(at, std::string::npos) << line;
@@ -122,7 +122,7 @@ void writeData(const std::string &d) {
           "04=LOAN=Y,HOLD=Y,RENEW=Y,RESERVE=N,RECALL=Y\n");
     after("02##=PERIOD=7,RENEW=0,HSHELF=3\n", "04##=PERIOD=14,RENEW=1\n");
     after("01##=DAY=0.20,LATE=0.20,LOST=25.00,RENEW=0.50", ",HOLD=0.75");
-    std::ofstream(d + "/tables/sublib_params.txt") << params;
+    std::ofstream(d + "/data/sublib_params.txt") << params;
 }
 
 void shutDown(DemoRuntime *rt) {
