@@ -38,6 +38,20 @@ int IFC_C0708(int32_t &length, char *record);
 int IFC_C0709(int32_t &length, char *record);
 int IFC_C0710(int32_t &length, char *record);
 int IFC_C0711(int32_t &length, char *record);
+// filling holds with their letters, hold and item lists, patron summary, routing lists
+int IFC_C0429(int32_t &length, char *record);
+int IFC_C0430(int32_t &length, char *record);
+int IFC_C0405(int32_t &length, char *record);
+int IFC_C0406(int32_t &length, char *record);
+int IFC_C0414(int32_t &length, char *record);
+int IFC_C0412(int32_t &length, char *record);
+int IFC_C0415(int32_t &length, char *record);
+int IFC_C0436(int32_t &length, char *record);
+int IFC_C0454(int32_t &length, char *record);
+int IFC_C0470(int32_t &length, char *record);
+int IFC_C0448(int32_t &length, char *record);
+int IFC_C0460(int32_t &length, char *record);
+int IFC_C0465(int32_t &length, char *record);
 // Item requests at the desk, receipts, item tickets and lost-item bills.
 int IFC_C0461(int32_t &length, char *record);
 int IFC_C0462(int32_t &length, char *record);
