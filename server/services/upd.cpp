@@ -561,9 +561,11 @@ int UPD_Replic(int32_t id, DataBuffer *flat, const char *vid, int32_t duplicate,
         if (rc < 0) return rc;
     }
     std::string merge = config("Consort", "Merge");
+    bool merged = false;
     if (!merge.empty()) {
         void *def = UPD_MergeOpen((merge + "." + (c.file->name ? c.file->name : "")).c_str());
         if (def != nullptr) {
+            merged = true;
             OwnedRecord stored, result;
             rc = readStored(c, rec->id, &stored.rec);
             if (rc == 0) rc = REC_Init(&result.rec, REC_MaxRecLen(), REC_EXTERNAL);
@@ -576,6 +578,13 @@ int UPD_Replic(int32_t id, DataBuffer *flat, const char *vid, int32_t duplicate,
             REC_PutHead(&result.rec);
             std::swap(r.rec, result.rec);
         }
+    }
+    if (!merged) {
+        // Unmerged, the arrived record replaces the stored one, which has to be there: the
+        // replacement of a record not stored would otherwise count as updated.
+        OwnedRecord stored;
+        rc = readStored(c, rec->id, &stored.rec);
+        if (rc != 0) return rc;
     }
     std::string fieldList(flat->data != nullptr ? flat->data : "", flat->length);
     rc = checkRecord(c, rec, kRules[UPDATE].mode, 0, fieldList.c_str(), errors, parentCount,
