@@ -110,9 +110,9 @@ TEST(DemoPool, CommandFileBuildsThePoolTheLibraryCallsBuilt) {
     for (const auto &[file, items] : byCommands)
         EXPECT_TRUE(direct.count(file) == 1 || file == userParams) << "file " << file;
 
-    // The user parameters: the loader gave SYS, DESK and ACQ every flag; the command file
-    // gives DESK and ACQ their user-table rights and every batch function, SYS (whom USER_UPD
-    // does not change) none: its rights come from the user table.
+    // The user parameters: the old loader gave SYS, DESK and ACQ every flag; the command file
+    // gives DESK and ACQ their user-table rights and every batch function, and the loader
+    // gives SYS (whom USER_UPD does not change) every flag in its home sublibrary ZB.
     const std::map<std::string, std::string> &params = byCommands[userParams];
     auto entry = [&](const std::string &user) {
         std::string key = user + std::string(USP_KEY_LEN - user.size(), ' ');
@@ -120,8 +120,8 @@ TEST(DemoPool, CommandFileBuildsThePoolTheLibraryCallsBuilt) {
         return at == params.end() ? std::string("(none)") : at->second;
     };
     const std::string functions = "011111111111110001101111100000";
-    EXPECT_EQ(params.size(), 2u);
-    EXPECT_EQ(entry("SYS"), "(none)");
+    EXPECT_EQ(params.size(), 3u);
+    EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
     EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" + functions);
     EXPECT_EQ(entry("ACQ"), "ZB   " "01000011010000000000" + functions);
 }

@@ -27,6 +27,7 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usp.h"
 #include "server/services/sys.h"
 #include "server/dictionary/usr.h"
 #include "server/services/utl.h"
@@ -169,6 +170,15 @@ int main(int argc, char **argv) {
         return 1;
     }
     USR_SetSystemUser();
+    // The administrator works in every sublibrary with every right of the pool. The batch user
+    // commands leave SYS alone, so its pool entry (home sublibrary ZB) is written here.
+    char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
+    USP_Init(modules, USP_MODULE_LEN, 1);
+    USP_Init(batch, USP_BATCH_LEN, 1);
+    if ((rc = USP_Put("SYS", "ZB", modules, batch)) != 0) {
+        std::fprintf(stderr, "Loader: the administrator's pool entry cannot be written (%d)\n", rc);
+        return 1;
+    }
     const struct {
         const char *name;
         const char *file;
