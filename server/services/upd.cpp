@@ -561,9 +561,11 @@ int UPD_Replic(int32_t id, DataBuffer *flat, const char *vid, int32_t duplicate,
         if (rc < 0) return rc;
     }
     std::string merge = config("Consort", "Merge");
+    bool merged = false;
     if (!merge.empty()) {
         void *def = UPD_MergeOpen((merge + "." + (c.file->name ? c.file->name : "")).c_str());
         if (def != nullptr) {
+            merged = true;
             OwnedRecord stored, result;
             rc = readStored(c, rec->id, &stored.rec);
             if (rc == 0) rc = REC_Init(&result.rec, REC_MaxRecLen(), REC_EXTERNAL);
@@ -576,6 +578,13 @@ int UPD_Replic(int32_t id, DataBuffer *flat, const char *vid, int32_t duplicate,
             REC_PutHead(&result.rec);
             std::swap(r.rec, result.rec);
         }
+    }
+    if (!merged) {
+        // Unmerged, the arrived record replaces the stored one, which has to be there: the
+        // replacement of a record not stored would otherwise count as updated.
+        OwnedRecord stored;
+        rc = readStored(c, rec->id, &stored.rec);
+        if (rc != 0) return rc;
     }
     std::string fieldList(flat->data != nullptr ? flat->data : "", flat->length);
     rc = checkRecord(c, rec, kRules[UPDATE].mode, 0, fieldList.c_str(), errors, parentCount,
@@ -610,16 +619,27 @@ int UPD_NewRepl(DataBuffer *flat, int *lines, DataBuffer *errors, int *parentCou
     if (rc < 0) return rc;
     if (!has(rec, "001$a")) return 0;
     rc = convertForeign(rec);
-    if (rc >= 0) rc = REC_GetNextId(c.dd_pool(), c.dd_file(), rec);
-    if (rc >= 0) rc = complete(c, rec);
     if (rc < 0) return rc;
+    // The number is taken from the counter, not only looked at: the check may create the
+    // parents that the record's links name, and each of them takes the next number too.
+    rc = REC_GetNewId(c.dd_pool(), c.dd_file(), rec);
+    if (rc < 0) return rc;
+    const uint32_t taken = rec->id;
+    rc = complete(c, rec);
     std::string fieldList(flat->data != nullptr ? flat->data : "", flat->length);
-    rc = checkRecord(c, rec, kRules[NEW_CHK].mode, 0, fieldList.c_str(), errors, parentCount,
-                     parents, true);
-    if (rc > 0) return 0;
-    if (rc < 0) return rc;
-    rc = storeInsert(c, rec);
-    if (rc < 0) return rc;
+    if (rc >= 0)
+        rc = checkRecord(c, rec, kRules[NEW_CHK].mode, 0, fieldList.c_str(), errors, parentCount,
+                         parents, true);
+    bool stored = false;
+    if (rc == 0) {
+        rc = storeInsert(c, rec);
+        stored = rc >= 0;
+    }
+    if (!stored) {
+        // Not stored: the number goes back unless a parent took the next one.
+        REC_ReleaseId(c.dd_pool(), c.dd_file(), taken);
+        return rc > 0 ? 0 : rc;
+    }
     ++*created;
     rc = rewrite(rec, flat, lines, true);
     return rc > 0 ? 0 : rc;

@@ -1,7 +1,8 @@
 // The web and outside-system requests over the wire against the real Server on a demo pool:
 // batch command lines through C9010 (paging, job numbers, the reply text sent, the cut of a
 // reply larger than the message buffer, the commands of the public catalogue), the batch
-// search commands paged through it, and the logout.
+// search commands paged through it, a partner's records replicated and read back, and the
+// logout.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -380,11 +381,11 @@ TEST_F(WebBatch, ThePublicCatalogueRunsOnlyItsCommands) {
     EXPECT_EQ(batch(kAllTitles).error, 0);
 }
 
-// C9011 on the demo catalogue. A partner's record names itself in 001 $a, which the demo's
-// MARC 21 dictionary keeps as a control field without subfields: its check refuses such a
-// record, and the request says so (21) instead of answering a success that stored nothing.
-// A record without 001 $a is no partner record and is passed over; the request changes
-// storage and needs the cataloguing permission.
+// C9011 on the demo catalogue. A partner's record names itself in 001 $a; the demo converts
+// it by its partner table, which makes that identifier the union identifier 026. A record
+// without 001 $a is no partner record and is passed over; one that its check refuses answers
+// 21 instead of a success that stored nothing; the request changes storage and needs the
+// cataloguing permission.
 class Replication : public WebBatch {
 protected:
     Replicated replicate(const std::string &action, long idn, const std::string &flat,
@@ -411,13 +412,58 @@ protected:
             out.parents.push_back(b.substr(at, 34));
         return out;
     }
+    // Entries of a flat text as "tag|data" (the indicators and the attribute left out).
+    static std::vector<std::string> fields(const std::string &flat) {
+        std::vector<std::string> out;
+        for (size_t at = 0; at + 10 <= flat.size();) {
+            size_t n = std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
+            if (n < 6 || at + 4 + n > flat.size()) break;
+            out.push_back(trim(flat.substr(at + 4, 3)) + "|" + flat.substr(at + 10, n - 6));
+            at += 4 + n;
+        }
+        return out;
+    }
+    static bool holds(const std::vector<std::string> &f, const std::string &entry) {
+        return std::find(f.begin(), f.end(), entry) != f.end();
+    }
+    // The record as storage holds it, read by the cataloguing client's request.
+    std::vector<std::string> stored(long number) {
+        WireReply r = send("C0202", num(number, 9) + std::string(403, ' '), "", cataloguer());
+        std::string rec = r.record();
+        if (r.header.error_control_id != 0 || rec.size() < static_cast<size_t>(IFC_HDR_LEN) + 431)
+            return {};
+        std::string b = rec.substr(IFC_HDR_LEN);
+        return fields(b.substr(431, std::stoul(b.substr(425, 6))));
+    }
+    long hits(const std::string &query) {
+        return batch("SEARCH POOL=L FILE=BIB QUERY=\"" + query + "\"").totalLines - 1;
+    }
+    // The number of the one title that the query finds (0 for none), narrowed down by ranges
+    // of record numbers, since the search lines show no number.
+    long numberOf(const std::string &query) {
+        if (hits(query) != 1) return 0;
+        long low = 1, high = 1 << 20;
+        while (low < high) {
+            long middle = (low + high) / 2;
+            std::string range = std::to_string(low) + " < " + std::to_string(middle);
+            if (hits(query + " AND IDN=" + range) > 0)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
+    static std::string partner(const std::string &id, const std::string &title,
+                               const std::string &more = "") {
+        return entry("LDR", "", "00000nam a2200000 a 4500") + entry("001", "", "$$a" + id) +
+               entry("008", "", "240101s2024    xx            000 0 eng d") +
+               entry("245", "10", "$$a" + title) + more;
+    }
 };
 
-TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
-    std::string partner = entry("LDR", "", "00000nam a2200000 a 4500") +
-                          entry("001", "", "$$aREPL0001") +
-                          entry("008", "", "240101s2024    xx            000 0 eng d") +
-                          entry("245", "10", "$$aReplicated zanzibar title");
+TEST_F(Replication, PassOverRefusalOtherActionAndPermission) {
+    // 245 has no subfield q here: the check refuses the record.
+    std::string refused = partner("REPL0100", "Replicated zanzibar title$$qx");
     std::string plain = entry("245", "10", "$$aReplicated quokka title");
     struct Case {
         std::string action;
@@ -425,8 +471,8 @@ TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
         const std::string &flat;
         int error;
     } cases[] = {
-        {"NEWREPL", 0, partner, 21}, {"REPLIC", 1, partner, 21}, {"NEWREPL", 0, plain, 0},
-        {"REPLIC", 1, plain, 0},     {"OTHER", 0, partner, 0},
+        {"NEWREPL", 0, refused, 21}, {"REPLIC", 1, refused, 21}, {"NEWREPL", 0, plain, 0},
+        {"REPLIC", 1, plain, 0},     {"OTHER", 0, refused, 0},
     };
     for (const Case &c : cases) {
         Replicated r = replicate(c.action, c.idn, c.flat, "Y");
@@ -443,12 +489,103 @@ TEST_F(Replication, ActionsAndTheAnswerOfARefusedRecord) {
         Batch found = batch(std::string("SEARCH POOL=L FILE=BIB QUERY=\"WTI=") + word + "\"");
         EXPECT_EQ(found.totalLines, 1) << word << ": nothing stored";
     }
-    Batch first = batch("SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"");
-    EXPECT_EQ(first.totalLines, 2) << "record 1 is still there";
+    EXPECT_FALSE(holds(stored(1), "245|$$aReplicated zanzibar title")) << "record 1 unchanged";
+    EXPECT_FALSE(stored(1).empty()) << "record 1 is still there";
 
-    Replicated refused = replicate("NEWREPL", 0, partner, "N", login("DESK", "DEMO-DESK"));
-    EXPECT_NE(refused.error, 0);
-    EXPECT_NE(refused.error, 21);
+    Replicated desk = replicate("NEWREPL", 0, partner("REPL0101", "Desk title"), "N",
+                                login("DESK", "DEMO-DESK"));
+    EXPECT_NE(desk.error, 0);
+    EXPECT_NE(desk.error, 21);
+}
+
+// NEWREPL stores the partner's record under a new number, its identifier as the union
+// identifier; REPLIC with that number replaces it (no merge is configured); both answer the
+// record as stored, and storage holds what they answered.
+TEST_F(Replication, APartnersRecordIsStoredNewThenReplaced) {
+    Replicated added = replicate("NEWREPL", 0, partner("REPL0001", "Replicated walrus title"));
+    ASSERT_EQ(added.error, 0) << added.text;
+    EXPECT_EQ(added.newflag, 1);
+    EXPECT_EQ(added.updflag + added.delflag, 0);
+    long number = numberOf("VID=REPL0001");
+    ASSERT_GT(number, 0);
+    std::vector<std::string> held = stored(number);
+    EXPECT_EQ(fields(added.exchange), held);
+    EXPECT_EQ(added.numberLines, static_cast<long>(held.size()));
+    EXPECT_TRUE(holds(held, "026|REPL0001"));
+    EXPECT_TRUE(holds(held, "245|$$aReplicated walrus title"));
+    EXPECT_TRUE(std::none_of(held.begin(), held.end(),
+                             [](const std::string &f) { return f.rfind("001|", 0) == 0; }));
+
+    Replicated changed = replicate("REPLIC", number,
+                                   partner("REPL0001", "Replicated narwhal title",
+                                           entry("500", "", "$$aChanged at the partner")));
+    ASSERT_EQ(changed.error, 0) << changed.text;
+    EXPECT_EQ(changed.updflag, 1);
+    EXPECT_EQ(changed.newflag + changed.delflag, 0);
+    held = stored(number);
+    EXPECT_EQ(fields(changed.exchange), held);
+    EXPECT_TRUE(holds(held, "245|$$aReplicated narwhal title"));
+    EXPECT_TRUE(holds(held, "500|$$aChanged at the partner"));
+    EXPECT_TRUE(holds(held, "026|REPL0001"));
+    EXPECT_EQ(hits("WTI=walrus"), 0);
+    EXPECT_EQ(numberOf("WTI=narwhal"), number);
+
+    // A number not stored here is not replaced, and the request says so.
+    Replicated missing = replicate("REPLIC", 999999, partner("REPL0002", "Replicated lost title"));
+    EXPECT_NE(missing.error, 0);
+    EXPECT_EQ(hits("WTI=lost"), 0);
+    EXPECT_EQ(missing.updflag, 0);
+    EXPECT_TRUE(missing.exchange.empty());
+    EXPECT_TRUE(stored(999999).empty());
+}
+
+// A part names its host by the host's union identifier (773 $o "?VID="). With the parents
+// asked for, a host not here is created as a record holding the identifier and listed; the
+// partner then sends the host into that number. Without them, a host that is here is linked
+// and nothing is listed.
+TEST_F(Replication, PartsWithTheirHostsWithAndWithoutParents) {
+    auto part = [](const std::string &id, const std::string &title, const std::string &host) {
+        return partner(id, title, entry("773", "0", "$$o?VID=" + host + "$$tHost"));
+    };
+    Replicated first =
+        replicate("NEWREPL", 0, part("REPL0011", "Replicated ibex part", "HOST0001"), "Y");
+    ASSERT_EQ(first.error, 0) << first.text;
+    EXPECT_EQ(first.newflag, 1);
+    ASSERT_EQ(first.numberParents, 1);
+    ASSERT_EQ(first.parents.size(), 1u);
+    // An entry: the record's number (9), its base (5), its identifier (20).
+    long host = std::atol(first.parents[0].substr(0, 9).c_str());
+    EXPECT_EQ(first.parents[0].substr(9, 5), "L-BIB");
+    EXPECT_EQ(trim(first.parents[0].substr(14, 20)), "HOST0001");
+    ASSERT_GT(host, 0);
+    EXPECT_EQ(numberOf("VID=HOST0001"), host);
+    EXPECT_TRUE(holds(stored(host), "026|HOST0001"));
+    long partNumber = numberOf("VID=REPL0011");
+    ASSERT_GT(partNumber, 0);
+    EXPECT_NE(partNumber, host);
+    std::vector<std::string> held = stored(partNumber);
+    EXPECT_EQ(fields(first.exchange), held);
+    EXPECT_TRUE(holds(held, "773|$$tHost$$w" + num(host, 9))) << testing::PrintToString(held);
+
+    Replicated hostSent =
+        replicate("REPLIC", host, partner("HOST0001", "Replicated yak host"), "Y");
+    ASSERT_EQ(hostSent.error, 0) << hostSent.text;
+    EXPECT_EQ(hostSent.updflag, 1);
+    EXPECT_EQ(hostSent.numberParents, 0);
+    held = stored(host);
+    EXPECT_TRUE(holds(held, "245|$$aReplicated yak host"));
+    EXPECT_TRUE(holds(held, "026|HOST0001"));
+
+    Replicated second =
+        replicate("NEWREPL", 0, part("REPL0012", "Replicated oryx part", "HOST0001"));
+    ASSERT_EQ(second.error, 0) << second.text;
+    EXPECT_EQ(second.newflag, 1);
+    EXPECT_EQ(second.numberParents, 0);
+    EXPECT_TRUE(second.parents.empty());
+    long secondNumber = numberOf("VID=REPL0012");
+    ASSERT_GT(secondNumber, 0);
+    EXPECT_TRUE(holds(stored(secondNumber), "773|$$tHost$$w" + num(host, 9)));
+    EXPECT_EQ(hits("VID=HOST0001"), 1) << "no second host";
 }
 
 TEST_F(WebBatch, LogoutRemovesTheLinksOfItsSessionOnly) {
