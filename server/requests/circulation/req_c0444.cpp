@@ -19,7 +19,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
+#include "server/requests/circulation/req_receipt.h"
 #include "server/requests/util/dsp.h"
 #include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
@@ -28,35 +28,12 @@ namespace {
 
 C0444Message returnMsg;
 
-constexpr int kMaxEntries = 200;
 constexpr int kTooMany = 172;
-constexpr size_t kCountAt = IFC_HDR_LEN + 2 + 100; // the count after print_id and prtfile
 
 struct ReturnLine {
     long item;
     int entry; // the request entry whose dates the line prints
 };
-
-int startPrintout(long borrower, bool first) {
-    int rc = 0;
-    if (first) {
-        char path[XPRT_NAME_MAX + 1] = "";
-        rc = XPRT_Param(XPRT_OPT_FILE, path);
-        if (rc != 0) return rc;
-        if (std::strlen(path) >= sizeof returnMsg.prtfile) return UTL_E_TMPNAME;
-        rc = XPRT_Open(path, "RRECEIPTH");
-        if (rc == 0) std::snprintf(returnMsg.prtfile, sizeof returnMsg.prtfile, "%s", path);
-    } else {
-        rc = XPRT_Reopen("RRECEIPTH");
-    }
-    if (rc != 0) return rc;
-    const char *email = nullptr;
-    char language[8] = "";
-    CIU_GetMailAddress(borrower, &email, language);
-    if (email != nullptr) XPRT_Param(XPRT_OPT_EMAIL, const_cast<char *>(email));
-    if (language[0] != 0) XPRT_Param(XPRT_OPT_LANGUAGE, language);
-    return 0;
-}
 
 void putDate(Record *rec, const char *ref, const char *value) {
     if (value[0] != 0) RCS_Put(rec, ref, value);
@@ -104,35 +81,11 @@ int transportTickets(const std::vector<long> &items) {
 }
 
 int returnReceipts() {
-    if (returnMsg.no_returns <= 0) return 0;
-    IdList borrowers{};
-    for (int i = 0; i < returnMsg.no_returns; ++i)
-        if (LST_Put(&borrowers, returnMsg.ben_idn[i]) != 0) {
-            LST_Free(&borrowers);
-            return -451;
-        }
-    LST_Sort(&borrowers);
     std::vector<long> transport;
-    int result = 0;
-    bool opened = false;
-    for (uint32_t k = 0; k < borrowers.count; ++k) {
-        long borrower = borrowers.ids[k];
-        int rc = UTL_SetFile("USERS");
-        if (rc == 0) rc = startPrintout(borrower, !opened);
-        if (rc != 0) {
-            result = rc;
-            break;
-        }
-        opened = true;
-        rc = borrowerReceipt(borrower, &transport);
-        if (rc != 0) result = rc;
-    }
-    LST_Free(&borrowers);
-    if (opened && !transport.empty()) result = transportTickets(transport);
-    if (opened) {
-        int closed = XPRT_Close();
-        if (result == 0) result = closed;
-    }
+    int result = CIRC_ReceiptRun(
+        returnMsg.ben_idn, returnMsg.no_returns, "RRECEIPTH", returnMsg.prtfile,
+        sizeof returnMsg.prtfile, [&](long borrower) { return borrowerReceipt(borrower, &transport); },
+        [&] { return transport.empty() ? 0 : transportTickets(transport); });
     COMM.list_record_no = 0;
     return result;
 }
@@ -141,9 +94,7 @@ int returnReceipts() {
 
 int IFC_C0444(int32_t &length, char *record) {
     IFC_IniC0444(&returnMsg);
-    // The codec keeps at most 200 entries; a longer request is refused, not cut.
-    bool tooMany = length >= static_cast<int32_t>(kCountAt + 4) &&
-                   std::atoi(std::string(record + kCountAt, 4).c_str()) > kMaxEntries;
+    bool tooMany = CIRC_ReceiptTooMany(length, record);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0444(remaining, in, &returnMsg);
