@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "server/requests/acquisitions/req_purveyor.h"
 
 struct Record;
 
@@ -45,3 +48,22 @@ int ACQI_Local(int64_t amount, const std::string &currency, int64_t *local);
 void ACQI_Param(std::string &text, int n, const std::string &value);
 /// [Acquisition] CheckBudget begins with "Y".
 bool ACQI_CheckBudget();
+
+/// Fills the totals of a message naming vendor_code and invoice_number (C0512, C0537): the
+/// header's total and the signed sum of its lines, each with its debit or credit letter; the
+/// number of lines into count. 0, or the header look-up's or the summary's failure.
+template <class Message> int ACQI_InvoiceTotals(Message &m, long *count) {
+    int32_t header = 0;
+    int rc = PURVEYOR_GetInvoiceHd(ACQI_Trim(m.vendor_code).c_str(),
+                                   ACQI_Trim(m.invoice_number).c_str(), &header);
+    if (rc != 0) return rc;
+    int64_t total = 0, lines = 0;
+    char totalSign[2] = "D", linesSign[2] = "D";
+    *count = 0;
+    rc = PURVEYOR_GetInvSummary(header, &total, totalSign, &lines, linesSign, count);
+    m.invoice_total = static_cast<double>(total) / 100.0;
+    m.lines_total = static_cast<double>(lines) / 100.0;
+    std::snprintf(m.invoice_total_marker, sizeof m.invoice_total_marker, "%c", totalSign[0]);
+    std::snprintf(m.lines_total_marker, sizeof m.lines_total_marker, "%c", linesSign[0]);
+    return rc;
+}
