@@ -64,6 +64,12 @@ int IFC_C0443(int32_t &length, char *record);
 int IFC_C0444(int32_t &length, char *record);
 int IFC_C0449(int32_t &length, char *record);
 int IFC_C0450(int32_t &length, char *record);
+// the self-check requests
+int IFC_C1301(int32_t &length, char *record);
+int IFC_C1302(int32_t &length, char *record);
+int IFC_C1303(int32_t &length, char *record);
+int IFC_C1304(int32_t &length, char *record);
+int IFC_C1305(int32_t &length, char *record);
 
 /// Enters the circulation handlers into the dispatch table; called once at start-up.
 void CIRC_Install();

@@ -69,6 +69,12 @@ void CIRC_Install() {
         {"C0444", IFC_C0444},
         {"C0449", IFC_C0449},
         {"C0450", IFC_C0450},
+        // the self-check requests
+        {"C1301", IFC_C1301},
+        {"C1302", IFC_C1302},
+        {"C1303", IFC_C1303},
+        {"C1304", IFC_C1304},
+        {"C1305", IFC_C1305},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
