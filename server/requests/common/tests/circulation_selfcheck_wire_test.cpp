@@ -522,6 +522,15 @@ TEST_F(SelfCheckPatron, HoldsPlacedAndDeleted) {
     Hold unknown;
     hold(unknown, "NEW", 1, "NO-SUCH-ITEM", "");
     EXPECT_EQ(answer(unknown.m.header), 103);
+    // A hold placed and deleted again: done, with the line of the deletion.
+    Hold again;
+    hold(again, "NEW", 9, "H-1", "20240901    000000");
+    EXPECT_EQ(trim(again.m.ok), "1");
+    Hold deleted;
+    hold(deleted, "DELETE", 9, "H-1", "");
+    EXPECT_EQ(answer(deleted.m.header), 20);
+    EXPECT_EQ(trim(deleted.m.ok), "1");
+    EXPECT_TRUE(anyHas(deleted.lines, "The hold is deleted"));
 
     stopAndOpen();
     std::vector<long> own = linked("USERS", 1, "VOR");
