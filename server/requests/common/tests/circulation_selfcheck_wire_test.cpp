@@ -827,4 +827,29 @@ TEST_F(SelfCheckSettings, ForcedCheckoutKeepsTheItemChecks) {
     EXPECT_EQ(stored("LOANS", 16, "100"), "(none)");
 }
 
+TEST_F(SelfCheckSettings, ForcedRenewalGoesOnOverTheBlock) {
+    // The blocked borrower's loan, reported from offline and due in 2 days, renewed now: the
+    // block lines are kept until the item's lines replace them.
+    Circ offline;
+    CircRequest lend{7, "CO-F"};
+    lend.noBlock = "Y";
+    lend.due = "20240303    235900";
+    circ(offline, "LOAN", lend);
+    EXPECT_EQ(answer(offline.m.header), 0);
+    Circ renewed;
+    circ(renewed, "RENEW", {7, "CO-F"});
+    EXPECT_EQ(answer(renewed.m.header), 0);
+    EXPECT_EQ(trim(renewed.m.renewal_ok), "Y");
+    EXPECT_TRUE(anyHas(renewed.lines, "CO-F"));
+    // A refused renewal keeps the block lines.
+    Circ early;
+    circ(early, "RENEW", {7, "CO-F"});
+    EXPECT_EQ(answer(early.m.header), 147);
+    EXPECT_GT(early.m.no_lines, 0);
+    EXPECT_EQ(trim(early.m.renewal_ok), "");
+    stopAndOpen();
+    EXPECT_EQ(stored("LOANS", 22, "103"), "20240311");
+    EXPECT_EQ(stored("LOANS", 22, "205"), "20240303");
+}
+
 } // namespace
