@@ -532,7 +532,7 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         {"CAT", "C0111", "SYS", "WRONG", 125, "Wrong password", "Common"},
         {"CAT", "C0111", "NOBODY", "X", 124, "Unknown user", "Common"},
         {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
-        {"UTIL", "C0305", "SYS", "DEMO-ADMIN", 99, nullptr, "Serials"},
+        {"UTIL", "C0321", "SYS", "DEMO-ADMIN", 99, nullptr, "Serials"},
         {"LENDER", "C1301", "DESK", "DEMO-DESK", 99, nullptr, "SIP2 Server"},
         {"CAT", "C0201", "DESK", "DEMO-DESK", 129, nullptr, "Catalog"},
         {"NOSUCH", "C0104", "SYS", "DEMO-ADMIN", 150, "The requesting application is not known",

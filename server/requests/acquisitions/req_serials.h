@@ -53,6 +53,19 @@ int IFC_C0307(int32_t &length, char *record);
 int IFC_C0308(int32_t &length, char *record);
 int IFC_C0335(int32_t &length, char *record);
 int IFC_C0339(int32_t &length, char *record);
+/// Claims of an item (C0317: "SEND", "DELETE", "GET", "REPLACE"); routing lists: of a title
+/// (C0305) and of a subscription (C0340, "SORT"), one routing list (C0311), its members
+/// (C0312, "SORT"), one member (C0313), an item back from its route and on to the next list
+/// (C0318), the routing slip (C0320), a patron's memberships before the patron goes (C0327).
+int IFC_C0317(int32_t &length, char *record);
+int IFC_C0305(int32_t &length, char *record);
+int IFC_C0340(int32_t &length, char *record);
+int IFC_C0311(int32_t &length, char *record);
+int IFC_C0312(int32_t &length, char *record);
+int IFC_C0313(int32_t &length, char *record);
+int IFC_C0318(int32_t &length, char *record);
+int IFC_C0320(int32_t &length, char *record);
+int IFC_C0327(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
