@@ -1,11 +1,15 @@
 // Serials request handlers of the acquisitions folder and their registration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "server/records/rec.h"
+#include "server/records/result_sets.h"
 #include "server/requests/acquisitions/req_f853.h"
+
+struct FixedField;
 
 struct C0325Message;
 
@@ -90,3 +94,31 @@ void SERR_StartLevels(Record *pattern, PatternLevel *levels);
 /// The subscription of (title, copy sequence; 0 the first) read into rec; ABONN current.
 /// 0, -457 or the look-up's error.
 int SERR_ReadSubscription(long title, long copy, Record *rec);
+
+// ---- Routing lists ----
+
+constexpr int SERR_NO_ROUTING_LIST = 114;    // no routing list addressed
+constexpr int SERR_STILL_LIST_PATRON = 100;  // the patron is the patron of a routing list
+
+/// A result set of the current file that frees itself.
+struct SerrSet {
+    ResultSet set{};
+    bool ready = false;
+    SerrSet() = default;
+    SerrSet(const SerrSet &) = delete;
+    SerrSet &operator=(const SerrSet &) = delete;
+    ~SerrSet();
+    int prepare();
+};
+/// The routing lists of the subscription (link "RTL") into lists.
+int SERR_RoutingLists(long subscription, IdList *lists);
+/// The member records of the routing list (link "RTM") into members.
+int SERR_Members(long list, IdList *members);
+/// The rows of a member table and of a routing list table on the fields the files keep.
+void SERR_MemberLayout(FixedField *table);
+void SERR_ListLayout(FixedField *table);
+/// The member's place in its list := place ("%.02ld"); the member stored.
+int SERR_RenumberMember(Record *member, long place);
+/// Prints the routing slip "ROUTL" of the list into the print file printfile names (empty: a
+/// new temporary file, its name written back).
+int SERR_PrintRoutingSlip(char *printfile, size_t size, long list);
