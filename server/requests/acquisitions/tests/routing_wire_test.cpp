@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only grou
 
 long RT = 0;    // the routing title
 long FIFTY = 0; // fifty routing lists
+long LIFE = 0;  // predicted issues that arrive and go round, or are claimed
 const char *TODAY = "20260315";
 
 std::string num(long n, int width) {
@@ -106,6 +110,7 @@ const Member MEMBERS[] = {
     {1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {6, 8, 4}, // 7..10: Alpha
     {6, 10, 1},                                  // 11: Gamma
     {4, 11, 1}, {5, 11, 2},                      // 12, 13: the list that is deleted
+    {4, 65, 1},                                  // 14: the first list of the issue's life
 };
 
 class SerialRouting : public testing::Test {
@@ -126,6 +131,7 @@ public:
         }
         RT = samples + 2; // after the demo's serial title
         FIFTY = samples + 3;
+        LIFE = samples + 4;
         LISTS = {
             {4, 4, 1, "First", "AC", "01", 3},   {5, 4, 2, "Closed", "CL", "05", 2},
             {6, 4, 3, "Second", "AC", "02", 3},  {7, 4, 4, "Marking", "AC", "00", 1},
@@ -137,11 +143,22 @@ public:
         for (int k = 1; k <= 50; ++k)
             LISTS.push_back({14 + k, k <= 30 ? 7 : 8, k <= 30 ? k : k - 30,
                              "Fifty " + std::to_string(k), "AC", "07", 1});
+        LISTS.push_back({65, 10, 1, "Life one", "AC", "01", 3});
+        LISTS.push_back({66, 10, 2, "Life two", "AC", "02", 3});
         {
             std::ofstream clock(d + "/clock.txt");
             clock << TODAY << " 1000\n";
             std::ofstream titles(d + "/records/serial_titles.txt", std::ios::app);
-            titles << "\n245 00 $a Routing review\n\n245 00 $a Fifty readers\n";
+            titles << "\n245 00 $a Routing review\n\n245 00 $a Fifty readers\n"
+                   << "\n245 00 $a Life review\n"
+                   << "853 20 $8 1 $a v.^ $b no.^ $i (year) $j (month) $u 12 $v r $w m\n"
+                   << "863 40 $3 20260301 $8 1.1 $9 1 $a 1 $b 3 $i 2026 $j 03\n";
+            // The life title's vendor (the fourth) takes claims by mail.
+            std::ofstream vendors(d + "/records/vendors.txt", std::ios::app);
+            vendors << "\nCOD V-MAIL\nNAM Mail Books\n104 AC\n212    $b EMAIL\n";
+            std::ofstream addresses(d + "/records/vendor_addresses.txt");
+            addresses << "311    $h orders@alpha.invalid\n\n311    $h orders@zeta.invalid\n\n"
+                      << "311    $h orders@bet.invalid\n\n312    $h claims@mail.invalid\n";
             std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
             for (int k = 4; k <= 6; ++k)
                 patrons << "\nID  2000100000000" << k << "\nNAM 1  $a Reader $b " << k
@@ -156,6 +173,9 @@ public:
                 subs << "\nBIB " << nine(FIFTY) << "\nSEQ " << k
                      << "\nVEN 000000001\nSUB ZB\n104 20040101\n";
             subs << "\nBIB " << nine(RT) << "\nSEQ 4\nVEN 000000001\nSUB ZB\n104 20040101\n";
+            // 10: the life title's copy, claimed after 14, 10 and 7 days.
+            subs << "\nBIB " << nine(LIFE) << "\nSEQ 1\nVEN 000000004\nSUB ZB\n104 20040101\n"
+                 << "150 14\n150 10\n150 07\n";
             std::ofstream lists(d + "/records/routing_lists.txt", std::ios::app);
             for (const List &l : LISTS) {
                 lists << "\nABO    $L " << nine(l.subscription) << " $s " << l.sequence << "\n100 "
@@ -283,12 +303,18 @@ protected:
     }
     // C0309 on an item of the routing title: "AUTO" checks it in and starts its route; "GET"
     // reads its process status.
-    Answer checkIn(const char *action, long sequence) {
+    Answer checkIn(const char *action, long sequence, long title = 0,
+                   const std::function<void(C0309Message *)> &fill = {}) {
         FixedField *rows = IFC_GetFixC0309();
         C0309Message *m = IFC_GetReqC0309();
-        FIX_ClearAll(rows);
-        m->doc_number = static_cast<int32_t>(RT);
+        // As the check-in screen does, PUT sends the table that GET filled, with the changes.
+        if (std::strcmp(action, "PUT") == 0)
+            checkIn("GET", sequence, title);
+        else
+            FIX_ClearAll(rows);
+        m->doc_number = static_cast<int32_t>(title != 0 ? title : RT);
         m->item_sequence = static_cast<int32_t>(sequence);
+        if (fill) fill(m);
         std::string table(4000, ' ');
         char *cursor = table.data();
         int32_t length = 0;
@@ -581,6 +607,87 @@ TEST_F(SerialRouting, AnIssueGoesRoundItsRoute) {
     Record kept{};
     EXPECT_EQ(UTL_ReadRecord(11, &kept), 0);
     REC_Free(&kept);
+}
+
+// The life of one issue: predicted from the pattern, checked in and routed, passed from the
+// first list to the second, back from the last; another issue never arrives and is claimed
+// twice on the dates its subscription's intervals give. The pool is read once the Server has
+// stopped.
+TEST_F(SerialRouting, TheLifeOfAnIssue) {
+    char body[80];
+    std::snprintf(body, sizeof body, "%09ld%-5s%09d%1s%09d%05d%06d%06d%06d", LIFE, "", 0, "", 0,
+                  1, 0, 0, 0);
+    Answer a = send("C0316", "", body);
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    auto claimBody = [&](long sequence, long n, const std::string &date) {
+        return "00" + pad("", 100) + pad("CLAIMS", 100) + nine(LIFE) + num(sequence, 6) +
+               num(n, 5) + "01" + pad(date, 8) + pad("Not received", 200) + pad("", 200) +
+               pad("", 8) + pad("", 8);
+    };
+    // The issue of sequence 1 arrives and starts on "Life one".
+    a = checkIn("PUT", 1, LIFE, [](C0309Message *p) {
+        std::strcpy(p->fa02_b, "20260315");
+        std::strcpy(p->barcode, "LIFE-1");
+        std::strcpy(p->sub_library, "ZB");
+    });
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    std::string file;
+    a = back("LIFE-1", &file);
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    EXPECT_NE(printed(file).find("Routing list Life two"), std::string::npos);
+    EXPECT_EQ(back("LIFE-1").control, 101);
+
+    // The issue of sequence 2 never arrives: claimed 14 days after its expected date, then
+    // on the next claim date 10 days later.
+    a = send("C0317", "GET", claimBody(2, 1, ""));
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    const std::string expected = trim(a.body.substr(a.body.size() - 8));
+    ASSERT_EQ(expected.size(), 8u);
+    char first[16] = "", second[16] = "", next[16] = "";
+    ASSERT_EQ(DAT_AddDays(6, 6, expected.c_str(), first, 14), 0);
+    ASSERT_EQ(DAT_AddDays(6, 6, first, second, 10), 0);
+    ASSERT_EQ(DAT_AddDays(6, 6, second, next, 7), 0);
+    ASSERT_EQ(send("C0317", "SEND", claimBody(2, 0, first)).code, 0);
+    ASSERT_EQ(send("C0317", "SEND", claimBody(2, 0, second)).code, 0);
+
+    stopServer();
+    auto stored = [](long sequence, const char *file, const char *ref) {
+        uint32_t id = 0;
+        if (UTL_GetId("BIBLS", "ITEMS", static_cast<uint32_t>(LIFE), sequence, &id) != 0)
+            return std::string("<no item>");
+        UTL_SetFile(file);
+        Record rec{};
+        if (UTL_ReadRecord(id, &rec) != 0) return std::string("<gone>");
+        char text[256] = "";
+        std::string v = RCS_Get(&rec, ref, text, 255) == 0 ? trim(text) : "<none>";
+        REC_Free(&rec);
+        return v;
+    };
+    EXPECT_EQ(stored(2, "ITEMS", "A27"), next);
+    EXPECT_EQ(stored(2, "ITEMS", "A39"), "2");
+    EXPECT_EQ(stored(2, "ITEMS", "A50.1$c"), first);
+    EXPECT_EQ(stored(1, "ITEMS", "A02$b"), TODAY);
+    EXPECT_EQ(stored(1, "ITEMS", "A97"), "<none>");
+    EXPECT_EQ(stored(1, "LOANS", "100"), "R");
+    EXPECT_EQ(stored(1, "LOANS", "BOR$L"), "<none>"); // returned: no borrower
+    // The subscription's log: the items created, the arrival, the claim.
+    std::vector<std::string> actions;
+    UTL_SetFile("ABONN");
+    IdList ids{};
+    LST_Alloc(&ids, 0);
+    UTL_GetLinkList(10, "ORL", nullptr, &ids);
+    for (uint32_t i = 0; i < ids.count; ++i) {
+        UTL_SetFile("ORDLG");
+        Record rec{};
+        if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &rec) != 0) continue;
+        char action[8] = "";
+        RCS_Get(&rec, "302", action, 2);
+        actions.push_back(action);
+        REC_Free(&rec);
+    }
+    LST_Free(&ids);
+    std::sort(actions.begin(), actions.end());
+    EXPECT_EQ(actions, (std::vector<std::string>{"04", "07", "07", "08"}));
 }
 
 } // namespace
