@@ -393,7 +393,7 @@ bool routingMember(Writer &w, Record *rec, char) {
     Link routing = linkOfNamed("ROUTL", "ABONN", numberOf(rec, "RTL$L"));
     Link title = linkOfNamed("ABONN", "BIBLS", routing.id);
     w.printf("%09ld%05ld%02ld%011ld!", title.id, title.sequence, routing.sequence,
-             numberOf(rec, "BEN$L"));
+             numberOf(rec, "BOR$L"));
     return true;
 }
 

@@ -165,6 +165,10 @@ int C0309_ArriveItem(C0309Message *m, FixedField *table) {
             RCS_Delete(&stored.rec, "A27");
             RCS_Delete(&stored.rec, "A97");
             m->fa97[0] = 0;
+            // The barcode entered here is the one circulation finds the item by (BAR), so
+            // that the routing loan and the return from a route reach it.
+            const std::string barcode = trimmed(m->barcode);
+            if (!barcode.empty()) RCS_Put(&stored.rec, "BAR", barcode.c_str());
             // The key rows address the item; they are not written into it.
             const char *keys[2] = {table[0].ref, table[1].ref};
             table[0].ref = table[1].ref = nullptr;

@@ -1,11 +1,15 @@
 // Serials request handlers of the acquisitions folder and their registration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "server/records/rec.h"
+#include "server/records/result_sets.h"
 #include "server/requests/acquisitions/req_f853.h"
+
+struct FixedField;
 
 struct C0325Message;
 
@@ -53,6 +57,19 @@ int IFC_C0307(int32_t &length, char *record);
 int IFC_C0308(int32_t &length, char *record);
 int IFC_C0335(int32_t &length, char *record);
 int IFC_C0339(int32_t &length, char *record);
+/// Claims of an item (C0317: "SEND", "DELETE", "GET", "REPLACE"); routing lists: of a title
+/// (C0305) and of a subscription (C0340, "SORT"), one routing list (C0311), its members
+/// (C0312, "SORT"), one member (C0313), an item back from its route and on to the next list
+/// (C0318), the routing slip (C0320), a patron's memberships before the patron goes (C0327).
+int IFC_C0317(int32_t &length, char *record);
+int IFC_C0305(int32_t &length, char *record);
+int IFC_C0340(int32_t &length, char *record);
+int IFC_C0311(int32_t &length, char *record);
+int IFC_C0312(int32_t &length, char *record);
+int IFC_C0313(int32_t &length, char *record);
+int IFC_C0318(int32_t &length, char *record);
+int IFC_C0320(int32_t &length, char *record);
+int IFC_C0327(int32_t &length, char *record);
 /// Registers the serials handlers.
 void SERR_Install();
 
@@ -77,3 +94,31 @@ void SERR_StartLevels(Record *pattern, PatternLevel *levels);
 /// The subscription of (title, copy sequence; 0 the first) read into rec; ABONN current.
 /// 0, -457 or the look-up's error.
 int SERR_ReadSubscription(long title, long copy, Record *rec);
+
+// ---- Routing lists ----
+
+constexpr int SERR_NO_ROUTING_LIST = 114;    // no routing list addressed
+constexpr int SERR_STILL_LIST_PATRON = 100;  // the patron is the patron of a routing list
+
+/// A result set of the current file that frees itself.
+struct SerrSet {
+    ResultSet set{};
+    bool ready = false;
+    SerrSet() = default;
+    SerrSet(const SerrSet &) = delete;
+    SerrSet &operator=(const SerrSet &) = delete;
+    ~SerrSet();
+    int prepare();
+};
+/// The routing lists of the subscription (link "RTL") into lists.
+int SERR_RoutingLists(long subscription, IdList *lists);
+/// The member records of the routing list (link "RTM") into members.
+int SERR_Members(long list, IdList *members);
+/// The rows of a member table and of a routing list table on the fields the files keep.
+void SERR_MemberLayout(FixedField *table);
+void SERR_ListLayout(FixedField *table);
+/// The member's place in its list := place ("%.02ld"); the member stored.
+int SERR_RenumberMember(Record *member, long place);
+/// Prints the routing slip "ROUTL" of the list into the print file printfile names (empty: a
+/// new temporary file, its name written back).
+int SERR_PrintRoutingSlip(char *printfile, size_t size, long list);
