@@ -113,8 +113,8 @@ protected:
         // Titles whose title word "quokka" the profiles search for.
         // Titles whose title word "quokka" the profiles search for, created in February and
         // March.
-        DemoRuntime::get().write("data/sdi.bib", "002  20260201\n003  20260201\n24500$$aQuokka field guide\n\n"
-                                                 "002  20260305\n003  20260305\n24500$$aQuokka habitats\n\n");
+        DemoRuntime::get().write("data/sdi.bib", "002  20260201\n24500$$aQuokka field guide\n\n"
+                                                 "002  20260305\n24500$$aQuokka habitats\n\n");
         BatchRun t = admin("IMPORT POOL=L FILE=BIB DATA=sdi.bib DOUBLE=I MODE=L");
         ASSERT_EQ(t.result, 0) << t.protocol;
     }
