@@ -70,13 +70,15 @@ int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *langua
     if (language != nullptr) std::strcpy(language, lang);
     char key[16];
     std::snprintf(key, sizeof key, "%c-%-3s", pool[0], file);
-    // The request set-up forgets the user and the sublibrary; the job keeps running as the
-    // user who started it, in its sublibrary.
+    // The request set-up forgets the user, the web end user and the sublibrary; the job keeps
+    // running as the user who started it, for his end user, in its sublibrary.
     UserEntry *user = COMM.current_user;
+    const int32_t endUser = COMM.end_user_id;
     char sublib[sizeof COMM.sublibrary];
     std::memcpy(sublib, COMM.sublibrary, sizeof sublib);
     int rc = SYS_GEN(key, lang, static_cast<uint16_t>(mode));
     COMM.current_user = user;
+    COMM.end_user_id = endUser;
     std::memcpy(COMM.sublibrary, sublib, sizeof sublib);
     COMM.batch_params = command;
     return rc;

@@ -11,11 +11,3 @@ int BAT_XDelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(c
 int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_TavroAvail(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_KezSign(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiGet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiNew(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiModify(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiDelete(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiSearch(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiAll(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SdiRun(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

@@ -142,6 +142,7 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
                                 ? GEN_ADFile(COMM.current_pool->files, in.library.substr(2).c_str())
                                 : nullptr;
     }
+    COMM.end_user_id = in.endUser;
     BatchParm entries[BAT_MAX_PARMS];
     BatchParmList list{};
     list.entries = entries;

@@ -33,6 +33,7 @@ struct ReplyIn {
     int32_t numberLines = 0;
     int32_t totalLines = 0;
     std::string library; // pool and file the request serves ("L-BIB"), as a request's library code
+    int32_t endUser = -1; // the web session's end user the request serves, -1 for none
 };
 
 /// Window lines of the texts, as a request sends key=value lines in its data.

@@ -604,30 +604,15 @@ TEST_F(Export, GeneratedRecordsExportCleanly) {
 }
 
 // Head and subordinate records: a leader whose position 23 is "h" or "u", and the head's
-// number in GT0 $L. The demo's titles have no link BDE: the test gives them one that lists a
-// head's parts (773 $w), as the link PARTS does, and MODE U writes those whose head reference
-// names the head after it.
+// number in GT0 $L. The demo's link BDE lists a head's parts (773 $w), as the link PARTS does,
+// and MODE U writes those whose head reference names the head after it.
 TEST_F(Export, HeadAndSubordinateRecordsStayTogether) {
     admin("EXPORT POOL=L FILE=BIB DATA=tree.out FROM=1 TO=1"); // the dictionaries are loaded
     ApplDictPool *lib = GEN_ADPool(COMM.appl_dict.pools, "L");
     ASSERT_NE(lib, nullptr);
     ApplDictFile *titles = GEN_ADFile(lib->files, "BIB");
     ASSERT_NE(titles, nullptr);
-    ApplDictLink *parts = GEN_ADLink(titles->links, "PARTS");
-    ASSERT_NE(parts, nullptr);
-    ASSERT_EQ(GEN_ADLink(titles->links, "BDE"), nullptr);
-    static char bdeName[] = "BDE";
-    ApplDictLink bde = *parts;
-    bde.name = bdeName;
-    bde.next = nullptr;
-    ApplDictLink **end = &titles->links;
-    while (*end != nullptr)
-        end = &(*end)->next;
-    *end = &bde;
-    struct Unlink {
-        ApplDictLink **at;
-        ~Unlink() { *at = nullptr; }
-    } unlink{end};
+    ASSERT_NE(GEN_ADLink(titles->links, "BDE"), nullptr);
 
     auto leader = [](char kind) {
         std::string l = "00000nam a2200000   4500";

@@ -89,6 +89,10 @@ int linkedIds(ApplDictFile *file, const char *name, long id, bool invert, char *
     // carried by that file's records, never by this file's: it leads nowhere from here.
     if (link->direct != 'B' && file->dd_file != nullptr && link->dd_file_no != file->dd_file->number)
         return 0;
+    // A second name of a link the file names earlier (the same link in the same direction)
+    // would show the same records twice.
+    for (ApplDictLink *l = file->links; l != nullptr && l != link; l = l->next)
+        if (l->dd_link == link->dd_link && l->direct == link->direct) return 0;
     ApplDictFile *before = COMM.current_file;
     COMM.current_file = file;
     IdList list{};

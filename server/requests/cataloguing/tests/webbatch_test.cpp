@@ -381,6 +381,48 @@ TEST_F(WebBatch, ThePublicCatalogueRunsOnlyItsCommands) {
     EXPECT_EQ(batch(kAllTitles).error, 0);
 }
 
+// SDI_RUN from the public catalogue runs a search profile only for the session's verified end
+// user, and only his own; the profiles are stored by SDI_NEW as the web administration sends it.
+TEST_F(WebBatch, TheCataloguesEndUserRunsOnlyHisOwnSearchProfiles) {
+    // The profile's pairs as one-column window lines.
+    auto pairs = [](const std::vector<std::string> &texts) {
+        std::string out;
+        for (const std::string &t : texts) {
+            std::string segment = num(static_cast<long>(13 + t.size()), 4) + "100U01C01" + t;
+            out += num(static_cast<long>(8 + segment.size()), 4) + "001U" + segment;
+        }
+        return out;
+    };
+    auto store = [&](const char *barcode, const char *name) {
+        BatchIn in;
+        in.reply = pairs({std::string("BOR$a=") + barcode, std::string("100=") + name,
+                          "101=WTI=title", "107=D", "111=AC"});
+        Batch b = batch("SDI_NEW POOL=L", in);
+        EXPECT_EQ(b.error, 0) << b.text;
+        Batch all = batch("SEARCH POOL=L FILE=SDI QUERY=\"IDN=1 < *\"");
+        return all.totalLines - 1; // the loader and SDI_NEW number profiles one after another
+    };
+    long mine = store("20001000000001", "Mine");
+    long hers = store("20001000000002", "Hers");
+    ASSERT_GT(mine, 0);
+    ASSERT_EQ(hers, mine + 1);
+
+    WireLogin web = login("SYS", "DEMO-ADMIN", "WWW");
+    web.session = "S0123456789SDIRUNWEB";
+    auto run = [&](long id) {
+        return batch("SDI_RUN POOL=L SELECT=\"IDN=" + std::to_string(id) + "\"", BatchIn{}, web);
+    };
+    EXPECT_EQ(run(mine).error, 129) << "no end user verified on the session yet";
+    char check[64];
+    std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
+    WireReply verified = send("C0106", check, "VERIFY", web);
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    Batch own = run(mine);
+    EXPECT_EQ(own.error, 0) << own.text;
+    EXPECT_NE(own.filename.find("sdiresult.Mine"), std::string::npos) << own.filename;
+    EXPECT_EQ(run(hers).error, 129);
+}
+
 // C9011 on the demo catalogue. A partner's record names itself in 001 $a; the demo converts
 // it by its partner table, which makes that identifier the union identifier 026. A record
 // without 001 $a is no partner record and is passed over; one that its check refuses answers
