@@ -3,14 +3,7 @@
 #include "server/batch/bat.h"
 
 
-int BAT_XFind(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XGetRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XPutRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XNewRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_XDelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_TavroAvail(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_KezSign(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SdiGet(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_SdiNew(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
