@@ -47,6 +47,7 @@ struct BatchReply {
     int32_t number_lines;
     int32_t total_number_lines;
     DataBuffer reply;
+    char error_text[201]; // a failure's own text for the reply header; empty: the message's
 };
 
 using BatchHandler = int (*)(BatchParmList *command, BatchReply *reply);

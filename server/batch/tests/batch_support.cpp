@@ -163,6 +163,7 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
     out.console = testing::internal::GetCapturedStdout();
     out.job = list.job_number;
     out.filename = reply.filename;
+    out.errorText = reply.error_text;
     out.setno = reply.setno;
     out.start = reply.start;
     out.numberLines = reply.number_lines;

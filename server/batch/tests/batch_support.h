@@ -21,6 +21,7 @@ struct BatchRun {
     std::string console;            // standard output while the command ran
     std::string data;               // the reply's data as it is (the text of FILE_GET)
     std::string filename;           // the reply's fields as the command left them
+    std::string errorText;          // the failure's own text for the reply header
     int32_t setno = 0;
     int32_t start = 0;
     int32_t numberLines = 0;

@@ -138,6 +138,8 @@ int REQ_C9010(C9010Message &m, char *) {
     }
 
     std::snprintf(m.filename, sizeof m.filename, "%s", reply.filename);
+    if (result != 0 && reply.error_text[0] != '\0')
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", reply.error_text);
     m.jobno = list.job_number;
     m.setno = reply.setno;
     m.start = reply.start;
