@@ -1,0 +1,305 @@
+// The circulation lists and clean-ups (LOAN_OVER, CASH_LIST, PAY_LIST, CASH_DEL) on fixture
+// records of the demo pool, with the clock on a fixed day and the calendar of a table reader
+// of the test. Each test works in a sublibrary of its own, so that the records of one test are
+// not listed by another.
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/cir.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/foundation/storage/dbm.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/services/utl.h"
+
+namespace {
+
+using battest::DemoRuntime;
+
+constexpr time_t DAY = 86400;
+// Thursday 12 March 2026, 10:00 UTC, and the Monday after it.
+time_t thursday() { return 1773309600; }
+time_t monday() { return 1773309600 + 4 * DAY; }
+
+std::map<std::string, std::string> gLines; // "table/key" -> line, every sublibrary
+
+int reader(const char *, int, const char *, const char *table, const char *key, char *text) {
+    text[0] = 0;
+    if (std::strcmp(table, "Sublib") == 0) {
+        std::snprintf(text, LENDER_LINE_SIZE, "ENG=Test");
+        return 0;
+    }
+    auto it = gLines.find(std::string(table) + "/" + key);
+    if (it != gLines.end()) std::snprintf(text, LENDER_LINE_SIZE, "%s", it->second.c_str());
+    return 0;
+}
+
+struct InPool {
+    InPool() {
+        if (DBM_FindPool("LIB") != nullptr) DBM_ClosePool("LIB");
+        ok = DBM_OpenPool("LIB", PAR_GetString(COMM.config_set, "LIB", "Path"), 'U', ' ') == 0;
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+        USR_SetSystemUser();
+    }
+    ~InPool() { DBM_ClosePool("LIB"); }
+    bool ok = false;
+};
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Stores a record of the file from "TAG value" pairs (empty values left out); its number.
+uint32_t store(const char *file, const Fields &fields, uint32_t number = 0) {
+    InPool pool;
+    EXPECT_EQ(UTL_SetFile(file), 0);
+    Record r{};
+    REC_Init(&r, 32000, REC_EXTERNAL);
+    r.id = number;
+    for (const auto &f : fields)
+        if (!f.second.empty()) EXPECT_EQ(RCS_Add(&r, f.first.c_str(), f.second.c_str()), 0) << f.first;
+    REC_PutHead(&r);
+    EXPECT_EQ(REC_Insert(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r), 0);
+    uint32_t id = r.id;
+    REC_Free(&r);
+    return id;
+}
+
+bool exists(const char *file, uint32_t id) {
+    InPool pool;
+    EXPECT_EQ(UTL_SetFile(file), 0);
+    OwnedRecord r;
+    return UTL_ReadRecord(id, &r.rec) == 0;
+}
+
+// A loan of an item made for it (numbered like it), due on due.
+uint32_t loan(const std::string &sub, const std::string &due, const std::string &status = "A",
+              uint32_t borrower = 1, const std::string &itemStatus = "01") {
+    uint32_t item = store("ITEMS", {{"SUB", sub}, {"A95", itemStatus}});
+    return store("LOANS", {{"SUB", sub}, {"BOR$L", std::to_string(borrower)}, {"100", status},
+                           {"103", due}, {"110", itemStatus}},
+                 item);
+}
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The first line of a record in the demo's list forms: a word and the record number.
+std::string entry(const char *word, uint32_t id) {
+    char n[16];
+    std::snprintf(n, sizeof n, " %09u\n", id);
+    return word + std::string(n);
+}
+
+class CircLists : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DemoRuntime::get(); }
+    void SetUp() override {
+        DAT_SetClock(&thursday);
+        LENDER_TestReader(&reader);
+        gLines = {{"Weekdays/Sun", "C"}};
+    }
+    void TearDown() override {
+        LENDER_TestReader(nullptr);
+        DAT_SetClock(nullptr);
+    }
+    static battest::BatchRun admin(const std::string &line) {
+        return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
+    }
+};
+
+// ---- LOAN_OVER ----
+
+TEST_F(CircLists, OverdueLoansUpToTheCutOffOpeningDaysBack) {
+    DAT_SetClock(&monday); // Monday 16 March 2026, the Sunday before it closed
+    const std::string sub = "OA";
+    std::map<std::string, uint32_t> due;
+    for (const char *d : {"20260310", "20260311", "20260312", "20260313", "20260314", "20260315", "20260316"})
+        due[d] = loan(sub, d);
+    struct Case {
+        const char *select;
+        bool saturdayClosed;
+        const char *cutoff; // listed: every loan due on or before it
+    } cases[] = {
+        {"", false, "20260314"},       // SELECT empty: 1, over the closed Sunday to Saturday
+        {"1", false, "20260314"},
+        {"1", true, "20260313"},       // Saturday closed too: Friday
+        {"3", true, "20260311"},       // a closed weekend: five calendar days back
+        {"0", false, "20260316"},      // today
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("SELECT=") + c.select);
+        if (c.saturdayClosed) gLines["Weekdays/Sat"] = "C";
+        else gLines.erase("Weekdays/Sat");
+        std::string line = "LOAN_OVER POOL=L SUBLIB=OA";
+        if (c.select[0] != '\0') line += std::string(" SELECT=") + c.select;
+        battest::BatchRun run = admin(line);
+        ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+        char name[32];
+        std::snprintf(name, sizeof name, "/overdue.%04d", run.job);
+        EXPECT_NE(run.filename.find(name), std::string::npos) << run.filename;
+        std::string list = DemoRuntime::read(run.filename);
+        EXPECT_EQ(list.rfind("## - PLAIN\n", 0), 0u) << list;
+        for (const auto &[d, id] : due)
+            EXPECT_EQ(count(list, entry("Loan", id)), d <= std::string(c.cutoff) ? 1u : 0u) << d << "\n" << list;
+        EXPECT_NE(run.console.find(std::string("SELECT=") + (c.select[0] ? c.select : "1")), std::string::npos);
+    }
+    // A negative SELECT and one that is no number are refused, and list nothing.
+    for (const char *bad : {"-2", "x1"}) {
+        battest::BatchRun run = admin(std::string("LOAN_OVER POOL=L SUBLIB=OA SELECT=") + bad);
+        EXPECT_EQ(run.result, -11) << bad;
+        EXPECT_TRUE(run.filename.empty()) << bad;
+    }
+}
+
+TEST_F(CircLists, OverdueFilterInverseHoldTestAndAFailingFilter) {
+    const std::string sub = "OB";
+    uint32_t wanted = loan(sub, "20260301", "A", 1, "07");
+    uint32_t plain = loan(sub, "20260302");
+    uint32_t other = loan("OC", "20260301"); // another sublibrary
+    // A request valid today on the first loan's item, an expired one on the second's.
+    store("HOLDS", {{"SUB", sub}, {"ITM$L", std::to_string(wanted)}, {"BOR$L", "9"}, {"100", "A"},
+                    {"103", "20260101"}, {"104", "20261231"}});
+    store("HOLDS", {{"SUB", sub}, {"ITM$L", std::to_string(plain)}, {"BOR$L", "9"}, {"100", "A"},
+                    {"103", "20260101"}, {"104", "20260201"}});
+    struct Case {
+        const char *params;
+        bool wanted, plain;
+    } cases[] = {
+        {"", true, true},
+        {"HOLDREQ=y", true, false},
+        {"FILTER=\"110=07\"", true, false},
+        {"FILTER=\"110=07\" INVERSE=Y", false, true},
+        {"SORT=4", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params);
+        battest::BatchRun run = admin(std::string("LOAN_OVER POOL=L SUBLIB=OB ") + c.params);
+        ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+        std::string list = DemoRuntime::read(run.filename);
+        EXPECT_EQ(count(list, entry("Loan", wanted)), c.wanted ? 1u : 0u) << list;
+        EXPECT_EQ(count(list, entry("Loan", plain)), c.plain ? 1u : 0u) << list;
+        EXPECT_EQ(count(list, entry("Loan", other)), 0u) << list;
+    }
+    // A filter that cannot be read ends the job with its error, and no list is written.
+    battest::BatchRun bad = admin("LOAN_OVER POOL=L SUBLIB=OB OUTPUT=badfilter FILTER=110");
+    EXPECT_LT(bad.result, 0) << bad.console;
+    EXPECT_FALSE(std::filesystem::exists(DemoRuntime::get().dir() + "/run/print/badfilter." +
+                                         [&] {
+                                             char n[8];
+                                             std::snprintf(n, sizeof n, "%04d", bad.job);
+                                             return std::string(n);
+                                         }()))
+        << bad.console;
+    // A list form that does not exist is the job's result.
+    EXPECT_EQ(admin("LOAN_OVER POOL=L SUBLIB=OB FORMAT=NOSUCHFORM").result, -455);
+}
+
+// ---- Cash lists ----
+
+uint32_t cash(const std::string &sub, const std::string &date, const std::string &status,
+              const std::string &sign, const std::string &amount, const std::string &cleared = "") {
+    return store("CASHT", {{"SUB", sub}, {"BOR$L", "1"}, {"101", date}, {"110", status},
+                           {"201", sign}, {"202", amount}, {"203", cleared}, {"209", "Fee"}});
+}
+
+TEST_F(CircLists, CashListSignedAmountsByStatusAndTheirTotals) {
+    const std::string sub = "KA";
+    uint32_t credit = cash(sub, "20260302", "C", "C", "12,50", "20260303");
+    uint32_t debit = cash(sub, "20260302", "C", "D", "30.00", "20260303");
+    uint32_t open = cash(sub, "20260303", "O", "D", "4,20");
+    uint32_t waived = cash(sub, "20260304", "W", "D", "1,00");
+    uint32_t later = cash(sub, "20260320", "O", "D", "9,99");
+    // A range of two dates: VON and BIS are its dates.
+    battest::BatchRun run = admin("CASH_LIST POOL=L SUBLIB=KA SELECT=\"20260301 < 20260310\"");
+    ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+    EXPECT_NE(run.console.find("SELECT=DAT=20260301 < 20260310"), std::string::npos) << run.console;
+    std::string list = DemoRuntime::read(run.filename);
+    EXPECT_NE(list.find("20260301"), std::string::npos) << list << run.console; // VON
+    EXPECT_NE(list.find("20260310"), std::string::npos) << list; // BIS
+    EXPECT_NE(list.find(entry("Entry", credit) + "Cleared [            -12,50] Fee"), std::string::npos) << list;
+    EXPECT_NE(list.find(entry("Entry", debit) + "Cleared [             30,00] Fee"), std::string::npos) << list;
+    EXPECT_NE(list.find(entry("Entry", open) + "Open [              4,20] Fee"), std::string::npos) << list;
+    EXPECT_NE(list.find(entry("Entry", waived) + "Waived [              1,00] Fee"), std::string::npos) << list;
+    EXPECT_EQ(list.find(entry("Entry", later)), std::string::npos) << list;
+    EXPECT_NE(list.find("Total cleared [             17,50]Total open [              4,20]"
+                        "Total waived [              1,00]"),
+              std::string::npos)
+        << list;
+
+    // PAY_LIST: the paid ones of the payment dates, their total.
+    battest::BatchRun paid = admin("PAY_LIST POOL=L SUBLIB=KA SELECT=20260303");
+    ASSERT_EQ(paid.result, 0) << paid.console;
+    std::string pays = DemoRuntime::read(paid.filename);
+    EXPECT_NE(paid.filename.find("/paylist."), std::string::npos);
+    EXPECT_EQ(count(pays, "Entry "), 2u) << pays;
+    EXPECT_NE(pays.find("Total paid [             17,50]"), std::string::npos) << pays;
+}
+
+TEST_F(CircLists, CashListOfNothingOrOfOtherSublibraries) {
+    cash("KB", "20260305", "O", "D", "2,00");
+    // Nothing found: no file, the reply names it all the same.
+    battest::BatchRun none = admin("CASH_LIST POOL=L SUBLIB=KB SELECT=20250101");
+    ASSERT_EQ(none.result, 0) << none.console;
+    EXPECT_NE(none.filename.find("/cashlist."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(none.filename));
+    // Found, but of another sublibrary: the head, no entry, zero sums with a decimal comma.
+    battest::BatchRun other = admin("CASH_LIST POOL=L SUBLIB=KZ SELECT=20260305");
+    ASSERT_EQ(other.result, 0) << other.console;
+    std::string list = DemoRuntime::read(other.filename);
+    EXPECT_EQ(list.find("Entry "), std::string::npos) << list;
+    EXPECT_NE(list.find("Total cleared [              0,00]Total open [              0,00]"),
+              std::string::npos)
+        << list;
+    // SELECT is required; a failing filter writes no list.
+    EXPECT_EQ(admin("CASH_LIST POOL=L SUBLIB=KB").result, -11);
+    EXPECT_EQ(admin("PAY_LIST POOL=L SUBLIB=KB SELECT=").result, -11);
+    battest::BatchRun bad = admin("CASH_LIST POOL=L SUBLIB=KB SELECT=20260305 FILTER=SUB");
+    EXPECT_LT(bad.result, 0);
+    EXPECT_FALSE(std::filesystem::exists(bad.filename));
+}
+
+TEST_F(CircLists, CashDelDeletesSettledTransactionsOlderThanTheDays) {
+    const std::string sub = "KD";
+    struct Case {
+        const char *what;
+        std::string date, status;
+        bool afterTen, afterZero; // kept by SELECT=10, then by SELECT=0
+    } cases[] = {
+        {"paid, old", "20260101", "C", false, false},
+        {"waived, 5 days", "20260307", "W", true, false},
+        {"paid today", "20260312", "C", true, true},
+        {"open, old", "20260101", "O", true, true},
+        {"no status, old", "20260101", "", true, true},
+    };
+    std::vector<uint32_t> ids;
+    for (const Case &c : cases) ids.push_back(cash(sub, c.date, c.status, "D", "1,00"));
+    uint32_t other = cash("KE", "20260101", "C", "D", "1,00");
+    battest::BatchRun ten = admin("CASH_DEL POOL=L SUBLIB=KD SELECT=10");
+    ASSERT_EQ(ten.result, 0) << ten.console;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exists("CASHT", ids[i]), cases[i].afterTen) << cases[i].what;
+    battest::BatchRun zero = admin("CASH_DEL POOL=L SUBLIB=KD SELECT=0");
+    ASSERT_EQ(zero.result, 0) << zero.console;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exists("CASHT", ids[i]), cases[i].afterZero) << cases[i].what;
+    EXPECT_TRUE(exists("CASHT", other));
+    EXPECT_NE(zero.console.find("SELECT=0"), std::string::npos) << zero.console;
+    EXPECT_EQ(admin("CASH_DEL POOL=L SUBLIB=KD").result, -11);
+}
+
+} // namespace
