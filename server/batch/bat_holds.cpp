@@ -146,7 +146,13 @@ public:
         std::string lang = language != nullptr ? language : "";
         if (!lang.empty()) XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
         std::string mail = email;
-        if (!mail.empty()) XPRT_Param(XPRT_OPT_EMAIL, mail.data());
+        if (!mail.empty()) {
+            // The mail step (MAIL_FILE) sends HTML printouts only: an e-mail notice is written
+            // as one, so that it is sent and not left in the file.
+            char none[1] = "";
+            XPRT_Param(XPRT_OPT_HTML, none);
+            XPRT_Param(XPRT_OPT_EMAIL, mail.data());
+        }
         return 0;
     }
     int close() {

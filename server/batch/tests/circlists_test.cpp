@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/batch/tests/mail_support.h"
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -571,8 +572,9 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     EXPECT_EQ(expiry.find("EMAIL_ADDRESS"), std::string::npos) << expiry;
     // Pick-up notice and receipt of each, the transfer note only for the other sublibrary.
     std::string reserv = DemoRuntime::read(jobName("reserv_HD", run.job));
-    EXPECT_EQ(count(reserv, "## - RAW_XML\n"), 5u) << reserv;
-    EXPECT_EQ(reserv.rfind("## - RAW_XML\n\n## - EMAIL_ADDRESS m@mail.invalid\n", 0), 0u) << reserv;
+    // The e-mail notice is an HTML printout, which the mail step sends; the others are XML.
+    EXPECT_EQ(count(reserv, "## - RAW_XML\n"), 4u) << reserv;
+    EXPECT_EQ(reserv.rfind("## - HTML\n## - EMAIL_ADDRESS m@mail.invalid\n", 0), 0u) << reserv;
     EXPECT_EQ(count(reserv, "EMAIL_ADDRESS"), 1u) << reserv;
     EXPECT_EQ(count(reserv, "<patron>Mailed"), 2u) << reserv;
     EXPECT_EQ(count(reserv, "<pickup>HD</pickup>"), 2u) << reserv;
@@ -586,6 +588,27 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     EXPECT_EQ(count(sms, "to=%2B4911&"), 1u) << sms;
     EXPECT_EQ(count(sms, "to=%2B4922&"), 1u) << sms;
     EXPECT_EQ(count(sms, "\n"), 2u) << sms;
+
+    // The e-mail notice goes out through MAIL_FILE.
+    battest::SmtpPeer peer("-");
+    ASSERT_NE(peer.port, 0);
+    PAR_Config(nullptr); // the main settings, as Server loads them
+    for (ParamSet set : {COMM.config_set, PAR_MAINSET}) {
+        PAR_PutParm(set, "Communication", "Mail", ("127.0.0.1:" + std::to_string(peer.port)).c_str());
+        PAR_PutParm(set, "WebApp", "MailFrom", "desk@library.test");
+    }
+    std::string name = jobName("reserv_HD", run.job);
+    battest::BatchRun mailedRun = admin("MAIL_FILE NAME=" + name.substr(name.rfind('/') + 1));
+    for (ParamSet set : {COMM.config_set, PAR_MAINSET}) {
+        PAR_PutParm(set, "Communication", "Mail", "");
+        PAR_PutParm(set, "WebApp", "MailFrom", "");
+    }
+    EXPECT_EQ(mailedRun.result, 0) << mailedRun.console;
+    ASSERT_EQ(peer.mails(), 1) << mailedRun.console << mailedRun.protocol;
+    EXPECT_EQ(battest::mailField(peer.mail(1), "m['rcpt']"), "['m@mail.invalid']");
+    std::string body = battest::mailField(peer.mail(1), "m['parts'][0]['body']");
+    EXPECT_NE(body.find("Mailed"), std::string::npos) << body;
+    EXPECT_NE(body.find("20260316"), std::string::npos) << body;
 
 }
 
