@@ -13,16 +13,8 @@
 #include "server/dictionary/ctx.h"
 #include "server/interchange/services/rfid.h"
 
-int BAT_BorrList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Blockdate(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_BibLoans(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_CashDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_CashList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_LenderHits(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_HoldDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_HoldList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_LoanOver(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_CashPaid(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 namespace {
 constexpr int RFID_RIGHT = 3; // batch position of commands that change an item's tag

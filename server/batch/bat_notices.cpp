@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_circ.h"
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -50,13 +51,14 @@
 
 namespace {
 
+using namespace batcirc;
+
 constexpr int RIGHT_CRM = 12; // reminders, due-date notices, final demands
 constexpr int RIGHT_CRC = 13; // recalls
 constexpr int MSG_LEVEL = 156, MSG_LOANS = 157, MSG_FINES = 158, MSG_FEES = 159;
 constexpr int MSG_SELECT = 160, MSG_PAPER = 161, MSG_MAIL = 162, MSG_BLOCKED = 194;
 constexpr long BLOCK_APPEAL = 5;
 constexpr int PROGRESS_LETTERS = 100;
-constexpr uint32_t LIST_PIECE = 10000;
 
 // ---- Small helpers ----
 
@@ -129,163 +131,6 @@ void logValue(const char *format, long value, int number) {
 }
 
 void logText(const std::string &text, int number) { BAT_MsgLog(text.c_str(), number); }
-
-// The job's sublibrary, current from construction to destruction.
-class SublibScope {
-public:
-    explicit SublibScope(const char *sublib) {
-        std::snprintf(saved_, sizeof saved_, "%s", COMM.sublibrary);
-        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublib);
-    }
-    ~SublibScope() { std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", saved_); }
-    SublibScope(const SublibScope &) = delete;
-    SublibScope &operator=(const SublibScope &) = delete;
-
-private:
-    char saved_[CTX_SUBLIBRARY_MAX + 1];
-};
-
-// SUBLIB: up to 8 characters, upper-cased; the current sublibrary when absent.
-std::string sublibParam(BatchParmList *command) {
-    char s[9];
-    BAT_ParmCopy(command, "SUBLIB", s, COMM.sublibrary, 8, 1);
-    return s;
-}
-
-// ---- Index walk ----
-
-// The index of a name when it has its list file, else null.
-ApplDictIndex *listIndex(const char *name) {
-    ApplDictIndex *index = BAT_IndexDef(name);
-    if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-        return nullptr;
-    return index;
-}
-
-// The index key of a text: the index's prefix and its term, in the list file's key length.
-int indexKey(ApplDictIndex *index, const char *text, std::vector<uint8_t> *key) {
-    DataDictIndex *dd = index->dd_index;
-    size_t length = dd->list_file->index_len;
-    DataBuffer term{};
-    if (MEM_DataInit(&term, 256) == nullptr) return BAT_E_MEMORY;
-    int rc = BAT_IndexValue(&term, text, index);
-    if (rc < 0) {
-        MEM_DataFree(&term);
-        return rc;
-    }
-    std::string k = dd->prefix != nullptr ? dd->prefix : "";
-    k.append(term.data != nullptr ? term.data : "", term.length);
-    MEM_DataFree(&term);
-    key->assign(length, 0);
-    std::memcpy(key->data(), k.data(), k.size() < length ? k.size() : length);
-    return 0;
-}
-
-using RecordTest = std::function<int(uint32_t id, Record *rec)>;
-
-// Takes the index entries from start on (end: stop at the first key not below it) and hands
-// every readable record of the current file to test; a negative read or test ends the walk.
-int walkIndex(ApplDictIndex *index, const std::vector<uint8_t> &start,
-              const std::vector<uint8_t> *end, const RecordTest &test) {
-    DataDictIndex *dd = index->dd_index;
-    const char *pool = COMM.current_pool->dd_pool->name;
-    DataDictFile *records = COMM.current_file->dd_file;
-    const int file = dd->list_file->number;
-    std::vector<uint8_t> key = start;
-    std::vector<uint8_t> data(LIST_PIECE);
-    if (key.empty()) return BAT_E_PARAM;
-    DbmCursor cursor{};
-    DbmContinuation cont{};
-    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
-    DbmDatum d{static_cast<uint32_t>(data.size()), data.data()};
-    OwnedRecord rec;
-    if (REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
-    int rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
-    while (rc == DBM_OK || rc == DBM_MORE) {
-        if (end != nullptr && std::memcmp(key.data(), end->data(), key.size()) >= 0) break;
-        std::vector<uint32_t> ids;
-        for (;;) {
-            for (uint32_t at = 0; at + 4 <= d.length; at += 4) ids.push_back(getBE(data.data() + at, 4));
-            if (rc != DBM_MORE) break;
-            d = {static_cast<uint32_t>(data.size()), data.data()};
-            rc = DBM_Next(pool, file, &d, &cont);
-            if (rc < 0) return rc;
-        }
-        for (uint32_t id : ids) {
-            int r = REC_Read(COMM.current_pool->dd_pool, records, id, &rec.rec, 0, REC_EXTERNAL);
-            if (r < 0) return r;
-            if (r != 0) continue;
-            r = test(id, &rec.rec);
-            if (r < 0) return r;
-        }
-        d = {static_cast<uint32_t>(data.size()), data.data()};
-        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
-    }
-    return rc < 0 ? rc : 0;
-}
-
-// ---- Letter files ----
-
-// The letter file of a pass. The first letter opens it; each letter is written to the file
-// as soon as it is complete, which begins the printout of the next one. A begun printout
-// that gets no letter is dropped at the end.
-class LetterFile {
-public:
-    LetterFile(std::string path, const char *headForm) : path_(std::move(path)), form_(headForm) {}
-    ~LetterFile() { close(false); }
-    LetterFile(const LetterFile &) = delete;
-    LetterFile &operator=(const LetterFile &) = delete;
-
-    // Begins a letter: its language and, for an e-mail letter, its address.
-    int begin(const char *language, const char *email) {
-        int rc = 0;
-        if (!created_)
-            rc = XPRT_Open(path_.c_str(), form_);
-        else if (!begun_)
-            rc = XPRT_Reopen(form_);
-        if (rc != 0) return rc;
-        created_ = open_ = true;
-        begun_ = false;
-        std::string lang = language != nullptr ? language : "";
-        if (!lang.empty()) XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
-        std::string mail = email != nullptr ? email : "";
-        if (!mail.empty()) XPRT_Param(XPRT_OPT_EMAIL, mail.data());
-        return 0;
-    }
-    // The letter begun is complete: written to the file now.
-    int finish() {
-        int rc = XPRT_Reopen(form_);
-        if (rc == 0) begun_ = true;
-        return rc;
-    }
-    // Ends the file; a letter left unfinished by a failure (keep false) is dropped.
-    int close(bool keep = true) {
-        if (!open_) return 0;
-        open_ = false;
-        if (begun_ || !keep) { // the printout begun after the last letter, or a cut letter
-            std::vector<char> name(path_.begin(), path_.end());
-            name.push_back('\0');
-            XPRT_Param(XPRT_OPT_FILE, name.data());
-            XPRT_Close();
-            return 0;
-        }
-        return XPRT_Close();
-    }
-
-private:
-    std::string path_;
-    const char *form_;
-    bool created_ = false, open_ = false, begun_ = false;
-};
-
-// The letter file of a pass, refused when it is there already (job numbers wrap).
-int letterPath(BatchParmList *command, const char *name, char suffix, std::string *path) {
-    int error = 0;
-    const char *p = BAT_LetterFile(command, name, suffix, &error);
-    if (p == nullptr) return error != 0 ? error : BAT_E_PARAM;
-    *path = p;
-    return 0;
-}
 
 void protocolError(int rc, long borrower, int count, long loan) {
     char t[128];
