@@ -132,7 +132,7 @@ int CUR_Print(const char *format, const char *date) {
         if (got != 0) got = CUR_Get(&cur.rec, code.c_str());
         UTL_SetFile("CURRS");
         if (got == 0) {
-            int printed = XPRT_VRecord(&cur.rec, format);
+            int printed = XPRT_Record(0, &cur.rec, format);
             if (printed != 0) return printed;
             XPRT_Param(XPRT_OPT_NO_COLUMNS, nullptr);
         }
@@ -344,7 +344,7 @@ int BAT_OrdrList(BatchParmList *command, BatchReply *reply) {
             for (char *c = t; *c != '\0'; ++c)
                 if (*c == '.') *c = ',';
             if (rc == 0) rc = RCS_Put(&total.rec, "134", t);
-            if (rc == 0) rc = XPRT_VRecord(&total.rec, "ORDLSUM");
+            if (rc == 0) rc = XPRT_Record(0, &total.rec, "ORDLSUM");
         }
         int closed = XPRT_Close();
         return rc != 0 ? rc : closed;

@@ -43,6 +43,8 @@ constexpr int RIGHT_BUDGET = 24;
 constexpr int MSG_CREATED = 165, MSG_EXISTS = 166, MSG_SWAPPED = 151, MSG_READ = 152;
 constexpr int E_NO_BUDGET = -915, E_TIMEOUT = -503;
 constexpr size_t SORT_KEY = 60;
+// Every budget of the file.
+constexpr const char *ALL_BUDGETS = "IDN=1 < *";
 
 struct OwnedSet {
     ResultSet set{};
@@ -194,7 +196,7 @@ int sumLine(const std::string &group, const Balance &sums, const std::string &fo
     if (rc == 0) rc = RCS_Put(&rec.rec, "100", group.c_str());
     if (rc == 0) rc = putBalance(&rec.rec, sums);
     if (rc == 0) rc = UTL_SetFile("BUDGT");
-    if (rc == 0) rc = XPRT_VRecord(&rec.rec, form.c_str());
+    if (rc == 0) rc = XPRT_Record(0, &rec.rec, form.c_str());
     return rc;
 }
 
@@ -211,7 +213,7 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
     bool lines = select != "2", sums = select != "0";
 
     OwnedSet found, filtered;
-    int rc = FND_Execute("COD = *", &found.set);
+    int rc = FND_Execute(ALL_BUDGETS, &found.set);
     if (rc != 0) return rc;
     ResultSet *set = &found.set;
     if (!filter.empty()) {
@@ -438,7 +440,7 @@ int budgCroJob(BatchParmList *command) {
                    .c_str(),
                0);
     OwnedSet found;
-    int rc = FND_Execute("COD = *", &found.set);
+    int rc = FND_Execute(ALL_BUDGETS, &found.set);
     if (rc != 0) return rc;
     std::vector<int32_t> ids(found.set.ids.ids, found.set.ids.ids + found.set.ids.count);
     for (int32_t id : ids) {
