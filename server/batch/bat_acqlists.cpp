@@ -205,7 +205,9 @@ int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
                     continue;
                 items->ids.ids[kept++] = items->ids.ids[i];
                 long title = 0;
-                if (read && RCS_GetLong(&item.rec, "BIB$L", &title) == 0 && title > 0)
+                // the title link: BIB $L, or the link field BIB itself
+                if (read && (RCS_GetLong(&item.rec, "BIB$L", &title) == 0 ||
+                             RCS_GetLong(&item.rec, "BIB", &title) == 0) && title > 0)
                     LST_Put(&titleIds, static_cast<int32_t>(title));
             }
             items->ids.count = kept;
