@@ -5,9 +5,10 @@
 // BUDG_CRO is safe to run again: a budget whose carry-over stopped part-way (the next year's
 // budget exists, the old one is not closed yet) gets the steps it lacks; only a complete one
 // (old budget closed) is reported as existing. Each step looks at what is stored: the initial
-// allocation and the carried remainder are posted when the new budget has none of their kind,
-// an encumbrance when the new budget has none of its order. Both jobs answer their first
-// failure; the others budgets or orders are still handled.
+// allocation and the carried remainder go onto the new budget when it has none of their kind,
+// the remainder comes off the old one when no posting there takes that amount off yet, an
+// encumbrance goes on when the new budget has none of its order. Both jobs answer their first
+// failure; the other budgets or orders are still handled.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -375,6 +376,31 @@ int carryEncumbrances(int32_t oldId, int32_t newId) {
     return 0;
 }
 
+// Carries the remainder over: onto the new budget first, then off the old one, so that a
+// run that stopped between the two finds the amount on the new budget and takes just that
+// off the old one.
+int carryRemainder(int32_t oldId, int32_t newId, int64_t remainder) {
+    int rc = 0;
+    if (!hasKind(newId, "CRO")) {
+        rc = BAT_AcqServices.post("CRO", newId, static_cast<double>(remainder) / 100.0,
+                                  CUR_Standard(), "", "", 0);
+        if (rc != 0) return rc;
+    }
+    Balance now;
+    if ((rc = balanceOf(newId, &now)) != 0) return rc;
+    const int64_t carried = now.v[2];
+    std::vector<int32_t> old;
+    if ((rc = transactionsOf(oldId, &old, "CRO")) != 0) return rc;
+    for (int32_t t : old) {
+        OwnedRecord tr;
+        if (readOf("BUDTR", t, &tr) == 0 &&
+            std::llround(amountOf(field(&tr.rec, "222", 14)) * 100.0) == -carried)
+            return 0; // taken off already
+    }
+    return BAT_AcqServices.post("CRO", oldId, -static_cast<double>(carried) / 100.0,
+                                CUR_Standard(), "", "", 0);
+}
+
 // The steps of one budget's carry-over that are not done yet.
 int carryBudget(CarryOver &job, Record *rec) {
     int32_t oldId = static_cast<int32_t>(rec->id);
@@ -409,14 +435,7 @@ int carryBudget(CarryOver &job, Record *rec) {
         if (rc != 0) return rc;
     }
     BAT_MsgProt(newCode.c_str(), MSG_CREATED);
-    if (job.mode == "Y" && !hasKind(newId, "CRO")) {
-        rc = BAT_AcqServices.post("CRO", oldId, -static_cast<double>(remainder) / 100.0,
-                                  CUR_Standard(), "", "", 0);
-        if (rc == 0)
-            rc = BAT_AcqServices.post("CRO", newId, static_cast<double>(remainder) / 100.0,
-                                      CUR_Standard(), "", "", 0);
-        if (rc != 0) return rc;
-    }
+    if (job.mode == "Y" && (rc = carryRemainder(oldId, newId, remainder)) != 0) return rc;
     if (job.enc == "Y" && (rc = carryEncumbrances(oldId, newId)) != 0) return rc;
     OwnedRecord again;
     if ((rc = readOf("BUDGT", oldId, &again)) != 0) return rc;

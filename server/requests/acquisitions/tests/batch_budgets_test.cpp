@@ -256,20 +256,38 @@ TEST_F(BatchBudgets, CarryOverWithoutModeYPostsNoRemainderAndStillCloses) {
 }
 
 TEST_F(BatchBudgets, ACarryOverThatStoppedPartWayIsCompleted) {
-    // The first run stopped right after it inserted next year's budget.
-    uint32_t old = yearBudget("CRC2035", "2035");
-    transaction("ILC", old, "400,00");
-    uint32_t copy = yearBudget("CRC2036", "2036");
-    battest::BatchRun run = admin("BUDG_CRO POOL=L SELECT=2035 VALUE=0 MODE=Y");
-    ASSERT_EQ(run.result, 0) << run.console;
-    EXPECT_TRUE(has(run.protocol, "Budget CRC2036 created")) << run.protocol;
-    EXPECT_FALSE(has(run.protocol, "exists already")) << run.protocol;
-    EXPECT_EQ(budgetId("CRC2036"), copy);
-    EXPECT_EQ(sums(copy), (std::vector<int64_t>{40000, 0, 40000, 0, 0, 0, 0}));
-    EXPECT_EQ(get("BUDGT", old, "105"), "NA");
-    battest::BatchRun again = admin("BUDG_CRO POOL=L SELECT=2035 VALUE=0 MODE=Y");
-    EXPECT_TRUE(has(again.protocol, "Budget CRC2036 exists already")) << again.protocol;
-    EXPECT_EQ(sums(copy), (std::vector<int64_t>{40000, 0, 40000, 0, 0, 0, 0}));
+    // Where earlier runs stopped: right after the new budget was inserted; after the remainder
+    // went onto the new budget, before it was taken off the old one.
+    struct Case {
+        const char *what, *year, *next;
+        bool initial, remainder; // already on the new budget
+    } cases[] = {
+        {"after the insert", "2035", "2036", false, false},
+        {"between the two remainder postings", "2039", "2040", true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string code = std::string("CRC") + k.year, next = std::string("CRC") + k.next;
+        uint32_t old = yearBudget(code, k.year);
+        transaction("ILC", old, "400,00");
+        uint32_t copy = yearBudget(next, k.next);
+        if (k.initial) transaction("ILC", copy, "400,00");
+        if (k.remainder) transaction("CRO", copy, "400,00");
+        std::string line = std::string("BUDG_CRO POOL=L VALUE=0 MODE=Y SELECT=") + k.year;
+        battest::BatchRun run = admin(line);
+        ASSERT_EQ(run.result, 0) << run.console;
+        EXPECT_TRUE(has(run.protocol, "Budget " + next + " created")) << run.protocol;
+        EXPECT_FALSE(has(run.protocol, "exists already")) << run.protocol;
+        EXPECT_EQ(budgetId(next), copy);
+        const std::vector<int64_t> whole{40000, 0, 40000, 0, 0, 0, 0};
+        EXPECT_EQ(sums(copy), whole);
+        EXPECT_EQ(sums(old), (std::vector<int64_t>{40000, 0, -40000, 0, 0, 0, 0}));
+        EXPECT_EQ(get("BUDGT", old, "105"), "NA");
+        battest::BatchRun again = admin(line);
+        EXPECT_TRUE(has(again.protocol, "Budget " + next + " exists already")) << again.protocol;
+        EXPECT_EQ(sums(copy), whole);
+        EXPECT_EQ(sums(old)[2], -40000);
+    }
 }
 
 TEST_F(BatchBudgets, SwapMovesTheTransactionsOfTheSelectedOrders) {
