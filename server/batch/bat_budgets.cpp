@@ -224,6 +224,7 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
         set = &filtered.set;
     }
     rc = sortBudgets(set, sort);
+    UTI_TimeOut(UTI_TIMEOUT_STOP, 0);
     if (rc != 0) return rc;
 
     char path[BAT_PATH_MAX];
