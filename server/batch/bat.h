@@ -324,6 +324,35 @@ struct BatchServices {
 };
 extern BatchServices BAT_Services;
 
+/// The acquisitions services of the order, claim and budget jobs, which live in a library
+/// above this one; the program that links it fills the table at start-up. Unfilled, the jobs
+/// that need them answer BAT_NotThere.
+struct BatchAcqServices {
+    /// Gives the order in rec (changed in memory only) the status and its effects.
+    int (*set_order_stat)(Record *order, const char *status);
+    /// Computes the order's next expected arrival date (127) in memory.
+    int (*set_new_eda)(Record *order);
+    /// Writes one order log entry.
+    int (*order_log)(int32_t order, const char *action, const char *text, const char *text2);
+    /// The record number of the budget with the code; -457 when there is none.
+    int (*get_budget)(const char *code, int32_t *id);
+    /// Posts a new transaction of the kind on the budget, without right or cover check:
+    /// amount in the currency (empty: the standard one), vendor code, order number and order
+    /// link as given (empty or 0: none).
+    int (*post)(const char *kind, int32_t budget, double amount, const char *currency,
+                const char *vendor, const char *orderNumber, int32_t order);
+};
+extern BatchAcqServices BAT_AcqServices;
+
+// ---- Acquisitions lists (bat_acqlists.cpp) ----
+
+/// The item lists: variant 0 new titles with their new items (ITEM_NEW), 1 the inventory.
+int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant);
+/// Writes every currency of the current pool, in the order of the codes, with its ratio valid
+/// on date (YYYYMMDD) when it has one, into the open report with the print form format; the
+/// form's heading is written once. 0, or the first failure of the walk or the report.
+int CUR_Print(const char *format, const char *date);
+
 // ---- Handlers of the command table ----
 
 int BAT_Appeal(BatchParmList *command, BatchReply *reply);

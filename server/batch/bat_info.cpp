@@ -262,6 +262,7 @@ int indexes(BatchParmList *command, BatchReply *reply) {
 } // namespace
 
 BatchServices BAT_Services = {noShutdown, noApplication, noSession, nullptr};
+BatchAcqServices BAT_AcqServices = {};
 
 
 int BAT_GetInfo(BatchParmList *command, BatchReply *reply) {

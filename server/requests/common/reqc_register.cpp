@@ -3,6 +3,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/svc.h"
+#include "server/requests/acquisitions/req_batch.h"
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
@@ -37,4 +38,5 @@ void REQC_Install() {
 
 void REQC_InstallBatch() {
     BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
+    PURVEYOR_InstallBatch();
 }
