@@ -64,6 +64,14 @@ int SEQ_Next(const char *pool, int file, int kind, int32_t number, int32_t *valu
     return 0;
 }
 
+int SEQ_Raise(const char *pool, int file, int kind, int32_t number, int32_t value) {
+    int32_t counter = 0;
+    int rc = SEQ_Get(pool, file, kind, number, &counter);
+    if (rc < 0 || counter >= value) return rc < 0 ? rc : 0;
+    rc = store(pool, file, kind, number, value, counter == 0);
+    return rc < 0 ? rc : 0;
+}
+
 int SEQ_Clear(const char *pool, int file, int kind) {
     if (kind == 0) return 0;
     for (;;) {

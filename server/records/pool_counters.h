@@ -15,5 +15,8 @@ int SEQ_Get(const char *pool, int file, int kind, int32_t number, int32_t *value
 int SEQ_Set(const char *pool, int file, int kind, int32_t number, const int32_t *value);
 /// Adds 1 to the counter and stores it; *value receives the new counter. 0 or a storage error.
 int SEQ_Next(const char *pool, int file, int kind, int32_t number, int32_t *value);
+/// Raises the counter to value when it is lower (a number handed out by someone else). 0 or a
+/// storage error.
+int SEQ_Raise(const char *pool, int file, int kind, int32_t number, int32_t value);
 /// Deletes every counter entry of kind; kind 0 does nothing. 0 or a storage error.
 int SEQ_Clear(const char *pool, int file, int kind);

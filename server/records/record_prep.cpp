@@ -641,6 +641,24 @@ int LNK_GetSequence(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt,
     return rc < 0 ? rc : 0;
 }
 
+namespace {
+
+// Raises the sequence counter of the record's parent to the sequence the record carries.
+int raiseSequence(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Record *rec,
+                  const FieldDesc &lf, const FieldDesc &ls, const FieldDesc &seq) {
+    const FieldDesc &v = subCode(lt->link_tag) ? ls : lf;
+    const int32_t linked = (v.attr1 == DD_TYPE_LINK && v.length == 4 && rec->form == REC_INTERNAL)
+                               ? MEM_GetFW(v.data)
+                               : static_cast<int32_t>(number9(v));
+    const int32_t given = (seq.attr1 == DD_TYPE_LINK && seq.length == 4 && rec->form == REC_INTERNAL)
+                              ? MEM_GetFW(seq.data)
+                              : static_cast<int32_t>(number9(seq));
+    if (linked <= 0 || given <= 0) return 0;
+    return SEQ_Raise(pool->name, link->sequence, link->sequence2, linked, given);
+}
+
+} // namespace
+
 int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffer *messages,
                    char mode) {
     if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
@@ -742,9 +760,15 @@ int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuff
                 FLD_Init(&s);
                 FLD_Init(&lf);
                 FLD_Init(&ls);
-                if (REC_GetSource(rec, &f, &s, &lt->seq_tag) == 0) continue;
+                const bool numbered = REC_GetSource(rec, &f, &s, &lt->seq_tag) == 0;
                 if (REC_GetSource(rec, &lf, &ls, &lt->link_tag) != 0) continue;
-                rc = LNK_GetSequence(pool, link, lt, rec, &lf, &ls, lf.occurrence, 0);
+                if (numbered) {
+                    // A sequence given with the record (loaded or imported) raises the
+                    // counter, so that it is never handed out again.
+                    rc = raiseSequence(pool, link, lt, rec, lf, ls, subCode(lt->seq_tag) ? s : f);
+                } else {
+                    rc = LNK_GetSequence(pool, link, lt, rec, &lf, &ls, lf.occurrence, 0);
+                }
                 if (rc < 0) return rc;
             }
         }

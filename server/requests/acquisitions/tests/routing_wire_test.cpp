@@ -459,6 +459,21 @@ TEST_F(SerialRouting, OneRoutingList) {
     EXPECT_STREQ(m->f105, "New readers");
     EXPECT_EQ(m->f103, 3);
 
+    // NEW on a copy whose lists came with the demo records: a sequence none of them has.
+    a = routingList("NEW", 2, 0, [](C0311Message *p) {
+        std::strcpy(p->f101, "Epsilon");
+        std::strcpy(p->f102, "AC");
+        p->f103 = 2;
+        p->patron_number = 1;
+    });
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    const long fresh = m->routing_sequence;
+    EXPECT_GT(fresh, 1);
+    routingList("GET", 2, fresh);
+    EXPECT_STREQ(m->f101, "Epsilon");
+    routingList("GET", 2, 1);
+    EXPECT_STREQ(m->f101, "Alpha") << "the loaded list keeps its own";
+
     // REPLACE writes the table.
     a = routingList("REPLACE", 4, made, [](C0311Message *p) {
         std::strcpy(p->f101, "Delta two");
