@@ -317,13 +317,16 @@ TEST_F(Prepare, SequenceNumbers) {
     EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000001");
     EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000002");
     EXPECT_EQ(hold({{"BIB$L", "000000012"}}, 'N'), "000000001");
-    // check mode assigns nothing; a number already there stays
+    // check mode assigns nothing; a number already there stays and raises the counter, so it
+    // is not handed out again; a lower one leaves the counter alone
     EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'C'), "(none)");
     EXPECT_EQ(hold({{"BIB$L", "000000011"}, {"SEQ", "5"}}, 'N'), "5");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}, {"SEQ", "4"}}, 'N'), "4");
     // a sequence number without a link value goes, in every mode
     EXPECT_EQ(hold({{"SEQ", "3"}}, 'N'), "(none)");
     EXPECT_EQ(hold({{"SEQ", "3"}}, 'C'), "(none)");
-    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000003");
+    EXPECT_EQ(hold({{"BIB$L", "000000011"}}, 'N'), "000000006");
+    EXPECT_EQ(hold({{"BIB$L", "000000012"}}, 'N'), "000000002");
     queue->sequence = 0;
     queue->sequence2 = 0;
 }
