@@ -135,7 +135,9 @@ int BAT_StOrdClaim(BatchParmList *command, BatchReply *reply) {
             rc = r;
             break;
         }
-        if (sublib[0] != '\0' && text(&order.rec, "SUB.1", 9) != sublib) continue;
+        std::string orderSub = text(&order.rec, "SUB", 9); // the first occurrence
+        while (!orderSub.empty() && orderSub.back() == ' ') orderSub.pop_back();
+        if (sublib[0] != '\0' && orderSub != sublib) continue;
         long days = 0;
         r = daysSince(id, &order.rec, today, &days);
         long interval = std::atol(text(&order.rec, "147", 4).c_str());

@@ -16,6 +16,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/interchange/xml/xslt.h"
@@ -236,6 +237,85 @@ TEST_F(SerialJobs, ClaimsWithoutIssuesWriteNoLetterAndBadDatesAreRefused) {
     EXPECT_EQ(DemoRuntime::read(printFile(letterFile("CL2", run, 'M'))), "");
     EXPECT_NE(run.console.find("0 letters on paper"), std::string::npos) << run.console;
     EXPECT_EQ(admin("CLAIM_ISS POOL=L SUBLIB=CL2 SELECT=2026xx12").result, -11);
+}
+
+// A serial title with a subscription in the sublibrary; its issues are added by bindIssue.
+uint32_t serialTitle(const std::string &name, const std::string &sub) {
+    uint32_t title = store("BIBLS", {{"245$a", name}});
+    store("ABONN", {{"BIB", n(title)}, {"SEQ", "1"}, {"SUB", sub}});
+    return title;
+}
+
+enum class State { Bindable, Lent, Held, Expected };
+
+uint32_t bindIssue(uint32_t title, const std::string &sub, const std::string &year, State state) {
+    uint32_t abo = 0;
+    {
+        InPool pool;
+        IdList l{};
+        EXPECT_EQ(UTL_SetFile("BIBLS"), 0);
+        EXPECT_EQ(UTL_GetLinkList(title, "ABO", nullptr, &l), 0);
+        if (l.count > 0) abo = static_cast<uint32_t>(l.ids[0]);
+        LST_Free(&l);
+    }
+    uint32_t item = store("ITEMS", {{"BIB", n(title)}, {"SUB", sub}, {"ABO$L", n(abo)},
+                                    {"A85", year}, {"A82", "v." + year},
+                                    {"A02$b", state == State::Expected ? "" : year + "0301"},
+                                    {"125", "Issue of " + year}});
+    if (state == State::Lent)
+        store("LOANS", {{"SUB", sub}, {"ITM$L", n(item)}, {"BOR$L", "1"}, {"100", "A"}}, item);
+    if (state == State::Held)
+        store("HOLDS", {{"SUB", sub}, {"ITM$L", n(item)}, {"BIB$L", n(title)}, {"100", "B"},
+                        {"106", "20991231"}});
+    return item;
+}
+
+TEST_F(SerialJobs, BindingListPrintsTheVolumesOfEveryTitleWithBindableIssues) {
+    const std::string sub = "BV1";
+    uint32_t both = serialTitle("Bound both years", sub);
+    std::vector<uint32_t> y2019 = {bindIssue(both, sub, "2019", State::Bindable),
+                                   bindIssue(both, sub, "2019", State::Bindable)};
+    std::vector<uint32_t> y2020 = {bindIssue(both, sub, "2020", State::Bindable),
+                                   bindIssue(both, sub, "2020", State::Bindable)};
+    uint32_t lent = bindIssue(both, sub, "2020", State::Lent);
+    uint32_t held = bindIssue(both, sub, "2020", State::Held);
+    uint32_t expected = bindIssue(both, sub, "2020", State::Expected);
+    uint32_t none = serialTitle("Nothing to bind", sub);
+    bindIssue(none, sub, "2020", State::Lent);
+    bindIssue(none, sub, "2020", State::Held);
+    uint32_t single = serialTitle("One issue", sub);
+    uint32_t alone = bindIssue(single, sub, "2020", State::Bindable);
+
+    battest::BatchRun run = admin("BIND_VOLS POOL=L SUBLIB=BV1 VOLYEAR=2020");
+    ASSERT_EQ(run.result, 0) << run.console << run.protocol;
+    EXPECT_NE(run.console.find("2 titles printed"), std::string::npos) << run.console;
+    EXPECT_NE(run.filename.find("bindvolumes."), std::string::npos) << run.filename;
+    std::string out = DemoRuntime::read(run.filename);
+    EXPECT_EQ(count(out, "## - PLAIN\n"), 2u) << out;
+    EXPECT_EQ(out.find("Title " + id9(none)), std::string::npos) << out;
+    size_t second = out.find("## - PLAIN\n", 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    std::string first = out.substr(0, second), next = out.substr(second);
+    EXPECT_EQ(first.find("Title " + id9(both)), 11u) << first;
+    EXPECT_EQ(next.find("Title " + id9(single)), 11u) << next;
+    for (uint32_t i : y2020) EXPECT_NE(first.find("Issue " + id9(i) + " volume v.2020"), std::string::npos) << first;
+    for (uint32_t i : y2019) EXPECT_EQ(first.find("Issue " + id9(i)), std::string::npos) << first;
+    for (uint32_t i : {lent, held, expected}) EXPECT_EQ(out.find("Issue " + id9(i)), std::string::npos) << i;
+    EXPECT_NE(next.find("Issue " + id9(alone)), std::string::npos) << next;
+
+    // Every year: both volumes of the first title.
+    run = admin("BIND_VOLS POOL=L SUBLIB=BV1");
+    ASSERT_EQ(run.result, 0) << run.console;
+    out = DemoRuntime::read(run.filename);
+    for (uint32_t i : y2019) EXPECT_NE(out.find("Issue " + id9(i) + " volume v.2019"), std::string::npos) << out;
+    EXPECT_NE(run.console.find("2 titles printed"), std::string::npos) << run.console;
+
+    // Nothing to bind: no file.
+    run = admin("BIND_VOLS POOL=L SUBLIB=BV9 VOLYEAR=2020");
+    ASSERT_EQ(run.result, 0) << run.console;
+    EXPECT_NE(run.console.find("0 titles printed"), std::string::npos) << run.console;
+    EXPECT_EQ(DemoRuntime::read(run.filename), "");
+    EXPECT_FALSE(run.filename.empty());
 }
 
 } // namespace
