@@ -13,6 +13,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/script/record/scr.h"
 #include "server/script/database/zdb.h"
@@ -121,6 +122,8 @@ int BAT_ConsoleRun() {
     // their ZIZ steps in this process, as Server runs them.
     SCR_Install();
     CIU_Install();
+    // The serials services of the issue claims and the binding list.
+    SER_InstallBatch();
     IMEX_SetZizRunner(BAT_ExecZIZ);
     int rc = PAR_Config(nullptr);
     if (rc != 0) {

@@ -188,6 +188,9 @@ TEST(ConsoleCommandFile, LinesRunInOrderAndTheEndOfInputExitsNormally) {
         // The shutdown setter of Console has no effect: nothing printed, the run goes on.
         {"LOGIN USER=SYS PASS=DEMO-ADMIN\nDOWN\nSETSHUT TIME=01:00\nHELP\n", 0, {"GET_INFO"},
          {"DOWN :", "SETSHUT TIME=01:00 :", "---"}},
+        // The serials jobs have their services in Console too.
+        {"LOGIN USER=SYS PASS=DEMO-ADMIN\nBIND_VOLS POOL=L SUBLIB=NOBIND\n", 0, {"0 titles printed"},
+         {"service is not there"}},
     };
     for (const Case &c : cases) {
         Piped p = runPiped(runDir(), c.input);

@@ -3,14 +3,6 @@
 #include "server/batch/bat.h"
 
 int BAT_PurveyorMethod(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_BindVolumes(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_ArrivStat(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_IssueClaim(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_InvhList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_RtlItemList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_RtlMember(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_RtlUserList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_StatGrp(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Statistic(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_StOrdClaim(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_SubsRenew(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }

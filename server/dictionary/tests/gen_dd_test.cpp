@@ -679,8 +679,8 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
     // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
     // the routing lists whose contact a borrower is: 1 link list; search profiles: 1 record file
     // and 1 link list; the cash transactions' clearing dates: 1 index list; the orders' claim
-    // dates and the items' entry dates: 2 index lists
-    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 2 + 1 + 2);
+    // dates, the items' entry dates and the issues' next claim dates: 3 index lists
+    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 2 + 1 + 3);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

@@ -115,3 +115,6 @@ void SER_FreeVolumesForBinding(BindingVolume *volumes);
 /// The issue key of an item: the vendor ("%09ld", when not 0), then each enumeration and
 /// chronology value followed by "+".
 std::string SER_IssueKey(Record *item, long vendor);
+
+/// Fills the batch jobs' table of serials services (claim counts and dates, binding volumes).
+void SER_InstallBatch();

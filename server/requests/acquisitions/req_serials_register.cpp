@@ -1,5 +1,6 @@
 // Registration of the serials handlers at start-up.
 #include "server/core/req.h"
+#include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
 
 void SERR_Install() {
@@ -47,4 +48,5 @@ void SERR_Install() {
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
+    SER_InstallBatch();
 }
