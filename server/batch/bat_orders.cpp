@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_circ.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
@@ -37,6 +38,11 @@
 #include "server/services/utl.h"
 
 namespace {
+
+using batcirc::indexKey;
+using batcirc::listIndex;
+using batcirc::sublibParam;
+using batcirc::SublibScope;
 
 constexpr int RIGHT_ORDER = 23, RIGHT_CLAIM = 22;
 constexpr int MSG_SELECT = 160, MSG_PAPER = 161, MSG_MAIL = 162;
@@ -81,27 +87,6 @@ std::string guiText(const char *key, const std::string &p1) {
     size_t at = t.find("&1");
     if (at != std::string::npos) t.replace(at, 2, p1);
     return t;
-}
-
-// The job's sublibrary, current from construction to destruction.
-class SublibScope {
-public:
-    explicit SublibScope(const char *sublib) {
-        std::snprintf(saved_, sizeof saved_, "%s", COMM.sublibrary);
-        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublib);
-    }
-    ~SublibScope() { std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", saved_); }
-    SublibScope(const SublibScope &) = delete;
-    SublibScope &operator=(const SublibScope &) = delete;
-
-private:
-    char saved_[CTX_SUBLIBRARY_MAX + 1];
-};
-
-std::string sublibParam(BatchParmList *command) {
-    char s[9];
-    BAT_ParmCopy(command, "SUBLIB", s, COMM.sublibrary, 8, 1);
-    return s;
 }
 
 std::string textParam(BatchParmList *command, const char *name, int max, int upper = 0) {
@@ -360,66 +345,6 @@ int orderJob(BatchParmList *command) {
 
 // ---- CLAIM ----
 
-ApplDictIndex *listIndex(const char *name) {
-    ApplDictIndex *index = BAT_IndexDef(name);
-    if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
-        return nullptr;
-    return index;
-}
-
-// The index key of a text: the index's prefix and its term, in the list file's key length.
-int indexKey(ApplDictIndex *index, const char *text, std::vector<uint8_t> *key) {
-    DataDictIndex *dd = index->dd_index;
-    size_t length = dd->list_file->index_len;
-    DataBuffer term{};
-    if (MEM_DataInit(&term, 256) == nullptr) return BAT_E_MEMORY;
-    int rc = BAT_IndexValue(&term, text, index);
-    if (rc < 0) {
-        MEM_DataFree(&term);
-        return rc;
-    }
-    std::string k = dd->prefix != nullptr ? dd->prefix : "";
-    k.append(term.data != nullptr ? term.data : "", term.length);
-    MEM_DataFree(&term);
-    key->assign(length, 0);
-    std::memcpy(key->data(), k.data(), k.size() < length ? k.size() : length);
-    return 0;
-}
-
-// Hands every record number filed under the keys below end to test (from the first key on);
-// a negative answer ends the walk.
-int walkBelow(ApplDictIndex *index, const std::vector<uint8_t> &end,
-              const std::function<int(uint32_t)> &test) {
-    DataDictIndex *dd = index->dd_index;
-    const char *pool = COMM.current_pool->dd_pool->name;
-    const int file = dd->list_file->number;
-    std::vector<uint8_t> key(end.size(), 0);
-    std::vector<uint8_t> data(LIST_PIECE);
-    DbmCursor cursor{};
-    DbmContinuation cont{};
-    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
-    DbmDatum d{static_cast<uint32_t>(data.size()), data.data()};
-    int rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
-    while (rc == DBM_OK || rc == DBM_MORE) {
-        if (std::memcmp(key.data(), end.data(), key.size()) >= 0) break;
-        std::vector<uint32_t> ids;
-        for (;;) {
-            for (uint32_t at = 0; at + 4 <= d.length; at += 4) ids.push_back(getBE(data.data() + at, 4));
-            if (rc != DBM_MORE) break;
-            d = {static_cast<uint32_t>(data.size()), data.data()};
-            rc = DBM_Next(pool, file, &d, &cont);
-            if (rc < 0) return rc;
-        }
-        for (uint32_t id : ids) {
-            int r = test(id);
-            if (r < 0) return r;
-        }
-        d = {static_cast<uint32_t>(data.size()), data.data()};
-        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
-    }
-    return rc < 0 ? rc : 0;
-}
-
 int claimTest(std::vector<uint8_t> &table, const std::string &sublib, const std::string &filter,
               uint32_t id) {
     OwnedRecord rec;
@@ -496,7 +421,7 @@ int claimJob(BatchParmList *command) {
     rc = indexKey(index, select.c_str(), &end);
     if (rc != 0) return rc;
     LetterJob job{command, "claims", "CLMLIST", true, {}, CLAIM_WIDTH, 0, 6, nullptr};
-    rc = walkBelow(index, end, [&](uint32_t id) {
+    rc = batcirc::walkIndex(index, std::vector<uint8_t>(end.size(), 0), &end, [&](uint32_t id, Record *) {
         int r = claimTest(job.table, sublib, filter, id);
         UTL_SetFile("ORDER");
         return r;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_circ.h"
 #include "server/batch/bat_serials.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -37,6 +38,8 @@
 BatchSerialServices BAT_Serials = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
+
+using batcirc::SublibScope;
 
 constexpr int RIGHT_LIST = 9;
 constexpr int RIGHT_BIND = 20;
@@ -97,20 +100,6 @@ int latinPath(const char *path, std::string *out) {
     return 0;
 }
 
-// The job's sublibrary, current from construction to destruction.
-class SublibScope {
-public:
-    explicit SublibScope(const char *sublib) {
-        std::snprintf(saved_, sizeof saved_, "%s", COMM.sublibrary);
-        std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", sublib);
-    }
-    ~SublibScope() { std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", saved_); }
-    SublibScope(const SublibScope &) = delete;
-    SublibScope &operator=(const SublibScope &) = delete;
-
-private:
-    char saved_[CTX_SUBLIBRARY_MAX + 1];
-};
 
 // ---- CLAIM_ISS ----
 
@@ -120,26 +109,6 @@ struct ClaimJob {
     std::vector<uint8_t> table;
 };
 
-// The index key of a text: the index's prefix and its term, in the list file's key length.
-int indexKey(ApplDictIndex *index, const char *value, std::vector<uint8_t> *key) {
-    DataDictIndex *dd = index->dd_index;
-    size_t length = dd->list_file->index_len;
-    std::string k = dd->prefix != nullptr ? dd->prefix : "";
-    if (value != nullptr) {
-        DataBuffer term{};
-        if (MEM_DataInit(&term, 256) == nullptr) return BAT_E_MEMORY;
-        int rc = BAT_IndexValue(&term, value, index);
-        if (rc < 0) {
-            MEM_DataFree(&term);
-            return rc;
-        }
-        k.append(term.data != nullptr ? term.data : "", term.length);
-        MEM_DataFree(&term);
-    }
-    key->assign(length, 0);
-    std::memcpy(key->data(), k.data(), k.size() < length ? k.size() : length);
-    return 0;
-}
 
 // Whether the issue is to be claimed: its entry appended to the table.
 int claimTest(ClaimJob &job, uint32_t id, Record *issue) {
@@ -174,42 +143,11 @@ int claimTest(ClaimJob &job, uint32_t id, Record *issue) {
 
 // Walks the index from its first key while the key is below end; every issue read is tested.
 int claimWalk(ClaimJob &job, ApplDictIndex *index, const std::vector<uint8_t> &end) {
-    DataDictIndex *dd = index->dd_index;
-    const char *pool = COMM.current_pool->dd_pool->name;
-    DataDictFile *records = COMM.current_file->dd_file;
-    const int file = dd->list_file->number;
-    std::vector<uint8_t> key;
-    int rc = indexKey(index, nullptr, &key);
+    std::vector<uint8_t> start;
+    int rc = batcirc::indexKey(index, "", &start);
     if (rc != 0) return rc;
-    std::vector<uint8_t> data(LIST_PIECE);
-    DbmCursor cursor{};
-    DbmContinuation cont{};
-    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
-    DbmDatum d{static_cast<uint32_t>(data.size()), data.data()};
-    OwnedRecord rec;
-    if (REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
-    rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
-    while (rc == DBM_OK || rc == DBM_MORE) {
-        if (std::memcmp(key.data(), end.data(), key.size()) >= 0) break;
-        std::vector<uint32_t> ids;
-        for (;;) {
-            for (uint32_t at = 0; at + 4 <= d.length; at += 4) ids.push_back(getBE(data.data() + at, 4));
-            if (rc != DBM_MORE) break;
-            d = {static_cast<uint32_t>(data.size()), data.data()};
-            rc = DBM_Next(pool, file, &d, &cont);
-            if (rc < 0) return rc;
-        }
-        for (uint32_t id : ids) {
-            int r = REC_Read(COMM.current_pool->dd_pool, records, id, &rec.rec, 0, REC_EXTERNAL);
-            if (r < 0) return r;
-            if (r != 0) continue;
-            r = claimTest(job, id, &rec.rec);
-            if (r < 0) return r;
-        }
-        d = {static_cast<uint32_t>(data.size()), data.data()};
-        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
-    }
-    return rc < 0 ? rc : 0;
+    return batcirc::walkIndex(index, start, &end,
+                              [&job](uint32_t id, Record *issue) { return claimTest(job, id, issue); });
 }
 
 // The vendor with his address record; whether his claims go by e-mail, and to which address.
@@ -441,7 +379,7 @@ int BAT_IssueClaim(BatchParmList *command, BatchReply *) {
     if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
         return BAT_E_PARAM;
     std::vector<uint8_t> end;
-    rc = indexKey(index, select, &end);
+    rc = batcirc::indexKey(index, select, &end);
     if (rc == 0) rc = claimWalk(job, index, end);
     if (rc == 0 && !job.table.empty())
         rc = SRT_Table(job.table.data(), static_cast<uint32_t>(job.table.size() / ENTRY), ENTRY, 0, 6, 1, 2);

@@ -353,7 +353,7 @@ TEST_F(BatchLetters, ClaimClaimsTheOrdersDueBeforeTheClaimDate) {
             EXPECT_TRUE(orderLog(ids[i]).empty());
         }
     }
-    EXPECT_TRUE(has(run.protocol, "Order CA-3 not claimed: it has ten claims")) << run.protocol;
+    EXPECT_TRUE(has(run.protocol, "CA-3 has been claimed ten times and is not claimed again")) << run.protocol;
     EXPECT_TRUE(has(run.console, "Selection date 20260310")) << run.console;
     EXPECT_TRUE(has(run.console, "1 letters on paper")) << run.console;
     EXPECT_TRUE(has(run.console, "1 letters by e-mail")) << run.console;
