@@ -8,7 +8,6 @@ int BAT_XGetRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(c
 int BAT_XPutRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XNewRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_XDelRecord(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_Report(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_OAIExport(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_TavroAvail(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_KezSign(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
