@@ -15,10 +15,8 @@
 
 int BAT_BorrList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_Blockdate(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_BibLoans(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_CashDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_CashList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_LenderHits(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_HoldDel(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_HoldList(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 int BAT_LoanOver(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
