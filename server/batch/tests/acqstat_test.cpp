@@ -165,6 +165,18 @@ TEST_F(AcqStat, PurveyorMethodWritesItsFiveLines) {
     ASSERT_EQ(r.sum.size(), 1u);
     EXPECT_EQ(at(&r.sum[0], "101"), "3");
     EXPECT_EQ(at(&r.sum[0], "201"), "50.00");
+    // a subscription counts its issues that arrived in the period
+    uint32_t serial = order("PM3", "S", "D", {}, "-30", "G", "SE", "20260201");
+    uint32_t sub = store("ABONN", {{"ORD$L", link(serial)}, {"SUB", "PM3"}});
+    int n = 0;
+    for (const char *date : {"20260110", "20260210", "20250110", ""})
+        store("ITEMS", {{"SUB", "PM3"}, {"ABO$L", link(sub)}, {"A02$b", date}, {"BAR", "PM3-" + std::to_string(++n)}});
+    Result s = run("PRV_METHOD POOL=L SUBLIB=PM3");
+    EXPECT_EQ(at(s.line("G"), "101"), "2");
+    EXPECT_EQ(at(s.line("G"), "105"), "2");
+    EXPECT_EQ(at(s.line("G"), "201"), "30.00");
+    EXPECT_EQ(at(s.line("G"), "205"), "30.00");
+
     // another sublibrary counts none of it
     Result other = run("PRV_METHOD POOL=L SUBLIB=PM2");
     EXPECT_EQ(at(other.line("-"), "101"), "0");

@@ -148,6 +148,11 @@ TEST_F(Clock, StatisticGroupsCountRecordsInColumnZero) {
     EXPECT_EQ(r.group("AAA")->at("201"), " 66.7");
     EXPECT_EQ(r.group("CCC")->at("202"), " 40.0");
 
+    // every sublibrary: a per-sublibrary counter counts only FROM's period, whatever TO is
+    Report all = statistic("SUBLIB=* COUNT=1 FROM=202603 TO=202612");
+    EXPECT_EQ(counts(all.group("AAA"), 1), (std::vector<std::string>{num(43)}));
+    EXPECT_EQ(all.group("CCC"), nullptr);
+
     // LENGTH cuts both sides alike
     Report cut = statistic("SUBLIB=ST1 GROUP=COL COUNT=1 LENGTH=1");
     EXPECT_EQ(counts(cut.group("A"), 2), (std::vector<std::string>{num(2), num(3)}));
