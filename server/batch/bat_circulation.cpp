@@ -1,5 +1,4 @@
-// Circulation jobs: notices, loan and hold lists, cash lists, block dates, lender statistics and the RFID command.
-// Until a command's service is built, its handler answers BAT_NotThere.
+// Circulation jobs: the RFID command (the notice, list and statistics jobs have files of their own).
 //
 // RFID sends one request to the RFID middleware and writes what it answered. Since CHECKOUT,
 // CHECKIN and INITITEM change an item's tag, the command needs batch position 3. A middleware
@@ -13,8 +12,6 @@
 #include "server/dictionary/ctx.h"
 #include "server/interchange/services/rfid.h"
 
-int BAT_BibLoans(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_LenderHits(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
 
 namespace {
 constexpr int RFID_RIGHT = 3; // batch position of commands that change an item's tag

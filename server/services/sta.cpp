@@ -58,6 +58,8 @@ bool buildKey(ApplDictCount *c, Record *rec, bool arrival, std::string *key) {
         if (RCS_Get(rec, "SUB", sub, 5) != 0 || sub[0] == '\0')
             std::snprintf(sub, sizeof sub, "%.5s", COMM.sublibrary);
         std::string s(sub);
+        // a code field comes padded with blanks: the key fills it with "-" instead
+        while (!s.empty() && s.back() == ' ') s.pop_back();
         s.resize(5, '-');
         *key += s;
     }

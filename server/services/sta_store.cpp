@@ -29,6 +29,8 @@ int STA_FindRecord(ApplDictPool *pool, DataDictFile *file, const char *key, uint
     if (rc == 0 && (ids.count == 0 || LST_Get(&ids, 0, &id) != 0 || id <= 0)) rc = 1;
     LST_Free(&ids);
     if (rc != 0) return rc;
+    // the read gives rec a buffer of its own: the caller's is released first, not lost
+    REC_Free(rec);
     rc = REC_Read(pool->dd_pool, file, static_cast<uint32_t>(id), rec, REC_MaxRecLen(),
                   REC_INTERNAL);
     return rc == 0 ? 0 : STA_E_READ;

@@ -104,8 +104,9 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
     // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
     // the routing lists whose contact a borrower is: 1 link list; the cash transactions'
     // clearing dates: 1 index list; search profiles: 1 record file and 1 link list; the orders'
-    // claim dates, the items' entry dates and the issues' next claim dates: 3 index lists
-    EXPECT_EQ(defined, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 1 + 2 + 3);
+    // claim dates, the items' entry dates and the issues' next claim dates: 3 index lists; the
+    // statistics counters: 1 record file and its key index list
+    EXPECT_EQ(defined, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 1 + 2 + 3 + 2);
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");

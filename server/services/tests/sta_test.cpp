@@ -186,6 +186,7 @@ TEST_F(StaFixture, KeysBySublibraryAndPeriod) {
         {"ZB", "HQ", 'M', "LOANZB---202403"},   {nullptr, "HQ", 'M', "LOANHQ---202403"},
         {nullptr, "", 'Y', "LOAN-----2024"},    {"LONGSUBLIB", "", 'D', "LOANLONGS20240315"},
         {"ZB", "", 'H', "LOANZB---2024031509"}, {"ZB", "", 'X', "LOANZB---"},
+        {"ZB   ", "", 'M', "LOANZB---202403"}, // a code field as it comes, padded with blanks
     };
     for (const Row &r : rows) {
         REC_Free(&rec);
