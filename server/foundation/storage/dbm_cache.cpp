@@ -31,53 +31,53 @@
 namespace {
 
 // Block number -> slot: open addressing with linear probing in a power-of-two table kept at
-// most half full; a removal shifts the entries behind it back (no tombstones).
+// most half full; a removal shifts the entries behind it back (no tombstones). A key and its
+// slot lie side by side, so that a probe touches one cache line.
 class BlockMap {
 public:
     void reset(int slots) {
         size_t n = 16;
         while (n < static_cast<size_t>(slots) * 2) n *= 2;
-        keys_.assign(n, 0);
-        vals_.assign(n, -1);
+        cells_.assign(n, Cell{});
         mask_ = n - 1;
     }
     int find(int32_t key) const {
         for (size_t i = home(key);; i = (i + 1) & mask_) {
-            if (keys_[i] == key) return vals_[i];
-            if (keys_[i] == 0) return -1;
+            if (cells_[i].key == key) return cells_[i].val;
+            if (cells_[i].key == 0) return -1;
         }
     }
     void set(int32_t key, int val) {
         size_t i = home(key);
-        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
-        keys_[i] = key;
-        vals_[i] = val;
+        while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;
+        cells_[i] = {key, val};
     }
     void erase(int32_t key) {
         size_t i = home(key);
-        while (keys_[i] != key) {
-            if (keys_[i] == 0) return;
+        while (cells_[i].key != key) {
+            if (cells_[i].key == 0) return;
             i = (i + 1) & mask_;
         }
-        for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
-            const size_t h = home(keys_[j]);
+        for (size_t j = (i + 1) & mask_; cells_[j].key != 0; j = (j + 1) & mask_) {
+            const size_t h = home(cells_[j].key);
             // Entry j may move to the hole at i when its home does not lie in (i, j].
             if (((j - h) & mask_) >= ((j - i) & mask_)) {
-                keys_[i] = keys_[j];
-                vals_[i] = vals_[j];
+                cells_[i] = cells_[j];
                 i = j;
             }
         }
-        keys_[i] = 0;
-        vals_[i] = -1;
+        cells_[i] = Cell{};
     }
 
 private:
+    struct Cell {
+        int32_t key = 0; // block number, 0 = empty
+        int32_t val = -1;
+    };
     size_t home(int32_t key) const {
         return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
     }
-    std::vector<int32_t> keys_{0};
-    std::vector<int> vals_{-1};
+    std::vector<Cell> cells_{Cell{}};
     size_t mask_ = 0;
 };
 
@@ -217,13 +217,13 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
     int off = 0;
     for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
-        const int n = MEM_GetHW(c + off);
+        const int n = dbm_GetHW(c + off);
         if (n == 0) {
             off += 2;
             continue;
         }
         if (n <= 5 || off + n + 2 > used) break; // not a sound slot: nothing more to follow
-        const int32_t nb = MEM_GetFW(c + off + n - 3);
+        const int32_t nb = dbm_GetFW(c + off + n - 3);
         const int item = c[off + n + 1];
         if (nb != b->block) {
             DbmBlockBuffer *d = slotOf(pool, &pool->dataRing, nb);
@@ -260,7 +260,7 @@ int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
     if (b->kind == 4 && b->level >= 2 && f != nullptr && f->indexLen > 0) {
         const int e = f->indexLen + 4;
         for (int j = 0; j < b->count && (j + 1) * e <= DBM_CONTENT_SIZE; ++j) {
-            rc = freshFirst(MEM_GetFW(b->content() + j * e + f->indexLen));
+            rc = freshFirst(dbm_GetFW(b->content() + j * e + f->indexLen));
             if (rc != DBM_OK) return rc;
         }
     }

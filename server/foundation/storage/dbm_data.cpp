@@ -134,7 +134,7 @@ void startEntry(DbmSelection *sel, const uint8_t *own, int l) {
     DbmItemPtr t = dbm_Trailer(own, l);
     reader.piece = own;
     if (t.item == 0) {
-        int32_t n = MEM_GetFW(own + l - DBM_TRAILER);
+        int32_t n = dbm_GetFW(own + l - DBM_TRAILER);
         reader.pieceLen = n < 0 ? 0 : (n > l - DBM_TRAILER ? l - DBM_TRAILER : n);
         return;
     }
@@ -187,7 +187,7 @@ int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t 
     const int inl = l - DBM_TRAILER;
     if (n <= inl) {
         std::memcpy(part, data, n);
-        MEM_PutFW(part + inl, n);
+        dbm_PutFW(part + inl, n);
         return DBM_OK;
     }
     std::memcpy(part, data, inl);
@@ -202,7 +202,7 @@ int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t 
         rc = DBM_DataPut(sel, &rest, &ptr);
     }
     if (rc != DBM_OK) return rc;
-    MEM_PutFW(part + inl, ptr.block);
+    dbm_PutFW(part + inl, ptr.block);
     part[inl + 4] = ptr.item;
     return DBM_OK;
 }
@@ -224,7 +224,7 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
     int off = 0;
     for (int i = 1; i <= item; ++i) {
         if (off + 2 > used) return DBM_E_ITEM;
-        int n = MEM_GetHW(c + off);
+        int n = dbm_GetHW(c + off);
         if (i == item) {
             if (n == 0) {
                 if (hole) *hole = true;
@@ -241,27 +241,27 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
 }
 
 int dbm_SlotLength(const DbmBlockBuffer *b, int offset) {
-    return MEM_GetHW(b->content() + offset) - 5;
+    return dbm_GetHW(b->content() + offset) - 5;
 }
 
 DbmItemPtr dbm_SlotNext(const DbmBlockBuffer *b, int offset) {
     const uint8_t *c = b->content() + offset;
-    int n = MEM_GetHW(c);
-    return {MEM_GetFW(c + n - 3), c[n + 1]};
+    int n = dbm_GetHW(c);
+    return {dbm_GetFW(c + n - 3), c[n + 1]};
 }
 
 void dbm_SetSlotNext(DbmBlockBuffer *b, int offset, DbmItemPtr next) {
     uint8_t *c = b->content() + offset;
-    int n = MEM_GetHW(c);
-    MEM_PutFW(c + n - 3, next.block);
+    int n = dbm_GetHW(c);
+    dbm_PutFW(c + n - 3, next.block);
     c[n + 1] = next.item;
 }
 
 int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPtr next) {
     uint8_t *c = b->content() + (DBM_CONTENT_SIZE - b->freeBytes);
-    MEM_PutHW(c, length + 5);
+    dbm_PutHW(c, length + 5);
     std::memcpy(c + 2, data, length);
-    MEM_PutFW(c + 2 + length, next.block);
+    dbm_PutFW(c + 2 + length, next.block);
     c[6 + length] = next.item;
     ++b->count;
     b->freeBytes = static_cast<int16_t>(b->freeBytes - (length + 7));
@@ -271,7 +271,7 @@ int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPt
 void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset) {
     uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
-    const int n = MEM_GetHW(c + offset);
+    const int n = dbm_GetHW(c + offset);
     if (item == b->count) {
         std::memset(c + offset, 0, n + 2);
         --b->count;
@@ -281,7 +281,7 @@ void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset) {
     // A hole: the length word stays (0), the slot's other n bytes go.
     std::memmove(c + offset + 2, c + offset + 2 + n, used - (offset + 2 + n));
     std::memset(c + used - n, 0, n);
-    MEM_PutHW(c + offset, 0);
+    dbm_PutHW(c + offset, 0);
     b->freeBytes = static_cast<int16_t>(b->freeBytes + n);
 }
 
@@ -290,7 +290,7 @@ int dbm_LiveItems(const DbmBlockBuffer *b) {
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
     int off = 0, live = 0;
     for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
-        int n = MEM_GetHW(c + off);
+        int n = dbm_GetHW(c + off);
         if (n != 0) ++live;
         off += n == 0 ? 2 : n + 2;
     }
@@ -336,7 +336,7 @@ int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
 
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {
     const uint8_t *t = own + l - DBM_TRAILER;
-    return {MEM_GetFW(t), t[4]};
+    return {dbm_GetFW(t), t[4]};
 }
 
 // ---- Chains ----
@@ -443,7 +443,7 @@ int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr
             std::memmove(c + tail - gap, c + tail, used - tail);
             std::memset(c + used - gap, 0, gap);
             std::memcpy(c + off + 2, data + pos, take);
-            MEM_PutHW(c + off, take + 5);
+            dbm_PutHW(c + off, take + 5);
             w.freeBytes = static_cast<int16_t>(w.freeBytes + gap);
             changed = true;
         } else {
@@ -456,7 +456,7 @@ int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr
             take = old + grow;
             if (grow > 0 || std::memcmp(c + off + 2, data + pos, take) != 0) changed = true;
             std::memcpy(c + off + 2, data + pos, take);
-            MEM_PutHW(c + off, take + 5);
+            dbm_PutHW(c + off, take + 5);
             w.freeBytes = static_cast<int16_t>(w.freeBytes - grow);
         }
         pos += take;
@@ -562,7 +562,7 @@ int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *
         // Only the inline start changed: the chain stays.
         std::memset(part, 0, s.l);
         std::memcpy(part, data->data, inl);
-        MEM_PutFW(part + inl, chain.block);
+        dbm_PutFW(part + inl, chain.block);
         part[inl + 4] = chain.item;
         used = true;
     } else {
