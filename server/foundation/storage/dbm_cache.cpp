@@ -98,6 +98,10 @@ struct DbmPoolState {
 
 namespace {
 
+// Counts the changes of ring slot contents (reads into a slot, stores, clears, opening and
+// closing rings): a reader's memory of where items lie in a slot holds while it is unchanged.
+uint64_t slotEpoch = 0;
+
 DbmBufferRing *ringOf(char ring, DbmPool *pool) {
     if (ring == 'I') return &pool->indexRing;
     if (ring == 'D') return &pool->dataRing;
@@ -105,6 +109,7 @@ DbmBufferRing *ringOf(char ring, DbmPool *pool) {
 }
 
 int openRing(DbmBufferRing *r, int slots) {
+    ++slotEpoch;
     if (slots <= 0) slots = DBM_RING_SLOTS;
     r->slot = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (r->slot == nullptr) return DBM_E_MEMORY;
@@ -125,6 +130,7 @@ int openRing(DbmBufferRing *r, int slots) {
 }
 
 void closeRing(DbmBufferRing *r) {
+    ++slotEpoch;
     if (r->slot != nullptr) {
         for (int i = 0; i < r->slots; ++i) MEM_Free(r->slot[i]);
         MEM_Free(r->slot);
@@ -173,6 +179,7 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
+    ++slotEpoch;
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     dbm_EncodeHeader(b);
@@ -185,6 +192,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
 }
 
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
+    ++slotEpoch;
     ++pool->counters.reads;
     if (DBM_PoolRead(&pool->file, b->image, block, DBM_BLOCK_SIZE) != 0) {
         dbm_ClearBuffer(b);
@@ -312,6 +320,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     pool->lastBlock = block;
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.stores;
+    ++slotEpoch;
     advance(r);
     int s = findSlot(pool, r, block);
     uint8_t onDisk = buffer->onDisk, fresh = buffer->fresh;
@@ -594,6 +603,10 @@ int dbm_Settle(DbmPool *pool) {
     st->settling = false;
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
+}
+
+uint64_t dbm_SlotEpoch() {
+    return slotEpoch;
 }
 
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {

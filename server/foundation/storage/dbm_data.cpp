@@ -58,6 +58,63 @@ struct Reader {
 
 Reader reader; // module state: one operation at a time
 
+// Where the items of the data slot read last begin, so that a reader finds an item by its
+// number rather than walking the slots from the start of the block again (a scan takes
+// item after item of one block, forwards or backwards). It holds for one ring slot while no
+// slot content has changed (dbm_SlotEpoch); the walk makes the checks of dbm_FindSlot.
+struct SlotMemo {
+    const DbmBlockBuffer *slot = nullptr;
+    int32_t block = 0;
+    uint64_t epoch = 0;
+    int count = 0, freeBytes = 0;
+    int known = 0;     // items 1..known have their offsets in at[]
+    int next = 0;      // offset of item known + 1
+    bool end = false;  // the walk cannot go past item known
+    int16_t at[256] = {};
+};
+
+SlotMemo slotMemo;
+
+// dbm_FindSlot for a slot of the data ring.
+int findRingSlot(const DbmBlockBuffer *b, int item, int *offset) {
+    if (item < 1 || item > b->count) return DBM_E_ITEM;
+    SlotMemo &m = slotMemo;
+    const uint64_t epoch = dbm_SlotEpoch();
+    if (m.slot != b || m.block != b->block || m.epoch != epoch || m.count != b->count ||
+        m.freeBytes != b->freeBytes) {
+        m.slot = b;
+        m.block = b->block;
+        m.epoch = epoch;
+        m.count = b->count;
+        m.freeBytes = b->freeBytes;
+        m.known = 0;
+        m.next = 0;
+        m.end = false;
+    }
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    while (m.known < item && !m.end) {
+        const int off = m.next;
+        if (off + 2 > used) {
+            m.end = true;
+            break;
+        }
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) {
+            m.end = true;
+            break;
+        }
+        m.at[++m.known] = static_cast<int16_t>(off);
+        m.next = off + (n == 0 ? 2 : n + 2);
+    }
+    if (item > m.known) return DBM_E_ITEM;
+    const int off = m.at[item];
+    const int n = dbm_GetHW(c + off);
+    if (n == 0 || n <= 5 || off + n + 2 > used) return DBM_E_ITEM;
+    *offset = off;
+    return DBM_OK;
+}
+
 // Loads item ptr into the reader. The piece is read from the ring slot itself, not a copy:
 // it stays valid until the next use of the data ring, and the reader delivers it before.
 int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
@@ -66,7 +123,7 @@ int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
     if (rc != DBM_OK) return rc;
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
-    rc = dbm_FindSlot(b, ptr.item, &off);
+    rc = findRingSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
     reader.piece = b->content() + off + 2;
     reader.pieceLen = dbm_SlotLength(b, off);

@@ -83,6 +83,8 @@ void dbm_LogText(const char *text);
 
 // ---- Cache (dbm_cache.cpp) ----
 
+/// Changes once at least whenever the content of any ring slot may have changed.
+uint64_t dbm_SlotEpoch();
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
 /// Write-back mode: holds back the release of item (of file) until dbm_Settle; false when
