@@ -141,7 +141,9 @@ void closeRing(DbmBufferRing *r) {
 }
 
 void advance(DbmBufferRing *r) {
-    if (++r->position >= r->slots) r->position = 0;
+    // In int: a ring of 32,767 slots starts at position 32,767, one step past int16_t.
+    const int next = r->position + 1;
+    r->position = static_cast<int16_t>(next >= r->slots ? 0 : next);
 }
 
 BlockMap &whereOf(DbmPool *pool, const DbmBufferRing *r) {
