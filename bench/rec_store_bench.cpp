@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 
 std::string sourceDir() {
     if (const char *s = std::getenv("KV_SOURCE_DIR")) return s;
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/bench/"));
+    return KV_BENCH_SOURCE_DIR; // __FILE__ is relative to the build directory
 }
 
 struct Demo {

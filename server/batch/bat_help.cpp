@@ -89,7 +89,12 @@ int BAT_PoolOpen(char mode, char save) {
     if (section == nullptr) return BAT_E_NO_POOL;
     const char *path = PAR_GetString(COMM.config_set, section, "Path");
     if (DBM_FindPool(section) != nullptr) DBM_ClosePool(section);
+    // The two ring sizes of the pool's block cache, as the request layer opens the pool
+    // (missing or 0: 10 slots each).
+    DBM_SetRingSlots(PAR_GetInt(COMM.config_set, section, "IndexSlots"),
+                     PAR_GetInt(COMM.config_set, section, "DataSlots"));
     int rc = DBM_OpenPool(section, path, mode, mode == 'R' ? 'W' : ' ');
+    DBM_SetRingSlots(0, 0);
     if (rc < 0) return rc;
     const char *saveFile = save == 'N' ? "" : PAR_GetString(COMM.config_set, section, "SaveFile");
     rc = DBM_SetSave(section, saveFile[0] != '\0' ? saveFile : nullptr);

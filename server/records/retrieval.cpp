@@ -1,6 +1,7 @@
 // Retrieval: evaluation of parsed queries over the index files of the current file.
 #include "server/records/retrieval.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -712,10 +713,19 @@ int RET_CollectIds(const char *pool, int file, int rc, uint32_t length, void *co
     uint32_t size = 0;
     uint8_t *work = RET_WorkBuffer(&size);
     for (;;) {
-        for (uint32_t i = 0; i + 4 <= length; i += 4) {
-            int32_t id = MEM_GetFW(work + i) & 0x00FFFFFF;
-            if (put(result, id) < 0) return RET_E_MEMORY;
+        // Room for the piece's ids first (growing geometrically), then one tight pass.
+        const uint32_t n = length / 4;
+        const uint64_t need = uint64_t{result->count} + n;
+        const uint64_t have = result->capacity > 0 ? static_cast<uint64_t>(result->capacity) : 0;
+        if (need > have) {
+            uint64_t more = have > need - have ? have : need - have;
+            if (have + more > INT32_MAX) more = INT32_MAX - have;
+            if (have + more < need || LST_Expand(result, static_cast<int32_t>(more)) != 0)
+                return RET_E_MEMORY;
         }
+        int32_t *to = result->ids + result->count;
+        for (uint32_t i = 0; i < n; ++i) to[i] = MEM_GetFW(work + 4 * i) & 0x00FFFFFF;
+        result->count += n;
         if (rc != DBM_MORE) return 0;
         DbmDatum data{size, work};
         rc = DBM_Next(pool, file, &data, static_cast<DbmContinuation *>(cont));
@@ -743,8 +753,16 @@ int RET_ExecPhr(ApplDictPool *pool, ApplDictFile *file, QueryNode *nodes, IdList
 }
 
 int RET_BoolList(IdList *target, const IdList *other, char op) {
+    // Room for the largest answer (the list grows beyond it when needed): AND keeps at most
+    // the shorter list, AND NOT at most the target, OR at most both.
+    uint64_t room = uint64_t{target->count} + other->count;
+    if (op == 'A' || op == 'U')
+        room = target->count < other->count ? target->count : other->count;
+    else if (op == 'N')
+        room = target->count;
+    if (room >= INT32_MAX) room = INT32_MAX - 1;
     IdList out{};
-    if (LST_Alloc(&out, static_cast<int32_t>(target->count + other->count + 1)) != 0)
+    if (LST_Alloc(&out, static_cast<int32_t>(room + 1)) != 0)
         return RET_E_MEMORY;
     if (LST_Bool(&out, target, other, op) != 0) {
         LST_Free(&out);

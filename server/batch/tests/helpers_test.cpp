@@ -325,6 +325,43 @@ TEST_F(Helpers, PoolOpenWithAndWithoutDaysLastSave) {
     EXPECT_EQ(BAT_PoolOpen('U', 'N'), BAT_E_NO_POOL);
 }
 
+// A job opens the pool with the ring sizes of its configuration section, as the request layer
+// does; missing, 0 or out of range means 10 slots.
+TEST_F(Helpers, PoolOpenTakesTheRingSizesOfThePoolSection) {
+    ASSERT_EQ(SYS_GEN("L-BIB", "ENG", SYS_FLAG_POOL), 0);
+    const char *pool = COMM.current_pool->dd_pool->name;
+    const std::string index = PAR_GetString(COMM.config_set, pool, "IndexSlots");
+    const std::string data = PAR_GetString(COMM.config_set, pool, "DataSlots");
+    struct Row {
+        const char *index, *data;
+        int wantIndex, wantData;
+    } rows[] = {
+        {"300", "700", 300, 700},
+        {nullptr, "64", 10, 64},
+        {"0", "0", 10, 10},
+        {"40000", "64", 10, 10},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.index ? row.index : "-") + "/" + row.data);
+        PAR_DelParm(COMM.config_set, pool, "IndexSlots", 1);
+        PAR_DelParm(COMM.config_set, pool, "DataSlots", 1);
+        if (row.index) ASSERT_EQ(PAR_PutParm(COMM.config_set, pool, "IndexSlots", row.index), 0);
+        ASSERT_EQ(PAR_PutParm(COMM.config_set, pool, "DataSlots", row.data), 0);
+        for (char mode : {'I', 'U'}) {
+            ASSERT_EQ(BAT_PoolOpen(mode, 'N'), 0) << mode;
+            const DbmPool *p = DBM_FindPool(pool);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->indexRing.slots, row.wantIndex) << mode;
+            EXPECT_EQ(p->dataRing.slots, row.wantData) << mode;
+            EXPECT_EQ(BAT_PoolClose(), 0);
+        }
+    }
+    PAR_DelParm(COMM.config_set, pool, "IndexSlots", 1);
+    PAR_DelParm(COMM.config_set, pool, "DataSlots", 1);
+    if (!index.empty()) PAR_PutParm(COMM.config_set, pool, "IndexSlots", index.c_str());
+    if (!data.empty()) PAR_PutParm(COMM.config_set, pool, "DataSlots", data.c_str());
+}
+
 TEST_F(Helpers, WindowLinesRoundTrip) {
     DataBuffer reply{};
     MEM_DataInit(&reply, 100);

@@ -46,7 +46,7 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     const DbmSizes s = dbm_Sizes(&sel);
     // Record ids end at 16,777,215 (lists keep an id's low 3 bytes).
     if ((sel.index->keyFlags & DBM_KEY_RECORD) && op != 'D' &&
-        static_cast<uint32_t>(MEM_GetFW(key->data)) > uint32_t(DBM_MAX_ID))
+        static_cast<uint32_t>(dbm_GetFW(key->data)) > uint32_t(DBM_MAX_ID))
         return logged(DBM_E_ARG, func, pool, file);
     int jop;
     if (op == 'U')
@@ -135,7 +135,7 @@ int highestId(DbmSelection *sel, int32_t *id) {
     p.key = key;
     int rc = DBM_IndexFirst(&whole, &p);
     while (rc == DBM_OK) {
-        *id = MEM_GetFW(key);
+        *id = dbm_GetFW(key);
         rc = DBM_IndexNext(&whole, &p);
     }
     return rc == DBM_NOTFOUND || rc == DBM_EOF ? DBM_OK : rc;

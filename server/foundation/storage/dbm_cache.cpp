@@ -31,53 +31,53 @@
 namespace {
 
 // Block number -> slot: open addressing with linear probing in a power-of-two table kept at
-// most half full; a removal shifts the entries behind it back (no tombstones).
+// most half full; a removal shifts the entries behind it back (no tombstones). A key and its
+// slot lie side by side, so that a probe touches one cache line.
 class BlockMap {
 public:
     void reset(int slots) {
         size_t n = 16;
         while (n < static_cast<size_t>(slots) * 2) n *= 2;
-        keys_.assign(n, 0);
-        vals_.assign(n, -1);
+        cells_.assign(n, Cell{});
         mask_ = n - 1;
     }
     int find(int32_t key) const {
         for (size_t i = home(key);; i = (i + 1) & mask_) {
-            if (keys_[i] == key) return vals_[i];
-            if (keys_[i] == 0) return -1;
+            if (cells_[i].key == key) return cells_[i].val;
+            if (cells_[i].key == 0) return -1;
         }
     }
     void set(int32_t key, int val) {
         size_t i = home(key);
-        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
-        keys_[i] = key;
-        vals_[i] = val;
+        while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;
+        cells_[i] = {key, val};
     }
     void erase(int32_t key) {
         size_t i = home(key);
-        while (keys_[i] != key) {
-            if (keys_[i] == 0) return;
+        while (cells_[i].key != key) {
+            if (cells_[i].key == 0) return;
             i = (i + 1) & mask_;
         }
-        for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
-            const size_t h = home(keys_[j]);
+        for (size_t j = (i + 1) & mask_; cells_[j].key != 0; j = (j + 1) & mask_) {
+            const size_t h = home(cells_[j].key);
             // Entry j may move to the hole at i when its home does not lie in (i, j].
             if (((j - h) & mask_) >= ((j - i) & mask_)) {
-                keys_[i] = keys_[j];
-                vals_[i] = vals_[j];
+                cells_[i] = cells_[j];
                 i = j;
             }
         }
-        keys_[i] = 0;
-        vals_[i] = -1;
+        cells_[i] = Cell{};
     }
 
 private:
+    struct Cell {
+        int32_t key = 0; // block number, 0 = empty
+        int32_t val = -1;
+    };
     size_t home(int32_t key) const {
         return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
     }
-    std::vector<int32_t> keys_{0};
-    std::vector<int> vals_{-1};
+    std::vector<Cell> cells_{Cell{}};
     size_t mask_ = 0;
 };
 
@@ -98,6 +98,10 @@ struct DbmPoolState {
 
 namespace {
 
+// Counts the changes of ring slot contents (reads into a slot, stores, clears, opening and
+// closing rings): a reader's memory of where items lie in a slot holds while it is unchanged.
+uint64_t slotEpoch = 0;
+
 DbmBufferRing *ringOf(char ring, DbmPool *pool) {
     if (ring == 'I') return &pool->indexRing;
     if (ring == 'D') return &pool->dataRing;
@@ -105,6 +109,7 @@ DbmBufferRing *ringOf(char ring, DbmPool *pool) {
 }
 
 int openRing(DbmBufferRing *r, int slots) {
+    ++slotEpoch;
     if (slots <= 0) slots = DBM_RING_SLOTS;
     r->slot = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (r->slot == nullptr) return DBM_E_MEMORY;
@@ -125,6 +130,7 @@ int openRing(DbmBufferRing *r, int slots) {
 }
 
 void closeRing(DbmBufferRing *r) {
+    ++slotEpoch;
     if (r->slot != nullptr) {
         for (int i = 0; i < r->slots; ++i) MEM_Free(r->slot[i]);
         MEM_Free(r->slot);
@@ -135,7 +141,9 @@ void closeRing(DbmBufferRing *r) {
 }
 
 void advance(DbmBufferRing *r) {
-    if (++r->position >= r->slots) r->position = 0;
+    // In int: a ring of 32,767 slots starts at position 32,767, one step past int16_t.
+    const int next = r->position + 1;
+    r->position = static_cast<int16_t>(next >= r->slots ? 0 : next);
 }
 
 BlockMap &whereOf(DbmPool *pool, const DbmBufferRing *r) {
@@ -173,6 +181,7 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
 }
 
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
+    ++slotEpoch;
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     dbm_EncodeHeader(b);
@@ -185,6 +194,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
 }
 
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
+    ++slotEpoch;
     ++pool->counters.reads;
     if (DBM_PoolRead(&pool->file, b->image, block, DBM_BLOCK_SIZE) != 0) {
         dbm_ClearBuffer(b);
@@ -217,13 +227,13 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
     int off = 0;
     for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
-        const int n = MEM_GetHW(c + off);
+        const int n = dbm_GetHW(c + off);
         if (n == 0) {
             off += 2;
             continue;
         }
         if (n <= 5 || off + n + 2 > used) break; // not a sound slot: nothing more to follow
-        const int32_t nb = MEM_GetFW(c + off + n - 3);
+        const int32_t nb = dbm_GetFW(c + off + n - 3);
         const int item = c[off + n + 1];
         if (nb != b->block) {
             DbmBlockBuffer *d = slotOf(pool, &pool->dataRing, nb);
@@ -260,7 +270,7 @@ int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
     if (b->kind == 4 && b->level >= 2 && f != nullptr && f->indexLen > 0) {
         const int e = f->indexLen + 4;
         for (int j = 0; j < b->count && (j + 1) * e <= DBM_CONTENT_SIZE; ++j) {
-            rc = freshFirst(MEM_GetFW(b->content() + j * e + f->indexLen));
+            rc = freshFirst(dbm_GetFW(b->content() + j * e + f->indexLen));
             if (rc != DBM_OK) return rc;
         }
     }
@@ -312,6 +322,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     pool->lastBlock = block;
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.stores;
+    ++slotEpoch;
     advance(r);
     int s = findSlot(pool, r, block);
     uint8_t onDisk = buffer->onDisk, fresh = buffer->fresh;
@@ -594,6 +605,10 @@ int dbm_Settle(DbmPool *pool) {
     st->settling = false;
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
+}
+
+uint64_t dbm_SlotEpoch() {
+    return slotEpoch;
 }
 
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {

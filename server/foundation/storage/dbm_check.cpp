@@ -111,7 +111,7 @@ int walkIndex(DbmSelection *sel, DbmCheckReport *rep, std::unordered_set<int32_t
                                copy.next, want);
             if (lv > 0) {
                 for (int j = 0; j < copy.count; ++j) {
-                    children.push_back(MEM_GetFW(c + j * e + k));
+                    children.push_back(dbm_GetFW(c + j * e + k));
                     childKeys.insert(childKeys.end(), c + j * e, c + j * e + k);
                 }
             } else {
@@ -141,7 +141,7 @@ int walkLeaves(DbmSelection *sel, DbmCheckReport *rep, std::unordered_set<int32_
         int rc = DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b);
         if (rc != DBM_OK) return w.fault(rc, blk, "block %d: leftmost path broken (%d)", blk, rc);
         if (b->count == 0) return w.fault(DBM_E_INDEX, blk, "block %d: no entries", blk);
-        blk = MEM_GetFW(b->content() + k);
+        blk = dbm_GetFW(b->content() + k);
     }
     DbmBlockBuffer copy;
     std::vector<uint8_t> previous;
@@ -207,7 +207,7 @@ int checkDataBlock(DataWalk &w, const DbmFcb *f, int32_t blk, DbmBlockBuffer *b)
     int off = 0, live = 0;
     for (int i = 1; i <= b->count; ++i) {
         if (off + 2 > used) return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d past end", blk, i);
-        int n = MEM_GetHW(c + off);
+        int n = dbm_GetHW(c + off);
         if (n != 0 && (n <= 5 || n - 5 > DBM_ITEM_MAX))
             return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d length %d", blk, i, n);
         if (n != 0) ++live;
@@ -321,7 +321,7 @@ void oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out
         while (blk != 0 && seen.insert(blk).second) {
             DbmBlockBuffer *b = nullptr;
             if (DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b) != DBM_OK || b->kind != 4) break;
-            if (blk == leftmost && b->count > 0) below = MEM_GetFW(b->content() + idx->indexLen);
+            if (blk == leftmost && b->count > 0) below = dbm_GetFW(b->content() + idx->indexLen);
             out->emplace_back(blk, lv + 1);
             blk = b->next;
         }
@@ -381,7 +381,7 @@ int DBM_IndexRebuild(DbmSelection *sel) {
             DbmBlockBuffer &b = built[i / each];
             uint8_t *entry = b.content() + b.count * (k + 4);
             std::memcpy(entry, keys.data() + i * k, k);
-            MEM_PutFW(entry + k, level[i]);
+            dbm_PutFW(entry + k, level[i]);
             ++b.count;
         }
         for (size_t j = 0; j < count; ++j) {

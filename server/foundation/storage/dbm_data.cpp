@@ -58,6 +58,63 @@ struct Reader {
 
 Reader reader; // module state: one operation at a time
 
+// Where the items of the data slot read last begin, so that a reader finds an item by its
+// number rather than walking the slots from the start of the block again (a scan takes
+// item after item of one block, forwards or backwards). It holds for one ring slot while no
+// slot content has changed (dbm_SlotEpoch); the walk makes the checks of dbm_FindSlot.
+struct SlotMemo {
+    const DbmBlockBuffer *slot = nullptr;
+    int32_t block = 0;
+    uint64_t epoch = 0;
+    int count = 0, freeBytes = 0;
+    int known = 0;     // items 1..known have their offsets in at[]
+    int next = 0;      // offset of item known + 1
+    bool end = false;  // the walk cannot go past item known
+    int16_t at[256] = {};
+};
+
+SlotMemo slotMemo;
+
+// dbm_FindSlot for a slot of the data ring.
+int findRingSlot(const DbmBlockBuffer *b, int item, int *offset) {
+    if (item < 1 || item > b->count) return DBM_E_ITEM;
+    SlotMemo &m = slotMemo;
+    const uint64_t epoch = dbm_SlotEpoch();
+    if (m.slot != b || m.block != b->block || m.epoch != epoch || m.count != b->count ||
+        m.freeBytes != b->freeBytes) {
+        m.slot = b;
+        m.block = b->block;
+        m.epoch = epoch;
+        m.count = b->count;
+        m.freeBytes = b->freeBytes;
+        m.known = 0;
+        m.next = 0;
+        m.end = false;
+    }
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    while (m.known < item && !m.end) {
+        const int off = m.next;
+        if (off + 2 > used) {
+            m.end = true;
+            break;
+        }
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) {
+            m.end = true;
+            break;
+        }
+        m.at[++m.known] = static_cast<int16_t>(off);
+        m.next = off + (n == 0 ? 2 : n + 2);
+    }
+    if (item > m.known) return DBM_E_ITEM;
+    const int off = m.at[item];
+    const int n = dbm_GetHW(c + off);
+    if (n == 0 || n <= 5 || off + n + 2 > used) return DBM_E_ITEM;
+    *offset = off;
+    return DBM_OK;
+}
+
 // Loads item ptr into the reader. The piece is read from the ring slot itself, not a copy:
 // it stays valid until the next use of the data ring, and the reader delivers it before.
 int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
@@ -66,7 +123,7 @@ int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
     if (rc != DBM_OK) return rc;
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
-    rc = dbm_FindSlot(b, ptr.item, &off);
+    rc = findRingSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
     reader.piece = b->content() + off + 2;
     reader.pieceLen = dbm_SlotLength(b, off);
@@ -134,7 +191,7 @@ void startEntry(DbmSelection *sel, const uint8_t *own, int l) {
     DbmItemPtr t = dbm_Trailer(own, l);
     reader.piece = own;
     if (t.item == 0) {
-        int32_t n = MEM_GetFW(own + l - DBM_TRAILER);
+        int32_t n = dbm_GetFW(own + l - DBM_TRAILER);
         reader.pieceLen = n < 0 ? 0 : (n > l - DBM_TRAILER ? l - DBM_TRAILER : n);
         return;
     }
@@ -187,7 +244,7 @@ int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t 
     const int inl = l - DBM_TRAILER;
     if (n <= inl) {
         std::memcpy(part, data, n);
-        MEM_PutFW(part + inl, n);
+        dbm_PutFW(part + inl, n);
         return DBM_OK;
     }
     std::memcpy(part, data, inl);
@@ -202,7 +259,7 @@ int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t 
         rc = DBM_DataPut(sel, &rest, &ptr);
     }
     if (rc != DBM_OK) return rc;
-    MEM_PutFW(part + inl, ptr.block);
+    dbm_PutFW(part + inl, ptr.block);
     part[inl + 4] = ptr.item;
     return DBM_OK;
 }
@@ -224,7 +281,7 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
     int off = 0;
     for (int i = 1; i <= item; ++i) {
         if (off + 2 > used) return DBM_E_ITEM;
-        int n = MEM_GetHW(c + off);
+        int n = dbm_GetHW(c + off);
         if (i == item) {
             if (n == 0) {
                 if (hole) *hole = true;
@@ -241,27 +298,27 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
 }
 
 int dbm_SlotLength(const DbmBlockBuffer *b, int offset) {
-    return MEM_GetHW(b->content() + offset) - 5;
+    return dbm_GetHW(b->content() + offset) - 5;
 }
 
 DbmItemPtr dbm_SlotNext(const DbmBlockBuffer *b, int offset) {
     const uint8_t *c = b->content() + offset;
-    int n = MEM_GetHW(c);
-    return {MEM_GetFW(c + n - 3), c[n + 1]};
+    int n = dbm_GetHW(c);
+    return {dbm_GetFW(c + n - 3), c[n + 1]};
 }
 
 void dbm_SetSlotNext(DbmBlockBuffer *b, int offset, DbmItemPtr next) {
     uint8_t *c = b->content() + offset;
-    int n = MEM_GetHW(c);
-    MEM_PutFW(c + n - 3, next.block);
+    int n = dbm_GetHW(c);
+    dbm_PutFW(c + n - 3, next.block);
     c[n + 1] = next.item;
 }
 
 int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPtr next) {
     uint8_t *c = b->content() + (DBM_CONTENT_SIZE - b->freeBytes);
-    MEM_PutHW(c, length + 5);
+    dbm_PutHW(c, length + 5);
     std::memcpy(c + 2, data, length);
-    MEM_PutFW(c + 2 + length, next.block);
+    dbm_PutFW(c + 2 + length, next.block);
     c[6 + length] = next.item;
     ++b->count;
     b->freeBytes = static_cast<int16_t>(b->freeBytes - (length + 7));
@@ -271,7 +328,7 @@ int dbm_AppendItem(DbmBlockBuffer *b, const uint8_t *data, int length, DbmItemPt
 void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset) {
     uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
-    const int n = MEM_GetHW(c + offset);
+    const int n = dbm_GetHW(c + offset);
     if (item == b->count) {
         std::memset(c + offset, 0, n + 2);
         --b->count;
@@ -281,7 +338,7 @@ void dbm_RemoveItem(DbmBlockBuffer *b, int item, int offset) {
     // A hole: the length word stays (0), the slot's other n bytes go.
     std::memmove(c + offset + 2, c + offset + 2 + n, used - (offset + 2 + n));
     std::memset(c + used - n, 0, n);
-    MEM_PutHW(c + offset, 0);
+    dbm_PutHW(c + offset, 0);
     b->freeBytes = static_cast<int16_t>(b->freeBytes + n);
 }
 
@@ -290,7 +347,7 @@ int dbm_LiveItems(const DbmBlockBuffer *b) {
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
     int off = 0, live = 0;
     for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
-        int n = MEM_GetHW(c + off);
+        int n = dbm_GetHW(c + off);
         if (n != 0) ++live;
         off += n == 0 ? 2 : n + 2;
     }
@@ -336,7 +393,7 @@ int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
 
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {
     const uint8_t *t = own + l - DBM_TRAILER;
-    return {MEM_GetFW(t), t[4]};
+    return {dbm_GetFW(t), t[4]};
 }
 
 // ---- Chains ----
@@ -443,7 +500,7 @@ int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr
             std::memmove(c + tail - gap, c + tail, used - tail);
             std::memset(c + used - gap, 0, gap);
             std::memcpy(c + off + 2, data + pos, take);
-            MEM_PutHW(c + off, take + 5);
+            dbm_PutHW(c + off, take + 5);
             w.freeBytes = static_cast<int16_t>(w.freeBytes + gap);
             changed = true;
         } else {
@@ -456,7 +513,7 @@ int DBM_DataUpd(DbmSelection *sel, const DbmDataRequest *request, DbmItemPtr ptr
             take = old + grow;
             if (grow > 0 || std::memcmp(c + off + 2, data + pos, take) != 0) changed = true;
             std::memcpy(c + off + 2, data + pos, take);
-            MEM_PutHW(c + off, take + 5);
+            dbm_PutHW(c + off, take + 5);
             w.freeBytes = static_cast<int16_t>(w.freeBytes - grow);
         }
         pos += take;
@@ -562,7 +619,7 @@ int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *
         // Only the inline start changed: the chain stays.
         std::memset(part, 0, s.l);
         std::memcpy(part, data->data, inl);
-        MEM_PutFW(part + inl, chain.block);
+        dbm_PutFW(part + inl, chain.block);
         part[inl + 4] = chain.item;
         used = true;
     } else {

@@ -48,7 +48,7 @@ bool highKey(const uint8_t *key, int k) {
 }
 
 int32_t childOf(const DbmBlockBuffer *b, int i, int k) {
-    return MEM_GetFW(b->content() + i * (k + 4) + k);
+    return dbm_GetFW(b->content() + i * (k + 4) + k);
 }
 
 void insertEntry(DbmBlockBuffer *b, int place, const uint8_t *entry, int e) {
@@ -158,9 +158,9 @@ int split(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
             rootCopy.kind = 4;
             rootCopy.level = static_cast<uint8_t>(w->level + 1);
             std::memcpy(rootCopy.content(), sepOld, k);
-            MEM_PutFW(rootCopy.content() + k, w->block);
+            dbm_PutFW(rootCopy.content() + k, w->block);
             std::memcpy(rootCopy.content() + k + 4, sepNew, k);
-            MEM_PutFW(rootCopy.content() + 2 * k + 4, fresh.block);
+            dbm_PutFW(rootCopy.content() + 2 * k + 4, fresh.block);
             rootCopy.count = 2;
             rootCopy.freeBytes = static_cast<int16_t>(DBM_CONTENT_SIZE - 2 * (k + 4));
             rc = DBM_BufPut('I', pool, idx, rootCopy.level, rootCopy.block, &rootCopy);
@@ -183,9 +183,9 @@ int split(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
         int j = 0;
         if (!dbm_SearchBlock(parentCopy.content(), parentCopy.count, k + 4, k, sepNew, &j))
             return DBM_E_INDEX;
-        MEM_PutFW(parentCopy.content() + j * (k + 4) + k, fresh.block);
+        dbm_PutFW(parentCopy.content() + j * (k + 4) + k, fresh.block);
         std::memcpy(up, sepOld, k);
-        MEM_PutFW(up + k, w->block);
+        dbm_PutFW(up + k, w->block);
         if (hasRoom(&parentCopy, k + 4)) {
             insertEntry(&parentCopy, j, up, k + 4);
             return DBM_BufPut('I', pool, idx, parentCopy.level, parentCopy.block, &parentCopy);
@@ -251,7 +251,7 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     // LAST follows every id given data, also one whose empty entry (a separator, or a main
     // file's entry) survived a delete: DBM_NewId must never issue an id in use.
     if (idx->keyFlags & DBM_KEY_RECORD) {
-        int32_t id = MEM_GetFW(path->key);
+        int32_t id = dbm_GetFW(path->key);
         if (id > idx->last) {
             idx->last = id;
             if (pool->writeBack != 'W') {

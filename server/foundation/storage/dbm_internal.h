@@ -7,6 +7,36 @@
 
 #include "server/foundation/storage/dbm.h"
 
+// ---- Big-endian words of block images ----
+// The same values as MEM_GetFW, MEM_GetHW, MEM_PutFW and MEM_PutHW, inline: the engine
+// decodes them in its innermost loops (slot walks, key searches, header decoding).
+
+inline int32_t dbm_GetFW(const void *source) {
+    const uint8_t *p = static_cast<const uint8_t *>(source);
+    return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+                                (uint32_t{p[2]} << 8) | p[3]);
+}
+inline int32_t dbm_GetHW(const void *source) {
+    const uint8_t *p = static_cast<const uint8_t *>(source);
+    return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
+inline void *dbm_PutFW(void *destination, int32_t value) {
+    uint8_t *p = static_cast<uint8_t *>(destination);
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+    return destination;
+}
+inline void *dbm_PutHW(void *destination, int32_t value) {
+    uint8_t *p = static_cast<uint8_t *>(destination);
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+    return destination;
+}
+
 // ---- Module state (dbm_pool.cpp) ----
 
 /// First open pool (opening order).
@@ -53,6 +83,8 @@ void dbm_LogText(const char *text);
 
 // ---- Cache (dbm_cache.cpp) ----
 
+/// Changes once at least whenever the content of any ring slot may have changed.
+uint64_t dbm_SlotEpoch();
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
 /// Write-back mode: holds back the release of item (of file) until dbm_Settle; false when

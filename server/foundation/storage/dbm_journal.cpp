@@ -49,15 +49,15 @@ constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
 void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int keyLen,
             uint32_t dataLen) {
     std::memset(h, 0, DBM_JOURNAL_HEADER);
-    MEM_PutFW(h, static_cast<int32_t>(r->timeKey));
-    MEM_PutFW(h + 4, r->counter);
+    dbm_PutFW(h, static_cast<int32_t>(r->timeKey));
+    dbm_PutFW(h + 4, r->counter);
     if (kind == DBM_J_KIND_COMMIT) return;
     if (r->pool != nullptr) std::memcpy(h + 8, r->pool->name, std::strlen(r->pool->name));
-    MEM_PutHW(h + 12, r->file);
+    dbm_PutHW(h + 12, r->file);
     h[15] = static_cast<uint8_t>(operation);
     h[16] = static_cast<uint8_t>(kind);
     h[17] = static_cast<uint8_t>(keyLen);
-    MEM_PutFW(h + 18, static_cast<int32_t>(dataLen));
+    dbm_PutFW(h + 18, static_cast<int32_t>(dataLen));
 }
 
 void closeJournal(DbmPool *pool) {
@@ -121,7 +121,7 @@ int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve) {
 }
 
 uint32_t getU(const uint8_t *p) {
-    return static_cast<uint32_t>(MEM_GetFW(p));
+    return static_cast<uint32_t>(dbm_GetFW(p));
 }
 
 } // namespace
@@ -191,7 +191,7 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result) {
     r.counter = 0;
     std::vector<uint8_t> bytes(OUTCOME_SIZE);
     header(bytes.data(), &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
-    MEM_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
+    dbm_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
     int rc = openJournal(pool);
     if (rc == DBM_OK) rc = append(pool, bytes, 0);
     bool failed = rc != DBM_OK;
@@ -298,12 +298,12 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, i
                 if (rc != DBM_OK) break;
             }
             change.op = h[15];
-            change.file = MEM_GetHW(h + 12);
+            change.file = dbm_GetHW(h + 12);
             change.key.swap(key);
             change.data.swap(data);
             have = true;
         } else if (kind == DBM_J_KIND_OUTCOME && ours && have) {
-            int32_t result = dataLen >= 4 ? MEM_GetFW(data.data()) : 0;
+            int32_t result = dataLen >= 4 ? dbm_GetFW(data.data()) : 0;
             if (result == DBM_OK) {
                 rc = apply(change);
                 if (rc != DBM_OK) break;

@@ -71,12 +71,12 @@ int writeEntry(Work &w) {
 void setInline(Work &w, const uint8_t *items, int len) {
     std::memset(w.part, 0, w.s.l);
     std::memcpy(w.part, items, len);
-    MEM_PutFW(w.part + w.s.l - DBM_TRAILER, len);
+    dbm_PutFW(w.part + w.s.l - DBM_TRAILER, len);
 }
 
 void setChain(Work &w, DbmItemPtr p) {
     std::memset(w.part, 0, w.s.l);
-    MEM_PutFW(w.part + w.s.l - DBM_TRAILER, p.block);
+    dbm_PutFW(w.part + w.s.l - DBM_TRAILER, p.block);
     w.part[w.s.l - 1] = p.item;
 }
 
@@ -84,14 +84,14 @@ void setChain(Work &w, DbmItemPtr p) {
 int setRun(DbmBlockBuffer *b, int off, const uint8_t *bytes, int len) {
     uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
-    const int old = MEM_GetHW(c + off) - 5;
+    const int old = dbm_GetHW(c + off) - 5;
     const int delta = len - old;
     if (b->freeBytes - delta < 0) return DBM_E_OVERFLOW;
     const int tail = off + 2 + old;
     std::memmove(c + tail + delta, c + tail, used - tail);
     if (delta < 0) std::memset(c + used + delta, 0, -delta);
     std::memcpy(c + off + 2, bytes, len);
-    MEM_PutHW(c + off, len + 5);
+    dbm_PutHW(c + off, len + 5);
     b->freeBytes = static_cast<int16_t>(b->freeBytes - delta);
     return DBM_OK;
 }
@@ -314,6 +314,6 @@ int DBM_ListOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *va
     std::memcpy(w.part, path->own, w.s.l);
     if (sel->fcb->dataFlags & DBM_DATA_FIXED) return changeFixed(w, op);
     DbmItemPtr t = dbm_Trailer(w.part, w.s.l);
-    if (t.item == 0) return changeInline(w, op, MEM_GetFW(w.part + w.s.l - DBM_TRAILER));
+    if (t.item == 0) return changeInline(w, op, dbm_GetFW(w.part + w.s.l - DBM_TRAILER));
     return changeChain(w, op, t);
 }

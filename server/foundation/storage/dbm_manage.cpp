@@ -69,7 +69,7 @@ int repairIds(DbmPool *pool, DbmFcb *f) {
     uint8_t key[DBM_MAX_KEY] = {};
     uint8_t lastKey[DBM_MAX_KEY] = {};
     bool any = false;
-    MEM_PutFW(key, f->last);
+    dbm_PutFW(key, f->last);
     DbmKeyPath path = {};
     path.key = key;
     int rc = DBM_IndexGet(&sel, &path);
@@ -83,7 +83,7 @@ int repairIds(DbmPool *pool, DbmFcb *f) {
         any = true;
     }
     if (rc != DBM_EOF) return rc;
-    if (any && MEM_GetFW(lastKey) > f->last) f->last = MEM_GetFW(lastKey);
+    if (any && dbm_GetFW(lastKey) > f->last) f->last = dbm_GetFW(lastKey);
     return DBM_OK;
 }
 
@@ -124,7 +124,7 @@ int repair(DbmPool *pool) {
             chain = blk;
             break;
         }
-        blk = MEM_GetFW(probe);
+        blk = dbm_GetFW(probe);
     }
     p.chain = chain;
     if (chain != 0) {
@@ -133,7 +133,7 @@ int repair(DbmPool *pool) {
         highest = chain;
         for (;;) {
             if (DBM_PoolRead(&pool->file, probe, at, PROBE_BYTES) != 0) return DBM_E_READ;
-            const int32_t next = MEM_GetFW(probe);
+            const int32_t next = dbm_GetFW(probe);
             if (next == 0) break;
             bool proper = next >= DBM_FIRST_BLOCK && next <= p.last && seen.insert(next).second;
             if (proper) {
@@ -145,7 +145,7 @@ int repair(DbmPool *pool) {
                 // The chain ends here: the blocks behind it stay unused.
                 uint8_t whole[DBM_BLOCK_SIZE];
                 if (DBM_PoolRead(&pool->file, whole, at, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
-                MEM_PutFW(whole, 0);
+                dbm_PutFW(whole, 0);
                 if (DBM_PoolWrite(&pool->file, whole, at, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
                 break;
             }

@@ -83,39 +83,39 @@ DbmPoolFile *linkFile(DbmPoolFile *pf, int ix) {
 
 void encodeFcb(uint8_t *e, const DbmFcb *f) {
     std::memset(e, 0, DBM_FCB_SIZE);
-    MEM_PutHW(e + 0, f->file);
-    MEM_PutHW(e + 2, f->main);
+    dbm_PutHW(e + 0, f->file);
+    dbm_PutHW(e + 2, f->main);
     e[4] = f->kind;
     e[6] = f->keyFlags;
     e[7] = f->dataFlags;
-    MEM_PutFW(e + 8, f->start);
-    MEM_PutFW(e + 12, f->last);
-    MEM_PutHW(e + 16, f->level);
-    MEM_PutHW(e + 20, f->indexLen);
-    MEM_PutHW(e + 22, f->entryLen);
-    MEM_PutHW(e + 24, f->subOffset);
-    MEM_PutHW(e + 26, f->dataLen);
-    MEM_PutHW(e + 28, f->itemLen);
-    MEM_PutHW(e + 30, f->hintFree);
-    MEM_PutFW(e + 32, f->hintBlock);
+    dbm_PutFW(e + 8, f->start);
+    dbm_PutFW(e + 12, f->last);
+    dbm_PutHW(e + 16, f->level);
+    dbm_PutHW(e + 20, f->indexLen);
+    dbm_PutHW(e + 22, f->entryLen);
+    dbm_PutHW(e + 24, f->subOffset);
+    dbm_PutHW(e + 26, f->dataLen);
+    dbm_PutHW(e + 28, f->itemLen);
+    dbm_PutHW(e + 30, f->hintFree);
+    dbm_PutFW(e + 32, f->hintBlock);
 }
 
 void decodeFcb(const uint8_t *e, DbmFcb *f) {
-    f->file = static_cast<int16_t>(MEM_GetHW(e + 0));
-    f->main = static_cast<int16_t>(MEM_GetHW(e + 2));
+    f->file = static_cast<int16_t>(dbm_GetHW(e + 0));
+    f->main = static_cast<int16_t>(dbm_GetHW(e + 2));
     f->kind = e[4];
     f->keyFlags = e[6];
     f->dataFlags = e[7];
-    f->start = MEM_GetFW(e + 8);
-    f->last = MEM_GetFW(e + 12);
-    f->level = static_cast<int16_t>(MEM_GetHW(e + 16));
-    f->indexLen = static_cast<int16_t>(MEM_GetHW(e + 20));
-    f->entryLen = static_cast<int16_t>(MEM_GetHW(e + 22));
-    f->subOffset = static_cast<int16_t>(MEM_GetHW(e + 24));
-    f->dataLen = static_cast<int16_t>(MEM_GetHW(e + 26));
-    f->itemLen = static_cast<int16_t>(MEM_GetHW(e + 28));
-    f->hintFree = static_cast<int16_t>(MEM_GetHW(e + 30));
-    f->hintBlock = MEM_GetFW(e + 32);
+    f->start = dbm_GetFW(e + 8);
+    f->last = dbm_GetFW(e + 12);
+    f->level = static_cast<int16_t>(dbm_GetHW(e + 16));
+    f->indexLen = static_cast<int16_t>(dbm_GetHW(e + 20));
+    f->entryLen = static_cast<int16_t>(dbm_GetHW(e + 22));
+    f->subOffset = static_cast<int16_t>(dbm_GetHW(e + 24));
+    f->dataLen = static_cast<int16_t>(dbm_GetHW(e + 26));
+    f->itemLen = static_cast<int16_t>(dbm_GetHW(e + 28));
+    f->hintFree = static_cast<int16_t>(dbm_GetHW(e + 30));
+    f->hintBlock = dbm_GetFW(e + 32);
     f->lockOwner = 0;
 }
 
@@ -140,11 +140,11 @@ int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
 
 void dbm_EncodeHeader(DbmBlockBuffer *b) {
     uint8_t *h = b->image;
-    MEM_PutFW(h + 0, b->chain);
-    MEM_PutHW(h + 4, b->owner);
-    MEM_PutHW(h + 6, b->freeBytes);
-    MEM_PutFW(h + 8, b->reserved);
-    MEM_PutFW(h + 12, b->next);
+    dbm_PutFW(h + 0, b->chain);
+    dbm_PutHW(h + 4, b->owner);
+    dbm_PutHW(h + 6, b->freeBytes);
+    dbm_PutFW(h + 8, b->reserved);
+    dbm_PutFW(h + 12, b->next);
     h[16] = 0;
     h[17] = b->kind;
     h[18] = b->level;
@@ -154,11 +154,11 @@ void dbm_EncodeHeader(DbmBlockBuffer *b) {
 
 void dbm_DecodeHeader(DbmBlockBuffer *b) {
     const uint8_t *h = b->image;
-    b->chain = MEM_GetFW(h + 0);
-    b->owner = static_cast<int16_t>(MEM_GetHW(h + 4));
-    b->freeBytes = static_cast<int16_t>(MEM_GetHW(h + 6));
-    b->reserved = MEM_GetFW(h + 8);
-    b->next = MEM_GetFW(h + 12);
+    b->chain = dbm_GetFW(h + 0);
+    b->owner = static_cast<int16_t>(dbm_GetHW(h + 4));
+    b->freeBytes = static_cast<int16_t>(dbm_GetHW(h + 6));
+    b->reserved = dbm_GetFW(h + 8);
+    b->next = dbm_GetFW(h + 12);
     b->kind = h[17];
     b->level = h[18];
     b->count = h[19];
@@ -354,7 +354,7 @@ int DBM_PcbGet(DbmPool *pool) {
     if (DBM_PoolRead(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
     if (b[17] != 1) return DBM_E_KIND;
     if (b[P_INIT] != 'I') return DBM_E_INIT;
-    int version = MEM_GetHW(b + P_VERSION);
+    int version = dbm_GetHW(b + P_VERSION);
     if (version != DBM_VERSION && version > 0) return DBM_E_VERSION;
     DbmPcb &p = pool->pcb;
     p.open = static_cast<char>(b[P_OPEN]);
@@ -362,14 +362,14 @@ int DBM_PcbGet(DbmPool *pool) {
     p.reserved = static_cast<char>(b[P_RESERVED]);
     p.init = static_cast<char>(b[P_INIT]);
     p.version = static_cast<int16_t>(version);
-    p.first = MEM_GetFW(b + P_FIRST);
-    p.last = MEM_GetFW(b + P_LAST);
-    p.free = MEM_GetFW(b + P_FREE);
-    p.chain = MEM_GetFW(b + P_CHAIN);
-    p.closed = static_cast<UtiTimeKey>(MEM_GetFW(b + P_CLOSED));
-    p.saved = static_cast<UtiTimeKey>(MEM_GetFW(b + P_SAVED));
-    p.initiated = static_cast<UtiTimeKey>(MEM_GetFW(b + P_INITIATED));
-    p.extends = static_cast<int16_t>(MEM_GetHW(b + P_EXTENDS));
+    p.first = dbm_GetFW(b + P_FIRST);
+    p.last = dbm_GetFW(b + P_LAST);
+    p.free = dbm_GetFW(b + P_FREE);
+    p.chain = dbm_GetFW(b + P_CHAIN);
+    p.closed = static_cast<UtiTimeKey>(dbm_GetFW(b + P_CLOSED));
+    p.saved = static_cast<UtiTimeKey>(dbm_GetFW(b + P_SAVED));
+    p.initiated = static_cast<UtiTimeKey>(dbm_GetFW(b + P_INITIATED));
+    p.extends = static_cast<int16_t>(dbm_GetHW(b + P_EXTENDS));
     return DBM_OK;
 }
 
@@ -378,22 +378,22 @@ int DBM_PcbPut(DbmPool *pool) {
     if (p.version != 0 && p.version != DBM_VERSION) return DBM_E_VERSION;
     uint8_t b[DBM_BLOCK_SIZE];
     std::memset(b, 0, sizeof b);
-    MEM_PutHW(b + 6, PCB_FREE_BYTES);
+    dbm_PutHW(b + 6, PCB_FREE_BYTES);
     b[17] = 1;
     b[19] = 1;
     b[P_OPEN] = static_cast<uint8_t>(p.open);
     b[P_ERROR] = static_cast<uint8_t>(p.error);
     b[P_RESERVED] = static_cast<uint8_t>(p.reserved);
     b[P_INIT] = static_cast<uint8_t>(p.init);
-    MEM_PutHW(b + P_VERSION, p.version);
-    MEM_PutFW(b + P_FIRST, p.first);
-    MEM_PutFW(b + P_LAST, p.last);
-    MEM_PutFW(b + P_FREE, p.free);
-    MEM_PutFW(b + P_CHAIN, p.chain);
-    MEM_PutFW(b + P_CLOSED, static_cast<int32_t>(p.closed));
-    MEM_PutFW(b + P_SAVED, static_cast<int32_t>(p.saved));
-    MEM_PutFW(b + P_INITIATED, static_cast<int32_t>(p.initiated));
-    MEM_PutHW(b + P_EXTENDS, p.extends);
+    dbm_PutHW(b + P_VERSION, p.version);
+    dbm_PutFW(b + P_FIRST, p.first);
+    dbm_PutFW(b + P_LAST, p.last);
+    dbm_PutFW(b + P_FREE, p.free);
+    dbm_PutFW(b + P_CHAIN, p.chain);
+    dbm_PutFW(b + P_CLOSED, static_cast<int32_t>(p.closed));
+    dbm_PutFW(b + P_SAVED, static_cast<int32_t>(p.saved));
+    dbm_PutFW(b + P_INITIATED, static_cast<int32_t>(p.initiated));
+    dbm_PutHW(b + P_EXTENDS, p.extends);
     return DBM_PoolWrite(&pool->file, b, 0, DBM_BLOCK_SIZE) == 0 ? DBM_OK : DBM_E_WRITE;
 }
 
@@ -422,7 +422,7 @@ int DBM_FcbGet(DbmPool *pool, DbmFcb *fcb, int file) {
     int rc = readTable(pool, file / DBM_TABLE_ENTRIES + 1, &b);
     if (rc != DBM_OK) return rc;
     const uint8_t *e = b.content() + (file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE;
-    if (MEM_GetHW(e) == 0) return DBM_E_FILE;
+    if (dbm_GetHW(e) == 0) return DBM_E_FILE;
     decodeFcb(e, fcb);
     return DBM_OK;
 }
@@ -480,7 +480,7 @@ int DBM_CbsOpen(DbmPool *pool) {
         for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
             int n = (t - 1) * DBM_TABLE_ENTRIES + i;
             const uint8_t *e = b.content() + i * DBM_FCB_SIZE;
-            if (n < 1 || n > DBM_MAX_FILE || MEM_GetHW(e) == 0) continue;
+            if (n < 1 || n > DBM_MAX_FILE || dbm_GetHW(e) == 0) continue;
             auto *f = static_cast<DbmFcb *>(MEM_Alloc(sizeof(DbmFcb)));
             if (f == nullptr) {
                 DBM_CbsInit(pool);

@@ -125,6 +125,45 @@ TEST_P(CacheModelTest, HashAgreesWithASearchOfEverySlot) {
     }
 }
 
+// The largest ring: its position starts one step past the last slot and must wrap to slot 0
+// (a step in 16 bits went negative). Blocks stored through it read back after the pool is
+// closed and opened again.
+TEST(RingSlots, TheLargestRingWrapsToItsFirstSlot) {
+    char tmpl[] = "/tmp/kvdbm-ringmax-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/lib";
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_SetRingSlots(1, 32767), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    DBM_SetRingSlots(0, 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 7, 'D', 4, 4, 'F', 100, ' '), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    DbmFcb *fcb = pool->pcb.fcb[7];
+    ASSERT_EQ(pool->dataRing.slots, 32767);
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < 3; ++i) {
+        DbmBlockBuffer b;
+        dbm_ClearBuffer(&b);
+        ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+        b.content()[0] = static_cast<uint8_t>(40 + i);
+        b.freeBytes = DBM_CONTENT_SIZE - 1;
+        ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
+        EXPECT_GE(pool->dataRing.position, 0);
+        EXPECT_EQ(dbm_RingFind(pool, 'D', b.block), pool->dataRing.position);
+        blocks.push_back(b.block);
+    }
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    pool = DBM_FindPool("LIB");
+    for (int i = 0; i < 3; ++i) {
+        DbmBlockBuffer *slot = nullptr;
+        ASSERT_EQ(DBM_BufGet('D', pool, pool->pcb.fcb[7], 0, blocks[i], &slot), 0);
+        EXPECT_EQ(slot->content()[0], 40 + i);
+    }
+    DBM_CloseAll();
+    fs::remove_all(tmpl);
+}
+
 TEST(RingSlots, SizesOfLaterOpens) {
     EXPECT_EQ(DBM_SetRingSlots(-1, 0), DBM_E_ARG);
     EXPECT_EQ(DBM_SetRingSlots(0, 32768), DBM_E_ARG);

@@ -4,6 +4,7 @@
 // inserts over existing keys with and without a journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -219,6 +220,60 @@ TEST_F(DataTest, RandomizedAgainstMap) {
         ASSERT_EQ(scan(RECS), model);
         checkPool();
         ASSERT_EQ(DBM_SetSave("LIB", nullptr), 0);
+    }
+}
+
+// Many short chain items share each data block; after every change (an item made a hole, the
+// last slot removed, an item appended, a rest rewritten) every record reads back whole in
+// ascending, descending and random order, so that item lookups in a block just read see the
+// block as it is now.
+TEST_F(DataTest, ShortItemsReadInAnyOrderAfterEachChange) {
+    for (char writeBack : {' ', 'W'}) {
+        SCOPED_TRACE(writeBack);
+        reopen('U', writeBack);
+        ASSERT_EQ(DBM_DeleteFile("LIB", RECS), 0);
+        std::mt19937 rng(writeBack == 'W' ? 5 : 6);
+        std::map<uint32_t, std::string> model;
+        auto readsBack = [&](std::vector<uint32_t> ids) {
+            for (uint32_t id : ids) {
+                std::string got;
+                const int rc = readAll(RECS, key4(id), &got);
+                if (model.count(id)) {
+                    ASSERT_EQ(rc, 0) << id;
+                    ASSERT_EQ(got, model[id]) << id;
+                } else {
+                    ASSERT_EQ(rc, 1) << id;
+                }
+            }
+        };
+        std::vector<uint32_t> up, down, shuffled;
+        for (uint32_t id = 1; id <= 120; ++id) up.push_back(id);
+        down.assign(up.rbegin(), up.rend());
+        shuffled = up;
+        for (int step = 0; step < 600; ++step) {
+            const uint32_t id = 1 + rng() % 120;
+            // Rests of 1 to 60 bytes behind the inline part: dozens of items per block.
+            const std::string d = pattern(INL + 1 + rng() % 60, rng());
+            const int what = static_cast<int>(rng() % 3);
+            if (what == 0 && !model.count(id)) {
+                ASSERT_EQ(insert(RECS, key4(id), d), 0);
+                model[id] = d;
+            } else if (what == 1 && model.count(id)) {
+                ASSERT_EQ(insert(RECS, key4(id), d, 'U'), 0);
+                model[id] = d;
+            } else if (model.count(id)) {
+                ASSERT_EQ(erase(RECS, key4(id)), 0);
+                model.erase(id);
+            }
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            for (const auto *order : {&up, &down, &shuffled}) {
+                readsBack(*order);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+            if (step % 50 == 0) ASSERT_EQ(scan(RECS), model);
+        }
+        ASSERT_EQ(scan(RECS), model);
+        checkPool();
     }
 }
 
