@@ -173,7 +173,7 @@ TEST_F(SerialJobs, ClaimsTheIssuesPastTheirClaimDateOneLetterPerVendor) {
     EXPECT_EQ(get("ITEMS", gap, "A50.3$c"), "20260220");
     EXPECT_EQ(get("ITEMS", onSelect, "A27"), "20260312");
     // The ten-claim issue is named by its subscription's title and copy sequence.
-    EXPECT_NE(run.protocol.find("1/7: the issue"), std::string::npos) << run.protocol;
+    EXPECT_NE(run.protocol.find("1/7 has been claimed ten times"), std::string::npos) << run.protocol;
     EXPECT_EQ(count(run.protocol, "has been claimed ten times"), 1u) << run.protocol;
     for (const char *line : {"Selection date 20260312", "2 letters on paper", "1 letters by e-mail"})
         EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
