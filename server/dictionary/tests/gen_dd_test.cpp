@@ -677,8 +677,9 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
     }
     // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists;
     // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
-    // the routing lists whose contact a borrower is: 1 link list
-    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1);
+    // the routing lists whose contact a borrower is: 1 link list; selective-dissemination
+    // profiles: 1 record file, 2 link lists (a patron's profiles and orders)
+    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 3);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {
