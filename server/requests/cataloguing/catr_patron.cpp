@@ -42,13 +42,13 @@
 
 namespace {
 
-constexpr int kNotYourself = -129;  // names another patron, or no verified end user
+constexpr int kNotYourself = -129; // names another patron, or no verified end user
 constexpr int kNoMemory = -551;
 constexpr int kNotStored = -457;
 constexpr int kNoFile = -152;
 constexpr int kNoForm = -455;
 constexpr int kNotStoredShelf = -407;
-constexpr int kNoProfiles = 100;     // the patron may not keep profiles
+constexpr int kNoProfiles = 100; // the patron may not keep profiles
 constexpr int kProfilePage = 50;
 constexpr int kOrderPage = 10;
 constexpr int kShelfMax = 200;
@@ -186,15 +186,15 @@ int selfLoan(C9007Message &m, int &errors) {
     int rc = patronName(m);
     if (rc != 0) return rc;
     unsigned checked = 0;
-    int result = CIU_CheckBen(m.ben_idn, CIU_CHECK_SELF_LOAN, nullptr, nullptr, &checked,
-                              &m.error_lines);
+    int result =
+        CIU_CheckBen(m.ben_idn, CIU_CHECK_SELF_LOAN, nullptr, nullptr, &checked, &m.error_lines);
     errors += static_cast<int>(checked);
     if (result == 0 && checked == 0) {
         ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
         const char *force = PAR_GetString(set, "Circulation", "ForceSelfService");
         int warned = 0;
-        result = LOAN_LoanItem(m.ben_idn, itemKey(m.item_idn).c_str(), 0, nullptr, nullptr,
-                               nullptr, force, nullptr, nullptr, nullptr, &m.error_lines, &warned);
+        result = LOAN_LoanItem(m.ben_idn, itemKey(m.item_idn).c_str(), 0, nullptr, nullptr, nullptr,
+                               force, nullptr, nullptr, nullptr, &m.error_lines, &warned);
         errors += warned;
         // Warnings that kept the item from being lent are the answer, as message lines.
         if (result == LOAN_WARNING) result = 0;
@@ -244,9 +244,12 @@ int REQ_C9007(C9007Message &m, char *) {
     int errors = 0;
     int rc = selfServiceAllowed(m);
     if (rc == 0) {
-        if (isAction(m.header.action, "CHECK")) rc = selfCheck(m);
-        else if (isAction(m.header.action, "LOAN")) rc = selfLoan(m, errors);
-        else if (isAction(m.header.action, "RETURN")) rc = selfReturn(m, errors);
+        if (isAction(m.header.action, "CHECK"))
+            rc = selfCheck(m);
+        else if (isAction(m.header.action, "LOAN"))
+            rc = selfLoan(m, errors);
+        else if (isAction(m.header.action, "RETURN"))
+            rc = selfReturn(m, errors);
     }
     int flushed = 0;
     UTL_FlushErrInfo(&m.error_lines, &flushed, nullptr);
@@ -384,7 +387,8 @@ std::string picturePath(Record *patron, long id) {
     if (name.empty()) {
         char own[32];
         const char *pool = COMM.current_pool != nullptr ? COMM.current_pool->name : nullptr;
-        std::snprintf(own, sizeof own, "%c%09ld.jpg", pool != nullptr && pool[0] ? pool[0] : 'L', id);
+        std::snprintf(own, sizeof own, "%c%09ld.jpg", pool != nullptr && pool[0] ? pool[0] : 'L',
+                      id);
         name = own;
     }
     return std::string(folder) + "/" + name;
@@ -480,7 +484,8 @@ int orderPage(C9016Message &m) {
     rc = FRM_List(&set.set, "ORDLIST", m.start_number, &m.order_data, &lines, 'L');
     if (rc != 0) return rc;
     if (lines > 0) {
-        if (remaining >= m.start_number + m.no_lines) copyText(m.have_more, sizeof m.have_more, "Y");
+        if (remaining >= m.start_number + m.no_lines)
+            copyText(m.have_more, sizeof m.have_more, "Y");
         m.no_lines += 1; // the list form's header line
     } else {
         m.no_lines = 0;
@@ -545,7 +550,8 @@ void readShelf(C9018Message &m, Record *rec) {
         std::string base = field(rec, entryRef(n + 1, 'a').c_str(), 5);
         if (base.empty()) break;
         copyText(m.eshelf[n].base, sizeof m.eshelf[n].base, base);
-        m.eshelf[n].idnr = static_cast<int32_t>(std::atol(field(rec, entryRef(n + 1, 'L').c_str(), 9).c_str()));
+        m.eshelf[n].idnr =
+            static_cast<int32_t>(std::atol(field(rec, entryRef(n + 1, 'L').c_str(), 9).c_str()));
         ++n;
     }
     m.no_eshelf = n;
@@ -591,6 +597,7 @@ int REQ_C9018(C9018Message &m, char *) {
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;
     rc = REC_Prepare(pool, file, &rec.rec, found ? 'U' : 'N');
-    if (rc >= 0) rc = found ? REC_Update(pool, file, &rec.rec, nullptr) : REC_Insert(pool, file, &rec.rec);
+    if (rc >= 0)
+        rc = found ? REC_Update(pool, file, &rec.rec, nullptr) : REC_Insert(pool, file, &rec.rec);
     return rc < 0 ? kNotStoredShelf : 0;
 }

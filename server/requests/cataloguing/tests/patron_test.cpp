@@ -60,7 +60,8 @@ std::vector<std::string> windowLines(const std::string &text) {
 void writeData(const std::string &d) {
     std::ofstream items(d + "/records/items.txt", std::ios::app);
     for (int i = 4; i <= 5; ++i)
-        items << "\n\nBAR 3000100000000" << i << "\nBIB 000000002\nSUB ZB\nCOL STACK\nCAL 910 ATL c." << i
+        items << "\n\nBAR 3000100000000" << i
+              << "\nBIB 000000002\nSUB ZB\nCOL STACK\nCAL 910 ATL c." << i
               << "\nSTA 01\nA95 01\n120 3000100000000" << i << "\n105 STACK\n";
     items.close();
     std::ofstream(d + "/records/patrons.txt", std::ios::app)
@@ -69,9 +70,10 @@ void writeData(const std::string &d) {
         << "\n\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 N\n210 Y\n214 N\n";
     std::ofstream(d + "/records/addresses.txt", std::ios::app)
         << "\n\nBOR    $L 000000004\n100 Paul Quinn\n106 paul.quinn@mail.invalid\n";
-    std::ofstream(d + "/records/loans.txt")
-        << "ITM    $L 000000001\nBOR    $L 000000001\nSUB ZB\n100 A\n101 20260201\n103 20260501\n110 01\n\n"
-        << "ITM    $L 000000002\nBOR    $L 000000003\nSUB ZB\n100 A\n101 20260201\n103 20260501\n110 01\n";
+    std::ofstream(d + "/records/loans.txt") << "ITM    $L 000000001\nBOR    $L 000000001\nSUB "
+                                               "ZB\n100 A\n101 20260201\n103 20260501\n110 01\n\n"
+                                            << "ITM    $L 000000002\nBOR    $L 000000003\nSUB "
+                                               "ZB\n100 A\n101 20260201\n103 20260501\n110 01\n";
     std::ofstream(d + "/records/holds.txt")
         << "BIB    $L 000000003\nBOR    $L 000000003\nSUB ZB\n100 V\n103 20260101\n104 20261231\n";
     std::ofstream(d + "/records/cash.txt")
@@ -200,7 +202,9 @@ protected:
         s.errors = r.body.size() > 5177 ? r.body.substr(5177) : "";
         return s;
     }
-    std::string statusOf(const std::string &barcode) { return self(weber_, "CHECK", barcode).status; }
+    std::string statusOf(const std::string &barcode) {
+        return self(weber_, "CHECK", barcode).status;
+    }
 
     // ---- C9008 ----
     struct Profile {
@@ -339,8 +343,8 @@ TEST_F(WebPatron, RequestsForAnotherPatronOrWithoutVerifiedPatronAreRefused) {
         return statusOf("30001000000001") + "|" + statusOf("30001000000004") + "|" +
                statusOf("30001000000005") + "|" + profile(smith_, "GET", kSmithProfile, 0).name +
                "|" + std::to_string(profile(smith_, "", 0, 1).total) + "|" +
-               std::to_string(profile(weber_, "", 0, 3).total) + "|" +
-               summary(smith_, "", 1).note + "|" + std::to_string(orders(smith_, "LIST", 1, 1).lines);
+               std::to_string(profile(weber_, "", 0, 3).total) + "|" + summary(smith_, "", 1).note +
+               "|" + std::to_string(orders(smith_, "LIST", 1, 1).lines);
     };
     const std::string before = snapshot();
     WireLogin anonymous = session("SANON000000000000000");
@@ -357,7 +361,8 @@ TEST_F(WebPatron, RequestsForAnotherPatronOrWithoutVerifiedPatronAreRefused) {
         {"C9007 CHECK by another's key", &weber_, "C9007", "CHECK",
          selfBody("30001000000001", 0, 0, "20001000000001")},
         {"C9008 list of another patron", &weber_, "C9008", "", profileBody(0, 1, "", "", 0)},
-        {"C9008 NEW for another patron", &weber_, "C9008", "NEW", profileBody(0, 1, "X", "WRD=x", 0)},
+        {"C9008 NEW for another patron", &weber_, "C9008", "NEW",
+         profileBody(0, 1, "X", "WRD=x", 0)},
         {"C9008 GET of another's profile", &weber_, "C9008", "GET",
          profileBody(kSmithProfile, 3, "", "", 0)},
         {"C9008 MODIFY of another's profile", &weber_, "C9008", "MODIFY",
@@ -508,8 +513,8 @@ TEST_F(WebPatron, OpenOrdersInPagesOfTen) {
         size_t rows;
         long lines;
         const char *more;
-    } rows[] = {{1, 11, 11, "Y"}, {0, 11, 11, "Y"}, {11, 6, 6, ""}, {15, 2, 2, ""}, {16, 0, 0, ""},
-                {20, 0, 0, ""}};
+    } rows[] = {{1, 11, 11, "Y"}, {0, 11, 11, "Y"}, {11, 6, 6, ""},
+                {15, 2, 2, ""},   {16, 0, 0, ""},   {20, 0, 0, ""}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.start);
         Orders o = orders(weber_, "LIST", 3, r.start);
