@@ -714,8 +714,8 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
         for (ApplDictLocate *loc = f->resolver_locates; loc; loc = loc->next)
             collect(loc->source, nodes);
     }
-    EXPECT_EQ(files, 26 + 2 + 1 + 1); // serials: publication schedules and routing lists; search
-                                      // profiles; counters
+    // serials: publication schedules and routing lists; search profiles, counters and e-shelves
+    EXPECT_EQ(files, 26 + 2 + 3);
     EXPECT_GT(indexes, 20);
     EXPECT_GT(links, 25);
 

@@ -678,10 +678,10 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
     // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists;
     // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
     // the routing lists whose contact a borrower is: 1 link list; search profiles: 1 record file
-    // and 1 link list; the cash transactions' clearing dates: 1 index list; the orders' claim
-    // dates, the items' entry dates and the issues' next claim dates: 3 index lists; the
-    // statistics counters: 1 record file and its key index list
-    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 2 + 1 + 3 + 2);
+    // and 2 link lists (a patron's profiles and orders); the cash transactions' clearing dates:
+    // 1 index list; the orders' claim dates, the items' entry dates and the issues' next claim
+    // dates: 3 index lists; the statistics counters: 1 record file and its key index list
+    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 3 + 1 + 3 + 2);
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

@@ -103,10 +103,10 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
     // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists;
     // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
     // the routing lists whose contact a borrower is: 1 link list; the cash transactions'
-    // clearing dates: 1 index list; search profiles: 1 record file and 1 link list; the orders'
-    // claim dates, the items' entry dates and the issues' next claim dates: 3 index lists; the
-    // statistics counters: 1 record file and its key index list
-    EXPECT_EQ(defined, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 1 + 2 + 3 + 2);
+    // clearing dates: 1 index list; search profiles: 1 record file and 2 link lists (a patron's
+    // profiles and orders); the orders' claim dates, the items' entry dates and the issues'
+    // next claim dates: 3 index lists; the statistics counters: 1 record file and its key index
+    EXPECT_EQ(defined, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 1 + 3 + 3 + 2);
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");

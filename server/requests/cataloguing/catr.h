@@ -61,6 +61,11 @@ struct C9011Message;
 struct C9015Message;
 struct C9017Message;
 struct C9099Message;
+struct C9007Message;
+struct C9008Message;
+struct C9013Message;
+struct C9016Message;
+struct C9018Message;
 
 int IFC_C0201(int32_t &length, char *record);
 int IFC_C0202(int32_t &length, char *record);
@@ -116,6 +121,11 @@ int IFC_C9011(int32_t &length, char *record);
 int IFC_C9015(int32_t &length, char *record);
 int IFC_C9017(int32_t &length, char *record);
 int IFC_C9099(int32_t &length, char *record);
+int IFC_C9007(int32_t &length, char *record);
+int IFC_C9008(int32_t &length, char *record);
+int IFC_C9013(int32_t &length, char *record);
+int IFC_C9016(int32_t &length, char *record);
+int IFC_C9018(int32_t &length, char *record);
 
 // Workers: the request structure and the request record (its header names the requesting user
 // for the lock test); 0, a message number of group "C02", or a negative message of "Common".
@@ -179,6 +189,12 @@ int REQ_C9011(C9011Message &m, char *record);
 int REQ_C9015(C9015Message &m, char *record);
 int REQ_C9017(C9017Message &m, char *record);
 int REQ_C9099(C9099Message &m, char *record);
+// Web patron requests (catr_patron.cpp): only for the session's verified end user.
+int REQ_C9007(C9007Message &m, char *record);
+int REQ_C9008(C9008Message &m, char *record);
+int REQ_C9013(C9013Message &m, char *record);
+int REQ_C9016(C9016Message &m, char *record);
+int REQ_C9018(C9018Message &m, char *record);
 
 /// Cuts the C9010 reply text to room bytes at the end of the last whole window line that fits
 /// (at room itself where the text is no list of window lines); when it cuts, number_lines

@@ -3,7 +3,9 @@
 #include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/tree.h"
+#include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/core/req.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/catr_items.h"
@@ -64,6 +66,17 @@ CATR_HANDLER(C1505)
 CATR_HANDLER(C1506)
 CATR_HANDLER(C1507)
 CATR_HANDLER(C9017)
+CATR_HANDLER0(C9007)
+CATR_HANDLER0(C9013)
+CATR_HANDLER0(C9016)
+
+// C9018's codec reads with the front-end flag and writes without one.
+int IFC_C9018(int32_t &length, char *record) {
+    return CATR_Frame<C9018Message>(
+        length, record, IFC_IniC9018,
+        [](int32_t &r, char *&c, C9018Message *m) { return IFC_GetC9018(r, c, m, 0); },
+        [](int32_t &l, char *&c, C9018Message *m) { return IFC_PutC9018(l, c, m); }, REQ_C9018);
+}
 
 // C0202's codec serves both sides; the server reads and writes with side 0.
 int IFC_C0202(int32_t &length, char *record) {
@@ -90,6 +103,8 @@ void CATR_Install() {
         {"C1504", IFC_C1504}, {"C1505", IFC_C1505}, {"C1506", IFC_C1506}, {"C1507", IFC_C1507},
         {"C3001", IFC_C3001}, {"C3002", IFC_C3002}, {"C3004", IFC_C3004}, {"C3006", IFC_C3006}, {"C3008", IFC_C3008}, {"C3009", IFC_C3009},
         {"C9001", IFC_C9001}, {"C9002", IFC_C9002}, {"C9003", IFC_C9003}, {"C9004", IFC_C9004}, {"C9005", IFC_C9005}, {"C9006", IFC_C9006}, {"C9009", IFC_C9009}, {"C9010", IFC_C9010}, {"C9012", IFC_C9012}, {"C9014", IFC_C9014}, {"C9011", IFC_C9011}, {"C9015", IFC_C9015}, {"C9017", IFC_C9017}, {"C9099", IFC_C9099},
+        {"C9007", IFC_C9007}, {"C9008", IFC_C9008}, {"C9013", IFC_C9013}, {"C9016", IFC_C9016},
+        {"C9018", IFC_C9018},
     };
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);

@@ -701,4 +701,26 @@ TEST_F(Cataloguing, PrintOfOneRecord) {
     EXPECT_FALSE(printed.empty());
 }
 
+// The demo's selective-dissemination profiles, listed for their patron on his web session.
+TEST_F(Cataloguing, DemoProfilesOfAPatron) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.library = "L-PAT";
+    web.application = "WWW";
+    web.session = "SPROFILES00000000003";
+    WireReply verified = send("C0106", "VERIFY", pad("20001000000003", 20) + num(0, 12) +
+                                                     pad("KW-SECRET", 15), web);
+    ASSERT_EQ(verified.header.error_control_id, 0) << verified.header.error_text;
+    std::string fixed = num(0, 9) + num(3, 9) + std::string(1373 - 18, ' ');
+    fixed.replace(1371, 2, "00");
+    WireReply listed = send("C9008", "", fixed + num(0, 6) + num(0, 4) + num(0, 6), web);
+    ASSERT_EQ(listed.header.error_code, 0) << listed.header.error_text;
+    std::string b = body(listed);
+    ASSERT_GE(b.size(), 1389u);
+    EXPECT_EQ(b.substr(1383, 6), "000002");
+    EXPECT_NE(b.find("Maps and atlases"), std::string::npos);
+    EXPECT_NE(b.find("Local history"), std::string::npos);
+}
+
 } // namespace

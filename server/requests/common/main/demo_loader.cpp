@@ -216,7 +216,9 @@ int main(int argc, char **argv) {
                  // the item requests: a title of 55 items, a serial title grouped by volume
                  {"BIBLS", "../records/item_titles.txt"},
                  {"PUBLI", "../records/item_schedules.txt"},
-                 {"ITEMS", "../records/title_items.txt"}};
+                 {"ITEMS", "../records/title_items.txt"},
+                 // the patrons' selective-dissemination profiles, loaded when present
+                 {"PROFS", "../records/profiles.txt"}};
     for (const auto &f : files)
         loadRecords(pool, f.name, f.file);
     DBM_CloseAll();
