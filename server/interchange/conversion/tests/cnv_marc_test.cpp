@@ -186,8 +186,23 @@ TEST_F(MarcRoutines, Leader) {
     record(1, 1, {{"245$a", "Host"}});
     record(1, 2, {{"245$a", "Part"}, {"773$w", "000000001"}}, true, true);
     ApplDictLink *host = nullptr;
-    for (ApplDictLink *l = COMM.current_file->links; l != nullptr; l = l->next)
+    // The demo's own names of the multi-part links (GTI, BDE) are set aside, so that only the
+    // link named by each row counts.
+    std::vector<std::pair<ApplDictLink *, char *>> aside;
+    static char setAside[][4] = {"XG1", "XB1"};
+    for (ApplDictLink *l = COMM.current_file->links; l != nullptr; l = l->next) {
         if (std::strcmp(l->name, "HOST") == 0) host = l;
+        if (std::strcmp(l->name, "GTI") == 0 || std::strcmp(l->name, "BDE") == 0) {
+            aside.emplace_back(l, l->name);
+            l->name = setAside[l->name[0] == 'G' ? 0 : 1];
+        }
+    }
+    struct Restore {
+        std::vector<std::pair<ApplDictLink *, char *>> &links;
+        ~Restore() {
+            for (auto &[l, name] : links) l->name = name;
+        }
+    } restore{aside};
     ASSERT_NE(host, nullptr);
     struct Row {
         const char *name;
