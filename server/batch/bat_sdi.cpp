@@ -326,6 +326,20 @@ std::string runOutputName(const std::string &name) {
     return "sdiresult." + safe;
 }
 
+// The profile IDN names, read for a change: the pool and file chosen, the right to change
+// checked, the pool opened for update (closed by guard).
+int readForChange(BatchParmList *command, BatchPoolGuard &guard, OwnedRecord &rec) {
+    int rc = chooseProfiles(command);
+    if (rc != 0) return rc;
+    if ((rc = BAT_Permission(COMM.current_user, RIGHT_WRITE)) != 0) return rc;
+    const int32_t id = idnParm(command);
+    if (id <= 0) return BAT_E_PARAM;
+    if ((rc = BAT_PoolOpen('U', 'Y')) < 0) return rc;
+    guard.open = true;
+    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec.rec);
+    return rc == 0 ? 0 : rc < 0 ? rc : BAT_E_NO_RECORD;
+}
+
 } // namespace
 
 int BAT_SdiSearch(BatchParmList *command, BatchReply *reply) {
@@ -414,17 +428,10 @@ int BAT_SdiNew(BatchParmList *command, BatchReply *reply) {
 }
 
 int BAT_SdiModify(BatchParmList *command, BatchReply *reply) {
-    int rc = chooseProfiles(command);
-    if (rc != 0) return rc;
-    if ((rc = BAT_Permission(COMM.current_user, RIGHT_WRITE)) != 0) return rc;
-    int32_t id = idnParm(command);
-    if (id <= 0) return BAT_E_PARAM;
     BatchPoolGuard guard;
-    if ((rc = BAT_PoolOpen('U', 'Y')) < 0) return rc;
-    guard.open = true;
     OwnedRecord rec;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec.rec);
-    if (rc != 0) return rc < 0 ? rc : BAT_E_NO_RECORD;
+    int rc = readForChange(command, guard, rec);
+    if (rc != 0) return rc;
     REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec.rec); // BOR$a of the stored owner
     if ((rc = applyLines(reply, &rec.rec)) != 0) return rc;
     RCS_Put(&rec.rec, "003", today().c_str());
@@ -436,17 +443,10 @@ int BAT_SdiModify(BatchParmList *command, BatchReply *reply) {
 }
 
 int BAT_SdiDelete(BatchParmList *command, BatchReply *) {
-    int rc = chooseProfiles(command);
-    if (rc != 0) return rc;
-    if ((rc = BAT_Permission(COMM.current_user, RIGHT_WRITE)) != 0) return rc;
-    int32_t id = idnParm(command);
-    if (id <= 0) return BAT_E_PARAM;
     BatchPoolGuard guard;
-    if ((rc = BAT_PoolOpen('U', 'Y')) < 0) return rc;
-    guard.open = true;
     OwnedRecord rec;
-    rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec.rec);
-    if (rc != 0) return rc < 0 ? rc : BAT_E_NO_RECORD;
+    int rc = readForChange(command, guard, rec);
+    if (rc != 0) return rc;
     rc = REC_Delete(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &rec.rec);
     return rc < 0 ? rc : 0;
 }
