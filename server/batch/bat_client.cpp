@@ -1,0 +1,145 @@
+// Client call to another server of the request protocol: one connection per call, the request
+// wrapped in a 100-byte envelope, compressed, framed with a version id and its length.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/batch/bat.h"
+#include "server/core/ios.h"
+#include "server/dictionary/ctx.h"
+#include "server/foundation/compress.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+constexpr int FRAME_HEAD = 12;
+constexpr int MSG_TRANSPORT = 190;
+
+int clientSocket = -1; // the connection of the call under way
+
+// Logs the failure with the system's error text, when there is one; always -32.
+int fail(const char *text, bool systemError) {
+    std::string line = text;
+    if (systemError) {
+        const char *sys = IOS_ErrorMessage(1);
+        if (sys[0] != '\0') line += std::string(" ") + sys;
+    }
+    BAT_MsgLog(line.c_str(), MSG_TRANSPORT);
+    return CLT_TRANSPORT;
+}
+
+// The idle limit of the next send or receive: the section's Wait, else [Communication] Wait,
+// else 10 seconds; read again for each.
+void setWait(const char *section) {
+    int wait = PAR_GetInt(COMM.config_set, section, "Wait");
+    if (wait <= 0) wait = PAR_GetInt(COMM.config_set, "Communication", "Wait");
+    IOS_SetWaitCycles(wait > 0 ? wait : IOS_DEFAULT_WAIT);
+}
+
+} // namespace
+
+int CLT_Error(const char *text) { return fail(text, errno != 0); }
+
+int CLT_Connect(const char *host, int port, const char *section) {
+    errno = 0;
+    IOS_SetNonBlocking(section);
+    int rc = IOS_CreateConnection(clientSocket, host, port);
+    IOS_SetNonBlocking(nullptr);
+    switch (rc) {
+        case 0: return 0;
+        case IOS_ERR_HOST: return fail("HOST INVALID", false);
+        case IOS_ERR_PORT: return fail("PORT INVALID", false);
+        case IOS_ERR_SOCKET: return fail("CREATE SOCKET", true);
+        case IOS_ERR_RESOLVE: return fail("HOST NOT FOUND", true);
+        default: return fail("CONNECT FAILED", true);
+    }
+}
+
+int CLT_Send(const char *data, int32_t length, const char *section) {
+    errno = 0;
+    setWait(section);
+    int rc = IOS_SelSend(clientSocket, data, length);
+    if (rc == IOS_ERR_WAIT) return fail("Send Time out", true);
+    if (rc != 0) return fail("send()", true);
+    return 0;
+}
+
+int CLT_Receive(char *buffer, int32_t length, int drain, const char *section) {
+    errno = 0;
+    setWait(section);
+    int rc = IOS_SelRecv(clientSocket, buffer, length, drain);
+    if (rc == IOS_ERR_WAIT) return fail("Recv Time out", true);
+    if (rc != 0) return fail("recv()", true);
+    return 0;
+}
+
+void CLT_CloseConnection() { IOS_CloseConnection(clientSocket); }
+
+int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
+    int method = PAR_GetInt(COMM.config_set, "Communication", "Compress");
+    std::string host = PAR_GetString(COMM.config_set, section, "Host");
+    int port = PAR_GetInt(COMM.config_set, section, "Port");
+
+    // The request must fit the message buffer with its envelope, and its compressed form the
+    // frame buffer: checked before anything is copied.
+    int32_t n = *length;
+    if (n < 0 || n > CLT_BUFFER - FRAME_HEAD - CPR_ROOM - CLT_ENVELOPE) {
+        char line[80];
+        std::snprintf(line, sizeof line, "REQUEST TOO LONG %ld", static_cast<long>(n));
+        return fail(line, false);
+    }
+    std::vector<char> message(CLT_BUFFER, '\0');
+    std::vector<char> frame(CLT_BUFFER, '\0');
+    std::memset(message.data(), ' ', CLT_ENVELOPE);
+    std::memcpy(message.data(), host.data(), std::min<size_t>(host.size(), 20));
+    const char *app = BAT_Services.application != nullptr ? BAT_Services.application() : nullptr;
+    char id[8];
+    // The id keeps its three places: a longer one is cut so that the envelope stays fixed.
+    std::snprintf(id, sizeof id, ";%3.3s;", app != nullptr ? app : "");
+    std::memcpy(message.data() + 20, id, 5);
+    std::memcpy(message.data() + CLT_ENVELOPE, buffer, static_cast<size_t>(n));
+
+    int32_t packed = CPR_Compress(message.data(), CLT_ENVELOPE + n, frame.data() + FRAME_HEAD, method);
+    if (packed < 0 || packed > CLT_BUFFER - FRAME_HEAD) return fail("REQUEST TOO LONG", false);
+    std::string version = PAR_GetString(COMM.config_set, section, "VersionId");
+    char head[FRAME_HEAD + 1];
+    std::snprintf(head, sizeof head, "%-6.6s%06ld", version.c_str(), static_cast<long>(packed));
+    std::memcpy(frame.data(), head, FRAME_HEAD);
+
+    int rc = CLT_Connect(host.c_str(), port, section);
+    if (rc != 0) return rc;
+    rc = CLT_Send(frame.data(), FRAME_HEAD + packed, section);
+    if (rc == 0) rc = CLT_Receive(frame.data(), FRAME_HEAD, 0, section);
+    int32_t announced = 0;
+    if (rc == 0) {
+        for (int i = 6; i < FRAME_HEAD && rc == 0; ++i) {
+            char c = frame[static_cast<size_t>(i)];
+            if (c < '0' || c > '9') rc = fail("REPLY INVALID", false);
+            announced = announced * 10 + (c - '0');
+        }
+    }
+    // A reply announcing more than the frame buffer holds is refused before it is read.
+    if (rc == 0 && announced > CLT_BUFFER - FRAME_HEAD) {
+        char line[80];
+        std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(announced));
+        rc = fail(line, false);
+    }
+    if (rc == 0) rc = CLT_Receive(frame.data() + FRAME_HEAD, announced, 1, section);
+    CLT_CloseConnection();
+    if (rc != 0) return rc;
+
+    int32_t plain = CPR_Decompress(frame.data() + FRAME_HEAD, announced, message.data(), 0, method,
+                                   CLT_BUFFER);
+    if (plain < CLT_ENVELOPE) return fail("REPLY INVALID", false);
+    if (plain - CLT_ENVELOPE > capacity) {
+        char line[80];
+        std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(plain));
+        return fail(line, false);
+    }
+    std::memcpy(buffer, message.data() + CLT_ENVELOPE, static_cast<size_t>(plain - CLT_ENVELOPE));
+    *length = plain - CLT_ENVELOPE;
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The client call against peers of the test on loopback: a scripted server that records the
+// frame it gets and answers with a given one, a listener that never answers, a closed port.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "server/batch/tests/batch_support.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/compress.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+using battest::DemoRuntime;
+
+int listener(int *port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) != 0 || listen(s, 4) != 0) {
+        close(s);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return s;
+}
+
+bool readAll(int s, char *p, size_t n) {
+    while (n > 0) {
+        ssize_t got = read(s, p, n);
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Accepts one call, keeps its frame and answers with reply as it is.
+struct ScriptedServer {
+    int sock = -1;
+    int port = 0;
+    std::string received;
+    std::thread worker;
+
+    explicit ScriptedServer(std::string reply) {
+        DemoRuntime::get();
+        sock = listener(&port);
+        worker = std::thread([this, reply] {
+            // A call that never connects must not hold the test up.
+            pollfd p{sock, POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1) return;
+            int c = accept(sock, nullptr, nullptr);
+            if (c < 0) return;
+            char head[12];
+            if (readAll(c, head, 12)) {
+                size_t n = static_cast<size_t>(std::atol(std::string(head + 6, 6).c_str()));
+                std::string body(n, '\0');
+                if (readAll(c, body.data(), n)) received = std::string(head, 12) + body;
+            }
+            (void)!write(c, reply.data(), reply.size());
+            close(c);
+        });
+    }
+    ~ScriptedServer() {
+        if (worker.joinable()) worker.join();
+        close(sock);
+    }
+};
+
+std::string frameOf(const std::string &payload) {
+    char head[13];
+    std::snprintf(head, sizeof head, "REPLY %06zu", payload.size());
+    return head + payload;
+}
+
+std::string envelope() { return std::string(100, 'E'); }
+
+// The section of the calls, set anew by each test.
+void section(const std::string &host, int port, int wait = 1) {
+    DemoRuntime::get();
+    MSG_Get("ENG");
+    PAR_PutParm(COMM.config_set, "CltTest", "Host", host.c_str());
+    PAR_PutParm(COMM.config_set, "CltTest", "Port", std::to_string(port).c_str());
+    PAR_PutParm(COMM.config_set, "CltTest", "VersionId", "KV0100");
+    PAR_PutParm(COMM.config_set, "CltTest", "Wait", std::to_string(wait).c_str());
+}
+
+void compress(int method) {
+    PAR_PutParm(COMM.config_set, "Communication", "Compress", std::to_string(method).c_str());
+}
+
+const char *application = "BAT";
+
+struct Call {
+    int rc;
+    std::string reply;
+    std::string log; // the batch log lines the call added
+};
+
+Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
+    std::string logPath = DemoRuntime::get().dir() + "/run/util.log";
+    size_t before = DemoRuntime::read(logPath).size();
+    BAT_Services.application = [] { return application; };
+    std::string buffer(CLT_BUFFER, '\0');
+    std::memcpy(buffer.data(), request.data(), std::min(request.size(), buffer.size()));
+    int32_t length = static_cast<int32_t>(request.size());
+    testing::internal::CaptureStdout();
+    BAT_MsgOpen(nullptr);
+    int rc = CLT_CallServer(buffer.data(), &length, "CltTest", capacity);
+    BAT_MsgClose();
+    testing::internal::GetCapturedStdout();
+    BAT_Services.application = nullptr;
+    compress(0);
+    Call out{rc, rc == 0 ? buffer.substr(0, static_cast<size_t>(length)) : "", ""};
+    std::string log = DemoRuntime::read(logPath);
+    out.log = log.size() > before ? log.substr(before) : "";
+    return out;
+}
+
+TEST(ClientCall, FramesTheEnvelopeAndRequestAndHandsBackTheReplyWithoutItsEnvelope) {
+    struct Row {
+        const char *app;
+        const char *ids; // bytes 20 to 24 of the envelope
+    } rows[] = {{"BAT", ";BAT;"}, {"WW", "; WW;"}};
+    for (const Row &row : rows) {
+        ScriptedServer peer(frameOf(envelope() + "HEADER+REPLY"));
+        section("127.0.0.1", peer.port);
+        compress(0);
+        application = row.app;
+        Call c = call("REQUEST-BYTES");
+        EXPECT_EQ(c.rc, 0) << c.log;
+        EXPECT_EQ(c.reply, "HEADER+REPLY");
+        std::string host = "127.0.0.1" + std::string(11, ' ');
+        std::string expected = "KV0100000113" + host + row.ids + std::string(75, ' ') + "REQUEST-BYTES";
+        peer.worker.join();
+        EXPECT_EQ(peer.received, expected) << row.app;
+    }
+    application = "BAT";
+}
+
+TEST(ClientCall, CompressesRequestAndExpandsReplyWithTheCommonMethod) {
+    std::string payload = envelope() + "REPLY" + std::string(300, ' ') + "END";
+    char packed[1024];
+    int32_t n = CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed, 1);
+    ASSERT_GT(n, 0);
+    ScriptedServer peer(frameOf(std::string(packed, static_cast<size_t>(n))));
+    section("127.0.0.1", peer.port);
+    compress(1);
+    Call c = call("REQ" + std::string(200, ' ') + "X");
+    EXPECT_EQ(c.rc, 0) << c.log;
+    EXPECT_EQ(c.reply, "REPLY" + std::string(300, ' ') + "END");
+    peer.worker.join();
+    ASSERT_GT(peer.received.size(), 12u);
+    EXPECT_LT(peer.received.size(), 12u + 100u + 204u); // the blanks went compressed
+    char plain[4096];
+    int32_t m = CPR_Decompress(peer.received.data() + 12, static_cast<int32_t>(peer.received.size() - 12),
+                               plain, 0, 1, sizeof plain);
+    ASSERT_EQ(m, 100 + 204);
+    EXPECT_EQ(std::string(plain + 100, 204), "REQ" + std::string(200, ' ') + "X");
+}
+
+TEST(ClientCall, TransportFailuresAreLoggedAndGiveMinus32) {
+    int silentPort = 0;
+    int silent = listener(&silentPort); // accepts through its backlog, never answers
+    int closed = 0;
+    close(listener(&closed));
+    struct Row {
+        std::string host;
+        int port;
+        const char *text;
+    } rows[] = {
+        {"127.0.0.1", 24, "PORT INVALID"},
+        {"", silentPort, "HOST INVALID"},
+        {"127.0.0.1", closed, "CONNECT FAILED"},
+        {"127.0.0.1", silentPort, "Recv Time out"},
+        {"no-such-host.invalid", silentPort, "HOST NOT FOUND"},
+    };
+    for (const Row &row : rows) {
+        section(row.host, row.port);
+        Call c = call("REQ");
+        EXPECT_EQ(c.rc, -32) << row.text;
+        EXPECT_NE(c.log.find("Call to the other server failed: " + std::string(row.text)), std::string::npos)
+            << row.text << ": " << c.log;
+    }
+    close(silent);
+}
+
+TEST(ClientCall, PortInvalidMakesNoConnectionAttempt) {
+    int port = 0;
+    int s = listener(&port);
+    section("127.0.0.1", 24);
+    PAR_PutParm(COMM.config_set, "CltTest", "Port", "24");
+    EXPECT_EQ(call("REQ").rc, -32);
+    // Nothing waits in the listener's backlog: an accept would block, so poll it.
+    timeval tv{0, 0};
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    EXPECT_EQ(select(s + 1, &set, nullptr, nullptr, &tv), 0);
+    close(s);
+}
+
+TEST(ClientCall, RefusesRequestsAndRepliesTooLongForItsBuffers) {
+    // A request that cannot fit: refused before any connection.
+    section("127.0.0.1", 24);
+    Call big = call(std::string(CLT_BUFFER - 100, 'R'));
+    EXPECT_EQ(big.rc, -32);
+    EXPECT_NE(big.log.find("REQUEST TOO LONG"), std::string::npos) << big.log;
+    EXPECT_EQ(big.log.find("PORT INVALID"), std::string::npos);
+
+    // A reply frame that announces more than the frame buffer: refused before it is read.
+    {
+        ScriptedServer peer("REPLY 999999" + envelope());
+        section("127.0.0.1", peer.port);
+        Call c = call("REQ");
+        EXPECT_EQ(c.rc, -32);
+        EXPECT_NE(c.log.find("REPLY TOO LONG 999999"), std::string::npos) << c.log;
+    }
+    // A reply larger than the caller's buffer: refused, the buffer untouched past it.
+    {
+        ScriptedServer peer(frameOf(envelope() + std::string(64, 'r')));
+        section("127.0.0.1", peer.port);
+        Call c = call("REQ", 32);
+        EXPECT_EQ(c.rc, -32);
+        EXPECT_NE(c.log.find("REPLY TOO LONG"), std::string::npos) << c.log;
+    }
+}
+
+} // namespace
