@@ -188,6 +188,7 @@ int BAT_ConsoleRun() {
     }
     if (failures >= LOGIN_TRIES) std::fputs("Exit after 3 invalid attempts - Sorry\n", stdout);
     std::fflush(stdout);
+    BAT_ConsProtClose();
     BAT_MsgClose();
     MEM_DataFree(&reply.reply);
     DBM_CloseAll();

@@ -491,6 +491,11 @@ int BAT_TableDelEnt(BatchParmList *command, BatchReply *reply);
 int BAT_TableDelTab(BatchParmList *command, BatchReply *reply);
 int BAT_DumpUnload(BatchParmList *command, BatchReply *reply);
 int BAT_Update(BatchParmList *command, BatchReply *reply);
+/// Writes "[date time] text" to the upload protocol (side non-zero, [Protocol] Upload) or the
+/// balance protocol (0, [Protocol] Balance), opened for appending at first use; returns side.
+int BAT_ConsProt(int side, const char *text);
+/// Closes both consortium protocol files; the next line opens them again.
+void BAT_ConsProtClose();
 int BAT_ConsUpload(BatchParmList *command, BatchReply *reply);
 int BAT_URLCheck(BatchParmList *command, BatchReply *reply);
 int BAT_UserAdd(BatchParmList *command, BatchReply *reply);

@@ -11,6 +11,7 @@
 #include "server/core/ios.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/compress.h"
+#include "server/foundation/crypt.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -37,6 +38,25 @@ void setWait(const char *section) {
     int wait = PAR_GetInt(COMM.config_set, section, "Wait");
     if (wait <= 0) wait = PAR_GetInt(COMM.config_set, "Communication", "Wait");
     IOS_SetWaitCycles(wait > 0 ? wait : IOS_DEFAULT_WAIT);
+}
+
+// The DES key of the section's key file (DESKey, its first line, at most 7 characters) when
+// the section asks for Encryption 2; 0 no encryption, 1 key read, -1 asked for but no key.
+int desKey(const char *section, char key[9]) {
+    std::memset(key, 0, 9);
+    if (PAR_GetInt(COMM.config_set, section, "Encryption") != 2) return 0;
+    std::string path = PAR_GetString(COMM.config_set, section, "DESKey");
+    FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+    if (f == nullptr) return -1;
+    char line[256] = "";
+    bool got = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    int n = 0;
+    while (got && n < 7 && line[n] != 0 && line[n] != '\n' && line[n] != '\r') {
+        key[n] = line[n];
+        ++n;
+    }
+    return n > 0 ? 1 : -1;
 }
 
 } // namespace
@@ -102,8 +122,22 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     std::memcpy(message.data() + 20, id, 5);
     std::memcpy(message.data() + CLT_ENVELOPE, buffer, static_cast<size_t>(n));
 
+    // The consortium's login and records cross the network: encrypted when the section asks
+    // for it, and never sent in clear when its key is missing.
+    char key[9];
+    int encrypt = desKey(section, key);
+    if (encrypt < 0) return fail("DES KEY MISSING", false);
     int32_t packed = CPR_Compress(message.data(), CLT_ENVELOPE + n, frame.data() + FRAME_HEAD, method);
     if (packed < 0 || packed > CLT_BUFFER - FRAME_HEAD) return fail("REQUEST TOO LONG", false);
+    if (encrypt > 0) {
+        std::vector<char> sealed(CLT_BUFFER);
+        int32_t out = 0;
+        if (ENC_Encrypt(frame.data() + FRAME_HEAD, packed, sealed.data(), out, 2, key,
+                        CLT_BUFFER - FRAME_HEAD) != 0)
+            return fail("REQUEST TOO LONG", false);
+        std::memcpy(frame.data() + FRAME_HEAD, sealed.data(), static_cast<size_t>(out));
+        packed = out;
+    }
     std::string version = PAR_GetString(COMM.config_set, section, "VersionId");
     char head[FRAME_HEAD + 1];
     std::snprintf(head, sizeof head, "%-6.6s%06ld", version.c_str(), static_cast<long>(packed));
@@ -131,8 +165,17 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     CLT_CloseConnection();
     if (rc != 0) return rc;
 
-    int32_t plain = CPR_Decompress(frame.data() + FRAME_HEAD, announced, message.data(), 0, method,
-                                   CLT_BUFFER);
+    const char *body = frame.data() + FRAME_HEAD;
+    std::vector<char> opened;
+    if (encrypt > 0) {
+        opened.resize(CLT_BUFFER);
+        int32_t out = 0;
+        if (ENC_Decrypt(body, announced, opened.data(), out, 2, key, CLT_BUFFER) != 0)
+            return fail("REPLY INVALID", false);
+        body = opened.data();
+        announced = out;
+    }
+    int32_t plain = CPR_Decompress(body, announced, message.data(), 0, method, CLT_BUFFER);
     if (plain < CLT_ENVELOPE) return fail("REPLY INVALID", false);
     if (plain - CLT_ENVELOPE > capacity) {
         char line[80];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/compress.h"
+#include "server/foundation/crypt.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -236,6 +238,41 @@ TEST(ClientCall, RefusesRequestsAndRepliesTooLongForItsBuffers) {
         EXPECT_EQ(c.rc, -32);
         EXPECT_NE(c.log.find("REPLY TOO LONG"), std::string::npos) << c.log;
     }
+}
+
+TEST(ClientCall, EncryptsWithTheSectionsDesKeyAndNeverSendsInClearWithoutIt) {
+    std::string keyFile = DemoRuntime::get().write("run/clt.key", "KEY1234\n");
+    std::string payload = envelope() + "SECRET-REPLY";
+    std::vector<char> sealed(4096);
+    int32_t n = 0;
+    ASSERT_EQ(ENC_Encrypt(payload.data(), static_cast<int32_t>(payload.size()), sealed.data(), n, 2,
+                          "KEY1234", 4096),
+              0);
+    ScriptedServer peer(frameOf(std::string(sealed.data(), static_cast<size_t>(n))));
+    section("127.0.0.1", peer.port);
+    PAR_PutParm(COMM.config_set, "CltTest", "Encryption", "2");
+    PAR_PutParm(COMM.config_set, "CltTest", "DESKey", keyFile.c_str());
+    Call c = call("SECRET-REQUEST");
+    EXPECT_EQ(c.rc, 0) << c.log;
+    EXPECT_EQ(c.reply, "SECRET-REPLY");
+    peer.worker.join();
+    ASSERT_GT(peer.received.size(), 12u);
+    EXPECT_EQ(peer.received.find("SECRET"), std::string::npos);
+    std::vector<char> plain(4096);
+    int32_t m = 0;
+    ASSERT_EQ(ENC_Decrypt(peer.received.data() + 12, static_cast<int32_t>(peer.received.size() - 12),
+                          plain.data(), m, 2, "KEY1234", 4096),
+              0);
+    EXPECT_EQ(std::string(plain.data() + 100, static_cast<size_t>(m) - 100), "SECRET-REQUEST");
+
+    // Encryption asked for, the key file missing: refused before any connection.
+    PAR_PutParm(COMM.config_set, "CltTest", "DESKey", (keyFile + ".gone").c_str());
+    PAR_PutParm(COMM.config_set, "CltTest", "Port", "24");
+    Call refused = call("SECRET-REQUEST");
+    EXPECT_EQ(refused.rc, -32);
+    EXPECT_NE(refused.log.find("DES KEY MISSING"), std::string::npos) << refused.log;
+    EXPECT_EQ(refused.log.find("PORT INVALID"), std::string::npos);
+    PAR_PutParm(COMM.config_set, "CltTest", "Encryption", "0");
 }
 
 } // namespace
