@@ -85,63 +85,15 @@ int listFrame(BatchParmList *command, BatchReply *reply, const char *file, const
     return job(path, language);
 }
 
-// The code of a currency from its key in the index: the stored term without the index's
-// prefix and trailing fill, turned into the external form of tag 100.
-std::string keyCode(const DataDictIndex *index, const uint8_t *key, uint32_t length) {
-    uint32_t p = index->prefix != nullptr ? static_cast<uint32_t>(std::strlen(index->prefix)) : 0;
-    if (p > length) p = length;
-    uint32_t n = length;
-    while (n > p && (key[n - 1] == ' ' || key[n - 1] == '\0')) --n;
-    std::string internal(reinterpret_cast<const char *>(key + p), n - p);
-    DataDictFile *file = COMM.current_file != nullptr ? COMM.current_file->dd_file : nullptr;
-    const DataDictTag *tag = file != nullptr ? GEN_DDTag(file->tags, "100") : nullptr;
-    if (tag == nullptr) return internal;
-    DataBuffer in{static_cast<uint32_t>(internal.size()), static_cast<uint32_t>(internal.size()),
-                  internal.data()};
-    DataBuffer ext{};
-    MEM_DataInit(&ext, 256);
-    const DataDictTransl *transl = COMM.current_pool->dd_pool->to_external;
-    std::string code = internal;
-    if (ext.size > 0 && FLD_IntToExt(tag, &ext, &in, transl) == 0) code.assign(ext.data, ext.length);
-    MEM_DataFree(&ext);
-    return code;
-}
-
 } // namespace
 
 int CUR_Print(const char *format, const char *date) {
-    int rc = UTL_SetFile("CURRS");
-    if (rc != 0) return rc;
-    ApplDictIndex *index = GEN_ADIndex(COMM.current_file->indexes, "COD", 'F');
-    if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+    return CUR_Each(date, [](Record *cur, void *context) {
+        int printed = XPRT_Record(0, cur, static_cast<const char *>(context));
+        if (printed != 0) return printed;
+        XPRT_Param(XPRT_OPT_NO_COLUMNS, nullptr);
         return 0;
-    const char *pool = COMM.current_pool->dd_pool->name;
-    int file = index->dd_index->list_file->number;
-    uint8_t key[DBM_MAX_KEY] = {};
-    uint8_t data[2048];
-    DbmCursor cursor{0, 0};
-    DbmContinuation cont{0, 0, 0};
-    DbmDatum k{DBM_MAX_KEY, key}, d{sizeof data, data};
-    rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
-    while (rc == DBM_OK || rc == DBM_MORE) {
-        uint32_t keyLength = index->dd_index->list_file->index_len;
-        if (keyLength == 0 || keyLength > DBM_MAX_KEY) keyLength = DBM_MAX_KEY;
-        std::string code = keyCode(index->dd_index, key, keyLength);
-        OwnedRecord cur;
-        int got = CUR_GetRatio(&cur.rec, code.c_str(), date);
-        if (got != 0) got = CUR_Get(&cur.rec, code.c_str());
-        UTL_SetFile("CURRS");
-        if (got == 0) {
-            int printed = XPRT_Record(0, &cur.rec, format);
-            if (printed != 0) return printed;
-            XPRT_Param(XPRT_OPT_NO_COLUMNS, nullptr);
-        }
-        k = DbmDatum{DBM_MAX_KEY, key};
-        d = DbmDatum{sizeof data, data};
-        cont = DbmContinuation{0, 0, 0};
-        rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
-    }
-    return rc < 0 ? rc : 0;
+    }, const_cast<char *>(format));
 }
 
 int BAT_CurrList(BatchParmList *command, BatchReply *reply) {

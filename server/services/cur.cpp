@@ -299,22 +299,12 @@ std::string keyCode(const DataDictIndex *index, const uint8_t *key, uint32_t len
 
 } // namespace
 
-int CUR_List(DataBuffer *list, int *count, const char *date) {
-    if (list == nullptr || count == nullptr) return REC_E_ARGUMENT;
-    *count = 0;
-    MEM_DataClear(list);
+int CUR_Each(const char *date, CurVisit visit, void *context) {
     int rc = ACQU_SelectFile("CURRS");
     if (rc != 0) return rc;
     ApplDictIndex *index = GEN_ADIndex(COMM.current_file->indexes, "COD", 'F');
     if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
         return 0;
-    ApplDictFormat *form = FRM_GetListForm(nullptr);
-    if (form == nullptr) return CUR_E_NOFORM;
-    int written = 0;
-    if (form->head != 'N') {
-        if ((rc = FRM_RecList(list, form, nullptr, &written, ' ')) < 0) return rc;
-        *count += written;
-    }
     const char *pool = ddPool()->name;
     int file = index->dd_index->list_file->number;
     uint8_t key[DBM_MAX_KEY] = {};
@@ -331,16 +321,44 @@ int CUR_List(DataBuffer *list, int *count, const char *date) {
         int got = CUR_GetRatio(&cur.rec, code.c_str(), date);
         if (got != 0) got = CUR_Get(&cur.rec, code.c_str());
         ACQU_SelectFile("CURRS");
-        if (got == 0) {
-            if ((rc = FRM_RecList(list, form, &cur.rec, &written, ' ')) < 0) return rc;
-            *count += written;
-        }
+        if (got == 0 && (rc = visit(&cur.rec, context)) != 0) return rc;
         k = DbmDatum{DBM_MAX_KEY, key};
         d = DbmDatum{sizeof data, data};
         cont = DbmContinuation{0, 0, 0};
         rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
     }
     return rc < 0 ? rc : 0;
+}
+
+int CUR_List(DataBuffer *list, int *count, const char *date) {
+    if (list == nullptr || count == nullptr) return REC_E_ARGUMENT;
+    *count = 0;
+    MEM_DataClear(list);
+    int rc = ACQU_SelectFile("CURRS");
+    if (rc != 0) return rc;
+    ApplDictIndex *index = GEN_ADIndex(COMM.current_file->indexes, "COD", 'F');
+    if (index == nullptr || index->dd_index == nullptr || index->dd_index->list_file == nullptr)
+        return 0;
+    ApplDictFormat *form = FRM_GetListForm(nullptr);
+    if (form == nullptr) return CUR_E_NOFORM;
+    int written = 0;
+    if (form->head != 'N') {
+        if ((rc = FRM_RecList(list, form, nullptr, &written, ' ')) < 0) return rc;
+        *count += written;
+    }
+    struct Lines {
+        DataBuffer *list;
+        ApplDictFormat *form;
+        int *count;
+    } lines{list, form, count};
+    return CUR_Each(date, [](Record *cur, void *context) {
+        Lines &l = *static_cast<Lines *>(context);
+        int n = 0;
+        int r = FRM_RecList(l.list, l.form, cur, &n, ' ');
+        if (r < 0) return r;
+        *l.count += n;
+        return 0;
+    }, &lines);
 }
 
 const char *CUR_Standard() {

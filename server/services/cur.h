@@ -57,6 +57,13 @@ int CUR_DeleteRatio(Record *rec);
 /// HEAD=N. list is emptied and *count set to 0 first; a file without a searchable index "COD"
 /// gives 0 and no lines; -455 without a list form; a storage error of the walk is returned.
 int CUR_List(DataBuffer *list, int *count, const char *date);
+/// Called with each currency record of CUR_Each; a non-zero answer ends the walk with it.
+using CurVisit = int (*)(Record *currency, void *context);
+/// Walks every currency of the current pool in ascending order of the codes, each with its
+/// ratio valid on date when it has one; the currency file is current at each visit. A file
+/// without a searchable index "COD" gives 0 and no visit; a storage error of the walk, or the
+/// first non-zero answer of visit, is returned.
+int CUR_Each(const char *date, CurVisit visit, void *context);
 /// The amount converted into the standard currency with the ratio valid on date, rounded to
 /// two decimals. The amount is taken to the nearest hundredth first. On failure *result is
 /// left alone.
