@@ -28,6 +28,7 @@
 #include "server/records/rec.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
+#include "server/requests/acquisitions/tests/serial_wire.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -55,12 +56,7 @@ long ALLIN = 0;  // two items, both arrived
 long ONE = 0;    // one item; the only title with the word "solitary"
 const char *TODAY = "20260315";
 
-struct Answer {
-    int code = 0;
-    int control = 0;
-    std::string text;
-    std::string body;
-};
+using serwire::Answer;
 
 std::string nine(long n) {
     char t[16];
@@ -209,16 +205,7 @@ public:
             std::ofstream out(d + "/dict/appl_form.ad");
             out << form;
         }
-        std::string text = demo->config();
-        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
-        ASSERT_TRUE(demo->writeConfig(text));
-        ASSERT_TRUE(demo->setPort());
-        if (!demo->load(KV_LOADER_PROGRAM)) {
-            std::ifstream log(d + "/loader.log");
-            FAIL() << std::string(std::istreambuf_iterator<char>(log),
-                                  std::istreambuf_iterator<char>());
-        }
-        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();
@@ -235,15 +222,7 @@ protected:
 
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
-        WireReply reply;
-        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action) + body, reply));
-        Answer a;
-        a.code = reply.header.error_code;
-        a.control = reply.header.error_control_id;
-        a.text = reply.header.error_text;
-        std::string rec = reply.record();
-        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
-        return a;
+        return serwire::call(client_, who, code, action, body);
     }
 
     // C0309 from this process's static structure: fill sets the table (for "PUT" over what

@@ -25,6 +25,7 @@
 #include "server/records/rec.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
+#include "server/requests/acquisitions/tests/serial_wire.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -98,12 +99,7 @@ const Issue ISSUES[] = {
     {1, "ZB", {"20260201", "20260215", "20260301"}, ""}, // 17: claim 2 deleted
 };
 
-struct Answer {
-    int code = 0;
-    int control = 0;
-    std::string text;
-    std::string body;
-};
+using serwire::Answer;
 
 // The reply fields of C0317 by name.
 struct Claim {
@@ -184,16 +180,7 @@ public:
             std::ofstream out(d + "/tables/users.tab", std::ios::app);
             out << "CLERK     30000" << "10000110100000000000000000000000" << hash << "\n";
         }
-        std::string text = demo->config();
-        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
-        ASSERT_TRUE(demo->writeConfig(text));
-        ASSERT_TRUE(demo->setPort());
-        if (!demo->load(KV_LOADER_PROGRAM)) {
-            std::ifstream log(d + "/loader.log");
-            FAIL() << std::string(std::istreambuf_iterator<char>(log),
-                                  std::istreambuf_iterator<char>());
-        }
-        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();
@@ -210,15 +197,7 @@ protected:
 
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
-        WireReply reply;
-        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action) + body, reply));
-        Answer a;
-        a.code = reply.header.error_code;
-        a.control = reply.header.error_control_id;
-        a.text = reply.header.error_text;
-        std::string rec = reply.record();
-        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
-        return a;
+        return serwire::call(client_, who, code, action, body);
     }
 
     // C0317 on item sequence of the claim title; c holds the values sent.

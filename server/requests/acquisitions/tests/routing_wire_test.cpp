@@ -29,6 +29,7 @@
 #include "server/records/rec.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
+#include "server/requests/acquisitions/tests/serial_wire.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
@@ -85,12 +86,7 @@ std::vector<std::string> entries(const std::string &list) {
     return out;
 }
 
-struct Answer {
-    int code = 0;
-    int control = 0;
-    std::string text;
-    std::string body;
-};
+using serwire::Answer;
 
 // Routing lists of the pool (record number, subscription, sequence, name, status, days,
 // patron); the demo's three come first.
@@ -194,16 +190,7 @@ public:
                       << "125 no." << k << "\nA73 20260301\nBAR RT-000" << k << "\n120 RT-000"
                       << k << "\n";
         }
-        std::string text = demo->config();
-        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
-        ASSERT_TRUE(demo->writeConfig(text));
-        ASSERT_TRUE(demo->setPort());
-        if (!demo->load(KV_LOADER_PROGRAM)) {
-            std::ifstream log(d + "/loader.log");
-            FAIL() << std::string(std::istreambuf_iterator<char>(log),
-                                  std::istreambuf_iterator<char>());
-        }
-        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();
@@ -220,15 +207,7 @@ protected:
 
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
-        WireReply reply;
-        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action) + body, reply));
-        Answer a;
-        a.code = reply.header.error_code;
-        a.control = reply.header.error_control_id;
-        a.text = reply.header.error_text;
-        std::string rec = reply.record();
-        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
-        return a;
+        return serwire::call(client_, who, code, action, body);
     }
 
     // A fixed-field table filled by fill, sent after prefix; the reply's table read back.
