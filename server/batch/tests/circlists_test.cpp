@@ -19,6 +19,7 @@
 
 #include "server/batch/tests/batch_support.h"
 #include "server/batch/tests/mail_support.h"
+#include "server/batch/tests/sms_gate.h"
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -467,42 +468,6 @@ TEST_F(CircLists, HoldListOfTheDateWindows) {
     }
 }
 
-// A loopback HTTP listener (python3's http.server) for the SMS gateway that records each
-// request's method, path and body into a file.
-struct SmsGate {
-    FILE *pipe = nullptr;
-    int port = 0;
-    long pid = 0;
-    std::string log;
-    bool start(const std::string &dir) {
-        log = dir + "/sms.log";
-        std::string script = dir + "/sms.py";
-        std::ofstream(script)
-            << "import http.server, os, sys\n"
-               "log = sys.argv[1]\n"
-               "class H(http.server.BaseHTTPRequestHandler):\n"
-               "    def do_POST(self):\n"
-               "        n = int(self.headers.get('Content-Length', 0))\n"
-               "        with open(log, 'a') as f:\n"
-               "            f.write(self.path + ' ' + self.rfile.read(n).decode('latin-1') + '\\n')\n"
-               "        self.send_response(200)\n"
-               "        self.send_header('Content-Length', '2')\n"
-               "        self.end_headers()\n"
-               "        self.wfile.write(b'OK')\n"
-               "    def log_message(self, *a):\n"
-               "        pass\n"
-               "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-               "print(s.server_address[1], os.getpid(), flush=True)\n"
-               "s.serve_forever()\n";
-        pipe = popen(("exec python3 '" + script + "' '" + log + "'").c_str(), "r");
-        if (pipe == nullptr) return false;
-        return std::fscanf(pipe, "%d %ld", &port, &pid) == 2;
-    }
-    ~SmsGate() {
-        if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
-        if (pipe != nullptr) pclose(pipe);
-    }
-};
 
 TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     const std::string sub = "HD";
@@ -532,7 +497,7 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     uint32_t stays = onShelf(i4, "20260312");  // on the shelf until today
     uint32_t elsewhere = request("HX", {{"ITM$L", std::to_string(i4)}, {"100", "B"}, {"106", "20260301"}});
 
-    SmsGate gate;
+    battest::SmsGate gate;
     ASSERT_TRUE(gate.start(DemoRuntime::get().dir()));
     PAR_PutParm(COMM.config_set, "SMSGate", "Params", "to=%1&text=%2");
     PAR_PutParm(COMM.config_set, "SMSGate", "GateURL", ("http://127.0.0.1:" + std::to_string(gate.port) + "/send").c_str());

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/batch/tests/sms_gate.h"
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/dictionary/ctx.h"
@@ -134,41 +135,6 @@ void shutDown(DemoRuntime *rt) {
     rt->server.stop();
 }
 
-// A loopback HTTP listener standing for the SMS gateway; it logs each request's path and body.
-struct Listener {
-    FILE *pipe = nullptr;
-    int port = 0;
-    long pid = 0;
-    std::string log;
-    bool start(const std::string &dir) {
-        log = dir + "/sms.log";
-        std::string script = dir + "/sms.py";
-        std::ofstream(script)
-            << "import http.server, os, sys\n"
-               "log = sys.argv[1]\n"
-               "class H(http.server.BaseHTTPRequestHandler):\n"
-               "    def do_POST(self):\n"
-               "        n = int(self.headers.get('Content-Length', 0))\n"
-               "        with open(log, 'a') as f:\n"
-               "            f.write(self.path + ' ' + self.rfile.read(n).decode('latin-1') + '\\n')\n"
-               "        self.send_response(200)\n"
-               "        self.send_header('Content-Length', '2')\n"
-               "        self.end_headers()\n"
-               "        self.wfile.write(b'OK')\n"
-               "    def log_message(self, *a):\n"
-               "        pass\n"
-               "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-               "print(s.server_address[1], os.getpid(), flush=True)\n"
-               "s.serve_forever()\n";
-        pipe = popen(("exec python3 '" + script + "' '" + log + "'").c_str(), "r");
-        if (pipe == nullptr) return false;
-        return std::fscanf(pipe, "%d %ld", &port, &pid) == 2;
-    }
-    ~Listener() {
-        if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
-        if (pipe != nullptr) pclose(pipe);
-    }
-};
 
 struct Filled {
     int code = 0; // header error code, or the message number of a refusal
@@ -425,7 +391,7 @@ TEST_F(HoldFill, WarningsAndConfirmation) {
 TEST_F(HoldFill, PrintoutsSmsAndFees) {
     char dir[] = "/tmp/kv_fill_sms_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    Listener gate;
+    battest::SmsGate gate;
     ASSERT_TRUE(gate.start(dir));
     start("(SMSGate)\nGateURL = http://127.0.0.1:" + std::to_string(gate.port) +
           "/send\nParams = to=%1&text=%2\n");
