@@ -176,10 +176,19 @@ TEST_F(XmlRecords, ADoubleIsAnsweredWith2502AndNotStored) {
 }
 
 TEST_F(XmlRecords, GetNewAndDelete) {
-    // A missing number: -457, and the current pool and file stay as they were.
-    ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    // A missing number: -457, and the titles stay current. A record of a stored set (the items)
+    // is named by SET and NUMBER, and the titles are current again afterwards.
     BatchRun missing = admin("XGETREC IDN=999999");
     EXPECT_EQ(missing.result, -457);
+    ASSERT_NE(COMM.current_file, nullptr);
+    EXPECT_STREQ(COMM.current_file->name, "BIB");
+    BatchRun set = admin("XFIND POOL=L FILE=ITM QUERY=\"IDN=1\"");
+    ASSERT_EQ(set.result, 0);
+    ASSERT_EQ(set.numberLines, 1);
+    BatchRun item = admin("XGETREC NUMBER=1 SET=" + std::to_string(set.setno));
+    ASSERT_EQ(item.result, 0) << item.data;
+    EXPECT_EQ(item.filename, "L-ITM");
+    EXPECT_STREQ(COMM.current_file->name, "BIB") << "the pool and file are made current again";
 
     // The template of the brief entry; a file without one answers <newmain />.
     BatchRun tmpl = admin("XNEWREC TYPE=XML");
@@ -190,7 +199,6 @@ TEST_F(XmlRecords, GetNewAndDelete) {
     BatchRun none = admin("XNEWREC", "", items);
     ASSERT_EQ(none.result, 0);
     EXPECT_NE(none.data.find("new record"), std::string::npos) << none.data;
-    (void)pool;
 
     // A title that items link to is not deleted: -905 as XML, its record with message 140 as
     // HTML.
