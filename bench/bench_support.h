@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-/// The program name of the build's server/requests/common folder (Server, kv_demo_loader),
+/// The program name of the build's server/requests/common folder (Server),
 /// or the path in the environment variable env when it is set.
 inline std::string programPath(const char *env, const char *name) {
     if (const char *value = std::getenv(env)) return value;

@@ -7,7 +7,7 @@
 // patrons (default 10^4) with a local record each, a hold on every tenth title that no client
 // lends, and KV_BENCH_CASH cash transactions per client borrower (default 200; 5 for the
 // others). Runs are bounded by KV_BENCH_CYCLES loan-and-return cycles (default 2000) and by
-// time. Programs: KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this one.
+// time. Program: KV_SERVER, else ../server/requests/common/ beside this one.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -123,7 +123,7 @@ struct Library {
         if (!runtime.writeConfig(runtime.config() + "\n(Test)\nClock = " + d + "/clock\n"))
             return false;
         std::ofstream(d + "/clock") << kToday << "\n";
-        if (!runtime.load(programPath("KV_LOADER", "kv_demo_loader"))) return false;
+        if (!runtime.load()) return false;
         return runtime.start(programPath("KV_SERVER", "Server"));
     }
 

@@ -1,6 +1,6 @@
 // Catalogue search on a large synthetic catalogue: KV_SEARCH_RECORDS (default 10^5) records of
 // scripts/synth-records (seed 1: Zipf title words, authors and subjects, years, ISBNs) are
-// loaded by the demo loader into a demo-library pool; the real Server is started on it and
+// imported by the demo command file into a demo-library pool; the real Server is started on it and
 // a client sends two-term AND queries on title words over loopback as C1011 (WTI=a AND WTI=b),
 // then asks for the first page of the set as a brief list (C1005, at most 40 lines).
 // Query classes: frequent with frequent (two of the 20 most frequent words), frequent with
@@ -8,7 +8,7 @@
 // MARC 21, are indexed by zebraidx and served by zebrasrv; the same queries go to it through
 // YAZ (ZOOM: the search, then the first 40 records). Each benchmark reports p50 and p99 of
 // the search alone and of search and first page (ms), and the queries whose hit counts differ
-// between the two servers. Programs: KV_SERVER and KV_LOADER, else ../server/requests/common/
+// between the two servers. Program: KV_SERVER, else ../server/requests/common/
 // beside this program's folder. Data lives in a directory under /tmp and is removed.
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,7 @@ struct Catalogue {
         }
         if (!runtime.setPort()) return fail("no port");
         auto t = Clock::now();
-        if (!runtime.load(programPath("KV_LOADER", "kv_demo_loader"))) return fail("loader failed");
+        if (!runtime.load()) return fail("demo pool not built");
         loadSeconds = msSince(t) / 1000;
         if (!runtime.start(programPath("KV_SERVER", "Server"))) return fail("Server not started");
 

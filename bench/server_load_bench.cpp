@@ -4,9 +4,9 @@
 // SYS, library L-BIB); method-3 compression, no encryption. The cheap request also runs
 // against a minimal single-threaded echo server over the same frames, the floor of what the
 // loop could reach. Latencies are given pooled and per connection (the worst connection's
-// p99), with the peer's CPU time per request. Server runs on a demo-pool runtime made by the
-// demo loader (scripts/demo-records for the bibliographic records); the programs are taken
-// from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this program's folder.
+// p99), with the peer's CPU time per request. Server runs on a demo-pool runtime built by the
+// demo command file (scripts/demo-records for the bibliographic samples); the program is taken
+// from KV_SERVER, else ../server/requests/common/ beside this program's folder.
 // Each run is bounded by a request count (KV_BENCH_REQUESTS, default 20,000) and by time.
 #include <algorithm>
 #include <arpa/inet.h>
@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 #include "server/foundation/compress.h"
@@ -134,8 +135,7 @@ struct Server {
         dir = tmpl;
         std::string source = KV_BENCH_SOURCE_DIR;
         if (run("cp -R '" + source + "/demo/.' '" + dir + "/' && mkdir -p '" + dir +
-                "/run/tmp' && '" + source + "/scripts/demo-records' '" + dir +
-                "/records/bib.txt'") != 0)
+                "/run/tmp' && '" + source + "/scripts/demo-records' '" + dir + "/data'") != 0)
             return false;
         port = WIRE_FreePort();
         std::string cfg = dir + "/etc/korvella.cfg";
@@ -152,9 +152,7 @@ struct Server {
         set("Listen", "127.0.0.1");
         set("Logfile", requestLog ? "../run/request.log" : "");
         std::ofstream(cfg) << text;
-        if (run("cd '" + dir + "/run' && '" + programPath("KV_LOADER", "kv_demo_loader") +
-                "' > /dev/null 2>&1") != 0)
-            return false;
+        if (WIRE_DemoPool(dir) != 0) return false;
         std::string run = dir + "/run";
         std::string program = programPath("KV_SERVER", "Server");
         pid = fork();

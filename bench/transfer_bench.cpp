@@ -2,9 +2,8 @@
 // gzip-compressed, as every file above 50,000 bytes), once of random bytes that do not
 // compress and once of print text that does, and the latency that another client's requests
 // see meanwhile (a session start C0101 each, pooled percentiles and the worst). The "idle"
-// run measures that client alone. Server runs on a demo runtime (DemoRuntime); the programs
-// are taken from KV_SERVER and KV_LOADER, else ../server/requests/common/ beside this
-// program's folder.
+// run measures that client alone. Server runs on a demo runtime (DemoRuntime); the program
+// is taken from KV_SERVER, else ../server/requests/common/ beside this program's folder.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -44,7 +43,7 @@ struct Bench {
     bool ready = false;
     Bench() {
         if (!runtime.make(KV_BENCH_SOURCE_DIR, "kv_bench_ftp_") || !runtime.setPort()) return;
-        if (!runtime.load(programPath("KV_LOADER", "kv_demo_loader"))) return;
+        if (!runtime.load()) return;
         std::string print = runtime.dir() + "/run/print";
         WIRE_Run("mkdir -p '" + print + "'");
         std::string data(FILE_SIZE, 0);

@@ -11,8 +11,8 @@
 //     and an index facet whose values are nearly all distinct (author and title, the sort
 //     form TIT added to the runtime's dictionary).
 // Counters: p50 and p99 of the heavy request (ms) and of the second client's requests sent
-// meanwhile, and how many it sent. Records of scripts/synth-records (seed 1) loaded by the
-// demo loader; programs from KV_SERVER and KV_LOADER, else ../server/requests/common/.
+// meanwhile, and how many it sent. Records of scripts/synth-records (seed 1) imported by the
+// demo command file; program from KV_SERVER, else ../server/requests/common/.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -125,7 +125,7 @@ struct Catalogue {
         runtime.set("Logfile", "");
         if (!runtime.setPort()) return fail("no port");
         auto t = Clock::now();
-        if (!runtime.load(programPath("KV_LOADER", "kv_demo_loader"))) return fail("loader failed");
+        if (!runtime.load()) return fail("demo pool not built");
         loadSeconds = msSince(t) / 1000;
         if (!runtime.start(programPath("KV_SERVER", "Server"))) return fail("Server not started");
 

@@ -1,8 +1,8 @@
 * The demo library's storage pool, built by the administrator (Console: EXECUTE
 * COMMAND=demo_pool.cmd). Formats the pool behind application pool L, loads the stop words,
 * the sublibrary parameters and the code tables of ../data, gives the demo users their home
-* sublibrary ZB and their rights in the pool, and checks the pool. The records are stored
-* afterwards by the demo loader.
+* sublibrary ZB and their rights in the pool, imports the demo records of ../data/records and
+* checks the pool.
 POOL_INIT POOL=L
 STOP_LOAD POOL=L DBFILE=95 DATA=stop_words.txt
 SETUP_IMP POOL=L DATA=sublib_params.txt
@@ -11,4 +11,40 @@ TABLE_IMP POOL=L DATA=code_tables.txt
 * rights are every batch function. SYS, the administrator, needs no pool entry.
 USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=SAV+NUM+UPD+USR+DWN+POL+EXP+IMP+LST+CLI+CDL+CRM+CRC+STA+SUB+NUV+ADL+ARM+ORD+BUD
 USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER+ADM FUNC=SAV+NUM+UPD+USR+DWN+POL+EXP+IMP+LST+CLI+CDL+CRM+CRC+STA+SUB+NUV+ADL+ARM+ORD+BUD
+* The administrator works in every sublibrary with every right of the pool; the user commands
+* leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
+LOAD POOL=L FILES=92 DATA=admin_params.unl
+* The records. The MARC 21 samples (set-up writes them to records/samples.mrc) are checked
+* against the dictionary as they come in; the demo's own files are in the internal exchange
+* format and are loaded as they stand (MODE=L). The files go in this order because later ones
+* link to the numbers of earlier ones; the serial and item titles carry their numbers.
+IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples.mrc MODE=L DOUBLE=I
+IMPORT POOL=L FILE=HOL DATA=records/holdings.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ITM DATA=records/items.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PAT DATA=records/patrons.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=CUR DATA=records/currencies.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=RAT DATA=records/ratios.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PRM DATA=records/perms.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ADR DATA=records/addresses.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=VEN DATA=records/vendors.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=VAD DATA=records/vendor_addresses.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=BUD DATA=records/budgets.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=BTR DATA=records/budget_transactions.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=MEM DATA=records/memos.txt MODE=L DOUBLE=I
+* serials: a title with its pattern, subscriptions, schedule, routing lists and their
+* members, expected issues
+IMPORT POOL=L FILE=BIB DATA=records/serial_titles.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=SUB DATA=records/subscriptions.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PUB DATA=records/schedules.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=RTL DATA=records/routing_lists.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=RMB DATA=records/routing_members.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ITM DATA=records/serial_items.txt MODE=L DOUBLE=I
+* the item requests: a title of 55 items, a serial title grouped by volume
+IMPORT POOL=L FILE=BIB DATA=records/item_titles.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PUB DATA=records/item_schedules.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ITM DATA=records/title_items.txt MODE=L DOUBLE=I
+* the patrons' selective-dissemination profiles
+IMPORT POOL=L FILE=SDI DATA=records/profiles.txt MODE=L DOUBLE=I
+* the MARCXML samples, which set-up turns into MARC 21 (records/samples_xml.mrc)
+IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_xml.mrc MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL

@@ -46,6 +46,8 @@ int demoPool(const std::string &dir) {
         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
         if (chdir((dir + "/run").c_str()) != 0) _exit(1);
         CTX_Clear(&COMM);
+        // The record scripts complete and check what the imports store, as in Console.
+        SCR_Install();
         if (SYS_INI("") != 0) _exit(1);
         SYS_GEN("", "", 0);
         if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
@@ -87,9 +89,8 @@ DemoRuntime::DemoRuntime() {
     for (const char *f : {"run/tmp", "run/print", "run/backup", "data", "scripts"})
         folders += " '" + d + "/" + f + "'";
     int rc = shell("cp -R '" + src + "/demo/.' '" + d + "/' && mkdir -p" + folders + " && '" +
-                   src + "/scripts/demo-records' '" + d + "/records/bib.txt'");
+                   src + "/scripts/demo-records' '" + d + "/data'");
     if (rc == 0) rc = demoPool(d);
-    if (rc == 0) rc = shell("cd '" + d + "/run' && '" KV_LOADER_PROGRAM "' > ../loader.log 2>&1");
     if (rc != 0) {
         std::fprintf(stderr, "demo runtime in %s could not be built\n", d.c_str());
         std::abort();

@@ -1,11 +1,11 @@
-// The demo pool as the demo command file builds it (the fixture: EXECUTE of demo_pool.cmd, then
-// the loader's records) against the pool the loader built before: the same formatting, stop
-// words, set-up and code tables stored by the library calls directly, the same records.
-// Both pools are compared through UNLOAD dumps, file by file and entry by entry (the patrons'
-// salted password hashes left out).
+// The demo pool as the demo command file builds it (the fixture: EXECUTE of demo_pool.cmd):
+// every line ended well, every record of the demo's exchange files and samples was stored and
+// none went to an error file, the users' pool entries, and the records as the pool keeps them
+// (a patron's password as its salted hash, the two-character tag ID, the titles' numbers).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,115 +15,138 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
-#include "server/dictionary/pool.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
-#include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/services/imp.h"
 
 namespace {
 
 using battest::BatchRun;
 using battest::DemoRuntime;
 
-// file -> key -> the item's pieces joined.
-using Items = std::map<int, std::map<std::string, std::string>>;
-
 BatchRun admin(const std::string &line) { return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line); }
 
-Items unload(const std::string &name) {
-    BatchRun r = admin("UNLOAD POOL=L FILES=ALL DATA=" + name);
+std::string dataFile(const std::string &name) {
+    return DemoRuntime::read(DemoRuntime::get().dir() + "/data/" + name);
+}
+
+// Records of an internal-format file: blocks ended by an empty line.
+size_t exchangeRecords(const std::string &text) {
+    size_t n = 0;
+    bool inRecord = false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && !inRecord) ++n;
+        inRecord = !line.empty();
+    }
+    return n;
+}
+
+// Records of a MARC 21 file: one record terminator each.
+size_t marcRecords(const std::string &bytes) {
+    size_t n = 0;
+    for (char c : bytes)
+        n += c == '\x1d';
+    return n;
+}
+
+// The entries of the pool's user parameter file (92), by key, from an UNLOAD dump.
+std::map<std::string, std::string> userParams() {
+    std::map<std::string, std::string> items;
+    BatchRun r = admin("UNLOAD POOL=L FILES=92 DATA=params.unl");
     EXPECT_EQ(r.result, 0) << r.protocol;
-    Items items;
-    FILE *in = std::fopen((DemoRuntime::get().dir() + "/data/" + name).c_str(), "rb");
-    EXPECT_NE(in, nullptr) << name;
+    FILE *in = std::fopen((DemoRuntime::get().dir() + "/data/params.unl").c_str(), "rb");
+    EXPECT_NE(in, nullptr);
     if (in == nullptr) return items;
     std::vector<uint8_t> piece(BAT_DUMP_PIECE);
     DumpEntry entry{};
     entry.data = piece.data();
-    int got;
-    while ((got = BAT_DumpRead(in, &entry)) == 0) {
-        std::string key(reinterpret_cast<const char *>(entry.key), entry.key_length);
-        items[entry.file][key].append(reinterpret_cast<const char *>(entry.data), entry.data_length);
-    }
-    // A patron's password (field 108) is a salted hash, new with every store: its text goes.
-    for (auto &[key, data] : items[4])
-        for (size_t at = data.find("$T"); at != std::string::npos; at = data.find("$T", at + 2))
-            data.erase(at + 2, data.find('\0', at) - at - 2);
-    EXPECT_EQ(got, DBM_EOF) << name;
+    while (BAT_DumpRead(in, &entry) == 0)
+        items[std::string(reinterpret_cast<const char *>(entry.key), entry.key_length)].append(
+            reinterpret_cast<const char *>(entry.data), entry.data_length);
     std::fclose(in);
     return items;
 }
 
-// The pool formatted and its tables and user parameters stored by the library calls the
-// loader made before the command file did it, then the loader's records.
-void buildDirectly() {
-    ApplDictPool *ap = GEN_ADPool(COMM.appl_dict.pools, "L");
-    ASSERT_NE(ap, nullptr);
-    DataDictPool *pool = ap->dd_pool;
-    const char *path = PAR_GetString(COMM.config_set, pool->name, "PATH");
-    DBM_CloseAll();
-    ASSERT_EQ(DBM_InitPool(pool->name, path), 0);
-    ASSERT_EQ(DBM_OpenPool(pool->name, path, 'U', ' '), 0);
-    ASSERT_EQ(POOL_Init(pool), 0);
-    COMM.current_pool = ap;
-    USR_SetSystemUser();
-    int count = 0;
-    EXPECT_EQ(IMP_Table(pool->name, pool->table_file, "../data/code_tables.txt", &count, 0), 0);
-    EXPECT_EQ(IMP_Stoplist(pool->name, 95, "../data/stop_words.txt", &count), 0);
-    EXPECT_EQ(IMP_Params(pool->name, pool->setup_file, "../data/sublib_params.txt", &count, 0), 0);
-    for (const char *u : {"SYS", "DESK", "ACQ"}) {
-        char modules[USP_MODULE_LEN + 1], batch[USP_BATCH_LEN + 1];
-        USP_Init(modules, USP_MODULE_LEN, 1);
-        USP_Init(batch, USP_BATCH_LEN, 1);
-        EXPECT_EQ(USP_Put(u, "ZB", modules, batch), 0);
-    }
-    DBM_CloseAll();
-    ASSERT_EQ(std::system("'" KV_LOADER_PROGRAM "' > ../loader_direct.log 2>&1"), 0);
-}
-
-TEST(DemoPool, CommandFileBuildsThePoolTheLibraryCallsBuilt) {
+TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     const std::string dir = DemoRuntime::get().dir();
-    // Every line of the command file ended well, CHECK last.
     std::string log = DemoRuntime::read(dir + "/demo_pool.log");
     EXPECT_NE(log.find("CHECK"), std::string::npos) << log;
     EXPECT_EQ(log.find(" : "), std::string::npos) << log; // no error line
+    EXPECT_EQ(log.find("to the error file"), std::string::npos) << log;
     // USER_UPD restated the users' group and rights: the user table is the demo's own.
     EXPECT_EQ(DemoRuntime::read(dir + "/tables/users.tab"),
               DemoRuntime::read(std::string(KV_SOURCE_DIR) + "/demo/tables/users.tab"));
 
-    Items byCommands = unload("by_commands.unl");
-    buildDirectly();
-    Items direct = unload("direct.unl");
-    ASSERT_FALSE(direct.empty());
-
-    const int userParams = GEN_ADPool(COMM.appl_dict.pools, "L")->dd_pool->user_param_file;
-    ASSERT_GT(userParams, 0);
-    for (const auto &[file, items] : direct) {
-        if (file == userParams) continue;
-        auto other = byCommands.find(file);
-        ASSERT_NE(other, byCommands.end()) << "file " << file;
-        EXPECT_EQ(other->second.size(), items.size()) << "file " << file;
-        EXPECT_TRUE(other->second == items) << "file " << file;
+    // Each import line of the command file reported every record of its file as handled and
+    // loaded, in the order of the lines.
+    std::string commands = DemoRuntime::read(dir + "/scripts/demo_pool.cmd");
+    std::istringstream lines(commands);
+    size_t at = 0, imports = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("IMPORT ", 0) != 0) continue;
+        ++imports;
+        size_t data = line.find("DATA=") + 5;
+        std::string name = line.substr(data, line.find(' ', data) - data);
+        std::string text = dataFile(name);
+        size_t n = name.size() > 4 && name.compare(name.size() - 4, 4, ".mrc") == 0 ? marcRecords(text)
+                                                                                   : exchangeRecords(text);
+        EXPECT_GT(n, 0u) << name;
+        at = log.find("DATA=../data/" + name + " ", at);
+        ASSERT_NE(at, std::string::npos) << name;
+        size_t handled = log.find(" records handled\n", at);
+        ASSERT_NE(handled, std::string::npos) << name;
+        size_t from = log.rfind('\n', handled) + 1;
+        EXPECT_EQ(log.substr(from, handled - from), std::to_string(n)) << name;
+        size_t loaded = log.find(" entries loaded\n", handled);
+        ASSERT_NE(loaded, std::string::npos) << name;
+        from = log.rfind(' ', loaded - 1) + 1;
+        EXPECT_EQ(log.substr(from, loaded - from), std::to_string(n)) << name;
     }
-    for (const auto &[file, items] : byCommands)
-        EXPECT_TRUE(direct.count(file) == 1 || file == userParams) << "file " << file;
+    EXPECT_GE(imports, 20u);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << log;
 
-    // The user parameters: the old loader gave SYS, DESK and ACQ every flag; the command file
-    // gives DESK and ACQ their user-table rights and every batch function, and the loader
-    // gives SYS (whom USER_UPD does not change) every flag in its home sublibrary ZB.
-    const std::map<std::string, std::string> &params = byCommands[userParams];
+    // The user parameters: DESK and ACQ get their user-table rights and every batch function;
+    // SYS, whom USER_UPD does not change, every flag in its home sublibrary ZB from the dump.
+    std::map<std::string, std::string> params = userParams();
     auto entry = [&](const std::string &user) {
-        std::string key = user + std::string(USP_KEY_LEN - user.size(), ' ');
-        auto at = params.find(key);
-        return at == params.end() ? std::string("(none)") : at->second;
+        auto found = params.find(user + std::string(USP_KEY_LEN - user.size(), ' '));
+        return found == params.end() ? std::string("(none)") : found->second;
     };
     const std::string functions = "011111111111110001101111100000";
     EXPECT_EQ(params.size(), 3u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
     EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" + functions);
     EXPECT_EQ(entry("ACQ"), "ZB   " "01000011010000000000" + functions);
+}
+
+// The records as they are stored: the patrons' passwords as salted hashes that verify, the
+// patron number under the two-character tag ID, the serial title under its number with the
+// schedule linked to it, the titles' numbers above it issued after the samples.
+TEST(DemoPool, StoredRecordsKeepHashesTagsAndNumbers) {
+    BatchRun patrons = admin("EXPORT POOL=L FILE=PAT DATA=patrons.out FLAGS=I");
+    ASSERT_EQ(patrons.result, 0) << patrons.protocol;
+    std::string text = dataFile("patrons.out");
+    size_t at = text.find("IDN  000000001\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string first = text.substr(at, text.find("\n\n", at) - at);
+    EXPECT_NE(first.find("\nID   20001000000001"), std::string::npos) << first;
+    size_t pw = first.find("\n108  ");
+    ASSERT_NE(pw, std::string::npos) << first;
+    std::string hash = first.substr(pw + 6, first.find('\n', pw + 1) - pw - 6);
+    EXPECT_EQ(hash.size(), static_cast<size_t>(USR_HASH_FIELD_LEN));
+    EXPECT_EQ(USR_VerifySecret(hash.c_str(), "JS-SECRET", 9), 1);
+    EXPECT_EQ(USR_VerifySecret(hash.c_str(), "JS-SECRE", 8), 0);
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << "a password in clear";
+
+    BatchRun titles = admin("EXPORT POOL=L FILE=BIB DATA=titles.out FLAGS=I FROM=25 TO=25");
+    ASSERT_EQ(titles.result, 0) << titles.protocol;
+    EXPECT_NE(dataFile("titles.out").find("quarterly review of serials"), std::string::npos) << dataFile("titles.out");
+    BatchRun last = admin("EXPORT POOL=L FILE=BIB DATA=last.out FLAGS=I FROM=903 TO=0");
+    ASSERT_EQ(last.result, 0) << last.protocol;
+    // the MARCXML samples come after the demo's item titles (901, 902)
+    EXPECT_EQ(exchangeRecords(dataFile("last.out")), marcRecords(dataFile("records/samples_xml.mrc")));
+    DBM_CloseAll();
 }
 
 } // namespace

@@ -141,7 +141,6 @@ size_t count(const std::string &text, const std::string &what) {
 
 class UrlCheck : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { DemoRuntime::get(); }
     struct InPool {
         InPool() {
             if (DBM_FindPool("LIB") != nullptr) DBM_ClosePool("LIB");
@@ -171,6 +170,31 @@ protected:
     }
     static battest::BatchRun admin(const std::string &line) {
         return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);
+    }
+    // Some of the demo's sample titles link to hosts outside; they go, so that the checks of
+    // these tests reach only the peers the tests start.
+    static void SetUpTestSuite() {
+        DemoRuntime::get();
+        std::vector<uint32_t> outside;
+        {
+            InPool pool;
+            ASSERT_TRUE(pool.ok);
+            ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+            for (uint32_t id = 1; id < 1000; ++id) {
+                Record r{};
+                if (REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, id, &r,
+                             REC_MaxRecLen(), REC_EXTERNAL) == 0) {
+                    char link[600] = "";
+                    if (RCS_Get(&r, "856$u", link, sizeof link - 1) == 0 && link[0] != '\0')
+                        outside.push_back(id);
+                }
+                REC_Free(&r);
+            }
+        }
+        for (uint32_t id : outside) {
+            battest::BatchRun gone = admin("DELREC POOL=L FILE=BIB IDN=" + std::to_string(id));
+            ASSERT_EQ(gone.result, 0) << gone.protocol;
+        }
     }
     void SetUp() override { PAR_PutParm(COMM.config_set, "URLCheck", "Denied", ""); }
     void TearDown() override { PAR_DelParm(COMM.config_set, "URLCheck", "Denied", 1); }
@@ -261,7 +285,14 @@ TEST_F(UrlCheck, DeniedRangesAreNotRequestedAndAListFormIsRefused) {
         ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
         int32_t last = 0;
         DBM_LastId("LIB", COMM.current_file->dd_file->number, &last);
-        for (int32_t i = last; i < 250; ++i) {
+        int stored = 0; // the numbers have gaps
+        for (int32_t id = 1; id <= last; ++id) {
+            Record r{};
+            stored += REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file,
+                               static_cast<uint32_t>(id), &r, REC_MaxRecLen(), REC_EXTERNAL) == 0;
+            REC_Free(&r);
+        }
+        for (int i = stored; i < 250; ++i) {
             Record r{};
             REC_Init(&r, 4000, REC_EXTERNAL);
             RCS_Add(&r, "245$a", "Filler");

@@ -188,6 +188,10 @@ int NUV_CnvToRec(const char *text, Record *rec, const char *flags) {
         size_t lineLength = static_cast<size_t>(lineEnd - p);
         auto column = [&](size_t i) { return i < lineLength ? p[i] : ' '; };
         char tag[4] = {column(0), column(1), column(2), '\0'};
+        // A tag shorter than three characters (the dictionary's "ID") is written blank-padded;
+        // the record keeps it without the blanks.
+        for (int i = 2; i > 0 && tag[i] == ' '; --i)
+            tag[i] = '\0';
         const char *data = p + (lineLength < 5 ? lineLength : 5);
         if (std::strcmp(tag, "IDN") == 0) {
             if (!skipId) {

@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "server/batch/bat.h"
@@ -20,6 +25,180 @@
 #include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
+namespace {
+
+// The record numbers the demo's titles carry (data/records/serial_titles.txt, item_titles.txt).
+constexpr unsigned kSerialTitle = WIRE_SERIAL_TITLE;
+constexpr unsigned kItemTitles[] = {WIRE_ITEM_TITLE, WIRE_ITEM_TITLE + 1};
+
+// Files that tests write but the demo does not have: the import line each one gets in the
+// runtime's command file, after the line of the file named (the order links need).
+struct TestFile {
+    const char *name;
+    const char *file;
+    const char *after;
+};
+const TestFile kTestFiles[] = {
+    {"loans.txt", "LOA", "addresses.txt"},         {"holds.txt", "HLD", "loans.txt"},
+    {"cash.txt", "CSH", "holds.txt"},              {"orders.txt", "ORD", "budget_transactions.txt"},
+    {"invoice_headers.txt", "IVH", "orders.txt"},  {"invoice_lines.txt", "IVP", "invoice_headers.txt"},
+    {"arrivals.txt", "ARR", "invoice_lines.txt"},  {"loan_history.txt", "LOH", "memos.txt"},
+    {"order_log.txt", "OLG", "loan_history.txt"},  {"bib.txt", "BIB", "title_items.txt"},
+};
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string number(unsigned n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%09u", n);
+    return text;
+}
+
+// "@SERIAL" and "@ITEMTITLE<n>" stand for the numbers of the demo's serial and item titles.
+std::string placeholders(std::string line) {
+    for (size_t at = line.find("@SERIAL"); at != std::string::npos; at = line.find("@SERIAL"))
+        line.replace(at, 7, number(kSerialTitle));
+    static const std::string marker = "@ITEMTITLE";
+    for (size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at)) {
+        size_t end = at + marker.size();
+        size_t n = 0;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            n = n * 10 + static_cast<size_t>(line[end++] - '0');
+        unsigned id = n >= 1 && n <= std::size(kItemTitles) ? kItemTitles[n - 1] : 0;
+        line.replace(at, end - at, number(id));
+    }
+    return line;
+}
+
+std::string trimmed(std::string value) {
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
+// One line of the line form: "TAG value" or "TAG ii $a value $b value".
+std::string exchangeLine(const std::string &source, bool patrons) {
+    std::string line = placeholders(source);
+    std::string tag = line.substr(0, 3);
+    tag.resize(3, ' ');
+    if (line.size() > 7 && line[3] == ' ' && line[6] == ' ' && line[7] == '$') {
+        std::string out = tag + line.substr(4, 2);
+        std::string rest = line.substr(7);
+        size_t at = 0;
+        while (at < rest.size() && rest[at] == '$') {
+            size_t end = rest.find(" $", at + 2);
+            std::string piece = rest.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+            at = end == std::string::npos ? rest.size() : end + 1;
+            if (piece.empty()) continue;
+            out += "$$" + piece.substr(0, 1) + trimmed(piece.size() > 2 ? piece.substr(2) : "");
+        }
+        return out;
+    }
+    std::string value = trimmed(line.size() > 4 ? line.substr(4) : "");
+    bool hashed = value.size() == USR_HASH_FIELD_LEN && value[0] == '$';
+    if (patrons && tag == "108" && !hashed) { // a patron's password is kept as its salted hash
+        char field[USR_HASH_FIELD_LEN + 1];
+        if (USR_HashSecret(value.data(), value.size(), field) == 0) value = field;
+    }
+    return tag + "  " + value;
+}
+
+} // namespace
+
+std::string WIRE_LineRecords(const std::string &exchange) {
+    std::string out;
+    size_t at = 0;
+    std::vector<std::string> block;
+    auto flush = [&] {
+        if (block.empty()) return;
+        // The leader first, as the line form has it.
+        for (size_t i = 0; i < block.size(); ++i)
+            if (block[i].compare(0, 3, "LDR") == 0) {
+                out += trimmed(block[i].substr(std::min<size_t>(5, block[i].size()))) + "\n";
+                block.erase(block.begin() + static_cast<long>(i));
+                break;
+            }
+        for (const std::string &line : block) {
+            std::string tag = line.substr(0, 3);
+            std::string data = line.size() > 5 ? line.substr(5) : "";
+            if (data.compare(0, 2, "$$") != 0) {
+                out += trimmed(tag) + (tag.size() < 3 || tag[2] == ' ' ? " " : "") + " " + data + "\n";
+                continue;
+            }
+            std::string ind = line.size() > 4 ? line.substr(3, 2) : "  ";
+            std::string text = tag + " " + ind + " ";
+            bool first = true;
+            for (size_t s = 0; s + 2 < data.size() && data.compare(s, 2, "$$") == 0;) {
+                size_t next = data.find("$$", s + 3);
+                std::string value = data.substr(s + 3, next == std::string::npos ? std::string::npos : next - s - 3);
+                text += std::string(first ? "" : " ") + "$" + data[s + 2] + " " + value;
+                first = false;
+                s = next == std::string::npos ? data.size() : next;
+            }
+            out += trimmed(text) + "\n";
+        }
+        out += "\n";
+        block.clear();
+    };
+    while (at < exchange.size()) {
+        size_t end = exchange.find('\n', at);
+        std::string line = exchange.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? exchange.size() : end + 1;
+        if (line.empty())
+            flush();
+        else
+            block.push_back(line);
+    }
+    flush();
+    return out;
+}
+
+std::string WIRE_ExchangeRecords(const std::string &lineForm, bool patrons) {
+    std::string out;
+    std::vector<std::string> block;
+    auto flush = [&] {
+        if (block.empty()) return;
+        size_t from = 0;
+        std::vector<std::string> lines;
+        // The id line (a record number given) first, then the leader.
+        for (const std::string &l : block)
+            if (l.compare(0, 4, "IDN ") == 0) lines.push_back(exchangeLine(l, patrons));
+        if (block[0].size() == 24 && block[0].find(' ') != 3) {
+            lines.push_back("LDR  " + block[0]);
+            from = 1;
+        }
+        // Fields stand in the order of their tags; lines of one tag keep their order.
+        std::vector<std::string> fields;
+        for (size_t i = from; i < block.size(); ++i)
+            if (block[i].compare(0, 4, "IDN ") != 0) fields.push_back(block[i]);
+        std::stable_sort(fields.begin(), fields.end(), [](const std::string &a, const std::string &b) {
+            return a.substr(0, 3) < b.substr(0, 3);
+        });
+        for (const std::string &f : fields)
+            lines.push_back(exchangeLine(f, patrons));
+        for (const std::string &l : lines)
+            out += l + "\n";
+        out += "\n";
+        block.clear();
+    };
+    size_t at = 0;
+    while (at < lineForm.size()) {
+        size_t end = lineForm.find('\n', at);
+        std::string line = lineForm.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? lineForm.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty())
+            flush();
+        else
+            block.push_back(line);
+    }
+    flush();
+    return out;
+}
+
 bool DemoRuntime::make(const std::string &source, const std::string &prefix, bool records) {
     std::string pattern = "/tmp/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -27,10 +206,25 @@ bool DemoRuntime::make(const std::string &source, const std::string &prefix, boo
     if (mkdtemp(name.data()) == nullptr) return false;
     dir_ = name.data();
     std::string command = "cp -R '" + source + "/demo/.' '" + dir_ + "/' && mkdir -p '" + dir_ +
-                          "/run/tmp' '" + dir_ + "/run/print'";
+                          "/run/tmp' '" + dir_ + "/run/print' '" + dir_ + "/records'";
     if (records)
-        command += " && '" + source + "/scripts/demo-records' '" + dir_ + "/records/bib.txt'";
-    return WIRE_Run(command) == 0;
+        command += " && '" + source + "/scripts/demo-records' '" + dir_ + "/data'";
+    else
+        command += " && : > '" + dir_ + "/data/records/samples.mrc' && : > '" + dir_ +
+                   "/data/records/samples_xml.mrc'";
+    if (WIRE_Run(command) != 0) return false;
+    // Each record file of the demo in the line form in records/, where tests read, add to or
+    // replace it.
+    DIR *folder = opendir((dir_ + "/data/records").c_str());
+    if (folder == nullptr) return false;
+    for (dirent *e = readdir(folder); e != nullptr; e = readdir(folder)) {
+        std::string file = e->d_name;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".txt") == 0)
+            std::ofstream(dir_ + "/records/" + file, std::ios::binary)
+                << WIRE_LineRecords(readText(dir_ + "/data/records/" + file));
+    }
+    closedir(folder);
+    return true;
 }
 
 std::string DemoRuntime::config() const {
@@ -70,6 +264,8 @@ int WIRE_DemoPool(const std::string &dir) {
         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
         if (chdir((dir + "/run").c_str()) != 0) _exit(1);
         CTX_Clear(&COMM);
+        // The record scripts complete and check what the imports store, as in Console.
+        SCR_Install();
         if (SYS_INI("") != 0) _exit(1);
         SYS_GEN("", "", 0);
         if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
@@ -92,9 +288,32 @@ int WIRE_DemoPool(const std::string &dir) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
-bool DemoRuntime::load(const std::string &loader) const {
-    if (WIRE_DemoPool(dir_) != 0) return false;
-    return WIRE_Run("cd '" + dir_ + "/run' && '" + loader + "' > ../loader.log 2>&1") == 0;
+bool DemoRuntime::load() const {
+    // The records of records/ in the line form become the exchange files the command file
+    // imports.
+    std::string commands = readText(dir_ + "/scripts/demo_pool.cmd");
+    DIR *folder = opendir((dir_ + "/records").c_str());
+    if (folder == nullptr) return false;
+    std::vector<std::string> names;
+    for (dirent *e = readdir(folder); e != nullptr; e = readdir(folder))
+        if (std::strlen(e->d_name) > 4 && std::strcmp(e->d_name + std::strlen(e->d_name) - 4, ".txt") == 0)
+            names.push_back(e->d_name);
+    closedir(folder);
+    for (const std::string &file : names) {
+        std::string out = WIRE_ExchangeRecords(readText(dir_ + "/records/" + file), file == "patrons.txt");
+        std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
+    }
+    for (const TestFile &f : kTestFiles) {
+        if (std::find(names.begin(), names.end(), f.name) == names.end()) continue;
+        std::string data = std::string("DATA=records/") + f.name + " ";
+        if (commands.find(data) != std::string::npos) continue;
+        size_t at = commands.find(std::string("DATA=records/") + f.after + " ");
+        if (at == std::string::npos) return false;
+        at = commands.find('\n', at) + 1;
+        commands.insert(at, std::string("IMPORT POOL=L FILE=") + f.file + " " + data + "MODE=L DOUBLE=I\n");
+    }
+    std::ofstream(dir_ + "/scripts/demo_pool.cmd", std::ios::binary | std::ios::trunc) << commands;
+    return WIRE_DemoPool(dir_) == 0;
 }
 
 int DemoRuntime::open(const std::string &library) {

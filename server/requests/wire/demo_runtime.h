@@ -1,7 +1,16 @@
 // A runtime directory made from the source tree's demo/ for tests: the demo's files copied to
-// a fresh folder under /tmp, its bibliographic samples converted to records, its settings
-// changed, its pool built by the demo command file and the demo loader; then either the real Server started on it or the
-// pool opened in the test's own process.
+// a fresh folder under /tmp, its bibliographic samples written for import, its settings
+// changed, its pool built by the demo command file (which imports the records); then either
+// the real Server started on it or the pool opened in the test's own process.
+//
+// Tests see the demo's records in the line form in records/<name>.txt (one field a line,
+// "TAG value" or "TAG ii $a value $b value ...", a first line of 24 characters the leader, an
+// empty line after each record), and read them, add records to them or write them anew there.
+// load() turns the files into the internal exchange format the command file imports; files the
+// demo does not have (loans, holds, cash, orders, invoices, arrivals, loan history, order log,
+// further titles in bib.txt) get an import line of their own. "@SERIAL" and "@ITEMTITLE<n>"
+// stand for the numbers of the demo's serial title and of its n-th item title; a patron's
+// password (108) is stored as its salted hash.
 #pragma once
 
 #include <string>
@@ -9,10 +18,20 @@
 #include "server/requests/wire/wire.h"
 
 /// Runs the demo command file (scripts/demo_pool.cmd: format the pool, stop words, set-up and
-/// code tables, user parameters, check) through the batch executor as the demo administrator,
+/// code tables, user parameters, the records' import, check) through the batch executor as the demo administrator,
 /// in a child process set up in dir's run/ folder as Console is (output in dir/demo_pool.log);
 /// 0 when every line ended well, else -1.
 int WIRE_DemoPool(const std::string &dir);
+
+/// The numbers the demo's serial title and its first item title carry (the second item title
+/// has the next).
+constexpr unsigned WIRE_SERIAL_TITLE = 25;
+constexpr unsigned WIRE_ITEM_TITLE = 901;
+
+/// Records in the line form as the internal exchange format (patrons: a password not yet hashed
+/// is hashed), and the way back.
+std::string WIRE_ExchangeRecords(const std::string &lineForm, bool patrons);
+std::string WIRE_LineRecords(const std::string &exchange);
 
 class DemoRuntime {
 public:
@@ -20,9 +39,9 @@ public:
     DemoRuntime(const DemoRuntime &) = delete;
     DemoRuntime &operator=(const DemoRuntime &) = delete;
 
-    /// Makes /tmp/<prefix>XXXXXX with a copy of source/demo and empty run/tmp and run/print;
-    /// with records, the samples in records/bib.txt converted by scripts/demo-records. false
-    /// on a failure.
+    /// Makes /tmp/<prefix>XXXXXX with a copy of source/demo, empty run/tmp and run/print and
+    /// the demo's records in the line form in records/; with records, the samples written by
+    /// scripts/demo-records (else none). false on a failure.
     bool make(const std::string &source, const std::string &prefix, bool records = true);
     const std::string &dir() const { return dir_; }
 
@@ -36,9 +55,9 @@ public:
     bool setPort();
     int port = 0;
 
-    /// Builds the pool: the demo command file through WIRE_DemoPool, then the loader in run/
-    /// (its output in loader.log) for the records; true when both end well.
-    bool load(const std::string &loader) const;
+    /// Builds the pool: the records of records/ written as exchange files, then the demo command
+    /// file through WIRE_DemoPool; true when every line ended well.
+    bool load() const;
 
     /// Starts the Server program on the directory.
     bool start(const std::string &program) { return server.start(program, dir_); }

@@ -138,6 +138,8 @@ TEST_F(InternalFormat, BuildingRecords) {
         {"a line beginning with a blank ends the record", "245  $$aA\n 00  x\n500  y\n", nullptr,
          0, "245=$aA\n"},
         {"a line beginning with ! ends the record", "245  $$aA\n!00  x\n", nullptr, 0, "245=$aA\n"},
+        {"a two-character tag comes back without its padding blank", "ID   2000\n", nullptr, 0,
+         "ID=2000\n"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(convert(c.text, c.flags), 0) << c.name;

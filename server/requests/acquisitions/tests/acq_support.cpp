@@ -38,7 +38,7 @@ time_t fixedClock() {
 
 void AcqPool::SetUpTestSuite() {
     ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_acqbdt_", false));
-    ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+    ASSERT_TRUE(runtime.load());
     ASSERT_EQ(runtime.open("L-BIB"), 0);
 }
 

@@ -1,4 +1,4 @@
-// Shared set-up of the acquisitions library tests: the demo pool built by the loader and
+// Shared set-up of the acquisitions library tests: the demo pool built by the demo command file and
 // opened in the test's process with a fixed clock, and small record helpers.
 #pragma once
 

@@ -110,16 +110,8 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_checkin_"));
         const std::string d = demo->dir();
-        long samples = 0;
-        {
-            std::ifstream bib(d + "/records/bib.txt");
-            std::string line;
-            bool inBlock = false;
-            while (std::getline(bib, line)) {
-                if (!line.empty() && !inBlock) ++samples;
-                inBlock = !line.empty();
-            }
-        }
+        // The samples take the numbers before the demo's serial title.
+        const long samples = WIRE_SERIAL_TITLE - 1;
         SERIAL = samples + 1;
         CHK = SERIAL + 1;
         MANY = SERIAL + 2;
@@ -205,7 +197,7 @@ public:
             std::ofstream out(d + "/dict/appl_form.ad");
             out << form;
         }
-        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();

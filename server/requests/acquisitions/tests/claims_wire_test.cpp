@@ -115,16 +115,8 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_claims_"));
         const std::string d = demo->dir();
-        long samples = 0;
-        {
-            std::ifstream bib(d + "/records/bib.txt");
-            std::string line;
-            bool inBlock = false;
-            while (std::getline(bib, line)) {
-                if (!line.empty() && !inBlock) ++samples;
-                inBlock = !line.empty();
-            }
-        }
+        // The samples take the numbers before the demo's serial title.
+        const long samples = WIRE_SERIAL_TITLE - 1;
         CLM = samples + 2; // after the demo's serial title
         {
             std::ofstream clock(d + "/clock.txt");
@@ -180,7 +172,7 @@ public:
             std::ofstream out(d + "/tables/users.tab", std::ios::app);
             out << "CLERK     30000" << "10000110100000000000000000000000" << hash << "\n";
         }
-        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();

@@ -1,5 +1,5 @@
 // Invoice lines and the budgets of orders and invoice lines over the wire, as an acquisitions
-// assistant works with them: the real Server on a demo pool built by the loader, at a fixed
+// assistant works with them: the real Server on a demo pool built by the demo command file, at a fixed
 // date, with a vendor, budgets and orders of its own added to the demo's records.
 #include <cctype>
 #include <cmath>
@@ -205,8 +205,8 @@ public:
         ASSERT_TRUE(demo->writeConfig(text));
         ASSERT_TRUE(demo->set("CheckBudget", checkBudget));
         ASSERT_TRUE(demo->setPort());
-        if (!demo->load(KV_LOADER_PROGRAM)) {
-            std::ifstream log(d + "/loader.log");
+        if (!demo->load()) {
+            std::ifstream log(d + "/demo_pool.log");
             FAIL() << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         }
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));

@@ -1,5 +1,5 @@
 // Orders over the wire as an acquisitions assistant works with them: the real Server on a demo
-// pool built by the loader, at a fixed date, with active and inactive vendors and a budget of
+// pool built by the demo command file, at a fixed date, with active and inactive vendors and a budget of
 // another sublibrary added to the demo's records.
 #include <cctype>
 #include <cstdio>
@@ -133,7 +133,7 @@ public:
             h << "BIB    $L 000000023\nBOR    $L 000000001\nSUB ZB\n100 A\n101 20260301\n"
                  "103 20260301\n104 20260901\n";
         }
-        // One address record per vendor, under the vendor's record number (the loader numbers
+        // One address record per vendor, under the vendor's record number (the import numbers
         // the records of a file in the order of its text).
         {
             std::ifstream in(d + "/records/vendors.txt");
@@ -229,12 +229,12 @@ public:
         text += "\n(Test)\nClock = " + d + "/clock.txt\n";
         ASSERT_TRUE(demo->writeConfig(text));
         ASSERT_TRUE(demo->setPort());
-        if (!demo->load(KV_LOADER_PROGRAM)) {
-            std::ifstream log(d + "/loader.log");
+        if (!demo->load()) {
+            std::ifstream log(d + "/demo_pool.log");
             FAIL() << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         }
         // Two orders of vendor V-NINE stored under record numbers of nine digits, beside one
-        // that the loader numbered; the pool is closed again before Server opens it.
+        // that the import numbered; the pool is closed again before Server opens it.
         ASSERT_EQ(demo->open("L-BIB"), 0);
         ASSERT_EQ(UTL_SetFile("ORDER"), 0);
         for (uint32_t id : {12345678u, 12345679u}) {

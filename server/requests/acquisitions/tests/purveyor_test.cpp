@@ -1,4 +1,4 @@
-// The acquisitions library on the demo pool as the loader builds it: look-ups, the status of
+// The acquisitions library on the demo pool as the demo command file builds it: look-ups, the status of
 // an order and its items, the expected arrival date, the log writer and the sublibrary test.
 #include <unistd.h>
 
@@ -114,7 +114,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_acqlib_", false));
         runtimeDir = runtime.dir();
-        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime.load());
         ASSERT_EQ(runtime.open("L-BIB"), 0);
     }
     static void TearDownTestSuite() { runtime.remove(); }

@@ -115,16 +115,8 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_routing_"));
         const std::string d = demo->dir();
-        long samples = 0;
-        {
-            std::ifstream bib(d + "/records/bib.txt");
-            std::string line;
-            bool inBlock = false;
-            while (std::getline(bib, line)) {
-                if (!line.empty() && !inBlock) ++samples;
-                inBlock = !line.empty();
-            }
-        }
+        // The samples take the numbers before the demo's serial title.
+        const long samples = WIRE_SERIAL_TITLE - 1;
         RT = samples + 2; // after the demo's serial title
         FIFTY = samples + 3;
         LIFE = samples + 4;
@@ -190,7 +182,7 @@ public:
                       << "125 no." << k << "\nA73 20260301\nBAR RT-000" << k << "\n120 RT-000"
                       << k << "\n";
         }
-        ASSERT_TRUE(serwire::start(demo, KV_LOADER_PROGRAM, KV_SERVER_PROGRAM));
+        ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
         demo->remove();

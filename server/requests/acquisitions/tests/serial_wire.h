@@ -23,15 +23,15 @@ struct Answer {
 };
 
 /// Configures the runtime with the clock file clock.txt of its folder (the test clock), takes a
-/// free port, builds the pool with the loader and starts Server; the loader's log on failure.
-inline testing::AssertionResult start(DemoRuntime *demo, const char *loader, const char *server) {
+/// free port, builds the pool by the demo command file and starts Server; its log on failure.
+inline testing::AssertionResult start(DemoRuntime *demo, const char *server) {
     const std::string d = demo->dir();
     std::string text = demo->config();
     text += "\n(Test)\nClock = " + d + "/clock.txt\n";
     if (!demo->writeConfig(text)) return testing::AssertionFailure() << "configuration not written";
     if (!demo->setPort()) return testing::AssertionFailure() << "no free port";
-    if (!demo->load(loader)) {
-        std::ifstream log(d + "/loader.log");
+    if (!demo->load()) {
+        std::ifstream log(d + "/demo_pool.log");
         return testing::AssertionFailure()
                << std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     }

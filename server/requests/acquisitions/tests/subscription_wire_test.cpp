@@ -70,16 +70,8 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_subscr_"));
         const std::string d = demo->dir();
-        long samples = 0;
-        {
-            std::ifstream bib(d + "/records/bib.txt");
-            std::string line;
-            bool inBlock = false;
-            while (std::getline(bib, line)) {
-                if (!line.empty() && !inBlock) ++samples;
-                inBlock = !line.empty();
-            }
-        }
+        // The samples take the numbers before the demo's serial title.
+        const long samples = WIRE_SERIAL_TITLE - 1;
         SERIAL = samples + 1;
         MANY = SERIAL + 1;
         PLANNED = SERIAL + 2;
@@ -106,7 +98,7 @@ public:
                          << " $h Serials\n";
         }
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         // The demo has no orders: a child process stores one, numbered "SER-1", that pays
         // for copies 2 and 3 of the serial title, and closes the pool before the Server opens it.
         pid_t child = fork();

@@ -65,7 +65,7 @@ public:
         std::ofstream(demo->dir() + "/records/holdings.txt", std::ios::app)
             << "\nBIB    $L 000000001\nSUB ZB\n852 0  $b ZB $h 999.9 CONSORT\n070 OLD-SIGEL\n";
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         // The consortium names pool L "ZB"; consortium messages go to the balance file.
         std::string cfg = demo->config();
         size_t files = cfg.find("\n(Files)\n");
@@ -455,13 +455,14 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
                                  "\n050 00 $a 123-xyz\n", "\n245 00 $a Str\xc3\xa6k\xc3\xb8velser\n"})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected;
 
-    // MARC::Lint finds nothing in the export that it does not find in the original samples.
+    // MARC::Lint finds nothing in the export that it does not find in the samples imported (the
+    // MARC 21 ones and those yaz-marcdump made of the MARCXML ones).
     const std::string lint = demo->dir() + "/lint.pl";
     std::ofstream(lint) << "use MARC::File::USMARC; use MARC::Lint;\n"
                            "my $f = MARC::File::USMARC->in($ARGV[0]); my $l = MARC::Lint->new;\n"
                            "while (my $r = $f->next) { $l->check_record($r); print \"$_\\n\" for $l->warnings; }\n";
-    const std::string samples = "/usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz";
-    ASSERT_EQ(WIRE_Run("zcat '" + samples + "' > '" + path + ".orig' && perl '" + lint + "' '" + path +
+    const std::string samples = demo->dir() + "/data/records/samples";
+    ASSERT_EQ(WIRE_Run("cat '" + samples + ".mrc' '" + samples + "_xml.mrc' > '" + path + ".orig' && perl '" + lint + "' '" + path +
                        ".orig' 2>&1 | sort -u > '" + path + ".orig.lint' && perl '" + lint + "' '" + path +
                        "' 2>&1 | sort -u > '" + path + ".lint'"),
               0);

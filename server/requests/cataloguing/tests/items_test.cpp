@@ -70,7 +70,7 @@ DemoRuntime *start(const char *kind) {
     in.close();
     std::ofstream(d + "/tables/users.tab")
         << users << "ITEMUSER  00000" << "10100000000000000000000000000000" << hash << "\n";
-    if (demo->load(KV_LOADER_PROGRAM)) demo->start(KV_SERVER_PROGRAM);
+    if (demo->load()) demo->start(KV_SERVER_PROGRAM);
     return demo;
 }
 

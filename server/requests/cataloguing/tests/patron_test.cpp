@@ -92,7 +92,7 @@ void writeData(const std::string &d) {
                  << "\n111 AC\nSUB ZB\n\n";
 }
 
-// Record numbers as the loader gives them: orders in the order written, profiles likewise.
+// Record numbers as the import gives them: orders in the order written, profiles likewise.
 constexpr long kFirstOpenOrder = 1, kSmithOrder = 19, kSmithProfile = 1, kWeberProfile = 2;
 
 WireLogin session(const std::string &id) {
@@ -143,7 +143,7 @@ public:
                                       "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20260301 1015\n";
         writeData(d);
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -106,7 +106,7 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_srch_"));
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         std::string config = demo->config();
         size_t limits = config.find("(Limits)\n");
         ASSERT_NE(limits, std::string::npos);

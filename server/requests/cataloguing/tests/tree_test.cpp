@@ -74,7 +74,7 @@ public:
         std::ofstream(demo->dir() + "/records/loan_history.txt")
             << "ITM    $L 000000001\nSUB ZB\n100 R\n105 20250101\n";
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         baseConfig = demo->config();
         // The Server writes the document of each transformation to run/xdebug.xml.
         size_t files = baseConfig.find("\n(Files)\n");
@@ -666,7 +666,7 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_treelost_"));
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         const std::string path = demo->dir() + "/dict/appl.ad";
         std::ifstream in(path);
         std::stringstream text;

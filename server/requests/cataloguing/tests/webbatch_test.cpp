@@ -172,7 +172,7 @@ public:
         }
         ASSERT_EQ(WIRE_Run("mkdir -p '" + demo->dir() + "/run/print'"), 0);
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -400,7 +400,7 @@ TEST_F(WebBatch, TheCataloguesEndUserRunsOnlyHisOwnSearchProfiles) {
         Batch b = batch("SDI_NEW POOL=L", in);
         EXPECT_EQ(b.error, 0) << b.text;
         Batch all = batch("SEARCH POOL=L FILE=SDI QUERY=\"IDN=1 < *\"");
-        return all.totalLines - 1; // the loader and SDI_NEW number profiles one after another
+        return all.totalLines - 1; // the import and SDI_NEW number profiles one after another
     };
     long mine = store("20001000000001", "Mine");
     long hers = store("20001000000002", "Hers");
@@ -1531,9 +1531,10 @@ TEST_F(WebCatalogue, BasketListedAcrossLibrariesAndPrinted) {
     EXPECT_NE(two.lines[2].find("BRANCH"), std::string::npos);
     EXPECT_NE(two.lines[1], two.lines[2]);
 
+    // 201 of the suite's extra titles (numbered after the demo's item titles).
     Entries many;
     for (long i = 1; i <= 201; ++i)
-        many.push_back({"L-BIB", i});
+        many.push_back({"L-BIB", WIRE_ITEM_TITLE + 1 + i});
     Basket full = basket("", many);
     ASSERT_EQ(full.error, 0);
     EXPECT_EQ(full.count, 200);
@@ -1812,7 +1813,7 @@ public:
         ASSERT_TRUE(runtime->set("Present", "20"));
         ASSERT_TRUE(runtime->set("MaxResults", "2000000"));
         ASSERT_TRUE(runtime->setPort());
-        ASSERT_TRUE(runtime->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime->load());
         ASSERT_TRUE(runtime->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -1,5 +1,5 @@
 // The catalogue record requests over the wire: the real Server on a demo pool built by the demo
-// loader, asked by the demo cataloguer.
+// command file, asked by the demo cataloguer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_cat_"));
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -315,14 +315,15 @@ TEST_F(Cataloguing, FailingCheckKeepsTheStoredRecord) {
         for (const std::string &f : fields(open(withIsbn).flat))
             if (f.compare(0, 3, "020") == 0) isbn = f;
     ASSERT_FALSE(isbn.empty());
+    // Field 100 (line 6) gets the second indicator 9, which the demo does not allow.
     std::string flat;
     for (const std::string &f : fields(before.flat))
-        flat += with(f, f.substr(6));
+        flat += f.compare(0, 3, "100") == 0 ? entry("100", f.substr(3, 1) + "9", f.substr(6))
+                                            : with(f, f.substr(6));
     flat += with(isbn, isbn.substr(6));
     Updated u = update("UPDATE-CHK", number, flat);
     EXPECT_EQ(u.error, 0);
     ASSERT_NE(u.errors.substr(0, 2), "00");
-    // The sample's second indicator 0 of field 100 (line 6) is not allowed in the demo.
     EXPECT_EQ(u.errors.substr(0, 6), "010146");
     EXPECT_EQ(u.params.substr(0, 10), "0000000000");
     EXPECT_EQ(u.positions.substr(0, 4), "0006");
@@ -457,11 +458,12 @@ TEST_F(Cataloguing, CheckMessagesAsWindowLines) {
         return c;
     };
 
-    // From an update whose check failed: one error on line 6.
+    // From an update whose check failed: one error on line 6 (field 100, second indicator 9).
     long number = newRecord("A record for the check lines");
     std::string flat;
     for (const std::string &f : fields(open(number).flat))
-        flat += with(f, f.substr(6));
+        flat += f.compare(0, 3, "100") == 0 ? entry("100", f.substr(3, 1) + "9", f.substr(6))
+                                            : with(f, f.substr(6));
     Updated u = update("UPDATE-CHK", number, flat);
     ASSERT_EQ(u.errors.substr(0, 2), "01");
     CheckLines fromUpdate = check(u.errors, u.params, u.positions);
@@ -545,8 +547,9 @@ TEST_F(Cataloguing, BrowseListPagesForwardAndBack) {
     EXPECT_LE(back.lines.back().columns[0], next.lines[1].columns[0]);
     EXPECT_NE(back.lines.back().key, next.lines[1].key);
 
-    // A text past the last term finds nothing after it: the header line alone.
-    Browse none = browse(this, send("C0208", "TEXT", browseBody("TIT", "zzzzzzzz", 0, 5)));
+    // A text past the last term (a title may begin with "[", which sorts after the letters)
+    // finds nothing after it: the header line alone.
+    Browse none = browse(this, send("C0208", "TEXT", browseBody("TIT", "~~~~~~~~", 0, 5)));
     EXPECT_EQ(none.error, 101);
     EXPECT_EQ(none.lines.size(), 1u);
 }

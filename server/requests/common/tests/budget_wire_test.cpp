@@ -1,5 +1,5 @@
 // Currencies, budget records, manual postings and transfers over the wire: the real Server on
-// a demo pool built by the demo loader, at a fixed date.
+// a demo pool built by the demo command file, at a fixed date.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +91,7 @@ public:
         text += "\n(Test)\nClock = " + demo->dir() + "/clock.txt\n";
         ASSERT_TRUE(demo->writeConfig(text));
         ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -376,7 +376,7 @@ TEST(BudgetsWithoutStandardCurrency, PostingWithoutAnyCurrencyIsRefused) {
     ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_budget_nocur_"));
     ASSERT_TRUE(runtime.set("Currency", ""));
     ASSERT_TRUE(runtime.setPort());
-    ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+    ASSERT_TRUE(runtime.load());
     ASSERT_TRUE(runtime.start(KV_SERVER_PROGRAM));
     C0127Message *m = IFC_GetReqC0127();
     IFC_IniC0127(m);

@@ -25,7 +25,7 @@ namespace {
 
 DemoRuntime *cash = nullptr;
 
-// One transaction of the fixture; the loader numbers them 1, 2, ... in file order.
+// One transaction of the fixture; the import numbers them 1, 2, ... in file order.
 struct Tx {
     long borrower;
     const char *indicator;
@@ -128,7 +128,7 @@ public:
         txOf[kLong].push_back(nextTx++);
         add({kTwice, "D", "10,00"});
         std::ofstream(d + "/records/cash.txt") << txFile.str();
-        ASSERT_TRUE(cash->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(cash->load());
         ASSERT_TRUE(cash->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -146,7 +146,7 @@ protected:
         if (sublibMode()) config.replace(config.find("(Sublibs)\n"), 10, "(Sublibs)\nSublibMode = Y\n");
         ASSERT_TRUE(demo_->writeConfig(config + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240305 1000\n";
-        ASSERT_TRUE(demo_->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo_->load());
         ASSERT_TRUE(demo_->start(KV_SERVER_PROGRAM));
         ASSERT_TRUE(client_.open(demo_->port));
     }

@@ -68,7 +68,7 @@ public:
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240229 1000\n";
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -154,7 +154,7 @@ protected:
                                      config));
         writeData(d);
         setDay("20240301 1015");
-        ASSERT_TRUE(rt_->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(rt_->load());
         ASSERT_TRUE(rt_->start(KV_SERVER_PROGRAM));
         ASSERT_TRUE(client_.open(rt_->port));
     }

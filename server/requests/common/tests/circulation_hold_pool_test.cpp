@@ -94,7 +94,7 @@ public:
         std::ofstream(d + "/records/loans.txt")
             << "ITM    $L 000000001\nBOR    $L 000000002\nSUB ZB\n100 A\n103 20240318\n110 01\n"
                "202 20240310\n203 20240320\n";
-        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime.load());
         ASSERT_EQ(runtime.open("L-PAT"), 0);
         CIU_Install();
         DAT_SetClock(fixedNow);

@@ -96,7 +96,7 @@ public:
                                       "/clock\n(Circulation)\n" + circulation));
         writeHoldData(d);
         setDay("20240229 1000");
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -529,22 +529,8 @@ TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
 }
 
 TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
-    // The serial title of records/serial_titles.txt follows the converted samples; its one
-    // item belongs to a subscription.
-    long serial = 1;
-    {
-        std::ifstream in(demo->dir() + "/records/bib.txt");
-        std::string line;
-        bool inBlock = false;
-        while (std::getline(in, line)) {
-            if (line.empty()) {
-                inBlock = false;
-            } else if (!inBlock) {
-                inBlock = true;
-                ++serial;
-            }
-        }
-    }
+    // The demo's serial title: its one item belongs to a subscription.
+    const long serial = WIRE_SERIAL_TITLE;
     struct Row {
         const char *what;
         long borrower, title, sequence;

@@ -290,7 +290,7 @@ public:
         config.replace(config.find("(Limits)\n"), 9, "(Limits)\nLoanHistory = 3\n");
         ASSERT_TRUE(demo->writeConfig(config + "\n(Test)\nClock = " + d + "/clock\n"));
         setDay("20240201 1000"); // a Thursday
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -766,7 +766,7 @@ public:
         ASSERT_TRUE(races->setPort());
         ASSERT_TRUE(races->writeConfig(races->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240201 1000\n";
-        ASSERT_TRUE(races->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(races->load());
         ASSERT_TRUE(races->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -941,7 +941,7 @@ public:
         ASSERT_TRUE(races->setPort());
         ASSERT_TRUE(races->writeConfig(races->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240201 1000\n";
-        ASSERT_TRUE(races->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(races->load());
         ASSERT_TRUE(races->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -1101,7 +1101,7 @@ public:
         ASSERT_TRUE(
             renewals->writeConfig(renewals->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240201 1000\n";
-        ASSERT_TRUE(renewals->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(renewals->load());
         ASSERT_TRUE(renewals->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         setDay("20240229 1000"); // a Thursday
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         ASSERT_TRUE(client_.open(demo->port));
     }

@@ -1,4 +1,4 @@
-// Borrower and item look-ups and link counts on the demo pool as the loader builds it, in
+// Borrower and item look-ups and link counts on the demo pool as the demo command file builds it, in
 // process.
 #include <unistd.h>
 
@@ -77,7 +77,7 @@ public:
                "0308=LATE=0.50\n";
         ASSERT_TRUE(runtime.writeConfig(runtime.config() +
                                         "\n(Circulation)\nForceSelfService = Y\n"));
-        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime.load());
         ASSERT_EQ(runtime.open("L-PAT"), 0);
         CIU_Install();
     }

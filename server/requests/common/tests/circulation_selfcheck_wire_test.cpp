@@ -238,7 +238,7 @@ protected:
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(configure(demo->config()) + "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20240301 1015\n"; // a Friday
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         ASSERT_TRUE(client_.open(demo->port));
     }

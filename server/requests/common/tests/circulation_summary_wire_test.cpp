@@ -86,7 +86,7 @@ public:
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         writeData(d);
         std::ofstream(d + "/clock") << "20240301 1015\n";
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -35,7 +35,7 @@ public:
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         setDay("20250303 1000"); // a Monday
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         REQC_Install();
     }
@@ -244,7 +244,7 @@ public:
         patrons.close();
         perms.close();
         addresses.close();
-        ASSERT_TRUE(checkDemo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(checkDemo->load());
         ASSERT_TRUE(checkDemo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -81,7 +81,7 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
     std::string balance = partner.dir() + "/run/balance.exm";
     ASSERT_TRUE(partner.writeConfig(partner.config() + "\n(Consort)\nLocal_L = V\n(Files)\nMessBalance = " +
                                     balance + "\n"));
-    ASSERT_TRUE(partner.load(KV_LOADER_PROGRAM));
+    ASSERT_TRUE(partner.load());
     ASSERT_TRUE(partner.start(KV_SERVER_PROGRAM));
 
     DemoRuntime local;
@@ -94,7 +94,7 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
                                   "Language = ENG\n(Files)\nMessUpload = " + upload +
                                   "\n(Protocol)\nUpload = " + protocol +
                                   "\n(Communication)\nCompress = 3\n")); // the method Server reads
-    ASSERT_TRUE(local.load(KV_LOADER_PROGRAM));
+    ASSERT_TRUE(local.load());
     ASSERT_EQ(local.open("L-BIB"), 0);
     MSG_Get("ENG");
     BAT_Services.application = [] { return "BAT"; };

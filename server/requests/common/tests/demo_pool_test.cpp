@@ -1,5 +1,5 @@
-// The demo pool as the loader builds it, read in process: the stored bibliographic records
-// against yaz-marcdump's reading of the samples, and one page of a patron list.
+// The demo pool as the demo command file builds it, read in process: the stored bibliographic
+// records against yaz-marcdump's reading of the samples, and one page of a patron list.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +21,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/requests/common/reqc_lines.h"
+#include "server/interchange/formats/nuv.h"
 #include "server/requests/util/fix.h"
 #include "server/requests/util/page.h"
 #include "server/records/field_references.h"
@@ -97,19 +97,28 @@ public:
             more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << i
                  << "\nTYP 01\nSUB ZB\n";
         more.close();
-        ASSERT_TRUE(runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime.load());
+        // The samples as yaz-marcdump reads them, in the line form.
+        for (const char *name : {"samples", "samples_xml"})
+            ASSERT_EQ(std::system(("yaz-marcdump -o line '" + runtimeDir + "/data/records/" + name +
+                                   ".mrc' > '" + runtimeDir + "/" + name + ".txt'")
+                                      .c_str()),
+                      0);
         ASSERT_EQ(runtime.open("L-BIB"), 0);
     }
     static void TearDownTestSuite() { runtime.remove(); }
 };
 
 TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
-    auto samples = blocks(runtimeDir + "/records/bib.txt");
+    auto samples = blocks(runtimeDir + "/samples.txt");
     ASSERT_GT(samples.size(), 20u);
     ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
     DataDictFile *file = COMM.current_file->dd_file;
     for (size_t i = 0; i < samples.size(); ++i) {
         SCOPED_TRACE("record " + std::to_string(i + 1));
+        // One sample is not MARC 21: its control fields carry indicators and subfields, which a
+        // MARC 21 record does not have; they are stored as the field's data as they come.
+        if (samples[i].size() > 1 && samples[i][1].compare(0, 7, "001 00 ") == 0) continue;
         std::vector<std::string> expected;
         for (size_t j = 1; j < samples[i].size(); ++j) {
             const std::string &line = samples[i][j];
@@ -125,19 +134,23 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                 expected.push_back(rtrim(line));
                 continue;
             }
-            // Only the subfields the dictionary defines.
-            std::string kept = line.substr(0, 7);
-            bool any = false;
+            // Only the subfields the dictionary defines, in code order: the MARC 21 import
+            // stores them sorted.
+            std::vector<std::string> pieces;
             for (size_t at = 7; at < line.size() && line[at] == '$';) {
                 size_t end = line.find(" $", at + 2);
                 std::string piece = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
                 at = end == std::string::npos ? line.size() : end + 1;
                 char code[2] = {piece[1], 0};
                 if (GEN_DDTag(entry->subfields, code) == nullptr) continue;
-                kept += (any ? " " : "") + rtrim(piece);
-                any = true;
+                pieces.push_back(rtrim(piece));
             }
-            if (any) expected.push_back(kept);
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const std::string &a, const std::string &b) { return a[1] < b[1]; });
+            std::string kept = line.substr(0, 7);
+            for (size_t p = 0; p < pieces.size(); ++p)
+                kept += (p == 0 ? "" : " ") + pieces[p];
+            if (!pieces.empty()) expected.push_back(kept);
         }
         std::stable_sort(expected.begin(), expected.end(),
                          [](const std::string &a, const std::string &b) {
@@ -158,12 +171,6 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                      stored.end());
         EXPECT_EQ(stored, expected);
     }
-    std::ifstream log(runtimeDir + "/loader.log");
-    std::stringstream s;
-    s << log.rdbuf();
-    EXPECT_NE(s.str().find("bib.txt: " + std::to_string(samples.size()) + " records stored, 0 refused"),
-              std::string::npos)
-        << s.str();
 }
 
 TEST_F(DemoPool, ListPagesOfZeroFortyAndFortyOneIds) {
@@ -228,18 +235,18 @@ TEST_F(DemoPool, NewRecordGivesTheCallerItsIdAndFields) {
 
 } // namespace
 
-// Lines out of tag order (a leader line first, a repeated tag apart) still give a record in tag
-// order, so that every field is found by its tag.
-TEST_F(DemoPool, RecordLinesGiveFieldsInTagOrder) {
+// Lines of the internal exchange format out of tag order (a leader line first, a repeated tag
+// apart) still give a record in tag order, so that every field is found by its tag.
+TEST_F(DemoPool, ExchangeLinesGiveFieldsInTagOrder) {
     ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
-    DataDictFile *file = COMM.current_file->dd_file;
     Record rec{};
     ASSERT_EQ(REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
-    int skipped = 0;
-    for (const char *line : {"LDR 00000nam  2200000 a 4500", "650  0 $a First subject",
-                             "245 10 $a A title", "100 1  $a Author, An",
-                             "650  0 $a Second subject", "001 12345"})
-        EXPECT_TRUE(REQC_RecordLine(&rec, file, line, &skipped)) << line;
+    std::string text;
+    for (const char *line : {"LDR  00000nam  2200000 a 4500", "650 0$$aFirst subject",
+                             "24510$$aA title", "1001 $$aAuthor, An", "650 0$$aSecond subject",
+                             "001  12345"})
+        text += std::string(line) + NUV_FIELD_END;
+    ASSERT_EQ(NUV_CnvToRec(text.c_str(), &rec, nullptr), 0);
     std::vector<std::string> tags;
     FieldDesc f;
     FLD_Init(&f);
@@ -300,12 +307,42 @@ TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     size_t titled = 0;
-    for (const char *file : {"/records/bib.txt", "/records/item_titles.txt"})
+    for (const char *file : {"/samples.txt", "/samples_xml.txt", "/data/records/item_titles.txt",
+                             "/data/records/serial_titles.txt"})
         for (const auto &b : blocks(runtimeDir + file))
             titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
-                return l.compare(0, 4, "245 ") == 0;
+                return l.compare(0, 3, "245") == 0;
             });
-    ASSERT_GT(titled, 20u);
-    EXPECT_EQ(ids.size(), titled + 1); // and the serial title of records/serial_titles.txt
+    ASSERT_GT(titled, 25u);
+    EXPECT_EQ(ids.size(), titled);
     EXPECT_GT(keys, 1);
+}
+
+// The line form the tests see of the demo's exchange files gives each file back unchanged, the
+// patrons' hashes kept; a password given in clear is stored as its hash.
+TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
+    const std::string folder = std::string(KV_SOURCE_DIR) + "/demo/data/records/";
+    int files = 0;
+    for (const char *name : {"addresses.txt", "budget_transactions.txt", "budgets.txt", "currencies.txt",
+                             "holdings.txt", "item_schedules.txt", "item_titles.txt", "items.txt",
+                             "memos.txt", "patrons.txt", "perms.txt", "profiles.txt", "ratios.txt",
+                             "routing_lists.txt", "routing_members.txt", "schedules.txt",
+                             "serial_items.txt", "serial_titles.txt", "subscriptions.txt",
+                             "title_items.txt", "vendor_addresses.txt", "vendors.txt"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(WIRE_ExchangeRecords(WIRE_LineRecords(text), std::string(name) == "patrons.txt"), text)
+            << name;
+        ++files;
+    }
+    EXPECT_EQ(files, 22);
+    std::string patron = WIRE_ExchangeRecords("ID  20009000000001\n108 NEW-SECRET\n", true);
+    size_t at = patron.find("108  ");
+    ASSERT_NE(at, std::string::npos) << patron;
+    std::string hash = patron.substr(at + 5, patron.find('\n', at) - at - 5);
+    EXPECT_EQ(USR_VerifySecret(hash.c_str(), "NEW-SECRET", 10), 1) << patron;
+    EXPECT_EQ(patron.find("NEW-SECRET"), std::string::npos);
+    EXPECT_EQ(WIRE_ExchangeRecords("BIB @SERIAL\nBIB    $L @ITEMTITLE2\n", false),
+              "BIB  000000025\nBIB  $$L000000902\n\n");
 }

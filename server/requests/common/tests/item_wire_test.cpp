@@ -111,7 +111,7 @@ public:
         in.close();
         std::ofstream(d + "/tables/users.tab")
             << users << "ITEMUSER  00000" << "10100000000000000000000000000000" << hash << "\n";
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -61,7 +61,7 @@ public:
             << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n" << bor(kOwing)
             << "\n101 20250301\n110 C\n200 0014\n201 D\n202         2,00\nSUB ZB\n"
             << bor(kDeletable);
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -1,6 +1,6 @@
 // Code lists, document search, keyword lists, the own password, brief title entry, label
 // prints, client-service files and the small services over the wire: the real Server on a
-// demo pool built by the demo loader.
+// demo pool built by the demo command file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,7 +89,7 @@ public:
         text.insert(messages + 11, more);
         ASSERT_TRUE(demo->runtime.writeConfig(text));
         ASSERT_TRUE(demo->runtime.setPort());
-        ASSERT_TRUE(demo->runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->runtime.load());
         ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {
@@ -657,7 +657,7 @@ public:
         text.insert(at + 11, more);
         std::ofstream(path, std::ios::binary) << text;
         ASSERT_TRUE(runtime->setPort());
-        ASSERT_TRUE(runtime->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(runtime->load());
         ASSERT_TRUE(runtime->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

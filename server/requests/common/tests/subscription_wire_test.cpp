@@ -112,7 +112,7 @@ public:
         std::ofstream(d + "/dict/appl_form.ad", std::ios::app)
             << "FORM=DISPLAY,NAME=TREEINFO,POOL=L,FILE=OLG,RECFORM=FIELD,COLUMN=FULLCOLS,"
                "TAG=OLGTREE\n(OLGTREE)\nTAG=302,NAME=ACTION\nTAG=304,NAME=TEXT\n";
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

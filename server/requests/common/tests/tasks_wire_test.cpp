@@ -112,7 +112,7 @@ public:
         text.insert(at + 14, "BorPict = ../pictures\nGUIService = ../gui/%s\n");
         d.baseConfig = text;
         ASSERT_TRUE(d.runtime.writeConfig(text));
-        ASSERT_TRUE(d.runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(d.runtime.load());
         ASSERT_TRUE(d.runtime.start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

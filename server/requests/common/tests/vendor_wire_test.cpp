@@ -96,7 +96,7 @@ public:
                                          "COLUMN=2,SOURCE=102,");
             std::ofstream(d + "/dict/appl_form.ad") << form;
         }
-        ASSERT_TRUE(demo->load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
     static void TearDownTestSuite() {

@@ -1,4 +1,4 @@
-// The common requests over the wire: the real Server on a demo pool built by the demo loader.
+// The common requests over the wire: the real Server on a demo pool built by the demo command file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +64,7 @@ public:
         ASSERT_NE(messages, std::string::npos);
         text.insert(messages + 11, more);
         ASSERT_TRUE(demo->runtime.writeConfig(text));
-        ASSERT_TRUE(demo->runtime.load(KV_LOADER_PROGRAM));
+        ASSERT_TRUE(demo->runtime.load());
         ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
         REQC_Install();
         CATR_Install();
