@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/genio.h"
+#include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/message_parts.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/dat.h"
-#include "server/codecs/gen/catrec.h"
-#include "server/codecs/gen/subsinfo.h"
 #include "server/foundation/exm.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/par.h"
@@ -312,7 +312,8 @@ int fetchRecord(const char *library, int32_t number, DataBuffer *flat) {
     call.request.doc_number = number;
     int rc = callPartner(&call.request, &call.reply, IFC_PutC0202, IFC_GetC0202);
     if (rc != 0) return rc;
-    if (call.reply.header.error_code != 0) return partnerError(call.request.header, call.reply.header);
+    if (call.reply.header.error_code != 0)
+        return partnerError(call.request.header, call.reply.header);
     MEM_DataClear(flat);
     const DataBuffer &got = call.reply.record.doc_data;
     if (got.data != nullptr && got.length > 0 && MEM_DataMove(flat, got.length, got.data) != 0)
@@ -356,10 +357,10 @@ int replicate(int32_t local, Handling &h, bool top) {
     int lines = 0, updated = 0, deleted = 0, created = 0;
     int *parentCount = top ? &h.parentCount : nullptr;
     DataBuffer *parents = top ? &h.parents.buf : nullptr;
-    int rc = local != 0 ? UPD_Replic(local, &h.flat.buf, nullptr, 0, &lines, &errors.buf,
-                                     parentCount, parents, &updated, &deleted)
-                        : UPD_NewRepl(&h.flat.buf, &lines, &errors.buf, parentCount, parents,
-                                      &created);
+    int rc = local != 0
+                 ? UPD_Replic(local, &h.flat.buf, nullptr, 0, &lines, &errors.buf, parentCount,
+                              parents, &updated, &deleted)
+                 : UPD_NewRepl(&h.flat.buf, &lines, &errors.buf, parentCount, parents, &created);
     if (rc < 0) return rc;
     if (reportChecks(h, &errors.buf)) return 0;
     counts.created += created;
@@ -422,10 +423,14 @@ int fetchParent(const std::string &idn, const std::string &library, int32_t loca
     copyText(call.request.bib_library, sizeof call.request.bib_library, h.msg.remote_library);
     int rc = callPartner(&call.request, &call.reply, IFC_PutC0140, IFC_GetC0140);
     if (rc != 0) return rc;
-    // No hit and more than 99 hits come back as error codes; neither is a failure.
-    int32_t code = call.reply.header.error_code;
-    if (code == NO_HIT) call.reply.no_docs = 0;
-    else if (code != 0 && code != MORE_THAN_99) return partnerError(call.request.header, call.reply.header);
+    // No hit and more than 99 hits come back as the reply's message; neither is a failure.
+    // The message number is the control number: the two places of error_code do not hold it.
+    const MessageHeader &got = call.reply.header;
+    int32_t code = got.error_control_id != 0 ? got.error_control_id : got.error_code;
+    if (code == NO_HIT)
+        call.reply.no_docs = 0;
+    else if (code != 0 && code != MORE_THAN_99)
+        return partnerError(call.request.header, got);
     const IdList &found = call.reply.doc_number;
     if (call.reply.no_docs == 0 || found.ids == nullptr || found.count == 0) {
         BAT_MsgProt(
@@ -552,8 +557,7 @@ int BAT_ConsBalance(BatchParmList *command, BatchReply *) {
     if (maxError == 0) maxError = 100;
     std::string path = setting("Files", "MessBalance");
     BAT_MsgLog(BAT_Format("POOL=%s EXM=%s",
-                          COMM.current_pool != nullptr ? COMM.current_pool->name : "",
-                          path.c_str())
+                          COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str())
                    .c_str(),
                0);
     if (path.empty()) return BAT_E_PARAM;
@@ -606,8 +610,8 @@ int BAT_ConsRefresh(BatchParmList *command, BatchReply *) {
     const std::string code = COMM.current_file->name;
     if (setting("Consort", code.c_str()).empty()) return E_NO_PARTNER_LIBRARY;
     const char *type = BAT_GetFilenam();
-    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s(%s) MANDATORY=%s", COMM.current_pool->name,
-                          code.c_str(), type != nullptr ? type : "", mandatory)
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s(%s) MANDATORY=%s", COMM.current_pool->name, code.c_str(),
+                          type != nullptr ? type : "", mandatory)
                    .c_str(),
                0);
     refresh.mandatory = mandatory;
@@ -616,7 +620,8 @@ int BAT_ConsRefresh(BatchParmList *command, BatchReply *) {
     OwnedSet found;
     rc = found.rc;
     if (rc == 0) rc = FND_Execute("VID=*", &found.set);
-    if (rc >= 0 && type != nullptr) rc = UTL_ProcessRecordList(type, &found.set.ids, 1, refreshRecord);
+    if (rc >= 0 && type != nullptr)
+        rc = UTL_ProcessRecordList(type, &found.set.ids, 1, refreshRecord);
     balanceCounts();
     return rc;
 }

@@ -207,12 +207,12 @@ TEST_F(Exec, CarriedValuesFillWhatALineLacks) {
 
 TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     rt_->write("scripts/job.cmd", "* a comment\n"
-                               "! another\n"
-                               "\n"
-                               "EXECUTE\n"
-                               "NOSUCH A=1\n"
-                               "LIST POOL=B\n"
-                               "ORDER\n");
+                                  "! another\n"
+                                  "\n"
+                                  "EXECUTE\n"
+                                  "NOSUCH A=1\n"
+                                  "LIST POOL=B\n"
+                                  "ORDER\n");
     BatchRun r = run("EXECUTE COMMAND=job.cmd SUBLIB=WEST");
     EXPECT_EQ(r.result, BAT_E_PARAM);
     std::vector<std::string> p = splitLines(r.protocol);
