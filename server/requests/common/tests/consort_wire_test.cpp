@@ -228,6 +228,11 @@ std::string titleEntry(int sysno, const char *group, const std::string &vid) {
     std::snprintf(text, sizeof text, "%09d %-5s    %s", sysno, group, vid.c_str());
     return head('1') + text;
 }
+std::string sublibEntry(int sysno, const char *sublib, const std::string &vid) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%09d%13s%-5s    %s", sysno, "", sublib, vid.c_str());
+    return head('f') + text;
+}
 std::string moveEntry(int sysno, const std::string &vid, int sysno2, const std::string &vid2) {
     char text[96];
     std::snprintf(text, sizeof text, "%09d    %-17s    %09d    %s", sysno, vid.c_str(), sysno2,
@@ -292,7 +297,8 @@ protected:
             local.config() + "\n(Consort)\nHost = 127.0.0.1\nPort = " +
             std::to_string(port != 0 ? port : partner.port) +
             "\nVersionId = 5.0\nWait = 5\nUser = SYS\nPassword = " + PARTNER_PASSWORD +
-            "\nLanguage = ENG\nLocal_L = V\nBIB = L-BIB\nAcceptGroup =  G1 \nAcceptGroup_L = G2\n" +
+            "\nLanguage = ENG\nLocal_L = V\nBIB = L-BIB\nAcceptGroup =  G1 \nAcceptGroup_L = "
+            "G2\nSublib = ZB\n" +
             localExtra + "(Common)\nLanguage = ENG\n(Files)\nMessBalance = " + queue +
             "\n(Protocol)\nBalance = " + protocol + "\n(Communication)\nCompress = 3\n"));
         ASSERT_TRUE(local.load(KV_LOADER_PROGRAM)) << readFile(local.dir() + "/loader.log");
@@ -385,6 +391,10 @@ TEST_F(Consortium, BalanceHandlesEachKindOfMessage) {
         {"g: folded into the record it went over into",
          moveEntry(LOCAL_ONLY, idn(LOCAL_ONLY), 4, idn(4)), idn(4), 1, "Folded survivor",
          "==> MOVE", idn(LOCAL_ONLY)},
+        {"f of a sublibrary not shared: nothing", sublibEntry(9, "XX", idn(9)), idn(9), 1,
+         "Old title nine", nullptr, ""},
+        {"f of a shared sublibrary: the local copy updated", sublibEntry(9, "ZB", idn(9)), idn(9),
+         1, "Refreshed title nine", "==> UPDATE", ""},
         {"2: removed", head('2'), idn(1), 1, "Consortium title one", nullptr, ""},
         {"5: removed", head('5'), idn(1), 1, "Consortium title one", nullptr, ""},
     };
