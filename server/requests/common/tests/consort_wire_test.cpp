@@ -397,6 +397,10 @@ TEST_F(Consortium, BalanceHandlesEachKindOfMessage) {
          1, "Refreshed title nine", "==> UPDATE", ""},
         {"2: removed", head('2'), idn(1), 1, "Consortium title one", nullptr, ""},
         {"5: removed", head('5'), idn(1), 1, "Consortium title one", nullptr, ""},
+        // Unquoted, the identifier would find the copy of partner 1 and put partner 3 over it.
+        {"an identifier that reads as a query is one term",
+         titleEntry(3, "G1", "1 OR VID = " + idn(1)), idn(1), 1, "Consortium title one", "==> NEW",
+         ""},
     };
     std::string console;
     for (const Case &c : cases) {
