@@ -18,6 +18,7 @@
 #include "server/script/record/scr.h"
 #include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/services/sys.h"
 
@@ -125,6 +126,10 @@ int BAT_ConsoleRun() {
     // The serials services of the issue claims and the binding list.
     SER_InstallBatch();
     IMEX_SetZizRunner(BAT_ExecZIZ);
+    // BALANCE and REFRESH store the partner's records through the update rules, which convert
+    // and merge them by the conversion tables and merge rules, as Server does.
+    CNV_InstallHooks();
+    IMEX_InstallHooks();
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);

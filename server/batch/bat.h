@@ -22,6 +22,7 @@ struct ResultSet;
 struct IdList;
 struct UserEntry;
 struct ApplDictIndex;
+struct Z105Message;
 
 // ---- Results shared by the jobs ----
 constexpr int BAT_E_PARAM = -11;      // a missing or bad parameter
@@ -497,6 +498,12 @@ int BAT_ConsProt(int side, const char *text);
 /// Closes both consortium protocol files; the next line opens them again.
 void BAT_ConsProtClose();
 int BAT_ConsUpload(BatchParmList *command, BatchReply *reply);
+/// 1 when the message's record group is accepted ([Consort] AcceptGroup_<pool letter>, then
+/// AcceptGroup; an empty group always is), 0 otherwise.
+int BAT_AcceptGroup(const Z105Message *msg);
+/// 1 when the message's sublibrary (its record group) is accepted ([Consort] Sublib_<pool
+/// letter>, then Sublib; an empty one never is), 0 otherwise.
+int BAT_AcceptSublib(const Z105Message *msg);
 int BAT_URLCheck(BatchParmList *command, BatchReply *reply);
 int BAT_UserAdd(BatchParmList *command, BatchReply *reply);
 int BAT_UserCopy(BatchParmList *command, BatchReply *reply);

@@ -1,7 +1,9 @@
-// Borrower interchange and consortium synchronisation jobs: UPLOAD sends the messages this
-// server queued about its changed records to the partner server; the protocol lines of both
-// sides.
-// Until a command's service is built, its handler answers BAT_NotThere.
+// Consortium synchronisation jobs: UPLOAD sends the messages this server queued about its
+// changed records to the partner server; BALANCE works off the messages the partner sent
+// here, fetching each record from the partner and replicating it into the local pool;
+// REFRESH fetches again the local records with a union identifier that lack a field. The
+// protocol lines of both sides.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +12,25 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/genio.h"
+#include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/message_parts.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/exm.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
+#include "server/records/field_references.h"
+#include "server/records/find_filter.h"
+#include "server/records/rec.h"
+#include "server/records/result_sets.h"
+#include "server/services/cons.h"
+#include "server/services/sys.h"
+#include "server/services/upd.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -171,5 +185,443 @@ int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
     return result;
 }
 
-int BAT_ConsBalance(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
-int BAT_ConsRefresh(BatchParmList *command, BatchReply *) { return BAT_NotThere(command); }
+namespace {
+
+constexpr int MSG_UPDATED = 151;
+constexpr int MSG_NEW = 100;
+constexpr int MSG_ERRORS = 191;
+constexpr int MSG_DELETED = 155;
+constexpr int E_NO_PARTNER_LIBRARY = -21;
+constexpr int NO_HIT = 101;       // C0140: nothing found
+constexpr int MORE_THAN_99 = 100; // C0140: found, more than 99 records
+constexpr int IDN_LEN = 20;
+// An entry of the replication's parent list: identifier (20), library code (5), number (9).
+constexpr uint32_t PARENT_ENTRY = 34;
+
+// Counters of BALANCE and REFRESH.
+struct BalanceCounts {
+    long processed = 0, errors = 0, updated = 0, deleted = 0, created = 0;
+};
+BalanceCounts counts;
+
+struct OwnedData {
+    DataBuffer buf{};
+    ~OwnedData() { MEM_DataFree(&buf); }
+};
+
+struct OwnedSet {
+    ResultSet set{};
+    int rc = SET_Prepare(&set);
+    ~OwnedSet() {
+        if (rc == 0) SET_Free(&set);
+    }
+};
+
+void balanceCounts() {
+    countLine(MSG_HANDLED, counts.processed, true);
+    if (counts.processed == 0) return;
+    countLine(MSG_UPDATED, counts.updated, false);
+    countLine(MSG_NEW, counts.created, false);
+    countLine(MSG_ERRORS, counts.errors, false);
+    countLine(MSG_DELETED, counts.deleted, false);
+}
+
+// Selects a library of this server (pool letter, "-", file code) in the consortium's
+// language; the job goes on as the user who started it, in its sublibrary.
+int selectLibrary(const char *library) {
+    UserEntry *user = COMM.current_user;
+    const int32_t endUser = COMM.end_user_id;
+    BatchParmList *command = COMM.batch_params;
+    char sublib[sizeof COMM.sublibrary];
+    std::memcpy(sublib, COMM.sublibrary, sizeof sublib);
+    int rc = SYS_GEN(library, setting("Consort", "Language").c_str(),
+                     SYS_FLAG_POOL | SYS_FLAG_USER | SYS_FLAG_OPEN);
+    COMM.current_user = user;
+    COMM.end_user_id = endUser;
+    std::memcpy(COMM.sublibrary, sublib, sizeof sublib);
+    COMM.batch_params = command;
+    return rc;
+}
+
+// The first record of the current file with the union identifier, 0 when none. The
+// identifier comes from the partner: it is searched as one quoted term, and one holding a
+// quote, which could end the term, finds nothing.
+int findUnion(const char *idn, int32_t *id) {
+    *id = 0;
+    if (idn[0] == '\0' || std::strchr(idn, '"') != nullptr) return 0;
+    OwnedSet found;
+    if (found.rc != 0) return found.rc;
+    std::string query = std::string("VID = \"") + idn + "\"";
+    int rc = FND_Execute(query.c_str(), &found.set);
+    if (rc < 0) return rc;
+    if (found.set.ids.count > 0) *id = found.set.ids.ids[0];
+    return 0;
+}
+
+// Sends the request to the partner and decodes its reply into reply: 0 or the transport
+// failure (-32).
+template <class Message, class Put, class Get>
+int callPartner(Message *request, Message *reply, Put put, Get get) {
+    std::vector<char> buffer(static_cast<size_t>(CLT_REPLY_MAX), '\0');
+    char *out = buffer.data();
+    int32_t length = 0;
+    put(length, out, request, 1);
+    int rc = CLT_CallServer(buffer.data(), &length, "Consort");
+    if (rc != 0) return rc;
+    char *in = buffer.data();
+    rc = get(length, in, reply, 1);
+    return rc < 0 ? rc : 0;
+}
+
+// A partner's error in the job protocol; its error code is the result.
+int partnerError(const MessageHeader &sent, const MessageHeader &got) {
+    long shown = std::max(got.error_code, got.error_control_id);
+    BAT_MsgProt(BAT_Format("%s ERROR %ld [%s]", sent.library, shown, got.error_text).c_str(), 0);
+    return got.error_code;
+}
+
+struct C0202Pair {
+    C0202Message request{}, reply{};
+    C0202Pair() {
+        IFC_IniC0202(&request);
+        IFC_IniC0202(&reply);
+    }
+    ~C0202Pair() {
+        MEM_DataFree(&request.record.doc_data);
+        MEM_DataFree(&reply.record.doc_data);
+    }
+};
+
+struct C0140Pair {
+    C0140Message request{}, reply{};
+    C0140Pair() {
+        IFC_IniC0140(&request);
+        IFC_IniC0140(&reply);
+    }
+    ~C0140Pair() {
+        LST_Free(&request.doc_number);
+        LST_Free(&reply.doc_number);
+    }
+};
+
+// The partner's record number of remote library in flat form: 0, the partner's error code
+// (in the job protocol) or the transport failure.
+int fetchRecord(const char *library, int32_t number, DataBuffer *flat) {
+    C0202Pair call;
+    partnerHeader(call.request.header, "C0202", library, setting("Common", "Language"));
+    call.request.doc_number = number;
+    int rc = callPartner(&call.request, &call.reply, IFC_PutC0202, IFC_GetC0202);
+    if (rc != 0) return rc;
+    if (call.reply.header.error_code != 0)
+        return partnerError(call.request.header, call.reply.header);
+    MEM_DataClear(flat);
+    const DataBuffer &got = call.reply.record.doc_data;
+    if (got.data != nullptr && got.length > 0 && MEM_DataMove(flat, got.length, got.data) != 0)
+        return BAT_E_MEMORY;
+    return 0;
+}
+
+// One message being handled: the partner's record once fetched, the parents the replication
+// found missing here.
+struct Handling {
+    Z105Message msg{};
+    bool fetched = false;
+    OwnedData flat, parents;
+    int parentCount = 0;
+};
+
+// The check messages of a replication into the job protocol: one error.
+bool reportChecks(const Handling &h, DataBuffer *errors) {
+    if (errors->data == nullptr || errors->length == 0) return false;
+    BAT_MsgProt(BAT_Format("Record ID: %s", h.msg.vemba_idn).c_str(), 0);
+    BAT_UpdateError(errors, BAT_MsgProt);
+    ++counts.errors;
+    return true;
+}
+
+// The partner's record vemba_sysno stored over the local record (0: as a new one); at top
+// level the parents missing here are kept in h.
+int replicate(int32_t local, Handling &h, bool top) {
+    if (!h.fetched) {
+        int rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno, &h.flat.buf);
+        if (rc != 0) return rc;
+        h.fetched = true;
+    }
+    const char *file = std::strlen(h.msg.local_library) == 5 ? h.msg.local_library + 2 : "";
+    if (COMM.current_file == nullptr || COMM.current_file->name == nullptr ||
+        std::strncmp(COMM.current_file->name, file, 3) != 0) {
+        int rc = selectLibrary(CONS_LocalName(h.msg.local_library));
+        if (rc < 0) return rc;
+    }
+    OwnedData errors;
+    int lines = 0, updated = 0, deleted = 0, created = 0;
+    int *parentCount = top ? &h.parentCount : nullptr;
+    DataBuffer *parents = top ? &h.parents.buf : nullptr;
+    int rc = local != 0
+                 ? UPD_Replic(local, &h.flat.buf, nullptr, 0, &lines, &errors.buf, parentCount,
+                              parents, &updated, &deleted)
+                 : UPD_NewRepl(&h.flat.buf, &lines, &errors.buf, parentCount, parents, &created);
+    if (rc < 0) return rc;
+    if (reportChecks(h, &errors.buf)) return 0;
+    counts.created += created;
+    counts.deleted += deleted;
+    counts.updated += updated;
+    if (created > 0) BAT_ConsProt(0, "==> NEW");
+    if (deleted > 0) BAT_ConsProt(0, "==> DELETE");
+    if (top && updated > 0) BAT_ConsProt(0, "==> UPDATE");
+    return 0;
+}
+
+// "g": at the partner the record vemba_idn went over into vemba_idn2. The local record of
+// vemba_idn2 takes in the local one of vemba_idn; without it, the record of vemba_idn takes
+// vemba_idn2 as its union identifier.
+int move(int32_t first, Handling &h) {
+    int32_t second = 0;
+    int rc = findUnion(h.msg.vemba_idn2, &second);
+    if (rc != 0) return rc;
+    rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno2, &h.flat.buf);
+    if (rc != 0) return rc;
+    h.fetched = true;
+    // Neither record is here: the record it became is new here.
+    if (first == 0 && second == 0) return replicate(0, h, true);
+    OwnedData errors;
+    int lines = 0, updated = 0, deleted = 0;
+    if (second != 0)
+        rc = UPD_Replic(second, &h.flat.buf, nullptr, first != second ? first : 0, &lines,
+                        &errors.buf, &h.parentCount, &h.parents.buf, &updated, &deleted);
+    else
+        rc = UPD_Replic(first, &h.flat.buf, h.msg.vemba_idn2, 0, &lines, &errors.buf,
+                        &h.parentCount, &h.parents.buf, &updated, &deleted);
+    if (rc < 0) return rc;
+    if (reportChecks(h, &errors.buf)) return 0;
+    counts.deleted += deleted;
+    counts.updated += updated;
+    BAT_ConsProt(0, "==> MOVE");
+    return 0;
+}
+
+// Fetches one parent (union identifier, library of this server, local record number) from
+// the partner into the local record: 0, or the failure that ends the parents.
+int fetchParent(const std::string &idn, const std::string &library, int32_t local) {
+    Handling h;
+    IFC_IniZ105(&h.msg);
+    std::snprintf(h.msg.vemba_idn, sizeof h.msg.vemba_idn, "%s", idn.c_str());
+    std::snprintf(h.msg.local_library, sizeof h.msg.local_library, "%s", library.c_str());
+    CONS_RemoteLibrary(&h.msg, "Consort");
+    BAT_MsgLog(BAT_Format("Get parent record for [%s] from [%s] : IDN=%ld, VID=%s",
+                          h.msg.local_library,
+                          h.msg.remote_library[0] != '\0' ? h.msg.remote_library : "???",
+                          static_cast<long>(local), h.msg.vemba_idn)
+                   .c_str(),
+               0);
+    if (h.msg.remote_library[0] == '\0') return 0;
+
+    C0140Pair call;
+    partnerHeader(call.request.header, "C0140", h.msg.remote_library,
+                  setting("Common", "Language"));
+    std::snprintf(call.request.request, sizeof call.request.request, "IDN=%s", h.msg.vemba_idn);
+    copyText(call.request.bib_library, sizeof call.request.bib_library, h.msg.remote_library);
+    int rc = callPartner(&call.request, &call.reply, IFC_PutC0140, IFC_GetC0140);
+    if (rc != 0) return rc;
+    // No hit and more than 99 hits come back as the reply's message; neither is a failure.
+    // The message number is the control number: the two places of error_code do not hold it.
+    const MessageHeader &got = call.reply.header;
+    int32_t code = got.error_control_id != 0 ? got.error_control_id : got.error_code;
+    if (code == NO_HIT)
+        call.reply.no_docs = 0;
+    else if (code != 0 && code != MORE_THAN_99)
+        return partnerError(call.request.header, got);
+    const IdList &found = call.reply.doc_number;
+    if (call.reply.no_docs == 0 || found.ids == nullptr || found.count == 0) {
+        BAT_MsgProt(
+            BAT_Format("%s - Cannot find %s", call.request.header.library, call.request.request)
+                .c_str(),
+            0);
+        return 0;
+    }
+    h.msg.vemba_sysno = found.ids[0];
+    return replicate(local, h, false);
+}
+
+// The parents that the replication of h found missing here.
+int fetchParents(const Handling &h) {
+    const DataBuffer &list = h.parents.buf;
+    uint32_t held = list.data != nullptr ? list.length / PARENT_ENTRY : 0;
+    uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max(h.parentCount, 0)), held);
+    std::vector<std::string> entries;
+    for (uint32_t i = 0; i < n; ++i)
+        entries.emplace_back(list.data + i * PARENT_ENTRY, PARENT_ENTRY);
+    for (const std::string &e : entries) {
+        std::string idn = e.substr(0, IDN_LEN), library = e.substr(IDN_LEN, 5);
+        while (!idn.empty() && idn.back() == ' ')
+            idn.pop_back();
+        while (!library.empty() && library.back() == ' ')
+            library.pop_back();
+        int rc = fetchParent(idn, library, std::atoi(e.substr(25, 9).c_str()));
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// Whether a value of [Consort] key + "_" + letter, or else of key, equals group (blanks of
+// the values removed: leading, trailing and doubled).
+int listed(const Z105Message *msg, const char *key) {
+    const char letter = CONS_LocalName(msg->local_library)[0];
+    char own[32];
+    std::snprintf(own, sizeof own, "%s_%c", key, letter);
+    size_t length = std::strlen(msg->rec_group);
+    for (const char *name : {static_cast<const char *>(own), key}) {
+        int n = 0;
+        for (const char *v = PAR_GetNext(COMM.config_set, "Consort", name, &n); v != nullptr;
+             v = PAR_GetNext(COMM.config_set, "Consort", name, &n)) {
+            std::string value = v;
+            value.resize(STR_ElimBlanc(value.data(), "LTD"));
+            if (value.size() == length && std::memcmp(value.data(), msg->rec_group, length) == 0)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+// One entry of the balance queue: 0 or positive (the entry is done), negative (it stays).
+int handleBalance(const char *entry) {
+    Handling h;
+    IFC_IniZ105(&h.msg);
+    std::string copy(entry);
+    char *cursor = copy.data();
+    int32_t remaining = static_cast<int32_t>(copy.size());
+    IFC_GetZ105(remaining, cursor, &h.msg);
+    Z105Message &m = h.msg;
+    int rc = selectLibrary(CONS_LocalName(m.local_library));
+    if (rc < 0) return rc;
+
+    int32_t local = 0;
+    if (m.msg_type == Z105_GROUP) {
+        if (!BAT_AcceptSublib(&m)) return 0;
+        rc = findUnion(m.vemba_idn, &local);
+        if (rc != 0) return rc;
+        BAT_ConsProt(0, entry);
+        rc = replicate(local, h, true);
+    } else if ((m.msg_type == Z105_TITLE || m.msg_type == Z105_MERGE) && m.vemba_sysno != 0 &&
+               m.vemba_idn[0] != '\0' && BAT_AcceptGroup(&m)) {
+        rc = findUnion(m.vemba_idn, &local);
+        if (rc != 0) return rc;
+        if (local == 0 && m.rec_group[0] == '\0') return 0;
+        BAT_ConsProt(0, entry);
+        rc = m.msg_type == Z105_MERGE ? move(local, h) : replicate(local, h, true);
+    } else {
+        return 0;
+    }
+    if (rc != 0) return rc;
+    return fetchParents(h);
+}
+
+// REFRESH: the walk's routine takes no context.
+struct Refresh {
+    std::string mandatory;
+    std::string library;
+};
+Refresh refresh;
+
+int refreshRecord(Record *rec) {
+    char probe[2];
+    if (!refresh.mandatory.empty() && RCS_Get(rec, refresh.mandatory.c_str(), probe, 1) == 0)
+        return 0;
+    ++counts.processed;
+    char idn[IDN_LEN + 1] = "";
+    RCS_Get(rec, "026", idn, IDN_LEN);
+    return fetchParent(idn, refresh.library, static_cast<int32_t>(rec->id));
+}
+
+} // namespace
+
+int BAT_AcceptGroup(const Z105Message *msg) {
+    if (msg->rec_group[0] == '\0') return 1;
+    return listed(msg, "AcceptGroup");
+}
+
+int BAT_AcceptSublib(const Z105Message *msg) {
+    if (msg->rec_group[0] == '\0') return 0;
+    return listed(msg, "Sublib");
+}
+
+int BAT_ConsBalance(BatchParmList *command, BatchReply *) {
+    counts = BalanceCounts{};
+    char language[4] = "";
+    int rc = BAT_OpenGen(command, "BIBLS", language);
+    if (rc < 0) return rc;
+    BatchPoolGuard guard;
+    guard.open = true;
+    long every = std::atol(BAT_Param(command, "RECMESS"));
+    long maxError = std::atol(BAT_Param(command, "MAXERROR"));
+    if (maxError == 0) maxError = 100;
+    std::string path = setting("Files", "MessBalance");
+    BAT_MsgLog(BAT_Format("POOL=%s EXM=%s",
+                          COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str())
+                   .c_str(),
+               0);
+    if (path.empty()) return BAT_E_PARAM;
+
+    int result = 0;
+    for (;;) {
+        if (every > 0 && counts.processed > 0 && counts.processed % every == 0) balanceCounts();
+        char entry[ENTRY_LEN + 1];
+        int32_t number = 0;
+        rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
+        if (rc < 0) {
+            result = E_QUEUE_READ;
+            break;
+        }
+        if (rc != 0) break;
+        size_t n = std::strlen(entry);
+        while (n > 0 && entry[n - 1] == ' ')
+            entry[--n] = '\0';
+        ++counts.processed;
+        rc = handleBalance(entry);
+        if (rc < 0) { // the entry stays queued for the next run
+            result = rc;
+            break;
+        }
+        if (EXM_Quit(path.c_str(), number) != 0) {
+            result = E_QUEUE_QUIT;
+            break;
+        }
+        if (counts.errors > maxError) {
+            result = E_MAXERROR;
+            break;
+        }
+    }
+    balanceCounts();
+    return result;
+}
+
+int BAT_ConsRefresh(BatchParmList *command, BatchReply *) {
+    counts = BalanceCounts{};
+    char language[4] = "";
+    int rc = BAT_OpenGen(command, nullptr, language);
+    if (rc < 0) return rc;
+    BatchPoolGuard guard;
+    guard.open = true;
+    if (COMM.current_pool == nullptr || COMM.current_file == nullptr ||
+        COMM.current_file->name == nullptr)
+        return BAT_E_NO_FILE;
+    char mandatory[10];
+    BAT_ParmCopy(command, "MANDATORY", mandatory, nullptr, 9, 0);
+    const std::string code = COMM.current_file->name;
+    if (setting("Consort", code.c_str()).empty()) return E_NO_PARTNER_LIBRARY;
+    const char *type = BAT_GetFilenam();
+    BAT_MsgLog(BAT_Format("POOL=%s FILE=%s(%s) MANDATORY=%s", COMM.current_pool->name, code.c_str(),
+                          type != nullptr ? type : "", mandatory)
+                   .c_str(),
+               0);
+    refresh.mandatory = mandatory;
+    refresh.library = BAT_Format("%c-%.3s", COMM.current_pool->name[0], code.c_str());
+
+    OwnedSet found;
+    rc = found.rc;
+    if (rc == 0) rc = FND_Execute("VID=*", &found.set);
+    if (rc >= 0 && type != nullptr)
+        rc = UTL_ProcessRecordList(type, &found.set.ids, 1, refreshRecord);
+    balanceCounts();
+    return rc;
+}

@@ -142,9 +142,9 @@ TEST(DemoPool, StoredRecordsKeepHashesTagsAndNumbers) {
     BatchRun titles = admin("EXPORT POOL=L FILE=BIB DATA=titles.out FLAGS=I FROM=25 TO=25");
     ASSERT_EQ(titles.result, 0) << titles.protocol;
     EXPECT_NE(dataFile("titles.out").find("quarterly review of serials"), std::string::npos) << dataFile("titles.out");
-    BatchRun last = admin("EXPORT POOL=L FILE=BIB DATA=last.out FLAGS=I FROM=903 TO=0");
+    BatchRun last = admin("EXPORT POOL=L FILE=BIB DATA=last.out FLAGS=I FROM=28 TO=0");
     ASSERT_EQ(last.result, 0) << last.protocol;
-    // the MARCXML samples come after the demo's item titles (901, 902)
+    // the MARCXML samples come after the demo's item titles (26, 27)
     EXPECT_EQ(exchangeRecords(dataFile("last.out")), marcRecords(dataFile("records/samples_xml.mrc")));
     DBM_CloseAll();
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,13 @@
 
 namespace {
 
-// The record numbers the demo's titles carry (data/records/serial_titles.txt, item_titles.txt).
-constexpr unsigned kSerialTitle = WIRE_SERIAL_TITLE;
-constexpr unsigned kItemTitles[] = {WIRE_ITEM_TITLE, WIRE_ITEM_TITLE + 1};
+// The numbers of the demo's serial title and first item title in the pool being built: the
+// numbers they carry, unless a test adds titles before them.
+struct Titles {
+    unsigned serial = WIRE_SERIAL_TITLE;
+    unsigned item = WIRE_ITEM_TITLE;
+};
+Titles titles;
 
 // Files that tests write but the demo does not have: the import line each one gets in the
 // runtime's command file, after the line of the file named (the order links need).
@@ -43,7 +48,7 @@ const TestFile kTestFiles[] = {
     {"cash.txt", "CSH", "holds.txt"},              {"orders.txt", "ORD", "budget_transactions.txt"},
     {"invoice_headers.txt", "IVH", "orders.txt"},  {"invoice_lines.txt", "IVP", "invoice_headers.txt"},
     {"arrivals.txt", "ARR", "invoice_lines.txt"},  {"loan_history.txt", "LOH", "memos.txt"},
-    {"order_log.txt", "OLG", "loan_history.txt"},  {"bib.txt", "BIB", "title_items.txt"},
+    {"order_log.txt", "OLG", "loan_history.txt"},  {"bib.txt", "BIB", "samples.mrc"},
 };
 
 std::string readText(const std::string &path) {
@@ -57,17 +62,29 @@ std::string number(unsigned n) {
     return text;
 }
 
-// "@SERIAL" and "@ITEMTITLE<n>" stand for the numbers of the demo's serial and item titles.
+// "@SERIAL" and "@ITEMTITLE<n>" stand for the numbers of the demo's serial and item titles,
+// and so do their numbers in a title link (BIB) of another file.
 std::string placeholders(std::string line) {
+    if (line.compare(0, 4, "BIB ") == 0)
+        for (size_t at = line.find_first_of("0123456789"); at != std::string::npos;
+             at = line.find_first_of("0123456789", at)) {
+            size_t end = line.find_first_not_of("0123456789", at);
+            size_t length = (end == std::string::npos ? line.size() : end) - at;
+            unsigned n = length == 9 ? static_cast<unsigned>(std::stoul(line.substr(at, 9))) : 0;
+            if (n == WIRE_SERIAL_TITLE) line.replace(at, 9, number(titles.serial));
+            if (n == WIRE_ITEM_TITLE || n == WIRE_ITEM_TITLE + 1)
+                line.replace(at, 9, number(titles.item + (n - WIRE_ITEM_TITLE)));
+            at += length;
+        }
     for (size_t at = line.find("@SERIAL"); at != std::string::npos; at = line.find("@SERIAL"))
-        line.replace(at, 7, number(kSerialTitle));
+        line.replace(at, 7, number(titles.serial));
     static const std::string marker = "@ITEMTITLE";
     for (size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at)) {
         size_t end = at + marker.size();
         size_t n = 0;
         while (end < line.size() && line[end] >= '0' && line[end] <= '9')
             n = n * 10 + static_cast<size_t>(line[end++] - '0');
-        unsigned id = n >= 1 && n <= std::size(kItemTitles) ? kItemTitles[n - 1] : 0;
+        unsigned id = n >= 1 && n <= 2 ? titles.item + static_cast<unsigned>(n - 1) : 0;
         line.replace(at, end - at, number(id));
     }
     return line;
@@ -299,10 +316,42 @@ bool DemoRuntime::load() const {
         if (std::strlen(e->d_name) > 4 && std::strcmp(e->d_name + std::strlen(e->d_name) - 4, ".txt") == 0)
             names.push_back(e->d_name);
     closedir(folder);
+    // The titles are numbered in the order of the import: the samples, the titles a test adds
+    // in bib.txt, the serial titles, the item titles. The demo's titles carry the numbers they
+    // get when a test adds none; here they take theirs from the order, and the links to them
+    // follow.
+    auto count = [](const std::string &text) {
+        size_t n = 0;
+        bool inRecord = false;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            bool empty = line.empty() || line == "\r";
+            if (!empty && !inRecord) ++n;
+            inRecord = !empty;
+        }
+        return n;
+    };
+    std::string samples = readText(dir_ + "/data/records/samples.mrc");
+    unsigned before = static_cast<unsigned>(std::count(samples.begin(), samples.end(), '\x1d') +
+                                            count(readText(dir_ + "/records/bib.txt")));
+    titles.serial = before + 1;
+    titles.item = titles.serial + static_cast<unsigned>(count(readText(dir_ + "/records/serial_titles.txt")));
     for (const std::string &file : names) {
-        std::string out = WIRE_ExchangeRecords(readText(dir_ + "/records/" + file), file == "patrons.txt");
+        std::string text = readText(dir_ + "/records/" + file);
+        if (file == "serial_titles.txt" || file == "item_titles.txt") {
+            std::string kept;
+            for (size_t at = 0; at < text.size();) {
+                size_t end = text.find('\n', at);
+                end = end == std::string::npos ? text.size() : end + 1;
+                if (text.compare(at, 4, "IDN ") != 0) kept += text.substr(at, end - at);
+                at = end;
+            }
+            text = kept;
+        }
+        std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }
+    titles = Titles{};
     for (const TestFile &f : kTestFiles) {
         if (std::find(names.begin(), names.end(), f.name) == names.end()) continue;
         std::string data = std::string("DATA=records/") + f.name + " ";

@@ -24,9 +24,10 @@
 int WIRE_DemoPool(const std::string &dir);
 
 /// The numbers the demo's serial title and its first item title carry (the second item title
-/// has the next).
+/// has the next): those after the 24 samples. A test that adds titles to bib.txt or
+/// serial_titles.txt moves them on, and the links to them with them.
 constexpr unsigned WIRE_SERIAL_TITLE = 25;
-constexpr unsigned WIRE_ITEM_TITLE = 901;
+constexpr unsigned WIRE_ITEM_TITLE = 26;
 
 /// Records in the line form as the internal exchange format (patrons: a password not yet hashed
 /// is hashed), and the way back.

@@ -1531,10 +1531,9 @@ TEST_F(WebCatalogue, BasketListedAcrossLibrariesAndPrinted) {
     EXPECT_NE(two.lines[2].find("BRANCH"), std::string::npos);
     EXPECT_NE(two.lines[1], two.lines[2]);
 
-    // 201 of the suite's extra titles (numbered after the demo's item titles).
     Entries many;
     for (long i = 1; i <= 201; ++i)
-        many.push_back({"L-BIB", WIRE_ITEM_TITLE + 1 + i});
+        many.push_back({"L-BIB", i});
     Basket full = basket("", many);
     ASSERT_EQ(full.error, 0);
     EXPECT_EQ(full.count, 200);

@@ -344,5 +344,5 @@ TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
     EXPECT_EQ(USR_VerifySecret(hash.c_str(), "NEW-SECRET", 10), 1) << patron;
     EXPECT_EQ(patron.find("NEW-SECRET"), std::string::npos);
     EXPECT_EQ(WIRE_ExchangeRecords("BIB @SERIAL\nBIB    $L @ITEMTITLE2\n", false),
-              "BIB  000000025\nBIB  $$L000000902\n\n");
+              "BIB  000000025\nBIB  $$L000000027\n\n");
 }
