@@ -224,7 +224,7 @@ TEST(ConsoleCommandFile, TooManyParametersAreRefusedNotCut) {
 
 TEST(ConsoleCommandFile, UnreadableConfigurationEndsWithAFailure) {
     // No ../etc/korvella.cfg seen from this folder.
-    std::string dir = battest::DemoRuntime::get().dir() + "/records/nowhere";
+    std::string dir = battest::DemoRuntime::get().dir() + "/data/nowhere";
     mkdir(dir.c_str(), 0700);
     Piped p = runPiped(dir, "END\n");
     EXPECT_NE(p.status, 0);

@@ -104,33 +104,6 @@ protected:
     }
 };
 
-// The text with the subfields of each line in code order (a stable sort), as a file that
-// sorts its subfields stores them.
-std::string subfieldsSorted(const std::string &text) {
-    std::istringstream in(text);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        size_t first = line.find('\x1f');
-        if (line.size() > 5 && first == 5) {
-            std::vector<std::string> subs;
-            for (size_t at = 5; at < line.size();) {
-                size_t next = line.find('\x1f', at + 1);
-                size_t stop = next == std::string::npos ? line.size() : next;
-                subs.push_back(line.substr(at, stop - at));
-                at = stop;
-            }
-            std::stable_sort(subs.begin(), subs.end(), [](const std::string &a, const std::string &b) {
-                return a[1] < b[1];
-            });
-            line = line.substr(0, 5);
-            for (const std::string &sub : subs)
-                line += sub;
-        }
-        out += line + "\n";
-    }
-    return out;
-}
-
 // The text with each control field (tags 00x) cut at its first subfield mark, as the reader
 // of the internal format takes it (a field's data ends at a marker), and without the blanks
 // that pad it to its length. One of the samples is not MARC 21 and carries indicators and
@@ -161,7 +134,7 @@ TEST_F(Import, InternalFormatRoundTripGivesTheSameRecords) {
     BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=all.txt MODE=L");
     ASSERT_EQ(in.result, 0) << in.protocol;
     std::string after = exported("FROM=1 TO=0");
-    EXPECT_EQ(controlFieldsCut(after), controlFieldsCut(subfieldsSorted(before)));
+    EXPECT_EQ(controlFieldsCut(after), controlFieldsCut(before));
     std::string n = std::to_string(records(before).size());
     EXPECT_NE(in.protocol.find("\n" + n + " records handled"), std::string::npos) << in.protocol;
     EXPECT_NE(in.protocol.find(n + " entries loaded"), std::string::npos) << in.protocol;
@@ -171,42 +144,6 @@ TEST_F(Import, InternalFormatRoundTripGivesTheSameRecords) {
     ASSERT_EQ(again.result, 0) << again.protocol;
     EXPECT_EQ(exported("FROM=1 TO=0"), after);
     EXPECT_NE(again.protocol.find(n + " records done"), std::string::npos) << again.protocol;
-}
-
-// MARC 21 bytes with the subfields of each field in code order (a stable sort), as a file that
-// sorts its subfields stores them; lengths and directory stay as they are.
-std::string marcSubfieldsSorted(const std::string &bytes) {
-    std::string out;
-    for (size_t start = 0; start < bytes.size();) {
-        size_t end = bytes.find('\x1d', start);
-        if (end == std::string::npos) end = bytes.size() - 1;
-        std::string rec = bytes.substr(start, end + 1 - start);
-        size_t base = rec.size() > 17 ? std::stoul(rec.substr(12, 5)) : rec.size();
-        for (size_t at = base; at < rec.size();) {
-            size_t stop = rec.find('\x1e', at);
-            if (stop == std::string::npos) break;
-            size_t first = rec.find('\x1f', at);
-            if (first != std::string::npos && first < stop) {
-                std::vector<std::string> subs;
-                for (size_t s = first; s < stop;) {
-                    size_t next = rec.find('\x1f', s + 1);
-                    if (next == std::string::npos || next > stop) next = stop;
-                    subs.push_back(rec.substr(s, next - s));
-                    s = next;
-                }
-                std::stable_sort(subs.begin(), subs.end(),
-                                 [](const std::string &a, const std::string &b) { return a[1] < b[1]; });
-                std::string joined;
-                for (const std::string &sub : subs)
-                    joined += sub;
-                rec.replace(first, stop - first, joined);
-            }
-            at = stop + 1;
-        }
-        out += rec;
-        start = end + 1;
-    }
-    return out;
 }
 
 TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
@@ -221,7 +158,7 @@ TEST_F(Import, Marc21ExportedAndImportedAgainIsEqual) {
     ASSERT_EQ(again.result, 0) << again.protocol;
     // The demo's titles keep the samples' subfield order; the file stores imported ones in
     // code order.
-    EXPECT_EQ(read("again.mrc"), marcSubfieldsSorted(read("five.mrc")));
+    EXPECT_EQ(read("again.mrc"), read("five.mrc"));
 }
 
 // The MARCXML samples, written as MARC 21 by yaz-marcdump, import; our export of them has no

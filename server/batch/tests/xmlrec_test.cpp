@@ -105,7 +105,7 @@ TEST_F(XmlRecords, XputrecCases) {
     EXPECT_EQ(lastTitle(), before);
 
     // Refused by the checks: answered with 0, each message after the field it concerns.
-    std::string bad = document("base=\"L-BIB\"", title + datafield("100", "1", "0", "a", "Writer, Ann"));
+    std::string bad = document("base=\"L-BIB\"", title + datafield("100", "1", "9", "a", "Writer, Ann"));
     BatchRun refused = admin("XPUTREC", bad);
     ASSERT_EQ(refused.result, 0) << refused.data;
     EXPECT_EQ(lint(refused.data), "") << refused.data;
@@ -139,7 +139,7 @@ TEST_F(XmlRecords, XputrecCases) {
     BatchRun asNewBad = admin("XPUTREC ACTION=ASNEW",
                               document("base=\"L-BIB\" idn=\"" + std::string(idn) + "\"",
                                        datafield("245", "1", "0", "a", "A third title") +
-                                           datafield("100", "1", "0", "a", "Writer, Ann")));
+                                           datafield("100", "1", "9", "a", "Writer, Ann")));
     EXPECT_EQ(asNewBad.result, 0);
     EXPECT_NE(asNewBad.data.find("idn=\"000000000\""), std::string::npos) << asNewBad.data;
     EXPECT_EQ(lastTitle(), before + 2);

@@ -33,6 +33,7 @@ namespace {
 struct Titles {
     unsigned serial = WIRE_SERIAL_TITLE;
     unsigned item = WIRE_ITEM_TITLE;
+    bool itemLinks = false; // the file links to the item titles (the demo's item requests)
 };
 Titles titles;
 
@@ -63,7 +64,9 @@ std::string number(unsigned n) {
 }
 
 // "@SERIAL" and "@ITEMTITLE<n>" stand for the numbers of the demo's serial and item titles,
-// and so do their numbers in a title link (BIB) of another file.
+// and so do their numbers in a title link (BIB): the serial title's in every file, the item
+// titles' in the files of the item requests (elsewhere the numbers after the serial title are
+// those of the titles a test adds to serial_titles.txt).
 std::string placeholders(std::string line) {
     if (line.compare(0, 4, "BIB ") == 0)
         for (size_t at = line.find_first_of("0123456789"); at != std::string::npos;
@@ -72,7 +75,7 @@ std::string placeholders(std::string line) {
             size_t length = (end == std::string::npos ? line.size() : end) - at;
             unsigned n = length == 9 ? static_cast<unsigned>(std::stoul(line.substr(at, 9))) : 0;
             if (n == WIRE_SERIAL_TITLE) line.replace(at, 9, number(titles.serial));
-            if (n == WIRE_ITEM_TITLE || n == WIRE_ITEM_TITLE + 1)
+            if (titles.itemLinks && (n == WIRE_ITEM_TITLE || n == WIRE_ITEM_TITLE + 1))
                 line.replace(at, 9, number(titles.item + (n - WIRE_ITEM_TITLE)));
             at += length;
         }
@@ -348,6 +351,7 @@ bool DemoRuntime::load() const {
             }
             text = kept;
         }
+        titles.itemLinks = file == "item_schedules.txt" || file == "title_items.txt";
         std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }
@@ -356,13 +360,28 @@ bool DemoRuntime::load() const {
         if (std::find(names.begin(), names.end(), f.name) == names.end()) continue;
         std::string data = std::string("DATA=records/") + f.name + " ";
         if (commands.find(data) != std::string::npos) continue;
-        size_t at = commands.find(std::string("DATA=records/") + f.after + " ");
-        if (at == std::string::npos) return false;
+        // After the line of the file named, or of the one that file would follow.
+        const char *after = f.after;
+        size_t at = commands.find(std::string("DATA=records/") + after + " ");
+        while (at == std::string::npos) {
+            const TestFile *earlier = nullptr;
+            for (const TestFile &e : kTestFiles)
+                if (std::strcmp(e.name, after) == 0) earlier = &e;
+            if (earlier == nullptr) return false;
+            after = earlier->after;
+            at = commands.find(std::string("DATA=records/") + after + " ");
+        }
         at = commands.find('\n', at) + 1;
         commands.insert(at, std::string("IMPORT POOL=L FILE=") + f.file + " " + data + "MODE=L DOUBLE=I\n");
     }
     std::ofstream(dir_ + "/scripts/demo_pool.cmd", std::ios::binary | std::ios::trunc) << commands;
-    return WIRE_DemoPool(dir_) == 0;
+    if (WIRE_DemoPool(dir_) == 0) return true;
+    // The lines that failed and the reasons the imports give, for the test's output.
+    std::istringstream log(readText(dir_ + "/demo_pool.log"));
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" : ") != std::string::npos || line.rfind("Tag ", 0) == 0 || line.rfind("[0", 0) == 0)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    return false;
 }
 
 int DemoRuntime::open(const std::string &library) {

@@ -127,10 +127,10 @@ TEST_F(Marc, BuildingRecords) {
         {"the dictionary drops an undefined subfield and keeps the next",
          iso("nam a", {{"245", "10\x1f" "aT\x1f" "9x\x1f" "cC"}, {"999", "  \x1f" "ax"}}), 1,
          "245/10=$aT$cC\nLDR=", 0},
-        // The demo file sorts subfields (SUBSORT=Y).
+        // The demo's titles keep subfields in the order they come (SUBSORT=N).
         {"with a conversion following every field stays",
          iso("nam a", {{"245", "10\x1f" "aT\x1f" "9x"}, {"999", "  \x1f" "ax"}}), 0,
-         "245/10=$9x$aT\n999/  =$ax\nLDR=", 0},
+         "245/10=$aT$9x\n999/  =$ax\nLDR=", 0},
         {"IDN is the record id", iso("nam a", {{"IDN", "  000000042"}}), 0, "IDN/  =000000042\nLDR=",
          0},
     };
@@ -246,7 +246,9 @@ TEST_F(Marc, SampleRecordsAgainstYazAndLint) {
     ASSERT_EQ(BIO_Open(&in, source.c_str(), 'I', 'B'), 0);
     ASSERT_EQ(BIO_Open(&out, ours.c_str(), 'O', 'B'), 0);
     std::vector<char> text(MARC_MAX_RECORD + 1);
-    // Subfields keep their order in a file that does not sort them (SUBSORT not Y).
+    // Subfields keep their order in a file that does not sort them (SUBSORT not Y, as the
+    // demo's titles).
+    const char kept = COMM.current_file->subsort;
     COMM.current_file->subsort = 'N';
     int records = 0;
     while (MARC_Read(&in, text.data()) == 0) {
@@ -255,7 +257,7 @@ TEST_F(Marc, SampleRecordsAgainstYazAndLint) {
         EXPECT_EQ(MARC_Write(&out, &out_), 1);
         ++records;
     }
-    COMM.current_file->subsort = 'Y';
+    COMM.current_file->subsort = kept;
     BIO_Close(&in);
     BIO_Close(&out);
     EXPECT_EQ(records, 24);

@@ -146,14 +146,17 @@ TEST_F(InternalFormat, BuildingRecords) {
         EXPECT_EQ(rec_.id, c.id) << c.name;
         EXPECT_EQ(dump(&rec_), c.fields) << c.name;
     }
-    // The record is marked unsorted unless the current file sorts subfields (SUBSORT=Y).
+    // The record is marked unsorted unless the current file sorts subfields (SUBSORT=Y; the
+    // demo's titles keep theirs in the order they come).
+    const char kept = COMM.current_file->subsort;
+    COMM.current_file->subsort = 'Y';
     ASSERT_EQ(convert("245  $$bB$$aA\n"), 0);
     EXPECT_NE(rec_.marker, REC_UNORDERED);
     COMM.current_file->subsort = 'N';
     ASSERT_EQ(convert("245  $$bB$$aA\n"), 0);
     EXPECT_EQ(rec_.marker, REC_UNORDERED);
     EXPECT_EQ(dump(&rec_), "245=$bB$aA\n");
-    COMM.current_file->subsort = 'Y';
+    COMM.current_file->subsort = kept;
     // Fields built from data carry the text attribute.
     ASSERT_EQ(convert("24510$$aA\n500  B\n"), 0);
     FieldDesc f, s;

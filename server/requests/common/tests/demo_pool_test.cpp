@@ -134,8 +134,7 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                 expected.push_back(rtrim(line));
                 continue;
             }
-            // Only the subfields the dictionary defines, in code order: the MARC 21 import
-            // stores them sorted.
+            // Only the subfields the dictionary defines, in their order.
             std::vector<std::string> pieces;
             for (size_t at = 7; at < line.size() && line[at] == '$';) {
                 size_t end = line.find(" $", at + 2);
@@ -145,8 +144,6 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                 if (GEN_DDTag(entry->subfields, code) == nullptr) continue;
                 pieces.push_back(rtrim(piece));
             }
-            std::stable_sort(pieces.begin(), pieces.end(),
-                             [](const std::string &a, const std::string &b) { return a[1] < b[1]; });
             std::string kept = line.substr(0, 7);
             for (size_t p = 0; p < pieces.size(); ++p)
                 kept += (p == 0 ? "" : " ") + pieces[p];
