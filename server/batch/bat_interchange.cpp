@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,34 @@ void BAT_ConsProtClose() {
     }
 }
 
+namespace {
+
+// Works off the message queue at path, entry by entry (trailing blanks cut): handle takes each;
+// an entry is removed once handled and stays queued when handle fails (negative), which ends
+// the run, as does tooMany() after an entry. progress() runs before every `every`-th entry.
+int workQueue(const std::string &path, long every, const std::function<void()> &progress,
+              const std::function<int(const char *)> &handle, const std::function<bool()> &tooMany) {
+    long done = 0;
+    for (;;) {
+        if (every > 0 && done > 0 && done % every == 0) progress();
+        char entry[ENTRY_LEN + 1];
+        int32_t number = 0;
+        int rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
+        if (rc < 0) return E_QUEUE_READ;
+        if (rc != 0) return 0;
+        size_t n = std::strlen(entry);
+        while (n > 0 && entry[n - 1] == ' ')
+            entry[--n] = '\0';
+        ++done;
+        rc = handle(entry);
+        if (rc < 0) return rc;
+        if (EXM_Quit(path.c_str(), number) != 0) return E_QUEUE_QUIT;
+        if (tooMany()) return E_MAXERROR;
+    }
+}
+
+} // namespace
+
 int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
     long every = std::atol(BAT_Param(command, "RECMESS"));
     long maxError = std::atol(BAT_Param(command, "MAXERROR"));
@@ -147,40 +176,19 @@ int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
     if (path.empty()) return BAT_E_PARAM;
 
     long read = 0, sent = 0, failed = 0;
-    int result = 0;
-    for (;;) {
-        if (every > 0 && read > 0 && read % every == 0) uploadCounts(read, sent, failed);
-        char entry[ENTRY_LEN + 1];
-        int32_t number = 0;
-        int rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
-        if (rc < 0) {
-            result = E_QUEUE_READ;
-            break;
-        }
-        if (rc != 0) break;
-        size_t n = std::strlen(entry);
-        while (n > 0 && entry[n - 1] == ' ')
-            entry[--n] = '\0';
-        ++read;
-        BAT_ConsProt(1, entry);
-        rc = sendMessage(entry);
-        if (rc != 0)
-            ++failed;
-        else
-            ++sent;
-        if (rc < 0) { // the entry stays queued for the next run
-            result = rc;
-            break;
-        }
-        if (EXM_Quit(path.c_str(), number) != 0) {
-            result = E_QUEUE_QUIT;
-            break;
-        }
-        if (failed > maxError) {
-            result = E_MAXERROR;
-            break;
-        }
-    }
+    int result = workQueue(
+        path, every, [&] { uploadCounts(read, sent, failed); },
+        [&](const char *entry) {
+            ++read;
+            BAT_ConsProt(1, entry);
+            int rc = sendMessage(entry);
+            if (rc != 0)
+                ++failed;
+            else
+                ++sent;
+            return rc;
+        },
+        [&] { return failed > maxError; });
     uploadCounts(read, sent, failed);
     return result;
 }
@@ -562,35 +570,13 @@ int BAT_ConsBalance(BatchParmList *command, BatchReply *) {
                0);
     if (path.empty()) return BAT_E_PARAM;
 
-    int result = 0;
-    for (;;) {
-        if (every > 0 && counts.processed > 0 && counts.processed % every == 0) balanceCounts();
-        char entry[ENTRY_LEN + 1];
-        int32_t number = 0;
-        rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
-        if (rc < 0) {
-            result = E_QUEUE_READ;
-            break;
-        }
-        if (rc != 0) break;
-        size_t n = std::strlen(entry);
-        while (n > 0 && entry[n - 1] == ' ')
-            entry[--n] = '\0';
-        ++counts.processed;
-        rc = handleBalance(entry);
-        if (rc < 0) { // the entry stays queued for the next run
-            result = rc;
-            break;
-        }
-        if (EXM_Quit(path.c_str(), number) != 0) {
-            result = E_QUEUE_QUIT;
-            break;
-        }
-        if (counts.errors > maxError) {
-            result = E_MAXERROR;
-            break;
-        }
-    }
+    int result = workQueue(
+        path, every, balanceCounts,
+        [](const char *entry) {
+            ++counts.processed;
+            return handleBalance(entry);
+        },
+        [&] { return counts.errors > maxError; });
     balanceCounts();
     return result;
 }

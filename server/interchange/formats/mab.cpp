@@ -199,7 +199,7 @@ int MAB2_Read(BioFile *file, char *text, const char *inputTable) {
 
 int MAB2_CnvToRec(const char *text, Record *rec) {
     if (text == nullptr || rec == nullptr) return REC_E_ARGUMENT;
-    emptyRecord(rec, false);
+    emptyRecord(rec, true);
     int kind = 0;
     uint16_t occurrence = 0;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
@@ -289,7 +289,7 @@ int MABI_Read(BioFile *file, char *text) {
 
 int MABI_CnvToRec(const char *text, Record *rec, const char *inputTable) {
     if (text == nullptr || rec == nullptr) return REC_E_ARGUMENT;
-    emptyRecord(rec, false);
+    emptyRecord(rec, true);
     const uint8_t *t = reinterpret_cast<const uint8_t *>(text);
     if (strnlen(text, kLeader) < static_cast<size_t>(kLeader)) return MABI_DAMAGED;
     FieldDesc ldr;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -126,14 +127,29 @@ std::string exchangeLine(const std::string &source, bool patrons) {
     return tag + "  " + value;
 }
 
+// The records of a text, one block of lines each (the lines without their line ends), in
+// turn to record.
+void eachRecord(const std::string &text, const std::function<void(std::vector<std::string> &)> &record) {
+    std::vector<std::string> block;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() + 1 : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) block.push_back(line);
+        if ((line.empty() || at > text.size()) && !block.empty()) {
+            record(block);
+            block.clear();
+        }
+    }
+}
+
 } // namespace
 
 std::string WIRE_LineRecords(const std::string &exchange) {
     std::string out;
-    size_t at = 0;
-    std::vector<std::string> block;
-    auto flush = [&] {
-        if (block.empty()) return;
+    eachRecord(exchange, [&](std::vector<std::string> &block) {
         // The leader first, as the line form has it.
         for (size_t i = 0; i < block.size(); ++i)
             if (block[i].compare(0, 3, "LDR") == 0) {
@@ -161,26 +177,13 @@ std::string WIRE_LineRecords(const std::string &exchange) {
             out += trimmed(text) + "\n";
         }
         out += "\n";
-        block.clear();
-    };
-    while (at < exchange.size()) {
-        size_t end = exchange.find('\n', at);
-        std::string line = exchange.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? exchange.size() : end + 1;
-        if (line.empty())
-            flush();
-        else
-            block.push_back(line);
-    }
-    flush();
+    });
     return out;
 }
 
 std::string WIRE_ExchangeRecords(const std::string &lineForm, bool patrons) {
     std::string out;
-    std::vector<std::string> block;
-    auto flush = [&] {
-        if (block.empty()) return;
+    eachRecord(lineForm, [&](std::vector<std::string> &block) {
         size_t from = 0;
         std::vector<std::string> lines;
         // The id line (a record number given) first, then the leader.
@@ -202,20 +205,7 @@ std::string WIRE_ExchangeRecords(const std::string &lineForm, bool patrons) {
         for (const std::string &l : lines)
             out += l + "\n";
         out += "\n";
-        block.clear();
-    };
-    size_t at = 0;
-    while (at < lineForm.size()) {
-        size_t end = lineForm.find('\n', at);
-        std::string line = lineForm.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? lineForm.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty())
-            flush();
-        else
-            block.push_back(line);
-    }
-    flush();
+    });
     return out;
 }
 

@@ -213,7 +213,8 @@ TEST_F(Mab, TapeBuildingAndWriting) {
                         "IDN 000000042\x1e\x1d";
     ASSERT_EQ(MABI_CnvToRec(bytes.c_str(), &rec_, nullptr), 'u');
     EXPECT_EQ(rec_.id, 42u);
-    EXPECT_EQ(dump(&rec_), "100/b=$Lger$aM\xC3\xBCller\n331=Titel\nLDR=00069nM2.01200024      u\n");
+    // The subfields in the order read: the demo's titles keep it (SUBSORT=N).
+    EXPECT_EQ(dump(&rec_), "100/b=$aM\xC3\xBCller$Lger\n331=Titel\nLDR=00069nM2.01200024      u\n");
     EXPECT_EQ(MABI_CnvToRec("00030nM2.0", &rec_, nullptr), MABI_DAMAGED);
     // A record with only its leader: 24 bytes, 0x1D and the line feed, length 00025.
     Record *leaderOnly = record(1, 5, {{"LDR", "99999nM2.01200024------h"}}, false);

@@ -607,7 +607,7 @@ TEST_F(Replication, PartsWithTheirHostsWithAndWithoutParents) {
     EXPECT_NE(partNumber, host);
     std::vector<std::string> held = stored(partNumber);
     EXPECT_EQ(fields(first.exchange), held);
-    EXPECT_TRUE(holds(held, "773|$$tHost$$w" + num(host, 9))) << testing::PrintToString(held);
+    EXPECT_TRUE(holds(held, "773|$$w" + num(host, 9) + "$$tHost")) << testing::PrintToString(held);
 
     Replicated hostSent =
         replicate("REPLIC", host, partner("HOST0001", "Replicated yak host"), "Y");
@@ -626,7 +626,7 @@ TEST_F(Replication, PartsWithTheirHostsWithAndWithoutParents) {
     EXPECT_TRUE(second.parents.empty());
     long secondNumber = numberOf("VID=REPL0012");
     ASSERT_GT(secondNumber, 0);
-    EXPECT_TRUE(holds(stored(secondNumber), "773|$$tHost$$w" + num(host, 9)));
+    EXPECT_TRUE(holds(stored(secondNumber), "773|$$w" + num(host, 9) + "$$tHost"));
     EXPECT_EQ(hits("VID=HOST0001"), 1) << "no second host";
 }
 
