@@ -16,9 +16,9 @@
 
 #include "server/dictionary/batpar.h"
 #include "server/foundation/mem.h"
+#include "server/records/result_sets.h"
 
 struct Record;
-struct ResultSet;
 struct IdList;
 struct UserEntry;
 struct ApplDictIndex;
@@ -141,6 +141,24 @@ struct BatchPoolGuard {
         open = false;
         return BAT_PoolClose();
     }
+};
+/// A result set freed when the job leaves.
+struct BatchSet {
+    ResultSet set{};
+    BatchSet() = default;
+    BatchSet(const BatchSet &) = delete;
+    BatchSet &operator=(const BatchSet &) = delete;
+    ~BatchSet() { SET_Free(&set); }
+};
+/// A data buffer freed when the job leaves; with a size, that much room to begin with.
+struct BatchBuffer {
+    DataBuffer b{};
+    explicit BatchBuffer(uint32_t size = 0) {
+        if (size > 0) MEM_DataInit(&b, size);
+    }
+    BatchBuffer(const BatchBuffer &) = delete;
+    BatchBuffer &operator=(const BatchBuffer &) = delete;
+    ~BatchBuffer() { MEM_DataFree(&b); }
 };
 /// The application pool of a letter becomes current; null or empty keeps the current one.
 /// 0, or BAT_E_NO_POOL for an unknown letter or when no pool with a dictionary is current.

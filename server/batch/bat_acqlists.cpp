@@ -30,11 +30,6 @@ namespace {
 
 constexpr int RIGHT_LISTS = 20;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 std::string param(BatchParmList *command, const char *name, int max, int upper = 0,
                   const char *dflt = "") {
     std::vector<char> t(static_cast<size_t>(max) + 1, '\0');
@@ -131,7 +126,7 @@ int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
         int sort = std::atoi(param(command, "SORT", 5).c_str());
         std::string header = param(command, "HEADER", 200);
         if (select.empty()) return BAT_E_PARAM;
-        OwnedSet found, filtered, titles;
+        BatchSet found, filtered, titles;
         std::string query = "EDT=" + select;
         int rc = FND_Execute(query.c_str(), &found.set);
         if (rc != 0) return rc;
@@ -209,7 +204,7 @@ int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
             IdList linked{};
             LST_Alloc(&linked, 0);
             rc = UTL_GetLinkList(static_cast<uint32_t>(title), "MEX", nullptr, &linked);
-            OwnedSet mine;
+            BatchSet mine;
             if (rc == 0) {
                 rc = UTL_SetFile("ITEMS");
                 if (rc == 0)
@@ -243,7 +238,7 @@ int BAT_OrdrList(BatchParmList *command, BatchReply *reply) {
         std::string sort = param(command, "SORT", 3, 1);
         if (sort.empty()) sort = "ONX";
         ApplDictFile *orders = COMM.current_file;
-        OwnedSet list;
+        BatchSet list;
         int rc = SET_Init(&list.set, COMM.current_pool->dd_pool->name, orders->dd_file->number,
                           COMM.max_results > 0 ? COMM.max_results : 0);
         if (rc != 0) return rc;
@@ -316,7 +311,7 @@ int BAT_VendList(BatchParmList *command, BatchReply *reply) {
         if (sort.empty()) sort = "COD";
         ApplDictFile *vendors = COMM.current_file;
         // Every vendor: a set as large as a result set may be.
-        OwnedSet list;
+        BatchSet list;
         int rc = SET_Init(&list.set, COMM.current_pool->dd_pool->name, vendors->dd_file->number,
                           COMM.max_results > 0 ? COMM.max_results : 0);
         if (rc != 0) return rc;

@@ -47,11 +47,6 @@ constexpr size_t SORT_KEY = 60;
 // Every budget of the file.
 constexpr const char *ALL_BUDGETS = "IDN=1 < *";
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 struct OwnedIds {
     IdList l{};
     OwnedIds() { LST_Alloc(&l, 0); }
@@ -213,7 +208,7 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
     if (format.empty()) format = "BUDLIST";
     bool lines = select != "2", sums = select != "0";
 
-    OwnedSet found, filtered;
+    BatchSet found, filtered;
     int rc = FND_Execute(ALL_BUDGETS, &found.set);
     if (rc != 0) return rc;
     ResultSet *set = &found.set;
@@ -459,7 +454,7 @@ int budgCroJob(BatchParmList *command) {
                           job.year.c_str(), param(command, "VALUE", 20).c_str())
                    .c_str(),
                0);
-    OwnedSet found;
+    BatchSet found;
     int rc = FND_Execute(ALL_BUDGETS, &found.set);
     if (rc != 0) return rc;
     std::vector<int32_t> ids(found.set.ids.ids, found.set.ids.ids + found.set.ids.count);

@@ -38,11 +38,6 @@ constexpr int RIGHT_CDL = 11; // clean-ups
 constexpr int MSG_DELETED = 155;
 constexpr int CLOSED_DAYS_MAX = 366; // a calendar closed all year ends the stepping back
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 std::string field(Record *rec, const char *ref, int size = 255) {
     std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), size) != 0) return std::string();
@@ -73,7 +68,7 @@ bool decimal(const std::string &text, long *value) {
 
 // The set steps of the lists: FILTER with INVERSE, then SORT; the set in *out. Each failure
 // ends them with its result.
-int filterAndSort(BatchParmList *command, OwnedSet *found, OwnedSet *filtered, ResultSet **out) {
+int filterAndSort(BatchParmList *command, BatchSet *found, BatchSet *filtered, ResultSet **out) {
     *out = &found->set;
     std::string filter = BAT_Param(command, "FILTER");
     if (!filter.empty()) {
@@ -149,7 +144,7 @@ int loanOver(BatchParmList *command, BatchReply *reply, const char *language) {
                           select.c_str())
                    .c_str(),
                0);
-    OwnedSet found, filtered;
+    BatchSet found, filtered;
     int rc = FND_Execute(query.c_str(), &found.set);
     if (rc != 0) return rc;
     ResultSet *set = nullptr;
@@ -223,7 +218,7 @@ int cashList(BatchParmList *command, BatchReply *reply, const char *language, co
     std::string von, bis;
     selectionDates(select, &von, &bis);
 
-    OwnedSet found, filtered;
+    BatchSet found, filtered;
     int rc = FND_Execute(query.c_str(), &found.set);
     if (rc != 0) return rc;
     ResultSet *set = nullptr;

@@ -32,11 +32,6 @@ constexpr int kFormatMarc21 = 2;
 constexpr int kFormatXmarc21 = 5;
 constexpr int kFormatXmab2 = 6;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 struct OwnedList {
     IdList list{};
     ~OwnedList() { LST_Free(&list); }
@@ -276,7 +271,7 @@ int BAT_Export(BatchParmList *command, BatchReply *) {
     std::string select = param(command, "SELECT");
     std::string list = param(command, "LIST");
     if (!select.empty()) {
-        OwnedSet found;
+        BatchSet found;
         rc = FND_Execute(select.c_str(), &found.set);
         if (rc > 0) rc = 0; // nothing found
         for (uint32_t i = 0; rc == 0 && i < found.set.ids.count; ++i)

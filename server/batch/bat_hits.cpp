@@ -63,11 +63,6 @@ struct HitTable {
     }
 };
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 // What both jobs read first.
 struct Hits {
     char name[31] = "", language[4] = "", sublib[9] = "", mode[11] = "", format[31] = "",
@@ -272,7 +267,7 @@ int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
     table.entries.assign(static_cast<size_t>(h.group), HitEntry{});
     rc = counterOf(command, &h);
     if (rc != 0) return rc;
-    OwnedSet found;
+    BatchSet found;
     rc = FND_Execute(BAT_Param(command, "QUERY"), &found.set);
     if (rc != 0) return rc;
     ApplDictFile *counters = GEN_ADFile(h.pool->files, "CNT");
@@ -289,7 +284,7 @@ int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
         char query[200];
         std::snprintf(query, sizeof query, "KEY=%s%09d", prefix.c_str(),
                       static_cast<int>(found.set.ids.ids[i]));
-        OwnedSet hit;
+        BatchSet hit;
         last = FND_Execute(query, &hit.set);
         if (last != 0 || hit.set.ids.count == 0) continue;
         if (BAT_StatRead(counters, static_cast<uint32_t>(hit.set.ids.ids[0]), &rec.rec) != 0) continue;

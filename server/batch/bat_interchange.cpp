@@ -63,6 +63,21 @@ void partnerHeader(MessageHeader &h, const char *service, const char *library,
     copyText(h.user_password, sizeof h.user_password, setting("Consort", "Password"));
 }
 
+// Sends the request to the partner and decodes its reply into reply: 0 or the transport
+// failure (-32) or a reply that does not decode.
+template <class Message, class Put, class Get>
+int callPartner(Message *request, Message *reply, Put put, Get get) {
+    std::vector<char> buffer(static_cast<size_t>(CLT_REPLY_MAX), '\0');
+    char *out = buffer.data();
+    int32_t length = 0;
+    put(length, out, request, 1);
+    int rc = CLT_CallServer(buffer.data(), &length, "Consort");
+    if (rc != 0) return rc;
+    char *in = buffer.data();
+    rc = get(length, in, reply, 1);
+    return rc < 0 ? rc : 0;
+}
+
 // Sends one upload entry to the partner as C3001 "Z105" "WRITE": 0, the partner's positive
 // error code, or the negative transport failure.
 int sendMessage(const char *entry) {
@@ -79,17 +94,10 @@ int sendMessage(const char *entry) {
     copyText(request->io_name, sizeof request->io_name, "Z105");
     copyText(request->io_op, sizeof request->io_op, "WRITE");
     copyText(request->io_record, sizeof request->io_record, entry);
-    std::vector<char> buffer(static_cast<size_t>(CLT_REPLY_MAX), '\0');
-    char *out = buffer.data();
-    int32_t length = 0;
-    IFC_PutC3001(length, out, request.get(), 1);
-    int rc = CLT_CallServer(buffer.data(), &length, "Consort");
-    if (rc != 0) return rc;
-
     auto reply = std::make_unique<C3001Message>();
     IFC_IniC3001(reply.get());
-    char *in = buffer.data();
-    IFC_GetC3001(length, in, reply.get(), 1);
+    int rc = callPartner(request.get(), reply.get(), IFC_PutC3001, IFC_GetC3001);
+    if (rc != 0) return rc;
     if (reply->header.error_code == 0) return 0;
     char line[BAT_MSG_LINE];
     std::snprintf(line, sizeof line, "%s ERROR %ld [%s]", request->header.library,
@@ -138,46 +146,60 @@ void BAT_ConsProtClose() {
 
 namespace {
 
-// Works off the message queue at path, entry by entry (trailing blanks cut): handle takes each;
-// an entry is removed once handled and stays queued when handle fails (negative), which ends
-// the run, as does tooMany() after an entry. progress() runs before every `every`-th entry.
-int workQueue(const std::string &path, long every, const std::function<void()> &progress,
-              const std::function<int(const char *)> &handle, const std::function<bool()> &tooMany) {
+// Works off the job's message queue ([Files] key, named in the batch log; none is -11) entry by
+// entry (trailing blanks cut): handle takes each; an entry is removed once handled and stays
+// queued when handle fails (negative), which ends the run, as do more failures() than MAXERROR
+// (default 100). counts() runs before every RECMESS-th entry and at the end.
+int workQueue(BatchParmList *command, const char *key, const std::function<void()> &counts,
+              const std::function<int(const char *)> &handle, const std::function<long()> &failures) {
+    long every = std::atol(BAT_Param(command, "RECMESS"));
+    long maxError = std::atol(BAT_Param(command, "MAXERROR"));
+    if (maxError == 0) maxError = 100;
+    std::string path = setting("Files", key);
+    BAT_MsgLog(BAT_Format("POOL=%s EXM=%s",
+                          COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str())
+                   .c_str(),
+               0);
+    if (path.empty()) return BAT_E_PARAM;
     long done = 0;
+    int result = 0;
     for (;;) {
-        if (every > 0 && done > 0 && done % every == 0) progress();
+        if (every > 0 && done > 0 && done % every == 0) counts();
         char entry[ENTRY_LEN + 1];
         int32_t number = 0;
         int rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
-        if (rc < 0) return E_QUEUE_READ;
-        if (rc != 0) return 0;
+        if (rc != 0) {
+            result = rc < 0 ? E_QUEUE_READ : 0;
+            break;
+        }
         size_t n = std::strlen(entry);
         while (n > 0 && entry[n - 1] == ' ')
             entry[--n] = '\0';
         ++done;
         rc = handle(entry);
-        if (rc < 0) return rc;
-        if (EXM_Quit(path.c_str(), number) != 0) return E_QUEUE_QUIT;
-        if (tooMany()) return E_MAXERROR;
+        if (rc < 0) {
+            result = rc;
+            break;
+        }
+        if (EXM_Quit(path.c_str(), number) != 0) {
+            result = E_QUEUE_QUIT;
+            break;
+        }
+        if (failures() > maxError) {
+            result = E_MAXERROR;
+            break;
+        }
     }
+    counts();
+    return result;
 }
 
 } // namespace
 
 int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
-    long every = std::atol(BAT_Param(command, "RECMESS"));
-    long maxError = std::atol(BAT_Param(command, "MAXERROR"));
-    if (maxError == 0) maxError = 100;
-    std::string path = setting("Files", "MessUpload");
-    char line[BAT_MSG_LINE];
-    std::snprintf(line, sizeof line, "POOL=%s EXM=%s",
-                  COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str());
-    BAT_MsgLog(line, 0);
-    if (path.empty()) return BAT_E_PARAM;
-
     long read = 0, sent = 0, failed = 0;
-    int result = workQueue(
-        path, every, [&] { uploadCounts(read, sent, failed); },
+    return workQueue(
+        command, "MessUpload", [&] { uploadCounts(read, sent, failed); },
         [&](const char *entry) {
             ++read;
             BAT_ConsProt(1, entry);
@@ -188,9 +210,7 @@ int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
                 ++sent;
             return rc;
         },
-        [&] { return failed > maxError; });
-    uploadCounts(read, sent, failed);
-    return result;
+        [&] { return failed; });
 }
 
 namespace {
@@ -211,19 +231,6 @@ struct BalanceCounts {
     long processed = 0, errors = 0, updated = 0, deleted = 0, created = 0;
 };
 BalanceCounts counts;
-
-struct OwnedData {
-    DataBuffer buf{};
-    ~OwnedData() { MEM_DataFree(&buf); }
-};
-
-struct OwnedSet {
-    ResultSet set{};
-    int rc = SET_Prepare(&set);
-    ~OwnedSet() {
-        if (rc == 0) SET_Free(&set);
-    }
-};
 
 void balanceCounts() {
     countLine(MSG_HANDLED, counts.processed, true);
@@ -257,28 +264,14 @@ int selectLibrary(const char *library) {
 int findUnion(const char *idn, int32_t *id) {
     *id = 0;
     if (idn[0] == '\0' || std::strchr(idn, '"') != nullptr) return 0;
-    OwnedSet found;
-    if (found.rc != 0) return found.rc;
+    BatchSet found;
+    int prepared = SET_Prepare(&found.set);
+    if (prepared != 0) return prepared;
     std::string query = std::string("VID = \"") + idn + "\"";
     int rc = FND_Execute(query.c_str(), &found.set);
     if (rc < 0) return rc;
     if (found.set.ids.count > 0) *id = found.set.ids.ids[0];
     return 0;
-}
-
-// Sends the request to the partner and decodes its reply into reply: 0 or the transport
-// failure (-32).
-template <class Message, class Put, class Get>
-int callPartner(Message *request, Message *reply, Put put, Get get) {
-    std::vector<char> buffer(static_cast<size_t>(CLT_REPLY_MAX), '\0');
-    char *out = buffer.data();
-    int32_t length = 0;
-    put(length, out, request, 1);
-    int rc = CLT_CallServer(buffer.data(), &length, "Consort");
-    if (rc != 0) return rc;
-    char *in = buffer.data();
-    rc = get(length, in, reply, 1);
-    return rc < 0 ? rc : 0;
 }
 
 // A partner's error in the job protocol; its error code is the result.
@@ -334,7 +327,7 @@ int fetchRecord(const char *library, int32_t number, DataBuffer *flat) {
 struct Handling {
     Z105Message msg{};
     bool fetched = false;
-    OwnedData flat, parents;
+    BatchBuffer flat, parents;
     int parentCount = 0;
 };
 
@@ -351,7 +344,7 @@ bool reportChecks(const Handling &h, DataBuffer *errors) {
 // level the parents missing here are kept in h.
 int replicate(int32_t local, Handling &h, bool top) {
     if (!h.fetched) {
-        int rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno, &h.flat.buf);
+        int rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno, &h.flat.b);
         if (rc != 0) return rc;
         h.fetched = true;
     }
@@ -361,16 +354,16 @@ int replicate(int32_t local, Handling &h, bool top) {
         int rc = selectLibrary(CONS_LocalName(h.msg.local_library));
         if (rc < 0) return rc;
     }
-    OwnedData errors;
+    BatchBuffer errors;
     int lines = 0, updated = 0, deleted = 0, created = 0;
     int *parentCount = top ? &h.parentCount : nullptr;
-    DataBuffer *parents = top ? &h.parents.buf : nullptr;
+    DataBuffer *parents = top ? &h.parents.b : nullptr;
     int rc = local != 0
-                 ? UPD_Replic(local, &h.flat.buf, nullptr, 0, &lines, &errors.buf, parentCount,
+                 ? UPD_Replic(local, &h.flat.b, nullptr, 0, &lines, &errors.b, parentCount,
                               parents, &updated, &deleted)
-                 : UPD_NewRepl(&h.flat.buf, &lines, &errors.buf, parentCount, parents, &created);
+                 : UPD_NewRepl(&h.flat.b, &lines, &errors.b, parentCount, parents, &created);
     if (rc < 0) return rc;
-    if (reportChecks(h, &errors.buf)) return 0;
+    if (reportChecks(h, &errors.b)) return 0;
     counts.created += created;
     counts.deleted += deleted;
     counts.updated += updated;
@@ -387,21 +380,21 @@ int move(int32_t first, Handling &h) {
     int32_t second = 0;
     int rc = findUnion(h.msg.vemba_idn2, &second);
     if (rc != 0) return rc;
-    rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno2, &h.flat.buf);
+    rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno2, &h.flat.b);
     if (rc != 0) return rc;
     h.fetched = true;
     // Neither record is here: the record it became is new here.
     if (first == 0 && second == 0) return replicate(0, h, true);
-    OwnedData errors;
+    BatchBuffer errors;
     int lines = 0, updated = 0, deleted = 0;
     if (second != 0)
-        rc = UPD_Replic(second, &h.flat.buf, nullptr, first != second ? first : 0, &lines,
-                        &errors.buf, &h.parentCount, &h.parents.buf, &updated, &deleted);
+        rc = UPD_Replic(second, &h.flat.b, nullptr, first != second ? first : 0, &lines,
+                        &errors.b, &h.parentCount, &h.parents.b, &updated, &deleted);
     else
-        rc = UPD_Replic(first, &h.flat.buf, h.msg.vemba_idn2, 0, &lines, &errors.buf,
-                        &h.parentCount, &h.parents.buf, &updated, &deleted);
+        rc = UPD_Replic(first, &h.flat.b, h.msg.vemba_idn2, 0, &lines, &errors.b,
+                        &h.parentCount, &h.parents.b, &updated, &deleted);
     if (rc < 0) return rc;
-    if (reportChecks(h, &errors.buf)) return 0;
+    if (reportChecks(h, &errors.b)) return 0;
     counts.deleted += deleted;
     counts.updated += updated;
     BAT_ConsProt(0, "==> MOVE");
@@ -453,7 +446,7 @@ int fetchParent(const std::string &idn, const std::string &library, int32_t loca
 
 // The parents that the replication of h found missing here.
 int fetchParents(const Handling &h) {
-    const DataBuffer &list = h.parents.buf;
+    const DataBuffer &list = h.parents.b;
     uint32_t held = list.data != nullptr ? list.length / PARENT_ENTRY : 0;
     uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max(h.parentCount, 0)), held);
     std::vector<std::string> entries;
@@ -560,25 +553,13 @@ int BAT_ConsBalance(BatchParmList *command, BatchReply *) {
     if (rc < 0) return rc;
     BatchPoolGuard guard;
     guard.open = true;
-    long every = std::atol(BAT_Param(command, "RECMESS"));
-    long maxError = std::atol(BAT_Param(command, "MAXERROR"));
-    if (maxError == 0) maxError = 100;
-    std::string path = setting("Files", "MessBalance");
-    BAT_MsgLog(BAT_Format("POOL=%s EXM=%s",
-                          COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str())
-                   .c_str(),
-               0);
-    if (path.empty()) return BAT_E_PARAM;
-
-    int result = workQueue(
-        path, every, balanceCounts,
+    return workQueue(
+        command, "MessBalance", balanceCounts,
         [](const char *entry) {
             ++counts.processed;
             return handleBalance(entry);
         },
-        [&] { return counts.errors > maxError; });
-    balanceCounts();
-    return result;
+        [] { return counts.errors; });
 }
 
 int BAT_ConsRefresh(BatchParmList *command, BatchReply *) {
@@ -603,8 +584,8 @@ int BAT_ConsRefresh(BatchParmList *command, BatchReply *) {
     refresh.mandatory = mandatory;
     refresh.library = BAT_Format("%c-%.3s", COMM.current_pool->name[0], code.c_str());
 
-    OwnedSet found;
-    rc = found.rc;
+    BatchSet found;
+    rc = SET_Prepare(&found.set);
     if (rc == 0) rc = FND_Execute("VID=*", &found.set);
     if (rc >= 0 && type != nullptr)
         rc = UTL_ProcessRecordList(type, &found.set.ids, 1, refreshRecord);

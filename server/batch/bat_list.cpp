@@ -23,11 +23,6 @@ namespace {
 
 constexpr int LIST_RIGHT = 9;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 std::string field(Record *rec, const char *ref, int size) {
     char buf[256] = "";
     if (RCS_Get(rec, ref, buf, size) != 0) return std::string();
@@ -129,7 +124,7 @@ int BAT_List(BatchParmList *command, BatchReply *reply) {
                       select.c_str());
     BAT_MsgLog(line, 0);
 
-    OwnedSet found, filtered;
+    BatchSet found, filtered;
     rc = FND_Execute(select.c_str(), &found.set);
     if (rc != 0) return rc;
     ResultSet *set = &found.set;

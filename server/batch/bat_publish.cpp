@@ -37,12 +37,6 @@ constexpr int E_TOO_MANY = -30;
 constexpr int E_CREATE = -13;
 constexpr long DEFAULT_MAXERROR = 100;
 
-struct OwnedBuffer {
-    DataBuffer b{};
-    explicit OwnedBuffer(uint32_t size) { MEM_DataInit(&b, size); }
-    ~OwnedBuffer() { MEM_DataFree(&b); }
-};
-
 struct OwnedSet {
     ResultSet set{};
     ~OwnedSet() { SET_Free(&set); }
@@ -139,7 +133,7 @@ int BAT_OAIExport(BatchParmList *command, BatchReply *) {
         BAT_MsgText(BAT_Format("%ld/%ld", handled, total).c_str(), MSG_HANDLED);
         if (handled != 0) BAT_MsgLog(BAT_Format("%ld/%ld", exported, total).c_str(), MSG_EXPORTED);
     };
-    OwnedBuffer buffer(REC_MaxRecLen() * 2);
+    BatchBuffer buffer(REC_MaxRecLen() * 2);
     int result = 0;
     const long count = setMode ? total : (to >= from ? to - from + 1 : 0);
     for (long i = 0; i < count; ++i) {

@@ -48,12 +48,6 @@ constexpr size_t MESSAGE_TEXT_MAX = 300;
 constexpr uint32_t MESSAGE_BUFFER = 500;
 constexpr ImexFormat INTERNAL_FORMAT = 0;
 
-struct OwnedBuffer {
-    DataBuffer b{};
-    explicit OwnedBuffer(uint32_t size) { MEM_DataInit(&b, size); }
-    ~OwnedBuffer() { MEM_DataFree(&b); }
-};
-
 struct OwnedSet {
     ResultSet set{};
     ~OwnedSet() { SET_Free(&set); }
@@ -82,7 +76,7 @@ void resetReply(BatchReply *reply) {
 // The answer transformed by "process". A failed transformation is the command's result with
 // the engine's text for the reply header; the reply is then empty.
 int transform(BatchReply *reply) {
-    OwnedBuffer out(reply->reply.length + 1024);
+    BatchBuffer out(reply->reply.length + 1024);
     int rc = XML_Transform(&reply->reply, "process", &out.b);
     MEM_DataClear(&reply->reply);
     if (rc == 0) {
@@ -298,7 +292,7 @@ int BAT_XPutRecord(BatchParmList *command, BatchReply *reply) {
     OwnedRecord rec;
     int rc = REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
-    OwnedBuffer messages(MESSAGE_BUFFER);
+    BatchBuffer messages(MESSAGE_BUFFER);
     keepInput(reply->reply);
 
     XmlParser *parser = XMLP_Create();
@@ -349,7 +343,7 @@ int BAT_XDelRecord(BatchParmList *command, BatchReply *reply) {
     long idn = std::atol(BAT_Param(command, "IDN"));
     if (idn <= 0) return BAT_E_PARAM;
     const bool listed = type[0] != 'X';
-    OwnedBuffer messages(MESSAGE_BUFFER);
+    BatchBuffer messages(MESSAGE_BUFFER);
     BatchPoolGuard guard;
     int rc = BAT_PoolOpenPerm('U', 'Y', RIGHT_STORE);
     if (rc < 0) return rc;

@@ -314,21 +314,15 @@ bool DemoRuntime::load() const {
     // get when a test adds none; here they take theirs from the order, and the links to them
     // follow.
     auto count = [](const std::string &text) {
-        size_t n = 0;
-        bool inRecord = false;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            bool empty = line.empty() || line == "\r";
-            if (!empty && !inRecord) ++n;
-            inRecord = !empty;
-        }
+        unsigned n = 0;
+        eachRecord(text, [&](std::vector<std::string> &) { ++n; });
         return n;
     };
     std::string samples = readText(dir_ + "/data/records/samples.mrc");
-    unsigned before = static_cast<unsigned>(std::count(samples.begin(), samples.end(), '\x1d') +
-                                            count(readText(dir_ + "/records/bib.txt")));
+    unsigned before = static_cast<unsigned>(std::count(samples.begin(), samples.end(), '\x1d')) +
+                      count(readText(dir_ + "/records/bib.txt"));
     titles.serial = before + 1;
-    titles.item = titles.serial + static_cast<unsigned>(count(readText(dir_ + "/records/serial_titles.txt")));
+    titles.item = titles.serial + count(readText(dir_ + "/records/serial_titles.txt"));
     for (const std::string &file : names) {
         std::string text = readText(dir_ + "/records/" + file);
         if (file == "serial_titles.txt" || file == "item_titles.txt") {
