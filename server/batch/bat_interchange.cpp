@@ -4,6 +4,7 @@
 // REFRESH fetches again the local records with a union identifier that lack a field. The
 // protocol lines of both sides.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +64,9 @@ void partnerHeader(MessageHeader &h, const char *service, const char *library,
     copyText(h.user_password, sizeof h.user_password, setting("Consort", "Password"));
 }
 
-// Sends the request to the partner and decodes its reply into reply: 0 or the transport
-// failure (-32) or a reply that does not decode.
+// Sends the request to the partner and decodes its reply into reply: 0, or the transport
+// failure (-32), also for a reply that does not answer the request (the partner names the
+// request's code in its reply; bytes that are no reply decode to none).
 template <class Message, class Put, class Get>
 int callPartner(Message *request, Message *reply, Put put, Get get) {
     std::vector<char> buffer(static_cast<size_t>(CLT_REPLY_MAX), '\0');
@@ -75,7 +77,12 @@ int callPartner(Message *request, Message *reply, Put put, Get get) {
     if (rc != 0) return rc;
     char *in = buffer.data();
     rc = get(length, in, reply, 1);
-    return rc < 0 ? rc : 0;
+    if (rc < 0) return rc;
+    if (std::strncmp(reply->header.service, request->header.service, sizeof reply->header.service) != 0) {
+        errno = 0; // no system error to name
+        return CLT_Error("REPLY INVALID");
+    }
+    return 0;
 }
 
 // Sends one upload entry to the partner as C3001 "Z105" "WRITE": 0, the partner's positive

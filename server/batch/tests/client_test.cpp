@@ -18,6 +18,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"
+#include "server/foundation/exm.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -273,6 +274,35 @@ TEST(ClientCall, EncryptsWithTheSectionsDesKeyAndNeverSendsInClearWithoutIt) {
     EXPECT_NE(refused.log.find("DES KEY MISSING"), std::string::npos) << refused.log;
     EXPECT_EQ(refused.log.find("PORT INVALID"), std::string::npos);
     PAR_PutParm(COMM.config_set, "CltTest", "Encryption", "0");
+}
+
+// UPLOAD takes bytes that are no reply to its request as no answer: -32 with Util 190, and the
+// entry stays queued for the next run (it was removed as if the partner had taken it).
+TEST(ClientCall, UploadKeepsTheEntryWhenThePartnersReplyDoesNotDecode) {
+    ScriptedServer peer(frameOf(envelope() + "NOT A REPLY"));
+    const std::string queue = DemoRuntime::get().dir() + "/run/upload_undecoded.exm";
+    ASSERT_EQ(EXM_Init(queue.c_str(), 94), 0);
+    char entry[128];
+    std::snprintf(entry, sizeof entry, "%-16s%02d%-5s%c%-5s %09ld %-5s    %s", "2026122905000000", 0,
+                  "V-BIB", '1', "Z-BIB", 1L, "", "VID0000001");
+    ASSERT_EQ(EXM_Write(queue.c_str(), entry), 0);
+    PAR_PutParm(COMM.config_set, "Files", "MessUpload", queue.c_str());
+    for (const auto &[key, value] : {std::pair<const char *, std::string>{"Host", "127.0.0.1"},
+                                     {"Port", std::to_string(peer.port)},
+                                     {"VersionId", "KV0100"},
+                                     {"Wait", "1"},
+                                     {"User", "SYS"},
+                                     {"Password", "DEMO-ADMIN"}})
+        PAR_PutParm(COMM.config_set, "Consort", key, value.c_str());
+    compress(0);
+    battest::BatchRun r = DemoRuntime::get().run("SYS", "DEMO-ADMIN", "UPLOAD POOL=L");
+    EXPECT_EQ(r.result, -32) << r.protocol;
+    std::string log = DemoRuntime::read(DemoRuntime::get().dir() + "/run/util.log");
+    EXPECT_NE(log.find("REPLY INVALID"), std::string::npos) << log;
+    char left[128];
+    int32_t number = 0;
+    EXPECT_EQ(EXM_Read(queue.c_str(), left, sizeof left, &number), 0) << "the entry is gone";
+    PAR_DelParm(COMM.config_set, "Files", "MessUpload", 1);
 }
 
 } // namespace
