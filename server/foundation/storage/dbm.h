@@ -427,6 +427,15 @@ int DBM_FcbProt(char *text, const DbmFcb *fcb);
 int32_t DBM_TestFailWrites(int32_t allowed);
 /// Tests only: the same for journal writes (which DBM_TestFailWrites does not count).
 int32_t DBM_TestFailJournal(int32_t allowed);
+/// Tests only: after the next `allowed` reads of pool files succeed, every further read fails;
+/// a negative value switches it off. Returns the reads that were still allowed.
+int32_t DBM_TestFailReads(int32_t allowed);
+/// Tests only: counts from now on every write to the pool files and the journal and every
+/// sync of them, and fails the one numbered `at` (from 1) alone, as a full disk or an I/O
+/// error would (a failing pool-file write leaves the first half of its block written); 0
+/// counts without failing, a negative value switches it off. Returns the number counted
+/// since the last call.
+int32_t DBM_TestFailAt(int32_t at);
 
 // ---- Data chains and record data ----
 

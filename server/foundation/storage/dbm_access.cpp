@@ -85,9 +85,14 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     if (!list && !present && jlen == 0) return DBM_OK; // nothing to store
     // A pool opened for reading has its files open read-only: nothing can be written.
     if (sel.pool->mode == 'I') return logged(DBM_E_WRITE, func, pool, file);
+    // An earlier failed change must be undone first.
+    rc = dbm_Undone(sel.pool);
+    if (rc != DBM_OK) return logged(rc, func, pool, file);
 
     rc = dbm_JournalChange(&sel, jop, key->data, jdata, jlen);
     if (rc != DBM_OK) return logged(rc, func, pool, file);
+    // A change that fails, or whose outcome cannot be journaled, is undone.
+    dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
     if (list) {
         rc = present ? DBM_ListOld(op, &sel, &path, data) : DBM_ListNew(op, &sel, &path, data);
     } else if (present) {
@@ -97,6 +102,7 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     }
     int jr = dbm_JournalOutcome(sel.pool, jop, file, rc);
     if (rc == DBM_OK && jr != DBM_OK) rc = jr;
+    rc = dbm_EndChange(sel.pool, rc);
     return logged(rc, func, pool, file);
 }
 
@@ -146,7 +152,7 @@ int syncFile(const char *path) {
     BioFile f;
     BIO_Init(&f);
     if (BIO_LOpen(&f, path, 'E', 'B') != 0) return DBM_E_JOPEN;
-    int rc = BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
+    int rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
     if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
     return rc;
 }
@@ -159,7 +165,7 @@ int syncDirectory(const char *path) {
     BioFile f;
     BIO_Init(&f);
     if (BIO_LOpen(&f, d.c_str(), 'I', 'B') != 0) return DBM_E_WRITE;
-    int rc = BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_WRITE;
+    int rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_WRITE;
     BIO_LClose(&f);
     return rc;
 }
@@ -291,6 +297,10 @@ int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id) {
 int DBM_Commit(const char *pool) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return logged(DBM_E_NOPOOL, "COMMIT", pool, 0);
+    if (p->mode != 'I') {
+        int undone = dbm_Undone(p);
+        if (undone != DBM_OK) return logged(undone, "COMMIT", pool, 0);
+    }
     const bool journal = p->journal.name[0] != 0;
     // Journal first: the entries of the changes are durable before the changes themselves.
     int rc = journal && BIO_FileExist(p->journal.name) ? syncFile(p->journal.name) : DBM_OK;
@@ -319,6 +329,8 @@ int DBM_NewId(const char *pool, int file, int32_t *id) {
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
     if (id == nullptr) return DBM_E_ARG;
+    rc = dbm_Undone(sel.pool);
+    if (rc != DBM_OK) return rc;
     if (sel.index->last >= DBM_MAX_ID) return DBM_E_EXHAUSTED;
     ++sel.index->last;
     *id = sel.index->last;
@@ -395,6 +407,8 @@ int DBM_DeleteFile(const char *pool, int file) {
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
     if (sel.pool->mode == 'I') return DBM_E_WRITE;
+    rc = dbm_Undone(sel.pool);
+    if (rc != DBM_OK) return rc;
     const DbmSizes s = dbm_Sizes(&sel);
     const int e = s.k + s.d;
     rc = dbm_JournalChange(&sel, DBM_J_DELETEFILE, nullptr, nullptr, 0);
@@ -417,36 +431,41 @@ int DBM_DeleteFile(const char *pool, int file) {
     int32_t deleted = 0;
     char line[64];
     // One walk along the leaves: each entry is deleted where the cursor stands, and the
-    // cursor steps back over it, so the next step finds whatever now follows.
-    rc = DBM_IndexFirst(&sel, &path);
-    while (rc == DBM_OK) {
-        std::memcpy(own, path.own, s.l);
-        DbmCursor at = path.cursor;
-        path.block[0] = at.block;
-        rc = DBM_IndexDel(&sel, &path);
-        if (rc != DBM_OK) break;
+    // cursor steps back over it, so the next step finds whatever now follows. Each entry with
+    // its chains is a change of its own: one that fails is undone and ends the walk.
+    auto deleteEntry = [&]() {
+        int r = DBM_IndexDel(&sel, &path);
+        if (r != DBM_OK) return r;
         if (variable) {
             DbmItemPtr t = dbm_Trailer(own, s.l);
             if (t.item != 0) {
-                if (list)
-                    rc = releaseRuns(&sel, t);
-                else {
+                if (list) {
+                    r = releaseRuns(&sel, t);
+                } else {
                     DbmDataRequest none{0, nullptr, nullptr};
-                    rc = DBM_DataDel(&sel, &none, t);
+                    r = DBM_DataDel(&sel, &none, t);
                 }
-                if (rc != DBM_OK) break;
+                if (r != DBM_OK) return r;
             }
         }
         for (DbmFcb *f : subs) {
             DbmSelection ss = {sel.pool, f, sel.index};
             DbmItemPtr t = dbm_Trailer(own + f->subOffset, f->entryLen);
             if (t.item == 0 || !MEM_Test(own + f->subOffset, f->entryLen)) continue;
-            rc = (f->dataFlags & DBM_DATA_LIST) ? releaseRuns(&ss, t) : [&] {
-                DbmDataRequest none{0, nullptr, nullptr};
-                return DBM_DataDel(&ss, &none, t);
-            }();
-            if (rc != DBM_OK) break;
+            DbmDataRequest none{0, nullptr, nullptr};
+            r = (f->dataFlags & DBM_DATA_LIST) ? releaseRuns(&ss, t) : DBM_DataDel(&ss, &none, t);
+            if (r != DBM_OK) return r;
         }
+        return DBM_OK;
+    };
+    rc = DBM_IndexFirst(&sel, &path);
+    while (rc == DBM_OK) {
+        std::memcpy(own, path.own, s.l);
+        DbmCursor at = path.cursor;
+        path.block[0] = at.block;
+        dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
+        for (DbmFcb *f : subs) dbm_KeepFcb(sel.pool, f->file);
+        rc = dbm_EndChange(sel.pool, deleteEntry());
         if (rc != DBM_OK) break;
         ++deleted;
         if (deleted % 1000 == 0) {
@@ -467,11 +486,12 @@ int DBM_DeleteFile(const char *pool, int file) {
         int32_t high = 0;
         if (sel.fcb != sel.index) rc = highestId(&sel, &high);
         if (rc == DBM_OK) {
+            dbm_BeginChange(sel.pool, {sel.index->file});
             sel.index->last = high;
-            rc = DBM_FcbPut(sel.pool, sel.index);
+            rc = dbm_EndChange(sel.pool, DBM_FcbPut(sel.pool, sel.index));
         }
     }
-    int jr = dbm_JournalOutcome(sel.pool, DBM_J_DELETEFILE, file, rc);
+    int jr = dbm_JournalOutcome(sel.pool, DBM_J_DELETEFILE, file, rc, false);
     if (rc == DBM_OK) rc = jr;
     return rc;
 }
@@ -490,9 +510,14 @@ int DBM_DropFile(const char *pool, int file) {
         if (rc != DBM_OK) return rc;
     }
     // The table entry goes first: the root is released only once nothing on disk names it.
-    rc = DBM_FcbDel(sel.pool, file);
+    // Should the release fail, the entry is written back and the file stays.
+    rc = dbm_Undone(sel.pool);
     if (rc != DBM_OK) return rc;
-    if (!(sel.fcb->kind & DBM_KIND_SUB)) rc = DBM_IndexDrop(&sel); // failed: the root is lost
+    dbm_BeginChange(sel.pool, {file});
+    rc = DBM_FcbDel(sel.pool, file);
+    if (rc == DBM_OK && !(sel.fcb->kind & DBM_KIND_SUB)) rc = DBM_IndexDrop(&sel);
+    rc = dbm_EndChange(sel.pool, rc);
+    if (rc != DBM_OK) return rc;
     MEM_Free(sel.pool->pcb.fcb[file]);
     sel.pool->pcb.fcb[file] = nullptr;
     DbmSelection *cur = DBM_Current();

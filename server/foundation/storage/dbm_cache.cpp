@@ -21,7 +21,9 @@
 #include "server/foundation/storage/dbm_internal.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <utility>
 #include <vector>
@@ -91,6 +93,30 @@ struct DbmPoolState {
     };
     std::vector<Held> held; // releases waiting for dbm_Settle
     bool settling = false;  // releases are done at once while the held ones are applied
+
+    // The change under way (dbm_BeginChange): what it touched, as it was before.
+    struct Saved {
+        int32_t block;   // 0: a table event, the entry of `file` was written here
+        int16_t file;
+        char ring;       // 'I' or 'D'
+        bool written;    // a write of the block was tried since (the disk may hold the change)
+        bool fromEnd;    // taken from FREE: nothing on disk to keep
+        DbmBlockBuffer before;
+    };
+    struct SavedFcb {
+        int16_t file;
+        bool existed;    // false: the file is new in this change
+        bool written;    // its table entry was written during the change
+        DbmFcb copy;
+    };
+    bool active = false;   // a change is under way
+    bool undoing = false;  // its blocks are being put back
+    bool damaged = false;  // a failed change is not yet undone: no change may follow
+    bool dropChain = false; // the change met a broken free chain, which stays dropped
+    int32_t free = 0, chain = 0;
+    size_t heldAt = 0;
+    std::vector<Saved> saved;   // in the order of first touch, table events among them
+    std::vector<SavedFcb> fcbs;
     BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
@@ -180,10 +206,20 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     if (at[b] != 0) w.set(at[b], b);
 }
 
+DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
+    for (auto &e : pool->state->saved)
+        if (e.block == block) return &e;
+    return nullptr;
+}
+
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     ++slotEpoch;
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
+    if (pool->state->active) {
+        // Also a failed write may have changed the block on disk.
+        if (DbmPoolState::Saved *e = savedOf(pool, b->block)) e->written = true;
+    }
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
@@ -213,6 +249,58 @@ DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     if (block == 0) return nullptr;
     int s = findSlot(pool, r, block);
     return s < 0 ? nullptr : r->slot[s];
+}
+
+// The change under way is about to store block through ring r: its image before the change
+// is kept (the ring's copy, else the disk's), once.
+int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+    DbmPoolState *st = pool->state;
+    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
+    DbmPoolState::Saved e{};
+    e.block = block;
+    e.ring = r == &pool->indexRing ? 'I' : 'D';
+    if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
+        dbm_CopyBuffer(&e.before, b);
+    } else {
+        int rc = dbm_ReadBlock(pool, block, &e.before);
+        if (rc != DBM_OK) return rc;
+        e.before.changed = 0;
+        e.before.onDisk = e.before.count;
+        e.before.fresh = 0;
+    }
+    e.before.visiting = 0;
+    try {
+        st->saved.push_back(e);
+    } catch (...) {
+        return DBM_E_MEMORY;
+    }
+    return DBM_OK;
+}
+
+// The change under way took block from FREE: undoing it needs no image.
+void keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+    DbmPoolState *st = pool->state;
+    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return;
+    DbmPoolState::Saved e{};
+    e.block = block;
+    e.ring = r == &pool->indexRing ? 'I' : 'D';
+    e.fromEnd = true;
+    try {
+        st->saved.push_back(e);
+    } catch (...) {
+        // Without the entry the undo leaves the block unused above FREE: nothing names it.
+    }
+}
+
+// Empties slot s of ring r.
+void dropSlot(DbmPool *pool, DbmBufferRing *r, int s) {
+    ++slotEpoch;
+    DbmBlockBuffer *b = r->slot[s];
+    const int32_t before = b->block;
+    const uint8_t listed = b->listed;
+    dbm_ClearBuffer(b);
+    b->listed = listed;
+    setSlotBlock(pool, r, s, before, 0);
 }
 
 bool hasNewItems(const DbmBlockBuffer *b) {
@@ -321,6 +409,8 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         bool writeNow) {
     pool->lastBlock = block;
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
+    int rc = keep(pool, r, block);
+    if (rc != DBM_OK) return rc;
     ++pool->counters.stores;
     ++slotEpoch;
     advance(r);
@@ -330,7 +420,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         s = r->position;
         DbmBlockBuffer *victim = r->slot[s];
         if (victim->changed && victim->block != 0) {
-            int rc = writeOrdered(pool, victim, r == &pool->indexRing);
+            rc = writeOrdered(pool, victim, r == &pool->indexRing);
             if (rc != DBM_OK) return rc;
         }
     } else {
@@ -350,7 +440,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     b->visiting = 0;
     setSlotBlock(pool, r, s, before, block);
     if (writeNow || pool->writeBack != 'W') {
-        int rc = writeSlot(pool, b);
+        rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
             // The disk keeps the old image; the ring must not pretend otherwise.
             dbm_ClearBuffer(b);
@@ -499,13 +589,22 @@ int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer
         if (b->owner != 0) {
             // A block still in use heads the chain: drop the chain rather than reuse it.
             pool->pcb.chain = 0;
+            if (pool->state->active) pool->state->dropChain = true;
             return DBM_E_CHAIN;
         }
+        rc = keep(pool, r, b->block);
+        if (rc != DBM_OK) return rc;
+        // The block changes rings when it changes roles: a copy the other ring kept from its
+        // former life would hand out a stale chain link once it is free again.
+        DbmBufferRing *other = r == &pool->indexRing ? &pool->dataRing : &pool->indexRing;
+        int s = findSlot(pool, other, b->block);
+        if (s >= 0 && !other->slot[s]->changed) dropSlot(pool, other, s);
         dbm_CopyBuffer(buffer, b);
         pool->pcb.chain = buffer->chain;
         buffer->chain = 0;
     } else {
         int32_t block = pool->pcb.free++;
+        keepFresh(pool, r, block);
         if (block >= pool->pcb.last) result = DBM_ExpandPool(pool);
         std::memset(buffer->image, 0, sizeof buffer->image);
         buffer->block = block;
@@ -595,16 +694,35 @@ int dbm_Settle(DbmPool *pool) {
     held.swap(st->held);
     st->settling = true;
     int first = DBM_OK;
-    for (const auto &h : held) {
+    size_t done = 0;
+    for (; done < held.size(); ++done) {
+        const auto &h = held[done];
         DbmFcb *f = h.file > 0 && h.file <= DBM_MAX_FILE ? pool->pcb.fcb[h.file] : nullptr;
         if (f == nullptr) continue;
         DbmSelection sel = {pool, f, f};
+        // Each release is a change of its own: one that fails is undone and waits for the
+        // next settle with those behind it.
+        const bool inChange = st->active;
+        if (!inChange) dbm_BeginChange(pool, {h.file});
         rc = dbm_ReleaseItem(&sel, h.item, nullptr);
-        if (rc != DBM_OK && first == DBM_OK) first = rc;
+        if (!inChange) dbm_EndChange(pool, rc);
+        if (rc != DBM_OK) {
+            first = rc;
+            break;
+        }
     }
     st->settling = false;
+    if (done < held.size()) st->held.insert(st->held.begin(), held.begin() + done, held.end());
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
+}
+
+void dbm_Forget(DbmPool *pool, int32_t block) {
+    if (pool->state == nullptr) return;
+    for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing}) {
+        int s = findSlot(pool, r, block);
+        if (s >= 0 && !r->slot[s]->changed) dropSlot(pool, r, s);
+    }
 }
 
 uint64_t dbm_SlotEpoch() {
@@ -615,4 +733,192 @@ int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr || pool->state == nullptr) return -1;
     return findSlot(pool, r, block);
+}
+
+// ---- Changes that fail part-way ----
+//
+// A change (one access operation, or one step of emptying or dropping a file) runs between
+// dbm_BeginChange and dbm_EndChange. Its first store of each block keeps the block as it was
+// (the ring's copy, which may itself wait to be written, or the disk's), the blocks it takes
+// from FREE are noted, and so are the table entries it writes. When it fails, everything is
+// put back in the reverse order, so that the disk passes back through the states it passed
+// on the way: blocks the change may have written (a failed write may have torn its block)
+// are written again as they were, the others only return to the ring; FREE, CHAIN, the held
+// releases and the files' control blocks return to what they were. Should a write of the
+// undo fail as well, the undo waits: the next change, commit or close tries it again first
+// (dbm_Undone), and a close that still cannot finish it writes nothing but the in-use mark,
+// so that the next open repairs the pool.
+
+namespace {
+
+DbmPoolState::SavedFcb *savedFcb(DbmPoolState *st, int file) {
+    for (auto &f : st->fcbs)
+        if (f.file == file) return &f;
+    return nullptr;
+}
+
+void restoreFcb(DbmPool *pool, const DbmPoolState::SavedFcb &sf) {
+    DbmFcb *&slot = pool->pcb.fcb[sf.file];
+    DbmSelection *cur = DBM_Current();
+    if (!sf.existed) {
+        if (slot != nullptr) {
+            if (cur->fcb == slot || cur->index == slot) *cur = {};
+            MEM_Free(slot);
+            slot = nullptr;
+        }
+        return;
+    }
+    if (slot == nullptr) {
+        slot = static_cast<DbmFcb *>(MEM_Alloc(sizeof(DbmFcb)));
+        if (slot == nullptr) return;
+        slot->lockOwner = 0;
+    }
+    const int32_t lockOwner = slot->lockOwner;
+    *slot = sf.copy;
+    slot->lockOwner = lockOwner;
+}
+
+int restoreTable(DbmPool *pool, int file) {
+    const DbmPoolState::SavedFcb *sf = savedFcb(pool->state, file);
+    if (sf == nullptr) return DBM_OK;
+    restoreFcb(pool, *sf);
+    return sf->existed ? DBM_FcbPut(pool, pool->pcb.fcb[file]) : DBM_FcbDel(pool, file);
+}
+
+int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
+    DbmBufferRing *r = ringOf(e.ring, pool);
+    const bool index = r == &pool->indexRing;
+    int s = findSlot(pool, r, e.block);
+    if (e.fromEnd) {
+        if (s >= 0) dropSlot(pool, r, s);
+        if (!e.written) return DBM_OK;
+        uint8_t zero[DBM_BLOCK_SIZE] = {};
+        ++pool->counters.writes;
+        return DBM_PoolWrite(&pool->file, zero, e.block, DBM_BLOCK_SIZE) == 0 ? DBM_OK
+                                                                              : DBM_E_WRITE;
+    }
+    const bool dirty = e.before.changed || e.written;
+    if (s < 0) {
+        if (!dirty) return DBM_OK; // the disk holds it as it was
+        advance(r);
+        s = r->position;
+        DbmBlockBuffer *victim = r->slot[s];
+        if (victim->changed && victim->block != 0) {
+            int rc = writeOrdered(pool, victim, index);
+            if (rc != DBM_OK) return rc;
+        }
+    }
+    ++slotEpoch;
+    DbmBlockBuffer *b = r->slot[s];
+    const int32_t before = b->block;
+    const uint8_t listed = b->listed;
+    dbm_CopyBuffer(b, &e.before);
+    b->block = e.block;
+    b->listed = listed;
+    b->visiting = 0;
+    if (dirty) {
+        b->changed = 0xFF;
+        if (e.written) {
+            // What the disk holds is unknown: everything counts as not yet there.
+            b->onDisk = 0;
+            b->fresh = 1;
+        }
+        if (!index && b->count > b->onDisk && !b->listed) {
+            try {
+                pool->state->newItems.push_back(b);
+                b->listed = 1;
+            } catch (...) {
+                return DBM_E_MEMORY;
+            }
+        }
+    }
+    setSlotBlock(pool, r, s, before, e.block);
+    return e.written ? writeOrdered(pool, b, index) : DBM_OK;
+}
+
+int undo(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    st->undoing = true;
+    int first = DBM_OK;
+    for (size_t i = st->saved.size(); i-- > 0;) {
+        const DbmPoolState::Saved &e = st->saved[i];
+        int rc = e.block == 0 ? restoreTable(pool, e.file) : restoreBlock(pool, e);
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    for (const auto &sf : st->fcbs) restoreFcb(pool, sf);
+    pool->pcb.free = st->free;
+    pool->pcb.chain = st->dropChain ? 0 : st->chain;
+    if (st->held.size() > st->heldAt) st->held.resize(st->heldAt);
+    st->undoing = false;
+    return first;
+}
+
+} // namespace
+
+void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr) return;
+    st->saved.clear();
+    st->fcbs.clear();
+    st->free = pool->pcb.free;
+    st->chain = pool->pcb.chain;
+    st->dropChain = false;
+    st->heldAt = st->held.size();
+    for (int f : files) dbm_KeepFcb(pool, f);
+    st->active = true;
+}
+
+void dbm_KeepFcb(DbmPool *pool, int file) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || file < 1 || file > DBM_MAX_FILE || savedFcb(st, file) != nullptr) return;
+    DbmPoolState::SavedFcb sf{};
+    sf.file = static_cast<int16_t>(file);
+    sf.existed = pool->pcb.fcb[file] != nullptr;
+    if (sf.existed) sf.copy = *pool->pcb.fcb[file];
+    try {
+        st->fcbs.push_back(sf);
+    } catch (...) {
+    }
+}
+
+void dbm_TableWritten(DbmPool *pool, int file) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || !st->active || st->undoing) return;
+    DbmPoolState::SavedFcb *sf = savedFcb(st, file);
+    if (sf == nullptr || sf->written) return;
+    sf->written = true;
+    DbmPoolState::Saved e{};
+    e.file = static_cast<int16_t>(file);
+    try {
+        st->saved.push_back(e);
+    } catch (...) {
+    }
+}
+
+int dbm_EndChange(DbmPool *pool, int rc) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || !st->active) return rc;
+    int undone = rc < 0 ? undo(pool) : DBM_OK;
+    st->active = false;
+    if (undone != DBM_OK) {
+        // What could not be put back waits; the next change, commit or close tries again.
+        st->damaged = true;
+        return rc;
+    }
+    st->saved.clear();
+    st->fcbs.clear();
+    return rc;
+}
+
+int dbm_Undone(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || !st->damaged) return DBM_OK;
+    st->active = true;
+    int rc = undo(pool);
+    st->active = false;
+    if (rc != DBM_OK) return rc;
+    st->damaged = false;
+    st->saved.clear();
+    st->fcbs.clear();
+    return DBM_OK;
 }

@@ -311,8 +311,13 @@ int walkData(DataWalk &w, DbmFcb *f) {
 
 void clearReport(DbmCheckReport *rep) { std::memset(rep, 0, sizeof *rep); }
 
-// Inner blocks of the old index, level by level along the chains from the leftmost path.
-void oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out) {
+bool ioError(int rc) {
+    return rc == DBM_E_READ || rc == DBM_E_WRITE || rc == DBM_E_MEMORY;
+}
+
+// Inner blocks of the old index, level by level along the chains from the leftmost path; a
+// chain ends at the first block that is not one of them. 0 or an error of the pool files.
+int oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out) {
     DbmFcb *idx = sel->index;
     std::unordered_set<int32_t> seen;
     int32_t leftmost = idx->start;
@@ -320,7 +325,9 @@ void oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out
         int32_t blk = leftmost, below = 0;
         while (blk != 0 && seen.insert(blk).second) {
             DbmBlockBuffer *b = nullptr;
-            if (DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b) != DBM_OK || b->kind != 4) break;
+            int rc = DBM_BufGet('I', sel->pool, idx, lv + 1, blk, &b);
+            if (ioError(rc)) return rc;
+            if (rc != DBM_OK || b->kind != 4) break;
             if (blk == leftmost && b->count > 0) below = dbm_GetFW(b->content() + idx->indexLen);
             out->emplace_back(blk, lv + 1);
             blk = b->next;
@@ -328,6 +335,7 @@ void oldInnerBlocks(DbmSelection *sel, std::vector<std::pair<int32_t, int>> *out
         if (below == 0) break;
         leftmost = below;
     }
+    return DBM_OK;
 }
 
 } // namespace
@@ -356,7 +364,8 @@ int DBM_IndexRebuild(DbmSelection *sel) {
     int rc = walkLeaves(sel, &rep, &seen, &level, &keys);
     if (rc != DBM_OK) return rc;
     std::vector<std::pair<int32_t, int>> old;
-    oldInnerBlocks(sel, &old);
+    rc = oldInnerBlocks(sel, &old);
+    if (rc != DBM_OK) return rc;
 
     const int perBlock = std::min(DBM_MAX_ENTRIES, DBM_CONTENT_SIZE / (k + 4));
     int height = 0;
@@ -407,7 +416,9 @@ int DBM_IndexRebuild(DbmSelection *sel) {
     DbmBlockBuffer copy;
     for (const auto &[blk, lb] : old) {
         DbmBlockBuffer *b = nullptr;
-        if (DBM_BufGet('I', pool, idx, lb, blk, &b) != DBM_OK) continue;
+        rc = DBM_BufGet('I', pool, idx, lb, blk, &b);
+        if (ioError(rc)) return rc;
+        if (rc != DBM_OK) continue;
         dbm_CopyBuffer(&copy, b);
         rc = DBM_BufRelease('I', pool, idx, lb, blk, &copy);
         if (rc != DBM_OK) return rc;
@@ -419,6 +430,11 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
     clearReport(rep);
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
+    return dbm_CheckPoolBlocks(p, rep, nullptr);
+}
+
+int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *unreached) {
+    clearReport(rep);
     std::unordered_set<int32_t> seen;
     for (int n = 1; n <= DBM_MAX_FILE; ++n) {
         DbmFcb *f = p->pcb.fcb[n];
@@ -472,9 +488,14 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
     DbmBlockBuffer b;
     int32_t blk = p->pcb.chain;
     while (blk != 0) {
-        if (blk < DBM_FIRST_BLOCK || blk >= p->pcb.free || !seen.insert(blk).second ||
-            dw.live.count(blk) || dbm_ReadBlock(p, blk, &b) != DBM_OK || b.owner != 0 ||
-            b.kind != 0) {
+        bool proper = blk >= DBM_FIRST_BLOCK && blk < p->pcb.free && seen.insert(blk).second &&
+                      !dw.live.count(blk);
+        if (proper && dbm_ReadBlock(p, blk, &b) != DBM_OK) {
+            std::snprintf(rep->text, sizeof rep->text, "free block %d unreadable", blk);
+            rep->faultBlock = blk;
+            return DBM_E_READ;
+        }
+        if (!proper || b.owner != 0 || b.kind != 0) {
             std::snprintf(rep->text, sizeof rep->text, "free chain broken at block %d", blk);
             rep->faultBlock = blk;
             return DBM_E_CHAIN;
@@ -482,8 +503,11 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
         ++rep->freeBlocks;
         blk = b.chain;
     }
-    for (int32_t x = DBM_FIRST_BLOCK; x < p->pcb.free; ++x)
-        if (!seen.count(x) && !dw.live.count(x) && !waiting.count(x)) ++rep->unreachable;
+    for (int32_t x = DBM_FIRST_BLOCK; x < p->pcb.free; ++x) {
+        if (seen.count(x) || dw.live.count(x) || waiting.count(x)) continue;
+        ++rep->unreachable;
+        if (unreached != nullptr) unreached->push_back(x);
+    }
     return DBM_OK;
 }
 

@@ -367,9 +367,11 @@ int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBl
     DbmFcb *f = sel->fcb;
     if (hint && f->hintBlock != 0 && f->hintBlock != avoid && f->hintBlock != avoidBlock &&
         f->hintFree >= need) {
-        if (dbm_FetchData(sel, f->hintBlock, out) == DBM_OK && out->freeBytes >= need &&
-            out->count < DBM_MAX_ENTRIES)
-            return DBM_OK;
+        int rc = dbm_FetchData(sel, f->hintBlock, out);
+        if (rc == DBM_OK && out->freeBytes >= need && out->count < DBM_MAX_ENTRIES) return DBM_OK;
+        // A hint that names a block the file does not own (or one out of range) is only
+        // stale; a block that cannot be read or written is an error.
+        if (rc != DBM_OK && rc != DBM_E_OWNER && rc != DBM_E_BLOCK) return rc;
     }
     dbm_ClearBuffer(out);
     out->kind = 0;

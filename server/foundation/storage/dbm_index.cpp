@@ -41,6 +41,11 @@ DbmBlockBuffer parentCopy; // parent whose separator changes
 // More right moves than this in one search means a broken level chain.
 constexpr int MAX_RIGHT_MOVES = 1000;
 
+// Errors of the pool files themselves, which no cursor fault may hide.
+bool ioError(int rc) {
+    return rc == DBM_E_READ || rc == DBM_E_WRITE || rc == DBM_E_MEMORY;
+}
+
 bool highKey(const uint8_t *key, int k) {
     for (int i = 0; i < k; ++i)
         if (key[i] != 0xFF) return false;
@@ -422,7 +427,8 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    if (DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b) != DBM_OK) return DBM_E_INDEX;
+    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
         for (int i = off / e; i < b->count; ++i) {
             const uint8_t *entry = b->content() + i * e;
@@ -447,7 +453,8 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    if (DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b) != DBM_OK) return DBM_E_INDEX;
+    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
         int i = off / e;
         if (i > b->count) i = b->count;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "server/foundation/storage/dbm.h"
@@ -70,9 +71,15 @@ void dbm_UnlockPool(BioFile *lock);
 
 /// Block 0 on disk gets ERROR 'E' and no in-use mark (the rest as it is on disk); synced.
 int dbm_MarkFaulty(DbmPool *pool);
+/// Block 0 on disk gets the in-use mark (the rest as it is on disk), so that the next open
+/// repairs the pool; synced.
+int dbm_MarkInUse(DbmPool *pool);
 
 /// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
 bool dbm_WriteAllowed();
+/// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each
+/// sync: false when this one must fail.
+bool dbm_IoPasses();
 
 // ---- Log lines ----
 
@@ -99,8 +106,22 @@ int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
 /// The ring sizes set with DBM_SetRingSlots (0 = 10).
 void dbm_RingSlots(int *indexSlots, int *dataSlots);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
-/// files, does the releases and writes what they changed. 0 or the first error.
+/// files, does the releases and writes what they changed. 0 or the first error; a release
+/// that fails stays held.
 int dbm_Settle(DbmPool *pool);
+/// Starts a change of the pool that touches the control blocks of `files` (numbers of files
+/// that do not exist yet included): from here on what it changes can be put back.
+void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
+/// Adds a file's control block to those of the change under way (before it is changed).
+void dbm_KeepFcb(DbmPool *pool, int file);
+/// The table entry of file is about to be written (dbm_pool.cpp tells the change under way).
+void dbm_TableWritten(DbmPool *pool, int file);
+/// Ends the change: kept when rc is not negative, else undone (cache, disk, FREE, CHAIN,
+/// held releases, control blocks); an undo that cannot be finished waits. Returns rc.
+int dbm_EndChange(DbmPool *pool, int rc);
+/// Finishes an undo that waits: 0 when none waits (any more), else the error; a pool with an
+/// undo waiting takes no change.
+int dbm_Undone(DbmPool *pool);
 
 // ---- Index (dbm_index.cpp) ----
 
@@ -125,6 +146,11 @@ int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t
 /// Checks START and LEVEL of every index file, rebuilds inner levels that do not match a
 /// sound leaf chain. 0 or the first error.
 int dbm_RepairIndexes(DbmPool *pool);
+/// DBM_CheckPool of an open pool; the blocks below FREE that nothing reaches are appended to
+/// unreached (when given), in ascending order.
+int dbm_CheckPoolBlocks(DbmPool *pool, DbmCheckReport *rep, std::vector<int32_t> *unreached);
+/// Empties the ring slots that hold block (clean copies; a changed one is left).
+void dbm_Forget(DbmPool *pool, int32_t block);
 
 // ---- Data blocks (dbm_data.cpp) ----
 
@@ -161,7 +187,8 @@ DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
 int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
                       uint32_t length);
 /// Writes the outcome entry of the change just journaled and closes the journal; 0 when no
-/// change entry is pending.
-int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result);
+/// change entry is pending. When the outcome cannot be written and the caller undoes the
+/// change (undone), the change entry is cut off the journal as well.
+int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone = true);
 /// Syncs the pool files (base and extensions); 0 or DBM_E_WRITE.
 int dbm_SyncPool(DbmPool *pool);

@@ -25,6 +25,10 @@
 // Changes refused before they start (bad arguments, an insert over an existing key, an update
 // or delete of a missing key) are not journaled at all.
 //
+// An append that fails is cut off again, so that no torn entry stands in front of the next
+// one; a change whose outcome cannot be written is undone by the access layer and loses its
+// change entry as well.
+//
 // Recovery point: a byte position in this file (DBM_JournalPosition), not a time key, so that
 // entries written within the same second as a save are neither skipped nor replayed twice.
 //
@@ -34,6 +38,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "server/foundation/mem.h"
@@ -42,6 +47,7 @@ namespace {
 
 DbmSaveRequest request = {}; // the journal request (module state)
 bool pending = false;        // a change entry waits for its outcome
+int64_t pendingAt = -1;      // where that change entry starts in the journal
 int32_t journalWrites = -1;  // test seam: journal writes still allowed, negative = no limit
 
 constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
@@ -73,17 +79,37 @@ int openJournal(DbmPool *pool) {
     return DBM_OK;
 }
 
-// Appends bytes, keeping `reserve` bytes below the size limit.
-int append(DbmPool *pool, const std::vector<uint8_t> &bytes, int reserve) {
+// Cuts the journal back to `size` bytes: a failed append leaves no torn entry in front of the
+// next one.
+void cutBack(DbmPool *pool, int64_t size) {
+    if (size >= 0 && pool->journal.descriptor >= 0) {
+        int rc = ::ftruncate(pool->journal.descriptor, static_cast<off_t>(size));
+        (void)rc; // the reader stops at a torn entry at the end all the same
+    }
+}
+
+// Appends bytes, keeping `reserve` bytes below the size limit; *start gets the position the
+// bytes start at.
+int append(DbmPool *pool, const std::vector<uint8_t> &bytes, int reserve, int64_t *start) {
     int64_t end = BIO_LSetPos(&pool->journal, 0, 'E');
     if (end < 0) return DBM_E_JWRITE;
+    if (start != nullptr) *start = end;
     if (end + static_cast<int64_t>(bytes.size()) + reserve > DBM_JOURNAL_LIMIT) return DBM_E_JWRITE;
     if (journalWrites >= 0) {
         if (journalWrites == 0) return DBM_E_JWRITE;
         --journalWrites;
     }
-    if (BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size())) != 0)
+    if (!dbm_IoPasses()) {
+        // The injected failure writes part of the entry, as a full disk would.
+        int rc = BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size() / 2));
+        (void)rc;
+        cutBack(pool, end);
         return DBM_E_JWRITE;
+    }
+    if (BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size())) != 0) {
+        cutBack(pool, end);
+        return DBM_E_JWRITE;
+    }
     return DBM_OK;
 }
 
@@ -93,7 +119,8 @@ void stamp() {
     request.counter = 0;
 }
 
-int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve) {
+int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve,
+               int64_t *start = nullptr) {
     DbmPool *pool = r->pool;
     std::vector<uint8_t> bytes(DBM_JOURNAL_HEADER);
     if (operation == DBM_J_COMMIT) {
@@ -111,7 +138,7 @@ int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve) {
     }
     int rc = openJournal(pool);
     if (rc != DBM_OK) return rc;
-    rc = append(pool, bytes, reserve);
+    rc = append(pool, bytes, reserve, start);
     if (rc != DBM_OK || !keepOpen) {
         bool failed = rc != DBM_OK;
         if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
@@ -177,12 +204,12 @@ int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, cons
     request.data = data;
     request.length = length;
     request.file = sel->fcb->file;
-    int rc = writeEntry(operation, &request, true, OUTCOME_SIZE);
+    int rc = writeEntry(operation, &request, true, OUTCOME_SIZE, &pendingAt);
     if (rc == DBM_OK) pending = true;
     return rc;
 }
 
-int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result) {
+int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone) {
     if (!pending) return DBM_OK;
     pending = false;
     DbmSaveRequest r = request;
@@ -193,7 +220,10 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result) {
     header(bytes.data(), &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
     dbm_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
     int rc = openJournal(pool);
-    if (rc == DBM_OK) rc = append(pool, bytes, 0);
+    if (rc == DBM_OK) rc = append(pool, bytes, 0, nullptr);
+    // Without its outcome the change would be replayed: a change the caller undoes loses its
+    // entry too.
+    if (rc != DBM_OK && undone) cutBack(pool, pendingAt);
     bool failed = rc != DBM_OK;
     if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
     pool->journalOpen = ' ';
@@ -203,7 +233,8 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result) {
 int dbm_SyncPool(DbmPool *pool) {
     int rc = DBM_OK;
     for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next)
-        if (f->file.descriptor != BIO_NO_FD && BIO_LCommit(&f->file) != 0) rc = DBM_E_WRITE;
+        if (f->file.descriptor != BIO_NO_FD && (!dbm_IoPasses() || BIO_LCommit(&f->file) != 0))
+            rc = DBM_E_WRITE;
     return rc;
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_set>
+#include <vector>
 
 #include "server/foundation/mem.h"
 
@@ -196,6 +197,27 @@ int repair(DbmPool *pool) {
     return dbm_Settle(pool);
 }
 
+// Puts the blocks lost (in ascending order) on the free chain, the lowest first in line; each
+// is written as a free block before the chain names it.
+int freeLost(DbmPool *pool, const std::vector<int32_t> &lost) {
+    DbmBlockBuffer b;
+    for (size_t i = lost.size(); i-- > 0;) {
+        dbm_Forget(pool, lost[i]);
+        dbm_ClearBuffer(&b);
+        b.block = lost[i];
+        b.chain = pool->pcb.chain;
+        dbm_EncodeHeader(&b);
+        ++pool->counters.writes;
+        if (DBM_PoolWrite(&pool->file, b.image, b.block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
+        pool->pcb.chain = b.block;
+    }
+    char line[120];
+    std::snprintf(line, sizeof line, "DBM: REPAIR POOL=%s %ld LOST BLOCKS BACK ON THE FREE CHAIN",
+                  pool->name, static_cast<long>(lost.size()));
+    dbm_LogText(line);
+    return DBM_OK;
+}
+
 // The repair ends with the pool check: an unsound pool is refused. Block 0 then gets
 // ERROR 'E' and loses the in-use mark, so that mode 'U' refuses it (-210) while the
 // recovery (restore the save, replay the journal in mode 'R') and a look in mode 'I' can
@@ -204,7 +226,17 @@ int repairChecked(DbmPool *pool) {
     DbmCheckReport rep = {};
     int rc = repair(pool);
     if (rc == DBM_OK) {
-        rc = DBM_CheckPool(pool->name, &rep);
+        std::vector<int32_t> lost;
+        rc = dbm_CheckPoolBlocks(pool, &rep, &lost);
+        if (rc == DBM_OK && !lost.empty()) {
+            // Blocks that no file and the free chain reach (left by the crash) go back.
+            rc = freeLost(pool, lost);
+            if (rc == DBM_OK) rc = dbm_CheckPoolBlocks(pool, &rep, nullptr);
+            if (rc == DBM_OK && rep.unreachable != 0) {
+                std::snprintf(rep.text, sizeof rep.text, "%d blocks still lost", rep.unreachable);
+                rc = DBM_E_CHAIN;
+            }
+        }
     } else {
         std::snprintf(rep.text, sizeof rep.text, "repair pass failed");
     }
@@ -270,6 +302,13 @@ void timeText(char *out, size_t size, UtiTimeKey key) {
 }
 
 char flagChar(char c) { return c == 0 ? ' ' : c; }
+
+// A file may be defined in an open pool that takes changes.
+int creatable(DbmPool *pool, int file) {
+    int rc = dbm_Undone(pool);
+    if (rc != DBM_OK) return rc;
+    return file < 1 || file > DBM_MAX_FILE ? DBM_E_FILE : DBM_OK;
+}
 
 } // namespace
 
@@ -375,7 +414,18 @@ int DBM_ClosePool(const char *name) {
     }
     int first = DBM_OK;
     if (p->journalOpen == 'O') first = DBM_SaveClose(p);
-    if (p->mode != 'I') {
+    const int undone = p->mode != 'I' ? dbm_Undone(p) : DBM_OK;
+    if (undone != DBM_OK) {
+        // A failed change that cannot be undone may be half on disk: nothing more is written
+        // but the in-use mark, and the next open repairs.
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "DBM: POOL=%s CLOSED WITH A FAILED CHANGE NOT UNDONE: REPAIR IT (Mess=%03d)",
+                      p->name, undone);
+        dbm_LogText(line);
+        dbm_MarkInUse(p);
+        if (first == DBM_OK) first = undone;
+    } else if (p->mode != 'I') {
         // Blocks that cannot be written keep the pool open: its control blocks must not
         // name blocks that never reached the disk.
         int rc = dbm_Settle(p);
@@ -477,12 +527,16 @@ int DBM_FcbCreate(DbmPool *pool, char kind, int file, int main, char type, int k
 int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexDataLen,
                    char keyFixed, int dataLen, char dataFixed) {
     DbmPool *p = DBM_FindPool(pool);
-    int rc = p == nullptr ? DBM_E_NOPOOL
-                          : DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed,
-                                          dataLen, dataFixed);
+    int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
-        rc = DBM_IndexCreate(&sel);
+        dbm_BeginChange(p, {file});
+        rc = DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed, dataLen,
+                           dataFixed);
+        if (rc == DBM_OK) {
+            DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
+            rc = DBM_IndexCreate(&sel);
+        }
+        rc = dbm_EndChange(p, rc);
     }
     if (rc != DBM_OK) dbm_Log(rc, "CREATE", pool, file);
     return rc;
@@ -492,11 +546,15 @@ int DBM_CreateMainFile(const char *pool, int file, char type, int keyLen, int in
                        char keyFixed) {
     (void)indexDataLen;
     DbmPool *p = DBM_FindPool(pool);
-    int rc = p == nullptr ? DBM_E_NOPOOL
-                          : DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
+    int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
-        rc = DBM_IndexCreate(&sel);
+        dbm_BeginChange(p, {file});
+        rc = DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
+        if (rc == DBM_OK) {
+            DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
+            rc = DBM_IndexCreate(&sel);
+        }
+        rc = dbm_EndChange(p, rc);
     }
     if (rc != DBM_OK) dbm_Log(rc, "CREATE", pool, file);
     return rc;
@@ -505,9 +563,12 @@ int DBM_CreateMainFile(const char *pool, int file, char type, int keyLen, int in
 int DBM_CreateSubFile(const char *pool, int file, char type, int main, int indexDataLen,
                       int dataLen, char dataFixed) {
     DbmPool *p = DBM_FindPool(pool);
-    int rc = p == nullptr ? DBM_E_NOPOOL
-                          : DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ', dataLen,
-                                          dataFixed);
+    int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
+    if (rc == DBM_OK) {
+        dbm_BeginChange(p, {file, main});
+        rc = dbm_EndChange(p, DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ',
+                                            dataLen, dataFixed));
+    }
     if (rc != DBM_OK) dbm_Log(rc, "CREATE", pool, file);
     return rc;
 }
@@ -534,8 +595,11 @@ int DBM_FcbCheck(DbmPool *pool, char kind, int file, int main, char type, int ke
     if (f->dataFlags & DBM_DATA_LIST) {
         if (f->itemLen != dataLen) return DBM_MORE;
     } else if (f->dataLen != dataLen) {
+        rc = dbm_Undone(pool);
+        if (rc != DBM_OK) return rc;
+        dbm_BeginChange(pool, {file});
         f->dataLen = static_cast<int16_t>(dataLen);
-        return DBM_FcbPut(pool, f);
+        return dbm_EndChange(pool, DBM_FcbPut(pool, f));
     }
     return DBM_OK;
 }

@@ -46,6 +46,9 @@ namespace {
 DbmPool *pools = nullptr;      // open pools in opening order
 DbmSelection current = {};     // the current selection
 int32_t writesAllowed = -1;    // test seam: writes still allowed, negative = no limit
+int32_t readsAllowed = -1;     // test seam: reads still allowed, negative = no limit
+int32_t failAt = -1;           // test seam: the write or sync numbered so fails; negative = off
+int32_t ioCounted = 0;         // writes and syncs counted for failAt
 
 // Block 0 field offsets.
 constexpr int P_OPEN = 20, P_ERROR = 21, P_RESERVED = 22, P_INIT = 24, P_VERSION = 26,
@@ -297,6 +300,10 @@ DbmPoolFile *placeOf(DbmPoolFile *pf, int32_t block, off_t *offset) {
 } // namespace
 
 int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
+    if (readsAllowed >= 0) {
+        if (readsAllowed == 0) return -1;
+        --readsAllowed;
+    }
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);
     if (f == nullptr || size < 0) return -1;
@@ -313,12 +320,30 @@ int32_t DBM_TestFailWrites(int32_t allowed) {
     return before;
 }
 
+int32_t DBM_TestFailReads(int32_t allowed) {
+    int32_t before = readsAllowed;
+    readsAllowed = allowed;
+    return before;
+}
+
+int32_t DBM_TestFailAt(int32_t at) {
+    int32_t counted = ioCounted;
+    failAt = at;
+    ioCounted = 0;
+    return counted;
+}
+
 bool dbm_WriteAllowed() {
     if (writesAllowed >= 0) {
         if (writesAllowed == 0) return false;
         --writesAllowed;
     }
     return true;
+}
+
+bool dbm_IoPasses() {
+    if (failAt < 0) return true;
+    return ++ioCounted != failAt;
 }
 
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
@@ -328,6 +353,12 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     if (f == nullptr || size < 0) return -1;
     const char *p = static_cast<const char *>(data);
     size_t left = static_cast<size_t>(size);
+    if (!dbm_IoPasses()) {
+        // The injected failure tears the block: its first half reaches the file.
+        ssize_t w = ::pwrite(f->file.descriptor, p, left / 2, offset);
+        (void)w;
+        return -1;
+    }
     while (left > 0) {
         ssize_t w = ::pwrite(f->file.descriptor, p, left, offset);
         if (w < 0) {
@@ -429,6 +460,7 @@ int DBM_FcbGet(DbmPool *pool, DbmFcb *fcb, int file) {
 
 int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
     if (fcb->file < 1 || fcb->file > DBM_MAX_FILE) return DBM_E_FILE;
+    dbm_TableWritten(pool, fcb->file);
     DbmBlockBuffer b;
     int rc = readTable(pool, fcb->file / DBM_TABLE_ENTRIES + 1, &b);
     if (rc != DBM_OK) return rc;
@@ -438,6 +470,7 @@ int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
 
 int DBM_FcbDel(DbmPool *pool, int file) {
     if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
+    dbm_TableWritten(pool, file);
     DbmBlockBuffer b;
     int rc = readTable(pool, file / DBM_TABLE_ENTRIES + 1, &b);
     if (rc != DBM_OK) return rc;
@@ -516,8 +549,10 @@ int DBM_CbsClose(DbmPool *pool, char mode) {
         }
         if (rc != DBM_OK && first == DBM_OK) first = rc;
     }
-    int rc = DBM_PcbPut(pool);
-    return first != DBM_OK ? first : rc;
+    // Block 0 clears the in-use mark only over a complete table: a table that lacks LAST or
+    // START is left for the repair, which rebuilds them.
+    if (first != DBM_OK) return first;
+    return DBM_PcbPut(pool);
 }
 
 int dbm_MarkFaulty(DbmPool *pool) {
@@ -525,6 +560,14 @@ int dbm_MarkFaulty(DbmPool *pool) {
     if (DBM_PoolRead(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
     b[P_OPEN] = 0;
     b[P_ERROR] = 'E';
+    if (DBM_PoolWrite(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
+    return dbm_SyncPool(pool);
+}
+
+int dbm_MarkInUse(DbmPool *pool) {
+    uint8_t b[DBM_BLOCK_SIZE];
+    if (DBM_PoolRead(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
+    b[P_OPEN] = 'O';
     if (DBM_PoolWrite(&pool->file, b, 0, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
     return dbm_SyncPool(pool);
 }

@@ -256,7 +256,7 @@ TEST_F(JournalTest, ReplayOntoRestoredCopy) {
             DBM_TestFailWrites(-1);
             if (rc < 0) ++failed;
         } else if (mode == 1) {
-            // The outcome cannot be written: the change took effect, its entry stands alone.
+            // The outcome cannot be written: the change is undone and its entry cut off.
             DBM_TestFailJournal(1);
             int rc = randomChange(i);
             DBM_TestFailJournal(-1);

@@ -1,0 +1,295 @@
+// Writes, syncs and reads of the pool files and the journal that fail while the process goes
+// on: a change that fails is undone, so that the cache never holds a half change that a
+// later flush or the close would write, and every error comes out of the public operation.
+//
+// The workload harness fails one write or sync at a time, each of a small workload (records
+// with chains, id lists, index splits, commits) in both cache modes, then closes, reopens the
+// pool as usual and finds it sound, without a leaked block, holding exactly the changes that
+// reported success.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int RECS = 1;  // record file: 12 inline bytes, the rest in chains
+constexpr int LISTS = 2; // id lists: 8 inline bytes, then runs
+constexpr int WIDE = 3;  // data file of 184-byte entries: 11 to a leaf
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes be4(uint32_t v) {
+    Bytes k(4);
+    MEM_PutFW(k.data(), static_cast<int32_t>(v));
+    return k;
+}
+
+Bytes wideKey(uint32_t n) {
+    Bytes k(100, 0);
+    MEM_PutFW(k.data(), static_cast<int32_t>(n));
+    for (size_t i = 4; i < k.size(); ++i) k[i] = static_cast<uint8_t>('a' + (n + i) % 26);
+    return k;
+}
+
+Bytes bytesOf(uint32_t seed, size_t len) {
+    Bytes d(len);
+    for (size_t i = 0; i < len; ++i) d[i] = static_cast<uint8_t>(seed * 13 + i * 5 + 1);
+    return d;
+}
+
+// Everything the pool holds: (file, key) -> data; a list as its raw items.
+using Content = std::map<std::pair<int, Bytes>, Bytes>;
+
+Content content() {
+    Content c;
+    for (int file : {RECS, LISTS, WIDE}) {
+        DbmSelection sel;
+        EXPECT_EQ(DBM_Select("LIB", file, &sel), 0);
+        Bytes k(sel.index->indexLen, 0), buf(40000);
+        DbmDatum kd{static_cast<uint32_t>(k.size()), k.data()};
+        DbmCursor cur{};
+        DbmDatum d{static_cast<uint32_t>(buf.size()), buf.data()};
+        DbmContinuation cont{};
+        int rc = DBM_Set("LIB", file, &kd, &cur, &d, &cont);
+        while (rc == 0 || rc == 2) {
+            Bytes data(buf.begin(), buf.begin() + d.length);
+            while (rc == 2) {
+                d.length = static_cast<uint32_t>(buf.size());
+                rc = DBM_Next("LIB", file, &d, &cont);
+                EXPECT_GE(rc, 0);
+                data.insert(data.end(), buf.begin(), buf.begin() + d.length);
+            }
+            c[{file, k}] = data;
+            d.length = static_cast<uint32_t>(buf.size());
+            rc = DBM_Get("LIB", file, &kd, &cur, &d, &cont);
+        }
+        EXPECT_EQ(rc, 3) << "scan of file " << file;
+    }
+    return c;
+}
+
+// The id list of a model entry: items of 4 bytes (repeat count 0, the id's low 3 bytes) in
+// descending order.
+Bytes listBytes(const std::set<uint32_t> &ids) {
+    Bytes b;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        Bytes v = be4(*it);
+        v[0] = 0;
+        b.insert(b.end(), v.begin(), v.end());
+    }
+    return b;
+}
+
+// One step of the workload: a change (with what it leads to in the model) or a commit.
+struct Step {
+    enum Kind { PUT, DEL, ADD, REMOVE, WIDEPUT, COMMIT } kind;
+    uint32_t key;
+    uint32_t value; // data length, or the id
+};
+
+// Records that grow into chains, shrink and go; lists that leave their entries and lose
+// ids again; keys of 100 bytes that split leaves and the root; a commit every few changes.
+std::vector<Step> workload() {
+    std::vector<Step> w;
+    int since = 0;
+    auto add = [&](Step s) {
+        w.push_back(s);
+        if (++since == 7) {
+            w.push_back({Step::COMMIT, 0, 0});
+            since = 0;
+        }
+    };
+    for (uint32_t i = 1; i <= 8; ++i) add({Step::PUT, i, 20 + (i * 911) % 4300});
+    for (uint32_t i = 1; i <= 26; ++i) add({Step::WIDEPUT, i * 7 % 29 + 1, 0});
+    for (uint32_t i = 1; i <= 9; ++i) add({Step::ADD, 1 + i % 3, 1000 - i * 37});
+    add({Step::PUT, 3, 6100});
+    add({Step::PUT, 5, 40});
+    add({Step::DEL, 2, 0});
+    add({Step::REMOVE, 2, 1000 - 1 * 37});
+    add({Step::REMOVE, 1, 1000 - 3 * 37});
+    add({Step::PUT, 9, 2500});
+    add({Step::DEL, 7, 0});
+    for (uint32_t i = 30; i <= 35; ++i) add({Step::WIDEPUT, i, 0});
+    w.push_back({Step::COMMIT, 0, 0});
+    return w;
+}
+
+struct Model {
+    Content want; // what every change that reported success leads to
+    int failed = 0, commitsFailed = 0;
+    std::map<uint32_t, std::set<uint32_t>> lists;
+};
+
+int run(const Step &s, Model *m) {
+    Bytes k = s.kind == Step::WIDEPUT ? wideKey(s.key) : be4(s.key);
+    DbmDatum kd{static_cast<uint32_t>(k.size()), k.data()};
+    int rc = 0;
+    switch (s.kind) {
+    case Step::COMMIT:
+        rc = DBM_Commit("LIB");
+        if (rc != 0) ++m->commitsFailed;
+        return rc;
+    case Step::PUT: {
+        Bytes d = bytesOf(s.key * 31 + s.value, s.value);
+        DbmDatum dd{s.value, d.data()};
+        const bool present = m->want.count({RECS, k}) > 0;
+        rc = present ? DBM_Update("LIB", RECS, &kd, &dd) : DBM_Insert("LIB", RECS, &kd, &dd);
+        if (rc == 0) m->want[{RECS, k}] = d;
+        break;
+    }
+    case Step::DEL:
+        rc = DBM_Delete("LIB", RECS, &kd);
+        if (rc == 0) m->want.erase({RECS, k});
+        break;
+    case Step::ADD:
+    case Step::REMOVE: {
+        Bytes v = be4(s.value);
+        DbmDatum vd{4, v.data()};
+        rc = s.kind == Step::ADD ? DBM_ListIns("LIB", LISTS, &kd, &vd)
+                                 : DBM_ListDel("LIB", LISTS, &kd, &vd);
+        if (rc == 0) {
+            auto &ids = m->lists[s.key];
+            if (s.kind == Step::ADD) ids.insert(s.value);
+            else ids.erase(s.value);
+            if (ids.empty()) m->want.erase({LISTS, k});
+            else m->want[{LISTS, k}] = listBytes(ids);
+        }
+        break;
+    }
+    case Step::WIDEPUT: {
+        Bytes d(84, static_cast<uint8_t>(s.key | 1));
+        DbmDatum dd{84, d.data()};
+        rc = DBM_Insert("LIB", WIDE, &kd, &dd);
+        if (rc == 0) m->want[{WIDE, k}] = d;
+        break;
+    }
+    }
+    if (rc < 0) ++m->failed;
+    return rc;
+}
+
+class FailingIoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-failing-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+        journal = dir + "/lib.save";
+    }
+    void TearDown() override {
+        DBM_TestFailAt(-1);
+        DBM_TestFailWrites(-1);
+        DBM_TestFailReads(-1);
+        DBM_TestFailJournal(-1);
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+    // A new pool with the three files, closed.
+    void format() {
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 12, 'F', 32767, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", LISTS, 'L', 4, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", WIDE, 'D', 100, 84, 'F', 0, 'F'), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+    // Closed, reopened for update as usual, and checked: sound, no block lost, no item
+    // stray, LAST above every record id.
+    void expectSound(const Content &want) {
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        DbmCheckReport rep;
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        EXPECT_EQ(rep.unreachable, 0) << "blocks that nothing reaches";
+        EXPECT_EQ(rep.strayItems, 0) << "items that nothing names";
+        const Content got = content();
+        EXPECT_TRUE(got == want) << got.size() << " keys, expected " << want.size();
+        int32_t last = 0;
+        ASSERT_EQ(DBM_LastId("LIB", RECS, &last), 0);
+        for (const auto &[at, data] : got)
+            if (at.first == RECS) EXPECT_GE(last, MEM_GetFW(at.second.data()));
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+    std::string dir, path, journal;
+};
+
+class FailingIoModeTest : public FailingIoTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
+    const char cache = GetParam();
+    const std::vector<Step> steps = workload();
+    format();
+    if (HasFatalFailure()) return;
+    fs::copy_file(path, dir + "/base");
+
+    // A clean run counts the writes and syncs, from the open to the close.
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+    ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+    Model clean;
+    DBM_TestFailAt(0);
+    for (const Step &s : steps) ASSERT_EQ(run(s, &clean), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    const int32_t total = DBM_TestFailAt(-1);
+    ASSERT_GT(total, 50);
+    expectSound(clean.want);
+    std::printf("cache '%c': %d writes and syncs\n", cache, total);
+
+    int failedChanges = 0, failedCommits = 0, failedCloses = 0, repaired = 0;
+    for (int32_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE("cache '" + std::string(1, cache) + "', write or sync " + std::to_string(n) +
+                     " of " + std::to_string(total) + " fails");
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        fs::remove(journal);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+        ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+        Model m;
+        DBM_TestFailAt(n);
+        for (const Step &s : steps) run(s, &m);
+        int rc = DBM_ClosePool("LIB");
+        DBM_TestFailAt(-1);
+        if (rc != 0) {
+            ++failedCloses;
+            // Blocks that could not be written keep the pool open for another try; a control
+            // block that could not be written leaves the in-use mark (unless the torn write
+            // of block 0 cleared it), and the repair mends the rest.
+            if (DBM_FindPool("LIB") != nullptr) {
+                ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            } else {
+                int open = DBM_OpenPool("LIB", path.c_str(), 'U', ' ');
+                if (open == DBM_E_INUSE) {
+                    ++repaired;
+                    open = DBM_OpenPool("LIB", path.c_str(), 'C', ' ');
+                }
+                ASSERT_EQ(open, 0);
+                ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            }
+        }
+        failedChanges += m.failed;
+        failedCommits += m.commitsFailed;
+        expectSound(m.want);
+        if (HasFailure()) return;
+    }
+    std::printf("cache '%c': %d changes, %d commits and %d closes failed, %d repairs\n", cache,
+                failedChanges, failedCommits, failedCloses, repaired);
+    EXPECT_GT(failedChanges, 0);
+    EXPECT_GT(failedCommits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),
+                         [](const auto &info) {
+                             return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");
+                         });
+
+} // namespace
