@@ -116,6 +116,7 @@ void expectRepaired(const std::set<Key> &keys, const Key &maybe, int file) {
     EXPECT_EQ(p->pcb.error, 'S');
     DbmCheckReport rep;
     ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.unreachable, 0) << "blocks that nothing reaches";
     EXPECT_EQ(int64_t{p->pcb.last + 1} * DBM_BLOCK_SIZE, int64_t(fs::file_size(p->file.file.name)));
     std::vector<Key> found = keysOf(file);
     std::set<Key> got(found.begin(), found.end());
@@ -282,6 +283,54 @@ TEST_F(CrashTest, RepairRestoresCountersAndChain) {
     EXPECT_EQ(p->pcb.fcb[1]->level, level) << "LEVEL follows the root block START names";
     DbmCheckReport rep;
     EXPECT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+}
+
+TEST_F(CrashTest, RepairGivesLostBlocksBackToTheFreeChain) {
+    // Released after block 0 was last written: after the crash its CHAIN knows none of them.
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", 1, 'R', 4, 12, 'F', 32767, ' '), 0);
+    std::vector<uint8_t> k(4), d(5000, 'r');
+    DbmDatum kd{4, k.data()}, dd{5000, d.data()};
+    for (int id = 1; id <= 6; ++id) {
+        MEM_PutFW(k.data(), id);
+        ASSERT_EQ(DBM_Insert("LIB", 1, &kd, &dd), 0);
+    }
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    for (int id = 1; id <= 5; ++id) {
+        MEM_PutFW(k.data(), id);
+        ASSERT_EQ(DBM_Delete("LIB", 1, &kd), 0);
+    }
+    DbmCheckReport rep;
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    const int32_t freed = rep.freeBlocks;
+    ASSERT_GE(freed, 10);
+    DBM_TestFailWrites(0);
+    DBM_ClosePool("LIB");
+    DBM_TestFailWrites(-1);
+
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+    DbmPool *p = DBM_FindPool("LIB");
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.unreachable, 0);
+    EXPECT_EQ(rep.freeBlocks, freed);
+    int32_t index = 0;
+    for (int32_t n : rep.blocks) index += n;
+    EXPECT_EQ(index + rep.dataBlocks + rep.freeBlocks, p->pcb.free - DBM_FIRST_BLOCK)
+        << "every block below FREE is in use or free";
+    // The blocks serve again before the pool grows: records of one whole block each.
+    const int32_t free = p->pcb.free;
+    dd.length = 12 + DBM_ITEM_MAX;
+    for (int id = 1; id <= 5; ++id) {
+        MEM_PutFW(k.data(), id);
+        ASSERT_EQ(DBM_Insert("LIB", 1, &kd, &dd), 0);
+    }
+    EXPECT_EQ(p->pcb.free, free);
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.unreachable, 0);
+    EXPECT_EQ(rep.freeBlocks, freed - 5);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 }
 

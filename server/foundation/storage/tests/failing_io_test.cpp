@@ -183,7 +183,10 @@ int run(const Step &s, Model *m) {
 class FailingIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kvdbm-failing-XXXXXX";
+        // In memory where there is room: the workload syncs hundreds of times.
+        char tmpl[64];
+        std::snprintf(tmpl, sizeof tmpl, "%s/kvdbm-failing-XXXXXX",
+                      fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         path = dir + "/lib";
@@ -285,6 +288,167 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
                 failedChanges, failedCommits, failedCloses, repaired);
     EXPECT_GT(failedChanges, 0);
     EXPECT_GT(failedCommits, 0);
+}
+
+// ---- Each call site family: the error of the read or write comes out ----
+
+int putRecord(uint32_t id, uint32_t len) {
+    Bytes k = be4(id), d = bytesOf(id, len);
+    DbmDatum kd{4, k.data()}, dd{len, d.data()};
+    return DBM_Insert("LIB", RECS, &kd, &dd);
+}
+
+int readRecord(uint32_t id) {
+    Bytes k = be4(id), buf(40000);
+    DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+    return DBM_Read("LIB", RECS, &kd, &dd, nullptr);
+}
+
+struct Case {
+    const char *name;
+    char cache;
+    std::function<void()> setup; // on the new pool, then closed
+    std::function<void()> warm;  // after the reopen, before the failure
+    char seam;                   // 'R' reads, 'W' pool writes, 'J' journal writes, 'A' one write or sync
+    int32_t allowed;             // reads or writes that still pass ('A': the one that fails)
+    std::function<int()> op;
+    int expect;
+    std::function<void()> after; // more checks once the failure is off
+};
+
+TEST_F(FailingIoTest, EveryCallSiteFamilyReportsTheError) {
+    DbmCursor cursor{};
+    auto records = [] {
+        ASSERT_EQ(putRecord(1, 300), 0); // 12 bytes inline, the rest in the hint block
+        ASSERT_EQ(putRecord(2, 40), 0);
+        ASSERT_EQ(putRecord(3, 5000), 0);
+    };
+    auto freeChain = [&] {
+        records();
+        Bytes k = be4(3);
+        DbmDatum kd{4, k.data()};
+        ASSERT_EQ(DBM_Delete("LIB", RECS, &kd), 0); // its blocks head the free chain
+    };
+    auto indexOnly = [] {
+        int32_t n = 0;
+        ASSERT_EQ(DBM_Count("LIB", RECS, &n), 0);
+    };
+    auto newId = [&] { // the index cached, and id 4 issued: its insert leaves the table alone
+        indexOnly();
+        int32_t id = 0;
+        ASSERT_EQ(DBM_NewId("LIB", RECS, &id), 0);
+        ASSERT_EQ(id, 4);
+    };
+    auto reopen = [&](char cache) {
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+    };
+    const Case cases[] = {
+        {"the hint block a new chain's first part goes to", ' ', records, newId, 'R', 0,
+         [] { return putRecord(4, 12 + 2021 + 67); }, DBM_E_READ, nullptr},
+        {"the free chain's first block", ' ', freeChain, newId, 'R', 0,
+         [] { return putRecord(4, 12 + 2021); }, DBM_E_READ, nullptr},
+        {"an index block of a search", ' ', records, nullptr, 'R', 0,
+         [] { return readRecord(1); }, DBM_E_READ, nullptr},
+        {"the cursor block of a step", ' ', records,
+         [&] {
+             Bytes k = be4(1);
+             DbmDatum kd{4, k.data()};
+             ASSERT_EQ(DBM_Set("LIB", RECS, &kd, &cursor, nullptr, nullptr), 0);
+             reopen(' ');
+         },
+         'R', 0,
+         [&] {
+             Bytes k(4);
+             DbmDatum kd{4, k.data()};
+             return DBM_Get("LIB", RECS, &kd, &cursor, nullptr, nullptr);
+         },
+         DBM_E_READ, nullptr},
+        {"a data block of a chain", ' ', records, indexOnly, 'R', 0, [] { return readRecord(1); },
+         DBM_E_READ, nullptr},
+        {"counting", ' ', records, nullptr, 'R', 0,
+         [] {
+             int32_t n = 0;
+             return DBM_Count("LIB", RECS, &n);
+         },
+         DBM_E_READ, nullptr},
+        {"a stored block", ' ', records, indexOnly, 'W', 0, [] { return putRecord(5, 40); },
+         DBM_E_WRITE, nullptr},
+        {"a released block", ' ', records, indexOnly, 'W', 1,
+         [] {
+             Bytes k = be4(1);
+             DbmDatum kd{4, k.data()};
+             return DBM_Delete("LIB", RECS, &kd);
+         },
+         DBM_E_WRITE, nullptr},
+        {"a table entry", ' ', records, nullptr, 'W', 0,
+         [] {
+             int32_t id = 0;
+             return DBM_NewId("LIB", RECS, &id);
+         },
+         DBM_E_WRITE, nullptr},
+        {"a changed block pushed out of the ring", 'W', records,
+         [] {
+             for (uint32_t id = 10; id < 24; ++id) ASSERT_EQ(putRecord(id, 12 + 2021), 0);
+         },
+         'W', 0, [] { return readRecord(1); }, DBM_E_WRITE, nullptr},
+        {"the writes of a commit", 'W', records, [] { ASSERT_EQ(putRecord(6, 900), 0); }, 'W', 0,
+         [] { return DBM_Commit("LIB"); }, DBM_E_WRITE, nullptr},
+        {"the journal's sync at a commit", ' ', records, [] { ASSERT_EQ(putRecord(6, 900), 0); },
+         'A', 1, [] { return DBM_Commit("LIB"); }, DBM_E_JWRITE, nullptr},
+        {"the pool's sync at a commit", ' ', records, [] { ASSERT_EQ(putRecord(6, 900), 0); }, 'A',
+         2, [] { return DBM_Commit("LIB"); }, DBM_E_WRITE, nullptr},
+        {"the journal entry of a change", ' ', records, nullptr, 'J', 0,
+         [] { return putRecord(7, 3000); }, DBM_E_JWRITE, nullptr},
+        {"the journal outcome of a change", 'W', records, nullptr, 'J', 1,
+         [] { return putRecord(7, 3000); }, DBM_E_JWRITE, nullptr},
+        {"emptying a file", ' ', records, nullptr, 'W', 0, [] { return DBM_DeleteFile("LIB", RECS); },
+         DBM_E_WRITE, nullptr},
+        {"dropping a file", ' ', records, nullptr, 'W', 1, [] { return DBM_DropFile("LIB", WIDE); },
+         DBM_E_WRITE, [] { EXPECT_EQ(DBM_FileInfo("LIB", WIDE, nullptr, nullptr, nullptr, nullptr), 0); }},
+        {"creating a file", ' ', records, nullptr, 'W', 1,
+         [] { return DBM_CreateFile("LIB", 4, 'D', 8, 20, 'F', 0, 'F'); }, DBM_E_WRITE,
+         [] { EXPECT_EQ(DBM_FileInfo("LIB", 4, nullptr, nullptr, nullptr, nullptr), DBM_E_FILE); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", cache '" + std::string(1, c.cache) + "'");
+        // What the pool holds without the operation.
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        format();
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        c.setup();
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        fs::copy_file(path, dir + "/base");
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', c.cache), 0);
+        if (c.warm) c.warm();
+        const Content want = content();
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', c.cache), 0);
+        ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+        if (c.warm) c.warm();
+        if (HasFatalFailure()) return;
+        switch (c.seam) {
+        case 'R': DBM_TestFailReads(c.allowed); break;
+        case 'W': DBM_TestFailWrites(c.allowed); break;
+        case 'J': DBM_TestFailJournal(c.allowed); break;
+        default: DBM_TestFailAt(c.allowed); break;
+        }
+        ::testing::internal::CaptureStdout(); // the log lines of the failure
+        const int rc = c.op();
+        ::testing::internal::GetCapturedStdout();
+        DBM_TestFailReads(-1);
+        DBM_TestFailWrites(-1);
+        DBM_TestFailJournal(-1);
+        DBM_TestFailAt(-1);
+        EXPECT_EQ(rc, c.expect);
+        if (c.after) c.after();
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        expectSound(want);
+        if (HasFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),

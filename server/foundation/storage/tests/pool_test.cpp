@@ -503,4 +503,36 @@ TEST_F(CacheTest, HintsFreeChainAndGrowth) {
     EXPECT_EQ(DBM_BufPut('D', pool, fcb, 0, full, &b), DBM_E_OVERFLOW);
 }
 
+TEST_F(CacheTest, ABlockThatChangesRingsLeavesNoStaleCopy) {
+    // Block x serves as an index block, is released, serves as a data block and is released
+    // again, while the index ring still held its first free image (whose chain link is 0).
+    DbmBlockBuffer b;
+    std::memset(&b, 0, sizeof b);
+    b.kind = 4;
+    ASSERT_EQ(DBM_BufGetFree('I', pool, fcb, &b), 0);
+    const int32_t x = b.block;
+    b.kind = 4;
+    b.level = 1;
+    ASSERT_EQ(DBM_BufPut('I', pool, fcb, 1, x, &b), 0);
+    ASSERT_EQ(DBM_BufRelease('I', pool, fcb, 1, x, &b), 0);
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+    ASSERT_EQ(b.block, x);
+    ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, x, &b), 0);
+    const int32_t y = newData(1, 2000);
+    DbmBlockBuffer *slot = nullptr;
+    for (int32_t blk : {y, x}) {
+        ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blk, &slot), 0);
+        std::memcpy(&b, slot, sizeof b);
+        ASSERT_EQ(DBM_BufRelease('D', pool, fcb, 0, blk, &b), 0);
+    }
+    ASSERT_EQ(pool->pcb.chain, x);
+    // Taken for an index block, x hands on the chain as the disk holds it: y comes next.
+    std::memset(&b, 0, sizeof b);
+    b.kind = 4;
+    ASSERT_EQ(DBM_BufGetFree('I', pool, fcb, &b), 0);
+    EXPECT_EQ(b.block, x);
+    EXPECT_EQ(pool->pcb.chain, y);
+}
+
 } // namespace
