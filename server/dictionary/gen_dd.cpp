@@ -2,6 +2,7 @@
 // tables, field designations and lookups.
 #include "server/dictionary/gen_dd.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <span>
@@ -12,6 +13,7 @@
 #include "server/dictionary/gen_parse.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/trl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -341,12 +343,7 @@ const GenParam<DataDictFile> kFileParams[] = {
          ddLoad.index_data_given = true;
          return GEN_ParNumber<&DataDictFile::index_data_len>(entry, value);
      }},
-    {GEN_KW_DATALEN,
-     [](DataDictFile &entry, const char *value) {
-         numberAndForm<&DataDictFile::data_len, &DataDictFile::data_fixed>(entry, value);
-         if (entry.data_len > DD_MAX_DATA_LEN) entry.data_len = DD_MAX_DATA_LEN;
-         return 0;
-     }},
+    {GEN_KW_DATALEN, numberAndForm<&DataDictFile::data_len, &DataDictFile::data_fixed>},
     {GEN_KW_ITEMLEN, GEN_ParNumber<&DataDictFile::item_len>},
     {GEN_KW_MAIN, GEN_ParNumber<&DataDictFile::main_file>},
     {GEN_KW_ACCDIS, GEN_ParPerm<&DataDictFile::acc_display>},
@@ -360,6 +357,14 @@ int checkFile(DataDictFile &entry) {
     if (entry.index_len > DD_MAX_INDEX_LEN || entry.index_data_len > DD_MAX_INDEX_LEN)
         return DD_BAD_PARAMETER;
     if (entry.main_file && entry.role != DD_ROLE_SUB) return DD_BAD_PARAMETER;
+    if (entry.kind != DD_KIND_LIST && entry.data_len > DD_MAX_DATA_LEN) {
+        char line[120];
+        std::snprintf(line, sizeof line,
+                      "DD: FILE=%d, DATALEN=%u IS ABOVE THE LIMIT OF %u BYTES", entry.number,
+                      static_cast<unsigned>(entry.data_len), static_cast<unsigned>(DD_MAX_DATA_LEN));
+        UTI_Error(line, nullptr);
+        return DD_BAD_PARAMETER;
+    }
     if (entry.kind == DD_KIND_LIST) {
         entry.data_len = 0;
         if (!entry.item_len) entry.item_len = 4;

@@ -52,7 +52,8 @@ constexpr int DD_LABEL_UNDEFINED = -146; // a label reference names no label
 constexpr int DD_TRANSL_FAILED = -147;   // a translation table cannot be loaded
 
 // Limits and defaults of the statements.
-constexpr uint16_t DD_MAX_DATA_LEN = 50000;  // DATALEN= above it is cut to it
+constexpr uint16_t DD_MAX_DATA_LEN = 32767;  // DATALEN= above it is refused (the file table
+                                             // holds it in a signed half word)
 constexpr uint16_t DD_MAX_INDEX_LEN = 256;   // INDEXLEN= / INDEXDAT= above it are refused
 constexpr uint16_t DD_MAX_TERM_LEN = 240;    // MAXLEN= above it is cut to it
 constexpr uint16_t DD_ALL_OCCURRENCES = 100; // TAG=nnn(*)
@@ -238,7 +239,7 @@ struct DataDictFile {
     uint16_t number;
     uint16_t index_len;      // INDEXLEN=, 4
     uint16_t index_data_len; // INDEXDAT=
-    uint16_t data_len;       // DATALEN=, 10000 (at most 50000; 0 for a list file)
+    uint16_t data_len;       // DATALEN=, 10000 (at most 32767; 0 for a list file)
     uint16_t item_len;       // ITEMLEN= (list files, 4 when 0)
     uint16_t main_file;      // MAIN= (sub files)
     uint8_t acc_display;

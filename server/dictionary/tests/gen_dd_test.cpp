@@ -159,12 +159,14 @@ TEST(GenDD, StatementValuesAndDefaults) {
              EXPECT_FALSE(f->data_fixed);
          }},
         {"file lengths and forms",
-         std::string(kPool) + "FILE=1,DATALEN=60000\nFILE=2,DATALEN=70000\n"
+         std::string(kPool) + "FILE=1,DATALEN=32767\nFILE=2,DATALEN=1\n"
                               "FILE=3,DATALEN=200:FIX,INDEXLEN=40:VAR\n"
-                              "FILE=4,INDEXLEN=256:V,DATALEN=50000:F\n",
+                              "FILE=4,INDEXLEN=256:V,DATALEN=32767:F\n"
+                              "FILE=5,TYPE=LIST,DATALEN=50000\n",
          [](Loaded &d) {
-             EXPECT_EQ(d.file(1)->data_len, 50000);
-             EXPECT_EQ(d.file(2)->data_len, 50000);
+             EXPECT_EQ(d.file(1)->data_len, 32767);
+             EXPECT_EQ(d.file(2)->data_len, 1);
+             EXPECT_EQ(d.file(5)->data_len, 0) << "a list file keeps ITEMLEN, not DATALEN";
              EXPECT_EQ(d.file(3)->data_len, 200);
              EXPECT_TRUE(d.file(3)->data_fixed);
              EXPECT_EQ(d.file(3)->index_len, 40);
@@ -359,6 +361,11 @@ TEST(GenDD, LoadResults) {
         {"index data length above 256", std::string(kPool) + "FILE=1,INDEXDAT=257\n", -145,
          "ERROR-145"},
         {"MAIN= on a normal file", std::string(kPool) + "FILE=1,MAIN=2\n", -145, "ERROR-145"},
+        {"DATALEN one above what the file table holds",
+         std::string(kPool) + "FILE=7,DATALEN=32768\n", -145,
+         "DD: FILE=7, DATALEN=32768 IS ABOVE THE LIMIT OF 32767 BYTES"},
+        {"DATALEN of 50000 with its form", std::string(kPool) + "FILE=1,TYPE=RECORD,DATALEN=50000:VAR\n",
+         -145, "DD: FILE=1, DATALEN=50000 IS ABOVE THE LIMIT OF 32767 BYTES"},
         {"parameter the statement does not accept", "TERM=1,PATH=/x\n", -145, "ERROR-145 IN"},
         {"the same fault followed by a good statement", "TERM=1,PATH=/x\nTERM=2\n", 0, "ERROR-145"},
         {"statement the dictionary does not accept", "SUB=A\n", -144, "ERROR-144"},
@@ -693,7 +700,7 @@ TEST_F(DemoDictionary, PoolsFilesAndTags) {
     EXPECT_EQ(lib->to_external, GEN_DDTransl(d_->root.translations, "UTFTOEXT"));
 
     DataDictFile *bib = GEN_DDFile(lib->files, 1);
-    EXPECT_EQ(bib->data_len, 50000);
+    EXPECT_EQ(bib->data_len, 32767);
     EXPECT_EQ(bib->index_len, 4);
     DataDictTag *t245 = GEN_DDTag(bib->tags, "245");
     EXPECT_TRUE(t245->has_indicators);
