@@ -451,6 +451,52 @@ TEST_F(FailingIoTest, EveryCallSiteFamilyReportsTheError) {
     }
 }
 
+TEST_F(FailingIoTest, AnUndoThatCannotFinishWaitsAndACloseLeavesItToTheRepair) {
+    format();
+    auto wide = [](uint32_t n) {
+        Bytes k = wideKey(n), d(84, static_cast<uint8_t>(n | 1));
+        DbmDatum kd{100, k.data()}, dd{84, d.data()};
+        return DBM_Insert("LIB", WIDE, &kd, &dd);
+    };
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    for (uint32_t n = 1; n <= 11; ++n) ASSERT_EQ(wide(n * 10), 0); // a full leaf
+    const Content want = content();
+    ::testing::internal::CaptureStdout();
+    // The disk takes no write: the split fails, and so does its undo, which waits.
+    DBM_TestFailWrites(0);
+    EXPECT_EQ(wide(55), DBM_E_WRITE);
+    EXPECT_EQ(wide(56), DBM_E_WRITE) << "no change while an undo waits";
+    EXPECT_EQ(DBM_Commit("LIB"), DBM_E_WRITE);
+    EXPECT_EQ(DBM_ClosePool("LIB"), DBM_E_WRITE);
+    DBM_TestFailWrites(-1);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("DBM: POOL=LIB CLOSED WITH A FAILED CHANGE NOT UNDONE: REPAIR IT"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(DBM_FindPool("LIB"), nullptr);
+    // The close wrote nothing but the mark: the next open repairs.
+    EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_INUSE);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+    DbmCheckReport rep;
+    ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    EXPECT_EQ(rep.unreachable, 0);
+    EXPECT_TRUE(content() == want);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // A disk that takes writes again before the close: the next change finishes the undo.
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    DBM_TestFailWrites(0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(wide(55), DBM_E_WRITE);
+    ::testing::internal::GetCapturedStdout();
+    DBM_TestFailWrites(-1);
+    ASSERT_EQ(wide(56), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    Content more = want;
+    more[{WIDE, wideKey(56)}] = Bytes(84, static_cast<uint8_t>(56 | 1));
+    expectSound(more);
+}
+
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),
                          [](const auto &info) {
                              return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");
