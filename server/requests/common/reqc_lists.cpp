@@ -375,7 +375,11 @@ struct CopySequences {
 CopySequences *copyReply = nullptr;
 
 int copySequence(Record *rec) {
-    std::string sequence = field(rec, "BIB$s");
+    // The copy sequence is the sequence of the subscription's access link to its title (the
+    // field the dictionary names for it); a subscription without one gives no entry.
+    long title = 0, copy = 0;
+    ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, rec->id, &title, &copy);
+    std::string sequence = copy > 0 ? std::to_string(copy) : field(rec, "BIB$s");
     if (sequence.empty() || copyReply == nullptr) return 0;
     if (copyReply->form == nullptr)
         entry(*copyReply->lines, sequence, sequence, sequence);

@@ -263,6 +263,15 @@ TEST_F(Service, CodeListsByName) {
     WireReply sequences = send(as(), "C0104", "", boxRequest("Z16-COPY-SEQUENCE", "1"));
     EXPECT_EQ(sequences.header.error_control_id, 0);
     EXPECT_LE(box(body(sequences)).lines, 1);
+    // The serial title's three subscriptions give their copy sequences.
+    for (const char *action : {"", "TEXT"}) {
+        SCOPED_TRACE(action);
+        BoxReply copies = box(body(send(as(), "C0104", action,
+                                        boxRequest("Z16-COPY-SEQUENCE",
+                                                   std::to_string(WIRE_SERIAL_TITLE)))));
+        EXPECT_EQ(copies.lines, 4) << copies.text;
+        EXPECT_NE(copies.text.find("3"), std::string::npos) << copies.text;
+    }
     EXPECT_STREQ(unknown.header.error_text, "Vendor not found");
 }
 
