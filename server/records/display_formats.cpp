@@ -693,19 +693,20 @@ void isoSupplement(DataBuffer *s, const char *text) {
     if (n > 0) MEM_DataMove(s, static_cast<uint32_t>(n), buf);
 }
 
-// One box line; false when the box ends (output limit or 100 entries).
+// One box line; false when the box ends (output limit, or a full box of 100 lines: the
+// entry that finds the box full is not written, sets more "Y" and begins the next page).
 bool boxLine(DataBuffer *out, ApplDictFormat *format, const std::string &a, const std::string &b,
              const char *info, int *count, char *more) {
+    if (*count > 99) {
+        std::strcpy(more, "Y");
+        return false;
+    }
     Buffer c1(0), c2(0), s(FRM_SUPPL_SIZE);
     c1.set(a);
     c2.set(b);
     isoSupplement(&s, info);
     if (out->length + c1.b.length + c2.b.length + s.b.length + 34 >= g_limit) return false;
     if (writeLine(out, format, {&c1, &c2}, &s, nullptr) < 0) return false;
-    if (*count > 99) {
-        std::strcpy(more, "Y");
-        return false;
-    }
     ++*count;
     return true;
 }

@@ -181,7 +181,7 @@ std::vector<Trip> LoanTrips() {
     t.push_back(MakeTrip<C0443Message>(
         "C0443", KV_PLAIN(C0443),
         {nullptr,
-         N(3, 2) + X(100) + N(2, 4) + N(1, 9) + N(10, 6) + N(4711, 12) + N(2, 9) + N(20, 6) +
+         N(3, 2) + X(100) + T("PRN1      PRN2", 100) + N(2, 4) + N(1, 9) + N(10, 6) + N(4711, 12) + N(2, 9) + N(20, 6) +
              N(4712, 12),
          [](const C0443Message *m) {
              EXPECT_EQ(m->print_id, 3);
@@ -204,7 +204,7 @@ std::vector<Trip> LoanTrips() {
         N(2, 9) + N(20, 6) + N(4712, 12) + "20261216" + "1200" + "20261221" + "1431" + X(12);
     t.push_back(MakeTrip<C0444Message>(
         "C0444", KV_PLAIN(C0444),
-        {nullptr, N(5, 2) + X(100) + N(2, 4) + ret1 + ret2,
+        {nullptr, N(5, 2) + X(100) + T("PRN1", 100) + N(2, 4) + ret1 + ret2,
          [](const C0444Message *m) {
              ASSERT_EQ(m->no_returns, 2);
              EXPECT_EQ(m->ben_idn[1], 4712);
@@ -681,11 +681,11 @@ TEST(LoanCodecs, ShortAndOverlong) {
          [] {
              auto m = std::make_unique<C0443Message>();
              int32_t left = -1;
-             std::string none = HeaderWire("C0443") + N(1, 2) + X(100) + N(0, 4) + N(5, 9);
+             std::string none = HeaderWire("C0443") + N(1, 2) + X(200) + N(0, 4) + N(5, 9);
              ReadBack(KV_PLAIN(C0443), none, m.get(), 0, &left);
              EXPECT_EQ(m->no_loans, 0);
              EXPECT_EQ(m->doc_number[0], 0);
-             std::string many = HeaderWire("C0443") + N(1, 2) + X(100) + N(250, 4);
+             std::string many = HeaderWire("C0443") + N(1, 2) + X(200) + N(250, 4);
              for (int i = 1; i <= 250; ++i)
                  many += N(i, 9) + N(i, 6) + N(i, 12);
              ReadBack(KV_PLAIN(C0443), many, m.get(), 0, &left);

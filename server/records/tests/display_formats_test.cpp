@@ -324,18 +324,28 @@ TEST_F(Formats, SelectionBoxStopsAtOneHundred) {
     DataBuffer out{};
     int count = 0;
     char more[2] = {};
+    // A page is 100 lines, the count says how many; the next page (start 101) begins with the
+    // first entry left out, so that no entry is shown twice or skipped.
     ASSERT_EQ(FRM_Box("BIG", &out, 1, &count, more), 0);
     EXPECT_EQ(count, 100);
     EXPECT_STREQ(more, "Y");
     std::vector<Line> l = parse(str(out), 0);
-    EXPECT_EQ(l.size(), 101u); // header and 100 entries
+    ASSERT_EQ(l.size(), 100u); // header and entries 1 to 99
     EXPECT_EQ(l[1].supplement, "C1");
+    EXPECT_EQ(l.back().supplement, "C99");
     ASSERT_EQ(FRM_Box("BIG", &out, 101, &count, more), 0);
     EXPECT_STREQ(more, "N");
     l = parse(str(out), 0);
     ASSERT_EQ(l.size(), 52u); // entries 100 to 150
+    EXPECT_EQ(count, 52);
     EXPECT_EQ(l[1].supplement, "C100");
     EXPECT_EQ(l.back().supplement, "C150");
+    // Exactly 99 entries fill one page with nothing left: more stays "N".
+    nodes.resize(99);
+    nodes.back().next = nullptr;
+    ASSERT_EQ(FRM_Box("BIG", &out, 1, &count, more), 0);
+    EXPECT_EQ(count, 100);
+    EXPECT_STREQ(more, "N");
     COMM.appl_dict.formats = saved;
 
     // The demo's item states; an unknown format gives no lines.

@@ -195,6 +195,7 @@ struct Posting {
     int32_t budget = 0;
     int64_t current = 0;  // 221
     int64_t standard = 0; // 222
+    std::string currency; // 213$c
 };
 
 // Reads the listed transactions that are still stored.
@@ -214,6 +215,7 @@ int readPostings(const IdList *ids, std::vector<Posting> *out) {
         p.budget = number(&tr.rec, "BUD$L");
         p.current = cents(&tr.rec, "221");
         p.standard = cents(&tr.rec, "222");
+        p.currency = field(&tr.rec, "213$c", 3);
         out->push_back(p);
     }
     return 0;
@@ -597,6 +599,36 @@ int BDT_Invoice(BudgetTransaction *e) {
     return e->always_new ? invoiceNew(e) : invoiceChanged(e);
 }
 
+namespace {
+
+// Hundredths c of currency from as hundredths of currency to, through the standard currency
+// at today's ratios (an empty code is the standard currency).
+int convertCents(int64_t c, std::string from, std::string to, int64_t *out) {
+    const std::string standard = CUR_Standard();
+    if (from.empty()) from = standard;
+    if (to.empty()) to = standard;
+    *out = c;
+    if (from == to || c == 0) return 0;
+    const std::string today = DAT_Sysdate("YYYYMMDD");
+    double amount = static_cast<double>(c) / 100.0;
+    int rc = 0;
+    if (from != standard && (rc = CUR_CalcD(amount, &amount, from.c_str(), today.c_str())) != 0)
+        return rc;
+    if (to != standard) {
+        // The standard value of a million units of to, so that its two-decimal rounding
+        // does not count.
+        constexpr double kUnits = 1e6;
+        double units = 0;
+        if ((rc = CUR_CalcD(kUnits, &units, to.c_str(), today.c_str())) != 0) return rc;
+        if (!(units > 0)) return CUR_E_NOTFOUND;
+        amount = amount * kUnits / units;
+    }
+    *out = BDT_Cents(amount);
+    return 0;
+}
+
+} // namespace
+
 int BDT_Reset(BudgetTransaction *e) {
     if (e == nullptr || e->order_id <= 0) return 0;
     KeepFile keep;
@@ -615,9 +647,13 @@ int BDT_Reset(BudgetTransaction *e) {
     if ((rc = resolveBudget(e, &budget)) != 0) return rc;
     for (const Posting &p : postings)
         if (p.kind == "ENC" && p.budget == budget) {
-            // Only the returned amount goes back, onto this one encumbrance.
+            // Only the returned amount goes back, onto this one encumbrance, in the
+            // encumbrance's own currency.
+            int64_t own = 0;
+            if ((rc = convertCents(back, currencyOf(e), p.currency, &own)) != 0) return rc;
+            copyText(e->currency, sizeof e->currency, p.currency);
             e->transaction_id = p.id;
-            return changeTrans(e, p.current + back, false);
+            return changeTrans(e, p.current + own, false);
         }
     return 0;
 }

@@ -724,7 +724,11 @@ int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
             std::snprintf(e.order_number, sizeof e.order_number, "%s", field(&tr.rec, "203", 30).c_str());
             std::snprintf(e.vendor_code, sizeof e.vendor_code, "%s", field(&tr.rec, "204", 30).c_str());
             std::snprintf(e.currency, sizeof e.currency, "%s", field(&tr.rec, "213$c", 3).c_str());
-            e.amount = static_cast<double>(ACQU_Cents(field(&tr.rec, "221", 20).c_str(), 20)) / 100.0;
+            // What the posting took from the encumbrance when it was made (220): a posting
+            // raised or lowered since (221) took no more and no less.
+            std::string taken = field(&tr.rec, "220", 20);
+            if (taken.find_first_not_of(' ') == std::string::npos) taken = field(&tr.rec, "221", 20);
+            e.amount = static_cast<double>(ACQU_Cents(taken.c_str(), 20)) / 100.0;
             rc = BDT_Reset(&e);
             if (rc != 0) {
                 // The posting stays while its amount has not gone back.

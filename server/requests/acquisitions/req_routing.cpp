@@ -55,12 +55,15 @@ void SERR_ListLayout(FixedField *table) {
 }
 
 int SERR_RenumberMember(Record *member, long place) {
-    char text[16];
+    // The place in the list (two digits at least) and the member's sequence in it (nine).
+    char text[16], sequence[16];
     std::snprintf(text, sizeof text, "%.02ld", place);
+    std::snprintf(sequence, sizeof sequence, "%.09ld", place);
     int rc = RCS_Put(member, "100", text);
+    if (rc == 0) rc = RCS_Put(member, "RTL$s", sequence);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("RMEMB")) != 0) return rc;
-    return UTL_UpdateRecord(member);
+    return UTL_UpdateRecord(member); // prepared and stored
 }
 
 int SERR_PrintRoutingSlip(char *printfile, size_t size, long list) {

@@ -34,6 +34,7 @@
 #include "server/records/find_filter.h"
 #include "server/records/format_lookup.h"
 #include "server/records/index_entries.h"
+#include "server/records/index_terms.h"
 #include "server/records/result_sets.h"
 #include "server/records/set_file.h"
 #include "server/records/sorting.h"
@@ -459,6 +460,35 @@ std::string linkedText(const Facet &f, int32_t id, bool *read) {
 
 } // namespace
 
+namespace {
+
+// An index facet's value as the sort term rule of the data dictionary makes it, so that
+// values that differ only as the rule folds them ("Smith", "SMITH") are one value; unchanged
+// when the dictionary has no sort rule or the rule gives no term.
+std::string facetTerm(const std::string &value) {
+    const DataDictTerm *rule = COMM.data_dict.sort_term;
+    ApplDictPool *pool = COMM.current_pool;
+    if (rule == nullptr || value.empty()) return value;
+    DataBuffer terms{};
+    MEM_DataInit(&terms, 0);
+    const char *name = pool != nullptr && pool->dd_pool != nullptr ? pool->dd_pool->name : "";
+    int n = TRM_Select(name, static_cast<uint32_t>(value.size()), value.data(), "", rule, &terms,
+                       'S', 1);
+    std::string out = value;
+    if (n > 0 && terms.length > 3) {
+        // The first entry: its length, its flag, then the term.
+        uint32_t entry = static_cast<uint16_t>(MEM_GetHW(terms.data));
+        if (entry > 3 && entry <= terms.length)
+            out.assign(reinterpret_cast<const char *>(terms.data) + 3, entry - 3);
+    }
+    MEM_DataFree(&terms);
+    size_t end = out.find_last_not_of(' ');
+    out.resize(end == std::string::npos ? 0 : end + 1);
+    return out.empty() ? value : out;
+}
+
+} // namespace
+
 int REQ_C9014(C9014Message &m, char *) {
     long lookup = setting("Lookup");
     if (lookup <= 0) return 0;
@@ -509,7 +539,7 @@ int REQ_C9014(C9014Message &m, char *) {
             DataBuffer out{};
             MEM_DataInit(&out, 0);
             int edited = EDT_Record(&out, f.sort->tags, &rec);
-            std::string value = text(out).substr(0, kFacetText);
+            std::string value = facetTerm(text(out)).substr(0, kFacetText);
             MEM_DataFree(&out);
             if (edited >= 0 && !value.empty()) f.countText(value);
         }

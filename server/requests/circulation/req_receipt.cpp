@@ -15,7 +15,8 @@
 namespace {
 
 constexpr int kMaxEntries = 200;
-constexpr size_t kCountAt = IFC_HDR_LEN + 2 + 100; // the count after print_id and prtfile
+// The count after print_id, the print-file field and the ten printer names (100 each).
+constexpr size_t kCountAt = IFC_HDR_LEN + 2 + 100 + 100;
 
 // Starts the borrower's printout: a new print file for the first one, a new printout in it
 // for each further one; his address and language when he has them.

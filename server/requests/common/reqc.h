@@ -98,7 +98,3 @@ void REQC_Install();
 /// shutdown setter, application id and session id, and the ZIZ database built-ins; called
 /// once at start-up.
 void REQC_InstallBatch();
-
-// Binding lists need the serials volumes and the print output; until those services exist
-// the seams answer "not there" (-11) and log it.
-constexpr int REQC_E_NOT_THERE = -11;

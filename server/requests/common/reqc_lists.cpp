@@ -273,14 +273,15 @@ struct OwnedSet {
     }
 };
 
-// The records of set listed with a list form: the heading and the record lines.
-int listRecords(Lines &l, const IdList &ids, const char *form) {
+// The records of set listed with a list form: the heading and the record lines, each with
+// the supplement of code (list_supplements.h).
+int listRecords(Lines &l, const IdList &ids, const char *form, char code) {
     OwnedSet owned;
     if (!owned.ready) return SET_E_MEMORY;
     for (uint32_t i = 0; i < ids.count; ++i)
         if (LST_Put(&owned.set.ids, ids.ids[i]) != 0) return SET_E_MEMORY;
     int lines = static_cast<int>(ids.count);
-    int rc = FRM_List(&owned.set, form, 1, l.out, &lines, 'L');
+    int rc = FRM_List(&owned.set, form, 1, l.out, &lines, code);
     if (rc != 0) return rc;
     l.count += lines + 1;
     return 0;
@@ -298,7 +299,7 @@ int allCurrencies(Lines &l) {
     if (LST_Alloc(&ids.l, RECORD_LIST_CAPACITY) != 0) return SET_E_MEMORY;
     int rc = IDX_GetListSeq(COMM.current_file, "COD", "", 0, &ids.l, nullptr, 0);
     if (rc != 0) return rc;
-    return listRecords(l, ids.l, "CURINFO");
+    return listRecords(l, ids.l, "CURINFO", 'T'); // the currency code
 }
 
 int vendorInvoices(Lines &l, const C0104Message &m) {
@@ -312,7 +313,7 @@ int vendorInvoices(Lines &l, const C0104Message &m) {
     if (rc != 0) return rc;
     rc = UTL_SetFile("INVHD");
     if (rc != 0) return rc;
-    return listRecords(l, ids.l, "INVNO");
+    return listRecords(l, ids.l, "INVNO", 'n'); // the invoice number
 }
 
 int passLibrary(Lines &l) {
@@ -374,7 +375,11 @@ struct CopySequences {
 CopySequences *copyReply = nullptr;
 
 int copySequence(Record *rec) {
-    std::string sequence = field(rec, "BIB$s");
+    // The copy sequence is the sequence of the subscription's access link to its title (the
+    // field the dictionary names for it); a subscription without one gives no entry.
+    long title = 0, copy = 0;
+    ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, rec->id, &title, &copy);
+    std::string sequence = copy > 0 ? std::to_string(copy) : field(rec, "BIB$s");
     if (sequence.empty() || copyReply == nullptr) return 0;
     if (copyReply->form == nullptr)
         entry(*copyReply->lines, sequence, sequence, sequence);

@@ -18,6 +18,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/index_entries.h"
 #include "server/records/field_references.h"
@@ -25,6 +26,7 @@
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/common/frame.h"
+#include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/util/fix.h"
 #include "server/requests/util/lock.h"
@@ -216,7 +218,7 @@ int borrowerList(C0107Message &m, char *) {
         if (ids.count > 0) {
             IdSet set(ids);
             int lines = static_cast<int>(ids.count);
-            rc = FRM_List(&set.set, nullptr, 1, &m.dsp, &lines, 'L');
+            rc = FRM_List(&set.set, nullptr, 1, &m.dsp, &lines, 'u'); // the borrower's key
             m.no_lines = lines > 0 ? lines + 1 : 0;
         }
     }
@@ -224,16 +226,44 @@ int borrowerList(C0107Message &m, char *) {
     return rc;
 }
 
-// ---- Binding lists: seams until the serials volumes and the print output exist ----
+// ---- Binding list ----
 
-int SER_BuildVolumesForBinding(long, const char *, const char *) {
-    std::fprintf(stderr, "%s Binding volumes not there: serials services not installed\n",
-                 DAT_Sysdate(nullptr));
-    return REQC_E_NOT_THERE;
+std::string trimmedText(const char *text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    size_t lead = t.find_first_not_of(' ');
+    return lead == std::string::npos ? std::string() : t.substr(lead);
 }
 
+// The title's volumes ready for binding (restricted to the sublibrary and to the copy A83 when
+// given) into a new print file: the title with "BINDLIST", then each volume's items with
+// "BINDLIST_IT". The first failure is the result; the file's name goes back in printfile.
 int bindingList(C0108Message &m, char *) {
-    return SER_BuildVolumesForBinding(m.doc_number, m.filter_sub_library, m.filter_a83);
+    const std::string sub = trimmedText(m.filter_sub_library);
+    const std::string copy = trimmedText(m.filter_a83);
+    BindingVolume *volumes = nullptr;
+    int rc = SER_BuildVolumesForBinding(&volumes, m.doc_number, sub.empty() ? nullptr : sub.c_str(),
+                                        nullptr, copy.empty() ? nullptr : copy.c_str());
+    if (rc == 0) rc = UTL_SetFile("BIBLS");
+    char name[XPRT_NAME_MAX + 1] = "";
+    if (rc == 0) rc = XPRT_Param(XPRT_OPT_FILE, name);
+    if (rc == 0) rc = XPRT_Open(name, "BINDLIST");
+    if (rc != 0) {
+        SER_FreeVolumesForBinding(volumes);
+        return rc;
+    }
+    std::snprintf(m.printfile, sizeof m.printfile, "%s", name);
+    rc = XPRT_Record(static_cast<int32_t>(m.doc_number), nullptr, "BINDLIST");
+    for (BindingVolume *v = volumes; rc == 0 && v != nullptr; v = v->next) {
+        if (v->items.count == 0) continue;
+        if ((rc = UTL_SetFile("ITEMS")) != 0) break;
+        IdSet set(v->items);
+        rc = set.ready ? XPRT_List(&set.set, "BINDLIST_IT") : -551;
+    }
+    SER_FreeVolumesForBinding(volumes);
+    int closed = XPRT_Close();
+    return rc != 0 ? rc : closed;
 }
 
 int recordLock(C0110Message &m, char *record) {

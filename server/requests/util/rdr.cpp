@@ -119,7 +119,10 @@ int UTL_ReadBenPrm(long number, const char *key, Record *rec, long *local, const
     }
     IdList ids{};
     rc = ACC_GetSub(COMM.current_file, "USERS", static_cast<uint32_t>(borrower), sub.c_str(), &ids);
+    // A borrower has one local record per sublibrary: several under one sublibrary are not
+    // his record but a fault of the data, and none of them is taken for it.
     int32_t found = 0;
+    if (rc == 0 && ids.count > 1) rc = UTL_SEVERAL_LOCAL_RECORDS;
     if (rc == 0) LST_Get(&ids, 0, &found);
     LST_Free(&ids);
     long perm = found;

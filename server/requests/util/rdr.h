@@ -13,6 +13,7 @@ struct Record;
 constexpr int UTL_E_NOT_FOUND = -457;
 constexpr int UTL_NO_BORROWER = 116;
 constexpr int UTL_NO_LOCAL_RECORD = 149;
+constexpr int UTL_SEVERAL_LOCAL_RECORDS = -458; // more than one local record of a sublibrary
 
 /// The upward calls of the borrower readers.
 struct UtlBorrowerHooks {
@@ -41,6 +42,7 @@ int UTL_ReadBen(long number, const char *key, Record *rec);
 /// becomes the current sublibrary; null the current one (else the default). The borrower's
 /// "SUB" moves to "HSB". A missing local record is made (without status) for a sublibrary of
 /// the sublibrary table. 0 and *local (may be null); the borrower read's error; 149 when the
-/// sublibrary is not in the table or the local record cannot be made or read. "USERS" is
-/// selected again afterwards.
+/// sublibrary is not in the table or the local record cannot be made or read; -458 when the
+/// borrower has several local records of that sublibrary (none is taken). "USERS" is selected
+/// again afterwards.
 int UTL_ReadBenPrm(long number, const char *key, Record *rec, long *local, const char *sublibrary);

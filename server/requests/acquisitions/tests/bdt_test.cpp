@@ -302,6 +302,37 @@ TEST_F(Bdt, ResetGivesOnlyTheReturnedAmountBack) {
     EXPECT_EQ(BDT_Reset(&none), 0);
 }
 
+TEST_F(Bdt, ResetConvertsIntoTheEncumbrancesCurrency) {
+    // 100 JPY are 0,61 EUR (the demo's ratio since 2000); the encumbrance keeps its currency.
+    struct Row {
+        const char *encumbrance, *given;
+        double encumbered, back;
+        int result;
+        const char *after;
+    } rows[] = {
+        {"JPY", "EUR", 50.00, 6.10, 0, "1050,00"},
+        {"EUR", "JPY", 20.00, 1000.00, 0, "26,10"},
+        {"EUR", "EUR", 20.00, 1.25, 0, "21,25"},
+        {"EUR", "XXX", 20.00, 1.25, -457, "20,00"}, // no ratio: nothing goes back
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.encumbrance) + " " + r.given);
+        int32_t a = AcqBudget(100000);
+        int32_t order = AcqOrder(0, a);
+        BudgetTransaction e = entry("ENC", order, a, r.encumbered);
+        std::strcpy(e.currency, r.encumbrance);
+        e.always_new = 1;
+        ASSERT_EQ(BDT_Put(&e), 0);
+        BudgetTransaction back = entry("INV", order, a, r.back);
+        std::strcpy(back.currency, r.given);
+        EXPECT_EQ(BDT_Reset(&back), r.result);
+        auto trs = transactionsOf("ORDER", order);
+        ASSERT_EQ(trs.size(), 1u);
+        EXPECT_EQ(trs[0].current, r.after);
+        EXPECT_EQ(AcqStored("BUDTR", e.transaction_id, "213$c"), r.encumbrance);
+    }
+}
+
 TEST_F(Bdt, ChangeSumAndDeletion) {
     int32_t a = AcqBudget(100000);
     int32_t order = AcqOrder(0, a);

@@ -1,6 +1,7 @@
 // The acquisitions library's claim lists, letter data, invoice and budget summaries, the
 // release of invoice postings, invoice and arrival look-ups and the deletion of an order's
 // invoice lines, arrivals and subscription log, on the demo pool.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -281,6 +282,57 @@ TEST_F(Letters, ReleaseGivesTheInvoicedAmountsBack) {
     AcqSums(budget, sums);
     EXPECT_EQ(sums[4], 8000);
     EXPECT_EQ(sums[5], 0);
+}
+
+TEST_F(Letters, ReleasingAChangedLineGivesBackWhatItsPostingTook) {
+    // Lines of 30,00 on encumbrances of 80,00, then raised to 45,00 or lowered to 10,00: the
+    // release gives back the 30,00 the posting took, whatever it says now.
+    struct Change {
+        const char *now;
+        double amount;
+    } changes[] = {{"45,00", 45.00}, {"10,00", 10.00}};
+    for (const Change &c : changes) {
+        const char *now = c.now;
+        SCOPED_TRACE(now);
+        int32_t budget = AcqBudget(100000);
+        int32_t order = AcqOrder(1, budget);
+        long sequence = std::atol(AcqStored("ORDER", order, "SEQ").c_str());
+        BudgetTransaction e;
+        BDT_Init(&e);
+        std::strcpy(e.kind, "ENC");
+        e.order_id = order;
+        e.budget_id = budget;
+        e.title_number = 1;
+        e.order_sequence = sequence;
+        e.amount = 80.00;
+        ASSERT_EQ(BDT_Put(&e), 0);
+        int32_t enc = e.transaction_id;
+        int32_t line = AcqStore("INVPY", {{"203", "30,00"}, {"ORD$L", AcqId(order)}});
+        BDT_Init(&e);
+        e.order_id = order;
+        e.invoice_line_id = line;
+        e.title_number = 1;
+        e.order_sequence = sequence;
+        e.always_new = 1;
+        e.amount = 30.00;
+        ASSERT_EQ(BDT_Invoice(&e), 0);
+        ASSERT_EQ(AcqStored("BUDTR", enc, "221"), "50,00");
+        BDT_Init(&e);
+        e.order_id = order;
+        e.invoice_line_id = line;
+        e.title_number = 1;
+        e.order_sequence = sequence;
+        e.amount = c.amount;
+        ASSERT_EQ(BDT_Invoice(&e), 0);
+        std::vector<int32_t> posted = AcqLinked("INVPY", line, "BTR");
+        ASSERT_EQ(posted.size(), 1u);
+        ASSERT_EQ(AcqStored("BUDTR", posted[0], "221"), now);
+        EXPECT_EQ(AcqStored("BUDTR", enc, "221"), "50,00"); // a change leaves it alone
+
+        ASSERT_EQ(PURVEYOR_ReleaseBudgetTrans(line), 0);
+        EXPECT_TRUE(AcqLinked("INVPY", line, "BTR").empty());
+        EXPECT_EQ(AcqStored("BUDTR", enc, "221"), "80,00");
+    }
 }
 
 TEST_F(Letters, InvoiceHeadersAndLinesAreFoundByExactTerms) {

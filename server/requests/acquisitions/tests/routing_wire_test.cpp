@@ -676,4 +676,32 @@ TEST_F(SerialRouting, TheLifeOfAnIssue) {
     EXPECT_EQ(actions, (std::vector<std::string>{"04", "07", "07", "08"}));
 }
 
+// Renumbering Alpha's members (records 7 to 10: patrons 1, 2, 3, 6) writes each renumbered
+// member's place and his sequence in the list; a patron who is no member stops the run after
+// the members before him. The pool is read once the Server has stopped.
+TEST_F(SerialRouting, RenumberingWritesThePlaceAndTheSequence) {
+    Answer a = member("UPDATE", 1, 0, {}, {3, 1});
+    ASSERT_EQ(a.code, 0) << a.control << " " << a.text;
+    a = member("UPDATE", 1, 0, {}, {6, 5, 2});
+    EXPECT_EQ(a.control, 457) << a.text;
+    stopServer();
+    struct Row {
+        uint32_t record;
+        const char *place, *sequence;
+    } rows[] = {{7, "02", "000000002"}, {8, "02", ""}, {9, "01", "000000001"},
+                {10, "01", "000000001"}};
+    ASSERT_EQ(UTL_SetFile("RMEMB"), 0);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.record);
+        Record rec{};
+        ASSERT_EQ(UTL_ReadRecord(r.record, &rec), 0);
+        char place[16] = "", sequence[16] = "";
+        RCS_Get(&rec, "100", place, 10);
+        RCS_Get(&rec, "RTL$s", sequence, 12);
+        REC_Free(&rec);
+        EXPECT_STREQ(place, r.place);
+        EXPECT_STREQ(sequence, r.sequence);
+    }
+}
+
 } // namespace

@@ -132,6 +132,24 @@ public:
                     << "100 1  $a Writer " << i << "\n"
                     << "245 10 $a Extra title " << i << "\n"
                     << "264  1 $c " << (i % 2 == 0 ? "2002" : "2001") << "\n";
+            // Three titles whose authors differ in case only, or not only: the author facet.
+            // Their authors sort last, after the extra titles' writers.
+            for (const char *author : {"Zzcase, Anna", "ZZCASE, ANNA", "Zzcase, Otto"})
+                bib << "\n00000nam a2200000 a 4500\n"
+                    << "008 240101s2024    xx            000 0 eng d\n"
+                    << "100 1  $a " << author << "\n245 10 $a Facetcase study\n";
+        }
+        // The author facet: a sort form of the author index, counted after the year.
+        std::ofstream(demo->dir() + "/dict/appl_form.ad", std::ios::app)
+            << "\nFORM=SORT,NAME=AUT,POOL=L,FILE=BIB,TAG=SRTFACETAUT\n(SRTFACETAUT)\n"
+               "TAG=100$a,LENG=30,TYPE=FXL\n";
+        {
+            std::string cfg = demo->config();
+            const std::string year = "\nIndex             = YEA";
+            size_t at = cfg.find(year);
+            ASSERT_NE(at, std::string::npos);
+            cfg.insert(at + year.size(), "\nIndex             = AUT");
+            ASSERT_TRUE(demo->writeConfig(cfg));
         }
         // A fourth item (of title 2) with a circulation note, which its availability display
         // shows; the loan records 2 (on loan), 1 and 3 (returned), numbered as the items they
@@ -1614,6 +1632,23 @@ protected:
     }
 };
 
+TEST_F(Facets, IndexValuesThatDifferInCaseOnlyAreOneValue) {
+    Page found = find("FIND", "WTI=facetcase", 0, 0, 1);
+    ASSERT_EQ(found.error, 0);
+    ASSERT_EQ(found.results, 3);
+    std::vector<std::vector<Line>> f = facets(found.set);
+    ASSERT_EQ(f.size(), 10u);
+    ASSERT_FALSE(f[2].empty());
+    EXPECT_EQ(f[2][0].key, "AUT");
+    // "Zzcase, Anna" twice (in two cases), "Zzcase, Otto" once.
+    ASSERT_EQ(f[2].size(), 3u);
+    EXPECT_NE(f[2][1].text.find(" (2)"), std::string::npos) << f[2][1].text;
+    EXPECT_NE(f[2][1].text.find("ANNA"), std::string::npos) << f[2][1].text;
+    EXPECT_EQ(f[2][1].key.rfind("AUT:", 0), 0u) << f[2][1].key;
+    EXPECT_NE(f[2][2].text.find(" (1)"), std::string::npos) << f[2][2].text;
+    EXPECT_NE(f[2][2].text.find("OTTO"), std::string::npos) << f[2][2].text;
+}
+
 TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
     Page all = find("FIND", "IDN=1 < *", 0, 0, 1);
     ASSERT_EQ(all.error, 0);
@@ -1650,7 +1685,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
     EXPECT_LE(std::labs(c2001 - c2002), 1) << c2001 << " " << c2002;
     EXPECT_GT(c2001, 10);
     EXPECT_LE(f[1].size(), 11u) << "Present 10";
-    for (size_t i = 2; i < 10; ++i)
+    for (size_t i = 3; i < 10; ++i)
         EXPECT_TRUE(f[i].empty()) << i;
 
     // Lookup 0: ten empty texts.

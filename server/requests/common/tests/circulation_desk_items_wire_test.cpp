@@ -237,8 +237,14 @@ protected:
                       sequence, "", "", collection, location, "", "CD", "", "", "N", "", "");
         return call("C0424", action, body);
     }
+    // The desk sends its print-file field and its ten printer names before the entries.
+    static std::string printers() {
+        char names[112];
+        std::snprintf(names, sizeof names, "%-100s", "DESKPRN1  DESKPRN2");
+        return std::string(100, ' ') + names;
+    }
     std::string c0443(const std::vector<std::vector<long>> &entries, int count = -1) {
-        std::string body = "01" + std::string(100, ' ');
+        std::string body = "01" + printers();
         char n[8];
         std::snprintf(n, sizeof n, "%04d", count < 0 ? static_cast<int>(entries.size()) : count);
         body += n;
@@ -255,7 +261,7 @@ protected:
         const char *due, *returned;
     };
     std::string c0444(const std::vector<Return> &entries) {
-        std::string body = "01" + std::string(100, ' ');
+        std::string body = "01" + printers();
         char n[8];
         std::snprintf(n, sizeof n, "%04d", static_cast<int>(entries.size()));
         body += n;

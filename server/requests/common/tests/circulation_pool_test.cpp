@@ -266,6 +266,26 @@ TEST_F(CirculationPool, BorrowerWithHisLocalRecord) {
     EXPECT_STREQ(COMM.current_file->name, "PAT");
     EXPECT_EQ(UTL_ReadBenPrm(0, "20001000000009", &rec, &local, "ZB"), CIU_NO_BORROWER);
     EXPECT_EQ(UTL_ReadBenPrm(99, nullptr, &rec, &local, "ZB"), CIU_E_NOT_FOUND);
+
+    // A second local record of ZB: neither is taken for the borrower's; ZW still reads. With
+    // the second one gone, the first is his again.
+    long second = 0;
+    ASSERT_EQ(CIU_NewPerm(2, &second, "ZB", nullptr, nullptr), 0);
+    ASSERT_GT(second, first);
+    local = -1;
+    EXPECT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &local, "ZB"), UTL_SEVERAL_LOCAL_RECORDS);
+    EXPECT_EQ(local, 0);
+    EXPECT_STREQ(COMM.current_file->name, "PAT");
+    ASSERT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &local, "ZW"), 0);
+    EXPECT_EQ(local, west);
+    REC_Free(&rec);
+    ASSERT_EQ(UTL_SetFile("PERMS"), 0);
+    ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(second), &rec), 0);
+    ASSERT_EQ(UTL_DeleteRecord(&rec), 0);
+    REC_Free(&rec);
+    ASSERT_EQ(UTL_ReadBenPrm(2, nullptr, &rec, &local, "ZB"), 0);
+    EXPECT_EQ(local, first);
+    REC_Free(&rec);
 }
 
 TEST_F(CirculationPool, TableFormEntries) {

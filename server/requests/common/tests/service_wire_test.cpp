@@ -68,6 +68,9 @@ public:
                 more << "\nID  2000300000" << 1000 + i << "\nNAM 1  $a Hundred $b P" << i
                      << "\nTYP 01\nSUB ZB\n";
         }
+        // An invoice of the first vendor (V-ALPHA).
+        std::ofstream(d + "/records/invoice_headers.txt")
+            << "VDR    $L 000000001 $a V-ALPHA\n100 INV-ALPHA-7\n104 EUR\n\n";
         // A table form longer than one box.
         {
             std::ofstream form(d + "/dict/appl_form.ad", std::ios::app);
@@ -202,8 +205,8 @@ TEST_F(Service, CodeListsByName) {
          {"CODE", "EUR", "Euro", "USD", "US dollar"}},
         {"all currencies", "L-BIB", "Z82-CURRENCY-NAME", "", "", " ", "S", 4,
          {"EUR", "Euro", "JPY", "Yen", "USD", "US dollar"}},
-        {"vendor invoices, none yet", "L-BIB", "VENDOR-INVOICE-NUMBER", "", "V-ALPHA", " ", "S",
-         1, {}},
+        {"vendor invoices", "L-BIB", "VENDOR-INVOICE-NUMBER", "", "V-ALPHA", " ", "S", 2,
+         {"INV-ALPHA-7"}},
         {"vendor contacts", "L-BIB", "VENDOR-SUB-LIB-CONTACT", "", "V-ALPHA", " ", "S", 3,
          {"Anne Order", "Bob Claims"}},
         {"order numbers of title 2", "L-PAT", "ORDER-ISBN", "", "X000000002", " ", "S", -1,
@@ -239,12 +242,36 @@ TEST_F(Service, CodeListsByName) {
             if (hit != std::string::npos) at = hit + t.size();
         }
     }
+    // Record lists end each line with the key the box takes: the currency's code in four, the
+    // invoice's number in thirty.
+    struct Keyed {
+        const char *name, *data;
+        std::string key;
+    } keyed[] = {{"Z82-CURRENCY-NAME", "", "EUR "},
+                 {"VENDOR-INVOICE-NUMBER", "V-ALPHA", pad("INV-ALPHA-7", 30)}};
+    for (const Keyed &k : keyed) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> l =
+            lines(box(body(send(as(), "C0104", "", boxRequest(k.name, k.data)))).text);
+        ASSERT_GE(l.size(), 2u);
+        ASSERT_GE(l[1].size(), k.key.size());
+        EXPECT_EQ(l[1].substr(l[1].size() - k.key.size()), k.key) << l[1];
+    }
     WireReply unknown = send(as(), "C0104", "", boxRequest("VENDOR-CURRENCY-NAME", "NOBODY"));
     EXPECT_EQ(unknown.header.error_control_id, 117);
     // Title 1 has no subscriptions: no copy sequences.
     WireReply sequences = send(as(), "C0104", "", boxRequest("Z16-COPY-SEQUENCE", "1"));
     EXPECT_EQ(sequences.header.error_control_id, 0);
     EXPECT_LE(box(body(sequences)).lines, 1);
+    // The serial title's three subscriptions give their copy sequences.
+    for (const char *action : {"", "TEXT"}) {
+        SCOPED_TRACE(action);
+        BoxReply copies = box(body(send(as(), "C0104", action,
+                                        boxRequest("Z16-COPY-SEQUENCE",
+                                                   std::to_string(WIRE_SERIAL_TITLE)))));
+        EXPECT_EQ(copies.lines, 4) << copies.text;
+        EXPECT_NE(copies.text.find("3"), std::string::npos) << copies.text;
+    }
     EXPECT_STREQ(unknown.header.error_text, "Vendor not found");
 }
 

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,22 @@ public:
             for (int i = 0; i < 41; ++i)
                 more << "\nID  2000200000" << 1000 + i << "\nNAM 1  $a Zeta $b P" << 10 + i
                      << "\nTYP 01\nSUB ZB\n";
+        }
+        // Arrived issues of the serial title, bound by volume (A82): volume 5 of copy 1 in
+        // ZB, volume 6 of copy 2 in ZW; an issue on its way is left out.
+        {
+            std::ofstream issues(d + "/records/serial_items.txt", std::ios::app);
+            const char *rows[][5] = {{"ZB", "5", "1", "20040105", "v.5 no.2"},
+                                     {"ZW", "6", "2", "20050105", "v.6 no.1"},
+                                     {"ZB", "6", "1", "", "v.6 no.2"}};
+            char title[16];
+            std::snprintf(title, sizeof title, "%09u", WIRE_SERIAL_TITLE);
+            for (const auto &r : rows) {
+                issues << "\nBIB " << title << "\nSUB " << r[0] << "\nA82 " << r[1]
+                       << "\nA83 " << r[2] << "\nA85 2004\n125 " << r[4]
+                       << "\nABO    $L 000000001\nSTA 02\n";
+                if (r[3][0] != 0) issues << "A02    $b " << r[3] << "\n";
+            }
         }
         ASSERT_TRUE(demo->runtime.setPort());
         demo->port = demo->runtime.port;
@@ -291,6 +309,13 @@ TEST_F(Wire, PatronListByName) {
         ASSERT_GE(out.size(), 27u);
         EXPECT_EQ(out.substr(22, 1), r.more);
         EXPECT_EQ(out.substr(23, 4), r.lines);
+        // Each line ends with the borrower's key: his record number and "!".
+        if (!r.names.empty()) {
+            size_t bang = out.find('!', 38);
+            ASSERT_NE(bang, std::string::npos) << out.substr(27);
+            EXPECT_EQ(out.substr(bang - 11, 11).find_first_not_of("0123456789"), std::string::npos)
+                << out.substr(bang - 11, 40);
+        }
         size_t at = 27;
         for (const std::string &name : r.names) {
             size_t hit = out.find(name, at);
@@ -346,12 +371,42 @@ TEST_F(Wire, ItemByBarcode) {
     }
 }
 
-TEST_F(Wire, BindingListIsNotThereYet) {
-    WireReply reply = send(as("SYS", "DEMO-ADMIN"), "C0108", "",
-                           "01" + std::string(100, ' ') + std::string(100, ' ') + "000000001" +
-                               "     " + "     ");
-    EXPECT_EQ(reply.header.error_control_id, 11);
-    EXPECT_NE(demo->server.err().find("Binding volumes not there"), std::string::npos);
+TEST_F(Wire, BindingListPrintsTheTitleAndItsBindableIssues) {
+    struct Row {
+        const char *what;
+        unsigned title;
+        const char *sub, *copy;
+        int result;
+        std::vector<std::string> present, absent;
+    } rows[] = {
+        {"every copy", WIRE_SERIAL_TITLE, "", "", 0,
+         {"Title", "volume 5", "v.5 no.2", "volume 6", "v.6 no.1"}, {"v.6 no.2", "v.5 no.1"}},
+        {"sublibrary ZW", WIRE_SERIAL_TITLE, "ZW", "", 0, {"v.6 no.1"}, {"v.5 no.2"}},
+        {"copy 1", WIRE_SERIAL_TITLE, "", "1", 0, {"v.5 no.2"}, {"v.6 no.1"}},
+        {"a title without subscriptions", 1, "", "", 0, {"Title"}, {"Issue"}},
+        {"no such title", 999999, "", "", 457, {}, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        char tail[40];
+        std::snprintf(tail, sizeof tail, "%09u%-5s%-5s", r.title, r.sub, r.copy);
+        WireReply reply = send(as("SYS", "DEMO-ADMIN"), "C0108", "",
+                               "01" + std::string(100, ' ') + std::string(100, 'P') + tail);
+        EXPECT_EQ(reply.header.error_control_id, r.result) << reply.header.error_text;
+        if (r.result != 0) continue;
+        std::string b = body(reply);
+        ASSERT_GE(b.size(), 102u);
+        std::string name = trim(b.substr(2, 100));
+        ASSERT_FALSE(name.empty());
+        std::string path = name[0] == '/' ? name : demo->dir + "/run/" + name;
+        std::ifstream in(path);
+        std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string &t : r.present)
+            EXPECT_NE(printed.find(t), std::string::npos) << t << " in " << printed;
+        for (const std::string &t : r.absent)
+            EXPECT_EQ(printed.find(t), std::string::npos) << t << " in " << printed;
+    }
+    EXPECT_EQ(demo->server.err().find("not there"), std::string::npos);
 }
 
 } // namespace
