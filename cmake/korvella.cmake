@@ -17,7 +17,7 @@ function(kv_library name)
   cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${KV_LIBRARY_KIND} ${srcs})
     set(scope PUBLIC)
   else()
     # A folder whose sources are still to come: headers only.
