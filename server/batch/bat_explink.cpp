@@ -233,7 +233,7 @@ int BAT_ExpLink(BatchParmList *command, BatchReply *) {
         return BAT_E_MEMORY;
     MEM_DataInit(&text, 2 * max);
     bool xml = format == kFormatXmarc21 || format == kFormatXmab2;
-    long handed = 0;
+    long handed = 0, failed = 0;
     rc = 0;
     for (size_t n = job.lists.size(); n-- > 0 && rc == 0;) {
         FileList &fl = job.lists[n];
@@ -260,9 +260,17 @@ int BAT_ExpLink(BatchParmList *command, BatchReply *) {
             int w = IMEX_WriteRecord(&output.file, &work.rec, &source.rec, &text, format, translout,
                                      table.c_str(), procedure.c_str(), script.c_str(), handed - 1,
                                      flags, isGeneric);
-            if (w < 0) {
+            if (w == BAT_E_MEMORY) {
                 rc = w;
                 break;
+            }
+            // A record whose step or build fails is counted and named; the run goes on.
+            if (w < 0) {
+                ++failed;
+                char name[80];
+                std::snprintf(name, sizeof name, "[%09ld]  %s record %lu not written", handed,
+                              fl.code.c_str(), static_cast<unsigned long>(id));
+                BAT_MsgError(name, w);
             }
         }
         int closed = BAT_OutClose(&output, rc == 0 ? 1 : 0, nullptr);
@@ -278,6 +286,11 @@ int BAT_ExpLink(BatchParmList *command, BatchReply *) {
     if (handed != 0) {
         std::snprintf(count, sizeof count, "%ld", handed);
         BAT_MsgLog(count, 101);
+    }
+    if (failed != 0) {
+        std::snprintf(count, sizeof count, "%ld", failed);
+        BAT_MsgText(count, 188);
+        if (rc == 0) rc = BAT_E_RECORDS_FAILED;
     }
     return rc;
 }

@@ -82,7 +82,7 @@ struct Export {
     OwnedRecord work, source, head;
     DataBuffer text{};
     BioFile *out = nullptr;
-    long processed = 0, written = 0, unreadable = 0;
+    long processed = 0, written = 0, unreadable = 0, failed = 0;
     std::string psiout;
     BatchParmList *command = nullptr;
 
@@ -109,13 +109,23 @@ struct Export {
                    : -1;
     }
 
-    // Hands rec to the writer: 0, or the writer's negative result.
+    // Hands rec to the writer. A record whose step or build fails is counted, named in the
+    // protocol with the failure, and the run goes on (MAXERROR bounds them); memory running
+    // out ends it.
     int write(Record *rec) {
         ++processed;
         int rc = IMEX_WriteRecord(out, &work.rec, rec, &text, format, translout.c_str(),
                                   table.c_str(), procedure.c_str(), psiout.c_str(), written,
                                   flags.c_str(), generic);
-        if (rc < 0) return rc;
+        if (rc == BAT_E_MEMORY) return rc;
+        if (rc < 0) {
+            ++failed;
+            char name[64];
+            std::snprintf(name, sizeof name, "[%09ld]  record %lu not written", processed,
+                          static_cast<unsigned long>(rec->id));
+            BAT_MsgError(name, rc);
+            return 0;
+        }
         if (rc == 1) ++written;
         return 0;
     }
@@ -182,13 +192,17 @@ void progress(long processed, uint32_t total, long written) {
     BAT_MsgLog(line, 101);
 }
 
-void summary(long processed, long written) {
+void summary(long processed, long written, long failed) {
     char line[32];
     std::snprintf(line, sizeof line, "%ld", processed);
     BAT_MsgText(line, 152);
     if (written != 0) {
         std::snprintf(line, sizeof line, "%ld", written);
         BAT_MsgLog(line, 101);
+    }
+    if (failed != 0) {
+        std::snprintf(line, sizeof line, "%ld", failed);
+        BAT_MsgText(line, 188);
     }
 }
 
@@ -320,7 +334,7 @@ int BAT_Export(BatchParmList *command, BatchReply *) {
             rc = 0;
         }
         rc = job.one(selection.at(i));
-        if (rc == 0 && job.unreadable > maxerror) rc = kTooManyErrors;
+        if (rc == 0 && job.unreadable + job.failed > maxerror) rc = kTooManyErrors;
         // Head and subordinate records can advance the count by more than one.
         if (recmess > 0 && job.processed / recmess > block) {
             block = job.processed / recmess;
@@ -330,6 +344,7 @@ int BAT_Export(BatchParmList *command, BatchReply *) {
 
     int closed = BAT_OutClose(&output, rc == 0 ? 1 : 0, xml ? translout : nullptr);
     if (closed != 0) BAT_MsgError(path, closed);
-    summary(job.processed, job.written);
+    summary(job.processed, job.written, job.failed);
+    if (rc == 0 && closed == 0 && job.failed > 0) rc = BAT_E_RECORDS_FAILED;
     return rc != 0 ? rc : closed;
 }

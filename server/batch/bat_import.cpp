@@ -95,7 +95,8 @@ struct Import {
     int decode = 0;
     long from = 0, to = 0, recmess = 0, maxerror = 100;
     long read = 0, inserted = 0, updated = 0, errors = 0, doubles = 0, lost = 0, lostDoubles = 0;
-    int failure = 0; // the code that ends the run (a script's may be positive)
+    long failed = 0; // records whose conversion or script step failed
+    int failure = 0; // the code that ends the run
     BioFile in{};
     int64_t inputSize = 0;
     std::vector<char> text;
@@ -145,6 +146,24 @@ struct Import {
         if (lost != 0) {
             std::snprintf(line, sizeof line, "%ld", lost);
             BAT_MsgText(line, 186);
+        }
+        one(failed, 188, false);
+    }
+
+    // A step that failed for the record read last: counted, named in the protocol with its
+    // result, and the run goes on. Before the import step the record is not stored and goes
+    // to the error file; after it the record is counted by what the import step did.
+    void stepFailed(const char *step, const std::string &name, int rc, bool after,
+                    bool storedAlready = false) {
+        ++failed;
+        char line[BAT_MSG_LINE];
+        std::snprintf(line, sizeof line, "[%09ld]  %s%s%.200s failed (%d); %s", read, step,
+                      name.empty() ? "" : "=", name.c_str(), rc,
+                      storedAlready ? "the record is stored" : "the record is not stored");
+        BAT_MsgText(line, 0);
+        if (!after && !keep(errorPath)) {
+            ++lost;
+            BAT_MsgError(errorPath.c_str(), BAT_E_WRITE);
         }
     }
 
@@ -238,12 +257,15 @@ struct Import {
         return rc < 0 ? rc : 0;
     }
 
+    // 0, IMEX_E_STEP for a script that failed or ended with a status other than 0 (its
+    // reports are in the protocol), or a negative result.
     int ziz(const std::string &name) {
         if (name.empty()) return 0;
         Record *saved = COMM.current_record;
         COMM.current_record = &stored.rec;
         int rc = BAT_ExecZIZ(name.c_str(), save);
         COMM.current_record = saved;
+        if (rc > 0) rc = IMEX_E_STEP;
         if (rc != 0) return rc;
         // The script may have chosen another pool or file.
         rc = BAT_OpenGen(command, nullptr, language);
@@ -317,7 +339,10 @@ struct Import {
         if (from > 0 && read < from) return 0;
 
         int rc = CNV_ARecord(&stored.rec, &record.rec, table.empty() ? nullptr : table.c_str());
-        if (rc != 0) return rc < 0 ? rc : BAT_E_PARAM;
+        if (rc != 0) {
+            stepFailed("CONVIN", table, rc, false);
+            return 0;
+        }
         stored.rec.id = format == kFormatInternal || format == kFormatVemba ? record.rec.id : 0;
         REC_PutHead(&stored.rec);
         if (isMab(format)) {
@@ -326,10 +351,14 @@ struct Import {
             if (subordinate) REC_Include(&stored.rec, &hierarchy.rec);
         }
         rc = script(scriptIn);
-        if (rc == 0) rc = ziz(psiIn);
         if (rc != 0) {
-            failure = rc;
-            return 1;
+            stepFailed("SCRIPTIN", scriptIn, rc, false);
+            return 0;
+        }
+        rc = ziz(psiIn);
+        if (rc != 0) {
+            stepFailed("PSIIN", psiIn, rc, false);
+            return 0;
         }
         long merged = 0;
         int result = 0;
@@ -353,11 +382,15 @@ struct Import {
         }
         if (result < 0) return result;
         rc = ziz(psiPost);
-        if (rc == 0) rc = script(scriptPost);
-        if (rc != 0) {
-            failure = rc;
-            return 1;
+        const char *step = "PSIPOST";
+        const std::string *stepName = &psiPost;
+        if (rc == 0) {
+            rc = script(scriptPost);
+            step = "SCRIPTPOST";
+            stepName = &scriptPost;
         }
+        // The record is counted below by what the import step did with it.
+        if (rc != 0) stepFailed(step, *stepName, rc, true, result == 0 || result == 1 || result == 4);
         if (headRecord && (result == 0 || result == 1)) {
             head.rec.id = stored.rec.id;
             REC_PutHead(&head.rec);
@@ -576,8 +609,8 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
             rc = job.failure;
             break;
         }
-        // Rejects that could not be kept count as errors too.
-        if (job.errors + job.lostDoubles > job.maxerror) {
+        // Rejects that could not be kept and records whose steps failed count as errors too.
+        if (job.errors + job.lostDoubles + job.failed > job.maxerror) {
             rc = kTooManyErrors;
             break;
         }
@@ -588,5 +621,7 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     }
     if (rc != 0) BAT_MsgError(path, rc);
     job.summary(false);
+    // Records whose steps failed make the run a failure, with their count in the summary.
+    if (rc == 0 && job.failed > 0) rc = BAT_E_RECORDS_FAILED;
     return rc;
 }

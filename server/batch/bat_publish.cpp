@@ -169,7 +169,12 @@ int BAT_OAIExport(BatchParmList *command, BatchReply *) {
     if (result == 0 && lastRc < 0) result = lastRc;
     if (result == 0 && rc < 0) result = rc;
     if (result != 0) return result;
-    OAI_CloseFile(&out);
+    // A harvest that finds no record is answered with the protocol's noRecordsMatch.
+    if (exported == 0) {
+        if (OAI_CloseFileNoRecords(&out) != 0) return E_CREATE;
+    } else {
+        OAI_CloseFile(&out);
+    }
     if (std::rename(temp.c_str(), path) != 0) return E_CREATE;
     renamed = true;
     return 0;

@@ -6,6 +6,8 @@
 // value and the columns in order of column value. The per-row counters and the column totals
 // grow with the column list, so any number of distinct column values is counted in full; the
 // records written hold the columns whose field tags (100 + position) fit three digits.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +134,20 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
     BAT_StatPut(&head.rec, "017", BAT_StatHeader(command, "STATREP"));
 
     rc = BAT_StatPrintOpen(path, format, mode, language);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        BAT_MsgError(path, rc);
+        return rc;
+    }
     rc = XPRT_PageHead(format, &head.rec);
+    // The first table record that cannot be written, and the printout that cannot be finished
+    // (its form or style sheet missing, the file not written), are the job's failure: a report
+    // answers 0 only when its file is there.
+    int failed = 0;
+    auto line = [&](const std::string &label, const std::vector<std::string> &values,
+                    const std::string &total) {
+        int r = writeLine(label, values, total, format);
+        if (failed == 0) failed = r;
+    };
 
     const int count = lists.columns.count;
     // the columns whose tags fit, and the total after them
@@ -142,7 +156,7 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
     char none[1] = "";
     XPRT_TagOpen("REPLIST");
     for (int i = 0; i < written; ++i) values.emplace_back(lists.columns.entries[i].key);
-    writeLine(" ", values, "Total", format);
+    line(" ", values, "Total");
     XPRT_Param(XPRT_OPT_NO_COLUMNS, none);
 
     std::vector<long> rowCounts(static_cast<size_t>(count), 0), totals(static_cast<size_t>(count), 0);
@@ -153,7 +167,7 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
             sum += rowCounts[static_cast<size_t>(i)];
             if (i < written) cells.push_back(number(rowCounts[static_cast<size_t>(i)]));
         }
-        writeLine(padded(label, ROW_WIDTH), cells, number(sum), format);
+        line(padded(label, ROW_WIDTH), cells, number(sum));
         std::fill(rowCounts.begin(), rowCounts.end(), 0);
     };
     std::string current;
@@ -180,8 +194,16 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
         grand += totals[static_cast<size_t>(i)];
         if (i < written) sums.push_back(number(totals[static_cast<size_t>(i)]));
     }
-    writeLine("Total", sums, number(grand), format);
+    line("Total", sums, number(grand));
     XPRT_Param(XPRT_OPT_NO_COLUMNS, none);
-    XPRT_Close();
+    int closed = XPRT_Close();
+    if (rc == 0) rc = failed;
+    if (rc == 0) rc = closed;
+    struct stat st{};
+    if (rc == 0 && stat(path, &st) != 0) rc = XPRT_E_OPEN;
+    if (rc != 0) {
+        BAT_MsgError(path, rc);
+        reply->filename[0] = '\0'; // no file to name
+    }
     return rc;
 }

@@ -43,6 +43,15 @@ constexpr int E_NO_TABLE = -142; // TABNO= missing or 0
 constexpr int LIST_LIMIT = 1000; // lists stop once more lines than this are written
 constexpr int UTIL_LOADED = 100; // Util message: entries loaded
 constexpr int UTIL_WRITTEN = 101; // Util message: entries written
+constexpr int UTIL_TOO_LONG = 189; // Util message: a table value the table file cannot hold
+
+// An entry whose value the table file cannot hold, named in the protocol; it is not written.
+void refusedEntry(int table, const char *code, const char *key) {
+    char what[200];
+    std::snprintf(what, sizeof what, "Table %d %s key '%.100s'", table, code != nullptr ? code : "",
+                  key != nullptr ? key : "");
+    BAT_MsgText(what, UTIL_TOO_LONG);
+}
 
 // The block words of the sublibrary tables; a block named in another case is the same block
 // and gets the same backup file.
@@ -221,7 +230,8 @@ int backupTable(const Table &t) {
     if (path.empty() || exists(path)) return 0;
     logLine("POOL=%s FILE=%d TABNO=%d PATH=%s", poolLetter(), t.file, t.number, path.c_str());
     int32_t count = 0;
-    int rc = EXP_Table(ddPool()->name, t.file, path.c_str(), t.number, nullptr, &count);
+    int rc = EXP_Table(ddPool()->name, t.file, path.c_str(), t.number, nullptr, &count,
+                       refusedEntry);
     if (rc != 0) {
         std::remove(path.c_str());
         return rc;
@@ -265,16 +275,6 @@ std::string item(const std::string &list, const char *name) {
 // DATA= as a file to read inside the data folder; -11 when missing or leading out.
 int dataFile(BatchParmList *command, char *path) {
     return BAT_SafePath(BAT_PATH_DATA, BAT_Param(command, "DATA"), path);
-}
-
-// A value between single quotes of a table-file line: a quote inside is doubled.
-std::string quoted(const char *value) {
-    std::string out;
-    for (const char *p = value; *p != '\0'; ++p) {
-        out += *p;
-        if (*p == '\'') out += '\'';
-    }
-    return out;
 }
 
 bool isoYes(BatchParmList *command) {
@@ -543,7 +543,7 @@ int BAT_TableExp(BatchParmList *command, BatchReply *) {
     logLine("POOL=%s FILE=%d DATA=%s", poolLetter(), file, data);
     int32_t count = 0;
     rc = EXP_Table(ddPool()->name, file, data, std::atoi(BAT_Param(command, "TABLE")), nullptr,
-                   &count);
+                   &count, refusedEntry);
     BAT_PoolClose();
     logCount(count, UTIL_WRITTEN);
     return rc;
@@ -566,28 +566,33 @@ int BAT_TableUpg(BatchParmList *command, BatchReply *) {
     }
     int number = std::atoi(BAT_Param(command, "TABLE"));
     int32_t count = 0;
-    bool failed = false;
+    bool failed = false, refused = false;
+    // A line the table file cannot hold would be read back cut: it is refused and named.
+    auto add = [&](std::string *lines, const char *code, const char *key, const char *text,
+                   const char *info) {
+        std::string line;
+        if (!EXP_TableLine(number, code, key, text, info, &line)) {
+            refusedEntry(number, code, key);
+            refused = true;
+            return;
+        }
+        *lines += line + "\n";
+        ++count;
+    };
     for (LanguageEntry *l = COMM.text_table.entries; l != nullptr; l = l->next) {
         GTX_Get(l->code);
-        char head[16];
-        std::snprintf(head, sizeof head, "%03d%3s", number, l->code);
-        std::string lines = std::string(head) + ",INFO='" + quoted(name) + "'\n";
-        ++count;
+        std::string lines;
+        add(&lines, l->code, "", "", name);
         for (EditNode *n = form->tags; n != nullptr; n = n->next) {
-            std::string line = head;
-            if (n->name_text != nullptr && n->name_text[0] != '\0')
-                line += ",NAME='" + quoted(n->name_text) + "'";
             const char *text = n->text != nullptr ? GTX_Text("Text", n->text) : "";
-            if (text != nullptr && text[0] != '\0') line += ",TEXT='" + quoted(text) + "'";
-            if (n->info != nullptr && n->info[0] != '\0')
-                line += ",INFO='" + quoted(n->info) + "'";
-            lines += line + "\n";
-            ++count;
+            add(&lines, l->code, n->name_text != nullptr ? n->name_text : "",
+                text != nullptr ? text : "", n->info != nullptr ? n->info : "");
         }
         if (std::fputs(lines.c_str(), out) < 0) failed = true;
     }
     if (std::fclose(out) != 0) failed = true;
     BAT_PoolClose();
     logCount(count, UTIL_WRITTEN);
-    return failed ? IMP_E_OPEN : 0;
+    if (failed) return IMP_E_OPEN;
+    return refused ? EXP_E_VALUE : 0;
 }

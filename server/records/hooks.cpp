@@ -43,7 +43,7 @@ int noConsortium(DataDictFile *, Record *) {
 
 // A pool without a publishing file publishes nothing, and a change of the publishing file
 // itself marks nothing; any other change would need the publishing service.
-int noPublishing(DataDictFile *file, Record *) {
+int noPublishing(DataDictFile *file, Record *, Record *) {
     const DataDictPool *pool = poolOf(file);
     if (pool == nullptr || pool->publish_file == 0 || file->number == pool->publish_file)
         return 0;

@@ -23,7 +23,9 @@ struct RecordHooks {
     /// leaves the change standing.
     int (*consortium_trigger)(DataDictFile *file, Record *rec);
     /// After the same changes: stores the change for the pool's publishing file; 0 or negative.
-    int (*publishing_trigger)(DataDictFile *file, Record *rec);
+    /// old is the version an update replaced (none after an insert or a delete), so that what
+    /// it touched is marked too.
+    int (*publishing_trigger)(DataDictFile *file, Record *rec, Record *old);
     /// A handle of at least 1 for the record script procedure of that name, or negative.
     int (*script_handle)(const char *name);
     /// Runs the script of req->handle on req->record: 0 with *changed (1 when a field store

@@ -178,8 +178,25 @@ int EXP_Params(const char *pool, int file, const char *path, const char *sublibr
     return failed ? EXP_E_FILE : 0;
 }
 
+bool EXP_TableLine(int table, const char *code, const char *key, const char *text,
+                   const char *info, std::string *line) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%03d%3s", table, code != nullptr ? code : "");
+    *line = head;
+    bool fits = true;
+    auto part = [&](const char *name, const char *value) {
+        if (value == nullptr || *value == '\0') return;
+        if (std::strlen(value) > static_cast<size_t>(EXP_TABLE_VALUE_MAX)) fits = false;
+        *line += std::string(",") + name + "='" + quoted(value) + "'";
+    };
+    part("NAME", key);
+    part("TEXT", text);
+    part("INFO", info);
+    return fits && line->size() <= static_cast<size_t>(EXP_TABLE_LINE_MAX);
+}
+
 int EXP_Table(const char *pool, int file, const char *path, int table, const char *code,
-              int32_t *count) {
+              int32_t *count, ExpRefused refused) {
     if (count) *count = 0;
     std::string where;
     if (EXP_Resolve(path, &where) != 0) return EXP_E_FILE;
@@ -193,19 +210,20 @@ int EXP_Table(const char *pool, int file, const char *path, int table, const cha
     bool first = true;
     int32_t n = 0;
     int rc = 0;
-    bool failed = false;
+    bool failed = false, cut = false;
     for (;;) {
         rc = TAB_GetSeq(first ? "SET" : "GET", pool, file, &number, lang, key, text, info);
         first = false;
         if (rc != 0) break;
         if (table != 0 && number != table) break;
         if (differs(code, lang)) continue;
-        char head[16];
-        std::snprintf(head, sizeof head, "%03d%3s", number, lang);
-        std::string line = head;
-        if (*key) line += ",NAME='" + quoted(key) + "'";
-        if (*text) line += ",TEXT='" + quoted(text) + "'";
-        if (*info) line += ",INFO='" + quoted(info) + "'";
+        std::string line;
+        if (!EXP_TableLine(number, lang, key, text, info, &line)) {
+            // Read back it would come cut: refused and named instead.
+            cut = true;
+            if (refused != nullptr) refused(number, lang, key);
+            continue;
+        }
         line += "\n";
         if (BIO_Write(&out, line.data(), static_cast<int>(line.size())) < 0) {
             failed = true;
@@ -216,5 +234,6 @@ int EXP_Table(const char *pool, int file, const char *path, int table, const cha
     if (BIO_Close(&out) != 0) failed = true;
     if (count) *count = n;
     if (rc < 0) return rc;
-    return failed ? EXP_E_FILE : 0;
+    if (failed) return EXP_E_FILE;
+    return cut ? EXP_E_VALUE : 0;
 }

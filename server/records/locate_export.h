@@ -24,6 +24,15 @@ struct ApplDictFile;
 struct DataBuffer;
 
 constexpr int EXP_E_FILE = -456; // the export file is refused or cannot be created
+constexpr int EXP_E_VALUE = -35;  // an entry's value is longer than the table file can hold
+
+// What a line of the table file holds when it is read again: each value (key, TEXT, INFO) at
+// most EXP_TABLE_VALUE_MAX characters, the whole line at most EXP_TABLE_LINE_MAX.
+constexpr int EXP_TABLE_VALUE_MAX = 103;
+constexpr int EXP_TABLE_LINE_MAX = 199;
+
+/// Told of each entry EXP_Table refuses: its table number, code and key.
+using ExpRefused = void (*)(int table, const char *code, const char *key);
 
 /// Appends the locate query of the definitions called name (locate definitions of file) to
 /// out, within its allocated size; 0.
@@ -37,8 +46,14 @@ int LOC_TarnelQuery(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuf
 int EXP_Params(const char *pool, int file, const char *path, const char *sublibrary,
                const char *table, int32_t *count);
 /// Writes the entries of table (0 = all tables) of file of pool, only those of code when given,
-/// to path; *count lines written. 0 or a negative result.
+/// to path; *count lines written. 0 or a negative result. An entry whose line the table file
+/// cannot hold (EXP_TableLine) is not written, never cut: refused is told of it, the other
+/// entries are written, and the result is EXP_E_VALUE.
 int EXP_Table(const char *pool, int file, const char *path, int table, const char *code,
-              int32_t *count);
+              int32_t *count, ExpRefused refused = nullptr);
+/// The table-file line of an entry ("%03d%3s" and the parts that are not empty, without the
+/// line end) into *line; false when a value or the line is longer than the file can hold.
+bool EXP_TableLine(int table, const char *code, const char *key, const char *text,
+                   const char *info, std::string *line);
 /// The place where an export named path is written: 0 with *where set, or EXP_E_FILE.
 int EXP_Resolve(const char *path, std::string *where);

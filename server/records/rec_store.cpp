@@ -99,9 +99,9 @@ void undoRemove(DataDictPool *pool, DataDictFile *file, Record *rec) {
 // so a consortium message that cannot be queued is logged and answered with its warning
 // instead of a failure, and the publishing trigger fires either way. A publishing service that
 // is not there has logged the change it could not mark; the change itself stands.
-int triggers(DataDictFile *file, Record *rec) {
+int triggers(DataDictFile *file, Record *rec, Record *old = nullptr) {
     int cons = REC_HOOKS.consortium_trigger(file, rec);
-    int oai = REC_HOOKS.publishing_trigger(file, rec);
+    int oai = REC_HOOKS.publishing_trigger(file, rec, old);
     if (oai == IFS_E_NO_PUBLISHING) oai = 0;
     return oai < 0 ? oai : cons;
 }
@@ -187,7 +187,8 @@ int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old)
         undoRemove(pool, file, o);
         return rc;
     }
-    return triggers(file, rec);
+    // The stored version's links count too: an item moved to another title marks both.
+    return triggers(file, rec, o);
 }
 
 int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {

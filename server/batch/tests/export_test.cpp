@@ -25,6 +25,7 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/interchange/exchange/imex.h"
 #include "server/dictionary/usr.h"
 #include "server/services/sys.h"
 #include "server/script/record/scr.h"
@@ -563,6 +564,61 @@ TEST_F(Export, LinkedExportRefusesWhatItCannotRun) {
         EXPECT_EQ(DemoRuntime::read(data("keep.ITM")), "kept\n") << c.line;
         EXPECT_EQ(listing(folder()), before) << c.line;
     }
+}
+
+// A step that fails for one record fails that record only: nothing of it is written, the
+// protocol names it, the run goes on and its result says records failed, for EXPORT and
+// EXPLINK alike.
+TEST_F(Export, AFailingStepFailsItsRecordAndTheRunGoesOn) {
+    // The frame runs ZIZ steps through the batch framework's runner, as Server and Console
+    // install it.
+    struct Runner {
+        Runner() { IMEX_SetZizRunner(BAT_ExecZIZ); }
+        ~Runner() { IMEX_SetZizRunner(nullptr); }
+    } runner;
+    std::vector<uint32_t> three = between(1, 3);
+    ASSERT_EQ(three.size(), 3u);
+    const std::string flag = data("export.flag");
+    // Fails the first time it runs (no flag file yet), passes afterwards.
+    DemoRuntime::get().write("scripts/first.ziz", "if (fexist(\"" + flag + "\")) exit 0\n"
+                                                  "f = fopen(\"" + flag + "\", OUT)\n"
+                                                  "fclose(f)\nexit 1\n");
+    DemoRuntime::get().write("scripts/broken.ziz", "nosuchbuiltin(1)\n");
+    DemoRuntime::get().write("data/titles.cfg", "(ExpLinkITM)\nA = TIT\n");
+    struct Case {
+        std::string line;
+        std::string output;
+        std::vector<uint32_t> written;
+        long failed;
+        std::string named; // the protocol line of a failed record
+    } cases[] = {
+        {"EXPORT POOL=L FILE=BIB FROM=1 TO=3 PSIOUT=first.ziz", "fail.txt",
+         {three[1], three[2]}, 1, "[000000001]  record 1 not written : 33"},
+        {"EXPORT POOL=L FILE=BIB FROM=1 TO=3 PSIOUT=broken.ziz", "fail.txt", {}, 3,
+         "[000000003]  record 3 not written : 33"},
+        {"EXPORT POOL=L FILE=BIB FROM=1 TO=3 SCRIPTOUT=NOSUCHPROC", "fail.txt", {}, 3,
+         "[000000002]  record 2 not written"},
+        // Items 1 and 2 with their title 1: the title fails, the items are written.
+        {"EXPLINK POOL=L FILE=ITM FROM=1 TO=2 CONFIG=titles.cfg PSIOUT=first.ziz",
+         "fail.BIB", {}, 1, "BIB record 1 not written : 33"},
+    };
+    for (const Case &c : cases) {
+        std::remove(flag.c_str());
+        std::string dataName = c.line.rfind("EXPLINK", 0) == 0 ? "fail.%s" : c.output;
+        BatchRun r = admin(c.line + " FLAGS=I DATA=" + dataName);
+        EXPECT_EQ(r.result, BAT_E_RECORDS_FAILED) << c.line << r.protocol;
+        EXPECT_EQ(idsOf(DemoRuntime::read(data(c.output))), c.written) << c.line;
+        EXPECT_NE(r.protocol.find(std::to_string(c.failed) + " records failed in a conversion"),
+                  std::string::npos)
+            << c.line << r.protocol;
+        EXPECT_NE(r.protocol.find(c.named), std::string::npos) << c.line << r.protocol;
+        EXPECT_NE(r.protocol.find("CANCELLED: 0034"), std::string::npos) << c.line;
+    }
+    EXPECT_EQ(idsOf(DemoRuntime::read(data("fail.ITM"))), (std::vector<uint32_t>{1, 2}));
+    // More failed records than MAXERROR end the run as unreadable ones do.
+    BatchRun bound = admin("EXPORT POOL=L FILE=BIB FROM=1 TO=3 MAXERROR=1 PSIOUT=broken.ziz "
+                           "DATA=fail.txt");
+    EXPECT_EQ(bound.result, -30) << bound.protocol;
 }
 
 // The generator's records, imported and exported again: whole for yaz-marcdump, and no

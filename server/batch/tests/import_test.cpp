@@ -513,11 +513,14 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
                   .result,
               -129);
 
-    // A PSIIN script that fails ends the run with its code; the counts are still reported.
+    // A PSIIN script that ends with a status is a failed record, never a stored one.
     DemoRuntime::get().write("scripts/stop.ziz", "exit 7\n");
+    int32_t before = last();
     BatchRun stop = admin("IMPORT POOL=L FILE=BIB DATA=one.txt DOUBLE=I PSIIN=stop.ziz");
-    EXPECT_EQ(stop.result, 7) << stop.protocol;
+    EXPECT_EQ(stop.result, BAT_E_RECORDS_FAILED) << stop.protocol;
     EXPECT_NE(stop.protocol.find("1 records handled"), std::string::npos) << stop.protocol;
+    EXPECT_NE(stop.protocol.find("1 records failed"), std::string::npos) << stop.protocol;
+    EXPECT_EQ(last(), before);
 
     // QLINK=N and STATISTIC=Y hold for their run only.
     ASSERT_EQ(COMM.quick_link, 1);
@@ -528,6 +531,54 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
     EXPECT_EQ(IMEX_Statistics(), 0);
 }
 
+
+// A step that fails for one record fails that record only: it is counted, named with its
+// step in the protocol, kept in the error file when it was not stored, and the run goes on
+// with the next record; the run's result says that records failed.
+TEST_F(Import, AFailingStepFailsItsRecordAndTheRunGoesOn) {
+    const std::string three = "24510$$aStep title one\n\n24510$$aStep title two\n\n"
+                              "24510$$aStep title three\n\n";
+    write("steps.txt", three);
+    // Fails the first time it runs (no flag file yet), passes afterwards.
+    const std::string flag = data("steps.flag");
+    DemoRuntime::get().write("scripts/first.ziz", "if (fexist(\"" + flag + "\")) exit 0\n"
+                                                  "f = fopen(\"" + flag + "\", OUT)\n"
+                                                  "fclose(f)\nexit 1\n");
+    // Ends with an error of the language: a name that names nothing.
+    DemoRuntime::get().write("scripts/broken.ziz", "nosuchbuiltin(1)\n");
+    struct Case {
+        std::string params;
+        long stored;
+        long failed;
+        std::string line;     // the protocol line of the first failed record
+        std::string errorFile; // what the error file holds afterwards
+    } cases[] = {
+        {"PSIIN=first.ziz", 2, 1, "[000000001]  PSIIN=", "24510$$aStep title one\n\n"},
+        {"PSIIN=broken.ziz", 0, 3, "[000000003]  PSIIN=", three},
+        {"SCRIPTIN=NOSUCHPROC", 0, 3, "[000000002]  SCRIPTIN=NOSUCHPROC failed", three},
+        {"PSIPOST=first.ziz", 3, 1, "the record is stored", ""},
+    };
+    for (const Case &c : cases) {
+        std::remove(flag.c_str());
+        std::remove(data("steps.txt.ERR").c_str());
+        int32_t before = last();
+        BatchRun r = admin("IMPORT POOL=L FILE=BIB DATA=steps.txt DOUBLE=I " + c.params);
+        EXPECT_EQ(r.result, BAT_E_RECORDS_FAILED) << c.params << r.protocol;
+        EXPECT_EQ(last() - before, c.stored) << c.params;
+        EXPECT_NE(r.protocol.find("3 records handled"), std::string::npos) << c.params;
+        EXPECT_NE(r.protocol.find(std::to_string(c.failed) + " records failed in a conversion"),
+                  std::string::npos)
+            << c.params << r.protocol;
+        EXPECT_NE(r.protocol.find(c.line), std::string::npos) << c.params << r.protocol;
+        EXPECT_NE(r.protocol.find("CANCELLED: 0034"), std::string::npos) << c.params;
+        EXPECT_EQ(read("steps.txt.ERR"), c.errorFile) << c.params;
+    }
+    // More failed records than MAXERROR end the run as too many errors do.
+    BatchRun bound = admin("IMPORT POOL=L FILE=BIB DATA=steps.txt DOUBLE=I MAXERROR=1 "
+                           "PSIIN=broken.ziz");
+    EXPECT_EQ(bound.result, -30) << bound.protocol;
+    EXPECT_NE(bound.protocol.find("2 records failed"), std::string::npos) << bound.protocol;
+}
 
 // The ISBN lines of a MARC 21 file as yaz-marcdump shows them, one entry per record.
 std::multiset<std::string> isbns(const std::string &path) {

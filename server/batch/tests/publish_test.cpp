@@ -194,14 +194,37 @@ TEST_F(Publish, NextPublishesTheChangesAndMovesTheLastRun) {
     BatchRun first = admin("PUBLISH POOL=L DATA=next.xml SELECT=NEXT");
     ASSERT_EQ(first.result, 0) << first.protocol;
 
-    // Nothing changed since: no record, and the last run moves to now.
+    // Nothing changed since: no record, and the last run moves to now. The answer is the
+    // protocol's noRecordsMatch, which a harvester takes as an empty list.
     setNow(3, 9);
     BatchRun none = admin("PUBLISH POOL=L DATA=next.xml SELECT=next");
     ASSERT_EQ(none.result, 0) << none.protocol;
     std::string empty = DemoRuntime::read(dataPath("next.xml"));
     EXPECT_EQ(count(empty, "<record>"), 0) << empty;
-    EXPECT_NE(empty.find("</ListRecords>"), std::string::npos) << empty;
+    EXPECT_EQ(empty.find("ListRecords>"), std::string::npos) << empty;
+    EXPECT_EQ(count(empty, "<error code=\"noRecordsMatch\">"), 1) << empty;
     EXPECT_EQ(shell("xmllint --noout " + dataPath("next.xml") + " 2>&1"), "");
+    std::filesystem::copy_file(dataPath("next.xml"), dataPath("none.xml"),
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        Lighttpd web;
+        ASSERT_NE(web.port, 0);
+        std::string perl =
+            "perl -MHTTP::OAI -e 'my $h = HTTP::OAI::Harvester->new(baseURL => "
+            "\"http://127.0.0.1:" + std::to_string(web.port) +
+            "/none.xml\", resume => 0); my $r = $h->ListRecords(metadataPrefix => \"kv_xmarc\"); "
+            "my $n = 0; $n++ while $r->next; print \"success=\", ($r->is_success ? 1 : 0), "
+            "\" records=$n errors=\", join(\",\", map { $_->code } $r->errors), \"\\n\"' 2>&1";
+        std::string answer;
+        for (int attempt = 0; attempt < 50 && answer.find("success=") == std::string::npos;
+             ++attempt)
+            answer = shell(perl);
+        EXPECT_EQ(answer, "success=1 records=0 errors=noRecordsMatch\n");
+    }
+    // A range without any record is answered the same way.
+    BatchRun beyond = admin("PUBLISH POOL=L DATA=beyond.xml FROM=900000 TO=900010");
+    ASSERT_EQ(beyond.result, 0) << beyond.protocol;
+    EXPECT_EQ(count(DemoRuntime::read(dataPath("beyond.xml")), "noRecordsMatch"), 1);
 
     // A title stored and one stored and deleted since: the deleted one as deleted.
     setNow(4, 9);

@@ -160,4 +160,20 @@ TEST(Report, PlainOutputAndRefusals) {
     EXPECT_EQ(admin("REPORT POOL=L FILE=ITM FORMAT=NOSUCHFORM SUBLIB=RD1 LINES=CAL").result, -455);
 }
 
+// A printout that cannot be finished is the job's failure, with its message and no file
+// named: with FORMAT and MODE at their defaults the HTML printout needs the style sheet of the
+// file, which the demo does not have.
+TEST(Report, APrintoutThatIsNotWrittenIsAFailure) {
+    storeItems("RD1", {{"S1", "C1"}});
+    BatchRun r = admin("REPORT POOL=L FILE=ITM SUBLIB=RD1 LINES=CAL COLUMNS=COL OUTPUT=defrep");
+    EXPECT_LT(r.result, 0) << r.console;
+    EXPECT_EQ(r.filename, "");
+    // The error line names the file and the failure's text.
+    EXPECT_NE(r.protocol.find("defrep.0"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find(" : 459 - No style-sheet transformer is there"), std::string::npos)
+        << r.protocol;
+    EXPECT_NE(r.protocol.find("CANCELLED"), std::string::npos) << r.protocol;
+    EXPECT_EQ(r.protocol.find(" END\n"), std::string::npos) << r.protocol;
+}
+
 } // namespace

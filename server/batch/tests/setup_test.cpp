@@ -17,6 +17,7 @@
 #include "server/dictionary/tab.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/records/locate_export.h"
 #include "server/services/sys.h"
 
 namespace {
@@ -164,6 +165,51 @@ TEST(Table, DeletedTableComesBackInEveryLanguageWithoutLaterEntries) {
     ASSERT_EQ(admin("TABLE_DLT POOL=L TABNO=3").result, 0);
     ASSERT_EQ(admin("TABLE_LOD POOL=L TABNO=3").result, 0);
     EXPECT_EQ(get("TABLE_GET POOL=L TABNO=3 LANGUAGE=ENG"), collections);
+}
+
+// The table file holds values of at most 103 characters in lines of at most 199: a longer
+// value is refused by the export and the backup, named with its table and key, never cut.
+TEST(Table, ValuesTheTableFileCannotHoldAreRefusedAndNamed) {
+    struct Line {
+        std::string key, text, info;
+        bool fits;
+    } lines[] = {
+        {"A", std::string(103, 't'), "", true},
+        {"A", std::string(104, 't'), "", false},
+        {std::string(104, 'k'), "x", "", false},
+        {"A", "x", std::string(104, 'i'), false},
+        {"A", std::string(60, '\''), "", true},                    // 120 quote marks in the line
+        {"A", std::string(90, 't'), std::string(90, 'i'), false},  // each fits, the line does not
+    };
+    for (const Line &l : lines) {
+        std::string text;
+        EXPECT_EQ(EXP_TableLine(7, "ENG", l.key.c_str(), l.text.c_str(), l.info.c_str(), &text), l.fits)
+            << l.key.size() << " " << l.text.size() << " " << l.info.size();
+    }
+
+    putHeader(7, "ENG", "Long values");
+    const std::string table = " POOL=L TABNO=7 LANGUAGE=ENG";
+    ASSERT_EQ(admin("TABLE_PUT" + table, {"S=TEXT=Short,INFO=s", "L=TEXT=" + std::string(150, 'w')})
+                  .result,
+              0);
+    battest::BatchRun exp = admin("TABLE_EXP POOL=L TABLE=7 DATA=long.tab");
+    EXPECT_EQ(exp.result, EXP_E_VALUE) << exp.protocol;
+    EXPECT_NE(exp.protocol.find("Table 7 ENG key 'L': the value is longer than a table file holds"),
+              std::string::npos)
+        << exp.protocol;
+    std::string file = DemoRuntime::read(abs("run/export/long.tab"));
+    if (file.empty()) file = DemoRuntime::read(abs("run/tmp/long.tab"));
+    EXPECT_NE(file.find("NAME='S'"), std::string::npos) << file;
+    EXPECT_EQ(file.find("NAME='L'"), std::string::npos) << file;
+
+    // A change whose backup cannot hold the table is refused before anything changes.
+    std::string backup = abs("run/backup/Table93[7]_" + std::string(DAT_Sysdate("YYMMDD")) + ".tab");
+    std::remove(backup.c_str());
+    battest::BatchRun del = admin("TABLE_DEL" + table + " NAME=S");
+    EXPECT_EQ(del.result, EXP_E_VALUE) << del.protocol;
+    EXPECT_NE(del.protocol.find("key 'L'"), std::string::npos) << del.protocol;
+    EXPECT_FALSE(exists(backup));
+    EXPECT_TRUE(has(get("TABLE_GET" + table), "S=INFO=s,TEXT=Short"));
 }
 
 TEST(Table, UpgradeAppendsTheHeaderAndColumnsOfAFormInEveryLanguage) {

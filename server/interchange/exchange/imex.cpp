@@ -24,8 +24,13 @@ namespace {
 ImexZizRunner zizRunner = nullptr;
 
 // Without the batch framework a ZIZ script cannot run: the record is refused, never passed.
+// The runner answers the script's exit status or the number of the error that ended it: any
+// status but 0 is a failed step, never a count of records written.
 int runZiz(const char *script, char save) {
-    if (zizRunner != nullptr) return zizRunner(script, save);
+    if (zizRunner != nullptr) {
+        int rc = zizRunner(script, save);
+        return rc > 0 ? IMEX_E_STEP : rc;
+    }
     char line[200];
     std::snprintf(line, sizeof line, "%s ZIZ runner not there: script %.100s not run",
                   DAT_Sysdate(nullptr), script);

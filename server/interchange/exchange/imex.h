@@ -24,6 +24,7 @@ using ImexFormat = int;
 constexpr ImexFormat IMEX_NONE = 8;      // a name that names no format
 constexpr int IMEX_E_TOO_LONG = -401;    // the record's text does not fit the output area
 constexpr int IMEX_E_NO_ZIZ = -183;      // the ZIZ script cannot be run
+constexpr int IMEX_E_STEP = -33;         // a ZIZ step ended with an error or a non-zero status
 
 /// The format number of a TYPE name: an empty name 0, else the first keyword the name begins
 /// with (case-sensitive, in the order of the table above), 8 when none.
@@ -42,8 +43,8 @@ int IMEX_ReadRecord(BioFile *file, char *text, ImexFormat format, Record *rec,
 /// linked data first), the conversion table, the record script procedure, the ZIZ script
 /// (the work record as the scripts' step record, save mode "N"), the format's builder and
 /// writer. 1 a record written, 0 none (no output, or a format above 7), or the first failing
-/// step's negative result with nothing written; -401 when the text would exceed the output
-/// area's size.
+/// step's negative result with nothing written (-33 a ZIZ script that failed or ended with a
+/// non-zero status); -401 when the text would exceed the output area's size.
 int IMEX_WriteRecord(BioFile *file, Record *work, Record *source, DataBuffer *out,
                      ImexFormat format, const char *outputTable, const char *table,
                      const char *procedure, const char *script, long written, const char *flags,
@@ -53,7 +54,9 @@ int IMEX_WriteRecord(BioFile *file, Record *work, Record *source, DataBuffer *ou
 /// this library and fills it at start-up. Unset, a named script answers -183 and nothing runs.
 using ImexZizRunner = int (*)(const char *script, char save);
 void IMEX_SetZizRunner(ImexZizRunner runner);
-/// Runs the ZIZ script through the runner (on COMM.current_record); -183 without one.
+/// Runs the ZIZ script through the runner (on COMM.current_record): 0 for a clean end; -33
+/// when the script ended with an error or a non-zero exit status (what it printed is in the
+/// runner's output); -183 without a runner or when the script cannot be read.
 int IMEX_RunZiz(const char *script, char save);
 
 // ---- Merge rules (imex_merge.cpp) ----

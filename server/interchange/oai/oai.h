@@ -67,8 +67,9 @@ void OAI_InstallHooks();
 /// 0 or the first failing mark. A title is the record itself (a record of the bibliographic
 /// file), or each title that rec links to through the first link of the bibliographic file
 /// whose DIRECT= is not B and whose data-dictionary link (PUBLISH=Y) is one of file's. The
-/// titles are taken from rec itself, so a deleted record still marks them.
-int OAI_Trigger(DataDictFile *file, Record *rec);
+/// titles are taken from rec itself, so a deleted record still marks them; with old (the
+/// version an update replaced) the titles old links to are marked as well, each title once.
+int OAI_Trigger(DataDictFile *file, Record *rec, Record *old = nullptr);
 /// Fills set with the marks of the current pool changed after the last run and up to upper
 /// (14 digits; null or empty: now). -11 when a time is not 14 digits, -152 without the file
 /// "OAI", else the search result. The current file is the same afterwards.
@@ -91,6 +92,9 @@ void OAI_Resumption(DataBuffer *buffer, const char *token);
 int OAI_OpenFile(BioFile *file);
 /// When the file is open: writes the end tags of all open elements and closes it. 0.
 int OAI_CloseFile(BioFile *file);
+/// Closes the file (when open) and writes it anew as the answer of a list without records:
+/// the root, the response date, the request and the error "noRecordsMatch". 0 or -456.
+int OAI_CloseFileNoRecords(BioFile *file);
 /// Appends the buffer when the file is open and empties the buffer in any case. 0.
 int OAI_FlushBuffer(BioFile *file, DataBuffer *buffer);
 /// Appends one record element for rec of the current file (the bibliographic one). 0 or the

@@ -248,15 +248,24 @@ int availability(Record *rec, DataBuffer *b, FieldDesc *field) {
 
 } // namespace
 
-DataBuffer *OAI_DocOpen(DataBuffer *buffer, const char *wrapper) {
-    if (buffer == nullptr) return buffer;
-    if (wrapper && wrapper[0]) XML_TagOpen(buffer, wrapper);
+namespace {
+
+// The root with the response date and the request.
+void responseHead(DataBuffer *buffer) {
     XML_TagOpenWithAttributes(buffer, "OAI-PMH", "xmlns", kOaiNs, "xmlns:xsi", kXsiNs,
                               "xsi:schemaLocation", kOaiSchema, nullptr);
     put(buffer, "\n<responseDate>" + utc(DAT_Now()) + "</responseDate>\n");
     put(buffer, "<request verb=\"ListRecords\" metadataPrefix=\"" +
                     esc(setting("MetadataPrefix", OAI_DEFAULT_PREFIX)) + "\">" +
                     esc(setting("BaseURL", "")) + "</request>\n");
+}
+
+} // namespace
+
+DataBuffer *OAI_DocOpen(DataBuffer *buffer, const char *wrapper) {
+    if (buffer == nullptr) return buffer;
+    if (wrapper && wrapper[0]) XML_TagOpen(buffer, wrapper);
+    responseHead(buffer);
     XML_TagOpen(buffer, "ListRecords");
     put(buffer, "\n");
     return buffer;
@@ -299,6 +308,26 @@ int OAI_CloseFile(BioFile *file) {
     MEM_DataFree(&b);
     BIO_Close(file);
     return 0;
+}
+
+int OAI_CloseFileNoRecords(BioFile *file) {
+    if (file == nullptr) return OAI_E_CREATE;
+    // The elements the open file began are closed, so that none stays open in the writer.
+    DataBuffer b{};
+    MEM_DataInit(&b, 1000);
+    XML_DocClose(&b);
+    if (file->stream != nullptr) BIO_Close(file);
+    // An OAI-PMH answer without records is the error noRecordsMatch, never an empty list.
+    MEM_DataClear(&b);
+    XML_DocOpen(&b, nullptr);
+    responseHead(&b);
+    put(&b, "<error code=\"noRecordsMatch\">No record matches the request</error>\n");
+    XML_DocClose(&b);
+    int rc = BIO_Open(file, file->name, 'O', 'B') != 0 ? OAI_E_CREATE : 0;
+    if (rc == 0 && BIO_Write(file, b.data, static_cast<int>(b.length)) != 0) rc = OAI_E_CREATE;
+    if (file->stream != nullptr && BIO_Close(file) != 0 && rc == 0) rc = OAI_E_CREATE;
+    MEM_DataFree(&b);
+    return rc;
 }
 
 int OAI_FlushBuffer(BioFile *file, DataBuffer *buffer) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "server/dictionary/ctx.h"
@@ -115,7 +116,7 @@ void OAI_InstallHooks() {
     REC_HOOKS.publishing_trigger = &OAI_Trigger;
 }
 
-int OAI_Trigger(DataDictFile *file, Record *rec) {
+int OAI_Trigger(DataDictFile *file, Record *rec, Record *old) {
     if (file == nullptr || rec == nullptr) return 0;
     ApplDictPool *ap = applPoolOf(file);
     DataDictPool *pool = ap ? ap->dd_pool : nullptr;
@@ -133,8 +134,10 @@ int OAI_Trigger(DataDictFile *file, Record *rec) {
         IdList ids{};
         if (LST_Alloc(&ids, 0) != 0) return -501;
         int rc = linkedIds(file, l->dd_link, rec, &ids);
+        if (rc == 0 && old != nullptr) rc = linkedIds(file, l->dd_link, old, &ids);
+        std::set<int32_t> marked;
         for (uint32_t i = 0; rc == 0 && i < ids.count; ++i)
-            rc = mark(pool, pub, uint32_t(ids.ids[i]));
+            if (marked.insert(ids.ids[i]).second) rc = mark(pool, pub, uint32_t(ids.ids[i]));
         LST_Free(&ids);
         return rc;
     }

@@ -139,7 +139,7 @@ int exchange(RfidRequest *r, const std::string &url) {
     if (HTTP_SplitURL(url.c_str(), scheme, host, &port, path) != 0) return RFID_E_ADDRESS;
     int socket = -1;
     IOS_SetNonBlocking(kSection);
-    int rc = IOS_CreateConnection(socket, host, port);
+    int rc = HTTP_Connect(socket, scheme, host, port, 1);
     IOS_SetNonBlocking(nullptr);
     if (rc != 0 || socket < 0) return RFID_E_CONNECT;
 
@@ -150,7 +150,7 @@ int exchange(RfidRequest *r, const std::string &url) {
     HTTP_MaskInDebug(credential.c_str());
     rc = HTTP_Soap(socket, 1, host, path, setting("SoapAction").c_str(), &env, &body);
     HTTP_MaskInDebug(nullptr);
-    IOS_CloseConnection(socket);
+    HTTP_Disconnect(socket);
     std::string reply(body.data != nullptr ? body.data : "", body.length);
     MEM_DataFree(&env);
     MEM_DataFree(&body);

@@ -57,7 +57,8 @@ struct Address {
 int connectTo(const char *section, const Address &a, int &socket) {
     socket = -1;
     IOS_SetNonBlocking(section);
-    int rc = IOS_CreateConnection(socket, a.host, a.port);
+    // https goes through a verified TLS session; it is never tried in clear text.
+    int rc = HTTP_Connect(socket, a.scheme, a.host, a.port, waitOf(section));
     IOS_SetNonBlocking(nullptr);
     return rc != 0 || socket < 0 ? SVC_E_CONNECT : 0;
 }
@@ -129,7 +130,7 @@ int HTTP_CoverLookup(const char *key, DataBuffer *out) {
         rc = HTTP_Head(socket, waitOf("Covers"), a.host, a.path, kEncode, k, &reply);
         size = contentLength(reply);
     }
-    IOS_CloseConnection(socket);
+    HTTP_Disconnect(socket);
     MEM_DataFree(&reply);
     if (rc != 0) return rc;
     if (size < PAR_GetLong(COMM.config_set, "Covers", "MinSize")) return 0;
@@ -191,7 +192,7 @@ int HTTP_SendSMS(const char *receiver, const DataBuffer *message) {
     int rc = connectTo("SMSGate", a, socket);
     if (rc == 0) {
         rc = sendParams(socket, waitOf("SMSGate"), a, params, &reply);
-        IOS_CloseConnection(socket);
+        HTTP_Disconnect(socket);
     }
     logSms(to, latin, rc, reply);
     MEM_DataFree(&reply);

@@ -1,7 +1,12 @@
-// HTTP client: one HTTP/1.0 request (GET, POST, HEAD or a SOAP call) on a TCP connection the
-// caller opened to the host and port of HTTP_SplitURL, and its reply. Requests say
-// "Connection: close"; a reply ends when the server closes, after its Content-Length when it
-// gives one, or after wait idle seconds.
+// HTTP client: one HTTP/1.0 request (GET, POST, HEAD or a SOAP call) on a connection the
+// caller opened with HTTP_Connect to the scheme, host and port of HTTP_SplitURL, and its reply.
+// Requests say "Connection: close"; a reply ends when the server closes, after its
+// Content-Length when it gives one, after its last chunk when it is sent chunked
+// (Transfer-Encoding: chunked), or after wait idle seconds.
+//
+// https: the connection is TLS (1.2 or later, OpenSSL); the server's certificate must chain to
+// the system's CA store or to the file [Files] CAFile names, and must name the host (or its
+// IPv4 address). A failed verification ends the call with -54; nothing goes out in clear text.
 //
 // Accepted replies: at least 12 bytes, "HTTP/1.0 " or "HTTP/1.1 " and status 200 or 302 (a 302
 // is not followed; its own body is returned), for SOAP only 200. The body follows the first
@@ -14,7 +19,9 @@
 struct DataBuffer;
 
 constexpr int HTTP_ERR_IO = -52;     // not sent in full, or no reply data before the wait ended
-constexpr int HTTP_ERR_REPLY = -53;  // short reply, other protocol or status
+constexpr int HTTP_ERR_REPLY = -53;  // short reply, other protocol or status, broken chunks
+constexpr int HTTP_ERR_TLS = -54;    // https: no TLS session, or the peer's certificate not
+                                     // verified for the host
 
 // Sizes of the buffers of HTTP_SplitURL.
 constexpr int HTTP_SCHEME_SIZE = 8;
@@ -35,6 +42,13 @@ int HTTP_Soap(int socket, int wait, const char *host, const char *path, const ch
 /// Names a secret (a credential) that the debug dump shows as "********"; null or empty: none.
 void HTTP_MaskInDebug(const char *secret);
 /// Splits url into scheme (HTTP_SCHEME_SIZE bytes), host and path (HTTP_URL_REST + 1 bytes
-/// each) and port. 0; 1 scheme longer than five characters; 2 a scheme other than http; 3 more
-/// than 1,024 characters after the scheme.
+/// each) and port (80 for http, 443 for https, unless given). 0; 1 scheme longer than five
+/// characters; 2 a scheme other than http and https; 3 more than 1,024 characters after the
+/// scheme.
 int HTTP_SplitURL(const char *url, char *scheme, char *host, int *port, char *path);
+/// Opens the connection of a request: TCP to host and port, and for the scheme https the
+/// verified TLS session on it (the handshake within wait idle seconds). 0 with socket set;
+/// -52 when the host cannot be reached, -54 when TLS cannot be set up or verified.
+int HTTP_Connect(int &socket, const char *scheme, const char *host, int port, int wait);
+/// Ends a connection of HTTP_Connect (its TLS session too); IOS_CloseConnection's result.
+int HTTP_Disconnect(int &socket);

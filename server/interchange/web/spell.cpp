@@ -50,7 +50,7 @@ int HTTP_Suggestion(const char *query, DataBuffer *out) {
     if (wait <= 0) wait = 1;
     int socket = -1;
     IOS_SetNonBlocking("Spell");
-    int rc = IOS_CreateConnection(socket, host, port);
+    int rc = HTTP_Connect(socket, scheme, host, port, wait);
     IOS_SetNonBlocking(nullptr);
     if (rc != 0 || socket < 0) return SPELL_E_CONNECT;
 
@@ -61,7 +61,7 @@ int HTTP_Suggestion(const char *query, DataBuffer *out) {
     else
         rc = HTTP_Post(socket, wait, host, where.c_str(), kCopy,
                        "application/x-www-form-urlencoded", params.c_str(), &reply);
-    IOS_CloseConnection(socket);
+    HTTP_Disconnect(socket);
     if (rc == 0) rc = XML_Transform(&reply, "strip", out);
     MEM_DataFree(&reply);
     if (rc == 0) {

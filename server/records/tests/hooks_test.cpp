@@ -50,10 +50,10 @@ TEST_F(Hooks, DefaultsAnswerNotThereWhenTheServiceIsAskedFor) {
         const char *line; // the diagnostic line, or null when none is due
     } rows[] = {
         {"publishing, a catalogue change",
-         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(1), r); }, IFS_E_NO_PUBLISHING,
+         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(1), r, nullptr); }, IFS_E_NO_PUBLISHING,
          "Publishing trigger not there"},
         {"publishing, a change of the publishing file itself",
-         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(t->publishFile()), r); }, 0,
+         [](Hooks *t, Record *r) { return REC_HOOKS.publishing_trigger(t->dd(t->publishFile()), r, nullptr); }, 0,
          nullptr},
         {"consortium, upload queue configured",
          [](Hooks *t, Record *r) { return REC_HOOKS.consortium_trigger(t->dd(1), r); },
@@ -85,7 +85,7 @@ TEST_F(Hooks, PoolWithoutPublishingFileHasNothingToMark) {
     Record *rec = record(1, 7, {{"245$a", "A title"}}, false);
     pool_->publish_file = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec), 0);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec, nullptr), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -121,7 +121,7 @@ TEST_F(Hooks, FilledHooksAreCalledByTheStoreAndReset) {
     static int consortium, publishing;
     consortium = publishing = 0;
     REC_HOOKS.consortium_trigger = [](DataDictFile *, Record *) { return ++consortium, 0; };
-    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *) { return ++publishing, 0; };
+    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *, Record *) { return ++publishing, 0; };
     REC_HOOKS.script_handle = [](const char *) { return 5; };
     USR_SetSystemUser();
     Record *rec = record(1, 0, {{"245$a", "A title"}}, false);
@@ -134,7 +134,7 @@ TEST_F(Hooks, FilledHooksAreCalledByTheStoreAndReset) {
     REC_ResetHooks();
     testing::internal::CaptureStdout();
     EXPECT_EQ(REC_HOOKS.script_handle("ANY"), SCR_E_NOSCRIPT);
-    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec), IFS_E_NO_PUBLISHING);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec, nullptr), IFS_E_NO_PUBLISHING);
     testing::internal::GetCapturedStdout();
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(ServicesNotInstalled, AnswerWithoutFakingSuccess) {
-    EXPECT_EQ(REC_HOOKS.publishing_trigger(nullptr, nullptr), 0);
+    EXPECT_EQ(REC_HOOKS.publishing_trigger(nullptr, nullptr, nullptr), 0);
 
     DataBuffer xml{}, out{};
     MEM_DataInit(&out, 16);

@@ -151,7 +151,10 @@ int evalCall(const ScriptTerm *t, ScriptValue *target, const Params &params) {
     return rc;
 }
 
+int evalIndicators(const ScriptTerm *t, ScriptValue *target, const Params &params);
+
 int evalFunc(const ScriptTerm *t, ScriptValue *target, const Params &params) {
+    if (t->token == TK_INDIC) return evalIndicators(t, target, params);
     ArgBufs args;
     int rc = args.fill(t->args, t->token != TK_INDIC, params);
     if (rc < 0) return rc;
@@ -197,6 +200,23 @@ int describe(const ScriptTerm *t, FieldDesc *fld, FieldDesc *sub, bool *askIndic
         sub->occurrence = occurrence(occ);
     }
     return 0;
+}
+
+// INDIC: its argument is a field reference that is not evaluated for its data; the value is
+// the two indicators of the field it names (a subfield code in it is ignored). No value when
+// the argument is no field reference or the record lacks the field.
+int evalIndicators(const ScriptTerm *t, ScriptValue *target, const Params &params) {
+    const ScriptTerm *ref = t->args;
+    if (ref == nullptr || ref->kind != TM_FIELD || isSysId(ref)) return 1;
+    FieldDesc fld, sub;
+    bool askIndicators = false;
+    int rc = describe(ref, &fld, &sub, &askIndicators, params);
+    if (rc < 0) return rc;
+    if (REC_GetField(g_run.record, &fld, nullptr) != 0) return 1;
+    size_t n = strnlen(fld.indicators, 2);
+    if (n == 0) return 1;
+    rc = SCR_AddToBuf(target, fld.indicators, static_cast<int32_t>(n));
+    return rc < 0 ? E_MEMORY : 0;
 }
 
 int evalField(const ScriptTerm *t, ScriptValue *target, const Params &params) {

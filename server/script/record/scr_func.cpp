@@ -8,6 +8,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/stdnum.h"
+#include "server/foundation/trl.h"
 #include "server/script/record/scr_tree.h"
 
 namespace {
@@ -312,6 +313,28 @@ Result chkfld(const Args &a) {
     return integer(rc < 0 ? 4 : rc);
 }
 
+// The text through the loaded translation table of that name: a byte table first, else a
+// UTF-8 transliteration table. An empty text gives an empty value; a missing or unknown table
+// gives no value, so that a script can tell a text left untranslated.
+Result translate(const Args &a) {
+    View s = a.textOr(0);
+    View name = a.textOr(1);
+    if (name.empty() || name.size() > 19) return none();
+    std::string table(name);
+    std::string source(s);
+    char *out = nullptr;
+    int length = 0;
+    int rc = TRL_Buf(source.c_str(), &out, static_cast<int>(source.size()), &length,
+                     table.c_str(), TRL_PLAIN);
+    if (out == nullptr && rc == 0)
+        rc = TRU_Buf(source.c_str(), &out, static_cast<int>(source.size()), &length,
+                     table.c_str());
+    if (out == nullptr) return none(); // unknown table, or memory short
+    std::string result(out, static_cast<size_t>(length > 0 ? length : 0));
+    MEM_Free(out);
+    return text(std::move(result));
+}
+
 Result run(int token, const Args &a) {
     switch (token) {
     case TK_NL:
@@ -328,7 +351,7 @@ Result run(int token, const Args &a) {
         return text(mapCase(s, token == TK_INITCAP ? 'I' : token == TK_UPPER ? 'U' : 'L'));
     }
     case TK_TRANSLATE:
-        return text(View());
+        return translate(a);
     case TK_CONCAT:
         return concat(a);
     case TK_SUBSTR:
@@ -347,7 +370,7 @@ Result run(int token, const Args &a) {
         return leftRight(a, true);
     case TK_RIGHT:
         return leftRight(a, false);
-    case TK_INDIC:
+    case TK_INDIC: // read from the record by the executor; here it has nothing to read
         return none();
     case TK_BEGSTR:
         return edge(a, true);

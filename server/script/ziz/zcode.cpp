@@ -170,7 +170,10 @@ struct Operands {
         chknumber(right.get());
         chknumber(left.get());
     }
+    // A result that is no finite number (an overflow, or infinity against infinity) is the
+    // arithmetic's failure: error 104, raised here and not left to a floating-point trap.
     void result(double d) {
+        if (!std::isfinite(d)) execerror(104);
         left->value.num = d;
         left->type = ZIZ_NUMBER;
         push(left.release());
@@ -189,7 +192,7 @@ int compare(Operands &o, bool &isText) {
 }
 
 uint32_t tounsigned(double d) {
-    if (!std::isfinite(d)) return 0;
+    if (!std::isfinite(d)) execerror(104);
     double t = std::fmod(std::trunc(d), 4294967296.0);
     if (t < 0) t += 4294967296.0;
     return static_cast<uint32_t>(t);

@@ -82,7 +82,8 @@ inline bool isvariable(const ZizSymbol *s) {
 /// The text of a string (empty for none).
 inline const char *text(const ZizSymbol *s) { return s->value.str != nullptr ? s->value.str : ""; }
 
-/// A number truncated toward zero to 32 bits; out of range and NaN give INT32_MIN.
+/// A number truncated toward zero to 32 bits; one outside that range, or no finite number, is
+/// error 104.
 int32_t toint(double d);
 
 /// A popped symbol: a temporary is freed when the holder goes, a variable is only borrowed.

@@ -135,7 +135,7 @@ void releasespares() {
 }
 
 int32_t toint(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    if (!(d > -2147483649.0 && d < 2147483648.0)) execerror(104);
     return static_cast<int32_t>(d);
 }
 

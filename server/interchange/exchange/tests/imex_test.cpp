@@ -360,7 +360,9 @@ int changingRunner(const char *script, char save) {
     return COMM.current_record != nullptr ? RCS_Put(COMM.current_record, "500$a", "By ZIZ") : -1;
 }
 
-int failingRunner(const char *, char) { return 7; }
+// Stands in for a runner whose script ended with the status gStatus.
+int gStatus = 0;
+int failingRunner(const char *, char) { return gStatus; }
 
 // The ZIZ step runs on the work record with save mode "N"; without a runner, or when the
 // script fails, the record is refused and nothing is written.
@@ -383,10 +385,21 @@ TEST_F(Exchange, ZizStep) {
     RCS_Get(demo_[1], "500$a", note, 39);
     EXPECT_STREQ(note, "A note"); // the source stays as it was
 
+    // A script that ends with a status other than 0 (exit 1 too, which once read as "one
+    // record written") or with an error is a failed step; the runner's own failures pass up.
     IMEX_SetZizRunner(failingRunner);
-    EXPECT_EQ(writeAll(path, 0, {demo_[1]}, nullptr, 1, nullptr, "export.ziz"),
-              std::vector<int>({7}));
-    EXPECT_EQ(readFile(path), "");
+    const struct {
+        int status;
+        int want;
+    } statuses[] = {{1, IMEX_E_STEP}, {7, IMEX_E_STEP}, {122, IMEX_E_STEP}, {-183, -183}};
+    for (const auto &c : statuses) {
+        gStatus = c.status;
+        EXPECT_EQ(writeAll(path, 0, {demo_[1]}, nullptr, 1, nullptr, "export.ziz"),
+                  std::vector<int>({c.want}))
+            << c.status;
+        EXPECT_EQ(readFile(path), "") << c.status;
+        EXPECT_EQ(IMEX_RunZiz("export.ziz", 'N'), c.want) << c.status;
+    }
 }
 
 // A text that does not fit the caller's output area is refused with -401 and not written;

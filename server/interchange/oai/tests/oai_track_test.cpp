@@ -112,6 +112,33 @@ TEST_F(OaiTrack, AnItemMarksItsTitleAlsoWhenItIsDeleted) {
     EXPECT_EQ(markField(7, "003"), t2);
 }
 
+// An item moved to another title changes both titles' availability: the update marks the
+// title it leaves as well as the one it joins; an update that stays marks its title once.
+TEST_F(OaiTrack, AnItemMovedToAnotherTitleMarksBothTitles) {
+    record(1, 7, {{"245$a", "The old title"}}, true, true);
+    record(1, 8, {{"245$a", "The new title"}}, true, true);
+    const std::string t1 = at(5);
+    Record *item = insert(3, {{"BAR", "B0002"}, {"BIB", "000000007"}, {"SUB", "ZB"}});
+    EXPECT_EQ(markField(7, "003"), t1);
+    EXPECT_EQ(markField(8, "003"), "(none)");
+
+    const std::string t2 = at(15);
+    Record *moved = record(3, item->id, {{"BAR", "B0002"}, {"BIB", "000000008"}, {"SUB", "ZB"}},
+                           false);
+    EXPECT_EQ(REC_Update(pool_, dd(3), moved, nullptr), 0);
+    EXPECT_EQ(markField(7, "003"), t2) << "the title the item left";
+    EXPECT_EQ(markField(8, "002"), t2) << "the title the item joined";
+    EXPECT_EQ(select(at(16).c_str()), (std::vector<int32_t>{7, 8}));
+
+    // A change that keeps the title marks that title alone.
+    const std::string t3 = at(25);
+    Record *kept = record(3, item->id, {{"BAR", "B0003"}, {"BIB", "000000008"}, {"SUB", "ZB"}},
+                          false);
+    EXPECT_EQ(REC_Update(pool_, dd(3), kept, nullptr), 0);
+    EXPECT_EQ(markField(8, "003"), t3);
+    EXPECT_EQ(markField(7, "003"), t2);
+}
+
 TEST_F(OaiTrack, RunsSelectTheMarksAfterTheLastRun) {
     EXPECT_EQ(OAI_Last(), std::string(""));
     at(10);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "server/foundation/dat.h"
+#include "server/foundation/trl.h"
 #include "server/script/record/tests/script_fixture.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(LangTest, BuiltinFunctions) {
         {"UPPER(\"\")", ""},
         {"LOWER(\"AbC\")", "[abc]"},
         {"LOWER(\"\")", ""},
-        {"TRANSLATE(\"abc\", \"x\")", "[]"},
+        {"TRANSLATE(\"abc\", \"x\")", ""}, // no table of that name
         // CONCAT
         {"CONCAT(\"ab\", \"cd\")", "[abcd]"},
         {"CONCAT(\"\", \"x\")", "[x]"},
@@ -124,7 +125,7 @@ TEST_F(LangTest, BuiltinFunctions) {
         {"RIGHT(\"abc\", \"a\")", "[bc]"},
         {"RIGHT(\"abc\", \"c\")", ""},
         {"RIGHT(\"abc\")", "[]"},
-        {"INDIC(\"x\")", ""},
+        {"INDIC(\"x\")", ""}, // no field reference
         // BEGSTR and ENDSTR
         {"BEGSTR(\"abc\", {\"x\", \"ab\", \"a\"})", "[ab]"},
         {"BEGSTR(\"abc\", \"x\")", "[]"},
@@ -159,6 +160,38 @@ TEST_F(LangTest, BuiltinFunctions) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(value(c.term), c.want) << c.term;
+}
+
+// TRANSLATE runs a text through a loaded translation table (byte table or UTF-8 table);
+// INDIC gives the indicators of the field its reference names.
+TEST_F(LangTest, TranslateAndIndicReadTablesAndTheRecord) {
+    ASSERT_EQ(TRL_Open("UPPERS", write("up.trl", "LETPASS=ALL\n97 65\n98 66\n99 67\n101 69\n120 107+115\n").c_str()), 0);
+    ASSERT_EQ(TRU_Open("DEACC", write("de.tru", "LETPASS=ALL\n195+169 101\n").c_str()), 0);
+    fields({{"245/10$a", "Title"}, {"700/1_$a", "First"}, {"+700/21$a", "Second"}, {"001", "X1"}});
+    const Case cases[] = {
+        {"TRANSLATE(\"abcd\", \"UPPERS\")", "[ABCd]"},
+        {"TRANSLATE(\"axb\", \"UPPERS\")", "[AksB]"},
+        {"TRANSLATE(\"caf\xe9\", \"DEACC\")", "[cafe]"},
+        {"TRANSLATE(\"\", \"UPPERS\")", "[]"},
+        {"TRANSLATE(\"abc\", \"NOSUCH\")", ""},
+        {"TRANSLATE(\"abc\")", ""},
+        {"TRANSLATE(:245$a, \"UPPERS\")", "[TitlE]"},
+        {"INDIC(:245)", "[10]"},
+        {"INDIC(:245$a)", "[10]"},
+        {"INDIC(:700.2)", "[21]"},
+        {"INDIC(:700.3)", ""},
+        {"INDIC(:650)", ""},
+        {"INDIC(:001)", ""},
+        {"INDIC(:SYSID)", ""},
+        {"INDIC(5)", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(value(c.term), c.want) << c.term;
+    // The value serves wherever a term does: a field assignment from it changes the record.
+    EXPECT_EQ(runText("PROC T\n:500$a = CONCAT(TRANSLATE(:245$a, \"UPPERS\"), INDIC(:245))\nEND PROC\n"),
+              "");
+    EXPECT_NE(dump().find("500=$aTitlE10"), std::string::npos) << dump();
+    TRL_Close("UPPERS");
+    TRU_Close("DEACC");
 }
 
 TEST_F(LangTest, ComparisonsAreTextualAndLeGeSeeOnlyTheCommonBeginning) {

@@ -106,6 +106,30 @@ TEST(ZizLanguage, OperatorsAndValues) {
     for (const Case &c : cases) check(c);
 }
 
+// Arithmetic that fails is error 104, raised by the machine itself: a result that is no finite
+// number, and a number that an integer form (index, exit status, count, bit operand) cannot
+// hold. The run stops there, and nothing after it is printed.
+TEST(ZizLanguage, FailedArithmeticIsError104) {
+    const Case cases[] = {
+        {"product overflows", "x = 1e300 * 1e300\nx\n", "", 104},
+        {"sum overflows", "x = 1.7e308 + 1.7e308\n", "", 104},
+        {"difference overflows", "x = -1.7e308 - 1.7e308\n", "", 104},
+        {"quotient overflows", "x = 1e300 / 1e-300\n", "", 104},
+        {"a literal too large, then used", "x = 1e999\nx + 1\n", "", 104},
+        {"infinity against infinity", "x = 1e999\nx - x\n", "", 104},
+        {"int of a number past 32 bits", "int(3e9)\n", "", 104},
+        {"int within 32 bits", "int(-2147483648.5)\nint(2147483647.9)\n",
+         "\t-2.1474836e+09\n\t2.1474836e+09\n", 0},
+        {"index past 32 bits", "a[0] = 1\na[1e10]\n", "", 104},
+        {"exit status past 32 bits", "exit 1e12\n", "", 104},
+        {"bit operand not finite", "x = 1e999\nx | 1\n", "", 104},
+        {"what came before stays printed", "1 + 1\n1e300 * 1e300\n2\n", "\t2\n", 104},
+        // Division by zero keeps its own number.
+        {"division by zero", "1 / 0\n", "", 114},
+    };
+    for (const Case &c : cases) check(c);
+}
+
 TEST(ZizLanguage, Arrays) {
     const Case cases[] = {
         {"element assignment grows the array", "a[3] = 1\ndim(a)\na[0]\na[3]\n",
