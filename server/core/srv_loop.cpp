@@ -498,6 +498,8 @@ void SRV_Loop() {
         if (SRV_reopenLog != 0) {
             SRV_reopenLog = 0;
             LOG_Reopen();
+            SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
+                       DAT_Sysdate(nullptr));
         }
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));

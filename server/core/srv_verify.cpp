@@ -3,10 +3,12 @@
 // one worker thread verifies the hash, and the loop, woken by the worker's event descriptor,
 // serves the frame again with the finished check. The slot reads nothing meanwhile; the other
 // connections are served as usual.
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,10 @@ const UsrPendingCheck *replayCheck = nullptr; // the finished check of the frame
 bool cycleDeferred = false;                   // the cycle being run waits for its check
 
 void work() {
+    // Signals are the loop's: none is taken on this thread.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_lock<std::mutex> guard(verifier.lock);
     for (;;) {
         verifier.wake.wait(guard, [] { return verifier.stop || !verifier.jobs.empty(); });

@@ -507,6 +507,8 @@ TEST(Server, HangUpSignalReopensTheRequestLog) {
     const std::string log = server.dir() + "/request.log";
     ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
     ASSERT_EQ(kill(server.pid(), SIGHUP), 0);
+    // The signal may reach another thread of the process first: its line says it was taken.
+    ASSERT_TRUE(server.logShows(false, "SIGHUP: request log closed", 5000)) << server.out();
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_STREQ(reply.header.service, "C0168");
