@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "server/foundation/compress.h"
@@ -18,21 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *body = reinterpret_cast<const char *>(data + 2);
     int32_t length = static_cast<int32_t>(size - 2);
 
-    // Exactly sized destinations: any write past them is a sanitizer report.
-    std::vector<char> clear(static_cast<size_t>(capacity));
+    // Exactly sized destinations: any write past them is a sanitizer report. new[] gives a
+    // valid pointer for a capacity of 0 as well (a vector's data() would be null there).
+    std::unique_ptr<char[]> clear(new char[static_cast<size_t>(capacity)]);
     int32_t clearLength = -1;
-    int rc = ENC_Decrypt(body, length, clear.data(), clearLength, type, "fuzzkey", capacity);
+    int rc = ENC_Decrypt(body, length, clear.get(), clearLength, type, "fuzzkey", capacity);
     if (rc != 0 && clearLength != 0) __builtin_trap();
     if (clearLength < 0 || clearLength > capacity) __builtin_trap();
 
-    std::vector<char> plain(static_cast<size_t>(capacity));
-    int32_t plainLength = CPR_Decompress(body, length, plain.data(), 0, method, capacity);
+    std::unique_ptr<char[]> plain(new char[static_cast<size_t>(capacity)]);
+    int32_t plainLength = CPR_Decompress(body, length, plain.get(), 0, method, capacity);
     if (plainLength > capacity) __builtin_trap();
 
     // The way out and back again gives the same bytes.
     if (plainLength >= 0) {
         std::vector<char> packed(static_cast<size_t>(plainLength) + CPR_ROOM);
-        int32_t packedLength = CPR_Compress(plain.data(), plainLength, packed.data(), method);
+        int32_t packedLength = CPR_Compress(plain.get(), plainLength, packed.data(), method);
         if (packedLength < 0) return 0;
         std::vector<char> wire(static_cast<size_t>(packedLength) + 64);
         int32_t wireLength = 0;
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int32_t againLength = CPR_Decompress(back.data(), backLength, again.data(), 0, method,
                                              plainLength);
         if (againLength != plainLength ||
-            std::memcmp(again.data(), plain.data(), static_cast<size_t>(plainLength)) != 0)
+            std::memcmp(again.data(), plain.get(), static_cast<size_t>(plainLength)) != 0)
             __builtin_trap();
     }
     return 0;

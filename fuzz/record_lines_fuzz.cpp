@@ -1,59 +1,46 @@
-// The record text form of the demo loader: arbitrary lines against a small dictionary file
-// (a control field, a field with subfields a and b, a password field) must either be refused
-// or give a record that stays within its buffer and can be walked field by field.
+// The record line form the tests write their records in, on arbitrary text: written as the
+// internal exchange format (patrons' passwords hashed) and back, every record the exchange
+// text holds is read by the internal format reader into a record within its capacity.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/bio.h"
+#include "server/interchange/formats/nuv.h"
 #include "server/records/rec.h"
-#include "server/requests/common/reqc_lines.h"
+#include "server/requests/wire/demo_runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool once = [] {
         USR_SetHashCost(1);
-        return true;
+        return std::freopen("/dev/null", "w", stdout) != nullptr;
     }();
     (void)once;
-    DataDictTag subB{}, subA{}, control{}, data245{}, secret{};
-    std::strcpy(subB.tag, "b");
-    std::strcpy(subA.tag, "a");
-    subA.next = &subB;
-    std::strcpy(control.tag, "001");
-    std::strcpy(data245.tag, "245");
-    data245.subfields = &subA;
-    data245.has_subfields = true;
-    std::strcpy(secret.tag, "108");
-    control.next = &data245;
-    data245.next = &secret;
-    DataDictFile file{};
-    file.tags = &control;
+    if (size == 0) return 0;
+    bool patrons = (data[0] & 1) != 0;
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    std::string exchange = WIRE_ExchangeRecords(text, patrons);
+    std::string lines = WIRE_LineRecords(exchange);
+    (void)lines;
 
+    BioFile file;
+    BIO_Init(&file);
+    std::vector<char> bytes(exchange.begin(), exchange.end());
+    file.stream = fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "r");
+    if (file.stream == nullptr) return 0;
+    std::vector<char> record(NUV_MAX_TEXT + 1);
     Record rec{};
-    if (REC_Init(&rec, 8000, REC_EXTERNAL) != 0) return 0;
-    std::string text(reinterpret_cast<const char *>(data), size);
-    int skipped = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        REQC_RecordLine(&rec, &file, line, &skipped);
+    REC_Init(&rec, 8192, REC_EXTERNAL);
+    for (int n = 0; n < 100 && NUV_Read(&file, record.data(), nullptr, 0) == 0; ++n) {
+        if (std::strlen(record.data()) > NUV_MAX_TEXT) __builtin_trap();
+        NUV_CnvToRec(record.data(), &rec, nullptr);
         if (rec.length > rec.capacity) __builtin_trap();
-        if (end == std::string::npos) break;
-        at = end + 1;
     }
-    FieldDesc fld;
-    FLD_Init(&fld);
-    for (int rc = REC_GetFirstField(&rec, &fld); rc == 0; rc = REC_GetNextField(&rec, &fld)) {
-        FieldDesc sub;
-        FLD_Init(&sub);
-        if (fld.length > 0 && fld.data[0] == REC_SUBFIELD_MARK)
-            for (int s = FLD_GetFirstSubfield(&rec, &fld, &sub); s == 0;
-                 s = FLD_GetNextSubfield(&rec, &fld, &sub))
-                if (sub.data + sub.length > rec.buffer + rec.length) __builtin_trap();
-    }
+    std::fclose(file.stream);
     REC_Free(&rec);
     return 0;
 }

@@ -1,11 +1,11 @@
 // File transfer (FILE_PUT, FILE_GET), print directory and mail commands.
 //
 // FILE_PUT and FILE_GET carry a text file in the reply data for the administrators (the user
-// table's flag 9). Their PATH= is taken only inside the transfer folders: [Files]
-// TransferDir (repeatable), else the configuration's folder, ../tables and every
-// [Directories] folder. A ".." step, a link leading out, the user table and its lock file,
-// the key file and the pools' block and journal files are refused (-13); each access is
-// logged with its path. FILE_PUT writes a temporary file beside the target, syncs it and
+// table's flag 9). Their PATH= is resolved (".." steps and links) and then taken only inside
+// the transfer folders: [Files] TransferDir (repeatable), else the configuration's folder,
+// ../tables and every [Directories] folder. A path outside them, the user table and its lock
+// file, the key file and the pools' block and journal files are refused (-13, the reply's
+// text naming the path and the rule); each access is logged with its path. FILE_PUT writes a temporary file beside the target, syncs it and
 // renames it over the target, so a failed write leaves the old file whole.
 //
 // PRINT_DIR and MAIL_DIR list a folder's print files newest first, 40 window lines a page;
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -96,8 +97,42 @@ std::vector<Guarded> guardedFiles() {
     return g;
 }
 
-// PATH= in Latin-1, checked: 0 with the path, -11 without one, -13 when refused.
-int transferPath(BatchParmList *command, const char *name, std::string *path) {
+// The real path of a transfer target: the file's own when it is there (links and ".." steps
+// resolved), else that of its folder with the file's name; empty when neither resolves or
+// the name itself is "." or "..".
+std::string resolvedTarget(const std::string &path) {
+    char out[PATH_MAX];
+    if (realpath(path.c_str(), out) != nullptr) return out;
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return ""; // a link that leads nowhere
+    if (realpath(folder.c_str(), out) == nullptr) return "";
+    std::string r = out;
+    return r == "/" ? "/" + name : r + "/" + name;
+}
+
+bool within(const std::string &target, const std::string &folder) {
+    return target == folder ||
+           (target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0 &&
+            (folder.back() == '/' || target[folder.size()] == '/'));
+}
+
+// Refuses with the path and the rule it breaks as the reply's text; -13.
+int refuse(BatchReply *reply, const char *name, const std::string &path, const char *rule) {
+    std::string text = std::string(name) + " PATH=" + path + " refused: " + rule;
+    BAT_MsgLog(text.c_str(), 0);
+    std::snprintf(reply->error_text, sizeof reply->error_text, "%s", text.c_str());
+    return BAT_E_REFUSED;
+}
+
+// PATH= in Latin-1, checked: 0 with the path, -11 without one, -13 when refused (the reply's
+// text names the path and the rule). The path is resolved first (".." steps and links), then
+// it must lie inside a transfer folder (each resolved as well) and be no protected file.
+int transferPath(BatchParmList *command, const char *name, std::string *path,
+                 BatchReply *reply) {
     const char *given = BAT_Param(command, "PATH");
     std::vector<char> iso(std::strlen(given) + 1, '\0');
     int length = static_cast<int>(iso.size());
@@ -108,16 +143,20 @@ int transferPath(BatchParmList *command, const char *name, std::string *path) {
     std::string log = std::string(name) + " PATH=" + *path;
     BAT_MsgLog(log.c_str(), 0);
     // A longer path is refused, never cut to another name.
-    if (path->size() > static_cast<size_t>(BAT_TRANSFER_PATH) || BAT_HasDotDot(path->c_str()))
-        return BAT_E_REFUSED;
+    if (path->size() > static_cast<size_t>(BAT_TRANSFER_PATH))
+        return refuse(reply, name, *path, "longer than 100 characters");
+    std::string target = resolvedTarget(*path);
+    if (target.empty()) return refuse(reply, name, *path, "no such folder");
     bool inside = false;
-    for (const std::string &f : transferFolders())
-        if (BAT_PathInside(path->c_str(), f.c_str())) inside = true;
-    std::string target = real(*path);
-    if (!inside || target.empty()) return BAT_E_REFUSED;
+    for (const std::string &f : transferFolders()) {
+        char folder[PATH_MAX];
+        if (realpath(f.c_str(), folder) != nullptr && within(target, folder)) inside = true;
+    }
+    if (!inside) return refuse(reply, name, *path, "outside the allowed folders");
     for (const Guarded &g : guardedFiles())
         if (target == g.path || (g.prefix && target.compare(0, g.path.size(), g.path) == 0))
-            return BAT_E_REFUSED;
+            return refuse(reply, name, *path, "a protected file");
+    *path = target;
     return 0;
 }
 
@@ -195,7 +234,7 @@ int BAT_FilePut(BatchParmList *command, BatchReply *reply) {
     int rc = USR_CheckPerm(COMM.current_user, ADM_FLAG);
     if (rc < 0) return rc;
     std::string path;
-    rc = transferPath(command, "FILE_PUT", &path);
+    rc = transferPath(command, "FILE_PUT", &path, reply);
     if (rc != 0) return rc;
     if (exists(path)) {
         char over = BAT_Param(command, "OVER")[0];
@@ -227,7 +266,7 @@ int BAT_FileGet(BatchParmList *command, BatchReply *reply) {
     int rc = USR_CheckPerm(COMM.current_user, ADM_FLAG);
     if (rc < 0) return rc;
     std::string path;
-    rc = transferPath(command, "FILE_GET", &path);
+    rc = transferPath(command, "FILE_GET", &path, reply);
     if (rc != 0) return rc;
     // Never waits on a pipe or device: only a plain file is read.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);

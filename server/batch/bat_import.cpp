@@ -274,6 +274,24 @@ struct Import {
         return 0;
     }
 
+    // Whether what was read is a record of the import's type: every field tag of printable
+    // characters, and the record as it is to be stored holds a field the file defines.
+    bool parsed(Record &read, Record &toStore) {
+        FieldDesc f;
+        FLD_Init(&f);
+        for (int rc = REC_GetFirstField(&read, &f); rc == 0; rc = REC_GetNextField(&read, &f))
+            for (const char *t = f.tag; *t != '\0'; ++t)
+                if (static_cast<unsigned char>(*t) <= 0x20 || static_cast<unsigned char>(*t) >= 0x7F)
+                    return false;
+        const DataDictFile *dd = COMM.current_file->dd_file;
+        FLD_Init(&f);
+        for (int rc = REC_GetFirstField(&toStore, &f); rc == 0; rc = REC_GetNextField(&toStore, &f)) {
+            if (dd == nullptr) return true; // no definitions to look at
+            if (std::strcmp(f.tag, "LDR") != 0 && GEN_DDTag(dd->tags, f.tag) != nullptr) return true;
+        }
+        return false;
+    }
+
     // One record read: the steps up to its counting. 0 to go on, 1 to end the loop; a step
     // that fails sets failure and ends the loop.
     int one() {
@@ -341,6 +359,14 @@ struct Import {
         int rc = CNV_ARecord(&stored.rec, &record.rec, table.empty() ? nullptr : table.c_str());
         if (rc != 0) {
             stepFailed("CONVIN", table, rc, false);
+            return 0;
+        }
+        if (!parsed(record.rec, stored.rec)) {
+            // Bytes that are no record of the import's type: refused, nothing is stored.
+            reject(errorPath, &errors);
+            char line[80];
+            std::snprintf(line, sizeof line, "[%09ld]  not a record of the import's type", read);
+            BAT_MsgText(line, 0);
             return 0;
         }
         stored.rec.id = format == kFormatInternal || format == kFormatVemba ? record.rec.id : 0;

@@ -16,6 +16,14 @@
 // or a fixed-field row with the attribute secret).
 // Other programs append to the same file: every write is one append (O_APPEND) of whole lines,
 // so lines of different writers never mix and no lock is needed.
+//
+// The log is created with mode 0600 (an older log readable by others is narrowed to it).
+// Section RequestLog: MaxSize (bytes, or with K, M or G; default 100M) and Keep (default 5).
+// Lines that would take the log past MaxSize go to a new log: the full one is renamed to
+// name.1 (name.1 to name.2 and so on, the copies beyond Keep removed; Keep = 0 keeps none).
+// LOG_Reopen (Server on SIGHUP) closes the log so that the next line opens the file of that
+// name again, which lets an outside rotation move it away. Bodies = Y logs whole payloads;
+// otherwise only the envelope and the request header of each payload are logged.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,11 @@ int LOG_Open();
 int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **text);
 /// Closes the log, whichever way it was opened; lines still waiting are written first.
 void LOG_Close();
+/// Writes the lines waiting and closes the log; the next line opens the file anew.
+void LOG_Reopen();
+
+constexpr int64_t LOG_DEFAULT_MAX_SIZE = 100LL * 1024 * 1024;
+constexpr int LOG_DEFAULT_KEEP = 5;
 /// With on set, lines wait in memory until LOG_Flush (Server writes those of a loop pass with
 /// one append); 0 writes what waits and goes back to one append per line.
 void LOG_Defer(int on);

@@ -28,6 +28,9 @@ constexpr int REQ_E_NOSERVICE = -99;    // request code without a row
 constexpr int REQ_E_APPLICATION = -150; // no application id, or one the dispatch does not know
 constexpr int REQ_E_NOHANDLER = -99;    // row whose handler is not built: answered as unknown
 constexpr int REQ_E_REPLY_TOO_LONG = CDC_E_TOOLONG; // the handler's reply passed the capacity
+/// REQ_GenInit: the user check waits for its hash, verified off the loop; the request is
+/// served again with the outcome (REQU_Service then answers nothing).
+constexpr int REQ_PENDING = 1;
 
 /// Characters a handler's reply record may hold: the payload capacity less the envelope.
 constexpr int32_t REQ_REPLY_CAPACITY = SRV_BUFSIZE - SRV_ENVELOPE_LEN;
@@ -79,7 +82,8 @@ int REQ_DefaultPermission(const char *application);
 /// Nothing without a session id.
 void REQ_SetSessionUser(int32_t userId);
 /// A failed check of a secret a handler verified (a patron's password): counted, logged and
-/// delayed per address as failed user checks are. who names the account in the log line.
+/// delayed per address as failed user checks are (not per user: who is no staff user). who
+/// names the account in the log line.
 void REQ_FailedCheck(const char *who, int result);
 /// Forgets every web session identity.
 void REQ_ClearSessions();
@@ -90,5 +94,7 @@ void REQ_ClearSessions();
 void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint16_t permission);
 /// Replaces the pause after repeated failed user checks (milliseconds); null restores it.
 void REQ_SetPauseHook(void (*pause)(int ms));
-/// Forgets the failed user checks counted per address.
+/// Forgets the failed user checks counted per address and per user.
 void REQ_ClearFailures();
+/// Replaces the clock of the failed-check throttle (milliseconds); null restores the loop's.
+void REQ_SetClockHook(int64_t (*now)());

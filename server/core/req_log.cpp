@@ -1,4 +1,8 @@
 // The request log: writer, reader and the masking of secrets (line layout in log.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +24,8 @@ constexpr int32_t PASSWORD_OFFSET = 100 + 38; // header user_password in the pay
 constexpr int32_t PASSWORD_WIDTH = 10;
 constexpr int READ_LINE_MAX = 200000;
 
-BioFile writer{};
-bool writerOpen = false;
+int writer = -1;      // the log appended to, -1 while not open
+int64_t written = 0;  // its size as far as this process knows
 std::string pending; // lines not yet written
 bool deferred = false;
 constexpr size_t FLUSH_AT = 1 << 20;
@@ -154,14 +158,76 @@ void maskSpan(char *payload, int32_t length, int32_t offset, int32_t width) {
     std::memset(payload + offset, '*', static_cast<size_t>(width));
 }
 
+// MaxSize of section RequestLog: bytes, or with K, M or G; missing or 0: the default.
+int64_t maxSize() {
+    const char *text = PAR_GetString(PAR_MAINSET, "RequestLog", "MaxSize");
+    char *end = nullptr;
+    long long n = std::strtoll(text, &end, 10);
+    if (n <= 0) return LOG_DEFAULT_MAX_SIZE;
+    switch (end != nullptr ? *end : 0) {
+    case 'k': case 'K': n *= 1024; break;
+    case 'm': case 'M': n *= 1024 * 1024; break;
+    case 'g': case 'G': n *= 1024LL * 1024 * 1024; break;
+    default: break;
+    }
+    return n;
+}
+
+// Keep of section RequestLog: the rotated copies kept (name.1 the newest); missing: the default.
+int keepCount() {
+    const char *text = PAR_GetString(PAR_MAINSET, "RequestLog", "Keep");
+    if (text[0] == 0) return LOG_DEFAULT_KEEP;
+    int n = std::atoi(text);
+    return n < 0 ? 0 : n > 99 ? 99 : n;
+}
+
 bool ensureWriter() {
-    if (writerOpen) return true;
-    BIO_Init(&writer);
-    if (BIO_LOpen(&writer, logPath(), 'E', 'T') != 0) {
+    if (writer >= 0) return true;
+    // Owner only: the lines name users, addresses and what they asked for.
+    writer = ::open(logPath(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (writer < 0) {
         std::fprintf(stderr, "com_log: %s\n", std::strerror(errno));
         return false;
     }
-    writerOpen = true;
+    struct stat st {};
+    if (fstat(writer, &st) == 0) {
+        written = static_cast<int64_t>(st.st_size);
+        if ((st.st_mode & 077) != 0 && st.st_uid == geteuid()) fchmod(writer, 0600);
+    }
+    return true;
+}
+
+void closeWriter() {
+    if (writer >= 0) ::close(writer);
+    writer = -1;
+    written = 0;
+}
+
+// Moves the full log aside: name.k-1 to name.k down to name to name.1, the oldest beyond Keep
+// removed; the next line opens a new log.
+void rotate() {
+    std::string path = logPath();
+    int keep = keepCount();
+    closeWriter();
+    if (keep == 0) {
+        ::unlink(path.c_str());
+        return;
+    }
+    ::unlink((path + "." + std::to_string(keep)).c_str());
+    for (int k = keep - 1; k >= 1; --k)
+        ::rename((path + "." + std::to_string(k)).c_str(),
+                 (path + "." + std::to_string(k + 1)).c_str());
+    ::rename(path.c_str(), (path + ".1").c_str());
+}
+
+bool writeAll(const char *data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(writer, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
     return true;
 }
 
@@ -210,8 +276,22 @@ void LOG_Defer(int on) {
 
 void LOG_Flush() {
     if (pending.empty()) return;
+    // Lines that would take the log past MaxSize go to a new one: the full log is moved
+    // aside whole, so every line is in one file or the other.
+    if (writer >= 0 && written > 0 &&
+        written + static_cast<int64_t>(pending.size()) > maxSize()) {
+        // A log moved away meanwhile (an outside rotation) is not rotated again: the lines go
+        // to the file now under the name.
+        struct stat mine {}, named {};
+        bool same = fstat(writer, &mine) == 0 && ::stat(logPath(), &named) == 0 &&
+                    mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+        if (same) rotate();
+        else closeWriter();
+        ensureWriter();
+    }
     // One append of whole lines: lines of other writers land before or after, never inside.
-    if (writerOpen) BIO_LWrite(&writer, pending.data(), static_cast<int>(pending.size()));
+    if (writer >= 0 && writeAll(pending.data(), pending.size()))
+        written += static_cast<int64_t>(pending.size());
     pending.clear();
     if (pending.capacity() > 4 * FLUSH_AT) std::string().swap(pending);
 }
@@ -269,10 +349,14 @@ int LOG_ReadLine(const char *direction, int32_t *length, char *address, char **t
     }
 }
 
+void LOG_Reopen() {
+    LOG_Flush();
+    closeWriter();
+}
+
 void LOG_Close() {
     LOG_Flush();
-    if (writerOpen) BIO_LClose(&writer);
-    writerOpen = false;
+    closeWriter();
     if (readerOpen) BIO_Close(&reader);
     readerOpen = false;
 }

@@ -9,7 +9,9 @@
 #include <unordered_map>
 
 #include "server/core/req.h"
+#include "server/core/req_throttle.h"
 #include "server/core/srv.h"
+#include "server/core/srv_internal.h"
 #include "server/core/srv_seams.h"
 #include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
@@ -54,23 +56,20 @@ void makeRoomForSession() {
     sessions.erase(oldest);
 }
 
-// ---- Failed user checks per client address ----
+// ---- Failed user checks: per client address and per user name ----
 
-struct FailureCount {
-    int count;
-    time_t last;
-};
-constexpr size_t MAX_FAILURE_ADDRESSES = 1024;
-constexpr time_t FAILURE_MEMORY = 15 * 60; // a quiet address is forgotten after 15 minutes
-constexpr int PAUSE_FIRST_MS = 250;
-constexpr int PAUSE_MAX_MS = 2000;
-std::unordered_map<std::string, FailureCount> failures;
+// A wrong password of one user from one address counts for both. A passed check forgets the
+// user's own count only: neither the address's count nor another user's, so logging in
+// correctly between guesses gains nothing.
+ReqThrottle byAddress;
+ReqThrottle byUser;
 
 // The pause holds back this connection's reply in the loop; other clients go on meanwhile.
 void holdReply(int ms) {
     SRV_HoldReply(ms);
 }
 void (*pauseHook)(int ms) = holdReply;
+int64_t (*clockHook)() = SRV_NowMs;
 
 std::string requestAddress() {
     char address[SRV_TEXT_MAX + 1] = "";
@@ -79,39 +78,66 @@ std::string requestAddress() {
     return address;
 }
 
-// A failed check is counted for the address; from the second one in a row the reply is held
-// back 250 ms, doubling up to 2 s, so guessing passwords over one address is slowed down.
-void failedCheck(const char *user, int result) {
+std::string userKey(const char *user) {
+    std::string key = user != nullptr ? user : "";
+    while (!key.empty() && key.back() == ' ')
+        key.pop_back();
+    return key;
+}
+
+// A failed check is counted for the address and for the user; from the second one in a row
+// of either the reply is held back 250 ms, doubling up to 2 s, and checks of that address or
+// user are refused unverified until the pause is over.
+void failedCheck(const char *user, int result, bool countUser) {
     std::string address = requestAddress();
-    time_t now = DAT_Now();
-    auto it = failures.find(address);
-    if (it != failures.end() && now - it->second.last > FAILURE_MEMORY) it->second.count = 0;
-    if (it == failures.end()) {
-        if (failures.size() >= MAX_FAILURE_ADDRESSES) {
-            for (auto f = failures.begin(); f != failures.end();)
-                f = now - f->second.last > FAILURE_MEMORY ? failures.erase(f) : std::next(f);
-            if (failures.size() >= MAX_FAILURE_ADDRESSES) failures.erase(failures.begin());
-        }
-        it = failures.emplace(address, FailureCount{0, now}).first;
-    }
-    FailureCount &f = it->second;
-    ++f.count;
-    f.last = now;
-    int pause = 0;
-    if (f.count >= 2) {
-        pause = PAUSE_FIRST_MS;
-        for (int i = 2; i < f.count && pause < PAUSE_MAX_MS; ++i)
-            pause *= 2;
-        if (pause > PAUSE_MAX_MS) pause = PAUSE_MAX_MS;
-    }
+    int64_t now = clockHook();
+    int pause = byAddress.failed(address, now);
+    int forUser = 0;
+    if (countUser) pause = std::max(pause, byUser.failed(userKey(user), now));
+    if (countUser) forUser = byUser.count(userKey(user), now);
     SVC_Printf(SVC_ERROR,
-               "%s User check of '%.10s' from %s failed (%d), %d in a row - paused %d ms\n",
-               DAT_Sysdate(nullptr), user, address.c_str(), -result, f.count, pause);
+               "%s User check of '%.10s' from %s failed (%d), %d in a row for the user, %d for "
+               "the address - paused %d ms\n",
+               DAT_Sysdate(nullptr), user, address.c_str(), -result, forUser,
+               byAddress.count(address, now), pause);
     if (pause > 0) pauseHook(pause);
 }
 
-void passedCheck() {
-    failures.erase(requestAddress());
+// The user check of the request: refused at once while its address or its user is over the
+// limit, else the hash is verified by the loop's worker (the cycle then stops with
+// REQ_PENDING and runs again with the outcome) or here when no loop runs.
+int checkUser(const char *name, const char *password) {
+    const UsrPendingCheck *verified = SRV_VerifiedCheck();
+    int rc;
+    if (verified != nullptr) {
+        rc = USR_FinishCheck(name, verified);
+    } else {
+        std::string address = requestAddress();
+        int64_t now = clockHook();
+        int64_t wait = std::max(byAddress.blocked(address, now), byUser.blocked(userKey(name), now));
+        if (wait > 0) {
+            COMM.current_user = nullptr;
+            SVC_Printf(SVC_ERROR,
+                       "%s User check of '%.10s' from %s refused unverified: too many failed "
+                       "checks - paused %d ms\n",
+                       DAT_Sysdate(nullptr), name, address.c_str(), static_cast<int>(wait));
+            pauseHook(static_cast<int>(wait));
+            return USR_E_PASSWORD;
+        }
+        UsrPendingCheck job;
+        rc = USR_PrepareCheck(name, password, &job);
+        if (rc == USR_PENDING) {
+            if (SRV_VerifyLater(job) == 0) return REQ_PENDING;
+            USR_RunPendingCheck(&job);
+            rc = USR_FinishCheck(name, &job);
+        }
+    }
+    if (rc < 0) {
+        failedCheck(name, rc, true);
+    } else {
+        byUser.passed(userKey(name));
+    }
+    return rc;
 }
 
 // ---- Set-up helpers ----
@@ -315,12 +341,8 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
 
     // A permission is only ever tested against the user this request names.
     if ((flags & REQ_USER) != 0 || needed != 0) {
-        rc = USR_Check(header.user_name, header.user_password);
-        if (rc < 0) {
-            failedCheck(header.user_name, rc);
-            return rc;
-        }
-        passedCheck();
+        rc = checkUser(header.user_name, header.user_password);
+        if (rc != 0) return rc;
         SRV_NoteUserCheck(header.user_name);
     }
 
@@ -348,6 +370,7 @@ int REQU_Service(int32_t &length, char *record) {
             result = REQ_E_NOSERVICE;
         } else {
             result = REQ_GenInit(length, record, entry->flags, entry->permission);
+            if (result == REQ_PENDING) return 0; // served again once the check is verified
             if (result >= 0) {
                 ServiceHandler handler = REQ_Handler(entry);
                 if (handler != nullptr) {
@@ -394,7 +417,7 @@ void REQ_SetSessionUser(int32_t userId) {
 }
 
 void REQ_FailedCheck(const char *who, int result) {
-    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result);
+    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result, false);
 }
 
 void REQ_ClearSessions() {
@@ -417,5 +440,10 @@ void REQ_SetPauseHook(void (*pause)(int ms)) {
 }
 
 void REQ_ClearFailures() {
-    failures.clear();
+    byAddress.clear();
+    byUser.clear();
+}
+
+void REQ_SetClockHook(int64_t (*now)()) {
+    clockHook = now != nullptr ? now : SRV_NowMs;
 }

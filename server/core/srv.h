@@ -144,6 +144,16 @@ int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char
 /// Encryption mode and key of the cycle being run.
 int SRV_CurrentMode();
 
+// ---- User checks verified off the loop (srv_verify.cpp) ----
+
+/// Hands the hash verification of the current request's user check to the worker: the cycle
+/// stops before its reply (nothing is logged or sent) and its frame is served again once the
+/// check is verified, with SRV_VerifiedCheck giving the outcome. 0, or -1 when no loop runs
+/// (a cycle run on its own verifies in place).
+int SRV_VerifyLater(const struct UsrPendingCheck &check);
+/// The verified check of the frame being served again, null for a frame served the first time.
+const struct UsrPendingCheck *SRV_VerifiedCheck();
+
 // ---- Request service (srv_service.cpp) ----
 
 /// A service area (the two digits after "C" in a request code) with its names.

@@ -23,6 +23,11 @@ struct SlotIo {
     bool peer_closed = false;   // end of stream read; the frames held are still served
     bool close_after_output = false;
     std::shared_ptr<struct SrvTransfer> transfer; // file transfer under way (srv_transfer.cpp)
+    // A frame whose user check waits for its hash (srv_verify.cpp): kept here and served again
+    // once the check is verified; the slot reads nothing meanwhile.
+    std::string replay;
+    uint64_t verifying = 0;                           // the job under way, 0 when none
+    std::shared_ptr<struct UsrPendingCheck> verified; // its outcome, for the frame served again
 };
 
 struct SrvState {
@@ -46,6 +51,8 @@ extern SrvState SRV;
 constexpr int SRV_TERM_SIGNALS[] = {SIGINT, SIGTERM, SIGABRT, SIGQUIT};
 // Signal number of a termination signal received, 0 while none.
 extern volatile sig_atomic_t SRV_signal;
+// Set by SIGHUP: the loop reopens the request log.
+extern volatile sig_atomic_t SRV_reopenLog;
 
 // The body buffers: receive and work (decryption and compression). Replies go to the output
 // buffer of their connection.
@@ -63,3 +70,19 @@ void SRV_CloseIdle();
 void SRV_CloseAll();
 /// The loop until the loop state is nonzero or a termination signal arrives.
 void SRV_Loop();
+
+// ---- Password verification off the loop (srv_verify.cpp) ----
+
+/// Makes the worker's event descriptor (the loop calls it when it starts); the worker thread
+/// starts with the first job.
+void SRV_VerifierOpen();
+/// Stops the worker and forgets the jobs (the loop's end).
+void SRV_VerifierClose();
+/// The descriptor readable when verified checks wait for the loop; -1 when closed.
+int SRV_VerifierEvent();
+/// Takes the verified checks into their slots, which are then served again.
+void SRV_TakeVerified();
+/// Before each cycle: the finished check of the frame served again (null for a new frame).
+void SRV_SetReplay(const struct UsrPendingCheck *check);
+/// Whether the cycle just run stopped to wait for its user check.
+bool SRV_CycleDeferred();

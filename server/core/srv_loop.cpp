@@ -24,6 +24,7 @@
 
 SrvState SRV;
 volatile sig_atomic_t SRV_signal = 0;
+volatile sig_atomic_t SRV_reopenLog = 0;
 
 namespace {
 
@@ -61,11 +62,15 @@ bool outputPending(const SlotIo &io) {
     return io.sent < io.output.size();
 }
 
-// A whole frame waits in the input and nothing stops it from being served.
+// A whole frame waits in the input, or a frame whose user check is verified now waits to be
+// served again, and nothing stops it from being served.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
-    return slot->state != SRV_FREE && io.hold_until == 0 && !outputPending(io) && !io.transfer &&
-           io.input.frame() > 0;
+    return slot->state != SRV_FREE && io.hold_until == 0 && io.verifying == 0 &&
+           !outputPending(io) && !io.transfer && (!io.replay.empty() || io.input.frame() > 0);
 }
+
+// The frame being served, kept while its user check may still stop the cycle.
+std::string servedFrame;
 
 void readError(ConnectionSlot *slot, int error) {
     errno = error;
@@ -178,18 +183,37 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     SRV.mode = SRV.configured_mode;
     if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
 
-    int32_t size = io.input.frame();
     int32_t length = 0;
-    SRV_ParseFrameHead(io.input.data(), slot->client_version, length);
-    std::memcpy(SRV_recvBuffer, io.input.data() + SRV_HEAD_LEN, static_cast<size_t>(length));
-    io.input.consume(size);
-    io.frame_started = io.input.size() > 0 ? now : 0;
+    std::shared_ptr<UsrPendingCheck> verified = std::move(io.verified);
+    if (!io.replay.empty()) {
+        servedFrame.swap(io.replay);
+        io.replay.clear();
+    } else {
+        int32_t size = io.input.frame();
+        servedFrame.assign(io.input.data(), static_cast<size_t>(size));
+        io.input.consume(size);
+        io.frame_started = io.input.size() > 0 ? now : 0;
+    }
+    SRV_ParseFrameHead(servedFrame.data(), slot->client_version, length);
+    std::memcpy(SRV_recvBuffer, servedFrame.data() + SRV_HEAD_LEN, static_cast<size_t>(length));
     slot->buffer = SRV_recvBuffer;
     slot->length = length;
     slot->state = SRV_READING;
     SRV.hold_ms = 0;
 
+    SRV_SetReplay(verified.get());
     int rc = SRV_HandleMessage(slot);
+    bool deferred = SRV_CycleDeferred();
+    SRV_SetReplay(nullptr);
+    if (deferred && slot->state != SRV_FREE) {
+        // Served again once the worker has verified the check; nothing was answered yet.
+        io.replay.swap(servedFrame);
+        SRV.hold_ms = 0;
+        SRV.mode = SRV.configured_mode;
+        slot->buffer = nullptr;
+        slot->length = 0;
+        return;
+    }
     int hold = SRV.hold_ms;
     SRV.hold_ms = 0;
     SRV.mode = SRV.configured_mode;
@@ -267,7 +291,7 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         return false;
     }
     // A frame is timed while the loop reads; it does not read behind a pending reply.
-    bool reading = io.hold_until == 0 && !outputPending(io);
+    bool reading = io.hold_until == 0 && io.verifying == 0 && !outputPending(io);
     if (reading && io.input.size() > 0 && io.input.frame() == SRV_FRAME_PARTIAL &&
         now - io.frame_started >= waitMs()) {
         readError(slot, ETIMEDOUT);
@@ -408,14 +432,17 @@ void SRV_Loop() {
     sigemptyset(&blocked);
     for (int s : SRV_TERM_SIGNALS)
         sigaddset(&blocked, s);
+    sigaddset(&blocked, SIGHUP);
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);
     for (int s : SRV_TERM_SIGNALS)
         sigdelset(&waitMask, s);
+    sigdelset(&waitMask, SIGHUP);
 
     // Lines of standard output and of the request log go out once per pass.
     SVC_Defer(1);
     LOG_Defer(1);
-    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 1);
+    SRV_VerifierOpen();
+    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 2);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
 
@@ -423,6 +450,11 @@ void SRV_Loop() {
         int64_t now = SRV_NowMs();
         int64_t wake = now + PASS_MS;
         size_t n = 0;
+        constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
+        if (SRV_VerifierEvent() >= 0) {
+            fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
+            slotOf[n++] = VERIFIER;
+        }
         if (now >= SRV.accept_paused_until) {
             fds[n] = pollfd{SRV.listen_socket, POLLIN, 0};
             slotOf[n++] = -1;
@@ -434,8 +466,10 @@ void SRV_Loop() {
             if (slot->state == SRV_FREE) continue;
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             short events = 0;
-            if (io.hold_until != 0) {
-                // A held reply: nothing is read or written until its timer runs out.
+            if (io.hold_until != 0 || io.verifying != 0) {
+                // A held reply or a check being verified: nothing is read or written meanwhile.
+            } else if (!io.replay.empty()) {
+                wake = now; // served again in this pass
             } else if (outputPending(io)) {
                 events = POLLOUT;
             } else if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) {
@@ -461,6 +495,12 @@ void SRV_Loop() {
                       static_cast<long>(waitFor % 1000) * 1000000L};
         int rc = ppoll(fds.data(), n, &wait, &waitMask);
         if (SRV_signal != 0) break;
+        if (SRV_reopenLog != 0) {
+            SRV_reopenLog = 0;
+            LOG_Reopen();
+            SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
+                       DAT_Sysdate(nullptr));
+        }
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
             continue;
@@ -469,6 +509,10 @@ void SRV_Loop() {
         bool listenReady = false;
         for (size_t k = 0; k < n && rc > 0; ++k) {
             if (fds[k].revents == 0) continue;
+            if (slotOf[k] == VERIFIER) {
+                SRV_TakeVerified();
+                continue;
+            }
             if (slotOf[k] < 0) {
                 listenReady = true;
                 continue;
@@ -533,5 +577,6 @@ void SRV_Loop() {
     LOG_Flush();
     SVC_Defer(0);
     LOG_Defer(0);
+    SRV_VerifierClose();
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }

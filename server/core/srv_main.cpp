@@ -43,6 +43,10 @@ void onSignal(int number) {
     SRV_signal = number;
 }
 
+void onHangUp(int) {
+    SRV_reopenLog = 1;
+}
+
 void installSignals() {
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -50,7 +54,9 @@ void installSignals() {
     action.sa_flags = 0; // no restart: the wait of the loop returns at once
     for (int s : SRV_TERM_SIGNALS)
         sigaction(s, &action, nullptr);
-    std::signal(SIGHUP, SIG_IGN);
+    // SIGHUP: the request log is opened anew (after an outside rotation moved it).
+    action.sa_handler = onHangUp;
+    sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 

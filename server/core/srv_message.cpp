@@ -184,6 +184,7 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
         SVC_MsgOut(line, SVC_ERROR);
     } else {
         SRV_Server(&slot->length, slot->buffer);
+        if (SRV_CycleDeferred()) return 0; // no reply until its user check is verified
     }
 
     int32_t payloadLength = slot->length;

@@ -6,6 +6,7 @@
 #include "server/core/log.h"
 #include "server/core/req.h"
 #include "server/core/srv.h"
+#include "server/core/srv_internal.h"
 #include "server/core/svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/ifc.h"
@@ -95,6 +96,10 @@ void logRequest(const char *direction, const char *code, const char *payload, in
     SRV_GetClientAddr(address, sizeof address, port, sizeof port);
     if (port[0] == 0 || std::strcmp(port, "0") == 0) return;
     if (notLogged(code)) return;
+    // Unless bodies are asked for, only the envelope and the header.
+    const char *bodies = PAR_GetString(PAR_MAINSET, "RequestLog", "Bodies");
+    if (bodies[0] != 'Y' && bodies[0] != 'y' && length > SRV_ENVELOPE_LEN + IFC_HDR_LEN)
+        length = SRV_ENVELOPE_LEN + IFC_HDR_LEN;
     std::string copy(payload, static_cast<size_t>(length));
     const ServiceEntry *entry = REQ_FindEntry(code);
     LOG_MaskSecrets(copy.data(), length, entry != nullptr ? entry->layout : nullptr, request);
@@ -154,28 +159,33 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
     const char *in = payload + SRV_ENVELOPE_LEN;
     IFC_GetHdr(unread, in, &header);
 
-    logRequest("IN ", header.service, payload, *length, 1);
+    // A frame served again after its user check was verified was logged and traced already.
+    bool again = SRV_VerifiedCheck() != nullptr;
+    if (!again) logRequest("IN ", header.service, payload, *length, 1);
     if (!wellFormed(header.service)) {
         SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);
         return length;
     }
-    SVC_Printf(SVC_TRAFFIC, "\n\nSERVICE    : %s", header.service);
     const ServiceGroup *group = SRV_ServiceGroup(header.service);
-    SVC_Printf(SVC_TRAFFIC, "\nMODULE     : %s", group->module_name);
     std::string description;
     const char *infoPath = PAR_GetString(PAR_MAINSET, "Communication", "Info");
-    if (infoPath[0] != 0) {
-        description = SRV_FindInfo(header.service);
-        if (!description.empty())
-            SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION: %s", description.c_str());
-        else
-            SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION : Not found in file %s\n", infoPath);
+    if (infoPath[0] != 0) description = SRV_FindInfo(header.service);
+    if (!again) {
+        SVC_Printf(SVC_TRAFFIC, "\n\nSERVICE    : %s", header.service);
+        SVC_Printf(SVC_TRAFFIC, "\nMODULE     : %s", group->module_name);
+        if (infoPath[0] != 0) {
+            if (!description.empty())
+                SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION: %s", description.c_str());
+            else
+                SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION : Not found in file %s\n", infoPath);
+        }
+        SVC_Printf(SVC_TRAFFIC, "\nACTION     : %s\n", header.action);
     }
-    SVC_Printf(SVC_TRAFFIC, "\nACTION     : %s\n", header.action);
 
     int32_t recordLength = *length - SRV_ENVELOPE_LEN;
     if (recordLength < 0) recordLength = 0;
     REQU_Service(recordLength, payload + SRV_ENVELOPE_LEN);
+    if (SRV_CycleDeferred()) return length; // answered once its user check is verified
     *length = recordLength + SRV_ENVELOPE_LEN;
 
     std::memset(payload, ' ', SRV_ENVELOPE_LEN);

@@ -49,6 +49,7 @@ struct Module {
     bool keyReady = false;
     bool cacheOn = true;
     int cost = USR_DEFAULT_HASH_COST;
+    std::string dummy; // the hash field refused checks verify against (makeDummy)
     void (*hook)(int) = nullptr;
 };
 
@@ -310,6 +311,27 @@ void invalidateIndex() {
     gUsr.byName.clear();
 }
 
+// The dummy hash field that refused checks verify against: a random salt and hash (no
+// password has it) at the cost of the table's first hash, else the cost of new hashes.
+void makeDummy() {
+    int k = gUsr.cost;
+    for (const UserEntry *e = COMM.user_table.entries; e != nullptr; e = e->next) {
+        unsigned char salt[SALT_BYTES], hash[HASH_BYTES];
+        if (e->credential_kind == USR_PWD_HASH && splitHash(e->credential, &k, salt, hash)) break;
+    }
+    if (!gUsr.dummy.empty() && gUsr.dummy[1] == 'A' + k) return;
+    unsigned char random[SALT_BYTES + HASH_BYTES];
+    if (RAND_bytes(random, sizeof random) != 1) std::memset(random, 0x5a, sizeof random);
+    char field[USR_HASH_FIELD_LEN + 1] = {};
+    field[0] = '$';
+    field[1] = static_cast<char>('A' + k);
+    if (!b64(random, SALT_BYTES, field + 2, SALT_CHARS) ||
+        !b64(random + SALT_BYTES, HASH_BYTES, field + 2 + SALT_CHARS, HASH_CHARS))
+        std::memset(field + 2, 'A', USR_HASH_FIELD_LEN - 2);
+    field[USR_HASH_FIELD_LEN] = '\0';
+    gUsr.dummy = field;
+}
+
 void buildIndex() {
     if (gUsr.indexed == &COMM.user_table && gUsr.indexedFirst == COMM.user_table.entries) return;
     gUsr.byName.clear();
@@ -317,6 +339,7 @@ void buildIndex() {
         gUsr.byName.emplace(e->name, e); // keeps the first entry of a name
     gUsr.indexed = &COMM.user_table;
     gUsr.indexedFirst = COMM.user_table.entries;
+    makeDummy();
 }
 
 // Replaces the older password field of the user's lines by a hash of the same password.
@@ -524,59 +547,103 @@ int USR_Close(UserTable *table) {
 
 // ---- Checks ----
 
-int USR_Check(const char *name, const char *password) {
+UsrPendingCheck::~UsrPendingCheck() {
+    OPENSSL_cleanse(secret, sizeof secret);
+}
+
+int USR_PrepareCheck(const char *name, const char *password, UsrPendingCheck *job) {
     COMM.current_user = nullptr;
+    *job = UsrPendingCheck{};
     if (name == nullptr || name[0] == '\0') return USR_E_USER;
-    if (password == nullptr) return USR_E_PASSWORD;
     if (std::strlen(name) > USR_NAME_LEN) return USR_E_USER;
     if (!COMM.user_table.loaded) return USR_E_USER;
+    bool given = password != nullptr; // no password matches nothing, not even an empty one
+    if (password == nullptr) password = "";
     std::string wanted(name, trimmedLength(name));
     buildIndex();
     auto it = gUsr.byName.find(wanted);
-    if (it == gUsr.byName.end()) return USR_E_USER;
-    UserEntry *entry = it->second;
+    UserEntry *entry = it != gUsr.byName.end() ? it->second : nullptr;
 
-    Secret given;
-    given.length = trimmedLength(password);
-    if (given.length > USR_PASSWORD_LEN) return USR_E_PASSWORD;
-    std::memcpy(given.text, password, given.length);
+    size_t length = trimmedLength(password);
+    if (length > USR_PASSWORD_LEN) length = 0; // matches nothing: refused below
+    job->length = length;
+    std::memcpy(job->secret, password, length);
+    bool usable = given && trimmedLength(password) <= USR_PASSWORD_LEN;
 
-    bool match = false;
-    switch (entry->credential_kind) {
-    case USR_PWD_EMPTY:
-        match = given.length == 0;
-        break;
-    case USR_PWD_HASH: {
-        std::string digest;
-        if (gUsr.cacheOn) {
-            digest = cacheDigest(entry, given.text, given.length);
-            if (!digest.empty() && gUsr.verified.count(digest) != 0) {
-                match = true;
-                break;
+    if (entry != nullptr && usable) {
+        switch (entry->credential_kind) {
+        case USR_PWD_EMPTY:
+            if (length == 0) {
+                COMM.current_user = entry;
+                return 0;
             }
+            break;
+        case USR_PWD_HASH:
+            if (gUsr.cacheOn) {
+                std::string digest = cacheDigest(entry, job->secret, length);
+                if (!digest.empty() && gUsr.verified.count(digest) != 0) {
+                    COMM.current_user = entry;
+                    return 0;
+                }
+            }
+            std::memcpy(job->field, entry->credential, sizeof job->field);
+            job->known = true;
+            return USR_PENDING;
+        case USR_PWD_LEGACY: {
+            Secret stored;
+            CRY_Decrypt(entry->credential, stored.text);
+            stored.length = trimmedLength(stored.text);
+            if (stored.length == length && CRYPTO_memcmp(stored.text, job->secret, length) == 0) {
+                rehash(entry, job->secret, length);
+                COMM.current_user = entry;
+                return 0;
+            }
+            break;
         }
-        match = verifyHash(entry->credential, given.text, given.length);
-        if (match && !digest.empty()) {
+        default:
+            break;
+        }
+    }
+    // Refused whatever the hash says; the dummy hash makes it take as long as a wrong password
+    // of a user that exists.
+    std::memcpy(job->field, gUsr.dummy.c_str(), sizeof job->field);
+    job->known = false;
+    return USR_PENDING;
+}
+
+void USR_RunPendingCheck(UsrPendingCheck *job) {
+    job->match = USR_VerifySecret(job->field, job->secret, job->length) == 1;
+}
+
+int USR_FinishCheck(const char *name, const UsrPendingCheck *job) {
+    COMM.current_user = nullptr;
+    if (!job->known || !job->match) return USR_E_PASSWORD;
+    if (name == nullptr || !COMM.user_table.loaded) return USR_E_PASSWORD;
+    buildIndex();
+    auto it = gUsr.byName.find(std::string(name, trimmedLength(name)));
+    if (it == gUsr.byName.end()) return USR_E_PASSWORD;
+    UserEntry *entry = it->second;
+    // The table may have been reloaded or the password changed while the hash was verified.
+    if (entry->credential_kind != USR_PWD_HASH ||
+        std::strncmp(entry->credential, job->field, sizeof entry->credential) != 0)
+        return USR_E_PASSWORD;
+    if (gUsr.cacheOn) {
+        std::string digest = cacheDigest(entry, job->secret, job->length);
+        if (!digest.empty()) {
             if (gUsr.verified.size() > 4 * gUsr.byName.size() + 64) gUsr.verified.clear();
             gUsr.verified.insert(digest);
         }
-        break;
     }
-    case USR_PWD_LEGACY: {
-        Secret stored;
-        CRY_Decrypt(entry->credential, stored.text);
-        stored.length = trimmedLength(stored.text);
-        match = stored.length == given.length &&
-                CRYPTO_memcmp(stored.text, given.text, given.length) == 0;
-        if (match) rehash(entry, given.text, given.length);
-        break;
-    }
-    default:
-        break;
-    }
-    if (!match) return USR_E_PASSWORD;
     COMM.current_user = entry;
     return 0;
+}
+
+int USR_Check(const char *name, const char *password) {
+    UsrPendingCheck job;
+    int rc = USR_PrepareCheck(name, password, &job);
+    if (rc != USR_PENDING) return rc;
+    USR_RunPendingCheck(&job);
+    return USR_FinishCheck(name, &job);
 }
 
 int USR_CheckPerm(const UserEntry *entry, int n) {

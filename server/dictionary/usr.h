@@ -90,8 +90,36 @@ int USR_Init(const char *path);
 // ---- Checks ----
 
 /// Checks name and password against the loaded table COMM.user_table and makes the entry the
-/// current user; -124, -125.
+/// current user; -124 without a name (or one longer than 10 characters, or no table), -125
+/// for an unknown user and for a wrong password alike. Every refusal of a name takes one
+/// hash verification: a user that does not exist is verified against a dummy hash of the
+/// table's cost, so the time of a refusal tells nothing about the name. USR_PrepareCheck,
+/// USR_RunPendingCheck and USR_FinishCheck in a row.
 int USR_Check(const char *name, const char *password);
+
+/// A password check whose hash verification is still to run (on any thread).
+struct UsrPendingCheck {
+    char field[USR_HASH_FIELD_LEN + 1] = {}; // the user's hash field, or the dummy hash
+    char secret[USR_PASSWORD_LEN + 1] = {};  // the given password without trailing blanks
+    size_t length = 0;
+    bool known = false; // false: refused whatever the verification says
+    bool match = false; // set by USR_RunPendingCheck
+    UsrPendingCheck() = default;
+    UsrPendingCheck(const UsrPendingCheck &) = default;
+    UsrPendingCheck &operator=(const UsrPendingCheck &) = default;
+    ~UsrPendingCheck();
+};
+constexpr int USR_PENDING = 1; // USR_PrepareCheck: the job needs its hash verified
+
+/// The quick part of USR_Check: 0 (a pair verified before, an empty password, an older entry
+/// that matched: current user set) or -124 as USR_Check; else USR_PENDING with job filled.
+int USR_PrepareCheck(const char *name, const char *password, UsrPendingCheck *job);
+/// The slow part: verifies job's secret against its field (thread-safe; touches nothing else).
+void USR_RunPendingCheck(UsrPendingCheck *job);
+/// Ends a check of name that USR_PrepareCheck left pending, with the verified job: 0 with the
+/// current user set (the pair is remembered as verified), or -125. A user whose stored field
+/// changed meanwhile is refused.
+int USR_FinishCheck(const char *name, const UsrPendingCheck *job);
 /// 0 when permission n (1 to 32) of the entry is granted; -129 when not, -124 without entry.
 int USR_CheckPerm(const UserEntry *entry, int n);
 /// The system identity of batch and start-up code that runs without a login: named

@@ -106,24 +106,33 @@ TEST(FileTransfer, PathsOutsideTheFoldersAndGuardedFilesAreRefused) {
     ASSERT_EQ(symlink("/etc", link.c_str()), 0);
     std::string users = abs("tables/users.tab");
     std::string usersBefore = DemoRuntime::read(users);
+    // Paths are resolved (".." steps, links) before the folders are looked at; a refusal's
+    // text names the path and the rule.
     struct Case {
         std::string path;
+        const char *rule;
     } cases[] = {
-        {"../tables/users.tab"},
-        {"../x"},
-        {"/etc/passwd"},
-        {abs("tables/outside/passwd")},
-        {abs("data/../tables/users.tab")},
-        {users},
-        {abs("run/lib")},
-        {abs("run/lib.jnl")},
+        {"../tables/users.tab", "a protected file"},
+        {"../x", "outside the allowed folders"},
+        {"/etc/passwd", "outside the allowed folders"},
+        {abs("tables/outside/passwd"), "outside the allowed folders"},
+        {abs("data/../tables/users.tab"), "a protected file"},
+        {"../tables/../../x", "outside the allowed folders"},
+        {users, "a protected file"},
+        {abs("run/lib"), "outside the allowed folders"},
+        {abs("run/lib.jnl"), "outside the allowed folders"},
+        {abs("nowhere/x.txt"), "no such folder"},
+        {"../tables/" + std::string(100, 'x'), "longer than 100 characters"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
         battest::BatchRun put = admin("FILE_PUT OVER=Y ISO=N PATH=" + c.path, "overwritten\n");
-        EXPECT_EQ(put.result, -13) << c.path;
+        EXPECT_EQ(put.result, -13);
+        EXPECT_EQ(put.errorText, "FILE_PUT PATH=" + c.path + " refused: " + c.rule);
         battest::BatchRun get = admin("FILE_GET PATH=" + c.path);
-        EXPECT_EQ(get.result, -13) << c.path;
-        EXPECT_TRUE(get.data.empty()) << c.path;
+        EXPECT_EQ(get.result, -13);
+        EXPECT_EQ(get.errorText, "FILE_GET PATH=" + c.path + " refused: " + c.rule);
+        EXPECT_TRUE(get.data.empty());
     }
     EXPECT_EQ(DemoRuntime::read(users), usersBefore);
     EXPECT_EQ(DemoRuntime::read("/etc/passwd").find("overwritten"), std::string::npos);
@@ -137,6 +146,21 @@ TEST(FileTransfer, PathsOutsideTheFoldersAndGuardedFilesAreRefused) {
     EXPECT_TRUE(desk.data.empty());
     EXPECT_EQ(admin("FILE_PUT").result, -11);
     unlink(link.c_str());
+}
+
+// The default folders are reachable by their relative paths, ".." steps included.
+TEST(FileTransfer, RelativePathsWithDotDotStepsInsideTheFoldersAreTaken) {
+    std::string path = abs("tables/relative.txt");
+    unlink(path.c_str());
+    ASSERT_EQ(admin("FILE_PUT ISO=N PATH=../tables/relative.txt", "by a relative path\n").result, 0);
+    EXPECT_EQ(DemoRuntime::read(path), "by a relative path\n");
+    battest::BatchRun get = admin("FILE_GET ISO=N PATH=../etc/../tables/relative.txt");
+    EXPECT_EQ(get.result, 0) << get.errorText;
+    EXPECT_EQ(get.data, "by a relative path\n");
+    battest::BatchRun cfg = admin("FILE_GET ISO=N PATH=../etc/korvella.cfg");
+    EXPECT_EQ(cfg.result, 0) << cfg.errorText;
+    EXPECT_NE(cfg.data.find("(Communication)"), std::string::npos);
+    unlink(path.c_str());
 }
 
 std::vector<std::string> namesIn(const std::string &folder) {

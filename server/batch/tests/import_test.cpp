@@ -490,6 +490,50 @@ TEST_F(Import, DamagedInputAndRejectsThatCannotBeKeptAreCounted) {
     EXPECT_EQ(strict.result, 0) << "one lost reject is not more than one";
 }
 
+// Input that is no record of the import's type stores nothing: random bytes (no TYPE=, the
+// internal format), MARC 21 text read as MAB2, and a record of tags the file does not define;
+// each is refused and counted. A good record after them is stored.
+TEST_F(Import, InputThatIsNoRecordOfTheTypeStoresNothingAndIsCounted) {
+    std::string noise;
+    uint32_t x = 195;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    write("noise.bin", noise);
+    write("unknown.txt", "QQQ  $$anot a field of titles\nZZ9  $$bnor this\n\n");
+    BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=one.mrc FROM=2 TO=2");
+    ASSERT_EQ(out.result, 0);
+    const struct {
+        const char *line;
+    } rows[] = {
+        {"IMPORT POOL=L FILE=BIB DATA=noise.bin DOUBLE=I"},
+        {"IMPORT POOL=L FILE=BIB DATA=unknown.txt DOUBLE=I"},
+        {"IMPORT POOL=L FILE=BIB DATA=noise.bin TYPE=MARC21 DOUBLE=I"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        int32_t before = last();
+        BatchRun run = admin(r.line);
+        EXPECT_EQ(last(), before) << run.protocol;
+        EXPECT_NE(run.protocol.find("records to the error file"), std::string::npos)
+            << run.protocol;
+        if (std::string(r.line).find("unknown") != std::string::npos) {
+            EXPECT_NE(run.protocol.find("not a record of the import's type"), std::string::npos)
+                << run.protocol;
+            EXPECT_NE(run.protocol.find("1 records to the error file"), std::string::npos)
+                << run.protocol;
+        }
+    }
+    write("mixed.txt", "QQQ  $$anot a field\n\n24500$$aA title after a refused record\n\n");
+    int32_t before = last();
+    BatchRun mixed = admin("IMPORT POOL=L FILE=BIB DATA=mixed.txt DOUBLE=I");
+    EXPECT_EQ(mixed.result, 0) << mixed.protocol;
+    EXPECT_EQ(last(), before + 1);
+    EXPECT_NE(mixed.protocol.find("1 records to the error file"), std::string::npos)
+        << mixed.protocol;
+}
+
 TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
     write("one.txt", "24510$$aScript title\n\n");
     mkdir(data("folder").c_str(), 0755);

@@ -108,6 +108,12 @@ int wireCode(int n) {
     return n < 100 ? n : std::stoi(std::to_string(n).substr(0, 2));
 }
 
+// A clock an hour on at every reading: no check is ever refused for the failures before it.
+int64_t quietClock() {
+    static int64_t now = 0;
+    return now += 3600 * 1000;
+}
+
 struct Served {
     int32_t length;
     MessageHeader header;
@@ -196,7 +202,7 @@ TEST(Dispatch, RowsAnswerWithTheMessageOfTheirSetUp) {
     } rows[] = {
         {"CAT", "", {"C0166"}, 99, "Unknown request code"},
         {"CAT", "", {"C0111", "SYS", "WRONG"}, 125, "Wrong password"},
-        {"CAT", "", {"C0111", "NOBODY", "X"}, 124, "Unknown user"},
+        {"CAT", "", {"C0111", "NOBODY", "X"}, 125, "Wrong password"}, // the same answer
         {"CAT", "", {"C0111"}, 99, "Unknown request code"}, // set-up passed, no handler built
         {"PURVEYOR", "", {"C0101", "DESK", "DEMO-DESK"}, 129, "Permission denied"},
         {"PURVEYOR", "", {"C0101"}, 99, nullptr},
@@ -221,6 +227,7 @@ TEST(Dispatch, RowsAnswerWithTheMessageOfTheirSetUp) {
         {"CAT", "", {"C3001", "SYS", "DEMO-ADMIN", "NOPOOL"}, 99, nullptr},
     };
     REQ_SetPauseHook([](int) {});
+    REQ_SetClockHook(quietClock);
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.application) + " " + r.request.code + " " + r.request.user);
         useSlot(r.application, r.session);
@@ -238,11 +245,13 @@ TEST(Dispatch, RowsAnswerWithTheMessageOfTheirSetUp) {
     SRV_SetCurrentSlot(nullptr);
     EXPECT_EQ(serve({"C0101"}).header.error_control_id, 150);
     REQ_SetPauseHook(nullptr);
+    REQ_SetClockHook(nullptr);
     REQ_ClearFailures();
 }
 
 TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
     REQ_SetPauseHook([](int) {});
+    REQ_SetClockHook(quietClock);
     REQ_TestRow("C7777", recordingHandler, 7, 6);
     struct Row {
         Request request;
@@ -283,6 +292,7 @@ TEST(Dispatch, SetUpStepsRunInOrderBeforeTheHandler) {
     EXPECT_EQ(seen.pool, "");
     REQ_TestRow(nullptr, nullptr, 0, 0);
     REQ_SetPauseHook(nullptr);
+    REQ_SetClockHook(nullptr);
     REQ_ClearFailures();
 }
 
@@ -374,30 +384,85 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
 }
 
 std::vector<int> pauses;
+int64_t fakeNow = 0;
 
-TEST(Dispatch, RepeatedFailedChecksFromOneAddressArePaused) {
+// Failed checks count per address and per user. Each row is one request at a time of the
+// test clock (a row after a pause waits it out); a passed check forgets its user's count only,
+// and while an address or a user is over its limit, checks are refused before any hash.
+TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
     REQ_ClearFailures();
     pauses.clear();
+    fakeNow = 100000;
     REQ_SetPauseHook([](int ms) { pauses.push_back(ms); });
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 5; ++i) {
-        useSlot("CAT", "", "10.0.0.7");
-        serve({"C0111", "SYS", "GUESS"});
+    REQ_SetClockHook([] { return fakeNow; });
+    struct Row {
+        const char *address;
+        Request request;
+        int error;
+        int pause;         // asked for the reply, 0 for none
+        const char *line;  // on standard error, or null
+    } rows[] = {
+        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 0, "1 in a row for the user, 1 for the address"},
+        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 250, "2 in a row for the user, 2 for the address - paused 250 ms"},
+        // A correct login of another user from the same address: the counts of SYS and of the
+        // address stay.
+        {"10.0.0.7", {"C0111", "DESK", "DEMO-DESK"}, 129, 0, nullptr}, // checked: no right
+        {"10.0.0.8", {"C0111", "SYS", "GUESS"}, 125, 500, "3 in a row for the user, 1 for the address - paused 500 ms"},
+        {"10.0.0.7", {"C0111", "NOBODY", "X"}, 125, 500, "'NOBODY' from 10.0.0.7 failed (125), 1 in a row for the user, 3 for the address - paused 500 ms"},
+        // SYS's own correct login forgets SYS's count (not the addresses').
+        {"10.0.0.9", {"C0111", "SYS", "DEMO-ADMIN"}, 99, 0, nullptr},
+        {"10.0.0.9", {"C0111", "SYS", "GUESS"}, 125, 0, "'SYS' from 10.0.0.9 failed (125), 1 in a row for the user, 1 for the address"},
+        {"10.0.0.9", {"C0111", "SYS", "GUESS"}, 125, 250, nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.address) + " " + r.request.user + " " + r.request.password);
+        testing::internal::CaptureStderr();
+        pauses.clear();
+        useSlot("CAT", "", r.address);
+        Served s = serve(r.request);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.header.error_control_id, r.error);
+        EXPECT_EQ(pauses, r.pause > 0 ? std::vector<int>{r.pause} : std::vector<int>{});
+        if (r.line != nullptr) {
+            EXPECT_NE(err.find(r.line), std::string::npos) << err;
+        }
+        fakeNow += r.pause + 1; // the client waited for its reply
     }
-    // Another address has its own count; a passed check clears the count.
-    useSlot("CAT", "", "10.0.0.8");
-    serve({"C0111", "SYS", "GUESS"});
+
+    // Over the limit: refused before any hash, a correct password too, with the rest of the
+    // pause; the address is refused for another user as well. Once the pause is over the
+    // correct password passes.
+    fakeNow += 10000;
+    REQ_ClearFailures();
     useSlot("CAT", "", "10.0.0.7");
-    serve({"C0111"});
     serve({"C0111", "SYS", "GUESS"});
-    serve({"C0111", "SYS", "GUESS"});
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pauses, (std::vector<int>{250, 500, 1000, 2000, 250}));
-    EXPECT_NE(
-        err.find("User check of 'SYS' from 10.0.0.7 failed (125), 5 in a row - paused 2000 ms"),
-        std::string::npos)
-        << err;
+    serve({"C0111", "SYS", "GUESS"}); // 250 ms from now
+    fakeNow += 100;
+    const struct {
+        const char *address;
+        Request request;
+        int error;
+        int pause;
+    } blocked[] = {
+        {"10.0.0.8", {"C0111", "SYS", "DEMO-ADMIN"}, 125, 150}, // the user is over its limit
+        {"10.0.0.7", {"C0111", "DESK", "DEMO-DESK"}, 125, 150}, // and so is the address
+        {"10.0.0.8", {"C0111", "DESK", "DEMO-DESK"}, 129, 0},   // neither: checked
+    };
+    for (const auto &b : blocked) {
+        SCOPED_TRACE(std::string(b.address) + " " + b.request.user);
+        testing::internal::CaptureStderr();
+        pauses.clear();
+        useSlot("CAT", "", b.address);
+        EXPECT_EQ(serve(b.request).header.error_control_id, b.error);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pauses, b.pause > 0 ? std::vector<int>{b.pause} : std::vector<int>{});
+        EXPECT_EQ(err.find("refused unverified") != std::string::npos, b.error == 125) << err;
+    }
+    fakeNow += 150;
+    useSlot("CAT", "", "10.0.0.8");
+    EXPECT_EQ(serve({"C0111", "SYS", "DEMO-ADMIN"}).header.error_control_id, 99);
     REQ_SetPauseHook(nullptr);
+    REQ_SetClockHook(nullptr);
     REQ_ClearFailures();
 }
 

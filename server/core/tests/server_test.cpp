@@ -3,6 +3,8 @@
 // and encryption of the request protocol.
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,6 +33,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *DES_KEY = "k3yFile";
+
+// The codecs keep process-wide buffers: client threads take turns building and decoding.
+std::mutex codecTurn;
 
 int freePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -166,6 +171,7 @@ int connectFrom(const char *source, int port) {
 std::string requestPayload(const std::string &application, const char *code = "C0166",
                            const char *user = "ADMIN", const char *password = "secret",
                            const char *library = "L") {
+    std::lock_guard<std::mutex> turn(codecTurn);
     std::string envelope =
         "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" + application +
         ";";
@@ -186,6 +192,7 @@ std::string requestPayload(const std::string &application, const char *code = "C
 }
 
 std::string frameOf(const std::string &version, const std::string &payload, int mode) {
+    std::lock_guard<std::mutex> turn(codecTurn);
     std::vector<char> packed(payload.size() + CPR_ROOM);
     int32_t n =
         CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 3);
@@ -231,6 +238,7 @@ bool readReply(int fd, int mode, Reply &reply, int ms = 5000) {
     int len = std::atoi(std::string(head + 6, 6).c_str());
     std::vector<char> body(static_cast<size_t>(len) + 1);
     if (!recvExact(fd, body.data(), static_cast<size_t>(len), ms)) return false;
+    std::lock_guard<std::mutex> turn(codecTurn);
     std::vector<char> plain(CPR_BUFSIZE + 200), payload(CPR_BUFSIZE);
     int32_t plainLen = 0;
     if (ENC_Decrypt(body.data(), len, plain.data(), plainLen, mode, DES_KEY) != 0) return false;
@@ -486,6 +494,35 @@ TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
     close(fd);
 }
 
+// SIGHUP after an outside rotation moved the request log away: the lines of the next request
+// go to a new log of the configured name, made 0600; Server goes on.
+TEST(Server, HangUpSignalReopensTheRequestLog) {
+    ServerProcess server;
+    server.start(baseConfig("Logfile = @DIR@/request.log\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0166"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    const std::string log = server.dir() + "/request.log";
+    ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+    ASSERT_EQ(kill(server.pid(), SIGHUP), 0);
+    // The signal may reach another thread of the process first: its line says it was taken.
+    ASSERT_TRUE(server.logShows(false, "SIGHUP: request log closed", 5000)) << server.out();
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_STREQ(reply.header.service, "C0168");
+    close(fd);
+    std::string moved = readFile(log + ".1"), fresh = readFile(log);
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), '\n'), 2);
+    EXPECT_NE(moved.find("C0166"), std::string::npos);
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 2);
+    EXPECT_NE(fresh.find("C0168"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(Server, UnencryptedOnlyForItsOwnSection) {
     ServerProcess server;
     server.start(baseConfig("Encryption = 1\n"
@@ -530,7 +567,7 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
     } rows[] = {
         {"CAT", "C0166", "SYS", "DEMO-ADMIN", 99, "Unknown request code", "Common"},
         {"CAT", "C0111", "SYS", "WRONG", 125, "Wrong password", "Common"},
-        {"CAT", "C0111", "NOBODY", "X", 124, "Unknown user", "Common"},
+        {"CAT", "C0111", "NOBODY", "X", 125, "Wrong password", "Common"}, // the same answer
         {"PURVEYOR", "C0104", "DESK", "DEMO-DESK", 129, "Permission denied", "Common"},
         {"UTIL", "C0321", "SYS", "DEMO-ADMIN", 99, nullptr, "Serials"},
         {"LENDER", "C1306", "DESK", "DEMO-DESK", 99, nullptr, "SIP2 Server"},
@@ -683,7 +720,7 @@ TEST(Server, NoClientStallsAnother) {
                 ASSERT_TRUE(readReply(bad[0], 0, reply, 30000));
             }
             ASSERT_TRUE(sendAll(bad[0], login));
-            ASSERT_TRUE(server.logShows(true, "3 in a row - paused 500 ms", 30000));
+            ASSERT_TRUE(server.logShows(true, "3 for the address - paused 500 ms", 30000));
         } else if (what == "a large reply never read") {
             int small = 4096;
             close(bad[0]);
@@ -734,8 +771,121 @@ TEST(Server, NoClientStallsAnother) {
     EXPECT_NE(err.find("Socket read error: ( errno=110 )"), std::string::npos) << err;
     EXPECT_NE(err.find("No Data on new Connection"), std::string::npos);
     EXPECT_NE(err.find("Socket write error: ( errno=110 )"), std::string::npos);
-    EXPECT_NE(err.find("2 in a row - paused 250 ms"), std::string::npos);
-    EXPECT_EQ(err.find("4 in a row"), std::string::npos);
+    EXPECT_NE(err.find("2 for the address - paused 250 ms"), std::string::npos);
+    EXPECT_EQ(err.find("4 for the address"), std::string::npos);
+}
+
+// One wrong password from an address of its own; its reply's header, false when none came.
+bool guessFrom(const std::string &address, int port, const std::string &user, Reply &reply) {
+    int fd = connectFrom(address.c_str(), port);
+    if (fd < 0) return false;
+    bool ok = sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0111", user.c_str(), "WRONG"), 0)) &&
+              readReply(fd, 0, reply, 30000);
+    close(fd);
+    return ok;
+}
+
+// Four clients guess passwords without a pause while a fifth times plain requests. A guess
+// costs one salted hash (about 150 ms at the demo's cost), which is verified off the loop: the
+// plain requests never wait for it. Every guess comes from an address and a name of its own,
+// so that no throttle answers early and the hashes really run all the time.
+//
+// The bound is 100 ms, or half the time one hash takes on this machine when that is longer
+// (a loaded machine under the sanitizers): a hash verified in the loop would hold a plain
+// request for up to four hashes, so either bound still tells the fault apart.
+TEST(Server, WrongPasswordsStallNoOtherClient) {
+    ServerProcess server;
+    server.start(baseConfig("MaxConns = 60\n"));
+    int good = connectFrom("127.0.0.2", server.port());
+    ASSERT_GE(good, 0);
+    ASSERT_TRUE(answeredWithin(good, 5000));
+
+    Reply reply;
+    auto began = Clock::now();
+    ASSERT_TRUE(guessFrom("127.0.9.1", server.port(), "NOBODY", reply));
+    EXPECT_EQ(reply.header.error_control_id, 125);
+    auto hashMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    const int64_t bound = std::max<int64_t>(100, hashMs / 2);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0}, failed{0};
+    std::vector<std::thread> guessers;
+    for (int g = 0; g < 4; ++g)
+        guessers.emplace_back([&, g] {
+            for (int n = 0; !stop; ++n) {
+                Reply r;
+                std::string address = "127.0." + std::to_string(10 + g) + "." +
+                                      std::to_string(1 + n % 250);
+                std::string user = "G" + std::to_string(g) + "X" + std::to_string(n);
+                if (guessFrom(address, server.port(), user, r) &&
+                    r.header.error_control_id == 125)
+                    ++refused;
+                else
+                    ++failed;
+            }
+        });
+    int64_t slowest = 0;
+    int plain = 0;
+    auto until = Clock::now() + std::chrono::seconds(60);
+    bool answered = true;
+    while (answered && (refused < 12 || plain < 20) && Clock::now() < until) {
+        auto t0 = Clock::now();
+        answered = answeredWithin(good, 30000);
+        slowest = std::max<int64_t>(
+            slowest,
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+        ++plain;
+    }
+    stop = true;
+    for (std::thread &t : guessers)
+        t.join();
+    close(good);
+    EXPECT_TRUE(answered) << server.err();
+    EXPECT_GE(refused.load(), 12); // the hashes ran while the plain requests were timed
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_LE(slowest, bound) << plain << " plain requests, one hash " << hashMs << " ms";
+}
+
+// The failed-login throttle over the wire: counts per user survive a correct login of another
+// user from the same address; while a user is over its limit even its right password is
+// refused at once (no hash), with the rest of the pause; afterwards it passes.
+TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
+    ServerProcess server;
+    server.start(baseConfig());
+    auto call = [&](const char *address, const char *user, const char *password) {
+        int fd = connectFrom(address, server.port());
+        EXPECT_GE(fd, 0);
+        Reply reply;
+        EXPECT_TRUE(
+            sendAll(fd, frameOf("5.0", requestPayload("LENDER", "C0111", user, password, ""), 0)));
+        EXPECT_TRUE(readReply(fd, 0, reply, 30000));
+        close(fd);
+        return reply.header.error_control_id;
+    };
+    EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
+    EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
+    EXPECT_EQ(call("127.0.0.1", "SYS", "DEMO-ADMIN"), 0); // another user, the same address
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125);
+    EXPECT_TRUE(server.logShows(
+        true, "'DESK' from 127.0.0.3 failed (125), 3 in a row for the user, 1 for the address - paused 500 ms",
+        5000))
+        << server.err();
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 1 s
+    // The fifth failure holds DESK for 2 s: meanwhile DESK's right password from yet another
+    // address is refused unverified and answered when the pause is over.
+    int fifth = connectFrom("127.0.0.3", server.port());
+    ASSERT_GE(fifth, 0);
+    ASSERT_TRUE(sendAll(fifth, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
+    ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 30000));
+    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 125);
+    EXPECT_TRUE(server.logShows(true, "'DESK' from 127.0.0.4 refused unverified", 5000));
+    Reply reply;
+    ASSERT_TRUE(readReply(fifth, 0, reply, 30000));
+    EXPECT_EQ(reply.header.error_control_id, 125);
+    close(fifth);
+    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 0);
+    EXPECT_EQ(server.err().find("6 in a row"), std::string::npos);
 }
 
 // Ten connections that always have a request outstanding. A connection's wait is counted in

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace {
 
 std::string dir;
+void configure(const std::string &requestLog, const std::string &logName = "request.log");
 
 class Files : public ::testing::Environment {
 public:
@@ -32,11 +34,8 @@ public:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ofstream(dir + "/services.txt") << "0101 Login information\r\n0150 Password change\n"
                                              << "9999 " << std::string(200, 'L') << "\n";
-        std::ofstream(dir + "/etc/korvella.cfg")
-            << "(Communication)\nLogfile = " << dir << "/request.log\nInfo = " << dir
-            << "/services.txt\n";
         ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
-        ASSERT_EQ(PAR_Config(nullptr), 0);
+        configure("Bodies = Y\n");
     }
     void TearDown() override {
         LOG_Close();
@@ -48,6 +47,16 @@ public:
     }
 };
 const auto *files = ::testing::AddGlobalTestEnvironment(new Files);
+
+// The configuration with the request log in dir and the given lines of section RequestLog.
+void configure(const std::string &requestLog, const std::string &logName) {
+    LOG_Close();
+    PAR_FreeCfg();
+    std::ofstream(dir + "/etc/korvella.cfg")
+        << "(Communication)\nLogfile = " << dir << "/" << logName << "\nInfo = " << dir
+        << "/services.txt\n(RequestLog)\n" << requestLog;
+    ASSERT_EQ(PAR_Config(nullptr), 0);
+}
 
 ConnectionSlot slot;
 
@@ -264,6 +273,110 @@ TEST(RequestLog, EverySecretOfEveryLayoutIsMasked) {
         }
     }
     EXPECT_GE(withSecrets, 5);
+}
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+mode_t modeOf(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// Lines past MaxSize go to a new log, the full one moved to .1 whole: every line is in one
+// of the files, none is cut; the copies beyond Keep go. LOG_Reopen (Server's SIGHUP) leaves a
+// log moved away by an outside rotation and opens the name anew. Every log is 0600.
+TEST(RequestLog, RotatesPastMaxSizeAndReopens) {
+    configure("MaxSize = 4K\nKeep = 2\n", "rot.log");
+    const std::string log = dir + "/rot.log";
+    for (const char *suffix : {"", ".1", ".2", ".3", ".moved"})
+        std::remove((log + suffix).c_str());
+    // Lines of 60 + 200 characters and the line feed: 15 fit 4096 bytes.
+    auto line = [](int n) {
+        char text[201];
+        std::snprintf(text, sizeof text, "%-200d", n);
+        std::string t = text;
+        t.back() = 'x'; // no trailing blank to trim
+        return t;
+    };
+    auto numbers = [](const std::string &text) {
+        std::vector<int> found;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            EXPECT_EQ(l.size(), 260u) << l;
+            found.push_back(std::atoi(l.c_str() + 60));
+        }
+        return found;
+    };
+    auto range = [](int from, int to) {
+        std::vector<int> r;
+        for (int i = from; i < to; ++i)
+            r.push_back(i);
+        return r;
+    };
+    int n = 0;
+    for (; n < 20; ++n)
+        LOG_WriteText("IN ", "10.0.0.1", line(n).c_str(), 200);
+    EXPECT_EQ(numbers(fileText(log + ".1")), range(0, 15));
+    EXPECT_EQ(numbers(fileText(log)), range(15, 20));
+    EXPECT_FALSE(exists(log + ".2"));
+    EXPECT_EQ(modeOf(log), 0600u);
+    EXPECT_EQ(modeOf(log + ".1"), 0600u);
+
+    // Moved away from outside: the lines go to the moved file until the log is reopened.
+    ASSERT_EQ(std::rename(log.c_str(), (log + ".moved").c_str()), 0);
+    LOG_WriteText("IN ", "10.0.0.1", line(n++).c_str(), 200);
+    LOG_Reopen();
+    LOG_WriteText("IN ", "10.0.0.1", line(n++).c_str(), 200);
+    EXPECT_EQ(numbers(fileText(log + ".moved")), range(15, 21));
+    EXPECT_EQ(numbers(fileText(log)), range(21, 22));
+    EXPECT_EQ(modeOf(log), 0600u);
+
+    // Two more rotations: two copies are kept, the newest as .1, the oldest one removed.
+    for (; n < 56; ++n)
+        LOG_WriteText("IN ", "10.0.0.1", line(n).c_str(), 200);
+    EXPECT_EQ(numbers(fileText(log + ".2")), range(21, 36));
+    EXPECT_EQ(numbers(fileText(log + ".1")), range(36, 51));
+    EXPECT_EQ(numbers(fileText(log)), range(51, 56));
+    EXPECT_FALSE(exists(log + ".3"));
+
+    // An older log readable by others is narrowed when opened.
+    LOG_Close();
+    chmod(log.c_str(), 0644);
+    LOG_WriteText("IN ", "10.0.0.1", line(n).c_str(), 200);
+    EXPECT_EQ(modeOf(log), 0600u);
+    configure("Bodies = Y\n");
+}
+
+// Without Bodies = Y only the envelope and the header of a payload are logged.
+TEST(RequestLog, HeadsOnlyUnlessBodiesAreAskedFor) {
+    for (const char *bodies : {"", "Bodies = N\n", "Bodies = Y\n"}) {
+        SCOPED_TRACE(bodies);
+        configure(bodies);
+        std::remove((dir + "/request.log").c_str());
+        useSlot("10.0.0.1");
+        std::string body = "BODY-OF-THE-REQUEST" + std::string(500, 'b');
+        testing::internal::CaptureStdout();
+        serve(payloadOf("C0166", body));
+        testing::internal::GetCapturedStdout();
+        std::string text = fileText(dir + "/request.log");
+        std::string first = text.substr(0, text.find('\n'));
+        bool whole = bodies[0] != 0 && bodies[9] == 'Y';
+        EXPECT_EQ(first.find("BODY-OF-THE-REQUEST") != std::string::npos, whole) << first;
+        if (!whole) {
+            EXPECT_LE(first.size(), 60u + 2355u);
+        }
+    }
+    configure("Bodies = Y\n");
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(UsrTest, PermissionTest) {
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0);
     // The identity cannot log in.
     load(sample());
-    EXPECT_EQ(USR_Check("*SYSTEM*", ""), USR_E_USER);
+    EXPECT_EQ(USR_Check("*SYSTEM*", ""), USR_E_PASSWORD);
 }
 
 TEST_F(UsrTest, CheckNamesAndPasswords) {
@@ -239,15 +239,16 @@ TEST_F(UsrTest, CheckNamesAndPasswords) {
     } rows[] = {
         {"DESK", "", 0},
         {"DESK   ", "   ", 0},     // trailing blanks do not matter
-        {" DESK", "", USR_E_USER}, // leading blanks do
-        {"desk", "", USR_E_USER},  // stored names are upper case
+        // An unknown name is refused as a wrong password is: the same message.
+        {" DESK", "", USR_E_PASSWORD}, // leading blanks do matter
+        {"desk", "", USR_E_PASSWORD},  // stored names are upper case
         {"TEN4567890", "", 0},
         {"ELEVEN78901", "", USR_E_USER}, // 11 characters, though a line begins with them
         {"", "", USR_E_USER},
         {nullptr, "", USR_E_USER},
         {"DESK", nullptr, USR_E_PASSWORD},
         {"DESK", "X", USR_E_PASSWORD}, // an empty password matches only an empty one
-        {"NOBODY", "", USR_E_USER},
+        {"NOBODY", "", USR_E_PASSWORD},
     };
     for (const auto &r : rows) {
         COMM.current_user = find("SYS");
@@ -269,6 +270,54 @@ TEST_F(UsrTest, CheckNamesAndPasswords) {
     // Two lines of one name: the first one is the one checked.
     EXPECT_EQ(USR_Check("TWIN", "PW-TWIN"), 0);
     EXPECT_EQ(COMM.current_user->group, 1);
+}
+
+// Every refusal of a name costs one hash verification of the table's cost: an unknown user,
+// a wrong password of an older or an empty entry verify against a dummy hash, so the time of
+// a refusal does not tell whether the name exists. Only a pair verified before (and an empty
+// password of an empty entry) is decided without a hash.
+TEST_F(UsrTest, RefusalsVerifyAHashOfTheTablesCost) {
+    samplePasswords();
+    const UserEntry *desk = find("DESK");
+    ASSERT_EQ(desk->credential_kind, USR_PWD_HASH);
+    const char cost = desk->credential[1];
+    const struct {
+        const char *name;
+        const char *password;
+        bool known; // verified against the user's own hash
+    } rows[] = {
+        {"DESK", "WRONG", true},   {"DESK", "PW-DESK", true}, {"NOBODY", "PW-DESK", false},
+        {"desk", "PW-DESK", false}, {"DESK", "PW-DESK-LONGER", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " " + r.password);
+        USR_SetCache(0);
+        UsrPendingCheck job;
+        ASSERT_EQ(USR_PrepareCheck(r.name, r.password, &job), USR_PENDING);
+        EXPECT_EQ(job.known, r.known);
+        ASSERT_EQ(std::strlen(job.field), static_cast<size_t>(USR_HASH_FIELD_LEN));
+        EXPECT_EQ(job.field[1], cost); // the same work as the user's own hash
+        if (!r.known) {
+            EXPECT_EQ(std::string(job.field).find(desk->credential), std::string::npos);
+        }
+        USR_RunPendingCheck(&job);
+        int rc = USR_FinishCheck(r.name, &job);
+        EXPECT_EQ(rc, std::strcmp(r.password, "PW-DESK") == 0 && r.known ? 0 : USR_E_PASSWORD);
+    }
+    USR_SetCache(1);
+    // Verified once, a pair is decided at once; a wrong password still is not.
+    ASSERT_EQ(USR_Check("DESK", "PW-DESK"), 0);
+    UsrPendingCheck job;
+    EXPECT_EQ(USR_PrepareCheck("DESK", "PW-DESK", &job), 0);
+    EXPECT_EQ(USR_PrepareCheck("DESK", "PW-DESX", &job), USR_PENDING);
+    // A password changed while the hash was verified refuses the check that began before.
+    ASSERT_EQ(USR_PrepareCheck("SYS", "PW-SYS", &job), USR_PENDING);
+    USR_RunPendingCheck(&job);
+    EXPECT_TRUE(job.match);
+    COMM.current_user = find("SYS");
+    ASSERT_EQ(USR_ChgPwd("SYS", "PW-SYS", "NEW-SYS"), 0);
+    EXPECT_EQ(USR_FinishCheck("SYS", &job), USR_E_PASSWORD);
+    EXPECT_EQ(USR_Check("SYS", "NEW-SYS"), 0);
 }
 
 TEST_F(UsrTest, HashFieldMatchesIndependentKdf) {
