@@ -7,10 +7,14 @@ POOL_INIT POOL=L
 STOP_LOAD POOL=L DBFILE=95 DATA=stop_words.txt
 SETUP_IMP POOL=L DATA=sublib_params.txt
 TABLE_IMP POOL=L DATA=code_tables.txt
-* The user table's group and permissions are restated as they stand; the pool's function
-* rights are every batch function. SYS, the administrator, needs no pool entry.
-USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=SAV+NUM+UPD+USR+DWN+POL+EXP+IMP+LST+CLI+CDL+CRM+CRC+STA+SUB+NUV+ADL+ARM+ORD+BUD
-USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER+ADM FUNC=SAV+NUM+UPD+USR+DWN+POL+EXP+IMP+LST+CLI+CDL+CRM+CRC+STA+SUB+NUV+ADL+ARM+ORD+BUD
+* The user table's group and permissions are restated as they stand, and each user gets the
+* batch functions of his work only: the desk (search, circulation, print jobs) lists,
+* circulation lists and clean-ups, reminders and recalls; acquisitions and serials lists,
+* statistics, orders, claims, budgets and serial runs. Neither holds the administration
+* right, deletes records or changes users, pools, tables or set-ups. SYS, the administrator,
+* needs no pool entry.
+USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=LST+CLI+CDL+CRM+CRC
+USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+NUV+ADL+ARM+ORD+BUD
 * The administrator works in every sublibrary with every right of the pool; the user commands
 * leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
 LOAD POOL=L FILES=92 DATA=admin_params.unl

@@ -71,6 +71,9 @@ const BatchCommandEntry *BAT_Table();
 const BatchCommandEntry *BAT_Lookup(const char *name);
 /// Runs one parsed command: job entry, protocol, job lines, SUBLIB=, handler, pool close.
 int BAT_Exec(BatchParmList *command, BatchReply *reply);
+/// The user-table right of a command that changes records, users, tables or files (the right
+/// of the request that makes the same change; bat_rights.cpp): 0, or -129 with a message line.
+int BAT_CommandRight(const BatchParmList *command);
 /// EXECUTE: runs the lines of the command file COMMAND= inside the EXECUTE job; 0, -11 for
 /// a missing or unreadable file or nesting deeper than 8, else the lines' first failure.
 int BAT_Cmnd(BatchParmList *command, BatchReply *reply);

@@ -251,7 +251,8 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
 
     int result = 0;
     if (row->handler != nullptr) {
-        result = row->handler(command, reply);
+        result = BAT_CommandRight(command);
+        if (result == 0) result = row->handler(command, reply);
     } else if (command->command[0] != '\0') {
         if (isHelp(command->command))
             listCommands();
@@ -327,7 +328,8 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *) {
             list.job_number = command->job_number;
             if (row->handler != nullptr) {
                 CurrentCommand current(&list);
-                result = row->handler(&list, &reply);
+                result = BAT_CommandRight(&list);
+                if (result == 0) result = row->handler(&list, &reply);
             }
             BAT_CarryTake(&list, &carried);
         }

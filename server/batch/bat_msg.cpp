@@ -27,6 +27,7 @@
 #include <string>
 
 #include "server/batch/bat.h"
+#include "server/foundation/bio.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/usr.h"
@@ -161,12 +162,24 @@ void BAT_MsgJob(int32_t jobNo, const char *command, int state) {
     emit(line.c_str(), TO_LOG | TO_PROT | TO_CONSOLE);
 }
 
+namespace {
+
+// The batch log and the job protocols are created for the owner alone: they may name
+// patrons, users and files.
+FILE *privateFile(const char *path, char mode) {
+    BioFile f;
+    BIO_Init(&f);
+    return BIO_OpenMode(&f, path, mode, 'T', BIO_PRIVATE) == 0 ? f.stream : nullptr;
+}
+
+} // namespace
+
 const char *BAT_MsgOpen(const char *key) {
     if (batchLog != nullptr) std::fclose(batchLog);
     batchLog = nullptr;
     const char *k = key != nullptr && key[0] != '\0' ? key : "UtilLog";
     const char *path = PAR_GetString(COMM.config_set, "Files", k);
-    if (path[0] != '\0') batchLog = std::fopen(path, "a");
+    if (path[0] != '\0') batchLog = privateFile(path, 'E');
     return key;
 }
 
@@ -187,7 +200,7 @@ int BAT_ProtPath(int32_t jobNo, char *path, int size) {
 int32_t BAT_MsgProtOpen(int32_t jobNo) {
     BAT_MsgProtClose();
     char path[BAT_PATH_MAX];
-    if (BAT_ProtPath(jobNo, path, sizeof path) == 0) jobProt = std::fopen(path, "w");
+    if (BAT_ProtPath(jobNo, path, sizeof path) == 0) jobProt = privateFile(path, 'O');
     return jobNo;
 }
 

@@ -31,6 +31,11 @@ constexpr int REQ_E_REPLY_TOO_LONG = CDC_E_TOOLONG; // the handler's reply passe
 /// REQ_GenInit: the user check waits for its hash, verified off the loop; the request is
 /// served again with the outcome (REQU_Service then answers nothing).
 constexpr int REQ_PENDING = 1;
+constexpr int REQ_E_PERMISSION = -129;  // the user lacks the right, or a web session may not
+
+/// The permission of a row that changes records of the header's file: the right of that file
+/// (USR_FileRight), found once the file is selected.
+constexpr uint16_t REQ_RIGHT_FILE = 100;
 
 /// Characters a handler's reply record may hold: the payload capacity less the envelope.
 constexpr int32_t REQ_REPLY_CAPACITY = SRV_BUFSIZE - SRV_ENVELOPE_LEN;
@@ -40,7 +45,7 @@ struct ServiceEntry {
     char code[8];            // "C0101"
     ServiceHandler handler;  // null while the handler is not built
     uint16_t flags;          // REQ_POOL | REQ_USER | REQ_STORAGE
-    uint16_t permission;     // 1 to 32, 0 for the application's default
+    uint16_t permission;     // 1 to 32, REQ_RIGHT_FILE, 0 for the application's default
     const CodecDesc *layout; // the code's field layout (the request log masks its secrets)
 };
 
@@ -48,6 +53,17 @@ struct ServiceEntry {
 extern const ServiceEntry ServTab[];
 /// Rows of ServTab without the closing row.
 extern const int REQ_TABLE_ROWS;
+
+/// What a web session may ask: the codes beginning with code, with an action beginning with
+/// action (any action when null).
+struct WebEntry {
+    char code[8];
+    const char *action;
+};
+/// The web table, closed by a row with an empty code.
+extern const WebEntry REQ_WebTab[];
+/// 1 when the web table lets a web session send code with action, else 0.
+int REQ_WebAllows(const char *code, const char *action);
 
 /// The row of code (first five characters compared), or null. A row registered for a test
 /// code is found as well.
@@ -87,6 +103,16 @@ void REQ_SetSessionUser(int32_t userId);
 void REQ_FailedCheck(const char *who, int result);
 /// Forgets every web session identity.
 void REQ_ClearSessions();
+
+/// Before a patron's password is verified: 1 when the patron, or the address the request
+/// comes from, is locked after repeated wrong passwords (the refusal is logged and its reply
+/// held back), else 0. Counted apart from the staff login's failed checks.
+int REQ_PatronLocked(long patron);
+/// The outcome of a patron's password check: a pass clears the patron and the address, a
+/// failure is counted for both, logged and its reply held back; the fifth in a row locks them.
+void REQ_PatronChecked(long patron, bool passed);
+/// Forgets every counted patron verification (tests).
+void REQ_ClearPatronChecks();
 
 // ---- Tests only ----
 

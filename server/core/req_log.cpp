@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -245,10 +246,74 @@ const char *timeText() {
     return text;
 }
 
+bool upperIs(char c, char want) {
+    return std::toupper(static_cast<unsigned char>(c)) == want;
+}
+
+// A batch parameter of a command line that carries a secret: a name ending in PASS,
+// PASSWORD or PWD, then "=". The length of name and "=" at p (from, the line's start), or 0.
+int32_t secretParameter(const char *p, int32_t left, bool start) {
+    if (!start) return 0;
+    int32_t n = 0;
+    while (n < left && n < 15 && std::isalnum(static_cast<unsigned char>(p[n])) != 0)
+        ++n;
+    if (n == left || p[n] != '=') return 0;
+    for (const char *tail : {"PASSWORD", "PASS", "PWD"}) {
+        int32_t t = static_cast<int32_t>(std::strlen(tail));
+        if (n < t) continue;
+        bool match = true;
+        for (int32_t i = 0; i < t && match; ++i)
+            match = upperIs(p[n - t + i], tail[i]);
+        if (match) return n + 1;
+    }
+    return 0;
+}
+
+bool mailChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+           c == '_' || c == '+';
+}
+
+// The fields after the header: the values of secret batch parameters (PASS= ...) and every
+// e-mail address are masked, whatever request carries them.
+void maskBody(char *payload, int32_t length) {
+    int32_t from = 100 + IFC_HDR_LEN;
+    for (int32_t i = from; i < length; ++i) {
+        bool start = i == from || payload[i - 1] == ' ' || payload[i - 1] == '\t';
+        int32_t name = secretParameter(payload + i, length - i, start);
+        if (name > 0) {
+            int32_t v = i + name;
+            if (v < length && payload[v] == '"') {
+                ++v;
+                while (v < length && payload[v] != '"' && static_cast<unsigned char>(payload[v]) >= 32)
+                    payload[v++] = '*';
+            } else {
+                while (v < length && static_cast<unsigned char>(payload[v]) > 32)
+                    payload[v++] = '*';
+            }
+            i = v;
+            continue;
+        }
+        if (payload[i] != '@') continue;
+        int32_t a = i, b = i + 1;
+        while (a > from && mailChar(payload[a - 1]))
+            --a;
+        bool dot = false;
+        while (b < length && mailChar(payload[b])) {
+            dot = dot || payload[b] == '.';
+            ++b;
+        }
+        if (a == i || b == i + 1 || !dot) continue;
+        std::memset(payload + a, '*', static_cast<size_t>(b - a));
+        i = b;
+    }
+}
+
 } // namespace
 
 void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int request) {
     maskSpan(payload, length, PASSWORD_OFFSET, PASSWORD_WIDTH);
+    maskBody(payload, length);
     if (layout == nullptr) return;
     const SecretLayout &l = layoutOf(layout, request != 0);
     for (const Span &s : l.spans)

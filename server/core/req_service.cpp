@@ -20,6 +20,7 @@
 #include "server/services/sys.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
+#include "server/dictionary/usr_rights.h"
 #include "server/foundation/dat.h"
 
 namespace {
@@ -271,6 +272,17 @@ int REQ_Register(const char *code, ServiceHandler handler) {
     return REQ_E_NOSERVICE;
 }
 
+int REQ_WebAllows(const char *code, const char *action) {
+    if (code == nullptr) return 0;
+    if (action == nullptr) action = "";
+    for (const WebEntry *w = REQ_WebTab; w->code[0] != 0; ++w) {
+        if (std::strncmp(code, w->code, std::strlen(w->code)) != 0) continue;
+        if (w->action == nullptr || std::strncmp(action, w->action, std::strlen(w->action)) == 0)
+            return 1;
+    }
+    return 0;
+}
+
 int REQ_DefaultPermission(const char *application) {
     if (application == nullptr) return -1;
     for (const ApplicationDefault &a : APPLICATIONS)
@@ -335,8 +347,22 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         return REQ_E_APPLICATION;
     }
     int needed = permission != 0 ? permission : fallback;
+    if (needed == REQ_RIGHT_FILE) needed = USR_FileRight(COMM.current_pool, COMM.current_file);
 
     const char *session = SRV_GetSessionId();
+    if (std::strcmp(application, "WWW") == 0) {
+        // A web session acts for its verified patron only: the web codes, the verification
+        // and the handlers that answer for that patron alone, always under a session id.
+        if (session == nullptr || REQ_WebAllows(header.service, header.action) == 0) {
+            SVC_Printf(SVC_ERROR, "%s Web request %.5s %.10s %s - refused\n", DAT_Sysdate(nullptr),
+                       header.service, header.action,
+                       session == nullptr ? "without a session id" : "outside the web codes");
+            return REQ_E_PERMISSION;
+        }
+        // Outside the web codes the handler answers for the session's patron alone: the web
+        // right stands in for the row's.
+        if (std::strncmp(header.service, "C90", 3) != 0) needed = USR_RIGHT_WEB;
+    }
     if (session != nullptr) takeSessionIdentity(session, header.message_text);
 
     // A permission is only ever tested against the user this request names.

@@ -59,6 +59,7 @@ struct ConnectionSlot {
     // check (file transfers are served for them only); empty while none did.
     char checked_user[11];
     char checked_application[SRV_TEXT_MAX + 1];
+    uint64_t connection_number; // unique for the life of the process
 };
 
 // Settings of section Communication read at start-up.
@@ -72,6 +73,8 @@ struct CommSettings {
     int encryption; // 0 none, 1 block scrambler, 2 DES
     int wait;       // seconds a frame may take to arrive and a reply to be taken (Wait)
     char listen[SRV_TEXT_MAX + 1]; // dotted address to listen on; empty: every address
+    int login_time; // seconds a connection may stay without a passed user check (LoginTime)
+    int max_per_address; // connections one client address may hold at once (MaxPerAddress)
 };
 
 // ---- Start-up and loop (srv_main.cpp, srv_loop.cpp) ----
@@ -81,7 +84,8 @@ int SRV_Main();
 /// Reads the DES key file named by DESKey into key (8 bytes, zero-padded); 1 when a key with
 /// at least one character was read, else 0.
 int SRV_ReadDesKey(char key[8]);
-/// Reads Port, Queue, MaxConns, MaxIdle, the two yes/no keys, Wait and Listen; null, or the
+/// Reads Port, Queue, MaxConns, MaxIdle, the two yes/no keys, Wait, LoginTime (default 30),
+/// MaxPerAddress (default 10) and Listen; null, or the
 /// name of the key that is missing or invalid (Port, or Listen when it is no IPv4 address).
 /// Queue missing or 0 takes the system's largest listen backlog.
 const char *SRV_ReadCommParams(CommSettings &settings);
@@ -105,6 +109,10 @@ char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t po
 const char *SRV_GetSessionId();
 /// The current slot's application id, or null with no current slot.
 const char *SRV_GetApplication();
+/// The owner of what the request being served stores for later requests (result sets): its
+/// web session ("S" and the session id), else its connection ("C" and the connection's
+/// number); empty with no current slot.
+const char *SRV_SetOwner();
 /// Makes slot the current slot (the request cycle and tests).
 void SRV_SetCurrentSlot(ConnectionSlot *slot);
 

@@ -20,6 +20,7 @@ struct SlotIo {
     int64_t frame_started = 0;  // first byte of the frame being gathered
     int64_t write_progress = 0; // output pending: when the socket last took bytes
     int64_t hold_until = 0;     // the reply is held back until then
+    int64_t login_due = 0;      // closed then unless a request passed its user check
     bool peer_closed = false;   // end of stream read; the frames held are still served
     bool close_after_output = false;
     std::shared_ptr<struct SrvTransfer> transfer; // file transfer under way (srv_transfer.cpp)
@@ -38,6 +39,7 @@ struct SrvState {
     int last_served = -1;              // index of the slot served last (fair turns)
     int listen_socket = -1;
     int64_t accept_paused_until = 0; // after a failing accept (no descriptors left)
+    uint64_t connections = 0;        // accepted so far: the last connection's number
     int hold_ms = 0;                 // hold asked for by the request being served
     CommSettings settings{};
     int configured_mode = 0; // Encryption setting

@@ -268,6 +268,19 @@ bool acceptOne(int64_t now) {
         closeSocket(fd);
         return true;
     }
+    // One address holds at most MaxPerAddress slots, so that it cannot take the whole table.
+    char address[SRV_TEXT_MAX + 1] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    int held = 0;
+    for (int i = 0; i < SRV.table_size; ++i)
+        if (SRV.table[i].state != SRV_FREE && std::strcmp(SRV.table[i].client_address, address) == 0)
+            ++held;
+    if (SRV.settings.max_per_address > 0 && held >= SRV.settings.max_per_address) {
+        SVC_Printf(SVC_ERROR, "%s Address %s holds %d connections already - rejecting\n",
+                   DAT_Sysdate(nullptr), address, held);
+        closeSocket(fd);
+        return true;
+    }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     inet_ntop(AF_INET, &peer.sin_addr, slot->client_address, sizeof slot->client_address);
@@ -276,7 +289,11 @@ bool acceptOne(int64_t now) {
     slot->socket = fd;
     slot->state = SRV_NEW;
     slot->last_activity = UTI_TimeKey();
+    slot->connection_number = ++SRV.connections;
     SRV_Io(slot).accepted = now;
+    // Echoes and requests without a user check do not count: only a passed one keeps it.
+    if (SRV.settings.login_time > 0)
+        SRV_Io(slot).login_due = now + static_cast<int64_t>(SRV.settings.login_time) * 1000;
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", DAT_Sysdate(nullptr),
                slot->slot_number, slot->client_address, slot->client_port);
     return true;
@@ -287,6 +304,15 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (io.accepted != 0 && now - io.accepted >= FIRST_BYTE_MS) {
         SVC_Printf(SVC_ERROR, "%s No Data on new Connection\n", DAT_Sysdate(nullptr));
         SVC_Printf(SVC_NOTICE, "%s Client Closed Connection\n", DAT_Sysdate(nullptr));
+        SRV_CloseSlot(slot);
+        return false;
+    }
+    if (io.login_due != 0 && slot->checked_user[0] == 0 && now >= io.login_due &&
+        io.hold_until == 0 && !outputPending(io)) {
+        SVC_Printf(SVC_ERROR,
+                   "%s Server [%d] No user check passed within %d s [Address=%s] - closed\n",
+                   DAT_Sysdate(nullptr), slot->slot_number, SRV.settings.login_time,
+                   slot->client_address);
         SRV_CloseSlot(slot);
         return false;
     }
@@ -320,6 +346,7 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
         if (t < limit) limit = t;
     };
     if (io.accepted != 0) earlier(io.accepted + FIRST_BYTE_MS);
+    if (io.login_due != 0 && slot->checked_user[0] == 0) earlier(io.login_due);
     if (io.hold_until != 0)
         earlier(io.hold_until);
     else if (outputPending(io))
@@ -328,7 +355,6 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
         earlier(SRV_TransferProgress(io) + waitMs());
     else if (io.input.size() > 0 && io.input.frame() == SRV_FRAME_PARTIAL)
         earlier(io.frame_started + waitMs());
-    (void)slot;
     return limit;
 }
 
@@ -365,6 +391,18 @@ const char *SRV_GetSessionId() {
 
 const char *SRV_GetApplication() {
     return SRV.current == nullptr ? nullptr : SRV.current->application_id;
+}
+
+const char *SRV_SetOwner() {
+    static char owner[SRV_TEXT_MAX + 24];
+    if (SRV.current == nullptr) return "";
+    const char *session = SRV_GetSessionId();
+    if (session != nullptr)
+        std::snprintf(owner, sizeof owner, "S%s", session);
+    else
+        std::snprintf(owner, sizeof owner, "C%llu",
+                      static_cast<unsigned long long>(SRV.current->connection_number));
+    return owner;
 }
 
 void SRV_HoldReply(int ms) {

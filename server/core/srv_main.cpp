@@ -11,6 +11,7 @@
 #include "server/core/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
+#include "server/records/result_sets.h"
 #include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/dictionary/job.h"
@@ -98,6 +99,8 @@ const char *SRV_ReadCommParams(CommSettings &settings) {
     settings.close_after_ftp_recv = yesNoSetting("CloseAfterFtpRecv", 0);
     settings.close_after_ftp_send = yesNoSetting("CloseAfterFtpSend", 0);
     settings.wait = numberSetting("Wait", IOS_DEFAULT_WAIT);
+    settings.login_time = numberSetting("LoginTime", 30);
+    settings.max_per_address = numberSetting("MaxPerAddress", 10);
     const char *listen = PAR_GetString(PAR_MAINSET, COMM, "Listen");
     in_addr address{};
     if (listen[0] != 0 &&
@@ -147,6 +150,7 @@ int SRV_OpenListenSocket() {
         return -1;
     }
     SRV.table_size = SRV.settings.max_conns;
+    SET_SetOwnerHook(SRV_SetOwner);
     SRV.io.assign(static_cast<size_t>(SRV.table_size), SlotIo{});
     SRV.last_served = -1;
     for (int i = 0; i < SRV.table_size; ++i) {

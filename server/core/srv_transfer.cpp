@@ -22,6 +22,9 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/usr.h"
+#include "server/dictionary/usr_rights.h"
 
 // A transfer under way on one connection. Whatever it leaves behind when it ends early (a
 // half-written store, a gzip file) goes with it.
@@ -96,13 +99,9 @@ bool inside(const std::string &path, const std::string &dir) {
            path[dir.size()] == '/';
 }
 
-// The permitted directories, resolved; GUIService once per language code of Messages.
-std::vector<std::string> permittedDirectories() {
+// The client-service folders, resolved: GUIService once per language code of Messages.
+std::vector<std::string> clientDirectories() {
     std::vector<std::string> dirs;
-    for (const char *key : {"Print", "Temp", "ClientVersion", "BorPict"}) {
-        std::string d = resolved(directorySetting(key));
-        if (!d.empty()) dirs.push_back(d);
-    }
     std::string gui = directorySetting("GUIService");
     if (!gui.empty()) {
         size_t mark = gui.find("%s");
@@ -123,6 +122,41 @@ std::vector<std::string> permittedDirectories() {
         }
     }
     return dirs;
+}
+
+// The permitted directories, resolved.
+std::vector<std::string> permittedDirectories() {
+    std::vector<std::string> dirs;
+    for (const char *key : {"Print", "Temp", "ClientVersion", "BorPict"}) {
+        std::string d = resolved(directorySetting(key));
+        if (!d.empty()) dirs.push_back(d);
+    }
+    for (const std::string &d : clientDirectories())
+        dirs.push_back(d);
+    return dirs;
+}
+
+// A store into the client-service folders (menus, definitions, print templates) or the print
+// folder changes what every client and print job uses: it asks the set-up right of the user
+// whose check the connection passed.
+bool storeAllowed(const ConnectionSlot *slot, const std::string &real) {
+    std::vector<std::string> guarded = clientDirectories();
+    std::string print = resolved(directorySetting("Print"));
+    if (!print.empty()) guarded.push_back(print);
+    bool inGuarded = false;
+    for (const std::string &dir : guarded)
+        if (inside(real, dir)) inGuarded = true;
+    if (!inGuarded) return true;
+    for (const UserEntry *u = COMM.user_table.entries; u != nullptr; u = u->next)
+        if (std::strcmp(u->name, slot->checked_user) == 0)
+            return USR_CheckPerm(u, USR_RIGHT_ADMIN) == 0;
+    return false;
+}
+
+// The largest store, in bytes: [Communication] MaxStore (default 10,000,000).
+int64_t storeLimit() {
+    int limit = PAR_GetInt(PAR_MAINSET, "Communication", "MaxStore");
+    return limit > 0 ? limit : 10000000;
 }
 
 bool hasDotDot(const std::string &path) {
@@ -382,6 +416,12 @@ int SRV_RecvFile(ConnectionSlot *slot) {
     int rc = 0;
     if (!digits) return refuse(slot, path, "PATH      ", "%s Server [%d] Can not stat file %s\n");
     if (!checked(slot, path, true, real, rc)) return rc;
+    if (!storeAllowed(slot, real))
+        return refuse(slot, path, "PATH      ",
+                      "%s Server [%d] - store of file %s refused: the set-up right is missing\n");
+    if (size > storeLimit())
+        return refuse(slot, path, "SIZE      ",
+                      "%s Server [%d] - store of file %s refused: larger than MaxStore\n");
 
     // A temporary file beside the target, created exclusively.
     size_t slash = real.rfind('/');
@@ -390,7 +430,7 @@ int SRV_RecvFile(ConnectionSlot *slot) {
     templ.push_back(0);
     int fd = mkostemp(templ.data(), O_CLOEXEC);
     if (fd < 0) return refuse(slot, path, "OPEN      ", "%s Server [%d] - Can not open file %s\n");
-    fchmod(fd, 0664);
+    fchmod(fd, 0640); // the owner writes, the group reads
 
     SlotIo &io = SRV_Io(slot);
     io.transfer = std::make_shared<SrvTransfer>();

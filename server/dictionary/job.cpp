@@ -106,7 +106,7 @@ int JOB_Init(const char *logPath, const char *seqPath) {
     BIO_Init(&gLog.file);
     if (gLog.logPath.empty()) return 0;
     if (!BIO_FileExist(gLog.logPath.c_str())) {
-        if (BIO_LOpen(&gLog.file, gLog.logPath.c_str(), 'X', 'B') != 0) return 0;
+        if (BIO_LOpenMode(&gLog.file, gLog.logPath.c_str(), 'X', 'B', BIO_PRIVATE) != 0) return 0;
         gLog.state = LogState::Open;
         JOB_Clear();
         return 0;

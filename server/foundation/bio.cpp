@@ -219,6 +219,40 @@ int BIO_Open(BioFile *file, const char *path, char mode, char) {
     return file->stream != nullptr ? 0 : -1;
 }
 
+int BIO_OpenMode(BioFile *file, const char *path, char mode, char, unsigned perms) {
+    if (file == nullptr || !usable(path)) return -1;
+    int flags;
+    const char *how;
+    switch (mode) {
+    case 'I':
+        flags = O_RDONLY;
+        how = "rb";
+        break;
+    case 'O':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        how = "wb";
+        break;
+    case 'E':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        how = "ab";
+        break;
+    default:
+        flags = O_RDWR;
+        how = "r+b";
+        break;
+    }
+    const char *full = BIO_CompletePath(path);
+    if (full == nullptr) return -1;
+    int fd = openRetry(full, flags | O_CLOEXEC, static_cast<mode_t>(perms));
+    if (fd < 0) return -1;
+    file->stream = fdopen(fd, how);
+    if (file->stream == nullptr) {
+        closeFd(fd);
+        return -1;
+    }
+    return 0;
+}
+
 int BIO_Close(BioFile *file) {
     if (file == nullptr || file->stream == nullptr) return 0;
     int rc = std::fclose(file->stream);
@@ -282,7 +316,11 @@ int64_t BIO_GetPos(BioFile *file) {
 
 // ---- Descriptors ----
 
-int BIO_LOpen(BioFile *file, const char *path, char mode, char) {
+int BIO_LOpen(BioFile *file, const char *path, char mode, char kind) {
+    return BIO_LOpenMode(file, path, mode, kind, CREATE_MODE);
+}
+
+int BIO_LOpenMode(BioFile *file, const char *path, char mode, char, unsigned perms) {
     if (file == nullptr) return -1;
     file->descriptor = BIO_NO_FD;
     if (!usable(path)) return -1;
@@ -306,7 +344,7 @@ int BIO_LOpen(BioFile *file, const char *path, char mode, char) {
     }
     const char *full = BIO_CompletePath(path);
     if (full == nullptr) return -1;
-    int fd = openRetry(full, flags, CREATE_MODE);
+    int fd = openRetry(full, flags, static_cast<mode_t>(perms));
     file->descriptor = fd >= 0 ? fd : BIO_NO_FD;
     return fd >= 0 ? 0 : -1;
 }

@@ -61,6 +61,10 @@ BioFile *BIO_Init(BioFile *file);
 
 /// Opens the stream by mode letter; kind 'T' or 'B' makes no difference. 0 or -1.
 int BIO_Open(BioFile *file, const char *path, char mode, char kind);
+/// Permissions of the logs, journals and runtime files the programs create: owner only.
+constexpr unsigned BIO_PRIVATE = 0600;
+/// As BIO_Open; a file it creates gets the permissions perms (an existing file keeps its own).
+int BIO_OpenMode(BioFile *file, const char *path, char mode, char kind, unsigned perms);
 /// Closes the stream; 0 when it was not open, else the close's result (0 or -1).
 int BIO_Close(BioFile *file);
 /// Writes n bytes; 0 when all were written, else -1.
@@ -82,6 +86,8 @@ int64_t BIO_GetPos(BioFile *file);
 
 /// Opens the descriptor by mode letter; 0, or -1 (the handle then holds -1).
 int BIO_LOpen(BioFile *file, const char *path, char mode, char kind);
+/// As BIO_LOpen; a file it creates gets the permissions perms (an existing file keeps its own).
+int BIO_LOpenMode(BioFile *file, const char *path, char mode, char kind, unsigned perms);
 /// Opens the descriptor by the BIO_SHOpen column; kind and share have no effect. 0 or -1.
 int BIO_SHOpen(BioFile *file, const char *path, char mode, char kind, int share);
 /// Closes the descriptor unless it is -1 and sets it to -1; 0 or the close's result.

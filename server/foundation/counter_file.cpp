@@ -23,7 +23,7 @@ int SQC_Init(const char *path, long start, long highest) {
     if (highest < start) highest = start;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_LOpen(&f, path, 'O', 'B') != 0) return SQC_E_OPEN;
+    if (BIO_LOpenMode(&f, path, 'O', 'B', BIO_PRIVATE) != 0) return SQC_E_OPEN;
     uint8_t b[SQC_SIZE];
     MEM_PutFW(b, static_cast<int32_t>(start - 1));
     MEM_PutFW(b + 4, static_cast<int32_t>(start));

@@ -145,7 +145,7 @@ void UTI_Error(const char *message, const char *file) {
     line += '\n';
     BioFile out;
     BIO_Init(&out);
-    if (BIO_Open(&out, file, 'E', 'T') != 0) return;
+    if (BIO_OpenMode(&out, file, 'E', 'T', BIO_PRIVATE) != 0) return;
     BIO_PutLine(&out, line.c_str());
     BIO_Close(&out);
 }

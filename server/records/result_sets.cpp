@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/dictionary/ctx.h"
@@ -15,6 +16,21 @@
 #include "server/foundation/par.h"
 
 namespace {
+
+// The owner of each stored set (the connection or web session that stored it), by number.
+const char *(*ownerHook)() = nullptr;
+std::unordered_map<int32_t, std::string> owners;
+
+std::string currentOwner() {
+    const char *owner = ownerHook != nullptr ? ownerHook() : nullptr;
+    return owner != nullptr ? owner : "";
+}
+
+// A set stored by another owner is not there for this one.
+bool ownedHere(int32_t number) {
+    auto it = owners.find(number);
+    return it == owners.end() || it->second == currentOwner();
+}
 
 struct SetFiles {
     BioFile file[2];
@@ -34,7 +50,7 @@ int createFile(int which) {
         return SET_E_MEMORY;
     }
     BIO_Init(f);
-    if (BIO_Open(f, S.path[which].c_str(), 'O', 'B') != 0) return SET_E_OPEN;
+    if (BIO_OpenMode(f, S.path[which].c_str(), 'O', 'B', BIO_PRIVATE) != 0) return SET_E_OPEN;
     int rc = BIO_Write(f, directory.data(), static_cast<int>(directory.size()));
     BIO_Close(f);
     if (rc != 0) return SET_E_WRITE;
@@ -158,6 +174,7 @@ int SET_Close() {
         S.path[which].clear();
     }
     S.open = false;
+    owners.clear();
     return 0;
 }
 
@@ -222,6 +239,8 @@ int SET_Put(ResultSet *set) {
         int32_t offset = 0;
         if (SET_ReadSlot(number, &offset) != 0) return SET_E_READ;
         if (offset != 0) return SET_E_NUMBER;
+    } else if (!ownedHere(set->number)) {
+        return SET_E_NUMBER;
     }
     int which;
     int32_t word;
@@ -232,12 +251,14 @@ int SET_Put(ResultSet *set) {
     if (offset < 0 || offset > INT32_MAX) return SET_E_WRITE;
     if (SET_Write(set, f) != 0) return SET_E_WRITE;
     if (SET_WriteSlot(set->number, static_cast<int32_t>(offset)) != 0) return SET_E_WRITE;
+    owners[set->number] = currentOwner();
     return 0;
 }
 
 int SET_Get(ResultSet *set) {
     if (!S.open || set == nullptr) return SET_E_NUMBER;
     if (set->number <= 0 || set->number > S.maxSets) return SET_E_NUMBER;
+    if (!ownedHere(set->number)) return SET_E_NUMBER;
     int32_t offset = 0;
     if (SET_ReadSlot(set->number, &offset) != 0) return SET_E_READ;
     if (offset == 0) return SET_E_NUMBER;
@@ -262,5 +283,11 @@ int SET_Get(ResultSet *set) {
 int SET_Delete(const int32_t *number) {
     if (number == nullptr || *number <= 0 || *number > maxSets()) return 0;
     if (!S.open) return SET_E_OPEN;
+    if (!ownedHere(*number)) return 0; // another's set stays
+    owners.erase(*number);
     return SET_WriteSlot(*number, 0) != 0 ? SET_E_WRITE : 0;
+}
+
+void SET_SetOwnerHook(const char *(*owner)()) {
+    ownerHook = owner;
 }

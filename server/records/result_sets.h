@@ -10,7 +10,8 @@
 //   word k     byte offset of the latest record of set k (file 1) or set H + k (file 2);
 //              0 = not stored; an offset inside the directory is invalid
 // A set stored again is appended anew and its word repointed; the older record stays unused
-// until the numbering re-enters that half, which recreates the file empty.
+// until the numbering re-enters that half, which recreates the file empty. A stored set
+// belongs to its owner (SET_SetOwnerHook).
 #pragma once
 
 #include <cstdint>
@@ -47,3 +48,8 @@ int SET_Put(ResultSet *set);
 int SET_Get(ResultSet *set);
 /// Marks the set as not stored; a number of 0 or above MaxSets is ignored. -552, -554.
 int SET_Delete(const int32_t *number);
+/// Names the owner of the sets stored from now on: a set belongs to the owner that stored it,
+/// and SET_Get, SET_Put and SET_Delete of another owner find it not stored (-555; a delete
+/// leaves it). Server names the connection or the web session of the request being served;
+/// without a hook every set has the same (empty) owner.
+void SET_SetOwnerHook(const char *(*owner)());

@@ -156,7 +156,7 @@ void serverLog(const char *event) {
     if (path[0] == '\0') return;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_Open(&f, path, 'E', 'T') != 0) return;
+    if (BIO_OpenMode(&f, path, 'E', 'T', BIO_PRIVATE) != 0) return;
     std::string line = DAT_Sysdate("YYYY/MM/DD HH:MI:SS");
     line += ' ';
     line += event;

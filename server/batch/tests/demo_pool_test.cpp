@@ -106,18 +106,53 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     EXPECT_GE(imports, 20u);
     ASSERT_FALSE(::testing::Test::HasFailure()) << log;
 
-    // The user parameters: DESK and ACQ get their user-table rights and every batch function;
-    // SYS, whom USER_UPD does not change, every flag in its home sublibrary ZB from the dump.
+    // The user parameters: DESK and ACQ get their user-table rights and the batch functions of
+    // their work (DESK: LST CLI CDL CRM CRC; ACQ: LST STA NUV ADL ARM ORD BUD); SYS, whom
+    // USER_UPD does not change, every flag in its home sublibrary ZB from the dump.
     std::map<std::string, std::string> params = userParams();
     auto entry = [&](const std::string &user) {
         auto found = params.find(user + std::string(USP_KEY_LEN - user.size(), ' '));
         return found == params.end() ? std::string("(none)") : found->second;
     };
-    const std::string functions = "011111111111110001101111100000";
     EXPECT_EQ(params.size(), 3u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
-    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" + functions);
-    EXPECT_EQ(entry("ACQ"), "ZB   " "01000011010000000000" + functions);
+    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" "000000000111110000000000000000");
+    EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001001111100000");
+}
+
+// The demo users hold the least rights of their work: no one but SYS holds the
+// administration right, and the desk deletes no record, whichever command it tries.
+TEST(DemoPool, UsersHoldTheLeastRightsOfTheirWork) {
+    const std::string dir = DemoRuntime::get().dir();
+    std::istringstream table(DemoRuntime::read(dir + "/tables/users.tab"));
+    std::map<std::string, std::string> flags;
+    for (std::string line; std::getline(table, line);)
+        if (!line.empty() && line[0] != '*' && line.size() >= 47) {
+            std::string name = line.substr(0, 10);
+            name.erase(name.find_last_not_of(' ') + 1);
+            flags[name] = line.substr(15, 32); // flags[n - 1]: permission n
+        }
+    ASSERT_EQ(flags.size(), 4u);
+    for (const auto &[user, f] : flags)
+        EXPECT_EQ(f[8] == '1', user == "SYS") << user << " and the administration right";
+    EXPECT_EQ(flags["DESK"][1], '0') << "the desk catalogues";
+
+    // Title 30 is there; every deleting command of the desk is refused and leaves it.
+    auto exists = [] {
+        BatchRun found = admin("SEARCH POOL=L FILE=BIB QUERY=\"IDN=30\"");
+        return found.result == 0 && found.totalLines == 2; // the heading and the title
+    };
+    ASSERT_TRUE(exists());
+    for (const char *line : {"XDELREC POOL=L FILE=BIB IDN=30 TYPE=LST",
+                             "DELREC POOL=L FILE=BIB IDN=30", "DELETE POOL=L FILE=BIB",
+                             "USER_ADD NAME=MINE PASS=MINE PERM=ADM"}) {
+        BatchRun r = DemoRuntime::get().run("DESK", "DEMO-DESK", line);
+        EXPECT_EQ(r.result, BAT_E_PERMISSION) << line << "\n" << r.protocol << r.console;
+    }
+    BatchRun acq = DemoRuntime::get().run("ACQ", "DEMO-ACQ", "USER_ADD NAME=MINE PASS=MINE PERM=ADM");
+    EXPECT_EQ(acq.result, BAT_E_PERMISSION) << acq.protocol;
+    EXPECT_TRUE(exists());
+    DBM_CloseAll();
 }
 
 // The records as they are stored: the patrons' passwords as salted hashes that verify, the

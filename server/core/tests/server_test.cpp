@@ -274,6 +274,9 @@ const char *DEMO_FILES =
     "JobLog = ../run/job.log\nJobSeq = ../run/job.seq\n"
     "(Messages)\nENG = ../tables/messages_eng.cfg\n(Texts)\nENG = ../tables/texts_eng.cfg\n";
 
+// Tests whose many clients all come from the loopback address and never log in.
+const char *ONE_ADDRESS = "MaxPerAddress = 1000\nLoginTime = 600\n";
+
 std::string baseConfig(const std::string &extra = "") {
     return std::string(DEMO_FILES) +
            "(Communication)\nPort = @PORT@\nListen = 127.0.0.1\nVersionId = 5.0\nVersionId = 5.1\n"
@@ -472,6 +475,45 @@ TEST(Server, ClosesIdleConnections) {
     close(fd);
 }
 
+// A connection without a passed user check is closed LoginTime seconds after it came, echoes
+// and refused logins notwithstanding; one that passed stays. One address holds at most
+// MaxPerAddress slots; another address is still served.
+TEST(Server, UnauthenticatedConnectionsAndAddressesAreBounded) {
+    ServerProcess server;
+    server.start(baseConfig("LoginTime = 1\nMaxPerAddress = 3\n"));
+    int anonymous = connectFrom("127.0.0.1", server.port());
+    int user = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(anonymous, 0);
+    ASSERT_GE(user, 0);
+    // The echo of an unknown code and a login with a wrong password keep nothing open.
+    ASSERT_TRUE(sendAll(anonymous, frameOf("5.0", requestPayload("UTIL"), 0)));
+    Reply echo;
+    ASSERT_TRUE(readReply(anonymous, 0, echo));
+    ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
+    Reply login;
+    ASSERT_TRUE(readReply(user, 0, login));
+    EXPECT_EQ(login.header.error_code, 0) << login.header.error_text;
+
+    int third = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(third, 0);
+    int fourth = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fourth, 0);
+    EXPECT_TRUE(closedWithin(fourth, 3000)) << "a fourth slot of one address";
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds 3 connections already", 2000));
+    int elsewhere = connectFrom("127.0.0.2", server.port());
+    ASSERT_GE(elsewhere, 0);
+    ASSERT_TRUE(sendAll(elsewhere, frameOf("5.0", requestPayload("UTIL"), 0)));
+    Reply served;
+    EXPECT_TRUE(readReply(elsewhere, 0, served)) << "another address";
+
+    EXPECT_TRUE(closedWithin(anonymous, 4000));
+    EXPECT_TRUE(server.logShows(true, "No user check passed within 1 s", 2000));
+    ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
+    EXPECT_TRUE(readReply(user, 0, login)) << "the logged-in connection stays";
+    for (int fd : {anonymous, user, third, fourth, elsewhere})
+        close(fd);
+}
+
 TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
     ServerProcess server;
     server.start(baseConfig("Wait = 5\n"));
@@ -668,7 +710,7 @@ std::string largeEchoFrame(size_t size) {
 
 TEST(Server, NoClientStallsAnother) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 60\n"));
+    server.start(baseConfig("MaxConns = 60\n" + std::string(ONE_ADDRESS)));
     const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
     const std::string login = frameOf("5.0", requestPayload("CAT", "C0111", "SYS", "WRONG"), 0);
     struct Row {
@@ -892,7 +934,7 @@ TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
 // the replies Server sends to the others meanwhile: served in turn, each waits for about nine.
 TEST(Server, BusyConnectionsAreServedInTurn) {
     ServerProcess server;
-    server.start(baseConfig());
+    server.start(baseConfig(ONE_ADDRESS));
     const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
     constexpr int CONNS = 10;
     constexpr int ROUNDS = 300;
@@ -944,7 +986,7 @@ TEST(Server, BusyConnectionsAreServedInTurn) {
 
 TEST(Server, AcceptsABurstOfConnections) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 210\n"));
+    server.start(baseConfig("MaxConns = 210\n" + std::string(ONE_ADDRESS)));
     constexpr int BURST = 200;
     const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
     ASSERT_GE(connectFrom("127.0.0.1", server.port()), 0); // up and listening (kept open)

@@ -56,17 +56,17 @@ TEST(SrvConfig, CommunicationSettings) {
         const char *invalid;
         CommSettings expected;
     } rows[] = {
-        {"(Communication)\nPort = 2068\n", nullptr, {2068, backlog, 50, 300, 0, 0, 0, 10, ""}},
+        {"(Communication)\nPort = 2068\n", nullptr, {2068, backlog, 50, 300, 0, 0, 0, 10, "", 30, 10}},
         {"(Communication)\nPort = 3000\nQueue = 9\nMaxConns = 2\nMaxIdle = 7\n"
-         "CloseAfterFtpRecv = Yes\nCloseAfterFtpSend = y\n",
+         "CloseAfterFtpRecv = Yes\nCloseAfterFtpSend = y\nLoginTime = 5\nMaxPerAddress = 3\n",
          nullptr,
-         {3000, 9, 2, 7, 1, 1, 0, 10, ""}},
+         {3000, 9, 2, 7, 1, 1, 0, 10, "", 5, 3}},
         {"(Communication)\nPort = 3000\nQueue = -4\nMaxConns = 0\nCloseAfterFtpSend = no\n",
          nullptr,
-         {3000, backlog, 50, 300, 0, 0, 0, 10, ""}},
+         {3000, backlog, 50, 300, 0, 0, 0, 10, "", 30, 10}},
         {"(Communication)\nPort = 3000\nQueue = 0\nWait = 2\nListen = 127.0.0.1\n",
          nullptr,
-         {3000, backlog, 50, 300, 0, 0, 0, 2, "127.0.0.1"}},
+         {3000, backlog, 50, 300, 0, 0, 0, 2, "127.0.0.1", 30, 10}},
         {"(Communication)\nPort = 3000\nListen = localhost\n", "Listen", {}},
         {"(Communication)\nPort = 3000\nListen = 10.0.0.300\n", "Listen", {}},
         {"(Communication)\nQueue = 3\n", "Port", {}},
@@ -94,6 +94,8 @@ TEST(SrvConfig, CommunicationSettings) {
         EXPECT_EQ(got.close_after_ftp_send, row.expected.close_after_ftp_send);
         EXPECT_EQ(got.wait, row.expected.wait);
         EXPECT_STREQ(got.listen, row.expected.listen);
+        EXPECT_EQ(got.login_time, row.expected.login_time);
+        EXPECT_EQ(got.max_per_address, row.expected.max_per_address);
     }
 }
 

@@ -74,7 +74,7 @@ void closeJournal(DbmPool *pool) {
 int openJournal(DbmPool *pool) {
     if (pool->journalOpen == 'O') return DBM_OK;
     // BIO_LClose clears only the descriptor: the name stays as the journal path.
-    if (BIO_LOpen(&pool->journal, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
+    if (BIO_LOpenMode(&pool->journal, pool->journal.name, 'E', 'B', BIO_PRIVATE) != 0) return DBM_E_JOPEN;
     pool->journalOpen = 'O';
     return DBM_OK;
 }

@@ -287,7 +287,7 @@ int LOG_In() {
     if (!BIO_FileExist(webSession.path.c_str())) {
         BioFile f;
         BIO_Init(&f);
-        if (BIO_Open(&f, webSession.path.c_str(), 'O', 'T') != 0) {
+        if (BIO_OpenMode(&f, webSession.path.c_str(), 'O', 'T', BIO_PRIVATE) != 0) {
             ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
             return WWW_ERR_SESSION;
         }

@@ -7,6 +7,7 @@
 
 #include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr size_t kBenInfoSize = 50000;
 
 int summary(C0438Message *m) {
+    // A web session reads the summary of its verified patron alone.
+    if (SRV_GetSessionId() != nullptr && (COMM.end_user_id <= 0 || COMM.end_user_id != m->id))
+        return REQ_E_PERMISSION;
     Record rec{};
     int rc = UTL_ReadBenPrm(m->id, nullptr, &rec, nullptr, nullptr);
     if (rc != 0) return rc;

@@ -212,7 +212,7 @@ int patron(C1301Message *m) {
         SipBorrower ben;
         ben.id = id;
         rc = SIP_ReadBorrower(&ben, nullptr);
-        if (rc == 0) rc = SIP_CheckPassword(m->patron_password, ben.password, true);
+        if (rc == 0) rc = SIP_VerifyPassword(id, m->patron_password, ben.password);
         if (rc != 0) return rc;
     }
     action(m);

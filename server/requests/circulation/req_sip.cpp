@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/codecs/gen/fix.h"
+#include "server/core/req.h"
 #include "server/dictionary/cir.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/usr.h"
@@ -92,6 +93,14 @@ int SIP_CheckPassword(const char *given, const char *storedHash, bool compare) {
                : SIP_BAD_PASSWORD;
 }
 
+int SIP_VerifyPassword(long patron, const char *given, const char *storedHash) {
+    if (given == nullptr || given[0] == 0) return SIP_CheckPassword(given, storedHash, false);
+    if (REQ_PatronLocked(patron) != 0) return SIP_BAD_PASSWORD;
+    int rc = SIP_CheckPassword(given, storedHash, true);
+    REQ_PatronChecked(patron, rc == 0);
+    return rc;
+}
+
 int SIP_ReadBorrower(SipBorrower *ben, Record *out) {
     Record rec{};
     int rc = UTL_ReadBenPrm(ben->id, nullptr, &rec, nullptr, nullptr);
@@ -117,7 +126,7 @@ int SIP_PatronCheck(const char *patronId, const char *password, int kind, SipBor
     if (rc != 0) return rc;
     rc = SIP_ReadBorrower(ben, nullptr);
     if (rc != 0) return rc;
-    rc = SIP_CheckPassword(password, ben->password, true);
+    rc = SIP_VerifyPassword(ben->id, password, ben->password);
     if (rc != 0 || kind < 0) return rc;
     unsigned n = 0;
     rc = CIU_CheckBen(ben->id, kind, nullptr, nullptr, &n, lines);

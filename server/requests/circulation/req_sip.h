@@ -52,6 +52,10 @@ bool SIP_PasswordRequired();
 /// The password check: 115 when a required password is empty, or (compare) when a given one
 /// is not the one whose salted hash the borrower record keeps; else 0.
 int SIP_CheckPassword(const char *given, const char *storedHash, bool compare);
+/// The password check of a patron's own password as given: as SIP_CheckPassword with compare,
+/// counted by the patron verification throttle, and refused (115) at once while the patron or
+/// the address is locked after repeated wrong passwords.
+int SIP_VerifyPassword(long patron, const char *given, const char *storedHash);
 /// The merged borrower record's values into ben (its id set by the caller). 0 or the read's
 /// error; rec (may be null) receives the merged record, which the caller frees.
 int SIP_ReadBorrower(SipBorrower *ben, Record *rec);

@@ -349,9 +349,10 @@ int patronRecord(C0121Message &m, char *) {
 }
 
 int addressList(C0124Message &m, char *) {
-    Ids ids;
-    int rc = UTL_SetFile("USERS");
+    int rc = sessionAllows(m.id);
     if (rc != 0) return rc;
+    Ids ids;
+    if ((rc = UTL_SetFile("USERS")) != 0) return rc;
     rc = UTL_GetLinkList(static_cast<uint32_t>(m.id), "ADR", nullptr, &ids.list);
     if (rc != 0 || ids.list.count == 0) return rc;
     if ((rc = UTL_SetFile("ADDRS")) != 0) return rc;

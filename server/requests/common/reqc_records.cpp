@@ -10,6 +10,7 @@
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/holdings.h"
+#include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
@@ -149,6 +150,8 @@ int borrowerCheck(C0106Message &m, char *) {
         m.id = static_cast<int32_t>(id);
     }
     if (!isAction(m.header.action, "VERIFY")) return 0;
+    // A patron locked after wrong passwords is refused before his password is looked at.
+    if (REQ_PatronLocked(id) != 0) return WRONG_VERIFICATION;
     Record rec{};
     int rc = UTL_ReadRecFix("USERS", id, nullptr, &rec);
     if (rc != 0) return rc;
@@ -158,11 +161,10 @@ int borrowerCheck(C0106Message &m, char *) {
     while (!given.empty() && given.back() == ' ')
         given.pop_back();
     if (given.empty() || USR_VerifySecret(stored, given.data(), given.size()) != 1) {
-        char who[32];
-        std::snprintf(who, sizeof who, "patron %ld", id);
-        REQ_FailedCheck(who, WRONG_VERIFICATION);
+        REQ_PatronChecked(id, false);
         return WRONG_VERIFICATION;
     }
+    REQ_PatronChecked(id, true);
     REQ_SetSessionUser(static_cast<int32_t>(id));
     return 0;
 }
@@ -200,6 +202,14 @@ int borrowerList(C0107Message &m, char *) {
     if (LST_Alloc(&ids, LIST_LINES + 1) != 0) return -551;
     rc = IDX_GetListSeq(COMM.current_file, index, key.c_str(), static_cast<int32_t>(startRecord),
                         &ids, filter.empty() ? nullptr : filter.c_str(), backwards ? 1 : 0);
+    if (rc == 0 && SRV_GetSessionId() != nullptr) {
+        // A web session lists its verified patron alone.
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < ids.count; ++i)
+            if (COMM.end_user_id > 0 && ids.ids[i] == COMM.end_user_id)
+                ids.ids[kept++] = ids.ids[i];
+        ids.count = kept;
+    }
     if (rc == 0) {
         if (!backwards && ids.count > LIST_LINES) {
             std::strcpy(m.have_more, "Y");

@@ -189,9 +189,9 @@ int batchSummary(C1202Message &m, char *) {
 
 int takeAway(C1204Message &m, char *) {
     std::string name = m.filename;
-    // Only files of the print directory itself: no path, no "." or "..".
+    // Only files of the print directory itself: a path, "." or ".." is refused.
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return 0;
+        return REQ_E_PERMISSION;
     const char *print = directory("Print");
     if (print[0] == 0) return 0;
     std::string file = std::string(print) + "/" + name;

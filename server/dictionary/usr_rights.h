@@ -1,0 +1,30 @@
+// The user-table right a record change asks, by the file the record lies in: the same right
+// for a request and for a batch command that change the same records.
+#pragma once
+
+struct ApplDictPool;
+struct ApplDictFile;
+
+// User-table permission numbers the rights checks name.
+constexpr int USR_RIGHT_SEARCH = 1;
+constexpr int USR_RIGHT_CATALOGUE = 2;
+constexpr int USR_RIGHT_ITEMS = 3;
+constexpr int USR_RIGHT_CIRCULATION = 4;
+constexpr int USR_RIGHT_ACQUISITIONS = 6;
+constexpr int USR_RIGHT_SERIALS = 7;
+constexpr int USR_RIGHT_ADMIN = 9;
+constexpr int USR_RIGHT_WEB = 11;
+constexpr int USR_RIGHT_JOBS = 12;
+
+/// The permission that changes of a record type's records ask: titles and holdings the
+/// cataloguing right, items the items right, patrons and everything kept about them
+/// (permissions, addresses, loans, holds, cash, profiles, e-shelves) the circulation right,
+/// orders, vendors, budgets, currencies and invoices the acquisitions right, subscriptions,
+/// schedules and routing the serials right; any other record type the cataloguing right, the
+/// right of the general record editing.
+int USR_RecordTypeRight(const char *recordType);
+/// The same for a file of an application pool, found through the pool's name table; the
+/// cataloguing right when the file has no record type there.
+int USR_FileRight(const ApplDictPool *pool, const ApplDictFile *file);
+/// The same for a file named by its name in the pool (as a FILE= parameter names it).
+int USR_FileNameRight(const ApplDictPool *pool, const char *fileName);

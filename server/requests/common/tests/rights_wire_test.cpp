@@ -1,0 +1,321 @@
+// Who may do what, over the wire against the real Server on the demo pool: the permission of
+// each dispatch row whatever the application id, batch lines that ask the right of the
+// request doing the same, the throttle of patron verifications on the test clock, the
+// restrictions of web sessions, the client folders' store right and the print file refusal,
+// result sets of their own connection only, and the secrets the request log leaves out.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/codecs/fixed.h"
+#include "server/codecs/gen/address.h"
+#include "server/core/req.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/transfer.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+DemoRuntime *demo = nullptr;
+
+std::string num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+std::string pad(const std::string &s, size_t width) {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), ' ');
+}
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+unsigned modeOf(const std::string &path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 01000;
+}
+
+WireLogin as(const std::string &user, const std::string &password,
+             const std::string &application = "UTIL", const std::string &library = "L-PAT") {
+    WireLogin l;
+    l.user = user;
+    l.password = password;
+    l.application = application;
+    l.library = library;
+    return l;
+}
+const WireLogin kNobody = as("NOBODY", "NOBODY-PW");
+const WireLogin kDesk = as("DESK", "DEMO-DESK", "LENDER");
+const WireLogin kCataloguer = as("CATALOGUER", "DEMO-CAT", "CAT", "L-BIB");
+const WireLogin kAdmin = as("SYS", "DEMO-ADMIN", "CAT", "L-BIB");
+
+WireLogin web(const std::string &session = "S0123456789ABCDEFGHIJ") {
+    WireLogin l = as("SYS", "DEMO-ADMIN", "WWW");
+    l.session = session;
+    return l;
+}
+
+// The message number of a reply without its sign, 0 for none.
+int number(const WireReply &r) {
+    return r.header.error_code == 0 ? 0 : std::abs(r.header.error_control_id);
+}
+
+class Rights : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_rights_"));
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->set("MaxStore", "1000"));
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        setClock("20250303 1000");
+        // A user with no permission at all, in the pool's user parameters.
+        std::ofstream(d + "/scripts/demo_pool.cmd", std::ios::app)
+            << "USER_ADD POOL=L NAME=NOBODY PASS=NOBODY-PW GROUP=0 SUBLIB=ZB\n";
+        ASSERT_TRUE(demo->load());
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+    // The server reads the clock file at any moment: it is replaced whole, never half written.
+    static void setClock(const std::string &when) {
+        const std::string path = demo->dir() + "/clock";
+        std::ofstream(path + ".new") << when << "\n";
+        std::rename((path + ".new").c_str(), path.c_str());
+    }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+
+    WireReply send(const WireLogin &who, const std::string &code, const std::string &action,
+                   const std::string &body = "", const std::string &message = "") {
+        WireReply r;
+        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action, message) + body, r));
+        return r;
+    }
+    // C0121 of a patron by record id (the fixed-field table, password in 108).
+    WireReply patron(const WireLogin &who, const std::string &action, long id,
+                     const char *password = "") {
+        C0121Message *m = IFC_GetReqC0121();
+        *m = C0121Message{};
+        m->f001 = static_cast<int32_t>(id);
+        std::snprintf(m->f108, sizeof m->f108, "%s", password);
+        std::string body(3000, ' ');
+        char *cursor = body.data();
+        int32_t length = 0;
+        FIX_WriteIFC(length, cursor, IFC_GetFixC0121());
+        body.resize(static_cast<size_t>(length));
+        return send(who, "C0121", action, body);
+    }
+    // C0106 VERIFY of a patron by record id.
+    WireReply verify(const WireLogin &who, long id, const std::string &password) {
+        std::string key = pad(std::to_string(id) + "!", 20);
+        return send(who, "C0106", "VERIFY", key + num(0, 12) + pad(password, 15));
+    }
+    // A batch line through C9010; the reply's set number in setno.
+    WireReply batch(const WireLogin &who, const std::string &line, long setno = 0,
+                    long *setOut = nullptr) {
+        std::string body = pad(line, 1000) + pad("", 100) + num(0, 9) + num(setno, 9) +
+                           num(0, 6) + num(10, 4) + num(0, 6);
+        WireReply r = send(who, "C9010", "", body);
+        std::string rec = r.record();
+        if (setOut != nullptr && rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 1134)
+            *setOut = std::atol(rec.substr(IFC_HDR_LEN + 1109, 9).c_str());
+        return r;
+    }
+
+    WireClient client_;
+};
+
+// A right never comes from the application id: rows that read or change patron data, records
+// or files name their permission, and an application without a default permission gets none.
+TEST_F(Rights, TheApplicationIdNeverLowersARight) {
+    struct Case {
+        const char *what;
+        WireLogin who;
+        const char *code, *action;
+        std::string body;
+        int expected;
+    };
+    const std::string patron3 = num(3, 12);
+    const Case cases[] = {
+        {"patron list, no permission", kNobody, "C0107", "NAME", pad("", 1) + pad("A", 100), 129},
+        {"patron summary, no permission", kNobody, "C0438", "", patron3 + pad("", 5), 129},
+        {"addresses, no permission", kNobody, "C0124", "", patron3, 129},
+        {"addresses, cataloguer", kCataloguer, "C0124", "", patron3, 129},
+        {"addresses, desk", kDesk, "C0124", "", patron3, 0},
+        {"session start, no permission", kNobody, "C0101", "", "", 0},
+        {"record lock of a title, desk", as("DESK", "DEMO-DESK", "LENDER", "L-BIB"), "C0110",
+         "LOCK", num(5, 9), 129},
+        {"record lock of a title, cataloguer", kCataloguer, "C0110", "LOCK", num(5, 9), 0},
+        {"its unlock", kCataloguer, "C0110", "UNLOCK", num(5, 9), 0},
+    };
+    for (const Case &c : cases) {
+        WireReply r = send(c.who, c.code, c.action, c.body);
+        EXPECT_EQ(number(r), c.expected) << c.what << ": " << r.header.error_text;
+    }
+
+    // The patron record: read, password change and verification as another patron.
+    EXPECT_EQ(number(patron(kNobody, "GET", 3)), 129);
+    EXPECT_EQ(number(patron(kNobody, "CHGPASS", 3, "TAKEN")), 129);
+    EXPECT_EQ(number(verify(kNobody, 3, "TAKEN")), 129);
+    EXPECT_EQ(number(verify(kNobody, 3, "KW-SECRET")), 129);
+    WireReply read = patron(kDesk, "GET", 3);
+    EXPECT_EQ(number(read), 0) << read.header.error_text;
+    EXPECT_EQ(number(verify(kDesk, 3, "KW-SECRET")), 0);
+}
+
+// A batch line asks the right of the request that makes the same change.
+TEST_F(Rights, BatchLinesAskTheRightOfTheRequest) {
+    const WireLogin desk = as("DESK", "DEMO-DESK", "LENDER", "L-BIB");
+    WireReply viaRequest = send(desk, "C0203", "DELETE", "");
+    EXPECT_EQ(number(viaRequest), 129);
+    for (const char *line : {"XDELREC POOL=L FILE=BIB IDN=30 TYPE=LST",
+                             "DELREC POOL=L FILE=BIB IDN=30",
+                             "USER_ADD NAME=MINE PASS=MINE PERM=ADM"}) {
+        WireReply r = batch(desk, line);
+        EXPECT_EQ(number(r), 129) << line << ": " << r.header.error_text;
+    }
+    WireReply stillThere = batch(kAdmin, "XGETREC POOL=L FILE=BIB IDN=30 TYPE=LST");
+    EXPECT_EQ(number(stillThere), 0) << stillThere.header.error_text;
+    WireReply deleted = batch(kAdmin, "XDELREC POOL=L FILE=BIB IDN=30 TYPE=LST");
+    EXPECT_EQ(number(deleted), 0) << deleted.header.error_text;
+    EXPECT_NE(number(batch(kAdmin, "XGETREC POOL=L FILE=BIB IDN=30 TYPE=LST")), 0);
+}
+
+// Five wrong passwords in a row lock the patron and the address, the right one included,
+// for a time that grows; the request's own staff login clears nothing of it.
+TEST_F(Rights, PatronVerificationIsThrottledPerPatronAndAddress) {
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(number(verify(kDesk, 2, "GUESS" + std::to_string(i))), 115) << i;
+    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "locked";
+    EXPECT_EQ(number(verify(kDesk, 1, "JS-SECRET")), 115) << "the address is locked too";
+    EXPECT_NE(demo->server.err().find("Patron verification of patron 2 refused"), std::string::npos)
+        << demo->server.err();
+
+    setClock("20250303 1002"); // the first lock (60 s) is over
+    EXPECT_EQ(number(verify(kDesk, 2, "GUESS6")), 115);
+    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "locked again, longer";
+    setClock("20250303 1003");
+    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "the second lock is 120 s";
+    setClock("20250303 1005");
+    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 0);
+    EXPECT_EQ(number(verify(kDesk, 1, "JS-SECRET")), 0) << demo->server.err();
+    setClock("20250303 1000");
+}
+
+// A web session reaches the web codes, the verification and the handlers that answer for
+// its verified patron alone; a web request without a session id is refused.
+TEST_F(Rights, WebSessionsReachOnlyTheirOwnPatron) {
+    WireLogin blank = web("");
+    EXPECT_EQ(number(patron(blank, "GET", 3)), 129);
+    EXPECT_EQ(number(verify(blank, 3, "KW-SECRET")), 129);
+
+    const WireLogin session = web("SRIGHTS0123456789ABC");
+    EXPECT_EQ(number(send(session, "C1001", "", "")), 129) << "not a web code";
+    EXPECT_EQ(number(send(session, "C0124", "", num(3, 12))), 129) << "no verified patron";
+    EXPECT_EQ(number(send(session, "C0438", "", num(3, 12) + pad("", 5))), 129);
+    ASSERT_EQ(number(verify(session, 3, "KW-SECRET")), 0);
+
+    EXPECT_EQ(number(send(session, "C0124", "", num(3, 12))), 0);
+    EXPECT_EQ(number(send(session, "C0124", "", num(1, 12))), 129);
+    EXPECT_EQ(number(send(session, "C0438", "", num(3, 12) + pad("", 5))), 0);
+    EXPECT_EQ(number(send(session, "C0438", "", num(1, 12) + pad("", 5))), 129);
+    EXPECT_EQ(number(patron(session, "GET", 3)), 0);
+    EXPECT_EQ(number(patron(session, "GET", 1)), 129);
+    EXPECT_EQ(number(patron(session, "DELETE", 3)), 129) << "not a web action";
+    // The patron list shows the session's own patron only.
+    WireReply list = send(session, "C0107", "NAME", pad("", 1) + pad("", 100));
+    EXPECT_EQ(number(list), 0);
+    std::string rec = list.record();
+    ASSERT_GT(rec.size(), static_cast<size_t>(IFC_HDR_LEN) + 105);
+    EXPECT_EQ(rec.find("20001000000001"), std::string::npos);
+    EXPECT_NE(rec.find("20001000000003"), std::string::npos);
+}
+
+// The client folders and the print folder take stores only from a user with the set-up
+// right, files there get mode 0640, a store over MaxStore is refused, and C1204 refuses names
+// outside the print folder.
+TEST_F(Rights, ClientAndPrintFoldersAskTheSetupRight) {
+    const WireLogin jobs = as("DESK", "DEMO-DESK", "UTIL");
+    for (const char *name : {"../etc/korvella.cfg", "/etc/passwd", ".."}) {
+        WireReply r = send(jobs, "C1204", "", pad(name, 100));
+        EXPECT_EQ(number(r), 129) << name;
+    }
+    EXPECT_EQ(number(send(jobs, "C1204", "", pad("none.lst", 100))), 0);
+
+    const std::string menu = demo->dir() + "/gui/ENG/CAT_menu.xml";
+    const std::string before = readFile(menu);
+    struct Case {
+        WireLogin who;
+        std::string path, data, token;
+    };
+    const Case cases[] = {
+        {kDesk, menu, "<menu/>", "PATH      "},
+        {kDesk, demo->dir() + "/run/print/job.lst", "lines", "PATH      "},
+        {kAdmin, demo->dir() + "/run/print/big.lst", std::string(1001, 'x'), "SIZE      "},
+        {kAdmin, demo->dir() + "/run/print/job.lst", "lines", "OK        "},
+    };
+    for (const Case &c : cases) {
+        WireClient conn;
+        ASSERT_TRUE(conn.open(demo->port));
+        WireReply login;
+        ASSERT_TRUE(conn.call(c.who, WIRE_Header(c.who, "C0101", ""), login));
+        std::string token;
+        ASSERT_TRUE(WIRE_Store(conn.fd(), c.path, c.data, token)) << c.path;
+        EXPECT_EQ(token, c.token) << c.who.user << " " << c.path;
+        // The connection serves its next request once the store ended.
+        ASSERT_TRUE(conn.call(c.who, WIRE_Header(c.who, "C0101", ""), login));
+    }
+    EXPECT_EQ(readFile(menu), before);
+    EXPECT_EQ(modeOf(demo->dir() + "/run/print/job.lst"), 0640u);
+
+}
+
+// A result set answers only the connection that made it.
+TEST_F(Rights, ResultSetsBelongToTheirConnection) {
+    long setno = 0;
+    WireReply made = batch(kAdmin, "SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"", 0, &setno);
+    ASSERT_EQ(number(made), 0) << made.header.error_text;
+    ASSERT_GT(setno, 0);
+    EXPECT_EQ(number(batch(kAdmin, "LIST_SET SETNO=" + std::to_string(setno), setno)), 0);
+
+    WireClient other;
+    ASSERT_TRUE(other.open(demo->port));
+    std::string body = pad("LIST_SET SETNO=" + std::to_string(setno), 1000) + pad("", 100) +
+                       num(0, 9) + num(setno, 9) + num(0, 6) + num(10, 4) + num(0, 6);
+    WireReply r;
+    ASSERT_TRUE(other.call(kAdmin, WIRE_Header(kAdmin, "C9010", "") + body, r));
+    EXPECT_EQ(number(r), 555) << r.header.error_text;
+}
+
+// Logs and runtime files are the owner's alone; the request log keeps no batch password and
+// no e-mail address.
+TEST_F(Rights, LogsKeepNoSecrets) {
+    WireReply added = batch(kAdmin, "USER_ADD NAME=LOGGED PASS=SECRET-PW9 PERM=SEA");
+    EXPECT_EQ(number(added), 0) << added.header.error_text;
+    C0121Message *m = IFC_GetReqC0121();
+    (void)m;
+    const std::string log = readFile(demo->dir() + "/run/request.log");
+    EXPECT_NE(log.find("USER_ADD NAME=LOGGED PASS=*"), std::string::npos);
+    EXPECT_EQ(log.find("SECRET-PW9"), std::string::npos);
+    EXPECT_EQ(log.find("@mail"), std::string::npos);
+    for (const char *file : {"run/lib.jnl", "run/util.log", "run/job.log", "run/server.log"})
+        EXPECT_EQ(modeOf(demo->dir() + "/" + file), 0600u) << file;
+}
+
+} // namespace
