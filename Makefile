@@ -1,5 +1,9 @@
 # Two entry points: `make run` and `make test`. Each installs what is missing.
+# JOBS: the build's parallelism; `make run PORT=2100 KV_RUNTIME=dir`: the demo on another port
+# or in another runtime directory (scripts/run-demo).
 JOBS ?= $(shell nproc)
+PORT ?=
+KV_RUNTIME ?=
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 
@@ -14,7 +18,7 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: release
-	@scripts/run
+	@KV_PORT="$(PORT)" KV_RUNTIME="$(KV_RUNTIME)" scripts/run
 
 test-build: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \

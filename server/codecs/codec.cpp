@@ -72,9 +72,17 @@ void EnsureList(IdList *list, int32_t cap, bool &ok) {
 
 // ---- Reading ----
 
+// What a read does with a row: its read mode for the flag, or, reading a message as the serving
+// side writes it, the row read where that write puts its value and read past where it puts blanks.
+int ReadMode(const CodecRow &r, int flag, bool asWritten) {
+    if (!asWritten) return flag == 1 ? r.r1 : r.r0;
+    if (r.kind == CK_CALL || r.kind == CK_GROUP) return CDC_READ;
+    return r.w0 == CDC_WRITE ? CDC_READ : r.w0 == CDC_BLANK ? CDC_SKIP : CDC_NONE;
+}
+
 int ReadRow(int32_t &n, char *&p, const CodecDesc &d, const CodecRow &r, void *msg, size_t at,
-            int flag) {
-    int mode = flag == 1 ? r.r1 : r.r0;
+            int flag, bool asWritten = false) {
+    int mode = ReadMode(r, flag, asWritten);
     if (mode == CDC_NONE) return 0;
     if (mode == CDC_SKIP) {
         switch (r.kind) {
@@ -170,14 +178,16 @@ int ReadRow(int32_t &n, char *&p, const CodecDesc &d, const CodecRow &r, void *m
     return 0;
 }
 
-int ReadGroup(int32_t &n, char *&p, const CodecDesc &d, int gi, void *msg, int flag) {
+int ReadGroup(int32_t &n, char *&p, const CodecDesc &d, int gi, void *msg, int flag,
+              bool asWritten = false) {
     const CodecRow &g = d.rows[gi];
     int32_t count = GroupCount(g, msg, false);
     if (g.count == 0 && g.countoff >= 0) *At<int32_t>(msg, static_cast<size_t>(g.countoff)) = count;
     for (int32_t e = 0; e < count; ++e) {
         for (int k = 1; k <= g.nrows; ++k) {
             const CodecRow &r = d.rows[gi + k];
-            int rc = ReadRow(n, p, d, r, msg, r.offset + static_cast<size_t>(e) * r.stride, flag);
+            int rc = ReadRow(n, p, d, r, msg, r.offset + static_cast<size_t>(e) * r.stride, flag,
+                             asWritten);
             if (rc < 0) return rc;
         }
     }
@@ -203,9 +213,23 @@ void PutBytes(int32_t &len, char *&p, const char *bytes, uint32_t n) {
     len += static_cast<int32_t>(n);
 }
 
+// What a write does with a row: its write mode for the flag, or, writing a message as the
+// serving side reads it, the value where that read takes one and filler where it reads past (a
+// fill or constant row its own characters, others blanks). A data area to the message's end
+// that the receiver takes itself goes where a front end writes it.
+int WriteMode(const CodecRow &r, int flag, bool asRead) {
+    if (!asRead) return flag == 1 ? r.w1 : r.w0;
+    if (r.kind == CK_CALL) return CDC_WRITE;
+    if (r.kind == CK_DATA && r.width == 0 && r.r0 == CDC_NONE) return r.w1;
+    if (r.r0 == CDC_READ) return CDC_WRITE;
+    if (r.r0 == CDC_SKIP)
+        return r.kind == CK_FILL || r.kind == CK_CONST ? CDC_WRITE : CDC_BLANK;
+    return CDC_NONE;
+}
+
 void WriteRow(int32_t &len, char *&p, const CodecDesc &d, const CodecRow &r, void *msg, size_t at,
-              int flag) {
-    int mode = flag == 1 ? r.w1 : r.w0;
+              int flag, bool asRead = false) {
+    int mode = WriteMode(r, flag, asRead);
     if (mode == CDC_BLANK) {
         int32_t w = r.kind == CK_SLOTS ? r.width * r.count
                     : r.kind == CK_FIX ? FixWidth(d)
@@ -284,14 +308,16 @@ void WriteRow(int32_t &len, char *&p, const CodecDesc &d, const CodecRow &r, voi
     Release(r, msg, at, flag);
 }
 
-void WriteGroup(int32_t &len, char *&p, const CodecDesc &d, int gi, void *msg, int flag) {
+void WriteGroup(int32_t &len, char *&p, const CodecDesc &d, int gi, void *msg, int flag,
+                bool asRead = false) {
     const CodecRow &g = d.rows[gi];
     int32_t count = GroupCount(g, msg, false);
     assert(count >= 0 && count <= g.cap); // never more entries than the structure holds
     for (int32_t e = 0; e < count; ++e) {
         for (int k = 1; k <= g.nrows; ++k) {
             const CodecRow &r = d.rows[gi + k];
-            WriteRow(len, p, d, r, msg, r.offset + static_cast<size_t>(e) * r.stride, flag);
+            WriteRow(len, p, d, r, msg, r.offset + static_cast<size_t>(e) * r.stride, flag,
+                     asRead);
         }
     }
 }
@@ -502,39 +528,22 @@ void CDC_GetDataText(int32_t &remaining, char *&cursor, DataBuffer *buffer, int3
     IFC_GetSkip(remaining, cursor, n);
 }
 
-int CDC_GetRows(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag,
-                int first, int last) {
+namespace {
+
+int getRows(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag, int first,
+            int last, bool asWritten) {
     for (int i = 0, top = 0; i < d.nrows; i = Next(d, i), ++top) {
         if (top < first || top > last) continue;
         int rc = d.rows[i].kind == CK_GROUP
-                     ? ReadGroup(remaining, cursor, d, i, msg, flag)
-                     : ReadRow(remaining, cursor, d, d.rows[i], msg, d.rows[i].offset, flag);
+                     ? ReadGroup(remaining, cursor, d, i, msg, flag, asWritten)
+                     : ReadRow(remaining, cursor, d, d.rows[i], msg, d.rows[i].offset, flag,
+                               asWritten);
         if (rc < 0) return rc;
     }
     return 0;
 }
 
-int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag, int first,
-                int last) {
-    ClampCounts(d, msg, first, last);
-    for (int i = 0, top = 0; i < d.nrows; i = Next(d, i), ++top) {
-        if (top < first || top > last) continue;
-        if (d.rows[i].kind == CK_GROUP)
-            WriteGroup(length, cursor, d, i, msg, flag);
-        else
-            WriteRow(length, cursor, d, d.rows[i], msg, d.rows[i].offset, flag);
-    }
-    return IFC_Room(cursor, 0) ? 0 : CDC_E_TOOLONG;
-}
-
-void CDC_DispRows(const CodecDesc &d, const void *msg, int first, int last) {
-    for (int i = 0, top = 0; i < d.nrows; i = Next(d, i), ++top) {
-        if (top < first || top > last) continue;
-        DispRow(d, i, msg);
-    }
-}
-
-int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag) {
+void getHeader(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag) {
     MessageHeader *h = static_cast<MessageHeader *>(msg);
     if (flag == 1) {
         if (d.header == CDC_HDR_OLD)
@@ -549,6 +558,60 @@ int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, in
         else
             IFC_GetHdr(remaining, cursor, h);
     }
+}
+
+} // namespace
+
+int CDC_GetRows(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag,
+                int first, int last) {
+    return getRows(remaining, cursor, d, msg, flag, first, last, false);
+}
+
+int CDC_GetWritten(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag) {
+    getHeader(remaining, cursor, d, msg, 1);
+    return getRows(remaining, cursor, d, msg, flag, 0, d.nrows, true);
+}
+
+namespace {
+
+int putRows(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag, int first,
+            int last, bool asRead) {
+    ClampCounts(d, msg, first, last);
+    for (int i = 0, top = 0; i < d.nrows; i = Next(d, i), ++top) {
+        if (top < first || top > last) continue;
+        if (d.rows[i].kind == CK_GROUP)
+            WriteGroup(length, cursor, d, i, msg, flag, asRead);
+        else
+            WriteRow(length, cursor, d, d.rows[i], msg, d.rows[i].offset, flag, asRead);
+    }
+    return IFC_Room(cursor, 0) ? 0 : CDC_E_TOOLONG;
+}
+
+} // namespace
+
+int CDC_PutRows(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag, int first,
+                int last) {
+    return putRows(length, cursor, d, msg, flag, first, last, false);
+}
+
+int CDC_PutAsRead(int32_t &length, char *&cursor, const CodecDesc &d, void *msg, int flag) {
+    const MessageHeader *h = static_cast<const MessageHeader *>(msg);
+    if (d.header == CDC_HDR_OLD)
+        IFC_OldPutHdr(length, cursor, h);
+    else
+        IFC_PutHdr(length, cursor, h);
+    return putRows(length, cursor, d, msg, flag, 0, d.nrows, true);
+}
+
+void CDC_DispRows(const CodecDesc &d, const void *msg, int first, int last) {
+    for (int i = 0, top = 0; i < d.nrows; i = Next(d, i), ++top) {
+        if (top < first || top > last) continue;
+        DispRow(d, i, msg);
+    }
+}
+
+int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag) {
+    getHeader(remaining, cursor, d, msg, flag);
     return CDC_GetRows(remaining, cursor, d, msg, flag, 0, d.nrows);
 }
 

@@ -95,6 +95,7 @@ struct CodecRow {
     int32_t nrows;      // group: rows of one entry
     const char *aux;    // fill character or constant text
     CodecHook hook;     // call rows
+    const char *name;   // member name (group: the entry structure's name), null for none
 };
 
 // Trace visibility of one fixed-field row (tables with a CK_FIX row).
@@ -117,11 +118,16 @@ struct CodecDesc {
     const CodecFixInfo *fixinfo;
     const void *fixbase; // the static structure that fix points into
     int32_t nfix;
+    uint8_t frontflag; // 1: the operations take the front-end flag, a front end writes with 1
 };
 
 /// Reads the header and the body rows meant for the flag; 0, or the negative result of a
 /// list that could not be allocated or of a hand-written step (reading stops there).
 int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// Reads a message as the serving side writes it (its flag-0 write modes): the front end's header,
+/// then every row that write puts a value in, read past where it puts blanks; hand-written
+/// steps read with flag. For programs that show any reply by its fields. Results as CDC_Get.
+int CDC_GetWritten(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
 /// A message that does not fit its target: the same number as the request service's answer
 /// to a reply that is too long.
 constexpr int CDC_E_TOOLONG = -100;
@@ -131,6 +137,12 @@ constexpr int CDC_E_TOOLONG = -100;
 /// open write window (server/foundation/ifc.h): 0, or CDC_E_TOOLONG when the message did not
 /// fit it; the fields that did not fit are not written, nothing lies past the window's end.
 int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag);
+/// Writes a message as the serving side reads it (its flag-0 read modes): the header, then the
+/// value of every row that read takes, filler where it reads past (fill and constant rows their
+/// own characters, other rows blanks), a data area to the end that the receiver takes itself as
+/// a front end writes it; hand-written steps write with flag. The request of a front end for a
+/// code whose operations take no front-end flag. Results, releases and window as CDC_Put.
+int CDC_PutAsRead(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag);
 /// The same within a target that may hold capacity characters in all (length included): opens
 /// the window from cursor for capacity - length characters and closes it again.
 int CDC_Put(int32_t &length, char *&cursor, const CodecDesc &desc, void *msg, int flag,

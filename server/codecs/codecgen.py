@@ -4,7 +4,8 @@
 For every table file tables/NAME.tab it writes, into the output directory,
   NAME.h    the message structures and the declarations of their operations,
   NAME.cpp  the row descriptors and the operations, which run the codec engine;
-and one umbrella header codecs_gen.h that includes every NAME.h.
+one umbrella header codecs_gen.h that includes every NAME.h, and codecs_index.cpp, the
+registry of every code with its title (server/codecs/fields.h).
 
 The table language is described in tables/README.md. Only the Python standard
 library is used.
@@ -62,9 +63,10 @@ class FixRow:
 
 
 class Code:
-    def __init__(self, name, line):
+    def __init__(self, name, line, title=""):
         self.name = name
         self.line = line
+        self.title = title      # first sentence of the comment above the code line
         self.flag = False
         self.header = "std"     # std | old
         self.utfhdr = False
@@ -105,13 +107,24 @@ def split_opts(path, line, tokens):
     return opts
 
 
+def title_of(comment):
+    """The title of a code: the first sentence of the comment block above its code line."""
+    text = " ".join(line for line in comment if line)
+    m = re.match(r"(.*?)(?:[.;:](?:\s|$)|$)", text)
+    return m.group(1).strip() if m else ""
+
+
 def parse(path):
     codes = []
     cur = None
     stack = []          # open groups (Row) inside cur
     in_fix = False
+    comment = []        # the comment lines right above the current line
     with open(path, encoding="utf-8") as f:
         for lineno, raw in enumerate(f, 1):
+            above = comment
+            stripped = raw.strip()
+            comment = comment + [stripped[1:].strip()] if stripped.startswith("#") else []
             try:
                 tokens = shlex.split(raw, comments=True)
             except ValueError as e:
@@ -124,7 +137,7 @@ def parse(path):
                     die(path, lineno, "%s inside %s (missing 'end')" % (word, cur.name))
                 if len(tokens) < 2 or not IDENT.match(tokens[1]):
                     die(path, lineno, "%s needs a name" % word)
-                cur = Code(tokens[1], lineno)
+                cur = Code(tokens[1], lineno, title_of(above))
                 opts = split_opts(path, lineno, tokens[2:])
                 if word == "record":
                     cur.struct = tokens[1]
@@ -547,10 +560,11 @@ def emit_row(code, row, out, group=None):
     if row.kind == "call":
         hookfn = "&thunk_%s" % row.func
     count = row.opts.get("slots", 0)
-    out.append("    {%s, %s, %s, %s, %s, %s, %s, %d, %d, %d, %d, %d, %d, %s, %s, -1, 0, %s, %s}," % (
+    name = cstr(row.name) if row.name else "nullptr"
+    out.append("    {%s, %s, %s, %s, %s, %s, %s, %d, %d, %d, %d, %d, %d, %s, %s, -1, 0, %s, %s, %s}," % (
         KINDS[row.kind], READ_MODES[m["r0"]], READ_MODES[m["r1"]], WRITE_MODES[m["w0"]],
         WRITE_MODES[m["w1"]], row_flags(row, code), cstr(label), row.width, count, cap, maxv,
-        row.opts.get("dec", 2), row.opts.get("err", 0), off, stride, aux, hookfn))
+        row.opts.get("dec", 2), row.opts.get("err", 0), off, stride, aux, hookfn, name))
 
 
 def emit_group(code, g, out):
@@ -569,9 +583,9 @@ def emit_group(code, g, out):
         cntoff = "(ptrdiff_t)offsetof(%s, %s)" % (s, cnt)
     flags = "CDC_F_NODISP" if g.hidden else "0"
     out.append("    {CK_GROUP, CDC_READ, CDC_READ, CDC_WRITE, CDC_WRITE, %s, %s, 0, %d, %d, %d, "
-               "0, 0, 0, 0, %s, %d, nullptr, nullptr}," % (
+               "0, 0, 0, 0, %s, %d, nullptr, nullptr, %s}," % (
                    flags, cstr(g.name or ""), fixed, cap, int(g.opts.get("max", 0)), cntoff,
-                   len(g.rows)))
+                   len(g.rows), cstr(g.name) if g.name else "nullptr"))
 
 
 def mark_hidden(code):
@@ -790,10 +804,11 @@ def generate(stem, codes):
             cflags.append("CDC_C_NOLENG")
         if code.fixclear:
             cflags.append("CDC_C_FIXCLEAR")
-        c.append("const CodecDesc CDC_Desc%s = {%s, g_rows%s, %d, %s, %d, %s, %s, %s, %s, %d};" % (
+        c.append("const CodecDesc CDC_Desc%s = {%s, g_rows%s, %d, %s, %d, %s, %s, %s, %s, %d, %d};" % (
             code.name, cstr(code.name), code.name, len(code.rows) + sum(
                 len(r.rows) for r in code.rows if r.kind == "group"), hdr, code.dispcol,
-            " | ".join(cflags) or "0", fix, fixinfo, base, len(code.fixrows)))
+            " | ".join(cflags) or "0", fix, fixinfo, base, len(code.fixrows),
+            1 if code.flag else 0))
         fl = "flag" if code.flag else "0"
         if "get" not in code.hooks:
             c.append(sig(code, "get") + " {")
@@ -813,6 +828,47 @@ def generate(stem, codes):
             c.append("FixedField *IFC_GetFix%s() { return g_fix%s; }" % (code.name, code.name))
         c.append("")
     return "\n".join(h) + "\n", "\n".join(c) + "\n"
+
+
+def generate_index(codes):
+    """The registry of every code (CDC_Codes, server/codecs/fields.h) in ascending order."""
+    c = ["// Generated by server/codecs/codecgen.py from tables/*.tab; do not edit.",
+         '#include "server/codecs/fields.h"',
+         '#include "server/codecs/gen/codecs_gen.h"',
+         "",
+         "namespace {",
+         ""]
+    rows = []
+    for code in sorted(codes, key=lambda k: k.name):
+        n, s = code.name, code.struct
+        c.append("void *make%s() {" % n)
+        c.append("    auto *msg = new %s();" % s)
+        c.append("    IFC_Ini%s(msg);" % n)
+        c.append("    return msg;")
+        c.append("}")
+        c.append("void drop%s(void *msg) { delete static_cast<%s *>(msg); }" % (n, s))
+        # The front end's write: the code's own with flag 1; for a code without the flag, its
+        # request as the serving side reads it.
+        if code.flag:
+            front = "IFC_Put%s(n, p, static_cast<%s *>(msg), 1)" % (n, s)
+            serve = "IFC_Put%s(n, p, static_cast<%s *>(msg), 0)" % (n, s)
+        else:
+            front = "CDC_PutAsRead(n, p, CDC_Desc%s, msg, 1)" % n
+            serve = "IFC_Put%s(n, p, static_cast<%s *>(msg))" % (n, s)
+        take = "IFC_Get%s(n, p, static_cast<%s *>(msg)%s)" % (n, s, ", 0" if code.flag else "")
+        c.append("int front%s(int32_t &n, char *&p, void *msg) { return %s; }" % (n, front))
+        c.append("int serve%s(int32_t &n, char *&p, void *msg) { return %s; }" % (n, serve))
+        c.append("int take%s(int32_t &n, char *&p, void *msg) { return %s; }" % (n, take))
+        c.append("")
+        rows.append("    {%s, %s, &CDC_Desc%s, %d, make%s, drop%s, front%s, serve%s, take%s}," % (
+            cstr(n), cstr(code.title), n, 1 if code.flag else 0, n, n, n, n, n))
+    c.append("} // namespace")
+    c.append("")
+    c.append("const CodecCode CDC_Codes[] = {")
+    c += rows
+    c.append("};")
+    c.append("const int CDC_CODE_COUNT = %d;" % len(rows))
+    return "\n".join(c) + "\n"
 
 
 def write_if_changed(path, text):
@@ -836,6 +892,7 @@ def main(argv):
     os.makedirs(outdir, exist_ok=True)
     stems = []
     seen = {}
+    every = []
     try:
         for path in sorted(argv[2:]):
             stem = os.path.splitext(os.path.basename(path))[0]
@@ -845,6 +902,7 @@ def main(argv):
                     raise TabError("%s: code %s already in %s" % (path, code.name, seen[code.name]))
                 seen[code.name] = path
             hdr, src = generate(stem, codes)
+            every += [code for code in codes if code.record is None]
             write_if_changed(os.path.join(outdir, stem + ".h"), hdr)
             write_if_changed(os.path.join(outdir, stem + ".cpp"), src)
             stems.append(stem)
@@ -854,6 +912,7 @@ def main(argv):
     umbrella = ["// Generated by server/codecs/codecgen.py; do not edit.", "#pragma once"]
     umbrella += ['#include "server/codecs/gen/%s.h"' % s for s in stems]
     write_if_changed(os.path.join(outdir, "codecs_gen.h"), "\n".join(umbrella) + "\n")
+    write_if_changed(os.path.join(outdir, "codecs_index.cpp"), generate_index(every))
     return 0
 
 

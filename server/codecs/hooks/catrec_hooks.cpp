@@ -12,7 +12,7 @@
 
 // C0204: exec_command is taken only behind the marker ","; otherwise its 96 characters are
 // read past and it stays empty. The marker itself is not kept.
-int C0204_ExecCommand(int op, int32_t &counter, char *&cursor, C0204Message *msg, int) {
+int C0204_ExecCommand(int op, int32_t &counter, char *&cursor, C0204Message *msg, int flag) {
     constexpr int kWidth = 96;
     switch (op) {
     case CDC_OP_GET: {
@@ -32,7 +32,12 @@ int C0204_ExecCommand(int op, int32_t &counter, char *&cursor, C0204Message *msg
     case CDC_OP_INI:
         std::memset(msg->exec_command, 0, sizeof msg->exec_command);
         return 0;
-    default: // the reply does not carry it
+    default:
+        // A front end's request (flag 1) carries the marker and the command; the reply does not.
+        if (flag == 1) {
+            IFC_PutString(counter, cursor, 1, msg->exec_command[0] != '\0' ? "," : "");
+            IFC_PutString(counter, cursor, kWidth, msg->exec_command);
+        }
         return 0;
     }
 }

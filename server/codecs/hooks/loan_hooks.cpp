@@ -40,9 +40,11 @@ template <typename Entry> CirculationFlagLine *FlagLines(Entry *entries) {
 
 // Clear: registers the table with its names and clears the loan record. Write: through the
 // service while the table is the registered one; a table that is not (written twice, or
-// another flag table registered since) still goes out at its full count of lines.
+// another flag table registered since) still goes out at its full count of lines. A front
+// end's request (flag 1) carries no lines here: the group's rows stand in for them.
 template <typename M, int32_t Lines>
-int FlagTable(int op, int32_t &counter, char *&cursor, M *msg, const char *const *names) {
+int FlagTable(int op, int32_t &counter, char *&cursor, M *msg, const char *const *names,
+              int flag) {
     CirculationFlagLine *lines = FlagLines(msg->flag_line);
     static_assert(sizeof msg->flag_line / sizeof msg->flag_line[0] == Lines);
     switch (op) {
@@ -51,6 +53,7 @@ int FlagTable(int op, int32_t &counter, char *&cursor, M *msg, const char *const
         LOAN_InitRec();
         break;
     case CDC_OP_PUT:
+        if (flag == 1) break;
         if (CIRF_Current() == lines) {
             CIRF_Put(counter, cursor);
         } else {
@@ -96,12 +99,12 @@ constexpr uint32_t kDspMax = 50000;
 
 } // namespace
 
-int C0441_Flags(int op, int32_t &counter, char *&cursor, C0441Message *msg, int) {
-    return FlagTable<C0441Message, 20>(op, counter, cursor, msg, kLoanFlagNames);
+int C0441_Flags(int op, int32_t &counter, char *&cursor, C0441Message *msg, int flag) {
+    return FlagTable<C0441Message, 20>(op, counter, cursor, msg, kLoanFlagNames, flag);
 }
 
-int C0442_Flags(int op, int32_t &counter, char *&cursor, C0442Message *msg, int) {
-    return FlagTable<C0442Message, 30>(op, counter, cursor, msg, kReturnFlagNames);
+int C0442_Flags(int op, int32_t &counter, char *&cursor, C0442Message *msg, int flag) {
+    return FlagTable<C0442Message, 30>(op, counter, cursor, msg, kReturnFlagNames, flag);
 }
 
 // The line array: allocated by the read for no_lines lines (none for 0), or by the handler

@@ -101,15 +101,23 @@ template <typename M> int LinkTreeEntries(int op, int32_t &counter, char *&curso
     }
 }
 
+// A front end's request (flag 1) carries the key in the first form; the reply's rows write it.
+void WriteKeyNumber(int32_t &counter, char *&cursor, int32_t number) {
+    IFC_PutInt(counter, cursor, 9, number);
+    IFC_PutFill(counter, cursor, 86, ' ');
+}
+
 } // namespace
 
-int C1501_SrcNumber(int op, int32_t &counter, char *&cursor, C1501Message *msg, int) {
+int C1501_SrcNumber(int op, int32_t &counter, char *&cursor, C1501Message *msg, int flag) {
     if (op == CDC_OP_GET) ReadKeyNumber(counter, cursor, msg->src_doc_number);
+    if (op == CDC_OP_PUT && flag == 1) WriteKeyNumber(counter, cursor, msg->src_doc_number);
     return 0;
 }
 
-int C1502_SrcNumber(int op, int32_t &counter, char *&cursor, C1502Message *msg, int) {
+int C1502_SrcNumber(int op, int32_t &counter, char *&cursor, C1502Message *msg, int flag) {
     if (op == CDC_OP_GET) ReadKeyNumber(counter, cursor, msg->src_doc_number);
+    if (op == CDC_OP_PUT && flag == 1) WriteKeyNumber(counter, cursor, msg->src_doc_number);
     return 0;
 }
 

@@ -57,17 +57,23 @@ std::string readFile(const std::string &path) {
 
 } // namespace
 
+void WIRE_FillHeader(const WireLogin &login, const std::string &code, const std::string &action,
+                     MessageHeader *header, const std::string &message) {
+    IFC_IniHdr(header);
+    std::snprintf(header->service, sizeof header->service, "%s", code.c_str());
+    std::snprintf(header->action, sizeof header->action, "%s", action.c_str());
+    std::snprintf(header->library, sizeof header->library, "%s", login.library.c_str());
+    std::snprintf(header->con_lng, sizeof header->con_lng, "%s", login.language.c_str());
+    std::snprintf(header->user_name, sizeof header->user_name, "%s", login.user.c_str());
+    std::snprintf(header->user_password, sizeof header->user_password, "%s",
+                  login.password.c_str());
+    std::snprintf(header->message_text, sizeof header->message_text, "%s", message.c_str());
+}
+
 std::string WIRE_Header(const WireLogin &login, const std::string &code, const std::string &action,
                         const std::string &message) {
     MessageHeader header;
-    IFC_IniHdr(&header);
-    std::snprintf(header.service, sizeof header.service, "%s", code.c_str());
-    std::snprintf(header.action, sizeof header.action, "%s", action.c_str());
-    std::snprintf(header.library, sizeof header.library, "%s", login.library.c_str());
-    std::snprintf(header.con_lng, sizeof header.con_lng, "%s", login.language.c_str());
-    std::snprintf(header.user_name, sizeof header.user_name, "%s", login.user.c_str());
-    std::snprintf(header.user_password, sizeof header.user_password, "%s", login.password.c_str());
-    std::snprintf(header.message_text, sizeof header.message_text, "%s", message.c_str());
+    WIRE_FillHeader(login, code, action, &header, message);
     char record[IFC_HDR_LEN + 16];
     char *cursor = record;
     int32_t written = 0;

@@ -34,6 +34,9 @@ struct WireReply {
     std::string record() const { return payload.size() > 100 ? payload.substr(100) : ""; }
 };
 
+/// Fills a request header from the identity, code, action and message text.
+void WIRE_FillHeader(const WireLogin &login, const std::string &code, const std::string &action,
+                     MessageHeader *header, const std::string &message = "");
 /// The 2255-character request header.
 std::string WIRE_Header(const WireLogin &login, const std::string &code, const std::string &action,
                         const std::string &message = "");
