@@ -10,7 +10,6 @@
 
 #include "server/core/req.h"
 #include "server/core/srv.h"
-#include "server/core/srv_seams.h"
 #include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"

@@ -53,6 +53,8 @@ int IMEX_WriteRecord(BioFile *file, Record *work, Record *source, DataBuffer *ou
 /// this library and fills it at start-up. Unset, a named script answers -183 and nothing runs.
 using ImexZizRunner = int (*)(const char *script, char save);
 void IMEX_SetZizRunner(ImexZizRunner runner);
+/// The runner in use, or null.
+ImexZizRunner IMEX_ZizRunner();
 /// Runs the ZIZ script through the runner (on COMM.current_record); -183 without one.
 int IMEX_RunZiz(const char *script, char save);
 
