@@ -5,9 +5,13 @@
 #     sub-folders). Includes are written from the project root:
 #     #include "server/foundation/mem.h".
 #
-#   kv_tests(LIBS lib...)
+#   kv_tests(LIBS lib... [STARTUP])
 #     One GoogleTest executable per tests/*_test.cpp of the calling folder,
-#     named <folder-library>_<file>, registered with CTest.
+#     named <folder-library>_<file>, registered with CTest. STARTUP: the tests
+#     run batch jobs or request handlers in their own process, so each test
+#     program is a program of the system: its main (server/startup/testing)
+#     installs Console's services before the first test. The tests' sources
+#     still include only what their own library reaches.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -33,7 +37,7 @@ function(kv_library name)
 endfunction()
 
 function(kv_tests)
-  cmake_parse_arguments(KV "" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(KV "STARTUP" "PREFIX" "LIBS" ${ARGN})
   if(NOT KV_TESTS)
     return()
   endif()
@@ -43,7 +47,11 @@ function(kv_tests)
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${KV_PREFIX}_${stem})
     add_executable(${exe} ${t} ${helpers})
-    target_link_libraries(${exe} PRIVATE ${KV_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(KV_STARTUP)
+      target_link_libraries(${exe} PRIVATE ${KV_LIBS} startup_test_main GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${exe} PRIVATE ${KV_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
     target_compile_definitions(${exe} PRIVATE
       KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KV_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -13,14 +13,9 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/requests/acquisitions/req_ser.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/script/record/scr.h"
-#include "server/script/database/zdb.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/interchange/conversion/cnv.h"
-#include "server/interchange/exchange/imex.h"
 #include "server/services/sys.h"
+#include "server/startup/startup.h"
 
 namespace {
 
@@ -97,6 +92,16 @@ void BAT_ReplyPrint(BatchReply *reply) {
     const char *data = reply->reply.data;
     uint32_t size = reply->reply.length;
     uint32_t at = 0;
+    // A reply that is a text rather than window lines (the XML and HTML of the XML record
+    // commands) prints as it is.
+    int first = size >= ENTRY_HEAD ? BAT_DigitsValue(data, 4) : -1;
+    if (first < ENTRY_HEAD || static_cast<uint32_t>(first) > size) {
+        std::fwrite(data, 1, size, stdout);
+        if (data[size - 1] != '\n') std::fputc('\n', stdout);
+        std::fputs("---\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
     // Handlers that write window lines without counting them still have them printed.
     int32_t lines = reply->number_lines > 0 ? reply->number_lines : INT32_MAX;
     for (int32_t i = 0; i < lines && at + ENTRY_HEAD <= size; ++i) {
@@ -110,26 +115,9 @@ void BAT_ReplyPrint(BatchReply *reply) {
     std::fflush(stdout);
 }
 
-// Console's forms of the services that differ by program: the shutdown setter has no
-// effect, calls to another server name the application "BAT", and there is no session.
-static const char *consoleShutdown(const char *time, const char *) { return time; }
-static const char *consoleApplication() { return "BAT"; }
-static const char *consoleSession() { return nullptr; }
-
 int BAT_ConsoleRun() {
-    BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
-    // The record scripts (completion and checks of every store) and the borrower look-ups of
-    // the circulation library (the purge of borrowers reads them); imports and exports run
-    // their ZIZ steps in this process, as Server runs them.
-    SCR_Install();
-    CIU_Install();
-    // The serials services of the issue claims and the binding list.
-    SER_InstallBatch();
-    IMEX_SetZizRunner(BAT_ExecZIZ);
-    // BALANCE and REFRESH store the partner's records through the update rules, which convert
-    // and merge them by the conversion tables and merge rules, as Server does.
-    CNV_InstallHooks();
-    IMEX_InstallHooks();
+    // Every service Console's batch jobs need, as Server has them, in Console's forms.
+    STARTUP_Console();
     int rc = PAR_Config(nullptr);
     if (rc != 0) {
         BAT_MsgError("Configuration", rc);
@@ -155,6 +143,7 @@ int BAT_ConsoleRun() {
     BatchParmList list{};
     list.entries = entries;
     int failures = 0;
+    bool poolInUse = false;
     std::fputs("\n\nCMD> ", stdout);
     std::fflush(stdout);
     while (failures < LOGIN_TRIES) {
@@ -190,6 +179,12 @@ int BAT_ConsoleRun() {
         rc = BAT_Exec(&list, &reply);
         BAT_ReplyPrint(&reply);
         if (rc < 0) BAT_MsgError(line, rc);
+        // Another program (Server) holds the pool: a command file would fail line after
+        // line, so it ends here with a failure status; a person at the terminal may go on.
+        if (rc == DBM_E_INUSE && !isatty(STDIN_FILENO)) {
+            poolInUse = true;
+            break;
+        }
     }
     if (failures >= LOGIN_TRIES) std::fputs("Exit after 3 invalid attempts - Sorry\n", stdout);
     std::fflush(stdout);
@@ -200,5 +195,5 @@ int BAT_ConsoleRun() {
     SYS_END();
     PAR_FreeCfg();
     std::memset(line, 0, sizeof line);
-    return failures >= LOGIN_TRIES ? 1 : 0;
+    return failures >= LOGIN_TRIES || poolInUse ? 1 : 0;
 }

@@ -12,7 +12,6 @@
 #include "server/core/req_throttle.h"
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
-#include "server/core/srv_seams.h"
 #include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"

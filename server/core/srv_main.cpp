@@ -11,8 +11,8 @@
 #include "server/core/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
+#include "server/core/srv_jobline.h"
 #include "server/records/result_sets.h"
-#include "server/core/srv_seams.h"
 #include "server/core/svc.h"
 #include "server/dictionary/job.h"
 #include "server/services/sys.h"
@@ -165,7 +165,7 @@ void SRV_Shutdown() {
     int32_t job = 0;
     if (JOB_Open(&job, "SHUTDOWN", "---") == 0) {
         JOB_Close(job, 0);
-        SEAM_BatchJobLine(job, "SHUTDOWN", 0);
+        SRV_WriteJobLine(job, "SHUTDOWN", 0);
     }
     SYS_END();
     PAR_FreeCfg();

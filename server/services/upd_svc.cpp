@@ -78,6 +78,10 @@ void UPD_MergeClose(void *definition) {
 
 void UPD_SetConvertHook(UpdConvertHook hook) { convertHook = hook; }
 
+UpdConvertHook UPD_ConvertHook() { return convertHook; }
+
+const UpdMergeHooks *UPD_MergeHooks() { return &mergeHooks; }
+
 int UPD_Convert(Record *rec, const char *source) {
     ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
     const char *v = PAR_GetString(set, "Convert", source);

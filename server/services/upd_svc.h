@@ -22,6 +22,8 @@ int UPD_Convert(Record *rec, const char *source);
 using UpdConvertHook = int (*)(Record *rec, const char *source);
 /// Sets the conversion engine (none: back to the -460 answer).
 void UPD_SetConvertHook(UpdConvertHook hook);
+/// The conversion engine in use, or null.
+UpdConvertHook UPD_ConvertHook();
 /// The merge rules of that file name, or none (no name, or a file that cannot be read).
 void *UPD_MergeOpen(const char *name);
 /// Builds result from stored (the first record) and arrived (the second) by the rules; 0 or
@@ -38,5 +40,7 @@ struct UpdMergeHooks {
 };
 /// Sets the merge hooks (none: back to the -460 answer).
 void UPD_SetMergeHooks(const UpdMergeHooks *hooks);
+/// The merge hooks in use (members null while none are set).
+const UpdMergeHooks *UPD_MergeHooks();
 /// Brings the data that depend on a stored holding up to date; 0, 1 an item missing, or negative.
 int UPD_HoldingSummary(Record *holding);

@@ -18,8 +18,6 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/foundation/mem.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
 namespace battest {
@@ -46,8 +44,8 @@ int demoPool(const std::string &dir) {
         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
         if (chdir((dir + "/run").c_str()) != 0) _exit(1);
         CTX_Clear(&COMM);
-        // The record scripts complete and check what the imports store, as in Console.
-        SCR_Install();
+        // The test program has Console's services (its main runs the start-up), so the
+        // imports store what they store in Console.
         if (SYS_INI("") != 0) _exit(1);
         SYS_GEN("", "", 0);
         if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
@@ -97,10 +95,6 @@ DemoRuntime::DemoRuntime() {
     }
     if (chdir((d + "/run").c_str()) != 0) std::abort();
     CTX_Clear(&COMM);
-    // The record scripts and the borrower look-ups of the circulation library, as the
-    // programs install them.
-    SCR_Install();
-    CIU_Install();
     rc = SYS_INI("");
     if (rc != 0) {
         std::fprintf(stderr, "set-up of the demo runtime failed: %d\n", rc);

@@ -1,7 +1,8 @@
 // Shared fixture of the batch tests: a runtime built from the demo library as the demo set-up
-// builds it (the demo command file, records and all, through the executor), Server's set-up
-// run in it in this process, and batch lines run as a named user, with what they leave behind: the result, the reply's window
-// lines, the job protocol, the job-log entry and what reached standard output.
+// builds it (the demo command file, records and all, through the executor), the system set-up
+// run in it in this process, and batch lines run as a named user, with what they leave behind:
+// the result, the reply's window lines, the job protocol, the job-log entry and what reached
+// standard output. The test program has Console's services (its main is the start-up's).
 #pragma once
 
 #include <cstdint>

@@ -115,6 +115,7 @@ struct Call {
 Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
     std::string logPath = DemoRuntime::get().dir() + "/run/util.log";
     size_t before = DemoRuntime::read(logPath).size();
+    BatchServices saved = BAT_Services;
     BAT_Services.application = [] { return application; };
     std::string buffer(CLT_BUFFER, '\0');
     std::memcpy(buffer.data(), request.data(), std::min(request.size(), buffer.size()));
@@ -124,7 +125,7 @@ Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
     int rc = CLT_CallServer(buffer.data(), &length, "CltTest", capacity);
     BAT_MsgClose();
     testing::internal::GetCapturedStdout();
-    BAT_Services.application = nullptr;
+    BAT_Services = saved;
     compress(0);
     Call out{rc, rc == 0 ? buffer.substr(0, static_cast<size_t>(length)) : "", ""};
     std::string log = DemoRuntime::read(logPath);

@@ -107,25 +107,25 @@ TEST_F(Exec, NamesWithoutHandlerOrRow) {
 }
 
 TEST_F(Exec, JobRowWritesEntryProtocolAndLinesAndForgetsTheList) {
-    BatchRun r = run("ORDER POOL=L");
-    EXPECT_EQ(r.result, BAT_E_NOT_THERE);
+    // A job row whose handler fails: pool B is not defined.
+    BatchRun r = run("LIST POOL=B");
+    EXPECT_EQ(r.result, BAT_E_NO_POOL);
     ASSERT_GT(r.job, 0);
     std::vector<std::string> p = splitLines(r.protocol);
-    ASSERT_EQ(p.size(), 4u) << r.protocol;
+    ASSERT_GE(p.size(), 3u) << r.protocol;
     char head[32];
-    std::snprintf(head, sizeof head, "JOB %06d ORDER ", r.job);
-    EXPECT_EQ(p[0].rfind(head, 0), 0u);
-    EXPECT_TRUE(has(p[0], " START"));
-    EXPECT_TRUE(has(p[1], "not there"));
-    EXPECT_EQ(p[2], "ORDER : 11 - The service is not there on this server");
-    EXPECT_EQ(p[3].rfind(head, 0), 0u);
-    EXPECT_TRUE(has(p[3], " CANCELLED: 0011"));
-    EXPECT_TRUE(has(r.jobEntry, "ORDER")) << r.jobEntry;
+    std::snprintf(head, sizeof head, "JOB %06d LIST ", r.job);
+    EXPECT_EQ(p.front().rfind(head, 0), 0u) << r.protocol;
+    EXPECT_TRUE(has(p.front(), " START"));
+    EXPECT_TRUE(has(r.protocol, "\nLIST : 151 - ")) << r.protocol;
+    EXPECT_EQ(p.back().rfind(head, 0), 0u) << r.protocol;
+    EXPECT_TRUE(has(p.back(), " CANCELLED: 0151"));
+    EXPECT_TRUE(has(r.jobEntry, "LIST")) << r.jobEntry;
     EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
-    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-151")) << r.jobEntry;
     EXPECT_EQ(COMM.batch_params, nullptr);
     // A second job gets the next number and a protocol of its own.
-    BatchRun again = run("ORDER POOL=L");
+    BatchRun again = run("LIST POOL=B");
     EXPECT_EQ(again.job, r.job + 1);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
                                   "EXECUTE\n"
                                   "NOSUCH A=1\n"
                                   "LIST POOL=B\n"
-                                  "ORDER\n");
+                                  "PUBLISH POOL=L\n");
     BatchRun r = run("EXECUTE COMMAND=job.cmd SUBLIB=WEST");
     EXPECT_EQ(r.result, BAT_E_PARAM);
     std::vector<std::string> p = splitLines(r.protocol);
@@ -221,7 +221,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_TRUE(has(p[1], " COMMAND=job.cmd"));
     EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 11 - "));
     EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 151 - ")) << r.protocol; // pool B is not defined
-    EXPECT_TRUE(has(r.protocol, "\nORDER : 11 - "));
+    EXPECT_TRUE(has(r.protocol, "\nPUBLISH POOL=L : 11 - ")) << r.protocol; // no DATA
     EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
     EXPECT_FALSE(has(r.protocol, "comment"));
     EXPECT_TRUE(has(p.back(), " CANCELLED: 0011"));

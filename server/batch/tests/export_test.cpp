@@ -28,7 +28,6 @@
 #include "server/interchange/exchange/imex.h"
 #include "server/dictionary/usr.h"
 #include "server/services/sys.h"
-#include "server/script/record/scr.h"
 
 namespace {
 
@@ -85,7 +84,6 @@ protected:
     static uint32_t last;                // the last number issued for BIB
 
     static void SetUpTestSuite() {
-        SCR_Install(); // imports run the record scripts as in Server
         DemoRuntime::get();
         // Gaps in the numbering: two titles without items or holdings are deleted.
         for (const char *line : {"DELREC POOL=L FILE=BIB IDN=24", "DELREC POOL=L FILE=BIB IDN=12"}) {

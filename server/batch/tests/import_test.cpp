@@ -25,7 +25,6 @@
 #include "server/dictionary/usr.h"
 #include "server/services/sys.h"
 #include "server/interchange/exchange/imex.h"
-#include "server/script/record/scr.h"
 
 namespace {
 
@@ -74,7 +73,6 @@ std::string shellOut(const std::string &command) {
 class Import : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SCR_Install(); // the record scripts COMPL and CHECK run as in Server
         DemoRuntime::get();
     }
     static BatchRun admin(const std::string &line) {

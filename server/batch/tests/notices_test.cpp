@@ -28,7 +28,6 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/interchange/xml/xslt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
@@ -156,7 +155,6 @@ std::string printFile(const std::string &name) { return DemoRuntime::get().dir()
 class Notices : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks(); // the letters' style sheet through libxslt
         DemoRuntime::get();
     }
     void SetUp() override {

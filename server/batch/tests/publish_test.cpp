@@ -26,8 +26,6 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/interchange/oai/oai.h"
-#include "server/interchange/xml/xslt.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
 
@@ -140,8 +138,6 @@ struct Lighttpd {
 class Publish : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks();
-        OAI_InstallHooks(); // stores mark the titles they touch, as in Server
         setNow(1, 9);
         admin("TAVROAVL POOL=L IDN=1"); // the runtime built, dictionaries loaded
     }

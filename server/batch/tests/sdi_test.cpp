@@ -19,7 +19,6 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/interchange/xml/xslt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/services/utl.h"
@@ -107,7 +106,6 @@ int count(const std::string &text, const std::string &what) {
 class Sdi : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks(); // the printouts' style sheet through libxslt
         setToday(2026, 3, 10);
         admin("SDI_SEARCH POOL=L"); // the runtime built and its dictionaries loaded
         // Titles whose title word "quokka" the profiles search for.

@@ -15,7 +15,6 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/interchange/xml/xslt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/services/utl.h"
@@ -86,7 +85,6 @@ int count(const std::string &text, const std::string &what) {
 class XmlRecords : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks();
         admin("XFIND POOL=L FILE=BIB QUERY=\"IDN=1\""); // the runtime built, dictionaries loaded
     }
 };

@@ -113,6 +113,8 @@ void CNV_SetCatTranslator(CatTranslator translator) {
     gTranslator = translator;
 }
 
+CatTranslator CNV_CatTranslator() { return gTranslator; }
+
 int CNV_CatEntry(const char *name, CatConvEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
     const char *path = PAR_GetString(COMM.config_set, "Convert", "CatConv");

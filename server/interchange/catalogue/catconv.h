@@ -41,3 +41,5 @@ int CNV_Cat(const char *input, const char *output, const char *entry);
 /// on an XML input answers -13.
 using CatTranslator = int (*)(const char *input, const char *output, const char *table);
 void CNV_SetCatTranslator(CatTranslator translator);
+/// The transliteration in use, or null.
+CatTranslator CNV_CatTranslator();

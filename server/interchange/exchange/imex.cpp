@@ -149,6 +149,8 @@ int put(BioFile *file, DataBuffer *out, ImexFormat format, const char *outputTab
 
 void IMEX_SetZizRunner(ImexZizRunner runner) { zizRunner = runner; }
 
+ImexZizRunner IMEX_ZizRunner() { return zizRunner; }
+
 ImexFormat IMEX_Type(const char *name) {
     if (name == nullptr || name[0] == '\0') return 0;
     static const struct {

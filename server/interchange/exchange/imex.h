@@ -54,6 +54,8 @@ int IMEX_WriteRecord(BioFile *file, Record *work, Record *source, DataBuffer *ou
 /// this library and fills it at start-up. Unset, a named script answers -183 and nothing runs.
 using ImexZizRunner = int (*)(const char *script, char save);
 void IMEX_SetZizRunner(ImexZizRunner runner);
+/// The runner in use, or null.
+ImexZizRunner IMEX_ZizRunner();
 /// Runs the ZIZ script through the runner (on COMM.current_record): 0 for a clean end; -33
 /// when the script ended with an error or a non-zero exit status (what it printed is in the
 /// runner's output); -183 without a runner or when the script cannot be read.

@@ -94,7 +94,3 @@ void REQC_InstallServices();
 /// Enters the handlers above into the dispatch table and installs the circulation services
 /// into the request utilities; called once at start-up.
 void REQC_Install();
-/// Fills the batch framework's table of services that differ by program with the core's
-/// shutdown setter, application id and session id, and the ZIZ database built-ins; called
-/// once at start-up.
-void REQC_InstallBatch();

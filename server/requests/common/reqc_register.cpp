@@ -1,15 +1,10 @@
 // Registration of the common handlers at start-up.
-#include "server/batch/bat.h"
 #include "server/core/req.h"
-#include "server/core/srv.h"
-#include "server/core/svc.h"
-#include "server/requests/acquisitions/req_batch.h"
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/requests/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_tasks.h"
-#include "server/script/database/zdb.h"
 
 void REQC_Install() {
     CIU_Install();
@@ -34,9 +29,4 @@ void REQC_Install() {
     REQC_InstallItems();
     REQC_InstallVendors();
     REQC_InstallSubscriptions();
-}
-
-void REQC_InstallBatch() {
-    BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
-    PURVEYOR_InstallBatch();
 }

@@ -24,7 +24,6 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
-#include "server/script/record/scr.h"
 #include "server/services/sys.h"
 
 namespace {
@@ -274,8 +273,8 @@ int WIRE_DemoPool(const std::string &dir) {
         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(1);
         if (chdir((dir + "/run").c_str()) != 0) _exit(1);
         CTX_Clear(&COMM);
-        // The record scripts complete and check what the imports store, as in Console.
-        SCR_Install();
+        // The program that builds the pool has Console's services (the test programs' main
+        // runs the start-up), so the imports store what they store in Console.
         if (SYS_INI("") != 0) _exit(1);
         SYS_GEN("", "", 0);
         if (USR_Check("SYS", "DEMO-ADMIN") != 0) _exit(1);
@@ -374,7 +373,6 @@ int DemoRuntime::open(const std::string &library) {
     startDir_ = here;
     if (chdir((dir_ + "/run").c_str()) != 0) return -1;
     opened_ = true;
-    SCR_Install(); // the pool's record scripts run as they do in Server
     // The set-up's messages go to open.log rather than the test's output.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -182,6 +182,14 @@ void WireServer::stop() {
     pid_ = -1;
 }
 
+int WireServer::wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string WireServer::out() const {
     return readFile(dir_ + "/out.log");
 }

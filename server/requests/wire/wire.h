@@ -75,6 +75,8 @@ public:
     /// Starts program in dir/run. false when it cannot be started.
     bool start(const std::string &program, const std::string &dir);
     void stop();
+    /// Waits until Server ends by itself (after DOWN); its exit status, or -1.
+    int wait();
     std::string out() const;
     std::string err() const;
     pid_t pid() const { return pid_; }

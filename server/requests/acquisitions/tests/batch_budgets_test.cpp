@@ -100,7 +100,6 @@ class BatchBudgets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         DemoRuntime::get();
-        PURVEYOR_InstallBatch();
     }
     void SetUp() override { DAT_SetClock(&thursday); }
     void TearDown() override { DAT_SetClock(nullptr); }

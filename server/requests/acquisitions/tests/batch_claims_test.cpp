@@ -111,9 +111,7 @@ std::string printFile(const std::string &name) { return DemoRuntime::get().dir()
 class SerialJobs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks(); // the letters' style sheet through libxslt
         DemoRuntime::get();
-        SER_InstallBatch();
     }
     static battest::BatchRun admin(const std::string &line) {
         return DemoRuntime::get().run("SYS", "DEMO-ADMIN", line);

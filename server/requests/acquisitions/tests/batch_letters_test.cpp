@@ -79,9 +79,7 @@ std::string printFile(const std::string &name) {
 class BatchLetters : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XML_InstallHooks();
         DemoRuntime::get();
-        PURVEYOR_InstallBatch();
     }
     void SetUp() override { DAT_SetClock(&thursday); }
     void TearDown() override {

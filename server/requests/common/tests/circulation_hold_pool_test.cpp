@@ -96,7 +96,6 @@ public:
                "202 20240310\n203 20240320\n";
         ASSERT_TRUE(runtime.load());
         ASSERT_EQ(runtime.open("L-PAT"), 0);
-        CIU_Install();
         DAT_SetClock(fixedNow);
     }
     static void TearDownTestSuite() {

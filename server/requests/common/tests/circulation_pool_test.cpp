@@ -79,7 +79,6 @@ public:
                                         "\n(Circulation)\nForceSelfService = Y\n"));
         ASSERT_TRUE(runtime.load());
         ASSERT_EQ(runtime.open("L-PAT"), 0);
-        CIU_Install();
     }
     static void TearDownTestSuite() { runtime.remove(); }
 };

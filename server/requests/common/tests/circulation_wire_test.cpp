@@ -37,7 +37,6 @@ public:
         setDay("20250303 1000"); // a Monday
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
-        REQC_Install();
     }
     static void TearDownTestSuite() {
         demo->remove();

@@ -28,7 +28,6 @@
 #include "server/foundation/exm.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
-#include "server/interchange/conversion/cnv.h"
 #include "server/records/field_references.h"
 #include "server/records/find_filter.h"
 #include "server/records/rec.h"
@@ -120,7 +119,6 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
     ASSERT_TRUE(local.load());
     ASSERT_EQ(local.open("L-BIB"), 0);
     MSG_Get("ENG");
-    BAT_Services.application = [] { return "BAT"; };
 
     std::vector<std::string> messages = {titleMessage(1, "VID0000001"),
                                          titleMessage(2, "VID0000002")};
@@ -154,7 +152,6 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0], third);
 
-    BAT_Services.application = nullptr;
     local.remove();
     partner.remove();
 }
@@ -251,10 +248,8 @@ std::set<std::string> filesOf(const std::string &dir, const std::string &prefix)
 // The partner Server and the pool opened here, with the consortium's settings.
 class Consortium : public testing::Test {
 protected:
-    void SetUp() override { CNV_InstallHooks(); }
     void TearDown() override {
         BAT_ConsProtClose();
-        BAT_Services.application = nullptr;
         local.remove();
         partner.remove();
     }
@@ -307,7 +302,6 @@ protected:
         // before their set-up.
         ASSERT_EQ(PAR_Config(nullptr), 0);
         MSG_Get("ENG");
-        BAT_Services.application = [] { return "BAT"; };
         ASSERT_EQ(EXM_Init(queue.c_str(), 94), 0);
         setUpProtocols = filesOf(local.dir() + "/run", "prot");
     }

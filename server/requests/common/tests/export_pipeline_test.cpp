@@ -15,8 +15,6 @@
 #include "server/interchange/exchange/imex.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/script/database/zdb.h"
-#include "server/script/record/scr.h"
 
 namespace {
 
@@ -24,9 +22,6 @@ using battest::DemoRuntime;
 
 TEST(ExportPipeline, TableProcedureAndScriptChangeTheRecordBeforeItIsWritten) {
     DemoRuntime &rt = DemoRuntime::get();
-    SCR_Install();
-    BAT_Services.ziz_database = inst_nuvext;
-    IMEX_SetZizRunner(BAT_ExecZIZ);
     COMM.current_pool = COMM.appl_dict.pools;
     COMM.current_file = GEN_ADFile(COMM.current_pool->files, "BIB");
     ASSERT_NE(COMM.current_file, nullptr);
@@ -53,7 +48,6 @@ TEST(ExportPipeline, TableProcedureAndScriptChangeTheRecordBeforeItIsWritten) {
     int rc = IMEX_WriteRecord(&f, &work, &source, &out, 0, nullptr, table.c_str(), "COMPL",
                               script.c_str(), 0, nullptr, 1);
     BIO_Close(&f);
-    IMEX_SetZizRunner(nullptr);
     EXPECT_EQ(rc, 1);
     // The table kept 245 and made 650 a 653; COMPL gave the cataloguing source; the script
     // copied the title into a note.

@@ -84,9 +84,6 @@ public:
         ASSERT_TRUE(demo->runtime.writeConfig(text));
         ASSERT_TRUE(demo->runtime.load());
         ASSERT_TRUE(demo->runtime.start(KV_SERVER_PROGRAM));
-        REQC_Install();
-        CATR_Install();
-        ACQO_Install();
     }
     static void TearDownTestSuite() {
         demo->runtime.remove();

@@ -12,8 +12,6 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/script/database/zdb.h"
-#include "server/script/record/scr.h"
 
 namespace {
 
@@ -21,10 +19,7 @@ using battest::BatchRun;
 using battest::DemoRuntime;
 
 DemoRuntime &runtime() {
-    DemoRuntime &rt = DemoRuntime::get();
-    SCR_Install(); // the pool's record scripts run as they do in Server
-    BAT_Services.ziz_database = inst_nuvext;
-    return rt;
+    return DemoRuntime::get();
 }
 
 // Runs the script as the administrator on the demo's bibliographic file.

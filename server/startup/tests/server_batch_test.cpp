@@ -1,4 +1,5 @@
-// The batch shutdown commands as Server runs them: through the services Server fills.
+// The batch shutdown commands as Server runs them: through the services Server's start-up
+// fills.
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
-#include "server/requests/common/reqc.h"
+#include "server/startup/startup.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int runLine(const char *line) {
 
 TEST(ServerBatchServices, SetShutWithoutParametersTurnsTheDailyStopOffAndDownStops) {
     DAT_SetClock(noon);
-    REQC_InstallBatch();
+    STARTUP_Server();
     USR_SetSystemUser();
     SVC_ResetShutdown();
     testing::internal::CaptureStdout();

@@ -1,0 +1,172 @@
+// The start-up table: every service in the order of installation, and per program kind the
+// forms of the batch framework's services and the services it lacks, each with its reason.
+#include "server/startup/startup.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+
+#include "server/batch/bat.h"
+#include "server/core/srv.h"
+#include "server/core/srv_jobline.h"
+#include "server/core/svc.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/interchange/catalogue/catconv.h"
+#include "server/interchange/conversion/cnv.h"
+#include "server/interchange/exchange/imex.h"
+#include "server/interchange/formats/nuv.h"
+#include "server/interchange/oai/oai.h"
+#include "server/interchange/services/repo.h"
+#include "server/interchange/services/services.h"
+#include "server/interchange/xml/xslt.h"
+#include "server/requests/acquisitions/req_batch.h"
+#include "server/requests/acquisitions/req_orders.h"
+#include "server/requests/cataloguing/catr.h"
+#include "server/requests/common/reqc.h"
+#include "server/requests/util/file.h"
+#include "server/script/database/zdb.h"
+#include "server/script/record/scr.h"
+
+namespace {
+
+// Console's forms of the services that differ by program: the shutdown setter has no
+// effect, calls to another server name the application "BAT", and there is no session.
+const char *consoleShutdown(const char *time, const char *) { return time; }
+const char *consoleApplication() { return "BAT"; }
+const char *consoleSession() { return nullptr; }
+
+// The shutdown job's line in the batch log and in its own protocol; when the protocol file
+// cannot be written, why says so.
+int shutdownJobLine(int32_t job, const char *name, int status, char *why, size_t size) {
+    char path[BAT_PATH_MAX];
+    if (BAT_ProtPath(job, path, sizeof path) != 0) {
+        std::snprintf(why, size, "the protocol path of the job is too long");
+        return BAT_E_PARAM;
+    }
+    BAT_MsgOpen(nullptr);
+    BAT_MsgProtOpen(job);
+    BAT_MsgJob(job, name, status);
+    BAT_MsgClose();
+    struct stat st{};
+    if (stat(path, &st) != 0 || st.st_size == 0) {
+        std::snprintf(why, size, "the protocol file %s cannot be written", path);
+        return BAT_E_FILE_EXISTS;
+    }
+    return 0;
+}
+
+#ifdef KV_TEST_CLOCK
+// Test builds only: [Test] Clock names a file whose first line "YYYYMMDD HHMI" is the local
+// date and time the program reads as now, so that tests move "today" by rewriting the file.
+time_t testClock() {
+    const char *path = PAR_GetString(PAR_MAINSET, "Test", "Clock");
+    if (path == nullptr || path[0] == 0) return time(nullptr);
+    FILE *f = std::fopen(path, "r");
+    if (f == nullptr) return time(nullptr);
+    char line[64] = "";
+    bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    int y = 0, m = 0, d = 0, hh = 0, mi = 0;
+    if (!read || std::sscanf(line, "%4d%2d%2d %2d%2d", &y, &m, &d, &hh, &mi) < 3)
+        return time(nullptr);
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = hh;
+    tm.tm_min = mi;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+#endif
+
+struct Service {
+    const char *name;
+    void (*install)(StartupProgram program);
+};
+
+// Every service, in the order of installation. The consortium trigger is not here: the
+// system set-up (SYS_INI) installs it in every program.
+const Service services[] = {
+    {"XSLT engine", [](StartupProgram) { XML_InstallHooks(); }},
+    {"record scripts", [](StartupProgram) { SCR_Install(); }},
+    {"record conversion of the update rules", [](StartupProgram) { CNV_InstallHooks(); }},
+    {"conversion test file", [](StartupProgram) { NUV_InstallHooks(); }},
+    {"merge rules of the update rules", [](StartupProgram) { IMEX_InstallHooks(); }},
+    {"ZIZ steps of imports and exports", [](StartupProgram) { IMEX_SetZizRunner(BAT_ExecZIZ); }},
+    {"transliteration of catalogue files",
+     [](StartupProgram) { CNV_SetCatTranslator(UTL_TranslFile); }},
+    {"object repository", [](StartupProgram) { REPO_InstallHooks(); }},
+    {"cover service", [](StartupProgram) { HTTP_InstallServiceHooks(); }},
+    {"publishing trigger", [](StartupProgram) { OAI_InstallHooks(); }},
+    // The common, circulation and serials handlers with the borrower look-ups of the request
+    // utilities and the serials services of the batch jobs.
+    {"common, circulation and serials services", [](StartupProgram) { REQC_Install(); }},
+    {"cataloguing services", [](StartupProgram) { CATR_Install(); }},
+    {"order and invoice services", [](StartupProgram) { ACQO_Install(); }},
+    {"acquisitions services of the batch jobs", [](StartupProgram) { PURVEYOR_InstallBatch(); }},
+    {"program services of the batch jobs",
+     [](StartupProgram program) {
+         if (program == StartupProgram::Console)
+             BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+         else
+             BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
+     }},
+    {"protocol line of the shutdown job",
+     [](StartupProgram) { SRV_SetJobLineWriter(shutdownJobLine); }},
+#ifdef KV_TEST_CLOCK
+    {"test clock", [](StartupProgram) { DAT_SetClock(testClock); }},
+#endif
+};
+
+struct Lack {
+    const char *service;
+    const char *reason;
+};
+
+// The services each program lacks on purpose, with the reason. Server and Console lack none:
+// Console runs the batch jobs in its own process with every service Server gives them.
+const std::vector<Lack> &lacksOf(StartupProgram program) {
+    static const std::vector<Lack> server{};
+    static const std::vector<Lack> console{};
+    return program == StartupProgram::Console ? console : server;
+}
+
+const char *reasonLacked(StartupProgram program, const char *service) {
+    for (const Lack &l : lacksOf(program))
+        if (std::strcmp(l.service, service) == 0) return l.reason;
+    return nullptr;
+}
+
+} // namespace
+
+void STARTUP_Install(StartupProgram program) {
+    for (const Service &s : services)
+        if (reasonLacked(program, s.name) == nullptr) s.install(program);
+}
+
+void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
+
+void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
+
+std::vector<StartupService> STARTUP_Services(StartupProgram program) {
+    std::vector<StartupService> rows;
+    for (const Service &s : services) {
+        const char *why = reasonLacked(program, s.name);
+        rows.push_back({s.name, why != nullptr ? why : ""});
+    }
+    return rows;
+}
+
+std::string STARTUP_UnknownLack(StartupProgram program) {
+    for (const Lack &l : lacksOf(program)) {
+        bool known = false;
+        for (const Service &s : services)
+            known = known || std::strcmp(s.name, l.service) == 0;
+        if (!known) return l.service;
+    }
+    return "";
+}

@@ -1,0 +1,34 @@
+// The start-up of every program: one call per program kind installs every service a program
+// of that kind needs into the hook tables of the lower libraries (record scripts, XSLT,
+// conversion and merge rules, publishing, repository and cover services, the request
+// handlers, the acquisitions and serials services of the batch jobs, the program's forms of
+// the batch framework's services, the shutdown job's protocol line). A kind that lacks a
+// service on purpose names it in its table with the reason; nothing is left out by accident.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// The programs that run the system's services in their own process.
+enum class StartupProgram { Server, Console };
+
+/// One service of the start-up: its name and, for the program asked about, why the program
+/// lacks it (empty: installed).
+struct StartupService {
+    std::string name;
+    std::string lacks;
+};
+
+/// Installs every service of Server: shutdown setter, application and session of the
+/// request in progress.
+void STARTUP_Server();
+/// Installs every service of Console: the same as Server's, except that the shutdown setter
+/// has no effect, calls to another server name the application "BAT", and no session is
+/// ever current.
+void STARTUP_Console();
+/// Installs the services of a program kind (what the two calls above do).
+void STARTUP_Install(StartupProgram program);
+/// The program's row of every service, in the order of installation.
+std::vector<StartupService> STARTUP_Services(StartupProgram program);
+/// A lacked service that names no service of the table, or empty when all do.
+std::string STARTUP_UnknownLack(StartupProgram program);
