@@ -117,12 +117,12 @@ TEST_F(Exec, JobRowWritesEntryProtocolAndLinesAndForgetsTheList) {
     EXPECT_EQ(p[0].rfind(head, 0), 0u);
     EXPECT_TRUE(has(p[0], " START"));
     EXPECT_TRUE(has(p[1], "not there"));
-    EXPECT_EQ(p[2], "ORDER : 11 - The service is not there on this server");
+    EXPECT_EQ(p[2], "ORDER : 43 - The service is not there on this server");
     EXPECT_EQ(p[3].rfind(head, 0), 0u);
-    EXPECT_TRUE(has(p[3], " CANCELLED: 0011"));
+    EXPECT_TRUE(has(p[3], " CANCELLED: 0043"));
     EXPECT_TRUE(has(r.jobEntry, "ORDER")) << r.jobEntry;
     EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
-    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-043")) << r.jobEntry;
     EXPECT_EQ(COMM.batch_params, nullptr);
     // A second job gets the next number and a protocol of its own.
     BatchRun again = run("ORDER POOL=L");
@@ -221,7 +221,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_TRUE(has(p[1], " COMMAND=job.cmd"));
     EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 11 - "));
     EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 151 - ")) << r.protocol; // pool B is not defined
-    EXPECT_TRUE(has(r.protocol, "\nORDER : 11 - "));
+    EXPECT_TRUE(has(r.protocol, "\nORDER : 43 - "));
     EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
     EXPECT_FALSE(has(r.protocol, "comment"));
     EXPECT_TRUE(has(p.back(), " CANCELLED: 0011"));

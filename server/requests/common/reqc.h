@@ -101,4 +101,4 @@ void REQC_InstallBatch();
 
 // Binding lists need the serials volumes and the print output; until those services exist
 // the seams answer "not there" (-11) and log it.
-constexpr int REQC_E_NOT_THERE = -11;
+constexpr int REQC_E_NOT_THERE = -43;
