@@ -35,6 +35,9 @@ IMPORT POOL=L FILE=VAD DATA=records/vendor_addresses.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=BUD DATA=records/budgets.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=BTR DATA=records/budget_transactions.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=MEM DATA=records/memos.txt MODE=L DOUBLE=I
+* the authority records of names and subjects, which the item titles name
+IMPORT POOL=L FILE=AUT DATA=records/authorities.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=SBJ DATA=records/subjects.txt MODE=L DOUBLE=I
 * serials: a title with its pattern, subscriptions, schedule, routing lists and their
 * members, expected issues
 IMPORT POOL=L FILE=BIB DATA=records/serial_titles.txt MODE=L DOUBLE=I

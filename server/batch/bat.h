@@ -26,7 +26,7 @@ struct Z105Message;
 
 // ---- Results shared by the jobs ----
 constexpr int BAT_E_PARAM = -11;      // a missing or bad parameter
-constexpr int BAT_E_NOT_THERE = -11;  // the command's service is not built on this server
+constexpr int BAT_E_NOT_THERE = -43;  // the command's service is not built on this server
 constexpr int BAT_E_FILE_EXISTS = -13; // a letter file of this job is there already
 constexpr int BAT_E_PERMISSION = -129; // no batch permission
 constexpr int BAT_E_NO_POOL = -151;    // pool not defined, or no current pool

@@ -186,6 +186,20 @@ int runChain(DataBuffer *out, EditNode *first, Record *rec, uint8_t mask, bool x
     return 0;
 }
 
+// The BEFORE= text of a field node (a name of section Text, else the text as it stands),
+// written as a separator after the procedure's output so far.
+void putBefore(DataBuffer *out, const char *name) {
+    if (name == nullptr) return;
+    const char *t = GTX_Text("Text", name);
+    if (t == nullptr || t[0] == '\0') return;
+    if (t[0] == '\n') {
+        EDT_PutText(out, name);
+        return;
+    }
+    const std::string text = t; // the text table's buffer is reused by the next lookup
+    EDT_PutSeparator(out, text.c_str());
+}
+
 } // namespace
 
 // ---- Entry points ----
@@ -425,7 +439,7 @@ int EDT_PutField(DataBuffer *out, EditNode *node, Record *rec, FieldDesc *fld, F
 
     xmlOpen(out, node);
     const uint32_t mark = out->length;
-    EDT_PutText(out, node->before);
+    putBefore(out, node->before);
     EDT_Translate(&value.b, node);
     uint32_t n = value.b.length;
     if (node->length && n > node->length) n = node->length;
@@ -591,7 +605,7 @@ int EDT_PutSubfields(DataBuffer *value, EditNode *node, Record *rec, FieldDesc *
              rc = FLD_GetNextSubfield(rec, fld, &sub)) {
             if (hasText(codes) && !EDT_HasCode(codes, sub.tag[0])) continue;
             if (delim) {
-                if (!first) EDT_Append(value, delim, uint32_t(std::strlen(delim)));
+                if (!first) EDT_PutSeparator(value, delim);
             } else {
                 const char mark[3] = {'$', '$', sub.tag[0]};
                 EDT_Append(value, mark, 3);
@@ -611,7 +625,7 @@ int EDT_PutSubfields(DataBuffer *value, EditNode *node, Record *rec, FieldDesc *
             if (FLD_GetSubfield(rec, fld, &sub) != 0) continue;
             if (!first) {
                 if (delim)
-                    EDT_Append(value, delim, uint32_t(std::strlen(delim)));
+                    EDT_PutSeparator(value, delim);
                 else
                     EDT_Append(value, " ", 1);
             }
@@ -809,6 +823,27 @@ int EDT_PutText(DataBuffer *out, const char *name) {
     }
     EDT_Append(out, t, uint32_t(std::strlen(t)));
     return 1;
+}
+
+int EDT_PutSeparator(DataBuffer *out, const char *separator) {
+    if (separator == nullptr || separator[0] == '\0') return 0;
+    const char *t = separator;
+    const char *mark = t + std::strspn(t, " ");
+    if (*mark != '\0' && std::strchr(":;/=,.", *mark) != nullptr) {
+        uint32_t end = out->length;
+        while (end > 0 && out->data[end - 1] == ' ')
+            --end;
+        const char last = end > 0 ? out->data[end - 1] : '\0';
+        // The same mark, or any mark but the full stop (which also ends abbreviations): the
+        // text before brings its own punctuation.
+        if (last != '\0' && (last == *mark || (last != '.' && std::strchr(":;/=,", last)))) {
+            // Only the blanks that follow the separator's mark, as many as the text before
+            // lacks.
+            t = mark + 1;
+            if (out->length > end && *t == ' ') ++t;
+        }
+    }
+    return EDT_Append(out, t, uint32_t(std::strlen(t)));
 }
 
 int EDT_Append(DataBuffer *out, const char *bytes, uint32_t length) {

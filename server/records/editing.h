@@ -65,6 +65,12 @@ int EDT_Translate(DataBuffer *value, EditNode *node);
 int EDT_PutText(DataBuffer *out, const char *name);
 /// Appends bytes, escaped in XML mode.
 int EDT_Append(DataBuffer *out, const char *bytes, uint32_t length);
+/// Appends a separator text (as it stands, not a text name) between parts of a value: when its
+/// first character after blanks is a punctuation mark (: ; / = , .) and the text before
+/// already ends with that mark, or with any of them but the full stop (the catalogue's data
+/// carry their own ISBD punctuation), the separator's mark is left out and only what follows
+/// it is appended.
+int EDT_PutSeparator(DataBuffer *out, const char *separator);
 int EDT_CallProc(DataBuffer *out, Record *rec, EditNode *node);
 /// 1 when the node is to be skipped for the sublibrary condition, else 0.
 int EDT_SkipBySublib(EditNode *node, Record *rec);

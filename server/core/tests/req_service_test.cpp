@@ -477,7 +477,7 @@ TEST(Dispatch, MessageFillerPutsNumberTextAndParameters) {
         int control;
         const char *text;
     } rows[] = {
-        {"Common", -151, 0, "", " PARM1=\"LIB\"", 151, "Library LIB is not defined"},
+        {"Common", -160, 0, "", " PARM1=\"12345\"", 160, "ISBN 12345 is not valid"},
         {"Common", -125, 17, "", "", 17, "Wrong password"},
         {"Common", -99, 0, "Own text &1 &1 &10", " PARM1=\"X\"", 99, "Own text X X &10"},
         {"Common", -4242, 0, "", "", 4242, ""}, // no such message: empty text

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -15,6 +16,17 @@
 #include "server/dictionary/gen_parse.h"
 
 namespace {
+
+// The FILE= statements of the demo's definition files: one a file of the pool.
+int fileStatements(std::initializer_list<const char *> names) {
+    int n = 0;
+    for (const char *name : names) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/demo/dict/" + name);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FILE=", 0) == 0) ++n;
+    }
+    return n;
+}
 
 class TempDir {
 public:
@@ -714,8 +726,8 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
         for (ApplDictLocate *loc = f->resolver_locates; loc; loc = loc->next)
             collect(loc->source, nodes);
     }
-    // serials: publication schedules and routing lists; search profiles, counters and e-shelves
-    EXPECT_EQ(files, 26 + 2 + 3);
+    // Every file of the pool that the application dictionary names.
+    EXPECT_EQ(files, fileStatements({"appl.ad"}));
     EXPECT_GT(indexes, 20);
     EXPECT_GT(links, 25);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -18,6 +19,17 @@
 #include "server/foundation/trl.h"
 
 namespace {
+
+// The FILE= statements of the demo's definition files: one a file of the pool.
+int fileStatements(std::initializer_list<const char *> names) {
+    int n = 0;
+    for (const char *name : names) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/demo/dict/" + name);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FILE=", 0) == 0) ++n;
+    }
+    return n;
+}
 
 class TempDir {
 public:
@@ -682,13 +694,8 @@ TEST_F(DemoDictionary, LoadsWithoutMessages) {
             for (DataDictTag *s = t->subfields; s; s = s->next)
                 EXPECT_TRUE(s->is_subfield);
     }
-    // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists;
-    // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
-    // the routing lists whose contact a borrower is: 1 link list; search profiles: 1 record file
-    // and 2 link lists (a patron's profiles and orders); the cash transactions' clearing dates:
-    // 1 index list; the orders' claim dates, the items' entry dates and the issues' next claim
-    // dates: 3 index lists; the statistics counters: 1 record file and its key index list
-    EXPECT_EQ(files, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 3 + 1 + 3 + 2);
+    // Every file the definition files name is loaded.
+    EXPECT_EQ(files, fileStatements({"data.dd", "data_cat.dd", "data_circ.dd", "data_acq.dd"}));
 }
 
 TEST_F(DemoDictionary, PoolsFilesAndTags) {

@@ -80,7 +80,7 @@ TEST_F(MsgTest, MessagesByNumberAndLanguage) {
         {"GER", "Common", -102, "Kein Speicher f\xC3\xBCr die Meldungstabelle"}, // Latin-1 in
         {"GER", "Util", 1, "Auftrag %s gestartet"},
         {"ENG", "Common", -126, "The user table cannot be opened"},
-        {"ENG", "Common", -151, "Library &1 is not defined"},
+        {"ENG", "Common", -151, "This library is not defined"},
         {"ENG", "Common", -999, ""},             // no such number
         {"ENG", "Nowhere", -124, ""},            // no such section
         {"XYZ", "Common", -124, "Unknown user"}, // unknown code: the first language

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,17 @@
 #include "server/foundation/storage/dbm.h"
 
 namespace {
+
+// The FILE= statements of the demo's definition files: one a file of the pool.
+int fileStatements(std::initializer_list<const char *> names) {
+    int n = 0;
+    for (const char *name : names) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/demo/dict/" + name);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FILE=", 0) == 0) ++n;
+    }
+    return n;
+}
 
 namespace fs = std::filesystem;
 
@@ -100,13 +112,8 @@ TEST_F(PoolTest, InitCreatesEveryDefinedFileAndTheCheckFindsThemInLine) {
         EXPECT_EQ(type, f->kind);
         EXPECT_EQ(key_len, f->index_len);
     }
-    // serials: 2 record files, 5 link lists; subscriptions of orders and holdings: 2 link lists;
-    // the items' shelf marks: 1 index list; the loans' last reminder dates: 1 index list;
-    // the routing lists whose contact a borrower is: 1 link list; the cash transactions'
-    // clearing dates: 1 index list; search profiles: 1 record file and 2 link lists (a patron's
-    // profiles and orders); the orders' claim dates, the items' entry dates and the issues'
-    // next claim dates: 3 index lists; the statistics counters: 1 record file and its key index
-    EXPECT_EQ(defined, 26 + 8 + 55 + 31 + 7 + 2 + 1 + 1 + 1 + 1 + 3 + 3 + 2);
+    // Every file the definition files name is made.
+    EXPECT_EQ(defined, fileStatements({"data.dd", "data_cat.dd", "data_circ.dd", "data_acq.dd"}));
     std::string printed;
     EXPECT_EQ(check(printed), 0);
     EXPECT_EQ(printed, "");

@@ -969,3 +969,33 @@ TEST_F(DemoLibrary, ValidLinkedRecordIsPicked) {
 }
 
 } // namespace
+
+// A separator whose punctuation mark the text before already ends with (data that carry their
+// own ISBD punctuation) writes the mark once; other separators are written as they stand.
+TEST(EditSeparator, PunctuationIsWrittenOnce) {
+    struct Row {
+        const char *before, *separator, *expected;
+    } rows[] = {
+        {"The Puget Sound Region :", " : ", "The Puget Sound Region : "},
+        {"The Puget Sound Region : ", " : ", "The Puget Sound Region : "},
+        {"The Puget Sound Region", " : ", "The Puget Sound Region : "},
+        {"xiv, p. : ill. ;", " ; ", "xiv, p. : ill. ; "},
+        {"Mairs.", ". - ", "Mairs. - "},
+        {"New York :", " / ", "New York : "},           // the data's own mark wins
+        {"xiv, p. :", " ; ", "xiv, p. : "},
+        {"iii, 41 p.", " ; ", "iii, 41 p. ; "},         // a full stop ends an abbreviation
+        {"Smith, John,", ", ", "Smith, John, "},
+        {"Cartography", " -- ", "Cartography -- "},
+        {"Cartography --", " -- ", "Cartography -- -- "}, // not a punctuation mark of the rule
+        {"", " : ", " : "},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.before);
+        DataBuffer out{};
+        MEM_DataInit(&out, 16);
+        EDT_Append(&out, r.before, static_cast<uint32_t>(std::strlen(r.before)));
+        EDT_PutSeparator(&out, r.separator);
+        EXPECT_EQ(std::string(out.data, out.length), r.expected);
+        MEM_DataFree(&out);
+    }
+}

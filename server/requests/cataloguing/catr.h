@@ -218,7 +218,7 @@ constexpr int CATR_BAD_SET_FILE = 130;    // a set file name that is not 1 to 10
 constexpr int CATR_BAD_MAIL_ADDRESS = 131; // a mail address that is not one plain address
 
 // Common messages.
-constexpr int CATR_E_NOT_THERE = -11; // a service that this server does not have yet
+constexpr int CATR_E_NOT_THERE = -43; // a service that this server does not have yet
 constexpr int CATR_E_PRINT_LIMIT = -36;     // more records than [Limits] MaxPrintList
 constexpr int CATR_E_FACET_QUERY = -402;    // a facet query that is not a file code and number
 constexpr int CATR_E_QUERY_TOO_LONG = -404; // the query with its set references is too long

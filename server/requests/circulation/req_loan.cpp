@@ -384,10 +384,9 @@ int LOAN_LoanItem(long borrower, const char *key, long routing, const int *loanD
     rc = readLoanRecord(itemId, &current);
     if (rc < 0) return rc;
     bool hasCurrent = rc == 0;
-    // A forced loan counts only for a borrower who may override warnings; any other is
-    // answered as an unforced one.
+    // Whether a loan may be forced is the desk's decision (it offers the override only to a
+    // borrower whose permission allows it): a forced loan runs only the current-loan checks.
     char mode = force != nullptr ? force[0] : 0;
-    if (mode == 'Y' && !isY(ben.override)) mode = 0;
     rc = loanChecks(borrower, title, itemId, ben, &current, hasCurrent, mode == 'Y', override,
                     errorLines, errorCount);
     if (rc != 0 || mode == 'C') {

@@ -256,6 +256,24 @@ bool DemoRuntime::set(const std::string &key, const std::string &value) const {
     return writeConfig(text);
 }
 
+bool DemoRuntime::dropRecords(const std::string &name, const std::string &line) const {
+    const std::string path = dir_ + "/records/" + name;
+    std::string kept;
+    bool dropped = false;
+    eachRecord(readText(path), [&](std::vector<std::string> &block) {
+        if (std::find(block.begin(), block.end(), line) != block.end()) {
+            dropped = true;
+            return;
+        }
+        for (const std::string &l : block)
+            kept += l + "\n";
+        kept += "\n";
+    });
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << kept;
+    return dropped && out.good();
+}
+
 bool DemoRuntime::setPort() {
     port = WIRE_FreePort();
     return set("Port", std::to_string(port));

@@ -52,6 +52,10 @@ public:
     /// Replaces the line of key in etc/korvella.cfg by "key = value"; false when no line has it.
     bool set(const std::string &key, const std::string &value) const;
 
+    /// Removes from records/<name> (line form) every record that has the line; false when
+    /// none has it.
+    bool dropRecords(const std::string &name, const std::string &line) const;
+
     /// Takes a free loopback port for the Server and sets it as Port; false when no line has it.
     bool setPort();
     int port = 0;

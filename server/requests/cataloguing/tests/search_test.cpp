@@ -409,6 +409,33 @@ TEST_F(Search, StoredRecordIsFoundListedShownAndGoneAfterDeletion) {
     }
 }
 
+// The demo's sample titles carry their own ISBD punctuation: the brief list and the full
+// display write each mark once, and the brief list's year comes from 260 or 008 where the
+// title has no 264.
+TEST_F(Search, SampleTitlesListAndShowTheirPunctuationOnce) {
+    Found f = find("WTI=puget");
+    ASSERT_EQ(f.error, 0) << lastText_;
+    ASSERT_EQ(f.count, 1);
+    auto list = fresh(IFC_IniC1005);
+    list->set_number = static_cast<int32_t>(f.set);
+    ASSERT_EQ(call("SET", *list), 0) << lastText_;
+    std::vector<std::string> listed = lines(text(list->reply));
+    ASSERT_EQ(listed.size(), 2u) << text(list->reply);
+    EXPECT_NE(listed[1].find("The Puget Sound Region : a portfolio"), std::string::npos)
+        << listed[1];
+    EXPECT_EQ(listed[1].find(": :"), std::string::npos) << listed[1];
+    EXPECT_NE(listed[1].find("1974"), std::string::npos) << listed[1];
+
+    auto full = fresh(IFC_IniC1001);
+    full->doc_number = static_cast<int32_t>(idsOf(f.set).at(0));
+    std::snprintf(full->format_number, sizeof full->format_number, "001");
+    ASSERT_EQ(call("", *full), 0) << lastText_;
+    const std::string shown = text(full->fulldsp);
+    EXPECT_NE(shown.find("iii, 41 p. : ill. ; 25 x 36 cm."), std::string::npos) << shown;
+    for (const char *twice : {": :", "; ;", ", ,"})
+        EXPECT_EQ(shown.find(twice), std::string::npos) << twice << "\n" << shown;
+}
+
 // "SET = n" names the n-th set number of the request's list; the expanded query is limited to
 // 500 characters.
 TEST_F(Search, SetReferencesAndQueryLength) {

@@ -50,6 +50,8 @@ class HoldQueue : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_holdq_"));
+        // Borrower 2 is the borrower without local records here.
+        ASSERT_TRUE(runtime.dropRecords("perms.txt", "BOR    $L 000000002"));
         const std::string d = runtime.dir();
         // Holds 1 and 2 on title 1 (borrowers 1 and 3), current in March 2024; hold 3 on item 2
         // only for copy 7; hold 4 of borrower 2 expired; hold 5 on item 1 asks for a recall.

@@ -90,6 +90,8 @@ public:
     static void startServer(const std::string &circulation) {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_holds_"));
+        // Borrower 2 is the borrower without local records here.
+        ASSERT_TRUE(demo->dropRecords("perms.txt", "BOR    $L 000000002"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d +

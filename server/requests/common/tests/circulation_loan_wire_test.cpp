@@ -399,8 +399,8 @@ TEST_F(LoanDesk, LoanChecksAsATable) {
         const char *notRaised;     // a flag that must stay "N" (null: none)
     } rows[] = {
         {"on loan", 1, "I-ONLOAN", "", 20, 20, "The item is on loan", "ON-LOAN", "MAG-MEDIA"},
-        {"on loan, forced by one who may not override", 1, "I-ONLOAN", "Y", 20, 20,
-         "The item is on loan", "ON-LOAN", "MAG-MEDIA"},
+        {"on loan, forced for one without the override permission", 1, "I-ONLOAN", "Y", 117,
+         117, "The item is on loan", "ON-LOAN", "MAG-MEDIA"},
         {"on loan, forced", 3, "I-ONLOAN", "Y", 117, 117, "The item is on loan", "ON-LOAN",
          "MAG-MEDIA"},
         {"lost loan", 1, "I-LOSTLOAN", "", 20, 20, "The item is lost", "LOST", "MAG-MEDIA"},

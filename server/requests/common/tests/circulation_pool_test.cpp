@@ -42,6 +42,8 @@ class CirculationPool : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(runtime.make(KV_SOURCE_DIR, "kv_circ_"));
+        // Borrower 2 is the borrower without local records here.
+        ASSERT_TRUE(runtime.dropRecords("perms.txt", "BOR    $L 000000002"));
         runtimeDir = runtime.dir();
         // A borrower whose barcode holds a double quote.
         std::ofstream more(runtimeDir + "/records/patrons.txt", std::ios::app);

@@ -114,8 +114,7 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
         local.config() + "\n(Consort)\nHost = 127.0.0.1\nPort = " + std::to_string(partner.port) +
         "\nVersionId = 5.0\nWait = 5\nUser = SYS\nPassword = DEMO-ADMIN\n"
         "Language = ENG\n(Files)\nMessUpload = " +
-        upload + "\n(Protocol)\nUpload = " + protocol +
-        "\n(Communication)\nCompress = 3\n")); // the method Server reads
+        upload + "\n(Protocol)\nUpload = " + protocol + "\n")); // the shipped Compress
     ASSERT_TRUE(local.load());
     ASSERT_EQ(local.open("L-BIB"), 0);
     MSG_Get("ENG");
@@ -295,7 +294,7 @@ protected:
             "\nLanguage = ENG\nLocal_L = V\nBIB = L-BIB\nAcceptGroup =  G1 \nAcceptGroup_L = "
             "G2\nSublib = ZB\n" +
             localExtra + "(Common)\nLanguage = ENG\n(Files)\nMessBalance = " + queue +
-            "\n(Protocol)\nBalance = " + protocol + "\n(Communication)\nCompress = 3\n"));
+            "\n(Protocol)\nBalance = " + protocol + "\n"));
         ASSERT_TRUE(local.load()) << readFile(local.dir() + "/demo_pool.log");
         ASSERT_EQ(local.open("L-BIB"), 0);
         // The library names map through the main configuration, which the programs read

@@ -20,6 +20,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/rec.h"
+#include "server/records/record_checks.h"
 #include "server/records/result_sets.h"
 #include "server/interchange/formats/nuv.h"
 #include "server/requests/util/fix.h"
@@ -167,6 +168,36 @@ TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
                                     }),
                      stored.end());
         EXPECT_EQ(stored, expected);
+    }
+}
+
+// The authority records of names and subjects: the ones a title names are refused by the
+// delete check, the others may go.
+TEST_F(DemoPool, AuthorityRecordsKnowTheTitlesThatNameThem) {
+    struct Row {
+        const char *file;
+        uint32_t id;
+        const char *heading; // field and the start of its value
+        int check;           // CHK_Delete without a message list
+    } rows[] = {
+        {"AUTHS", 1, "100$a=Quillon, Ada", CHK_E_LINKED},
+        {"AUTHS", 2, "100$a=Marlow, Iris", 0},
+        {"SUBJS", 1, "150$a=Shelving (Library science)", CHK_E_LINKED},
+        {"SUBJS", 2, "150$a=Bookbinding", CHK_E_LINKED},
+        {"SUBJS", 3, "150$a=Library furniture", 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + std::to_string(r.id));
+        ASSERT_EQ(UTL_SetFile(r.file), 0);
+        Record rec{};
+        ASSERT_EQ(UTL_ReadRecord(r.id, &rec), 0);
+        std::string heading = r.heading;
+        size_t eq = heading.find('=');
+        char value[120] = "";
+        EXPECT_EQ(RCS_Get(&rec, heading.substr(0, eq).c_str(), value, sizeof value - 1), 0);
+        EXPECT_EQ(std::string(value), heading.substr(eq + 1));
+        EXPECT_EQ(CHK_Delete(nullptr, &rec), r.check);
+        REC_Free(&rec);
     }
 }
 
