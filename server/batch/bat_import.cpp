@@ -275,7 +275,8 @@ struct Import {
     }
 
     // Whether what was read is a record of the import's type: every field tag of printable
-    // characters, and the record as it is to be stored holds a field the file defines.
+    // characters, and the record as it is to be stored holds a field the file defines (item
+    // mode stores item records, which its own step checks).
     bool parsed(Record &read, Record &toStore) {
         FieldDesc f;
         FLD_Init(&f);
@@ -284,6 +285,7 @@ struct Import {
                 if (static_cast<unsigned char>(*t) <= 0x20 || static_cast<unsigned char>(*t) >= 0x7F)
                     return false;
         const DataDictFile *dd = COMM.current_file->dd_file;
+        if (mode == 'H') return true;
         FLD_Init(&f);
         for (int rc = REC_GetFirstField(&toStore, &f); rc == 0; rc = REC_GetNextField(&toStore, &f)) {
             if (dd == nullptr) return true; // no definitions to look at
