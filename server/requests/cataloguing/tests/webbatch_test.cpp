@@ -1668,6 +1668,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     }
     demo->server.stop();
+    client_.close(); // the connection went with the server
     ASSERT_TRUE(demo->set("Lookup", "0"));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     Page again = find("FIND", "IDN=1 < *", 0, 0, 1);
@@ -1770,6 +1771,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
         waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     }
     demo->server.stop();
+    client_.close(); // the connection went with the server
     std::string cfg = demo->config();
     size_t at = cfg.find("\n(Acquisition)\n");
     ASSERT_NE(at, std::string::npos);
