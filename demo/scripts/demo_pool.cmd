@@ -10,11 +10,11 @@ TABLE_IMP POOL=L DATA=code_tables.txt
 * The user table's group and permissions are restated as they stand, and each user gets the
 * batch functions of his work only: the desk (search, circulation, print jobs) lists,
 * circulation lists and clean-ups, reminders and recalls; acquisitions and serials lists,
-* statistics, orders, claims, budgets and serial runs. Neither holds the administration
+* statistics, orders, claims, budgets and serial runs; both act for other sublibraries. Neither holds the administration
 * right, deletes records or changes users, pools, tables or set-ups. SYS, the administrator,
 * needs no pool entry.
-USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=LST+CLI+CDL+CRM+CRC
-USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+NUV+ADL+ARM+ORD+BUD
+USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=LST+CLI+CDL+CRM+CRC+SUB
+USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+SUB+NUV+ADL+ARM+ORD+BUD
 * The administrator works in every sublibrary with every right of the pool; the user commands
 * leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
 LOAD POOL=L FILES=92 DATA=admin_params.unl

@@ -107,7 +107,7 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     ASSERT_FALSE(::testing::Test::HasFailure()) << log;
 
     // The user parameters: DESK and ACQ get their user-table rights and the batch functions of
-    // their work (DESK: LST CLI CDL CRM CRC; ACQ: LST STA NUV ADL ARM ORD BUD); SYS, whom
+    // their work (DESK: LST CLI CDL CRM CRC SUB; ACQ: LST STA SUB NUV ADL ARM ORD BUD); SYS, whom
     // USER_UPD does not change, every flag in its home sublibrary ZB from the dump.
     std::map<std::string, std::string> params = userParams();
     auto entry = [&](const std::string &user) {
@@ -116,8 +116,8 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     };
     EXPECT_EQ(params.size(), 3u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
-    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" "000000000111110000000000000000");
-    EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001001111100000");
+    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" "000000000111110000100000000000");
+    EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001101111100000");
 }
 
 // The demo users hold the least rights of their work: no one but SYS holds the

@@ -158,7 +158,7 @@ int recordingHandler(int32_t &length, char *record) {
 
 TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
     ASSERT_EQ(REQ_TABLE_ROWS, 259);
-    int withoutPermission = 0;
+    std::string open;
     for (int i = 0; i < REQ_TABLE_ROWS; ++i) {
         const ServiceEntry &e = ServTab[i];
         if (i > 0) {
@@ -166,22 +166,26 @@ TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
         }
         EXPECT_NE(e.layout, nullptr) << e.code;
         EXPECT_EQ(e.handler, nullptr) << e.code; // no handler is built yet
-        if (e.flags == 7 && e.permission == 0) ++withoutPermission;
+        if (e.permission == 0) open += std::string(open.empty() ? "" : " ") + e.code;
     }
-    // C0119 asks for the acquisitions permission 6; C1503, C1505 and C9011 write records:
-    // permission 2
-    EXPECT_EQ(withoutPermission, 65);
+    // Open to any user who passed the user check: only the rows that touch no patron data,
+    // record or file.
+    EXPECT_EQ(open, "C0101 C0104 C0111 C0112 C0150 C0151 C0167 C0171 C0173 C0180 C0607 C9010");
     EXPECT_EQ(ServTab[REQ_TABLE_ROWS].code[0], 0);
     struct Row {
         const char *code;
         uint16_t flags, permission;
     } rows[] = {
-        {"C0112", 0, 0},  {"C3001", 2, 0}, {"C3009", 2, 0}, {"C0111", 3, 0},  {"C0150", 3, 0},
+        {"C0112", 0, 0},  {"C3001", 2, 2}, {"C3009", 2, 1}, {"C0111", 3, 0},  {"C0150", 3, 0},
         {"C9010", 3, 0},  {"C0201", 3, 2}, {"C0213", 7, 2}, {"C9017", 7, 2},  {"C0905", 7, 3},
         {"C0470", 7, 4},  {"C0711", 7, 4}, {"C1305", 7, 4}, {"C0113", 7, 6},  {"C0537", 7, 6},
         {"C0163", 7, 6},  {"C0132", 7, 7}, {"C0345", 7, 7}, {"C9099", 7, 11}, {"C9016", 7, 11},
-        {"C1205", 7, 12}, {"C0101", 7, 0}, {"C0607", 7, 0}, {"C1030", 7, 0},  {"C1507", 7, 0},
-        {"C3008", 7, 0},  {"C9011", 7, 2}, {"C9015", 7, 0},  {"C1503", 7, 2},  {"C1505", 7, 2},
+        {"C1205", 7, 12}, {"C0101", 7, 0}, {"C0607", 7, 0}, {"C1030", 7, 1},  {"C1507", 7, 1},
+        {"C3008", 7, 1},  {"C9011", 7, 2}, {"C9015", 7, 4},  {"C1503", 7, 2},  {"C1505", 7, 2},
+        // patron rows, catalogue reads, a record change of the header's file
+        {"C0106", 7, 4},  {"C0107", 7, 4}, {"C0121", 7, 4}, {"C0124", 7, 4},  {"C0146", 7, 4},
+        {"C0102", 7, 1},  {"C0133", 7, 1}, {"C0118", 7, 6}, {"C0108", 7, 7},
+        {"C0103", 7, REQ_RIGHT_FILE},      {"C0110", 7, REQ_RIGHT_FILE},
     };
     for (const Row &r : rows) {
         const ServiceEntry *e = REQ_FindEntry(r.code);
@@ -348,7 +352,7 @@ TEST(Dispatch, ReplyPastTheCapacityIsRefusedAndTheNextIsServed) {
 
 TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
     REQ_ClearSessions();
-    REQ_TestRow("C7778", recordingHandler, 2, 0);
+    REQ_TestRow("C9098", recordingHandler, 2, 0); // a web code
     const char *session = "WEB00000000000000001";
     const char *other = "WEB00000000000000002";
     struct Row {
@@ -365,13 +369,12 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
         {session, "USERID=12345 CLIENT_IP=10.9.9.9", "", 4711, "10.1.2.3"},
         {session, "", "", 4711, "10.1.2.3"},
         {other, "USERID=4711", "", -1, ""},
-        {"", "USERID=4711 CLIENT_IP=10.1.2.3", "", -1, ""}, // no session id: nothing taken
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.session) + " " + r.message + " " + r.action);
         useSlot("WWW", r.session);
         seen = Seen{};
-        Request req{"C7778"};
+        Request req{"C9098"};
         req.message = r.message;
         req.action = r.action;
         serve(req);
@@ -381,6 +384,41 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
     }
     REQ_TestRow(nullptr, nullptr, 0, 0);
     REQ_ClearSessions();
+}
+
+// A web request without a session id, or with a code or action outside the web table, is
+// refused before its handler; the web table's requests are served.
+TEST(Dispatch, WebRequestsReachOnlyTheWebTable) {
+    REQ_ClearSessions();
+    REQ_TestRow("C9098", recordingHandler, 2, 0);
+    struct Row {
+        const char *code, *action, *session;
+        bool allowed;
+    } rows[] = {
+        {"C9098", "", "WEB00000000000000001", true},
+        {"C9098", "", "", false}, // no session id
+        {"C9098", "", "WEB0000000000000001", false}, // 19 characters: none
+        {"C0106", "VERIFY", "", false},
+        {"C0111", "", "WEB00000000000000001", false},
+        {"C1001", "", "WEB00000000000000001", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.code) + " " + r.action + " '" + r.session + "'");
+        EXPECT_EQ(REQ_WebAllows(r.code, r.action) == 1,
+                  std::strncmp(r.code, "C90", 3) == 0 || std::strcmp(r.action, "VERIFY") == 0);
+        useSlot("WWW", r.session);
+        seen = Seen{};
+        Request req{r.code};
+        req.action = r.action;
+        Served served = serve(req);
+        if (std::strcmp(r.code, "C9098") == 0) EXPECT_EQ(seen.calls, r.allowed ? 1 : 0);
+        if (!r.allowed) EXPECT_EQ(served.header.error_control_id, 129);
+    }
+    for (const char *action : {"GET", "CHGPASS"})
+        EXPECT_EQ(REQ_WebAllows("C0121", action), 1) << action;
+    for (const char *action : {"NEW", "REPLACE", "DELETE"})
+        EXPECT_EQ(REQ_WebAllows("C0121", action), 0) << action;
+    REQ_TestRow(nullptr, nullptr, 0, 0);
 }
 
 std::vector<int> pauses;

@@ -476,42 +476,65 @@ TEST(Server, ClosesIdleConnections) {
 }
 
 // A connection without a passed user check is closed LoginTime seconds after it came, echoes
-// and refused logins notwithstanding; one that passed stays. One address holds at most
-// MaxPerAddress slots; another address is still served.
-TEST(Server, UnauthenticatedConnectionsAndAddressesAreBounded) {
+// and refused logins notwithstanding; one that passed stays.
+TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     ServerProcess server;
-    server.start(baseConfig("LoginTime = 1\nMaxPerAddress = 3\n"));
+    server.start(baseConfig("LoginTime = 1\n"));
     int anonymous = connectFrom("127.0.0.1", server.port());
     int user = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(anonymous, 0);
     ASSERT_GE(user, 0);
-    // The echo of an unknown code and a login with a wrong password keep nothing open.
-    ASSERT_TRUE(sendAll(anonymous, frameOf("5.0", requestPayload("UTIL"), 0)));
-    Reply echo;
-    ASSERT_TRUE(readReply(anonymous, 0, echo));
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
     Reply login;
     ASSERT_TRUE(readReply(user, 0, login));
     EXPECT_EQ(login.header.error_code, 0) << login.header.error_text;
+    // Echoes of an unknown code and a refused login, sent until the limit, keep nothing open.
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        const bool echo = i % 2 == 0;
+        std::string payload = echo ? requestPayload("UTIL")
+                                   : requestPayload("UTIL", "C0111", "SYS", "WRONG");
+        Reply reply;
+        closed = !sendAll(anonymous, frameOf("5.0", payload, 0)) || !readReply(anonymous, 0, reply);
+    }
+    EXPECT_TRUE(closed || closedWithin(anonymous, 4000));
+    EXPECT_TRUE(server.logShows(true, "No user check passed within 1 s", 2000));
+    ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
+    EXPECT_TRUE(readReply(user, 0, login)) << "the connection that logged in stays";
+    close(anonymous);
+    close(user);
+}
 
+// One address holds at most MaxPerAddress slots; another address is still served.
+TEST(Server, OneAddressHoldsAtMostItsSlots) {
+    ServerProcess server;
+    server.start(baseConfig("MaxPerAddress = 2\n"));
+    std::vector<int> held;
+    for (int i = 0; i < 2; ++i) {
+        int fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("UTIL"), 0)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply));
+        held.push_back(fd);
+    }
     int third = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(third, 0);
-    int fourth = connectFrom("127.0.0.1", server.port());
-    ASSERT_GE(fourth, 0);
-    EXPECT_TRUE(closedWithin(fourth, 3000)) << "a fourth slot of one address";
-    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds 3 connections already", 2000));
+    EXPECT_TRUE(closedWithin(third, 3000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds 2 connections already", 2000));
     int elsewhere = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(elsewhere, 0);
     ASSERT_TRUE(sendAll(elsewhere, frameOf("5.0", requestPayload("UTIL"), 0)));
     Reply served;
     EXPECT_TRUE(readReply(elsewhere, 0, served)) << "another address";
-
-    EXPECT_TRUE(closedWithin(anonymous, 4000));
-    EXPECT_TRUE(server.logShows(true, "No user check passed within 1 s", 2000));
-    ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
-    EXPECT_TRUE(readReply(user, 0, login)) << "the logged-in connection stays";
-    for (int fd : {anonymous, user, third, fourth, elsewhere})
+    for (int fd : held) {
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("UTIL"), 0)));
+        Reply reply;
+        EXPECT_TRUE(readReply(fd, 0, reply)) << "the slots held are untouched";
         close(fd);
+    }
+    close(third);
+    close(elsewhere);
 }
 
 TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {

@@ -656,9 +656,9 @@ TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     for (int n : {6, 7, 9})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     EXPECT_EQ(USR_Check("ACQ", "DEMO-ACQ"), 0);
-    for (int n : {1, 6, 7, 9})
+    for (int n : {1, 6, 7})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
-    for (int n : {2, 4, 12})
+    for (int n : {2, 4, 9, 12}) // acquisitions and serials, no administration
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     USR_Close(&COMM.user_table);
 }

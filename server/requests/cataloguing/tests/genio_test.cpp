@@ -89,10 +89,10 @@ protected:
                bool shortHeader, const WireLogin &who = staff()) {
         std::string header = WIRE_Header(who, code, action);
         if (shortHeader) header = header.substr(0, kShortHeader);
-        WireClient client;
+        // One connection for the test, as an outside system keeps: its result sets are its own.
+        if (client_.fd() < 0) EXPECT_TRUE(client_.open(demo->port));
         WireReply r;
-        EXPECT_TRUE(client.open(demo->port));
-        EXPECT_TRUE(client.call(who, header + body, r));
+        EXPECT_TRUE(client_.call(who, header + body, r));
         Reply out;
         std::string rec = r.record();
         size_t head = shortHeader ? kShortHeader : static_cast<size_t>(IFC_HDR_LEN);
@@ -123,6 +123,7 @@ protected:
         }
         return s;
     }
+    WireClient client_;
 };
 
 TEST_F(GenericIo, SearchesWithSetReferencesAndFilters) {

@@ -202,10 +202,10 @@ public:
 protected:
     WireReply send(const std::string &code, const std::string &body, const std::string &action = "",
                    const WireLogin &who = admin()) {
-        WireClient client;
+        // One connection for the test, as a client keeps: its result sets are its own.
+        if (client_.fd() < 0) EXPECT_TRUE(client_.open(demo->port));
         WireReply r;
-        EXPECT_TRUE(client.open(demo->port));
-        EXPECT_TRUE(client.call(who, WIRE_Header(who, code, action) + body, r));
+        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action) + body, r));
         return r;
     }
 
@@ -233,6 +233,8 @@ protected:
     }
 
     static std::string runFile(const std::string &name) { return demo->dir() + "/run/" + name; }
+
+    WireClient client_;
 };
 
 const char *kAllTitles = "SEARCH POOL=L FILE=BIB QUERY=\"IDN=1 < *\"";
@@ -390,6 +392,7 @@ TEST_F(WebBatch, SearchListSetAndDisplayPageThroughAStoredSet) {
 
 TEST_F(WebBatch, ThePublicCatalogueRunsOnlyItsCommands) {
     WireLogin web = login("SYS", "DEMO-ADMIN", "WWW");
+    web.session = "S0123456789WEBBATCH1";
     Batch refused = batch(kAllTitles, BatchIn{}, web);
     EXPECT_EQ(refused.error, 129) << refused.text;
     EXPECT_TRUE(refused.reply.empty());
@@ -656,9 +659,9 @@ TEST_F(WebBatch, LogoutRemovesTheLinksOfItsSessionOnly) {
                        "_01.pdf'"),
               0);
     WireLogin web = login("SYS", "DEMO-ADMIN", "WWW");
-    // Without a session id nothing goes.
+    // Without a session id a web request is refused.
     WireReply none = send("C9099", "", "LOGOUT", web);
-    EXPECT_EQ(none.header.error_control_id, 0) << none.header.error_text;
+    EXPECT_EQ(none.header.error_control_id, 129) << none.header.error_text;
     EXPECT_GE(fileSize(temp + mine + "_01.pdf"), 0);
     web.session = mine;
     // Another action leaves the links; LOGOUT removes the session's own.
@@ -1010,7 +1013,8 @@ protected:
         }
         std::string body = num(doc, 9) + num(sequence, 6) + pad("DESK1", 30) + pad(itemTag, 30) +
                            pad("", 30) + pad("", 30) + pad("", 30) + pad("", 255);
-        WireReply r = send("C9015", body, action, cataloguer());
+        // The middleware lends and returns: the circulation right.
+        WireReply r = send("C9015", body, action, login("DESK", "DEMO-DESK", "LENDER"));
         Tag t;
         t.error = r.header.error_control_id;
         t.errorText = trim(r.header.error_text);
@@ -1140,7 +1144,11 @@ TEST_F(Rfid, ATagReadWithoutAnItemTagAndAnIncompletePackage) {
 // catalogue sends them.
 class WebCatalogue : public WebBatch {
 protected:
-    static WireLogin web() { return login("SYS", "DEMO-ADMIN", "WWW"); }
+    static WireLogin web() {
+        WireLogin l = login("SYS", "DEMO-ADMIN", "WWW");
+        l.session = "S0123456789CATALOGUE";
+        return l;
+    }
 
     struct Page {
         int error = 0;
@@ -1695,6 +1703,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     }
     demo->server.stop();
+    client_.close(); // the connection went with the server
     ASSERT_TRUE(demo->set("Lookup", "0"));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     Page again = find("FIND", "IDN=1 < *", 0, 0, 1);
@@ -1797,6 +1806,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
         waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     }
     demo->server.stop();
+    client_.close(); // the connection went with the server
     std::string cfg = demo->config();
     size_t at = cfg.find("\n(Acquisition)\n");
     ASSERT_NE(at, std::string::npos);
@@ -1859,6 +1869,7 @@ public:
 
     WireReply send(const std::string &code, const std::string &body, const std::string &action) {
         WireLogin who = login("SYS", "DEMO-ADMIN", "WWW");
+        who.session = "S0123456789FACETLIMT";
         WireClient client;
         WireReply r;
         EXPECT_TRUE(client.open(runtime->port));
