@@ -24,9 +24,23 @@ constexpr uint8_t kRecordEnd = 0x1D;
 
 bool tagByte(char c) { return (c >= '0' && c <= '9') || c == '#'; }
 
+// The letter tags of the record layout that MAB2 text carries: a line that begins with one of
+// them followed by a blank or an indicator is a field line, though its tag is no number.
+bool letterTagLine(const std::string &line) {
+    static const char *const kTags[] = {"IDN", "FMT", "GT0", "CAT"};
+    if (line.size() < 5) return false;
+    bool known = false;
+    for (const char *t : kTags)
+        if (line.compare(0, 3, t) == 0) known = true;
+    if (!known) return false;
+    // Column 4 holds a blank or the indicator; subfields begin in column 5 with 0x1F.
+    return line[3] == ' ' || line[4] == '\x1f';
+}
+
 // A line (line feed removed) that goes on from the line before it.
 bool continuation(const std::string &line) {
     if (line.size() < 3) return !line.empty() && static_cast<unsigned char>(line[0]) > 0x1F;
+    if (letterTagLine(line)) return false;
     return !(tagByte(line[0]) && tagByte(line[1]) && tagByte(line[2]));
 }
 

@@ -138,6 +138,55 @@ TEST_F(Mab, TextReading) {
         EXPECT_EQ(readText(c.content), c.expected) << c.name;
 }
 
+// The letter tags of the layout stay fields through MAB2 text: FMT, GT0 and CAT are written
+// and read back as lines of their own (not continuations), IDN is read as the id. Other
+// lines beginning with letters still continue the line before them.
+TEST_F(Mab, LetterTagsSurviveARoundTrip) {
+    Record *r = record(1, 0,
+                       {{"LDR", kLeaderH.c_str()},
+                        {"FMT", "MH"},
+                        {"GT0$L", "000000012"},
+                        {"GT0$a", "Gesamttitel"},
+                        {"CAT$a", "KORV"},
+                        {"CAT$b", "20260301"},
+                        {"331", "Band 2"}},
+                       false);
+    ASSERT_EQ(MAB2_CnvFromRec(&out_, r, 1), 0);
+    std::string path = dir_ + "/letters.mab";
+    BioFile f;
+    BIO_Init(&f);
+    ASSERT_EQ(BIO_Open(&f, path.c_str(), 'O', 'B'), 0);
+    MAB2_Write(&f, out_.data, nullptr);
+    BIO_Close(&f);
+    auto text = readText(readFile(path));
+    ASSERT_EQ(text[0].first, 0);
+    ASSERT_EQ(MAB2_CnvToRec(marks(text[0].second).c_str(), &rec_), 'h');
+    EXPECT_EQ(fmttest::leaderTail(dump(&rec_)), fmttest::leaderTail(dump(r)));
+
+    struct Case {
+        const char *name;
+        std::string lines;
+        uint32_t id;
+        const char *fields;
+    } cases[] = {
+        {"IDN after a field gives the id", "331 T\nIDN 000000077\n", 77, "331=T\n"},
+        {"FMT with data", "331 T\nFMT MH\n", 0, "331=T\nFMT=MH\n"},
+        {"GT0 with an indicator and subfields", "331 T\nGT0b\x1fL000000012\n", 0,
+         "331=T\nGT0/b=$L000000012\n"},
+        {"a text beginning with letters continues", "331 Anfang\nCATALOG und mehr\n", 0,
+         "331=Anfang CATALOG und mehr\n"},
+        {"a letter tag without blank continues", "331 Anfang\nFMTX\n", 0, "331=Anfang FMTX\n"},
+    };
+    for (const Case &c : cases) {
+        auto read = readText("### " + kLeaderH + "\n" + c.lines + "\n");
+        ASSERT_EQ(read[0].first, 0) << c.name;
+        MAB2_CnvToRec(marks(read[0].second).c_str(), &rec_);
+        EXPECT_EQ(rec_.id, c.id) << c.name;
+        std::string got = dump(&rec_);
+        EXPECT_EQ(got.substr(0, got.find("LDR=")), c.fields) << c.name;
+    }
+}
+
 TEST_F(Mab, TextBuildingRecords) {
     struct Case {
         const char *name;
