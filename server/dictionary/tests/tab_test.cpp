@@ -208,7 +208,8 @@ TEST_F(TabTest, SublibraryKeysAndSequences) {
 
 TEST_F(TabTest, SequencesNeedAPosition) {
     uint16_t table = 0;
-    char code[TAB_CODE_SIZE], key[TAB_LINE_KEY_SIZE], text[TAB_TEXT_SIZE], info[TAB_TEXT_SIZE];
+    // The code is read by "SET": it must be a string.
+    char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE], text[TAB_TEXT_SIZE], info[TAB_TEXT_SIZE];
     std::strcpy(text, "stale");
     EXPECT_EQ(TAB_GetSeq("GET", kPool, kTables, &table, code, key, text, info), DBM_E_CURSOR);
     EXPECT_STREQ(text, "");
