@@ -307,8 +307,10 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         SRV_CloseSlot(slot);
         return false;
     }
+    // A user check whose hash is still being verified started within the limit: the slot
+    // waits for its outcome (a failed one is closed at the next turn).
     if (io.login_due != 0 && slot->checked_user[0] == 0 && now >= io.login_due &&
-        io.hold_until == 0 && !outputPending(io)) {
+        io.hold_until == 0 && io.verifying == 0 && !outputPending(io)) {
         SVC_Printf(SVC_ERROR,
                    "%s Server [%d] No user check passed within %d s [Address=%s] - closed\n",
                    DAT_Sysdate(nullptr), slot->slot_number, SRV.settings.login_time,
