@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "server/dictionary/batpar.h"
 #include "server/dictionary/ctx.h"
@@ -35,6 +39,76 @@ void pauseForKey() {
         c = std::getchar();
 }
 
+// The first word after HELP on the line (upper case), empty when there is none.
+std::string helpWord(const char *line) {
+    const char *p = line;
+    while (*p == ' ') ++p;
+    while (*p != '\0' && *p != ' ') ++p; // HELP itself
+    while (*p == ' ') ++p;
+    std::string word;
+    for (; *p != '\0' && *p != ' ' && *p != '='; ++p)
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    return *p == '=' ? std::string() : word;
+}
+
+// The line cut of blanks at both ends (the user name answered at the prompt).
+std::string trimmed(const char *line) {
+    std::string s = line;
+    size_t b = s.find_first_not_of(' ');
+    size_t e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The one-line outcome of a command that ended well: how many records a search found, where
+// an export went, else that the command is done with the file and lines it gave.
+void printOutcome(const char *command, const BatchReply &reply) {
+    auto is = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (std::strcmp(command, n) == 0) return true;
+        return false;
+    };
+    if (is({"LOGIN", "HELP", "END"})) return;
+    long n = -1;
+    // The window-line searches count a head line; the XML ones count the records.
+    if (is({"SEARCH", "FILTER", "GET"}))
+        n = reply.total_number_lines > 0 ? reply.total_number_lines - 1 : 0;
+    else if (is({"XFIND", "XGET"}))
+        n = reply.total_number_lines;
+    if (n >= 0) {
+        std::printf("%ld record%s found\n", n, n == 1 ? "" : "s");
+    } else if (is({"EXPORT", "EXPLINK"}) && reply.filename[0] != '\0') {
+        long t = reply.total_number_lines;
+        std::printf("%ld record%s exported to %s\n", t, t == 1 ? "" : "s", reply.filename);
+    } else {
+        std::string line = std::string(command) + " done";
+        if (reply.filename[0] != '\0') line += std::string(", file ") + reply.filename;
+        if (reply.number_lines > 0) line += ", " + std::to_string(reply.number_lines) + " lines";
+        std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+}
+
+// The login at start: "User: " is asked (at a terminal) and the answer read; a LOGIN line or
+// END read there counts as that command, so that a command file may begin with LOGIN. 0
+// logged in, 1 the run ends (END or the end of input), negative: the login's refusal.
+int startLogin(char *line, int size, BatchParmList *list) {
+    if (isatty(STDIN_FILENO)) {
+        std::fputs("\nUser: ", stdout);
+        std::fflush(stdout);
+    }
+    do {
+        if (BAT_ReadLine(line, size) != 0) return 1;
+    } while (trimmed(line).empty());
+    if (BAT_Parmlist(list, line) == 0) {
+        if (std::strcmp(list->command, "END") == 0) return 1;
+        if (std::strcmp(list->command, "LOGIN") == 0)
+            return BAT_ConsoleLogin(BAT_Param(list, "USER"), BAT_Param(list, "PASS"));
+    }
+    std::string user = trimmed(line);
+    std::memset(line, 0, static_cast<size_t>(size));
+    return BAT_ConsoleLogin(user.c_str(), nullptr);
+}
+
 } // namespace
 
 int BAT_ConsoleLogin(const char *user, const char *password) {
@@ -51,6 +125,7 @@ void BAT_ReplyReset(BatchReply *reply) {
     reply->start = 0;
     reply->number_lines = 0;
     reply->total_number_lines = 0;
+    reply->error_text[0] = '\0';
 }
 
 int BAT_DigitsValue(const char *text, int n) {
@@ -144,9 +219,27 @@ int BAT_ConsoleRun() {
     list.entries = entries;
     int failures = 0;
     bool poolInUse = false;
-    std::fputs("\n\nCMD> ", stdout);
-    std::fflush(stdout);
-    while (failures < LOGIN_TRIES) {
+    bool ended = false;
+    // The set of the last command that made one: DISPLAY, FILTER and LIST_SET take it when
+    // the line names none, as a remote program sends it back with its next line.
+    int32_t lastSet = 0;
+    while (!loggedIn && failures < LOGIN_TRIES) {
+        rc = startLogin(line, sizeof line, &list);
+        if (rc == 1) {
+            ended = true;
+            break;
+        }
+        if (rc < 0) {
+            BAT_MsgError("LOGIN", rc);
+            ++failures;
+        }
+    }
+    line[0] = '\0';
+    if (!ended && failures < LOGIN_TRIES) {
+        std::fputs("\n\nCMD> ", stdout);
+        std::fflush(stdout);
+    }
+    while (!ended && failures < LOGIN_TRIES) {
         if (line[0] != '\0') {
             std::fputs("\n\nCMD> ", stdout);
             std::fflush(stdout);
@@ -175,10 +268,34 @@ int BAT_ConsoleRun() {
                 continue;
             }
         }
+        if (std::strcmp(list.command, "HELP") == 0) {
+            // HELP and a command's name: that command's parameters from the command table.
+            std::string word = helpWord(line);
+            if (!word.empty()) {
+                if (BAT_HelpCommand(word.c_str()) < 0)
+                    BAT_MsgText(("Invalid command \"" + word +
+                                 "\" - type \"help\" for list of services").c_str(), 0);
+                continue;
+            }
+        }
         BAT_ReplyReset(&reply);
+        const char *setno = BAT_Param(&list, "SETNO");
+        reply.setno = setno[0] != '\0' ? static_cast<int32_t>(std::atol(setno)) : lastSet;
+        if (setno[0] == '\0' && lastSet > 0 && std::strcmp(list.command, "LIST_SET") == 0 &&
+            list.count < BAT_MAX_PARMS) {
+            BatchParm &p = list.entries[list.count++];
+            std::snprintf(p.name, sizeof p.name, "SETNO");
+            std::snprintf(p.value, sizeof p.value, "%ld", static_cast<long>(lastSet));
+        }
         rc = BAT_Exec(&list, &reply);
         BAT_ReplyPrint(&reply);
-        if (rc < 0) BAT_MsgError(line, rc);
+        if (rc < 0 && reply.error_text[0] != '\0')
+            BAT_MsgErrorText(line, rc, reply.error_text);
+        else if (rc < 0)
+            BAT_MsgError(line, rc);
+        else
+            printOutcome(list.command, reply);
+        if (reply.setno > 0) lastSet = reply.setno;
         // Another program (Server) holds the pool: a command file would fail line after
         // line, so it ends here with a failure status; a person at the terminal may go on.
         if (rc == DBM_E_INUSE && !isatty(STDIN_FILENO)) {

@@ -94,16 +94,15 @@ private:
 
 std::string runDir() { return battest::DemoRuntime::get().dir() + "/run"; }
 
-TEST(ConsoleTerminal, FirstCommandAsksLoginAndThePasswordNeverShows) {
+TEST(ConsoleTerminal, StartAsksUserAndPasswordAndThePasswordNeverShows) {
     Terminal t(runDir());
     ASSERT_TRUE(t.waitFor("Korvella 5.0 Batch Service")) << t.seen();
-    ASSERT_TRUE(t.waitFor("CMD> "));
-    t.type("HELP");
-    ASSERT_TRUE(t.waitFor("\nLOGIN")) << t.seen();
-    ASSERT_TRUE(t.waitFor("USER  : "));
+    ASSERT_TRUE(t.waitFor("User: ")) << t.seen();
     t.type("sys");
-    ASSERT_TRUE(t.waitFor("PASS  : "));
+    ASSERT_TRUE(t.waitFor("Password: ")) << t.seen();
     t.type("DEMO-ADMIN");
+    ASSERT_TRUE(t.waitFor("CMD> ")) << t.seen();
+    t.type("HELP");
     ASSERT_TRUE(t.waitFor("GET_INFO")) << t.seen();
     ASSERT_TRUE(t.waitFor("CMD> "));
     t.type("FOO");
@@ -118,22 +117,25 @@ TEST(ConsoleTerminal, FirstCommandAsksLoginAndThePasswordNeverShows) {
 
 TEST(ConsoleTerminal, ThreeFailedLoginsOverTheRunEndIt) {
     Terminal t(runDir());
-    ASSERT_TRUE(t.waitFor("CMD> "));
-    t.type("LOGIN USER=SYS PASS=wrong");
+    // A wrong password at the start is asked again; a LOGIN line at the prompt counts too.
+    ASSERT_TRUE(t.waitFor("User: "));
+    t.type("SYS");
+    ASSERT_TRUE(t.waitFor("Password: "));
+    t.type("wrong");
     ASSERT_TRUE(t.waitFor("LOGIN : 125 - ")) << t.seen();
+    ASSERT_TRUE(t.waitFor("User: ")) << t.seen();
     t.type("LOGIN USER=SYS PASS=DEMO-ADMIN");
-    ASSERT_TRUE(t.waitFor("CMD> "));
-    // Only the password is asked when the line names the user; no "LOGIN" head.
+    ASSERT_TRUE(t.waitFor("CMD> ")) << t.seen();
+    // Only the password is asked when the line names the user.
     t.type("LOGIN USER=sys");
-    ASSERT_TRUE(t.waitFor("PASS  : ")) << t.seen();
-    EXPECT_EQ(t.seen().find("USER  : "), std::string::npos);
+    ASSERT_TRUE(t.waitFor("Password: ")) << t.seen();
     t.type("bad");
     ASSERT_TRUE(t.waitFor("LOGIN : 125 - ")) << t.seen();
     // The failed LOGIN cleared the login: the next command asks again.
     t.type("HELP");
-    ASSERT_TRUE(t.waitFor("USER  : "));
+    ASSERT_TRUE(t.waitFor("User: "));
     t.type("SYS");
-    ASSERT_TRUE(t.waitFor("PASS  : "));
+    ASSERT_TRUE(t.waitFor("Password: "));
     t.type("bad");
     ASSERT_TRUE(t.waitFor("LOGIN : 125 - "));
     ASSERT_TRUE(t.waitFor("Exit after 3 invalid attempts - Sorry")) << t.seen();
@@ -144,10 +146,11 @@ TEST(ConsoleTerminal, ThreeFailedLoginsOverTheRunEndIt) {
 TEST(ConsoleTerminal, EndInEitherCaseExitsWithoutLogin) {
     for (const char *end : {"END", "end"}) {
         Terminal t(runDir());
-        ASSERT_TRUE(t.waitFor("CMD> "));
+        ASSERT_TRUE(t.waitFor("User: "));
         t.type(end);
         EXPECT_EQ(t.status(), 0) << end;
-        EXPECT_EQ(t.seen().find("USER  : "), std::string::npos) << end;
+        EXPECT_EQ(t.seen().find("Password: "), std::string::npos) << end;
+        EXPECT_EQ(t.seen().find("CMD> "), std::string::npos) << end;
     }
 }
 
@@ -185,6 +188,9 @@ TEST(ConsoleCommandFile, LinesRunInOrderAndTheEndOfInputExitsNormally) {
         {"LOGIN USER=SYS PASS=bad\nLOGIN USER=SYS PASS=bad\nLOGIN USER=SYS PASS=bad\nHELP\n", 1,
          {"LOGIN : 125 - ", "Exit after 3 invalid attempts - Sorry"}, {"GET_INFO", "bad"}},
         {"LOGIN USER=DESK PASS=DEMO-DESK\nEND\nHELP\n", 0, {"CMD> "}, {"GET_INFO"}},
+        // A command file may answer the start's questions instead: user, then password.
+        {"sys\nDEMO-ADMIN\nHELP\n", 0, {"GET_INFO"}, {"LOGIN : ", "DEMO-ADMIN"}},
+        {"SYS\nwrong\nSYS\nDEMO-ADMIN\nHELP\n", 0, {"LOGIN : 125 - ", "GET_INFO"}, {}},
         // The shutdown setter of Console has no effect: nothing printed, the run goes on.
         {"LOGIN USER=SYS PASS=DEMO-ADMIN\nDOWN\nSETSHUT TIME=01:00\nHELP\n", 0, {"GET_INFO"},
          {"DOWN :", "SETSHUT TIME=01:00 :", "---"}},
@@ -200,6 +206,57 @@ TEST(ConsoleCommandFile, LinesRunInOrderAndTheEndOfInputExitsNormally) {
         for (const char *s : c.hides)
             EXPECT_EQ(p.out.find(s), std::string::npos) << c.input << " hides " << s << p.out;
     }
+}
+
+// The commands a person tries first, each with its one-line outcome.
+TEST(ConsoleCommands, HelpSearchesDisplaysAndNamesWhatIsMissing) {
+    struct Case {
+        const char *lines;
+        std::vector<const char *> shows;
+        std::vector<const char *> hides;
+    } cases[] = {
+        // HELP and a command: its parameters from the command table, not the list of names.
+        {"HELP SEARCH\n",
+         {"SEARCH\n", "  QUERY  required - search query",
+          "  POOL  optional, default: the pool of the last command", "  FILE  required"},
+         {"XNEWREC", "Invalid command"}},
+        {"help list\n", {"  FORMAT  required", "  SELECT  optional, default: IDN=1 < *"}, {}},
+        {"HELP NOSUCH\n", {"Invalid command \"NOSUCH\" - type \"help\" for list of services"},
+         {"XNEWREC"}},
+        // DISPLAY after SEARCH shows a record of the set the search made.
+        {"SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"\nDISPLAY NO=1\n",
+         {"1 record found", "How to program a computer", "DISPLAY done"}, {" : 555 - "}},
+        {"SEARCH POOL=L FILE=BIB QUERY=\"WTI=computer\"\nLIST_SET\n",
+         {" records found", "LIST_SET done"}, {" : 555 - ", " : 11 - "}},
+        // A search without hits says so.
+        {"SEARCH POOL=L FILE=BIB QUERY=\"WTI=zzqqxxnothing\"\n", {"0 records found"}, {" : "}},
+        // A missing required parameter is named, never "not there".
+        {"LIST POOL=L FILE=BIB\n",
+         {"LIST POOL=L FILE=BIB : 14 - The required parameter FORMAT is missing"},
+         {"not there", "LIST done"}},
+        {"SEARCH POOL=L FILE=BIB\n",
+         {"SEARCH POOL=L FILE=BIB : 14 - The required parameter QUERY is missing"},
+         {"not there", "records found"}},
+        {"EXPORT POOL=L FILE=BIB\n", {" : 14 - The required parameter DATA is missing"},
+         {"not there"}},
+    };
+    for (const Case &c : cases) {
+        std::string input = std::string("LOGIN USER=SYS PASS=DEMO-ADMIN\n") + c.lines + "END\n";
+        Piped p = runPiped(runDir(), input);
+        EXPECT_EQ(p.status, 0) << c.lines << p.out;
+        for (const char *s : c.shows)
+            EXPECT_NE(p.out.find(s), std::string::npos) << c.lines << " shows " << s << p.out;
+        for (const char *s : c.hides)
+            EXPECT_EQ(p.out.find(s), std::string::npos) << c.lines << " hides " << s << p.out;
+    }
+}
+
+TEST(ConsoleCommands, AnExportSaysHowManyRecordsWentWhere) {
+    Piped p = runPiped(runDir(), "LOGIN USER=SYS PASS=DEMO-ADMIN\n"
+                                 "EXPORT POOL=L FILE=BIB DATA=titles.out FROM=1 TO=3\nEND\n");
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find("3 records exported to "), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("titles.out\n"), std::string::npos) << p.out;
 }
 
 TEST(ConsoleCommandFile, TheEndOfInputClosesThePools) {

@@ -28,6 +28,7 @@ struct Z105Message;
 constexpr int BAT_E_PARAM = -11;      // a missing or bad parameter
 constexpr int BAT_E_NOT_THERE = -43;  // the command's service is not built on this server
 constexpr int BAT_E_FILE_EXISTS = -13; // a letter file of this job is there already
+constexpr int BAT_E_MISSING = -14;    // a required parameter is missing (named in error_text)
 constexpr int BAT_E_PERMISSION = -129; // no batch permission
 constexpr int BAT_E_NO_POOL = -151;    // pool not defined, or no current pool
 constexpr int BAT_E_NO_FILE = -152;    // file not defined, or no current file
@@ -88,10 +89,32 @@ int BAT_CarryParms(BatchParmList *line, BatchCarried *carried);
 /// The line's POOL, SUBLIB and LANGUAGE become the carried values.
 void BAT_CarryTake(const BatchParmList *line, BatchCarried *carried);
 
+// ---- Parameters of the commands (bat_params.cpp) ----
+
+/// One parameter of a command as HELP shows it: name, default (empty: none), whether the
+/// executor refuses a line without it, what it is for.
+struct BatchParamInfo {
+    const char *name;
+    const char *fallback;
+    bool required;
+    const char *text;
+};
+/// The parameters of a command (upper-case name); null when the table has none for it.
+const std::vector<BatchParamInfo> *BAT_CommandParams(const char *command);
+/// The first required parameter of the command that the line does not give, or null.
+const char *BAT_MissingParam(const BatchParmList *command);
+/// The text of the missing-parameter message (Common message 14) naming the parameter.
+std::string BAT_MissingText(const char *name);
+/// HELP of one command: its name, then a line per parameter (required or optional, the
+/// default, what it is for); 0, or -11 when the name is no command.
+int BAT_HelpCommand(const char *name);
+
 // ---- Messages, job lines and protocols (bat_msg.cpp) ----
 
 /// Error line "%s : %d - %s": protocol and console.
 void BAT_MsgError(const char *name, int number);
+/// The same error line with the failure's own text in place of the message's.
+void BAT_MsgErrorText(const char *name, int number, const char *text);
 /// Text line: protocol only.
 void BAT_MsgProt(const char *text, int number);
 /// Text line: protocol and console.

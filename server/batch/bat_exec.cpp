@@ -250,7 +250,14 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
         std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%.*s", CTX_SUBLIBRARY_MAX, sublib);
 
     int result = 0;
-    if (row->handler != nullptr) {
+    // A line without a required parameter is refused before the handler runs, naming it.
+    const char *missing = row->handler != nullptr ? BAT_MissingParam(command) : nullptr;
+    if (missing != nullptr) {
+        result = BAT_E_MISSING;
+        if (reply != nullptr)
+            std::snprintf(reply->error_text, sizeof reply->error_text, "%s",
+                          BAT_MissingText(missing).c_str());
+    } else if (row->handler != nullptr) {
         result = BAT_CommandRight(command);
         if (result == 0) result = row->handler(command, reply);
     } else if (command->command[0] != '\0') {
@@ -261,7 +268,10 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
     }
 
     if (row->message == 'Y') {
-        if (result < 0) BAT_MsgError(row->name, result);
+        if (result < 0 && reply != nullptr && reply->error_text[0] != '\0')
+            BAT_MsgErrorText(row->name, result, reply->error_text);
+        else if (result < 0)
+            BAT_MsgError(row->name, result);
         BAT_MsgJob(command->job_number, row->name, result);
     }
     if (row->job == 'Y') {
@@ -273,7 +283,7 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
     return result;
 }
 
-int BAT_Cmnd(BatchParmList *command, BatchReply *) {
+int BAT_Cmnd(BatchParmList *command, BatchReply *outer) {
     const char *name = BAT_Param(command, "COMMAND");
     if (name[0] == '\0') return BAT_E_PARAM;
     if (executeDepth >= BAT_EXECUTE_DEPTH) {
@@ -317,6 +327,7 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *) {
         BatchParm entries[BAT_MAX_PARMS];
         BatchParmList list{};
         list.entries = entries;
+        reply.error_text[0] = '\0';
         int result = cut ? BAT_E_PARAM : BAT_Parmlist(&list, line);
         if (result == 0) result = BAT_CarryParms(&list, &carried);
         if (result == 0) {
@@ -326,7 +337,12 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *) {
             reply.reply.length = 0;
             reply.start = reply.number_lines = reply.total_number_lines = 0;
             list.job_number = command->job_number;
-            if (row->handler != nullptr) {
+            const char *missing = row->handler != nullptr ? BAT_MissingParam(&list) : nullptr;
+            if (missing != nullptr) {
+                result = BAT_E_MISSING;
+                std::snprintf(reply.error_text, sizeof reply.error_text, "%s",
+                              BAT_MissingText(missing).c_str());
+            } else if (row->handler != nullptr) {
                 CurrentCommand current(&list);
                 result = BAT_CommandRight(&list);
                 if (result == 0) result = row->handler(&list, &reply);
@@ -334,8 +350,15 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *) {
             BAT_CarryTake(&list, &carried);
         }
         if (result < 0) {
-            BAT_MsgError(line, result);
-            if (first == 0) first = result;
+            if (reply.error_text[0] != '\0') BAT_MsgErrorText(line, result, reply.error_text);
+            else BAT_MsgError(line, result);
+            if (first == 0) {
+                first = result;
+                // The first failure's own text is the text of the EXECUTE job's failure.
+                if (outer != nullptr)
+                    std::snprintf(outer->error_text, sizeof outer->error_text, "%s",
+                                  reply.error_text);
+            }
         }
         BAT_PoolClose();
     }

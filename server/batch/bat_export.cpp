@@ -221,7 +221,7 @@ int readList(const char *path, std::vector<uint32_t> *ids) {
 
 } // namespace
 
-int BAT_Export(BatchParmList *command, BatchReply *) {
+int BAT_Export(BatchParmList *command, BatchReply *reply) {
     char type[9];
     BAT_ParmCopy(command, "TYPE", type, nullptr, 8, 1);
     int rc = BAT_ImexParm(command, type);
@@ -346,5 +346,10 @@ int BAT_Export(BatchParmList *command, BatchReply *) {
     if (closed != 0) BAT_MsgError(path, closed);
     summary(job.processed, job.written, job.failed);
     if (rc == 0 && closed == 0 && job.failed > 0) rc = BAT_E_RECORDS_FAILED;
+    // The reply names the file and the records written into it.
+    if (reply != nullptr && rc == 0 && closed == 0) {
+        std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
+        reply->total_number_lines = static_cast<int32_t>(job.written);
+    }
     return rc != 0 ? rc : closed;
 }

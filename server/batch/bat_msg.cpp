@@ -130,6 +130,13 @@ void BAT_MsgError(const char *name, int number) {
     emit(line.c_str(), TO_PROT | TO_CONSOLE);
 }
 
+void BAT_MsgErrorText(const char *name, int number, const char *text) {
+    int n = number < 0 ? -number : number;
+    std::string line = std::string(name != nullptr ? name : "") + " : " + std::to_string(n) +
+                       " - " + (text != nullptr ? text : "");
+    emit(line.c_str(), TO_PROT | TO_CONSOLE);
+}
+
 void BAT_MsgProt(const char *text, int number) { emit(textLine(text, number).c_str(), TO_PROT); }
 
 void BAT_MsgText(const char *text, int number) {
@@ -275,13 +282,12 @@ int BAT_Login(const char *user, const char *password) {
     if (user != nullptr && user[0] != '\0') {
         std::snprintf(name, sizeof name, "%s", user);
     } else {
-        if (user == nullptr) std::fputs("\nLOGIN", stdout);
-        readField("\nUSER  : ", name, sizeof name, false);
+        readField("\nUser: ", name, sizeof name, false);
     }
     if (password != nullptr && password[0] != '\0') {
         std::snprintf(pass, sizeof pass, "%s", password);
     } else {
-        readField("\nPASS  : ", pass, sizeof pass, true);
+        readField("Password: ", pass, sizeof pass, true);
         std::fputs("\n", stdout);
         std::fflush(stdout);
     }

@@ -108,7 +108,7 @@ TEST_F(Exec, NamesWithoutHandlerOrRow) {
 
 TEST_F(Exec, JobRowWritesEntryProtocolAndLinesAndForgetsTheList) {
     // A job row whose handler fails: pool B is not defined.
-    BatchRun r = run("LIST POOL=B");
+    BatchRun r = run("LIST POOL=B FILE=BIB FORMAT=BRIEF");
     EXPECT_EQ(r.result, BAT_E_NO_POOL);
     ASSERT_GT(r.job, 0);
     std::vector<std::string> p = splitLines(r.protocol);
@@ -125,7 +125,7 @@ TEST_F(Exec, JobRowWritesEntryProtocolAndLinesAndForgetsTheList) {
     EXPECT_TRUE(has(r.jobEntry, "-151")) << r.jobEntry;
     EXPECT_EQ(COMM.batch_params, nullptr);
     // A second job gets the next number and a protocol of its own.
-    BatchRun again = run("LIST POOL=B");
+    BatchRun again = run("LIST POOL=B FILE=BIB FORMAT=BRIEF");
     EXPECT_EQ(again.job, r.job + 1);
 }
 
@@ -211,20 +211,23 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
                                   "\n"
                                   "EXECUTE\n"
                                   "NOSUCH A=1\n"
-                                  "LIST POOL=B\n"
+                                  "LIST POOL=B FILE=BIB FORMAT=BRIEF\n"
                                   "PUBLISH POOL=L\n");
     BatchRun r = run("EXECUTE COMMAND=job.cmd SUBLIB=WEST");
-    EXPECT_EQ(r.result, BAT_E_PARAM);
+    EXPECT_EQ(r.result, BAT_E_MISSING); // the first failure: EXECUTE without COMMAND
     std::vector<std::string> p = splitLines(r.protocol);
     ASSERT_GE(p.size(), 8u) << r.protocol;
     EXPECT_TRUE(has(p[0], " START"));
     EXPECT_TRUE(has(p[1], " COMMAND=job.cmd"));
-    EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 11 - "));
-    EXPECT_TRUE(has(r.protocol, "LIST POOL=B : 151 - ")) << r.protocol; // pool B is not defined
+    EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 14 - The required parameter COMMAND is missing"))
+        << r.protocol;
+    EXPECT_TRUE(has(r.protocol, "LIST POOL=B FILE=BIB FORMAT=BRIEF : 151 - ")) << r.protocol; // no pool B
     EXPECT_TRUE(has(r.protocol, "\nPUBLISH POOL=L : 11 - ")) << r.protocol; // no DATA
     EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
     EXPECT_FALSE(has(r.protocol, "comment"));
-    EXPECT_TRUE(has(p.back(), " CANCELLED: 0011"));
+    EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 14 - The required parameter COMMAND is missing\nJOB "))
+        << r.protocol;
+    EXPECT_TRUE(has(p.back(), " CANCELLED: 0014"));
     // One job entry only: the lines have none of their own.
     int jobLines = 0;
     for (const std::string &l : p)
@@ -232,7 +235,7 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_EQ(jobLines, 2);
     EXPECT_TRUE(has(r.jobEntry, "EXECUTE")) << r.jobEntry;
     EXPECT_TRUE(has(r.jobEntry, "SYS")) << r.jobEntry;
-    EXPECT_TRUE(has(r.jobEntry, "-011")) << r.jobEntry;
+    EXPECT_TRUE(has(r.jobEntry, "-014")) << r.jobEntry;
     // Start and end time, both filled in.
     std::regex times(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
     EXPECT_TRUE(std::regex_search(r.jobEntry, times)) << r.jobEntry;
@@ -246,8 +249,8 @@ TEST_F(Exec, ExecuteRefusals) {
         const char *line;
         int result;
     } rows[] = {
-        {"EXECUTE", BAT_E_PARAM},
-        {"EXECUTE COMMAND=\"\"", BAT_E_PARAM},
+        {"EXECUTE", BAT_E_MISSING},
+        {"EXECUTE COMMAND=\"\"", BAT_E_MISSING},
         {"EXECUTE COMMAND=missing.cmd", BAT_E_PARAM},
         {"EXECUTE COMMAND=../run/print/outside.cmd", BAT_E_PARAM},
         {"EXECUTE COMMAND=/etc/hostname", BAT_E_PARAM},
@@ -258,7 +261,8 @@ TEST_F(Exec, ExecuteRefusals) {
         SCOPED_TRACE(row.line);
         BatchRun r = run(row.line);
         EXPECT_EQ(r.result, row.result);
-        EXPECT_TRUE(has(r.protocol, "CANCELLED: 0011"));
+        EXPECT_TRUE(has(r.protocol, row.result == BAT_E_MISSING ? "CANCELLED: 0014"
+                                                                : "CANCELLED: 0011"));
     }
     EXPECT_EQ(openDescriptors(), before);
     BatchRun nested = run("EXECUTE COMMAND=self.cmd");

@@ -176,8 +176,8 @@ TEST_F(Export, BadParametersEndBeforeAnythingIsWritten) {
         int result;
     } cases[] = {
         {"EXPORT POOL=L FILE=BIB TYPE=NOSUCH DATA=kept.txt", -11},
-        {"EXPORT POOL=L FILE=BIB DATA=", -11},
-        {"EXPORT POOL=L FILE=BIB", -11},
+        {"EXPORT POOL=L FILE=BIB DATA=", BAT_E_MISSING},
+        {"EXPORT POOL=L FILE=BIB", BAT_E_MISSING},
         {"EXPORT POOL=L FILE=BIB DATA=../etc/kept.txt", -11},
         {"EXPORT POOL=L FILE=BIB DATA=/tmp/kept.txt", -11},
         {"EXPORT POOL=L FILE=BIB DATA=kept.txt LIST=nosuch.lst", -13},

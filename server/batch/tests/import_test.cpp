@@ -540,7 +540,7 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
         int result;
     } cases[] = {
         {"DATA=one.txt TYPE=NOSUCH", -11},
-        {"DATA=", -11},
+        {"DATA=", BAT_E_MISSING},
         {"DATA=../etc/korvella.cfg", -11},
         {"DATA=nosuch.txt", -13},
         {"DATA=folder", -15},

@@ -77,7 +77,7 @@ TEST(Search, AspectAndFailures) {
     EXPECT_EQ(bad.setno, 0);
     EXPECT_TRUE(bad.data.empty());
 
-    EXPECT_EQ(admin("SEARCH POOL=L QUERY=\"IDN=1\"").result, BAT_E_NO_FILE);
+    EXPECT_EQ(admin("SEARCH POOL=L QUERY=\"IDN=1\"").result, BAT_E_MISSING); // FILE
     EXPECT_EQ(admin("SEARCH POOL=L FILE=XYZ QUERY=\"IDN=1\"").result, BAT_E_NO_FILE);
     EXPECT_EQ(admin("SEARCH POOL=Q FILE=BIB QUERY=\"IDN=1\"").result, BAT_E_NO_POOL);
 }
@@ -271,7 +271,8 @@ namespace {
 TEST(List, WritesTheReportFileOfTheWholeFileAndReplacesAnOldOne) {
     DemoRuntime::get();
     BatchRun noForm = admin("LIST POOL=L FILE=BIB");
-    EXPECT_EQ(noForm.result, BAT_E_PARAM);
+    EXPECT_EQ(noForm.result, BAT_E_MISSING);
+    EXPECT_EQ(noForm.errorText, "The required parameter FORMAT is missing");
 
     BatchRun first = admin("LIST POOL=L FILE=BIB FORMAT=CARD OUTPUT=cards");
     ASSERT_EQ(first.result, 0) << first.console << first.protocol;

@@ -11,6 +11,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/field_references.h"
@@ -111,8 +112,13 @@ TEST_F(Update, AllStoresEveryRecordWithItsEntriesUnchangedAndCountsProgress) {
     notes(&last);
     ASSERT_GE(last, 20u);
     const std::string data = BAT_Folder(BAT_PATH_DATA);
+    // Every store marks its title for publishing with the time of the change: on a fixed
+    // clock a second run marks them as the first did.
+    DAT_SetClock([] { return static_cast<time_t>(1767225600); });
+    ASSERT_EQ(admin(clear(1, 20)).result, 0);
     ASSERT_EQ(admin("UNLOAD POOL=L DATA=before.unl").result, 0);
     battest::BatchRun run = admin(clear(1, 20) + " RECMESS=8");
+    DAT_SetClock(nullptr);
     ASSERT_EQ(run.result, 0) << run.protocol;
     for (const char *line : {"8/20 records handled", "8/20 records done", "16/20 records handled",
                              "16/20 records done", "20/20 records handled", "20/20 records done"})
