@@ -73,11 +73,14 @@ void EnsureList(IdList *list, int32_t cap, bool &ok) {
 // ---- Reading ----
 
 // What a read does with a row: its read mode for the flag, or, reading a message as the serving
-// side writes it, the row read where that write puts its value and read past where it puts blanks.
+// side writes it, the row read where that write or a hand-written step in its place puts its
+// value, read past where it puts blanks.
 int ReadMode(const CodecRow &r, int flag, bool asWritten) {
     if (!asWritten) return flag == 1 ? r.r1 : r.r0;
     if (r.kind == CK_CALL || r.kind == CK_GROUP) return CDC_READ;
-    return r.w0 == CDC_WRITE ? CDC_READ : r.w0 == CDC_BLANK ? CDC_SKIP : CDC_NONE;
+    if (r.w0 == CDC_WRITE) return CDC_READ;
+    if (r.w0 == CDC_BLANK) return CDC_SKIP;
+    return (r.flags & CDC_F_STEPWRITTEN) ? CDC_READ : CDC_NONE;
 }
 
 int ReadRow(int32_t &n, char *&p, const CodecDesc &d, const CodecRow &r, void *msg, size_t at,

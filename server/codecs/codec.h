@@ -58,7 +58,8 @@ enum : uint8_t {
     CDC_F_NOCLEAR = 4,   // clear leaves the value
     CDC_F_SPARSE = 8,    // data: width blanks when the area is empty, else its used length
     CDC_F_KEEP1 = 16,    // lists: the write with flag 1 keeps the list
-    CDC_F_READALLOC = 32 // lists: allocated by the read, not by the clear
+    CDC_F_READALLOC = 32, // lists: allocated by the read, not by the clear
+    CDC_F_STEPWRITTEN = 64 // a hand-written step writes the value in the serving side's place
 };
 
 // Code flags.
@@ -125,8 +126,9 @@ struct CodecDesc {
 /// list that could not be allocated or of a hand-written step (reading stops there).
 int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
 /// Reads a message as the serving side writes it (its flag-0 write modes): the front end's header,
-/// then every row that write puts a value in, read past where it puts blanks; hand-written
-/// steps read with flag. For programs that show any reply by its fields. Results as CDC_Get.
+/// then every row that write (or a hand-written step in its place, CDC_F_STEPWRITTEN) puts a
+/// value in, read past where it puts blanks; hand-written steps read with flag. For programs that show any reply by its fields. Results
+/// as CDC_Get.
 int CDC_GetWritten(int32_t &remaining, char *&cursor, const CodecDesc &desc, void *msg, int flag);
 /// A message that does not fit its target: the same number as the request service's answer
 /// to a reply that is too long.

@@ -520,6 +520,10 @@ def row_flags(row, code):
         f.append("CDC_F_KEEP1")
     if row.opts.get("readalloc"):
         f.append("CDC_F_READALLOC")
+    # The direction writes the row but the row says w0=-: a hand-written step writes it.
+    if (row.direction != "reqonly" and row.kind not in ("fill", "skip", "const", "call") and
+            row.modes.get("w0") == "-" and getattr(row, "final", {}).get("w0") == "-"):
+        f.append("CDC_F_STEPWRITTEN")
     return " | ".join(f) if f else "0"
 
 

@@ -58,6 +58,11 @@ bool sentAndRead(const CodecDesc &d, const CodecRow &r) {
     return r.r0 == CDC_READ && (!d.frontflag || r.w1 == CDC_WRITE);
 }
 
+// The reply carries the row: the serving side writes it, or a hand-written step in its place.
+bool inReply(const CodecRow &r) {
+    return r.w0 == CDC_WRITE || (r.flags & CDC_F_STEPWRITTEN) != 0;
+}
+
 CodecField rowField(const CodecDesc &d, int i, int group) {
     const CodecRow &r = d.rows[i];
     CodecField f{};
@@ -77,7 +82,7 @@ CodecField rowField(const CodecDesc &d, int i, int group) {
     f.fix = -1;
     f.group = group;
     f.request = sentAndRead(d, r);
-    f.reply = r.w0 == CDC_WRITE;
+    f.reply = inReply(r);
     f.secret = (r.flags & CDC_F_SECRET) != 0;
     f.counts = r.kind == CK_NUM && group < 0 && countedGroup(d, r.offset) >= 0;
     return f;
@@ -95,7 +100,7 @@ CodecField fixField(const CodecDesc &d, int i, int k) {
     f.fix = k;
     f.group = -1;
     f.request = sentAndRead(d, r);
-    f.reply = r.w0 == CDC_WRITE;
+    f.reply = inReply(r);
     f.secret = d.fixinfo[k].secret != 0;
     return f;
 }

@@ -53,7 +53,7 @@ struct CodecField {
     int fix;         // fixed-field row, -1 for none
     int group;       // descriptor row of its group, -1 outside one
     bool request;    // a front end's request carries it and the serving side reads it
-    bool reply;      // the serving side writes it into the reply
+    bool reply;      // the reply carries it (written by its row or a hand-written step)
     bool secret;     // a password, PIN or key: never shown
     bool counts;     // a number that counts the entries of a group that follows
 };

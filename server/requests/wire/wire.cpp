@@ -174,9 +174,9 @@ bool WireServer::start(const std::string &program, const std::string &dir) {
     return true;
 }
 
-void WireServer::stop() {
+void WireServer::stop(int signal) {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        kill(pid_, signal);
         waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;

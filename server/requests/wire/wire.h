@@ -74,7 +74,9 @@ public:
     ~WireServer();
     /// Starts program in dir/run. false when it cannot be started.
     bool start(const std::string &program, const std::string &dir);
-    void stop();
+    /// Sends the signal (SIGKILL by default; SIGINT is Ctrl-C, a clean shutdown) and waits
+    /// for the end.
+    void stop(int signal = 9);
     /// Waits until Server ends by itself (after DOWN); its exit status, or -1.
     int wait();
     std::string out() const;
