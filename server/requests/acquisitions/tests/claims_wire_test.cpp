@@ -161,6 +161,11 @@ public:
                 if (!i.claims.empty()) items << "A39 " << (counted < 0 ? 2 : counted) << "\n";
                 if (i.arrived[0] != 0) items << "A02    $b " << i.arrived << "\n";
             }
+            // 18: two claims with their texts and replies, the subfields in either order.
+            items << "\nBIB " << nine(CLM) << "\nSUB ZB\nSTA 02\n125 no.18\nA73 20260110\n"
+                  << "ABO    $L " << nine(4) << "\nA39 2\n"
+                  << "A50    $c 20260201 $C First letter $r 20260205 $R On its way\n"
+                  << "A50    $R Sent again $r 20260220 $C Second letter $c 20260215\n";
         }
         // A clerk of the acquisitions group without the right to act for other sublibraries.
         {
@@ -385,6 +390,23 @@ TEST_F(SerialClaims, ShowChangeAndDelete) {
 
     // Any other action word does nothing.
     EXPECT_EQ(claim("NOTHING", 10).a.code, 0);
+}
+
+TEST_F(SerialClaims, LoadedClaimsKeepTheirTextsAndReplies) {
+    struct Row {
+        long n;
+        const char *date, *text, *replyDate, *reply;
+    } rows[] = {{1, "20260201", "First letter", "20260205", "On its way"},
+                {2, "20260215", "Second letter", "20260220", "Sent again"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.n);
+        Claim g = get(18, r.n);
+        ASSERT_EQ(g.a.code, 0) << g.a.text;
+        EXPECT_EQ(g.date, r.date);
+        EXPECT_EQ(g.text, r.text);
+        EXPECT_EQ(g.replyDate, r.replyDate);
+        EXPECT_EQ(g.reply, r.reply);
+    }
 }
 
 // Runs last: the stored items are read once the Server has stopped.

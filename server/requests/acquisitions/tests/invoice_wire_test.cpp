@@ -667,6 +667,7 @@ TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState
 
 TEST_F(Invoices, AOneLineInvoiceKeepsItsHeaderWithItsLine) {
     const Key order{6, 1};
+    const long before = sumOf(postings(order), "ENC");
     lineForm("H-ONE", order, 4000, 4400);
     std::strcpy(ln()->extra_1, "Y");
     ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
@@ -690,12 +691,13 @@ TEST_F(Invoices, AOneLineInvoiceKeepsItsHeaderWithItsLine) {
     ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
     EXPECT_EQ(c0537("H-ONE").count, 1);
     EXPECT_EQ(sumOf(postings(order, nullptr, "H-ONE", 1), "INV"), 5500);
-    const long encumbered = sumOf(postings(order), "ENC");
     lineForm("H-ONE", order, 0, 0, "D", 1);
     std::strcpy(ln()->extra_1, "Y");
     ASSERT_EQ(line("DELETE").code, 0);
     EXPECT_EQ(c0512("H-ONE").code, 457);
-    EXPECT_EQ(sumOf(postings(order), "ENC"), encumbered + 5500); // the line's money went back
+    // What the line took from the encumbrance (44.00) went back; its raise to 55.00 took
+    // nothing from it, so nothing more comes back.
+    EXPECT_EQ(sumOf(postings(order), "ENC"), before);
 
     // Two headers of the number: the line is refused and no third header is made.
     ASSERT_EQ(header("NEW", "H-DUP", 0, 100).code, 0);
@@ -1106,13 +1108,14 @@ TEST_F(Invoices, RacingOrdersKeepEncumbranceAndExpenditureExact) {
              return c0528("ENC-R", keys[0], "B-SHARE", 20000, id).code;
          },
          913, [] {}},
-        // A's line goes to B-SHARE, the order's budget now: its 28.00 and 16.00 go back to the
-        // encumbrances, 44.00 is invoiced on B-SHARE, and the encumbrances give up 44.00,
-        // B-SHARE's first.
+        // A's line goes to B-SHARE, the order's budget now: its postings of 28.00 and 16.00 go,
+        // and what they took from the encumbrances when the line was first invoiced (21.00 and
+        // 12.00; the raise took nothing) goes back; 44.00 is invoiced on B-SHARE, and the
+        // encumbrances give up 44.00, B-SHARE's first.
         {0, "A's line put on the order's budget", [&] { return c0533("PUT", "H-RACE-A", 1, &lines).code; }, 0,
          [&] {
-             encumber(0, OWN1, 2800), invoice(OWN1, -2800);
-             encumber(0, SHARE, 1600), invoice(SHARE, -1600);
+             encumber(0, OWN1, 2100), invoice(OWN1, -2800);
+             encumber(0, SHARE, 1200), invoice(SHARE, -1600);
              invoice(SHARE, 4400);
              const long fromShare = std::min(enc[0][SHARE], 4400L);
              encumber(0, SHARE, -fromShare);
@@ -1174,7 +1177,8 @@ TEST_F(Invoices, RacingOrdersKeepEncumbranceAndExpenditureExact) {
     EXPECT_TRUE(postings(Key{}, nullptr, "H-RACE-A", 2).empty());
     EXPECT_EQ(model[SHARE].paid, start[SHARE].paid + 4400);
     EXPECT_EQ(model[OWN1].inv, start[OWN1].inv);
-    EXPECT_EQ(enc[0][OWN1], 6900);
+    // A's 70.00 on B-OWN1, less the 12.00 of the 44.00 that B-SHARE (32.00) could not give up.
+    EXPECT_EQ(enc[0][OWN1], 5800);
 }
 
 // The same pool with [Acquisition] CheckBudget "N".
