@@ -68,8 +68,8 @@ int CIU_CountFind(const char *name, const char *query, long *count);
 /// As CIU_CountFind, restricted to the current sublibrary when [Sublibs] SublibMode begins
 /// with "Y"; with set given and at least one hit the caller receives the set and frees it.
 int CIU_CountFindSub(const char *name, const char *query, long *count, ResultSet *set);
-/// Records that link of record number of file name leads to (with a filter, the matching
-/// ones): 0, -152 for a linked file the dictionary does not define, or an error.
+/// Records that link of record number of file name leads to (with a filter, a list of rows
+/// ended by a row whose tag is null, the matching ones): 0, -152 for a linked file the dictionary does not define, or an error.
 int CIU_CountLinked(const char *name, const char *link, long number, const CiuLimit *filter,
                     long *count);
 /// The borrower's first address's e-mail (*email null when empty) and his language "111"

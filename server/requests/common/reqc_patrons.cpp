@@ -194,9 +194,10 @@ int patronPassword(C0121Message &m) {
     return UTL_UpdateRecord(&r.rec);
 }
 
-// The files the delete itself empties of the patron's records.
+// The files the delete itself empties of the patron's records or of their links to him
+// (cash transactions and orders keep their records without the link).
 bool removedWithPatron(DataDictPool *pool, uint16_t number) {
-    for (const char *name : {"HOLDS", "ADDRS", "PERMS", "PROFS", "CASHT"}) {
+    for (const char *name : {"HOLDS", "ADDRS", "PERMS", "PROFS", "CASHT", "ORDER"}) {
         ApplDictFile *file = UTL_FindFile(name);
         if (file != nullptr && file->dd_file != nullptr && file->dd_file->number == number)
             return true;
@@ -271,9 +272,10 @@ int patronDelete(C0121Message &m) {
     }
     if ((rc = countLinked(id, "ORD", nullptr, &count)) != 0) return rc;
     if (count > 0) {
-        CiuLimit closed{"103", "CLS", 3};
+        // The filter is a list ended by a row without tag.
+        const CiuLimit closed[] = {{"103", "CLS", 3}, {nullptr, nullptr, 0}};
         long closedCount = 0;
-        if ((rc = countLinked(id, "ORD", &closed, &closedCount)) != 0) return rc;
+        if ((rc = countLinked(id, "ORD", closed, &closedCount)) != 0) return rc;
         if (closedCount != count) return kOpenOrders;
     }
     Ids cash, open;
@@ -317,7 +319,8 @@ int patronDelete(C0121Message &m) {
                          static_cast<uint32_t>(orders.list.ids[i]), &order.rec, REC_MaxRecLen(),
                          REC_EXTERNAL) != 0)
                 continue;
-            for (const char *ref : {"BEN$L", "112", "113"})
+            // BOR$L is the order's link to the patron; BEN$L, 112 and 113 the rest of him.
+            for (const char *ref : {"BOR$L", "BEN$L", "112", "113"})
                 RCS_Delete(&order.rec, ref);
             if ((rc = UTL_UpdateRecord(&order.rec)) != 0) return rc;
         }

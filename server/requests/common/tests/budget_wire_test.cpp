@@ -499,6 +499,35 @@ TEST_F(Budgets, BudgetListKeepsOnlyListableBudgets) {
     }
 }
 
+TEST_F(Budgets, BudgetListByKeywordsAndSingleSearchesWithoutTheFilters) {
+    struct Row {
+        const char *action, *start, *sub;
+        const char *listed, *notListed; // a budget code the list shows, one it does not
+    } rows[] = {
+        {"KEYWORDS", "B-ART", "", "B-ART", "B-MUS"},
+        {"SINGLE", "B-MUS", "", "B-MUS", "B-ART"},
+        // The filters of the code list are not applied to a search.
+        {"KEYWORDS", "B-ART", "QQ", "B-ART", "B-MUS"},
+        // The start key stays one term: it cannot add a second condition.
+        {"KEYWORDS", "B-ART OR ALL=B-MUS", "", nullptr, "B-MUS"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.action) + " " + r.start + " " + r.sub);
+        Answer a = send(ADMIN, "C0116", r.action,
+                        pad(r.start, 500) + pad(r.sub, 5) + pad("", 4) + pad("", 2) + "N");
+        ASSERT_EQ(a.code, 0) << a.text;
+        ASSERT_GE(a.body.size(), 516u);
+        EXPECT_EQ(a.body.substr(512, 1), "N");
+        int lines = std::atoi(a.body.substr(513, 3).c_str());
+        std::string text = a.body.substr(516);
+        if (r.listed != nullptr) {
+            EXPECT_EQ(lines, 2) << text; // the heading and the budget
+            EXPECT_NE(text.find(r.listed), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.find(r.notListed), std::string::npos) << text;
+    }
+}
+
 TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
     ASSERT_EQ(budget(ADMIN, "NEW", "FROM-2026").code, 0);
     ASSERT_EQ(budget(ADMIN, "NEW", "TO-2026").code, 0);

@@ -234,6 +234,27 @@ public:
                "BOR    $L 000000010\n";
         perms << "\nSUB ZW\nBOR    $L 000000004\n201 01\n"
               << "\nSUB ZX\nBOR    $L 000000004\n201 01\n";
+        // Borrower 15 belongs to the west branch and has a local record of ZB too.
+        patrons << "\nID  20009000000015\nNAM 1  $a Westerner $b Test\nSUB ZW\n";
+        perms << "\nSUB ZW\nBOR    $L 000000015\n201 01\n202 20991231\n"
+              << "\nSUB ZB\nBOR    $L 000000015\n201 01\n202 20991231\n";
+        // A desk clerk of ZB (circulation right, the desk's password) whose rights in the pool
+        // do not let him act for another sublibrary.
+        {
+            std::ifstream in(d + "/tables/users.tab");
+            std::string line, hash;
+            while (std::getline(in, line))
+                if (line.rfind("DESK ", 0) == 0) hash = line.substr(line.find('$'));
+            ASSERT_FALSE(hash.empty());
+            std::ofstream out(d + "/tables/users.tab", std::ios::app);
+            out << "CLERK     10000" << "10010000000000000000000000000000" << hash << "\n";
+            std::ifstream cmdIn(d + "/scripts/demo_pool.cmd");
+            std::string cmd((std::istreambuf_iterator<char>(cmdIn)), std::istreambuf_iterator<char>());
+            const size_t at = cmd.find("USER_UPD POOL=L NAME=DESK ");
+            ASSERT_NE(at, std::string::npos);
+            cmd.insert(at, "USER_UPD POOL=L NAME=CLERK GROUP=1 SUBLIB=ZB PERM=SEA+CIR FUNC=LST\n");
+            std::ofstream(d + "/scripts/demo_pool.cmd") << cmd;
+        }
         // Pictures: borrower 4 has his own, everybody else the stand-in.
         ASSERT_EQ(mkdir((d + "/pictures").c_str(), 0755), 0);
         std::ofstream(d + "/pictures/anybody.jpg") << "anybody";
@@ -476,7 +497,8 @@ struct LocalReply {
 
 // Sends C0439 with the message's fields (the codec's table of this process) and reads the
 // reply into the same table.
-LocalReply local(WireClient &client, const std::string &action, const C0439Message &fields) {
+LocalReply local(WireClient &client, const std::string &action, const C0439Message &fields,
+                 const char *user = "DESK") {
     C0439Message *m = IFC_GetReqC0439();
     *m = fields;
     std::string body(2000, ' ');
@@ -485,7 +507,7 @@ LocalReply local(WireClient &client, const std::string &action, const C0439Messa
     FIX_WriteIFC(length, cursor, IFC_GetFixC0439());
     body.resize(static_cast<size_t>(length));
     WireLogin l;
-    l.user = "DESK";
+    l.user = user;
     l.password = "DEMO-DESK";
     l.library = "L-PAT";
     l.application = "LENDER";
@@ -603,6 +625,38 @@ TEST_F(PatronCheck, LocalRecordClearedOnlyWhenNothingIsOpen) {
     EXPECT_STREQ(after.m.sub_library, "ZB");
 }
 
+TEST_F(PatronCheck, LocalRecordOfAnotherSublibrarysPatronNeedsTheRight) {
+    // Borrower 15's home is ZW: the clerk of ZB may read his local record of ZB, but neither
+    // store nor clear it; the desk user, who acts for other sublibraries, may.
+    C0439Message clear15 = ask(15, "ZB");
+    std::strcpy(clear15.spare_4, "Y");
+    struct Case {
+        const char *user, *action;
+        C0439Message fields;
+        int number; // the reply's message number, 0 for success
+    } cases[] = {
+        {"CLERK", "GET", ask(15, "ZB"), 0},
+        {"CLERK", "PUT", ask(15, "ZB", "02", "20301231"), 129},
+        {"CLERK", "RENEW-P", ask(15, "ZB", "01", "20301231"), 129},
+        {"CLERK", "DEL", clear15, 129},
+        {"DESK", "PUT", ask(15, "ZB", "02", "20301231"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.action);
+        const std::string before = local(client_, "GET", ask(15, "ZB")).m.bor_status;
+        LocalReply got = local(client_, c.action, c.fields, c.user);
+        EXPECT_EQ(got.number, c.number) << got.text << checkDemo->server.err();
+        EXPECT_EQ(got.code != 0, c.number != 0) << got.text;
+        LocalReply after = local(client_, "GET", ask(15, "ZB"));
+        if (c.number != 0) {
+            EXPECT_EQ(got.text, "Permission denied");
+            EXPECT_STREQ(after.m.bor_status, before.c_str()); // nothing written
+            EXPECT_STREQ(after.m.f202, "20991231");
+        }
+    }
+    EXPECT_STREQ(local(client_, "GET", ask(15, "ZB")).m.bor_status, "02");
+}
+
 // ---- C0468, a new patron ----
 
 struct NewReply {
@@ -612,7 +666,7 @@ struct NewReply {
     C0468Message m{};
 };
 
-NewReply newPatron(WireClient &client, const C0468Message &fields) {
+NewReply newPatron(WireClient &client, const C0468Message &fields, const char *user = "DESK") {
     C0468Message *m = IFC_GetReqC0468();
     *m = fields;
     std::string body(3000, ' ');
@@ -621,7 +675,7 @@ NewReply newPatron(WireClient &client, const C0468Message &fields) {
     FIX_WriteIFC(length, cursor, IFC_GetFixC0468());
     body.resize(static_cast<size_t>(length));
     WireLogin l;
-    l.user = "DESK";
+    l.user = user;
     l.password = "DEMO-DESK";
     l.library = "L-PAT";
     l.application = "LENDER";
@@ -716,6 +770,14 @@ TEST_F(PatronCheck, NewPatronRefusedByHisAddressLeavesNothing) {
     EXPECT_NE(refused.code, 0);
     EXPECT_EQ(refused.m.id, 0);
     EXPECT_FALSE(exists(before + 1)); // no patron was made
+    // A home sublibrary not the clerk's, for a clerk without the right to act for others.
+    C0468Message west = registration("Nord", "Ina", "ina.nord@mail.invalid");
+    std::snprintf(west.fsub, sizeof west.fsub, "ZW");
+    NewReply foreign = newPatron(client_, west, "CLERK");
+    EXPECT_NE(foreign.code, 0);
+    EXPECT_EQ(foreign.number, 129) << foreign.text;
+    EXPECT_EQ(foreign.m.id, 0);
+    EXPECT_FALSE(exists(before + 1));
 }
 
 // ---- C0464, the picture ----

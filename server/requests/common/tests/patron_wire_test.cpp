@@ -19,8 +19,11 @@ namespace {
 DemoRuntime *demo = nullptr;
 
 // Test patrons after the demo's three: 4 has a loan, 5 owes money, 6 has an address, a hold
-// and a cleared cash entry, 7 has 45 addresses, 8 two addresses.
-constexpr long kWithLoan = 4, kOwing = 5, kDeletable = 6, kManyAddresses = 7, kTwoAddresses = 8;
+// and a cleared cash entry, 7 has 45 addresses, 8 two addresses, 9 a closed and an open order,
+// 10 closed orders only. The demo's patron 1 keeps a routing list and is a member of it, 2 is
+// a member only.
+constexpr long kWithLoan = 4, kOwing = 5, kDeletable = 6, kManyAddresses = 7, kTwoAddresses = 8,
+               kOpenOrder = 9, kClosedOrders = 10, kListKeeper = 1, kListMember = 2;
 
 std::string bor(long id) {
     char b[32];
@@ -39,11 +42,11 @@ public:
         std::ofstream(d + "/clock") << "20250303 1000\n";
         {
             std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
-            for (long id = 4; id <= 8; ++id)
+            for (long id = 4; id <= 10; ++id)
                 patrons << "\nID  200090000000" << id << "\n100 200090000000" << id
                         << "\nNAM 1  $a Test" << id << " $b Pat\n102 Test" << id << "\nSUB ZB\n";
             std::ofstream perms(d + "/records/perms.txt", std::ios::app);
-            for (long id = 4; id <= 8; ++id)
+            for (long id = 4; id <= 10; ++id)
                 perms << "\nSUB ZB\n" << bor(id) << "201 01\n202 20991231\n";
             std::ofstream addresses(d + "/records/addresses.txt", std::ios::app);
             addresses << "\n" << bor(kDeletable) << "100 Six\n106 six@mail.invalid\n";
@@ -61,6 +64,13 @@ public:
             << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n" << bor(kOwing)
             << "\n101 20250301\n110 C\n200 0014\n201 D\n202         2,00\nSUB ZB\n"
             << bor(kDeletable);
+        {
+            std::ofstream orders(d + "/records/orders.txt");
+            for (const char *status : {"CLS", "SV"})
+                orders << "BIB 000000001\nSUB ZB\n103 " << status << "\n" << bor(kOpenOrder) << "\n";
+            for (int i = 0; i < 2; ++i)
+                orders << "BIB 000000001\nSUB ZB\n103 CLS\n" << bor(kClosedOrders) << "\n";
+        }
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
@@ -278,10 +288,11 @@ TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
         long id;
         int result;
     };
-    for (const Case &c : {Case{kWithLoan, -908}, Case{kOwing, -907}}) {
+    for (const Case &c : {Case{kWithLoan, -908}, Case{kOwing, -907}, Case{kListKeeper, -916},
+                          Case{kListMember, -916}, Case{kOpenOrder, -918}}) {
         for (char mode : {'N', 'Y'}) {
             Reply r = patron("DELETE", byId(c.id, mode));
-            EXPECT_EQ(r.number, c.result) << c.id << mode << " " << r.text;
+            EXPECT_EQ(r.number, c.result) << c.id << mode << " " << r.text << demo->server.err();
             EXPECT_TRUE(exists(c.id));
         }
     }
@@ -296,6 +307,11 @@ TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
     EXPECT_EQ(deleted.code, 0) << deleted.text << demo->server.err();
     EXPECT_FALSE(exists(kDeletable));
     EXPECT_EQ(addressLines(kDeletable), 0);
+
+    // Closed orders do not hold a patron back: they stay, without their link to him.
+    Reply closed = patron("DELETE", byId(kClosedOrders, 'Y'));
+    EXPECT_EQ(closed.code, 0) << closed.text << demo->server.err();
+    EXPECT_FALSE(exists(kClosedOrders));
 }
 
 TEST_F(Patrons, AddressListHasNoPageLimit) {

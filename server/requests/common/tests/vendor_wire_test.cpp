@@ -237,6 +237,10 @@ TEST_F(Vendors, ListPagesAndFilters) {
         {"one filter term", "CODE", "", "ZB OR SUB=ZW", "EUR", "", 0, "N"},
         {"single", "SINGLE", "V-BETA", "", "", "", 2, "N"},
         {"single, a whole query", "SINGLE", "COD=V-GAMMA", "", "", "", 2, "N"},
+        // KEYWORDS searches the names; neither search applies the filters.
+        {"keywords", "KEYWORDS", "Vendor V-GAMMA", "", "", "", 2, "N"},
+        {"keywords, a whole query", "KEYWORDS", "WRD=Vendor V-DELTA", "", "", "", 2, "N"},
+        {"single without the filters", "SINGLE", "V-BETA", "ZB", "USD", "", 2, "N"},
         {"no such action", "OTHER", "", "", "", "", 0, "N"},
     };
     for (const Case &c : cases) {
