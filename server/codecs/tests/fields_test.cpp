@@ -319,5 +319,36 @@ TEST(CodecFields, ReplyReadAsWrittenGivesTheReplyRows) {
     EXPECT_STREQ(static_cast<MessageHeader *>(r.m)->error_text, "Text of the error");
 }
 
+// The loan's flag lines are written by a hand-written step in the place of the group's rows:
+// the read as written takes them there, and the fields after them stay in place.
+TEST(CodecFields, ReplyReadAsWrittenTakesTheLinesOfAHandWrittenStep) {
+    Msg w("C0441");
+    const CodecDesc &d = *w.code.desc;
+    codec_test::FillHeader(static_cast<MessageHeader *>(w.m), "C0441");
+    ASSERT_EQ(CDC_SetField(d, w.m, field("C0441", "flag_line.flag_val"), 0, "Y"), 0);
+    ASSERT_EQ(CDC_SetField(d, w.m, field("C0441", "doc_number"), 0, "17"), 0);
+    ASSERT_EQ(CDC_SetField(d, w.m, field("C0441", "no_loan_lines"), 0, "1"), 0);
+    std::vector<char> buffer(400000);
+    char *cursor = buffer.data();
+    int32_t length = 0;
+    ASSERT_EQ(w.code.serve(length, cursor, w.m), 0);
+
+    Msg r("C0441");
+    std::string wire(buffer.data(), static_cast<size_t>(length));
+    std::unique_ptr<char[]> bytes(new char[wire.size()]);
+    std::memcpy(bytes.get(), wire.data(), wire.size());
+    int32_t remaining = length;
+    char *at = bytes.get();
+    ASSERT_EQ(CDC_GetWritten(remaining, at, d, r.m, 0), 0);
+    EXPECT_EQ(remaining, 0);
+    CodecField name = field("C0441", "flag_line.flag_name");
+    EXPECT_TRUE(name.reply);
+    EXPECT_FALSE(name.request);
+    EXPECT_EQ(CDC_FieldText(d, r.m, name, 0), "LOAN-ENABLED");
+    EXPECT_EQ(CDC_FieldText(d, r.m, field("C0441", "flag_line.flag_val"), 0), "Y");
+    EXPECT_EQ(CDC_FieldText(d, r.m, field("C0441", "doc_number"), 0), "17");
+    EXPECT_EQ(CDC_FieldText(d, r.m, field("C0441", "no_loan_lines"), 0), "1");
+}
+
 } // namespace
 
