@@ -1,7 +1,6 @@
 // Cataloguing stamps: who changed a record and when, in the field "CAT" ($a user, $c date
-// YYYYMMDD, $h time HHMISS, each text with attribute 2 "L"), oldest first; the optimistic
-// check that the stored record was not changed since the caller read it; and the creation and
-// change dates of a title (002, 003), which selective dissemination reads.
+// YYYYMMDD, $h time HHMISS, each text with attribute 2 "L"), oldest first; and the optimistic
+// check that the stored record was not changed since the caller read it.
 #include <cstring>
 
 #include "server/dictionary/ctx.h"
@@ -9,7 +8,6 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 #include "server/records/field_references.h"
-#include "server/records/flat_layout.h"
 
 namespace {
 
@@ -138,26 +136,4 @@ int CAT_Check(DataDictPool *pool, DataDictFile *file, Record *rec, Record *store
     }
     if (stored == &own) REC_Free(&own);
     return result;
-}
-
-int CAT_Dates(ApplDictFile *file, Record *rec, Record *stored, char mode) {
-    if (file == nullptr || file->dd_file == nullptr || rec == nullptr) return 0;
-    ApplDictFile *titles = FRU_FileByName("BIBLS");
-    if (titles == nullptr || titles->dd_file != file->dd_file) return 0;
-    char today[16];
-    std::strncpy(today, DAT_Sysdate("YYYYMMDD"), sizeof today - 1);
-    today[sizeof today - 1] = 0;
-    DataDictTag *tags = file->dd_file->tags;
-    if (GEN_DDTag(tags, "002") != nullptr) {
-        char created[16] = "";
-        if (mode == CAT_DATES_CHANGE && stored != nullptr) RCS_Get(stored, "002", created, 8);
-        if (created[0] == 0 && mode != CAT_DATES_NEW) RCS_Get(rec, "002", created, 8);
-        int rc = RCS_Put(rec, "002", created[0] != 0 ? created : today);
-        if (rc < 0) return rc;
-    }
-    if (GEN_DDTag(tags, "003") != nullptr) {
-        int rc = RCS_Put(rec, "003", today);
-        if (rc < 0) return rc;
-    }
-    return 0;
 }

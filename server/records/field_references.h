@@ -42,17 +42,3 @@ int ACC_GetSeq(ApplDictFile *file, const char *target, Record *rec, uint32_t id,
 int CAT_Set(Record *rec);
 int CAT_GetLast(Record *rec, FieldDesc *fld, FieldDesc *sub);
 int CAT_Check(DataDictPool *pool, DataDictFile *file, Record *rec, Record *stored);
-
-// ---- Creation and change dates of a title (002, 003: YYYYMMDD) ----
-
-/// How a title is stored, for CAT_Dates.
-enum CatDatesMode {
-    CAT_DATES_NEW = 'N',    // created today: 002 today
-    CAT_DATES_LOAD = 'L',   // loaded: 002 as given, today when it has none
-    CAT_DATES_CHANGE = 'U', // changed: 002 of the stored version (else as given, else today)
-};
-/// Sets the creation date 002 and the change date 003 (today) of a record of the
-/// bibliographic file ("BIBLS") whose dictionary defines those tags; records of other files
-/// are left alone. stored: the version being replaced (mode CHANGE), or none. 0 or the
-/// negative result of writing a field.
-int CAT_Dates(ApplDictFile *file, Record *rec, Record *stored, char mode);

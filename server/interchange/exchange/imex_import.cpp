@@ -9,7 +9,6 @@
 #include "server/foundation/mem.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/records/duplicate_search.h"
-#include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
@@ -53,8 +52,7 @@ int replace(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id) {
     if (rc == 1) return kInserted;
     rec->id = id;
     REC_PutHead(rec);
-    rc = CAT_Dates(file, rec, &old.rec, CAT_DATES_CHANGE);
-    if (rc >= 0) rc = REC_Update(pool->dd_pool, file->dd_file, rec, nullptr);
+    rc = REC_Update(pool->dd_pool, file->dd_file, rec, nullptr);
     if (rc < 0) return rc;
     count("UPD", file, rec);
     return kReplaced;
@@ -71,8 +69,7 @@ int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, Imex
     if (rc < 0) return rc;
     merged.rec.id = id;
     REC_PutHead(&merged.rec);
-    rc = CAT_Dates(file, &merged.rec, &old.rec, CAT_DATES_CHANGE);
-    if (rc >= 0) rc = REC_Update(pool->dd_pool, file->dd_file, &merged.rec, nullptr);
+    rc = REC_Update(pool->dd_pool, file->dd_file, &merged.rec, nullptr);
     if (rc < 0) return rc;
     count("UPD", file, &merged.rec);
     return kReplaced;
@@ -171,9 +168,7 @@ int IMEX_ImportRecord(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataB
         giveBack();
         return rc;
     }
-    rc = CAT_Dates(file, rec, nullptr, CAT_DATES_LOAD);
-    if (rc >= 0)
-        rc = mode == 'L' ? REC_Load(ddPool, ddFile, rec, 0) : REC_Insert(ddPool, ddFile, rec);
+    rc = mode == 'L' ? REC_Load(ddPool, ddFile, rec, 0) : REC_Insert(ddPool, ddFile, rec);
     if (rc < 0) {
         giveBack();
         return rc;
