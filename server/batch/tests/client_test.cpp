@@ -98,6 +98,9 @@ void section(const std::string &host, int port, int wait = 1) {
     PAR_PutParm(COMM.config_set, "CltTest", "Port", std::to_string(port).c_str());
     PAR_PutParm(COMM.config_set, "CltTest", "VersionId", "KV0100");
     PAR_PutParm(COMM.config_set, "CltTest", "Wait", std::to_string(wait).c_str());
+    // The scripted peers answer plain frames unless a test names a method (the demo's
+    // configuration compresses consortium calls).
+    PAR_PutParm(COMM.config_set, "Communication", "Compress", "0");
 }
 
 void compress(int method) {

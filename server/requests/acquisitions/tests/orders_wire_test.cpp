@@ -204,7 +204,8 @@ public:
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n\n"
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n";
         }
-        // Patron 2 may place no holds.
+        // Patron 2 may place no holds: his one local record of ZB is the tests'.
+        ASSERT_TRUE(demo->dropRecords("perms.txt", "BOR    $L 000000002"));
         {
             std::ofstream p(d + "/records/perms.txt", std::ios::app);
             p << "\nSUB ZB\nBOR    $L 000000002\n201 01\n202 20991231\n204 Y\n205 Y\n206 N\n207 N\n"

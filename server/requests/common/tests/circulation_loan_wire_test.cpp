@@ -274,6 +274,8 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_loans_"));
         const std::string &d = demo->dir();
+        // The tests give borrower 2 the one local record of ZB they need.
+        ASSERT_TRUE(demo->dropRecords("perms.txt", "BOR    $L 000000002"));
         writeData(d);
         // Two checks that produce the same text: the line is reported once.
         std::string messages = d + "/tables/messages_eng.cfg";
@@ -984,6 +986,8 @@ public:
     static void SetUpTestSuite() {
         renewals = new DemoRuntime;
         ASSERT_TRUE(renewals->make(KV_SOURCE_DIR, "kv_renew_"));
+        // The tests give borrower 2 the one local record of ZB they need.
+        ASSERT_TRUE(renewals->dropRecords("perms.txt", "BOR    $L 000000002"));
         const std::string &d = renewals->dir();
         struct Item {
             const char *barcode, *sub, *status;

@@ -78,6 +78,8 @@ public:
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->set("MaxStore", "1000"));
+        // The log test reads what the request log keeps of request bodies.
+        ASSERT_TRUE(demo->set("Bodies", "Y"));
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         setClock("20250303 1000");
         // A user with no permission at all, in the pool's user parameters.
