@@ -112,7 +112,7 @@ const char *SRV_GetApplication();
 /// The owner of what the request being served stores for later requests (result sets): its
 /// web session ("S" and the session id), else its connection ("C" and the connection's
 /// number); empty with no current slot.
-const char *SRV_SetOwner();
+const char *SRV_ResultSetOwner();
 /// Makes slot the current slot (the request cycle and tests).
 void SRV_SetCurrentSlot(ConnectionSlot *slot);
 

@@ -369,7 +369,7 @@ const char *SRV_GetApplication() {
     return SRV.current == nullptr ? nullptr : SRV.current->application_id;
 }
 
-const char *SRV_SetOwner() {
+const char *SRV_ResultSetOwner() {
     static char owner[SRV_TEXT_MAX + 24];
     if (SRV.current == nullptr) return "";
     const char *session = SRV_GetSessionId();

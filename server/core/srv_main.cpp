@@ -144,7 +144,7 @@ int SRV_OpenListenSocket() {
         return -1;
     }
     SRV.table_size = SRV.settings.max_conns;
-    SET_SetOwnerHook(SRV_SetOwner);
+    SET_SetOwnerHook(SRV_ResultSetOwner);
     SRV.io.assign(static_cast<size_t>(SRV.table_size), SlotIo{});
     SRV.last_served = -1;
     for (int i = 0; i < SRV.table_size; ++i) {

@@ -592,9 +592,16 @@ TEST_F(BorrowerCases, XmlExportLeavesEmptyElementsOut) {
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
 }
 
-// PLIF_IMP needs batch position 8, PLIF_EXP position 7.
+// PLIF_IMP needs batch position 8, PLIF_EXP position 7; the import changes patrons, so it asks
+// the circulation right of the user table too: the desk's (the cataloguer has none).
 TEST_F(BorrowerCases, BatchRightPositions) {
     DemoRuntime::get().write("data/none.xml", document({}));
+    char deskSub[USP_SUBLIB_LEN + 1] = "", deskModules[USP_MODULE_LEN + 1] = "",
+         deskBatch[USP_BATCH_LEN + 1] = "";
+    {
+        InPool pool;
+        ASSERT_EQ(USP_Get("DESK", deskSub, deskModules, deskBatch), 0);
+    }
     struct Row {
         int position;
         int import, exported;
@@ -607,13 +614,21 @@ TEST_F(BorrowerCases, BatchRightPositions) {
             USP_Init(batch, USP_BATCH_LEN, 0);
             USP_Set(batch, row.position, 1);
             ASSERT_EQ(USP_Put("CATALOGUER", "ZB", modules, batch), 0);
+            ASSERT_EQ(USP_Put("DESK", "ZB", modules, batch), 0);
         }
-        auto as = [](const std::string &line) {
-            return DemoRuntime::get().run("CATALOGUER", "DEMO-CAT", line).result;
+        auto as = [](const char *user, const char *password, const std::string &line) {
+            return DemoRuntime::get().run(user, password, line).result;
         };
-        EXPECT_EQ(as("PLIF_IMP POOL=L DATA=none.xml TYPE=XML"), row.import) << row.position;
-        EXPECT_EQ(as("PLIF_EXP POOL=L DATA=right.txt"), row.exported) << row.position;
+        EXPECT_EQ(as("DESK", "DEMO-DESK", "PLIF_IMP POOL=L DATA=none.xml TYPE=XML"), row.import)
+            << row.position;
+        EXPECT_EQ(as("CATALOGUER", "DEMO-CAT", "PLIF_IMP POOL=L DATA=none.xml TYPE=XML"),
+                  BAT_E_PERMISSION)
+            << row.position;
+        EXPECT_EQ(as("CATALOGUER", "DEMO-CAT", "PLIF_EXP POOL=L DATA=right.txt"), row.exported)
+            << row.position;
     }
+    InPool pool;
+    ASSERT_EQ(USP_Put("DESK", deskSub, deskModules, deskBatch), 0);
 }
 
 } // namespace

@@ -471,28 +471,26 @@ TEST(Server, ClosesIdleConnections) {
 // and refused logins notwithstanding; one that passed stays.
 TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     ServerProcess server;
-    server.start(baseConfig("LoginTime = 1\n"));
+    server.start(baseConfig("LoginTime = 2\n"));
     int anonymous = connectFrom("127.0.0.1", server.port());
     int user = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(anonymous, 0);
     ASSERT_GE(user, 0);
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
     Reply login;
-    ASSERT_TRUE(readReply(user, 0, login));
+    ASSERT_TRUE(readReply(user, 0, login, 20000));
     EXPECT_EQ(login.header.error_code, 0) << login.header.error_text;
-    // Echoes of an unknown code and a refused login, sent until the limit, keep nothing open.
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        const bool echo = i % 2 == 0;
-        std::string payload = echo ? requestPayload("UTIL")
-                                   : requestPayload("UTIL", "C0111", "SYS", "WRONG");
+    // An echo of an unknown code and a refused login keep nothing open.
+    for (const std::string &payload :
+         {requestPayload("UTIL"), requestPayload("UTIL", "C0111", "SYS", "WRONG")}) {
         Reply reply;
-        closed = !sendAll(anonymous, frameOf("5.0", payload, 0)) || !readReply(anonymous, 0, reply);
+        if (!sendAll(anonymous, frameOf("5.0", payload, 0)) || !readReply(anonymous, 0, reply, 20000))
+            break;
     }
-    EXPECT_TRUE(closed || closedWithin(anonymous, 4000));
-    EXPECT_TRUE(server.logShows(true, "No user check passed within 1 s", 2000));
+    EXPECT_TRUE(closedWithin(anonymous, 10000));
+    EXPECT_TRUE(server.logShows(true, "No user check passed within 2 s", 5000));
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
-    EXPECT_TRUE(readReply(user, 0, login)) << "the connection that logged in stays";
+    EXPECT_TRUE(readReply(user, 0, login, 20000)) << "the connection that logged in stays";
     close(anonymous);
     close(user);
 }

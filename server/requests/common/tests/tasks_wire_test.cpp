@@ -346,7 +346,7 @@ TEST_F(Tasks, Store) {
         EXPECT_EQ(readFile(target), data);
         struct stat st{};
         stat(target.c_str(), &st);
-        EXPECT_EQ(st.st_mode & 0777, 0664u);
+        EXPECT_EQ(st.st_mode & 0777, 0640u); // the owner writes, the group reads
     }
     // The data and the next frame in one write.
     std::string head = WIRE_TransferFrame("FTZ " + number(5, 9) + d.print + "/joined.prt");
@@ -487,10 +487,10 @@ TEST_F(Tasks, SpoolerCycle) {
         EXPECT_EQ(listed, (std::vector<std::string>{real(d.print) + "/LASER2",
                                                     real(d.print) + "/laser1.prt"}));
         EXPECT_TRUE(exists(d.print + "/xlaser"));
-        // Only names of the print directory itself are taken away.
+        // Only names of the print directory itself are taken away; others are refused.
         writeFile(d.dir + "/etc/keep.cfg", "x");
         for (const char *name : {"../etc/korvella.cfg", "../../etc/keep.cfg", ".", ".."})
-            EXPECT_EQ(call(c, "C1204", field(name, 100)).header.error_code, 0);
+            EXPECT_EQ(call(c, "C1204", field(name, 100)).header.error_control_id, 129) << name;
         EXPECT_TRUE(exists(d.dir + "/etc/korvella.cfg"));
         EXPECT_TRUE(exists(d.dir + "/etc/keep.cfg"));
         EXPECT_TRUE(exists(d.print));

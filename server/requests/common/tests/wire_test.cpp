@@ -248,14 +248,17 @@ TEST_F(Wire, PatronVerificationNamesTheSessionsPatron) {
     }
     // The session now belongs to patron 1: a claim of another patron is noted and ignored.
     WireReply reply;
-    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "", "USERID=2") + checkBody("1!", 0, ""),
+    ASSERT_TRUE(client_.call(web,
+                             WIRE_Header(web, "C0106", "VERIFY", "USERID=2") +
+                                 checkBody("1!", 0, "JS-SECRET"),
                              reply));
     EXPECT_EQ(reply.header.error_code, 0);
     std::string err = demo->server.err();
     EXPECT_NE(err.find("Web session of patron 1: disagreeing identity text ignored"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("User check of 'patron 1' from 127.0.0.1 failed (115)"), std::string::npos);
+    EXPECT_NE(err.find("Patron verification of patron 1 from 127.0.0.1 failed, 1 in a row"),
+              std::string::npos);
     EXPECT_EQ(err.find("JS-SECRET"), std::string::npos);
     EXPECT_EQ(err.find("WRONG"), std::string::npos);
 }
