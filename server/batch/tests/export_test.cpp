@@ -327,6 +327,10 @@ std::string lineForm(const std::string &text, bool yaz) {
         } else if (!yaz && line.size() > 5) {
             line = line.substr(0, 3) + " " + line.substr(5);
         }
+        // A field of links alone has no data in MARC 21, which leaves it out.
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (line.size() <= 3) continue;
         fields += line + "\n";
     }
     end();

@@ -170,7 +170,7 @@ TEST(Report, APrintoutThatIsNotWrittenIsAFailure) {
     EXPECT_EQ(r.filename, "");
     // The error line names the file and the failure's text.
     EXPECT_NE(r.protocol.find("defrep.0"), std::string::npos) << r.protocol;
-    EXPECT_NE(r.protocol.find(" : 459 - No style-sheet transformer is there"), std::string::npos)
+    EXPECT_NE(r.protocol.find(" : 461 - The style sheet is not there"), std::string::npos)
         << r.protocol;
     EXPECT_NE(r.protocol.find("CANCELLED"), std::string::npos) << r.protocol;
     EXPECT_EQ(r.protocol.find(" END\n"), std::string::npos) << r.protocol;

@@ -239,12 +239,20 @@ int MARC_CnvFromRec(DataBuffer *out, Record *rec, const char *outputTable) {
         if (rc == 0 && f.length > 0 && f.data[0] == REC_SUBFIELD_MARK) {
             FieldDesc s;
             FLD_Init(&s);
+            bool written = false;
             for (int r = FLD_GetFirstSubfield(rec, &f, &s); rc == 0 && r == 0;
                  r = FLD_GetNextSubfield(rec, &f, &s)) {
                 if (s.tag[0] == 'L') continue;
                 uint8_t head[2] = {delim, static_cast<uint8_t>(s.tag[0])};
                 rc = append(&data, head, 2);
                 if (rc == 0) rc = appendValue(&data, s.data, s.length, outputTable);
+                written = true;
+            }
+            // A field of links alone (the internal link subfield is never exported) would be
+            // a field without data, which MARC 21 does not allow: it is left out.
+            if (rc == 0 && !written) {
+                data.length = start;
+                continue;
             }
         } else if (rc == 0) {
             rc = appendValue(&data, f.data, f.length, outputTable);
