@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "server/batch/bat.h"
 #include "server/dictionary/msg.h"
@@ -19,6 +20,20 @@ struct CommandParams {
 const BatchParamInfo kPool{"POOL", "the pool of the last command", false, "library pool"};
 const BatchParamInfo kFile{"FILE", "", true, "file code of the pool"};
 const BatchParamInfo kJobPool{"POOL", "", true, "library pool"};
+
+// LIST and XLIST take the same parameters (XLIST writes the list as XML).
+std::vector<BatchParamInfo> listParams() {
+    return {kJobPool,
+            kFile,
+            {"FORMAT", "", true, "list form"},
+            {"SELECT", "IDN=1 < *", false, "search query of the records listed"},
+            {"OUTPUT", "batchlist", false, "output file in the print folder"},
+            {"FILTER", "", false, "filter query"},
+            {"INVERSE", "N", false, "Y: the records the filter fails"},
+            {"SORT", "", false, "sort definition"},
+            {"HEADER", "", false, "page head"},
+            {"SUBLIB", "the current sublibrary", false, "sublibrary"}};
+}
 
 const std::vector<CommandParams> &table() {
     static const std::vector<CommandParams> rows = {
@@ -45,28 +60,8 @@ const std::vector<CommandParams> &table() {
           kFile,
           {"QUERY", "", true, "index code and term to start at"},
           {"ASPECT", "", false, "index code"}}},
-        {"LIST",
-         {kJobPool,
-          kFile,
-          {"FORMAT", "", true, "list form"},
-          {"SELECT", "IDN=1 < *", false, "search query of the records listed"},
-          {"OUTPUT", "batchlist", false, "output file in the print folder"},
-          {"FILTER", "", false, "filter query"},
-          {"INVERSE", "N", false, "Y: the records the filter fails"},
-          {"SORT", "", false, "sort definition"},
-          {"HEADER", "", false, "page head"},
-          {"SUBLIB", "the current sublibrary", false, "sublibrary"}}},
-        {"XLIST",
-         {kJobPool,
-          kFile,
-          {"FORMAT", "", true, "list form"},
-          {"SELECT", "IDN=1 < *", false, "search query of the records listed"},
-          {"OUTPUT", "batchlist", false, "output file in the print folder"},
-          {"FILTER", "", false, "filter query"},
-          {"INVERSE", "N", false, "Y: the records the filter fails"},
-          {"SORT", "", false, "sort definition"},
-          {"HEADER", "", false, "page head"},
-          {"SUBLIB", "the current sublibrary", false, "sublibrary"}}},
+        {"LIST", listParams()},
+        {"XLIST", listParams()},
         {"EXPORT",
          {kJobPool,
           kFile,
