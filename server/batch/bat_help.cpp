@@ -338,9 +338,12 @@ int BAT_GetIdn(BatchParmList *command, BatchReply *reply, int32_t *recordNo) {
 // ---- Reply ----
 
 int BAT_FrmLine(const char *text, DataBuffer *reply) {
-    if (COMM.current_pool == nullptr || reply == nullptr) return 0;
+    if (reply == nullptr) return BAT_E_PARAM;
+    // The window form is found without a current pool too (a job's lines are written before
+    // its POOL= is opened, and after a refused command closed it); a line that cannot be
+    // written is a failure, never a line silently dropped.
     ApplDictFormat *form = FRM_GetTableForm("DEFAULT-1");
-    if (form == nullptr) return 0;
+    if (form == nullptr) return COMM.current_pool == nullptr ? BAT_E_NO_POOL : BAT_E_NOT_THERE;
     DataBuffer value{};
     value.data = const_cast<char *>(text != nullptr ? text : "");
     value.length = static_cast<uint32_t>(std::strlen(value.data));

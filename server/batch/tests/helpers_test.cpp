@@ -365,10 +365,14 @@ TEST_F(Helpers, PoolOpenTakesTheRingSizesOfThePoolSection) {
 TEST_F(Helpers, WindowLinesRoundTrip) {
     DataBuffer reply{};
     MEM_DataInit(&reply, 100);
-    EXPECT_EQ(BAT_FrmLine("IGNORED=1", &reply), 0); // no current pool: nothing
-    EXPECT_EQ(reply.length, 0u);
+    // Without a current pool the line is written all the same (once it was silently dropped,
+    // so a job's data lines sent right after a refused command were lost).
+    COMM.current_pool = nullptr;
+    ASSERT_EQ(BAT_FrmLine("POOL=L", &reply), 0);
+    EXPECT_GT(reply.length, 0u);
+    EXPECT_EQ(BAT_FrmLine("x", nullptr), BAT_E_PARAM);
     ASSERT_EQ(SYS_GEN("L-BIB", "ENG", 1), 0);
-    for (const char *text : {"POOL=L", "plain text", "EMPTY=", "A=b=c"})
+    for (const char *text : {"plain text", "EMPTY=", "A=b=c"})
         ASSERT_EQ(BAT_FrmLine(text, &reply), 0);
     std::vector<std::string> got;
     int index = 0;

@@ -81,6 +81,10 @@ TEST(Setup, LoadWithoutTheDaysBackupAndChangesWithoutABackupFolder) {
     for (const char *line : {"SETUP_GET POOL=L SUBLIB=ZB", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=../x",
                              "SETUP_DLB POOL=L SUBLIB=../.. BLOCK=Opening"})
         EXPECT_EQ(admin(line).result, -11) << line;
+    EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=Limit")
+                  .result,
+              -129);
+
     std::string folder = PAR_GetString(COMM.config_set, "Directories", "Backup");
     ASSERT_EQ(PAR_PutParm(COMM.config_set, "Directories", "Backup", ""), 0);
     const std::string block = " POOL=L SUBLIB=ZB BLOCK=Weekdays";
@@ -91,11 +95,6 @@ TEST(Setup, LoadWithoutTheDaysBackupAndChangesWithoutABackupFolder) {
     EXPECT_TRUE(has(after, "Sun=O,HOURS=10-12")) << "the load changed nothing";
     for (const char *name : {"WeekdaysZB_", "Weekdays"})
         EXPECT_FALSE(exists(abs("run/backup/") + name + DAT_Sysdate("YYMMDD") + ".par"));
-    // The desk may not change set-up blocks. (Run last: a change made right after this
-    // refusal in the same process is not stored, an open fault.)
-    EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=Limit")
-                  .result,
-              -129);
 }
 
 TEST(Setup, ImportThenExportGiveTheParameterFileBack) {
