@@ -7,12 +7,13 @@
 // 60 s; each further wrong one after a lock doubles it, up to an hour. While locked, every
 // check of that patron or from that address is refused at once, the right password too, and
 // the refusal is logged. A passed check clears the patron and the address; a key quiet for
-// a day is forgotten.
+// a day is forgotten. The counting is the shared throttle of failed checks (req_throttle.h).
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 
 #include "server/core/req.h"
+#include "server/core/req_throttle.h"
 #include "server/core/srv.h"
 #include "server/core/svc.h"
 #include "server/dictionary/ctx.h"
@@ -20,20 +21,19 @@
 
 namespace {
 
-constexpr int kFreeFailures = 4;
-constexpr time_t kFirstLock = 60;
-constexpr time_t kMaxLock = 3600;
-constexpr time_t kMemory = 24 * 3600;
 constexpr int kPauseFirstMs = 250;
 constexpr int kPauseMaxMs = 2000;
-constexpr size_t kMaxKeys = 4096;
 
-struct Failures {
-    int count = 0;
-    time_t last = 0;
-    time_t until = 0; // locked until then
-};
-std::unordered_map<std::string, Failures> failures;
+// Locks per patron and per address: none for the first four failures in a row, then 60 s
+// doubling up to an hour; a key quiet for a day is forgotten. Milliseconds of the date clock
+// (the clock seam of the tests).
+ReqThrottle locks({.free_failures = 4,
+                   .first_ms = 60 * 1000,
+                   .max_ms = 3600 * 1000,
+                   .memory_ms = int64_t{24} * 3600 * 1000,
+                   .max_keys = 4096});
+
+int64_t nowMs() { return static_cast<int64_t>(DAT_Now()) * 1000; }
 
 std::string patronKey(long patron) { return "patron " + std::to_string(patron); }
 
@@ -46,57 +46,18 @@ std::string addressKey() {
     return key;
 }
 
-void makeRoom(time_t now) {
-    if (failures.size() < kMaxKeys) return;
-    for (auto it = failures.begin(); it != failures.end();)
-        it = now - it->second.last > kMemory ? failures.erase(it) : std::next(it);
-    if (failures.size() < kMaxKeys) return;
-    auto quietest = failures.begin();
-    for (auto it = failures.begin(); it != failures.end(); ++it)
-        if (it->second.last < quietest->second.last) quietest = it;
-    failures.erase(quietest);
-}
-
-Failures *find(const std::string &key, time_t now) {
-    auto it = failures.find(key);
-    if (it == failures.end()) return nullptr;
-    if (now - it->second.last > kMemory && it->second.until <= now) {
-        failures.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// Counts a failure of key; the count in a row.
-int count(const std::string &key, time_t now) {
-    Failures *f = find(key, now);
-    if (f == nullptr) {
-        makeRoom(now);
-        f = &failures[key];
-    }
-    ++f->count;
-    f->last = now;
-    if (f->count > kFreeFailures) {
-        time_t lock = kFirstLock;
-        for (int i = kFreeFailures + 1; i < f->count && lock < kMaxLock; ++i)
-            lock *= 2;
-        f->until = now + (lock < kMaxLock ? lock : kMaxLock);
-    }
-    return f->count;
-}
-
 } // namespace
 
 int REQ_PatronLocked(long patron) {
-    time_t now = DAT_Now();
+    int64_t now = nowMs();
     for (const std::string &key : {patronKey(patron), addressKey()}) {
-        Failures *f = find(key, now);
-        if (f == nullptr || f->until <= now) continue;
+        int64_t left = locks.blocked(key, now);
+        if (left <= 0) continue;
         SVC_Printf(SVC_ERROR,
                    "%s Patron verification of patron %ld refused: %s locked for %ld s after %d "
                    "wrong passwords in a row\n",
-                   DAT_Sysdate(nullptr), patron, key.c_str(), static_cast<long>(f->until - now),
-                   f->count);
+                   DAT_Sysdate(nullptr), patron, key.c_str(), static_cast<long>((left + 999) / 1000),
+                   locks.count(key, now));
         SRV_HoldReply(kPauseMaxMs);
         return 1;
     }
@@ -105,25 +66,28 @@ int REQ_PatronLocked(long patron) {
 
 void REQ_PatronChecked(long patron, bool passed) {
     if (passed) {
-        failures.erase(patronKey(patron));
-        failures.erase(addressKey());
+        locks.passed(patronKey(patron));
+        locks.passed(addressKey());
         return;
     }
-    time_t now = DAT_Now();
-    int byPatron = count(patronKey(patron), now);
-    int byAddress = count(addressKey(), now);
-    int n = byPatron > byAddress ? byPatron : byAddress;
+    int64_t now = nowMs();
+    locks.failed(patronKey(patron), now);
+    locks.failed(addressKey(), now);
+    int n = std::max(locks.count(patronKey(patron), now), locks.count(addressKey(), now));
     int pause = kPauseFirstMs;
     for (int i = 1; i < n && pause < kPauseMaxMs; ++i)
         pause *= 2;
-    if (pause > kPauseMaxMs) pause = kPauseMaxMs;
+    pause = std::min(pause, kPauseMaxMs);
     SVC_Printf(SVC_ERROR,
                "%s Patron verification of patron %ld from %s failed, %d in a row%s - paused %d ms\n",
                DAT_Sysdate(nullptr), patron, addressKey().c_str() + 8, n,
-               n > kFreeFailures ? ", locked" : "", pause);
+               locks.blocked(patronKey(patron), now) > 0 || locks.blocked(addressKey(), now) > 0
+                   ? ", locked"
+                   : "",
+               pause);
     SRV_HoldReply(pause);
 }
 
 void REQ_ClearPatronChecks() {
-    failures.clear();
+    locks.clear();
 }
