@@ -335,6 +335,12 @@ int BAT_ExecZIZ(const char *script, char save);
 
 // ---- Single-record purges (bat_purge.cpp) ----
 
+/// A single-record purge (BAT_DelUser, BAT_DelBudget, ...) refused by its rule.
+constexpr int BAT_E_PURGE_REFUSED = -905;
+/// PURGE: the file has no purge rule.
+constexpr int BAT_E_PURGE_NO_RULE = -11;
+/// PURGE: the list file cannot be created or opened.
+constexpr int BAT_E_PURGE_LIST = -13;
 /// Deletes the borrower (read by the caller) with his local records, addresses and cash
 /// transactions, unlinking his orders, when the borrower rule allows it: 0; -905 when the rule
 /// refuses him (nothing deleted); -11 without a borrower file; else the failure.
