@@ -9,9 +9,19 @@ hooks/, ...). The check fails when
   - a file includes a header of another library that is not among its library's DEPS,
     directly or through them,
   - a DEPS line names a library that does not exist,
-  - a CMakeLists.txt still sets LINK_INTERFACE_MULTIPLICITY (a cycle papered over).
+  - a CMakeLists.txt still sets LINK_INTERFACE_MULTIPLICITY (a cycle papered over),
 
-Usage: check_layers.py ROOT   (prints each fault as FILE:LINE: text; exit status 1 on faults)
+and, given a band table (--bands FILE), when
+
+  - a library's folder lies in no band of the table,
+  - a library's DEPS name a library of a band above its own: its folder is out of its band.
+
+The band table lists the bands bottom first, one a line: the band's name, then the folder
+prefixes that belong to it ("#" starts a comment). A folder belongs to the band of its longest
+prefix; a library may use the libraries of its own band and of the bands below.
+
+Usage: check_layers.py ROOT [--bands FILE]   (prints each fault as FILE:LINE: text; exit
+status 1 on faults)
 """
 
 import os
@@ -114,7 +124,61 @@ def closure(graph, name):
     return seen
 
 
-def check(root):
+def read_bands(path):
+    """[(band name, [folder prefixes])], bottom first."""
+    bands = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                bands.append((words[0], [w.strip("/") for w in words[1:]]))
+    return bands
+
+
+def band_of(bands, folder):
+    """Index of the band whose longest prefix holds the folder, or None."""
+    best, length = None, -1
+    for index, (_, prefixes) in enumerate(bands):
+        for prefix in prefixes:
+            if (folder == prefix or folder.startswith(prefix + "/")) and len(prefix) > length:
+                best, length = index, len(prefix)
+    return best
+
+
+def check_bands(libs, bands):
+    faults = []
+    folder_of = {name: folder for folder, (name, _, _) in libs.items()}
+    band = {}
+    for folder, (name, _, path) in sorted(libs.items()):
+        band[name] = band_of(bands, folder)
+        if band[name] is None:
+            faults.append("%s:1: %s lies in no band (%s)" % (path, name, folder))
+    for folder, (name, deps, path) in sorted(libs.items()):
+        for d in deps:
+            if band.get(name) is None or band.get(d) is None or band[d] <= band[name]:
+                continue
+            faults.append("%s:1: %s of band %s uses %s of band %s above it (%s)"
+                          % (path, name, bands[band[name]][0], d, bands[band[d]][0],
+                             folder_of[d]))
+    return faults
+
+
+def levels(graph):
+    """The level of every library: 1 plus the highest level among its DEPS."""
+    level = {}
+
+    def of(name):
+        if name not in level:
+            level[name] = 0  # guards a cycle, reported on its own
+            level[name] = 1 + max((of(d) for d in graph.get(name, ()) if d in graph), default=0)
+        return level[name]
+
+    for name in graph:
+        of(name)
+    return level
+
+
+def check(root, bands=None):
     libs, faults = find_libraries(root)
     graph = {name: deps for name, deps, _ in libs.values()}
     for name, deps, path in libs.values():
@@ -125,6 +189,8 @@ def check(root):
     if cycle:
         faults.append("library cycle: %s" % " -> ".join(cycle))
     reach = {name: closure(graph, name) | {name} for name in graph}
+    if bands is not None and not cycle:
+        faults.extend(check_bands(libs, bands))
 
     for folder, dirs, files in os.walk(root):
         dirs[:] = walkable(root, folder, dirs)
@@ -152,14 +218,29 @@ def check(root):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    args = sys.argv[1:]
+    bands = None
+    if len(args) == 3 and args[1] == "--bands":
+        bands = read_bands(args[2])
+        args = args[:1]
+    if len(args) != 1:
+        print("usage: check_layers.py ROOT [--bands FILE]", file=sys.stderr)
         return 2
-    faults = check(sys.argv[1])
+    faults = check(args[0], bands)
     for f in faults:
         print(f)
     if not faults:
-        print("layers: one way")
+        if bands is None:
+            print("layers: one way")
+        else:
+            # The bands in order with the levels of their libraries.
+            libs, _ = find_libraries(args[0])
+            level = levels({name: deps for name, deps, _ in libs.values()})
+            print("layers: one way, %d bands in order" % len(bands))
+            for index, (name, _) in enumerate(bands):
+                held = sorted((level[n], n) for f, (n, _, _) in libs.items()
+                              if band_of(bands, f) == index)
+                print("  %-14s %s" % (name, " ".join("%s:%d" % (n, l) for l, n in held)))
     return 1 if faults else 0
 
 

@@ -335,6 +335,12 @@ int BAT_ExecZIZ(const char *script, char save);
 
 // ---- Single-record purges (bat_purge.cpp) ----
 
+/// A single-record purge (BAT_DelUser, BAT_DelBudget, ...) refused by its rule.
+constexpr int BAT_E_PURGE_REFUSED = -905;
+/// PURGE: the file has no purge rule.
+constexpr int BAT_E_PURGE_NO_RULE = -11;
+/// PURGE: the list file cannot be created or opened.
+constexpr int BAT_E_PURGE_LIST = -13;
 /// Deletes the borrower (read by the caller) with his local records, addresses and cash
 /// transactions, unlinking his orders, when the borrower rule allows it: 0; -905 when the rule
 /// refuses him (nothing deleted); -11 without a borrower file; else the failure.
@@ -369,32 +375,6 @@ struct BatchServices {
     int (*ziz_database)(int release);
 };
 extern BatchServices BAT_Services;
-
-// ---- Client call to another server of the request protocol (bat_client.cpp) ----
-
-/// Size of each work buffer of the call: the message with its envelope, and the frame.
-constexpr int32_t CLT_BUFFER = 200006;
-/// Length of the envelope in front of a request and a reply.
-constexpr int32_t CLT_ENVELOPE = 100;
-/// Result of every transport failure, after a Util 190 line in the batch log.
-constexpr int CLT_TRANSPORT = -32;
-/// Largest reply the call hands back.
-constexpr int32_t CLT_REPLY_MAX = CLT_BUFFER - CLT_ENVELOPE;
-
-/// Sends the encoded request (*length bytes of buffer) to the server named by the section's
-/// Host and Port, in the envelope (Host, ";" application id ";") and frame (VersionId, length),
-/// compressed with [Communication] Compress; one connection for the call. 0 with the reply,
-/// its envelope dropped, in buffer (capacity bytes at most) and its length in *length; -32
-/// after a Util 190 line for every failure, also a request or reply too long for the buffers.
-int CLT_CallServer(char *buffer, int32_t *length, const char *section,
-                   int32_t capacity = CLT_REPLY_MAX);
-/// The steps of the call: connect (NonBlock of the section), send and receive within the
-/// section's Wait, report a failure (Util 190, -32), close the connection of the call.
-int CLT_Connect(const char *host, int port, const char *section);
-int CLT_Send(const char *data, int32_t length, const char *section);
-int CLT_Receive(char *buffer, int32_t length, int drain, const char *section);
-int CLT_Error(const char *text);
-void CLT_CloseConnection();
 
 /// The acquisitions services of the order, claim and budget jobs, which live in a library
 /// above this one; the program that links it fills the table at start-up. Unfilled, the jobs

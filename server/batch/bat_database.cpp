@@ -255,117 +255,17 @@ struct Progress {
     void line() const { BAT_MsgLog(BAT_Format("%ld/%ld", count, last).c_str(), kMsgProgress); }
 };
 
-// The index entries of one definition for one record (insert only).
-int indexRecord(DataDictPool *pool, DataDictIndex *index, Record *rec) {
-    const FieldSource *src = &index->source;
-    if (src->tag_entry == nullptr) return 0;
-    const bool idList = index->term_rule && index->term_rule->kind == DD_TERM_IDLIST;
-    uint8_t collected[IDX_COLLECT_SIZE];
-    uint32_t count = 0;
-    auto take = [&](FieldDesc *f, FieldDesc *s) -> int {
-        if (!idList) return IDX_Field(pool, index, rec, f, s, 'I');
-        const FieldDesc *v = s != nullptr && s->tag[0] != 0 ? s : f;
-        if (v->length == 4 && v->data && count + 4 <= uint32_t(IDX_COLLECT_SIZE)) {
-            std::memcpy(collected + count, v->data, 4);
-            count += 4;
-        }
-        return 0;
-    };
-    int rc = 0;
-    FieldDesc f, s;
-    FLD_Init(&f);
-    FLD_Init(&s);
-    if (src->tag_occurrence > 0) {
-        std::memcpy(f.tag, src->tag_entry->tag, sizeof f.tag);
-        if (src->indicator1) {
-            f.indicators[0] = src->indicator1;
-            f.indicators[1] = src->indicator2;
-        }
-        f.occurrence = src->tag_occurrence;
-        FieldDesc *sp = nullptr;
-        if (src->subfield_entry) {
-            s.tag[0] = src->subfield_entry->tag[0];
-            s.occurrence = src->subfield_occurrence ? src->subfield_occurrence : 1;
-            sp = &s;
-        }
-        if (REC_GetField(rec, &f, sp) == 0) rc = take(&f, sp);
-    } else {
-        while (rc >= 0 && REC_GetSource(rec, &f, &s, src) == 0)
-            rc = take(&f, src->subfield_entry ? &s : nullptr);
-    }
-    if (rc < 0) return rc;
-    if (idList && count > 0) return IDX_IdList(pool, index, rec, count, collected, 'I');
-    return 0;
-}
-
-// The first value of a reference from field occurrence `from` on (when above 0).
-bool firstValue(Record *rec, const FieldSource *src, uint16_t from, FieldDesc *f, FieldDesc *s) {
-    FLD_Init(f);
-    FLD_Init(s);
-    if (src->tag_entry == nullptr) return false;
-    if (from > 0) {
-        if (src->tag_entry->has_subfields) {
-            f->occurrence = from;
-            s->occurrence =
-                static_cast<uint16_t>(src->subfield_occurrence ? src->subfield_occurrence - 1 : 0);
-        } else {
-            f->occurrence = static_cast<uint16_t>(from - 1);
-        }
-    }
-    return REC_GetSource(rec, f, s, src) == 0;
-}
-
-// A link definition whose entries the link file keeps; switched-off definitions and those
-// kept by id outside the link file are passed over, as the record services do.
-bool activeLinkTag(const DataDictLink *link, const DataDictLinkTag *lt) {
-    const bool back = (lt->role & DD_LT_BACK) != 0;
-    return lt->role != 0 && (link->list != 0 || back);
-}
-
-int linkRecord(DataDictPool *pool, DataDictLink *link, Record *rec) {
-    for (DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next) {
-        if (!activeLinkTag(link, lt)) continue;
-        FieldDesc f, s;
-        FLD_Init(&f);
-        FLD_Init(&s);
-        while (REC_GetSource(rec, &f, &s, &lt->link_tag) == 0) {
-            FieldDesc af, as;
-            auto search = [&](const FieldSource *src) {
-                uint16_t from = src->tag_entry && src->tag_entry == lt->link_tag.tag_entry
-                                    ? f.occurrence
-                                    : 0;
-                return firstValue(rec, src, from, &af, &as);
-            };
-            FLD_Init(&af);
-            FLD_Init(&as);
-            bool got = false;
-            if (lt->role & (DD_LT_SORT | DD_LT_SUBLIB)) {
-                got = search(&lt->key);
-                if (!got && (lt->role & DD_LT_SORT)) got = search(&lt->key2);
-            }
-            if (lt->role & DD_LT_SEQUENCE) got = search(&lt->seq_tag);
-            if (!got) {
-                FLD_Init(&af);
-                FLD_Init(&as);
-            }
-            int rc = LNK_Field(pool, link, lt, rec, &f, &s, &af, &as, 'I');
-            if (rc < 0) return rc;
-        }
-    }
-    return 0;
-}
-
 // Gives every link value of the record its next sequence number; *changed when one was set.
 int sequenceRecord(DataDictPool *pool, DataDictLink *link, Record *rec, bool *changed) {
     for (DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next) {
-        if (!activeLinkTag(link, lt) || lt->seq_tag.tag_entry == nullptr) continue;
+        if (!LNK_KeptTag(link, lt) || lt->seq_tag.tag_entry == nullptr) continue;
         FieldDesc lf, ls;
         FLD_Init(&lf);
         FLD_Init(&ls);
         while (REC_GetSource(rec, &lf, &ls, &lt->link_tag) == 0) {
             FieldDesc sf, ss;
             uint16_t from = lt->seq_tag.tag_entry == lt->link_tag.tag_entry ? lf.occurrence : 0;
-            bool found = firstValue(rec, &lt->seq_tag, from, &sf, &ss);
+            bool found = LNK_FirstValue(rec, &lt->seq_tag, from, &sf, &ss);
             int rc = LNK_GetSequence(pool, link, lt, rec, &lf, &ls, lf.occurrence, found ? 1 : 0);
             if (rc < 0) return rc;
             *changed = true;
@@ -409,7 +309,7 @@ int BAT_Index(BatchParmList *command, BatchReply *) {
         for (DataDictIndex *index = file->indexes; index; index = index->next) {
             if (selected[0] == 0 && (index->number > DBM_MAX_FILE || selected[index->number] == 0))
                 continue;
-            int result = indexRecord(pool, index, rec);
+            int result = IDX_Index(pool, index, rec, 'I');
             if (result < 0) return result;
         }
         progress.step();
@@ -477,7 +377,7 @@ int BAT_Link(BatchParmList *command, BatchReply *) {
         }
         for (DataDictLink *link = file->links; link; link = link->next) {
             if (!chosen(link)) continue;
-            int result = linkRecord(pool, link, rec);
+            int result = LNK_Link(pool, link, rec, 'I');
             if (result < 0) return result;
         }
         progress.step();

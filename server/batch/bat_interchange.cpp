@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/core/client/clt.h"
 #include "server/codecs/gen/catrec.h"
 #include "server/codecs/gen/genio.h"
 #include "server/codecs/gen/subsinfo.h"

@@ -36,9 +36,9 @@ namespace {
 
 constexpr int kRightPurge = 11;   // batch position of the purge right
 constexpr int kRightUpdate = 3;   // its stand-in
-constexpr int kNoRule = -11;      // the file has no purge rule
-constexpr int kListFile = -13;    // the list file cannot be created or opened
-constexpr int kRefused = -905;    // a single-record purge refused by the rule's test
+constexpr int kNoRule = BAT_E_PURGE_NO_RULE;      // the file has no purge rule
+constexpr int kListFile = BAT_E_PURGE_LIST;    // the list file cannot be created or opened
+constexpr int kRefused = BAT_E_PURGE_REFUSED;    // a single-record purge refused by the rule's test
 
 // Util messages.
 constexpr int kMsgKept = 168, kMsgDeleted = 169, kMsgRead = 170, kMsgOnLoan = 171,

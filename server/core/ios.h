@@ -1,4 +1,4 @@
-// Socket layer of the Rorevuv programs and the IP filter of Server.
+// Socket layer of the Korvella programs and the IP filter of Server.
 //
 // Sends and receives wait in steps of one second (select); the wait limit is the number of
 // consecutive steps without progress after which an operation gives up: a one-shot override

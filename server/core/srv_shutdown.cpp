@@ -20,7 +20,7 @@ struct Schedule {
     int delay = 0;        // seconds from the reference time to the shutdown
     time_t reference = 0; // when the delay was computed
     int date = 0;         // YYYYMMDD of the reference day
-} S;
+} shutdownSchedule;
 
 tm localOf(time_t t) {
     tm local{};
@@ -61,30 +61,30 @@ int twoDigits(const char *p, int &value) {
 } // namespace
 
 int SVC_GetEndTime() {
-    if (S.time[0] == 0 || std::strlen(S.time) < 5) return 0;
+    if (shutdownSchedule.time[0] == 0 || std::strlen(shutdownSchedule.time) < 5) return 0;
     int hours = 0, minutes = 0;
-    if (twoDigits(S.time, hours) != 0 || twoDigits(S.time + 3, minutes) != 0) return 0;
+    if (twoDigits(shutdownSchedule.time, hours) != 0 || twoDigits(shutdownSchedule.time + 3, minutes) != 0) return 0;
     if (hours > 24 || minutes > 60 || (hours == 0 && minutes == 0)) return 0;
     int target = hours * 60 + minutes;
     tm l = localOf(DAT_Now());
     int now = l.tm_hour * 60 + l.tm_min;
     if (now > target) {
-        S.armed = 0;
+        shutdownSchedule.armed = 0;
         return target * 60;
     }
-    S.armed = 1;
+    shutdownSchedule.armed = 1;
     return (target - now) * 60;
 }
 
 int SVC_IsShutdownDay(time_t t) {
-    if (S.days[0] == 0) return 1;
+    if (shutdownSchedule.days[0] == 0) return 1;
     int today = dayIndex(t);
     // A list of names, or one range: the names of a range are not matched one by one, so a
     // range that wraps or names an unknown day gives no day at all.
-    if (std::strchr(S.days, '-') == nullptr)
-        return std::strstr(S.days, DAY_NAMES[today]) != nullptr ? 1 : 0;
-    char copy[sizeof S.days];
-    std::memcpy(copy, S.days, sizeof copy);
+    if (std::strchr(shutdownSchedule.days, '-') == nullptr)
+        return std::strstr(shutdownSchedule.days, DAY_NAMES[today]) != nullptr ? 1 : 0;
+    char copy[sizeof shutdownSchedule.days];
+    std::memcpy(copy, shutdownSchedule.days, sizeof copy);
     char *dash = std::strchr(copy, '-');
     if (dash == nullptr) return 0;
     size_t before = static_cast<size_t>(dash - copy);
@@ -97,43 +97,43 @@ int SVC_IsShutdownDay(time_t t) {
 
 const char *SVC_SetShutdown(const char *time, const char *days) {
     const char *t = time != nullptr ? time : PAR_GetString(PAR_MAINSET, "Shutdown", "Time");
-    takeText(S.time, t, 5);
-    if (std::strncmp(S.time, "DOWN", 4) == 0) {
-        S.state = SVC_SHUTDOWN;
+    takeText(shutdownSchedule.time, t, 5);
+    if (std::strncmp(shutdownSchedule.time, "DOWN", 4) == 0) {
+        shutdownSchedule.state = SVC_SHUTDOWN;
         return time;
     }
     const char *d = days != nullptr ? days : PAR_GetString(PAR_MAINSET, "Shutdown", "Weekday");
-    takeText(S.days, d, 20);
-    S.delay = SVC_GetEndTime();
-    if (S.delay != 0) std::printf("Shutdown %s at %s\n", S.days, S.time);
+    takeText(shutdownSchedule.days, d, 20);
+    shutdownSchedule.delay = SVC_GetEndTime();
+    if (shutdownSchedule.delay != 0) std::printf("Shutdown %s at %s\n", shutdownSchedule.days, shutdownSchedule.time);
     std::fflush(stdout);
-    S.reference = DAT_Now();
-    if (S.armed) S.armed = SVC_IsShutdownDay(S.reference);
-    S.date = dateOf(S.reference);
+    shutdownSchedule.reference = DAT_Now();
+    if (shutdownSchedule.armed) shutdownSchedule.armed = SVC_IsShutdownDay(shutdownSchedule.reference);
+    shutdownSchedule.date = dateOf(shutdownSchedule.reference);
     return time;
 }
 
 int SVC_CheckShutdown() {
     time_t now = DAT_Now();
     // A shutdown due at the very end of the day (24:00) is taken before the day changes.
-    if (S.delay != 0 && S.armed && dateOf(now) != S.date && now - S.reference >= S.delay)
-        S.state = SVC_SHUTDOWN;
-    if (dateOf(now) != S.date) {
-        S.reference = now;
-        S.date = dateOf(now);
+    if (shutdownSchedule.delay != 0 && shutdownSchedule.armed && dateOf(now) != shutdownSchedule.date && now - shutdownSchedule.reference >= shutdownSchedule.delay)
+        shutdownSchedule.state = SVC_SHUTDOWN;
+    if (dateOf(now) != shutdownSchedule.date) {
+        shutdownSchedule.reference = now;
+        shutdownSchedule.date = dateOf(now);
         std::printf("%s Good morning\n", DAT_Sysdate(nullptr));
         std::fflush(stdout);
-        S.delay = SVC_GetEndTime();
-        if (S.armed) S.armed = SVC_IsShutdownDay(S.reference);
+        shutdownSchedule.delay = SVC_GetEndTime();
+        if (shutdownSchedule.armed) shutdownSchedule.armed = SVC_IsShutdownDay(shutdownSchedule.reference);
     }
-    if (S.delay != 0 && S.armed && now - S.reference > S.delay) S.state = SVC_SHUTDOWN;
-    return S.state;
+    if (shutdownSchedule.delay != 0 && shutdownSchedule.armed && now - shutdownSchedule.reference > shutdownSchedule.delay) shutdownSchedule.state = SVC_SHUTDOWN;
+    return shutdownSchedule.state;
 }
 
 int SVC_GetState() {
-    return S.state;
+    return shutdownSchedule.state;
 }
 
 void SVC_ResetShutdown() {
-    S = Schedule{};
+    shutdownSchedule = Schedule{};
 }

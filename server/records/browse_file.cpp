@@ -18,15 +18,15 @@ struct BrowseFile {
     BioFile file{BIO_NO_FD, nullptr, {}};
     bool open = false;
     pid_t owner = 0; // the process that opened the file
-} B;
+} browse;
 
 // A child made by fork inherits the handle of its parent's file: it lets go of the descriptor
 // and leaves the file to the parent.
 void dropInherited() {
-    if (!B.open || B.owner == getpid()) return;
-    BIO_LClose(&B.file);
-    B.file.name[0] = '\0';
-    B.open = false;
+    if (!browse.open || browse.owner == getpid()) return;
+    BIO_LClose(&browse.file);
+    browse.file.name[0] = '\0';
+    browse.open = false;
 }
 
 // Sets the handle's name from the configuration and the process id; false when it does not fit
@@ -36,9 +36,9 @@ bool get_path() {
     std::string name =
         configured != nullptr && configured[0] != '\0' ? configured : TMP_DEFAULT_NAME;
     name += "." + std::to_string(static_cast<long>(getpid()));
-    B.file.name[0] = '\0';
+    browse.file.name[0] = '\0';
     if (name.size() > static_cast<size_t>(TMP_NAME_MAX)) return false;
-    std::memcpy(B.file.name, name.c_str(), name.size() + 1);
+    std::memcpy(browse.file.name, name.c_str(), name.size() + 1);
     return true;
 }
 
@@ -46,29 +46,29 @@ bool get_path() {
 
 int TMP_OpenIndex() {
     dropInherited();
-    if (B.open) return 0;
-    BIO_Init(&B.file);
+    if (browse.open) return 0;
+    BIO_Init(&browse.file);
     if (!get_path()) return -1;
-    if (!BIO_FileExist(B.file.name)) {
+    if (!BIO_FileExist(browse.file.name)) {
         BioFile create;
         BIO_Init(&create);
-        if (BIO_LOpen(&create, B.file.name, 'O', 'B') != 0) return -1;
+        if (BIO_LOpen(&create, browse.file.name, 'O', 'B') != 0) return -1;
         BIO_LClose(&create);
     }
-    if (BIO_LOpen(&B.file, B.file.name, 'U', 'B') != 0) return -1;
-    B.open = true;
-    B.owner = getpid();
+    if (BIO_LOpen(&browse.file, browse.file.name, 'U', 'B') != 0) return -1;
+    browse.open = true;
+    browse.owner = getpid();
     return 0;
 }
 
 int TMP_CloseIndex() {
     dropInherited();
-    if (!B.open) return 0;
-    BIO_LClose(&B.file);
+    if (!browse.open) return 0;
+    BIO_LClose(&browse.file);
     // The name the file was opened under, even if the configuration has changed since.
-    BIO_Delete(B.file.name);
-    B.file.name[0] = '\0';
-    B.open = false;
+    BIO_Delete(browse.file.name);
+    browse.file.name[0] = '\0';
+    browse.open = false;
     return 0;
 }
 
@@ -86,27 +86,27 @@ int TMP_PutIndex(DataBuffer *term, const int32_t *recordId, const char *code, in
     if (length > 0) std::memcpy(entry + 8, term->data, length);
 
     dropInherited();
-    if (!B.open) return -1;
-    int64_t end = BIO_LSetPos(&B.file, 0, 'E');
+    if (!browse.open) return -1;
+    int64_t end = BIO_LSetPos(&browse.file, 0, 'E');
     if (end < 0) return -1;
     // An earlier short write leaves a partial entry at the end; the next entry starts at the
     // following entry boundary so that every number still addresses its own entry.
     int64_t at = (end + TMP_ENTRY_SIZE - 1) / TMP_ENTRY_SIZE * TMP_ENTRY_SIZE;
     if (at / TMP_ENTRY_SIZE + 1 > INT32_MAX) return -1;
-    if (at != end && BIO_LSetPos(&B.file, at, 'A') != at) return -1;
+    if (at != end && BIO_LSetPos(&browse.file, at, 'A') != at) return -1;
     if (number != nullptr) *number = static_cast<int32_t>(at / TMP_ENTRY_SIZE + 1);
-    return BIO_LWrite(&B.file, entry, TMP_ENTRY_SIZE) == 0 ? 0 : -1;
+    return BIO_LWrite(&browse.file, entry, TMP_ENTRY_SIZE) == 0 ? 0 : -1;
 }
 
 int TMP_GetIndex(DataBuffer *term, int32_t *recordId, char *code, int32_t n) {
     if (term == nullptr) return -1;
     term->length = 0;
     dropInherited();
-    if (n <= 0 || !B.open) return -1;
+    if (n <= 0 || !browse.open) return -1;
     int64_t at = static_cast<int64_t>(n - 1) * TMP_ENTRY_SIZE;
-    if (BIO_LSetPos(&B.file, at, 'A') != at) return -1;
+    if (BIO_LSetPos(&browse.file, at, 'A') != at) return -1;
     unsigned char entry[TMP_ENTRY_SIZE];
-    if (BIO_LRead(&B.file, entry, TMP_ENTRY_SIZE) != TMP_ENTRY_SIZE) return -1;
+    if (BIO_LRead(&browse.file, entry, TMP_ENTRY_SIZE) != TMP_ENTRY_SIZE) return -1;
     uint32_t length = entry[3] <= TMP_TERM_MAX ? entry[3] : TMP_TERM_MAX;
     if (MEM_DataExt(term, TMP_TERM_MAX, TMP_TERM_MAX) != 0) return -1;
     std::memcpy(term->data, entry + 8, length);
@@ -121,5 +121,5 @@ int TMP_GetIndex(DataBuffer *term, int32_t *recordId, char *code, int32_t n) {
 
 const char *TMP_FilePath() {
     dropInherited();
-    return B.open ? B.file.name : "";
+    return browse.open ? browse.file.name : "";
 }

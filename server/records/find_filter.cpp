@@ -26,7 +26,7 @@ struct Arrays {
     std::vector<QueryTerm> restrictTerms;
     std::vector<FilterNode> filterNodes;
     std::vector<FilterTerm> filterTerms;
-} g;
+} work;
 
 size_t aspects() {
     return COMM.max_aspects ? COMM.max_aspects : CTX_MAX_ASPECTS;
@@ -55,12 +55,12 @@ int restrict(ApplDictPool *pool, ApplDictFile *file, ResultSet *set) {
     ResultSet temp{};
     int rc = SET_Init(&temp, pool->dd_pool->name, file->dd_file->number, maxResults());
     if (rc != 0) return rc;
-    if (!ready(&g.restrictNodes) || !ready(&g.restrictTerms)) {
+    if (!ready(&work.restrictNodes) || !ready(&work.restrictTerms)) {
         SET_Free(&temp);
         return FND_E_MEMORY;
     }
-    rc = NRM_Request('R', file->filter, g.restrictNodes.data(), g.restrictTerms.data(), nullptr);
-    if (rc == 0) rc = RET_Execute(pool, file, g.restrictNodes.data(), &temp.ids, nullptr);
+    rc = NRM_Request('R', file->filter, work.restrictNodes.data(), work.restrictTerms.data(), nullptr);
+    if (rc == 0) rc = RET_Execute(pool, file, work.restrictNodes.data(), &temp.ids, nullptr);
     if (rc == 0) rc = RET_BoolList(&set->ids, &temp.ids, 'A');
     SET_Free(&temp);
     return rc;
@@ -72,14 +72,14 @@ int search(const char *text, ResultSet *set, bool phrase) {
     ApplDictFile *file = COMM.current_file;
     int rc = SET_Init(set, pool->dd_pool->name, file->dd_file->number, maxResults());
     if (rc != 0) return rc;
-    if (!ready(&g.nodes) || !ready(&g.terms) || !ready(&g.sets)) {
+    if (!ready(&work.nodes) || !ready(&work.terms) || !ready(&work.sets)) {
         SET_Free(set);
         return FND_E_MEMORY;
     }
-    rc = NRM_Request('R', text, g.nodes.data(), g.terms.data(), g.sets.data());
+    rc = NRM_Request('R', text, work.nodes.data(), work.terms.data(), work.sets.data());
     if (rc == 0)
-        rc = phrase ? RET_ExecPhr(pool, file, g.nodes.data(), &set->ids, set->query)
-                    : RET_Execute(pool, file, g.nodes.data(), &set->ids, set->query);
+        rc = phrase ? RET_ExecPhr(pool, file, work.nodes.data(), &set->ids, set->query)
+                    : RET_Execute(pool, file, work.nodes.data(), &set->ids, set->query);
     if (rc != 0) {
         SET_Free(set);
         return rc;
@@ -90,8 +90,8 @@ int search(const char *text, ResultSet *set, bool phrase) {
 }
 
 int parseFilter(const char *text) {
-    if (!ready(&g.filterNodes) || !ready(&g.filterTerms)) return FND_E_MEMORY;
-    return NRM_Filter(' ', text, g.filterNodes.data(), g.filterTerms.data());
+    if (!ready(&work.filterNodes) || !ready(&work.filterTerms)) return FND_E_MEMORY;
+    return NRM_Filter(' ', text, work.filterNodes.data(), work.filterTerms.data());
 }
 
 int compareTerm(const DataDictTag *entry, const FieldDesc &value, const DataBuffer &with) {
@@ -253,7 +253,7 @@ int FND_Filter(const char *filter, ResultSet *source, ResultSet *target, int wan
     if (rc != 0) return rc;
     rc = parseFilter(filter);
     if (rc == 0)
-        rc = FLT_Execute(COMM.current_pool, COMM.current_file, g.filterNodes.data(), &source->ids,
+        rc = FLT_Execute(COMM.current_pool, COMM.current_file, work.filterNodes.data(), &source->ids,
                          &target->ids, wanted);
     if (rc == 0) rc = SET_Put(target);
     if (rc != 0) SET_Free(target);
@@ -265,7 +265,7 @@ int FND_FiltRec(ApplDictFile *file, const char *filter, uint32_t id) {
         return FND_E_ARGUMENT;
     int rc = parseFilter(filter);
     if (rc != 0) return rc;
-    return FLT_Record(COMM.current_pool, file, g.filterNodes.data(), id, nullptr);
+    return FLT_Record(COMM.current_pool, file, work.filterNodes.data(), id, nullptr);
 }
 
 int FND_RecFilter(ApplDictFile *file, const char *filter, Record *rec) {
@@ -273,10 +273,10 @@ int FND_RecFilter(ApplDictFile *file, const char *filter, Record *rec) {
         return FND_E_ARGUMENT;
     int rc = parseFilter(filter);
     if (rc != 0) return rc;
-    return FLT_Record(COMM.current_pool, file, g.filterNodes.data(), 0, rec);
+    return FLT_Record(COMM.current_pool, file, work.filterNodes.data(), 0, rec);
 }
 
 int FND_Free(int value) {
-    g = Arrays{};
+    work = Arrays{};
     return value;
 }

@@ -138,52 +138,55 @@ int IDX_IdList(DataDictPool *pool, DataDictIndex *index, Record *rec, uint32_t l
     return listChange(pool, index->list_file, key, n, rec->id, mode, 0);
 }
 
+int IDX_Index(DataDictPool *pool, DataDictIndex *index, Record *rec, char mode) {
+    const FieldSource *src = &index->source;
+    if (src->tag_entry == nullptr) return 0;
+    const bool idList = index->term_rule && index->term_rule->kind == DD_TERM_IDLIST;
+    uint8_t collected[IDX_COLLECT_SIZE];
+    uint32_t count = 0;
+    auto take = [&](FieldDesc *f, FieldDesc *s) -> int {
+        if (!idList) return IDX_Field(pool, index, rec, f, s, mode);
+        const FieldDesc *v = hasCode(s) ? s : f;
+        // Only record numbers in internal form (4 bytes) are collected; values beyond the
+        // collection area's room are not kept.
+        if (v->length == 4 && v->data && count + 4 <= uint32_t(IDX_COLLECT_SIZE)) {
+            std::memcpy(collected + count, v->data, 4);
+            count += 4;
+        }
+        return 0;
+    };
+    int rc = 0;
+    FieldDesc f, s;
+    FLD_Init(&f);
+    FLD_Init(&s);
+    if (src->tag_occurrence > 0) {
+        std::memcpy(f.tag, src->tag_entry->tag, sizeof f.tag);
+        if (src->indicator1) {
+            f.indicators[0] = src->indicator1;
+            f.indicators[1] = src->indicator2;
+        }
+        f.occurrence = src->tag_occurrence;
+        FieldDesc *sp = nullptr;
+        if (src->subfield_entry) {
+            s.tag[0] = src->subfield_entry->tag[0];
+            s.occurrence = src->subfield_occurrence ? src->subfield_occurrence : 1;
+            sp = &s;
+        }
+        if (REC_GetField(rec, &f, sp) == 0) rc = take(&f, sp);
+    } else {
+        while (rc >= 0 && REC_GetSource(rec, &f, &s, src) == 0)
+            rc = take(&f, src->subfield_entry ? &s : nullptr);
+    }
+    if (rc < 0) return rc;
+    if (idList && count > 0) return IDX_IdList(pool, index, rec, count, collected, mode);
+    return 0;
+}
+
 int IDX_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode) {
     if (file == nullptr || rec == nullptr) return 0;
     for (DataDictIndex *index = file->indexes; index; index = index->next) {
-        const FieldSource *src = &index->source;
-        const bool idList = index->term_rule && index->term_rule->kind == DD_TERM_IDLIST;
-        uint8_t collected[IDX_COLLECT_SIZE];
-        uint32_t count = 0;
-        auto take = [&](FieldDesc *f, FieldDesc *s) -> int {
-            if (!idList) return IDX_Field(pool, index, rec, f, s, mode);
-            const FieldDesc *v = hasCode(s) ? s : f;
-            // Only record numbers in internal form (4 bytes) are collected; values beyond the
-            // collection area's room are not kept.
-            if (v->length == 4 && v->data && count + 4 <= uint32_t(IDX_COLLECT_SIZE)) {
-                std::memcpy(collected + count, v->data, 4);
-                count += 4;
-            }
-            return 0;
-        };
-        if (src->tag_entry == nullptr) continue;
-        int rc = 0;
-        FieldDesc f, s;
-        FLD_Init(&f);
-        FLD_Init(&s);
-        if (src->tag_occurrence > 0) {
-            std::memcpy(f.tag, src->tag_entry->tag, sizeof f.tag);
-            if (src->indicator1) {
-                f.indicators[0] = src->indicator1;
-                f.indicators[1] = src->indicator2;
-            }
-            f.occurrence = src->tag_occurrence;
-            FieldDesc *sp = nullptr;
-            if (src->subfield_entry) {
-                s.tag[0] = src->subfield_entry->tag[0];
-                s.occurrence = src->subfield_occurrence ? src->subfield_occurrence : 1;
-                sp = &s;
-            }
-            if (REC_GetField(rec, &f, sp) == 0) rc = take(&f, sp);
-        } else {
-            while (rc >= 0 && REC_GetSource(rec, &f, &s, src) == 0)
-                rc = take(&f, src->subfield_entry ? &s : nullptr);
-        }
+        int rc = IDX_Index(pool, index, rec, mode);
         if (rc < 0) return rc;
-        if (idList && count > 0) {
-            rc = IDX_IdList(pool, index, rec, count, collected, mode);
-            if (rc < 0) return rc;
-        }
     }
     return 0;
 }

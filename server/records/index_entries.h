@@ -29,6 +29,8 @@ constexpr int IDX_KEY_SIZE = 256;     // prefix and term
 /// Adds ('I') or removes ('D') the entries of the record under its id for every index
 /// definition of the file. 0 or the first negative result.
 int IDX_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode);
+/// The same for one index definition.
+int IDX_Index(DataDictPool *pool, DataDictIndex *index, Record *rec, char mode);
 /// The entries of one field value, or of the subfield value when sub carries a code.
 int IDX_Field(DataDictPool *pool, DataDictIndex *index, Record *rec, FieldDesc *fld, FieldDesc *sub,
               char mode);

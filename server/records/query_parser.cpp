@@ -24,17 +24,17 @@ struct ParserState {
     QueryNode *nodes;
     QueryTerm *terms;
     int32_t *sets;
-} P;
+} parserState;
 
 void reset(const char *text) {
-    P = ParserState{};
-    P.cur = text;
-    P.max = COMM.max_aspects > 0 ? COMM.max_aspects : CTX_MAX_ASPECTS;
+    parserState = ParserState{};
+    parserState.cur = text;
+    parserState.max = COMM.max_aspects > 0 ? COMM.max_aspects : CTX_MAX_ASPECTS;
 }
 
 void skipBlanks() {
-    while (*P.cur == ' ')
-        ++P.cur;
+    while (*parserState.cur == ' ')
+        ++parserState.cur;
 }
 
 bool isRelationChar(char c) {
@@ -51,8 +51,8 @@ int NRM_NextOperator() {
     } ops[] = {
         {" AND ", 5, 'A'}, {" OR ", 4, 'O'}, {" NOT ", 5, 'N'}, {" < ", 3, 'F'}, {")", 1, ')'}};
     for (const auto &op : ops) {
-        if (STR_nCmpNoCase(P.cur, op.word, op.length) == 0) {
-            P.cur += op.length;
+        if (STR_nCmpNoCase(parserState.cur, op.word, op.length) == 0) {
+            parserState.cur += op.length;
             return op.code;
         }
     }
@@ -62,7 +62,7 @@ int NRM_NextOperator() {
 // Does a relation follow: behind a three-character code (first byte above 0x40) and its
 // blanks, or at the cursor itself.
 bool NRM_HasRelation() {
-    const char *p = P.cur;
+    const char *p = parserState.cur;
     if (static_cast<unsigned char>(*p) > 0x40) {
         for (int i = 0; i < 3 && *p != '\0'; ++i)
             ++p;
@@ -76,17 +76,17 @@ bool NRM_HasRelation() {
 uint16_t readRelation(uint16_t relation) {
     for (;;) {
         skipBlanks();
-        char c = *P.cur;
+        char c = *parserState.cur;
         if (c == '=') {
             relation = NRM_EQ;
-            ++P.cur;
+            ++parserState.cur;
         } else if (c == '<' || c == '>') {
-            bool orEqual = P.cur[1] == '=';
+            bool orEqual = parserState.cur[1] == '=';
             relation = c == '<' ? (orEqual ? NRM_LE : NRM_LT) : (orEqual ? NRM_GE : NRM_GT);
-            P.cur += orEqual ? 2 : 1;
+            parserState.cur += orEqual ? 2 : 1;
         } else if (c == '(') {
-            P.valueParen = true;
-            ++P.cur;
+            parserState.valueParen = true;
+            ++parserState.cur;
         } else {
             return relation;
         }
@@ -98,40 +98,40 @@ uint16_t readRelation(uint16_t relation) {
 int afterClose() {
     int code = NRM_NextOperator();
     if (code != 0) return code;
-    while (P.cur[0] == ' ' && P.cur[1] == ' ')
-        ++P.cur;
+    while (parserState.cur[0] == ' ' && parserState.cur[1] == ' ')
+        ++parserState.cur;
     code = NRM_NextOperator();
     if (code != 0) return code;
     skipBlanks();
-    if (*P.cur == '\0') return 0;
+    if (*parserState.cur == '\0') return 0;
     code = NRM_NextOperator();
     return code != 0 ? code : NRM_E_SYNTAX;
 }
 
 // One value; returns the code that ended it (0 at the end of the text) or -506.
 int NRM_ScanValue(DataBuffer *value) {
-    if (*P.cur == '(' && !P.valueParen) {
-        P.valueParen = true;
-        ++P.cur;
+    if (*parserState.cur == '(' && !parserState.valueParen) {
+        parserState.valueParen = true;
+        ++parserState.cur;
     }
-    value->data = const_cast<char *>(P.cur);
+    value->data = const_cast<char *>(parserState.cur);
     uint32_t length = 0;
     bool checkFirst = false;
-    if (*P.cur == '"') {
-        ++P.cur;
+    if (*parserState.cur == '"') {
+        ++parserState.cur;
         ++length;
-        while (*P.cur != '\0') {
-            if (*P.cur == '"') {
-                if (P.cur[1] == '"') {
-                    P.cur += 2;
+        while (*parserState.cur != '\0') {
+            if (*parserState.cur == '"') {
+                if (parserState.cur[1] == '"') {
+                    parserState.cur += 2;
                     length += 2;
                     continue;
                 }
-                ++P.cur;
+                ++parserState.cur;
                 ++length;
                 break;
             }
-            ++P.cur;
+            ++parserState.cur;
             ++length;
         }
         checkFirst = true; // an operator may stand right behind the closing quote
@@ -139,18 +139,18 @@ int NRM_ScanValue(DataBuffer *value) {
     int code = 0;
     for (;;) {
         if (!checkFirst) {
-            if (*P.cur == '\0') {
+            if (*parserState.cur == '\0') {
                 code = 0;
                 break;
             }
-            ++P.cur;
+            ++parserState.cur;
             ++length;
         }
         checkFirst = false;
         code = NRM_NextOperator();
-        if (code == ')' && P.valueParen) {
+        if (code == ')' && parserState.valueParen) {
             // The parenthesis closes the value; only an operator or the end may follow.
-            P.valueParen = false;
+            parserState.valueParen = false;
             code = afterClose();
             break;
         }
@@ -163,27 +163,27 @@ int NRM_ScanValue(DataBuffer *value) {
 
 // A term and its values; *code receives what ended it.
 int NRM_ParseTerm(QueryNode *node, int *code) {
-    if (P.termsUsed >= P.max) return NRM_E_TOO_MANY;
-    QueryTerm *t = &P.terms[P.termsUsed++];
+    if (parserState.termsUsed >= parserState.max) return NRM_E_TOO_MANY;
+    QueryTerm *t = &parserState.terms[parserState.termsUsed++];
     std::memset(t, 0, sizeof *t);
     node->kind = 'A';
     node->operand.term = t;
     if (NRM_HasRelation()) {
-        if (static_cast<unsigned char>(*P.cur) > 0x40) {
-            std::memcpy(t->code, P.cur, 3);
+        if (static_cast<unsigned char>(*parserState.cur) > 0x40) {
+            std::memcpy(t->code, parserState.cur, 3);
             t->code[3] = '\0';
             STR_ToUpper(t->code);
-            P.cur += 3;
+            parserState.cur += 3;
             skipBlanks();
         } else {
-            std::memcpy(t->code, P.carriedCode, sizeof t->code);
+            std::memcpy(t->code, parserState.carriedCode, sizeof t->code);
         }
-        std::memcpy(P.carriedCode, t->code, sizeof t->code);
+        std::memcpy(parserState.carriedCode, t->code, sizeof t->code);
         t->relation = readRelation(NRM_EQ);
-        P.carriedRelation = t->relation;
+        parserState.carriedRelation = t->relation;
     } else {
-        std::memcpy(t->code, P.carriedCode, sizeof t->code);
-        t->relation = P.carriedRelation;
+        std::memcpy(t->code, parserState.carriedCode, sizeof t->code);
+        t->relation = parserState.carriedRelation;
     }
     int c = NRM_ScanValue(&t->value1);
     if (c == 'F') {
@@ -196,32 +196,32 @@ int NRM_ParseTerm(QueryNode *node, int *code) {
 }
 
 int NRM_ParseSetRef(QueryNode *node, int *code) {
-    if (P.termsUsed >= P.max || P.setsUsed >= P.max) return NRM_E_TOO_MANY;
-    if (P.sets == nullptr) return NRM_E_SYNTAX;
-    P.cur += 3;
-    while (*P.cur == ' ' || *P.cur == '=')
-        ++P.cur;
+    if (parserState.termsUsed >= parserState.max || parserState.setsUsed >= parserState.max) return NRM_E_TOO_MANY;
+    if (parserState.sets == nullptr) return NRM_E_SYNTAX;
+    parserState.cur += 3;
+    while (*parserState.cur == ' ' || *parserState.cur == '=')
+        ++parserState.cur;
     bool paren = false;
-    if (*P.cur == '(') {
+    if (*parserState.cur == '(') {
         paren = true;
-        ++P.cur;
+        ++parserState.cur;
     }
     char *end = nullptr;
     errno = 0;
-    long number = std::strtol(P.cur, &end, 10);
-    if (end == P.cur || errno != 0 || number < 1 || number > INT32_MAX) return NRM_E_SYNTAX;
-    int32_t *slot = &P.sets[P.setsUsed++];
+    long number = std::strtol(parserState.cur, &end, 10);
+    if (end == parserState.cur || errno != 0 || number < 1 || number > INT32_MAX) return NRM_E_SYNTAX;
+    int32_t *slot = &parserState.sets[parserState.setsUsed++];
     *slot = static_cast<int32_t>(number);
     node->kind = 'L';
     node->operand.setSlot = slot;
-    P.cur = end;
+    parserState.cur = end;
     for (;;) {
-        if (*P.cur == '\0') {
+        if (*parserState.cur == '\0') {
             *code = 0;
             return 0;
         }
-        if (paren && *P.cur == ')') {
-            ++P.cur;
+        if (paren && *parserState.cur == ')') {
+            ++parserState.cur;
             paren = false;
             continue;
         }
@@ -230,7 +230,7 @@ int NRM_ParseSetRef(QueryNode *node, int *code) {
             *code = c;
             return 0;
         }
-        ++P.cur;
+        ++parserState.cur;
     }
 }
 
@@ -238,17 +238,17 @@ int NRM_ParseList(QueryNode *first, int *codeOut);
 
 int NRM_ParseOperand(QueryNode *node, int *code) {
     skipBlanks();
-    if (*P.cur == '\0') return NRM_E_SYNTAX;
-    if (*P.cur == '(') {
-        ++P.cur;
-        ++P.depth;
-        if (P.nodesUsed >= P.max) return NRM_E_TOO_MANY;
-        QueryNode *group = &P.nodes[P.nodesUsed++];
+    if (*parserState.cur == '\0') return NRM_E_SYNTAX;
+    if (*parserState.cur == '(') {
+        ++parserState.cur;
+        ++parserState.depth;
+        if (parserState.nodesUsed >= parserState.max) return NRM_E_TOO_MANY;
+        QueryNode *group = &parserState.nodes[parserState.nodesUsed++];
         node->kind = 'Q';
         node->operand.group = group;
         return NRM_ParseList(group, code);
     }
-    if (STR_nCmpNoCase(P.cur, "SET", 3) == 0) return NRM_ParseSetRef(node, code);
+    if (STR_nCmpNoCase(parserState.cur, "SET", 3) == 0) return NRM_ParseSetRef(node, code);
     return NRM_ParseTerm(node, code);
 }
 
@@ -262,7 +262,7 @@ int NRM_ParseList(QueryNode *first, int *codeOut) {
     QueryNode *prev = first;
     for (;;) {
         if (code == ')') {
-            if (--P.depth < 0) return NRM_E_SYNTAX;
+            if (--parserState.depth < 0) return NRM_E_SYNTAX;
             code = afterClose();
             if (code < 0) return code;
             *codeOut = code;
@@ -274,12 +274,12 @@ int NRM_ParseList(QueryNode *first, int *codeOut) {
         }
         if (code == 'F') return NRM_E_SYNTAX;
         skipBlanks();
-        if (*P.cur == '\0') {
+        if (*parserState.cur == '\0') {
             *codeOut = code; // an operator without operand
             return 0;
         }
-        if (P.nodesUsed >= P.max) return NRM_E_TOO_MANY;
-        QueryNode *node = &P.nodes[P.nodesUsed++];
+        if (parserState.nodesUsed >= parserState.max) return NRM_E_TOO_MANY;
+        QueryNode *node = &parserState.nodes[parserState.nodesUsed++];
         node->op = static_cast<char>(code);
         node->next = nullptr;
         prev->next = node;
@@ -290,22 +290,22 @@ int NRM_ParseList(QueryNode *first, int *codeOut) {
 }
 
 int NRM_ParseFilterTerm(FilterNode *node, FilterTerm *terms, int *code) {
-    if (P.termsUsed >= P.max) return NRM_E_TOO_MANY;
-    FilterTerm *t = &terms[P.termsUsed++];
+    if (parserState.termsUsed >= parserState.max) return NRM_E_TOO_MANY;
+    FilterTerm *t = &terms[parserState.termsUsed++];
     std::memset(t, 0, sizeof *t);
     node->term = t;
     skipBlanks();
     for (int i = 0; i < 3; ++i) {
-        if (*P.cur == '\0') return NRM_E_SYNTAX;
-        t->tag[i] = *P.cur++;
+        if (*parserState.cur == '\0') return NRM_E_SYNTAX;
+        t->tag[i] = *parserState.cur++;
     }
-    if (*P.cur == '$') {
-        ++P.cur;
-        if (*P.cur == '\0') return NRM_E_SYNTAX;
-        t->subfield[0] = *P.cur++;
+    if (*parserState.cur == '$') {
+        ++parserState.cur;
+        if (*parserState.cur == '\0') return NRM_E_SYNTAX;
+        t->subfield[0] = *parserState.cur++;
     }
     skipBlanks();
-    if (!isRelationChar(*P.cur)) return NRM_E_SYNTAX;
+    if (!isRelationChar(*parserState.cur)) return NRM_E_SYNTAX;
     t->relation = readRelation(NRM_EQ);
     int c = NRM_ScanValue(&t->value1);
     if (c == 'F') {
@@ -322,16 +322,16 @@ int NRM_ParseFilterTerm(FilterNode *node, FilterTerm *terms, int *code) {
 int NRM_Request(char mode, const char *text, QueryNode *nodes, QueryTerm *terms, int32_t *sets) {
     if (text == nullptr || nodes == nullptr || terms == nullptr) return NRM_E_SYNTAX;
     reset(text);
-    P.nodes = nodes;
-    P.terms = terms;
-    P.sets = sets;
-    P.nodesUsed = 1;
+    parserState.nodes = nodes;
+    parserState.terms = terms;
+    parserState.sets = sets;
+    parserState.nodesUsed = 1;
     std::memset(&nodes[0], 0, sizeof nodes[0]);
     int code = 0;
     int rc;
     if (mode == 'I' || mode == 'L') {
         skipBlanks();
-        if (*P.cur == '\0') return NRM_E_SYNTAX;
+        if (*parserState.cur == '\0') return NRM_E_SYNTAX;
         nodes[0].op = 'R';
         nodes[0].next = nullptr;
         rc = NRM_ParseTerm(&nodes[0], &code);
@@ -345,7 +345,7 @@ int NRM_Request(char mode, const char *text, QueryNode *nodes, QueryTerm *terms,
 int NRM_Filter(char, const char *text, FilterNode *nodes, FilterTerm *terms) {
     if (text == nullptr || nodes == nullptr || terms == nullptr) return NRM_E_SYNTAX;
     reset(text);
-    P.nodesUsed = 1;
+    parserState.nodesUsed = 1;
     FilterNode *prev = &nodes[0];
     prev->op = 'R';
     prev->next = nullptr;
@@ -356,9 +356,9 @@ int NRM_Filter(char, const char *text, FilterNode *nodes, FilterTerm *terms) {
         if (code == 0) return 0;
         if (code == ')' || code == 'F') return NRM_E_SYNTAX;
         skipBlanks();
-        if (*P.cur == '\0') return 0; // an operator at the very end is ignored
-        if (P.nodesUsed >= P.max) return NRM_E_TOO_MANY;
-        FilterNode *node = &nodes[P.nodesUsed++];
+        if (*parserState.cur == '\0') return 0; // an operator at the very end is ignored
+        if (parserState.nodesUsed >= parserState.max) return NRM_E_TOO_MANY;
+        FilterNode *node = &nodes[parserState.nodesUsed++];
         node->op = static_cast<char>(code);
         node->next = nullptr;
         prev->next = node;

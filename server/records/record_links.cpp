@@ -111,8 +111,9 @@ bool hasCode(const FieldDesc *d) {
     return d && d->tag[0] != 0;
 }
 
-// The first value of a reference, starting at field occurrence `from` when given (> 0).
-bool firstValue(Record *rec, const FieldSource *src, uint16_t from, FieldDesc *f, FieldDesc *s) {
+} // namespace
+
+bool LNK_FirstValue(Record *rec, const FieldSource *src, uint16_t from, FieldDesc *f, FieldDesc *s) {
     FLD_Init(f);
     FLD_Init(s);
     if (src->tag_entry == nullptr) return false;
@@ -127,6 +128,8 @@ bool firstValue(Record *rec, const FieldSource *src, uint16_t from, FieldDesc *f
     }
     return REC_GetSource(rec, f, s, src) == 0;
 }
+
+namespace {
 
 // Adds or removes the linking record's id in the back-link field of the linked record.
 int backLink(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Record *rec,
@@ -246,39 +249,49 @@ int LNK_Field(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Recor
     return rc < 0 ? rc : 0;
 }
 
+bool LNK_KeptTag(const DataDictLink *link, const DataDictLinkTag *lt) {
+    const bool back = (lt->role & DD_LT_BACK) != 0;
+    return lt->role != 0 && (link->list != 0 || back);
+}
+
+int LNK_Link(DataDictPool *pool, DataDictLink *link, Record *rec, char mode) {
+    for (DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next) {
+        if (!LNK_KeptTag(link, lt)) continue;
+        FieldDesc f, s;
+        FLD_Init(&f);
+        FLD_Init(&s);
+        while (REC_GetSource(rec, &f, &s, &lt->link_tag) == 0) {
+            FieldDesc af, as;
+            FLD_Init(&af);
+            FLD_Init(&as);
+            auto search = [&](const FieldSource *src) {
+                uint16_t from = src->tag_entry && src->tag_entry == lt->link_tag.tag_entry
+                                    ? f.occurrence
+                                    : 0;
+                return LNK_FirstValue(rec, src, from, &af, &as);
+            };
+            bool got = false;
+            if (lt->role & (DD_LT_SORT | DD_LT_SUBLIB)) {
+                got = search(&lt->key);
+                if (!got && (lt->role & DD_LT_SORT)) got = search(&lt->key2);
+            }
+            if (lt->role & DD_LT_SEQUENCE) got = search(&lt->seq_tag);
+            if (!got) {
+                FLD_Init(&af);
+                FLD_Init(&as);
+            }
+            int rc = LNK_Field(pool, link, lt, rec, &f, &s, &af, &as, mode);
+            if (rc < 0) return rc;
+        }
+    }
+    return 0;
+}
+
 int LNK_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode) {
     if (file == nullptr || rec == nullptr) return 0;
     for (DataDictLink *link = file->links; link; link = link->next) {
-        for (DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next) {
-            const bool back = (lt->role & DD_LT_BACK) != 0;
-            if (lt->role == 0 || (link->list == 0 && !back)) continue;
-            FieldDesc f, s;
-            FLD_Init(&f);
-            FLD_Init(&s);
-            while (REC_GetSource(rec, &f, &s, &lt->link_tag) == 0) {
-                FieldDesc af, as;
-                FLD_Init(&af);
-                FLD_Init(&as);
-                auto search = [&](const FieldSource *src) {
-                    uint16_t from = src->tag_entry && src->tag_entry == lt->link_tag.tag_entry
-                                        ? f.occurrence
-                                        : 0;
-                    return firstValue(rec, src, from, &af, &as);
-                };
-                bool got = false;
-                if (lt->role & (DD_LT_SORT | DD_LT_SUBLIB)) {
-                    got = search(&lt->key);
-                    if (!got && (lt->role & DD_LT_SORT)) got = search(&lt->key2);
-                }
-                if (lt->role & DD_LT_SEQUENCE) got = search(&lt->seq_tag);
-                if (!got) {
-                    FLD_Init(&af);
-                    FLD_Init(&as);
-                }
-                int rc = LNK_Field(pool, link, lt, rec, &f, &s, &af, &as, mode);
-                if (rc < 0) return rc;
-            }
-        }
+        int rc = LNK_Link(pool, link, rec, mode);
+        if (rc < 0) return rc;
     }
     return 0;
 }

@@ -10,6 +10,14 @@
 /// For every link and link tag of the file: adds ('I') or removes ('D') the record's entries.
 /// 0 or the first negative result.
 int LNK_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode);
+/// The same for one link definition.
+int LNK_Link(DataDictPool *pool, DataDictLink *link, Record *rec, char mode);
+/// Whether the link file keeps the link tag's entries: switched-off tags and those kept by id
+/// outside the link file (no list, no back link) are passed over.
+bool LNK_KeptTag(const DataDictLink *link, const DataDictLinkTag *lt);
+/// The first value of a reference into f/s, from field occurrence `from` on (when above 0);
+/// false when there is none.
+bool LNK_FirstValue(Record *rec, const FieldSource *src, uint16_t from, FieldDesc *f, FieldDesc *s);
 /// One link value (fld/sub) with its auxiliary value (aux/auxSub; length 0 when none).
 int LNK_Field(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Record *rec,
               FieldDesc *fld, FieldDesc *sub, FieldDesc *aux, FieldDesc *auxSub, char mode);

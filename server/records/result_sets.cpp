@@ -38,45 +38,45 @@ struct SetFiles {
     int32_t maxSets = 0;
     int32_t half = 0; // H: numbers in file 1
     bool open = false;
-} S;
+} setFiles;
 
 // Creates (or empties) the file with a zeroed directory and opens it for reading and writing.
 int createFile(int which) {
-    BioFile *f = &S.file[which];
+    BioFile *f = &setFiles.file[which];
     std::vector<char> directory;
     try {
-        directory.assign(4 * (static_cast<size_t>(S.half) + 1), 0);
+        directory.assign(4 * (static_cast<size_t>(setFiles.half) + 1), 0);
     } catch (...) {
         return SET_E_MEMORY;
     }
     BIO_Init(f);
-    if (BIO_OpenMode(f, S.path[which].c_str(), 'O', 'B', BIO_PRIVATE) != 0) return SET_E_OPEN;
+    if (BIO_OpenMode(f, setFiles.path[which].c_str(), 'O', 'B', BIO_PRIVATE) != 0) return SET_E_OPEN;
     int rc = BIO_Write(f, directory.data(), static_cast<int>(directory.size()));
     BIO_Close(f);
     if (rc != 0) return SET_E_WRITE;
-    if (BIO_Open(f, S.path[which].c_str(), 'U', 'B') != 0) return SET_E_OPEN;
+    if (BIO_Open(f, setFiles.path[which].c_str(), 'U', 'B') != 0) return SET_E_OPEN;
     return 0;
 }
 
 int recreateFile(int which) {
-    BIO_Close(&S.file[which]);
-    BIO_Delete(S.path[which].c_str());
+    BIO_Close(&setFiles.file[which]);
+    BIO_Delete(setFiles.path[which].c_str());
     return createFile(which);
 }
 
 // File and directory word of a set number (1..MaxSets).
 void slotOf(int32_t number, int *which, int32_t *word) {
-    if (number <= S.half) {
+    if (number <= setFiles.half) {
         *which = 0;
         *word = number;
     } else {
         *which = 1;
-        *word = number - S.half;
+        *word = number - setFiles.half;
     }
 }
 
 int readWord(int which, int32_t word, int32_t *value) {
-    BioFile *f = &S.file[which];
+    BioFile *f = &setFiles.file[which];
     uint8_t bytes[4];
     if (BIO_SetPos(f, 4 * static_cast<int64_t>(word), 'A') != 0) return -1;
     if (BIO_Read(f, bytes, 4) != 4) return -1;
@@ -87,7 +87,7 @@ int readWord(int which, int32_t word, int32_t *value) {
 // Writes a directory word and hands the file's buffered bytes to the system, so that a set
 // is complete on disk once its word points to it.
 int writeWord(int which, int32_t word, int32_t value) {
-    BioFile *f = &S.file[which];
+    BioFile *f = &setFiles.file[which];
     uint8_t bytes[4];
     MEM_PutFW(bytes, value);
     if (BIO_SetPos(f, 4 * static_cast<int64_t>(word), 'A') != 0) return -1;
@@ -113,11 +113,11 @@ int SET_WriteSlot(int32_t number, int32_t offset) {
 int SET_NextNumber(int32_t *number) {
     int32_t last = 0;
     if (readWord(0, 0, &last) != 0) return SET_E_READ;
-    if (last >= S.maxSets || last < 0) {
+    if (last >= setFiles.maxSets || last < 0) {
         int rc = recreateFile(0);
         if (rc < 0) return rc;
         last = 0;
-    } else if (last == S.half) {
+    } else if (last == setFiles.half) {
         int rc = recreateFile(1);
         if (rc < 0) return rc;
     }
@@ -128,7 +128,7 @@ int SET_NextNumber(int32_t *number) {
 
 // MaxSets of the open files, or of the configuration before they are open.
 int32_t maxSets() {
-    if (S.open) return S.maxSets;
+    if (setFiles.open) return setFiles.maxSets;
     return COMM.max_sets > 0 ? COMM.max_sets : CTX_MAX_SETS;
 }
 
@@ -144,36 +144,36 @@ void clearHead(ResultSet *set) {
 } // namespace
 
 int SET_Open() {
-    if (S.open) SET_Close();
+    if (setFiles.open) SET_Close();
     // A missing entry reads as the empty text: the files are then made in the working directory.
     const char *base = PAR_GetString(COMM.config_set, "Files", "SetFile");
-    S.maxSets = COMM.max_sets > 0 ? COMM.max_sets : CTX_MAX_SETS;
-    S.half = (S.maxSets + 1) / 2;
+    setFiles.maxSets = COMM.max_sets > 0 ? COMM.max_sets : CTX_MAX_SETS;
+    setFiles.half = (setFiles.maxSets + 1) / 2;
     std::string pid = "." + std::to_string(static_cast<long>(getpid()));
     for (int which = 0; which < 2; ++which) {
-        S.path[which] = std::string(base) + (which == 0 ? "1" : "2") + pid;
+        setFiles.path[which] = std::string(base) + (which == 0 ? "1" : "2") + pid;
         int rc = createFile(which);
         if (rc < 0) {
             for (int i = 0; i <= which; ++i) {
-                BIO_Close(&S.file[i]);
-                BIO_Delete(S.path[i].c_str());
-                S.path[i].clear();
+                BIO_Close(&setFiles.file[i]);
+                BIO_Delete(setFiles.path[i].c_str());
+                setFiles.path[i].clear();
             }
             return rc;
         }
     }
-    S.open = true;
+    setFiles.open = true;
     return 0;
 }
 
 int SET_Close() {
-    if (!S.open) return 0;
+    if (!setFiles.open) return 0;
     for (int which = 0; which < 2; ++which) {
-        BIO_Close(&S.file[which]);
-        BIO_Delete(S.path[which].c_str());
-        S.path[which].clear();
+        BIO_Close(&setFiles.file[which]);
+        BIO_Delete(setFiles.path[which].c_str());
+        setFiles.path[which].clear();
     }
-    S.open = false;
+    setFiles.open = false;
     owners.clear();
     return 0;
 }
@@ -230,7 +230,7 @@ int SET_Clear(ResultSet *set) {
 int SET_Put(ResultSet *set) {
     if (set == nullptr || !set->listOwned) return SET_E_NUMBER;
     if (set->number < 0 || set->number > maxSets()) return SET_E_NUMBER;
-    if (!S.open) return SET_E_OPEN;
+    if (!setFiles.open) return SET_E_OPEN;
     if (set->number == 0) {
         int32_t number = 0;
         int rc = SET_NextNumber(&number);
@@ -245,7 +245,7 @@ int SET_Put(ResultSet *set) {
     int which;
     int32_t word;
     slotOf(set->number, &which, &word);
-    BioFile *f = &S.file[which];
+    BioFile *f = &setFiles.file[which];
     if (BIO_SetPos(f, 0, 'E') != 0) return SET_E_WRITE;
     int64_t offset = BIO_GetPos(f);
     if (offset < 0 || offset > INT32_MAX) return SET_E_WRITE;
@@ -256,18 +256,18 @@ int SET_Put(ResultSet *set) {
 }
 
 int SET_Get(ResultSet *set) {
-    if (!S.open || set == nullptr) return SET_E_NUMBER;
-    if (set->number <= 0 || set->number > S.maxSets) return SET_E_NUMBER;
+    if (!setFiles.open || set == nullptr) return SET_E_NUMBER;
+    if (set->number <= 0 || set->number > setFiles.maxSets) return SET_E_NUMBER;
     if (!ownedHere(set->number)) return SET_E_NUMBER;
     int32_t offset = 0;
     if (SET_ReadSlot(set->number, &offset) != 0) return SET_E_READ;
     if (offset == 0) return SET_E_NUMBER;
     // Offsets inside the directory (H + 1 words) cannot hold a record.
-    if (offset < 0 || offset < 4 * (S.half + 1)) return SET_E_READ;
+    if (offset < 0 || offset < 4 * (setFiles.half + 1)) return SET_E_READ;
     int which;
     int32_t word;
     slotOf(set->number, &which, &word);
-    BioFile *f = &S.file[which];
+    BioFile *f = &setFiles.file[which];
     if (BIO_SetPos(f, offset, 'A') != 0) return SET_E_READ;
     ResultSet loaded{};
     if (SET_Read(&loaded, f) != 0) {
@@ -282,7 +282,7 @@ int SET_Get(ResultSet *set) {
 
 int SET_Delete(const int32_t *number) {
     if (number == nullptr || *number <= 0 || *number > maxSets()) return 0;
-    if (!S.open) return SET_E_OPEN;
+    if (!setFiles.open) return SET_E_OPEN;
     if (!ownedHere(*number)) return 0; // another's set stays
     owners.erase(*number);
     return SET_WriteSlot(*number, 0) != 0 ? SET_E_WRITE : 0;

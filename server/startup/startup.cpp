@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "server/batch/bat.h"
+#include "server/core/client/clt.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
 #include "server/core/svc.h"
@@ -114,6 +115,11 @@ const Service services[] = {
              BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
+     }},
+    {"client calls to another server",
+     [](StartupProgram program) {
+         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
+                                                                          : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
      [](StartupProgram) { SRV_SetJobLineWriter(shutdownJobLine); }},

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "server/batch/tests/batch_support.h"
+#include "server/core/client/clt.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/compress.h"
@@ -118,8 +119,8 @@ struct Call {
 Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
     std::string logPath = DemoRuntime::get().dir() + "/run/util.log";
     size_t before = DemoRuntime::read(logPath).size();
-    BatchServices saved = BAT_Services;
-    BAT_Services.application = [] { return application; };
+    ClientServices saved = CLT_Services;
+    CLT_Services.application = [] { return application; };
     std::string buffer(CLT_BUFFER, '\0');
     std::memcpy(buffer.data(), request.data(), std::min(request.size(), buffer.size()));
     int32_t length = static_cast<int32_t>(request.size());
@@ -128,7 +129,7 @@ Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
     int rc = CLT_CallServer(buffer.data(), &length, "CltTest", capacity);
     BAT_MsgClose();
     testing::internal::GetCapturedStdout();
-    BAT_Services = saved;
+    CLT_Services = saved;
     compress(0);
     Call out{rc, rc == 0 ? buffer.substr(0, static_cast<size_t>(length)) : "", ""};
     std::string log = DemoRuntime::read(logPath);

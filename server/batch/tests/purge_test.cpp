@@ -98,7 +98,7 @@ protected:
     }
     static int delUser(uint32_t id) {
         InPool pool;
-        if (UTL_SetFile("USERS") != 0) return -152;
+        if (UTL_SetFile("USERS") != 0) return BAT_E_NO_FILE;
         OwnedRecord r;
         int rc = UTL_ReadRecord(id, &r.rec);
         return rc != 0 ? rc : BAT_DelUser(&r.rec);
@@ -164,9 +164,9 @@ TEST_F(Purge, TestListsTheCandidatesAndListTestsEachAgain) {
 }
 
 TEST_F(Purge, RefusesWithoutRuleOrRightOrWithAListPathOutside) {
-    EXPECT_EQ(admin("PURGE POOL=L FILE=CUR").result, -11);
+    EXPECT_EQ(admin("PURGE POOL=L FILE=CUR").result, BAT_E_PURGE_NO_RULE);
     EXPECT_EQ(admin("PURGE POOL=L FILE=ITM FUNC=TEST DATA=/etc/purgelist").result, BAT_E_PARAM);
-    EXPECT_EQ(admin("PURGE POOL=L FILE=ITM FUNC=LIST DATA=missing.lst").result, -13);
+    EXPECT_EQ(admin("PURGE POOL=L FILE=ITM FUNC=LIST DATA=missing.lst").result, BAT_E_PURGE_LIST);
     // A user whose batch functions grant neither the purge nor the update right.
     {
         InPool pool;
@@ -197,7 +197,7 @@ TEST_F(Purge, BorrowersGoOnlyWithoutLoansAndAfterTheirExpiry) {
 TEST_F(Purge, ASingleBorrowerGoesWithHisLocalRecordsOrNothingGoes) {
     const uint32_t lending = patron("PURGE-S1", "20991231");
     loan(item("PURGE-S1-ITEM", "01"), "A", lending);
-    EXPECT_EQ(delUser(lending), -905);
+    EXPECT_EQ(delUser(lending), BAT_E_PURGE_REFUSED);
     EXPECT_TRUE(stored("USERS", lending));
 
     // The age test is not made: a borrower who has not expired goes as well.
@@ -313,7 +313,7 @@ protected:
     }
     static int delBudget(uint32_t id) {
         InPool pool;
-        if (UTL_SetFile("BUDGT") != 0) return -152;
+        if (UTL_SetFile("BUDGT") != 0) return BAT_E_NO_FILE;
         OwnedRecord r;
         int rc = UTL_ReadRecord(id, &r.rec);
         return rc != 0 ? rc : BAT_DelBudget(&r.rec);
@@ -503,10 +503,10 @@ TEST_F(PurgeRules, ASingleBudgetGoesWithItsTransactionsOrNothingGoes) {
     const std::vector<Row> rows = {
         {"expired, settled", [](uint32_t b) { return transaction(b, order("CLS"), 0); }, nullptr, "20200101", 0},
         {"expired, no transactions", [](uint32_t) { return 0u; }, nullptr, "20200101", 0},
-        {"an open order", [](uint32_t b) { return transaction(b, order("RSV"), 0); }, nullptr, "20200101", -905},
+        {"an open order", [](uint32_t b) { return transaction(b, order("RSV"), 0); }, nullptr, "20200101", BAT_E_PURGE_REFUSED},
         {"an unpaid invoice",
-         [](uint32_t b) { return transaction(b, 0, payment(invoice(false, yearsAgo(0)))); }, "NA", nullptr, -905},
-        {"active, not expired", [](uint32_t) { return 0u; }, nullptr, "20991231", -905},
+         [](uint32_t b) { return transaction(b, 0, payment(invoice(false, yearsAgo(0)))); }, "NA", nullptr, BAT_E_PURGE_REFUSED},
+        {"active, not expired", [](uint32_t) { return 0u; }, nullptr, "20991231", BAT_E_PURGE_REFUSED},
     };
     for (const Row &row : rows) {
         const uint32_t b = budget(row.state, row.until, yearsAgo(1));
@@ -526,7 +526,7 @@ TEST_F(Purge, ASingleBorrowerTakesHisCashTransactions) {
     // An open balance refuses him, and nothing goes.
     const uint32_t owing = patron("PURGE-S4", "20991231");
     const uint32_t open = insert("CASHT", {{"BOR$L", nine(owing)}, {"110", "O"}, {"201", "D"}, {"202", "2.00"}});
-    EXPECT_EQ(delUser(owing), -905);
+    EXPECT_EQ(delUser(owing), BAT_E_PURGE_REFUSED);
     EXPECT_TRUE(stored("USERS", owing));
     EXPECT_TRUE(stored("CASHT", open));
 }

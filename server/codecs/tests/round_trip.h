@@ -171,7 +171,7 @@ struct Trip {
     std::function<void()> run;
 };
 
-template <typename M> struct TripSpec {
+template <typename M> struct TripCase {
     std::function<void(M *)> request;             // front end fills the request
     std::string request_body;                     // what arrives after the header
     std::function<void(const M *)> check_request; // what the server read (optional)
@@ -189,7 +189,7 @@ template <typename M> struct TripSpec {
 // The trip: the front end writes the request (codes with a front end), the server clears,
 // reads, works and writes the reply, the other side reads it back; then every cut of both
 // messages is read.
-template <typename M> void RunTrip(const char *code, const Ops<M> &ops, const TripSpec<M> &spec) {
+template <typename M> void RunTrip(const char *code, const Ops<M> &ops, const TripCase<M> &spec) {
     SCOPED_TRACE(code);
     std::string request = HeaderWire(code) + spec.request_body;
     Wire w;
@@ -260,7 +260,7 @@ template <typename M> void RunTrip(const char *code, const Ops<M> &ops, const Tr
     if (ops.front_end) cuts(reply, 1);
 }
 
-template <typename M> Trip MakeTrip(const char *code, Ops<M> ops, TripSpec<M> spec) {
+template <typename M> Trip MakeTrip(const char *code, Ops<M> ops, TripCase<M> spec) {
     return Trip{code, [code, ops, spec] { RunTrip<M>(code, ops, spec); }};
 }
 
@@ -269,7 +269,7 @@ template <typename M>
 Trip Row(const char *code, Ops<M> ops, std::type_identity_t<std::function<void(M *)>> request,
          std::type_identity_t<std::function<void(M *)>> reply, std::string requestBody,
          std::string replyBody) {
-    TripSpec<M> spec;
+    TripCase<M> spec;
     spec.request = std::move(request);
     spec.request_body = std::move(requestBody);
     spec.reply = std::move(reply);

@@ -270,6 +270,10 @@ TEST(C1301, NamesCrossAsUtf8AndAreLatin1OnBothSides) {
     };
     trip::Codec c = TRIP_CODEC(C1301);
     size_t at = 9 + 20 + 20 + 200 + 4 + 4; // patron_name
+    // Server reads every C1301 into the one request block of the code, which keeps the last
+    // request until the next one is initialised.
+    C1301Message *block = IFC_GetReqC1301();
+    std::string left;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.wire);
         std::string request;
@@ -288,7 +292,10 @@ TEST(C1301, NamesCrossAsUtf8AndAreLatin1OnBothSides) {
         }
 
         C1301Message *srv = IFC_GetReqC1301();
+        EXPECT_EQ(srv, block);
+        EXPECT_EQ(std::string(srv->patron_name), left);
         IFC_IniC1301(srv);
+        EXPECT_STREQ(srv->patron_name, "");
         trip::Read(c, request, srv, kServer);
         EXPECT_STREQ(srv->patron_name, row.server);
 
@@ -303,8 +310,8 @@ TEST(C1301, NamesCrossAsUtf8AndAreLatin1OnBothSides) {
         trip::Read(c, reply, back.m, kKiosk);
         EXPECT_STREQ(static_cast<C1301Message *>(back.m)->patron_name, row.server);
         MEM_DataFree(&srv->item_lines);
+        left = row.server;
     }
-    EXPECT_EQ(IFC_GetReqC1301(), IFC_GetReqC1301());
 }
 
 // Server's message for the machine leaves in UTF-8 too, so Kiosk's UTF-8 header read keeps its

@@ -160,7 +160,7 @@ DataDictFile *ddfile() {
 class PoolOpen {
 public:
     explicit PoolOpen(char mode) {
-        int rc = BAT_PoolOpen(mode, mode == 'U' ? savemode : 'N');
+        int rc = BAT_PoolOpen(mode, mode == 'U' ? vm().savemode : 'N');
         if (rc < 0) execerror(rc);
         open_ = true;
     }

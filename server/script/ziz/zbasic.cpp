@@ -294,7 +294,7 @@ void b_setup() {
     throw Restart{stackSize, progSize, frames};
 }
 
-void b_test() { test = popnumber() != 0 ? 1 : 0; }
+void b_test() { vm().test = popnumber() != 0 ? 1 : 0; }
 
 // ---- Arrays ----
 
@@ -418,7 +418,7 @@ void printfvalue(const ZizSymbol *format, const ZizSymbol *v, Sink sink, const c
 
 std::vector<Held> popargs() {
     int32_t n = popcount();
-    if (n < 0 || n > stackp) execerror(116);
+    if (n < 0 || n > vm().stackp) execerror(116);
     std::vector<Held> args(static_cast<size_t>(n));
     for (int32_t i = n - 1; i >= 0; --i) args[static_cast<size_t>(i)] = pop();
     return args;
@@ -440,6 +440,6 @@ ZizHook psibasics = inst_basics;
 int inst_basics(int release) {
     if (release != 0) return 0;
     for (const zz::Row &r : zz::kBasics) psibltin(r.name, r.routine, r.count, r.returns);
-    zz::setuproutine = zz::b_setup;
+    zz::vm().setuproutine = zz::b_setup;
     return 0;
 }

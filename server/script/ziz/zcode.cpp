@@ -20,19 +20,6 @@
 
 namespace zz {
 
-Cell *prog = nullptr;
-int32_t *prln = nullptr;
-int32_t nprog = 0, progp = 0, progbase = 0, pc = 0;
-Datum *stack = nullptr;
-int32_t nstack = 0, stackp = 0;
-Frame *fram = nullptr;
-int32_t nframe = 0, fp = 0;
-int returning = 0;
-bool executing = false;
-bool ready = false;
-int exitstatus = 0;
-char savemode = ' ';
-ZizRoutine setuproutine = nullptr;
 
 // Bound of the steps of one ziz call, and the steps taken so far.
 long steplimit = ZIZ_DEFAULT_STEPS;
@@ -53,7 +40,7 @@ struct Nest {
         auto *here = static_cast<char *>(__builtin_frame_address(0));
         if (++nesting > kMaxNesting || (stackbase != nullptr && stackbase - here > stackbudget)) {
             --nesting;
-            execerror(117, fp > 0 && fram[fp].sp != nullptr ? fram[fp].sp->name : nullptr);
+            execerror(117, vm().fp > 0 && vm().fram[vm().fp].sp != nullptr ? vm().fram[vm().fp].sp->name : nullptr);
         }
     }
     ~Nest() { --nesting; }
@@ -68,7 +55,7 @@ void step() {
 // The stack slot of argument or local n of the current frame; error 116 when the routine's
 // stack has been used up under it.
 int32_t argslot(int32_t n) {
-    const Frame &f = fram[fp];
+    const Frame &f = vm().fram[vm().fp];
     int32_t slot;
     if (n > 0) {
         if (n > f.nargs) execerror(120, f.sp != nullptr ? f.sp->name : nullptr);
@@ -77,7 +64,7 @@ int32_t argslot(int32_t n) {
         if (-n > f.nauto) execerror(120, f.sp != nullptr ? f.sp->name : nullptr);
         slot = f.argn + (-n);
     }
-    if (slot < 0 || slot >= stackp || stack[slot].sym == nullptr) execerror(116);
+    if (slot < 0 || slot >= vm().stackp || vm().stack[slot].sym == nullptr) execerror(116);
     return slot;
 }
 
@@ -136,8 +123,8 @@ void assignelement(ZizSymbol *target) {
 }
 
 void assignto(ZizSymbol *target) {
-    if (stackp == 0) execerror(116);
-    ZizSymbol *v = stack[stackp - 1].sym;
+    if (vm().stackp == 0) execerror(116);
+    ZizSymbol *v = vm().stack[vm().stackp - 1].sym;
     if (v == nullptr) execerror(116);
     copyvalue(target, v);
     makevar(target);
@@ -222,15 +209,15 @@ void printline(const char *head, const char *body, bool quoted) {
 }
 
 void ret() {
-    Frame &f = fram[fp];
+    Frame &f = vm().fram[vm().fp];
     for (int32_t i = 0, n = f.nauto + f.nargs; i < n; ++i) pop();
-    pc = f.retpc;
-    --fp;
-    returning = 1;
+    vm().pc = f.retpc;
+    --vm().fp;
+    vm().returning = 1;
 }
 
 const char *routinename() {
-    return fram[fp].sp != nullptr ? fram[fp].sp->name : nullptr;
+    return vm().fram[vm().fp].sp != nullptr ? vm().fram[vm().fp].sp->name : nullptr;
 }
 
 } // namespace
@@ -243,87 +230,87 @@ int32_t code(ZizRoutine inst) {
     Cell c;
     c.n = 0;
     c.inst = inst;
-    if (progp >= nprog) execerror(126);
-    prog[progp] = c;
-    prln[progp] = lineno;
-    return progp++;
+    if (vm().progp >= vm().nprog) execerror(126);
+    vm().prog[vm().progp] = c;
+    vm().prln[vm().progp] = vm().lineno;
+    return vm().progp++;
 }
 
 int32_t code(ZizSymbol *sym) {
-    if (progp >= nprog) execerror(126);
-    prog[progp].n = 0;
-    prog[progp].sym = sym;
-    prln[progp] = lineno;
-    return progp++;
+    if (vm().progp >= vm().nprog) execerror(126);
+    vm().prog[vm().progp].n = 0;
+    vm().prog[vm().progp].sym = sym;
+    vm().prln[vm().progp] = vm().lineno;
+    return vm().progp++;
 }
 
 int32_t code(intptr_t n) {
-    if (progp >= nprog) execerror(126);
-    prog[progp].n = n;
-    prln[progp] = lineno;
-    return progp++;
+    if (vm().progp >= vm().nprog) execerror(126);
+    vm().prog[vm().progp].n = n;
+    vm().prln[vm().progp] = vm().lineno;
+    return vm().progp++;
 }
 
 void clearstack() {
-    while (stackp > 0) {
-        --stackp;
-        freetemp(stack[stackp].sym);
-        stack[stackp].sym = nullptr;
+    while (vm().stackp > 0) {
+        --vm().stackp;
+        freetemp(vm().stack[vm().stackp].sym);
+        vm().stack[vm().stackp].sym = nullptr;
     }
 }
 
 void initcode() {
-    progp = progbase;
+    vm().progp = vm().progbase;
     clearstack();
-    fp = 0;
-    returning = 0;
+    vm().fp = 0;
+    vm().returning = 0;
 }
 
 void execute(int32_t start) {
     Nest nest;
-    pc = start;
-    while (prog[pc].inst != nullptr && returning == 0) {
+    vm().pc = start;
+    while (vm().prog[vm().pc].inst != nullptr && vm().returning == 0) {
         step();
-        ZizRoutine r = prog[pc++].inst;
+        ZizRoutine r = vm().prog[vm().pc++].inst;
         r();
     }
 }
 
 void push(ZizSymbol *s) {
-    if (stackp >= nstack) {
+    if (vm().stackp >= vm().nstack) {
         freetemp(s);
         execerror(115);
     }
-    stack[stackp].sym = s;
-    stack[stackp].n = 0;
-    ++stackp;
+    vm().stack[vm().stackp].sym = s;
+    vm().stack[vm().stackp].n = 0;
+    ++vm().stackp;
 }
 
 void pushcount(int32_t n) {
-    if (stackp >= nstack) execerror(115);
-    stack[stackp].sym = nullptr;
-    stack[stackp].n = n;
-    ++stackp;
+    if (vm().stackp >= vm().nstack) execerror(115);
+    vm().stack[vm().stackp].sym = nullptr;
+    vm().stack[vm().stackp].n = n;
+    ++vm().stackp;
 }
 
 Held pop() {
-    if (stackp <= 0) execerror(116);
-    --stackp;
-    ZizSymbol *s = stack[stackp].sym;
-    stack[stackp].sym = nullptr;
+    if (vm().stackp <= 0) execerror(116);
+    --vm().stackp;
+    ZizSymbol *s = vm().stack[vm().stackp].sym;
+    vm().stack[vm().stackp].sym = nullptr;
     if (s == nullptr) execerror(116); // a raw count where a value belongs
     return Held(s);
 }
 
 int32_t popcount() {
-    if (stackp <= 0) execerror(116);
-    --stackp;
-    if (stack[stackp].sym != nullptr) {
-        freetemp(stack[stackp].sym);
-        stack[stackp].sym = nullptr;
+    if (vm().stackp <= 0) execerror(116);
+    --vm().stackp;
+    if (vm().stack[vm().stackp].sym != nullptr) {
+        freetemp(vm().stack[vm().stackp].sym);
+        vm().stack[vm().stackp].sym = nullptr;
         execerror(116);
     }
-    return stack[stackp].n;
+    return vm().stack[vm().stackp].n;
 }
 
 void pushnumber(double d) {
@@ -366,16 +353,16 @@ Held popstring() {
 // ---- Value instructions ----
 
 void constpush() {
-    const ZizSymbol *c = prog[pc++].sym;
+    const ZizSymbol *c = vm().prog[vm().pc++].sym;
     ZizSymbol *t = newtemp();
     Held hold(t);
     copyvalue(t, c);
     push(hold.release());
 }
 
-void varpush() { push(prog[pc++].sym); }
+void varpush() { push(vm().prog[vm().pc++].sym); }
 
-void numberpush() { pushcount(static_cast<int32_t>(prog[pc++].n)); }
+void numberpush() { pushcount(static_cast<int32_t>(vm().prog[vm().pc++].n)); }
 
 void eval() {
     Held s = pop();
@@ -402,39 +389,39 @@ void xassign() {
 }
 
 void arg() {
-    auto n = static_cast<int32_t>(prog[pc++].n);
-    ZizSymbol *s = stack[argslot(n)].sym;
+    auto n = static_cast<int32_t>(vm().prog[vm().pc++].n);
+    ZizSymbol *s = vm().stack[argslot(n)].sym;
     if (s->type == ZIZ_UNDEF) execerror(122);
     evalof(s);
 }
 
 void xarg() {
-    auto n = static_cast<int32_t>(prog[pc++].n);
-    ZizSymbol *s = stack[argslot(n)].sym;
+    auto n = static_cast<int32_t>(vm().prog[vm().pc++].n);
+    ZizSymbol *s = vm().stack[argslot(n)].sym;
     takeelement(s);
 }
 
 void argassign() {
-    auto n = static_cast<int32_t>(prog[pc++].n);
+    auto n = static_cast<int32_t>(vm().prog[vm().pc++].n);
     int32_t slot = argslot(n);
-    if (slot == stackp - 1) execerror(116); // the value itself stands in the slot
-    assignto(stack[slot].sym);
+    if (slot == vm().stackp - 1) execerror(116); // the value itself stands in the slot
+    assignto(vm().stack[slot].sym);
 }
 
 void xargassign() {
-    auto n = static_cast<int32_t>(prog[pc++].n);
+    auto n = static_cast<int32_t>(vm().prog[vm().pc++].n);
     int32_t slot = argslot(n);
-    if (slot >= stackp - 2) execerror(116);
-    assignelement(stack[slot].sym);
+    if (slot >= vm().stackp - 2) execerror(116);
+    assignelement(vm().stack[slot].sym);
 }
 
 void typepush() {
-    const ZizSymbol *s = prog[pc++].sym;
+    const ZizSymbol *s = vm().prog[vm().pc++].sym;
     int t = isnumber(s) ? 1 : isstring(s) ? 2 : isnumarray(s) ? 3 : isstrarray(s) ? 4 : 0;
     pushnumber(t);
 }
 
-void dimpush() { pushnumber(prog[pc++].sym->count); }
+void dimpush() { pushnumber(vm().prog[vm().pc++].sym->count); }
 
 void popd() { pop(); }
 
@@ -589,69 +576,69 @@ void pf_not() {
 // ---- Control ----
 
 void whilecode() {
-    int32_t at = pc;
+    int32_t at = vm().pc;
     for (;;) {
         execute(at + 2);
         if (popnumber() == 0) break;
-        execute(static_cast<int32_t>(prog[at].n));
-        if (returning != 0) break;
+        execute(static_cast<int32_t>(vm().prog[at].n));
+        if (vm().returning != 0) break;
         step();
     }
-    if (returning == 0) pc = static_cast<int32_t>(prog[at + 1].n);
+    if (vm().returning == 0) vm().pc = static_cast<int32_t>(vm().prog[at + 1].n);
 }
 
 void ifcode() {
-    int32_t at = pc;
+    int32_t at = vm().pc;
     execute(at + 3);
     if (popnumber() != 0)
-        execute(static_cast<int32_t>(prog[at].n));
-    else if (prog[at + 1].n != 0)
-        execute(static_cast<int32_t>(prog[at + 1].n));
-    if (returning == 0) pc = static_cast<int32_t>(prog[at + 2].n);
+        execute(static_cast<int32_t>(vm().prog[at].n));
+    else if (vm().prog[at + 1].n != 0)
+        execute(static_cast<int32_t>(vm().prog[at + 1].n));
+    if (vm().returning == 0) vm().pc = static_cast<int32_t>(vm().prog[at + 2].n);
 }
 
 void call() {
-    ZizSymbol *routine = prog[pc].sym;
-    auto n = static_cast<int32_t>(prog[pc + 1].n);
-    if (fp >= nframe - 1) execerror(117, routine->name);
+    ZizSymbol *routine = vm().prog[vm().pc].sym;
+    auto n = static_cast<int32_t>(vm().prog[vm().pc + 1].n);
+    if (vm().fp >= vm().nframe - 1) execerror(117, routine->name);
     if (routine->type != ZIZ_FUNCTION && routine->type != ZIZ_PROCEDURE)
         execerror(121, routine->name);
-    if (n > stackp) execerror(116);
-    Frame &f = fram[fp + 1];
+    if (n > vm().stackp) execerror(116);
+    Frame &f = vm().fram[vm().fp + 1];
     f.sp = routine;
     f.nargs = n;
     f.nauto = 0;
-    f.retpc = pc + 2;
-    f.argn = stackp - 1;
-    ++fp;
+    f.retpc = vm().pc + 2;
+    f.argn = vm().stackp - 1;
+    ++vm().fp;
     execute(routine->value.pos);
-    returning = 0;
+    vm().returning = 0;
 }
 
 void autocode() {
-    auto n = static_cast<int32_t>(prog[pc++].n);
+    auto n = static_cast<int32_t>(vm().prog[vm().pc++].n);
     for (int32_t i = 0; i < n; ++i) {
         push(newtemp());
-        ++fram[fp].nauto;
+        ++vm().fram[vm().fp].nauto;
     }
 }
 
 void funcret() {
-    if (fp == 0) execerror(105, "return");
-    if (fram[fp].sp->type == ZIZ_PROCEDURE) execerror(118, routinename());
+    if (vm().fp == 0) execerror(105, "return");
+    if (vm().fram[vm().fp].sp->type == ZIZ_PROCEDURE) execerror(118, routinename());
     Held v = pop();
     ret();
     push(v.release());
 }
 
 void procret() {
-    if (fp == 0) execerror(105, "return");
-    if (fram[fp].sp->type == ZIZ_FUNCTION) execerror(119, routinename());
+    if (vm().fp == 0) execerror(105, "return");
+    if (vm().fram[vm().fp].sp->type == ZIZ_FUNCTION) execerror(119, routinename());
     ret();
 }
 
 void funcexit() {
-    exitstatus = toint(popnumber());
+    vm().exitstatus = toint(popnumber());
     throw Exit{};
 }
 

@@ -84,12 +84,12 @@ stmt:     expr                { code(popd); }
                               { $$ = $2; code(call); code($1); code(intptr_t{$4}); }
         | BLTINPROC begin '(' arglist ')'
                               { $$ = $2; bltincall($1, $4); }
-        | AUTO                { defnonly("auto"); inauto = 1; }
-          locals              { inauto = 0; $$ = progp; }
-        | while cond stmt end { prog[$1 + 1].n = $3; prog[$1 + 2].n = $4; }
-        | if cond stmt end    { prog[$1 + 1].n = $3; prog[$1 + 3].n = $4; }
+        | AUTO                { defnonly("auto"); vm().inauto = 1; }
+          locals              { vm().inauto = 0; $$ = vm().progp; }
+        | while cond stmt end { vm().prog[$1 + 1].n = $3; vm().prog[$1 + 2].n = $4; }
+        | if cond stmt end    { vm().prog[$1 + 1].n = $3; vm().prog[$1 + 3].n = $4; }
         | if cond stmt end ELSE stmt end
-                              { prog[$1 + 1].n = $3; prog[$1 + 2].n = $6; prog[$1 + 3].n = $7; }
+                              { vm().prog[$1 + 1].n = $3; vm().prog[$1 + 2].n = $6; vm().prog[$1 + 3].n = $7; }
         | '{' stmtlist '}'    { $$ = $2; }
         ;
 
@@ -103,13 +103,13 @@ if:       IF                  { $$ = code(ifcode); code(intptr_t{0}); code(intpt
                                 code(intptr_t{0}); }
         ;
 
-begin:    %empty              { $$ = progp; }
+begin:    %empty              { $$ = vm().progp; }
         ;
 
-end:      %empty              { code(static_cast<ZizRoutine>(nullptr)); $$ = progp; }
+end:      %empty              { code(static_cast<ZizRoutine>(nullptr)); $$ = vm().progp; }
         ;
 
-stmtlist: %empty              { $$ = progp; }
+stmtlist: %empty              { $$ = vm().progp; }
         | stmtlist '\n'
         | stmtlist stmt
         ;
@@ -150,10 +150,10 @@ expr:     NUMBER              { $$ = code(constpush); code($1); }
         ;
 
 defn:     FUNC procname       { defstart($2, ZIZ_FUNCTION); }
-          '(' formals ')'     { inarg = 0; locidx = 0; }
+          '(' formals ')'     { vm().inarg = 0; vm().locidx = 0; }
           stmt                { code(procret); define($2); }
         | PROC procname       { defstart($2, ZIZ_PROCEDURE); }
-          '(' formals ')'     { inarg = 0; locidx = 0; }
+          '(' formals ')'     { vm().inarg = 0; vm().locidx = 0; }
           stmt                { code(procret); define($2); }
         ;
 
@@ -223,19 +223,19 @@ void compilereset() {
         defsym = nullptr;
     }
     purgelocals();
-    indef = inarg = inauto = locidx = 0;
+    vm().indef = vm().inarg = vm().inauto = vm().locidx = 0;
 }
 
 void defnonly(const char *word) {
-    if (indef == 0) execerror(105, word);
+    if (vm().indef == 0) execerror(105, word);
 }
 
 void nodefnonly(const char *word) {
-    if (indef != 0) execerror(134, word);
+    if (vm().indef != 0) execerror(134, word);
 }
 
 void bltincall(ZizSymbol *builtin, int n) {
-    if (setuproutine != nullptr && builtin->value.routine == setuproutine)
+    if (vm().setuproutine != nullptr && builtin->value.routine == vm().setuproutine)
         nodefnonly(builtin->name);
     if (builtin->count == -1) {
         code(numberpush);
@@ -254,17 +254,17 @@ void defstart(ZizSymbol *routine, int16_t type) {
     routine->type = type;
     defcode = code(autocode);
     code(intptr_t{0});
-    indef = 1;
-    inarg = 1;
-    locidx = 0;
+    vm().indef = 1;
+    vm().inarg = 1;
+    vm().locidx = 0;
 }
 
 void define(ZizSymbol *routine) {
     routine->value.pos = defcode;
-    prog[defcode + 1].n = purgelocals();
-    progbase = progp;
+    vm().prog[defcode + 1].n = purgelocals();
+    vm().progbase = vm().progp;
     defsym = nullptr;
-    indef = 0;
+    vm().indef = 0;
 }
 
 } // namespace zz

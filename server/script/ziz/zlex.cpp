@@ -7,9 +7,6 @@
 
 namespace zz {
 
-int32_t lineno = 1;
-int indef = 0, inarg = 0, inauto = 0, locidx = 0;
-int test = 0;
 
 namespace {
 
@@ -20,8 +17,8 @@ bool isdigit(int c) { return c >= '0' && c <= '9'; }
 bool isoctal(int c) { return c >= '0' && c <= '7'; }
 
 int next() {
-    curchar = srcnext();
-    return curchar;
+    vm().curchar = srcnext();
+    return vm().curchar;
 }
 
 void unread(int c) { srcunread(c); }
@@ -112,7 +109,7 @@ int name(int c) {
     buffer[n] = '\0';
     if (std::strcmp(buffer, "quit") == 0) throw Exit{};
 
-    if (inarg || inauto) {
+    if (vm().inarg || vm().inauto) {
         if (lookup(buffer) != nullptr) execerror(107, buffer);
         ZizSymbol *s = install(buffer, ZIZ_LOCAL, 0);
         zizlval.sym = s;
@@ -139,7 +136,7 @@ int string() {
         if (c == '\\') {
             c = next();
             if (c == '\n') { // continuation inside the literal
-                ++lineno;
+                ++vm().lineno;
                 linetrace();
                 continue;
             }
@@ -172,7 +169,7 @@ int zizlex() {
         if (c == '\\') {
             int d = next();
             if (d == '\n') {
-                ++lineno;
+                ++vm().lineno;
                 linetrace();
                 continue;
             }
@@ -216,7 +213,7 @@ int zizlex() {
     if (c == '"') return string();
     switch (c) {
     case '\n':
-        ++lineno;
+        ++vm().lineno;
         linetrace();
         return '\n';
     case '>': return follow('=', TK_GE, TK_GT);

@@ -41,8 +41,6 @@ void releasespares();
 
 // ---- Symbols and values ----
 
-extern ZizSymbol globals; // head of the global list (all names of the run, literals)
-extern ZizSymbol locals;  // head of the local list (names of the definition being compiled)
 
 ZizSymbol *install(const char *name, int16_t type, double value);
 ZizSymbol *lookup(const char *name);
@@ -132,19 +130,47 @@ struct Datum {
     int32_t n;
 };
 
-extern Cell *prog;
-extern int32_t *prln;
-extern int32_t nprog, progp, progbase, pc;
-extern Datum *stack;
-extern int32_t nstack, stackp;
-extern Frame *fram;
-extern int32_t nframe, fp;
-extern int returning;
-extern bool executing;
-extern bool ready;
-extern int exitstatus;
-extern char savemode;
-extern ZizRoutine setuproutine; // the routine of `setup` once the basics are installed
+
+// ---- The machine's state ----
+
+/// Everything a run keeps between its steps: the code, the evaluation stack, the call frames,
+/// the symbol lists, the run control and the compiler's position. One machine per process,
+/// reached only through vm().
+struct Machine {
+    // Symbol lists.
+    ZizSymbol globals{}; // head of the global list (all names of the run, literals)
+    ZizSymbol locals{};  // head of the local list (names of the definition being compiled)
+    // Code: cells with their source lines, size, next free cell, first cell of the current
+    // item, the cell being executed.
+    Cell *prog = nullptr;
+    int32_t *prln = nullptr;
+    int32_t nprog = 0, progp = 0, progbase = 0, pc = 0;
+    // Evaluation stack and call frames.
+    Datum *stack = nullptr;
+    int32_t nstack = 0, stackp = 0;
+    Frame *fram = nullptr;
+    int32_t nframe = 0, fp = 0;
+    // Run control.
+    int returning = 0;     // a return or exit unwinds the calls
+    bool executing = false;
+    bool ready = false;    // set up: the basics are installed
+    int exitstatus = 0;
+    char savemode = ' ';   // the pool's open mode of the run
+    ZizRoutine setuproutine = nullptr; // the routine of `setup` once the basics are installed
+    // Input.
+    int curchar = 0;       // the lexer's last character
+    bool textmode = false;
+    // Compiler.
+    int32_t lineno = 1;
+    int indef = 0, inarg = 0, inauto = 0, locidx = 0;
+    int test = 0;          // test(1): trace each executed line
+};
+
+/// The machine of the process.
+inline Machine &vm() {
+    static Machine machine;
+    return machine;
+}
 
 int32_t code(ZizRoutine inst);
 int32_t code(ZizSymbol *sym);
@@ -223,17 +249,12 @@ int srcunread(int c);
 void setsource(int length, const char *text);
 /// Discards the rest of the current input text.
 void srcflush();
-extern int curchar; // the lexer's last character
-extern bool textmode;
 void mess_out(const char *text);
 void errout(const char *text);
 void linetrace();
 
 // ---- The compiler ----
 
-extern int32_t lineno;
-extern int indef, inarg, inauto, locidx;
-extern int test;
 /// Compiles top-level items until one must be executed (1) or the input ends (0).
 int nextitem();
 /// Undoes what a compile abandoned by an error left half done.

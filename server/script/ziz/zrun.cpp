@@ -26,8 +26,6 @@ extern char *stackbase;
 extern ptrdiff_t stackbudget;
 void parsereset();
 
-int curchar = 0;
-bool textmode = false;
 
 namespace {
 
@@ -138,34 +136,34 @@ void recover() {
     parsereset();
     compilereset();
     initcode();
-    executing = false;
+    vm().executing = false;
 }
 
 void psirun() {
     for (;;) {
         try {
-            executing = false;
+            vm().executing = false;
             initcode();
             while (nextitem() == 1) {
-                executing = true;
-                execute(progbase);
-                executing = false;
+                vm().executing = true;
+                execute(vm().progbase);
+                vm().executing = false;
                 initcode();
             }
             return;
         } catch (const Error &e) {
-            exitstatus = e.number;
+            vm().exitstatus = e.number;
             recover();
-            if (textmode) return;
+            if (vm().textmode) return;
         } catch (const Restart &r) {
             recover();
             // The text reads on after the rebuilt machine: its lines keep their numbers.
-            int32_t line = lineno;
+            int32_t line = vm().lineno;
             try {
                 ziz_setup(r.stack, r.prog, r.frames);
-                lineno = line;
+                vm().lineno = line;
             } catch (const Error &e) {
-                exitstatus = e.number;
+                vm().exitstatus = e.number;
                 return;
             }
         }
@@ -179,24 +177,24 @@ void psirun() {
 void ziz_setup(int nstackIn, int nprogIn, int nframeIn) {
     ziz_clear();
     try {
-        nstack = clampsize(nstackIn, ZIZ_NSTACK, ZIZ_MAX_STACK);
-        nprog = clampsize(nprogIn, ZIZ_NPROG, ZIZ_MAX_PROG);
-        nframe = clampsize(nframeIn, ZIZ_NFRAME, ZIZ_MAX_FRAME);
-        stack = static_cast<Datum *>(emalloc(sizeof(Datum) * static_cast<size_t>(nstack)));
-        std::memset(stack, 0, sizeof(Datum) * static_cast<size_t>(nstack));
-        prog = static_cast<Cell *>(emalloc(sizeof(Cell) * static_cast<size_t>(nprog)));
-        std::memset(prog, 0, sizeof(Cell) * static_cast<size_t>(nprog));
-        prln = static_cast<int32_t *>(emalloc(sizeof(int32_t) * static_cast<size_t>(nprog)));
-        std::memset(prln, 0, sizeof(int32_t) * static_cast<size_t>(nprog));
-        fram = static_cast<Frame *>(emalloc(sizeof(Frame) * static_cast<size_t>(nframe)));
-        std::memset(fram, 0, sizeof(Frame) * static_cast<size_t>(nframe));
-        progbase = progp = 0;
-        stackp = 0;
-        fp = 0;
-        returning = 0;
-        ready = true;
+        vm().nstack = clampsize(nstackIn, ZIZ_NSTACK, ZIZ_MAX_STACK);
+        vm().nprog = clampsize(nprogIn, ZIZ_NPROG, ZIZ_MAX_PROG);
+        vm().nframe = clampsize(nframeIn, ZIZ_NFRAME, ZIZ_MAX_FRAME);
+        vm().stack = static_cast<Datum *>(emalloc(sizeof(Datum) * static_cast<size_t>(vm().nstack)));
+        std::memset(vm().stack, 0, sizeof(Datum) * static_cast<size_t>(vm().nstack));
+        vm().prog = static_cast<Cell *>(emalloc(sizeof(Cell) * static_cast<size_t>(vm().nprog)));
+        std::memset(vm().prog, 0, sizeof(Cell) * static_cast<size_t>(vm().nprog));
+        vm().prln = static_cast<int32_t *>(emalloc(sizeof(int32_t) * static_cast<size_t>(vm().nprog)));
+        std::memset(vm().prln, 0, sizeof(int32_t) * static_cast<size_t>(vm().nprog));
+        vm().fram = static_cast<Frame *>(emalloc(sizeof(Frame) * static_cast<size_t>(vm().nframe)));
+        std::memset(vm().fram, 0, sizeof(Frame) * static_cast<size_t>(vm().nframe));
+        vm().progbase = vm().progp = 0;
+        vm().stackp = 0;
+        vm().fp = 0;
+        vm().returning = 0;
+        vm().ready = true;
         init();
-        lineno = 1;
+        vm().lineno = 1;
     } catch (...) {
         ziz_clear();
         throw;
@@ -204,24 +202,24 @@ void ziz_setup(int nstackIn, int nprogIn, int nframeIn) {
 }
 
 void ziz_clear() {
-    bool wasReady = ready;
+    bool wasReady = vm().ready;
     clearstack();
     purgelocals();
     purgeglobals();
-    efree(stack);
-    efree(prog);
-    efree(prln);
-    efree(fram);
+    efree(vm().stack);
+    efree(vm().prog);
+    efree(vm().prln);
+    efree(vm().fram);
     releasespares();
-    stack = nullptr;
-    prog = nullptr;
-    prln = nullptr;
-    fram = nullptr;
-    nstack = nprog = nframe = 0;
-    progbase = progp = pc = 0;
-    stackp = fp = 0;
-    ready = false;
-    indef = inarg = inauto = locidx = 0;
+    vm().stack = nullptr;
+    vm().prog = nullptr;
+    vm().prln = nullptr;
+    vm().fram = nullptr;
+    vm().nstack = vm().nprog = vm().nframe = 0;
+    vm().progbase = vm().progp = vm().pc = 0;
+    vm().stackp = vm().fp = 0;
+    vm().ready = false;
+    vm().indef = vm().inarg = vm().inauto = vm().locidx = 0;
     if (wasReady) finalize();
 }
 
@@ -231,7 +229,7 @@ void setsource(int length, const char *text) {
     srctext = text;
     srclen = text != nullptr && length > 0 ? length : 0;
     srcpos = 0;
-    textmode = text != nullptr;
+    vm().textmode = text != nullptr;
     npushback = 0;
 }
 
@@ -240,7 +238,7 @@ int srcnext() {
     for (;;) {
         if (srctext != nullptr && srcpos < srclen)
             return static_cast<unsigned char>(srctext[srcpos++]);
-        textmode = false;
+        vm().textmode = false;
         srctext = nullptr;
         srclen = srcpos = 0;
         if (inputcb == nullptr) return -1;
@@ -279,17 +277,17 @@ void errout(const char *text) {
 }
 
 void linetrace() {
-    if (test == 0) return;
+    if (vm().test == 0) return;
     char line[32];
-    std::snprintf(line, sizeof line, "%d     ", lineno);
+    std::snprintf(line, sizeof line, "%d     ", vm().lineno);
     errout(line);
 }
 
 // ---- Errors ----
 
 void psierror(int number, const char *argument) {
-    int line = lineno;
-    if (executing) line = prln != nullptr && pc >= 0 && pc < nprog ? prln[pc] - 1 : 0;
+    int line = vm().lineno;
+    if (vm().executing) line = vm().prln != nullptr && vm().pc >= 0 && vm().pc < vm().nprog ? vm().prln[vm().pc] - 1 : 0;
     int fileLine = 0;
     ZizSource *record = nullptr;
     ZIZ_SourceInfo(line, &fileLine, &record);
@@ -317,10 +315,10 @@ void psierror(int number, const char *argument) {
     errout(report.c_str());
 
     // The rest of the current input line is not compiled.
-    while (curchar != '\n' && curchar != -1) {
-        curchar = srcnext();
-        if (curchar == '\n') {
-            ++lineno;
+    while (vm().curchar != '\n' && vm().curchar != -1) {
+        vm().curchar = srcnext();
+        if (vm().curchar == '\n') {
+            ++vm().lineno;
             linetrace();
         }
     }
@@ -328,7 +326,7 @@ void psierror(int number, const char *argument) {
 
 void execerror(int number, const char *argument) {
     psierror(number, argument);
-    indef = 0;
+    vm().indef = 0;
     throw Error{number};
 }
 
@@ -356,27 +354,27 @@ int ziz(int length, const char *text, char mode, ZizOutput message, ZizOutput er
     messagecb = message;
     errorcb = error;
     inputcb = input;
-    exitstatus = 0;
-    savemode = mode;
+    vm().exitstatus = 0;
+    vm().savemode = mode;
     setsource(length, text);
-    curchar = 0;
+    vm().curchar = 0;
     steps = 0;
     long limit = COMM.config_set > 0 ? PAR_GetLong(COMM.config_set, "Limits", "ZizMaxSteps") : 0;
     steplimit = limit > 0 ? limit : ZIZ_DEFAULT_STEPS;
     stackbase = static_cast<char *>(__builtin_frame_address(0));
     stackbudget = stackroom(stackbase);
     try {
-        if (!ready) ziz_setup(0, 0, 0);
+        if (!vm().ready) ziz_setup(0, 0, 0);
         psirun();
     } catch (const Exit &) {
     } catch (const Error &e) {
-        exitstatus = e.number;
+        vm().exitstatus = e.number;
     }
     recover();
     setsource(0, nullptr);
-    textmode = false;
+    vm().textmode = false;
     messagecb = errorcb = nullptr;
     inputcb = nullptr;
     stackbase = nullptr;
-    return exitstatus;
+    return vm().exitstatus;
 }

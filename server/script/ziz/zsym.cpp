@@ -8,8 +8,6 @@
 
 namespace zz {
 
-ZizSymbol globals{};
-ZizSymbol locals{};
 
 namespace {
 
@@ -180,24 +178,24 @@ ZizSymbol *install(const char *name, int16_t type, double value) {
         }
     }
     s->value.num = value;
-    link(inarg || inauto ? locals : globals, s);
+    link(vm().inarg || vm().inauto ? vm().locals : vm().globals, s);
     return s;
 }
 
 ZizSymbol *lookup(const char *name) {
-    if (ZizSymbol *s = search(locals, name)) return s;
-    if (inarg || inauto) return nullptr;
-    return search(globals, name);
+    if (ZizSymbol *s = search(vm().locals, name)) return s;
+    if (vm().inarg || vm().inauto) return nullptr;
+    return search(vm().globals, name);
 }
 
 ZizSymbol *lookupnumber(double value) {
-    for (ZizSymbol *s = globals.next; s != nullptr; s = s->next)
+    for (ZizSymbol *s = vm().globals.next; s != nullptr; s = s->next)
         if (s->type == ZIZ_NUMBER && s->value.num == value) return s;
     return nullptr;
 }
 
 ZizSymbol *lookupstring(const char *t) {
-    for (ZizSymbol *s = globals.next; s != nullptr; s = s->next)
+    for (ZizSymbol *s = vm().globals.next; s != nullptr; s = s->next)
         if (s->type == ZIZ_STRING && std::strcmp(text(s), t) == 0) return s;
     return nullptr;
 }
@@ -280,20 +278,20 @@ void deinstall(ZizSymbol *s) {
 
 int purgelocals() {
     int autos = 0;
-    for (ZizSymbol *s = locals.next; s != nullptr; s = s->next)
+    for (ZizSymbol *s = vm().locals.next; s != nullptr; s = s->next)
         if (s->type == ZIZ_LOCAL && s->value.index < 0) ++autos;
-    freelist(locals);
+    freelist(vm().locals);
     return autos;
 }
 
-void purgeglobals() { freelist(globals); }
+void purgeglobals() { freelist(vm().globals); }
 
 void deflocal(ZizSymbol *s) {
-    if (inarg) {
-        s->value.index = ++locidx;
+    if (vm().inarg) {
+        s->value.index = ++vm().locidx;
     } else {
-        s->value.index = -(locidx + 1);
-        ++locidx;
+        s->value.index = -(vm().locidx + 1);
+        ++vm().locidx;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "server/batch/bat.h"
 #include "server/batch/bat_serials.h"
+#include "server/core/client/clt.h"
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
@@ -77,6 +78,8 @@ std::vector<std::pair<std::string, bool>> walk() {
         {"batch: next claim date", BAT_Serials.next_claim_date == nullptr},
         {"batch: binding volumes", BAT_Serials.binding_volumes == nullptr},
         {"core: shutdown job line", SRV_JobLineWriter() == nullptr},
+        {"client: log", CLT_Services.log == nullptr},
+        {"client: application", CLT_Services.application == nullptr},
     };
     // One request code of each handler library: common, circulation, serials, cataloguing,
     // orders and invoices.
@@ -113,6 +116,8 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_EQ(SVC_GetState(), SVC_RUNNING);
     EXPECT_STREQ(BAT_Services.application(), "BAT");
     EXPECT_EQ(BAT_Services.session_id(), nullptr);
+    EXPECT_STREQ(CLT_Services.application(), "BAT");
+    EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
     STARTUP_Server();
     // Server: the core's schedule, and the application and session of the request in
     // progress (none here).
@@ -120,6 +125,8 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_EQ(BAT_Services.application, &SRV_GetApplication);
     EXPECT_EQ(BAT_Services.session_id, &SRV_GetSessionId);
     EXPECT_EQ(BAT_Services.application(), nullptr);
+    EXPECT_EQ(CLT_Services.application, &SRV_GetApplication);
+    EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
 }
 
 TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {

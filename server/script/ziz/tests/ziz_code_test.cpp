@@ -102,7 +102,7 @@ std::string disassemble(int32_t from, int32_t to) {
     int32_t i = from;
     while (i < to) {
         if (!out.empty()) out += "; ";
-        const zz::Cell &c = zz::prog[i++];
+        const zz::Cell &c = zz::vm().prog[i++];
         if (c.inst == nullptr) {
             out += "STOP";
             continue;
@@ -115,19 +115,19 @@ std::string disassemble(int32_t from, int32_t to) {
         out += it->second.name;
         switch (it->second.operand) {
         case Operand::None: break;
-        case Operand::Symbol: out += " " + symbolText(zz::prog[i++].sym); break;
-        case Operand::Integer: out += " " + std::to_string(zz::prog[i++].n); break;
+        case Operand::Symbol: out += " " + symbolText(zz::vm().prog[i++].sym); break;
+        case Operand::Integer: out += " " + std::to_string(zz::vm().prog[i++].n); break;
         case Operand::Positions2:
-            out += " " + std::to_string(zz::prog[i].n) + " " + std::to_string(zz::prog[i + 1].n);
+            out += " " + std::to_string(zz::vm().prog[i].n) + " " + std::to_string(zz::vm().prog[i + 1].n);
             i += 2;
             break;
         case Operand::Positions3:
-            out += " " + std::to_string(zz::prog[i].n) + " " +
-                   std::to_string(zz::prog[i + 1].n) + " " + std::to_string(zz::prog[i + 2].n);
+            out += " " + std::to_string(zz::vm().prog[i].n) + " " +
+                   std::to_string(zz::vm().prog[i + 1].n) + " " + std::to_string(zz::vm().prog[i + 2].n);
             i += 3;
             break;
         case Operand::Call:
-            out += " " + symbolText(zz::prog[i].sym) + " " + std::to_string(zz::prog[i + 1].n);
+            out += " " + symbolText(zz::vm().prog[i].sym) + " " + std::to_string(zz::vm().prog[i + 1].n);
             i += 2;
             break;
         }
@@ -155,7 +155,7 @@ protected:
             return "error " + std::to_string(e.number);
         }
         if (item != 1) return "end";
-        return disassemble(0, zz::progp);
+        return disassemble(0, zz::vm().progp);
     }
 };
 
@@ -222,7 +222,7 @@ TEST_F(ZizCode, CellsOfEachConstruct) {
 TEST_F(ZizCode, DefinitionStaysBelowTheNextItem) {
     EXPECT_EQ(compile("func f() return 1\nf()\n"),
               "autocode 0; constpush 1; funcret; procret; call f 0; pf_prexpr; STOP");
-    EXPECT_EQ(zz::progbase, 6);
+    EXPECT_EQ(zz::vm().progbase, 6);
     ZizSymbol *f = zz::lookup("f");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, ZIZ_FUNCTION);
@@ -233,16 +233,16 @@ TEST_F(ZizCode, EqualLiteralsShareOneSymbol) {
     EXPECT_EQ(compile("a = \"s\" + \"s\" + 2 + 2\n"),
               "constpush \"s\"; constpush \"s\"; pf_add; constpush 2; pf_add; constpush 2; "
               "pf_add; varpush a; assign; popd; STOP");
-    EXPECT_EQ(zz::prog[1].sym, zz::prog[3].sym);
-    EXPECT_EQ(zz::prog[6].sym, zz::prog[9].sym);
+    EXPECT_EQ(zz::vm().prog[1].sym, zz::vm().prog[3].sym);
+    EXPECT_EQ(zz::vm().prog[6].sym, zz::vm().prog[9].sym);
 }
 
 TEST_F(ZizCode, LineTableRecordsTheLineOfEachCell) {
     EXPECT_NE(compile("{\n x = 1\n}\n"), "end");
     // constpush and its symbol are written once the lexer has looked past the 1, on line 2;
     // assign only when it has read the newline.
-    EXPECT_EQ(zz::prln[0], 2);
-    EXPECT_EQ(zz::prln[4], 3);
+    EXPECT_EQ(zz::vm().prln[0], 2);
+    EXPECT_EQ(zz::vm().prln[4], 3);
 }
 
 } // namespace

@@ -96,9 +96,9 @@ TEST(ZizLexer, ArgumentReferencesAndOtherCharacters) {
 TEST(ZizLexer, LinesAreCountedThroughContinuationsCommentsAndLiterals) {
     // With tracing on, each line end the lexer consumes writes the new line's number.
     psisetup(0, 0, 0);
-    zz::test = 1;
+    zz::vm().test = 1;
     ziztest::Result r = ziztest::runOn("x = 1 \\\n + 2 // note\ny = \"a\\\nb\"\n");
-    zz::test = 0;
+    zz::vm().test = 0;
     psiclear();
     EXPECT_EQ(r.err, "2     3     4     5     ");
 }

@@ -1,5 +1,7 @@
 // Client call to another server of the request protocol: one connection per call, the request
 // wrapped in a 100-byte envelope, compressed, framed with a version id and its length.
+#include "server/core/client/clt.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "server/batch/bat.h"
 #include "server/core/ios.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/compress.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int FRAME_HEAD = 12;
-constexpr int MSG_TRANSPORT = 190;
 
 int clientSocket = -1; // the connection of the call under way
 
@@ -28,7 +28,10 @@ int fail(const char *text, bool systemError) {
         const char *sys = IOS_ErrorMessage(1);
         if (sys[0] != '\0') line += std::string(" ") + sys;
     }
-    BAT_MsgLog(line.c_str(), MSG_TRANSPORT);
+    if (CLT_Services.log != nullptr)
+        CLT_Services.log(line.c_str(), CLT_MSG_TRANSPORT);
+    else
+        std::fprintf(stderr, "%d %s\n", CLT_MSG_TRANSPORT, line.c_str());
     return CLT_TRANSPORT;
 }
 
@@ -60,6 +63,8 @@ int desKey(const char *section, char key[9]) {
 }
 
 } // namespace
+
+ClientServices CLT_Services = {nullptr, nullptr};
 
 int CLT_Error(const char *text) { return fail(text, errno != 0); }
 
@@ -115,7 +120,7 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     std::vector<char> frame(CLT_BUFFER, '\0');
     std::memset(message.data(), ' ', CLT_ENVELOPE);
     std::memcpy(message.data(), host.data(), std::min<size_t>(host.size(), 20));
-    const char *app = BAT_Services.application != nullptr ? BAT_Services.application() : nullptr;
+    const char *app = CLT_Services.application != nullptr ? CLT_Services.application() : nullptr;
     char id[8];
     // The id keeps its three places: a longer one is cut so that the envelope stays fixed.
     std::snprintf(id, sizeof id, ";%3.3s;", app != nullptr ? app : "");

@@ -1,0 +1,42 @@
+// Client call to another server of the request protocol: the batch jobs' calls to a partner
+// library, and the programs that are clients of Server.
+#pragma once
+
+#include <cstdint>
+
+/// Size of each work buffer of the call: the message with its envelope, and the frame.
+constexpr int32_t CLT_BUFFER = 200006;
+/// Length of the envelope in front of a request and a reply.
+constexpr int32_t CLT_ENVELOPE = 100;
+/// Result of every transport failure, after its line in the program's log.
+constexpr int CLT_TRANSPORT = -32;
+/// Largest reply the call hands back.
+constexpr int32_t CLT_REPLY_MAX = CLT_BUFFER - CLT_ENVELOPE;
+/// Message number of a transport failure's line (Util 190 in the batch log).
+constexpr int CLT_MSG_TRANSPORT = 190;
+
+/// The services of the program that links the call; each program fills the table at
+/// start-up. Unfilled, a failure's line goes to standard error and the envelope names no
+/// application.
+struct ClientServices {
+    /// Writes a failure's line with its message number into the program's log.
+    void (*log)(const char *text, int number);
+    /// The application id calls name in their envelope, or null.
+    const char *(*application)();
+};
+extern ClientServices CLT_Services;
+
+/// Sends the encoded request (*length bytes of buffer) to the server named by the section's
+/// Host and Port, in the envelope (Host, ";" application id ";") and frame (VersionId, length),
+/// compressed with [Communication] Compress; one connection for the call. 0 with the reply,
+/// its envelope dropped, in buffer (capacity bytes at most) and its length in *length; -32
+/// after a 190 line for every failure, also a request or reply too long for the buffers.
+int CLT_CallServer(char *buffer, int32_t *length, const char *section,
+                   int32_t capacity = CLT_REPLY_MAX);
+/// The steps of the call: connect (NonBlock of the section), send and receive within the
+/// section's Wait, report a failure (190 line, -32), close the connection of the call.
+int CLT_Connect(const char *host, int port, const char *section);
+int CLT_Send(const char *data, int32_t length, const char *section);
+int CLT_Receive(char *buffer, int32_t length, int drain, const char *section);
+int CLT_Error(const char *text);
+void CLT_CloseConnection();
