@@ -706,19 +706,6 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
     }
 }
 
-// The clock of the stamp test: 10:00:00 on the day set.
-time_t gNow = 0;
-time_t fixedClock() { return gNow; }
-void setDay(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = 10;
-    gNow = timegm(&t);
-    DAT_SetClock(fixedClock);
-}
-
 // The data of the first line of tag in an internal-format record ("" when none).
 std::string line(const std::string &rec, const std::string &tag) {
     std::istringstream in(rec);
@@ -738,7 +725,7 @@ TEST_F(Import, ImportsStampCreationAndChangeButALoadKeepsTheRecordsAsTheyStand) 
         return records(exportedOf("BIB", "FROM=" + std::to_string(id) + " TO=" + std::to_string(id)))
             .at(0);
     };
-    setDay(2026, 4, 1);
+    battest::SetDay(2026, 4, 1);
     write("stamp.txt", "020  $$a9780000000055\n24510$$aStamped on its import\n\n"
                        "CRE  20200101\n24510$$aBrings its own creation date\n\n");
     write("load.txt", "020  $$a9780000000062\n24510$$aLoaded as it stands\n\n");
@@ -759,7 +746,7 @@ TEST_F(Import, ImportsStampCreationAndChangeButALoadKeepsTheRecordsAsTheyStand) 
     }
 
     // Four days later: replaced under its number, merged as the double of an ISBN (MODE=M).
-    setDay(2026, 4, 5);
+    battest::SetDay(2026, 4, 5);
     write("again.txt", "IDN  " + std::string(9 - std::to_string(stamped).size(), '0') +
                            std::to_string(stamped) + "\n24510$$aStamped on its import, changed\n\n");
     ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=again.txt DOUBLE=R").result, 0);
@@ -782,7 +769,7 @@ TEST_F(Import, ImportsStampCreationAndChangeButALoadKeepsTheRecordsAsTheyStand) 
     ASSERT_NE(items.back().find("BAR  30009000000055"), std::string::npos) << items.back();
     EXPECT_EQ(line(items.back(), "CRE"), "20260405") << items.back();
     EXPECT_EQ(line(items.back(), "CHG"), "20260405100000") << items.back();
-    setDay(2026, 4, 7);
+    battest::SetDay(2026, 4, 7);
     write("item2.txt", bib + "\nNOT  Merged into the first item\n\n");
     ASSERT_EQ(admin("IMPORT POOL=L FILE=ITM MODE=H MERGE=itm DATA=item2.txt").result, 0);
     items = records(exportedOf("ITM", "FROM=1 TO=0"));

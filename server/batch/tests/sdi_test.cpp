@@ -36,17 +36,7 @@ const char *kPool = "LIB";
 const char *kJohn = "20001000000001"; // Smith, john.smith@mail.invalid
 const char *kAnne = "20001000000002"; // Smithy, anne.smithy@mail.invalid
 
-time_t gNow = 0;
-time_t fixedClock() { return gNow; }
-void setToday(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = 10;
-    gNow = timegm(&t);
-    DAT_SetClock(fixedClock);
-}
+void setToday(int y, int m, int d) { battest::SetDay(y, m, d); }
 
 BatchRun admin(const std::string &line, const std::vector<std::string> &lines = {}) {
     COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L"); // the window lines' forms
