@@ -54,4 +54,7 @@ IMPORT POOL=L FILE=ITM DATA=records/title_items.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=SDI DATA=records/profiles.txt MODE=L DOUBLE=I
 * the MARCXML samples, which set-up turns into MARC 21 (records/samples_xml.mrc)
 IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_xml.mrc MODE=L DOUBLE=I
+* the opera collection, with a double check: its second copy of a title goes to the doubles
+* file (records/samples_opera.mrc.DBL)
+IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_opera.mrc MODE=L DOUBLE=R
 CHECK POOL=L FILES=ALL

@@ -62,7 +62,8 @@ int mergeInto(ApplDictPool *pool, ApplDictFile *file, Record *rec, const IdList 
         if (rc < 0) return rc;
         result.rec.id = id;
         REC_PutHead(&result.rec);
-        rc = REC_Update(pool->dd_pool, file->dd_file, &result.rec, nullptr);
+        rc = CAT_Dates(file, &result.rec, &old.rec, CAT_DATES_CHANGE);
+        if (rc >= 0) rc = REC_Update(pool->dd_pool, file->dd_file, &result.rec, nullptr);
         if (rc < 0) return rc;
         count("UPD", file, &result.rec);
         ++*merged;
@@ -144,6 +145,7 @@ int BAT_ImportItem(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuff
     rc = REC_Script(pool, file, rec, nullptr, messages, "CHECK");
     if (rc < 0 && rc != SCR_E_NOSCRIPT) return rc;
     rc = CHK_Record(messages, file->dd_file, rec, 'N');
+    if (rc >= 0) rc = CAT_Dates(file, rec, nullptr, CAT_DATES_IMPORT);
     if (rc < 0) return rc;
     rc = REC_Load(pool->dd_pool, file->dd_file, rec, 0);
     if (rc < 0) return rc;

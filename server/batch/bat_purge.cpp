@@ -543,7 +543,8 @@ int removeBorrower(Record *rec) {
             continue;
         }
         if (rc != 0) break;
-        for (const char *ref : {"BEN$L", "112", "113"})
+        // BOR$L is the order's link to the borrower; BEN$L, 112 and 113 the rest of him.
+        for (const char *ref : {"BOR$L", "BEN$L", "112", "113"})
             for (int n = 0; n < 100 && hasValue(&order.rec, ref); ++n)
                 if (RCS_Delete(&order.rec, ref) != 0) break;
         rc = UTL_UpdateRecord(&order.rec);

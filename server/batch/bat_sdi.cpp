@@ -221,11 +221,14 @@ int runProfile(SdiOutput &out, uint32_t profileId, Record *profile) {
         std::string since = field(profile, "110");
         if (since.empty()) since = field(profile, "002");
         if (!since.empty()) {
+            // The title file's own date tags (the catalogue's stamp tags, else 002 and 003).
+            const CatDateTags dates = CAT_DateTags(COMM.current_file->dd_file);
             uint32_t kept = 0;
             for (uint32_t i = 0; i < ids.count; ++i) {
                 OwnedRecord title;
                 if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &title.rec) != 0) continue;
-                if (field(&title.rec, mode == "N" ? "002" : "003", 8) >= since) ids.ids[kept++] = ids.ids[i];
+                if (field(&title.rec, mode == "N" ? dates.created : dates.changed, 8) >= since)
+                    ids.ids[kept++] = ids.ids[i];
             }
             ids.count = kept;
         }

@@ -1,13 +1,16 @@
 // Cataloguing stamps: who changed a record and when, in the field "CAT" ($a user, $c date
-// YYYYMMDD, $h time HHMISS, each text with attribute 2 "L"), oldest first; and the optimistic
-// check that the stored record was not changed since the caller read it.
+// YYYYMMDD, $h time HHMISS, each text with attribute 2 "L"), oldest first; the optimistic
+// check that the stored record was not changed since the caller read it; and the creation and
+// change dates of the catalogue's titles and items.
 #include <cstring>
+#include <string>
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 #include "server/records/field_references.h"
+#include "server/records/flat_layout.h"
 
 namespace {
 
@@ -136,4 +139,50 @@ int CAT_Check(DataDictPool *pool, DataDictFile *file, Record *rec, Record *store
     }
     if (stored == &own) REC_Free(&own);
     return result;
+}
+
+CatDateTags CAT_DateTags(const DataDictFile *file) {
+    CatDateTags t{"", ""};
+    if (file == nullptr) return t;
+    for (const char *tag : {"CRE", "002"})
+        if (GEN_DDTag(file->tags, tag) != nullptr) {
+            t.created = tag;
+            break;
+        }
+    for (const char *tag : {"CHG", "003"})
+        if (GEN_DDTag(file->tags, tag) != nullptr) {
+            t.changed = tag;
+            break;
+        }
+    return t;
+}
+
+int CAT_Dates(ApplDictFile *file, Record *rec, Record *stored, char mode) {
+    if (file == nullptr || file->dd_file == nullptr || rec == nullptr) return 0;
+    bool catalogue = false;
+    for (const char *name : {"BIBLS", "ITEMS"}) {
+        ApplDictFile *f = FRU_FileByName(name);
+        if (f != nullptr && f->dd_file == file->dd_file) catalogue = true;
+    }
+    if (!catalogue) return 0;
+    CatDateTags tags = CAT_DateTags(file->dd_file);
+    const std::string today = DAT_Sysdate("YYYYMMDD");
+    if (tags.created[0] != 0) {
+        // The creation date of the version stored, else (not for a new record) the one the
+        // record brings, else today.
+        char created[16] = "";
+        if (mode == CAT_DATES_CHANGE && stored != nullptr)
+            RCS_Get(stored, tags.created, created, 8);
+        if (created[0] == 0 && mode != CAT_DATES_NEW) RCS_Get(rec, tags.created, created, 8);
+        int rc = RCS_Put(rec, tags.created, created[0] != 0 ? created : today.c_str());
+        if (rc < 0) return rc;
+    }
+    if (tags.changed[0] != 0) {
+        const DataDictTag *entry = GEN_DDTag(file->dd_file->tags, tags.changed);
+        std::string now = today;
+        if (entry->type == DD_TYPE_DATETIME) now += DAT_Sysdate("HHMISS");
+        int rc = RCS_Put(rec, tags.changed, now.c_str());
+        if (rc < 0) return rc;
+    }
+    return 0;
 }

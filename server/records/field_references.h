@@ -42,3 +42,26 @@ int ACC_GetSeq(ApplDictFile *file, const char *target, Record *rec, uint32_t id,
 int CAT_Set(Record *rec);
 int CAT_GetLast(Record *rec, FieldDesc *fld, FieldDesc *sub);
 int CAT_Check(DataDictPool *pool, DataDictFile *file, Record *rec, Record *stored);
+
+// ---- Creation and change dates of the catalogue's titles and items ----
+
+/// The tags that hold a file's creation and change dates: the catalogue's own stamp tags
+/// "CRE" and "CHG" where the file's dictionary defines them (a file of MARC 21 records keeps
+/// the control number identifier in 003), else "002" and "003"; "" for a tag the dictionary
+/// lacks. The dates are YYYYMMDD (the first 8 characters of a date-and-time field).
+struct CatDateTags {
+    const char *created;
+    const char *changed;
+};
+CatDateTags CAT_DateTags(const DataDictFile *file);
+
+/// How a record is stored, for CAT_Dates.
+enum CatDatesMode {
+    CAT_DATES_NEW = 'N',    // created here: the creation date is today
+    CAT_DATES_IMPORT = 'I', // brought in: its own creation date, else today
+    CAT_DATES_CHANGE = 'U', // changed: the stored version's, else its own, else today
+};
+/// Stamps the creation date (by mode) and the change date (now) on a record of the titles
+/// ("BIBLS") or items ("ITEMS") file; records of other files are left alone. stored: the
+/// version being replaced (mode CHANGE), or none. 0 or the negative result of a write.
+int CAT_Dates(ApplDictFile *file, Record *rec, Record *stored, char mode);

@@ -456,6 +456,8 @@ int UPD_Execute(const char *action, int32_t *id, DataBuffer *flat, int *lines, i
         if (rc >= 0) rc = CAT_Set(rec);
         if (rc >= 0) rc = complete(c, rec);
         if (rc >= 0) rc = check();
+        // The dates after the check, so that its positions are the lines the client sent.
+        if (rc == 0) rc = CAT_Dates(c.file, rec, nullptr, CAT_DATES_NEW);
         if (rc == 0) {
             rec->id = 0;
             REC_PutHead(rec);
@@ -473,15 +475,18 @@ int UPD_Execute(const char *action, int32_t *id, DataBuffer *flat, int *lines, i
     case UPDATE_CHK: {
         rc = complete(c, rec);
         OwnedRecord stored;
+        bool held = false;
         if (rc >= 0) {
             int read = readStored(c, rec->id, &stored.rec);
+            held = read == 0;
             if (read < 0 && read != UPD_E_NOT_STORED)
                 rc = read;
             else
-                rc = CAT_Check(c.dd_pool(), c.dd_file(), rec, read == 0 ? &stored.rec : nullptr);
+                rc = CAT_Check(c.dd_pool(), c.dd_file(), rec, held ? &stored.rec : nullptr);
         }
         if (rc >= 0) rc = CAT_Set(rec);
         if (rc >= 0) rc = check();
+        if (rc == 0) rc = CAT_Dates(c.file, rec, held ? &stored.rec : nullptr, CAT_DATES_CHANGE);
         if (rc == 0) {
             rc = storeUpdate(c, rec);
             if (rc == 0) rc = rewrite(rec, flat, lines, true);

@@ -1,6 +1,7 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -177,6 +179,21 @@ BatchRun DemoRuntime::run(const char *user, const char *password, const std::str
         if (JOB_Get(out.job, text) == 0) out.jobEntry = text;
     }
     return out;
+}
+
+namespace {
+time_t gDay = 0;
+time_t dayClock() { return gDay; }
+} // namespace
+
+void SetDay(int year, int month, int day) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 10;
+    gDay = timegm(&t);
+    DAT_SetClock(dayClock);
 }
 
 } // namespace battest

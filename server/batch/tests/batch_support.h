@@ -64,4 +64,8 @@ private:
     std::string dir_;
 };
 
+/// The clock seam at 10:00:00 UTC of the day given (DAT_SetClock(nullptr) restores the real
+/// clock).
+void SetDay(int year, int month, int day);
+
 } // namespace battest

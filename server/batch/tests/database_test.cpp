@@ -1,7 +1,10 @@
 // Database administration commands through the executor on the demo runtime: CHECK, the
 // index and link rebuild, the deletions, unload and load.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +16,14 @@
 #include "server/batch/tests/batch_support.h"
 #include "server/batch/bat.h"
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
+#include "server/dictionary/usr.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/field_references.h"
+#include "server/records/rec.h"
+#include "server/records/rec_store.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -143,6 +152,76 @@ TEST_F(Database, LinkRebuildsTheLinkEntries) {
         EXPECT_EQ(count(r.protocol, "records done"), 1) << line;
     }
     EXPECT_TRUE(items(files) == before);
+    EXPECT_EQ(admin("CHECK POOL=L").result, 0);
+}
+
+// The items' sequences within their title (SEQ), by item number, from an export.
+std::map<long, std::string> itemSequences(const std::string &title) {
+    std::string path = DemoRuntime::get().dir() + "/data/seq.txt";
+    std::remove(path.c_str());
+    battest::BatchRun r = DemoRuntime::get().run("SYS", "DEMO-ADMIN", "EXPORT POOL=L FILE=ITM DATA=seq.txt FLAGS=I");
+    EXPECT_EQ(r.result, 0) << r.protocol;
+    std::istringstream in(DemoRuntime::read(path));
+    std::map<long, std::string> out;
+    long id = 0;
+    std::string seq;
+    bool ofTitle = false;
+    for (std::string line;; ) {
+        bool more = static_cast<bool>(std::getline(in, line));
+        if (!more || line.empty()) {
+            if (ofTitle) out[id] = seq;
+            id = 0, seq.clear(), ofTitle = false;
+            if (!more) break;
+            continue;
+        }
+        if (line.compare(0, 5, "IDN  ") == 0) id = std::atol(line.c_str() + 5);
+        if (line.compare(0, 5, "SEQ  ") == 0) seq = line.substr(5);
+        if (line == "BIB  " + title) ofTitle = true;
+    }
+    return out;
+}
+
+// LINK with SEQU=Y numbers the items of each title afresh, in record order, from 1; without it
+// the sequences stay as they are stored.
+TEST_F(Database, LinkWithSequNumbersTheLinkSequencesAfresh) {
+    const std::string title = "000000026"; // the demo's title of many items
+    std::map<long, std::string> before = itemSequences(title);
+    ASSERT_GT(before.size(), 3u);
+    auto scramble = [&](const std::string &base) {
+        open();
+        COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+        USR_SetSystemUser();
+        ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
+        int n = 0;
+        for (const auto &[id, seq] : before) {
+            OwnedRecord r;
+            ASSERT_EQ(UTL_ReadRecord(static_cast<uint32_t>(id), &r.rec), 0);
+            std::string value = base + std::to_string(900 - n++);
+            value = std::string(9 - value.size(), '0') + value;
+            ASSERT_GE(RCS_Put(&r.rec, "SEQ", value.c_str()), 0);
+            REC_PutHead(&r.rec);
+            ASSERT_GE(REC_Update(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r.rec, nullptr), 0);
+        }
+        close();
+    };
+    scramble("");
+    std::map<long, std::string> scrambled = itemSequences(title);
+    ASSERT_NE(scrambled, before);
+
+    battest::BatchRun kept = admin("LINK POOL=L FILE=ITM");
+    ASSERT_EQ(kept.result, 0) << kept.protocol;
+    EXPECT_EQ(itemSequences(title), scrambled) << "without SEQU the sequences stay";
+
+    battest::BatchRun renumbered = admin("LINK POOL=L FILE=ITM SEQU=Y");
+    ASSERT_EQ(renumbered.result, 0) << renumbered.protocol;
+    std::map<long, std::string> after = itemSequences(title);
+    ASSERT_EQ(after.size(), before.size());
+    long expected = 1;
+    for (const auto &[id, seq] : after) {
+        char want[16];
+        std::snprintf(want, sizeof want, "%09ld", expected++);
+        EXPECT_EQ(seq, want) << "item " << id;
+    }
     EXPECT_EQ(admin("CHECK POOL=L").result, 0);
 }
 

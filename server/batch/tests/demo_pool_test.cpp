@@ -79,7 +79,7 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
               DemoRuntime::read(std::string(KV_SOURCE_DIR) + "/demo/tables/users.tab"));
 
     // Each import line of the command file reported every record of its file as handled and
-    // loaded, in the order of the lines.
+    // loaded but those its double check sent to the doubles file, in the order of the lines.
     std::string commands = DemoRuntime::read(dir + "/scripts/demo_pool.cmd");
     std::istringstream lines(commands);
     size_t at = 0, imports = 0;
@@ -92,6 +92,10 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
         size_t n = name.size() > 4 && name.compare(name.size() - 4, 4, ".mrc") == 0 ? marcRecords(text)
                                                                                    : exchangeRecords(text);
         EXPECT_GT(n, 0u) << name;
+        std::string doubles = dataFile(name + ".DBL");
+        size_t rejected = name.size() > 4 && name.compare(name.size() - 4, 4, ".mrc") == 0
+                              ? marcRecords(doubles)
+                              : exchangeRecords(doubles);
         at = log.find("DATA=../data/" + name + " ", at);
         ASSERT_NE(at, std::string::npos) << name;
         size_t handled = log.find(" records handled\n", at);
@@ -101,7 +105,7 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
         size_t loaded = log.find(" entries loaded\n", handled);
         ASSERT_NE(loaded, std::string::npos) << name;
         from = log.rfind(' ', loaded - 1) + 1;
-        EXPECT_EQ(log.substr(from, loaded - from), std::to_string(n)) << name;
+        EXPECT_EQ(log.substr(from, loaded - from), std::to_string(n - rejected)) << name;
     }
     EXPECT_GE(imports, 20u);
     ASSERT_FALSE(::testing::Test::HasFailure()) << log;
@@ -179,8 +183,12 @@ TEST(DemoPool, StoredRecordsKeepHashesTagsAndNumbers) {
     EXPECT_NE(dataFile("titles.out").find("quarterly review of serials"), std::string::npos) << dataFile("titles.out");
     BatchRun last = admin("EXPORT POOL=L FILE=BIB DATA=last.out FLAGS=I FROM=28 TO=0");
     ASSERT_EQ(last.result, 0) << last.protocol;
-    // the MARCXML samples come after the demo's item titles (26, 27)
-    EXPECT_EQ(exchangeRecords(dataFile("last.out")), marcRecords(dataFile("records/samples_xml.mrc")));
+    // the MARCXML samples and the opera collection but its double come after the demo's item
+    // titles (26, 27)
+    const std::string opera = dataFile("records/samples_opera.mrc");
+    EXPECT_EQ(marcRecords(dataFile("records/samples_opera.mrc.DBL")), 1u) << "its title held twice";
+    EXPECT_EQ(exchangeRecords(dataFile("last.out")),
+              marcRecords(dataFile("records/samples_xml.mrc")) + marcRecords(opera) - 1);
     DBM_CloseAll();
 }
 

@@ -357,21 +357,26 @@ TEST_F(Export, Marc21ReadsCleanlyInOtherToolsAsItIsStored) {
 
 TEST_F(Export, Marc21PassesMarcLintAsTheSourcesDo) {
     ASSERT_EQ(admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=lint.mrc").result, 0);
-    // The warnings of MARC::Lint (the decoder's own count too), each after the record's place
-    // in its file.
+    // The warnings of MARC::Lint (the decoder's own count too), each after the record's
+    // control number (001, without the blanks that pad the stored one), which names the source
+    // record of each stored one.
     const std::string lint =
-        "perl -MMARC::File::USMARC -MMARC::Lint -e 'my $l = MARC::Lint->new; my $n = 0; "
-        "my $f = MARC::File::USMARC->in($ARGV[0]) or die; while (my $r = $f->next) { ++$n; "
-        "print \"$n\\t$_\\n\" for $r->warnings; $l->check_record($r); "
-        "print \"$n\\t$_\\n\" for $l->warnings }' ";
+        "perl -MMARC::File::USMARC -MMARC::Lint -e 'my $l = MARC::Lint->new; "
+        "my $f = MARC::File::USMARC->in($ARGV[0]) or die; while (my $r = $f->next) { "
+        "my $c = $r->field(\"001\"); my $k = $c ? $c->data : \"-\"; $k =~ s/\\s+$//; "
+        "print \"$k\\t$_\\n\" for $r->warnings; $l->check_record($r); "
+        "print \"$k\\t$_\\n\" for $l->warnings }' ";
     std::string ours = shellOut(lint + "'" + data("lint.mrc") + "' 2>&1");
+    // The sources: the MARC 21 samples as the package has them, the MARCXML collections as
+    // set-up converted them.
     std::string source = DemoRuntime::get().dir() + "/samples.mrc";
     ASSERT_EQ(std::system(("gzip -dc /usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz > '" +
                            source + "'")
                               .c_str()),
               0);
     std::string theirs = shellOut(lint + "'" + source + "' 2>&1");
-    // Record n of the pool was record n of the samples; the export skips the deleted ones.
+    for (const char *converted : {"samples_xml.mrc", "samples_opera.mrc"})
+        theirs += shellOut(lint + "'" + data(std::string("records/") + converted) + "' 2>&1");
     std::set<std::string> known;
     std::istringstream in(theirs);
     std::string line;
@@ -380,13 +385,8 @@ TEST_F(Export, Marc21PassesMarcLintAsTheSourcesDo) {
     std::istringstream mine(ours);
     std::string extra;
     while (std::getline(mine, line)) {
-        size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        size_t place = std::stoul(line.substr(0, tab));
-        ASSERT_GE(place, 1u);
-        ASSERT_LE(place, stored.size());
-        std::string asSource = std::to_string(stored[place - 1]) + line.substr(tab);
-        if (known.count(asSource) == 0) extra += asSource + "\n";
+        ASSERT_NE(line.find('\t'), std::string::npos) << line;
+        if (known.count(line) == 0) extra += line + "\n";
     }
     EXPECT_EQ(extra, "") << "warnings on our records that the sources do not have";
 }

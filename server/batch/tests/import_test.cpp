@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "server/batch/bat.h"
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/dictionary/usr.h"
@@ -702,6 +704,93 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
         EXPECT_TRUE(got == want) << "each input record stored once";
         EXPECT_EQ(admin("CHECK POOL=L").result, 0);
     }
+}
+
+// The data of the first line of tag in an internal-format record ("" when none).
+std::string line(const std::string &rec, const std::string &tag) {
+    std::istringstream in(rec);
+    std::string l;
+    while (std::getline(in, l))
+        if (l.compare(0, tag.size(), tag) == 0 && l.size() > 5) return l.substr(5);
+    return "";
+}
+
+// The catalogue's stamps on what an import stores: a title or item stored new gets its
+// creation date (its own when it brings one) and the date and time of the change; a record
+// replaced or merged (MODE=M, H) keeps the stored creation date and gets the change; a load
+// (MODE=L) keeps the records as they stand. A MARC 21 title keeps its control number and
+// its identifier (001, 003) as it came.
+TEST_F(Import, ImportsStampCreationAndChangeButALoadKeepsTheRecordsAsTheyStand) {
+    auto title = [](int32_t id) {
+        return records(exportedOf("BIB", "FROM=" + std::to_string(id) + " TO=" + std::to_string(id)))
+            .at(0);
+    };
+    battest::SetDay(2026, 4, 1);
+    write("stamp.txt", "020  $$a9780000000055\n24510$$aStamped on its import\n\n"
+                       "CRE  20200101\n24510$$aBrings its own creation date\n\n");
+    write("load.txt", "020  $$a9780000000062\n24510$$aLoaded as it stands\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=stamp.txt DOUBLE=I").result, 0);
+    const int32_t stamped = last() - 1, own = last();
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=load.txt DOUBLE=I MODE=L").result, 0);
+    const int32_t loaded = last();
+    struct Row {
+        int32_t id;
+        const char *created, *changed;
+    } rows[] = {{stamped, "20260401", "20260401100000"},
+                {own, "20200101", "20260401100000"},
+                {loaded, "", ""}};
+    for (const Row &r : rows) {
+        std::string rec = title(r.id);
+        EXPECT_EQ(line(rec, "CRE"), r.created) << rec;
+        EXPECT_EQ(line(rec, "CHG"), r.changed) << rec;
+    }
+
+    // Four days later: replaced under its number, merged as the double of an ISBN (MODE=M).
+    battest::SetDay(2026, 4, 5);
+    write("again.txt", "IDN  " + std::string(9 - std::to_string(stamped).size(), '0') +
+                           std::to_string(stamped) + "\n24510$$aStamped on its import, changed\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=again.txt DOUBLE=R").result, 0);
+    write("merge1.txt", "020  $$a9780000000062\n24510$$aLoaded as it stands\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB MODE=M DATA=merge1.txt").result, 0);
+    std::string changed = title(stamped), merged = title(loaded);
+    EXPECT_NE(changed.find("Stamped on its import, changed"), std::string::npos) << changed;
+    EXPECT_EQ(line(changed, "CRE"), "20260401") << changed;
+    EXPECT_EQ(line(changed, "CHG"), "20260405100000") << changed;
+    EXPECT_EQ(line(merged, "CRE"), "20260405") << "a merged title without a creation date";
+    EXPECT_EQ(line(merged, "CHG"), "20260405100000") << merged;
+
+    // MODE=H: the new first item of a title, then an item merged into it.
+    write("itm.ITM", "MRG2 Y NOT\n");
+    const std::string bib = "BIB  " + std::string(9 - std::to_string(own).size(), '0') + std::to_string(own);
+    write("item1.txt", bib + "\nBAR  30009000000055\nSUB  ZB\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=ITM MODE=H MERGE=itm DATA=item1.txt").result, 0);
+    std::vector<std::string> items = records(exportedOf("ITM", "FROM=1 TO=0"));
+    ASSERT_FALSE(items.empty());
+    ASSERT_NE(items.back().find("BAR  30009000000055"), std::string::npos) << items.back();
+    EXPECT_EQ(line(items.back(), "CRE"), "20260405") << items.back();
+    EXPECT_EQ(line(items.back(), "CHG"), "20260405100000") << items.back();
+    battest::SetDay(2026, 4, 7);
+    write("item2.txt", bib + "\nNOT  Merged into the first item\n\n");
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=ITM MODE=H MERGE=itm DATA=item2.txt").result, 0);
+    items = records(exportedOf("ITM", "FROM=1 TO=0"));
+    EXPECT_EQ(line(items.back(), "NOT"), "Merged into the first item") << items.back();
+    EXPECT_EQ(line(items.back(), "CRE"), "20260405") << items.back();
+    EXPECT_EQ(line(items.back(), "CHG"), "20260407100000") << items.back();
+
+    // A MARC 21 sample imported again: 001 and 003 as they came, the stamps beside them.
+    int32_t first = 1;
+    while (first < 24 && line(title(first), "003").empty()) ++first;
+    std::string sample = title(first);
+    ASSERT_FALSE(line(sample, "003").empty()) << sample;
+    const std::string at = std::to_string(first);
+    ASSERT_EQ(admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=one.mrc FROM=" + at + " TO=" + at).result, 0);
+    EXPECT_EQ(read("one.mrc").find("CHG"), std::string::npos) << "MARC 21 has no field for it";
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=one.mrc DOUBLE=I").result, 0);
+    std::string again = title(last());
+    EXPECT_EQ(line(again, "001"), line(sample, "001")) << again;
+    EXPECT_EQ(line(again, "003"), line(sample, "003")) << again;
+    EXPECT_EQ(line(again, "CHG"), "20260407100000") << again;
+    DAT_SetClock(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "server/batch/bat.h"
 #include "server/batch/tests/batch_support.h"
+#include "server/batch/tests/stat_support.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usp.h"
@@ -558,6 +559,99 @@ TEST_F(Purge, ADependantThatCannotGoKeepsTheRecordAndThoseBeforeStayDeleted) {
     }
     EXPECT_TRUE(through);
     EXPECT_TRUE(partial) << "no fault fell between the loan and the hold";
+}
+
+// A borrower's orders: one that is not closed keeps him (195); closed ones stay, unlinked from
+// him (his link and the fields 112 and 113 gone).
+TEST_F(PurgeRules, BorrowersOrdersKeepHimOrAreUnlinked) {
+    uint32_t closed = 0;
+    check("PURGE POOL=L FILE=PAT SELECT=30 VERBOSE=Y",
+          {{"an order not closed",
+            [] {
+                uint32_t p = patron("PURGE-O1", "20200101");
+                uint32_t o = insert("ORDER", {{"103", "NEW"}, {"BOR$L", nine(p)}});
+                return std::vector<Fate>{{"USERS", p, true}, {"ORDER", o, true}};
+            },
+            "the borrower has orders that are not closed; kept"},
+           {"closed orders only",
+            [&closed] {
+                uint32_t p = patron("PURGE-O2", "20200101");
+                closed = insert("ORDER", {{"103", "CLS"}, {"BOR$L", nine(p)}, {"BEN$L", nine(p)},
+                                          {"112", "For the reading room"}, {"113", "Y"}});
+                return std::vector<Fate>{{"USERS", p, false}, {"ORDER", closed, true, "BOR$L"}};
+            },
+            nullptr}});
+    EXPECT_EQ(field("ORDER", closed, "BEN$L"), "");
+    EXPECT_EQ(field("ORDER", closed, "112"), "");
+    EXPECT_EQ(field("ORDER", closed, "113"), "");
+    EXPECT_EQ(field("ORDER", closed, "103"), "CLS");
+}
+
+// Name and subject authorities go when no title names them; one a title names stays (168).
+TEST_F(PurgeRules, AuthoritiesGoWhenNoTitleNamesThem) {
+    struct File {
+        const char *code, *type, *heading, *link;
+    };
+    for (const File &f : {File{"AUT", "AUTHS", "100$a", "NAL$L"}, File{"SBJ", "SUBJS", "150$a", "SAL$L"}}) {
+        SCOPED_TRACE(f.code);
+        check(std::string("PURGE POOL=L FILE=") + f.code + " VERBOSE=Y",
+              {{"named by no title",
+                [&f] { return std::vector<Fate>{{f.type, insert(f.type, {{f.heading, "Purge, Free"}}), false}}; },
+                nullptr},
+               {"named by a title",
+                [&f] {
+                    uint32_t a = insert(f.type, {{f.heading, "Purge, Named"}});
+                    uint32_t t = insert("BIBLS", {{"245$a", "A title naming its authority"}, {f.link, nine(a)}});
+                    return std::vector<Fate>{{f.type, a, true}, {"BIBLS", t, true}};
+                },
+                "records depending on it could not all be deleted; kept"}});
+    }
+}
+
+// Counters of the event "DEL" on the files a purge deletes from: the purged item and borrower
+// and the borrower's local records and addresses count; loans and cash transactions do not.
+TEST_F(PurgeRules, DeletionsCountTheirStatisticsEvents) {
+    struct Counted {
+        const char *type, *key;
+        long expected;
+    };
+    const Counted counted[] = {{"ITEMS", "PURGED-ITM", 1}, {"LOANS", "PURGED-LOA", 0},
+                               {"USERS", "PURGED-PAT", 1}, {"PERMS", "PURGED-PRM", 1},
+                               {"ADDRS", "PURGED-ADR", 1}, {"CASHT", "PURGED-CSH", 0}};
+    std::vector<ApplDictCount> counters(std::size(counted));
+    ApplDictPool *pool = GEN_ADPool(COMM.appl_dict.pools, "L");
+    ASSERT_NE(pool, nullptr);
+    ApplDictCount *before = pool->counts;
+    {
+        InPool open('I');
+        for (size_t i = 0; i < counters.size(); ++i) {
+            ASSERT_EQ(UTL_SetFile(counted[i].type), 0) << counted[i].type;
+            ApplDictCount &c = counters[i];
+            c = ApplDictCount{};
+            c.next = i + 1 < counters.size() ? &counters[i + 1] : before;
+            c.key = const_cast<char *>(counted[i].key);
+            c.action = const_cast<char *>("DEL");
+            c.name = const_cast<char *>(counted[i].key);
+            c.number = static_cast<uint16_t>(90 + i);
+            c.stat_file = 80;
+            c.source_file = COMM.current_file->dd_file->number;
+            c.by_sublibrary = 'N';
+        }
+    }
+    pool->counts = counters.data();
+    const uint32_t it = item("PURGE-EV-ITEM", "04");
+    loan(it, "R");
+    const uint32_t p = patron("PURGE-EV", "20200101");
+    insert("CASHT", {{"BOR$L", nine(p)}, {"110", "C"}, {"201", "D"}, {"202", "1.00"}});
+    battest::BatchRun items = admin("PURGE POOL=L FILE=ITM");
+    battest::BatchRun borrowers = admin("PURGE POOL=L FILE=PAT SELECT=30");
+    pool->counts = before;
+    ASSERT_EQ(items.result, 0) << items.protocol;
+    ASSERT_EQ(borrowers.result, 0) << borrowers.protocol;
+    EXPECT_FALSE(stored("ITEMS", it));
+    EXPECT_FALSE(stored("USERS", p));
+    std::map<std::string, long> counts = stattest::counterRecords();
+    for (const Counted &c : counted) EXPECT_EQ(counts[c.key], c.expected) << c.key;
 }
 
 } // namespace

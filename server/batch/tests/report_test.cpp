@@ -54,6 +54,8 @@ Table report(const std::string &params, BatchRun *out = nullptr) {
     EXPECT_EQ(r.result, 0) << r.console << r.protocol;
     EXPECT_TRUE(wellFormed(r.filename)) << r.filename << "\n" << DemoRuntime::read(r.filename).substr(0, 3000);
     std::string xml = xmlOf(r.filename);
+    // The page head stands in the printout before the table.
+    EXPECT_LT(xml.find("<PRINTOUT><HEADER><TEXT>STATREP</TEXT>"), xml.find("<REPLIST>")) << xml;
     Table t;
     std::vector<Line> list = records(xml, "REPLIST");
     std::vector<Line> sum = records(xml, "REPSUM");
@@ -155,6 +157,14 @@ TEST(Report, PlainOutputAndRefusals) {
     std::string text = DemoRuntime::read(plain.filename);
     EXPECT_NE(text.find("## - PLAIN"), std::string::npos) << text;
     EXPECT_NE(text.find("Total"), std::string::npos) << text;
+    // The page head: the header text, then the report's name, pool, sublibrary, file, rows and
+    // columns, before the table.
+    size_t head = text.find("STATREP");
+    EXPECT_NE(head, std::string::npos) << text;
+    size_t line = text.find("REPORT pool L sublibrary RD1 file ITM CAL COL");
+    EXPECT_NE(line, std::string::npos) << text;
+    EXPECT_LT(head, line);
+    EXPECT_LT(line, text.find("Total")) << text;
     EXPECT_NE(plain.filename.find("/plainrep."), std::string::npos);
     EXPECT_EQ(admin("REPORT POOL=L FORMAT=STATLIST").result, BAT_E_NO_FILE);
     EXPECT_EQ(admin("REPORT POOL=L FILE=ITM FORMAT=NOSUCHFORM SUBLIB=RD1 LINES=CAL").result, -455);

@@ -17,10 +17,13 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/field_references.h"
+#include "server/records/flat_layout.h"
 #include "server/records/rec.h"
+#include "server/services/upd.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -33,17 +36,7 @@ const char *kPool = "LIB";
 const char *kJohn = "20001000000001"; // Smith, john.smith@mail.invalid
 const char *kAnne = "20001000000002"; // Smithy, anne.smithy@mail.invalid
 
-time_t gNow = 0;
-time_t fixedClock() { return gNow; }
-void setToday(int y, int m, int d) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = 10;
-    gNow = timegm(&t);
-    DAT_SetClock(fixedClock);
-}
+void setToday(int y, int m, int d) { battest::SetDay(y, m, d); }
 
 BatchRun admin(const std::string &line, const std::vector<std::string> &lines = {}) {
     COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, "L"); // the window lines' forms
@@ -111,8 +104,8 @@ protected:
         // Titles whose title word "quokka" the profiles search for.
         // Titles whose title word "quokka" the profiles search for, created in February and
         // March.
-        DemoRuntime::get().write("data/sdi.bib", "002  20260201\n24500$$aQuokka field guide\n\n"
-                                                 "002  20260305\n24500$$aQuokka habitats\n\n");
+        DemoRuntime::get().write("data/sdi.bib", "CRE  20260201\n24500$$aQuokka field guide\n\n"
+                                                 "CRE  20260305\n24500$$aQuokka habitats\n\n");
         BatchRun t = admin("IMPORT POOL=L FILE=BIB DATA=sdi.bib DOUBLE=I MODE=L");
         ASSERT_EQ(t.result, 0) << t.protocol;
     }
@@ -316,4 +309,90 @@ TEST_F(Sdi, SdiRunRunsOneProfileAndMovesOnlyUnitO) {
     for (int32_t id : {once, daily}) admin("SDI_DELETE POOL=L IDN=" + std::to_string(id));
 }
 
-} // namespace
+// One Z00 line of a flat record: length, tag, indicators, "L", the data.
+std::string z00(const std::string &tag, const std::string &ind, const std::string &data) {
+    char len[8];
+    std::snprintf(len, sizeof len, "%04zu", data.size() + 6);
+    return std::string(len) + (tag + "   ").substr(0, 3) + (ind + "  ").substr(0, 2) + "L" + data;
+}
+
+// Stores the flat text through the catalogue's update as C0203 "UPDATE" does (a record
+// without a number is new) on the pool opened here; the record's number (0 when refused).
+int32_t catalogue(int32_t id, const std::string &flat) {
+    DataBuffer text{}, numbers{}, params{}, lines{};
+    MEM_DataInit(&text, 0);
+    MEM_DataMove(&text, static_cast<uint32_t>(flat.size()), flat.data());
+    UpdErrors errors{&numbers, &params, &lines};
+    int count = 0;
+    int rc = UPD_Execute(id == 0 ? "NEW" : "UPDATE", &id, &text, &count, 0, &errors);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(numbers.length, 0u) << std::string(reinterpret_cast<char *>(lines.data), lines.length);
+    for (DataBuffer *b : {&text, &numbers, &params, &lines}) MEM_DataFree(b);
+    return rc == 0 ? id : 0;
+}
+
+// A field of title id, "-" when the title is not there.
+std::string titleField(int32_t id, const char *ref) {
+    EXPECT_EQ(UTL_SetFile("BIBLS"), 0);
+    OwnedRecord r;
+    if (UTL_ReadRecord(static_cast<uint32_t>(id), &r.rec) != 0) return "-";
+    char v[64] = "";
+    RCS_Get(&r.rec, ref, v, 60);
+    return v;
+}
+
+// A title catalogued on 1 April and changed on 5 April: its creation date and the date and
+// time of its change are stamped in the catalogue's stamp fields; a profile of changed titles ("U") whose last run was before the change finds it, a
+// profile of new titles ("N") with the same last run does not, nor a "U" profile run since.
+TEST_F(Sdi, TitlesCataloguedAndChangedReachTheProfilesOfNewAndChangedTitles) {
+    setToday(2026, 4, 1);
+    openProfiles('U');
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    int32_t id = catalogue(0, z00("LDR", "", "00000nam a2200000 a 4500") +
+                                  z00("008", "", "260401s2026    xx            000 0 eng d") +
+                                  z00("245", "10", "$$aWombat field notes"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(titleField(id, "CRE"), "20260401");
+    EXPECT_EQ(titleField(id, "CHG"), "20260401100000");
+    setToday(2026, 4, 5);
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    DataBuffer opened{};
+    MEM_DataInit(&opened, 0);
+    int count = 0;
+    ASSERT_EQ(FRU_Record(static_cast<uint32_t>(id), &opened, &count), 0);
+    std::string flat(reinterpret_cast<char *>(opened.data), opened.length);
+    MEM_DataFree(&opened);
+    // The client sends back what it opened, the creation date altered: the stored one stays.
+    size_t created = flat.find("CRE");
+    ASSERT_NE(created, std::string::npos) << flat;
+    ASSERT_EQ(flat.substr(created + 6, 8), "20260401") << flat;
+    flat.replace(created + 6, 8, "19990101");
+    ASSERT_EQ(catalogue(id, flat), id);
+    EXPECT_EQ(titleField(id, "CRE"), "20260401");
+    EXPECT_EQ(titleField(id, "CHG"), "20260405100000");
+    DBM_ClosePool(kPool);
+
+    struct Row {
+        const char *mode, *lastRun;
+        bool found;
+    } rows[] = {{"U", "20260403", true}, {"N", "20260403", false}, {"U", "20260406", false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.mode) + " " + r.lastRun);
+        int32_t profile = newProfile({"BOR$a=" + std::string(kJohn), "100=Wombats",
+                                      "101=WTI=wombat", "107=O", "111=AC",
+                                      std::string("108=") + r.mode,
+                                      std::string("110=") + r.lastRun});
+        BatchRun run = admin("SDI_RUN POOL=L SELECT=\"IDN=" + std::to_string(profile) + "\"");
+        ASSERT_EQ(run.result, 0) << run.protocol;
+        std::string printed =
+            run.filename.empty()
+                ? std::string()
+                : printFile(std::filesystem::path(run.filename).filename().string());
+        EXPECT_EQ(printed.find("Wombat field notes") != std::string::npos, r.found)
+            << run.protocol << printed;
+        admin("SDI_DELETE POOL=L IDN=" + std::to_string(profile));
+    }
+    setToday(2026, 3, 10);
+}
+
+ } // namespace

@@ -699,7 +699,7 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
         EXPECT_NE(GEN_ADFile(lib->files, file_name), nullptr);
     }
 
-    std::set<EditNode *> nodes;
+    std::set<EditNode *> nodes, virtualNodes;
     int files = 0, indexes = 0, links = 0;
     for (ApplDictFile *f = lib->files; f; f = f->next, ++files) {
         SCOPED_TRACE(f->name);
@@ -742,16 +742,24 @@ TEST_F(DemoApplDict, LoadsCleanlyOnTheDataDictionary) {
         if (f->file) {
             EXPECT_NE(GEN_ADFile(lib->files, f->file), nullptr);
         }
-        collect(f->tags, nodes);
+        // A form of no file prints the virtual records of the jobs (page heads, table lines),
+        // whose fields no file's dictionary holds.
+        std::set<EditNode *> &into = f->file ? nodes : virtualNodes;
+        collect(f->tags, into);
         for (ApplDictColumn *c = f->columns; c; c = c->next)
             if (c->layout) {
                 EXPECT_NE(GEN_ADLayout(ad_.layouts, c->layout), nullptr);
             }
-        collect(f->columns, nodes);
-        collect(f->page_head, nodes);
-        collect(f->page_foot, nodes);
-        collect(f->rec_head, nodes);
-        collect(f->rec_foot, nodes);
+        collect(f->columns, into);
+        collect(f->page_head, into);
+        collect(f->page_foot, into);
+        collect(f->rec_head, into);
+        collect(f->rec_foot, into);
+    }
+    for (EditNode *n : virtualNodes) {
+        if (!n->field_ref || nodes.count(n) != 0) continue;
+        SCOPED_TRACE(n->field_ref);
+        EXPECT_TRUE(n->field.tag_entry != nullptr);
     }
     EXPECT_EQ(kinds, (std::set<char>{'D', 'L', 'P', 'S', 'T'}));
 

@@ -9,6 +9,7 @@
 #include "server/foundation/mem.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/records/duplicate_search.h"
+#include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
@@ -44,21 +45,24 @@ struct OwnedList {
 };
 
 // Writes rec over the stored record id (read first, internal form as the update wants the
-// old one): 1 replaced, 0 when id holds no record (the caller inserts), or an error.
-int replace(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id) {
+// old one): 1 replaced, 0 when id holds no record (the caller inserts), or an error. stamp:
+// the record gets its creation and change dates (every mode but the load).
+int replace(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, bool stamp) {
     OwnedRecord old;
     int rc = REC_Read(pool->dd_pool, file->dd_file, id, &old.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc < 0) return rc;
     if (rc == 1) return kInserted;
     rec->id = id;
     REC_PutHead(rec);
-    rc = REC_Update(pool->dd_pool, file->dd_file, rec, nullptr);
+    if (stamp) rc = CAT_Dates(file, rec, &old.rec, CAT_DATES_CHANGE);
+    if (rc >= 0) rc = REC_Update(pool->dd_pool, file->dd_file, rec, nullptr);
     if (rc < 0) return rc;
     count("UPD", file, rec);
     return kReplaced;
 }
 
-int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, ImexMergeRule *rules) {
+int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, ImexMergeRule *rules,
+          bool stamp) {
     OwnedRecord old, merged;
     int rc = REC_Read(pool->dd_pool, file->dd_file, id, &old.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc < 0) return rc;
@@ -69,7 +73,8 @@ int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, Imex
     if (rc < 0) return rc;
     merged.rec.id = id;
     REC_PutHead(&merged.rec);
-    rc = REC_Update(pool->dd_pool, file->dd_file, &merged.rec, nullptr);
+    if (stamp) rc = CAT_Dates(file, &merged.rec, &old.rec, CAT_DATES_CHANGE);
+    if (rc >= 0) rc = REC_Update(pool->dd_pool, file->dd_file, &merged.rec, nullptr);
     if (rc < 0) return rc;
     count("UPD", file, &merged.rec);
     return kReplaced;
@@ -77,7 +82,7 @@ int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, Imex
 
 // The double check: 0 new, 1 replaced or merged, 2 a double (message added), or an error.
 int doubles(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
-            char doubleMode, uint32_t given, ImexMergeRule *rules) {
+            char doubleMode, uint32_t given, ImexMergeRule *rules, bool stamp) {
     if (doubleMode == 'I') return kInserted;
     OwnedList candidates;
     if (given != 0) {
@@ -104,8 +109,8 @@ int doubles(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *mes
     }
     uint32_t target = static_cast<uint32_t>(candidates.list.ids[0]);
     if ((given != 0 && doubleMode == 'R') || doubleMode == 'E' || doubleMode == 'O')
-        return replace(pool, file, rec, target);
-    if (doubleMode == 'M') return merge(pool, file, rec, target, rules);
+        return replace(pool, file, rec, target, stamp);
+    if (doubleMode == 'M') return merge(pool, file, rec, target, rules, stamp);
     return result;
 }
 
@@ -163,12 +168,16 @@ int IMEX_ImportRecord(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataB
         giveBack();
         return kChecks;
     }
-    rc = doubles(pool, file, rec, messages, doubleMode, given, rules);
+    // A load stores the records as they stand; every other mode stamps their dates.
+    const bool stamp = mode != 'L';
+    rc = doubles(pool, file, rec, messages, doubleMode, given, rules, stamp);
     if (rc != kInserted) {
         giveBack();
         return rc;
     }
-    rc = mode == 'L' ? REC_Load(ddPool, ddFile, rec, 0) : REC_Insert(ddPool, ddFile, rec);
+    if (stamp) rc = CAT_Dates(file, rec, nullptr, CAT_DATES_IMPORT);
+    if (rc >= 0)
+        rc = mode == 'L' ? REC_Load(ddPool, ddFile, rec, 0) : REC_Insert(ddPool, ddFile, rec);
     if (rc < 0) {
         giveBack();
         return rc;

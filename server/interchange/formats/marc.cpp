@@ -227,6 +227,10 @@ int MARC_CnvFromRec(DataBuffer *out, Record *rec, const char *outputTable) {
                                                        kLeader);
             continue;
         }
+        // A letter tag without subfields is one of the catalogue's own fields (its date
+        // stamps): as a MARC 21 data field it would have no subfield, so it is left out.
+        bool numeric = tag.size() == 3 && tag.find_first_not_of("0123456789") == std::string::npos;
+        if (!numeric && !(f.length > 0 && f.data[0] == REC_SUBFIELD_MARK)) continue;
         uint32_t start = data.length;
         if (tag.compare(0, 2, "00") != 0) {
             char ind[2] = {' ', ' '};

@@ -41,7 +41,8 @@ struct State {
     int open = 0;
     bool transform = true, columnHeader = true, pageHead = true, pageFoot = true;
     DataBuffer content{};
-    int depth = 0; // nesting of linked-record lists
+    int depth = 0;        // nesting of linked-record lists
+    bool finishing = false; // the printout is being finished: nothing more begins
 };
 
 State gState;
@@ -136,6 +137,19 @@ int checkContext() {
     return 0;
 }
 
+// The start of an XML printout: the declaration and the element PRINTOUT (not in PLAIN).
+void xmlStart() {
+    if (plain()) return;
+    XML_DocOpen(&gState.content, gState.encoding.empty() ? nullptr : gState.encoding.c_str());
+    XML_TagOpen(&gState.content, "PRINTOUT");
+}
+
+// A printout begun plain whose mode turns to HTML or XML before anything was written: it gets
+// the start of an XML printout, as if it had begun in that mode.
+void xmlStartLate() {
+    if (gState.open != 0 && !gState.finishing && gState.content.length == 0) xmlStart();
+}
+
 int begin() {
     formDefaults();
     int rc = checkContext();
@@ -143,10 +157,7 @@ int begin() {
     switchLanguage();
     if (gState.content.size == 0) MEM_DataInit(&gState.content, REC_MaxRecLen());
     MEM_DataClear(&gState.content);
-    if (!plain()) {
-        XML_DocOpen(&gState.content, gState.encoding.empty() ? nullptr : gState.encoding.c_str());
-        XML_TagOpen(&gState.content, "PRINTOUT");
-    }
+    xmlStart();
     return 0;
 }
 
@@ -205,7 +216,9 @@ std::string first3(const char *name) {
 
 int finish() {
     if (!plain()) XML_DocClose(&gState.content);
+    gState.finishing = true;
     formDefaults();
+    gState.finishing = false;
     int rc = 0;
     if (gState.transform) {
         std::string style = gState.style;
@@ -408,10 +421,12 @@ int setOption(int option, char *value) {
     case XPRT_OPT_HTML:
         gState.mode = "HTML";
         if (std::isalpha(static_cast<unsigned char>(v[0]))) gState.style = cut(v, kStyleMax);
+        xmlStartLate();
         return 0;
     case XPRT_OPT_RAW_XML:
         gState.mode = kRawXml;
         gState.transform = false;
+        xmlStartLate();
         return 0;
     case XPRT_OPT_MESSAGE:
         gState.action = "MESSAGE";

@@ -220,7 +220,8 @@ bool DemoRuntime::make(const std::string &source, const std::string &prefix, boo
         command += " && '" + source + "/scripts/demo-records' '" + dir_ + "/data'";
     else
         command += " && : > '" + dir_ + "/data/records/samples.mrc' && : > '" + dir_ +
-                   "/data/records/samples_xml.mrc'";
+                   "/data/records/samples_xml.mrc' && : > '" + dir_ +
+                   "/data/records/samples_opera.mrc'";
     if (WIRE_Run(command) != 0) return false;
     // Each record file of the demo in the line form in records/, where tests read, add to or
     // replace it.

@@ -457,13 +457,13 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
         EXPECT_NE(lines.find(expected), std::string::npos) << expected;
 
     // MARC::Lint finds nothing in the export that it does not find in the samples imported (the
-    // MARC 21 ones and those yaz-marcdump made of the MARCXML ones).
+    // MARC 21 ones and those yaz-marcdump made of the MARCXML collections, the opera one too).
     const std::string lint = demo->dir() + "/lint.pl";
     std::ofstream(lint) << "use MARC::File::USMARC; use MARC::Lint;\n"
                            "my $f = MARC::File::USMARC->in($ARGV[0]); my $l = MARC::Lint->new;\n"
                            "while (my $r = $f->next) { $l->check_record($r); print \"$_\\n\" for $l->warnings; }\n";
     const std::string samples = demo->dir() + "/data/records/samples";
-    ASSERT_EQ(WIRE_Run("cat '" + samples + ".mrc' '" + samples + "_xml.mrc' > '" + path + ".orig' && perl '" + lint + "' '" + path +
+    ASSERT_EQ(WIRE_Run("cat '" + samples + ".mrc' '" + samples + "_xml.mrc' '" + samples + "_opera.mrc' > '" + path + ".orig' && perl '" + lint + "' '" + path +
                        ".orig' 2>&1 | sort -u > '" + path + ".orig.lint' && perl '" + lint + "' '" + path +
                        "' 2>&1 | sort -u > '" + path + ".lint'"),
               0);

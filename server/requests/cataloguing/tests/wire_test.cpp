@@ -304,6 +304,56 @@ TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
     }
 }
 
+// The data of the first field of tag in a flat text ("" when none).
+std::string flatValue(const std::string &flat, const std::string &tag) {
+    for (const std::string &f : fields(flat))
+        if (f.compare(0, 3, tag) == 0) return f.substr(6);
+    return "";
+}
+
+// A title stored through C0203 carries the day it was created (CRE) and the date and time of
+// its last change (CHG); a change keeps the stored creation date whatever the client sends for
+// it, and a refused change stores no date. (The days themselves move in the selective
+// dissemination tests, which set the clock.)
+TEST_F(Cataloguing, TitlesCarryTheirCreationAndChangeDates) {
+    long number = newRecord("A record with its dates");
+    Opened created = open(number);
+    ASSERT_EQ(created.error, 0);
+    std::string today = flatValue(created.flat, "CRE");
+    ASSERT_EQ(today.size(), 8u) << created.flat;
+    EXPECT_EQ(today.find_first_not_of("0123456789"), std::string::npos) << today;
+    std::string first = flatValue(created.flat, "CHG");
+    ASSERT_EQ(first.size(), 14u) << created.flat;
+    EXPECT_EQ(first.substr(0, 8), today);
+
+    struct Row {
+        const char *what, *action;
+        bool stored;
+    } rows[] = {{"a refused change", "UPDATE-CHK", false}, {"a change", "UPDATE", true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string flat;
+        for (const std::string &f : fields(open(number).flat)) {
+            std::string tag = f.substr(0, 3), data = f.substr(6);
+            if (tag == "CRE") data = "19990101";
+            if (tag == "CHG") data = "19990101000000";
+            // The refused change gives field 100 the second indicator 9.
+            flat += tag == "100" && !r.stored ? entry("100", f.substr(3, 1) + "9", data)
+                                              : with(f, data);
+        }
+        Updated u = update(r.action, number, flat);
+        EXPECT_EQ(u.error, 0) << u.text;
+        EXPECT_EQ(u.errors.substr(0, 2), r.stored ? "00" : "01");
+        Opened after = open(number);
+        EXPECT_EQ(flatValue(after.flat, "CRE"), today);
+        std::string changed = flatValue(after.flat, "CHG");
+        if (r.stored)
+            EXPECT_GE(changed, first);
+        else
+            EXPECT_EQ(changed, first);
+    }
+}
+
 // A failing check stores nothing, answers 0 and carries the messages in the three buffers.
 TEST_F(Cataloguing, FailingCheckKeepsTheStoredRecord) {
     long number = newRecord("A record to be checked");
@@ -315,18 +365,23 @@ TEST_F(Cataloguing, FailingCheckKeepsTheStoredRecord) {
         for (const std::string &f : fields(open(withIsbn).flat))
             if (f.compare(0, 3, "020") == 0) isbn = f;
     ASSERT_FALSE(isbn.empty());
-    // Field 100 (line 6) gets the second indicator 9, which the demo does not allow.
+    // Field 100 gets the second indicator 9, which the demo does not allow.
     std::string flat;
-    for (const std::string &f : fields(before.flat))
+    int line = 0, at = 0;
+    for (const std::string &f : fields(before.flat)) {
+        ++at;
+        if (f.compare(0, 3, "100") == 0) line = at;
         flat += f.compare(0, 3, "100") == 0 ? entry("100", f.substr(3, 1) + "9", f.substr(6))
                                             : with(f, f.substr(6));
+    }
+    ASSERT_GT(line, 0);
     flat += with(isbn, isbn.substr(6));
     Updated u = update("UPDATE-CHK", number, flat);
     EXPECT_EQ(u.error, 0);
     ASSERT_NE(u.errors.substr(0, 2), "00");
     EXPECT_EQ(u.errors.substr(0, 6), "010146");
     EXPECT_EQ(u.params.substr(0, 10), "0000000000");
-    EXPECT_EQ(u.positions.substr(0, 4), "0006");
+    EXPECT_EQ(u.positions.substr(0, 4), num(line, 4)) << "the line of field 100 as sent";
     EXPECT_EQ(open(number).flat, before.flat);
     EXPECT_EQ(u.bar, before.bar);
     EXPECT_FALSE(u.bar.empty());
@@ -458,12 +513,18 @@ TEST_F(Cataloguing, CheckMessagesAsWindowLines) {
         return c;
     };
 
-    // From an update whose check failed: one error on line 6 (field 100, second indicator 9).
+    // From an update whose check failed: one error on the line of field 100 (second
+    // indicator 9), counted in the lines sent.
     long number = newRecord("A record for the check lines");
     std::string flat;
-    for (const std::string &f : fields(open(number).flat))
+    int line = 0, at = 0;
+    for (const std::string &f : fields(open(number).flat)) {
+        ++at;
+        if (f.compare(0, 3, "100") == 0) line = at;
         flat += f.compare(0, 3, "100") == 0 ? entry("100", f.substr(3, 1) + "9", f.substr(6))
                                             : with(f, f.substr(6));
+    }
+    ASSERT_GT(line, 0);
     Updated u = update("UPDATE-CHK", number, flat);
     ASSERT_EQ(u.errors.substr(0, 2), "01");
     CheckLines fromUpdate = check(u.errors, u.params, u.positions);
@@ -472,8 +533,8 @@ TEST_F(Cataloguing, CheckMessagesAsWindowLines) {
     ASSERT_EQ(fromUpdate.count, 2);
     ASSERT_EQ(fromUpdate.lines.size(), 2u);
     EXPECT_EQ(fromUpdate.lines[1].columns,
-              (std::vector<std::string>{"cat_err.bmp", "0006", "Second indicator not allowed"}));
-    EXPECT_EQ(fromUpdate.lines[1].key, "00062");
+              (std::vector<std::string>{"cat_err.bmp", num(line, 4), "Second indicator not allowed"}));
+    EXPECT_EQ(fromUpdate.lines[1].key, num(line, 4) + "2");
 
     // Warnings: the duplicate's key names the record found; parameters expand; a number of
     // neither group gets no line.

@@ -171,6 +171,9 @@ const char *const PARTNER_TITLES[] = {
     "Refreshed title nine",             // 9
     "Relayed title kept off the wire",  // 10
     "Taken in by the pool's own group", // 11
+    "Faulty heading one",               // 12: a heading our checks refuse
+    "Faulty heading two",               // 13
+    "Faulty heading three",             // 14
 };
 const char *const PARTNER_PASSWORD = "DEMO-ADMIN";
 constexpr int UNKNOWN_HOST = 999999; // no record of the partner has this number
@@ -190,6 +193,8 @@ std::string partnerRecords() {
         out += "001    $a " + idn(n) + "\n245 10 $a " + title + "\n";
         if (n == 6) out += "773 0  $o ?VID=" + idn(5) + " $t Host\n";
         if (n == 7) out += "773 0  $o ?VID=" + idn(UNKNOWN_HOST) + "\n";
+        // The second indicator 9 of a name heading, which this pool does not allow.
+        if (n >= 12) out += "100 19 $a Faulty, Heading\n";
         out += "\n";
     }
     return out;
@@ -450,6 +455,45 @@ TEST_F(Consortium, BalanceFetchesMissingParentsAndGoesOnWithoutThem) {
     EXPECT_EQ(local245(idn(2)).title, "Consortium title two");
     EXPECT_NE(prot.find("3 records handled"), std::string::npos) << prot;
     expectNoPassword(console);
+}
+
+// Records whose replication our checks refuse count as errors: each is named in the job
+// protocol and its entry removed; more of them than MAXERROR end the run with -30 and leave
+// the rest queued. RECMESS writes the summary lines every so many messages.
+TEST_F(Consortium, BalanceCountsRefusedRecordsUpToMaxerrorAndSumsUpEveryRecmess) {
+    start();
+    const std::vector<std::string> faulty = {titleEntry(12, "G1", idn(12)),
+                                             titleEntry(13, "G1", idn(13)),
+                                             titleEntry(14, "G1", idn(14))};
+    struct Row {
+        const char *line;
+        int result;
+        size_t left;          // entries still queued afterwards
+        const char *summary;  // a summary line of the job protocol
+        const char *notThere; // one it must not have, or none
+    } rows[] = {
+        {"BALANCE POOL=L MAXERROR=1", -30, 1, "2 records handled", "3 records handled"},
+        {"BALANCE POOL=L RECMESS=2", 0, 0, "3 records not stored for their check messages",
+         nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        while (!waiting(queue).empty()) ASSERT_EQ(runLine("BALANCE POOL=L MAXERROR=99"), 0);
+        setUpProtocols = filesOf(local.dir() + "/run", "prot");
+        enqueue(faulty);
+        EXPECT_EQ(runLine(r.line), r.result) << jobProtocols();
+        EXPECT_EQ(waiting(queue).size(), r.left);
+        std::string prot = jobProtocols();
+        EXPECT_NE(prot.find(r.summary), std::string::npos) << prot;
+        if (r.notThere != nullptr) EXPECT_EQ(prot.find(r.notThere), std::string::npos) << prot;
+        EXPECT_NE(prot.find("Record ID: " + idn(12)), std::string::npos) << prot;
+        for (int n : {12, 13, 14}) EXPECT_EQ(local245(idn(n)).count, 0u) << n;
+    }
+    // RECMESS=2: the summary after the second message, and the final one.
+    std::string prot = jobProtocols();
+    EXPECT_NE(prot.find("2 records handled"), std::string::npos) << prot;
+    EXPECT_NE(prot.find("3 records handled"), std::string::npos) << prot;
+    EXPECT_EQ(prot.find("1 records handled"), std::string::npos) << prot;
 }
 
 TEST_F(Consortium, RefreshFetchesTheRecordsThatLackTheField) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ public:
         more.close();
         ASSERT_TRUE(runtime.load());
         // The samples as yaz-marcdump reads them, in the line form.
-        for (const char *name : {"samples", "samples_xml"})
+        for (const char *name : {"samples", "samples_xml", "samples_opera"})
             ASSERT_EQ(std::system(("yaz-marcdump -o line '" + runtimeDir + "/data/records/" + name +
                                    ".mrc' > '" + runtimeDir + "/" + name + ".txt'")
                                       .c_str()),
@@ -335,12 +336,16 @@ TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     size_t titled = 0;
-    for (const char *file : {"/samples.txt", "/samples_xml.txt", "/data/records/item_titles.txt",
-                             "/data/records/serial_titles.txt"})
+    for (const char *file : {"/samples.txt", "/samples_xml.txt", "/samples_opera.txt",
+                             "/data/records/item_titles.txt", "/data/records/serial_titles.txt"})
         for (const auto &b : blocks(runtimeDir + file))
             titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
                 return l.compare(0, 3, "245") == 0;
             });
+    // The titles of the opera collection that its double check sent to the doubles file.
+    std::ifstream dbl(runtimeDir + "/data/records/samples_opera.mrc.DBL", std::ios::binary);
+    const std::string doubles((std::istreambuf_iterator<char>(dbl)), std::istreambuf_iterator<char>());
+    titled -= static_cast<size_t>(std::count(doubles.begin(), doubles.end(), '\x1d'));
     ASSERT_GT(titled, 25u);
     EXPECT_EQ(ids.size(), titled);
     EXPECT_GT(keys, 1);
