@@ -614,7 +614,7 @@ TEST_F(Export, AFailingStepFailsItsRecordAndTheRunGoesOn) {
                   std::string::npos)
             << c.line << r.protocol;
         EXPECT_NE(r.protocol.find(c.named), std::string::npos) << c.line << r.protocol;
-        EXPECT_NE(r.protocol.find("CANCELLED: 0034"), std::string::npos) << c.line;
+        EXPECT_NE(r.protocol.find("CANCELLED: 0037"), std::string::npos) << c.line;
     }
     EXPECT_EQ(idsOf(DemoRuntime::read(data("fail.ITM"))), (std::vector<uint32_t>{1, 2}));
     // More failed records than MAXERROR end the run as unreadable ones do.
