@@ -16,7 +16,8 @@ messages_ger.cfg). The numbers are collected from the C++ sources of server/ and
   handler file returns, in the section of its request code's first three characters (C04 for
   the circulation library, C01 for the common requests), 20 (a warning) included.
 
-A number fails when a table has no text for it, when the languages' texts hold different
+A table fails when it gives one number twice in a section (the last entry would win over the
+text the other callers expect). A number fails when a table has no text for it, when the languages' texts hold different
 placeholders, or when its placeholders are not filled by its callers:
 - "&n" is filled only from the reply header's parameters: some file that refers to the
   number must set parameter n (IFC_AddMesgParm with index n - 1);
@@ -53,12 +54,15 @@ MESG_PARM = re.compile(r'IFC_AddMesgParm\([^,]*,\s*(\d+)\s*,')
 AMP = re.compile(r'&(\d)')
 
 
-def read_messages(path):
-    """Sections (upper case) of key -> text, read as the configuration reader does."""
+def read_messages(path, duplicates=None):
+    """Sections (upper case) of key -> text, read as the configuration reader does (the last
+    entry of a key wins). A key given twice in one section, also in two blocks of the same
+    section, is appended to duplicates as (section, key, first line, second line)."""
     sections = {}
+    lines = {}
     current = None
     with open(path, encoding='latin-1') as f:
-        for raw in f:
+        for number, raw in enumerate(f, 1):
             line = raw.rstrip('\n').rstrip('\r')
             if line.startswith('*'):
                 continue
@@ -81,7 +85,11 @@ def read_messages(path):
                 sections.setdefault(current, {})
                 continue
             key, _, value = line.partition('=')
-            sections.setdefault(current, {})[key.strip()] = value.strip()
+            key = key.strip()
+            first = lines.setdefault((current, key), number)
+            if first != number and duplicates is not None:
+                duplicates.append((current, key, first, number))
+            sections.setdefault(current, {})[key] = value.strip()
     return sections
 
 
@@ -126,7 +134,15 @@ def main(argv):
     root = argv[1]
     tables = argv[2:] or [os.path.join(root, 'demo/tables/messages_eng.cfg'),
                           os.path.join(root, 'demo/tables/messages_ger.cfg')]
-    languages = [(os.path.basename(p), read_messages(p)) for p in tables]
+    faults = []
+    languages = []
+    for p in tables:
+        duplicates = []
+        languages.append((os.path.basename(p), read_messages(p, duplicates)))
+        # Only the last entry of a number is ever shown: every caller of the others gets its text.
+        for section, key, first, second in duplicates:
+            faults.append('%s: message %s of section %s is given twice (lines %d and %d)' %
+                          (os.path.basename(p), key, section, first, second))
 
     files = list(sources(root))
     # Constants by name, per file and over all files (headers define most of them).
@@ -145,7 +161,6 @@ def main(argv):
 
     used = {}       # (section, number) -> first place
     filled = set()  # (number, placeholder index) set by some file that refers to the number
-    faults = []
 
     def use(section, number, where):
         used.setdefault((section.upper(), abs(number)), where)

@@ -33,7 +33,7 @@ constexpr int BAT_E_PERMISSION = -129; // no batch permission
 constexpr int BAT_E_NO_POOL = -151;    // pool not defined, or no current pool
 constexpr int BAT_E_NO_FILE = -152;    // file not defined, or no current file
 constexpr int BAT_E_NO_RECORD = -457;  // record missing or outside a set
-constexpr int BAT_E_RECORDS_FAILED = -34; // a job went on past records whose steps failed
+constexpr int BAT_E_RECORDS_FAILED = -37; // a job went on past records whose steps failed
 constexpr int BAT_E_MEMORY = -501;     // no memory
 
 constexpr int BAT_LINE_MAX = 1000;     // longest command line

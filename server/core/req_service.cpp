@@ -166,7 +166,10 @@ void takeSessionIdentity(const char *session, const char *message) {
     COMM.end_user_id = -1;
     auto it = sessions.find(session);
     if (it == sessions.end()) {
-        // No verified end user: the address is only information, a user id claim is ignored.
+        // No verified end user: a web user who is not logged in (0, not the -1 of a request
+        // without a web user, which sees every object). The address is only information, a
+        // user id claim is ignored.
+        COMM.end_user_id = 0;
         std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", claimed);
         if (claimsUser)
             SVC_Printf(SVC_ERROR, "%s Web session without a verified patron: USERID=%ld ignored\n",

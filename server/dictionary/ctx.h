@@ -67,7 +67,7 @@ constexpr int CTX_MAIN_CONFIG_SET = 2;     // configuration set of the main conf
 struct ServerContext {
     int32_t initialised;    // 1 once the dictionaries and the tables behind them are loaded
     int32_t start_date;     // local date (YYYYMMDD) when the record was cleared at set-up
-    int32_t end_user_id;    // web end user of the request, -1 for none
+    int32_t end_user_id;    // web end user of the request: -1 none, 0 not logged in
     uint16_t request_flags; // set-up flags of the request being served
     int32_t config_set;     // configuration set every module reads its settings from
     UserTable user_table;

@@ -24,7 +24,7 @@ struct ApplDictFile;
 struct DataBuffer;
 
 constexpr int EXP_E_FILE = -456; // the export file is refused or cannot be created
-constexpr int EXP_E_VALUE = -35;  // an entry's value is longer than the table file can hold
+constexpr int EXP_E_VALUE = -42;  // an entry's value is longer than the table file can hold
 
 // What a line of the table file holds when it is read again: each value (key, TEXT, INFO) at
 // most EXP_TABLE_VALUE_MAX characters, the whole line at most EXP_TABLE_LINE_MAX.

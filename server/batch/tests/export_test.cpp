@@ -614,7 +614,7 @@ TEST_F(Export, AFailingStepFailsItsRecordAndTheRunGoesOn) {
                   std::string::npos)
             << c.line << r.protocol;
         EXPECT_NE(r.protocol.find(c.named), std::string::npos) << c.line << r.protocol;
-        EXPECT_NE(r.protocol.find("CANCELLED: 0034"), std::string::npos) << c.line;
+        EXPECT_NE(r.protocol.find("CANCELLED: 0037"), std::string::npos) << c.line;
     }
     EXPECT_EQ(idsOf(DemoRuntime::read(data("fail.ITM"))), (std::vector<uint32_t>{1, 2}));
     // More failed records than MAXERROR end the run as unreadable ones do.
@@ -795,6 +795,69 @@ TEST_F(Export, FlagsDRemovesTheSubfieldsOfLinkedRecords) {
     *link->link_tags = saved;
     link->with_subfields = savedWith;
     link->ref_tag = savedRef;
+}
+
+// Link numbers in every format: the almanac's authority links NAL $L and SAL $L (authority
+// records 1) and a part's host link 773 $w, stored as the demo stores them. The link
+// subfield L is written by the internal format with FLAGS S or I, by its generic form, by
+// the XML form and by MAB2; the internal format without flags and MARC 21 leave it out, and
+// then a field of links alone is left out whole (it would come back as a field without
+// data). 773 $w is an ordinary subfield and is written everywhere.
+TEST_F(Export, LinkNumbersSurviveWhereTheFormatWritesLinks) {
+    open('I');
+    int32_t now = 0;
+    ASSERT_EQ(DBM_LastId(kPool, kBib, &now), 0);
+    close();
+    const std::string part = std::to_string(now + 1);
+    BatchRun found = admin("EXPORT POOL=L FILE=BIB DATA=almanac.out FLAGS=I SELECT=\"WTI=almanac\"");
+    ASSERT_EQ(found.result, 0) << found.protocol;
+    std::vector<uint32_t> almanac = idsOf(DemoRuntime::read(data("almanac.out")));
+    ASSERT_EQ(almanac.size(), 1u);
+    char host[16];
+    std::snprintf(host, sizeof host, "%09u", almanac[0]);
+    DemoRuntime::get().write("data/part.txt", "24500$$aAlmanac supplement\n7730 $$gsuppl.$$w" +
+                                                  std::string(host) + "\n\n");
+    BatchRun in = admin("IMPORT POOL=L FILE=BIB DATA=part.txt DOUBLE=I");
+    ASSERT_EQ(in.result, 0) << in.protocol;
+
+    const std::string both = " SELECT=\"IDN=" + std::to_string(almanac[0]) + " OR IDN=" + part +
+                             "\"";
+    const std::string w = "w" + std::string(host);
+    struct Case {
+        std::string params;
+        std::vector<std::string> has, lacks;
+    } cases[] = {
+        {"", {"$$" + w}, {"NAL", "SAL", "$$L"}},
+        {"FLAGS=S", {"NAL  $$L000000001\n", "SAL  $$L000000001\n", "$$" + w}, {}},
+        {"FLAGS=I", {"NAL  \x1fL000000001\n", "SAL  \x1fL000000001\n", "\x1f" + w}, {}},
+        {"GENERIC=Y", {"NAL  $$L000000001\n", "$$" + w}, {}},
+        {"TYPE=MARC21", {"\x1f" + w}, {"NAL", "SAL", "\x1fL"}},
+        {"TYPE=XMARC21", {"<subfield code=\"L\">000000001</subfield>",
+                          "<subfield code=\"w\">" + std::string(host) + "</subfield>"}, {}},
+        {"TYPE=MAB2", {"NAL \x1fL000000001", "\x1f" + w}, {}},
+    };
+    for (const Case &c : cases) {
+        std::remove(data("links.out").c_str());
+        BatchRun r = admin("EXPORT POOL=L FILE=BIB DATA=links.out " + c.params + both);
+        ASSERT_EQ(r.result, 0) << c.params << r.protocol;
+        std::string text = DemoRuntime::read(data("links.out"));
+        for (const std::string &h : c.has)
+            EXPECT_NE(text.find(h), std::string::npos) << c.params << ": " << h << "\n" << text;
+        for (const std::string &l : c.lacks)
+            EXPECT_EQ(text.find(l), std::string::npos) << c.params << ": " << l << "\n" << text;
+    }
+
+    // What the internal format writes with FLAGS=S loads again with its links.
+    std::remove(data("links.out").c_str());
+    ASSERT_EQ(admin("EXPORT POOL=L FILE=BIB DATA=links.out FLAGS=S SELECT=\"IDN=" +
+                    std::to_string(almanac[0]) + "\"").result, 0);
+    ASSERT_EQ(admin("IMPORT POOL=L FILE=BIB DATA=links.out DOUBLE=I MODE=L").result, 0);
+    std::remove(data("links.out").c_str());
+    ASSERT_EQ(admin("EXPORT POOL=L FILE=BIB DATA=links.out FLAGS=S FROM=" +
+                    std::to_string(now + 2) + " TO=" + std::to_string(now + 2)).result, 0);
+    std::string copy = DemoRuntime::read(data("links.out"));
+    EXPECT_NE(copy.find("NAL  $$L000000001\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("Quillon shelving almanac"), std::string::npos) << copy;
 }
 
 } // namespace

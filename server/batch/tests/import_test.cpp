@@ -614,7 +614,7 @@ TEST_F(Import, AFailingStepFailsItsRecordAndTheRunGoesOn) {
                   std::string::npos)
             << c.params << r.protocol;
         EXPECT_NE(r.protocol.find(c.line), std::string::npos) << c.params << r.protocol;
-        EXPECT_NE(r.protocol.find("CANCELLED: 0034"), std::string::npos) << c.params;
+        EXPECT_NE(r.protocol.find("CANCELLED: 0037"), std::string::npos) << c.params;
         EXPECT_EQ(read("steps.txt.ERR"), c.errorFile) << c.params;
     }
     // More failed records than MAXERROR end the run as too many errors do.

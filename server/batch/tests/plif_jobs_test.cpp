@@ -631,4 +631,59 @@ TEST_F(BorrowerCases, BatchRightPositions) {
     ASSERT_EQ(USP_Put("DESK", deskSub, deskModules, deskBatch), 0);
 }
 
+// The demo's patron addresses carry their sequence (SEQ, the access key of the patron link):
+// PLIF_EXP writes it, and an incoming address is found by its borrower and sequence. Patron 1
+// (John Smith) has address 1: it is changed by sequence 1, "I" of sequence 1 is refused as
+// there, a new address takes sequence 2 and is found by it afterwards, "D" of sequence 2
+// removes that one only.
+TEST_F(BorrowerInterchange, AddressesAreFoundByTheirSequence) {
+    const std::string dataDir = BAT_Folder(BAT_PATH_DATA);
+    battest::BatchRun out = admin("PLIF_EXP POOL=L DATA=smith.xml TYPE=XML FROM=1 TO=1");
+    ASSERT_EQ(out.result, 0) << out.protocol;
+    const std::string xml = DemoRuntime::read(dataDir + "/smith.xml");
+    EXPECT_NE(xml.find("<ADDR-REC-SEQUENCE>1</ADDR-REC-SEQUENCE>"), std::string::npos) << xml;
+    out = admin("PLIF_EXP POOL=L DATA=smith.txt TYPE=SERIAL FROM=1 TO=1");
+    ASSERT_EQ(out.result, 0) << out.protocol;
+    const std::string text = DemoRuntime::read(dataDir + "/smith.txt");
+    ASSERT_GT(text.size(), 1000u + 3 * 100 + 3u);
+    // The address record: action, sequence, type (blank), first line.
+    EXPECT_NE(text.find("I01  John Smith"), std::string::npos) << text;
+
+    ASSERT_EQ(linked(1, "ADR").size(), 1u);
+    const uint32_t first = linked(1, "ADR")[0];
+    auto address = [](const char *action, const char *seq, const std::string &street) {
+        Borrower b = borrower("X", "00", "1", "");
+        b.user.pop_back();
+        b.user.pop_back();
+        b.addresses = {{{"ADDR-REC-ACTION", action}, {"ADDR-REC-SEQUENCE", seq},
+                        {"ADDR-REC-ADDR-2", street}}};
+        return b;
+    };
+    battest::BatchRun changed = import({address("U", "1", "14 High Street")});
+    ASSERT_EQ(changed.result, 0) << changed.protocol;
+    EXPECT_EQ(field("ADDRS", first, "101"), "14 High Street") << changed.protocol;
+    EXPECT_EQ(field("USERS", 1, "102").empty(), false) << "the borrower stays as he is";
+
+    battest::BatchRun again = import({address("I", "1", "Elsewhere")});
+    ASSERT_EQ(again.result, 0);
+    EXPECT_TRUE(has(again, "IDN=1 SEQ=1")) << again.protocol;
+    EXPECT_EQ(linked(1, "ADR").size(), 1u);
+
+    battest::BatchRun added = import({address("I", "2", "2 Summer Lane")});
+    ASSERT_EQ(added.result, 0) << added.protocol;
+    const uint32_t second = byField("ADDRS", "101", "2 Summer Lane");
+    ASSERT_NE(second, 0u) << added.protocol;
+    EXPECT_EQ(std::atol(field("ADDRS", second, "SEQ").c_str()), 2);
+    battest::BatchRun moved = import({address("A", "2", "3 Summer Lane")});
+    ASSERT_EQ(moved.result, 0) << moved.protocol;
+    EXPECT_EQ(field("ADDRS", second, "101"), "3 Summer Lane") << "A of a sequence there: U";
+    EXPECT_EQ(field("ADDRS", first, "101"), "14 High Street");
+
+    battest::BatchRun gone = import({address("D", "2", "")});
+    ASSERT_EQ(gone.result, 0) << gone.protocol;
+    EXPECT_EQ(linked(1, "ADR"), std::vector<uint32_t>{first});
+    battest::BatchRun missing = import({address("U", "2", "Nowhere")});
+    EXPECT_TRUE(has(missing, "IDN=1 SEQ=2")) << missing.protocol;
+}
+
 } // namespace

@@ -362,13 +362,14 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
         int32_t end_user;
         const char *address;
     } rows[] = {
-        // Before a verification a claimed user id is ignored; the address is information.
-        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "", -1, "10.1.2.3"},
+        // Before a verification a claimed user id is ignored (a web user not logged in, 0);
+        // the address is information.
+        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "", 0, "10.1.2.3"},
         {session, "USERID=12345 CLIENT_IP=10.1.2.3", "VERIFY", 4711, "10.1.2.3"},
         // Afterwards the session keeps its patron; disagreeing texts change nothing.
         {session, "USERID=12345 CLIENT_IP=10.9.9.9", "", 4711, "10.1.2.3"},
         {session, "", "", 4711, "10.1.2.3"},
-        {other, "USERID=4711", "", -1, ""},
+        {other, "USERID=4711", "", 0, ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.session) + " " + r.message + " " + r.action);

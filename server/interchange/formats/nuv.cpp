@@ -85,15 +85,19 @@ int plainData(DataBuffer *out, const FieldDesc &f) {
     return append(out, f.data, n);
 }
 
-int subfields(DataBuffer *out, Record *rec, FieldDesc &f, const char *mark, bool dropL) {
+// The field's subfields; *written tells how many (the link subfields left out do not count).
+int subfields(DataBuffer *out, Record *rec, FieldDesc &f, const char *mark, bool dropL,
+              int *written) {
     FieldDesc s;
     FLD_Init(&s);
+    *written = 0;
     for (int r = FLD_GetFirstSubfield(rec, &f, &s); r == 0; r = FLD_GetNextSubfield(rec, &f, &s)) {
         if (dropL && s.tag[0] == 'L') continue;
         int rc = append(out, mark);
         if (rc == 0) rc = append(out, s.tag, 1);
         if (rc == 0) rc = append(out, s.data, s.length);
         if (rc != 0) return rc;
+        ++*written;
     }
     return 0;
 }
@@ -114,10 +118,22 @@ int write(DataBuffer *out, Record *rec, bool byDictionary, bool withId, const ch
             std::memcpy(tag, f.tag, 3);
             if (GEN_DDTag(tags, tag) == nullptr) continue;
         }
+        uint32_t start = out->length;
         rc = lineHead(out, f);
         // A field of subfield elements keeps its subfields, also where the data dictionary
         // defines the tag without subfields.
-        if (rc == 0) rc = hasSubfields(f) ? subfields(out, rec, f, mark, dropL) : plainData(out, f);
+        if (rc == 0 && hasSubfields(f)) {
+            int written = 0;
+            rc = subfields(out, rec, f, mark, dropL, &written);
+            // A field of links alone, its link subfields left out, would be read back as a
+            // field without data: it is not written.
+            if (rc == 0 && written == 0 && dropL) {
+                out->length = start;
+                continue;
+            }
+        } else if (rc == 0) {
+            rc = plainData(out, f);
+        }
         if (rc == 0) rc = append(out, &NUV_FIELD_END, 1);
     }
     if (rc == 0 && more < 0) rc = more;

@@ -362,7 +362,8 @@ TEST_F(Formats, SortedOccurrencesExternalLinksAndCovers) {
     EditNode *subject = nullptr, *online = nullptr;
     for (EditNode *n = f.tags; n; n = n->next) {
         if (n->sort && !subject) subject = n;
-        if (n->info && std::strncmp(n->info, "EXTERNAL_LINK", 13) == 0) online = n;
+        // The link of 856 $u (the cover's node after it is EXTERNAL_LINK too).
+        if (n->info && std::strncmp(n->info, "EXTERNAL_LINK,URL", 17) == 0) online = n;
     }
     ASSERT_NE(subject, nullptr);
     ASSERT_NE(online, nullptr);

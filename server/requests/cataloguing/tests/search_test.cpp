@@ -1,6 +1,7 @@
 // The catalogue search and result-set requests over the wire: the real Server on a demo pool,
 // asked by the demo cataloguer with requests packed and replies read by the request codecs.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -113,10 +114,14 @@ public:
         config.insert(limits + 9, "MaxPrintList      = 50\n");
         ASSERT_TRUE(demo->writeConfig(config));
         startSpellingService();
+        startCoverService();
     }
     static void TearDownTestSuite() {
-        std::string pid = readFile(demo->dir() + "/spell.pid");
-        if (std::atol(pid.c_str()) > 0) WIRE_Run("kill " + std::to_string(std::atol(pid.c_str())));
+        for (const char *name : {"/spell.pid", "/cover.pid"}) {
+            std::string pid = readFile(demo->dir() + name);
+            if (std::atol(pid.c_str()) > 0)
+                WIRE_Run("kill " + std::to_string(std::atol(pid.c_str())));
+        }
         demo->remove();
         delete demo;
         demo = nullptr;
@@ -159,6 +164,57 @@ http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
         ASSERT_TRUE(probe.open(spellPort));
     }
     static int spellPort;
+
+    // The cover service: a small HTTP server on loopback with a cover of the size that
+    // covers.txt gives for a key ("key size" lines, read at each request) and 404 for any
+    // other; it logs each request line. The demo's [Covers] settings are kept, the address
+    // points here.
+    static void startCoverService() {
+        coverPort = WIRE_FreePort();
+        std::string script = demo->dir() + "/cover.py";
+        std::ofstream(script) << R"(import http.server, sys
+sizes, log = sys.argv[2], sys.argv[3]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def answer(self, body):
+        with open(log, "a") as f:
+            f.write(self.command + " " + self.path + "\n")
+        key = self.path.rsplit("/", 1)[-1].split(".")[0]
+        known = dict(line.split() for line in open(sizes) if line.strip())
+        if key not in known:
+            self.send_error(404)
+            return
+        n = int(known[key])
+        self.send_response(200)
+        self.send_header("Content-Type", "image/jpeg")
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        if body:
+            self.wfile.write(b"x" * n)
+    def do_GET(self):
+        self.answer(True)
+    def do_HEAD(self):
+        self.answer(False)
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
+)";
+        std::ofstream(demo->dir() + "/covers.txt") << "";
+        ASSERT_EQ(WIRE_Run("python3 '" + script + "' " + std::to_string(coverPort) + " '" +
+                           demo->dir() + "/covers.txt' '" + demo->dir() +
+                           "/cover.log' > /dev/null 2>&1 & echo $! > '" + demo->dir() +
+                           "/cover.pid'"),
+                  0);
+        std::string config = demo->config();
+        std::string key = "SourceURL         =\n";
+        size_t at = config.find(key);
+        ASSERT_NE(at, std::string::npos) << "the demo's [Covers] section";
+        config.replace(at, key.size(), "SourceURL         = http://127.0.0.1:" +
+                                           std::to_string(coverPort) + "/covers/%s.jpg\n");
+        ASSERT_TRUE(demo->writeConfig(config));
+        WireClient probe;
+        ASSERT_TRUE(probe.open(coverPort));
+    }
+    static int coverPort;
 
 protected:
     void SetUp() override {
@@ -335,6 +391,7 @@ protected:
 // and by its ISBN, alone and ANDed, listed by C1005 and shown by C1001; once deleted it is no
 // longer found.
 int Search::spellPort = 0;
+int Search::coverPort = 0;
 
 // SPELLING asks the service with the request that the [Spell] settings build and answers its
 // suggestions as the style sheet "strip" leaves them.
@@ -1003,6 +1060,121 @@ TEST_F(Search, AddressLocateQueryAndItemList) {
     ASSERT_EQ(items(id, &count, &total, &listed), 0);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(count, 0);
+}
+
+// The full display of a title with its cover: the address stored in COV, else the one the
+// cover service gives for the title's first ISBN (locate query AMACOV), asked by HEAD; a cover
+// under [Covers] MinSize is none, and an ISBN-13 without a cover is asked once more as its
+// ISBN-10.
+TEST_F(Search, FullDisplayShowsTheCoverOfTheTitle) {
+    auto full = [&](long id) {
+        auto m = fresh(IFC_IniC1001);
+        m->doc_number = static_cast<int32_t>(id);
+        std::snprintf(m->format_number, sizeof m->format_number, "001");
+        EXPECT_EQ(call("", *m), 0) << lastText_;
+        return text(m->fulldsp);
+    };
+    // The ISBN-10 of a 978 ISBN-13: its nine digits and their check character.
+    auto isbn10 = [](const std::string &isbn13) {
+        std::string nine = isbn13.substr(3, 9);
+        int sum = 0;
+        for (int i = 0; i < 9; ++i)
+            sum += (nine[static_cast<size_t>(i)] - '0') * (10 - i);
+        int check = (11 - sum % 11) % 11;
+        return nine + (check == 10 ? 'X' : static_cast<char>('0' + check));
+    };
+    const std::string service = "http://127.0.0.1:" + std::to_string(coverPort) + "/covers/";
+    const std::string big = isbn13(512000011), small = isbn13(512000012),
+                      older = isbn13(512000013), stored = isbn13(512000014);
+    std::ofstream(demo->dir() + "/covers.txt")
+        << "0839108826 5000\n" << big << " 800\n" << small << " 40\n" << isbn10(older)
+        << " 900\n" << stored << " 900\n";
+    long withBig = newTitle("Coverfield atlas", "Vangen, Siri", big);
+    long withSmall = newTitle("Coverfield sketches", "Vangen, Siri", small);
+    long withOlder = newTitle("Coverfield almanac", "Vangen, Siri", older);
+    long withStored = newTitle("Coverfield diary", "Vangen, Siri", stored, 0,
+                               entry("COV", "", "http://covers.invalid/diary.jpg"));
+    ASSERT_GT(withStored, 0);
+    std::remove((demo->dir() + "/cover.log").c_str());
+
+    struct Case {
+        long id;
+        std::string cover; // the address shown, empty for no cover line
+    } cases[] = {
+        {6, service + "0839108826.jpg"}, // a sample title's ISBN
+        {withBig, service + big + ".jpg"},
+        {withSmall, ""},
+        {withOlder, service + isbn10(older) + ".jpg"},
+        {withStored, "http://covers.invalid/diary.jpg"},
+        {2, ""}, // no ISBN: no key, the service is not asked
+    };
+    for (const Case &c : cases) {
+        std::string shown = full(c.id);
+        size_t at = shown.find("COVER");
+        if (c.cover.empty()) {
+            EXPECT_EQ(at, std::string::npos) << c.id << ": " << shown;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << c.id << ": " << shown;
+        std::string line = shown.substr(at, shown.find('\n', at) - at);
+        EXPECT_NE(line.find(c.cover), std::string::npos) << c.id << ": " << line;
+        EXPECT_NE(line.find("EXTERNAL_LINK"), std::string::npos) << c.id << ": " << line;
+    }
+    std::string asked = readFile(demo->dir() + "/cover.log");
+    EXPECT_NE(asked.find("HEAD /covers/" + older + ".jpg"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("HEAD /covers/" + isbn10(older) + ".jpg"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find(stored), std::string::npos) << "a stored cover asks nothing: " << asked;
+    // One question a key: 6, big and stored's neighbours once, small and older twice (the
+    // ISBN-10 after the ISBN-13).
+    int heads = 0;
+    for (size_t at = asked.find("HEAD "); at != std::string::npos; at = asked.find("HEAD ", at + 1))
+        ++heads;
+    EXPECT_EQ(heads, 6) << asked;
+}
+
+// The demo's digital object of title 4 (file OBJTS, permission "U"): the full display shows
+// its address to staff and to a patron logged in to the web catalogue on his web session, and
+// not to a web session without a verified patron.
+TEST_F(Search, TheTitlesObjectIsShownToWhomItsPermissionLets) {
+    auto staff = fresh(IFC_IniC1001);
+    staff->doc_number = 4;
+    std::snprintf(staff->format_number, sizeof staff->format_number, "001");
+    ASSERT_EQ(call("", *staff), 0) << lastText_;
+    EXPECT_NE(text(staff->fulldsp).find("/objects/DOC000001/L00000004.txt"), std::string::npos)
+        << text(staff->fulldsp);
+
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.application = "WWW";
+    web.session = "SOBJECTS0123456789AB";
+    auto send = [&](const WireLogin &who, const char *code, const char *action,
+                    const std::string &body) {
+        WireReply r;
+        EXPECT_TRUE(client_.call(who, WIRE_Header(who, code, action) + body, r)) << code;
+        EXPECT_EQ(r.header.error_control_id, 0) << code << " " << r.header.error_text;
+        return r.record();
+    };
+    // C9001 of record 4 in the display format 001, without link-resolver entries.
+    const std::string show = num(0, 6) + num(0, 6) + num(4, 9) + pad("001", 3) + num(0, 4) +
+                             num(0, 1) + num(0, 6) + std::string(50, ' ');
+    std::string anonymous = send(web, "C9001", "", show);
+    EXPECT_NE(anonymous.find("The Computer Bible"), std::string::npos) << anonymous;
+    EXPECT_EQ(anonymous.find("OBJECT"), std::string::npos) << anonymous;
+
+    send(web, "C0106", "VERIFY", pad("1!", 20) + num(0, 12) + pad("JS-SECRET", 15));
+    std::string patron = send(web, "C9001", "", show);
+    size_t at = patron.find("OBJECT");
+    ASSERT_NE(at, std::string::npos) << patron;
+    // His address names a link of his web session in Temp, which leads to the object.
+    std::string link = "sobjects0123456789ab_01.txt";
+    EXPECT_NE(patron.find("/links/" + link, at), std::string::npos) << patron.substr(at);
+    char target[512] = {};
+    ssize_t n = readlink((demo->dir() + "/run/tmp/" + link).c_str(), target, sizeof target - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(target).find("DOC000001/L00000004.txt"), std::string::npos) << target;
+    EXPECT_NE(readFile(demo->dir() + "/run/tmp/" + link).find("digital object of title 4"),
+              std::string::npos);
 }
 
 } // namespace

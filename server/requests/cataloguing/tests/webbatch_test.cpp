@@ -767,9 +767,10 @@ protected:
         *status = std::atoi(readFile(code).c_str());
         return readFile(out);
     }
+    // The object records besides the demo's own (of title 4).
     long objectRecords() {
         Batch all = batch("SEARCH POOL=L FILE=OBJ QUERY=\"IDN=1 < *\"");
-        return all.totalLines > 0 ? all.totalLines - 1 : 0;
+        return all.totalLines > 1 ? all.totalLines - 2 : 0;
     }
 };
 int Objects::webPort = 0;

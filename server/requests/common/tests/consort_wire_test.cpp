@@ -285,10 +285,6 @@ protected:
         probe.close();
 
         ASSERT_TRUE(local.make(KV_SOURCE_DIR, "kv_consort_", false));
-        // The demo's term tables pass "*" as it is; here it masks any run of characters, so
-        // that "VID=*" finds every record with a union identifier.
-        std::string fold = readFile(local.dir() + "/trl/fold.trl");
-        ASSERT_TRUE(writeText(local.dir() + "/trl/fold.trl", fold + "42 9\n"));
         ASSERT_TRUE(writeText(local.dir() + "/records/bib.txt", localRecords()));
         queue = local.dir() + "/run/balance.exm";
         protocol = local.dir() + "/run/balance.prot";
