@@ -156,7 +156,7 @@ TEST(Report, PlainOutputAndRefusals) {
     EXPECT_NE(text.find("## - PLAIN"), std::string::npos) << text;
     EXPECT_NE(text.find("Total"), std::string::npos) << text;
     EXPECT_NE(plain.filename.find("/plainrep."), std::string::npos);
-    EXPECT_EQ(admin("REPORT POOL=L FORMAT=STATLIST").result, BAT_E_NO_FILE);
+    EXPECT_EQ(admin("REPORT POOL=L FORMAT=STATLIST").result, BAT_E_MISSING); // FILE
     EXPECT_EQ(admin("REPORT POOL=L FILE=ITM FORMAT=NOSUCHFORM SUBLIB=RD1 LINES=CAL").result, -455);
 }
 
