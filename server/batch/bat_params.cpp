@@ -71,7 +71,8 @@ const BatchParamInfo kSave = D("SAVE", "Y", "N: no journal for this run");
 const BatchParamInfo kAdminPool = W("POOL", "the current pool", "library pool");
 
 // The search commands: the pool may be the one of the last command.
-const BatchParamInfo kSetNo = W("SETNO", "the set of the last command", "result set");
+const BatchParamInfo kSetNo = W("SETNO", "the set of the last command",
+                                "result set (a batch request sends it in its setno field)");
 
 // The record the XML interface and GET name: IDN, or a set and a position in it.
 Params recordOf() {
@@ -124,7 +125,7 @@ Params cashParams(const char *select, const char *format, const char *sum, const
 }
 
 Params acqListParams(const char *out, std::initializer_list<BatchParamInfo> own) {
-    return join(join(poolOnly(), {kSublib, kMode}), join(Params(own), {output(out)}));
+    return join(join(poolOnly(), {kMode}), join(Params(own), {output(out)}));
 }
 
 Params routingParams(const char *form, const char *out) {
@@ -160,7 +161,7 @@ Params exchangeFile(const char *what) {
 }
 
 Params userParams(bool withPassword) {
-    Params p = {W("POOL", "every pool", "library pool of the pool parameters"),
+    Params p = {O("POOL", "library pool whose user parameters are written too"),
                 R("NAME", "user name"),
                 O("GROUP", "user group"),
                 O("SUBLIB", "sublibrary"),
@@ -196,7 +197,7 @@ const std::vector<CommandParams> &table() {
                O("OPACNOTE", "Y: only borrowers with an OPAC note"),
                D("SORT", "BAR", "index code the list follows"),
                D("FORMAT", "BORLIST", "print form"), kFilter, output("borrlist")})},
-        {"BLOCKDATE", noticeParams({W("SELECT", "today", "selection date"), kMode})},
+        {"BLOCKDATE", noticeParams({W("SELECT", "today", "selection date")})},
         {"BIB_LOANS", hitParams("bibloans", true)},
         {"BUDG_CRO",
          join(poolOnly(), {O("MODE", "carry-over mode"), O("ENC_CRO", "Y: carry encumbrances over"),
@@ -298,12 +299,13 @@ const std::vector<CommandParams> &table() {
                            D("FORMAT", "HOLDLIST", "list form"), kHeader, output("holdlist")})},
         {"GET_INFO",
          {O("WHAT", "what to show: POOLS, FILES, USERS, FORMS, INDEXES, ..."),
-          O("POOL", "library pool"), O("FILE", "file code (TABHEADER: table file number)"),
+          O("FILE", "file code (TABHEADER: table file number)"),
           O("TYPE", "INDEXES: FIND, SCAN or DIRECT"), O("IDN", "RECLINKS: record number"),
           O("SET", "RECLINKS: result set"), O("NUMBER", "RECLINKS: position in the set")}},
         {"KEZSIGN",
          join(poolFile(), {O("MODE", "GENLIST or SETSIGN"), O("DATA", "counter file"),
-                           O("FROM", "first record number"), O("TO", "last record number")})},
+                           D("FROM", "0", "SETSIGN: first record number"),
+                           D("TO", "0", "SETSIGN: last record number (0: to the end)")})},
         {"IMPORT",
          join(poolFile(), {R("DATA", "exchange file in the data folder"),
                            W("TYPE", "the internal format", "exchange format"),
@@ -342,12 +344,12 @@ const std::vector<CommandParams> &table() {
                                         O("FILTER", "filter a subscription must pass"), kLetters})},
         {"ITEM_INV",
          acqListParams("invtlist",
-                       {D("FORMAT", "INVLIST", "print form"),
+                       {kSublib, D("FORMAT", "INVLIST", "print form"),
                         O("SELECT", "search query of the items"), O("CHKPROC", "check procedure"),
                         O("SORT", "number of the sort form"), kFilter, kInverse, kHeader})},
         {"ITEM_NEW",
          acqListParams("newrlist",
-                       {D("FORMAT", "NEWLIST", "print form"),
+                       {kSublib, D("FORMAT", "NEWLIST", "print form"),
                         O("SELECT", "search query of the items"), O("CHKPROC", "check procedure"),
                         O("SORT", "number of the sort form"), kFilter, kInverse, kHeader})},
         {"INVH_LIST", join(poolOnly(), {kMode, D("FORMAT", "INVLIST", "print form"),
@@ -359,7 +361,8 @@ const std::vector<CommandParams> &table() {
                               O("SEQU", "Y: renumber the link sequences"), kSave, kRecmess})},
         {"LIST", listParams()},
         {"XLIST", listParams()},
-        {"LIST_SET", {kSetNo, D("START", "1", "first line")}},
+        {"LIST_SET",
+         {W("SETNO", "the set of the last command", "result set"), D("START", "1", "first line")}},
         {"LOAD", databaseJob({W("DATA", "the pool's path + .unl", "dump file"),
                               O("FILES", "file numbers, or ALL")})},
         {"LOAN_OVER",
@@ -378,9 +381,8 @@ const std::vector<CommandParams> &table() {
         {"NUMB_EXP", {kAdminPool, R("DATA", "text file in the data folder")}},
         {"NUMB_IMP", {kAdminPool, R("DATA", "text file in the data folder")}},
         {"ORDER", join(poolOnly(), {kSublib, kFilter, kLetters})},
-        {"ORDR_LIST",
-         acqListParams("ordrlist", {D("FORMAT", "ORDLIST", "print form"),
-                                    D("SORT", "ONX", "index code"), kFilter, kInverse, kHeader})},
+        {"ORDR_LIST", acqListParams("ordrlist", {kSublib, D("FORMAT", "ORDLIST", "print form"),
+                                                 D("SORT", "ONX", "index code"), kFilter})},
         {"PAY_LIST", cashParams("search condition after PDT=", "PAYLIST", "PAYLISTSUM", "paylist")},
         {"PLIF_IMP",
          join(poolOnly(),
@@ -510,20 +512,22 @@ const std::vector<CommandParams> &table() {
                                 W("TO", "the last record", "last record id"), kRecmess})},
         {"UPLOAD", {kRecmess, kMaxerror}},
         {"CHECK_URL",
-         join(poolFile(), {kMode, O("FORMAT", "display form of the links"),
-                           D("TYPE", "HTM", "form type"), D("LISTFORM", "URLCHECK", "list form"),
-                           D("TIMEOUT", "3", "seconds per link"), kRecmess, output("urlcheck")})},
+         join(poolFile(),
+              {kMode, W("FORMAT", "the file's first display form", "display form of the links"),
+               D("TYPE", "HTM", "link type of the form lines"),
+               D("LISTFORM", "URLCHECK", "list form"), D("TIMEOUT", "3", "seconds per link"),
+               kRecmess, output("urlcheck")})},
         {"USER_ADD", userParams(true)},
         {"USER_COPY",
-         {W("POOL", "every pool", "library pool"), R("NAME", "user copied"), R("TO", "new user"),
-          O("PASS", "password of the new user")}},
-        {"USER_DEL", {W("POOL", "every pool", "library pool"), R("NAME", "user name")}},
-        {"USER_INFO", {W("POOL", "every pool", "library pool"), R("NAME", "user name")}},
-        {"USER_LIST", {W("POOL", "every pool", "library pool")}},
+         {O("POOL", "library pool whose user parameters are copied too"), R("NAME", "user copied"),
+          R("TO", "new user"), O("PASS", "password of the new user")}},
+        {"USER_DEL",
+         {O("POOL", "only the user parameters of this pool are deleted"), R("NAME", "user name")}},
+        {"USER_INFO", {O("POOL", "library pool of the rights shown"), R("NAME", "user name")}},
+        {"USER_LIST", {O("POOL", "library pool")}},
         {"USER_UPD", userParams(false)},
-        {"VEND_LIST",
-         acqListParams("vendlist", {D("FORMAT", "VDRLIST", "print form"),
-                                    D("SORT", "COD", "index code"), kFilter, kInverse, kHeader})},
+        {"VEND_LIST", acqListParams("vendlist", {kSublib, D("FORMAT", "VDRLIST", "print form"),
+                                                 D("SORT", "COD", "index code"), kFilter})},
         {"VIEWLOG", {W("JOBNO", "the last job", "job number"), O("PAGE", "page of the job log")}},
         {"XFIND",
          {W("POOL", "the current pool", "library pool"), O("FILE", "file code"),
