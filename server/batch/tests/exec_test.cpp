@@ -315,6 +315,32 @@ TEST_F(Exec, HandlersTakeTheirDefaultsFromTheParameterList) {
     EXPECT_TRUE(std::regex_search(r.filename, std::regex("/batchlist\\.[0-9]{4}$"))) << r.filename;
 }
 
+// PURGE keeps its defaults in its own file: what it applies must be what its list says.
+TEST_F(Exec, PurgeAppliesTheDefaultsItsListNames) {
+    BatchParm entries[4];
+    BatchParmList list{};
+    list.entries = entries;
+    ASSERT_EQ(BAT_Parmlist(&list, "PURGE"), 0);
+    const std::string data = BAT_ParmDefault(&list, "DATA");
+    const std::string output = BAT_ParmDefault(&list, "OUTPUT");
+    ASSERT_EQ(std::string(BAT_ParmDefault(&list, "FUNC")), "DIRECT");
+    const std::string listPath = std::string(BAT_Folder(BAT_PATH_DATA)) + "/" + data;
+    unlink(listPath.c_str());
+
+    // TEST without DATA writes the default list file; the reply names the default output.
+    BatchRun test = run("PURGE POOL=L FILE=ORD FUNC=TEST"); // no MODE: nothing selected
+    ASSERT_EQ(test.result, 0) << test.protocol;
+    EXPECT_EQ(DemoRuntime::read(listPath).rfind("FILE=ORD\n", 0), 0u) << listPath;
+    EXPECT_TRUE(std::regex_search(test.filename, std::regex("/" + output + "\\.[0-9]{4}$")))
+        << test.filename;
+    // Without FUNC the run is the default one, DIRECT: it deletes (here nothing) and says so.
+    BatchRun direct = run("PURGE POOL=L FILE=ORD");
+    ASSERT_EQ(direct.result, 0) << direct.protocol;
+    EXPECT_TRUE(has(direct.protocol, "records deleted")) << direct.protocol;
+    EXPECT_TRUE(has(test.protocol, "records selected")) << test.protocol;
+    EXPECT_FALSE(has(test.protocol, "records deleted")) << test.protocol;
+}
+
 TEST_F(Exec, ExecuteRefusals) {
     rt_->write("scripts/self.cmd", "EXECUTE COMMAND=self.cmd\n");
     rt_->write("run/print/outside.cmd", "HELP\n");
