@@ -254,7 +254,7 @@ int BAT_LenderHits(BatchParmList *command, BatchReply *reply) {
         COMM.current_file = h.titles;
         return HITS_E_MEMORY;
     }
-    return print(command, reply, h, table, "lenderhits", h.from, false);
+    return print(command, reply, h, table, BAT_ParmDefault(command, "OUTPUT"), h.from, false);
 }
 
 int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
@@ -296,5 +296,5 @@ int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
     COMM.current_file = h.titles;
     if (last < 0) return last;
     if (table.sort() != 0) return HITS_E_MEMORY;
-    return print(command, reply, h, table, "bibloans", h.from, true);
+    return print(command, reply, h, table, BAT_ParmDefault(command, "OUTPUT"), h.from, true);
 }

@@ -518,8 +518,11 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     if (!xslt.empty() && (xslt.find('/') != std::string::npos ||
                           xslt.find('\\') != std::string::npos || BAT_HasDotDot(xslt.c_str())))
         return BAT_E_PARAM;
-    rc = companion(command, "RECERROR", ".ERR", job.input, &job.errorPath);
-    if (rc == 0) rc = companion(command, "RECDOUBLE", ".DBL", job.input, &job.doublePath);
+    rc = companion(command, "RECERROR", BAT_ParmDefault(command, "RECERROR"), job.input,
+                   &job.errorPath);
+    if (rc == 0)
+        rc = companion(command, "RECDOUBLE", BAT_ParmDefault(command, "RECDOUBLE"), job.input,
+                       &job.doublePath);
     if (rc != 0) return rc;
 
     PoolOpen pool;

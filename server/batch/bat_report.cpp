@@ -131,7 +131,7 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
     BAT_StatPut(&head.rec, "013", file->name);
     BAT_StatPut(&head.rec, "014", lines);
     BAT_StatPut(&head.rec, "015", columns);
-    BAT_StatPut(&head.rec, "017", BAT_StatHeader(command, "STATREP"));
+    BAT_StatPut(&head.rec, "017", BAT_StatHeader(command, BAT_ParmDefault(command, "HEADER")));
 
     rc = BAT_StatPrintOpen(path, format, mode, language);
     if (rc != 0) {
