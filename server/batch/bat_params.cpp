@@ -110,10 +110,10 @@ Params hitParams(const char *out, bool bibLoans) {
     return p;
 }
 
-Params acqStatParams(const char *format, const char *out) {
+Params acqStatParams(const char *format, const char *sum, const char *out) {
     return join(statPool(),
                 {O("NAME", "set-up section of the statistics file"), kSublib, kMode,
-                 D("FORMAT", format, "form of the lines"), O("SUM", "form of the sum line"),
+                 D("FORMAT", format, "form of the lines"), W("SUM", sum, "form of the sum line"),
                  W("FROM", "the current year", "first year or date of the period"),
                  W("TO", "FROM", "last year or date of the period"), kHeader, output(out)});
 }
@@ -185,7 +185,8 @@ const std::vector<CommandParams> &table() {
          noticeParams({O("GROUP", "borrower status of the loans taken"),
                        W("SELECT", "today", "selection date"),
                        O("BLOCK", "Y: block every borrower who gets a letter"), kLetters})},
-        {"PRV_METHOD", acqStatParams("PURVEYORMETHOD", "purveyormethod")},
+        {"PRV_METHOD",
+         acqStatParams("PURVEYORMETHOD", "PURVEYORMETHSUM without FORMAT", "purveyormethod")},
         {"BALANCE", join(poolOnly(), {kRecmess, kMaxerror})},
         {"REFRESH",
          join(poolFile(), {O("MANDATORY", "field a record must have, else it is fetched again")})},
@@ -469,7 +470,8 @@ const std::vector<CommandParams> &table() {
         {"SETUP_PUT", setupSelect()},
         {"SETUP_DEL", join(setupSelect(), {R("ENTRY", "entry of the block")})},
         {"SETUP_DLB", setupSelect()},
-        {"STAT_GRP", acqStatParams("PURVEYORSTGR", "purveyorgroup")},
+        {"STAT_GRP",
+         acqStatParams("PURVEYORSTGR", "PURVEYORSTGRSUM without FORMAT", "purveyorgroup")},
         {"STATISTIC",
          join(statPool(),
               {D("NAME", "REPORT", "report name and set-up section"),
