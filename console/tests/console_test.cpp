@@ -221,6 +221,11 @@ TEST(ConsoleCommands, HelpSearchesDisplaysAndNamesWhatIsMissing) {
           "  POOL  optional, default: the pool of the last command", "  FILE  required"},
          {"XNEWREC", "Invalid command"}},
         {"help list\n", {"  FORMAT  required", "  SELECT  optional, default: IDN=1 < *"}, {}},
+        // Every command has its list, with the defaults its handler applies.
+        {"HELP IMPORT\n",
+         {"  DATA  required", "  DOUBLE  optional, default: R - ", "  KEY  optional, default: 020/c"},
+         {"no parameter list"}},
+        {"HELP PAY_LIST\n", {"  SELECT  required", "  OUTPUT  optional, default: paylist"}, {}},
         {"HELP NOSUCH\n", {"Invalid command \"NOSUCH\" - type \"help\" for list of services"},
          {"XNEWREC"}},
         // DISPLAY after SEARCH shows a record of the set the search made.

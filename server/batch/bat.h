@@ -91,16 +91,21 @@ void BAT_CarryTake(const BatchParmList *line, BatchCarried *carried);
 
 // ---- Parameters of the commands (bat_params.cpp) ----
 
-/// One parameter of a command as HELP shows it: name, default (empty: none), whether the
-/// executor refuses a line without it, what it is for.
+/// One parameter of a command as HELP shows it: name, the value the handler applies when the
+/// line lacks it (empty: none), whether the executor refuses a line without it, what it is
+/// for, and a default the handler works out when it runs (today, the current sublibrary ...).
 struct BatchParamInfo {
     const char *name;
     const char *fallback;
     bool required;
     const char *text;
+    const char *derived;
 };
 /// The parameters of a command (upper-case name); null when the table has none for it.
 const std::vector<BatchParamInfo> *BAT_CommandParams(const char *command);
+/// The default of the command's parameter that its handler applies: the table's value ("" for
+/// none). A parameter the command's row lacks stops a debug build (the table must name it).
+const char *BAT_ParmDefault(const BatchParmList *command, const char *name);
 /// The first required parameter of the command that the line does not give, or null.
 const char *BAT_MissingParam(const BatchParmList *command);
 /// The text of the missing-parameter message (Common message 14) naming the parameter.

@@ -62,10 +62,10 @@ int openList(const char *path, const std::string &form, std::string mode, const 
     return XPRT_PageHead(form.c_str(), head);
 }
 
-// Pool and file, right 20, the output file's name into the reply; then the job.
+// Pool and file, right 20, the output file's name (the command's default) into the reply; then
+// the job.
 template <typename Job>
-int listFrame(BatchParmList *command, BatchReply *reply, const char *file, const char *output,
-              Job job) {
+int listFrame(BatchParmList *command, BatchReply *reply, const char *file, Job job) {
     char language[4] = "";
     int rc = BAT_OpenGen(command, file, language);
     if (rc < 0) return rc;
@@ -74,7 +74,7 @@ int listFrame(BatchParmList *command, BatchReply *reply, const char *file, const
     rc = BAT_Permission(COMM.current_user, RIGHT_LISTS);
     if (rc != 0) return rc;
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, output);
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     return job(path, language);
@@ -92,10 +92,10 @@ int CUR_Print(const char *format, const char *date) {
 }
 
 int BAT_CurrList(BatchParmList *command, BatchReply *reply) {
-    return listFrame(command, reply, "CURRS", "currlist", [&](const char *path, const char *language) {
+    return listFrame(command, reply, "CURRS", [&](const char *path, const char *language) {
         std::string mode = param(command, "MODE", 10, 1);
         std::string format = param(command, "FORMAT", 30, 1);
-        if (format.empty()) format = "CURLIST";
+        if (format.empty()) format = BAT_ParmDefault(command, "FORMAT");
         char date[32] = "";
         if (BAT_ReadDate(command, "SELECT", date, 1) != 0 || std::strlen(date) != 8)
             return BAT_E_PARAM;
@@ -113,12 +113,11 @@ int BAT_CurrList(BatchParmList *command, BatchReply *reply) {
 
 int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
     const bool inventory = variant == 1;
-    return listFrame(command, reply, "ITEMS", inventory ? "invtlist" : "newrlist",
-                     [&](const char *path, const char *language) {
+    return listFrame(command, reply, "ITEMS", [&](const char *path, const char *language) {
         std::string sublib = param(command, "SUBLIB", 8, 1, COMM.sublibrary);
         std::string mode = param(command, "MODE", 10, 1);
         std::string format = param(command, "FORMAT", 30, 1);
-        if (format.empty()) format = inventory ? "INVLIST" : "NEWLIST";
+        if (format.empty()) format = BAT_ParmDefault(command, "FORMAT");
         std::string select = param(command, "SELECT", 100);
         std::string inverse = param(command, "INVERSE", 1);
         std::string filter = param(command, "FILTER", 500);
@@ -229,14 +228,14 @@ int BAT_ItemLNew(BatchParmList *command, BatchReply *reply) { return BAT_ItemLis
 int BAT_ItemLInv(BatchParmList *command, BatchReply *reply) { return BAT_ItemList(command, reply, 1); }
 
 int BAT_OrdrList(BatchParmList *command, BatchReply *reply) {
-    return listFrame(command, reply, "ORDER", "ordrlist", [&](const char *path, const char *language) {
+    return listFrame(command, reply, "ORDER", [&](const char *path, const char *language) {
         std::string sublib = param(command, "SUBLIB", 8, 1, COMM.sublibrary);
         std::string mode = param(command, "MODE", 10, 1);
         std::string format = param(command, "FORMAT", 30, 1);
-        if (format.empty()) format = "ORDLIST";
+        if (format.empty()) format = BAT_ParmDefault(command, "FORMAT");
         std::string filter = param(command, "FILTER", 500);
         std::string sort = param(command, "SORT", 3, 1);
-        if (sort.empty()) sort = "ONX";
+        if (sort.empty()) sort = BAT_ParmDefault(command, "SORT");
         ApplDictFile *orders = COMM.current_file;
         BatchSet list;
         int rc = SET_Init(&list.set, COMM.current_pool->dd_pool->name, orders->dd_file->number,
@@ -301,14 +300,14 @@ int BAT_OrdrList(BatchParmList *command, BatchReply *reply) {
 }
 
 int BAT_VendList(BatchParmList *command, BatchReply *reply) {
-    return listFrame(command, reply, "VENDR", "vendlist", [&](const char *path, const char *language) {
+    return listFrame(command, reply, "VENDR", [&](const char *path, const char *language) {
         std::string sublib = param(command, "SUBLIB", 8, 1, COMM.sublibrary);
         std::string mode = param(command, "MODE", 10, 1);
         std::string format = param(command, "FORMAT", 30, 1);
-        if (format.empty()) format = "VDRLIST";
+        if (format.empty()) format = BAT_ParmDefault(command, "FORMAT");
         std::string filter = param(command, "FILTER", 500);
         std::string sort = param(command, "SORT", 3, 1);
-        if (sort.empty()) sort = "COD";
+        if (sort.empty()) sort = BAT_ParmDefault(command, "SORT");
         ApplDictFile *vendors = COMM.current_file;
         // Every vendor: a set as large as a result set may be.
         BatchSet list;

@@ -203,7 +203,8 @@ struct OwnedAmounts {
 
 int BAT_StatGrp(BatchParmList *command, BatchReply *reply) {
     Setup s;
-    int rc = start(command, "PURVEYORSTGR", "PURVEYORSTGRSUM", "purveyorgroup", &s);
+    int rc = start(command, BAT_ParmDefault(command, "FORMAT"), "PURVEYORSTGRSUM",
+                   BAT_ParmDefault(command, "OUTPUT"), &s);
     if (rc != 0) return rc;
     OwnedAmounts amounts;
     if (SDLIST_Init(&amounts.list) != 0) return ACQSTAT_E_LIST;
@@ -298,7 +299,8 @@ int BAT_StatGrp(BatchParmList *command, BatchReply *reply) {
 
 int BAT_PurveyorMethod(BatchParmList *command, BatchReply *reply) {
     Setup s;
-    int rc = start(command, "PURVEYORMETHOD", "PURVEYORMETHSUM", "purveyormethod", &s);
+    int rc = start(command, BAT_ParmDefault(command, "FORMAT"), "PURVEYORMETHSUM",
+                   BAT_ParmDefault(command, "OUTPUT"), &s);
     if (rc != 0) return rc;
     constexpr int LINES = 5, COLUMNS = 6;
     static const char *const kLetters[LINES] = {"P", "E", "D", "G", "-"};

@@ -190,7 +190,7 @@ int borrList(BatchParmList *command, BatchReply *reply, const char *language) {
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
     BAT_ParmCopy(command, "ADDRTYPE", addrType, nullptr, 2, 0);
     BAT_ParmCopy(command, "OPACNOTE", opacNote, nullptr, 1, 0);
-    BAT_ParmCopy(command, "SORT", sort, "BAR", 3, 1);
+    BAT_ParmCopy(command, "SORT", sort, BAT_ParmDefault(command, "SORT"), 3, 1);
     if (sort[0] == '\0') std::snprintf(sort, sizeof sort, "BAR");
 
     IdList list{};
@@ -204,11 +204,11 @@ int borrList(BatchParmList *command, BatchReply *reply, const char *language) {
     if (list.count == 0) return 0;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "borrlist");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     char format[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "FORMAT", format, "BORLIST", BAT_VALUE_MAX, 0);
+    BAT_ParmCopy(command, "FORMAT", format, BAT_ParmDefault(command, "FORMAT"), BAT_VALUE_MAX, 0);
     if (format[0] == '\0') std::snprintf(format, sizeof format, "BORLIST");
     rc = XPRT_Open(path, format);
     if (rc != 0) return rc;

@@ -201,11 +201,11 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
     std::string mode = param(command, "MODE", 10, 1);
     std::string filter = param(command, "FILTER", 500);
     std::string inverse = param(command, "INVERSE", 1);
-    std::string sort = param(command, "SORT", 10, 1, "100");
-    if (sort.empty()) sort = "100";
+    std::string sort = param(command, "SORT", 10, 1, BAT_ParmDefault(command, "SORT"));
+    if (sort.empty()) sort = BAT_ParmDefault(command, "SORT");
     std::string select = param(command, "SELECT", 1);
-    std::string format = param(command, "FORMAT", 30, 1, "BUDLIST");
-    if (format.empty()) format = "BUDLIST";
+    std::string format = param(command, "FORMAT", 30, 1, BAT_ParmDefault(command, "FORMAT"));
+    if (format.empty()) format = BAT_ParmDefault(command, "FORMAT");
     bool lines = select != "2", sums = select != "0";
 
     BatchSet found, filtered;
@@ -223,7 +223,7 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
     if (rc != 0) return rc;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "budglist");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     UTL_SetFile("BUDGT");

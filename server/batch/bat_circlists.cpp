@@ -134,7 +134,7 @@ int loanOver(BatchParmList *command, BatchReply *reply, const char *language) {
     char mode[11];
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
     std::string select = BAT_Param(command, "SELECT");
-    if (select.empty()) select = "1";
+    if (select.empty()) select = BAT_ParmDefault(command, "SELECT");
     long days = 0;
     if (!decimal(select, &days) || days < 0) return BAT_E_PARAM;
     std::string date = cutoff(days);
@@ -161,11 +161,11 @@ int loanOver(BatchParmList *command, BatchReply *reply, const char *language) {
     if (rc != 0) return rc;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "overdue");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     char format[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "FORMAT", format, "OVERDUE", BAT_VALUE_MAX, 0);
+    BAT_ParmCopy(command, "FORMAT", format, BAT_ParmDefault(command, "FORMAT"), BAT_VALUE_MAX, 0);
     if (format[0] == '\0') std::snprintf(format, sizeof format, "OVERDUE");
     XPRT_Param(XPRT_OPT_FILE, path);
     if (mode[0] != '\0') XPRT_Param(XPRT_OPT_TYPE, mode);
@@ -179,7 +179,6 @@ int loanOver(BatchParmList *command, BatchReply *reply, const char *language) {
 struct CashList {
     bool paidOnly;           // PAY_LIST
     const char *index;       // "DAT=" or "PDT="
-    const char *output, *format, *sum;
 };
 
 double signedAmount(Record *rec) {
@@ -227,14 +226,16 @@ int cashList(BatchParmList *command, BatchReply *reply, const char *language, co
     if (rc != 0) return rc;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, kind.output);
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     char format[BAT_VALUE_MAX + 1], sum[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "FORMAT", format, kind.format, BAT_VALUE_MAX, 0);
-    BAT_ParmCopy(command, "SUM", sum, kind.sum, BAT_VALUE_MAX, 0);
-    if (format[0] == '\0') std::snprintf(format, sizeof format, "%s", kind.format);
-    if (sum[0] == '\0') std::snprintf(sum, sizeof sum, "%s", kind.sum);
+    const char *form = BAT_ParmDefault(command, "FORMAT");
+    const char *sumForm = BAT_ParmDefault(command, "SUM");
+    BAT_ParmCopy(command, "FORMAT", format, form, BAT_VALUE_MAX, 0);
+    BAT_ParmCopy(command, "SUM", sum, sumForm, BAT_VALUE_MAX, 0);
+    if (format[0] == '\0') std::snprintf(format, sizeof format, "%s", form);
+    if (sum[0] == '\0') std::snprintf(sum, sizeof sum, "%s", sumForm);
     if (set->ids.count == 0) return 0;
 
     rc = XPRT_Open(path, format);
@@ -316,14 +317,14 @@ int BAT_LoanOver(BatchParmList *command, BatchReply *reply) {
 int BAT_CashList(BatchParmList *command, BatchReply *reply) {
     return circJob(command, "CASHT", RIGHT_CLI, [&](const char *language) {
         return cashList(command, reply, language,
-                        CashList{false, "DAT=", "cashlist", "CSHLIST", "CSHLISTSUM"});
+                        CashList{false, "DAT="});
     });
 }
 
 int BAT_CashPaid(BatchParmList *command, BatchReply *reply) {
     return circJob(command, "CASHT", RIGHT_CLI, [&](const char *language) {
         return cashList(command, reply, language,
-                        CashList{true, "PDT=", "paylist", "PAYLIST", "PAYLISTSUM"});
+                        CashList{true, "PDT="});
     });
 }
 

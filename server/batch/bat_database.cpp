@@ -283,7 +283,7 @@ int readRecMess(const BatchParmList *command) {
 
 int BAT_Index(BatchParmList *command, BatchReply *) {
     char save[2], indexes[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
     BAT_ParmCopy(command, "INDEX", indexes, nullptr, BAT_VALUE_MAX, 1);
     BAT_MsgLog(BAT_Format("POOL=%s FILE=%s INDEX=%s SAVE=%s", BAT_Param(command, "POOL"),
                           BAT_Param(command, "FILE"), BAT_Param(command, "INDEX"),
@@ -322,7 +322,7 @@ int BAT_Index(BatchParmList *command, BatchReply *) {
 
 int BAT_Link(BatchParmList *command, BatchReply *) {
     char save[2], sequ[2], links[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
     BAT_ParmCopy(command, "SEQU", sequ, nullptr, 1, 1);
     BAT_ParmCopy(command, "LINK", links, nullptr, BAT_VALUE_MAX, 1);
     BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SAVE=%s SEQU=%s LINK=%s", BAT_Param(command, "POOL"),
@@ -412,8 +412,8 @@ int emptyFiles(const std::vector<int16_t> &selected, bool all, bool drop) {
 
 int BAT_Delete(BatchParmList *command, BatchReply *) {
     char save[2], drop[2], files[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
-    BAT_ParmCopy(command, "DROP", drop, "N", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
+    BAT_ParmCopy(command, "DROP", drop, BAT_ParmDefault(command, "DROP"), 1, 1);
     BAT_ParmCopy(command, "FILES", files, nullptr, BAT_VALUE_MAX, 1);
     BAT_MsgLog(BAT_Format("POOL=%s SAVE=%s FILES=%s DROP=%s", BAT_Param(command, "POOL"),
                           BAT_Param(command, "SAVE"), BAT_Param(command, "FILES"),
@@ -435,7 +435,7 @@ int BAT_Delete(BatchParmList *command, BatchReply *) {
 
 int BAT_DelMaster(BatchParmList *command, BatchReply *) {
     char save[2];
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
     int rc = BAT_SelectPoolParm(command);
     if (rc == 0) rc = BAT_SelectFile(command);
     BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SAVE=%s", BAT_Param(command, "POOL"),
@@ -962,8 +962,8 @@ int recordFrom(const char *pool, const DataDictFile *file, uint32_t from, std::v
 
 int BAT_Update(BatchParmList *command, BatchReply *) {
     char save[2], all[2], script[31];
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
-    BAT_ParmCopy(command, "ALL", all, "N", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
+    BAT_ParmCopy(command, "ALL", all, BAT_ParmDefault(command, "ALL"), 1, 1);
     BAT_ParmCopy(command, "SCRIPT", script, nullptr, 30, 1);
     BAT_MsgLog(BAT_Format("POOL=%s FILE=%s SCRFILE=%s SCRIPT=%s SAVE=%s ALL=%s",
                           BAT_Param(command, "POOL"), BAT_Param(command, "FILE"),

@@ -318,7 +318,7 @@ int BAT_Export(BatchParmList *command, BatchReply *reply) {
 
     long recmess = std::atol(param(command, "RECMESS").c_str());
     long maxerror = std::atol(param(command, "MAXERROR").c_str());
-    if (maxerror <= 0) maxerror = 100;
+    if (maxerror <= 0) maxerror = std::atol(BAT_ParmDefault(command, "MAXERROR"));
     char translout[65];
     BAT_ParmCopy(command, "TRANSLOUT", translout, nullptr, 64, 1);
     // The XML forms are translated as a whole file at the end; the others record by record.

@@ -502,7 +502,7 @@ std::string folderOf(const char *key) {
 
 std::string dirKey(BatchParmList *command) {
     std::string key = BAT_Param(command, "DIR");
-    if (key.empty()) key = "Print";
+    if (key.empty()) key = BAT_ParmDefault(command, "DIR");
     if (key.size() > 10) key.resize(10);
     return key;
 }

@@ -84,7 +84,7 @@ int begin(BatchParmList *command, Hits *h) {
     h->titles = COMM.current_file;
     BAT_ParmCopy(command, "SUBLIB", h->sublib, COMM.sublibrary, 8, 1);
     BAT_ParmCopy(command, "MODE", h->mode, nullptr, 10, 1);
-    BAT_ParmCopy(command, "FORMAT", h->format, "LENDERHITS", 30, 1);
+    BAT_ParmCopy(command, "FORMAT", h->format, BAT_ParmDefault(command, "FORMAT"), 30, 1);
     if (h->format[0] == '\0') std::strcpy(h->format, "LENDERHITS");
     BAT_ParmCopy(command, "FROM", h->from, nullptr, 8, 0);
     if (h->from[0] == '\0')
@@ -93,7 +93,7 @@ int begin(BatchParmList *command, Hits *h) {
     BAT_ParmCopy(command, "MATERIAL", h->material, nullptr, 1, 1);
     BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s NAME=%s", h->pool->name, h->sublib, h->name).c_str(), 0);
     const char *group = BAT_Param(command, "GROUP");
-    h->group = group[0] != '\0' ? std::atol(group) : 30;
+    h->group = std::atol(group[0] != '\0' ? group : BAT_ParmDefault(command, "GROUP"));
     if (h->group < 0) h->group = 0;
     return 0;
 }
@@ -254,7 +254,7 @@ int BAT_LenderHits(BatchParmList *command, BatchReply *reply) {
         COMM.current_file = h.titles;
         return HITS_E_MEMORY;
     }
-    return print(command, reply, h, table, "lenderhits", h.from, false);
+    return print(command, reply, h, table, BAT_ParmDefault(command, "OUTPUT"), h.from, false);
 }
 
 int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
@@ -296,5 +296,5 @@ int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
     COMM.current_file = h.titles;
     if (last < 0) return last;
     if (table.sort() != 0) return HITS_E_MEMORY;
-    return print(command, reply, h, table, "bibloans", h.from, true);
+    return print(command, reply, h, table, BAT_ParmDefault(command, "OUTPUT"), h.from, true);
 }

@@ -74,14 +74,14 @@ int readHold(uint32_t id, OwnedRecord *rec) {
 int holdList(BatchParmList *command, BatchReply *reply, const char *language) {
     std::string sublib = sublibParam(command);
     char select[9], mode[11];
-    BAT_ParmCopy(command, "SELECT", select, "ACTUAL", 8, 1);
+    BAT_ParmCopy(command, "SELECT", select, BAT_ParmDefault(command, "SELECT"), 8, 1);
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
     char format[BAT_VALUE_MAX + 1];
-    BAT_ParmCopy(command, "FORMAT", format, "HOLDLIST", BAT_VALUE_MAX, 0);
+    BAT_ParmCopy(command, "FORMAT", format, BAT_ParmDefault(command, "FORMAT"), BAT_VALUE_MAX, 0);
     if (format[0] == '\0') std::snprintf(format, sizeof format, "HOLDLIST");
     std::string header = BAT_Param(command, "HEADER");
     char path[BAT_PATH_MAX];
-    int rc = BAT_OutputFile(command, path, "holdlist");
+    int rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s OUTPUT=%s", COMM.current_pool->name, sublib.c_str(), path).c_str(), 0);
@@ -296,7 +296,7 @@ int holdDel(BatchParmList *command) {
     job.command = command;
     job.sublib = sublibParam(command);
     char clear[2];
-    BAT_ParmCopy(command, "HOLDCLR", clear, "N", 1, 1);
+    BAT_ParmCopy(command, "HOLDCLR", clear, BAT_ParmDefault(command, "HOLDCLR"), 1, 1);
     BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str()).c_str(), 0);
     SublibScope scope(job.sublib.c_str());
     ApplDictIndex *index = listIndex(statusIndex(command));

@@ -485,20 +485,20 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     BAT_ParmCopy(command, "MODE", mode, nullptr, 8, 1);
     BAT_ParmCopy(command, "FLAGS", flags, nullptr, 18, 1);
     BAT_ParmCopy(command, "RECTYPE", rectype, nullptr, 19, 0);
-    BAT_ParmCopy(command, "DOUBLE", dbl, "R", 1, 1);
-    BAT_ParmCopy(command, "STATISTIC", statistic, "N", 1, 1);
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
-    BAT_ParmCopy(command, "QLINK", qlink, "Y", 1, 1);
+    BAT_ParmCopy(command, "DOUBLE", dbl, BAT_ParmDefault(command, "DOUBLE"), 1, 1);
+    BAT_ParmCopy(command, "STATISTIC", statistic, BAT_ParmDefault(command, "STATISTIC"), 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
+    BAT_ParmCopy(command, "QLINK", qlink, BAT_ParmDefault(command, "QLINK"), 1, 1);
     job.mode = mode[0];
     job.flags = flags;
     job.rectype = rectype;
     job.doubleMode = std::strchr("IOEM", dbl[0]) != nullptr && dbl[0] != '\0' ? dbl[0] : 'R';
     job.save = save[0] == 'N' ? 'N' : 'Y';
     char key[10], source[10], target[10], force[2];
-    BAT_ParmCopy(command, "KEY", key, "020/c", 9, 0);
-    BAT_ParmCopy(command, "SOURCE", source, "012", 9, 0);
-    BAT_ParmCopy(command, "TARGET", target, "026/f", 9, 0);
-    BAT_ParmCopy(command, "FORCE", force, "N", 1, 1);
+    BAT_ParmCopy(command, "KEY", key, BAT_ParmDefault(command, "KEY"), 9, 0);
+    BAT_ParmCopy(command, "SOURCE", source, BAT_ParmDefault(command, "SOURCE"), 9, 0);
+    BAT_ParmCopy(command, "TARGET", target, BAT_ParmDefault(command, "TARGET"), 9, 0);
+    BAT_ParmCopy(command, "FORCE", force, BAT_ParmDefault(command, "FORCE"), 1, 1);
     char reference[16];
     BAT_ImportReference(key, reference, sizeof reference);
     job.key = reference;
@@ -518,8 +518,11 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     if (!xslt.empty() && (xslt.find('/') != std::string::npos ||
                           xslt.find('\\') != std::string::npos || BAT_HasDotDot(xslt.c_str())))
         return BAT_E_PARAM;
-    rc = companion(command, "RECERROR", ".ERR", job.input, &job.errorPath);
-    if (rc == 0) rc = companion(command, "RECDOUBLE", ".DBL", job.input, &job.doublePath);
+    rc = companion(command, "RECERROR", BAT_ParmDefault(command, "RECERROR"), job.input,
+                   &job.errorPath);
+    if (rc == 0)
+        rc = companion(command, "RECDOUBLE", BAT_ParmDefault(command, "RECDOUBLE"), job.input,
+                       &job.doublePath);
     if (rc != 0) return rc;
 
     PoolOpen pool;
@@ -626,7 +629,7 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     job.to = std::atol(param(command, "TO").c_str());
     job.recmess = std::atol(param(command, "RECMESS").c_str());
     job.maxerror = std::atol(param(command, "MAXERROR").c_str());
-    if (job.maxerror <= 0) job.maxerror = 100;
+    if (job.maxerror <= 0) job.maxerror = std::atol(BAT_ParmDefault(command, "MAXERROR"));
     std::string protyp = param(command, "PROTYP");
     job.decode = protyp[0] == 'Y' || protyp[0] == 'y';
 

@@ -162,7 +162,7 @@ int workQueue(BatchParmList *command, const char *key, const std::function<void(
               const std::function<int(const char *)> &handle, const std::function<long()> &failures) {
     long every = std::atol(BAT_Param(command, "RECMESS"));
     long maxError = std::atol(BAT_Param(command, "MAXERROR"));
-    if (maxError == 0) maxError = 100;
+    if (maxError == 0) maxError = std::atol(BAT_ParmDefault(command, "MAXERROR"));
     std::string path = setting("Files", key);
     BAT_MsgLog(BAT_Format("POOL=%s EXM=%s",
                           COMM.current_pool != nullptr ? COMM.current_pool->name : "", path.c_str())

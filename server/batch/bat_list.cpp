@@ -100,14 +100,14 @@ int BAT_List(BatchParmList *command, BatchReply *reply) {
     BAT_ParmCopy(command, "SINCE", since, nullptr, 2, 0);
     std::string format = BAT_Param(command, "FORMAT");
     std::string select = BAT_Param(command, "SELECT");
-    if (select.empty()) select = "IDN=1 < *";
+    if (select.empty()) select = BAT_ParmDefault(command, "SELECT");
     std::string filter = BAT_Param(command, "FILTER");
     std::string inverse = BAT_Param(command, "INVERSE");
     std::string sort = BAT_Param(command, "SORT");
     std::string header = BAT_Param(command, "HEADER");
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "batchlist");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     std::remove(path);

@@ -880,7 +880,8 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
         job.sublib = sublibParam(command);
         job.today = today();
         long days = std::atol(BAT_Param(command, "SELECT"));
-        if (days <= 0) days = 2; // a negative count gives no date: the default is taken
+        // a negative count gives no date: the default is taken
+        if (days <= 0) days = std::atol(BAT_ParmDefault(command, "SELECT"));
         std::string mode = BAT_Param(command, "MODE");
         job.mode = mode == "2" ? 2 : mode == "3" ? 3 : 1;
         char bor[101], incl[2];

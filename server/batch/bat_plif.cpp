@@ -594,7 +594,7 @@ int BAT_XGetPlif(BatchParmList *command, BatchReply *reply) {
     long idn = std::atol(BAT_Param(command, "IDN"));
     if (idn <= 0 || idn > REC_MAX_ID) return BAT_E_PARAM;
     char act[2];
-    BAT_ParmCopy(command, "ACTION", act, "A", 1, 1);
+    BAT_ParmCopy(command, "ACTION", act, BAT_ParmDefault(command, "ACTION"), 1, 1);
     if ((rc = UTL_SetFile("USERS")) != 0) return rc;
     OwnedRecord rec;
     rc = UTL_ReadRecord(static_cast<uint32_t>(idn), &rec.rec);

@@ -35,7 +35,6 @@ constexpr int MSG_HANDLED = 152;  // Util: records handled
 constexpr int MSG_EXPORTED = 101; // Util: entries written
 constexpr int E_TOO_MANY = -30;
 constexpr int E_CREATE = -13;
-constexpr long DEFAULT_MAXERROR = 100;
 
 struct OwnedSet {
     ResultSet set{};
@@ -82,7 +81,7 @@ int BAT_OAIExport(BatchParmList *command, BatchReply *) {
 
     const std::string select = BAT_Param(command, "SELECT");
     const long recmess = numberParm(command, "RECMESS", 0);
-    const long maxError = numberParm(command, "MAXERROR", DEFAULT_MAXERROR);
+    const long maxError = numberParm(command, "MAXERROR", std::atol(BAT_ParmDefault(command, "MAXERROR")));
     long from = numberParm(command, "FROM", 1);
     long to = numberParm(command, "TO", 0);
 

@@ -85,7 +85,7 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
     BAT_ParmCopy(command, "SUBLIB", sublib, COMM.sublibrary, 8, 1);
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
     BAT_ParmCopy(command, "FORMAT", format, nullptr, 30, 1);
-    BAT_ParmCopy(command, "NAME", name, "REPORT", 30, 1);
+    BAT_ParmCopy(command, "NAME", name, BAT_ParmDefault(command, "NAME"), 30, 1);
     if (name[0] == '\0') std::strcpy(name, "REPORT");
     std::string filter = BAT_Param(command, "FILTER");
     if (filter.size() > 80) filter.resize(80);
@@ -131,7 +131,7 @@ int BAT_Report(BatchParmList *command, BatchReply *reply) {
     BAT_StatPut(&head.rec, "013", file->name);
     BAT_StatPut(&head.rec, "014", lines);
     BAT_StatPut(&head.rec, "015", columns);
-    BAT_StatPut(&head.rec, "017", BAT_StatHeader(command, "STATREP"));
+    BAT_StatPut(&head.rec, "017", BAT_StatHeader(command, BAT_ParmDefault(command, "HEADER")));
 
     rc = BAT_StatPrintOpen(path, format, mode, language);
     if (rc != 0) {

@@ -148,7 +148,7 @@ int BAT_RtlMember(BatchParmList *command, BatchReply *) {
     rc = BAT_Permission(COMM.current_user, RIGHT_MOVE);
     if (rc != 0) return rc;
     char index[11], from[81], to[81];
-    BAT_ParmCopy(command, "INDEX", index, "BAR", 10, 1);
+    BAT_ParmCopy(command, "INDEX", index, BAT_ParmDefault(command, "INDEX"), 10, 1);
     if (index[0] == '\0') std::snprintf(index, sizeof index, "BAR");
     BAT_ParmCopy(command, "FROM", from, nullptr, 80, 0);
     BAT_ParmCopy(command, "TO", to, nullptr, 80, 0);
@@ -189,7 +189,7 @@ int BAT_RtlUserList(BatchParmList *command, BatchReply *reply) {
     BatchPoolGuard guard;
     guard.open = true;
     char index[11];
-    BAT_ParmCopy(command, "INDEX", index, "NAM", 10, 1);
+    BAT_ParmCopy(command, "INDEX", index, BAT_ParmDefault(command, "INDEX"), 10, 1);
     if (index[0] == '\0') std::snprintf(index, sizeof index, "NAM");
     std::string select = BAT_Param(command, "SELECT");
     if (select.empty()) return BAT_E_PARAM;
@@ -203,7 +203,8 @@ int BAT_RtlUserList(BatchParmList *command, BatchReply *reply) {
     rc = UTL_SetFile("RMEMB");
     if (rc == 0) rc = BAT_SortIdList(command, &members.l);
     if (rc != 0) return rc;
-    return BAT_PrintIdList(command, reply, &members.l, "RTMLIST", "rtmlist", job.language, job.mode);
+    return BAT_PrintIdList(command, reply, &members.l, BAT_ParmDefault(command, "FORMAT"),
+                           BAT_ParmDefault(command, "OUTPUT"), job.language, job.mode);
 }
 
 int BAT_RtlItemList(BatchParmList *command, BatchReply *reply) {
@@ -233,5 +234,6 @@ int BAT_RtlItemList(BatchParmList *command, BatchReply *reply) {
     rc = UTL_SetFile("ITEMS");
     if (rc == 0) rc = BAT_SortIdList(command, &items.l);
     if (rc != 0) return rc;
-    return BAT_PrintIdList(command, reply, &items.l, "RTLLIST", "rtllist", job.language, job.mode);
+    return BAT_PrintIdList(command, reply, &items.l, BAT_ParmDefault(command, "FORMAT"),
+                           BAT_ParmDefault(command, "OUTPUT"), job.language, job.mode);
 }

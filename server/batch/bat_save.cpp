@@ -936,7 +936,7 @@ int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     if (std::toupper(static_cast<unsigned char>(BAT_Param(command, "DATA")[0])) == 'Y') {
         char path[BAT_PATH_MAX];
         // A name that the reply cannot carry whole is not cut into another: no file then.
-        if (BAT_OutputFile(command, path, "saveprot") == 0 &&
+        if (BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT")) == 0 &&
             std::strlen(path) < sizeof reply->filename) {
             std::memcpy(reply->filename, path, std::strlen(path) + 1);
             out.f = std::fopen(path, "w");

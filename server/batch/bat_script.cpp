@@ -85,7 +85,7 @@ int BAT_RunZIZ(BatchParmList *command, BatchReply *) {
     char name[101];
     char save[2];
     BAT_ParmCopy(command, "SCRIPT", name, nullptr, 100, 0);
-    BAT_ParmCopy(command, "SAVE", save, "Y", 1, 1);
+    BAT_ParmCopy(command, "SAVE", save, BAT_ParmDefault(command, "SAVE"), 1, 1);
     if (save[0] == '\0') save[0] = 'Y', save[1] = '\0';
     char line[160];
     std::snprintf(line, sizeof line, "SCRIPT=%s SAVE=%s", name, save);

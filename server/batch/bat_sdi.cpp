@@ -513,7 +513,7 @@ int BAT_SdiAll(BatchParmList *command, BatchReply *reply) {
     char select[DAT_MAXTEXT + 8] = "";
     if (BAT_ReadDate(command, "SELECT", select, 1) != 0 || select[0] == '\0') return BAT_E_PARAM;
     char path[BAT_PATH_MAX];
-    if ((rc = BAT_OutputFile(command, path, "sdiresult")) != 0) return rc;
+    if ((rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"))) != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%.100s", path);
     SdiOutput out;
     out.path = path;

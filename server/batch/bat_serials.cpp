@@ -348,7 +348,8 @@ int BAT_SubsRenew(BatchParmList *command, BatchReply *reply) {
     }
     rc = BAT_SortIdList(command, &list);
     if (rc != 0) return rc;
-    return BAT_PrintIdList(command, reply, &list, "SUBRENEW", "subrenew", language, mode);
+    return BAT_PrintIdList(command, reply, &list, BAT_ParmDefault(command, "FORMAT"),
+                           BAT_ParmDefault(command, "OUTPUT"), language, mode);
 }
 
 int BAT_IssueClaim(BatchParmList *command, BatchReply *) {
@@ -428,7 +429,7 @@ int BAT_BindVolumes(BatchParmList *command, BatchReply *reply) {
     if (rc == 0) {
         char path[BAT_PATH_MAX];
         std::string latin;
-        rc = BAT_OutputFile(command, path, "bindvolumes");
+        rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
         if (rc == 0) {
             std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
             rc = latinPath(path, &latin);

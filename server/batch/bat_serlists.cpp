@@ -109,7 +109,7 @@ int BAT_StOrdClaim(BatchParmList *command, BatchReply *reply) {
     if (orders.set.ids.count == 0) return 0;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "stordclaim");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     std::string latin;
@@ -172,17 +172,17 @@ int BAT_InvhList(BatchParmList *command, BatchReply *reply) {
     if (COMM.current_file == nullptr) return BAT_E_NO_FILE;
     char mode[11], format[21], aspect[255];
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
-    BAT_ParmCopy(command, "FORMAT", format, "INVLIST", 20, 1);
+    BAT_ParmCopy(command, "FORMAT", format, BAT_ParmDefault(command, "FORMAT"), 20, 1);
     if (format[0] == '\0') std::snprintf(format, sizeof format, "INVLIST");
     BAT_ParmCopy(command, "ASPECT", aspect, nullptr, 254, 0);
     std::string select = BAT_Param(command, "SELECT");
-    if (select.empty()) select = "IDN=1 < *";
+    if (select.empty()) select = BAT_ParmDefault(command, "SELECT");
     std::string filter = BAT_Param(command, "FILTER");
     std::string inverse = BAT_Param(command, "INVERSE");
     std::string header = BAT_Param(command, "HEADER");
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "invoicelist");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     std::remove(path);

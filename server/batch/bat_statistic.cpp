@@ -114,7 +114,7 @@ std::string BAT_StatSubPart(const char *sublib) {
 
 int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
     char name[31];
-    BAT_ParmCopy(command, "NAME", name, "REPORT", 30, 1);
+    BAT_ParmCopy(command, "NAME", name, BAT_ParmDefault(command, "NAME"), 30, 1);
     if (name[0] == '\0') std::strcpy(name, "REPORT");
     BAT_StatParm(command, name);
     char language[4] = "";

@@ -262,10 +262,10 @@ int BAT_URLCheck(BatchParmList *command, BatchReply *reply) {
     rc = BAT_Permission(COMM.current_user, URL_RIGHT);
     if (rc != 0) return rc;
     char type[4], mode[11], listform[31], timeoutText[4];
-    BAT_ParmCopy(command, "TYPE", type, "HTM", 3, 1);
+    BAT_ParmCopy(command, "TYPE", type, BAT_ParmDefault(command, "TYPE"), 3, 1);
     BAT_ParmCopy(command, "MODE", mode, nullptr, 10, 1);
-    BAT_ParmCopy(command, "LISTFORM", listform, "URLCHECK", 30, 1);
-    BAT_ParmCopy(command, "TIMEOUT", timeoutText, "3", 3, 0);
+    BAT_ParmCopy(command, "LISTFORM", listform, BAT_ParmDefault(command, "LISTFORM"), 30, 1);
+    BAT_ParmCopy(command, "TIMEOUT", timeoutText, BAT_ParmDefault(command, "TIMEOUT"), 3, 0);
     if (type[0] == '\0') std::strcpy(type, "HTM");
     if (listform[0] == '\0') std::strcpy(listform, "URLCHECK");
     int timeout = std::atoi(timeoutText);
@@ -287,7 +287,7 @@ int BAT_URLCheck(BatchParmList *command, BatchReply *reply) {
     if (form == nullptr || form->rec_form != 'F' || form->tags == nullptr) return XPRT_E_FORM;
 
     char path[BAT_PATH_MAX];
-    rc = BAT_OutputFile(command, path, "urlcheck");
+    rc = BAT_OutputFile(command, path, BAT_ParmDefault(command, "OUTPUT"));
     if (rc != 0) return rc;
     std::snprintf(reply->filename, sizeof reply->filename, "%s", path);
     char latin[BAT_PATH_MAX] = "";

@@ -227,7 +227,7 @@ int BAT_XGetRecord(BatchParmList *command, BatchReply *reply) {
             COMM.current_file = file;
         }
     } restore{savedPool, savedFile};
-    const std::string type = upperParm(command, "TYPE", 4, "XML");
+    const std::string type = upperParm(command, "TYPE", 4, BAT_ParmDefault(command, "TYPE"));
     int32_t id = 0;
     int rc = BAT_GetIdn(command, reply, &id);
     if (rc != 0) return rc;
@@ -285,8 +285,8 @@ int BAT_XNewRecord(BatchParmList *, BatchReply *reply) {
 }
 
 int BAT_XPutRecord(BatchParmList *command, BatchReply *reply) {
-    const std::string mode = upperParm(command, "MODE", 8, "I");
-    const std::string type = upperParm(command, "TYPE", 4, "XML");
+    const std::string mode = upperParm(command, "MODE", 8, BAT_ParmDefault(command, "MODE"));
+    const std::string type = upperParm(command, "TYPE", 4, BAT_ParmDefault(command, "TYPE"));
     const std::string action = upperParm(command, "ACTION", 10, "");
     const bool reflect = action == "REFLECT", asNew = action == "ASNEW";
     OwnedRecord rec;
@@ -339,7 +339,7 @@ int BAT_XPutRecord(BatchParmList *command, BatchReply *reply) {
 }
 
 int BAT_XDelRecord(BatchParmList *command, BatchReply *reply) {
-    const std::string type = upperParm(command, "TYPE", 4, "XML");
+    const std::string type = upperParm(command, "TYPE", 4, BAT_ParmDefault(command, "TYPE"));
     long idn = std::atol(BAT_Param(command, "IDN"));
     if (idn <= 0) return BAT_E_PARAM;
     const bool listed = type[0] != 'X';

@@ -275,8 +275,8 @@ TEST_F(CircLists, CashListOfNothingOrOfOtherSublibraries) {
               std::string::npos)
         << list;
     // SELECT is required; a failing filter writes no list.
-    EXPECT_EQ(admin("CASH_LIST POOL=L SUBLIB=KB").result, -11);
-    EXPECT_EQ(admin("PAY_LIST POOL=L SUBLIB=KB SELECT=").result, -11);
+    EXPECT_EQ(admin("CASH_LIST POOL=L SUBLIB=KB").result, BAT_E_MISSING);
+    EXPECT_EQ(admin("PAY_LIST POOL=L SUBLIB=KB SELECT=").result, BAT_E_MISSING);
     battest::BatchRun bad = admin("CASH_LIST POOL=L SUBLIB=KB SELECT=20260305 FILTER=SUB");
     EXPECT_LT(bad.result, 0);
     EXPECT_FALSE(std::filesystem::exists(bad.filename));
@@ -308,7 +308,7 @@ TEST_F(CircLists, CashDelDeletesSettledTransactionsOlderThanTheDays) {
         EXPECT_EQ(exists("CASHT", ids[i]), cases[i].afterZero) << cases[i].what;
     EXPECT_TRUE(exists("CASHT", other));
     EXPECT_NE(zero.console.find("SELECT=0"), std::string::npos) << zero.console;
-    EXPECT_EQ(admin("CASH_DEL POOL=L SUBLIB=KD").result, -11);
+    EXPECT_EQ(admin("CASH_DEL POOL=L SUBLIB=KD").result, BAT_E_MISSING); // SELECT
 }
 
 // ---- BLOCKDATE ----

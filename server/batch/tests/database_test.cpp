@@ -136,7 +136,7 @@ TEST_F(Database, IndexRebuildsTheEntriesThatStoringMade) {
         EXPECT_FALSE(items({104}).empty());
     ASSERT_EQ(admin("INDEX POOL=L FILE=BIB").result, 0);
     EXPECT_TRUE(items(files) == before);
-    EXPECT_EQ(admin("INDEX POOL=L").result, -152);
+    EXPECT_EQ(admin("INDEX POOL=L").result, BAT_E_MISSING); // FILE
     EXPECT_EQ(admin("INDEX POOL=L FILE=XYZ").result, -152);
 }
 
@@ -249,8 +249,8 @@ TEST_F(Database, DelRecRefusesALinkedRecordAndDeletesAnUnlinkedOne) {
     battest::BatchRun missing = admin("DELREC POOL=L FILE=BIB IDN=999999");
     EXPECT_EQ(missing.result, -457);
     EXPECT_NE(missing.protocol.find("BIB [999999] : 457"), std::string::npos) << missing.protocol;
-    for (const char *bad : {"DELREC POOL=L FILE=BIB IDN=0", "DELREC POOL=L FILE=BIB"})
-        EXPECT_EQ(admin(bad).result, -11) << bad;
+    EXPECT_EQ(admin("DELREC POOL=L FILE=BIB IDN=0").result, -11);
+    EXPECT_EQ(admin("DELREC POOL=L FILE=BIB").result, BAT_E_MISSING);
     // Record 24 has no items or holdings: it goes, with its index entries.
     ASSERT_NE(items({101}).find("STRAEKOVELSER"), std::string::npos);
     battest::BatchRun gone = admin("DELREC POOL=L FILE=BIB IDN=24");

@@ -222,7 +222,8 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 14 - The required parameter COMMAND is missing"))
         << r.protocol;
     EXPECT_TRUE(has(r.protocol, "LIST POOL=B FILE=BIB FORMAT=BRIEF : 151 - ")) << r.protocol; // no pool B
-    EXPECT_TRUE(has(r.protocol, "\nPUBLISH POOL=L : 11 - ")) << r.protocol; // no DATA
+    EXPECT_TRUE(has(r.protocol, "\nPUBLISH POOL=L : 14 - The required parameter DATA is missing"))
+        << r.protocol;
     EXPECT_FALSE(has(r.protocol, "NOSUCH :"));
     EXPECT_FALSE(has(r.protocol, "comment"));
     EXPECT_TRUE(has(r.protocol, "\nEXECUTE : 14 - The required parameter COMMAND is missing\nJOB "))
@@ -240,6 +241,104 @@ TEST_F(Exec, CommandFileRunsInTheExecuteJob) {
     std::regex times(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
     EXPECT_TRUE(std::regex_search(r.jobEntry, times)) << r.jobEntry;
     EXPECT_STREQ(COMM.sublibrary, "WEST");
+}
+
+TEST_F(Exec, EveryCommandHasItsParameterList) {
+    for (const BatchCommandEntry *t = BAT_Table(); t->name[0] != '\0'; ++t) {
+        SCOPED_TRACE(t->name);
+        const std::vector<BatchParamInfo> *params = BAT_CommandParams(t->name);
+        ASSERT_NE(params, nullptr);
+        std::vector<std::string> names;
+        for (const BatchParamInfo &p : *params) {
+            SCOPED_TRACE(p.name);
+            names.push_back(p.name);
+            // A name the parser can give: upper case, at most 14 characters.
+            EXPECT_TRUE(std::regex_match(p.name, std::regex("[A-Z][A-Z0-9_]{0,13}")));
+            EXPECT_NE(p.text[0], '\0');
+            // A required parameter has no default, and a default is fixed or worked out.
+            if (p.required) {
+                EXPECT_TRUE(p.fallback[0] == '\0' && p.derived[0] == '\0');
+            }
+            EXPECT_FALSE(p.fallback[0] != '\0' && p.derived[0] != '\0');
+        }
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name twice";
+    }
+    EXPECT_EQ(BAT_CommandParams("NOSUCH"), nullptr);
+}
+
+TEST_F(Exec, AMissingRequiredParameterIsNamedForEveryCommand) {
+    int commands = 0;
+    for (const BatchCommandEntry *t = BAT_Table(); t->name[0] != '\0'; ++t) {
+        if (t->handler == nullptr) continue;
+        std::vector<std::string> required;
+        for (const BatchParamInfo &p : *BAT_CommandParams(t->name))
+            if (p.required) required.push_back(p.name);
+        if (!required.empty()) ++commands;
+        // Each required parameter left out (or given empty) in turn, the others given.
+        for (size_t left = 0; left < required.size(); ++left) {
+            std::string line = t->name;
+            for (size_t i = 0; i < required.size(); ++i)
+                line += " " + required[i] + (i == left ? "=\"\"" : "=1");
+            SCOPED_TRACE(line);
+            BatchRun r = run(line);
+            EXPECT_EQ(r.result, BAT_E_MISSING);
+            EXPECT_EQ(r.errorText, "The required parameter " + required[left] + " is missing");
+            if (t->job == 'Y') {
+                EXPECT_TRUE(has(r.protocol, "CANCELLED: 0014"));
+            }
+        }
+    }
+    EXPECT_GT(commands, 60);
+}
+
+TEST_F(Exec, HandlersTakeTheirDefaultsFromTheParameterList) {
+    BatchParm entries[4];
+    BatchParmList list{};
+    list.entries = entries;
+    ASSERT_EQ(BAT_Parmlist(&list, "IMPORT POOL=L"), 0);
+    EXPECT_STREQ(BAT_ParmDefault(&list, "DOUBLE"), "R");
+    EXPECT_STREQ(BAT_ParmDefault(&list, "KEY"), "020/c");
+    EXPECT_STREQ(BAT_ParmDefault(&list, "MODE"), ""); // declared, no default
+    ASSERT_EQ(BAT_Parmlist(&list, "PAY_LIST"), 0);
+    EXPECT_STREQ(BAT_ParmDefault(&list, "OUTPUT"), "paylist");
+    ASSERT_EQ(BAT_Parmlist(&list, "CASH_LIST"), 0);
+    EXPECT_STREQ(BAT_ParmDefault(&list, "OUTPUT"), "cashlist");
+    // A handler asking for a parameter its command does not declare stops a debug build.
+    ASSERT_EQ(BAT_Parmlist(&list, "SEARCH"), 0);
+    EXPECT_DEATH(BAT_ParmDefault(&list, "OUTPUT"), "SEARCH: parameter OUTPUT is not in");
+
+    // What the handler applies is what HELP shows: LIST without OUTPUT writes "batchlist".
+    BatchRun r = run("LIST POOL=L FILE=BIB FORMAT=CARD SELECT=\"IDN=1\"");
+    ASSERT_EQ(r.result, 0) << r.console;
+    EXPECT_TRUE(std::regex_search(r.filename, std::regex("/batchlist\\.[0-9]{4}$"))) << r.filename;
+}
+
+// PURGE keeps its defaults in its own file: what it applies must be what its list says.
+TEST_F(Exec, PurgeAppliesTheDefaultsItsListNames) {
+    BatchParm entries[4];
+    BatchParmList list{};
+    list.entries = entries;
+    ASSERT_EQ(BAT_Parmlist(&list, "PURGE"), 0);
+    const std::string data = BAT_ParmDefault(&list, "DATA");
+    const std::string output = BAT_ParmDefault(&list, "OUTPUT");
+    ASSERT_EQ(std::string(BAT_ParmDefault(&list, "FUNC")), "DIRECT");
+    const std::string listPath = std::string(BAT_Folder(BAT_PATH_DATA)) + "/" + data;
+    unlink(listPath.c_str());
+
+    // TEST without DATA writes the default list file; the reply names the default output.
+    BatchRun test = run("PURGE POOL=L FILE=ORD FUNC=TEST"); // no MODE: nothing selected
+    ASSERT_EQ(test.result, 0) << test.protocol;
+    EXPECT_EQ(DemoRuntime::read(listPath).rfind("FILE=ORD\n", 0), 0u) << listPath;
+    EXPECT_TRUE(std::regex_search(test.filename, std::regex("/" + output + "\\.[0-9]{4}$")))
+        << test.filename;
+    // Without FUNC the run is the default one, DIRECT: it deletes (here nothing) and says so.
+    BatchRun direct = run("PURGE POOL=L FILE=ORD");
+    ASSERT_EQ(direct.result, 0) << direct.protocol;
+    EXPECT_TRUE(has(direct.protocol, "records deleted")) << direct.protocol;
+    EXPECT_TRUE(has(test.protocol, "records selected")) << test.protocol;
+    EXPECT_FALSE(has(test.protocol, "records deleted")) << test.protocol;
 }
 
 TEST_F(Exec, ExecuteRefusals) {

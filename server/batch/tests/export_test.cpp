@@ -551,10 +551,10 @@ TEST_F(Export, LinkedExportRefusesWhatItCannotRun) {
         int result;
     } cases[] = {
         {"FILE=ITM CONFIG=titles.cfg TYPE=NOSUCH DATA=keep.%s", -11},
-        {"FILE=ITM DATA=keep.%s", -11},
+        {"FILE=ITM DATA=keep.%s", BAT_E_MISSING},
         {"FILE=ITM CONFIG=nosuch.cfg DATA=keep.%s", -11},
         {"FILE=ITM CONFIG=../etc/korvella.cfg DATA=keep.%s", -11},
-        {"FILE=ITM CONFIG=titles.cfg", -11},
+        {"FILE=ITM CONFIG=titles.cfg", BAT_E_MISSING},
         {"FILE=ITM CONFIG=titles.cfg DATA=../keep.%s", -11},
         // A filter that does not parse exports nothing and says so.
         {"FILE=ITM CONFIG=titles.cfg DATA=keep.%s FILTER=\"STA\"", -11},

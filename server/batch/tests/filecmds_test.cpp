@@ -144,7 +144,7 @@ TEST(FileTransfer, PathsOutsideTheFoldersAndGuardedFilesAreRefused) {
     battest::BatchRun desk = rt.run("DESK", "DEMO-DESK", "FILE_GET PATH=" + abs("etc/korvella.cfg"));
     EXPECT_EQ(desk.result, -129);
     EXPECT_TRUE(desk.data.empty());
-    EXPECT_EQ(admin("FILE_PUT").result, -11);
+    EXPECT_EQ(admin("FILE_PUT").result, BAT_E_MISSING);
     unlink(link.c_str());
 }
 

@@ -317,7 +317,7 @@ TEST_F(BorrowerInterchange, XmlServicesAnswerOneBorrower) {
 }
 
 TEST_F(BorrowerInterchange, RefusesWithoutDataRightOrParsableFilter) {
-    EXPECT_EQ(admin("PLIF_IMP POOL=L").result, BAT_E_PARAM);
+    EXPECT_EQ(admin("PLIF_IMP POOL=L").result, BAT_E_MISSING);
     EXPECT_EQ(admin("PLIF_IMP POOL=L DATA=../etc/korvella.cfg").result, BAT_E_PARAM);
     EXPECT_EQ(admin("PLIF_IMP POOL=L DATA=missing.txt").result, BAT_E_REFUSED);
     EXPECT_EQ(admin("PLIF_EXP POOL=L DATA=f.txt FILTER=(((").result, BAT_E_PARAM);

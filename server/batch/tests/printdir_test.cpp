@@ -168,11 +168,12 @@ TEST_F(PrintDir, DeleteTakesOnlyPlainNamesOfTheFolder) {
     EXPECT_NE(del.protocol.find("NAME=old_MAIN.0001"), std::string::npos) << del.protocol;
     EXPECT_NE(del.protocol.find("print/old_MAIN.0001"), std::string::npos) << del.protocol;
     for (const char *line : {"DEL_FILE NAME=missing.0001", "DEL_FILE NAME=../x",
-                             "DEL_FILE NAME=.\x80.", "DEL_FILE NAME=..", "DEL_FILE"}) {
+                             "DEL_FILE NAME=.\x80.", "DEL_FILE NAME=.."}) {
         battest::BatchRun r = admin(line);
         EXPECT_EQ(r.result, -13) << line;
         EXPECT_NE(r.console.find("CANCELLED: 0013"), std::string::npos) << line << r.console;
     }
+    EXPECT_EQ(admin("DEL_FILE").result, BAT_E_MISSING);
     EXPECT_TRUE(exists(abs("run/x")));
     EXPECT_TRUE(exists(abs("run/print")));
 }

@@ -256,7 +256,7 @@ TEST_F(Publish, TavroavlAnswersOneRecordAndAMissingOneAsDeleted) {
     DemoRuntime::get().write("data/avail.xml", missing.data);
     EXPECT_EQ(shell("xmllint --noout " + dataPath("avail.xml") + " 2>&1"), "");
     EXPECT_EQ(admin("TAVROAVL POOL=L").result, -11);
-    EXPECT_EQ(admin("PUBLISH POOL=L").result, -11);
+    EXPECT_EQ(admin("PUBLISH POOL=L").result, BAT_E_MISSING);
     EXPECT_EQ(admin("PUBLISH POOL=L DATA=../etc/out.xml").result, -11);
 }
 

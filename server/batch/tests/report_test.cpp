@@ -166,7 +166,7 @@ TEST(Report, PlainOutputAndRefusals) {
     EXPECT_LT(head, line);
     EXPECT_LT(line, text.find("Total")) << text;
     EXPECT_NE(plain.filename.find("/plainrep."), std::string::npos);
-    EXPECT_EQ(admin("REPORT POOL=L FORMAT=STATLIST").result, BAT_E_NO_FILE);
+    EXPECT_EQ(admin("REPORT POOL=L FORMAT=STATLIST").result, BAT_E_MISSING); // FILE
     EXPECT_EQ(admin("REPORT POOL=L FILE=ITM FORMAT=NOSUCHFORM SUBLIB=RD1 LINES=CAL").result, -455);
 }
 

@@ -203,10 +203,9 @@ TEST_F(Rfid, CheckoutAndInitItemSendTheirValues) {
 }
 
 TEST_F(Rfid, RefusalsAndAMiddlewareThatIsGone) {
-    for (const char *line : {"RFID READER=Desk1 MODE=READ", "RFID MODE=READTAG", "RFID READER=Desk1"}) {
-        battest::BatchRun r = run(line);
-        EXPECT_EQ(r.result, -11) << line;
-    }
+    EXPECT_EQ(run("RFID READER=Desk1 MODE=READ").result, -11);
+    for (const char *line : {"RFID MODE=READTAG", "RFID READER=Desk1"})
+        EXPECT_EQ(run(line).result, BAT_E_MISSING) << line;
     EXPECT_EQ(mw_.requests(), 0);
     EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "RFID READER=Desk1 MODE=CHECKIN ITEMID=1").result,
               -129) << "the desk's batch rights do not hold position 3";

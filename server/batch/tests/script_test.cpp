@@ -37,7 +37,7 @@ TEST(RunZiz, RefusedOrFailingRunsRunNothing) {
         int result;
         bool ran;
     } cases[] = {
-        {"SYS", "DEMO-ADMIN", "RUN_ZIZ SCRIPT=mark.ziz", -151, false},
+        {"SYS", "DEMO-ADMIN", "RUN_ZIZ SCRIPT=mark.ziz", BAT_E_MISSING, false},
         {"DESK", "DEMO-DESK", "RUN_ZIZ " + poolAndFile() + " SCRIPT=mark.ziz", -129, false},
         {"SYS", "DEMO-ADMIN", "RUN_ZIZ " + poolAndFile() + " SCRIPT=../etc/korvella.cfg", -11,
          false},

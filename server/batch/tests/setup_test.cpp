@@ -78,7 +78,8 @@ TEST(Setup, TwoChangesOfADayMakeOneBackupAndTheLoadRestoresTheStateBeforeTheFirs
 TEST(Setup, LoadWithoutTheDaysBackupAndChangesWithoutABackupFolder) {
     EXPECT_EQ(admin("SETUP_LOD POOL=L SUBLIB=ZB BLOCK=Weekdays").result, -31);
     // BLOCK= is required; block and sublibrary name the backup file: no path in them.
-    for (const char *line : {"SETUP_GET POOL=L SUBLIB=ZB", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=../x",
+    EXPECT_EQ(admin("SETUP_GET POOL=L SUBLIB=ZB").result, BAT_E_MISSING);
+    for (const char *line : {"SETUP_PUT POOL=L SUBLIB=ZB BLOCK=../x",
                              "SETUP_DLB POOL=L SUBLIB=../.. BLOCK=Opening"})
         EXPECT_EQ(admin(line).result, -11) << line;
     EXPECT_EQ(DemoRuntime::get().run("DESK", "DEMO-DESK", "SETUP_PUT POOL=L SUBLIB=ZB BLOCK=Limit")
@@ -142,7 +143,7 @@ TEST(Table, ListsOnlyTheLanguagesEntriesAndPutKeepsTextAndInfo) {
     EXPECT_TRUE(has(get("TABLE_GET" + table), "A=INFO=,TEXT=Branch")) << "INFO is emptied";
     ASSERT_EQ(admin("TABLE_DEL" + table + " NAME=A").result, 0);
     EXPECT_FALSE(has(get("TABLE_GET" + table), "A=INFO=,TEXT=Branch"));
-    EXPECT_EQ(admin("TABLE_DEL" + table).result, -11);
+    EXPECT_EQ(admin("TABLE_DEL" + table).result, BAT_E_MISSING); // NAME
 }
 
 TEST(Table, DeletedTableComesBackInEveryLanguageWithoutLaterEntries) {

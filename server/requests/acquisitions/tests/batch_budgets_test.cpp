@@ -234,7 +234,7 @@ TEST_F(BatchBudgets, SwapMovesTheTransactionsOfTheSelectedOrders) {
     transaction("ENC", other, "20,00", b);
     transaction("ENC", to, "7,00", c);
     EXPECT_EQ(admin("BUDG_SWAP POOL=L TO=NOSUCHBUDGET FROM=SWFROM").result, -915);
-    EXPECT_EQ(admin("BUDG_SWAP POOL=L FROM=SWFROM").result, -11);
+    EXPECT_EQ(admin("BUDG_SWAP POOL=L FROM=SWFROM").result, -14); // TO is required
     EXPECT_EQ(sums(from)[4], 1550);
 
     battest::BatchRun run = admin("BUDG_SWAP POOL=L TO=swto FROM=swfrom");

@@ -780,6 +780,42 @@ TEST_F(PatronCheck, NewPatronRefusedByHisAddressLeavesNothing) {
     EXPECT_FALSE(exists(before + 1));
 }
 
+TEST_F(PatronCheck, NewPatronWithABarcodeInUseIsRefused) {
+    C0468Message first = registration("Lund", "Eva", "eva.lund@mail.invalid");
+    std::snprintf(first.f100, sizeof first.f100, "30009000000777");
+    NewReply made = newPatron(client_, first);
+    ASSERT_EQ(made.code, 0) << made.text << checkDemo->server.err();
+    ASSERT_GT(made.m.id, 0);
+
+    // Another person, another address, the same card: refused as a stored double, no patron.
+    C0468Message second = registration("Holm", "Ole", "ole.holm@mail.invalid");
+    std::snprintf(second.f100, sizeof second.f100, "30009000000777");
+    NewReply refused = newPatron(client_, second);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.number, 906) << refused.text;
+    EXPECT_EQ(trimmed(refused.text), "A record like this one is stored already");
+    EXPECT_EQ(refused.m.id, 0);
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20ld", static_cast<long>(made.m.id + 1));
+    key[std::to_string(made.m.id + 1).size()] = '!';
+    EXPECT_NE(deskCall(client_, "C0463", key).header.error_code, 0); // no second patron
+
+    // A barcode of a demo patron (kept in ID, the earlier barcode field) is refused as well.
+    WireReply demo = deskCall(client_, "C0463", "00000000001!        ");
+    ASSERT_EQ(demo.header.error_code, 0) << demo.header.error_text;
+    std::string barcode = trimmed(demo.record().substr(IFC_HDR_LEN + 20, 20));
+    ASSERT_FALSE(barcode.empty());
+    C0468Message third = registration("Sand", "Per", "per.sand@mail.invalid");
+    std::snprintf(third.f100, sizeof third.f100, "%s", barcode.c_str());
+    EXPECT_EQ(newPatron(client_, third).number, 906);
+
+    // The refusals were the card's: the same person with a card of his own is registered.
+    std::snprintf(second.f100, sizeof second.f100, "30009000000778");
+    NewReply own = newPatron(client_, second);
+    EXPECT_EQ(own.code, 0) << own.text;
+    EXPECT_GT(own.m.id, made.m.id);
+}
+
 // ---- C0464, the picture ----
 
 WireReply pictureCall(WireClient &client, const std::string &action, long id,
