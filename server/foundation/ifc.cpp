@@ -1,6 +1,8 @@
 // Fixed-width field readers and writers (layout and calling form in ifc.h).
 #include "server/foundation/ifc.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,20 @@ IfcWindow writeWindow{nullptr, nullptr, false, false};
 int32_t Available(int32_t unread, int want) {
     if (want <= 0 || unread <= 0) return 0;
     return want < unread ? want : unread;
+}
+
+// Whether text[0..n) holds no byte above 0x7F, eight bytes a step.
+bool PlainAscii(const char *text, size_t n) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & kHigh) != 0) return false;
+    }
+    for (; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
+    return true;
 }
 
 // Decimal value of at most n characters: leading white space, a sign, digits up to the first
@@ -54,7 +70,7 @@ int PutNumber(int32_t &written, char *&cursor, int width, long value) {
     char digits[24];
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);
-    int n = std::snprintf(digits, sizeof digits, "%lu", magnitude);
+    int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     int sign = value < 0 ? 1 : 0;
     char *p = cursor;
     if (sign + n <= width) {
@@ -79,12 +95,33 @@ int PutNumber(int32_t &written, char *&cursor, int width, long value) {
 
 // ---- Readers ----
 
+int32_t IFC_TrimmedLength(const char *text, int32_t n) {
+    // Blank runs are passed eight bytes a step: the header's message text is mostly blanks.
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    if (n <= 0) return 0;
+    while (n >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, text + n - 32, 32);
+        if (((words[0] ^ kBlanks) | (words[1] ^ kBlanks) | (words[2] ^ kBlanks) |
+             (words[3] ^ kBlanks)) != 0)
+            break;
+        n -= 32;
+    }
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text + n - 8, 8);
+        if (word != kBlanks) break;
+        n -= 8;
+    }
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+
 void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target) {
     int32_t n = Available(unread, width);
-    if (n > 0) std::memcpy(target, cursor, static_cast<size_t>(n));
-    // Trailing blanks go; the first position is kept as the place of the terminator.
-    int32_t end = n;
-    while (end > 0 && target[end - 1] == ' ') --end;
+    // Trailing blanks go: only the text before them is copied and terminated.
+    int32_t end = IFC_TrimmedLength(cursor, n);
+    if (end > 0) std::memcpy(target, cursor, static_cast<size_t>(end));
     target[end] = '\0';
     cursor += n;
     unread -= n;
@@ -93,7 +130,7 @@ void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target
 void IFC_GetUtfString(int32_t &unread, const char *&cursor, int width, char *target) {
     IFC_GetString(unread, cursor, width, target);
     size_t length = std::strlen(target);
-    if (length == 0) return;
+    if (length == 0 || PlainAscii(target, length)) return; // ASCII is the same in both
     char *copy = static_cast<char *>(MEM_Alloc(length + 1));
     if (copy == nullptr) return; // no working copy: the text stays as read
     std::memcpy(copy, target, length + 1);
