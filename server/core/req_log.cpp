@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,7 +32,42 @@ constexpr int READ_LINE_MAX = 200000;
 
 int writer = -1;      // the log appended to, -1 while not open
 int64_t written = 0;  // its size as far as this process knows
-std::string pending; // lines not yet written
+// Lines not yet written. Its room is kept from pass to pass, and a line is built in place
+// at its end without clearing the bytes first.
+class PendingLines {
+public:
+    // n more bytes at the end; their address.
+    char *extend(size_t n) {
+        if (used_ + n > room_) {
+            size_t room = std::max(used_ + n, room_ * 2);
+            std::unique_ptr<char[]> bigger(new char[room]);
+            if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+            bytes_ = std::move(bigger);
+            room_ = room;
+        }
+        char *at = bytes_.get() + used_;
+        used_ += n;
+        return at;
+    }
+    void cut(size_t size) { used_ = size; }
+    const char *data() const { return bytes_.get(); }
+    size_t size() const { return used_; }
+    bool empty() const { return used_ == 0; }
+    // Empties it; a room grown past limit (a burst of long lines) is given back.
+    void clear(size_t limit) {
+        used_ = 0;
+        if (room_ > limit) {
+            bytes_.reset();
+            room_ = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t used_ = 0;
+    size_t room_ = 0;
+};
+PendingLines pending;
 bool deferred = false;
 constexpr size_t FLUSH_AT = 1 << 20;
 BioFile reader{};
@@ -333,8 +370,7 @@ void appendLine(const char *direction, const char *address, const char *text, in
     size_t head = directionLength + 1 + numberWidth + 1 + timeLength + 2 +
                   (addressLength > 20 ? addressLength : 20) + 2;
     size_t at = pending.size();
-    pending.resize(at + head + static_cast<size_t>(length));
-    char *line = pending.data() + at;
+    char *line = pending.extend(head + static_cast<size_t>(length) + 1);
     char *body = line + head;
     if (length > 0) std::memcpy(body, text, static_cast<size_t>(length));
     if (mask) LOG_MaskSecrets(body, length, layout, request);
@@ -365,8 +401,8 @@ void appendLine(const char *direction, const char *address, const char *text, in
     p += addressLength;
     while (p < body)
         *p++ = ' ';
-    pending.resize(at + head + static_cast<size_t>(kept));
-    pending.push_back('\n');
+    body[kept] = '\n';
+    pending.cut(at + head + static_cast<size_t>(kept) + 1);
     if (!deferred || pending.size() >= FLUSH_AT) LOG_Flush();
 }
 
@@ -404,8 +440,7 @@ void LOG_Flush() {
     // One append of whole lines: lines of other writers land before or after, never inside.
     if (writer >= 0 && writeAll(pending.data(), pending.size()))
         written += static_cast<int64_t>(pending.size());
-    pending.clear();
-    if (pending.capacity() > 4 * FLUSH_AT) std::string().swap(pending);
+    pending.clear(4 * FLUSH_AT);
 }
 
 void LOG_Write(const char *direction, const char *address, char *text) {

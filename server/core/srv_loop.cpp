@@ -377,11 +377,16 @@ void SRV_SetCurrentSlot(ConnectionSlot *slot) {
 }
 
 char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t portSize) {
+    // Asked for twice per request by the request log: copied, not formatted.
+    auto copy = [](char *target, size_t size, const char *text) {
+        if (target == nullptr || size == 0) return;
+        size_t n = strnlen(text, size - 1);
+        std::memcpy(target, text, n);
+        target[n] = 0;
+    };
     if (SRV.current != nullptr) {
-        if (address != nullptr && addressSize > 0)
-            std::snprintf(address, addressSize, "%s", SRV.current->client_address);
-        if (port != nullptr && portSize > 0)
-            std::snprintf(port, portSize, "%s", SRV.current->client_port);
+        copy(address, addressSize, SRV.current->client_address);
+        copy(port, portSize, SRV.current->client_port);
     }
     return address;
 }

@@ -14,13 +14,21 @@ bool waiting = false;      // lines of standard output not yet written
 int64_t lastWrite = -1;    // milliseconds of SVC_FlushDue's last write
 } // namespace
 
-void SVC_MsgOut(const char *text, int level) {
+namespace {
+
+void writeOut(const char *text, size_t length, int level) {
     FILE *stream = level == SVC_ERROR ? stderr : stdout;
-    std::fputs(text, stream);
+    std::fwrite(text, 1, length, stream);
     if (!deferred || stream != stdout)
         std::fflush(stream);
     else
         waiting = true;
+}
+
+} // namespace
+
+void SVC_MsgOut(const char *text, int level) {
+    writeOut(text, std::strlen(text), level);
 }
 
 void SVC_Defer(int on) {
@@ -69,5 +77,5 @@ SvcLine &SvcLine::add(long value) {
 
 void SvcLine::out(int level) {
     line_[used_] = 0;
-    SVC_MsgOut(line_, level);
+    writeOut(line_, used_, level);
 }

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "server/foundation/charset.h"
 #include "server/foundation/mem.h"
@@ -96,9 +99,23 @@ int PutNumber(int32_t &written, char *&cursor, int width, long value) {
 // ---- Readers ----
 
 int32_t IFC_TrimmedLength(const char *text, int32_t n) {
-    // Blank runs are passed eight bytes a step: the header's message text is mostly blanks.
+    // Blank runs are passed 64, 32 and 8 bytes a step: the header's message text is mostly
+    // blanks.
     constexpr uint64_t kBlanks = 0x2020202020202020ULL;
     if (n <= 0) return 0;
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    auto blank16 = [&](const char *p) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), blanks);
+    };
+    while (n >= 64) {
+        const char *p = text + n - 64;
+        __m128i all = _mm_and_si128(_mm_and_si128(blank16(p), blank16(p + 16)),
+                                    _mm_and_si128(blank16(p + 32), blank16(p + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        n -= 64;
+    }
+#endif
     while (n >= 32) {
         uint64_t words[4];
         std::memcpy(words, text + n - 32, 32);
@@ -119,10 +136,10 @@ int32_t IFC_TrimmedLength(const char *text, int32_t n) {
 
 void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target) {
     int32_t n = Available(unread, width);
-    // Trailing blanks go: only the text before them is copied and terminated.
-    int32_t end = IFC_TrimmedLength(cursor, n);
-    if (end > 0) std::memcpy(target, cursor, static_cast<size_t>(end));
-    target[end] = '\0';
+    if (n > 0) std::memcpy(target, cursor, static_cast<size_t>(n));
+    // Trailing blanks go: the terminator takes the first of them, the rest of the field stays
+    // as read (flag fields are looked at by position).
+    target[IFC_TrimmedLength(cursor, n)] = '\0';
     cursor += n;
     unread -= n;
 }

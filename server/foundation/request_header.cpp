@@ -68,7 +68,18 @@ void ReadWord(FILE *in, char *target, int width) {
 
 // The tag of parameter index + 1: " PARM<n>=".
 void ParmTag(int index, char *tag, size_t size) {
-    std::snprintf(tag, size, " PARM%d=", index + 1);
+    // Built by hand: every header-only reply looks its parameters up.
+    char number[16];
+    char *end = std::to_chars(number, number + sizeof number, index + 1).ptr;
+    size_t n = static_cast<size_t>(end - number);
+    if (size < n + 7) {
+        if (size > 0) tag[0] = '\0';
+        return;
+    }
+    std::memcpy(tag, " PARM", 5);
+    std::memcpy(tag + 5, number, n);
+    tag[5 + n] = '=';
+    tag[6 + n] = '\0';
 }
 
 char parmValue[IFC_MAX_PARMLEN + 1];

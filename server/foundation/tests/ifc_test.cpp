@@ -203,6 +203,10 @@ TEST(IfcTexts, StringReadersAndWriters) {
         IFC_GetString(unread, cursor, 40, wide);
         EXPECT_EQ(std::string(wide), want) << len;
         EXPECT_EQ(unread, 0);
+        // Behind the terminator the field stays as read: flags are looked at by position.
+        if (want.size() < 40)
+            EXPECT_EQ(std::string(wide + want.size() + 1, 40 - want.size() - 1),
+                      field.substr(want.size() + 1)) << len;
     }
 
     struct Put {
