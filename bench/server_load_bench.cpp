@@ -4,10 +4,12 @@
 // SYS, library L-BIB); method-3 compression, no encryption. The cheap request also runs
 // against a minimal single-threaded echo server over the same frames, the floor of what the
 // loop could reach. Latencies are given pooled and per connection (the worst connection's
-// p99), with the peer's CPU time per request. Server runs on a demo-pool runtime built by the
-// demo command file (scripts/demo-records for the bibliographic samples); the program is taken
-// from KV_SERVER, else ../server/requests/common/ beside this program's folder.
-// Each run is bounded by a request count (KV_BENCH_REQUESTS, default 20,000) and by time.
+// p99), with the share of the connection served least and the peer's CPU time per request.
+// Server runs on a demo-pool runtime built by the demo command file (scripts/demo-records for
+// the bibliographic samples); the program is taken from KV_SERVER, else
+// ../server/requests/common/ beside this program's folder. Each run is bounded by a request
+// count (KV_BENCH_REQUESTS, default 20,000) and by time. scripts/bench-server sets the ratios
+// to the echo server against their goals.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -149,6 +151,7 @@ struct Server {
         };
         set("Port", std::to_string(port));
         set("MaxConns", "64");
+        set("MaxPerAddress", "64"); // every client of a run comes from the loopback address
         set("Listen", "127.0.0.1");
         set("Logfile", requestLog ? "../run/request.log" : "");
         std::ofstream(cfg) << text;
@@ -338,6 +341,9 @@ void BM_ServerLoad(benchmark::State &state) {
     }
     std::sort(latencies.begin(), latencies.end());
     double worstP99 = 0, worstRatio = 0;
+    size_t fewest = latencies.size();
+    for (auto &v : perClient)
+        fewest = std::min(fewest, v.size());
     for (auto &v : perClient) {
         if (v.empty()) continue;
         std::sort(v.begin(), v.end());
@@ -353,6 +359,9 @@ void BM_ServerLoad(benchmark::State &state) {
     state.counters["conn_p99_us"] = worstP99;       // the worst connection's p99
     state.counters["conn_p99_to_p50"] = worstRatio; // and the largest p99 / median of one
     state.counters["cpu_us_per_req"] = cpu * 1e6 / count;
+    // The requests of the connection served least, against an even share (1: even; 0: a
+    // connection starved).
+    state.counters["conn_min_share"] = static_cast<double>(fewest) * clients / count;
     state.counters["failures"] = static_cast<double>(failures);
     state.SetLabel(kind == 2   ? "echo floor"
                    : kind == 1 ? "Server, request log on"

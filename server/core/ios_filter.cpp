@@ -1,5 +1,6 @@
 // IP filter: whether a client address may be served for an application, and whether it may
 // talk without encryption (application "UNENCRYPTED").
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,5 +78,36 @@ int IOS_CheckIPIn(ParamSet set, const char *address, const char *application) {
 }
 
 int IOS_CheckIP(const char *address, const char *application) {
-    return IOS_CheckIPIn(PAR_MAINSET, address, application);
+    // The verdicts of the main configuration are kept until it changes: the same few
+    // addresses and applications come with every request.
+    struct Verdict {
+        char address[48];
+        char application[32];
+        int result;
+    };
+    constexpr size_t kKept = 64;
+    static Verdict verdicts[kKept];
+    static size_t used = 0, next = 0;
+    static uint64_t madeAt = 0;
+    if (PAR_Changes() != madeAt) {
+        used = next = 0;
+        madeAt = PAR_Changes();
+    }
+    if (address == nullptr) address = "";
+    if (application == nullptr) application = "";
+    for (size_t i = 0; i < used; ++i)
+        if (std::strcmp(verdicts[i].address, address) == 0 &&
+            std::strcmp(verdicts[i].application, application) == 0)
+            return verdicts[i].result;
+    int result = IOS_CheckIPIn(PAR_MAINSET, address, application);
+    if (std::strlen(address) < sizeof verdicts[0].address &&
+        std::strlen(application) < sizeof verdicts[0].application) {
+        Verdict &v = verdicts[next];
+        std::strcpy(v.address, address);
+        std::strcpy(v.application, application);
+        v.result = result;
+        next = (next + 1) % kKept;
+        if (used < kKept) ++used;
+    }
+    return result;
 }

@@ -35,6 +35,11 @@ struct CodecDesc;
 void LOG_Write(const char *direction, const char *address, char *text);
 /// LOG_Write of a text of a given length (which may hold zero bytes); the text is not changed.
 void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length);
+/// Logs a payload (envelope first) of length bytes: a copy with the secrets of the code's
+/// layout masked (LOG_MaskSecrets), built in the buffer of the lines waiting; the payload is
+/// not changed.
+void LOG_WritePayload(const char *direction, const char *address, const char *payload,
+                      int32_t length, const CodecDesc *layout, int request);
 /// Opens the log for reading: 0; -1 when Logfile is not set, -2 when it cannot be opened.
 int LOG_Open();
 /// Reads the next line of direction (3 characters; null for any): 1 with the logged length,

@@ -3,20 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "server/codecs/codec.h"
 #include "server/core/log.h"
+#include "server/core/srv_settings.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -27,14 +32,49 @@ constexpr int READ_LINE_MAX = 200000;
 
 int writer = -1;      // the log appended to, -1 while not open
 int64_t written = 0;  // its size as far as this process knows
-std::string pending; // lines not yet written
+// Lines not yet written. Its room is kept from pass to pass, and a line is built in place
+// at its end without clearing the bytes first.
+class PendingLines {
+public:
+    // n more bytes at the end; their address.
+    char *extend(size_t n) {
+        if (used_ + n > room_) {
+            size_t room = std::max(used_ + n, room_ * 2);
+            std::unique_ptr<char[]> bigger(new char[room]);
+            if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+            bytes_ = std::move(bigger);
+            room_ = room;
+        }
+        char *at = bytes_.get() + used_;
+        used_ += n;
+        return at;
+    }
+    void cut(size_t size) { used_ = size; }
+    const char *data() const { return bytes_.get(); }
+    size_t size() const { return used_; }
+    bool empty() const { return used_ == 0; }
+    // Empties it; a room grown past limit (a burst of long lines) is given back.
+    void clear(size_t limit) {
+        used_ = 0;
+        if (room_ > limit) {
+            bytes_.reset();
+            room_ = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t used_ = 0;
+    size_t room_ = 0;
+};
+PendingLines pending;
 bool deferred = false;
 constexpr size_t FLUSH_AT = 1 << 20;
 BioFile reader{};
 bool readerOpen = false;
 
 const char *logPath() {
-    return PAR_GetString(PAR_MAINSET, "Communication", "Logfile");
+    return SRV_RequestSettings().logfile.c_str();
 }
 
 // ---- Secret spans of a layout ----
@@ -159,29 +199,6 @@ void maskSpan(char *payload, int32_t length, int32_t offset, int32_t width) {
     std::memset(payload + offset, '*', static_cast<size_t>(width));
 }
 
-// MaxSize of section RequestLog: bytes, or with K, M or G; missing or 0: the default.
-int64_t maxSize() {
-    const char *text = PAR_GetString(PAR_MAINSET, "RequestLog", "MaxSize");
-    char *end = nullptr;
-    long long n = std::strtoll(text, &end, 10);
-    if (n <= 0) return LOG_DEFAULT_MAX_SIZE;
-    switch (end != nullptr ? *end : 0) {
-    case 'k': case 'K': n *= 1024; break;
-    case 'm': case 'M': n *= 1024 * 1024; break;
-    case 'g': case 'G': n *= 1024LL * 1024 * 1024; break;
-    default: break;
-    }
-    return n;
-}
-
-// Keep of section RequestLog: the rotated copies kept (name.1 the newest); missing: the default.
-int keepCount() {
-    const char *text = PAR_GetString(PAR_MAINSET, "RequestLog", "Keep");
-    if (text[0] == 0) return LOG_DEFAULT_KEEP;
-    int n = std::atoi(text);
-    return n < 0 ? 0 : n > 99 ? 99 : n;
-}
-
 bool ensureWriter() {
     if (writer >= 0) return true;
     // Owner only: the lines name users, addresses and what they asked for.
@@ -208,7 +225,7 @@ void closeWriter() {
 // removed; the next line opens a new log.
 void rotate() {
     std::string path = logPath();
-    int keep = keepCount();
+    int keep = SRV_RequestSettings().log_keep;
     closeWriter();
     if (keep == 0) {
         ::unlink(path.c_str());
@@ -309,6 +326,20 @@ void maskBody(char *payload, int32_t length) {
     }
 }
 
+// Right-justifies the decimal value in width characters at out (wider when it needs more);
+// the characters written.
+size_t putRight(char *out, int32_t value, size_t width) {
+    char digits[16];
+    size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    size_t pad = width > n ? width - n : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, digits, n);
+    return pad + n;
+}
+
+void appendLine(const char *direction, const char *address, const char *text, int32_t length,
+                const CodecDesc *layout, int request, bool mask);
+
 } // namespace
 
 void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int request) {
@@ -321,17 +352,69 @@ void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int
     if (l.mask_from >= 0) maskSpan(payload, length, l.mask_from, length - l.mask_from);
 }
 
-void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length) {
+namespace {
+
+// One line of the log ("%.3s %8d %s  %-20s  %s\n") built in place at the end of the lines
+// waiting: the text is copied there once, its secrets masked in that copy when mask is set,
+// its trailing blanks cut, and the head written before it.
+void appendLine(const char *direction, const char *address, const char *text, int32_t length,
+                const CodecDesc *layout, int request, bool mask) {
     if (logPath()[0] == 0 || !ensureWriter()) return;
-    while (length > 0 && text[length - 1] == ' ')
-        --length;
-    char head[128];
-    int n = std::snprintf(head, sizeof head, "%.3s %8d %s  %-20s  ", direction,
-                          static_cast<int>(length), timeText(), address);
-    pending.append(head, static_cast<size_t>(n));
-    pending.append(text, static_cast<size_t>(length));
-    pending.push_back('\n');
+    if (length < 0) length = 0;
+    const char *time = timeText();
+    size_t directionLength = strnlen(direction, 3);
+    size_t timeLength = std::strlen(time);
+    size_t addressLength = std::strlen(address);
+    char number[16];
+    size_t numberWidth = putRight(number, length, 8); // the widest the trimmed length can need
+    size_t head = directionLength + 1 + numberWidth + 1 + timeLength + 2 +
+                  (addressLength > 20 ? addressLength : 20) + 2;
+    size_t at = pending.size();
+    char *line = pending.extend(head + static_cast<size_t>(length) + 1);
+    char *body = line + head;
+    if (length > 0) std::memcpy(body, text, static_cast<size_t>(length));
+    if (mask) LOG_MaskSecrets(body, length, layout, request);
+    int32_t kept = IFC_TrimmedLength(body, length);
+
+    // The head; a length field narrower than the one reserved (only past 8 digits) moves the
+    // text back to its place.
+    size_t keptWidth = putRight(number, kept, 8);
+    if (keptWidth != numberWidth) {
+        char *moved = body - (numberWidth - keptWidth);
+        std::memmove(moved, body, static_cast<size_t>(kept));
+        head -= numberWidth - keptWidth;
+        body = moved;
+        numberWidth = keptWidth;
+    }
+    char *p = line;
+    std::memcpy(p, direction, directionLength);
+    p += directionLength;
+    *p++ = ' ';
+    std::memcpy(p, number, numberWidth);
+    p += numberWidth;
+    *p++ = ' ';
+    std::memcpy(p, time, timeLength);
+    p += timeLength;
+    *p++ = ' ';
+    *p++ = ' ';
+    std::memcpy(p, address, addressLength);
+    p += addressLength;
+    while (p < body)
+        *p++ = ' ';
+    body[kept] = '\n';
+    pending.cut(at + head + static_cast<size_t>(kept) + 1);
     if (!deferred || pending.size() >= FLUSH_AT) LOG_Flush();
+}
+
+} // namespace
+
+void LOG_WriteText(const char *direction, const char *address, const char *text, int32_t length) {
+    appendLine(direction, address, text, length, nullptr, 0, false);
+}
+
+void LOG_WritePayload(const char *direction, const char *address, const char *payload,
+                      int32_t length, const CodecDesc *layout, int request) {
+    appendLine(direction, address, payload, length, layout, request, true);
 }
 
 void LOG_Defer(int on) {
@@ -344,7 +427,7 @@ void LOG_Flush() {
     // Lines that would take the log past MaxSize go to a new one: the full log is moved
     // aside whole, so every line is in one file or the other.
     if (writer >= 0 && written > 0 &&
-        written + static_cast<int64_t>(pending.size()) > maxSize()) {
+        written + static_cast<int64_t>(pending.size()) > SRV_RequestSettings().log_max_size) {
         // A log moved away meanwhile (an outside rotation) is not rotated again: the lines go
         // to the file now under the name.
         struct stat mine {}, named {};
@@ -357,8 +440,7 @@ void LOG_Flush() {
     // One append of whole lines: lines of other writers land before or after, never inside.
     if (writer >= 0 && writeAll(pending.data(), pending.size()))
         written += static_cast<int64_t>(pending.size());
-    pending.clear();
-    if (pending.capacity() > 4 * FLUSH_AT) std::string().swap(pending);
+    pending.clear(4 * FLUSH_AT);
 }
 
 void LOG_Write(const char *direction, const char *address, char *text) {

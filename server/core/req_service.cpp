@@ -299,8 +299,12 @@ void put_hdrmessage(const char *module, MessageHeader *header, int result) {
     header->error_code = n;
     if (header->error_control_id == 0) header->error_control_id = n;
     std::strcpy(header->error_alpha, "L");
-    if (header->error_text[0] == 0)
-        std::snprintf(header->error_text, sizeof header->error_text, "%s", MSG_Text(module, n));
+    if (header->error_text[0] == 0) {
+        const char *text = MSG_Text(module, n);
+        size_t length = strnlen(text, sizeof header->error_text - 1);
+        std::memcpy(header->error_text, text, length);
+        header->error_text[length] = 0;
+    }
     for (int i = 1;; ++i) {
         const char *value = IFC_GetMesgParm(header, i - 1);
         if (value == nullptr) break;

@@ -28,6 +28,9 @@ constexpr int32_t SRV_BUFROOM = 128;
 constexpr int SRV_HEAD_LEN = 12;
 constexpr int SRV_ENVELOPE_LEN = 100;
 constexpr int SRV_ERROR_REPLY_LEN = 100 + 2255;
+// Replies shorter than this are sent in the stored form of method 3 (prefixes and the
+// payload as it is): coding them would save a few bytes at most.
+constexpr int32_t SRV_COMPRESS_MIN = 256;
 constexpr int SRV_TEXT_MAX = 20;
 constexpr int SRV_VERSION_MAX = 6;
 
@@ -144,8 +147,9 @@ int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int3
 /// -1 when the body cannot be decoded. work needs the same capacity.
 int32_t SRV_DecodeBody(const char *body, int32_t length, int mode, const char *key, char *work,
                        char *payload, int32_t &rawLength);
-/// Compresses (method 3) and encrypts a reply payload into body (capacity SRV_BUFSIZE +
-/// SRV_BUFROOM); the body length, with rawLength the compressed length, or -1.
+/// Compresses (method 3; under SRV_COMPRESS_MIN bytes the stored form) and encrypts a reply
+/// payload into body (capacity SRV_BUFSIZE + SRV_BUFROOM); the body length, with rawLength
+/// the compressed length, or -1.
 int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char *key, char *work,
                        char *body, int32_t &rawLength);
 

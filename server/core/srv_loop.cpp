@@ -377,11 +377,16 @@ void SRV_SetCurrentSlot(ConnectionSlot *slot) {
 }
 
 char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t portSize) {
+    // Asked for twice per request by the request log: copied, not formatted.
+    auto copy = [](char *target, size_t size, const char *text) {
+        if (target == nullptr || size == 0) return;
+        size_t n = strnlen(text, size - 1);
+        std::memcpy(target, text, n);
+        target[n] = 0;
+    };
     if (SRV.current != nullptr) {
-        if (address != nullptr && addressSize > 0)
-            std::snprintf(address, addressSize, "%s", SRV.current->client_address);
-        if (port != nullptr && portSize > 0)
-            std::snprintf(port, portSize, "%s", SRV.current->client_port);
+        copy(address, addressSize, SRV.current->client_address);
+        copy(port, portSize, SRV.current->client_port);
     }
     return address;
 }
@@ -478,7 +483,7 @@ void SRV_Loop() {
         sigdelset(&waitMask, s);
     sigdelset(&waitMask, SIGHUP);
 
-    // Lines of standard output and of the request log go out once per pass.
+    // Lines of the request log go out once per pass, lines of standard output every few ms.
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
@@ -490,6 +495,7 @@ void SRV_Loop() {
         int64_t now = SRV_NowMs();
         int64_t wake = now + PASS_MS;
         size_t n = 0;
+        int used = 0; // slots from here on are free (slots are taken lowest first)
         constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
         if (SRV_VerifierEvent() >= 0) {
             fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
@@ -504,6 +510,7 @@ void SRV_Loop() {
         for (int i = 0; i < SRV.table_size; ++i) {
             ConnectionSlot *slot = &SRV.table[i];
             if (slot->state == SRV_FREE) continue;
+            used = i + 1;
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             short events = 0;
             if (io.hold_until != 0 || io.verifying != 0) {
@@ -527,7 +534,9 @@ void SRV_Loop() {
         }
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
-        SVC_Flush();
+        // Trace lines go out every few milliseconds, not once per pass.
+        int64_t traceDue = SVC_FlushDue(now);
+        if (traceDue >= 0) wake = std::min(wake, now + traceDue);
         LOG_Flush();
 
         int64_t waitFor = wake > now ? wake - now : 0;
@@ -567,16 +576,16 @@ void SRV_Loop() {
                 readInput(slot, io, now);
             }
         }
-        for (int i = 0; i < SRV.table_size; ++i) {
+        for (int i = 0; i < used; ++i) {
             ConnectionSlot *slot = &SRV.table[i];
             if (slot->state != SRV_FREE) runTimers(slot, SRV.io[static_cast<size_t>(i)], now);
         }
         // One request per connection per pass, in turn from the slot after the one served
         // last, so that no connection waits behind the ones before it in the table.
-        int start = SRV.last_served + 1;
+        int start = SRV.last_served + 1 < used ? SRV.last_served + 1 : 0;
         served.clear();
         // A slice of each compression under way; a finished one sends its first piece.
-        for (int i = 0; i < SRV.table_size; ++i) {
+        for (int i = 0; i < used; ++i) {
             ConnectionSlot *slot = &SRV.table[i];
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
@@ -587,8 +596,8 @@ void SRV_Loop() {
             else if (step > 0)
                 served.push_back(i);
         }
-        for (int k = 0; k < SRV.table_size; ++k) {
-            int i = (start + k) % SRV.table_size;
+        for (int k = 0; k < used; ++k) {
+            int i = start + k < used ? start + k : start + k - used;
             ConnectionSlot *slot = &SRV.table[i];
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             if (!servable(slot, io)) continue;
@@ -599,7 +608,6 @@ void SRV_Loop() {
             if (SRV.loop_state != 0) break;
         }
         // The log lines of a request are written before its reply leaves.
-        SVC_Flush();
         LOG_Flush();
         for (int i : served) {
             ConnectionSlot *slot = &SRV.table[i];

@@ -2,9 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "server/core/ios.h"
 #include "server/core/srv_internal.h"
+#include "server/core/srv_settings.h"
 #include "server/core/srv_transfer.h"
 #include "server/core/svc.h"
 #include "server/foundation/compress.h"
@@ -32,6 +34,30 @@ void takeField(char *target, const char *text, int len, int max) {
         target[i] = 0;
 }
 
+// The date text of the diagnostic lines (DAT_Sysdate), made once per second.
+const char *dateText() {
+    static time_t made = -1;
+    static char text[32];
+    time_t now = DAT_Now();
+    if (now != made) {
+        std::snprintf(text, sizeof text, "%s", DAT_Sysdate(nullptr));
+        made = now;
+    }
+    return text;
+}
+
+// "%s Server%s [%d] Read %d (%d) Bytes, Total %ld Bytes (%ld)\n" and its Wrote twin, put
+// together without a format: two lines of every request.
+void trafficLine(const char *date, int slotNumber, const char *what, int32_t length,
+                 int32_t expanded, uint32_t total, uint32_t totalExpanded) {
+    SvcLine line;
+    line.add(date).add(" Server").add(modeName(SRV.mode)).add(" [").add(static_cast<long>(slotNumber));
+    line.add("]").add(what).add(static_cast<long>(length)).add(" (").add(static_cast<long>(expanded));
+    line.add(") Bytes, Total ").add(static_cast<long>(total)).add(" Bytes (");
+    line.add(static_cast<long>(totalExpanded)).add(")\n");
+    line.out(SVC_TRAFFIC);
+}
+
 } // namespace
 
 int SRV_CurrentMode() {
@@ -50,9 +76,14 @@ int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int3
 
 int SRV_SendFrame(ConnectionSlot *slot) {
     slot->state = SRV_WRITING;
-    char head[SRV_HEAD_LEN + 1];
-    std::snprintf(head, sizeof head, "%-6.6s%06d", slot->client_version,
-                  static_cast<int>(slot->length));
+    // "%-6.6s%06d": the version blank-padded, the length in six digits.
+    char head[SRV_HEAD_LEN];
+    size_t version = strnlen(slot->client_version, 6);
+    std::memcpy(head, slot->client_version, version);
+    std::memset(head + version, ' ', 6 - version);
+    int32_t rest = slot->length; // at most SRV_BUFSIZE + SRV_BUFROOM: six digits
+    for (int i = SRV_HEAD_LEN - 1; i >= 6; --i, rest /= 10)
+        head[i] = static_cast<char>('0' + rest % 10);
     int rc = SRV_QueueOutput(slot, head, SRV_HEAD_LEN);
     if (rc == 0) rc = SRV_QueueOutput(slot, slot->buffer, slot->length);
     if (rc != 0)
@@ -63,11 +94,8 @@ int SRV_SendFrame(ConnectionSlot *slot) {
 
 int SRV_CheckVersion(ConnectionSlot *slot) {
     if (std::strcmp(slot->client_version, "no_ver") == 0) return 0;
-    int n = 0;
-    const char *value;
-    while ((value = PAR_GetNext(PAR_MAINSET, "Communication", "VersionId", &n)) != nullptr) {
-        if (std::strncmp(slot->client_version, value, SRV_VERSION_MAX) == 0) return 0;
-    }
+    for (const std::string &value : SRV_RequestSettings().versions)
+        if (std::strncmp(slot->client_version, value.c_str(), SRV_VERSION_MAX) == 0) return 0;
     return 1;
 }
 
@@ -121,7 +149,8 @@ int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char
                        char *body, int32_t &rawLength) {
     rawLength = 0;
     if (length < 0 || length > SRV_BUFSIZE) return -1;
-    int32_t compressed = CPR_Compress(payload, length, work, 3);
+    int32_t compressed = length < SRV_COMPRESS_MIN ? CPR_Store(payload, length, work, 3)
+                                                   : CPR_Compress(payload, length, work, 3);
     if (compressed < 0) return -1;
     rawLength = compressed;
     int32_t encrypted = 0;
@@ -131,8 +160,8 @@ int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char
 
 int SRV_HandleMessage(ConnectionSlot *slot) {
     if (slot->socket < 0) return -7;
-    // The date text of the lines of this cycle (the foundation's buffer, refreshed per call).
-    const char *date = DAT_Sysdate(nullptr);
+    // The date text of the lines of this cycle.
+    const char *date = dateText();
     if (slot->length <= 9) {
         SVC_Printf(SVC_ERROR, "%s Server [%d] Received Error in Protocol, Exiting\n", date,
                    slot->slot_number);
@@ -163,10 +192,8 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
     slot->length = expanded;
     slot->read_raw += static_cast<uint32_t>(raw);
     slot->read_expanded += static_cast<uint32_t>(expanded);
-    SVC_Printf(SVC_TRAFFIC, "%s Server%s [%d] Read %d (%d) Bytes, Total %ld Bytes (%ld)\n", date,
-               modeName(SRV.mode), slot->slot_number, static_cast<int>(raw),
-               static_cast<int>(expanded), static_cast<long>(slot->read_raw),
-               static_cast<long>(slot->read_expanded));
+    trafficLine(date, slot->slot_number, " Read ", raw, expanded, slot->read_raw,
+                slot->read_expanded);
 
     if (!unsupported) SRV_ReadEnvelope(slot);
     int refused = IOS_CheckIP(slot->client_address, slot->application_id);
@@ -200,9 +227,7 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
     if (SRV_SendFrame(slot) != 0) return 1;
     slot->written_raw += static_cast<uint32_t>(compressed);
     slot->written_expanded += static_cast<uint32_t>(payloadLength);
-    SVC_Printf(SVC_TRAFFIC, "%s Server%s [%d] Wrote %d (%d) Bytes, Total %ld Bytes (%ld)\n",
-               DAT_Sysdate(nullptr), modeName(SRV.mode), slot->slot_number,
-               static_cast<int>(compressed), static_cast<int>(payloadLength),
-               static_cast<long>(slot->written_raw), static_cast<long>(slot->written_expanded));
+    trafficLine(dateText(), slot->slot_number, " Wrote ", compressed, payloadLength,
+                slot->written_raw, slot->written_expanded);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
+#include "server/core/srv_settings.h"
 #include "server/core/svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/ifc.h"
@@ -49,7 +50,7 @@ constexpr int INFO_LINE_MAX = 99;
 
 void loadInfo() {
     info.loaded = true;
-    const char *path = PAR_GetString(PAR_MAINSET, "Communication", "Info");
+    const char *path = SRV_RequestSettings().info.c_str();
     if (path[0] == 0) return;
     BioFile file;
     BIO_Init(&file);
@@ -90,20 +91,19 @@ bool notLogged(const char *code) {
 // the process (no connection: port "0" or none).
 void logRequest(const char *direction, const char *code, const char *payload, int32_t length,
                 int request) {
-    if (PAR_GetString(PAR_MAINSET, "Communication", "Logfile")[0] == 0) return;
+    const RequestSettings &settings = SRV_RequestSettings();
+    if (settings.logfile.empty()) return;
     char address[SRV_TEXT_MAX + 1] = "";
     char port[SRV_TEXT_MAX + 1] = "";
     SRV_GetClientAddr(address, sizeof address, port, sizeof port);
     if (port[0] == 0 || std::strcmp(port, "0") == 0) return;
     if (notLogged(code)) return;
     // Unless bodies are asked for, only the envelope and the header.
-    const char *bodies = PAR_GetString(PAR_MAINSET, "RequestLog", "Bodies");
-    if (bodies[0] != 'Y' && bodies[0] != 'y' && length > SRV_ENVELOPE_LEN + IFC_HDR_LEN)
+    if (!settings.log_bodies && length > SRV_ENVELOPE_LEN + IFC_HDR_LEN)
         length = SRV_ENVELOPE_LEN + IFC_HDR_LEN;
-    std::string copy(payload, static_cast<size_t>(length));
     const ServiceEntry *entry = REQ_FindEntry(code);
-    LOG_MaskSecrets(copy.data(), length, entry != nullptr ? entry->layout : nullptr, request);
-    LOG_WriteText(direction, address, copy.data(), length);
+    LOG_WritePayload(direction, address, payload, length,
+                     entry != nullptr ? entry->layout : nullptr, request);
 }
 
 void putEnvelopeField(char *envelope, const char *text, int width) {
@@ -167,19 +167,25 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
         return length;
     }
     const ServiceGroup *group = SRV_ServiceGroup(header.service);
-    std::string description;
-    const char *infoPath = PAR_GetString(PAR_MAINSET, "Communication", "Info");
-    if (infoPath[0] != 0) description = SRV_FindInfo(header.service);
+    char description[INFO_LINE_MAX + 1] = "";
+    const char *infoPath = SRV_RequestSettings().info.c_str();
+    if (infoPath[0] != 0) {
+        const char *found = SRV_FindInfo(header.service); // at most INFO_LINE_MAX characters
+        std::memcpy(description, found, std::strlen(found) + 1);
+    }
     if (!again) {
-        SVC_Printf(SVC_TRAFFIC, "\n\nSERVICE    : %s", header.service);
-        SVC_Printf(SVC_TRAFFIC, "\nMODULE     : %s", group->module_name);
+        // The trace of the request, put together as one piece.
+        SvcLine trace;
+        trace.add("\n\nSERVICE    : ").add(header.service);
+        trace.add("\nMODULE     : ").add(group->module_name);
         if (infoPath[0] != 0) {
-            if (!description.empty())
-                SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION: %s", description.c_str());
+            if (description[0] != 0)
+                trace.add("\nDESCRIPTION: ").add(description);
             else
-                SVC_Printf(SVC_TRAFFIC, "\nDESCRIPTION : Not found in file %s\n", infoPath);
+                trace.add("\nDESCRIPTION : Not found in file ").add(infoPath).add("\n");
         }
-        SVC_Printf(SVC_TRAFFIC, "\nACTION     : %s\n", header.action);
+        trace.add("\nACTION     : ").add(header.action).add("\n");
+        trace.out(SVC_TRAFFIC);
     }
 
     int32_t recordLength = *length - SRV_ENVELOPE_LEN;
@@ -190,7 +196,7 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
 
     std::memset(payload, ' ', SRV_ENVELOPE_LEN);
     putEnvelopeField(payload + 30, group->short_name, 20);
-    if (!description.empty()) putEnvelopeField(payload + 50, description.c_str(), 50);
+    if (description[0] != 0) putEnvelopeField(payload + 50, description, 50);
 
     logRequest("OUT", header.service, payload, *length, 0);
     return length;

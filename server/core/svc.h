@@ -1,6 +1,8 @@
 // Server diagnostics: every line of the core goes out through SVC_MsgOut.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 // Levels of SVC_MsgOut.
@@ -19,9 +21,29 @@ void SVC_MsgOut(const char *text, int level);
 void SVC_Defer(int on);
 /// Writes the lines waiting for standard output.
 void SVC_Flush();
+/// While deferred, lines of standard output are written at most every SVC_FLUSH_MS: with
+/// lines waiting this writes them when that much has passed since its last write (nowMs:
+/// the monotonic clock) and returns -1, else returns the milliseconds until they are due;
+/// -1 when none wait. The loop calls it once per pass and wakes up when they are due.
+int64_t SVC_FlushDue(int64_t nowMs);
+constexpr int64_t SVC_FLUSH_MS = 20;
 /// Formats a line into the diagnostic line buffer (cut to 999 bytes), writes it with
 /// SVC_MsgOut and returns the buffer, which holds the line until the next call.
 const char *SVC_Printf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/// A diagnostic line put together from texts and numbers without a format: the lines that
+/// every request writes. Cut to SVC_LINE_SIZE - 1 bytes like SVC_Printf.
+class SvcLine {
+public:
+    SvcLine &add(const char *text);
+    SvcLine &add(long value);
+    /// Writes the line with SVC_MsgOut.
+    void out(int level);
+
+private:
+    char line_[SVC_LINE_SIZE];
+    size_t used_ = 0;
+};
 
 // ---- Daily shutdown schedule (srv_shutdown.cpp) ----
 //

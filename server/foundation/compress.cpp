@@ -21,6 +21,21 @@ void Copy(void *dst, const void *src, int32_t n) {
     if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
 }
 
+// Bytes equal to fill from src[i] on (at least 1: src[i] is one), eight bytes a step.
+int32_t RunLength(const unsigned char *src, int32_t i, int32_t length, unsigned char fill) {
+    const uint64_t fills = 0x0101010101010101ULL * fill;
+    int32_t j = i + 1;
+    while (j + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, src + j, 8);
+        uint64_t differ = word ^ fills;
+        if (differ != 0) return j + __builtin_ctzll(differ) / 8 - i; // little-endian order
+        j += 8;
+    }
+    while (j < length && src[j] == fill) ++j;
+    return j - i;
+}
+
 // Intermediate result of method 3: a method-1 result of a CPR_BUFSIZE message fits.
 char between[CPR_BUFSIZE + CPR_ROOM];
 
@@ -47,8 +62,7 @@ int32_t Code(const unsigned char *src, int32_t length, int32_t lead, unsigned ch
                 ++i;
             }
         } else if (b == m.fill && (i + 1 == length || src[i + 1] == m.fill)) {
-            int32_t run = 1;
-            while (i + run < length && src[i + run] == m.fill) ++run;
+            int32_t run = RunLength(src, i, length, m.fill);
             if (i + run == length) break; // a run up to the end is restored by the decoder
             int32_t full = run / 255;
             int32_t rest = run % 255;
@@ -149,6 +163,19 @@ int32_t CPR_Compress(const char *source, int32_t length, char *destination, int3
         Copy(destination, source, length);
         return length;
     }
+}
+
+int32_t CPR_Store(const char *source, int32_t length, char *destination, int method) {
+    if (length < 0) length = 0;
+    int layers = method == 1 || method == 2 ? 1 : method == 3 ? 2 : 0;
+    if (layers > 0 && length + PREFIX * layers > CPR_MAX_LENGTH) return CPR_ERR_LENGTH;
+    char *cursor = destination;
+    int32_t written = 0;
+    // Method 3: the outer prefix holds the inner layer's length (prefix and message).
+    if (layers == 2) IFC_PutInt(written, cursor, PREFIX, length + PREFIX);
+    if (layers >= 1) IFC_PutInt(written, cursor, PREFIX, length);
+    Copy(cursor, source, length);
+    return written + length;
 }
 
 int32_t CPR_Compress(const char *source, int32_t length, char *destination, int method) {

@@ -58,3 +58,9 @@ int32_t CPR_Decompress(const char *source, int32_t length, char *destination, in
 /// against the capacity and against the received body before anything is written.
 int32_t CPR_Decompress(const char *source, int32_t length, char *destination, int32_t lead,
                        int method, int32_t capacity);
+
+/// Writes the stored form of a message for method 1, 2 or 3: its prefixes and the message
+/// unchanged (what the coder writes when coding would not shrink it; every decoder takes it
+/// as it stands); other methods copy it without a prefix. Returns the length of the result,
+/// or CPR_ERR_LENGTH when the prefixes cannot describe it. Room: length + CPR_ROOM bytes.
+int32_t CPR_Store(const char *source, int32_t length, char *destination, int method);

@@ -1,8 +1,13 @@
 // Fixed-width field readers and writers (layout and calling form in ifc.h).
 #include "server/foundation/ifc.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "server/foundation/charset.h"
 #include "server/foundation/mem.h"
@@ -17,6 +22,20 @@ IfcWindow writeWindow{nullptr, nullptr, false, false};
 int32_t Available(int32_t unread, int want) {
     if (want <= 0 || unread <= 0) return 0;
     return want < unread ? want : unread;
+}
+
+// Whether text[0..n) holds no byte above 0x7F, eight bytes a step.
+bool PlainAscii(const char *text, size_t n) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & kHigh) != 0) return false;
+    }
+    for (; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) return false;
+    return true;
 }
 
 // Decimal value of at most n characters: leading white space, a sign, digits up to the first
@@ -54,7 +73,7 @@ int PutNumber(int32_t &written, char *&cursor, int width, long value) {
     char digits[24];
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
                                         : static_cast<unsigned long>(value);
-    int n = std::snprintf(digits, sizeof digits, "%lu", magnitude);
+    int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     int sign = value < 0 ? 1 : 0;
     char *p = cursor;
     if (sign + n <= width) {
@@ -79,13 +98,48 @@ int PutNumber(int32_t &written, char *&cursor, int width, long value) {
 
 // ---- Readers ----
 
+int32_t IFC_TrimmedLength(const char *text, int32_t n) {
+    // Blank runs are passed 64, 32 and 8 bytes a step: the header's message text is mostly
+    // blanks.
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    if (n <= 0) return 0;
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    auto blank16 = [&](const char *p) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), blanks);
+    };
+    while (n >= 64) {
+        const char *p = text + n - 64;
+        __m128i all = _mm_and_si128(_mm_and_si128(blank16(p), blank16(p + 16)),
+                                    _mm_and_si128(blank16(p + 32), blank16(p + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        n -= 64;
+    }
+#endif
+    while (n >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, text + n - 32, 32);
+        if (((words[0] ^ kBlanks) | (words[1] ^ kBlanks) | (words[2] ^ kBlanks) |
+             (words[3] ^ kBlanks)) != 0)
+            break;
+        n -= 32;
+    }
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text + n - 8, 8);
+        if (word != kBlanks) break;
+        n -= 8;
+    }
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+
 void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target) {
     int32_t n = Available(unread, width);
     if (n > 0) std::memcpy(target, cursor, static_cast<size_t>(n));
-    // Trailing blanks go; the first position is kept as the place of the terminator.
-    int32_t end = n;
-    while (end > 0 && target[end - 1] == ' ') --end;
-    target[end] = '\0';
+    // Trailing blanks go: the terminator takes the first of them, the rest of the field stays
+    // as read (flag fields are looked at by position).
+    target[IFC_TrimmedLength(cursor, n)] = '\0';
     cursor += n;
     unread -= n;
 }
@@ -93,7 +147,7 @@ void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target
 void IFC_GetUtfString(int32_t &unread, const char *&cursor, int width, char *target) {
     IFC_GetString(unread, cursor, width, target);
     size_t length = std::strlen(target);
-    if (length == 0) return;
+    if (length == 0 || PlainAscii(target, length)) return; // ASCII is the same in both
     char *copy = static_cast<char *>(MEM_Alloc(length + 1));
     if (copy == nullptr) return; // no working copy: the text stays as read
     std::memcpy(copy, target, length + 1);

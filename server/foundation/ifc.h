@@ -77,6 +77,9 @@ struct MessageHeader {
 
 // ---- Field readers (counter = characters not yet read) ----
 
+/// The length of text[0..n) without its trailing blanks (0 for a negative n).
+int32_t IFC_TrimmedLength(const char *text, int32_t n);
+
 /// Copies the next min(width, unread) characters into target (room for width + 1), terminates
 /// them and removes trailing blanks; a field of blanks becomes the empty text.
 void IFC_GetString(int32_t &unread, const char *&cursor, int width, char *target);

@@ -315,7 +315,11 @@ int parseLine(Slot &s, char *line) {
     return insertKey(s, tree, name, value) != nullptr ? 0 : -6;
 }
 
+// Grows with every load, free and change of a set (PAR_Changes).
+uint64_t changeCount = 0;
+
 void resetSlot(Slot &s) {
+    ++changeCount;
     arenaFree(s.arena);
     s = Slot{};
 }
@@ -363,6 +367,7 @@ int readInto(int set, const char *path) {
     }
     s.current = nullptr;
     s.inUse = true;
+    ++changeCount;
     return 0;
 }
 
@@ -539,6 +544,10 @@ size_t PAR_MemSize(ParamSet set) {
 
 // ---- Lookups ----
 
+uint64_t PAR_Changes() {
+    return changeCount;
+}
+
 const char *PAR_GetString(ParamSet set, const char *section, const char *key) {
     Slot *s = loaded(set);
     if (s == nullptr) return emptyText;
@@ -629,6 +638,7 @@ ParamList *PAR_FreeList(ParamList *list) {
 int PAR_AddParm(ParamSet set, const char *section, const char *key, const char *value) {
     Slot *s = loaded(set);
     if (s == nullptr) return -5;
+    ++changeCount;
     if (section == nullptr) return 0;
     ParamNode *sec = insertSection(*s, cutName(section));
     if (sec == nullptr) return -6;
@@ -640,6 +650,7 @@ int PAR_AddParm(ParamSet set, const char *section, const char *key, const char *
 int PAR_ChgParm(ParamSet set, const char *section, const char *key, const char *value, int n) {
     Slot *s = loaded(set);
     if (s == nullptr) return -5;
+    ++changeCount;
     if (n <= 0) n = 1;
     ParamNode *k = findKey(*s, section, key);
     ParamNode *v = k != nullptr ? valueNode(k, n) : nullptr;
@@ -667,6 +678,7 @@ int PAR_ChgParm(ParamSet set, const char *section, const char *key, const char *
 int PAR_DelParm(ParamSet set, const char *section, const char *key, int n) {
     Slot *s = loaded(set);
     if (s == nullptr) return -5;
+    ++changeCount;
     if (key == nullptr) {
         ParamNode *sec = section != nullptr ? findNode(s->root, section) : nullptr;
         if (sec != nullptr) sec->deleted = 255;

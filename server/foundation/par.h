@@ -15,6 +15,8 @@
 // Names are compared ASCII case-insensitively.
 #pragma once
 
+#include <cstdint>
+
 #include <cstddef>
 
 /// Handle of a parameter set in memory: 2 the main configuration, 3 to 20 further files.
@@ -57,6 +59,10 @@ void PAR_FreeCfg();
 size_t PAR_MemSize(ParamSet set);
 
 // ---- Lookups (section null: the top level) ----
+
+/// A count that grows with every load, free and change of any set: values taken from a set
+/// once (the server's settings of the request path) stay valid while it is unchanged.
+uint64_t PAR_Changes();
 
 /// Value 1 of the key, or "" when missing, deleted, a section, or without value; never null.
 const char *PAR_GetString(ParamSet set, const char *section, const char *key);

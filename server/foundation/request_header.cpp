@@ -1,6 +1,7 @@
 // Request header: readers, writers, trace print, console entry and message parameters.
 // The header's layout is drawn in ifc.h.
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -67,10 +68,36 @@ void ReadWord(FILE *in, char *target, int width) {
 
 // The tag of parameter index + 1: " PARM<n>=".
 void ParmTag(int index, char *tag, size_t size) {
-    std::snprintf(tag, size, " PARM%d=", index + 1);
+    // Built by hand: every header-only reply looks its parameters up.
+    char number[16];
+    char *end = std::to_chars(number, number + sizeof number, index + 1).ptr;
+    size_t n = static_cast<size_t>(end - number);
+    if (size < n + 7) {
+        if (size > 0) tag[0] = '\0';
+        return;
+    }
+    std::memcpy(tag, " PARM", 5);
+    std::memcpy(tag + 5, number, n);
+    tag[5 + n] = '=';
+    tag[6 + n] = '\0';
 }
 
 char parmValue[IFC_MAX_PARMLEN + 1];
+
+// The text of "%0*ld": a minus sign, zeros up to width characters, the digits.
+const char *ZeroPadded(char out[24], long value, int width) {
+    char digits[24];
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
+    int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    int at = 0;
+    if (value < 0) out[at++] = '-';
+    for (int pad = width - at - n; pad > 0; --pad)
+        out[at++] = '0';
+    std::memcpy(out + at, digits, static_cast<size_t>(n));
+    out[at + n] = '\0';
+    return out;
+}
 
 } // namespace
 
@@ -116,18 +143,35 @@ void IFC_OldClientGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h)
 }
 
 void IFC_DispHdr(const MessageHeader *h) {
-    std::printf("\n");
-    std::printf("service ............%s\n", h->service);
-    std::printf("action .............%s\n", h->action);
-    std::printf("library ............%s\n", h->library);
-    std::printf("con_lng ............%s\n", h->con_lng);
-    std::printf("user_name ..........%s\n", h->user_name);
-    std::printf("user_password ......**********\n"); // never the password itself
-    std::printf("error_code .........%02ld\n", static_cast<long>(h->error_code));
-    std::printf("error_control_id ...%04ld\n", static_cast<long>(h->error_control_id));
-    std::printf("error_alpha ........%s\n", h->error_alpha);
-    std::printf("error_text .........%s\n", h->error_text);
-    std::printf("message_text .......%s\n", h->message_text);
+    // Built by hand and written with one call: it runs for every header-only reply.
+    char text[IFC_HDR_LEN + 512];
+    size_t at = 0;
+    auto add = [&](const char *s) {
+        size_t n = std::strlen(s);
+        if (n > sizeof text - 1 - at) n = sizeof text - 1 - at;
+        std::memcpy(text + at, s, n);
+        at += n;
+    };
+    auto line = [&](const char *label, const char *value) {
+        add(label);
+        add(value);
+        add("\n");
+    };
+    add("\n");
+    line("service ............", h->service);
+    line("action .............", h->action);
+    line("library ............", h->library);
+    line("con_lng ............", h->con_lng);
+    line("user_name ..........", h->user_name);
+    line("user_password ......", "**********"); // never the password itself
+    char number[24];
+    line("error_code .........", ZeroPadded(number, h->error_code, 2));
+    line("error_control_id ...", ZeroPadded(number, h->error_control_id, 4));
+    line("error_alpha ........", h->error_alpha);
+    line("error_text .........", h->error_text);
+    line("message_text .......", h->message_text);
+    text[at] = '\0';
+    std::fputs(text, stdout);
 }
 
 void IFC_TestHdr(MessageHeader *h, FILE *in, FILE *out) {

@@ -123,6 +123,15 @@ TEST(CprCoder, RandomRoundTrips) {
             std::string back;
             ASSERT_EQ(Decompress(coded, method, CPR_BUFSIZE, &back), static_cast<int32_t>(size));
             ASSERT_EQ(back, in);
+            // The stored form (no coding) decodes the same way.
+            std::vector<char> stored(in.size() + CPR_ROOM);
+            int32_t n = CPR_Store(in.data(), static_cast<int32_t>(size), stored.data(), method);
+            ASSERT_EQ(n, static_cast<int32_t>(size) + (method == 3 ? 12 : method == 0 ? 0 : 6));
+            back.clear();
+            ASSERT_EQ(Decompress(std::string(stored.data(), static_cast<size_t>(n)), method,
+                                 CPR_BUFSIZE, &back),
+                      static_cast<int32_t>(size));
+            ASSERT_EQ(back, in);
         }
     }
 }

@@ -188,6 +188,27 @@ TEST(IfcTexts, StringReadersAndWriters) {
     IFC_GetString(unread, cursor, 5, target);
     EXPECT_EQ(std::memcmp(target, "a\0\tb\0", 5), 0);
 
+    // Every length of text in a wide field, blanks inside kept and the trailing ones gone,
+    // whichever byte of a word the text ends on.
+    for (int len = 0; len <= 40; ++len) {
+        std::string field(40, ' ');
+        for (int i = 0; i < len; ++i)
+            field[static_cast<size_t>(i)] = i % 5 == 2 ? ' ' : static_cast<char>('a' + i % 26);
+        std::string want = field.substr(0, static_cast<size_t>(len));
+        while (!want.empty() && want.back() == ' ')
+            want.pop_back();
+        char wide[41];
+        unread = 40;
+        cursor = field.data();
+        IFC_GetString(unread, cursor, 40, wide);
+        EXPECT_EQ(std::string(wide), want) << len;
+        EXPECT_EQ(unread, 0);
+        // Behind the terminator the field stays as read: flags are looked at by position.
+        if (want.size() < 40)
+            EXPECT_EQ(std::string(wide + want.size() + 1, 40 - want.size() - 1),
+                      field.substr(want.size() + 1)) << len;
+    }
+
     struct Put {
         const char *text;
         int width;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,6 +271,31 @@ TEST_F(ParTest, ChangesAddsAndDeletes) {
     EXPECT_EQ(PAR_AddParm(set, "Empty", nullptr, nullptr), 0);
     EXPECT_EQ(listOf(set, nullptr),
               (Listing{{"Empty", "(null)"}, {"S", "(null)"}, {"T", "(null)"}}));
+}
+
+// The change count moves with every load, change and free, never with a lookup, so that values
+// read once are read again exactly when they may differ.
+TEST_F(ParTest, ChangeCountFollowsEveryChange) {
+    uint64_t before = PAR_Changes();
+    ParamSet set = load("(S)\nK = 1\n");
+    uint64_t loaded = PAR_Changes();
+    EXPECT_GT(loaded, before);
+    PAR_GetString(set, "S", "K");
+    int n = 0;
+    PAR_GetNext(set, "S", "K", &n);
+    EXPECT_EQ(PAR_Changes(), loaded);
+    uint64_t last = loaded;
+    for (auto change : std::vector<std::function<void()>>{
+             [&] { PAR_AddParm(set, "S", "L", "2"); },
+             [&] { PAR_ChgParm(set, "S", "K", "3", 1); },
+             [&] { PAR_PutParm(set, "S", "K", "4"); },
+             [&] { PAR_DelParm(set, "S", "L", 1); },
+             [&] { PAR_FreeMem(set); },
+         }) {
+        change();
+        EXPECT_GT(PAR_Changes(), last);
+        last = PAR_Changes();
+    }
 }
 
 // Deleting: a section goes with its keys; a deleted value drops out of the numbering, so that
