@@ -195,6 +195,9 @@ struct DbmPool {
     char mode;          // 'C', 'I', 'R' or 'U'
     char writeBack;     // 'W' = write back, ' ' = write through
     char journalOpen;   // 'O' while the journal file is open
+    char journalShared; // 'S' once the open journal was found to have other writers
+    int32_t journalSince; // entries appended since journalEnd was read off the file
+    int64_t journalEnd;   // the open journal's size as last known: never above the real one
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;

@@ -182,13 +182,16 @@ DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
 // ---- Journal (dbm_journal.cpp) ----
 
 /// Writes the change entry of a changing operation (key: INDEXLEN bytes of the index file)
-/// and leaves the journal open for its outcome, keeping room for the outcome below the size
-/// limit; 0 also when the pool does not journal.
+/// with one write, keeping room for its outcome below the size limit; 0 also when the pool
+/// does not journal.
 int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
                       uint32_t length);
-/// Writes the outcome entry of the change just journaled and closes the journal; 0 when no
-/// change entry is pending. When the outcome cannot be written and the caller undoes the
+/// Writes the outcome entry of the change just journaled (one write); 0 when no change entry
+/// is pending. When the outcome cannot be written and the caller undoes the
 /// change (undone), the change entry is cut off the journal as well.
 int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone = true);
+/// Makes what was written to the pool's journal durable (its open descriptor, else the file
+/// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
+int dbm_JournalSync(DbmPool *pool);
 /// Syncs the pool files (base and extensions); 0 or DBM_E_WRITE.
 int dbm_SyncPool(DbmPool *pool);
