@@ -118,6 +118,7 @@ struct DbmFcb {
     int16_t hintFree;   // free bytes of the hinted data block
     int32_t hintBlock;  // data block of this file with the most room when last seen
     int32_t lockOwner;  // memory only: owner of DBM_Lock, 0 = none
+    int32_t rightLeaf;  // memory only: the index's rightmost leaf as last seen (checked at use)
 };
 
 // Block 0 in memory, and the file control blocks by file number.

@@ -96,11 +96,12 @@ struct DbmPoolState {
 
     // The change under way (dbm_BeginChange): what it touched, as it was before.
     struct Saved {
-        int32_t block;   // 0: a table event, the entry of `file` was written here
-        int16_t file;
-        char ring;       // 'I' or 'D'
-        bool written;    // a write of the block was tried since (the disk may hold the change)
-        bool fromEnd;    // taken from FREE: nothing on disk to keep
+        Saved() {} // `before` is filled only for a block kept with its image (2 KB not cleared)
+        int32_t block = 0;    // 0: a table event, the entry of `file` was written here
+        int16_t file = 0;
+        char ring = 0;        // 'I' or 'D'
+        bool written = false; // a write of the block was tried since (the disk may hold the change)
+        bool fromEnd = false; // taken from FREE: nothing on disk to keep
         DbmBlockBuffer before;
     };
     struct SavedFcb {
@@ -256,24 +257,28 @@ DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
-    DbmPoolState::Saved e{};
+    // Built in its place: the entry holds a whole block image.
+    try {
+        st->saved.emplace_back();
+    } catch (...) {
+        return DBM_E_MEMORY;
+    }
+    DbmPoolState::Saved &e = st->saved.back();
     e.block = block;
     e.ring = r == &pool->indexRing ? 'I' : 'D';
     if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
         dbm_CopyBuffer(&e.before, b);
     } else {
         int rc = dbm_ReadBlock(pool, block, &e.before);
-        if (rc != DBM_OK) return rc;
+        if (rc != DBM_OK) {
+            st->saved.pop_back();
+            return rc;
+        }
         e.before.changed = 0;
         e.before.onDisk = e.before.count;
         e.before.fresh = 0;
     }
     e.before.visiting = 0;
-    try {
-        st->saved.push_back(e);
-    } catch (...) {
-        return DBM_E_MEMORY;
-    }
     return DBM_OK;
 }
 
@@ -281,12 +286,11 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 void keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return;
-    DbmPoolState::Saved e{};
-    e.block = block;
-    e.ring = r == &pool->indexRing ? 'I' : 'D';
-    e.fromEnd = true;
     try {
-        st->saved.push_back(e);
+        DbmPoolState::Saved &e = st->saved.emplace_back();
+        e.block = block;
+        e.ring = r == &pool->indexRing ? 'I' : 'D';
+        e.fromEnd = true;
     } catch (...) {
         // Without the entry the undo leaves the block unused above FREE: nothing names it.
     }
@@ -654,6 +658,53 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
     return DBM_OK;
 }
 
+int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr) return DBM_E_RING;
+    if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
+    return keep(pool, r, slot->block);
+}
+
+int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr) return DBM_E_RING;
+    if (!belongs(slot, fcb, level)) return DBM_E_OWNER;
+    if (slot->freeBytes < 0 || slot->freeBytes > DBM_CONTENT_SIZE) return DBM_E_OVERFLOW;
+    const int32_t block = slot->block;
+    const int s = findSlot(pool, r, block);
+    if (s < 0 || r->slot[s] != slot) return DBM_E_BLOCK;
+    if (level == 0) {
+        int16_t room = slot->count >= DBM_MAX_ENTRIES ? 0 : slot->freeBytes;
+        if (block == fcb->hintBlock || room > fcb->hintFree) {
+            fcb->hintBlock = block;
+            fcb->hintFree = room;
+        }
+    }
+    pool->lastBlock = block;
+    ++pool->counters.stores;
+    ++slotEpoch;
+    slot->pos = DBM_HEADER_SIZE;
+    slot->visiting = 0;
+    if (pool->writeBack != 'W') {
+        int rc = writeSlot(pool, slot);
+        if (rc != DBM_OK) {
+            // The disk keeps the old image; the ring must not pretend otherwise.
+            const uint8_t listed = slot->listed;
+            dbm_ClearBuffer(slot);
+            slot->listed = listed;
+            setSlotBlock(pool, r, s, block, 0);
+            return rc;
+        }
+        return DBM_OK;
+    }
+    slot->changed = 0xFF;
+    if (r == &pool->dataRing && slot->count > slot->onDisk && !slot->listed) {
+        slot->listed = 1;
+        pool->state->newItems.push_back(slot);
+    }
+    return DBM_OK;
+}
+
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer) {
     ++pool->counters.reads;
     if (DBM_PoolRead(&pool->file, buffer->image, block, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
@@ -772,6 +823,7 @@ void restoreFcb(DbmPool *pool, const DbmPoolState::SavedFcb &sf) {
         slot = static_cast<DbmFcb *>(MEM_Alloc(sizeof(DbmFcb)));
         if (slot == nullptr) return;
         slot->lockOwner = 0;
+        slot->rightLeaf = 0;
     }
     const int32_t lockOwner = slot->lockOwner;
     *slot = sf.copy;
@@ -887,10 +939,8 @@ void dbm_TableWritten(DbmPool *pool, int file) {
     DbmPoolState::SavedFcb *sf = savedFcb(st, file);
     if (sf == nullptr || sf->written) return;
     sf->written = true;
-    DbmPoolState::Saved e{};
-    e.file = static_cast<int16_t>(file);
     try {
-        st->saved.push_back(e);
+        st->saved.emplace_back().file = static_cast<int16_t>(file);
     } catch (...) {
     }
 }

@@ -94,6 +94,13 @@ void dbm_LogText(const char *text);
 uint64_t dbm_SlotEpoch();
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
+/// Readies a slot that DBM_BufGet has just handed out to be changed in place (no copy): its
+/// image before the change is kept for an undo. No other ring operation may come between
+/// DBM_BufGet and dbm_BufPutInPlace, and the change writes only into the used part.
+int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
+/// write at once unless the pool writes back (a failed write empties the slot).
+int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);
 /// Write-back mode: holds back the release of item (of file) until dbm_Settle; false when
 /// the caller must release it at once (write-through, or while the held ones are applied).
 bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item);

@@ -120,6 +120,7 @@ void decodeFcb(const uint8_t *e, DbmFcb *f) {
     f->hintFree = static_cast<int16_t>(dbm_GetHW(e + 30));
     f->hintBlock = dbm_GetFW(e + 32);
     f->lockOwner = 0;
+    f->rightLeaf = 0;
 }
 
 // Reads file-table block t (1 to 23) into b: 0, -212, -218.
