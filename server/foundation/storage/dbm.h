@@ -302,6 +302,12 @@ int DBM_PoolCounters(const char *pool, DbmCounters *counters);
 /// Ring sizes (index slots, data slots) of the pools opened from now on in this process;
 /// 0 = 10. Negative or above 32,767 -> -234, nothing changed.
 int DBM_SetRingSlots(int indexSlots, int dataSlots);
+/// The same for sizes named by a pool's configuration: a size of 0 (none named) takes the
+/// default for the pool's size (DBM_DefaultRingSlots), which follows the pool as it grows.
+int DBM_ConfigRingSlots(int indexSlots, int dataSlots);
+/// The default size of each ring for a pool of `blocks` blocks: a quarter of its blocks (the
+/// two rings together hold half the pool), at least 10 and at most 16,384 slots (32 MB).
+int DBM_DefaultRingSlots(int32_t blocks);
 /// Allocates both rings (0 slots = 10).
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots);
 /// Frees both rings without writing.

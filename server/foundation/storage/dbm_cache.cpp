@@ -121,6 +121,7 @@ struct DbmPoolState {
     BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
+    bool growIndex = false, growData = false; // the ring has the default size: it grows
 };
 
 namespace {
@@ -479,7 +480,50 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
 } // namespace
 
 namespace {
-int ringIndexSlots = 0, ringDataSlots = 0; // sizes for the next opens (0 = 10)
+// Sizes for the next opens: 0 = 10, DEFAULT_SLOTS = the default for the pool's size.
+constexpr int DEFAULT_SLOTS = -1;
+constexpr int MAX_DEFAULT_SLOTS = 16384;
+int ringIndexSlots = 0, ringDataSlots = 0;
+
+// Gives ring r (`which`: 0 index, 1 data) `slots` slots; the slots it has keep their places,
+// so that slot numbers and handed-out slots stay valid. False when memory ran out (the ring
+// stays as it was).
+bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
+    if (slots <= r->slots) return true;
+    auto **grown = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
+    if (grown == nullptr) return false;
+    for (int i = 0; i < r->slots; ++i) grown[i] = r->slot[i];
+    for (int i = r->slots; i < slots; ++i) {
+        grown[i] = static_cast<DbmBlockBuffer *>(MEM_Alloc(sizeof(DbmBlockBuffer)));
+        if (grown[i] == nullptr) {
+            for (int j = r->slots; j < i; ++j) MEM_Free(grown[j]);
+            MEM_Free(grown);
+            return false;
+        }
+        dbm_ClearBuffer(grown[i]);
+    }
+    DbmPoolState *st = pool->state;
+    std::vector<int32_t> at;
+    BlockMap map;
+    try {
+        at = st->blockAt[which];
+        at.resize(slots, 0);
+        map.reset(slots);
+        for (int i = 0; i < slots; ++i)
+            if (at[i] != 0) map.set(at[i], i);
+    } catch (...) {
+        for (int j = r->slots; j < slots; ++j) MEM_Free(grown[j]);
+        MEM_Free(grown);
+        return false;
+    }
+    st->blockAt[which].swap(at);
+    st->where[which] = std::move(map);
+    MEM_Free(r->slot);
+    r->slot = grown;
+    r->slots = static_cast<int16_t>(slots);
+    ++slotEpoch;
+    return true;
+}
 } // namespace
 
 int DBM_SetRingSlots(int indexSlots, int dataSlots) {
@@ -490,9 +534,46 @@ int DBM_SetRingSlots(int indexSlots, int dataSlots) {
     return DBM_OK;
 }
 
-void dbm_RingSlots(int *indexSlots, int *dataSlots) {
-    *indexSlots = ringIndexSlots;
-    *dataSlots = ringDataSlots;
+int DBM_ConfigRingSlots(int indexSlots, int dataSlots) {
+    int rc = DBM_SetRingSlots(indexSlots, dataSlots);
+    if (rc != DBM_OK) return rc;
+    if (indexSlots == 0) ringIndexSlots = DEFAULT_SLOTS;
+    if (dataSlots == 0) ringDataSlots = DEFAULT_SLOTS;
+    return DBM_OK;
+}
+
+int DBM_DefaultRingSlots(int32_t blocks) {
+    const int32_t quarter = blocks / 4;
+    return quarter < DBM_RING_SLOTS ? DBM_RING_SLOTS
+           : quarter > MAX_DEFAULT_SLOTS ? MAX_DEFAULT_SLOTS
+                                         : static_cast<int>(quarter);
+}
+
+void dbm_RingsFollowPool(DbmPool *pool, bool index, bool data) {
+    if (pool->state == nullptr) return;
+    pool->state->growIndex = index;
+    pool->state->growData = data;
+}
+
+void dbm_FollowPoolSize(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || (!st->growIndex && !st->growData)) return;
+    const int want = DBM_DefaultRingSlots(pool->pcb.last + 1);
+    // A quarter more at a time at least, so that a growing pool costs few regrowths.
+    for (int which = 0; which < 2; ++which) {
+        if (!(which == 0 ? st->growIndex : st->growData)) continue;
+        DbmBufferRing *r = which == 0 ? &pool->indexRing : &pool->dataRing;
+        if (want >= r->slots + r->slots / 4 || (want == MAX_DEFAULT_SLOTS && want > r->slots))
+            growRing(pool, r, which, want);
+    }
+}
+
+void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,
+                   bool *growData) {
+    *growIndex = ringIndexSlots == DEFAULT_SLOTS;
+    *growData = ringDataSlots == DEFAULT_SLOTS;
+    *indexSlots = *growIndex ? DBM_DefaultRingSlots(blocks) : ringIndexSlots;
+    *dataSlots = *growData ? DBM_DefaultRingSlots(blocks) : ringDataSlots;
 }
 
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {

@@ -110,8 +110,15 @@ size_t dbm_HeldCount(const DbmPool *pool);
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
-/// The ring sizes set with DBM_SetRingSlots (0 = 10).
-void dbm_RingSlots(int *indexSlots, int *dataSlots);
+/// The ring sizes set with DBM_SetRingSlots or DBM_ConfigRingSlots for a pool of `blocks`
+/// blocks (0 = 10); *grow* tell which ring has the default size and follows the pool's size.
+void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,
+                   bool *growData);
+/// Lets the rings of the default size follow the pool's size (after DBM_BufOpen).
+void dbm_RingsFollowPool(DbmPool *pool, bool index, bool data);
+/// Grows the rings that follow the pool's size to the default for its size now (the pool
+/// has grown); a ring that cannot get the memory stays as it is.
+void dbm_FollowPoolSize(DbmPool *pool);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
 /// files, does the releases and writes what they changed. 0 or the first error; a release
 /// that fails stays held.

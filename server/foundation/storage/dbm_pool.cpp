@@ -589,6 +589,7 @@ int DBM_ExpandPool(DbmPool *pool) {
     if (rc != DBM_OK) return rc;
     if (DBM_PoolClose(&pool->file) != 0) return DBM_E_CLOSE;
     if (DBM_PoolOpen(&pool->file, 'U') != 0) return DBM_E_OPEN;
+    dbm_FollowPoolSize(pool);
     return DBM_OK;
 }
 
