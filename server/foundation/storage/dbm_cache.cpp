@@ -462,6 +462,16 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     return DBM_OK;
 }
 
+// A data block stored: it becomes the file's hint when it is the hinted block (the hint
+// follows its room) or has more room than the hint; more than 254 items count as no room.
+void hintStored(DbmFcb *fcb, int32_t block, const DbmBlockBuffer *b) {
+    int16_t room = b->count >= DBM_MAX_ENTRIES ? 0 : b->freeBytes;
+    if (block == fcb->hintBlock || room > fcb->hintFree) {
+        fcb->hintBlock = block;
+        fcb->hintFree = room;
+    }
+}
+
 bool belongs(const DbmBlockBuffer *b, const DbmFcb *fcb, int level) {
     return b->level == level && b->owner == fcb->file;
 }
@@ -650,13 +660,7 @@ int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
     if (!belongs(buffer, fcb, level)) return DBM_E_OWNER;
     if (buffer->freeBytes < 0 || buffer->freeBytes > DBM_CONTENT_SIZE) return DBM_E_OVERFLOW;
     std::memset(buffer->image + DBM_BLOCK_SIZE - buffer->freeBytes, 0, buffer->freeBytes);
-    if (level == 0) {
-        int16_t room = buffer->count >= DBM_MAX_ENTRIES ? 0 : buffer->freeBytes;
-        if (block == fcb->hintBlock || room > fcb->hintFree) {
-            fcb->hintBlock = block;
-            fcb->hintFree = room;
-        }
-    }
+    if (level == 0) hintStored(fcb, block, buffer);
     return put(r, pool, block, buffer, false);
 }
 
@@ -754,13 +758,7 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
     const int32_t block = slot->block;
     const int s = findSlot(pool, r, block);
     if (s < 0 || r->slot[s] != slot) return DBM_E_BLOCK;
-    if (level == 0) {
-        int16_t room = slot->count >= DBM_MAX_ENTRIES ? 0 : slot->freeBytes;
-        if (block == fcb->hintBlock || room > fcb->hintFree) {
-            fcb->hintBlock = block;
-            fcb->hintFree = room;
-        }
-    }
+    if (level == 0) hintStored(fcb, block, slot);
     pool->lastBlock = block;
     ++pool->counters.stores;
     ++slotEpoch;

@@ -574,9 +574,15 @@ int dbm_MarkInUse(DbmPool *pool) {
 }
 
 int DBM_ExpandPool(DbmPool *pool) {
-    uint8_t zero[DBM_BLOCK_SIZE];
-    std::memset(zero, 0, sizeof zero);
-    for (int i = 0; i < DBM_EXPAND_BLOCKS; ++i) {
+    static const uint8_t zero[DBM_EXPAND_BLOCKS * DBM_BLOCK_SIZE] = {};
+    const int32_t first = pool->pcb.last + 1;
+    if (first / DBM_FILE_BLOCKS == (first + DBM_EXPAND_BLOCKS - 1) / DBM_FILE_BLOCKS) {
+        // The eight blocks lie in one file: one write.
+        if (DBM_PoolWrite(&pool->file, zero, first, static_cast<int>(sizeof zero)) != 0)
+            return DBM_E_EXHAUSTED;
+        pool->pcb.last += DBM_EXPAND_BLOCKS;
+    }
+    for (int i = pool->pcb.last + 1 - first; i < DBM_EXPAND_BLOCKS; ++i) {
         if (DBM_PoolWrite(&pool->file, zero, pool->pcb.last + 1, DBM_BLOCK_SIZE) != 0)
             return DBM_E_EXHAUSTED;
         ++pool->pcb.last;
