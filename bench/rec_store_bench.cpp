@@ -1,5 +1,8 @@
 // Record store: REC_Insert and REC_Update of bibliographic records of the demo library with
-// 50 to 200 index terms each (title words and subject terms), with the journal on and off.
+// 50 to 200 index terms each (title words and subject terms), with the journal on and off;
+// and the record load: 10^5 records of 10 terms (about as many changes per record as an
+// import of MARC records makes) stored one after the other with the demo configuration (its
+// cache rings of 2,048 index and 4,096 data slots, write-through, the journal on).
 // Reports records per second and index-list changes per second. Data lives in a temporary
 // directory under $KV_BENCH_DIR (default /tmp) and is removed.
 #include <benchmark/benchmark.h>
@@ -59,7 +62,8 @@ struct Demo {
         DBM_CloseAll();
         fs::remove_all(dir);
     }
-    void open(bool journal) {
+    // slots: the cache rings' sizes (0 = the engine's default for the pool).
+    void open(bool journal, int indexSlots = 0, int dataSlots = 0) {
         DBM_CloseAll();
         static int n = 0;
         std::string name = "B" + std::to_string(++n % 100);
@@ -68,7 +72,10 @@ struct Demo {
         fs::remove(path);
         fs::remove(path + ".jnl");
         if (DBM_InitPool(name.c_str(), path.c_str()) != 0) std::abort();
-        if (DBM_OpenPool(name.c_str(), path.c_str(), 'U', ' ') != 0) std::abort();
+        DBM_SetRingSlots(indexSlots, dataSlots);
+        int rc = DBM_OpenPool(name.c_str(), path.c_str(), 'U', ' ');
+        DBM_SetRingSlots(0, 0);
+        if (rc != 0) std::abort();
         if (POOL_Init(pool) != 0) std::abort();
         if (journal && DBM_SetSave(name.c_str(), (path + ".jnl").c_str()) != 0) std::abort();
     }
@@ -144,6 +151,24 @@ void BM_Update(benchmark::State &state) {
                                                    benchmark::Counter::kIsRate);
 }
 
+// The demo configuration's pool section: IndexSlots 2048, DataSlots 4096, a save file.
+void BM_RecordLoad(benchmark::State &state) {
+    Demo &d = demo();
+    d.open(true, 2048, 4096);
+    std::mt19937 rnd(13);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Record r{};
+        build(rnd, 10, 0, &r);
+        state.ResumeTiming();
+        if (REC_Insert(d.pool, d.bib, &r) != 0) state.SkipWithError("insert failed");
+        REC_Free(&r);
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RecordLoad)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Insert)
     ->ArgsProduct({{50, 100, 200}, {0, 1}})
     ->ArgNames({"terms", "journal"})

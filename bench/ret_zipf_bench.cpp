@@ -102,7 +102,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     ApplDictFile *appl = GEN_ADFile(COMM.current_pool->files, "BIB");
     USR_SetSystemUser();
     // No publishing service here: its trigger would log a "not there" line per record.
-    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *) { return 0; };
+    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *, Record *) { return 0; };
     const char *base = std::getenv("KV_BENCH_DIR");
     std::string t = std::string(base ? base : "/tmp") + "/ret_zipf_bench_XXXXXX";
     if (mkdtemp(t.data()) == nullptr) std::abort();

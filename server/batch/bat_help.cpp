@@ -90,8 +90,8 @@ int BAT_PoolOpen(char mode, char save) {
     const char *path = PAR_GetString(COMM.config_set, section, "Path");
     if (DBM_FindPool(section) != nullptr) DBM_ClosePool(section);
     // The two ring sizes of the pool's block cache, as the request layer opens the pool
-    // (missing or 0: 10 slots each).
-    DBM_SetRingSlots(PAR_GetInt(COMM.config_set, section, "IndexSlots"),
+    // (missing or 0: sized by the pool's size).
+    DBM_ConfigRingSlots(PAR_GetInt(COMM.config_set, section, "IndexSlots"),
                      PAR_GetInt(COMM.config_set, section, "DataSlots"));
     int rc = DBM_OpenPool(section, path, mode, mode == 'R' ? 'W' : ' ');
     DBM_SetRingSlots(0, 0);

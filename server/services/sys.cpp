@@ -300,8 +300,8 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
 
     const char *path = PAR_GetString(COMM.config_set, storage->name, "PATH"); // 10
     char mode = PAR_GetChar(COMM.config_set, storage->name, "OpenMode");
-    // The two ring sizes of the pool's block cache (missing or 0: 10 slots each).
-    DBM_SetRingSlots(PAR_GetInt(COMM.config_set, storage->name, "IndexSlots"),
+    // The two ring sizes of the pool's block cache (missing or 0: sized by the pool's size).
+    DBM_ConfigRingSlots(PAR_GetInt(COMM.config_set, storage->name, "IndexSlots"),
                      PAR_GetInt(COMM.config_set, storage->name, "DataSlots"));
     int rc = DBM_OpenPool(storage->name, path, mode, ' ');
     DBM_SetRingSlots(0, 0);

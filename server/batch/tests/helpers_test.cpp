@@ -326,7 +326,7 @@ TEST_F(Helpers, PoolOpenWithAndWithoutDaysLastSave) {
 }
 
 // A job opens the pool with the ring sizes of its configuration section, as the request layer
-// does; missing, 0 or out of range means 10 slots.
+// does; missing or 0 means the default for the pool's size (-1 below), out of range 10 slots.
 TEST_F(Helpers, PoolOpenTakesTheRingSizesOfThePoolSection) {
     ASSERT_EQ(SYS_GEN("L-BIB", "ENG", SYS_FLAG_POOL), 0);
     const char *pool = COMM.current_pool->dd_pool->name;
@@ -337,8 +337,8 @@ TEST_F(Helpers, PoolOpenTakesTheRingSizesOfThePoolSection) {
         int wantIndex, wantData;
     } rows[] = {
         {"300", "700", 300, 700},
-        {nullptr, "64", 10, 64},
-        {"0", "0", 10, 10},
+        {nullptr, "64", -1, 64},
+        {"0", "0", -1, -1},
         {"40000", "64", 10, 10},
     };
     for (const Row &row : rows) {
@@ -351,8 +351,9 @@ TEST_F(Helpers, PoolOpenTakesTheRingSizesOfThePoolSection) {
             ASSERT_EQ(BAT_PoolOpen(mode, 'N'), 0) << mode;
             const DbmPool *p = DBM_FindPool(pool);
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->indexRing.slots, row.wantIndex) << mode;
-            EXPECT_EQ(p->dataRing.slots, row.wantData) << mode;
+            const int fitting = DBM_DefaultRingSlots(p->pcb.last + 1);
+            EXPECT_EQ(p->indexRing.slots, row.wantIndex < 0 ? fitting : row.wantIndex) << mode;
+            EXPECT_EQ(p->dataRing.slots, row.wantData < 0 ? fitting : row.wantData) << mode;
             EXPECT_EQ(BAT_PoolClose(), 0);
         }
     }

@@ -118,6 +118,7 @@ struct DbmFcb {
     int16_t hintFree;   // free bytes of the hinted data block
     int32_t hintBlock;  // data block of this file with the most room when last seen
     int32_t lockOwner;  // memory only: owner of DBM_Lock, 0 = none
+    int32_t rightLeaf;  // memory only: the index's rightmost leaf as last seen (checked at use)
 };
 
 // Block 0 in memory, and the file control blocks by file number.
@@ -195,6 +196,9 @@ struct DbmPool {
     char mode;          // 'C', 'I', 'R' or 'U'
     char writeBack;     // 'W' = write back, ' ' = write through
     char journalOpen;   // 'O' while the journal file is open
+    char journalShared; // 'S' once the open journal was found to have other writers
+    int32_t journalSince; // entries appended since journalEnd was read off the file
+    int64_t journalEnd;   // the open journal's size as last known: never above the real one
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
@@ -298,6 +302,12 @@ int DBM_PoolCounters(const char *pool, DbmCounters *counters);
 /// Ring sizes (index slots, data slots) of the pools opened from now on in this process;
 /// 0 = 10. Negative or above 32,767 -> -234, nothing changed.
 int DBM_SetRingSlots(int indexSlots, int dataSlots);
+/// The same for sizes named by a pool's configuration: a size of 0 (none named) takes the
+/// default for the pool's size (DBM_DefaultRingSlots), which follows the pool as it grows.
+int DBM_ConfigRingSlots(int indexSlots, int dataSlots);
+/// The default size of each ring for a pool of `blocks` blocks: a quarter of its blocks (the
+/// two rings together hold half the pool), at least 10 and at most 16,384 slots (32 MB).
+int DBM_DefaultRingSlots(int32_t blocks);
 /// Allocates both rings (0 slots = 10).
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots);
 /// Frees both rings without writing.

@@ -147,16 +147,6 @@ int highestId(DbmSelection *sel, int32_t *id) {
     return rc == DBM_NOTFOUND || rc == DBM_EOF ? DBM_OK : rc;
 }
 
-// Makes what was written to the journal file at path durable.
-int syncFile(const char *path) {
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_LOpen(&f, path, 'E', 'B') != 0) return DBM_E_JOPEN;
-    int rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
-    if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
-    return rc;
-}
-
 // Makes the directory entry of path durable (a file created since the last sync).
 int syncDirectory(const char *path) {
     std::string d(path);
@@ -303,7 +293,9 @@ int DBM_Commit(const char *pool) {
     }
     const bool journal = p->journal.name[0] != 0;
     // Journal first: the entries of the changes are durable before the changes themselves.
-    int rc = journal && BIO_FileExist(p->journal.name) ? syncFile(p->journal.name) : DBM_OK;
+    int rc = journal && (p->journalOpen == 'O' || BIO_FileExist(p->journal.name))
+                 ? dbm_JournalSync(p)
+                 : DBM_OK;
     if (rc == DBM_OK && p->mode != 'I') {
         rc = dbm_Settle(p);
         if (rc == DBM_OK) rc = dbm_SyncPool(p);
@@ -316,7 +308,7 @@ int DBM_Commit(const char *pool) {
         r.pool = p;
         r.timeKey = UTI_TimeKey();
         rc = DBM_SavePut(DBM_J_COMMIT, &r);
-        if (rc == DBM_OK) rc = syncFile(p->journal.name);
+        if (rc == DBM_OK) rc = dbm_JournalSync(p);
         if (rc == DBM_OK) rc = syncDirectory(p->journal.name);
     }
     return logged(rc, "COMMIT", pool, 0);

@@ -96,11 +96,12 @@ struct DbmPoolState {
 
     // The change under way (dbm_BeginChange): what it touched, as it was before.
     struct Saved {
-        int32_t block;   // 0: a table event, the entry of `file` was written here
-        int16_t file;
-        char ring;       // 'I' or 'D'
-        bool written;    // a write of the block was tried since (the disk may hold the change)
-        bool fromEnd;    // taken from FREE: nothing on disk to keep
+        Saved() {} // `before` is filled only for a block kept with its image (2 KB not cleared)
+        int32_t block = 0;    // 0: a table event, the entry of `file` was written here
+        int16_t file = 0;
+        char ring = 0;        // 'I' or 'D'
+        bool written = false; // a write of the block was tried since (the disk may hold the change)
+        bool fromEnd = false; // taken from FREE: nothing on disk to keep
         DbmBlockBuffer before;
     };
     struct SavedFcb {
@@ -120,6 +121,7 @@ struct DbmPoolState {
     BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
+    bool growIndex = false, growData = false; // the ring has the default size: it grows
 };
 
 namespace {
@@ -256,24 +258,28 @@ DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
-    DbmPoolState::Saved e{};
+    // Built in its place: the entry holds a whole block image.
+    try {
+        st->saved.emplace_back();
+    } catch (...) {
+        return DBM_E_MEMORY;
+    }
+    DbmPoolState::Saved &e = st->saved.back();
     e.block = block;
     e.ring = r == &pool->indexRing ? 'I' : 'D';
     if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
         dbm_CopyBuffer(&e.before, b);
     } else {
         int rc = dbm_ReadBlock(pool, block, &e.before);
-        if (rc != DBM_OK) return rc;
+        if (rc != DBM_OK) {
+            st->saved.pop_back();
+            return rc;
+        }
         e.before.changed = 0;
         e.before.onDisk = e.before.count;
         e.before.fresh = 0;
     }
     e.before.visiting = 0;
-    try {
-        st->saved.push_back(e);
-    } catch (...) {
-        return DBM_E_MEMORY;
-    }
     return DBM_OK;
 }
 
@@ -281,12 +287,11 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 void keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return;
-    DbmPoolState::Saved e{};
-    e.block = block;
-    e.ring = r == &pool->indexRing ? 'I' : 'D';
-    e.fromEnd = true;
     try {
-        st->saved.push_back(e);
+        DbmPoolState::Saved &e = st->saved.emplace_back();
+        e.block = block;
+        e.ring = r == &pool->indexRing ? 'I' : 'D';
+        e.fromEnd = true;
     } catch (...) {
         // Without the entry the undo leaves the block unused above FREE: nothing names it.
     }
@@ -457,6 +462,16 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     return DBM_OK;
 }
 
+// A data block stored: it becomes the file's hint when it is the hinted block (the hint
+// follows its room) or has more room than the hint; more than 254 items count as no room.
+void hintStored(DbmFcb *fcb, int32_t block, const DbmBlockBuffer *b) {
+    int16_t room = b->count >= DBM_MAX_ENTRIES ? 0 : b->freeBytes;
+    if (block == fcb->hintBlock || room > fcb->hintFree) {
+        fcb->hintBlock = block;
+        fcb->hintFree = room;
+    }
+}
+
 bool belongs(const DbmBlockBuffer *b, const DbmFcb *fcb, int level) {
     return b->level == level && b->owner == fcb->file;
 }
@@ -475,7 +490,50 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
 } // namespace
 
 namespace {
-int ringIndexSlots = 0, ringDataSlots = 0; // sizes for the next opens (0 = 10)
+// Sizes for the next opens: 0 = 10, DEFAULT_SLOTS = the default for the pool's size.
+constexpr int DEFAULT_SLOTS = -1;
+constexpr int MAX_DEFAULT_SLOTS = 16384;
+int ringIndexSlots = 0, ringDataSlots = 0;
+
+// Gives ring r (`which`: 0 index, 1 data) `slots` slots; the slots it has keep their places,
+// so that slot numbers and handed-out slots stay valid. False when memory ran out (the ring
+// stays as it was).
+bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
+    if (slots <= r->slots) return true;
+    auto **grown = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
+    if (grown == nullptr) return false;
+    for (int i = 0; i < r->slots; ++i) grown[i] = r->slot[i];
+    for (int i = r->slots; i < slots; ++i) {
+        grown[i] = static_cast<DbmBlockBuffer *>(MEM_Alloc(sizeof(DbmBlockBuffer)));
+        if (grown[i] == nullptr) {
+            for (int j = r->slots; j < i; ++j) MEM_Free(grown[j]);
+            MEM_Free(grown);
+            return false;
+        }
+        dbm_ClearBuffer(grown[i]);
+    }
+    DbmPoolState *st = pool->state;
+    std::vector<int32_t> at;
+    BlockMap map;
+    try {
+        at = st->blockAt[which];
+        at.resize(slots, 0);
+        map.reset(slots);
+        for (int i = 0; i < slots; ++i)
+            if (at[i] != 0) map.set(at[i], i);
+    } catch (...) {
+        for (int j = r->slots; j < slots; ++j) MEM_Free(grown[j]);
+        MEM_Free(grown);
+        return false;
+    }
+    st->blockAt[which].swap(at);
+    st->where[which] = std::move(map);
+    MEM_Free(r->slot);
+    r->slot = grown;
+    r->slots = static_cast<int16_t>(slots);
+    ++slotEpoch;
+    return true;
+}
 } // namespace
 
 int DBM_SetRingSlots(int indexSlots, int dataSlots) {
@@ -486,9 +544,46 @@ int DBM_SetRingSlots(int indexSlots, int dataSlots) {
     return DBM_OK;
 }
 
-void dbm_RingSlots(int *indexSlots, int *dataSlots) {
-    *indexSlots = ringIndexSlots;
-    *dataSlots = ringDataSlots;
+int DBM_ConfigRingSlots(int indexSlots, int dataSlots) {
+    int rc = DBM_SetRingSlots(indexSlots, dataSlots);
+    if (rc != DBM_OK) return rc;
+    if (indexSlots == 0) ringIndexSlots = DEFAULT_SLOTS;
+    if (dataSlots == 0) ringDataSlots = DEFAULT_SLOTS;
+    return DBM_OK;
+}
+
+int DBM_DefaultRingSlots(int32_t blocks) {
+    const int32_t quarter = blocks / 4;
+    return quarter < DBM_RING_SLOTS ? DBM_RING_SLOTS
+           : quarter > MAX_DEFAULT_SLOTS ? MAX_DEFAULT_SLOTS
+                                         : static_cast<int>(quarter);
+}
+
+void dbm_RingsFollowPool(DbmPool *pool, bool index, bool data) {
+    if (pool->state == nullptr) return;
+    pool->state->growIndex = index;
+    pool->state->growData = data;
+}
+
+void dbm_FollowPoolSize(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    if (st == nullptr || (!st->growIndex && !st->growData)) return;
+    const int want = DBM_DefaultRingSlots(pool->pcb.last + 1);
+    // A quarter more at a time at least, so that a growing pool costs few regrowths.
+    for (int which = 0; which < 2; ++which) {
+        if (!(which == 0 ? st->growIndex : st->growData)) continue;
+        DbmBufferRing *r = which == 0 ? &pool->indexRing : &pool->dataRing;
+        if (want >= r->slots + r->slots / 4 || (want == MAX_DEFAULT_SLOTS && want > r->slots))
+            growRing(pool, r, which, want);
+    }
+}
+
+void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,
+                   bool *growData) {
+    *growIndex = ringIndexSlots == DEFAULT_SLOTS;
+    *growData = ringDataSlots == DEFAULT_SLOTS;
+    *indexSlots = *growIndex ? DBM_DefaultRingSlots(blocks) : ringIndexSlots;
+    *dataSlots = *growData ? DBM_DefaultRingSlots(blocks) : ringDataSlots;
 }
 
 int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
@@ -565,13 +660,7 @@ int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
     if (!belongs(buffer, fcb, level)) return DBM_E_OWNER;
     if (buffer->freeBytes < 0 || buffer->freeBytes > DBM_CONTENT_SIZE) return DBM_E_OVERFLOW;
     std::memset(buffer->image + DBM_BLOCK_SIZE - buffer->freeBytes, 0, buffer->freeBytes);
-    if (level == 0) {
-        int16_t room = buffer->count >= DBM_MAX_ENTRIES ? 0 : buffer->freeBytes;
-        if (block == fcb->hintBlock || room > fcb->hintFree) {
-            fcb->hintBlock = block;
-            fcb->hintFree = room;
-        }
-    }
+    if (level == 0) hintStored(fcb, block, buffer);
     return put(r, pool, block, buffer, false);
 }
 
@@ -651,6 +740,47 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
     if (rc != DBM_OK) return rc;
     pool->pcb.chain = block;
     buffer->block = 0;
+    return DBM_OK;
+}
+
+int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr) return DBM_E_RING;
+    if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
+    return keep(pool, r, slot->block);
+}
+
+int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr) return DBM_E_RING;
+    if (!belongs(slot, fcb, level)) return DBM_E_OWNER;
+    if (slot->freeBytes < 0 || slot->freeBytes > DBM_CONTENT_SIZE) return DBM_E_OVERFLOW;
+    const int32_t block = slot->block;
+    const int s = findSlot(pool, r, block);
+    if (s < 0 || r->slot[s] != slot) return DBM_E_BLOCK;
+    if (level == 0) hintStored(fcb, block, slot);
+    pool->lastBlock = block;
+    ++pool->counters.stores;
+    ++slotEpoch;
+    slot->pos = DBM_HEADER_SIZE;
+    slot->visiting = 0;
+    if (pool->writeBack != 'W') {
+        int rc = writeSlot(pool, slot);
+        if (rc != DBM_OK) {
+            // The disk keeps the old image; the ring must not pretend otherwise.
+            const uint8_t listed = slot->listed;
+            dbm_ClearBuffer(slot);
+            slot->listed = listed;
+            setSlotBlock(pool, r, s, block, 0);
+            return rc;
+        }
+        return DBM_OK;
+    }
+    slot->changed = 0xFF;
+    if (r == &pool->dataRing && slot->count > slot->onDisk && !slot->listed) {
+        slot->listed = 1;
+        pool->state->newItems.push_back(slot);
+    }
     return DBM_OK;
 }
 
@@ -772,6 +902,7 @@ void restoreFcb(DbmPool *pool, const DbmPoolState::SavedFcb &sf) {
         slot = static_cast<DbmFcb *>(MEM_Alloc(sizeof(DbmFcb)));
         if (slot == nullptr) return;
         slot->lockOwner = 0;
+        slot->rightLeaf = 0;
     }
     const int32_t lockOwner = slot->lockOwner;
     *slot = sf.copy;
@@ -887,10 +1018,8 @@ void dbm_TableWritten(DbmPool *pool, int file) {
     DbmPoolState::SavedFcb *sf = savedFcb(st, file);
     if (sf == nullptr || sf->written) return;
     sf->written = true;
-    DbmPoolState::Saved e{};
-    e.file = static_cast<int16_t>(file);
     try {
-        st->saved.push_back(e);
+        st->saved.emplace_back().file = static_cast<int16_t>(file);
     } catch (...) {
     }
 }

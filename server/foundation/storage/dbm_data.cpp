@@ -199,11 +199,40 @@ void startEntry(DbmSelection *sel, const uint8_t *own, int l) {
     reader.next = t;
 }
 
+int32_t avoidBlock = 0; // a block held as a working copy by DBM_DataUpd: not to be hinted
+
+// Appends one item into the file's hinted block where it lies in the ring, without copying
+// the block: 1 done (*out set), 0 the hint has no room or is stale, or an error.
+int putIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next,
+                DbmItemPtr *out) {
+    DbmFcb *f = sel->fcb;
+    const int need = len + 7;
+    if (f->hintBlock == 0 || f->hintBlock == avoidBlock || f->hintFree < need) return 0;
+    DbmBlockBuffer *slot = nullptr;
+    int rc = DBM_BufGet('D', sel->pool, f, 0, f->hintBlock, &slot);
+    // A hint that names a block the file does not own (or one out of range) is only stale.
+    if (rc == DBM_E_OWNER || rc == DBM_E_BLOCK) return 0;
+    if (rc != DBM_OK) return rc;
+    if (slot->kind != 0 || slot->freeBytes < need || slot->count >= DBM_MAX_ENTRIES) return 0;
+    rc = dbm_BufChangeInPlace('D', sel->pool, slot);
+    if (rc != DBM_OK) return rc;
+    const int32_t block = slot->block;
+    int item = dbm_AppendItem(slot, data, len, next);
+    rc = dbm_BufPutInPlace('D', sel->pool, f, 0, slot);
+    if (rc != DBM_OK) return rc;
+    *out = {block, static_cast<uint8_t>(item)};
+    return 1;
+}
+
 // Appends one item into a fresh or hinted block and stores it.
 int putItem(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next, bool hint,
             DbmItemPtr *out) {
+    if (hint) {
+        int done = putIntoHint(sel, data, len, next, out);
+        if (done != 0) return done < 0 ? done : DBM_OK;
+    }
     static DbmBlockBuffer b;
-    int rc = dbm_ChooseBlock(sel, len + 7, hint, 0, &b);
+    int rc = dbm_ChooseBlock(sel, len + 7, false, 0, &b);
     if (rc != DBM_OK) return rc;
     int item = dbm_AppendItem(&b, data, len, next);
     rc = DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
@@ -211,8 +240,6 @@ int putItem(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next, bo
     *out = {b.block, static_cast<uint8_t>(item)};
     return DBM_OK;
 }
-
-int32_t avoidBlock = 0; // a block held as a working copy by DBM_DataUpd: not to be hinted
 
 int putChain(DbmSelection *sel, const uint8_t *data, int32_t length, DbmItemPtr *out) {
     const int piece = pieceSize(sel);

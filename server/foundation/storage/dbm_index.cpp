@@ -68,6 +68,20 @@ bool hasRoom(const DbmBlockBuffer *b, int e) {
     return b->freeBytes >= e && b->count < DBM_MAX_ENTRIES;
 }
 
+// The index's rightmost leaf when key belongs there: it is in the index ring, still the
+// rightmost leaf of the index (level 1, owner, no right neighbour) and its first key is
+// below key, so every leaf to its left holds lower keys. 0 otherwise (the search descends).
+int32_t rightmostFor(DbmSelection *sel, const uint8_t *key) {
+    DbmFcb *idx = sel->index;
+    if (idx->rightLeaf == 0 || idx->level < 1) return 0;
+    int slot = dbm_RingFind(sel->pool, 'I', idx->rightLeaf);
+    if (slot < 0) return 0;
+    const DbmBlockBuffer *b = sel->pool->indexRing.slot[slot];
+    if (b->level != 1 || b->kind != 4 || b->owner != idx->file || b->next != 0 || b->count < 2)
+        return 0;
+    return std::memcmp(key, b->content(), idx->indexLen) > 0 ? idx->rightLeaf : 0;
+}
+
 void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &s) {
     const uint8_t *entry = leaf->content() + i * (s.k + s.d);
     if (path->key != nullptr) std::memcpy(path->key, entry, s.k);
@@ -150,6 +164,7 @@ int split(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
         // The new block first: until the old block links to it, nothing points to it.
         rc = DBM_BufPut('I', pool, idx, fresh.level, fresh.block, &fresh);
         if (rc != DBM_OK) return rc;
+        if (fresh.level == 1 && fresh.next == 0) idx->rightLeaf = fresh.block;
         rc = DBM_BufPut('I', pool, idx, w->level, w->block, w);
         if (rc != DBM_OK) return rc;
 
@@ -248,11 +263,10 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     DbmBlockBuffer *b = nullptr;
     int rc = DBM_BufGet('I', pool, idx, 1, path->block[0], &b);
     if (rc != DBM_OK) return rc;
-    dbm_CopyBuffer(&work, b);
-    if (work.count == 0) return DBM_E_INDEX;
+    if (b->count == 0) return DBM_E_INDEX;
     int place = 0;
-    const bool present = dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place);
-    if (present && MEM_Test(work.content() + place * e + s.k + s.o, s.l)) return DBM_E_INDEX;
+    const bool present = dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
+    if (present && MEM_Test(b->content() + place * e + s.k + s.o, s.l)) return DBM_E_INDEX;
     // LAST follows every id given data, also one whose empty entry (a separator, or a main
     // file's entry) survived a delete: DBM_NewId must never issue an id in use.
     if (idx->keyFlags & DBM_KEY_RECORD) {
@@ -265,17 +279,31 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
             }
         }
     }
+    // The leaf changes in its ring slot when the entry fits (the control block write above
+    // does not touch the rings, so the slot is still the leaf's).
     if (present) {
-        std::memcpy(work.content() + place * e + s.k + s.o, path->data, s.l);
-        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
+        rc = dbm_BufChangeInPlace('I', pool, b);
+        if (rc != DBM_OK) return rc;
+        std::memcpy(b->content() + place * e + s.k + s.o, path->data, s.l);
+        return dbm_BufPutInPlace('I', pool, idx, 1, b);
     }
     uint8_t entry[DBM_BLOCK_SIZE];
     std::memset(entry, 0, e);
     std::memcpy(entry, path->key, s.k);
     std::memcpy(entry + s.k + s.o, path->data, s.l);
-    if (hasRoom(&work, e)) {
-        insertEntry(&work, place, entry, e);
-        return DBM_BufPut('I', pool, idx, 1, work.block, &work);
+    if (hasRoom(b, e)) {
+        rc = dbm_BufChangeInPlace('I', pool, b);
+        if (rc != DBM_OK) return rc;
+        insertEntry(b, place, entry, e);
+        return dbm_BufPutInPlace('I', pool, idx, 1, b);
+    }
+    dbm_CopyBuffer(&work, b);
+    // A search that took the rising-key shortcut recorded no parents: a split needs them.
+    if (idx->level >= 1 && path->block[1] == 0) {
+        int32_t leaf = 0;
+        rc = dbm_Descend(sel, path, path->key, &leaf);
+        if (rc != DBM_OK) return rc;
+        path->block[0] = work.block;
     }
     if (work.next != 0 && place < work.count &&
         !MEM_Test(work.content() + (work.count - 1) * e + s.k, s.d))
@@ -392,9 +420,17 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     if (path == nullptr || path->key == nullptr) return DBM_E_ARG;
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
-    int32_t blk = 0;
-    int rc = dbm_Descend(sel, path, path->key, &blk);
-    if (rc != DBM_OK) return rc;
+    int32_t blk = rightmostFor(sel, path->key);
+    int rc = DBM_OK;
+    if (blk != 0) {
+        // Rising keys: the rightmost leaf without a descent (no parents recorded).
+        for (auto &b : path->block) b = 0;
+        path->file = sel->index->file;
+        path->block[0] = blk;
+    } else {
+        rc = dbm_Descend(sel, path, path->key, &blk);
+        if (rc != DBM_OK) return rc;
+    }
     for (int moves = 0;; ++moves) {
         DbmBlockBuffer *b = nullptr;
         rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
@@ -408,6 +444,7 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
             continue;
         }
         path->cursor.block = blk;
+        if (b->next == 0) sel->index->rightLeaf = blk;
         if (!hit) {
             path->cursor.offset = static_cast<int16_t>(place * e);
             path->own = nullptr;

@@ -94,6 +94,13 @@ void dbm_LogText(const char *text);
 uint64_t dbm_SlotEpoch();
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
+/// Readies a slot that DBM_BufGet has just handed out to be changed in place (no copy): its
+/// image before the change is kept for an undo. No other ring operation may come between
+/// DBM_BufGet and dbm_BufPutInPlace, and the change writes only into the used part.
+int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
+/// write at once unless the pool writes back (a failed write empties the slot).
+int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);
 /// Write-back mode: holds back the release of item (of file) until dbm_Settle; false when
 /// the caller must release it at once (write-through, or while the held ones are applied).
 bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item);
@@ -103,8 +110,15 @@ size_t dbm_HeldCount(const DbmPool *pool);
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
-/// The ring sizes set with DBM_SetRingSlots (0 = 10).
-void dbm_RingSlots(int *indexSlots, int *dataSlots);
+/// The ring sizes set with DBM_SetRingSlots or DBM_ConfigRingSlots for a pool of `blocks`
+/// blocks (0 = 10); *grow* tell which ring has the default size and follows the pool's size.
+void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,
+                   bool *growData);
+/// Lets the rings of the default size follow the pool's size (after DBM_BufOpen).
+void dbm_RingsFollowPool(DbmPool *pool, bool index, bool data);
+/// Grows the rings that follow the pool's size to the default for its size now (the pool
+/// has grown); a ring that cannot get the memory stays as it is.
+void dbm_FollowPoolSize(DbmPool *pool);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
 /// files, does the releases and writes what they changed. 0 or the first error; a release
 /// that fails stays held.
@@ -182,13 +196,16 @@ DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
 // ---- Journal (dbm_journal.cpp) ----
 
 /// Writes the change entry of a changing operation (key: INDEXLEN bytes of the index file)
-/// and leaves the journal open for its outcome, keeping room for the outcome below the size
-/// limit; 0 also when the pool does not journal.
+/// with one write, keeping room for its outcome below the size limit; 0 also when the pool
+/// does not journal.
 int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
                       uint32_t length);
-/// Writes the outcome entry of the change just journaled and closes the journal; 0 when no
-/// change entry is pending. When the outcome cannot be written and the caller undoes the
+/// Writes the outcome entry of the change just journaled (one write); 0 when no change entry
+/// is pending. When the outcome cannot be written and the caller undoes the
 /// change (undone), the change entry is cut off the journal as well.
 int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone = true);
+/// Makes what was written to the pool's journal durable (its open descriptor, else the file
+/// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
+int dbm_JournalSync(DbmPool *pool);
 /// Syncs the pool files (base and extensions); 0 or DBM_E_WRITE.
 int dbm_SyncPool(DbmPool *pool);

@@ -32,10 +32,13 @@
 // Recovery point: a byte position in this file (DBM_JournalPosition), not a time key, so that
 // entries written within the same second as a save are neither skipped nor replayed twice.
 //
-// The file is opened for each change (and kept open only until that change's outcome is
-// written), so other processes may read or rotate it between changes.
+// The file is opened at the pool's first change and stays open (appending) until the pool is
+// closed or its journal set again: each entry costs one write. Other processes may read it
+// at any time; it is rotated only while no process has a pool open that writes to it (the
+// release job closes and locks them first). Durability is the commit's: DBM_Commit syncs it.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -47,10 +50,16 @@ namespace {
 
 DbmSaveRequest request = {}; // the journal request (module state)
 bool pending = false;        // a change entry waits for its outcome
-int64_t pendingAt = -1;      // where that change entry starts in the journal
+int32_t pendingLen = 0;      // the bytes of that change entry
 int32_t journalWrites = -1;  // test seam: journal writes still allowed, negative = no limit
 
 constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
+// The journal's end is counted in memory and read off the file again after REFRESH_EVERY
+// entries; once the file was found longer than counted (other pools, of this process or
+// another, write to it too), and within NEAR_LIMIT bytes of the size limit, it is read off
+// the file before every entry, so that the limit holds for all writers together.
+constexpr int32_t REFRESH_EVERY = 256;
+constexpr int64_t NEAR_LIMIT = 1024 * 1024 * 1024;
 
 void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int keyLen,
             uint32_t dataLen) {
@@ -71,45 +80,81 @@ void closeJournal(DbmPool *pool) {
     pool->journalOpen = ' ';
 }
 
+// Opens the journal for appending once; it stays open until the pool is closed or its
+// journal is set again.
 int openJournal(DbmPool *pool) {
     if (pool->journalOpen == 'O') return DBM_OK;
     // BIO_LClose clears only the descriptor: the name stays as the journal path.
     if (BIO_LOpenMode(&pool->journal, pool->journal.name, 'E', 'B', BIO_PRIVATE) != 0) return DBM_E_JOPEN;
+    pool->journalEnd = BIO_LSetPos(&pool->journal, 0, 'E');
+    pool->journalSince = 0;
+    pool->journalShared = ' ';
+    if (pool->journalEnd < 0) {
+        BIO_LClose(&pool->journal);
+        return DBM_E_JOPEN;
+    }
     pool->journalOpen = 'O';
     return DBM_OK;
 }
 
-// Cuts the journal back to `size` bytes: a failed append leaves no torn entry in front of the
-// next one.
-void cutBack(DbmPool *pool, int64_t size) {
-    if (size >= 0 && pool->journal.descriptor >= 0) {
-        int rc = ::ftruncate(pool->journal.descriptor, static_cast<off_t>(size));
-        (void)rc; // the reader stops at a torn entry at the end all the same
+// Writes n bytes where the file ends (the descriptor appends); *done gets what was written.
+int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
+    *done = 0;
+    while (*done < n) {
+        ssize_t w = ::write(pool->journal.descriptor, bytes + *done, n - *done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return DBM_E_JWRITE;
+        *done += static_cast<size_t>(w);
     }
+    return DBM_OK;
 }
 
-// Appends bytes, keeping `reserve` bytes below the size limit; *start gets the position the
-// bytes start at.
-int append(DbmPool *pool, const std::vector<uint8_t> &bytes, int reserve, int64_t *start) {
-    int64_t end = BIO_LSetPos(&pool->journal, 0, 'E');
-    if (end < 0) return DBM_E_JWRITE;
-    if (start != nullptr) *start = end;
-    if (end + static_cast<int64_t>(bytes.size()) + reserve > DBM_JOURNAL_LIMIT) return DBM_E_JWRITE;
+// Cuts off the last `written` bytes this descriptor appended, so that no torn or unwanted
+// entry stands in front of the next one; `counted` of them were counted in journalEnd. The
+// descriptor's offset is the end of what it appended last, wherever other writers' entries
+// put that.
+void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
+    if (written <= 0 || pool->journal.descriptor < 0) return;
+    off_t at = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
+    if (at < written) return;
+    const off_t to = at - static_cast<off_t>(written);
+    int rc = ::ftruncate(pool->journal.descriptor, to);
+    (void)rc; // the reader stops at a torn entry at the end all the same
+    // The offset follows, so that it names the end of the last entry kept.
+    ::lseek(pool->journal.descriptor, to, SEEK_SET);
+    if (to != pool->journalEnd - counted) pool->journalShared = 'S';
+    pool->journalEnd = to;
+}
+
+// Appends an entry with one write, keeping `reserve` bytes below the size limit.
+int append(DbmPool *pool, const uint8_t *bytes, size_t n, int reserve) {
+    if (pool->journalShared == 'S' || pool->journalSince >= REFRESH_EVERY ||
+        pool->journalEnd + static_cast<int64_t>(n) + reserve > DBM_JOURNAL_LIMIT - NEAR_LIMIT) {
+        int64_t end = BIO_LSetPos(&pool->journal, 0, 'E');
+        if (end < 0) return DBM_E_JWRITE;
+        if (end != pool->journalEnd) pool->journalShared = 'S';
+        pool->journalEnd = end;
+        pool->journalSince = 0;
+    }
+    if (pool->journalEnd + static_cast<int64_t>(n) + reserve > DBM_JOURNAL_LIMIT) return DBM_E_JWRITE;
     if (journalWrites >= 0) {
         if (journalWrites == 0) return DBM_E_JWRITE;
         --journalWrites;
     }
+    size_t done = 0;
     if (!dbm_IoPasses()) {
         // The injected failure writes part of the entry, as a full disk would.
-        int rc = BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size() / 2));
+        int rc = writeAll(pool, bytes, n / 2, &done);
         (void)rc;
-        cutBack(pool, end);
+        cutBack(pool, static_cast<int64_t>(done), 0);
         return DBM_E_JWRITE;
     }
-    if (BIO_LWrite(&pool->journal, bytes.data(), static_cast<int>(bytes.size())) != 0) {
-        cutBack(pool, end);
+    if (writeAll(pool, bytes, n, &done) != DBM_OK) {
+        cutBack(pool, static_cast<int64_t>(done), 0);
         return DBM_E_JWRITE;
     }
+    pool->journalEnd += static_cast<int64_t>(n);
+    ++pool->journalSince;
     return DBM_OK;
 }
 
@@ -119,31 +164,33 @@ void stamp() {
     request.counter = 0;
 }
 
-int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve,
-               int64_t *start = nullptr) {
-    DbmPool *pool = r->pool;
-    std::vector<uint8_t> bytes(DBM_JOURNAL_HEADER);
+// Builds the entry of operation into bytes (a commit entry for DBM_J_COMMIT).
+int buildEntry(int operation, const DbmSaveRequest *r, std::vector<uint8_t> *bytes) {
+    bytes->assign(DBM_JOURNAL_HEADER, 0);
     if (operation == DBM_J_COMMIT) {
-        header(bytes.data(), r, 0, DBM_J_KIND_COMMIT, 0, 0);
-    } else {
-        if (r->fcb == nullptr) return DBM_E_JOPEN;
-        int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
-        uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
-        header(bytes.data(), r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
-        if (keyLen > 0) {
-            if (r->key == nullptr) return DBM_E_ARG;
-            bytes.insert(bytes.end(), r->key, r->key + keyLen);
-        }
-        if (dataLen > 0) bytes.insert(bytes.end(), r->data, r->data + dataLen);
+        header(bytes->data(), r, 0, DBM_J_KIND_COMMIT, 0, 0);
+        return DBM_OK;
     }
-    int rc = openJournal(pool);
+    if (r->fcb == nullptr) return DBM_E_JOPEN;
+    int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
+    uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
+    header(bytes->data(), r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
+    if (keyLen > 0) {
+        if (r->key == nullptr) return DBM_E_ARG;
+        bytes->insert(bytes->end(), r->key, r->key + keyLen);
+    }
+    if (dataLen > 0) bytes->insert(bytes->end(), r->data, r->data + dataLen);
+    return DBM_OK;
+}
+
+int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
+    static std::vector<uint8_t> bytes; // reused: no allocation per entry
+    int rc = buildEntry(operation, r, &bytes);
     if (rc != DBM_OK) return rc;
-    rc = append(pool, bytes, reserve, start);
-    if (rc != DBM_OK || !keepOpen) {
-        bool failed = rc != DBM_OK;
-        if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
-        pool->journalOpen = ' ';
-    }
+    rc = openJournal(r->pool);
+    if (rc != DBM_OK) return rc;
+    rc = append(r->pool, bytes.data(), bytes.size(), reserve);
+    if (rc == DBM_OK && operation != DBM_J_COMMIT) pendingLen = static_cast<int32_t>(bytes.size());
     return rc;
 }
 
@@ -169,7 +216,7 @@ int DBM_SetSave(const char *pool, const char *path) {
 
 int DBM_SavePut(int operation, DbmSaveRequest *r) {
     if (r == nullptr || r->pool == nullptr || r->pool->journal.name[0] == 0) return DBM_OK;
-    return writeEntry(operation, r, false, 0);
+    return writeEntry(operation, r, 0);
 }
 
 int DBM_SaveClose(DbmPool *pool) {
@@ -204,7 +251,7 @@ int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, cons
     request.data = data;
     request.length = length;
     request.file = sel->fcb->file;
-    int rc = writeEntry(operation, &request, true, OUTCOME_SIZE, &pendingAt);
+    int rc = writeEntry(operation, &request, OUTCOME_SIZE);
     if (rc == DBM_OK) pending = true;
     return rc;
 }
@@ -216,17 +263,26 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     r.pool = pool;
     r.file = static_cast<int16_t>(file);
     r.counter = 0;
-    std::vector<uint8_t> bytes(OUTCOME_SIZE);
-    header(bytes.data(), &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
-    dbm_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
-    int rc = openJournal(pool);
-    if (rc == DBM_OK) rc = append(pool, bytes, 0, nullptr);
+    uint8_t bytes[OUTCOME_SIZE];
+    header(bytes, &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
+    dbm_PutFW(bytes + DBM_JOURNAL_HEADER, result);
+    // The journal is still open from the change entry, unless it was closed in between.
+    int rc = pool->journalOpen == 'O' ? DBM_OK : DBM_E_JOPEN;
+    if (rc == DBM_OK) rc = append(pool, bytes, sizeof bytes, 0);
     // Without its outcome the change would be replayed: a change the caller undoes loses its
-    // entry too.
-    if (rc != DBM_OK && undone) cutBack(pool, pendingAt);
-    bool failed = rc != DBM_OK;
-    if (BIO_LClose(&pool->journal) != 0 && !failed) rc = DBM_E_JCLOSE;
-    pool->journalOpen = ' ';
+    // entry too (the failed append has already cut off its own bytes).
+    if (rc != DBM_OK && undone) cutBack(pool, pendingLen, pendingLen);
+    return rc;
+}
+
+int dbm_JournalSync(DbmPool *pool) {
+    if (pool->journalOpen == 'O')
+        return dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_LOpen(&f, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
+    int rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
+    if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
     return rc;
 }
 

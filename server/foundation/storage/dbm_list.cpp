@@ -188,37 +188,63 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
     DbmItemPtr prev{0, 0}, cur = first, next{0, 0};
     int off = 0, runLen = 0, n = 0, place = 0;
     bool hit = false;
+    // The runs are searched in their ring slots; the run's block is copied only for the
+    // changes that need more than the block itself.
+    DbmBlockBuffer *slot = nullptr;
     for (int steps = 0;; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
-        int rc = dbm_FetchData(w.sel, cur.block, &runBlock);
+        int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, cur.block, &slot);
         if (rc != DBM_OK) return rc;
+        if (slot->kind != 0) return DBM_E_OWNER;
         bool hole = false;
-        rc = dbm_FindSlot(&runBlock, cur.item, &off, &hole);
+        rc = dbm_FindSlot(slot, cur.item, &off, &hole);
         if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
-        runLen = dbm_SlotLength(&runBlock, off);
+        runLen = dbm_SlotLength(slot, off);
         if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
         n = runLen / il;
-        next = dbm_SlotNext(&runBlock, off);
-        hit = searchRun(runBlock.content() + off + 2, n, il, w.item, &place) != 0;
+        next = dbm_SlotNext(slot, off);
+        hit = searchRun(slot->content() + off + 2, n, il, w.item, &place) != 0;
         if (hit || place < n || next.block == 0) break;
         prev = cur;
         cur = next;
     }
-    uint8_t *items = runBlock.content() + off + 2;
     const bool only = prev.block == 0 && next.block == 0;
     DbmPool *pool = w.sel->pool;
     DbmFcb *f = w.sel->fcb;
+    // A repeat count, or an id into a run whose block has room: changed in the slot.
+    auto inPlace = [&](auto change) {
+        int rc = dbm_BufChangeInPlace('D', pool, slot);
+        if (rc != DBM_OK) return rc;
+        rc = change(slot->content() + off + 2);
+        if (rc != DBM_OK) return rc;
+        return dbm_BufPutInPlace('D', pool, f, 0, slot);
+    };
+    if (hit && op != 'D') {
+        if (slot->content()[off + 2 + place * il] >= MAX_COUNT) return DBM_OK;
+        return inPlace([&](uint8_t *items) {
+            ++items[place * il];
+            return DBM_OK;
+        });
+    }
+    if (hit && slot->content()[off + 2 + place * il] > 0) {
+        return inPlace([&](uint8_t *items) {
+            --items[place * il];
+            return DBM_OK;
+        });
+    }
+    if (!hit && op != 'D' && runLen + il <= maxRun(il) && slot->freeBytes >= il) {
+        return inPlace([&](uint8_t *items) {
+            uint8_t merged[DBM_CONTENT_SIZE];
+            std::memcpy(merged, items, static_cast<size_t>(place) * il);
+            std::memcpy(merged + place * il, w.item, il);
+            std::memcpy(merged + (place + 1) * il, items + place * il,
+                        static_cast<size_t>(runLen - place * il));
+            return setRun(slot, off, merged, runLen + il);
+        });
+    }
+    dbm_CopyBuffer(&runBlock, slot);
+    uint8_t *items = runBlock.content() + off + 2;
     if (hit) {
-        uint8_t *it = items + place * il;
-        if (op != 'D') {
-            if (it[0] >= MAX_COUNT) return DBM_OK;
-            ++it[0];
-            return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
-        }
-        if (it[0] > 0) {
-            --it[0];
-            return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
-        }
         std::vector<uint8_t> rest(items, items + runLen);
         rest.erase(rest.begin() + place * il, rest.begin() + (place + 1) * il);
         const int len = runLen - il;

@@ -376,8 +376,10 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
     if (rc == DBM_OK && mode != 'C' && p->pcb.open == 'O') rc = DBM_E_INUSE;
     if (rc == DBM_OK) {
         int indexSlots = 0, dataSlots = 0;
-        dbm_RingSlots(&indexSlots, &dataSlots);
+        bool growIndex = false, growData = false;
+        dbm_RingSlots(p->pcb.last + 1, &indexSlots, &dataSlots, &growIndex, &growData);
         rc = DBM_BufOpen(p, indexSlots, dataSlots);
+        if (rc == DBM_OK) dbm_RingsFollowPool(p, growIndex, growData);
     }
     if (rc == DBM_OK) {
         if (mode == 'C' && p->pcb.open == 'O' && p->pcb.error == 0) p->pcb.error = 'S';

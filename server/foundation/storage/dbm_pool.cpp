@@ -120,6 +120,7 @@ void decodeFcb(const uint8_t *e, DbmFcb *f) {
     f->hintFree = static_cast<int16_t>(dbm_GetHW(e + 30));
     f->hintBlock = dbm_GetFW(e + 32);
     f->lockOwner = 0;
+    f->rightLeaf = 0;
 }
 
 // Reads file-table block t (1 to 23) into b: 0, -212, -218.
@@ -573,9 +574,15 @@ int dbm_MarkInUse(DbmPool *pool) {
 }
 
 int DBM_ExpandPool(DbmPool *pool) {
-    uint8_t zero[DBM_BLOCK_SIZE];
-    std::memset(zero, 0, sizeof zero);
-    for (int i = 0; i < DBM_EXPAND_BLOCKS; ++i) {
+    static const uint8_t zero[DBM_EXPAND_BLOCKS * DBM_BLOCK_SIZE] = {};
+    const int32_t first = pool->pcb.last + 1;
+    if (first / DBM_FILE_BLOCKS == (first + DBM_EXPAND_BLOCKS - 1) / DBM_FILE_BLOCKS) {
+        // The eight blocks lie in one file: one write.
+        if (DBM_PoolWrite(&pool->file, zero, first, static_cast<int>(sizeof zero)) != 0)
+            return DBM_E_EXHAUSTED;
+        pool->pcb.last += DBM_EXPAND_BLOCKS;
+    }
+    for (int i = pool->pcb.last + 1 - first; i < DBM_EXPAND_BLOCKS; ++i) {
         if (DBM_PoolWrite(&pool->file, zero, pool->pcb.last + 1, DBM_BLOCK_SIZE) != 0)
             return DBM_E_EXHAUSTED;
         ++pool->pcb.last;
@@ -588,6 +595,7 @@ int DBM_ExpandPool(DbmPool *pool) {
     if (rc != DBM_OK) return rc;
     if (DBM_PoolClose(&pool->file) != 0) return DBM_E_CLOSE;
     if (DBM_PoolOpen(&pool->file, 'U') != 0) return DBM_E_OPEN;
+    dbm_FollowPoolSize(pool);
     return DBM_OK;
 }
 

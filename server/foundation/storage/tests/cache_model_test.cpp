@@ -186,6 +186,66 @@ TEST(RingSlots, SizesOfLaterOpens) {
     fs::remove_all(tmpl);
 }
 
+// Sizes a pool's configuration leaves open: a quarter of the pool's blocks each, from 10 to
+// 16,384 slots, growing with the pool while it is open (changed blocks of write-back mode
+// stay in the grown ring); a size the configuration names is kept.
+TEST(RingSlots, DefaultSizesFollowThePool) {
+    struct Size {
+        int32_t blocks;
+        int slots;
+    } sizes[] = {{32, 10}, {43, 10}, {400, 100}, {65536, 16384}, {1000000, 16384}};
+    for (const Size &s : sizes) EXPECT_EQ(DBM_DefaultRingSlots(s.blocks), s.slots) << s.blocks;
+
+    char tmpl[] = "/tmp/kvdbm-ringdefault-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/lib";
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_ConfigRingSlots(0, 0), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    DbmPool *p = DBM_FindPool("LIB");
+    EXPECT_EQ(p->indexRing.slots, 10);
+    EXPECT_EQ(p->dataRing.slots, 10);
+    ASSERT_EQ(DBM_CreateFile("LIB", 7, 'R', 4, 16, 'F', 32767, ' '), 0);
+    auto record = [](int id) { return std::string(1000, static_cast<char>('a' + id % 26)); };
+    const int n = 2000;
+    for (int id = 1; id <= n; ++id) {
+        uint8_t k[4];
+        MEM_PutFW(k, id);
+        std::string d = record(id);
+        DbmDatum kd{4, k}, dd{static_cast<uint32_t>(d.size()), reinterpret_cast<uint8_t *>(d.data())};
+        ASSERT_EQ(DBM_Insert("LIB", 7, &kd, &dd), 0);
+    }
+    const int grown = DBM_DefaultRingSlots(p->pcb.last + 1);
+    EXPECT_GT(grown, 200);
+    EXPECT_GE(p->dataRing.slots * 5 / 4, grown);
+    EXPECT_GT(p->dataRing.slots, 10);
+    EXPECT_GT(p->indexRing.slots, 10);
+    auto readBack = [&] {
+        std::vector<uint8_t> buf(2000);
+        for (int id = 1; id <= n; ++id) {
+            uint8_t k[4];
+            MEM_PutFW(k, id);
+            DbmDatum kd{4, k}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+            ASSERT_EQ(DBM_Read("LIB", 7, &kd, &dd, nullptr), 0);
+            ASSERT_EQ(std::string(buf.begin(), buf.begin() + dd.length), record(id)) << id;
+        }
+    };
+    readBack();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    ASSERT_EQ(DBM_ConfigRingSlots(0, 64), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    p = DBM_FindPool("LIB");
+    EXPECT_EQ(p->indexRing.slots, DBM_DefaultRingSlots(p->pcb.last + 1));
+    EXPECT_EQ(p->dataRing.slots, 64);
+    readBack();
+    DbmCheckReport rep;
+    EXPECT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    DBM_SetRingSlots(0, 0);
+    fs::remove_all(tmpl);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rings, CacheModelTest,
                          ::testing::Values(Shape{3, ' '}, Shape{3, 'W'}, Shape{257, ' '},
                                            Shape{257, 'W'}),

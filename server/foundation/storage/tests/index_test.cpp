@@ -1,4 +1,5 @@
-// Key index: a randomized run against std::map with the walker after every batch, and the
+// Key index: a randomized run against std::map with the walker after every batch (random
+// keys, ascending runs, keys rising above all others), and the
 // block-level cases (split points, reuse of an emptied last entry, the 255-entry limit, sub
 // files, backward steps after other searches, root splits in write-back mode).
 #include <gtest/gtest.h>
@@ -135,6 +136,7 @@ TEST_P(IndexModelTest, AgreesWithAMapAndStaysSound) {
     };
 
     int inserted = 0, batch = 0;
+    uint64_t rising = 0;
     const int batchOps = cfg.keys / 40;
     while (inserted < cfg.keys) {
         for (int op = 0; op < batchOps; ++op) {
@@ -156,6 +158,19 @@ TEST_P(IndexModelTest, AgreesWithAMapAndStaysSound) {
                 Key key = randomKey();
                 bool present = model.erase(key) != 0;
                 ASSERT_EQ(f.del(key), present ? 0 : 1);
+            } else if (what < 76) {
+                // Rising keys above every key so far, on both paths: the searches take the
+                // rightmost leaf without a descent until it splits.
+                const bool load = rng() % 2 == 0;
+                for (int i = 0; i < 20; ++i) {
+                    Key key = numKey(cfg.k, space + rising++);
+                    std::string data = dataFor(key, cfg.l);
+                    ASSERT_EQ(f.put(key, data, load), 0);
+                    model[key] = data;
+                    seen.push_back(key);
+                    ++inserted;
+                    if (i % 10 == 9) ASSERT_GE(f.get(randomKey()), 0); // a search elsewhere
+                }
             } else if (what < 82) {
                 // An ascending run on the load path.
                 uint64_t n = rng() % space;

@@ -288,3 +288,82 @@ TEST_F(JournalTest, ReplayOntoRestoredCopy) {
 }
 
 } // namespace
+
+namespace {
+
+// The journal stays open between changes: a second pool of the process writing to the same
+// file, a failed outcome of one pool cutting off only its own change, and the size limit
+// holding for both writers together, as with a journal opened for each change.
+TEST_F(JournalTest, PoolsSharingAnOpenJournal) {
+    const std::string aux = dir + "/aux";
+    ASSERT_EQ(DBM_InitPool("AUX", aux.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("AUX", aux.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("AUX", RECS, 'R', 4, 16, 'F', 32767, ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_ClosePool("AUX"), 0);
+    fs::copy_file(path, dir + "/lib0");
+    fs::copy_file(aux, dir + "/aux0");
+    open('U');
+    ASSERT_EQ(DBM_OpenPool("AUX", aux.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(DBM_SetSave("AUX", save.c_str()), 0);
+    auto put = [](const char *pool, int32_t id, const std::string &v) {
+        Bytes k = be(id, 4), d = text(v);
+        DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(d.size()), d.data()};
+        return DBM_Insert(pool, RECS, &kd, &dd);
+    };
+    auto has = [](const char *pool, int32_t id) {
+        Bytes k = be(id, 4);
+        DbmDatum kd{4, k.data()};
+        return DBM_Read(pool, RECS, &kd, nullptr, nullptr) == 0;
+    };
+    const int n = 200;
+    size_t want = 0; // every change entry with its outcome; the cut-off changes not at all
+    for (int i = 1; i <= n; ++i) {
+        const std::string a = "lib record " + std::to_string(i);
+        const std::string b = "aux record " + std::to_string(i) + std::string(i % 50, 'x');
+        ASSERT_EQ(put("LIB", i, a), 0);
+        if (i % 10 == 0) {
+            // The outcome of AUX's change cannot be written: only that change goes.
+            DBM_TestFailJournal(1);
+            EXPECT_EQ(put("AUX", 1000 + i, "lost"), -229);
+            DBM_TestFailJournal(-1);
+            EXPECT_FALSE(has("AUX", 1000 + i));
+        }
+        ASSERT_EQ(put("AUX", i, b), 0);
+        want += 22 + 4 + a.size() + 26 + 22 + 4 + b.size() + 26;
+    }
+    EXPECT_EQ(journal().size(), want);
+
+    // The other pool's entries are counted: at the limit both pools are refused.
+    ASSERT_EQ(truncate(save.c_str(), 2147481590), 0); // sparse
+    EXPECT_EQ(put("LIB", 501, "refused"), -229);
+    EXPECT_EQ(put("AUX", 501, "refused"), -229);
+    EXPECT_EQ(fs::file_size(save), 2147481590u);
+    EXPECT_FALSE(has("LIB", 501));
+    EXPECT_FALSE(has("AUX", 501));
+    ASSERT_EQ(truncate(save.c_str(), static_cast<off_t>(want)), 0);
+
+    ASSERT_EQ(DBM_Commit("LIB"), 0);
+    ASSERT_EQ(DBM_ClosePool("AUX"), 0);
+    const auto live = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // Both pools replayed from the shared journal onto their copies.
+    fs::copy_file(dir + "/lib0", path, fs::copy_options::overwrite_existing);
+    fs::copy_file(dir + "/aux0", aux, fs::copy_options::overwrite_existing);
+    open('R');
+    ASSERT_EQ(DBM_OpenPool("AUX", aux.c_str(), 'R', ' '), 0);
+    int32_t applied = 0;
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, nullptr, &applied), 0);
+    EXPECT_EQ(applied, n);
+    ASSERT_EQ(DBM_Replay("AUX", save.c_str(), 0, nullptr, &applied), 0);
+    EXPECT_EQ(applied, n);
+    EXPECT_EQ(content(), live);
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_TRUE(has("AUX", i));
+        EXPECT_FALSE(has("AUX", 1000 + i));
+    }
+}
+
+} // namespace
