@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 /// The program name of the build's server/requests/common folder (Server),
 /// or the path in the environment variable env when it is set.
@@ -18,4 +20,11 @@ inline std::string programPath(const char *env, const char *name) {
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
     return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
+}
+
+/// The value at fraction p (0 to 1) of the sorted values; 0 for none.
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
 }

@@ -64,12 +64,6 @@ Bench &bench() {
     return b;
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
 // File: 0 none (the other client alone for a while), 1 random bytes, 2 print text.
 void BM_Fetch20MB(benchmark::State &state) {
     Bench &b = bench();

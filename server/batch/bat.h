@@ -35,6 +35,18 @@ constexpr int BAT_E_NO_FILE = -152;    // file not defined, or no current file
 constexpr int BAT_E_NO_RECORD = -457;  // record missing or outside a set
 constexpr int BAT_E_RECORDS_FAILED = -37; // a job went on past records whose steps failed
 constexpr int BAT_E_MEMORY = -501;     // no memory
+constexpr int BAT_E_CANCELLED = -44;   // the job's connection closed while it ran in slices
+
+/// Called by the record loops of the long jobs, once per record: inside a batch task whose
+/// slice is used up it returns to Server's loop and comes back when the loop resumes the task
+/// (bat_task.h). 0: go on; BAT_E_CANCELLED: stop, the task's connection closed. Outside a task
+/// (Console, a command run whole) always 0 at once.
+int BAT_Yield();
+/// BAT_Yield for an index walk whose pool requests may change between the slices, called
+/// after an entry was handled whole and before the next DBM_Get: when the loop ran, the
+/// cursor is found again after the entry's key (key keeps it) as the index stands now. 0 go
+/// on; 1 the index holds nothing after that key (the walk ends); negative: stop.
+int BAT_YieldCursor(const char *pool, int file, struct DbmDatum *key, struct DbmCursor *cursor);
 
 constexpr int BAT_LINE_MAX = 1000;     // longest command line
 constexpr int BAT_MSG_LINE = 1024;     // message line buffer: 1023 characters

@@ -145,6 +145,7 @@ int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
             IdList titleIds{};
             LST_Alloc(&titleIds, 0);
             for (uint32_t i = 0; i < items->ids.count; ++i) {
+                if (BAT_Yield() < 0) break;
                 OwnedRecord item;
                 bool read = UTL_ReadRecord(static_cast<uint32_t>(items->ids.ids[i]), &item.rec) == 0;
                 if ((chkproc == "Y" || chkproc == "J") && (!read || !field(&item.rec, "A97").empty()))
@@ -188,6 +189,7 @@ int BAT_ItemList(BatchParmList *command, BatchReply *reply, int variant) {
         if (rc == 0 && inventory) rc = XPRT_List(items, form.c_str());
         std::set<int32_t> newItems(items->ids.ids, items->ids.ids + items->ids.count);
         for (uint32_t i = 0; rc == 0 && !inventory && i < listed->ids.count; ++i) {
+            if (BAT_Yield() < 0) break;
             int32_t title = listed->ids.ids[i];
             COMM.list_record_count = static_cast<int32_t>(listed->ids.count);
             COMM.list_record_no = static_cast<int32_t>(i + 1);
@@ -266,6 +268,7 @@ int BAT_OrdrList(BatchParmList *command, BatchReply *reply) {
         long units = 0;
         double amount = 0;
         for (uint32_t i = 0; rc == 0 && i < list.set.ids.count; ++i) {
+            if (BAT_Yield() < 0) break;
             int32_t id = list.set.ids.ids[i];
             OwnedRecord order;
             COMM.current_file = orders;

@@ -114,6 +114,7 @@ int applyBlock(const Borrower &b, const std::string &select, long *moved) {
 int blockPass(const std::vector<uint8_t> &table, const std::string &select, long *loans, long *moved) {
     Borrower current;
     for (size_t at = 0; at < table.size(); at += ENTRY) {
+        if (BAT_Yield() < 0) break;
         long id = static_cast<long>(getBE(&table[at], 4));
         long days = static_cast<long>(getBE(&table[at + 4], 2));
         if (id == 0) continue;
@@ -228,6 +229,7 @@ int borrList(BatchParmList *command, BatchReply *reply, const char *language) {
     int walk = 0;
     bool first = true;
     for (uint32_t i = 0; i < list.count; ++i) {
+        if (BAT_Yield() < 0) break;
         uint32_t id = static_cast<uint32_t>(list.ids[i]);
         OwnedRecord bor;
         if (UTL_ReadBenPrm(id, nullptr, &bor.rec, nullptr, sublib.c_str()) != 0) continue;

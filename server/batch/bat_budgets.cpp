@@ -241,6 +241,7 @@ int budgListJob(BatchParmList *command, BatchReply *reply, const char *language)
     std::string current;
     bool first = true;
     for (uint32_t i = 0; rc == 0 && i < set->ids.count; ++i) {
+        if (BAT_Yield() < 0) break;
         int32_t id = set->ids.ids[i];
         OwnedRecord rec;
         if (readOf("BUDGT", id, &rec) != 0) continue;
@@ -459,6 +460,7 @@ int budgCroJob(BatchParmList *command) {
     if (rc != 0) return rc;
     std::vector<int32_t> ids(found.set.ids.ids, found.set.ids.ids + found.set.ids.count);
     for (int32_t id : ids) {
+        if (BAT_Yield() < 0) break;
         OwnedRecord rec;
         rc = readOf("BUDGT", id, &rec);
         if (rc == BAT_E_NO_RECORD) continue;
@@ -559,6 +561,7 @@ int swapJob(BatchParmList *command) {
     long read = 0, swapped = 0;
     int first = 0;
     for (int32_t id = 1; id <= last; ++id) {
+        if (BAT_Yield() < 0) break;
         OwnedRecord order;
         if (readOf("ORDER", id, &order) != 0) continue;
         if (++read % 100 == 0) progress(read, swapped);

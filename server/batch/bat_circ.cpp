@@ -106,6 +106,7 @@ int walkIndex(ApplDictIndex *index, const std::vector<uint8_t> &start,
             r = test(id, &rec.rec);
             if (r < 0) return r;
         }
+        if (int y = BAT_YieldCursor(pool, file, &k, &cursor); y != 0) return y < 0 ? y : 0;
         d = {static_cast<uint32_t>(data.size()), data.data()};
         rc = DBM_Get(pool, file, &k, &cursor, &d, &cont);
     }

@@ -110,6 +110,7 @@ int holdTest(ResultSet *set) {
     uint32_t kept = 0, at = 0;
     int rc = 0;
     for (; at < set->ids.count; ++at) {
+        if (BAT_Yield() < 0) break;
         long item = set->ids.ids[at];
         rc = UTL_SetFile("ITEMS");
         OwnedRecord rec;
@@ -257,6 +258,7 @@ int cashList(BatchParmList *command, BatchReply *reply, const char *language, co
     double totalC = 0, totalO = 0, totalW = 0;
     bool first = true;
     for (uint32_t i = 0; i < set->ids.count; ++i) {
+        if (BAT_Yield() < 0) break;
         COMM.list_record_no = static_cast<int32_t>(i + 1);
         OwnedRecord rec;
         if (UTL_ReadRecord(static_cast<uint32_t>(set->ids.ids[i]), &rec.rec) != 0) continue;
@@ -358,6 +360,7 @@ int BAT_CashDel(BatchParmList *command, BatchReply *) {
         // Deleted after the walk, so that the walk never reads an index changed under it.
         long deleted = 0;
         for (uint32_t id : settled) {
+            if (BAT_Yield() < 0) break;
             if (rc != 0) break;
             OwnedRecord rec;
             int r = UTL_ReadRecord(id, &rec.rec);

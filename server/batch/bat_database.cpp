@@ -76,6 +76,7 @@ int checkRecordFile(const char *pool, const DataDictFile *file, FileCheck *out) 
     int rc = DBM_Set(pool, file->number, &k, &cursor, &d, &cont);
     if (rc < 0) return rc;
     while (rc != DBM_EOF && rc != DBM_NOTFOUND) {
+        if (BAT_Yield() < 0) break;
         ++out->count;
         while (rc == DBM_MORE) { // the rest of a long record
             d = {static_cast<uint32_t>(buffer.size()), buffer.data()};
@@ -109,6 +110,7 @@ int checkKeyedFile(const char *pool, const DataDictFile *file, bool list, FileCh
     int rc = DBM_Set(pool, file->number, &k, &cursor, &d, &cont);
     if (rc < 0) return rc;
     while (rc != DBM_EOF && rc != DBM_NOTFOUND) {
+        if (BAT_Yield() < 0) break;
         ++out->count;
         uint32_t previous = 0;
         bool piece = false;
@@ -220,6 +222,7 @@ int eachRecord(const char *pool, const DataDictFile *file, Take take) {
     DbmContinuation cont{};
     int rc = DBM_Set(pool, file->number, &k, &cursor, &d, &cont);
     while (rc == DBM_OK || rc == DBM_MORE) {
+        if (int stop = BAT_Yield(); stop < 0) return stop;
         whole.assign(buffer.begin(), buffer.begin() + d.length);
         while (rc == DBM_MORE) {
             d = {static_cast<uint32_t>(buffer.size()), buffer.data()};
@@ -602,6 +605,7 @@ int unloadFile(FILE *out, const char *pool, int file, int keyLen, long *entries)
     DbmDatum d{kPiece, buffer.data()};
     int rc = DBM_Set(pool, file, &k, &cursor, &d, &cont);
     while (rc == DBM_OK || rc == DBM_MORE) {
+        if (int stop = BAT_Yield(); stop < 0) return stop;
         int piece = rc == DBM_OK ? 0 : 1;
         for (;;) {
             int number = rc == DBM_MORE ? (piece < kLastPiece ? piece : kLastPiece - 1)
@@ -756,6 +760,7 @@ int BAT_DumpLoad(BatchParmList *command, BatchReply *) {
     piece.resize(kPiece);
     entry.data = piece.data();
     for (;;) {
+        if ((rc = BAT_Yield()) < 0) break;
         int got = BAT_DumpRead(in, &entry);
         if (got == DBM_EOF) break;
         if (got < 0) {
@@ -1022,6 +1027,7 @@ int BAT_Update(BatchParmList *command, BatchReply *) {
                   COMM.current_file->name);
     int result = 0;
     for (uint32_t next = from; next <= to;) {
+        if ((result = BAT_Yield()) < 0) break;
         OwnedRecord stored_{};
         uint32_t id = 0;
         rc = recordFrom(pool->name, file, next, buffer, &stored_.rec, &id);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_task.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/job.h"
 #include "server/dictionary/usr.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+// Under Server's loop every command runs as a batch task: the long ones yield in their record
+// loops (BAT_Yield), so the loop serves the other connections between slices. A row says why
+// where a long command does not yield.
 const BatchCommandEntry table[] = {
     {"APPEAL", 'Y', 'Y', {0, 0}, BAT_Appeal},
     {"PRV_METHOD", 'Y', 'Y', {0, 0}, BAT_PurveyorMethod},
@@ -33,6 +37,7 @@ const BatchCommandEntry table[] = {
     {"BUDG_SWAP", 'Y', 'Y', {0, 0}, BAT_SwapBudget},
     {"CASH_DEL", 'Y', 'Y', {0, 0}, BAT_CashDel},
     {"CASH_LIST", 'Y', 'Y', {0, 0}, BAT_CashList},
+    // Yields per item; the storage engine's own walk of the pool at the end is one call.
     {"CHECK", 'Y', 'Y', {0, 0}, BAT_Check},
     {"LEND_HITS", 'Y', 'Y', {0, 0}, BAT_LenderHits},
     {"CLAIM", 'Y', 'Y', {0, 0}, BAT_Claim},
@@ -95,11 +100,15 @@ const BatchCommandEntry table[] = {
     {"RELEASE", 'Y', 'Y', {0, 0}, BAT_Release},
     {"REMIND", 'Y', 'Y', {0, 0}, BAT_Remind},
     {"REPORT", 'Y', 'Y', {0, 0}, BAT_Report},
+    // No yield: it writes the pool's files under the pool's lock, and a request between
+    // slices would open the pool and read files half written.
     {"RESTORE", 'Y', 'Y', {0, 0}, BAT_SaveReload},
     {"ROUT_ITEM", 'Y', 'Y', {0, 0}, BAT_RtlItemList},
     {"ROUT_MEMB", 'Y', 'Y', {0, 0}, BAT_RtlMember},
     {"ROUT_USER", 'Y', 'Y', {0, 0}, BAT_RtlUserList},
     {"RUN_ZIZ", 'Y', 'Y', {0, 0}, BAT_RunZIZ},
+    // No yield: the copies must be of one moment of the pool, which a request between slices
+    // would change (the lock is the process's own and keeps no request of Server out).
     {"SAVE", 'Y', 'Y', {0, 0}, BAT_SaveUnload},
     {"SAVE_PROT", 'Y', 'Y', {0, 0}, BAT_SaveProt},
     {"SCAN", 'N', 'N', {0, 0}, BAT_Scan},
@@ -110,6 +119,8 @@ const BatchCommandEntry table[] = {
     {"SDI_SEARCH", 'N', 'N', {0, 0}, BAT_SdiSearch},
     {"SDI_ALL", 'Y', 'Y', {0, 0}, BAT_SdiAll},
     {"SDI_RUN", 'Y', 'Y', {0, 0}, BAT_SdiRun},
+    // No yield: the query is one call of the search engine below the batch jobs; its window
+    // lines are one page.
     {"SEARCH", 'N', 'N', {0, 0}, BAT_Search},
     {"GET", 'N', 'N', {0, 0}, BAT_Get},
     {"SETSHUT", 'N', 'N', {0, 0}, BAT_SetShut},
@@ -135,6 +146,8 @@ const BatchCommandEntry table[] = {
     {"TABLE_DLT", 'Y', 'Y', {0, 0}, BAT_TableDelTab},
     {"UNLOAD", 'Y', 'Y', {0, 0}, BAT_DumpUnload},
     {"UPDATE", 'Y', 'Y', {0, 0}, BAT_Update},
+    // UPLOAD, BALANCE and REFRESH yield between queue entries and records; each call of the
+    // partner itself waits for its answer (its time-out) inside the slice.
     {"UPLOAD", 'Y', 'Y', {0, 0}, BAT_ConsUpload},
     {"CHECK_URL", 'Y', 'Y', {0, 0}, BAT_URLCheck},
     {"USER_ADD", 'Y', 'Y', {0, 0}, BAT_UserAdd},
@@ -260,6 +273,11 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
     } else if (row->handler != nullptr) {
         result = BAT_CommandRight(command);
         if (result == 0) result = row->handler(command, reply);
+        // What the job wrote before it stopped stays; the job ends as cancelled.
+        if (BAT_TaskCancelled()) {
+            BAT_MsgLog("The job's connection closed: the job is cancelled", 0);
+            result = BAT_E_CANCELLED;
+        }
     } else if (command->command[0] != '\0') {
         if (isHelp(command->command))
             listCommands();
@@ -311,7 +329,7 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *outer) {
     ++executeDepth;
     int first = 0;
     char line[BAT_LINE_MAX + 2];
-    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+    while (BAT_Yield() == 0 && std::fgets(line, sizeof line, file.get()) != nullptr) {
         // A longer line is read on to its end and refused.
         size_t len = std::strlen(line);
         bool cut = len > 0 && line[len - 1] != '\n' && !std::feof(file.get());

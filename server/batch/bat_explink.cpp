@@ -207,6 +207,7 @@ int BAT_ExpLink(BatchParmList *command, BatchReply *) {
     long selected = 0;
     job.list(mainCode);
     for (long id = from; id <= to; ++id) {
+        if (BAT_Yield() < 0) break;
         COMM.current_file = mainFile;
         if (!filter.empty()) {
             int passed = FLT_Record(job.pool, mainFile, gNodes.data(), static_cast<uint32_t>(id),
@@ -254,6 +255,7 @@ int BAT_ExpLink(BatchParmList *command, BatchReply *) {
         COMM.current_file = file;
         std::string table = convout.empty() ? std::string() : convout + "." + fl.code;
         for (uint32_t id : fl.ids) {
+            if ((rc = BAT_Yield()) < 0) break;
             ++handed;
             if (REC_Read(job.pool->dd_pool, file->dd_file, id, &source.rec, 0, REC_EXTERNAL) != 0)
                 continue;

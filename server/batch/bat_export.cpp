@@ -327,6 +327,7 @@ int BAT_Export(BatchParmList *command, BatchReply *reply) {
     uint32_t total = selection.total();
     long block = 0; // the last multiple of RECMESS reported
     for (uint32_t i = 0; i < total && rc == 0; ++i) {
+        if ((rc = BAT_Yield()) < 0) break;
         if (!job.psiout.empty()) {
             // The script of the previous record may have chosen another pool or file.
             rc = BAT_OpenGenMode(command, nullptr, language, 15);

@@ -247,6 +247,7 @@ int BAT_LenderHits(BatchParmList *command, BatchReply *reply) {
         }
         if (status != 0) break;
         k = {static_cast<uint32_t>(keyLength), key};
+        if (BAT_YieldCursor(poolName, listFile, &k, &cursor) != 0) break;
         d = {static_cast<uint32_t>(buffer.size()), buffer.data()};
         status = DBM_Get(poolName, listFile, &k, &cursor, &d, &cont);
     }
@@ -281,6 +282,7 @@ int BAT_BibLoans(BatchParmList *command, BatchReply *reply) {
     REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL);
     int last = 0;
     for (uint32_t i = 0; i < found.set.ids.count; ++i) {
+        if (BAT_Yield() < 0) break;
         char query[200];
         std::snprintf(query, sizeof query, "KEY=%s%09d", prefix.c_str(),
                       static_cast<int>(found.set.ids.ids[i]));

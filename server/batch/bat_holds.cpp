@@ -275,6 +275,7 @@ int expiryNotices(HoldDel &job, const std::vector<uint32_t> &ids) {
     if (rc != 0) return rc;
     NoticeFile file(path);
     for (uint32_t id : ids) {
+        if (BAT_Yield() < 0) break;
         OwnedRecord rec;
         if (readHold(id, &rec) != 0) continue;
         if (BAT_TestSub(&rec.rec, "SUB", job.sublib.c_str()) != 0) continue;
@@ -323,6 +324,7 @@ int holdDel(BatchParmList *command) {
         NoticeFile reserv(job.reservPath);
         job.reserv = &reserv;
         for (uint32_t id : expired) {
+            if (BAT_Yield() < 0) break;
             OwnedRecord rec;
             if (readHold(id, &rec) != 0) continue;
             if (BAT_TestSub(&rec.rec, "SUB", job.sublib.c_str()) != 0) continue;

@@ -636,6 +636,7 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     rc = 0;
     long block = 0;
     for (;;) {
+        if ((rc = BAT_Yield()) < 0) break;
         if (job.one() != 0) {
             rc = job.failure;
             break;

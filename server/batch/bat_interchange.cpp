@@ -172,6 +172,7 @@ int workQueue(BatchParmList *command, const char *key, const std::function<void(
     long done = 0;
     int result = 0;
     for (;;) {
+        if ((result = BAT_Yield()) < 0) break;
         if (every > 0 && done > 0 && done % every == 0) counts();
         char entry[ENTRY_LEN + 1];
         int32_t number = 0;
@@ -533,6 +534,7 @@ struct Refresh {
 Refresh refresh;
 
 int refreshRecord(Record *rec) {
+    if (int stop = BAT_Yield(); stop < 0) return stop;
     char probe[2];
     if (!refresh.mandatory.empty() && RCS_Get(rec, refresh.mandatory.c_str(), probe, 1) == 0)
         return 0;

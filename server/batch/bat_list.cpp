@@ -70,6 +70,7 @@ int onLoanFilter(ResultSet *set, char onloan, int sinceYears, const char *sublib
         return BAT_E_MEMORY;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < set->ids.count; ++i) {
+        if (int stop = BAT_Yield(); stop < 0) return stop;
         uint32_t id = static_cast<uint32_t>(set->ids.ids[i]);
         if (REC_Read(pool->dd_pool, COMM.current_file->dd_file, id, &item.rec, 0, REC_EXTERNAL) != 0)
             continue;

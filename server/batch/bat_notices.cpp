@@ -475,6 +475,7 @@ int remindPass(RemindJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 11);
     size_t at = 0, failedAt = 0;
     while (rc == 0 && at < job.table.size()) {
+        if ((rc = BAT_Yield()) < 0) break;
         size_t to = borrowerEnd(job.table, at, 11);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
         Addressee addressee;
@@ -564,6 +565,7 @@ int notifyPass(NotifyJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 11);
     size_t at = 0, failedAt = 0;
     while (rc == 0 && at < job.table.size()) {
+        if ((rc = BAT_Yield()) < 0) break;
         size_t to = borrowerEnd(job.table, at, 11);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
         Addressee addressee;
@@ -697,6 +699,7 @@ int recallPass(RecallJob &job, char pass, long *letters) {
     size_t total = borrowersOf(job.table, 10);
     size_t at = 0;
     while (rc == 0 && at < job.table.size()) {
+        if ((rc = BAT_Yield()) < 0) break;
         size_t to = borrowerEnd(job.table, at, 10);
         long borrower = static_cast<long>(getBE(&job.table[at], 4));
         Addressee addressee;
@@ -821,6 +824,7 @@ int appealPass(AppealJob &job) {
     size_t total = borrowersOf(job.table, 8);
     size_t at = 0;
     while (rc == 0 && at < job.table.size()) {
+        if ((rc = BAT_Yield()) < 0) break;
         size_t to = borrowerEnd(job.table, at, 8);
         long before = job.letters;
         rc = appealLetter(job, file, static_cast<long>(getBE(&job.table[at], 4)), at, to);

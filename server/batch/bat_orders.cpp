@@ -208,6 +208,7 @@ int letterPass(LetterJob &job, char pass, long *letters) {
     int rc = 0;
     bool skip = true;
     for (size_t at = 0; rc == 0 && at < job.table.size(); at += job.width) {
+        if (BAT_Yield() < 0) break;
         const uint8_t *e = &job.table[at];
         uint32_t vendor = getBE(e + job.vendorAt, 4);
         uint32_t order = getBE(e + job.orderAt, 4);
@@ -317,6 +318,7 @@ int orderJob(BatchParmList *command) {
     DBM_LastId(COMM.current_pool->dd_pool->name, orders->dd_file->number, &last);
     LetterJob job{command, "order", "ORDBATCH", false, {}, ORDER_WIDTH, 20, 24, nullptr};
     for (int32_t id = 1; id <= last; ++id) {
+        if (BAT_Yield() < 0) break;
         if (FND_FiltRec(orders, filter.c_str(), static_cast<uint32_t>(id)) != FLT_PASS) continue;
         OwnedRecord rec;
         if (readOf("ORDER", static_cast<uint32_t>(id), &rec) != 0) continue;

@@ -653,6 +653,7 @@ int purgeOne(const PurgeRule *rule, uint32_t id) {
 int deletionPass(const PurgeRule *rule) {
     int first = 0;
     for (uint32_t id : run.selected) {
+        if (int stop = BAT_Yield(); stop < 0) return stop;
         int rc = purgeOne(rule, id);
         if (rc < 0 && first == 0) {
             first = rc;
@@ -692,6 +693,7 @@ int selectionPass(const PurgeRule *rule) {
     int rc = fileIds(ids);
     if (rc != 0) return rc;
     for (uint32_t id : ids) {
+        if ((rc = BAT_Yield()) < 0) return rc;
         run.current = id;
         ruleFile();
         OwnedRecord rec;

@@ -522,6 +522,7 @@ int BAT_SdiAll(BatchParmList *command, BatchReply *reply) {
     rc = DBM_LastId(COMM.current_pool->dd_pool->name, profiles->dd_file->number, &last);
     long run = 0;
     for (int32_t id = 1; rc >= 0 && id <= last; ++id) {
+        if (BAT_Yield() < 0) break;
         COMM.current_file = profiles;
         OwnedRecord profile;
         int r = UTL_ReadRecord(static_cast<uint32_t>(id), &profile.rec);

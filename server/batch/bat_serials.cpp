@@ -202,6 +202,7 @@ int claimPass(ClaimJob &job, char pass, long *letters) {
     if (rc != 0) return rc;
     bool opened = false;
     for (size_t at = 0; rc == 0 && at < job.table.size();) {
+        if (BAT_Yield() < 0) break;
         uint32_t vendor = getBE(&job.table[at], 4);
         size_t to = at;
         while (to < job.table.size() && getBE(&job.table[to], 4) == vendor) to += ENTRY;
@@ -335,6 +336,7 @@ int BAT_SubsRenew(BatchParmList *command, BatchReply *reply) {
     OwnedRecord sub, order;
     if (REC_Init(&sub.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
     for (uint32_t id : ids) {
+        if (BAT_Yield() < 0) break;
         int r = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, id, &sub.rec, 0,
                          REC_EXTERNAL);
         if (r < 0) return r;
@@ -418,6 +420,7 @@ int BAT_BindVolumes(BatchParmList *command, BatchReply *reply) {
     std::vector<uint32_t> ids;
     rc = BAT_FileIds(&ids);
     for (size_t i = 0; rc == 0 && i < ids.size(); ++i) {
+        if (BAT_Yield() < 0) break;
         std::vector<BatchBindingVolume> volumes;
         rc = BAT_Serials.binding_volumes(static_cast<long>(ids[i]), sublib, wantYear.c_str(), &volumes);
         int back = UTL_SetFile("BIBLS");

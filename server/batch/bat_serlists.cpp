@@ -125,6 +125,7 @@ int BAT_StOrdClaim(BatchParmList *command, BatchReply *reply) {
     if (rc == 0) XPRT_TagOpen("REPLIST");
     bool first = true;
     for (uint32_t i = 0; rc == 0 && i < orders.set.ids.count; ++i) {
+        if (BAT_Yield() < 0) break;
         uint32_t id = static_cast<uint32_t>(orders.set.ids.ids[i]);
         OwnedRecord order;
         rc = UTL_SetFile("ORDER");

@@ -36,6 +36,7 @@ int BAT_StatWalk(ApplDictFile *file, const std::function<int(Record *rec)> &each
     OwnedRecord rec;
     if (REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
     for (int32_t id = 1; id <= last; ++id) {
+        if (int stop = BAT_Yield(); stop < 0) return stop;
         int rc = BAT_StatRead(file, static_cast<uint32_t>(id), &rec.rec);
         if (rc == 1) continue;
         if (rc < 0) return rc;

@@ -201,6 +201,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
             OwnedRecord rec;
             REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL);
             for (uint32_t i = 0; i < found.set.ids.count; ++i) {
+                if (BAT_Yield() < 0) break;
                 if (BAT_StatRead(target, static_cast<uint32_t>(found.set.ids.ids[i]), &rec.rec) != 0)
                     continue;
                 std::string key = BAT_StatField(&rec.rec, "100", 255);
@@ -264,6 +265,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
         return XPRT_VRecord(&rec.rec, form);
     };
     for (int i = 0; rc == 0 && i < list.list.count; ++i) {
+        if (BAT_Yield() < 0) break;
         const KeySumEntry &e = list.list.entries[i];
         rc = line(e.key[0] == '&' ? e.key + 1 : e.key, e.counters, false, format);
         if (i == 0) XPRT_Param(XPRT_OPT_NO_COLUMNS, none);
@@ -311,6 +313,7 @@ int BAT_ArrivStat(BatchParmList *command, BatchReply *) {
         OwnedRecord rec;
         if (rc == 0) rc = REC_Init(&rec.rec, REC_MaxRecLen(), REC_INTERNAL);
         for (uint32_t i = 0; rc == 0 && i < old.set.ids.count; ++i) {
+            if ((rc = BAT_Yield()) < 0) break;
             int read = REC_Read(pool->dd_pool, counters->dd_file,
                                 static_cast<uint32_t>(old.set.ids.ids[i]), &rec.rec, 0, REC_INTERNAL);
             if (read > 0) continue; // gone already

@@ -166,6 +166,33 @@ int SRV_VerifyLater(const struct UsrPendingCheck &check);
 /// The verified check of the frame being served again, null for a frame served the first time.
 const struct UsrPendingCheck *SRV_VerifiedCheck();
 
+// ---- A long task of the loop (srv_task.cpp) ----
+
+/// The hooks of the one long task the loop runs in slices (the batch request installs them):
+/// resume runs one slice (1: more to do, 0: ended), cancel asks it to stop at its next slice,
+/// forget drops what an ended task kept for a connection that closed before its answer.
+struct SrvTaskHooks {
+    int (*resume)();
+    void (*cancel)();
+    void (*forget)(uint64_t connection);
+};
+/// Installs the task hooks.
+void SRV_SetTaskHooks(const SrvTaskHooks &hooks);
+/// Whether the request being served runs under the loop with task hooks installed (false for
+/// a cycle run on its own and for programs without the loop).
+bool SRV_TaskLoop();
+/// The number of the connection being served, 0 when none.
+uint64_t SRV_TaskConnection();
+/// For the request being served: true when its task may start now. false when another task
+/// runs or earlier requests wait: the cycle then stops before its reply, and the frame is
+/// served again when its turn comes (one task at a time, in the order of the requests).
+bool SRV_TaskTurn();
+/// The task started by the request being served goes on in the loop: the cycle stops before
+/// its reply and its frame is served again once the task ended.
+void SRV_TaskOwn();
+/// Whether the frame being served is one served again for its task (logged and traced once).
+bool SRV_TaskReplay();
+
 // ---- Request service (srv_service.cpp) ----
 
 /// A service area (the two digits after "C" in a request code) with its names.

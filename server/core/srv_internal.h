@@ -29,7 +29,13 @@ struct SlotIo {
     std::string replay;
     uint64_t verifying = 0;                           // the job under way, 0 when none
     std::shared_ptr<struct UsrPendingCheck> verified; // its outcome, for the frame served again
+    // A batch request kept in replay while its task runs (SRV_TASK_OWNER) or until its turn
+    // comes (SRV_TASK_QUEUED), srv_task.cpp; the frame is then served again (task_replay).
+    int task_wait = 0;
+    bool task_replay = false;
 };
+constexpr int SRV_TASK_OWNER = 1;
+constexpr int SRV_TASK_QUEUED = 2;
 
 struct SrvState {
     ConnectionSlot *table = nullptr; // MaxConns rows
@@ -86,5 +92,25 @@ int SRV_VerifierEvent();
 void SRV_TakeVerified();
 /// Before each cycle: the finished check of the frame served again (null for a new frame).
 void SRV_SetReplay(const struct UsrPendingCheck *check);
-/// Whether the cycle just run stopped to wait for its user check.
+/// Whether the cycle just run stopped to wait for its user check or its task.
 bool SRV_CycleDeferred();
+/// Stops the cycle being run before its reply; its frame is kept for a later serving.
+void SRV_DeferCycle();
+
+// ---- The long task (srv_task.cpp) ----
+
+/// The loop starts (true) or ends (false); at the end a running task is cancelled and run to
+/// its end.
+void SRV_TaskLoopRuns(bool runs);
+/// Whether a task waits for its next slice.
+bool SRV_TaskRuns();
+/// One slice of the task; when it ends, its frame is served again and the next waiting
+/// request gets its turn.
+void SRV_TaskSlice();
+/// The slot at table index goes: its task is cancelled, or its place in the queue dropped.
+void SRV_TaskSlotGone(int index);
+/// Before each cycle: whether the frame is served again for its task.
+void SRV_SetTaskReplay(bool again);
+/// After each cycle (deferred: it stopped before its reply): an ended task's frame answered
+/// gives the next waiting request its turn.
+void SRV_TaskCycleDone(ConnectionSlot *slot, bool deferred);

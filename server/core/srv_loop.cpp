@@ -66,7 +66,7 @@ bool outputPending(const SlotIo &io) {
 // served again, and nothing stops it from being served.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
     return slot->state != SRV_FREE && io.hold_until == 0 && io.verifying == 0 &&
-           !outputPending(io) && !io.transfer && (!io.replay.empty() || io.input.frame() > 0);
+           io.task_wait == 0 && !outputPending(io) && !io.transfer && (!io.replay.empty() || io.input.frame() > 0);
 }
 
 // The frame being served, kept while its user check may still stop the cycle.
@@ -202,9 +202,12 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     SRV.hold_ms = 0;
 
     SRV_SetReplay(verified.get());
+    SRV_SetTaskReplay(io.task_replay);
+    io.task_replay = false;
     int rc = SRV_HandleMessage(slot);
     bool deferred = SRV_CycleDeferred();
     SRV_SetReplay(nullptr);
+    SRV_TaskCycleDone(slot, deferred);
     if (deferred && slot->state != SRV_FREE) {
         // Served again once the worker has verified the check; nothing was answered yet.
         io.replay.swap(servedFrame);
@@ -429,6 +432,7 @@ int SRV_QueueOutput(ConnectionSlot *slot, const char *data, int32_t length) {
 
 void SRV_ClearSlot(ConnectionSlot *slot) {
     int number = slot->slot_number;
+    if (number > 0) SRV_TaskSlotGone(number - 1);
     std::memset(slot, 0, sizeof *slot);
     slot->socket = -1;
     slot->state = SRV_FREE;
@@ -453,6 +457,8 @@ void SRV_CloseIdle() {
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         if (slot->state == SRV_FREE) continue;
+        if (static_cast<size_t>(i) < SRV.io.size() && SRV.io[static_cast<size_t>(i)].task_wait != 0)
+            continue; // its request waits for a task: not idle
         if (now > slot->last_activity &&
             now - slot->last_activity > static_cast<UtiTimeKey>(SRV.settings.max_idle)) {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Timed out [Address=%s / Application=%s]\n",
@@ -487,6 +493,7 @@ void SRV_Loop() {
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
+    SRV_TaskLoopRuns(true);
     std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 2);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
@@ -515,6 +522,8 @@ void SRV_Loop() {
             short events = 0;
             if (io.hold_until != 0 || io.verifying != 0) {
                 // A held reply or a check being verified: nothing is read or written meanwhile.
+            } else if (io.task_wait != 0) {
+                if (!io.peer_closed) events = POLLIN; // a close cancels the task
             } else if (!io.replay.empty()) {
                 wake = now; // served again in this pass
             } else if (outputPending(io)) {
@@ -532,6 +541,7 @@ void SRV_Loop() {
                 slotOf[n++] = i;
             }
         }
+        if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
         // Trace lines go out every few milliseconds, not once per pass.
@@ -616,6 +626,7 @@ void SRV_Loop() {
                 flushOutput(slot, io, now);
         }
         if (SRV.loop_state != 0) break;
+        SRV_TaskSlice();
         if (listenReady)
             for (int k = 0; k < ACCEPTS_PER_PASS && acceptOne(now); ++k) {
             }
@@ -625,6 +636,7 @@ void SRV_Loop() {
     LOG_Flush();
     SVC_Defer(0);
     LOG_Defer(0);
+    SRV_TaskLoopRuns(false);
     SRV_VerifierClose();
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }

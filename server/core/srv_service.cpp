@@ -159,8 +159,9 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
     const char *in = payload + SRV_ENVELOPE_LEN;
     IFC_GetHdr(unread, in, &header);
 
-    // A frame served again after its user check was verified was logged and traced already.
-    bool again = SRV_VerifiedCheck() != nullptr;
+    // A frame served again after its user check was verified, or for its task, was logged and
+    // traced already.
+    bool again = SRV_VerifiedCheck() != nullptr || SRV_TaskReplay();
     if (!again) logRequest("IN ", header.service, payload, *length, 1);
     if (!wellFormed(header.service)) {
         SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);

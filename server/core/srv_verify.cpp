@@ -139,3 +139,7 @@ void SRV_SetReplay(const UsrPendingCheck *check) {
 bool SRV_CycleDeferred() {
     return cycleDeferred;
 }
+
+void SRV_DeferCycle() {
+    cycleDeferred = true;
+}

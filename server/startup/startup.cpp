@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_task.h"
 #include "server/core/client/clt.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
@@ -82,6 +83,20 @@ time_t testClock() {
     tm.tm_isdst = -1;
     return mktime(&tm);
 }
+
+// Test builds only: with [Test] SliceTick = n, the clock of the batch tasks' slices moves n
+// milliseconds at every reading, so that a job is cut into the same slices on any machine.
+int64_t testSliceClock() {
+    static int tick = -1;
+    static int64_t now = 0;
+    if (tick < 0) tick = PAR_GetInt(PAR_MAINSET, "Test", "SliceTick");
+    if (tick <= 0) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+    return now += tick;
+}
 #endif
 
 struct Service {
@@ -125,6 +140,7 @@ const Service services[] = {
      [](StartupProgram) { SRV_SetJobLineWriter(shutdownJobLine); }},
 #ifdef KV_TEST_CLOCK
     {"test clock", [](StartupProgram) { DAT_SetClock(testClock); }},
+    {"test clock of the batch slices", [](StartupProgram) { BAT_SetSliceClock(testSliceClock); }},
 #endif
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <strings.h>
 
@@ -46,6 +47,7 @@ struct State {
 };
 
 State gState;
+int (*listStep)() = nullptr; // before each record of a list
 
 std::string cut(const char *value, size_t max) {
     std::string s = value ? value : "";
@@ -348,7 +350,9 @@ int writeList(IdList *ids, ApplDictFormat *form) {
     if (form->head == 'Y') steps(form, form->columns, "HEADER", &empty);
     COMM.list_record_count = static_cast<int32_t>(count);
     ApplDictPool *pool = COMM.current_pool;
+    int stopped = 0;
     for (uint32_t i = 0; i < count; ++i) {
+        if (listStep != nullptr && (stopped = listStep()) < 0) break;
         COMM.list_record_no = static_cast<int32_t>(i + 1);
         int32_t id = 0;
         LST_Get(ids, i, &id);
@@ -375,7 +379,7 @@ int writeList(IdList *ids, ApplDictFormat *form) {
     if (form->page_foot && gState.pageFoot) steps(form, form->page_foot, "FOOTER", &empty);
     if (xml) XML_TagClose(out);
     REC_Free(&empty);
-    return 0;
+    return stopped < 0 ? stopped : 0;
 }
 
 // The print form of that name for a write: -453, -454, -455.
@@ -605,3 +609,19 @@ int XPRT_PageFoot(const char *form, Record *rec) {
     gState.pageFoot = false;
     return 0;
 }
+
+// The state moves whole: a batch task's printout written in slices lives apart from the
+// printouts of the requests served between the slices.
+XprtState *XPRT_NewState() { return reinterpret_cast<XprtState *>(new State()); }
+
+void XPRT_FreeState(XprtState *state) {
+    State *s = reinterpret_cast<State *>(state);
+    if (s != nullptr) MEM_DataFree(&s->content);
+    delete s;
+}
+
+void XPRT_SwapState(XprtState *state) {
+    if (state != nullptr) std::swap(gState, *reinterpret_cast<State *>(state));
+}
+
+void XPRT_SetListStep(int (*step)()) { listStep = step; }

@@ -86,3 +86,13 @@ int XPRT_List(ResultSet *set, const char *form);
 int XPRT_PageHead(const char *form, Record *rec);
 /// The same for the page foot.
 int XPRT_PageFoot(const char *form, Record *rec);
+
+/// The whole state of the report output kept apart (a batch task's, while requests print
+/// between its slices): made empty, freed, and exchanged with the state in use.
+struct XprtState;
+XprtState *XPRT_NewState();
+void XPRT_FreeState(XprtState *state);
+void XPRT_SwapState(XprtState *state);
+/// Installs the step called before each record of a list (a batch task's yield, so that a
+/// long list is written in slices); a negative answer ends the list with that result.
+void XPRT_SetListStep(int (*step)());

@@ -201,6 +201,8 @@ int REQ_C9018(C9018Message &m, char *record);
 /// counts the lines kept and total_number_lines at least the lines there were, so the caller
 /// sees what is left. A text within room stays as it is.
 void CATR_CutReply(C9010Message &m, uint32_t room);
+/// Gives Server's loop the hooks of the batch task that runs a C9010 command in slices.
+void CATR_InstallWebBatch();
 
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();

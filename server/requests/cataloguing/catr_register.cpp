@@ -109,4 +109,5 @@ void CATR_Install() {
     for (const Row &r : rows)
         REQ_Register(r.code, r.handler);
     CATR_InstallItems();
+    CATR_InstallWebBatch();
 }

@@ -3,16 +3,25 @@
 // executor, the command's window lines appended to the reply text sent, and the paging
 // fields, file name and job number handed back.
 //
+// Under Server's loop the command runs as a batch task (server/batch/bat_task.h): its first
+// slice inside the request; a command not done by then goes on between the loop's turns and
+// its frame is served again, and answered, once it ended. A request that comes while a task
+// runs waits for its turn; the job of a connection that closed is cancelled and not answered.
+//
 // The handler uses the executor, the batch messages and the request frame only, so that a
 // program with a command table of its own links it unchanged. From the public catalogue
 // (application "WWW") only the commands of [Webapp] WebCommands run.
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_task.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
 #include "server/dictionary/batpar.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
@@ -24,6 +33,8 @@ namespace {
 
 // Whether console echo of batch messages has been switched off by this request already.
 bool echoSwitchedOff = false;
+// The connection whose request started the running task.
+uint64_t taskConnection = 0;
 
 // The commands the public catalogue sends when [Webapp] WebCommands names none.
 constexpr const char *kWebDefault = "GET_INFO,SDI_RUN";
@@ -107,50 +118,134 @@ void CATR_CutReply(C9010Message &m, uint32_t room) {
     if (m.total_number_lines < allLines) m.total_number_lines = allLines;
 }
 
-int REQ_C9010(C9010Message &m, char *) {
+namespace {
+
+// One batch command of the request: its parsed line, its reply and, once run, its result.
+struct WebJob {
     BatchParm entries[BAT_MAX_PARMS];
     BatchParmList list{};
-    list.entries = entries;
-    BAT_Parmlist(&list, m.cmdline);
-    if (list.command[0] == '\0') return -99;
-    if (isWebCatalogue() && !webAllows(list.command)) return BAT_E_PERMISSION;
+    BatchReply reply{};
+    int result = 0;
+    bool cancelled = false;
+    WebJob() { list.entries = entries; }
+    WebJob(const WebJob &) = delete;
+    WebJob &operator=(const WebJob &) = delete;
+    ~WebJob() { MEM_DataFree(&reply.reply); }
+};
+
+// The job whose task runs in the loop, and the ended jobs whose frames are still to be
+// served again, by connection.
+std::unique_ptr<WebJob> running;
+std::map<uint64_t, std::unique_ptr<WebJob>> ended;
+
+// Runs the command with the batch log open around it; the log and the protocol are closed
+// afterwards.
+void execute(WebJob &job) {
+    BAT_MsgOpen(nullptr);
+    job.result = BAT_Exec(&job.list, &job.reply);
+    // HELP has no handler: its answer through this request is the table's names as lines.
+    if (job.result == 0 && std::strcmp(job.list.command, "HELP") == 0) {
+        for (const BatchCommandEntry *row = BAT_Table(); row->name[0] != '\0'; ++row)
+            BAT_FrmLine(row->name, &job.reply.reply);
+    }
+    BAT_MsgClose();
+}
+
+// The reply fields from the job; the record takes the reply buffer over whole (it may have
+// grown), so it is freed once.
+int answer(C9010Message &m, WebJob &job) {
+    BatchReply &reply = job.reply;
+    std::snprintf(m.filename, sizeof m.filename, "%s", reply.filename);
+    if (job.result != 0 && reply.error_text[0] != '\0')
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", reply.error_text);
+    m.jobno = job.list.job_number;
+    m.setno = reply.setno;
+    m.start = reply.start;
+    m.number_lines = reply.number_lines;
+    m.total_number_lines = reply.total_number_lines;
+    MEM_DataFree(&m.reply);
+    m.reply = reply.reply;
+    reply.reply = DataBuffer{};
+    CATR_CutReply(m, static_cast<uint32_t>(REQ_REPLY_CAPACITY - IFC_HDR_LEN - kFixedFields));
+    return job.result;
+}
+
+int resumeTask() {
+    int more = BAT_TaskResume();
+    if (more == 0 && running) {
+        // A cancelled job has no one to answer; what it wrote stays.
+        if (!running->cancelled) ended[taskConnection] = std::move(running);
+        running.reset();
+    }
+    return more;
+}
+
+} // namespace
+
+int REQ_C9010(C9010Message &m, char *) {
+    auto job = std::make_unique<WebJob>();
+    BAT_Parmlist(&job->list, m.cmdline);
+    if (job->list.command[0] == '\0') return -99;
+    if (isWebCatalogue() && !webAllows(job->list.command)) return BAT_E_PERMISSION;
 
     if (!echoSwitchedOff) {
         BAT_MsgQuiet(nullptr);
         echoSwitchedOff = true;
     }
 
-    BatchReply reply{};
+    // Under Server's loop the command runs as a task: one slice now, the rest between the
+    // loop's turns, and the frame is answered when it is served again after the end.
+    bool sliced = SRV_TaskLoop();
+    uint64_t connection = SRV_TaskConnection();
+    if (sliced) {
+        auto done = ended.find(connection);
+        if (done != ended.end()) {
+            std::unique_ptr<WebJob> finished = std::move(done->second);
+            ended.erase(done);
+            return answer(m, *finished);
+        }
+        if (!SRV_TaskTurn()) return 0; // answered after the tasks before it
+    }
+
+    BatchReply &reply = job->reply;
     std::snprintf(reply.filename, sizeof reply.filename, "%s", m.filename);
     reply.setno = m.setno;
     reply.start = m.start;
     reply.number_lines = m.number_lines;
     reply.total_number_lines = m.total_number_lines;
     reply.reply = m.reply;
+    m.reply = DataBuffer{};
+    MEM_DataInit(&m.reply, 16);
 
-    BAT_MsgOpen(nullptr);
-    int result = BAT_Exec(&list, &reply);
-
-    // HELP has no handler: its answer through this request is the table's names as lines.
-    if (result == 0 && std::strcmp(list.command, "HELP") == 0) {
-        for (const BatchCommandEntry *row = BAT_Table(); row->name[0] != '\0'; ++row)
-            BAT_FrmLine(row->name, &reply.reply);
+    if (!sliced || BAT_TaskActive()) {
+        execute(*job);
+        return answer(m, *job);
     }
+    WebJob *body = job.get();
+    if (BAT_TaskStart([body] {
+            execute(*body);
+            body->cancelled = BAT_TaskCancelled();
+        }) != 0) {
+        execute(*job);
+        return answer(m, *job);
+    }
+    running = std::move(job);
+    taskConnection = connection;
+    if (resumeTask() == 0) {
+        // Ended within its first slice: answered now, as any request.
+        auto done = ended.find(connection);
+        if (done == ended.end()) return BAT_E_CANCELLED;
+        std::unique_ptr<WebJob> finished = std::move(done->second);
+        ended.erase(done);
+        return answer(m, *finished);
+    }
+    SRV_TaskOwn();
+    return 0;
+}
 
-    std::snprintf(m.filename, sizeof m.filename, "%s", reply.filename);
-    if (result != 0 && reply.error_text[0] != '\0')
-        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", reply.error_text);
-    m.jobno = list.job_number;
-    m.setno = reply.setno;
-    m.start = reply.start;
-    m.number_lines = reply.number_lines;
-    m.total_number_lines = reply.total_number_lines;
-    // The buffer may have grown: the record takes it over whole, so it is freed once.
-    m.reply = reply.reply;
-    BAT_MsgClose();
-
-    CATR_CutReply(m, static_cast<uint32_t>(REQ_REPLY_CAPACITY - IFC_HDR_LEN - kFixedFields));
-    return result;
+void CATR_InstallWebBatch() {
+    SRV_SetTaskHooks({resumeTask, BAT_TaskCancel,
+                      [](uint64_t connection) { ended.erase(connection); }});
 }
 
 // The codec's write leaves the reply text to the handler, which frees it after the write.

@@ -111,6 +111,10 @@ bool WireClient::open(int port, int ms) {
 }
 
 bool WireClient::call(const WireLogin &login, const std::string &record, WireReply &reply, int ms) {
+    return send(login, record) && receive(login, reply, ms);
+}
+
+bool WireClient::send(const WireLogin &login, const std::string &record) {
     if (fd_ < 0) return false;
     // The session id of a web request follows the application id after the last ";".
     std::string envelope = "127000000001user;station1;default;0f8fad5b-d9cb-469f-a165-70867728950e;" +
@@ -128,9 +132,12 @@ bool WireClient::call(const WireLogin &login, const std::string &record, WireRep
     char head[13];
     std::snprintf(head, sizeof head, "%-6.6s%06d", login.version.c_str(), static_cast<int>(len));
     std::string frame = std::string(head, 12) + std::string(body.data(), static_cast<size_t>(len));
-    if (send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
-        return false;
+    return ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(frame.size());
+}
 
+bool WireClient::receive(const WireLogin &login, WireReply &reply, int ms) {
+    if (fd_ < 0) return false;
     auto until = Clock::now() + std::chrono::milliseconds(ms);
     char replyHead[12];
     if (!recvExact(fd_, replyHead, 12, until)) return false;
@@ -142,7 +149,7 @@ bool WireClient::call(const WireLogin &login, const std::string &record, WireRep
     int32_t plainLen = 0;
     if (ENC_Decrypt(data.data(), size, plain.data(), plainLen, login.mode, login.key.c_str()) != 0)
         return false;
-    turn.lock();
+    std::unique_lock<std::mutex> turn(coderTurn);
     int32_t m = CPR_Decompress(plain.data(), plainLen, decoded.data(), 3);
     turn.unlock();
     if (m < 0) return false;

@@ -61,6 +61,9 @@ public:
     void close();
     /// Sends one request record (header and body) and reads its reply.
     bool call(const WireLogin &login, const std::string &record, WireReply &reply, int ms = 20000);
+    /// The two halves of call: the request sent, and its reply read (ms at most).
+    bool send(const WireLogin &login, const std::string &record);
+    bool receive(const WireLogin &login, WireReply &reply, int ms = 20000);
     int fd() const { return fd_; }
 
 private:

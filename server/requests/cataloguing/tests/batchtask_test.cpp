@@ -1,0 +1,267 @@
+// Long batch jobs through C9010 against the real Server on a demo pool of generated titles:
+// the job runs in slices of the loop, so a desk on another connection is answered while it
+// runs, and its answer and output equal those of a second Server (on a copy of the pool) that
+// runs it whole; batch requests sent meanwhile are answered after it, in their order; a job
+// whose connection closes is cancelled at a slice boundary with its protocol line. The slice
+// clock is the test seam ([Test] SliceTick: 1 ms a reading), so every run is cut alike.
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+// Generated titles added to the demo's: the export walks about 1,500 records in some 300
+// slices of 5 readings, a few seconds under the sanitizers.
+constexpr int kTitles = 1500;
+
+DemoRuntime *demo = nullptr;
+std::string wholeDir; // the copy of the runtime whose Server runs each job in one slice
+int wholePort = 0;
+WireServer *wholeServer = nullptr;
+
+std::string num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+std::string pad(const std::string &s, size_t width) {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), ' ');
+}
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+WireLogin admin() {
+    WireLogin l;
+    l.user = "SYS";
+    l.password = "DEMO-ADMIN";
+    return l;
+}
+
+// A C9010 request record for one command line, nothing sent with it.
+std::string batchRecord(const std::string &line) {
+    return WIRE_Header(admin(), "C9010", "") + pad(line, 1000) + pad("", 100) + num(0, 9) +
+           num(0, 9) + num(0, 6) + num(0, 4) + num(0, 6);
+}
+std::string sessionStart() { return WIRE_Header(admin(), "C0101", ""); }
+
+// What a C9010 answer says: the header's message, and the record after the file name (job
+// number, paging fields, reply text); the file name apart, since each Server has its folder.
+struct Answer {
+    int error = -1;
+    std::string text, filename, rest;
+};
+Answer answerOf(const WireReply &r) {
+    Answer a;
+    a.error = r.header.error_control_id;
+    a.text = r.header.error_text;
+    std::string rec = r.record();
+    if (rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 1134) {
+        std::string f = rec.substr(IFC_HDR_LEN);
+        a.filename = f.substr(1000, 100);
+        a.rest = f.substr(1100);
+    }
+    return a;
+}
+std::string baseName(std::string path) {
+    while (!path.empty() && path.back() == ' ')
+        path.pop_back();
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Whether the client's reply has begun to arrive (no wait).
+bool arrived(const WireClient &c) {
+    pollfd p{c.fd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+class BatchTask : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_batchtask_"));
+        {
+            std::ofstream bib(demo->dir() + "/records/bib.txt", std::ios::app);
+            for (int i = 1; i <= kTitles; ++i)
+                bib << "\n00000nam a2200000 a 4500\n"
+                    << "008 240101s2024    xx            000 0 eng d\n"
+                    << "100 1  $a Author " << i << "\n"
+                    << "245 10 $a Generated title number " << i << "\n"
+                    << "264  1 $c " << (2000 + i % 25) << "\n";
+        }
+        std::string cfg = demo->config();
+        ASSERT_TRUE(demo->writeConfig(cfg + "\n(Batch)\nSlice             = 5\n\n(Test)\n"
+                                            "SliceTick         = 1\n"));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load());
+        // The copy: the same pool and settings, slices that never end before the job.
+        wholeDir = demo->dir() + "_whole";
+        ASSERT_EQ(WIRE_Run("cp -a '" + demo->dir() + "' '" + wholeDir + "'"), 0);
+        wholePort = WIRE_FreePort();
+        std::string copy = readFile(wholeDir + "/etc/korvella.cfg");
+        size_t at = copy.find("\nPort ");
+        ASSERT_NE(at, std::string::npos);
+        size_t end = copy.find('\n', at + 1);
+        copy.replace(at, end - at, "\nPort              = " + std::to_string(wholePort));
+        at = copy.find("Slice             = 5");
+        ASSERT_NE(at, std::string::npos);
+        copy.replace(at, 21, "Slice             = 1000000000");
+        std::ofstream(wholeDir + "/etc/korvella.cfg") << copy;
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        wholeServer = new WireServer;
+        ASSERT_TRUE(wholeServer->start(KV_SERVER_PROGRAM, wholeDir));
+    }
+    static void TearDownTestSuite() {
+        delete wholeServer;
+        wholeServer = nullptr;
+        WIRE_Run("rm -rf '" + wholeDir + "'");
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    static std::string run(const std::string &name) { return demo->dir() + "/run/" + name; }
+
+    // The job lines of EXPORT in the batch log so far.
+    static int started() {
+        std::string log = readFile(run("util.log"));
+        int n = 0;
+        for (size_t at = 0; (at = log.find(" EXPORT ", at)) != std::string::npos; ++at) {
+            size_t end = log.find('\n', at);
+            if (end != std::string::npos && log.compare(end - 5, 5, "START") == 0) ++n;
+        }
+        return n;
+    }
+
+    // Sends the job's request and serves a desk with requests that need no user check until
+    // the batch log shows the job started: it then runs in the loop's task.
+    void startJob(WireClient &job, WireClient &desk, const std::string &line) {
+        ASSERT_TRUE(job.open(demo->port));
+        ASSERT_TRUE(desk.open(demo->port));
+        int before = started();
+        ASSERT_TRUE(job.send(admin(), batchRecord(line)));
+        for (int i = 0; i < 100000 && started() == before; ++i) {
+            WireReply r;
+            ASSERT_TRUE(desk.call(admin(), WIRE_Header(admin(), "C0166", ""), r));
+        }
+        ASSERT_GT(started(), before);
+        if (arrived(job)) {
+            WireReply early;
+            job.receive(admin(), early, 1000);
+            FAIL() << "the job ended before the desk: " << early.header.error_control_id << " "
+                   << early.header.error_text;
+        }
+    }
+};
+
+TEST_F(BatchTask, DesksAreAnsweredWhileAnExportRunsAndItsAnswerIsThatOfTheWholeRun) {
+    const std::string line = "EXPORT POOL=L FILE=BIB DATA=sliced.txt RECMESS=500";
+    WireClient job, desk;
+    startJob(job, desk, line);
+    int answered = 0;
+    while (!arrived(job) && answered < 100000) {
+        WireReply r;
+        ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
+        EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+        ++answered;
+    }
+    WireReply sliced;
+    ASSERT_TRUE(job.receive(admin(), sliced, 600000));
+    EXPECT_GE(answered, 3) << "desks answered before the job's answer";
+
+    WireClient other;
+    ASSERT_TRUE(other.open(wholePort));
+    WireReply whole;
+    ASSERT_TRUE(other.call(admin(), batchRecord(line), whole, 600000));
+    Answer a = answerOf(sliced), b = answerOf(whole);
+    EXPECT_EQ(a.error, 0) << a.text;
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.rest, b.rest);
+    EXPECT_EQ(baseName(a.filename), "sliced.txt");
+    EXPECT_EQ(baseName(b.filename), "sliced.txt");
+    std::string out = readFile(demo->dir() + "/data/sliced.txt");
+    EXPECT_GT(out.size(), static_cast<size_t>(kTitles) * 50);
+    EXPECT_TRUE(out == readFile(wholeDir + "/data/sliced.txt")) << "the two exports differ";
+}
+
+TEST_F(BatchTask, BatchRequestsSentDuringAJobAreAnsweredAfterItInTheirOrder) {
+    WireClient job, desk, second, third;
+    startJob(job, desk, "EXPORT POOL=L FILE=BIB DATA=first.txt");
+    ASSERT_TRUE(second.open(demo->port));
+    ASSERT_TRUE(third.open(demo->port));
+    ASSERT_TRUE(second.send(admin(), batchRecord("GET_INFO")));
+    WireReply r;
+    ASSERT_TRUE(desk.call(admin(), sessionStart(), r)); // the second one waits, served
+    ASSERT_TRUE(third.send(admin(), batchRecord("HELP")));
+    ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
+    EXPECT_EQ(r.header.error_control_id, 0);
+
+    // Whichever answer comes first must be the job's; then the second's before the third's.
+    auto first = [](WireClient &a, WireClient &b, WireClient &c) {
+        pollfd p[3] = {{a.fd(), POLLIN, 0}, {b.fd(), POLLIN, 0}, {c.fd(), POLLIN, 0}};
+        int n = poll(p, 3, 600000);
+        return n <= 0 ? -1 : (p[0].revents != 0 ? 0 : p[1].revents != 0 ? 1 : 2);
+    };
+    EXPECT_EQ(first(job, second, third), 0);
+    WireReply a, b, c;
+    ASSERT_TRUE(job.receive(admin(), a, 600000));
+    EXPECT_EQ(a.header.error_control_id, 0) << a.header.error_text;
+    EXPECT_EQ(first(second, third, second), 0);
+    ASSERT_TRUE(second.receive(admin(), b, 60000));
+    ASSERT_TRUE(third.receive(admin(), c, 60000));
+    EXPECT_EQ(b.header.error_control_id, 0) << b.header.error_text;
+    EXPECT_EQ(c.header.error_control_id, 0) << c.header.error_text;
+    EXPECT_TRUE(contains(c.record(), "EXPORT")) << "HELP lists the command names";
+}
+
+TEST_F(BatchTask, ClosingTheJobsConnectionCancelsItAtASliceWithItsProtocolLine) {
+    std::remove(run("util.log").c_str());
+    WireClient job, desk;
+    startJob(job, desk, "EXPORT POOL=L FILE=BIB DATA=cancelled.txt");
+    job.close();
+    // Desks go on being served; the batch log shows the job's end.
+    std::string log;
+    for (int i = 0; i < 100000 && !contains(log, "CANCELLED"); ++i) {
+        WireReply r;
+        ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
+        ASSERT_EQ(r.header.error_control_id, 0);
+        log = readFile(run("util.log"));
+    }
+    ASSERT_TRUE(contains(log, "EXPORT")) << log;
+    size_t at = log.rfind("JOB ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(contains(log.substr(at), "CANCELLED: 0044")) << log.substr(at);
+    EXPECT_TRUE(contains(log, "The job's connection closed: the job is cancelled")) << log;
+    long job_number = std::atol(log.substr(at + 4, 6).c_str());
+    std::string prot = readFile(run("prot." + num(job_number, 4)));
+    EXPECT_TRUE(contains(prot, "The job's connection closed")) << prot;
+    EXPECT_TRUE(contains(prot, "EXPORT : 44 - ")) << prot;
+    EXPECT_TRUE(contains(prot, "CANCELLED: 0044")) << prot;
+    // A cancelled export names no file; the next batch request runs at once.
+    EXPECT_TRUE(readFile(demo->dir() + "/data/cancelled.txt").empty());
+    WireClient next;
+    ASSERT_TRUE(next.open(demo->port));
+    WireReply r;
+    ASSERT_TRUE(next.call(admin(), batchRecord("GET_INFO"), r, 60000));
+    EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
+}
+
+} // namespace
