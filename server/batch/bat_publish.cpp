@@ -37,11 +37,6 @@ constexpr int E_TOO_MANY = -30;
 constexpr int E_CREATE = -13;
 constexpr long DEFAULT_MAXERROR = 100;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 long numberParm(BatchParmList *command, const char *name, long fallback) {
     const char *v = BAT_Param(command, name);
     return v[0] != '\0' ? std::atol(v) : fallback;

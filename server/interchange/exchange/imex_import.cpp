@@ -38,11 +38,6 @@ bool hasEntries(const DataBuffer *messages) {
     return messages != nullptr && CHK_Next(messages, &offset, &e) == 0;
 }
 
-struct OwnedList {
-    IdList list{};
-    ~OwnedList() { LST_Free(&list); }
-};
-
 // Writes rec over the stored record id (read first, internal form as the update wants the
 // old one): 1 replaced, 0 when id holds no record (the caller inserts), or an error.
 int replace(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id) {
