@@ -19,6 +19,7 @@
 // disk and synced (dbm_Settle, at commit and close), so that nothing on disk names an item
 // or block once it is gone or reused.
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cassert>
 #include <cstdio>
@@ -220,6 +221,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
         // Also a failed write may have changed the block on disk.
         if (DbmPoolState::Saved *e = savedOf(pool, b->block)) e->written = true;
     }
+    dbm_CheckedWrite(pool, b);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
@@ -242,6 +244,7 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     b->onDisk = b->count;
     b->fresh = 0;
     b->visiting = 0;
+    dbm_CheckedRead(pool, b);
     return DBM_OK;
 }
 
@@ -400,6 +403,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     DbmBlockBuffer *b = r->slot[r->position];
     assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
+    dbm_CheckedSlot(pool, r, b, block, false);
     *out = b;
     return DBM_OK;
 }
@@ -439,6 +443,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     b->fresh = fresh;
     b->visiting = 0;
     setSlotBlock(pool, r, s, before, block);
+    dbm_CheckedSlot(pool, r, b, block, true);
     if (writeNow || pool->writeBack != 'W') {
         rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
@@ -527,6 +532,7 @@ int DBM_BufClose(DbmPool *pool) {
 int DBM_BufFlush(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->writeBack != 'W') return DBM_OK;
+    dbm_CheckedRings(pool);
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
     return rc != DBM_OK ? rc : rc2;

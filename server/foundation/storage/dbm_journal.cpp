@@ -35,6 +35,7 @@
 // The file is opened for each change (and kept open only until that change's outcome is
 // written), so other processes may read or rotate it between changes.
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cstring>
 #include <string>
@@ -136,6 +137,7 @@ int writeEntry(int operation, DbmSaveRequest *r, bool keepOpen, int reserve,
         }
         if (dataLen > 0) bytes.insert(bytes.end(), r->data, r->data + dataLen);
     }
+    dbm_CheckedJournal(pool, bytes.data(), bytes.size());
     int rc = openJournal(pool);
     if (rc != DBM_OK) return rc;
     rc = append(pool, bytes, reserve, start);
@@ -219,6 +221,7 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     std::vector<uint8_t> bytes(OUTCOME_SIZE);
     header(bytes.data(), &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
     dbm_PutFW(bytes.data() + DBM_JOURNAL_HEADER, result);
+    dbm_CheckedJournal(pool, bytes.data(), bytes.size());
     int rc = openJournal(pool);
     if (rc == DBM_OK) rc = append(pool, bytes, 0, nullptr);
     // Without its outcome the change would be replayed: a change the caller undoes loses its
