@@ -14,6 +14,7 @@
 // belongs to its owner (SET_SetOwnerHook).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/records/set_file.h"
@@ -41,6 +42,15 @@ int SET_Count(const ResultSet *set, uint32_t *count);
 /// Loads the stored set of set->number (the set then owns its list; a list it owned before is
 /// freed). -555 files not open, number 0 or above MaxSets, not stored; -553 unreadable.
 int SET_Get(ResultSet *set);
+
+/// Checks a result set's invariants (rec_check.cpp): pool name and query terminated, the
+/// list-owned mark 0 or 1, count ids within the list's slots (a list without slots has none),
+/// every id positive (the marks of a running operation are gone). 0 sound, else SET_E_NUMBER
+/// with the first fault in why (size bytes). O(ids).
+int SET_Check(const ResultSet *set, char *why, size_t size);
+/// SET_Check where a set is stored or loaded: with KV_CHECKS a fault aborts naming the set,
+/// otherwise it is logged.
+void SET_Checked(const ResultSet *set, const char *where);
 
 /// The one owner of a result set: frees the list the set owns when it goes out of scope. It
 /// starts zeroed (no list), or as SET_Prepare leaves a set when made

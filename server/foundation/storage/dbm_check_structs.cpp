@@ -355,6 +355,7 @@ void dbm_Enforce(DbmPool *pool, int rc, const DbmFault &fault) {
 namespace {
 
 bool contentChecks = true; // test seam: DBM_TestContentChecks
+bool readChecks = true;    // test seam: DBM_TestReadChecks
 
 // The repair open checks what it reads itself, and tolerates what a crash left.
 bool checked(const DbmPool *pool) { return pool != nullptr && pool->mode != 'C'; }
@@ -369,8 +370,14 @@ bool DBM_TestContentChecks(bool on) {
     return before;
 }
 
+bool DBM_TestReadChecks(bool on) {
+    const bool before = readChecks;
+    readChecks = on;
+    return before;
+}
+
 void dbm_CheckedRead(DbmPool *pool, const DbmBlockBuffer *b) {
-    if (!checked(pool)) return;
+    if (!checked(pool) || !readChecks) return;
     DbmFault f{};
     dbm_Enforce(pool, DBM_CheckBlock(pool, b, content(), &f), f);
 }
@@ -383,7 +390,8 @@ void dbm_CheckedWrite(DbmPool *pool, const DbmBlockBuffer *b) {
 
 void dbm_CheckedSlot(DbmPool *pool, const DbmBufferRing *ring, const DbmBlockBuffer *slot,
                      int32_t block, bool entries) {
-    if (!checked(pool) || !DBM_ChecksFull()) return;
+    // A slot handed out may hold what was read from disk unchecked (DBM_TestReadChecks).
+    if (!checked(pool) || !DBM_ChecksFull() || (!entries && !readChecks)) return;
     DbmFault f{};
     int rc = DBM_CheckSlot(pool, ring == &pool->indexRing ? 'I' : 'D', slot, block, &f);
     if (rc == DBM_OK) rc = DBM_CheckBlock(pool, slot, entries && content(), &f);
@@ -398,14 +406,14 @@ void dbm_CheckedRings(DbmPool *pool) {
     dbm_Enforce(pool, rc, f);
 }
 
-void dbm_CheckedPcb(DbmPool *pool) {
-    if (!checked(pool)) return;
+void dbm_CheckedPcb(DbmPool *pool, char io) {
+    if (!checked(pool) || (io == 'R' && !readChecks)) return;
     DbmFault f{};
     dbm_Enforce(pool, DBM_CheckPcb(&pool->pcb, &f), f);
 }
 
-void dbm_CheckedTable(DbmPool *pool, const uint8_t *image, int t) {
-    if (!checked(pool) || !DBM_ChecksFull()) return;
+void dbm_CheckedTable(DbmPool *pool, const uint8_t *image, int t, char io) {
+    if (!checked(pool) || (io == 'R' && !readChecks) || !DBM_ChecksFull()) return;
     DbmFault f{};
     dbm_Enforce(pool, DBM_CheckTable(image, t, &f), f);
 }

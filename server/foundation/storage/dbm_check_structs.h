@@ -75,15 +75,21 @@ void dbm_CheckedSlot(DbmPool *pool, const DbmBufferRing *ring, const DbmBlockBuf
                      int32_t block, bool content);
 /// Both rings of pool (before a flush).
 void dbm_CheckedRings(DbmPool *pool);
-/// Block 0 read or about to be written; a file-table block image read or about to be written.
-void dbm_CheckedPcb(DbmPool *pool);
-void dbm_CheckedTable(DbmPool *pool, const uint8_t *image, int t);
+/// Block 0 read ('R') or about to be written ('W'); a file-table block image read or about to
+/// be written.
+void dbm_CheckedPcb(DbmPool *pool, char io);
+void dbm_CheckedTable(DbmPool *pool, const uint8_t *image, int t, char io);
 /// A journal entry about to be appended.
 void dbm_CheckedJournal(DbmPool *pool, const uint8_t *entry, size_t length);
 /// Tests only: switches the checks of block contents (entries, slots, runs) at the engine's
 /// points off (false) or on again, for tests that store raw bytes through the cache; the
 /// previous setting is returned.
 bool DBM_TestContentChecks(bool on);
+/// Tests only: switches the checks of what is read from disk (blocks, block 0, the file
+/// table, and the slots handed out that may hold it) off (false) or on again, for tests that
+/// damage a pool on purpose to see the engine's error results; the previous setting is
+/// returned. What is stored and written is still checked.
+bool DBM_TestReadChecks(bool on);
 /// Reports a fault found by rc: aborts in the test build, logs and marks the pool faulty in
 /// release. Nothing when rc is 0.
 void dbm_Enforce(DbmPool *pool, int rc, const DbmFault &fault);
