@@ -443,7 +443,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     b->fresh = fresh;
     b->visiting = 0;
     setSlotBlock(pool, r, s, before, block);
-    dbm_CheckedSlot(pool, r, b, block, true);
+    dbm_CheckedSlot(pool, r, b, block, !writeNow && pool->writeBack == 'W'); // else at the write
     if (writeNow || pool->writeBack != 'W') {
         rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
