@@ -194,11 +194,6 @@ int writeLine(const char *form, const std::string &label, const int32_t *counts,
     return XPRT_VRecord(&rec.rec, form);
 }
 
-struct OwnedAmounts {
-    KeyAmountList list{};
-    ~OwnedAmounts() { SDLIST_Free(&list); }
-};
-
 } // namespace
 
 int BAT_StatGrp(BatchParmList *command, BatchReply *reply) {

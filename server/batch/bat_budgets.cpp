@@ -47,14 +47,6 @@ constexpr size_t SORT_KEY = 60;
 // Every budget of the file.
 constexpr const char *ALL_BUDGETS = "IDN=1 < *";
 
-struct OwnedIds {
-    IdList l{};
-    OwnedIds() { LST_Alloc(&l, 0); }
-    ~OwnedIds() { LST_Free(&l); }
-    OwnedIds(const OwnedIds &) = delete;
-    OwnedIds &operator=(const OwnedIds &) = delete;
-};
-
 std::string field(Record *rec, const char *ref, int size = 256) {
     std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
     RCS_Get(rec, ref, buf.data(), size);
@@ -292,16 +284,16 @@ int budgetByCode(const std::string &code, int32_t *id) {
 int transactionsOf(int32_t budget, std::vector<int32_t> *out, const char *kind,
                    int32_t order = 0) {
     out->clear();
-    OwnedIds ids;
+    OwnedList ids{OwnedList::Allocated};
     int rc = UTL_SetFile("BUDGT");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(budget), "BTR", nullptr, &ids.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(budget), "BTR", nullptr, &ids.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < ids.l.count; ++i) {
+    for (uint32_t i = 0; i < ids.list.count; ++i) {
         OwnedRecord tr;
-        if (readOf("BUDTR", ids.l.ids[i], &tr) != 0) continue;
+        if (readOf("BUDTR", ids.list.ids[i], &tr) != 0) continue;
         if (kind != nullptr && field(&tr.rec, "211", 3) != kind) continue;
         if (order != 0 && fieldLong(&tr.rec, "ORD$L") != order) continue;
-        out->push_back(ids.l.ids[i]);
+        out->push_back(ids.list.ids[i]);
     }
     return 0;
 }
@@ -501,13 +493,13 @@ std::string logText(const char *key, const std::string &p1, const std::string &p
 
 // Moves the order's transactions to the budget to; *moved counts them.
 int swapOrder(int32_t orderId, int32_t to, const std::string &toCode, int *moved) {
-    OwnedIds ids;
+    OwnedList ids{OwnedList::Allocated};
     int rc = UTL_SetFile("ORDER");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "BTR", nullptr, &ids.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "BTR", nullptr, &ids.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < ids.l.count; ++i) {
+    for (uint32_t i = 0; i < ids.list.count; ++i) {
         OwnedRecord tr;
-        if ((rc = readOf("BUDTR", ids.l.ids[i], &tr)) != 0) return rc;
+        if ((rc = readOf("BUDTR", ids.list.ids[i], &tr)) != 0) return rc;
         int32_t budget = static_cast<int32_t>(fieldLong(&tr.rec, "BUD$L"));
         OwnedRecord old;
         if (budget <= 0 || readOf("BUDGT", budget, &old) != 0) continue;

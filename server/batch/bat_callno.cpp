@@ -45,11 +45,6 @@ struct CallJob {
     ApplDictFile *titles = nullptr;
 };
 
-struct OwnedIds {
-    IdList list{};
-    ~OwnedIds() { LST_Free(&list); }
-};
-
 std::string field(Record *rec, const char *ref, int size) {
     std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
@@ -133,7 +128,7 @@ int readIn(ApplDictFile *file, uint32_t id, OwnedRecord &rec) {
 // The records that link of the title id reaches, with the file they lie in.
 int linked(CallJob &job, uint32_t id, const char *link, std::vector<uint32_t> *ids, ApplDictFile **file) {
     COMM.current_file = job.titles;
-    OwnedIds list;
+    OwnedList list;
     char target[4] = "";
     int rc = UTL_GetLinkList(id, link, target, &list.list);
     if (rc != 0) return rc;

@@ -32,11 +32,6 @@ constexpr int kFormatMarc21 = 2;
 constexpr int kFormatXmarc21 = 5;
 constexpr int kFormatXmab2 = 6;
 
-struct OwnedList {
-    IdList list{};
-    ~OwnedList() { LST_Free(&list); }
-};
-
 // 'h' head record, 'u' subordinate record, ' ' any other: position 23 of LDR.
 char recordKind(Record *rec, ImexFormat format) {
     if (format == kFormatMarc21) return ' ';

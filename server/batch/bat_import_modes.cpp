@@ -29,11 +29,6 @@ namespace {
 constexpr int kChecks = 3;
 constexpr int kNotItems = 187; // Util: MODE=H on a file other than the items
 
-struct OwnedList {
-    IdList list{};
-    ~OwnedList() { LST_Free(&list); }
-};
-
 void count(const char *event, ApplDictFile *file, Record *rec) {
     if (!IMEX_Statistics()) return;
     DataBuffer events{};

@@ -36,11 +36,6 @@ constexpr int MSG_EXPORTED = 101; // Util: entries written
 constexpr int E_TOO_MANY = -30;
 constexpr int E_CREATE = -13;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 long numberParm(BatchParmList *command, const char *name, long fallback) {
     const char *v = BAT_Param(command, name);
     return v[0] != '\0' ? std::atol(v) : fallback;

@@ -47,16 +47,6 @@ std::string text(Record *rec, const char *ref, int size = 255) {
     return buf;
 }
 
-struct OwnedList {
-    IdList l{};
-    ~OwnedList() { LST_Free(&l); }
-};
-
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 // The borrower of an active loan of the item in the sublibrary (none: any), else 0. The
 // current file stays current.
 long activeLoan(long item, const char *sublib) {
@@ -163,19 +153,19 @@ int BAT_RtlMember(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
 
     OwnedList members, lists;
-    rc = linksOf(gMove.from, "RTM", &members.l);
-    if (rc == 0 && members.l.count > 0) {
+    rc = linksOf(gMove.from, "RTM", &members.list);
+    if (rc == 0 && members.list.count > 0) {
         gMove.field = MEMBER_BORROWER;
-        rc = UTL_ProcessRecordList("RMEMB", &members.l, 0, moveRecord);
+        rc = UTL_ProcessRecordList("RMEMB", &members.list, 0, moveRecord);
     }
     int walk = 0;
     if (rc >= 0) {
-        rc = linksOf(gMove.from, "RTL", &lists.l);
-        if (rc == 0 && lists.l.count > 0) {
+        rc = linksOf(gMove.from, "RTL", &lists.list);
+        if (rc == 0 && lists.list.count > 0) {
             gMove.field = LIST_BORROWER;
-            walk = rc = UTL_ProcessRecordList("ROUTL", &lists.l, 0, moveRecord);
+            walk = rc = UTL_ProcessRecordList("ROUTL", &lists.list, 0, moveRecord);
             // The items of his lists that he still has: named, the loans stay with him.
-            if (walk == 0) rc = UTL_ProcessRecordList("ROUTL", &lists.l, 0, stillLent);
+            if (walk == 0) rc = UTL_ProcessRecordList("ROUTL", &lists.list, 0, stillLent);
         }
     }
     BAT_MsgLog(BAT_Format("%ld", gMove.count).c_str(), MSG_STORED);
@@ -198,12 +188,12 @@ int BAT_RtlUserList(BatchParmList *command, BatchReply *reply) {
     if (rc != 0) return rc;
     if (GEN_ADLink(COMM.current_file->links, "RTM") == nullptr) return 0;
     OwnedList members;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(borrower), "RTM", nullptr, &members.l);
+    rc = UTL_GetLinkList(static_cast<uint32_t>(borrower), "RTM", nullptr, &members.list);
     if (rc < 0) return rc;
     rc = UTL_SetFile("RMEMB");
-    if (rc == 0) rc = BAT_SortIdList(command, &members.l);
+    if (rc == 0) rc = BAT_SortIdList(command, &members.list);
     if (rc != 0) return rc;
-    return BAT_PrintIdList(command, reply, &members.l, BAT_ParmDefault(command, "FORMAT"),
+    return BAT_PrintIdList(command, reply, &members.list, BAT_ParmDefault(command, "FORMAT"),
                            BAT_ParmDefault(command, "OUTPUT"), job.language, job.mode);
 }
 
@@ -218,7 +208,7 @@ int BAT_RtlItemList(BatchParmList *command, BatchReply *reply) {
     rc = BAT_FileIds(&lists);
     if (rc != 0) return rc;
     OwnedList items;
-    if (LST_Alloc(&items.l, 0) != 0) return BAT_E_MEMORY;
+    if (LST_Alloc(&items.list, 0) != 0) return BAT_E_MEMORY;
     OwnedRecord rec;
     if (REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL) != 0) return BAT_E_MEMORY;
     for (uint32_t id : lists) {
@@ -228,12 +218,12 @@ int BAT_RtlItemList(BatchParmList *command, BatchReply *reply) {
         // An item on several lists is listed once per list.
         long item = number(&rec.rec, "ITM$L");
         if (item > 0 && activeLoan(item, job.sublib) != 0 &&
-            LST_Put(&items.l, static_cast<int32_t>(item)) != 0)
+            LST_Put(&items.list, static_cast<int32_t>(item)) != 0)
             return BAT_E_MEMORY;
     }
     rc = UTL_SetFile("ITEMS");
-    if (rc == 0) rc = BAT_SortIdList(command, &items.l);
+    if (rc == 0) rc = BAT_SortIdList(command, &items.list);
     if (rc != 0) return rc;
-    return BAT_PrintIdList(command, reply, &items.l, BAT_ParmDefault(command, "FORMAT"),
+    return BAT_PrintIdList(command, reply, &items.list, BAT_ParmDefault(command, "FORMAT"),
                            BAT_ParmDefault(command, "OUTPUT"), job.language, job.mode);
 }

@@ -52,17 +52,6 @@ const char *const kProfileFields[] = {"BOR$L", "BOR$a", "SUB", "002", "003", "10
                                       "101",   "102",   "103", "104", "105", "106",
                                       "107",   "108",   "109", "110", "111"};
 
-struct OwnedSet {
-    ResultSet set{};
-    OwnedSet() { SET_Prepare(&set); }
-    ~OwnedSet() { SET_Free(&set); }
-};
-
-struct OwnedIds {
-    IdList list{};
-    ~OwnedIds() { LST_Free(&list); }
-};
-
 std::string field(Record *rec, const char *ref, int size = VALUE_MAX) {
     std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
@@ -199,7 +188,7 @@ int runProfile(SdiOutput &out, uint32_t profileId, Record *profile) {
     const std::string search = field(profile, "101");
     if (search.empty()) return 0;
 
-    OwnedSet hits;
+    OwnedSet hits{OwnedSet::Prepared};
     rc = FND_Execute(search.c_str(), &hits.set);
     if (isSyntaxError(rc)) {
         BAT_MsgError(search.c_str(), rc);
@@ -208,7 +197,7 @@ int runProfile(SdiOutput &out, uint32_t profileId, Record *profile) {
     if (rc < 0) return rc;
     const std::string filter = field(profile, "102");
     if (!filter.empty()) {
-        OwnedSet filtered;
+        OwnedSet filtered{OwnedSet::Prepared};
         rc = FND_Filter(filter.c_str(), &hits.set, &filtered.set, FLT_PASS);
         if (rc < 0) return rc;
         std::swap(hits.set, filtered.set);
@@ -240,7 +229,7 @@ int runProfile(SdiOutput &out, uint32_t profileId, Record *profile) {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < ids.count; ++i) {
             COMM.current_file = titles;
-            OwnedIds items;
+            OwnedList items;
             char target[4] = "";
             rc = UTL_GetLinkList(static_cast<uint32_t>(ids.ids[i]), "MEX", target, &items.list);
             if (rc != 0) {
@@ -354,7 +343,7 @@ int BAT_SdiSearch(BatchParmList *command, BatchReply *reply) {
     BatchPoolGuard guard;
     if ((rc = BAT_PoolOpen('I', 'Y')) < 0) return rc;
     guard.open = true;
-    OwnedSet profiles;
+    OwnedSet profiles{OwnedSet::Prepared};
     reply->number_lines = reply->total_number_lines = 0;
     if (barcode[0] == '\0') {
         if ((rc = setFile("PROFS")) != 0) return rc;
@@ -363,7 +352,7 @@ int BAT_SdiSearch(BatchParmList *command, BatchReply *reply) {
         if ((rc = setFile("USERS")) != 0) return rc;
         // The barcode stays one quoted term: one holding a quote finds nobody.
         if (std::strchr(barcode, '"') != nullptr) return BAT_E_NO_RECORD;
-        OwnedSet found;
+        OwnedSet found{OwnedSet::Prepared};
         rc = FND_Execute((std::string("BAR=\"") + barcode + "\"").c_str(), &found.set);
         if (rc != 0) return rc;
         if (found.set.ids.count == 0) return BAT_E_NO_RECORD;
@@ -463,7 +452,7 @@ int BAT_SdiRun(BatchParmList *command, BatchReply *reply) {
     } close;
     if ((rc = BAT_Permission(COMM.current_user, RIGHT_READ)) != 0) return rc;
     const char *select = BAT_Param(command, "SELECT");
-    OwnedSet found;
+    OwnedSet found{OwnedSet::Prepared};
     rc = FND_Execute(select, &found.set);
     if (rc == 0 && found.set.ids.count != 1) rc = found.set.ids.count == 0 ? BAT_E_NO_RECORD : E_SEVERAL;
     if (rc == BAT_E_NO_RECORD || rc == E_SEVERAL || isSyntaxError(rc)) {

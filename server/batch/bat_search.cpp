@@ -26,12 +26,6 @@ constexpr int DEFAULT_SCAN_LINES = 30;
 constexpr int LIST_RIGHT = 9;
 constexpr size_t QUERY_CUT = 496;
 
-// A result set freed on every way out.
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 // The current pool opened for reading, closed again when the command returns.
 struct OpenPool {
     int rc;

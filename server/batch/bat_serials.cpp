@@ -71,11 +71,6 @@ uint32_t getBE(const uint8_t *p, int bytes) {
     return v;
 }
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 // Reads record id of the file of an application name into rec; the current file stays.
 int readIn(const char *type, long id, Record *rec) {
     ApplDictFile *file = UTL_FindFile(type);

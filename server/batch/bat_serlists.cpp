@@ -39,16 +39,6 @@ std::string text(Record *rec, const char *ref, int size = 255) {
     return buf;
 }
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
-struct OwnedList {
-    IdList l{};
-    ~OwnedList() { LST_Free(&l); }
-};
-
 int latinPath(const char *path, std::string *out) {
     char latin[BAT_PATH_MAX] = "";
     int length = static_cast<int>(sizeof latin) - 1;
@@ -64,13 +54,13 @@ int latinPath(const char *path, std::string *out) {
 int daysSince(uint32_t id, Record *order, const std::string &today, long *days) {
     OwnedList arrivals;
     int rc = UTL_SetFile("ORDER");
-    if (rc == 0) rc = UTL_GetLinkList(id, "ARR", nullptr, &arrivals.l);
+    if (rc == 0) rc = UTL_GetLinkList(id, "ARR", nullptr, &arrivals.list);
     if (rc != 0) return rc;
     std::string base;
-    if (arrivals.l.count > 0) {
+    if (arrivals.list.count > 0) {
         OwnedRecord arrival;
         rc = UTL_SetFile("ARRIV");
-        if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(arrivals.l.ids[arrivals.l.count - 1]),
+        if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(arrivals.list.ids[arrivals.list.count - 1]),
                                          &arrival.rec);
         UTL_SetFile("ORDER");
         if (rc != 0) return rc;

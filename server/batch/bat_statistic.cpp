@@ -39,15 +39,6 @@ constexpr int COUNT_MAX = 10;     // counter numbers of one report
 constexpr int MSG_DELETED = 155;  // Util: counter records deleted
 constexpr int MSG_COUNTED = 151;  // Util: items counted
 
-struct OwnedList {
-    KeySumList list{};
-    ~OwnedList() { SLIST_Free(&list); }
-};
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -145,7 +136,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
     BAT_ParmCopy(command, "SUM", sum, nullptr, 30, 1);
     BAT_MsgLog(BAT_Format("POOL=%s SUBLIB=%s NAME=%s", pool->name, sublib, name).c_str(), 0);
 
-    OwnedList list;
+    OwnedSums list;
     if (SLIST_Init(&list.list) != 0) return STAT_E_LIST;
 
     // counter 0: the records of the file per group value

@@ -48,11 +48,6 @@ constexpr size_t MESSAGE_TEXT_MAX = 300;
 constexpr uint32_t MESSAGE_BUFFER = 500;
 constexpr ImexFormat INTERNAL_FORMAT = 0;
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 std::string upperParm(BatchParmList *command, const char *name, int width, const char *fallback) {
     std::vector<char> v(static_cast<size_t>(width) + 1, '\0');
     BAT_ParmCopy(command, name, v.data(), fallback, width, 1);

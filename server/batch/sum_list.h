@@ -54,6 +54,15 @@ KeySumList *SLIST_Sum(KeySumList *list, KeySumEntry *total);
 /// Releases the entries; the list is empty with capacity 0 and may be initialised again.
 KeySumList *SLIST_Free(KeySumList *list);
 
+/// The one owner of a KeySumList's storage: frees it when it goes out of scope.
+struct OwnedSums {
+    KeySumList list{};
+    OwnedSums() = default;
+    OwnedSums(const OwnedSums &) = delete;
+    OwnedSums &operator=(const OwnedSums &) = delete;
+    ~OwnedSums() { SLIST_Free(&list); }
+};
+
 int SDLIST_Init(KeyAmountList *list);
 /// As SLIST_AddValue, adding count and amount to the column.
 int SDLIST_AddValue(KeyAmountList *list, const char *key, int column, int32_t count,
@@ -61,3 +70,12 @@ int SDLIST_AddValue(KeyAmountList *list, const char *key, int column, int32_t co
 int SDLIST_Sort(KeyAmountList *list);
 KeyAmountList *SDLIST_Sum(KeyAmountList *list, KeyAmountEntry *total);
 KeyAmountList *SDLIST_Free(KeyAmountList *list);
+
+/// The one owner of a KeyAmountList's storage: frees it when it goes out of scope.
+struct OwnedAmounts {
+    KeyAmountList list{};
+    OwnedAmounts() = default;
+    OwnedAmounts(const OwnedAmounts &) = delete;
+    OwnedAmounts &operator=(const OwnedAmounts &) = delete;
+    ~OwnedAmounts() { SDLIST_Free(&list); }
+};

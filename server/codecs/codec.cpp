@@ -614,6 +614,7 @@ void CDC_DispRows(const CodecDesc &d, const void *msg, int first, int last) {
 }
 
 int CDC_Get(int32_t &remaining, char *&cursor, const CodecDesc &d, void *msg, int flag) {
+    CDC_Checked(d);
     getHeader(remaining, cursor, d, msg, flag);
     return CDC_GetRows(remaining, cursor, d, msg, flag, 0, d.nrows);
 }
@@ -642,6 +643,7 @@ void CDC_Disp(const CodecDesc &d, const void *msg) {
 }
 
 void CDC_Ini(const CodecDesc &d, void *msg) {
+    CDC_Checked(d);
     IFC_IniHdr(static_cast<MessageHeader *>(msg));
     for (int i = 0; i < d.nrows; i = Next(d, i)) {
         const CodecRow &r = d.rows[i];

@@ -77,7 +77,11 @@ enum CodecOp : int { CDC_OP_GET = 0, CDC_OP_PUT = 1, CDC_OP_DISP = 2, CDC_OP_INI
 // Hand-written step: (operation, counter, cursor, message, flag); a negative result ends a read.
 using CodecHook = int (*)(int op, int32_t &counter, char *&cursor, void *msg, int flag);
 
-// One row of a descriptor.
+// One row of a descriptor. Invariants (CDC_CheckDesc): kind one of CodecKind, every mode 0
+// to 2, width, count, cap and max not negative; money rows 0 to 9 decimals in a nonzero
+// width; fill and constant rows their characters (aux); call rows their hook; slot rows cap
+// at least count; a group is followed by its nrows (at least 1) entry rows within the table,
+// holds at least the entries always on the wire, and its value rows step by a stride.
 struct CodecRow {
     uint8_t kind;       // CodecKind
     uint8_t r0, r1;     // read mode with flag 0 and 1
@@ -107,7 +111,9 @@ struct CodecFixInfo {
     int secret;    // 1: the request log masks it and the trace prints asterisks
 };
 
-// A request code's descriptor.
+// A request code's descriptor. Invariants (CDC_CheckDesc): a code, nrows rows (none without
+// a row array), a known header form, nfix fixed fields (none without a table); every row as
+// CodecRow states.
 struct CodecDesc {
     const char *code;     // "C0101"
     const CodecRow *rows; // body rows in wire order, groups followed by their entry rows
@@ -133,6 +139,15 @@ int CDC_GetWritten(int32_t &remaining, char *&cursor, const CodecDesc &desc, voi
 /// A message that does not fit its target: the same number as the request service's answer
 /// to a reply that is too long.
 constexpr int CDC_E_TOOLONG = -100;
+/// A descriptor whose field table breaks its invariants (CDC_CheckDesc).
+constexpr int CDC_E_TABLE = -101;
+
+/// Checks a descriptor's field table against the invariants stated at CodecRow and
+/// CodecDesc: 0 sound, else CDC_E_TABLE with the first fault in why (size bytes). O(rows).
+int CDC_CheckDesc(const CodecDesc &desc, char *why, size_t size);
+/// CDC_CheckDesc as a message structure is set up or read: with KV_CHECKS a fault aborts
+/// naming the table; the release build trusts the generated tables.
+void CDC_Checked(const CodecDesc &desc);
 
 /// Writes the header and the body rows meant for the flag, then releases the data areas and
 /// lists written (also when refused). Over-long values are cut to their widths. Bounded by the

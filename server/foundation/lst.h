@@ -39,3 +39,16 @@ IdList *LST_Compress(IdList *list);
 IdList *LST_Remove(IdList *list);
 /// result = a op b ('A'/'U' and, 'N' a without b, other or); 0, or -1 when an append fails.
 int LST_Bool(IdList *result, const IdList *a, const IdList *b, char op);
+
+/// The one owner of an id list's slots: frees them when it goes out of scope. It starts
+/// without slots, or with LST_Alloc's 500 when made `OwnedList{OwnedList::Allocated}`.
+struct OwnedList {
+    enum Start { Empty, Allocated };
+    IdList list{};
+    explicit OwnedList(Start start = Empty) {
+        if (start == Allocated) LST_Alloc(&list, 0);
+    }
+    OwnedList(const OwnedList &) = delete;
+    OwnedList &operator=(const OwnedList &) = delete;
+    ~OwnedList() { LST_Free(&list); }
+};

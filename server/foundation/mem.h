@@ -107,6 +107,14 @@ int MEM_DataMoveX(DataBuffer *buffer, uint32_t n, uint32_t step, const void *sou
 int MEM_DataFill(DataBuffer *buffer, uint32_t length, int fill, char side);
 /// Frees the storage and sets size and length to 0; returns buffer.
 DataBuffer *MEM_DataFree(DataBuffer *buffer);
+/// The one owner of a data buffer's storage: frees it when it goes out of scope.
+struct OwnedBuffer {
+    DataBuffer buf{};
+    OwnedBuffer() = default;
+    OwnedBuffer(const OwnedBuffer &) = delete;
+    OwnedBuffer &operator=(const OwnedBuffer &) = delete;
+    ~OwnedBuffer() { MEM_DataFree(&buf); }
+};
 
 // ---- Doubly linked lists ----
 

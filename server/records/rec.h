@@ -38,6 +38,7 @@
 // Results: 0 done or found, 1 not found or end of an iteration, negative errors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/dictionary/gen_dd.h"
@@ -101,6 +102,16 @@ struct FieldDesc {
 int REC_Init(Record *rec, uint32_t size, int form);
 int REC_Expand(Record *rec, uint32_t size);
 int REC_Free(Record *rec);
+/// Checks the invariants of the record model drawn above (rec_check.cpp): length from 12 up to
+/// the capacity; field elements filling exactly the bytes after the head, each with its 8 bytes,
+/// an element length of at least its indicator count (0 to 2), tags in ascending order; a field
+/// whose data begins with 0x1F made of subfield elements that fill it exactly, their codes in
+/// ascending order unless the head carries "N". 0 sound, else REC_E_ARGUMENT with the first
+/// fault in why (size bytes). O(record).
+int REC_Check(const Record *rec, char *why, size_t size);
+/// REC_Check where the record is read from or written to storage: with KV_CHECKS a fault
+/// aborts naming the record, otherwise it is logged. `where` names the operation.
+void REC_Checked(const Record *rec, const char *where);
 
 /// A record that frees its buffer when it goes out of scope; the one owner of a record's
 /// buffer for the layers that read or build records.

@@ -30,6 +30,7 @@ int readStored(DataDictPool *pool, DataDictFile *file, uint32_t id, Record *rec,
     REC_GetHead(rec);
     if (rec->length > d.length) rec->length = d.length;
     rec->field_cursor = rec->subfield_cursor = 0;
+    REC_Checked(rec, "read");
     return 0;
 }
 

@@ -54,6 +54,7 @@ int storeData(char op, DataDictPool *pool, DataDictFile *file, Record *rec) {
     DbmDatum k{4, key};
     DbmDatum d{rec->length, rec->buffer};
     if (IDX_TestFault()) return DBM_E_WRITE;
+    if (op != 'D') REC_Checked(rec, "store");
     switch (op) {
     case 'W':
         return DBM_Insert(pool->name, file->number, &k, &d);

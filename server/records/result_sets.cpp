@@ -249,6 +249,7 @@ int SET_Put(ResultSet *set) {
     if (BIO_SetPos(f, 0, 'E') != 0) return SET_E_WRITE;
     int64_t offset = BIO_GetPos(f);
     if (offset < 0 || offset > INT32_MAX) return SET_E_WRITE;
+    SET_Checked(set, "store");
     if (SET_Write(set, f) != 0) return SET_E_WRITE;
     if (SET_WriteSlot(set->number, static_cast<int32_t>(offset)) != 0) return SET_E_WRITE;
     owners[set->number] = currentOwner();
@@ -276,6 +277,7 @@ int SET_Get(ResultSet *set) {
     }
     if (set->listOwned) LST_Free(&set->ids);
     loaded.listOwned = 1;
+    SET_Checked(&loaded, "load");
     *set = loaded;
     return 0;
 }

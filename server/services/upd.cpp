@@ -60,11 +60,6 @@ struct Context {
     bool ok() const { return dd_pool() != nullptr && dd_file() != nullptr; }
 };
 
-struct OwnedBuffer {
-    DataBuffer buf{};
-    ~OwnedBuffer() { MEM_DataFree(&buf); }
-};
-
 bool has(Record *rec, const char *ref) {
     char v[2];
     return RCS_Get(rec, ref, v, 1) == 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 namespace {
 
@@ -198,8 +199,10 @@ TEST_F(PoolTest, DefinedFilesWithoutRoleOrKindAreReported) {
 }
 
 // Overwrites the root index block of a file in the pool file, so that its entries can no
-// longer be read or counted.
+// longer be read or counted. The engine's checks of what it reads stay off, so that the
+// damage reaches the error results under test rather than stopping the process.
 void damage_root(const std::string &path, int n) {
+    DBM_TestReadChecks(false);
     char text[DBM_PROTOCOL_SIZE] = {};
     ASSERT_EQ(DBM_Protocol(text, "LIB", n), 0);
     const char *start = std::strstr(text, "START=");

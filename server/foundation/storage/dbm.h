@@ -101,6 +101,14 @@ constexpr uint8_t DBM_DATA_LIST = 0x20;     // id lists
 
 // One file of the pool (file-table entry). A sub file has no index of its own: its index
 // operations use the main file's control block.
+// Invariants (DBM_CheckFcb): file 1 to 999; kind exactly one of main, normal, sub; data
+// flags fixed or variable, not both data and list; entry data length 0 to 261 (a main file:
+// the sum of its sub files' parts), at least 5 when variable; list files an item length of 2 to 64; last id 0 to 16,777,215; hint block
+// 0 or 24 and above with 0 to 2028 free bytes. A sub file: main 1 to 999, not itself,
+// offset not negative. Otherwise: main 0, key length 4 to 128, LEVEL 0 to 9, START 0 (only
+// while a new file gets its root) or 24 and above. On disk (DBM_CheckTable): the entry of
+// file n lies at its place (block n / 50 + 1, entry n % 50), free entries are all zero bytes,
+// as are the reserved bytes; a table block has kind 2, 50 entries and 28 free bytes.
 struct DbmFcb {
     int16_t file;       // 1 to 999
     int16_t main;       // main file of a sub file, else 0
@@ -122,6 +130,9 @@ struct DbmFcb {
 };
 
 // Block 0 in memory, and the file control blocks by file number.
+// Invariants (DBM_CheckPcb): INIT 'I'; VERSION 200 (0 or below as read from an old pool);
+// OPEN 0 or 'O'; ERROR 0, 'S' or 'E'; FIRST 24; 24 <= FREE <= LAST + 1; CHAIN 0 or a block
+// from 24 to LAST; EXTENDS not above the extension files LAST needs.
 struct DbmPcb {
     char reserved;          // byte 22, kept as read
     char init;              // 'I' in a formatted pool
@@ -148,6 +159,18 @@ struct DbmPoolFile {
 
 // A block in memory: decoded header fields and the image. The decoded fields are the truth
 // while the block is in memory; writing encodes them into the header bytes.
+// Invariants of a block of the index and data area (DBM_CheckBlock), checked when it is read
+// from disk, stored into the cache and written:
+//   every block: number 24 to LAST, reserved word 0, 0 to 2028 free bytes, kind 4 or 0;
+//   index block (kind 4): level byte 1 to 10, owner the index file (1 to 999), chain 0,
+//     right link 0 or a block of the pool; 1 to 255 entries of INDEXLEN + 4 bytes (inner) or
+//     INDEXLEN + entry data length (leaf), free bytes = 2028 - count * entry size, zeros
+//     behind them, keys strictly ascending;
+//   data block (kind 0, owner a file): level 0, right link 0, chain 0; slots of a 2-byte
+//     length (0 = hole, else 6 to 2026: data and the 5-byte next pointer) filling exactly
+//     the 2028 - free bytes in use, zeros behind them; in a list file every slot is a run of
+//     id-list items (see DbmItemPtr below);
+//   free block (kind 0, owner 0): chain 0 or a block of the pool, no entries, content zero.
 struct DbmPoolState;
 
 struct DbmBlockBuffer {
@@ -176,6 +199,10 @@ struct DbmBlockBuffer {
     const uint8_t *content() const { return image + DBM_HEADER_SIZE; }
 };
 
+// A ring of block buffers. Invariants (DBM_CheckRing, DBM_CheckSlot, as a slot is handed out
+// and taken back): 1 to 32,767 slots, position 0 to slots; a slot holds block 0 (empty,
+// unchanged) or a block from 24 to LAST, and the ring's hash finds that block at that very
+// slot, so that no block is held twice.
 struct DbmBufferRing {
     int16_t slots;
     int16_t position;      // starts at slots, so that the first step wraps to slot 0
@@ -489,6 +516,9 @@ int DBM_RecordNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *
 int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *data);
 
 // ---- Id lists ----
+// A list is items of ITEMLEN bytes, a repeat count (0 to 254) and the value bytes. Invariants
+// (DBM_CheckList): whole items only, values strictly descending (unsigned bytes) within the
+// inline list and within and across the runs of a chain; a run holds at most 2021 bytes.
 
 /// Key absent: 'W' and 'L' create the list with the value, 'D' changes nothing.
 int DBM_ListNew(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value);
@@ -514,6 +544,11 @@ constexpr int DBM_J_KIND_COMMIT = 0;
 constexpr int DBM_J_KIND_CHANGE = 1;
 constexpr int DBM_J_KIND_OUTCOME = 2; // the result of the change entry before it
 
+// A journal entry is the 22-byte header (drawn in dbm_journal.cpp), the key and the data.
+// Invariants (DBM_CheckJournalEntry, before each append): a commit is the header alone with
+// only the time key and counter set; a change or outcome names a pool and a file (1 to 999)
+// with operation 1 to 6; key length at most 128; operation 6 carries neither key nor data,
+// an outcome only its 4-byte result; the entry is exactly 22 + key + data bytes.
 // The journal request of the next entry.
 struct DbmSaveRequest {
     DbmPool *pool;

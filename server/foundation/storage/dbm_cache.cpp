@@ -19,6 +19,7 @@
 // disk and synced (dbm_Settle, at commit and close), so that nothing on disk names an item
 // or block once it is gone or reused.
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cassert>
 #include <cstdio>
@@ -222,6 +223,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
         // Also a failed write may have changed the block on disk.
         if (DbmPoolState::Saved *e = savedOf(pool, b->block)) e->written = true;
     }
+    dbm_CheckedWrite(pool, b);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
@@ -244,6 +246,7 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     b->onDisk = b->count;
     b->fresh = 0;
     b->visiting = 0;
+    dbm_CheckedRead(pool, b);
     return DBM_OK;
 }
 
@@ -405,6 +408,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     DbmBlockBuffer *b = r->slot[r->position];
     assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
+    dbm_CheckedSlot(pool, r, b, block, false);
     *out = b;
     return DBM_OK;
 }
@@ -444,6 +448,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     b->fresh = fresh;
     b->visiting = 0;
     setSlotBlock(pool, r, s, before, block);
+    dbm_CheckedSlot(pool, r, b, block, !writeNow && pool->writeBack == 'W'); // else at the write
     if (writeNow || pool->writeBack != 'W') {
         rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
@@ -622,6 +627,7 @@ int DBM_BufClose(DbmPool *pool) {
 int DBM_BufFlush(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->writeBack != 'W') return DBM_OK;
+    dbm_CheckedRings(pool);
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
     return rc != DBM_OK ? rc : rc2;

@@ -18,6 +18,7 @@
 // the old root. The repair then builds the inner levels anew from the leaf chain: new blocks
 // first, START and LEVEL after them, the old inner blocks to the free chain last.
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -63,16 +64,9 @@ int checkBlock(const Walk &w, int32_t blk, int lb, int e, DbmBlockBuffer *copy) 
     }
     dbm_CopyBuffer(copy, b);
     if (copy->kind != 4) return w.fault(DBM_E_INDEX, blk, "block %d: kind %d", blk, copy->kind);
-    if (copy->count == 0) return w.fault(DBM_E_INDEX, blk, "block %d: no entries", blk);
-    if (copy->freeBytes != DBM_CONTENT_SIZE - copy->count * e)
-        return w.fault(DBM_E_INDEX, blk, "block %d: free bytes %d for %d entries", blk,
-                       copy->freeBytes, copy->count);
-    if (MEM_Test(copy->content() + copy->count * e, copy->freeBytes))
-        return w.fault(DBM_E_INDEX, blk, "block %d: bytes behind the entries", blk);
-    const int k = idx->indexLen;
-    for (int i = 1; i < copy->count; ++i)
-        if (std::memcmp(copy->content() + (i - 1) * e, copy->content() + i * e, k) >= 0)
-            return w.fault(DBM_E_INDEX, blk, "block %d: entry %d out of order", blk, i);
+    DbmFault f{};
+    if (int rc2 = dbm_IndexEntriesFault(copy, idx->indexLen, e, &f); rc2 != DBM_OK)
+        return w.fault(rc2, blk, "%s", f.text);
     if (blk > w.rep->highest) w.rep->highest = blk;
     return DBM_OK;
 }
@@ -200,23 +194,10 @@ int checkDataBlock(DataWalk &w, const DbmFcb *f, int32_t blk, DbmBlockBuffer *b)
     if (b->kind != 0 || b->level != 0 || b->owner != f->file)
         return w.fault(DBM_E_OWNER, blk, "data block %d: kind %d level %d owner %d", blk, b->kind,
                        b->level, b->owner);
-    const int used = DBM_CONTENT_SIZE - b->freeBytes;
-    if (b->freeBytes < 0 || used < 0)
-        return w.fault(DBM_E_OVERFLOW, blk, "data block %d: free bytes %d", blk, b->freeBytes);
-    const uint8_t *c = b->content();
-    int off = 0, live = 0;
-    for (int i = 1; i <= b->count; ++i) {
-        if (off + 2 > used) return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d past end", blk, i);
-        int n = dbm_GetHW(c + off);
-        if (n != 0 && (n <= 5 || n - 5 > DBM_ITEM_MAX))
-            return w.fault(DBM_E_ITEM, blk, "data block %d: slot %d length %d", blk, i, n);
-        if (n != 0) ++live;
-        off += n == 0 ? 2 : n + 2;
-    }
-    if (off != used)
-        return w.fault(DBM_E_ITEM, blk, "data block %d: slots end at %d, used %d", blk, off, used);
-    if (MEM_Test(c + used, b->freeBytes))
-        return w.fault(DBM_E_ITEM, blk, "data block %d: bytes behind the slots", blk);
+    DbmFault fault{};
+    int live = 0;
+    if (int rc = dbm_DataSlotsFault(b, &live, &fault); rc != DBM_OK)
+        return w.fault(rc, blk, "%s", fault.text);
     w.live[blk] = live;
     ++w.rep->dataBlocks;
     return DBM_OK;
@@ -225,14 +206,11 @@ int checkDataBlock(DataWalk &w, const DbmFcb *f, int32_t blk, DbmBlockBuffer *b)
 // Descending items with counts up to 254; prev holds the last value seen (empty at start).
 int checkItems(DataWalk &w, int32_t blk, const uint8_t *items, int len, int il,
                std::vector<uint8_t> *prev) {
-    if (len <= 0 || len % il != 0)
-        return w.fault(DBM_E_ITEM, blk, "list run of %d bytes, item length %d", len, il);
-    for (int i = 0; i < len; i += il) {
-        if (items[i] > 254) return w.fault(DBM_E_ITEM, blk, "repeat count %d", items[i]);
-        if (!prev->empty() && std::memcmp(prev->data(), items + i + 1, il - 1) <= 0)
-            return w.fault(DBM_E_ITEM, blk, "list items out of order in block %d", blk);
-        prev->assign(items + i + 1, items + i + il);
-    }
+    DbmFault f{};
+    if (int rc = dbm_ListItemsFault(items, len, il, prev->empty() ? nullptr : prev->data(), &f);
+        rc != DBM_OK)
+        return w.fault(rc, blk, "block %d: %s", blk, f.text);
+    prev->assign(items + len - il + 1, items + len);
     return DBM_OK;
 }
 

@@ -37,6 +37,7 @@
 // at any time; it is rotated only while no process has a pool open that writes to it (the
 // release job closes and locks them first). Durability is the commit's: DBM_Commit syncs it.
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -187,6 +188,7 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     static std::vector<uint8_t> bytes; // reused: no allocation per entry
     int rc = buildEntry(operation, r, &bytes);
     if (rc != DBM_OK) return rc;
+    dbm_CheckedJournal(r->pool, bytes.data(), bytes.size());
     rc = openJournal(r->pool);
     if (rc != DBM_OK) return rc;
     rc = append(r->pool, bytes.data(), bytes.size(), reserve);
@@ -266,6 +268,7 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     uint8_t bytes[OUTCOME_SIZE];
     header(bytes, &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
     dbm_PutFW(bytes + DBM_JOURNAL_HEADER, result);
+    dbm_CheckedJournal(pool, bytes, sizeof bytes);
     // The journal is still open from the change entry, unless it was closed in between.
     int rc = pool->journalOpen == 'O' ? DBM_OK : DBM_E_JOPEN;
     if (rc == DBM_OK) rc = append(pool, bytes, sizeof bytes, 0);

@@ -32,6 +32,7 @@
 //   22 2 entry data length  24 2 sub-file offset  26 2 DATALEN  28 2 ITEMLEN
 //   30 2 hint free bytes    32 4 hint block       36 4 0
 #include "server/foundation/storage/dbm_internal.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -129,11 +130,13 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     dbm_DecodeHeader(b);
     b->block = t;
     if (b->kind != 2) return DBM_E_KIND;
+    dbm_CheckedTable(pool, b->image, t, 'R');
     return DBM_OK;
 }
 
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
+    dbm_CheckedTable(pool, b->image, b->block, 'W');
     return DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) == 0 ? DBM_OK
                                                                              : DBM_E_WRITE;
 }
@@ -402,12 +405,14 @@ int DBM_PcbGet(DbmPool *pool) {
     p.saved = static_cast<UtiTimeKey>(dbm_GetFW(b + P_SAVED));
     p.initiated = static_cast<UtiTimeKey>(dbm_GetFW(b + P_INITIATED));
     p.extends = static_cast<int16_t>(dbm_GetHW(b + P_EXTENDS));
+    dbm_CheckedPcb(pool, 'R');
     return DBM_OK;
 }
 
 int DBM_PcbPut(DbmPool *pool) {
     const DbmPcb &p = pool->pcb;
     if (p.version != 0 && p.version != DBM_VERSION) return DBM_E_VERSION;
+    dbm_CheckedPcb(pool, 'W');
     uint8_t b[DBM_BLOCK_SIZE];
     std::memset(b, 0, sizeof b);
     dbm_PutHW(b + 6, PCB_FREE_BYTES);

@@ -39,11 +39,6 @@ bool hasEntries(const DataBuffer *messages) {
     return messages != nullptr && CHK_Next(messages, &offset, &e) == 0;
 }
 
-struct OwnedList {
-    IdList list{};
-    ~OwnedList() { LST_Free(&list); }
-};
-
 // Writes rec over the stored record id (read first, internal form as the update wants the
 // old one): 1 replaced, 0 when id holds no record (the caller inserts), or an error. stamp:
 // the record gets its creation and change dates (every mode but the load).

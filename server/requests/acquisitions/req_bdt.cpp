@@ -290,12 +290,12 @@ int changeOrCreate(BudgetTransaction *e, bool touchInitial) {
     const int64_t c = BDT_Cents(e->amount);
     const bool encumbrance = std::strcmp(e->kind, "ENC") == 0;
     if (e->transaction_id <= 0) {
-        OwnedList ids;
-        int rc = encumbrance ? ownerTransactions("ORDER", e->order_id, &ids.l)
-                             : ownerTransactions("INVPY", e->invoice_line_id, &ids.l);
+        OwnedList ids{OwnedList::Allocated};
+        int rc = encumbrance ? ownerTransactions("ORDER", e->order_id, &ids.list)
+                             : ownerTransactions("INVPY", e->invoice_line_id, &ids.list);
         if (rc != 0) return rc;
         std::vector<Posting> postings;
-        rc = readPostings(&ids.l, &postings);
+        rc = readPostings(&ids.list, &postings);
         if (rc != 0) return rc;
         for (const Posting &p : postings)
             if (p.kind == e->kind) {
@@ -408,11 +408,11 @@ int32_t orderBudget(int32_t order) {
 int invoiceNew(BudgetTransaction *e) {
     const int64_t total = BDT_Cents(e->amount);
     if (e->order_id <= 0) return createTrans(e, total);
-    OwnedList ids;
-    int rc = ownerTransactions("ORDER", e->order_id, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    int rc = ownerTransactions("ORDER", e->order_id, &ids.list);
     if (rc != 0) return rc;
     std::vector<Posting> postings;
-    if ((rc = readPostings(&ids.l, &postings)) != 0) return rc;
+    if ((rc = readPostings(&ids.list, &postings)) != 0) return rc;
     std::vector<ShareRow> rows = shareTable(postings, "ENC", checked(e));
     if (rows.empty()) {
         // No usable encumbrance: the posting goes to the order's budget, with the checks.
@@ -487,18 +487,18 @@ int invoiceNew(BudgetTransaction *e) {
             if (rc != 0) break;
         }
     }
-    if (rc == 0 && e->delete_encumbrances) rc = BDT_DelTrans(&ids.l, "ENC");
+    if (rc == 0 && e->delete_encumbrances) rc = BDT_DelTrans(&ids.list, "ENC");
     return rc;
 }
 
 // Invoice posting of a changed invoice line.
 int invoiceChanged(BudgetTransaction *e) {
     if (e->invoice_line_id <= 0) return changeOrCreate(e, false);
-    OwnedList ids;
-    int rc = ownerTransactions("INVPY", e->invoice_line_id, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    int rc = ownerTransactions("INVPY", e->invoice_line_id, &ids.list);
     if (rc != 0) return rc;
     std::vector<Posting> postings;
-    if ((rc = readPostings(&ids.l, &postings)) != 0) return rc;
+    if ((rc = readPostings(&ids.list, &postings)) != 0) return rc;
     std::vector<ShareRow> rows = shareTable(postings, "INV", false);
     if (rows.empty()) return changeOrCreate(e, false);
     std::vector<int64_t> share = shares(rows, BDT_Cents(e->amount));
@@ -632,12 +632,12 @@ int convertCents(int64_t c, std::string from, std::string to, int64_t *out) {
 int BDT_Reset(BudgetTransaction *e) {
     if (e == nullptr || e->order_id <= 0) return 0;
     KeepFile keep;
-    OwnedList ids;
-    int rc = ownerTransactions("ORDER", e->order_id, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    int rc = ownerTransactions("ORDER", e->order_id, &ids.list);
     if (rc != 0) return rc;
     copyText(e->kind, sizeof e->kind, "ENC");
     std::vector<Posting> postings;
-    if ((rc = readPostings(&ids.l, &postings)) != 0) return rc;
+    if ((rc = readPostings(&ids.list, &postings)) != 0) return rc;
     const int64_t back = BDT_Cents(e->amount);
     if (postings.empty()) {
         e->transaction_id = 0;

@@ -20,20 +20,11 @@ namespace {
 
 constexpr int LIST_LINES = 40;
 
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 int C0303_SubscriptionList(C0303Message *m) {
     int rc = UTL_SetFile("ABONN");
     if (rc != 0) return rc;
     OwnedSet subs;
     if ((rc = SET_Prepare(&subs.set)) != 0) return rc;
-    subs.ready = true;
     std::string order = m->order_number;
     while (!order.empty() && order.back() == ' ')
         order.pop_back();

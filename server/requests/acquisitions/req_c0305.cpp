@@ -15,7 +15,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 constexpr int LIST_LINES = 40;
 
@@ -24,15 +23,15 @@ int C0305_TitleRoutingLists(C0305Message *m) {
     if (rc != 0) return rc;
     SerrSet lists;
     if ((rc = lists.prepare()) != 0) return rc;
-    OwnedList subscriptions;
+    OwnedList subscriptions{OwnedList::Allocated};
     if ((rc = UTL_SetFile("BIBLS")) != 0) return rc;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "ABO", nullptr, &subscriptions.l);
+    rc = UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "ABO", nullptr, &subscriptions.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < subscriptions.l.count; ++i) {
-        OwnedList some;
-        if ((rc = SERR_RoutingLists(subscriptions.l.ids[i], &some.l)) != 0) return rc;
-        for (uint32_t k = 0; k < some.l.count; ++k)
-            if ((rc = LST_Put(&lists.set.ids, some.l.ids[k])) != 0) return rc;
+    for (uint32_t i = 0; i < subscriptions.list.count; ++i) {
+        OwnedList some{OwnedList::Allocated};
+        if ((rc = SERR_RoutingLists(subscriptions.list.ids[i], &some.list)) != 0) return rc;
+        for (uint32_t k = 0; k < some.list.count; ++k)
+            if ((rc = LST_Put(&lists.set.ids, some.list.ids[k])) != 0) return rc;
     }
     if ((rc = UTL_SetFile("ROUTL")) != 0) return rc;
     m->total_no_lines = static_cast<int32_t>(lists.set.ids.count);

@@ -15,7 +15,6 @@
 #include "server/requests/util/rdr.h"
 #include "server/services/utl.h"
 
-using purveyor_detail::OwnedList;
 
 namespace {
 
@@ -51,12 +50,12 @@ int C0306_Group(C0306Message *m) {
     }
     const bool unarrive = is(m, "UNARRIVE");
     if (!unarrive && !is(m, "LABELS")) return 0;
-    OwnedList arrived;
-    rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 1, &arrived.l);
+    OwnedList arrived{OwnedList::Allocated};
+    rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 1, &arrived.list);
     if (rc != 0) return rc;
-    if (!unarrive) return C0306_PrintSlips(m, arrived.l);
-    for (uint32_t k = 0; k < arrived.l.count; ++k)
-        if ((rc = SER_UnarriveItem(m->doc_number, arrived.l.ids[k])) != 0) return rc;
+    if (!unarrive) return C0306_PrintSlips(m, arrived.list);
+    for (uint32_t k = 0; k < arrived.list.count; ++k)
+        if ((rc = SER_UnarriveItem(m->doc_number, arrived.list.ids[k])) != 0) return rc;
     return 0;
 }
 

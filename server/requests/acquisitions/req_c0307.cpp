@@ -22,7 +22,6 @@
 #include "server/services/utl.h"
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 namespace {
 
@@ -58,14 +57,14 @@ int readItem(long title, long sequence, long *id, Record *rec) {
 }
 
 int C0307_ChangeGroup(C0307Message *m, FixedField *table) {
-    OwnedList items;
-    int rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 0, &items.l);
+    OwnedList items{OwnedList::Allocated};
+    int rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 0, &items.list);
     if (rc != 0) return rc;
     FIX_SetCurlen(table);
-    for (uint32_t k = 0; k < items.l.count; ++k) {
+    for (uint32_t k = 0; k < items.list.count; ++k) {
         OwnedRecord item;
         long id = 0;
-        if ((rc = readItem(m->doc_number, items.l.ids[k], &id, &item.rec)) != 0) return rc;
+        if ((rc = readItem(m->doc_number, items.list.ids[k], &id, &item.rec)) != 0) return rc;
         if (UTL_CheckSubPerm(field(&item.rec, "SUB", 5).c_str()) != 0) return SER_SUBLIB_REFUSED;
         for (FixedField *row = table; row->value != nullptr; ++row) {
             if (row->ref == nullptr || !selected(row)) continue;
@@ -82,13 +81,13 @@ int C0307_ChangeGroup(C0307Message *m, FixedField *table) {
 }
 
 int C0307_DeleteGroup(C0307Message *m) {
-    OwnedList items;
-    int rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 0, &items.l);
+    OwnedList items{OwnedList::Allocated};
+    int rc = SER_GetIssueSequences(m->doc_number, m->item_sequence, m->issue_key, 0, &items.list);
     if (rc != 0) return rc;
-    for (uint32_t k = 0; k < items.l.count; ++k) {
+    for (uint32_t k = 0; k < items.list.count; ++k) {
         OwnedRecord item;
         long id = 0;
-        if ((rc = readItem(m->doc_number, items.l.ids[k], &id, &item.rec)) != 0) return rc;
+        if ((rc = readItem(m->doc_number, items.list.ids[k], &id, &item.rec)) != 0) return rc;
         if (UTL_CheckSubPerm(field(&item.rec, "SUB", 5).c_str()) != 0) return SER_SUBLIB_REFUSED;
         long loans = 0;
         if ((rc = CIU_CountLinked("ITEMS", "VBU", id, nullptr, &loans)) != 0) return rc;

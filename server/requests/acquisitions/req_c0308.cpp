@@ -28,20 +28,11 @@ namespace {
 constexpr int LIST_LINES = 40;
 constexpr long NO_NEARER = 32767; // days: the starting bound of the nearest-date search
 
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 int C0308_ItemList(C0308Message *m) {
     int rc = UTL_SetFile("ITEMS");
     if (rc != 0) return rc;
     OwnedSet items;
     if ((rc = SET_Prepare(&items.set)) != 0) return rc;
-    items.ready = true;
     if ((rc = UTL_SetFile("BIBLS")) != 0) return rc;
     if ((rc = UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "MEX", nullptr,
                               &items.set.ids)) != 0)

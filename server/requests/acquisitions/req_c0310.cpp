@@ -16,10 +16,9 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int work(C0310Message *m) {
-    OwnedList items;
+    OwnedList items{OwnedList::Allocated};
     long keys[2] = {m->doc_number, m->item_sequence};
     int rc = 0;
     if (std::strncmp(m->header.action, "SUBSC", 5) == 0) {
@@ -27,17 +26,17 @@ int work(C0310Message *m) {
         rc = SER_AboRtlId(m->doc_number, m->copy_sequence, 0, &subscription, nullptr);
         if (rc != 0) return rc;
         if ((rc = UTL_SetFile("ABONN")) != 0) return rc;
-        rc = UTL_GetLinkList(static_cast<uint32_t>(subscription), "MEX", nullptr, &items.l);
+        rc = UTL_GetLinkList(static_cast<uint32_t>(subscription), "MEX", nullptr, &items.list);
         if (rc != 0) return rc;
         keys[1] = 0; // each item's own sequence
     } else {
         if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
         rc = ACC_GetIdn(COMM.current_file, "BIBLS", static_cast<uint32_t>(m->doc_number),
-                        m->item_sequence, &items.l);
+                        m->item_sequence, &items.list);
         if (rc != 0) return rc;
     }
     int lines = 0;
-    rc = PURVEYOR_ClaimsList("ITEMS", &items.l, &m->list_lines, &lines, keys);
+    rc = PURVEYOR_ClaimsList("ITEMS", &items.list, &m->list_lines, &lines, keys);
     m->no_lines = lines;
     return rc;
 }

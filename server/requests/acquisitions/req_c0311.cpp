@@ -16,7 +16,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 bool is(const C0311Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;
@@ -29,14 +28,14 @@ int readList(long list, Record *rec) {
 
 // The members first; the routing list only when every member went.
 int deleteList(long list, Record *rec) {
-    OwnedList members;
-    int rc = SERR_Members(list, &members.l);
+    OwnedList members{OwnedList::Allocated};
+    int rc = SERR_Members(list, &members.list);
     if (rc != 0) return rc;
     int last = 0;
-    for (uint32_t i = 0; i < members.l.count; ++i) {
+    for (uint32_t i = 0; i < members.list.count; ++i) {
         OwnedRecord member;
         last = UTL_SetFile("RMEMB");
-        if (last == 0) last = UTL_ReadRecord(static_cast<uint32_t>(members.l.ids[i]), &member.rec);
+        if (last == 0) last = UTL_ReadRecord(static_cast<uint32_t>(members.list.ids[i]), &member.rec);
         if (last == 0) last = UTL_DeleteRecord(&member.rec);
     }
     if (last != 0) return last;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 constexpr int kOrderSize = 100;
 
@@ -40,8 +39,8 @@ int C0313_Member(C0313Message *m, FixedField *table) {
                           &list);
     if (rc != 0) return rc;
     if (list == 0) return SERR_NO_ROUTING_LIST;
-    OwnedList members;
-    if ((rc = SERR_Members(list, &members.l)) != 0) return rc;
+    OwnedList members{OwnedList::Allocated};
+    if ((rc = SERR_Members(list, &members.list)) != 0) return rc;
     if ((rc = UTL_SetFile("RMEMB")) != 0) return rc;
     if (is(m, "NEW")) {
         FixedField *link = FIX_FindTag(table, "RTL$L");
@@ -53,10 +52,10 @@ int C0313_Member(C0313Message *m, FixedField *table) {
         if (link != nullptr) link->width = 0;
         return rc;
     }
-    if (is(m, "UPDATE")) return C0313_Renumber(m, &members.l);
+    if (is(m, "UPDATE")) return C0313_Renumber(m, &members.list);
     // The other actions work on the list's member of patron member_id.
     OwnedRecord member;
-    if ((rc = SER_MemberRecordLookup(&members.l, &member.rec, m->member_id)) != 0) return rc;
+    if ((rc = SER_MemberRecordLookup(&members.list, &member.rec, m->member_id)) != 0) return rc;
     if ((rc = UTL_SetFile("RMEMB")) != 0) return rc;
     if (is(m, "GET")) return FIX_ReadRecord(&member.rec, table);
     if (is(m, "MODIFY")) return FIX_CSUpdateRecord(&member.rec, table, &m->header, "UPD");

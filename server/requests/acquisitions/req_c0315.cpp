@@ -28,7 +28,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 C0315Message runMsg;
 
@@ -143,8 +142,8 @@ int open(C0315Message *m, C0325Message *s) {
     rc = FIX_ReadRecord(&rec.rec, table);
     if (rc != 0) return rc;
     if (s->f108 == 0) return 0;
-    OwnedList counts;
-    rc = SER_GetItemCount(m->doc_number, &counts.l);
+    OwnedList counts{OwnedList::Allocated};
+    rc = SER_GetItemCount(m->doc_number, &counts.list);
     if (rc != 0) return rc;
     long last = s->f105 > 0 ? s->f105 - 1 : 0;
     rc = walkRun(s, [&](const Issue &issue) {
@@ -170,7 +169,7 @@ int open(C0315Message *m, C0325Message *s) {
     MessageHeader scratch{};
     rc = FIX_CSUpdateRecord(&stored.rec, table, &scratch, "UPD");
     if (rc != 0) return rc;
-    return SER_LogItemsCreated(m->doc_number, &counts.l);
+    return SER_LogItemsCreated(m->doc_number, &counts.list);
 }
 
 int preview(C0315Message *m, C0325Message *s) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 constexpr int MAX_ISSUES = 10000; // a unit of more issues is no pattern
 
@@ -27,8 +26,8 @@ int work(C0316Message *m) {
     OwnedRecord title;
     rc = UTL_ReadRecord(static_cast<uint32_t>(m->doc_number), &title.rec);
     if (rc != 0) return rc;
-    OwnedList counts;
-    rc = SER_GetItemCount(m->doc_number, &counts.l);
+    OwnedList counts{OwnedList::Allocated};
+    rc = SER_GetItemCount(m->doc_number, &counts.list);
     if (rc != 0) return rc;
     // The copy's own 863 field: another copy's field must not be advanced for it.
     int n = SER_Get863xRept(&title.rec, m->copy_sequence);
@@ -63,7 +62,7 @@ int work(C0316Message *m) {
     rc = UTL_SetFile("BIBLS");
     if (rc == 0) rc = UTL_UpdateRecord(&title.rec);
     if (rc != 0) return rc;
-    return SER_LogItemsCreated(m->doc_number, &counts.l);
+    return SER_LogItemsCreated(m->doc_number, &counts.list);
 }
 
 } // namespace

@@ -25,7 +25,6 @@
 #include "server/services/utl.h"
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 namespace {
 
@@ -65,10 +64,10 @@ int firstLinked(const char *file, long id, const char *link, long *out) {
     *out = 0;
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
-    OwnedList ids;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.list);
     if (rc != 0) return rc;
-    if (ids.l.count > 0) *out = ids.l.ids[0];
+    if (ids.list.count > 0) *out = ids.list.ids[0];
     return 0;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 bool is(const C0325Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;

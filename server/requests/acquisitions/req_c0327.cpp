@@ -10,22 +10,21 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int C0327_DropPatron(C0327Message *m) {
     const uint32_t patron = static_cast<uint32_t>(m->user_id);
     int rc = UTL_SetFile("USERS");
     if (rc != 0) return rc;
-    OwnedList lists;
-    if ((rc = UTL_GetLinkList(patron, "RTL", nullptr, &lists.l)) != 0) return rc;
-    if (lists.l.count > 0) return SERR_STILL_LIST_PATRON;
-    OwnedList members;
+    OwnedList lists{OwnedList::Allocated};
+    if ((rc = UTL_GetLinkList(patron, "RTL", nullptr, &lists.list)) != 0) return rc;
+    if (lists.list.count > 0) return SERR_STILL_LIST_PATRON;
+    OwnedList members{OwnedList::Allocated};
     if ((rc = UTL_SetFile("USERS")) != 0) return rc;
-    if ((rc = UTL_GetLinkList(patron, "RTM", nullptr, &members.l)) != 0) return rc;
-    for (uint32_t i = 0; i < members.l.count; ++i) {
+    if ((rc = UTL_GetLinkList(patron, "RTM", nullptr, &members.list)) != 0) return rc;
+    for (uint32_t i = 0; i < members.list.count; ++i) {
         OwnedRecord member;
         if ((rc = UTL_SetFile("RMEMB")) != 0) return rc;
-        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(members.l.ids[i]), &member.rec)) != 0)
+        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(members.list.ids[i]), &member.rec)) != 0)
             return rc;
         if ((rc = UTL_DeleteRecord(&member.rec)) != 0) return rc;
     }

@@ -20,14 +20,6 @@
 
 namespace {
 
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 std::string trimmed(const char *text) {
     std::string s = text;
     while (!s.empty() && s.back() == ' ')
@@ -44,7 +36,6 @@ int C0335_FindItem(C0335Message *m) {
     OwnedSet hits;
     int rc = SET_Prepare(&hits.set);
     if (rc != 0) return rc;
-    hits.ready = true;
     if ((rc = ACQO_FindTerm(code.c_str(), value.c_str(), &hits.set.ids)) != 0) return rc;
     if (hits.set.ids.count == 0) return -457;
     if (hits.set.ids.count > 1) {
@@ -60,10 +51,10 @@ int C0335_FindItem(C0335Message *m) {
     if (UTL_SetFile("ITEMS") != 0 ||
         GEN_ADIndex(COMM.current_file->indexes, code.c_str(), ' ') == nullptr)
         return 0;
-    purveyor_detail::OwnedList items;
-    if (ACQO_FindTerm(code.c_str(), value.c_str(), &items.l) != 0 || items.l.count != 1) return 0;
+    OwnedList items{OwnedList::Allocated};
+    if (ACQO_FindTerm(code.c_str(), value.c_str(), &items.list) != 0 || items.list.count != 1) return 0;
     long title = 0, sequence = 0;
-    if (ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(items.l.ids[0]),
+    if (ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(items.list.ids[0]),
                    &title, &sequence) == 0 &&
         title == m->doc_number)
         m->item_sequence = static_cast<int32_t>(sequence);

@@ -19,7 +19,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 constexpr int TEXT_WIDTH = 50;
 
@@ -39,14 +38,14 @@ void decorate(C0337Message *m, int number, Record *rec, const char *form) {
 
 void titleTexts(C0337Message *m) {
     if (UTL_SetFile("BIBLS") != 0) return;
-    OwnedList subs;
-    if (UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "ABO", nullptr, &subs.l) != 0)
+    OwnedList subs{OwnedList::Allocated};
+    if (UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "ABO", nullptr, &subs.list) != 0)
         return;
-    count(m, 6, static_cast<long>(subs.l.count));
+    count(m, 6, static_cast<long>(subs.list.count));
     long lists = 0;
-    for (uint32_t i = 0; i < subs.l.count; ++i) {
+    for (uint32_t i = 0; i < subs.list.count; ++i) {
         long n = 0;
-        if (CIU_CountLinked("ABONN", "RTL", subs.l.ids[i], nullptr, &n) == 0) lists += n;
+        if (CIU_CountLinked("ABONN", "RTL", subs.list.ids[i], nullptr, &n) == 0) lists += n;
     }
     count(m, 19, lists);
 }
@@ -60,14 +59,14 @@ void subscriptionTexts(C0337Message *m) {
     if (UTL_ReadRecord(id, &sub.rec) != 0) return;
     decorate(m, 7, &sub.rec, "NODEINFO");
     decorate(m, 9, &sub.rec, "NODELOGI");
-    OwnedList items;
-    if (UTL_GetLinkList(id, "MEX", nullptr, &items.l) == 0) {
-        count(m, 10, static_cast<long>(items.l.count));
+    OwnedList items{OwnedList::Allocated};
+    if (UTL_GetLinkList(id, "MEX", nullptr, &items.list) == 0) {
+        count(m, 10, static_cast<long>(items.list.count));
         long claims = 0;
-        for (uint32_t i = 0; i < items.l.count; ++i) {
+        for (uint32_t i = 0; i < items.list.count; ++i) {
             if (UTL_SetFile("ITEMS") != 0) break;
             OwnedRecord item;
-            if (UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) == 0)
+            if (UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec) == 0)
                 claims += SER_GetCounter(&item.rec);
         }
         count(m, 11, claims);

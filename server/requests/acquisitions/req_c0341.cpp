@@ -16,23 +16,22 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int C0341_HoldingsList(C0341Message *m) {
-    OwnedList hol;
+    OwnedList hol{OwnedList::Allocated};
     int rc = UTL_SetFile("BIBLS");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "HOL", nullptr, &hol.l);
-    if (rc != 0 && hol.l.count == 0) return rc;
-    LST_Reverse(&hol.l);
-    m->no_lines = static_cast<int32_t>(hol.l.count);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(m->doc_number), "HOL", nullptr, &hol.list);
+    if (rc != 0 && hol.list.count == 0) return rc;
+    LST_Reverse(&hol.list);
+    m->no_lines = static_cast<int32_t>(hol.list.count);
     if ((rc = UTL_SetFile("HOLDG")) != 0) return rc;
     m->line_number = 1;
     std::snprintf(m->hol_library, sizeof m->hol_library, "%s", m->header.library);
     m->bib_doc_number = m->doc_number;
     ResultSet set{};
     if ((rc = SET_Prepare(&set)) != 0) return rc;
-    for (uint32_t i = 0; i < hol.l.count; ++i)
-        LST_Put(&set.ids, hol.l.ids[i]);
+    for (uint32_t i = 0; i < hol.list.count; ++i)
+        LST_Put(&set.ids, hol.list.ids[i]);
     int lines = m->no_lines;
     rc = FRM_List(&set, "LOKLIST", 1, &m->list_lines, &lines, 'h');
     SET_Free(&set);
@@ -43,8 +42,8 @@ int C0341_HoldingsList(C0341Message *m) {
     char linked[16] = "";
     if (RCS_Get(&sub.rec, "HOL$L", linked, 9) == 0 && linked[0] != '\0') {
         long id = std::atol(linked);
-        for (uint32_t i = 0; i < hol.l.count; ++i)
-            if (hol.l.ids[i] == id) {
+        for (uint32_t i = 0; i < hol.list.count; ++i)
+            if (hol.list.ids[i] == id) {
                 m->line_number = static_cast<int32_t>(i) + 1;
                 break;
             }

@@ -15,24 +15,23 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int work(C0502Message &m) {
-    OwnedList orders;
+    OwnedList orders{OwnedList::Allocated};
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
     // The title's orders in the order of their sequences.
-    rc = UTL_GetLinkList(static_cast<uint32_t>(m.doc_number), "ORDERS", nullptr, &orders.l);
+    rc = UTL_GetLinkList(static_cast<uint32_t>(m.doc_number), "ORDERS", nullptr, &orders.list);
     if (rc < 0) return rc;
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
-    const int count = static_cast<int>(orders.l.count);
+    const int count = static_cast<int>(orders.list.count);
     m.total_no_lines = count;
     m.no_lines = count;
     if (count > 0) {
         AcqoSet set;
         if (!set.ready) return SET_E_MEMORY;
-        for (uint32_t i = 0; i < orders.l.count; ++i)
-            LST_Put(&set.set.ids, orders.l.ids[i]);
+        for (uint32_t i = 0; i < orders.list.count; ++i)
+            LST_Put(&set.set.ids, orders.list.ids[i]);
         if (m.start <= 0) m.start = 1;
         int lines = count < ACQO_LIST_LINES ? count : ACQO_LIST_LINES;
         rc = FRM_List(&set.set, nullptr, m.start, &m.dsp, &lines, 'O');
@@ -42,8 +41,8 @@ int work(C0502Message &m) {
         int line = 1;
         if (m.sequence != 0 &&
             PURVEYOR_GetOrder(m.doc_number, m.sequence, &order) == 0)
-            for (uint32_t i = 0; i < orders.l.count; ++i)
-                if (orders.l.ids[i] == order) line = static_cast<int>(i) + 1;
+            for (uint32_t i = 0; i < orders.list.count; ++i)
+                if (orders.list.ids[i] == order) line = static_cast<int>(i) + 1;
         m.line_number = line;
     }
     const std::string title = ACQO_TitleText(m.doc_number, "BARINFO", 100);

@@ -39,7 +39,6 @@ namespace {
 
 using purveyor_detail::field;
 using purveyor_detail::KeepFile;
-using purveyor_detail::OwnedList;
 
 constexpr const char *kCheck = "FIX_CHECK_ERROR";
 constexpr int kNoUser = 206, kNoVendor = 207, kVendorInactive = 223, kVendorSublib = 225;
@@ -220,13 +219,13 @@ void dropUnsaved(Record *rec) {
 // header in state "P".
 const char *invoiceState(int32_t order) {
     KeepFile keep;
-    OwnedList lines;
-    if (UTL_SetFile("ORDER") != 0 || UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &lines.l) != 0 ||
-        lines.l.count == 0)
+    OwnedList lines{OwnedList::Allocated};
+    if (UTL_SetFile("ORDER") != 0 || UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &lines.list) != 0 ||
+        lines.list.count == 0)
         return "C";
     if (UTL_SetFile("INVPY") != 0) return "C";
     OwnedRecord line;
-    if (UTL_ReadRecord(static_cast<uint32_t>(lines.l.ids[0]), &line.rec) != 0) return "C";
+    if (UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[0]), &line.rec) != 0) return "C";
     const long header = std::strtol(field(&line.rec, "IVH$L", 12).c_str(), nullptr, 10);
     if (header <= 0 || UTL_SetFile("INVHD") != 0) return "C";
     OwnedRecord h;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 constexpr int kNoSuchIndex = 191; // C05: the index is not one of the order file's
 
@@ -35,18 +34,18 @@ int work(C0505Message &m) {
     // Only an index of the order file is searched, and the text is one exact term of it.
     if (code.empty() || GEN_ADIndex(COMM.current_file->indexes, code.c_str(), ' ') == nullptr)
         return kNoSuchIndex;
-    OwnedList hits;
-    if ((rc = ACQO_FindTerm(code.c_str(), trimmed(m.index_text).c_str(), &hits.l)) != 0) return rc;
-    if (hits.l.count == 1) {
+    OwnedList hits{OwnedList::Allocated};
+    if ((rc = ACQO_FindTerm(code.c_str(), trimmed(m.index_text).c_str(), &hits.list)) != 0) return rc;
+    if (hits.list.count == 1) {
         long title = 0, sequence = 0;
-        ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(hits.l.ids[0]), &title,
+        ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(hits.list.ids[0]), &title,
                    &sequence);
         m.status[0] = 0;
         m.doc_number = static_cast<int32_t>(title);
         m.sequence = static_cast<int32_t>(sequence);
         return 0;
     }
-    if (hits.l.count > 1) {
+    if (hits.list.count > 1) {
         std::strcpy(m.status, "M");
         return 0;
     }

@@ -23,7 +23,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kNoTransactions = 103, kNotCovered = 104, kByList = 105, kByEdi = 106;
 constexpr int kCancelNotSent = 110, kNotReady = 111, kSent = 113, kVendorCancelled = 114;
@@ -68,15 +67,15 @@ int letter(C0508Message &m, Record *order, const char *form) {
 // The budget check of the order's encumbrances: 0, 103 without any, 104 when one is not
 // covered or the list cannot be read.
 int budgetCheck(int32_t order) {
-    OwnedList transactions;
+    OwnedList transactions{OwnedList::Allocated};
     if (UTL_SetFile("ORDER") != 0 ||
-        UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &transactions.l) != 0)
+        UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &transactions.list) != 0)
         return kNotCovered;
-    if (transactions.l.count == 0) return kNoTransactions;
-    for (uint32_t i = 0; i < transactions.l.count; ++i) {
+    if (transactions.list.count == 0) return kNoTransactions;
+    for (uint32_t i = 0; i < transactions.list.count; ++i) {
         if (UTL_SetFile("BUDTR") != 0) return kNotCovered;
         OwnedRecord tr;
-        if (UTL_ReadRecord(static_cast<uint32_t>(transactions.l.ids[i]), &tr.rec) != 0) return kNotCovered;
+        if (UTL_ReadRecord(static_cast<uint32_t>(transactions.list.ids[i]), &tr.rec) != 0) return kNotCovered;
         const int32_t budget = static_cast<int32_t>(std::strtol(field(&tr.rec, "BUD$L", 12).c_str(), nullptr, 10));
         std::string amount = field(&tr.rec, "222", 14);
         size_t start = amount.find_first_not_of(' ');

@@ -38,7 +38,6 @@ namespace {
 
 using purveyor_detail::field;
 using purveyor_detail::KeepFile;
-using purveyor_detail::OwnedList;
 
 constexpr int kNoCurrency = 211;   // FIX_CHECK_ERROR: the invoice has no currency
 constexpr int kCurrencyField = 4;  // field number of currency
@@ -115,15 +114,15 @@ void signTotal(C0511Message &m) {
 int lineVat(C0511Message &m, int32_t header) {
     if (m.f122[0] != 'Y' || header <= 0) return 0;
     KeepFile keep;
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     int rc = UTL_SetFile("INVHD");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.list);
     if (rc != 0) return rc;
     int64_t sum = 0;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
         if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
         OwnedRecord line;
-        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.l.ids[i]), &line.rec)) != 0) return rc;
+        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[i]), &line.rec)) != 0) return rc;
         sum += ACQU_Cents(field(&line.rec, "209", 20).c_str(), 20);
     }
     m.f120 = amount(sum);
@@ -186,14 +185,14 @@ int create(C0511Message &m, FixedField *table) {
 
 // The postings of kind "INV" of an invoice line, marked paid or unmarked.
 int markPostings(int32_t line, bool paid) {
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     int rc = UTL_SetFile("INVPY");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < postings.l.count && rc == 0; ++i) {
+    for (uint32_t i = 0; i < postings.list.count && rc == 0; ++i) {
         if ((rc = UTL_SetFile("BUDTR")) != 0) break;
         OwnedRecord tr;
-        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(postings.l.ids[i]), &tr.rec)) != 0) break;
+        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(postings.list.ids[i]), &tr.rec)) != 0) break;
         if (field(&tr.rec, "211", 3) != "INV") continue;
         if (paid) {
             if ((rc = RCS_Put(&tr.rec, "225", "Y")) < 0) break;
@@ -208,15 +207,15 @@ int markPostings(int32_t line, bool paid) {
 
 // Whether every invoice line of the order is paid, the lines of header counting as paid.
 bool orderPaid(int32_t order, int32_t header) {
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     if (UTL_SetFile("ORDER") != 0 ||
-        UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &lines.l) != 0)
+        UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &lines.list) != 0)
         return false;
-    if (lines.l.count <= 1) return true;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
+    if (lines.list.count <= 1) return true;
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
         if (UTL_SetFile("INVPY") != 0) return false;
         OwnedRecord line;
-        if (UTL_ReadRecord(static_cast<uint32_t>(lines.l.ids[i]), &line.rec) != 0) return false;
+        if (UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[i]), &line.rec) != 0) return false;
         REC_ExpandLink(COMM.current_pool, COMM.current_file, &line.rec);
         const long of = linkNumber(&line.rec, "IVH$L");
         if (of == header) continue;
@@ -245,21 +244,21 @@ int orderPaidUp(int32_t order, int32_t header) {
     }
     UTL_SetFile("ORDER");
     if ((rc = UTL_UpdateRecord(&rec.rec)) != 0) return rc;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     UTL_SetFile("ORDER");
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.l)) != 0) return rc;
-    rc = BDT_DelTrans(&postings.l, "ENC");
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.list)) != 0) return rc;
+    rc = BDT_DelTrans(&postings.list, "ENC");
     UTL_SetFile("ORDER");
     return rc;
 }
 
 int propagate(int32_t header, bool paid) {
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     int rc = UTL_SetFile("INVHD");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
-        const int32_t line = lines.l.ids[i];
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
+        const int32_t line = lines.list.ids[i];
         if ((rc = markPostings(line, paid)) != 0) return rc;
         if (!paid) continue;
         if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
@@ -302,20 +301,20 @@ int removeHeader(C0511Message &m) {
     int32_t id = 0;
     int rc = readHeader(m, &id, &header.rec);
     if (rc != 0) return rc;
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     UTL_SetFile("INVHD");
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(id), "IVP", nullptr, &lines.l)) != 0) return rc;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(id), "IVP", nullptr, &lines.list)) != 0) return rc;
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
         if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
         OwnedRecord line;
-        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.l.ids[i]), &line.rec)) != 0) return rc;
+        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[i]), &line.rec)) != 0) return rc;
         if (REC_ExpandLink(COMM.current_pool, COMM.current_file, &line.rec) < 0) continue;
         const long order = linkNumber(&line.rec, "ORD$L");
         const long position = linkNumber(&line.rec, "IVH$s");
         const std::string number = field(&line.rec, "IVH$a", 15);
-        if ((rc = PURVEYOR_ReleaseBudgetTrans(lines.l.ids[i])) != 0) return rc;
+        if ((rc = PURVEYOR_ReleaseBudgetTrans(lines.list.ids[i])) != 0) return rc;
         UTL_SetFile("INVPY");
-        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.l.ids[i]), &line.rec)) != 0) return rc;
+        if ((rc = UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[i]), &line.rec)) != 0) return rc;
         if ((rc = REC_Delete(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &line.rec)) != 0)
             return rc;
         char where[128];

@@ -39,7 +39,6 @@ namespace {
 
 using purveyor_detail::field;
 using purveyor_detail::KeepFile;
-using purveyor_detail::OwnedList;
 
 // FIX_CHECK_ERROR messages and the fields they name.
 constexpr int kNoPeriodDate = 102;
@@ -251,15 +250,15 @@ int checkPeriod(int32_t line) {
         return 0;
     }
     KeepFile keep;
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     int rc = UTL_SetFile("ORDER");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "INV", nullptr, &lines.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "INV", nullptr, &lines.list);
     if (rc != 0) return rc;
     int32_t overlapping = 0;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
-        if (lines.l.ids[i] == line) continue;
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
+        if (lines.list.ids[i] == line) continue;
         OwnedRecord other;
-        if (ACQI_Read("INVPY", lines.l.ids[i], &other.rec) != 0) continue;
+        if (ACQI_Read("INVPY", lines.list.ids[i], &other.rec) != 0) continue;
         if (field(&other.rec, "210", 1) != "Y") continue;
         const std::string otherFrom = field(&other.rec, "211", 8), otherTo = field(&other.rec, "212", 8);
         if (otherFrom.size() != 8 || otherTo.size() != 8) continue;
@@ -283,18 +282,18 @@ void budgetFlags(int32_t line) {
         std::strcpy(m->check_5, "Y");
         return;
     }
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     if (UTL_SetFile("INVPY") != 0 ||
-        UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.l) != 0 ||
-        postings.l.count == 0) {
+        UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.list) != 0 ||
+        postings.list.count == 0) {
         std::strcpy(m->check_4, "Y");
         std::strcpy(m->check_5, "N");
         return;
     }
     int64_t sum = 0;
-    for (uint32_t i = 0; i < postings.l.count; ++i) {
+    for (uint32_t i = 0; i < postings.list.count; ++i) {
         OwnedRecord tr;
-        if (ACQI_Read("BUDTR", postings.l.ids[i], &tr.rec) != 0) continue;
+        if (ACQI_Read("BUDTR", postings.list.ids[i], &tr.rec) != 0) continue;
         sum += ACQU_Cents(field(&tr.rec, "222", 20).c_str(), 20);
     }
     std::strcpy(m->check_4, "N");
@@ -305,14 +304,14 @@ void budgetFlags(int32_t line) {
 int notePostings(int32_t line) {
     const std::string note = ACQI_Trim(m->line_205);
     if (note.empty()) return 0;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     int rc = UTL_SetFile("INVPY");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.list);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < postings.l.count; ++i) {
+    for (uint32_t i = 0; i < postings.list.count; ++i) {
         if (UTL_SetFile("BUDTR") != 0) continue;
         OwnedRecord tr;
-        if (UTL_ReadRecord(static_cast<uint32_t>(postings.l.ids[i]), &tr.rec) != 0) continue;
+        if (UTL_ReadRecord(static_cast<uint32_t>(postings.list.ids[i]), &tr.rec) != 0) continue;
         if (RCS_Put(&tr.rec, "212", note.c_str()) < 0) continue;
         UTL_UpdateRecord(&tr.rec);
     }
@@ -343,13 +342,13 @@ int afterStore(int32_t line, int mode) {
     if (orderId > 0 && BDT_Cents(m->line_201) != 0) {
         char price[32];
         std::snprintf(price, sizeof price, "%.2f", money(BDT_Cents(m->line_201)));
-        OwnedList items;
+        OwnedList items{OwnedList::Allocated};
         if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
-        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "MEX", nullptr, &items.l)) != 0) return rc;
-        for (uint32_t i = 0; i < items.l.count; ++i) {
+        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(orderId), "MEX", nullptr, &items.list)) != 0) return rc;
+        for (uint32_t i = 0; i < items.list.count; ++i) {
             if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
             OwnedRecord item;
-            if ((rc = UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec)) != 0) return rc;
+            if ((rc = UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec)) != 0) return rc;
             if ((rc = RCS_Put(&item.rec, "A86", price)) < 0) return rc;
             if ((rc = UTL_UpdateRecord(&item.rec)) != 0) return rc;
         }
@@ -544,13 +543,13 @@ int correctLine() {
     }
     long invoiced = 0;
     if (orderId > 0) {
-        OwnedList lines;
+        OwnedList lines{OwnedList::Allocated};
         if (UTL_SetFile("ORDER") == 0 &&
-            UTL_GetLinkList(static_cast<uint32_t>(orderId), "INV", nullptr, &lines.l) == 0)
-            for (uint32_t i = 0; i < lines.l.count; ++i) {
-                if (lines.l.ids[i] == edited) continue;
+            UTL_GetLinkList(static_cast<uint32_t>(orderId), "INV", nullptr, &lines.list) == 0)
+            for (uint32_t i = 0; i < lines.list.count; ++i) {
+                if (lines.list.ids[i] == edited) continue;
                 OwnedRecord other;
-                if (ACQI_Read("INVPY", lines.l.ids[i], &other.rec) == 0)
+                if (ACQI_Read("INVPY", lines.list.ids[i], &other.rec) == 0)
                     invoiced += std::strtol(field(&other.rec, "204", 9).c_str(), nullptr, 10);
             }
     }

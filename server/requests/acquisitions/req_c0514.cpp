@@ -15,7 +15,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kNoArrivals = 107; // C05: a subscription order or one without type
 
@@ -36,15 +35,15 @@ int work(C0514Message &m) {
     UTL_SetFile("ORDER");
     if ((rc = PURVEYOR_GetNoUnitsArrived(id, &arrived)) != 0) return rc;
     m.no_units_arrived = static_cast<int32_t>(arrived);
-    OwnedList arrivals;
+    OwnedList arrivals{OwnedList::Allocated};
     UTL_SetFile("ORDER");
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(id), "ARR", nullptr, &arrivals.l)) != 0) return rc;
-    m.no_lines = static_cast<int32_t>(arrivals.l.count);
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(id), "ARR", nullptr, &arrivals.list)) != 0) return rc;
+    m.no_lines = static_cast<int32_t>(arrivals.list.count);
     if ((rc = UTL_SetFile("ARRIV")) != 0) return rc;
     AcqoSet set;
     if (!set.ready) return SET_E_MEMORY;
-    for (uint32_t i = 0; i < arrivals.l.count; ++i)
-        LST_Put(&set.set.ids, arrivals.l.ids[i]);
+    for (uint32_t i = 0; i < arrivals.list.count; ++i)
+        LST_Put(&set.set.ids, arrivals.list.ids[i]);
     if (m.start <= 0) m.start = 1;
     int lines = m.no_lines;
     rc = FRM_List(&set.set, "ARRLIST", m.start, &m.arrival_list, &lines, 'X');

@@ -30,7 +30,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
@@ -135,13 +134,13 @@ int itemStates(int32_t order, const std::string &state, long arrived, long befor
     if (rc == 0 && state == "P" && arrived > 0)
         rc = PURVEYOR_SetProcessStat(order, "03", static_cast<int>(arrived));
     if (rc != 0 || state == "C" || arrived >= before) return rc;
-    OwnedList items;
+    OwnedList items{OwnedList::Allocated};
     UTL_SetFile("ORDER");
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "MEX", nullptr, &items.l)) != 0) return rc;
-    for (uint32_t i = static_cast<uint32_t>(arrived > 0 ? arrived : 0); i < items.l.count; ++i) {
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "MEX", nullptr, &items.list)) != 0) return rc;
+    for (uint32_t i = static_cast<uint32_t>(arrived > 0 ? arrived : 0); i < items.list.count; ++i) {
         if ((rc = UTL_SetFile("ITEMS")) != 0) break;
         OwnedRecord item;
-        if (UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) != 0) continue;
+        if (UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec) != 0) continue;
         if (field(&item.rec, "A97", 2) != "03") continue;
         if ((rc = RCS_Put(&item.rec, "A97", "02")) < 0) break;
         if ((rc = UTL_UpdateRecord(&item.rec)) != 0) break;

@@ -35,7 +35,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kSent = 108, kHoldWaits = 121, kUnknownAction = -99;
 constexpr int kMostPositions = 1000;
@@ -54,17 +53,17 @@ int blockedAfterRemoval(int32_t id) {
         if (link->direct != 'B' || link->name == nullptr) continue;
         const std::string name = link->name;
         if (name == "ARR" || name == "ORL" || name == "MEX" || name == "INV") continue;
-        OwnedList linked;
+        OwnedList linked{OwnedList::Allocated};
         UTL_SetFile("ORDER");
-        if (UTL_GetLinkList(static_cast<uint32_t>(id), link->name, nullptr, &linked.l) != 0) continue;
+        if (UTL_GetLinkList(static_cast<uint32_t>(id), link->name, nullptr, &linked.list) != 0) continue;
         if (name != "BTR") {
-            if (linked.l.count > 0) return CHK_E_LINKED;
+            if (linked.list.count > 0) return CHK_E_LINKED;
             continue;
         }
         UTL_SetFile("BUDTR");
-        for (uint32_t i = 0; i < linked.l.count; ++i) {
+        for (uint32_t i = 0; i < linked.list.count; ++i) {
             OwnedRecord tr;
-            if (UTL_ReadRecord(static_cast<uint32_t>(linked.l.ids[i]), &tr.rec) != 0) continue;
+            if (UTL_ReadRecord(static_cast<uint32_t>(linked.list.ids[i]), &tr.rec) != 0) continue;
             if (field(&tr.rec, "211", 3) != "ENC") {
                 UTL_SetFile("ORDER");
                 return CHK_E_LINKED;
@@ -110,13 +109,13 @@ bool warnings(C0516Message &m, int32_t id, Record *order) {
     flag(m.has_arrivals, ACQO_CountLinked("ORDER", "ARR", id) > 0);
     bool arrived = false;
     {
-        OwnedList items;
+        OwnedList items{OwnedList::Allocated};
         if (UTL_SetFile("ORDER") == 0 &&
-            UTL_GetLinkList(static_cast<uint32_t>(id), "MEX", nullptr, &items.l) == 0 &&
+            UTL_GetLinkList(static_cast<uint32_t>(id), "MEX", nullptr, &items.list) == 0 &&
             UTL_SetFile("ITEMS") == 0)
-            for (uint32_t i = 0; i < items.l.count && !arrived; ++i) {
+            for (uint32_t i = 0; i < items.list.count && !arrived; ++i) {
                 OwnedRecord item;
-                if (UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) == 0)
+                if (UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec) == 0)
                     arrived = PURVEYOR_CheckItemArrived(&item.rec) == 1;
             }
     }

@@ -26,7 +26,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kNoSuchIndex = 191;
 
@@ -60,10 +59,10 @@ int criterion(const char *code, const char *relation, const std::string &value, 
         out->assign(found.set.ids.ids, found.set.ids.ids + found.set.ids.count);
         return 0;
     }
-    OwnedList hits;
-    int rc = ACQO_FindTerm(code, value.c_str(), &hits.l);
+    OwnedList hits{OwnedList::Allocated};
+    int rc = ACQO_FindTerm(code, value.c_str(), &hits.list);
     if (rc != 0) return rc;
-    out->assign(hits.l.ids, hits.l.ids + hits.l.count);
+    out->assign(hits.list.ids, hits.list.ids + hits.list.count);
     return 0;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int work(C0518Message &m) {
     const bool ofOrder = std::strncmp(m.header.action, "ORDER", 5) == 0;
@@ -24,18 +23,18 @@ int work(C0518Message &m) {
                      : PURVEYOR_GetInvoiceHd(ACQI_Trim(m.vendor_code).c_str(),
                                              ACQI_Trim(m.invoice_number).c_str(), &owner);
     if (rc != 0) return rc;
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     if ((rc = UTL_SetFile(ofOrder ? "ORDER" : "INVHD")) != 0) return rc;
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(owner), ofOrder ? "INV" : "IVP", nullptr, &lines.l)) != 0)
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(owner), ofOrder ? "INV" : "IVP", nullptr, &lines.list)) != 0)
         return rc;
-    m.total_no_lines = static_cast<int32_t>(lines.l.count);
+    m.total_no_lines = static_cast<int32_t>(lines.list.count);
     m.no_lines = m.total_no_lines < ACQO_LIST_LINES ? m.total_no_lines : ACQO_LIST_LINES;
     if (m.start <= 0) m.start = 1;
     if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
     AcqoSet set;
     if (!set.ready) return -901;
-    for (uint32_t i = 0; i < lines.l.count; ++i)
-        LST_Put(&set.set.ids, lines.l.ids[i]);
+    for (uint32_t i = 0; i < lines.list.count; ++i)
+        LST_Put(&set.set.ids, lines.list.ids[i]);
     int listed = m.no_lines;
     rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'X');
     m.no_lines = listed;

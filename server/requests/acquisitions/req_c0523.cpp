@@ -15,7 +15,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int work(C0523Message &m) {
     m.file_name[0] = 0;
@@ -23,13 +22,13 @@ int work(C0523Message &m) {
     int rc = PURVEYOR_GetOrder(m.doc_number, m.ord_sequence, &order);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ARRIV")) != 0) return rc;
-    OwnedList ids;
-    rc = ACC_GetIdn(COMM.current_file, "ORDER", static_cast<uint32_t>(order), m.arr_sequence, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    rc = ACC_GetIdn(COMM.current_file, "ORDER", static_cast<uint32_t>(order), m.arr_sequence, &ids.list);
     if (rc < 0) return rc;
-    if (ids.l.count == 0 || ids.l.ids[0] <= 0) return PURVEYOR_E_NOTFOUND;
+    if (ids.list.count == 0 || ids.list.ids[0] <= 0) return PURVEYOR_E_NOTFOUND;
     if ((rc = ACQO_PrintFile("", m.file_name, sizeof m.file_name)) != 0) return rc;
     UTL_SetFile("ARRIV");
-    return XPRT_Record(ids.l.ids[0], nullptr, "ARRSLIP");
+    return XPRT_Record(ids.list.ids[0], nullptr, "ARRSLIP");
 }
 
 C0523Message message;

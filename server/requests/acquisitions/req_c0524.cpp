@@ -14,7 +14,6 @@ namespace {
 
 using purveyor_detail::field;
 using purveyor_detail::KeepFile;
-using purveyor_detail::OwnedList;
 
 constexpr int kSlots = 100;
 
@@ -35,13 +34,13 @@ int work(C0524Message &m) {
     int32_t order = 0;
     int rc = PURVEYOR_GetOrder(m.doc_number, m.sequence, &order);
     if (rc != 0) return rc;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.l)) != 0) return rc;
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.list)) != 0) return rc;
     std::vector<int32_t> budgets;
-    for (uint32_t i = 0; i < postings.l.count; ++i) {
+    for (uint32_t i = 0; i < postings.list.count; ++i) {
         OwnedRecord tr;
-        if (ACQI_Read("BUDTR", postings.l.ids[i], &tr.rec) != 0) continue;
+        if (ACQI_Read("BUDTR", postings.list.ids[i], &tr.rec) != 0) continue;
         const int32_t budget = ACQI_Link(&tr.rec, "BUD$L");
         if (budget > 0) budgets.push_back(budget);
     }

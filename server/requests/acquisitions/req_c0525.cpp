@@ -16,7 +16,6 @@
 
 namespace {
 
-using purveyor_detail::OwnedList;
 
 int work(C0525Message &m) {
     const bool subscription = m.sequence_type[0] == 'C';
@@ -24,14 +23,14 @@ int work(C0525Message &m) {
     uint32_t id = 0;
     int rc = UTL_GetId("BIBLS", owner, static_cast<uint32_t>(m.doc_number), m.copy_order_sequence, &id);
     if (rc != 0) return rc;
-    OwnedList entries;
+    OwnedList entries{OwnedList::Allocated};
     if ((rc = UTL_SetFile(owner)) != 0) return rc;
-    if ((rc = UTL_GetLinkList(id, "ORL", nullptr, &entries.l)) != 0) return rc;
+    if ((rc = UTL_GetLinkList(id, "ORL", nullptr, &entries.list)) != 0) return rc;
     if ((rc = UTL_SetFile("ORDLG")) != 0) return rc;
     AcqoSet set;
     if (!set.ready) return SET_E_MEMORY;
-    for (uint32_t i = 0; i < entries.l.count; ++i)
-        LST_Put(&set.set.ids, entries.l.ids[i]);
+    for (uint32_t i = 0; i < entries.list.count; ++i)
+        LST_Put(&set.set.ids, entries.list.ids[i]);
     // The filter's words are entry types; each becomes one term of the type index.
     const char *words = m.filter;
     while (*words == ' ')

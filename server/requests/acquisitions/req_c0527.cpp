@@ -20,7 +20,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 int64_t cents(Record *rec, const char *ref) {
     return ACQU_Cents(field(rec, ref, 20).c_str(), 20);
@@ -33,7 +32,7 @@ int work(C0527Message &m) {
     if (m.doc_number != 0 && m.sequence != 0 && (rc = PURVEYOR_GetOrder(m.doc_number, m.sequence, &order)) != 0)
         return rc;
     if (orderMode && order <= 0) return -457;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     if (orderMode) {
         OwnedRecord o;
         if ((rc = ACQI_Read("ORDER", order, &o.rec)) != 0) return rc;
@@ -41,7 +40,7 @@ int work(C0527Message &m) {
         m.local_price = static_cast<double>(cents(&o.rec, "134")) / 100.0;
         std::snprintf(m.currency, sizeof m.currency, "%s", field(&o.rec, "CUR$a", 3).c_str());
         UTL_SetFile("ORDER");
-        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.l)) != 0) return rc;
+        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.list)) != 0) return rc;
     } else {
         int32_t header = 0, line = 0;
         const std::string vendor = ACQI_Trim(m.vendor_code), number = ACQI_Trim(m.invoice_number);
@@ -60,10 +59,10 @@ int work(C0527Message &m) {
         if (!currency.empty() && (rc = ACQI_Local(price, currency, &local)) != 0) return rc;
         m.local_price = static_cast<double>(local) / 100.0;
         UTL_SetFile("INVPY");
-        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.l)) != 0) return rc;
+        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.list)) != 0) return rc;
     }
     BudgetSums sums{};
-    if ((rc = BTR_SumList(&postings.l, BTR_ALL, sums, 'O')) != 0) return rc;
+    if ((rc = BTR_SumList(&postings.list, BTR_ALL, sums, 'O')) != 0) return rc;
     int64_t covered = sums[5] + sums[6];
     if (std::strcmp(ACQI_Trim(m.header.action).c_str(), "ENC") == 0)
         covered += sums[4];
@@ -73,9 +72,9 @@ int work(C0527Message &m) {
     if ((rc = UTL_SetFile("BUDTR")) != 0) return rc;
     AcqoSet set;
     if (!set.ready) return -901;
-    for (uint32_t i = 0; i < postings.l.count; ++i)
-        LST_Put(&set.set.ids, postings.l.ids[i]);
-    int listed = static_cast<int>(postings.l.count);
+    for (uint32_t i = 0; i < postings.list.count; ++i)
+        LST_Put(&set.set.ids, postings.list.ids[i]);
+    int listed = static_cast<int>(postings.list.count);
     rc = FRM_List(&set.set, "PURVEYOR_BUDGET", 1, &m.dsp, &listed, 'Q');
     m.no_lines = listed + 1;
     return rc;

@@ -27,7 +27,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kNotFound = -457;
 constexpr int kClosedSublibrary = 227; // FIX_CHECK_ERROR: the budget is not for this sublibrary
@@ -167,12 +166,12 @@ int followBudget(C0528Message &m, const Target &t, bool deleted) {
         code = ACQI_Trim(m.budget_number);
         if (PURVEYOR_GetBudget(code.c_str(), &budget) != 0) budget = 0;
     } else {
-        OwnedList postings;
+        OwnedList postings{OwnedList::Allocated};
         UTL_SetFile("ORDER");
-        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(t.order), "BTR", nullptr, &postings.l)) != 0) return rc;
-        for (uint32_t i = 0; i < postings.l.count && budget == 0; ++i) {
+        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(t.order), "BTR", nullptr, &postings.list)) != 0) return rc;
+        for (uint32_t i = 0; i < postings.list.count && budget == 0; ++i) {
             OwnedRecord tr;
-            if (ACQI_Read("BUDTR", postings.l.ids[i], &tr.rec) != 0) continue;
+            if (ACQI_Read("BUDTR", postings.list.ids[i], &tr.rec) != 0) continue;
             budget = ACQI_Link(&tr.rec, "BUD$L");
             if (budget > 0) {
                 OwnedRecord b;

@@ -21,7 +21,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kDuplicate = -906;
 
@@ -48,23 +47,23 @@ int work(C0529Message &m) {
     if (duplicate) return kDuplicate;
     if ((rc = REC_Update(pool, file, &h.rec, nullptr)) != 0) return rc;
 
-    OwnedList lines;
+    OwnedList lines{OwnedList::Allocated};
     UTL_SetFile("INVHD");
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.l)) != 0) return rc;
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &lines.list)) != 0) return rc;
     int32_t order = 0;
-    for (uint32_t i = 0; i < lines.l.count; ++i) {
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
         if (i == 0) {
             OwnedRecord line;
-            if (ACQI_Read("INVPY", lines.l.ids[0], &line.rec) == 0) order = ACQI_Link(&line.rec, "ORD$L");
+            if (ACQI_Read("INVPY", lines.list.ids[0], &line.rec) == 0) order = ACQI_Link(&line.rec, "ORD$L");
         }
-        OwnedList postings;
+        OwnedList postings{OwnedList::Allocated};
         if ((rc = UTL_SetFile("INVPY")) != 0) return rc;
-        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(lines.l.ids[i]), "BTR", nullptr, &postings.l)) != 0)
+        if ((rc = UTL_GetLinkList(static_cast<uint32_t>(lines.list.ids[i]), "BTR", nullptr, &postings.list)) != 0)
             return rc;
-        for (uint32_t k = 0; k < postings.l.count; ++k) {
+        for (uint32_t k = 0; k < postings.list.count; ++k) {
             if (UTL_SetFile("BUDTR") != 0) continue;
             OwnedRecord tr;
-            if (UTL_ReadRecord(static_cast<uint32_t>(postings.l.ids[k]), &tr.rec) != 0) continue;
+            if (UTL_ReadRecord(static_cast<uint32_t>(postings.list.ids[k]), &tr.rec) != 0) continue;
             if (field(&tr.rec, "205$n", 30) != old) continue;
             if (RCS_Put(&tr.rec, "205$n", now.c_str()) < 0) continue;
             UTL_UpdateRecord(&tr.rec);

@@ -27,7 +27,6 @@
 namespace {
 
 using purveyor_detail::field;
-using purveyor_detail::OwnedList;
 
 constexpr int kNoBudget = 103;
 constexpr int kInactive = 118;
@@ -42,16 +41,16 @@ int64_t cents(Record *rec, const char *ref) {
 // Takes amount off the order's encumbrances, those on budget first, never below 0.
 int reduceEncumbrances(int32_t order, int32_t budget, int64_t amount) {
     if (amount <= 0) return 0;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     int rc = UTL_SetFile("ORDER");
-    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.l);
+    if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(order), "BTR", nullptr, &postings.list);
     if (rc != 0) return rc;
     std::vector<int32_t> first, rest;
-    for (uint32_t i = 0; i < postings.l.count; ++i) {
+    for (uint32_t i = 0; i < postings.list.count; ++i) {
         OwnedRecord tr;
-        if (ACQI_Read("BUDTR", postings.l.ids[i], &tr.rec) != 0) continue;
+        if (ACQI_Read("BUDTR", postings.list.ids[i], &tr.rec) != 0) continue;
         if (field(&tr.rec, "211", 3) != "ENC") continue;
-        (ACQI_Link(&tr.rec, "BUD$L") == budget ? first : rest).push_back(postings.l.ids[i]);
+        (ACQI_Link(&tr.rec, "BUD$L") == budget ? first : rest).push_back(postings.list.ids[i]);
     }
     first.insert(first.end(), rest.begin(), rest.end());
     for (int32_t id : first) {
@@ -81,11 +80,11 @@ int work(C0533Message &m) {
     PURVEYOR_GetInvoiceLn(ACQI_Trim(m.vendor_code).c_str(), ACQI_Trim(m.invoice_number).c_str(),
                           m.line_number, &line);
     int32_t postedOn = 0;
-    OwnedList postings;
+    OwnedList postings{OwnedList::Allocated};
     if (line > 0 && UTL_SetFile("INVPY") == 0 &&
-        UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.l) == 0 && postings.l.count > 0) {
+        UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &postings.list) == 0 && postings.list.count > 0) {
         OwnedRecord tr;
-        if (ACQI_Read("BUDTR", postings.l.ids[0], &tr.rec) == 0) postedOn = ACQI_Link(&tr.rec, "BUD$L");
+        if (ACQI_Read("BUDTR", postings.list.ids[0], &tr.rec) == 0) postedOn = ACQI_Link(&tr.rec, "BUD$L");
     }
     OwnedRecord l;
     int rc = ACQI_Read("INVPY", line, &l.rec);
@@ -105,7 +104,7 @@ int work(C0533Message &m) {
             code.clear();
         }
     }
-    if (postings.l.count == 0 || postedOn == budget) {
+    if (postings.list.count == 0 || postedOn == budget) {
         if (budget <= 0) {
             UTL_AddErrLine(kNoBudget, "");
         } else {

@@ -12,14 +12,6 @@
 
 namespace purveyor_detail {
 
-struct OwnedList {
-    IdList l{};
-    OwnedList() { LST_Alloc(&l, 0); }
-    OwnedList(const OwnedList &) = delete;
-    OwnedList &operator=(const OwnedList &) = delete;
-    ~OwnedList() { LST_Free(&l); }
-};
-
 struct KeepFile {
     ApplDictFile *saved = COMM.current_file;
     ~KeepFile() { COMM.current_file = saved; }

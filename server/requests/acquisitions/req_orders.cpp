@@ -111,11 +111,11 @@ int ACQO_FindTerm(const char *code, const char *value, IdList *hits) {
 
 long ACQO_CountLinked(const char *name, const char *link, int32_t id) {
     KeepFile keep;
-    purveyor_detail::OwnedList ids;
+    OwnedList ids{OwnedList::Allocated};
     if (id <= 0 || UTL_SetFile(name) != 0 ||
-        UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l) != 0)
+        UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.list) != 0)
         return 0;
-    return static_cast<long>(ids.l.count);
+    return static_cast<long>(ids.list.count);
 }
 
 int ACQO_LoadOrderSet(const char *number, ResultSet *set) {

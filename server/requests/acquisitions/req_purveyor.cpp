@@ -63,11 +63,11 @@ int lookup(const char *file, const char *code, const char *value, int32_t *id, i
     *id = 0;
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
-    OwnedList hits;
-    rc = findExact(code, value, &hits.l);
+    OwnedList hits{OwnedList::Allocated};
+    rc = findExact(code, value, &hits.list);
     if (rc != 0) return rc;
-    if (hits.l.count == 0) return none;
-    *id = hits.l.ids[0];
+    if (hits.list.count == 0) return none;
+    *id = hits.list.ids[0];
     return 0;
 }
 
@@ -123,17 +123,17 @@ int writeLog(const char *linkRef, int32_t id, const char *action, const char *te
 // of the last record, or a failure to list or read.
 template <typename Fn>
 int forLinked(int32_t id, const char *link, const char *target, Fn fn, int limit = 0) {
-    OwnedList ids;
-    int rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    int rc = UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.list);
     if (rc != 0) return rc;
-    uint32_t n = ids.l.count;
+    uint32_t n = ids.list.count;
     if (limit > 0 && static_cast<uint32_t>(limit) < n) n = static_cast<uint32_t>(limit);
     int result = 0;
     for (uint32_t i = 0; i < n; ++i) {
         rc = UTL_SetFile(target);
         if (rc != 0) return rc;
         OwnedRecord rec;
-        rc = UTL_ReadRecord(static_cast<uint32_t>(ids.l.ids[i]), &rec.rec);
+        rc = UTL_ReadRecord(static_cast<uint32_t>(ids.list.ids[i]), &rec.rec);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) return rc;
         result = fn(&rec.rec);
@@ -147,9 +147,9 @@ int forLinked(int32_t id, const char *link, const char *target, Fn fn, int limit
 int32_t firstLinked(int32_t id, const char *link) {
     KeepFile keep;
     if (UTL_SetFile("ORDER") != 0) return 0;
-    OwnedList ids;
-    if (UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.l) != 0) return 0;
-    return ids.l.count > 0 ? ids.l.ids[0] : 0;
+    OwnedList ids{OwnedList::Allocated};
+    if (UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &ids.list) != 0) return 0;
+    return ids.list.count > 0 ? ids.list.ids[0] : 0;
 }
 
 } // namespace
@@ -177,26 +177,26 @@ int PURVEYOR_GetOrderByNum(const char *number, int32_t *id) {
     *id = 0;
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
-    OwnedList hits;
-    rc = findExact("NUM", number, &hits.l);
+    OwnedList hits{OwnedList::Allocated};
+    rc = findExact("NUM", number, &hits.list);
     if (rc != 0) return rc;
-    if (hits.l.count != 1) return PURVEYOR_E_NOTFOUND;
-    *id = hits.l.ids[0];
+    if (hits.list.count != 1) return PURVEYOR_E_NOTFOUND;
+    *id = hits.list.ids[0];
     return 0;
 }
 
 int PURVEYOR_GetInvoiceHd(const char *vendor, const char *number, int32_t *id) {
     int rc = UTL_SetFile("INVHD");
     if (rc != 0) return rc;
-    OwnedList byNumber, byVendor;
-    if ((rc = findExact("NUM", number, &byNumber.l)) != 0) return rc;
-    if ((rc = findExact("COD", vendor, &byVendor.l)) != 0) return rc;
+    OwnedList byNumber{OwnedList::Allocated}, byVendor{OwnedList::Allocated};
+    if ((rc = findExact("NUM", number, &byNumber.list)) != 0) return rc;
+    if ((rc = findExact("COD", vendor, &byVendor.list)) != 0) return rc;
     int32_t found = 0;
     int n = 0;
-    for (uint32_t i = 0; i < byNumber.l.count; ++i)
-        for (uint32_t k = 0; k < byVendor.l.count; ++k)
-            if (byNumber.l.ids[i] == byVendor.l.ids[k]) {
-                if (n++ == 0) found = byNumber.l.ids[i];
+    for (uint32_t i = 0; i < byNumber.list.count; ++i)
+        for (uint32_t k = 0; k < byVendor.list.count; ++k)
+            if (byNumber.list.ids[i] == byVendor.list.ids[k]) {
+                if (n++ == 0) found = byNumber.list.ids[i];
                 break;
             }
     if (n == 0) return PURVEYOR_E_NOTFOUND;
@@ -220,13 +220,13 @@ int PURVEYOR_GetLineOfList(int32_t order, long title, long *count, long *positio
     // The title's orders in the order of their sequence numbers: the title's list "ORDERS".
     // (An index over the orders' title link would be searched by record number.)
     KeepFile keep;
-    OwnedList hits;
+    OwnedList hits{OwnedList::Allocated};
     if (UTL_SetFile("BIBLS") != 0 ||
-        UTL_GetLinkList(static_cast<uint32_t>(title), "ORDERS", nullptr, &hits.l) != 0)
+        UTL_GetLinkList(static_cast<uint32_t>(title), "ORDERS", nullptr, &hits.list) != 0)
         return 0;
-    if (count != nullptr) *count = static_cast<long>(hits.l.count);
-    for (uint32_t i = 0; i < hits.l.count; ++i)
-        if (hits.l.ids[i] == order) {
+    if (count != nullptr) *count = static_cast<long>(hits.list.count);
+    for (uint32_t i = 0; i < hits.list.count; ++i)
+        if (hits.list.ids[i] == order) {
             if (position != nullptr) *position = static_cast<long>(i) + 1;
             break;
         }
@@ -594,10 +594,10 @@ int PURVEYOR_VendorLetterInfo(Record *order, int32_t vendor, int claim, const ch
         KeepFile keep;
         int rc = UTL_SetFile("ORDER");
         if (rc != 0) return rc;
-        OwnedList ids;
-        rc = UTL_GetLinkList(order->id, "VDR", nullptr, &ids.l);
+        OwnedList ids{OwnedList::Allocated};
+        rc = UTL_GetLinkList(order->id, "VDR", nullptr, &ids.list);
         if (rc != 0) return rc;
-        if (ids.l.count > 0) vendor = ids.l.ids[0];
+        if (ids.list.count > 0) vendor = ids.list.ids[0];
     }
     if (vendor <= 0) return PURVEYOR_E_NOTFOUND;
     KeepFile keep;
@@ -648,15 +648,15 @@ int PURVEYOR_GetInvSummary(int32_t header, int64_t *total, char *totalSign, int6
     }
     if (total != nullptr) *total = t;
     if (totalSign != nullptr) std::snprintf(totalSign, 2, "%s", sign.c_str());
-    OwnedList ids;
-    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &ids.l)) != 0)
+    OwnedList ids{OwnedList::Allocated};
+    if ((rc = UTL_GetLinkList(static_cast<uint32_t>(header), "IVP", nullptr, &ids.list)) != 0)
         return rc;
-    n = static_cast<long>(ids.l.count);
+    n = static_cast<long>(ids.list.count);
     if (count != nullptr) *count = n;
     if (n > 0) UTL_SetFile("INVPY");
-    for (uint32_t i = 0; i < ids.l.count; ++i) {
+    for (uint32_t i = 0; i < ids.list.count; ++i) {
         OwnedRecord line;
-        if ((rc = readRecord(ids.l.ids[i], &line.rec)) != 0) break;
+        if ((rc = readRecord(ids.list.ids[i], &line.rec)) != 0) break;
         int64_t amount = ACQU_Cents(field(&line.rec, "203", 14).c_str(), 14);
         if (amount < 0) amount = -amount;
         sum += field(&line.rec, "200", 1) == "D" ? amount : -amount;
@@ -693,17 +693,17 @@ int PURVEYOR_BudgetSummary(int32_t budget, Record *out) {
 int PURVEYOR_ReleaseBudgetTrans(int32_t line) {
     int rc = UTL_SetFile("INVPY");
     if (rc != 0) return rc;
-    OwnedList ids;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    rc = UTL_GetLinkList(static_cast<uint32_t>(line), "BTR", nullptr, &ids.list);
     if (rc != 0) return rc;
     int first = 0;
-    for (uint32_t i = 0; i < ids.l.count; ++i) {
+    for (uint32_t i = 0; i < ids.list.count; ++i) {
         if ((rc = UTL_SetFile("BUDTR")) != 0) {
             if (first == 0) first = rc;
             break;
         }
         OwnedRecord tr;
-        rc = readRecord(ids.l.ids[i], &tr.rec);
+        rc = readRecord(ids.list.ids[i], &tr.rec);
         if (rc == PURVEYOR_E_NOTFOUND) continue;
         if (rc != 0) {
             if (first == 0) first = rc;

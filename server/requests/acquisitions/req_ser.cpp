@@ -65,7 +65,7 @@ int readIn(const char *file, long id, Record *rec) {
 int linked(const char *file, long id, const char *link, OwnedList &out) {
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
-    return UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &out.l);
+    return UTL_GetLinkList(static_cast<uint32_t>(id), link, nullptr, &out.list);
 }
 
 // Stores a new record of the current file: prepared, counted under "NEW", inserted.
@@ -107,12 +107,12 @@ const char *const KEY_FIELDS[] = {"A82",   "A84", "A70",   "A75$d", "A75$e", "A7
 int duplicateIssue(long subscription, Record *item) {
     std::string key = SER_IssueKey(item, 0);
     long title = number(item, ITEM_TITLE);
-    OwnedList items;
+    OwnedList items{OwnedList::Allocated};
     int rc = linked("ABONN", subscription, "MEX", items);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < items.l.count; ++i) {
+    for (uint32_t i = 0; i < items.list.count; ++i) {
         OwnedRecord other;
-        rc = readIn("ITEMS", items.l.ids[i], &other.rec);
+        rc = readIn("ITEMS", items.list.ids[i], &other.rec);
         if (rc == NOT_STORED) continue;
         if (rc != 0) return rc;
         if (number(&other.rec, ITEM_TITLE) == title && SER_IssueKey(&other.rec, 0) == key) return 1;
@@ -250,24 +250,24 @@ int SER_RouteInfo(long item, long previous, long *list, long *borrower, long *da
     *list = 0;
     *borrower = 0;
     *days = 0;
-    OwnedList subscriptions;
+    OwnedList subscriptions{OwnedList::Allocated};
     int rc = linked("ITEMS", item, "ABO", subscriptions);
     if (rc != 0) return rc;
-    if (subscriptions.l.count == 0) return SER_NO_ROUTE;
-    OwnedList lists;
-    rc = linked("ABONN", subscriptions.l.ids[0], "RTL", lists);
+    if (subscriptions.list.count == 0) return SER_NO_ROUTE;
+    OwnedList lists{OwnedList::Allocated};
+    rc = linked("ABONN", subscriptions.list.ids[0], "RTL", lists);
     if (rc != 0) return rc;
     // Each list is tried at most once: a walk past every list ends without a route.
-    for (uint32_t tries = 0; tries <= lists.l.count; ++tries) {
+    for (uint32_t tries = 0; tries <= lists.list.count; ++tries) {
         uint32_t at = 0;
         if (previous != 0) {
-            while (at < lists.l.count && lists.l.ids[at] != previous)
+            while (at < lists.list.count && lists.list.ids[at] != previous)
                 ++at;
-            if (at == lists.l.count) return SER_NO_ROUTE;
+            if (at == lists.list.count) return SER_NO_ROUTE;
             ++at;
         }
-        if (at >= lists.l.count) return SER_NO_ROUTE;
-        long chosen = lists.l.ids[at];
+        if (at >= lists.list.count) return SER_NO_ROUTE;
+        long chosen = lists.list.ids[at];
         OwnedRecord rec;
         rc = readIn("ROUTL", chosen, &rec.rec);
         if (rc != 0) return rc;
@@ -340,18 +340,18 @@ int SER_CreateItems(Record *issue, long copy) {
     if (rc != 0) return rc;
     long title = number(issue, "BIB$L");
     if (title <= 0) return NOT_STORED;
-    OwnedList subscriptions;
+    OwnedList subscriptions{OwnedList::Allocated};
     if (copy != 0) {
         uint32_t found = 0;
         if (UTL_GetId("BIBLS", "ABONN", static_cast<uint32_t>(title), copy, &found) != 0)
             return SER_NO_SUBSCRIPTION;
-        LST_Put(&subscriptions.l, static_cast<int32_t>(found));
+        LST_Put(&subscriptions.list, static_cast<int32_t>(found));
     } else if (linked("BIBLS", title, "ABO", subscriptions) != 0) {
         return SER_NO_SUBSCRIPTION;
     }
-    if (subscriptions.l.count == 0) return SER_NO_SUBSCRIPTION;
+    if (subscriptions.list.count == 0) return SER_NO_SUBSCRIPTION;
     run = CreationRun{issue, title, ACQU_ParmOpen("SerItemDefault")};
-    rc = UTL_ProcessRecordList("ABONN", &subscriptions.l, 1, createItem);
+    rc = UTL_ProcessRecordList("ABONN", &subscriptions.list, 1, createItem);
     if (run.parameters > 0) ACQU_ParmClose(run.parameters);
     run = CreationRun{};
     return rc;
@@ -411,22 +411,22 @@ int SER_SetCounter(Record *item, int level) {
 }
 
 int SER_ReadPubl(long title, Record *rec) {
-    OwnedList schedules;
+    OwnedList schedules{OwnedList::Allocated};
     int rc = linked("BIBLS", title, "PUB", schedules);
     if (rc != 0) return rc;
-    if (schedules.l.count == 0) return NOT_STORED;
-    return readIn("PUBLI", schedules.l.ids[0], rec);
+    if (schedules.list.count == 0) return NOT_STORED;
+    return readIn("PUBLI", schedules.list.ids[0], rec);
 }
 
 int SER_GetItemCount(long title, IdList *counts) {
     LST_Clear(counts);
-    OwnedList subscriptions;
+    OwnedList subscriptions{OwnedList::Allocated};
     int rc = linked("BIBLS", title, "ABO", subscriptions);
     if (rc != 0) return rc;
-    if (subscriptions.l.count == 0) return SER_NO_SUBSCRIPTION;
-    for (uint32_t i = 0; i < subscriptions.l.count; ++i) {
+    if (subscriptions.list.count == 0) return SER_NO_SUBSCRIPTION;
+    for (uint32_t i = 0; i < subscriptions.list.count; ++i) {
         long count = 0;
-        rc = CIU_CountLinked("ABONN", "MEX", subscriptions.l.ids[i], nullptr, &count);
+        rc = CIU_CountLinked("ABONN", "MEX", subscriptions.list.ids[i], nullptr, &count);
         if (rc != 0) return rc;
         LST_Put(counts, static_cast<int32_t>(count));
     }
@@ -434,20 +434,20 @@ int SER_GetItemCount(long title, IdList *counts) {
 }
 
 int SER_LogItemsCreated(long title, const IdList *counts) {
-    OwnedList subscriptions;
+    OwnedList subscriptions{OwnedList::Allocated};
     int rc = linked("BIBLS", title, "ABO", subscriptions);
     if (rc != 0) return rc;
-    if (subscriptions.l.count == 0) return SER_NO_SUBSCRIPTION;
-    for (uint32_t i = 0; i < subscriptions.l.count && i < counts->count; ++i) {
+    if (subscriptions.list.count == 0) return SER_NO_SUBSCRIPTION;
+    for (uint32_t i = 0; i < subscriptions.list.count && i < counts->count; ++i) {
         long count = 0;
-        rc = CIU_CountLinked("ABONN", "MEX", subscriptions.l.ids[i], nullptr, &count);
+        rc = CIU_CountLinked("ABONN", "MEX", subscriptions.list.ids[i], nullptr, &count);
         if (rc != 0) return rc;
         long difference = count - counts->ids[i];
         if (difference == 0) continue;
         std::string text = GTX_Text("Text", "OL103");
         size_t at = text.find("&1");
         if (at != std::string::npos) text.replace(at, 2, std::to_string(difference));
-        rc = PURVEYOR_AboLog(subscriptions.l.ids[i], "04", text.c_str(), nullptr);
+        rc = PURVEYOR_AboLog(subscriptions.list.ids[i], "04", text.c_str(), nullptr);
         if (rc != 0) return rc;
     }
     return 0;

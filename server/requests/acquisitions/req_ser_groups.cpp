@@ -67,21 +67,21 @@ int SER_OpenVirtualIssues(long title, VirtualIssue **out, const char *mode, cons
     freeGroups();
     if (out != nullptr) *out = nullptr;
     uint16_t keys[2] = {static_cast<uint16_t>(sort != nullptr ? std::atoi(sort) : 0), 0};
-    OwnedList items;
+    OwnedList items{OwnedList::Allocated};
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(title), "MEX", nullptr, &items.l);
+    rc = UTL_GetLinkList(static_cast<uint32_t>(title), "MEX", nullptr, &items.list);
     if (rc != 0) return rc;
-    if (items.l.count == 0) return 0;
+    if (items.list.count == 0) return 0;
     rc = UTL_SetFile("ITEMS");
     if (rc != 0) return rc;
-    if (keys[0] != 0) SRT_List(&items.l, keys, 'A');
+    if (keys[0] != 0) SRT_List(&items.list, keys, 'A');
     bool byVendor = mode != nullptr && std::strcmp(mode, "SUBLIB") == 0;
     VirtualIssue *last = nullptr;
-    for (uint32_t i = 0; i < items.l.count; ++i) {
+    for (uint32_t i = 0; i < items.list.count; ++i) {
         OwnedRecord item;
         if (UTL_SetFile("ITEMS") != 0 ||
-            UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) != 0)
+            UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec) != 0)
             continue;
         long subscription = number(&item.rec, "ABO$L");
         if (subscription == 0) continue;
@@ -193,19 +193,19 @@ int SER_BuildVolumesForBinding(BindingVolume **out, long title, const char *subl
             byVolume = field(&schedule.rec, "200", 1) == "V";
     }
     const char *unit = byVolume ? "A82" : "A85";
-    OwnedList items;
+    OwnedList items{OwnedList::Allocated};
     rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(title), "MEX", nullptr, &items.l);
+    rc = UTL_GetLinkList(static_cast<uint32_t>(title), "MEX", nullptr, &items.list);
     if (rc != 0) return rc;
     std::string sub = sublibrary != nullptr ? sublibrary : "";
     long wantYear = year != nullptr ? std::atol(year) : 0;
     long wantCopy = copy != nullptr ? std::atol(copy) : 0;
     BindingVolume *last = nullptr;
-    for (uint32_t i = 0; i < items.l.count; ++i) {
+    for (uint32_t i = 0; i < items.list.count; ++i) {
         OwnedRecord item;
         if (UTL_SetFile("ITEMS") != 0 ||
-            UTL_ReadRecord(static_cast<uint32_t>(items.l.ids[i]), &item.rec) != 0)
+            UTL_ReadRecord(static_cast<uint32_t>(items.list.ids[i]), &item.rec) != 0)
             continue;
         Record *it = &item.rec;
         if (!sub.empty() && field(it, "SUB", 11) != sub) continue;

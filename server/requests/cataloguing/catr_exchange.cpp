@@ -23,11 +23,6 @@ constexpr uint32_t kParentEntry = 34;
 // Message of group "C90": the record's check found errors, nothing was stored.
 constexpr int kNotStored = 21;
 
-struct OwnedData {
-    DataBuffer buf{};
-    ~OwnedData() { MEM_DataFree(&buf); }
-};
-
 // The parents the update rules listed, into the reply's entries.
 int takeParents(C9011Message &m, const DataBuffer &parents, int count) {
     uint32_t held = parents.data != nullptr ? parents.length / kParentEntry : 0;
@@ -57,7 +52,7 @@ int REQ_C9011(C9011Message &m, char *) {
         return 0;
     }
     bool withParents = m.get_parents[0] == 'Y';
-    OwnedData errors, parents;
+    OwnedBuffer errors, parents;
     int lines = 0, parentCount = 0, stored = 0, deleted = 0;
     int rc;
     if (replic) {

@@ -92,22 +92,6 @@ bool sameText(const char *a, const char *b) {
     return true;
 }
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-    int load(int32_t number) {
-        SET_Free(&set);
-        set = ResultSet{};
-        set.number = number;
-        return SET_Get(&set);
-    }
-    uint32_t count() const {
-        uint32_t n = 0;
-        SET_Count(&set, &n);
-        return n;
-    }
-};
-
 // The pool of base as current pool and file, with the user checks of the request set-up.
 int openBase(const MessageHeader &header, const char *base) {
     // The set-up forgets the client's address and end user; they stay the request's.

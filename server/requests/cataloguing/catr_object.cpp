@@ -39,14 +39,6 @@ constexpr int kNotStored = -173;  // the object file cannot be moved or deleted
 constexpr int kNoObject = -457;   // the record has no object
 constexpr size_t kExtensionMax = 4;
 
-struct OwnedRecord {
-    Record rec{};
-    bool held = false;
-    ~OwnedRecord() {
-        if (held) REC_Free(&rec);
-    }
-};
-
 // The current file goes back to the title or item file when the scope ends.
 struct FileBack {
     ApplDictFile *saved = COMM.current_file;
@@ -67,7 +59,6 @@ int findObject(long doc, Found &found, OwnedRecord &object) {
     {
         OwnedRecord rec;
         if (UTL_ReadRecord(static_cast<uint32_t>(doc), &rec.rec) != 0) return kNoRecord;
-        rec.held = true;
     }
     IdList list{};
     if (LST_Alloc(&list, 0) != 0) return -501;
@@ -79,7 +70,6 @@ int findObject(long doc, Found &found, OwnedRecord &object) {
     FileBack back;
     if ((rc = UTL_SetFile("OBJTS")) != 0) return rc;
     if ((rc = UTL_ReadRecord(found.object, &object.rec)) != 0) return rc;
-    object.held = true;
     return 0;
 }
 
@@ -174,7 +164,6 @@ int update(C9017Message &m) {
     describeFile(stored.c_str(), m);
     if (isNew) {
         if ((rc = REC_Init(&object.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
-        object.held = true;
     }
     Record *rec = &object.rec;
     char number[16];

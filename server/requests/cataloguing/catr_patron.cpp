@@ -58,21 +58,6 @@ struct HeldRecord {
     ~HeldRecord() { REC_Free(&rec); }
 };
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-    uint32_t count() const {
-        uint32_t n = 0;
-        SET_Count(&set, &n);
-        return n;
-    }
-};
-
-struct OwnedIds {
-    IdList list{};
-    ~OwnedIds() { LST_Free(&list); }
-};
-
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
@@ -282,7 +267,7 @@ bool ownsProfile(Record *rec) {
 }
 
 int profileList(C9008Message &m) {
-    OwnedIds ids;
+    OwnedList ids;
     int rc = patronLinks(m.ben_idn, "SDI", &ids.list);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("PROFS")) != 0) return rc;
@@ -454,11 +439,11 @@ namespace {
 
 // The patron's orders without the closed ones ("CLS" in 103), "ORDER" current.
 int openOrders(long patron, OwnedSet &set) {
-    OwnedIds ids;
+    OwnedList ids;
     int rc = patronLinks(patron, "ORD", &ids.list);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
-    OwnedIds open;
+    OwnedList open;
     LST_Alloc(&open.list, static_cast<int32_t>(std::max<uint32_t>(ids.list.count, 1)));
     for (uint32_t i = 0; i < ids.list.count; ++i) {
         HeldRecord order;
@@ -494,7 +479,7 @@ int orderPage(C9016Message &m) {
 }
 
 int orderLine(C9016Message &m) {
-    OwnedIds ids;
+    OwnedList ids;
     int rc = patronLinks(m.id, "ORD", &ids.list);
     if (rc != 0) return rc;
     if (!listed(ids.list, m.ord_idn)) return kNotYourself;

@@ -36,14 +36,6 @@ constexpr const char *kSignature = "CAL";
 constexpr const char *kAvailability = "AVL_e";
 constexpr const char *kLoanStatus = "100";
 
-struct OwnedRecord {
-    Record rec{};
-    bool held = false;
-    ~OwnedRecord() {
-        if (held) REC_Free(&rec);
-    }
-};
-
 struct FileBack {
     ApplDictFile *saved = COMM.current_file;
     ~FileBack() { COMM.current_file = saved; }
@@ -69,7 +61,6 @@ void setElement(RfidRequest &r, const char *name, const std::string &value) {
 int readItem(const C9015Message &m, long *id, OwnedRecord &item) {
     int rc = CIU_ReadMexRec(m.doc_number, m.item_sequence, id, &item.rec);
     if (rc != 0) return rc;
-    item.held = true;
     return 0;
 }
 
@@ -96,7 +87,6 @@ std::string security(long id) {
     if (UTL_SetFile("LOANS") != 0) return "";
     OwnedRecord loan;
     if (UTL_ReadRecord(static_cast<uint32_t>(id), &loan.rec) != 0) return "";
-    loan.held = true;
     return field(&loan.rec, kLoanStatus).compare(0, 1, "A") == 0 ? "1" : "0";
 }
 

@@ -24,28 +24,6 @@ constexpr uint32_t kSelectionMax = 10000;
 constexpr const char *kSelectionName = "SELECTION";
 
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-    int load(int32_t number) {
-        SET_Free(&set);
-        set = ResultSet{};
-        set.number = number;
-        return SET_Get(&set);
-    }
-    uint32_t count() const {
-        uint32_t n = 0;
-        SET_Count(&set, &n);
-        return n;
-    }
-    bool holds(int32_t id) const {
-        uint32_t n = count();
-        for (uint32_t i = 0; i < n; ++i)
-            if (set.ids.ids[i] == id) return true;
-        return false;
-    }
-};
-
 // The position list the reply carries; the codec's write frees its ids.
 IdList positions{};
 

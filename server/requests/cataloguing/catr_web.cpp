@@ -53,22 +53,6 @@ constexpr uint32_t kMetadataLength = 1000;
 constexpr size_t kQueryMax = 250;
 const uint16_t kSortKey1[SRT_MAX_KEYS] = {1, 0, 0, 0};
 
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-    int load(int32_t number) {
-        SET_Free(&set);
-        set = ResultSet{};
-        set.number = number;
-        return SET_Get(&set);
-    }
-    uint32_t count() const {
-        uint32_t n = 0;
-        SET_Count(&set, &n);
-        return n;
-    }
-};
-
 // The file whose code stands in the header's library from its third character.
 ApplDictFile *libraryFile(const char *library) {
     ApplDictPool *pool = COMM.current_pool;

@@ -42,11 +42,6 @@ std::string trimmed(const char *text) {
     return s;
 }
 
-struct OwnedList {
-    IdList list{};
-    ~OwnedList() { LST_Free(&list); }
-};
-
 // Clears one transaction as paid or waived; *signedAmount its amount (negative for a
 // credit), *bib its title.
 int clearOne(long id, CshCents *signedAmount, long *bib) {

@@ -31,11 +31,6 @@ bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
 
-struct OwnedRec {
-    Record rec{};
-    ~OwnedRec() { REC_Free(&rec); }
-};
-
 struct Ids {
     IdList list{};
     Ids() { LST_Alloc(&list, 0); }
@@ -69,7 +64,7 @@ int correctionPending(long patron) {
     Ids ids;
     if (addressesOf(patron, &ids.list) != 0) return 0;
     for (uint32_t i = 0; i < ids.list.count; ++i) {
-        OwnedRec r;
+        OwnedRecord r;
         if (UTL_ReadRecFix("ADDRS", ids.list.ids[i], nullptr, &r.rec) != 0) continue;
         char type[8] = "";
         RCS_Get(&r.rec, "110", type, 2);
@@ -86,7 +81,7 @@ int readAddress(C0125Message &m, FixedField *table, Record *rec) {
 }
 
 int addressGet(C0125Message &m, FixedField *table) {
-    OwnedRec r;
+    OwnedRecord r;
     return readAddress(m, table, &r.rec);
 }
 
@@ -96,14 +91,14 @@ int addressNew(C0125Message &m, FixedField *table) {
     if (rc != 0) return rc;
     bool first = ids.list.count == 0;
     if ((rc = UTL_SetFile("ADDRS")) != 0) return rc;
-    OwnedRec r;
+    OwnedRecord r;
     // Statistics count a patron's first address only.
     return first ? FIX_CSInsertRecord(&r.rec, table, &m.header, "NEW")
                  : FIX_CInsertRecord(&r.rec, table, &m.header);
 }
 
 int addressReplace(C0125Message &m, FixedField *table) {
-    OwnedRec r;
+    OwnedRecord r;
     int rc = readAddress(m, nullptr, &r.rec);
     if (rc != 0) return rc;
     return FIX_CSUpdateRecord(&r.rec, table, &m.header, "UPD");
@@ -114,7 +109,7 @@ int addressDelete(C0125Message &m) {
     int rc = addressesOf(m.bor_link, &ids.list);
     if (rc != 0) return rc;
     bool last = ids.list.count < 2;
-    OwnedRec r;
+    OwnedRecord r;
     if ((rc = readAddress(m, nullptr, &r.rec)) != 0) return rc;
     // Statistics count the removal of a patron's last address only.
     if (last) return UTL_DeleteRecord(&r.rec);
@@ -123,11 +118,11 @@ int addressDelete(C0125Message &m) {
 
 int addressCorrect(C0125Message &m, FixedField *table) {
     if (correctionPending(m.bor_link)) return kCorrectionPending;
-    OwnedRec r;
+    OwnedRecord r;
     int rc = readAddress(m, nullptr, &r.rec);
     if (rc != 0) return rc;
     // The address as it was, kept for staff as a correction copy.
-    OwnedRec copy;
+    OwnedRecord copy;
     if ((rc = REC_Init(&copy.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     if ((rc = REC_Copy(&copy.rec, &r.rec)) != 0) return rc;
     copy.rec.id = 0;

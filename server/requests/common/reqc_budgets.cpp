@@ -328,18 +328,6 @@ int transfer(C0129Message &m, char *) {
 
 // ---- C0126 ----
 
-// A result set of the current pool and file that frees itself.
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    OwnedSet() { ready = SET_Prepare(&set) == 0; }
-    OwnedSet(const OwnedSet &) = delete;
-    OwnedSet &operator=(const OwnedSet &) = delete;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 // Whether the words of filter (blank-separated) admit the kind; no words admit every kind.
 bool admits(const std::string &filter, const std::string &kind) {
     size_t at = 0;
@@ -387,8 +375,8 @@ int transactionList(C0126Message &m, char *) {
         LST_Free(&kept);
         return rc;
     }
-    OwnedSet set;
-    if (!set.ready) {
+    OwnedSet set{OwnedSet::Prepared};
+    if (set.rc != 0) {
         LST_Free(&kept);
         return -551;
     }
@@ -444,8 +432,8 @@ int budgetList(C0116Message &m, char *) {
     m.no_lines = 0;
     int rc = UTL_SetFile("BUDGT");
     if (rc != 0) return rc;
-    OwnedSet set;
-    if (!set.ready) return -551;
+    OwnedSet set{OwnedSet::Prepared};
+    if (set.rc != 0) return -551;
     const std::string start = trimmed(m.list_start);
     const char *action = m.header.action;
     if (isAction(action, "KEYWORDS") || isAction(action, "SINGLE")) {
@@ -517,10 +505,10 @@ int budgetPrint(C0128Message &m, char *) {
         LST_Alloc(&kept, 0);
         result = budgetTransactions(trimmed(m.budget_number), trimmed(m.filter), &kept);
         if (result == 0 && kept.count > 0 && (result = UTL_SetFile("BUDTR")) == 0) {
-            OwnedSet set;
-            for (uint32_t i = 0; set.ready && i < kept.count; ++i)
+            OwnedSet set{OwnedSet::Prepared};
+            for (uint32_t i = 0; set.rc == 0 && i < kept.count; ++i)
                 LST_Put(&set.set.ids, kept.ids[i]);
-            result = set.ready ? XPRT_List(&set.set, "BTRPRINT") : -551;
+            result = set.rc == 0 ? XPRT_List(&set.set, "BTRPRINT") : -551;
         }
         LST_Free(&kept);
     }
@@ -566,8 +554,8 @@ int balancePrint(C0130Message &m, char *) {
     if (trimmed(m.key_type) != "BUDGET-NUMBER") return UNKNOWN_KEY_TYPE;
     int rc = UTL_SetFile("BUDGT");
     if (rc != 0) return rc;
-    OwnedSet found;
-    if (!found.ready) return -551;
+    OwnedSet found{OwnedSet::Prepared};
+    if (found.rc != 0) return -551;
     const std::string query = "COD=" + quoted(trimmed(m.budget_number));
     if ((rc = FND_Execute(query.c_str(), &found.set)) != 0) return rc;
     if (found.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;

@@ -58,23 +58,6 @@ C0170Message nodeMsg;
 C0174Message byKeyMsg;
 C0182Message summaryMsg;
 
-// A result set of the current pool and file.
-struct OwnedSet {
-    ResultSet set{};
-    int rc = 0;
-    OwnedSet() { rc = SET_Prepare(&set); }
-    ~OwnedSet() {
-        if (rc == 0) SET_Free(&set);
-    }
-    int fill(const IdList &ids) {
-        if (rc != 0) return rc;
-        for (uint32_t i = 0; i < ids.count; ++i)
-            if (LST_Put(&set.ids, ids.ids[i]) != 0) return SET_E_MEMORY;
-        return 0;
-    }
-    int32_t count() const { return static_cast<int32_t>(set.ids.count); }
-};
-
 std::string value(Record *rec, const char *ref) {
     char buf[256] = "";
     if (RCS_Get(rec, ref, buf, 255) != 0) return "";
@@ -139,7 +122,7 @@ int itemList(C0122Message &m, char *) {
     }
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    OwnedSet set;
+    OwnedSet set{OwnedSet::Prepared};
     if ((rc = set.fill(ids.list)) != 0) return rc;
     m.total_no_lines = set.count();
     int lines = std::min<int32_t>(set.count(), kPage);
@@ -168,7 +151,7 @@ int oneItem(C0139Message &m, char *) {
     int rc = UTL_GetMexId(m.doc_number, m.item_sequence, &id);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    OwnedSet set;
+    OwnedSet set{OwnedSet::Prepared};
     REQC_Ids one;
     LST_Put(&one.list, static_cast<int32_t>(id));
     if ((rc = set.fill(one.list)) != 0) return rc;
@@ -210,7 +193,7 @@ int shelfMarks(C0142Message &m, char *) {
                         nullptr, 0);
     if (rc != 0) return rc;
     if (keep.list.count > static_cast<uint32_t>(kShelfBrowse)) keep.list.count = kShelfBrowse;
-    OwnedSet set;
+    OwnedSet set{OwnedSet::Prepared};
     if ((rc = set.fill(keep.list)) != 0) return rc;
     int32_t found = set.count();
     if (found == 0) return 0;
@@ -231,7 +214,7 @@ int shelfMarks(C0142Message &m, char *) {
 template <class Message> int pageOf(Message &m, const char *file, const IdList &ids, const char *form) {
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
-    OwnedSet set;
+    OwnedSet set{OwnedSet::Prepared};
     if ((rc = set.fill(ids)) != 0) return rc;
     int lines = std::min<int32_t>(set.count(), kPage);
     if (m.line_number == 0) m.line_number = 1;

@@ -263,21 +263,11 @@ int vendorContacts(Lines &l, const C0104Message &m) {
     return 0;
 }
 
-// A set of the current file holding ids.
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    OwnedSet() { ready = SET_Prepare(&set) == 0; }
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 // The records of set listed with a list form: the heading and the record lines, each with
 // the supplement of code (list_supplements.h).
 int listRecords(Lines &l, const IdList &ids, const char *form, char code) {
-    OwnedSet owned;
-    if (!owned.ready) return SET_E_MEMORY;
+    OwnedSet owned{OwnedSet::Prepared};
+    if (owned.rc != 0) return SET_E_MEMORY;
     for (uint32_t i = 0; i < ids.count; ++i)
         if (LST_Put(&owned.set.ids, ids.ids[i]) != 0) return SET_E_MEMORY;
     int lines = static_cast<int>(ids.count);
@@ -287,19 +277,12 @@ int listRecords(Lines &l, const IdList &ids, const char *form, char code) {
     return 0;
 }
 
-struct OwnedList {
-    IdList l{};
-    OwnedList() { LST_Alloc(&l, 0); }
-    ~OwnedList() { LST_Free(&l); }
-};
-
 int allCurrencies(Lines &l) {
     OwnedList ids;
-    LST_Free(&ids.l);
-    if (LST_Alloc(&ids.l, RECORD_LIST_CAPACITY) != 0) return SET_E_MEMORY;
-    int rc = IDX_GetListSeq(COMM.current_file, "COD", "", 0, &ids.l, nullptr, 0);
+    if (LST_Alloc(&ids.list, RECORD_LIST_CAPACITY) != 0) return SET_E_MEMORY;
+    int rc = IDX_GetListSeq(COMM.current_file, "COD", "", 0, &ids.list, nullptr, 0);
     if (rc != 0) return rc;
-    return listRecords(l, ids.l, "CURINFO", 'T'); // the currency code
+    return listRecords(l, ids.list, "CURINFO", 'T'); // the currency code
 }
 
 int vendorInvoices(Lines &l, const C0104Message &m) {
@@ -308,12 +291,12 @@ int vendorInvoices(Lines &l, const C0104Message &m) {
     if (rc != 0) return rc;
     uint32_t vendor = rec.id;
     REC_Free(&rec);
-    OwnedList ids;
-    rc = UTL_GetLinkList(vendor, "INV", nullptr, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    rc = UTL_GetLinkList(vendor, "INV", nullptr, &ids.list);
     if (rc != 0) return rc;
     rc = UTL_SetFile("INVHD");
     if (rc != 0) return rc;
-    return listRecords(l, ids.l, "INVNO", 'n'); // the invoice number
+    return listRecords(l, ids.list, "INVNO", 'n'); // the invoice number
 }
 
 int passLibrary(Lines &l) {
@@ -396,8 +379,8 @@ int copySequences(Lines &l, const C0104Message &m, bool text) {
     }
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
-    OwnedList ids;
-    rc = UTL_GetLinkList(static_cast<uint32_t>(std::atol(m.field_data)), "ABO", nullptr, &ids.l);
+    OwnedList ids{OwnedList::Allocated};
+    rc = UTL_GetLinkList(static_cast<uint32_t>(std::atol(m.field_data)), "ABO", nullptr, &ids.list);
     if (rc != 0) return rc;
     if (text)
         entry(l, "-", "-", "-");
@@ -405,7 +388,7 @@ int copySequences(Lines &l, const C0104Message &m, bool text) {
         heading(l, form);
     CopySequences reply{&l, form};
     copyReply = &reply;
-    rc = UTL_ProcessRecordList("ABONN", &ids.l, 0, copySequence);
+    rc = UTL_ProcessRecordList("ABONN", &ids.list, 0, copySequence);
     copyReply = nullptr;
     return rc;
 }

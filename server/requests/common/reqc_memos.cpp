@@ -41,11 +41,6 @@ bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
 
-struct OwnedRec {
-    Record rec{};
-    ~OwnedRec() { REC_Free(&rec); }
-};
-
 // A result set of the memo file, filled by a query.
 struct MemoSet {
     ResultSet set{};
@@ -123,7 +118,7 @@ int memoNew(C0134Message &m, FixedField *table) {
     ApplDictFile *memoFile = COMM.current_file;
     std::snprintf(m.usr, sizeof m.usr, "%s", m.header.user_name);
     std::snprintf(m.dtn, sizeof m.dtn, "%s", DAT_Sysdate("YYYYMMDD"));
-    OwnedRec r;
+    OwnedRecord r;
     if ((rc = REC_Init(&r.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     FIX_SetCurlen(table);
     if ((rc = FIX_PutRecord(&r.rec, table, 'N')) != 0) return rc;
@@ -161,7 +156,7 @@ int oneMemo(C0134Message &m, char *) {
     long id = 0;
     int rc = findMemo(m, &id);
     if (rc != 0) return rc;
-    OwnedRec r;
+    OwnedRecord r;
     if ((rc = UTL_ReadRecFix("MEMOS", id, get ? table : nullptr, &r.rec)) != 0) return rc;
     if (replace) return FIX_UpdateRecord(&r.rec, table);
     if (remove) return REC_Delete(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &r.rec);

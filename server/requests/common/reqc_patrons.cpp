@@ -57,12 +57,6 @@ int sessionAllows(long patron) {
     return COMM.end_user_id > 0 && COMM.end_user_id == patron ? 0 : kNotAllowed;
 }
 
-// An owned record buffer.
-struct OwnedRec {
-    Record rec{};
-    ~OwnedRec() { REC_Free(&rec); }
-};
-
 // An owned id list.
 struct Ids {
     IdList list{};
@@ -131,7 +125,7 @@ int hashPassword(const char *password, char *hash) {
 }
 
 int patronGet(C0121Message &m, FixedField *table) {
-    OwnedRec r;
+    OwnedRecord r;
     if (UTL_ReadBen(m.f001, m.f100, &r.rec) != 0) return 0; // unknown: the fields as sent
     int rc = sessionAllows(static_cast<long>(r.rec.id));
     if (rc != 0) return rc;
@@ -156,7 +150,7 @@ int patronNew(C0121Message &m, FixedField *table) {
     if (withPassword && (rc = hashPassword(m.f108, hash)) != 0) return rc;
     FIX_SetCurlen(table);
     std::vector<FixedField> rows = rowsFrom(table, kRequestRows, m.f108, withPassword ? hash : nullptr);
-    OwnedRec r;
+    OwnedRecord r;
     rc = FIX_CSInsertRecord(&r.rec, rows.data(), &m.header, "NEW");
     if (rc != 0) return rc;
     long id = static_cast<long>(r.rec.id);
@@ -167,7 +161,7 @@ int patronNew(C0121Message &m, FixedField *table) {
 
 int patronReplace(C0121Message &m, FixedField *table) {
     if (UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
-    OwnedRec r;
+    OwnedRecord r;
     int rc = UTL_ReadBen(m.f001, m.f100, &r.rec);
     if (rc != 0) return rc;
     if ((rc = sessionAllows(static_cast<long>(r.rec.id))) != 0) return rc;
@@ -183,7 +177,7 @@ int patronReplace(C0121Message &m, FixedField *table) {
 }
 
 int patronPassword(C0121Message &m) {
-    OwnedRec r;
+    OwnedRecord r;
     int rc = UTL_ReadBen(m.f001, m.f100, &r.rec);
     if (rc != 0) return rc;
     if ((rc = sessionAllows(static_cast<long>(r.rec.id))) != 0) return rc;
@@ -235,7 +229,7 @@ template <class Each> int eachRecord(const char *name, const IdList &list, Each 
     int last = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
         COMM.current_file = file;
-        OwnedRec r;
+        OwnedRecord r;
         last = REC_Read(COMM.current_pool->dd_pool, file->dd_file, static_cast<uint32_t>(list.ids[i]),
                         &r.rec, REC_MaxRecLen(), REC_EXTERNAL);
         if (last != 0) {
@@ -254,7 +248,7 @@ int plainDelete(Record *rec) {
 
 int patronDelete(C0121Message &m) {
     bool checkOnly = m.extra_5[0] == 'N';
-    OwnedRec r;
+    OwnedRecord r;
     int rc = UTL_ReadBen(m.f001, m.f100, &r.rec);
     if (rc != 0) return rc;
     long id = static_cast<long>(r.rec.id);
@@ -314,7 +308,7 @@ int patronDelete(C0121Message &m) {
         ApplDictFile *file = COMM.current_file;
         for (uint32_t i = 0; i < orders.list.count; ++i) {
             COMM.current_file = file;
-            OwnedRec order;
+            OwnedRecord order;
             if (REC_Read(COMM.current_pool->dd_pool, file->dd_file,
                          static_cast<uint32_t>(orders.list.ids[i]), &order.rec, REC_MaxRecLen(),
                          REC_EXTERNAL) != 0)
@@ -326,7 +320,7 @@ int patronDelete(C0121Message &m) {
         }
     }
 
-    OwnedRec again;
+    OwnedRecord again;
     if ((rc = UTL_ReadBen(id, nullptr, &again.rec)) != 0) return rc;
     DataBuffer messages{};
     rc = CHK_Delete(&messages, &again.rec);

@@ -63,16 +63,6 @@ int32_t sentCount(int32_t offset) {
     return std::atoi(std::string(requestRecord + offset, 4).c_str());
 }
 
-// A result set of the current pool and file, freed with the object.
-struct OwnedSet {
-    ResultSet set{};
-    int rc = 0;
-    OwnedSet() { rc = SET_Prepare(&set); }
-    ~OwnedSet() {
-        if (rc == 0) SET_Free(&set);
-    }
-};
-
 // ---- C0136 barcode labels ----
 
 int barcodeLabels(C0136Message &m, char *) {
@@ -90,14 +80,14 @@ int barcodeLabels(C0136Message &m, char *) {
     const char *index =
         COMM.current_pool != nullptr ? GEN_ADName(COMM.current_pool->names, "VERBN") : nullptr;
     if (index == nullptr) return NO_INDEX;
-    OwnedSet print;
+    OwnedSet print{OwnedSet::Prepared};
     if (print.rc != 0) return print.rc;
     for (int i = 0; i < m.no_barcodes && i < MAX_BARCODES; ++i) {
         const char *barcode = m.barcodes[i];
         // A barcode is one quoted term; one holding a quote could end it and finds nothing.
         if (barcode[0] == 0 || std::strchr(barcode, '"') != nullptr) continue;
         std::string query = std::string(index) + " = \"" + barcode + "\"";
-        OwnedSet hits;
+        OwnedSet hits{OwnedSet::Prepared};
         if (hits.rc != 0) return hits.rc;
         rc = FND_Execute(query.c_str(), &hits.set);
         if (rc < 0) return rc;
@@ -122,7 +112,7 @@ int documentSearch(C0140Message &m, char *) {
     }
     size_t limit = COMM.max_qry_len > 0 ? COMM.max_qry_len : CTX_MAX_QRY_LEN;
     if (query.size() > limit) return QUERY_TOO_LONG;
-    OwnedSet found;
+    OwnedSet found{OwnedSet::Prepared};
     if (found.rc != 0) return found.rc;
     int rc = FND_Execute(query.c_str(), &found.set);
     if (rc < 0) return rc;
@@ -157,7 +147,7 @@ int keywordList(C0147Message &m, char *) {
     if (row == nullptr) return 0;
     int rc = UTL_SetFile(row->type);
     if (rc != 0) return rc;
-    OwnedSet found;
+    OwnedSet found{OwnedSet::Prepared};
     if (found.rc != 0) return found.rc;
     std::string text = m.search_text;
     if (text.empty()) {
@@ -182,7 +172,7 @@ int keywordList(C0147Message &m, char *) {
 // ---- C0154 list of given records ----
 
 int givenRecords(C0154Message &m, char *) {
-    OwnedSet given;
+    OwnedSet given{OwnedSet::Prepared};
     if (given.rc != 0) return given.rc;
     const IdList &ids = m.doc_numbers;
     for (uint32_t i = 0; ids.ids != nullptr && i < ids.count; ++i)

@@ -66,17 +66,6 @@ std::string today() {
     return DAT_Sysdate("YYYYMMDD");
 }
 
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    OwnedSet() { ready = SET_Prepare(&set) == 0; }
-    OwnedSet(const OwnedSet &) = delete;
-    OwnedSet &operator=(const OwnedSet &) = delete;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 int firstOf(int first, int next) {
     return first != 0 ? first : next;
 }
@@ -265,8 +254,8 @@ int invoicePayments(C0159Message &m, char *) {
     // Without an order there is no list, and nothing failed.
     if (rc != 0 || order == 0) return 0;
     if (m.start <= 0) m.start = 1;
-    OwnedSet set;
-    if (!set.ready) return SET_E_MEMORY;
+    OwnedSet set{OwnedSet::Prepared};
+    if (set.rc != 0) return SET_E_MEMORY;
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
     rc = UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &set.set.ids);
     if (rc != 0 && rc != UTL_E_NO_LINK) return rc;

@@ -60,17 +60,6 @@ std::string field(Record *rec, const char *ref, int size = 200) {
     return REQC_Trimmed(buf.c_str());
 }
 
-struct OwnedSet {
-    ResultSet set{};
-    bool ready = false;
-    OwnedSet() { ready = SET_Prepare(&set) == 0; }
-    OwnedSet(const OwnedSet &) = delete;
-    OwnedSet &operator=(const OwnedSet &) = delete;
-    ~OwnedSet() {
-        if (ready) SET_Free(&set);
-    }
-};
-
 // Finds the vendor by code and reads it (VENDR current): 117 unknown code, -457 no record.
 int readVendor(const std::string &code, int32_t *id, Record *rec) {
     int rc = PURVEYOR_GetVendor(code.c_str(), id);
@@ -147,8 +136,8 @@ int vendorList(C0113Message &m, char *) {
         index = "WRD", search = true;
     else return 0;
 
-    OwnedSet set;
-    if (!set.ready) return SET_E_MEMORY;
+    OwnedSet set{OwnedSet::Prepared};
+    if (set.rc != 0) return SET_E_MEMORY;
     const std::string start = REQC_Trimmed(m.list_start);
     if (search) {
         rc = FND_Execute(listQuery(index, start).c_str(), &set.set);
@@ -358,8 +347,8 @@ int sublibraries(C0145Message &m, char *) {
     if (file == nullptr) return kUnknownKeyType;
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
-    OwnedSet set;
-    if (!set.ready) return SET_E_MEMORY;
+    OwnedSet set{OwnedSet::Prepared};
+    if (set.rc != 0) return SET_E_MEMORY;
     rc = FND_Execute(("COD=" + quoted(REQC_Trimmed(m.key_text))).c_str(), &set.set);
     if (rc < 0) return rc;
     if (set.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;

@@ -176,12 +176,6 @@ private:
     bool open_ = false;
 };
 
-// A result set that frees its list.
-struct OwnedSet {
-    ResultSet set{};
-    ~OwnedSet() { SET_Free(&set); }
-};
-
 void pushtext(const std::string &s) {
     pushstring(s.c_str());
 }

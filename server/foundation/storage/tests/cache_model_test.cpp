@@ -13,6 +13,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 #include "server/foundation/storage/dbm_internal.h"
 
 namespace {
@@ -39,6 +40,12 @@ protected:
     }
     std::string dir, path;
 };
+
+// These tests store raw bytes through the cache: the checks of block contents are off.
+struct RawBlocks : ::testing::Environment {
+    void SetUp() override { DBM_TestContentChecks(false); }
+};
+const auto *const rawBlocks = ::testing::AddGlobalTestEnvironment(new RawBlocks);
 
 int linearFind(const DbmBufferRing &r, int32_t block) {
     for (int i = 0; i < r.slots; ++i)

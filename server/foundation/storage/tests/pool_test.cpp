@@ -14,6 +14,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_check_structs.h"
 
 namespace {
 
@@ -359,13 +360,19 @@ TEST_F(PoolTest, ExtensionFileStartsAtBlock1048575) {
 
 class CacheTest : public PoolTest {
 protected:
+    // These tests store raw bytes through the cache: the checks of block contents are off.
     void SetUp() override {
+        DBM_TestContentChecks(false);
         PoolTest::SetUp();
         ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
         ASSERT_EQ(DBM_CreateFile("LIB", 7, 'D', 8, 20, 'F', 1000, ' '), 0);
         pool = DBM_FindPool("LIB");
         fcb = pool->pcb.fcb[7];
+    }
+    void TearDown() override {
+        PoolTest::TearDown();
+        DBM_TestContentChecks(true);
     }
     // A data block of file 7 with count items and free bytes.
     int32_t newData(int count, int freeBytes) {
