@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-/// The program name of the build's server/requests/common folder (Server),
+/// The program name of the build's programs/server folder (Server),
 /// or the path in the environment variable env when it is set.
 inline std::string programPath(const char *env, const char *name) {
     if (const char *value = std::getenv(env)) return value;
@@ -19,7 +19,7 @@ inline std::string programPath(const char *env, const char *name) {
     self[n] = 0;
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/server/requests/common/" + name;
+    return dir.substr(0, dir.rfind('/')) + "/programs/server/" + name;
 }
 
 /// The value at fraction p (0 to 1) of the sorted values; 0 for none.

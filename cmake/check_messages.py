@@ -4,7 +4,7 @@
 Usage: check_messages.py <source root> [<message file> ...]
 
 Without message files the demo's tables are read (demo/tables/messages_eng.cfg and
-messages_ger.cfg). The numbers are collected from the C++ sources of server/ and console/
+messages_ger.cfg). The numbers are collected from the C++ sources of server/ and programs/
 (tests left out):
 
 - every negative result constant (constexpr int NAME = -N;): message N of section Common, the
@@ -99,7 +99,7 @@ def module_of(rel):
     m = re.match(r'req_c(\d\d)\d\d\.cpp$', name)
     if rel.startswith('server/requests/') and m:
         return 'C' + m.group(1)
-    if rel.startswith('server/requests/circulation/'):
+    if rel.startswith(('server/requests/circulation/', 'server/circulation/')):
         return 'C13' if name.startswith('req_sip') else 'C04'
     if rel.startswith('server/requests/common/reqc_'):
         return 'C01'
@@ -107,7 +107,7 @@ def module_of(rel):
 
 
 def sources(root):
-    for top in ('server', 'console'):
+    for top in ('server', 'programs'):
         for base, dirs, files in os.walk(os.path.join(root, top)):
             dirs[:] = [d for d in dirs if d not in EXCLUDED_DIRS]
             for f in sorted(files):

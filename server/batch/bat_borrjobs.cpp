@@ -25,7 +25,7 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/sorting.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 using namespace batcirc;

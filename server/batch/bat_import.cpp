@@ -35,7 +35,7 @@
 #include "server/records/rec_store.h"
 #include "server/foundation/lst.h"
 #include "server/services/sta.h"
-#include "server/requests/util/file.h"
+#include "server/services/util/file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "server/batch/bat.h"
 #include "server/foundation/bio.h"
 #include "server/interchange/xml/xmarc.h"
-#include "server/requests/util/file.h"
+#include "server/services/util/file.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/records/result_sets.h"
-#include "server/requests/util/prm.h"
+#include "server/services/util/prm.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
 

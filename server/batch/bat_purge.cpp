@@ -28,8 +28,8 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
 #include "server/records/record_prep.h"
-#include "server/requests/circulation/req_csh.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_csh.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

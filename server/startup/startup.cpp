@@ -28,8 +28,8 @@
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/file.h"
-#include "server/script/database/zdb.h"
+#include "server/services/util/file.h"
+#include "server/batch/zizdb/zdb.h"
 #include "server/script/record/scr.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/dsp.h"
+#include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 
 namespace {

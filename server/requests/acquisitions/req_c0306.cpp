@@ -12,7 +12,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 

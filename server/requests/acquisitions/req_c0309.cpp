@@ -24,12 +24,12 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_loan.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/err.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_loan.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/err.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 using purveyor_detail::field;

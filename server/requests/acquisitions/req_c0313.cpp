@@ -11,7 +11,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 #include "server/services/utl.h"
 
 namespace {

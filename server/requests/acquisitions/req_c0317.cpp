@@ -20,8 +20,8 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/util/dsp.h"
+#include "server/circulation/req_ciu.h"
+#include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 
 using purveyor_detail::field;

@@ -10,8 +10,8 @@
 #include "server/core/req.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/circulation/req_loan.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_loan.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/err.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/err.h"
+#include "server/services/util/fix.h"
 #include "server/services/utl.h"
 
 namespace {

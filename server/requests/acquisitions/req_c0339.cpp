@@ -5,8 +5,8 @@
 #include "server/core/req.h"
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

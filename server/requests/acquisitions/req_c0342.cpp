@@ -8,7 +8,7 @@
 #include "server/core/req.h"
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 #include "server/services/utl.h"
 
 namespace {

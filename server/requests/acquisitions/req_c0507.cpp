@@ -12,7 +12,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

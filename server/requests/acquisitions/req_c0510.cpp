@@ -16,7 +16,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/requests/util/dsp.h"
+#include "server/services/util/dsp.h"
 #include "server/services/cur.h"
 #include "server/services/utl.h"
 

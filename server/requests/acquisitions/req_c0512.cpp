@@ -3,7 +3,7 @@
 #include "server/codecs/gen/arrival.h"
 #include "server/core/req.h"
 #include "server/requests/acquisitions/req_invoice.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 
 namespace {
 

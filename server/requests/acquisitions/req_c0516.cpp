@@ -27,8 +27,8 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/util/dsp.h"
+#include "server/circulation/req_ciu.h"
+#include "server/services/util/dsp.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
 

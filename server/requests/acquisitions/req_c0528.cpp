@@ -21,7 +21,7 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/services/acq.h"
 #include "server/services/bud.h"
-#include "server/requests/util/err.h"
+#include "server/services/util/err.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_invoice.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/requests/util/err.h"
+#include "server/services/util/err.h"
 #include "server/services/acq.h"
 #include "server/services/bud.h"
 #include "server/services/utl.h"

@@ -12,8 +12,8 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_ser.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -29,10 +29,10 @@
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/cataloguing/catr_items.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -32,12 +32,12 @@
 #include "server/records/result_sets.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_csh.h"
-#include "server/requests/circulation/req_loan.h"
-#include "server/requests/util/err.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_csh.h"
+#include "server/circulation/req_loan.h"
+#include "server/services/util/err.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "server/records/flat_layout.h"
 #include "server/records/rec.h"
 #include "server/requests/cataloguing/catr.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/file.h"
-#include "server/requests/util/lock.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/file.h"
+#include "server/services/util/lock.h"
 #include "server/services/upd.h"
 #include "server/services/utl.h"
 

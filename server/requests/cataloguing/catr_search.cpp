@@ -27,7 +27,7 @@
 #include "server/records/set_file.h"
 #include "server/records/sorting.h"
 #include "server/requests/cataloguing/catr.h"
-#include "server/requests/util/dsp.h"
+#include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -24,11 +24,11 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_ciu_fields.h"
-#include "server/requests/util/err.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_ciu_fields.h"
+#include "server/services/util/err.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
+#include "server/circulation/req_ciu.h"
 
 namespace {
 C0404Message checkMsg;

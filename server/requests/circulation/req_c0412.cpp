@@ -7,10 +7,10 @@
 #include "server/core/req.h"
 #include "server/foundation/dat.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_hold.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "server/codecs/gen/loan.h"
 #include "server/core/req.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/dsp.h"
+#include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/util/err.h"
+#include "server/circulation/req_hold.h"
+#include "server/services/util/err.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "server/records/list_lines.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu_fields.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu_fields.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

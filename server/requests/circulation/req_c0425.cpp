@@ -8,8 +8,8 @@
 #include "server/foundation/mem.h"
 #include "server/records/display_formats.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/util/err.h"
+#include "server/circulation/req_hold.h"
+#include "server/services/util/err.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "server/core/req.h"
 #include "server/interchange/report/xprt.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_hold.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/requests/circulation/req_ciu.h"
+#include "server/circulation/req_ciu.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_loan.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_loan.h"
+#include "server/services/util/rdr.h"
 
 namespace {
 

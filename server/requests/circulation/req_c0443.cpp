@@ -14,8 +14,8 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_receipt.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_receipt.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

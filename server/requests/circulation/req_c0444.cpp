@@ -19,9 +19,9 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_receipt.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_receipt.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_csh.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_csh.h"
+#include "server/circulation/req_hold.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

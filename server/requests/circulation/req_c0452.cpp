@@ -7,8 +7,8 @@
 #include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 
 namespace {
 

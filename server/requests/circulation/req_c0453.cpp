@@ -29,10 +29,10 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_loan.h"
-#include "server/requests/circulation/req_loan_lines.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_loan.h"
+#include "server/circulation/req_loan_lines.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "server/foundation/lst.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_csh.h"
-#include "server/requests/util/dsp.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_csh.h"
+#include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "server/records/rec.h"
 #include "server/records/xml_print.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

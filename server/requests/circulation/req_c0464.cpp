@@ -20,7 +20,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "server/records/display_formats.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_csh.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/fix.h"
+#include "server/circulation/req_csh.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/fix.h"
 #include "server/services/utl.h"
 
 namespace {

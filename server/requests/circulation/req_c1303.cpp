@@ -15,11 +15,11 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/circulation/req_sip.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_hold.h"
+#include "server/circulation/req_sip.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_hold.h"
-#include "server/requests/circulation/req_sip.h"
-#include "server/requests/util/err.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_hold.h"
+#include "server/circulation/req_sip.h"
+#include "server/services/util/err.h"
 
 namespace {
 

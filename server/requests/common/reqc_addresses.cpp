@@ -16,8 +16,8 @@
 #include "server/records/record_prep.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -28,13 +28,13 @@
 #include "server/records/sorting.h"
 #include "server/records/xml_print.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_loan.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_loan.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_help.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -19,13 +19,13 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
 #include "server/records/result_sets.h"
-#include "server/requests/circulation/req_ciu.h"
-#include "server/requests/circulation/req_csh.h"
+#include "server/circulation/req_ciu.h"
+#include "server/circulation/req_csh.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {

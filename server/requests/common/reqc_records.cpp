@@ -25,13 +25,13 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/requests/circulation/req_ciu.h"
+#include "server/circulation/req_ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/fix.h"
-#include "server/requests/util/lock.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/fix.h"
+#include "server/services/util/lock.h"
+#include "server/services/util/rdr.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/err.h"
+#include "server/services/util/err.h"
 #include "server/services/utl.h"
 
 namespace {

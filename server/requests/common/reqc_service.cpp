@@ -15,7 +15,7 @@
 #include "server/foundation/par.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
-#include "server/requests/util/file.h"
+#include "server/services/util/file.h"
 #include "server/services/utl.h"
 
 namespace {

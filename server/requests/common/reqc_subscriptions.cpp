@@ -31,9 +31,9 @@
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_help.h"
-#include "server/requests/util/dsp.h"
-#include "server/requests/util/err.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/dsp.h"
+#include "server/services/util/err.h"
+#include "server/services/util/fix.h"
 #include "server/services/utl.h"
 
 namespace {

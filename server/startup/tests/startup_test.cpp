@@ -20,7 +20,7 @@
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/records/hooks.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/services/upd_svc.h"
 #include "server/startup/startup.h"
 

@@ -20,7 +20,7 @@
 #include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/order.h"
 #include "server/foundation/ifc.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 

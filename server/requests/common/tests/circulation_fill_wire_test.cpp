@@ -25,7 +25,7 @@
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/requests/util/rdr.h"
+#include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"

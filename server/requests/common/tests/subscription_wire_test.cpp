@@ -16,7 +16,7 @@
 #include "server/codecs/gen/iteminfo.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/mem.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 

@@ -14,7 +14,7 @@
 
 #include "server/codecs/gen/vendor.h"
 #include "server/foundation/ifc.h"
-#include "server/requests/util/fix.h"
+#include "server/services/util/fix.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 

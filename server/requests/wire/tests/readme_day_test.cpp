@@ -162,12 +162,12 @@ TEST(ReadmeDay, EveryStepAnswersAsTheReadmeSays) {
     // The folder the commands run in, laid out as the source tree after `make run`.
     std::string tree = demo.dir() + "/tree";
     ASSERT_EQ(WIRE_Run("mkdir -p '" + tree + "/build/release/server/requests/wire' '" + tree +
-                       "/build/release/console'"),
+                       "/build/release/programs/console'"),
               0);
     ASSERT_EQ(symlink(KV_SEND_PROGRAM,
                       (tree + "/build/release/server/requests/wire/kv_send").c_str()),
               0);
-    ASSERT_EQ(symlink(KV_CONSOLE_PROGRAM, (tree + "/build/release/console/Console").c_str()), 0);
+    ASSERT_EQ(symlink(KV_CONSOLE_PROGRAM, (tree + "/build/release/programs/console/Console").c_str()), 0);
     ASSERT_EQ(symlink(demo.dir().c_str(), (tree + "/build/demo-runtime").c_str()), 0);
 
     std::string assignments;
