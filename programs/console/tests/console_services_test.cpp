@@ -20,18 +20,6 @@
 
 namespace {
 
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 size_t count(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -74,7 +62,8 @@ Answer serverLine(int port, const std::string &line) {
     WireLogin who;
     who.user = "SYS";
     who.password = "DEMO-ADMIN";
-    std::string body = pad(line, 1000) + pad("", 100) + std::string(9 + 9 + 6 + 4 + 6, '0');
+    std::string body =
+        WIRE_Pad(line, 1000) + WIRE_Pad("", 100) + std::string(9 + 9 + 6 + 4 + 6, '0');
     WireClient client;
     WireReply r;
     Answer a;
@@ -105,7 +94,7 @@ const std::vector<std::string> kLines = {
 // The published file of a runtime, wherever its data folder puts it.
 std::string published(const DemoRuntime &rt, const std::string &name) {
     for (const char *folder : {"/data/", "/run/", "/run/print/"}) {
-        std::string text = readFile(rt.dir() + folder + name);
+        std::string text = WIRE_ReadFile(rt.dir() + folder + name);
         if (!text.empty()) return text;
     }
     return "";
@@ -199,7 +188,7 @@ TEST_F(ConsoleServices, ServerStoppedByDownWritesTheShutdownJobLine) {
     EXPECT_EQ(out.find("No protocol line"), std::string::npos) << out;
     // The batch log ([Files] UtilLog) and the job's own protocol ([Files] UtilProt and the
     // job number) hold the shutdown job's line.
-    std::string log = readFile(server->dir() + "/run/util.log");
+    std::string log = WIRE_ReadFile(server->dir() + "/run/util.log");
     size_t at = log.find(" SHUTDOWN ");
     ASSERT_NE(at, std::string::npos) << log;
     size_t job = log.rfind("JOB ", at);
@@ -207,7 +196,7 @@ TEST_F(ConsoleServices, ServerStoppedByDownWritesTheShutdownJobLine) {
     int number = std::atoi(log.substr(job + 4, 6).c_str());
     char name[32];
     std::snprintf(name, sizeof name, "/run/prot.%04d", number);
-    std::string protocol = readFile(server->dir() + name);
+    std::string protocol = WIRE_ReadFile(server->dir() + name);
     EXPECT_NE(protocol.find(log.substr(job, 19)), std::string::npos) << name << ": " << protocol;
 }
 

@@ -48,13 +48,6 @@ bool recvExact(int fd, char *buffer, size_t n, Clock::time_point until) {
     return true;
 }
 
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 void WIRE_FillHeader(const WireLogin &login, const std::string &code, const std::string &action,
@@ -198,10 +191,10 @@ int WireServer::wait() {
 }
 
 std::string WireServer::out() const {
-    return readFile(dir_ + "/out.log");
+    return WIRE_ReadFile(dir_ + "/out.log");
 }
 std::string WireServer::err() const {
-    return readFile(dir_ + "/err.log");
+    return WIRE_ReadFile(dir_ + "/err.log");
 }
 
 // A port the kernel hands out for bind(0) or an outgoing connection lies in the ephemeral range,
@@ -228,4 +221,22 @@ int WIRE_FreePort() {
 int WIRE_Run(const std::string &command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string WIRE_Num(long n, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", width, n);
+    return text;
+}
+
+std::string WIRE_Pad(const std::string &s, size_t width) {
+    std::string t = s.substr(0, width);
+    return t + std::string(width - t.size(), ' ');
+}
+
+std::string WIRE_ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

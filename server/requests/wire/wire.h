@@ -42,6 +42,13 @@ std::string WIRE_Header(const WireLogin &login, const std::string &code, const s
                         const std::string &message = "");
 
 /// Packs a codec structure with its writer (IFC_PutCxxxx with the server-side flag).
+/// n as zero-padded decimal digits of width, and s cut or blank-padded to width: the
+/// fixed-width forms of a hand-written request body.
+std::string WIRE_Num(long n, int width);
+std::string WIRE_Pad(const std::string &s, size_t width);
+/// The bytes of a file (empty when it cannot be read).
+std::string WIRE_ReadFile(const std::string &path);
+
 template <class Message, class Put> std::string WIRE_Pack(Message &msg, Put put) {
     std::vector<char> buffer(400000);
     char *cursor = buffer.data();

@@ -28,21 +28,6 @@ std::string wholeDir; // the copy of the runtime whose Server runs each job in o
 int wholePort = 0;
 WireServer *wholeServer = nullptr;
 
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
@@ -56,8 +41,8 @@ WireLogin admin() {
 
 // A C9010 request record for one command line, nothing sent with it.
 std::string batchRecord(const std::string &line) {
-    return WIRE_Header(admin(), "C9010", "") + pad(line, 1000) + pad("", 100) + num(0, 9) +
-           num(0, 9) + num(0, 6) + num(0, 4) + num(0, 6);
+    return WIRE_Header(admin(), "C9010", "") + WIRE_Pad(line, 1000) + WIRE_Pad("", 100) +
+           WIRE_Num(0, 9) + WIRE_Num(0, 9) + WIRE_Num(0, 6) + WIRE_Num(0, 4) + WIRE_Num(0, 6);
 }
 std::string sessionStart() { return WIRE_Header(admin(), "C0101", ""); }
 
@@ -114,7 +99,7 @@ public:
         wholeDir = demo->dir() + "_whole";
         ASSERT_EQ(WIRE_Run("cp -a '" + demo->dir() + "' '" + wholeDir + "'"), 0);
         wholePort = WIRE_FreePort();
-        std::string copy = readFile(wholeDir + "/etc/korvella.cfg");
+        std::string copy = WIRE_ReadFile(wholeDir + "/etc/korvella.cfg");
         size_t at = copy.find("\nPort ");
         ASSERT_NE(at, std::string::npos);
         size_t end = copy.find('\n', at + 1);
@@ -141,7 +126,7 @@ protected:
 
     // The job lines of EXPORT in the batch log so far.
     static int started() {
-        std::string log = readFile(run("util.log"));
+        std::string log = WIRE_ReadFile(run("util.log"));
         int n = 0;
         for (size_t at = 0; (at = log.find(" EXPORT ", at)) != std::string::npos; ++at) {
             size_t end = log.find('\n', at);
@@ -197,9 +182,9 @@ TEST_F(BatchTask, DesksAreAnsweredWhileAnExportRunsAndItsAnswerIsThatOfTheWholeR
     EXPECT_EQ(a.rest, b.rest);
     EXPECT_EQ(baseName(a.filename), "sliced.txt");
     EXPECT_EQ(baseName(b.filename), "sliced.txt");
-    std::string out = readFile(demo->dir() + "/data/sliced.txt");
+    std::string out = WIRE_ReadFile(demo->dir() + "/data/sliced.txt");
     EXPECT_GT(out.size(), static_cast<size_t>(kTitles) * 50);
-    EXPECT_TRUE(out == readFile(wholeDir + "/data/sliced.txt")) << "the two exports differ";
+    EXPECT_TRUE(out == WIRE_ReadFile(wholeDir + "/data/sliced.txt")) << "the two exports differ";
 }
 
 TEST_F(BatchTask, BatchRequestsSentDuringAJobAreAnsweredAfterItInTheirOrder) {
@@ -243,7 +228,7 @@ TEST_F(BatchTask, ClosingTheJobsConnectionCancelsItAtASliceWithItsProtocolLine) 
         WireReply r;
         ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
         ASSERT_EQ(r.header.error_control_id, 0);
-        log = readFile(run("util.log"));
+        log = WIRE_ReadFile(run("util.log"));
     }
     ASSERT_TRUE(contains(log, "EXPORT")) << log;
     size_t at = log.rfind("JOB ");
@@ -251,12 +236,12 @@ TEST_F(BatchTask, ClosingTheJobsConnectionCancelsItAtASliceWithItsProtocolLine) 
     EXPECT_TRUE(contains(log.substr(at), "CANCELLED: 0044")) << log.substr(at);
     EXPECT_TRUE(contains(log, "The job's connection closed: the job is cancelled")) << log;
     long job_number = std::atol(log.substr(at + 4, 6).c_str());
-    std::string prot = readFile(run("prot." + num(job_number, 4)));
+    std::string prot = WIRE_ReadFile(run("prot." + WIRE_Num(job_number, 4)));
     EXPECT_TRUE(contains(prot, "The job's connection closed")) << prot;
     EXPECT_TRUE(contains(prot, "EXPORT : 44 - ")) << prot;
     EXPECT_TRUE(contains(prot, "CANCELLED: 0044")) << prot;
     // A cancelled export names no file; the next batch request runs at once.
-    EXPECT_TRUE(readFile(demo->dir() + "/data/cancelled.txt").empty());
+    EXPECT_TRUE(WIRE_ReadFile(demo->dir() + "/data/cancelled.txt").empty());
     WireClient next;
     ASSERT_TRUE(next.open(demo->port));
     WireReply r;

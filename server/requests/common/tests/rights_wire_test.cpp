@@ -25,21 +25,6 @@ namespace {
 
 DemoRuntime *demo = nullptr;
 
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 unsigned modeOf(const std::string &path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 01000;
@@ -125,14 +110,14 @@ protected:
     }
     // C0106 VERIFY of a patron by record id.
     WireReply verify(const WireLogin &who, long id, const std::string &password) {
-        std::string key = pad(std::to_string(id) + "!", 20);
-        return send(who, "C0106", "VERIFY", key + num(0, 12) + pad(password, 15));
+        std::string key = WIRE_Pad(std::to_string(id) + "!", 20);
+        return send(who, "C0106", "VERIFY", key + WIRE_Num(0, 12) + WIRE_Pad(password, 15));
     }
     // A batch line through C9010; the reply's set number in setno.
     WireReply batch(const WireLogin &who, const std::string &line, long setno = 0,
                     long *setOut = nullptr) {
-        std::string body = pad(line, 1000) + pad("", 100) + num(0, 9) + num(setno, 9) +
-                           num(0, 6) + num(10, 4) + num(0, 6);
+        std::string body = WIRE_Pad(line, 1000) + WIRE_Pad("", 100) + WIRE_Num(0, 9) +
+                           WIRE_Num(setno, 9) + WIRE_Num(0, 6) + WIRE_Num(10, 4) + WIRE_Num(0, 6);
         WireReply r = send(who, "C9010", "", body);
         std::string rec = r.record();
         if (setOut != nullptr && rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 1134)
@@ -153,18 +138,19 @@ TEST_F(Rights, TheApplicationIdNeverLowersARight) {
         std::string body;
         int expected;
     };
-    const std::string patron3 = num(3, 12);
+    const std::string patron3 = WIRE_Num(3, 12);
     const Case cases[] = {
-        {"patron list, no permission", kNobody, "C0107", "NAME", pad("", 1) + pad("A", 100), 129},
-        {"patron summary, no permission", kNobody, "C0438", "", patron3 + pad("", 5), 129},
+        {"patron list, no permission", kNobody, "C0107", "NAME",
+         WIRE_Pad("", 1) + WIRE_Pad("A", 100), 129},
+        {"patron summary, no permission", kNobody, "C0438", "", patron3 + WIRE_Pad("", 5), 129},
         {"addresses, no permission", kNobody, "C0124", "", patron3, 129},
         {"addresses, cataloguer", kCataloguer, "C0124", "", patron3, 129},
         {"addresses, desk", kDesk, "C0124", "", patron3, 0},
         {"session start, no permission", kNobody, "C0101", "", "", 0},
         {"record lock of a title, desk", as("DESK", "DEMO-DESK", "LENDER", "L-BIB"), "C0110",
-         "LOCK", num(5, 9), 129},
-        {"record lock of a title, cataloguer", kCataloguer, "C0110", "LOCK", num(5, 9), 0},
-        {"its unlock", kCataloguer, "C0110", "UNLOCK", num(5, 9), 0},
+         "LOCK", WIRE_Num(5, 9), 129},
+        {"record lock of a title, cataloguer", kCataloguer, "C0110", "LOCK", WIRE_Num(5, 9), 0},
+        {"its unlock", kCataloguer, "C0110", "UNLOCK", WIRE_Num(5, 9), 0},
     };
     for (const Case &c : cases) {
         WireReply r = send(c.who, c.code, c.action, c.body);
@@ -229,19 +215,19 @@ TEST_F(Rights, WebSessionsReachOnlyTheirOwnPatron) {
 
     const WireLogin session = web("SRIGHTS0123456789ABC");
     EXPECT_EQ(number(send(session, "C1001", "", "")), 129) << "not a web code";
-    EXPECT_EQ(number(send(session, "C0124", "", num(3, 12))), 129) << "no verified patron";
-    EXPECT_EQ(number(send(session, "C0438", "", num(3, 12) + pad("", 5))), 129);
+    EXPECT_EQ(number(send(session, "C0124", "", WIRE_Num(3, 12))), 129) << "no verified patron";
+    EXPECT_EQ(number(send(session, "C0438", "", WIRE_Num(3, 12) + WIRE_Pad("", 5))), 129);
     ASSERT_EQ(number(verify(session, 3, "KW-SECRET")), 0);
 
-    EXPECT_EQ(number(send(session, "C0124", "", num(3, 12))), 0);
-    EXPECT_EQ(number(send(session, "C0124", "", num(1, 12))), 129);
-    EXPECT_EQ(number(send(session, "C0438", "", num(3, 12) + pad("", 5))), 0);
-    EXPECT_EQ(number(send(session, "C0438", "", num(1, 12) + pad("", 5))), 129);
+    EXPECT_EQ(number(send(session, "C0124", "", WIRE_Num(3, 12))), 0);
+    EXPECT_EQ(number(send(session, "C0124", "", WIRE_Num(1, 12))), 129);
+    EXPECT_EQ(number(send(session, "C0438", "", WIRE_Num(3, 12) + WIRE_Pad("", 5))), 0);
+    EXPECT_EQ(number(send(session, "C0438", "", WIRE_Num(1, 12) + WIRE_Pad("", 5))), 129);
     EXPECT_EQ(number(patron(session, "GET", 3)), 0);
     EXPECT_EQ(number(patron(session, "GET", 1)), 129);
     EXPECT_EQ(number(patron(session, "DELETE", 3)), 129) << "not a web action";
     // The patron list shows the session's own patron only.
-    WireReply list = send(session, "C0107", "NAME", pad("", 1) + pad("", 100));
+    WireReply list = send(session, "C0107", "NAME", WIRE_Pad("", 1) + WIRE_Pad("", 100));
     EXPECT_EQ(number(list), 0);
     std::string rec = list.record();
     ASSERT_GT(rec.size(), static_cast<size_t>(IFC_HDR_LEN) + 105);
@@ -255,13 +241,13 @@ TEST_F(Rights, WebSessionsReachOnlyTheirOwnPatron) {
 TEST_F(Rights, ClientAndPrintFoldersAskTheSetupRight) {
     const WireLogin jobs = as("DESK", "DEMO-DESK", "UTIL");
     for (const char *name : {"../etc/korvella.cfg", "/etc/passwd", ".."}) {
-        WireReply r = send(jobs, "C1204", "", pad(name, 100));
+        WireReply r = send(jobs, "C1204", "", WIRE_Pad(name, 100));
         EXPECT_EQ(number(r), 129) << name;
     }
-    EXPECT_EQ(number(send(jobs, "C1204", "", pad("none.lst", 100))), 0);
+    EXPECT_EQ(number(send(jobs, "C1204", "", WIRE_Pad("none.lst", 100))), 0);
 
     const std::string menu = demo->dir() + "/gui/ENG/CAT_menu.xml";
-    const std::string before = readFile(menu);
+    const std::string before = WIRE_ReadFile(menu);
     struct Case {
         WireLogin who;
         std::string path, data, token;
@@ -283,7 +269,7 @@ TEST_F(Rights, ClientAndPrintFoldersAskTheSetupRight) {
         // The connection serves its next request once the store ended.
         ASSERT_TRUE(conn.call(c.who, WIRE_Header(c.who, "C0101", ""), login));
     }
-    EXPECT_EQ(readFile(menu), before);
+    EXPECT_EQ(WIRE_ReadFile(menu), before);
     EXPECT_EQ(modeOf(demo->dir() + "/run/print/job.lst"), 0640u);
 
 }
@@ -298,8 +284,9 @@ TEST_F(Rights, ResultSetsBelongToTheirConnection) {
 
     WireClient other;
     ASSERT_TRUE(other.open(demo->port));
-    std::string body = pad("LIST_SET SETNO=" + std::to_string(setno), 1000) + pad("", 100) +
-                       num(0, 9) + num(setno, 9) + num(0, 6) + num(10, 4) + num(0, 6);
+    std::string body = WIRE_Pad("LIST_SET SETNO=" + std::to_string(setno), 1000) +
+                       WIRE_Pad("", 100) + WIRE_Num(0, 9) + WIRE_Num(setno, 9) + WIRE_Num(0, 6) +
+                       WIRE_Num(10, 4) + WIRE_Num(0, 6);
     WireReply r;
     ASSERT_TRUE(other.call(kAdmin, WIRE_Header(kAdmin, "C9010", "") + body, r));
     EXPECT_EQ(number(r), 555) << r.header.error_text;
@@ -312,7 +299,7 @@ TEST_F(Rights, LogsKeepNoSecrets) {
     EXPECT_EQ(number(added), 0) << added.header.error_text;
     C0121Message *m = IFC_GetReqC0121();
     (void)m;
-    const std::string log = readFile(demo->dir() + "/run/request.log");
+    const std::string log = WIRE_ReadFile(demo->dir() + "/run/request.log");
     EXPECT_NE(log.find("USER_ADD NAME=LOGGED PASS=*"), std::string::npos);
     EXPECT_EQ(log.find("SECRET-PW9"), std::string::npos);
     EXPECT_EQ(log.find("@mail"), std::string::npos);
