@@ -77,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)ready;
     if (size > 65536) return 0;
     ODR decoder = odr_createmem(ODR_DECODE);
+    // The toolkit's decoder (5.34) writes through a null pointer on an empty constructed
+    // string when no character-set conversion is set; an identity conversion takes its other
+    // path, and terms (octets) are not converted at all.
+    odr_set_charset(decoder, "UTF-8", "UTF-8");
     std::string bytes(reinterpret_cast<const char *>(data), size);
     odr_setbuf(decoder, bytes.data(), static_cast<int>(size), 0);
     Z_APDU *apdu = nullptr;

@@ -153,7 +153,7 @@ const char *ZPROF_GetUseAspect(const AssociationProfile *profile, const char *se
 }
 
 int ZPROF_SortKeyByAttr(const AssociationProfile *profile, const Z_AttributeList *attributes) {
-    if (attributes == nullptr) return 0;
+    if (attributes == nullptr || attributes->attributes == nullptr) return 0;
     for (int i = 0; i < attributes->num_attributes; ++i) {
         const Z_AttributeElement *a = attributes->attributes[i];
         if (a == nullptr || a->attributeType == nullptr || *a->attributeType != 1) continue;

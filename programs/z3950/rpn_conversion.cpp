@@ -50,7 +50,7 @@ int RPNC_Append(Conversion &conversion, const std::string &part) {
 
 // The value of the first numeric attribute of the type, or kAbsent.
 long long RPNC_GetAttribute(const Z_AttributeList *list, int type) {
-    if (list == nullptr) return kAbsent;
+    if (list == nullptr || list->attributes == nullptr) return kAbsent;
     for (int i = 0; i < list->num_attributes; ++i) {
         const Z_AttributeElement *a = list->attributes[i];
         if (a == nullptr || a->attributeType == nullptr || *a->attributeType != type) continue;
@@ -60,7 +60,7 @@ long long RPNC_GetAttribute(const Z_AttributeList *list, int type) {
 }
 
 void RPNC_LogAttributes(const Z_AttributeList *list) {
-    if (list == nullptr) return;
+    if (list == nullptr || list->attributes == nullptr) return;
     for (int i = 0; i < list->num_attributes; ++i) {
         const Z_AttributeElement *a = list->attributes[i];
         if (a == nullptr || a->attributeType == nullptr) continue;
@@ -173,6 +173,7 @@ int RPNC_Term(Conversion &conversion, const Z_AttributesPlusTerm *apt) {
     if (a.u == 1003 && rest(3, 3, 101, 100, 1)) {
         adjacent = true;
     } else if (oneOf(a.u, {1003, 4, 21, 1016}) && (rest(3, 3, 2, 100, 1) || rest(3, 3, 2, 1, 1))) {
+        // word mode
     } else if (oneOf(a.u, {1003, 4, 21}) && rest(3, 1, 1, 100, 3)) {
         phrase = true;
     } else if (oneOf(a.u, {1003, 4, 21}) && rest(3, 1, 1, 100, 1)) {
@@ -202,27 +203,23 @@ int RPNC_Term(Conversion &conversion, const Z_AttributesPlusTerm *apt) {
     std::string code = ZPROF_GetUseAspect(conversion.profile, phrase ? "Phrase" : "Word", static_cast<long>(a.u));
     if (code.empty()) return 123;
 
-    std::string raw;
-    for (size_t i = 0; i < words.size(); ++i)
+    // The words with their truncation marks, quoted where they must be, and joined.
+    std::string raw, value;
+    bool every = a.s == 6;
+    for (size_t i = 0; i < words.size(); ++i) {
         raw += (i ? " " : "") + words[i];
-    std::string value;
-    if (date == DateKind::kYear) {
-        if ((rc = dateOfPublication(raw, a.r, &value)) != 0) return rc;
-    } else if (date == DateKind::kRange) {
-        if ((rc = rangeDateOfPublication(raw, &value)) != 0) return rc;
-    } else {
-        bool every = a.s == 6;
-        for (size_t i = 0; i < words.size(); ++i) {
-            std::string &w = words[i];
-            bool syntax = isSyntaxWord(w);
-            if (a.t == 1 && (every || i + 1 == words.size())) w += '*';
-            if (a.t == 2 && (every || i == 0)) w.insert(0, 1, '*');
-            if (every || syntax) w = quoted(w);
-            if (i > 0) value += every ? " AND " : " ";
-            value += w;
-            if (value.size() > static_cast<size_t>(RPNC_MAX_JOINED)) return 11;
-        }
+        std::string &w = words[i];
+        bool syntax = isSyntaxWord(w);
+        if (a.t == 1 && (every || i + 1 == words.size())) w += '*';
+        if (a.t == 2 && (every || i == 0)) w.insert(0, 1, '*');
+        if (every || syntax) w = quoted(w);
+        if (i > 0) value += every ? " AND " : " ";
+        value += w;
+        if (value.size() > static_cast<size_t>(RPNC_MAX_JOINED)) return 11;
     }
+    // A date is written from the numbers of the words as sent.
+    if (date == DateKind::kYear && (rc = dateOfPublication(raw, a.r, &value)) != 0) return rc;
+    if (date == DateKind::kRange && (rc = rangeDateOfPublication(raw, &value)) != 0) return rc;
     if (adjacent) conversion.adjacent = true;
     return RPNC_Append(conversion, code + "=(" + value + ")");
 }
