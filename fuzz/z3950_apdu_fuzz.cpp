@@ -35,10 +35,13 @@ void setUp() {
     char dir[] = "/tmp/z3950_fuzz_XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();
     std::string root = dir;
-    if (mkdir((root + "/etc").c_str(), 0700) != 0 || mkdir((root + "/bin").c_str(), 0700) != 0) std::abort();
-    writeFile(root + "/rules.cfg", "(Word)\nWAU=1003\nWTI=4\nWSU=21\nWRD=1016\nWID=1007\nWYR=31\nWNA=1002\n"
-                                   "(Phrase)\nPAU=1003\nPTI=4\nPSU=21\nPAN=1016\nPNA=1002\n");
-    writeFile(root + "/etc/replier.cfg", "(Libraries)\nKORV=KOR01\n(KOR01)\nRPNRules=" + root + "/rules.cfg\n");
+    if (mkdir((root + "/etc").c_str(), 0700) != 0 || mkdir((root + "/bin").c_str(), 0700) != 0)
+        std::abort();
+    writeFile(root + "/rules.cfg",
+              "(Word)\nWAU=1003\nWTI=4\nWSU=21\nWRD=1016\nWID=1007\nWYR=31\nWNA=1002\n"
+              "(Phrase)\nPAU=1003\nPTI=4\nPSU=21\nPAN=1016\nPNA=1002\n");
+    writeFile(root + "/etc/replier.cfg",
+              "(Libraries)\nKORV=KOR01\n(KOR01)\nRPNRules=" + root + "/rules.cfg\n");
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr || chdir((root + "/bin").c_str()) != 0) std::abort();
     if (PAR_Config("replier.cfg") != 0 || chdir(cwd) != 0) std::abort();
@@ -64,8 +67,10 @@ void convert(const Z_APDU *apdu) {
     } else if (apdu->which == Z_APDU_scanRequest) {
         char term[250];
         char code[6];
-        if (RPNC_Scan(profile, term, sizeof term, code, "KORV", apdu->u.scanRequest->termListAndStartPoint) == 0 &&
-            (strnlen(term, sizeof term) >= sizeof term || strnlen(code, sizeof code) >= sizeof code))
+        if (RPNC_Scan(profile, term, sizeof term, code, "KORV",
+                      apdu->u.scanRequest->termListAndStartPoint) == 0 &&
+            (strnlen(term, sizeof term) >= sizeof term ||
+             strnlen(code, sizeof code) >= sizeof code))
             __builtin_trap();
     }
 }

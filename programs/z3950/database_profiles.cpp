@@ -56,7 +56,8 @@ ParamSet readRules(const char *library) {
 
 // Calls visit(key, value) for every line of a section of the rules, in the order of the keys;
 // a line without value is passed over.
-template <typename Visit> void eachLine(const AssociationProfile *profile, const char *section, Visit visit) {
+template <typename Visit>
+void eachLine(const AssociationProfile *profile, const char *section, Visit visit) {
     if (profile == nullptr || profile->rules <= 0) return;
     ParamList list;
     list.section = section;

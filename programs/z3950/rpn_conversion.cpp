@@ -2,11 +2,14 @@
 // of the attribute combinations for terms and scan terms.
 #include "programs/z3950/rpn_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "programs/z3950/database_profiles.h"
 #include "programs/z3950/z_log.h"
@@ -54,7 +57,8 @@ long long RPNC_GetAttribute(const Z_AttributeList *list, int type) {
     for (int i = 0; i < list->num_attributes; ++i) {
         const Z_AttributeElement *a = list->attributes[i];
         if (a == nullptr || a->attributeType == nullptr || *a->attributeType != type) continue;
-        if (a->which == Z_AttributeValue_numeric && a->value.numeric != nullptr) return *a->value.numeric;
+        if (a->which == Z_AttributeValue_numeric && a->value.numeric != nullptr)
+            return *a->value.numeric;
     }
     return kAbsent;
 }
@@ -68,7 +72,8 @@ void RPNC_LogAttributes(const Z_AttributeList *list) {
             ZLOG_Put(ZLOG_DEBUG, "type=%lld value=%lld", static_cast<long long>(*a->attributeType),
                      static_cast<long long>(*a->value.numeric));
         else
-            ZLOG_Put(ZLOG_DEBUG, "type=%lld value=complex", static_cast<long long>(*a->attributeType));
+            ZLOG_Put(ZLOG_DEBUG, "type=%lld value=complex",
+                     static_cast<long long>(*a->attributeType));
     }
 }
 
@@ -96,8 +101,10 @@ int termWords(const Z_Term *term, std::string *text, std::vector<std::string> *w
     if (term == nullptr || term->which != Z_Term_general || term->u.general == nullptr) return 229;
     const Odr_oct *octets = term->u.general;
     if (octets->len > RPNC_MAX_TERM) return 11;
-    size_t length = octets->len > 0 && octets->buf != nullptr ? static_cast<size_t>(octets->len) : 0;
-    text->assign(octets->buf != nullptr ? octets->buf : "", strnlen(octets->buf != nullptr ? octets->buf : "", length));
+    size_t length =
+        octets->len > 0 && octets->buf != nullptr ? static_cast<size_t>(octets->len) : 0;
+    text->assign(octets->buf != nullptr ? octets->buf : "",
+                 strnlen(octets->buf != nullptr ? octets->buf : "", length));
     *words = RPNC_SplitWords(*text);
     return words->empty() ? 100 : 0;
 }
@@ -182,7 +189,8 @@ int RPNC_Term(Conversion &conversion, const Z_AttributesPlusTerm *apt) {
         phrase = true;
     } else if (a.u == 1007 && rest(3, 1, 1, 100, 1)) {
         // word mode; refused below with every such combination
-    } else if (a.u == 31 && a.r >= 1 && a.r <= 5 && a.p == 1 && a.s == 4 && a.t == 100 && a.c == 1) {
+    } else if (a.u == 31 && a.r >= 1 && a.r <= 5 && a.p == 1 && a.s == 4 && a.t == 100 &&
+               a.c == 1) {
         date = DateKind::kYear;
     } else if (a.u == 31 && rest(104, 3, 4, 100, 1)) {
         date = DateKind::kRange;
@@ -200,7 +208,8 @@ int RPNC_Term(Conversion &conversion, const Z_AttributesPlusTerm *apt) {
     if (phrase && (a.s == 6 || a.t == 2)) return 123;
     if (a.p == 1 && a.s == 1 && a.t == 100 && a.c == 1) return 123;
 
-    std::string code = ZPROF_GetUseAspect(conversion.profile, phrase ? "Phrase" : "Word", static_cast<long>(a.u));
+    std::string code =
+        ZPROF_GetUseAspect(conversion.profile, phrase ? "Phrase" : "Word", static_cast<long>(a.u));
     if (code.empty()) return 123;
 
     // The words with their truncation marks, quoted where they must be, and joined.
@@ -231,9 +240,11 @@ int RPNC_ResultSet(Conversion &conversion, const char *name) {
 }
 
 int RPNC_Operand(Conversion &conversion, const Z_Operand *operand) {
-    if (operand != nullptr && operand->which == Z_Operand_APT && operand->u.attributesPlusTerm != nullptr)
+    if (operand != nullptr && operand->which == Z_Operand_APT &&
+        operand->u.attributesPlusTerm != nullptr)
         return RPNC_Term(conversion, operand->u.attributesPlusTerm);
-    if (operand != nullptr && operand->which == Z_Operand_resultSetId && operand->u.resultSetId != nullptr)
+    if (operand != nullptr && operand->which == Z_Operand_resultSetId &&
+        operand->u.resultSetId != nullptr)
         return RPNC_ResultSet(conversion, operand->u.resultSetId);
     return 108;
 }
@@ -249,14 +260,22 @@ int RPNC_Complex(Conversion &conversion, const Z_Complex *node, bool top) {
     if (node->roperator == nullptr) return 108;
     const char *op = nullptr;
     switch (node->roperator->which) {
-    case Z_Operator_and: op = " AND "; break;
-    case Z_Operator_or: op = " OR "; break;
-    case Z_Operator_and_not: op = " NOT "; break;
-    default: return 108;
+    case Z_Operator_and:
+        op = " AND ";
+        break;
+    case Z_Operator_or:
+        op = " OR ";
+        break;
+    case Z_Operator_and_not:
+        op = " NOT ";
+        break;
+    default:
+        return 108;
     }
     const Z_RPNStructure *first = node->s1, *second = node->s2;
     // A result set stands behind the term it is combined with.
-    if (isResultSet(first) && node->roperator->which != Z_Operator_and_not) std::swap(first, second);
+    if (isResultSet(first) && node->roperator->which != Z_Operator_and_not)
+        std::swap(first, second);
     int rc = 0;
     if (!top && (rc = RPNC_Append(conversion, "(")) != 0) return rc;
     if ((rc = RPNC_Structure(conversion, first, false)) != 0) return rc;
@@ -266,7 +285,8 @@ int RPNC_Complex(Conversion &conversion, const Z_Complex *node, bool top) {
 }
 
 int RPNC_Structure(Conversion &conversion, const Z_RPNStructure *node, bool top) {
-    if (node != nullptr && node->which == Z_RPNStructure_simple) return RPNC_Operand(conversion, node->u.simple);
+    if (node != nullptr && node->which == Z_RPNStructure_simple)
+        return RPNC_Operand(conversion, node->u.simple);
     if (node != nullptr && node->which == Z_RPNStructure_complex && node->u.complex != nullptr)
         return RPNC_Complex(conversion, node->u.complex, top);
     return 108;
@@ -282,7 +302,9 @@ int RPNC_ScanTerm(AssociationProfile *profile, const Z_AttributesPlusTerm *start
     if ((rc = termWords(start->term, term, &words)) != 0) return rc;
     if (words.size() > 1 && a.s == 2) return 126;
 
-    auto fixed = [&a](long long u, long long p, long long s) { return a.u == u && a.p == p && a.s == s; };
+    auto fixed = [&a](long long u, long long p, long long s) {
+        return a.u == u && a.p == p && a.s == s;
+    };
     bool phrase;
     if (fixed(1003, 1, 1) || fixed(4, 1, 1) || fixed(21, 1, 1) || fixed(1002, 1, 1)) {
         phrase = true;

@@ -22,9 +22,9 @@ FILE *output = nullptr; // null: standard error
 const struct {
     int bits;
     const char *name;
-} kLevelNames[] = {{ZLOG_FATAL, "fatal"}, {ZLOG_DEBUG, "debug"}, {ZLOG_WARN, "warn"},
-                   {ZLOG_LOG, "log"},     {ZLOG_ERRNO, ""},      {ZLOG_MALLOC, "malloc"},
-                   {ZLOG_ALL, "all"},     {0, "none"}};
+} kLevelNames[] = {
+    {ZLOG_FATAL, "fatal"}, {ZLOG_DEBUG, "debug"},   {ZLOG_WARN, "warn"}, {ZLOG_LOG, "log"},
+    {ZLOG_ERRNO, ""},      {ZLOG_MALLOC, "malloc"}, {ZLOG_ALL, "all"},   {0, "none"}};
 
 FILE *stream() {
     return output != nullptr ? output : stderr;

@@ -66,7 +66,9 @@ TEST_F(ProfileTest, ADatabaseWithoutRulesIs109OnceAndThenSelectedWithoutIndexCod
         Pqf pqf;
         char text[500];
         char adjacency = 0;
-        EXPECT_EQ(RPNC_Find(profile, text, sizeof text, &adjacency, database, pqf.query("@attr 1=4 rome")), 123);
+        EXPECT_EQ(RPNC_Find(profile, text, sizeof text, &adjacency, database,
+                            pqf.query("@attr 1=4 rome")),
+                  123);
         EXPECT_EQ(ZPROF_SortKeyByName(profile, "title"), 0);
     }
 }
@@ -88,10 +90,11 @@ TEST_F(ProfileTest, UseAspectsTakeTheLastMatchCutToFourCharacters) {
         const char *section;
         long use;
         const char *code;
-    } cases[] = {{"Word", 4, "WTI"},   {"Phrase", 4, "PTI"}, {"word", 1003, "WAU"},
-                 {"Word", 1002, "NAME"}, {"Word", 9999, ""}, {"Nosuch", 4, ""}};
+    } cases[] = {{"Word", 4, "WTI"},     {"Phrase", 4, "PTI"}, {"word", 1003, "WAU"},
+                 {"Word", 1002, "NAME"}, {"Word", 9999, ""},   {"Nosuch", 4, ""}};
     for (const auto &c : cases)
-        EXPECT_STREQ(ZPROF_GetUseAspect(profile, c.section, c.use), c.code) << c.section << " " << c.use;
+        EXPECT_STREQ(ZPROF_GetUseAspect(profile, c.section, c.use), c.code)
+            << c.section << " " << c.use;
 }
 
 TEST_F(ProfileTest, SortNumbersByFieldNameAndByUseAttribute) {
@@ -103,11 +106,13 @@ TEST_F(ProfileTest, SortNumbersByFieldNameAndByUseAttribute) {
     const struct {
         const char *attributes;
         int number;
-    } cases[] = {{"@attr 1=4 x", 2}, {"@attr 2=3 @attr 1=31 x", 3}, {"@attr 1=99 x", 0}, {"@attr 2=3 x", 0}};
+    } cases[] = {
+        {"@attr 1=4 x", 2}, {"@attr 2=3 @attr 1=31 x", 3}, {"@attr 1=99 x", 0}, {"@attr 2=3 x", 0}};
     for (const auto &c : cases) {
         Z_RPNQuery *query = pqf.query(c.attributes);
         ASSERT_NE(query, nullptr);
-        const Z_AttributeList *list = query->RPNStructure->u.simple->u.attributesPlusTerm->attributes;
+        const Z_AttributeList *list =
+            query->RPNStructure->u.simple->u.attributesPlusTerm->attributes;
         EXPECT_EQ(ZPROF_SortKeyByAttr(profile, list), c.number) << c.attributes;
     }
 }

@@ -14,9 +14,9 @@ namespace {
 
 // The attributes of the fixed combinations, as a client writes them.
 std::string Attrs(int u, int r, int p, int s, int t, int c) {
-    return "@attr 1=" + std::to_string(u) + " @attr 2=" + std::to_string(r) + " @attr 3=" +
-           std::to_string(p) + " @attr 4=" + std::to_string(s) + " @attr 5=" + std::to_string(t) +
-           " @attr 6=" + std::to_string(c) + " ";
+    return "@attr 1=" + std::to_string(u) + " @attr 2=" + std::to_string(r) +
+           " @attr 3=" + std::to_string(p) + " @attr 4=" + std::to_string(s) +
+           " @attr 5=" + std::to_string(t) + " @attr 6=" + std::to_string(c) + " ";
 }
 
 std::string Repeat(const std::string &word, int count) {
@@ -76,7 +76,7 @@ protected:
 std::unique_ptr<ReplierConfig> RpnTest::config;
 
 TEST_F(RpnTest, TermsOfTheFixedCombinations) {
-    ExpectAll(kFind, {
+    const std::vector<Case> cases = {
         // words of a title, one word of them
         {Attrs(4, 3, 3, 2, 100, 1) + "rome", "WTI=(rome) N"},
         {Attrs(4, 3, 3, 2, 100, 1) + "\"rome italy\"", "code 126"},
@@ -95,14 +95,16 @@ TEST_F(RpnTest, TermsOfTheFixedCombinations) {
         {Attrs(31, 104, 3, 4, 100, 1) + "1990-2000", "WYR=(1990 < 2000) N"},
         {Attrs(31, 104, 3, 4, 100, 1) + "2000-1990", "code 126"},
         {Attrs(31, 104, 3, 4, 100, 1) + "1990", "code 126"},
-    });
+    };
+    ExpectAll(kFind, cases);
 }
 
 TEST_F(RpnTest, TermsOfTheGeneralRules) {
-    ExpectAll(kFind, {
+    const std::vector<Case> cases = {
         // only the use attribute: structure 6 for several words, each quoted, joined by AND
         {"@attr 1=4 \"rome italy history\"", "WTI=(\"rome\" AND \"italy\" AND \"history\") N"},
-        {"@attr 1=4 @attr 5=1 \"rome italy history\"", "WTI=(\"rome*\" AND \"italy*\" AND \"history*\") N"},
+        {"@attr 1=4 @attr 5=1 \"rome italy history\"",
+         "WTI=(\"rome*\" AND \"italy*\" AND \"history*\") N"},
         {"@attr 1=4 @attr 5=2 \"rome italy\"", "WTI=(\"*rome\" AND \"*italy\") N"},
         {"@attr 1=4 rome", "WTI=(rome) N"},
         {"@attr 1=4 @attr 5=2 rome", "WTI=(*rome) N"},
@@ -125,11 +127,12 @@ TEST_F(RpnTest, TermsOfTheGeneralRules) {
         {"@attr 1=4 @term string rome", "code 229"},
         {"@attr 1=4 \"\"", "code 100"},
         {"@attr 1=4 \"   \"", "code 100"},
-    });
+    };
+    ExpectAll(kFind, cases);
 }
 
 TEST_F(RpnTest, BooleanNodesAndResultSets) {
-    ExpectAll(kFind, {
+    const std::vector<Case> cases = {
         {"@or @and @attr 1=4 rome @attr 1=1003 caesar @attr 1=21 history",
          "(WTI=(rome) AND WAU=(caesar)) OR WSU=(history) N"},
         {"@and a @or b @not c d", "WRD=(a) AND (WRD=(b) OR (WRD=(c) NOT WRD=(d))) N"},
@@ -141,12 +144,13 @@ TEST_F(RpnTest, BooleanNodesAndResultSets) {
         {"@and @set nosuch @attr 1=4 rome", "code 30"},
         {"@prox 0 1 0 2 k 2 a b", "code 108"},
         {"@and @attr 1=4 @attr 4=1 \"a b\" c", "WTI=(a b) AND WRD=(c) Y"},
-    });
+    };
+    ExpectAll(kFind, cases);
 }
 
 // Words that Server would read as find syntax are searched for, never obeyed.
 TEST_F(RpnTest, WordsOfTheFindSyntaxAreQuoted) {
-    ExpectAll(kFind, {
+    const std::vector<Case> cases = {
         {Attrs(1003, 3, 1, 1, 100, 3) + "\"a) OR SET=1\"", "PAU=(\"a)\" \"OR\" \"SET=1\") N"},
         {Attrs(4, 3, 3, 2, 100, 1) + "\"x)\"", "WTI=(\"x)\") N"},
         {Attrs(4, 3, 3, 2, 1, 1) + "\"x>\"", "WTI=(\"x>*\") N"},
@@ -156,7 +160,8 @@ TEST_F(RpnTest, WordsOfTheFindSyntaxAreQuoted) {
         {"@attr 1=4 @attr 4=2 nothing", "WTI=(nothing) N"},
         {"@attr 1=4 @attr 4=2 \"say\\\"hi\"", "WTI=(\"say\"\"hi\") N"},
         {"@attr 1=4 \"a\\\"b c\"", "WTI=(\"a\"\"b\" AND \"c\") N"},
-    });
+    };
+    ExpectAll(kFind, cases);
 }
 
 TEST_F(RpnTest, LongTermsAreCutWithAWarningAndLongFindTextsRefused) {
@@ -164,7 +169,8 @@ TEST_F(RpnTest, LongTermsAreCutWithAWarningAndLongFindTextsRefused) {
     ZLOG_Init(ZLOG_DEFAULT_MASK, log.path().c_str());
     // a 99th character of a word, and a 101st word
     EXPECT_EQ(Find("@attr 1=4 " + std::string(99, 'a')), "WTI=(" + std::string(98, 'a') + ") N");
-    EXPECT_EQ(Find(Attrs(4, 3, 1, 1, 100, 3) + "\"" + Repeat("w", 101) + "\""), "PTI=(" + Repeat("w", 100) + ") N");
+    EXPECT_EQ(Find(Attrs(4, 3, 1, 1, 100, 3) + "\"" + Repeat("w", 101) + "\""),
+              "PTI=(" + Repeat("w", 100) + ") N");
     std::string text = log.text();
     EXPECT_NE(text.find("[warn] String too long\n"), std::string::npos);
     EXPECT_NE(text.find("[warn] String too long\n", text.find("too long") + 1), std::string::npos);
@@ -179,21 +185,24 @@ TEST_F(RpnTest, LongTermsAreCutWithAWarningAndLongFindTextsRefused) {
     // joined words over 990 characters, and a term over 999 bytes
     EXPECT_EQ(Find("@attr 1=4 " + std::string(1000, 'c'), 5000), "code 11");
     EXPECT_EQ(Find("@attr 1=4 \"" + Repeat(std::string(8, 'b'), 100) + "\"", 5000), "code 11");
-    EXPECT_EQ(Find("@attr 1=4 @attr 4=1 \"" + Repeat(std::string(9, 'b'), 100) + "\"", 5000), "code 11");
-    EXPECT_EQ(Find("@attr 1=4 @attr 4=1 \"" + Repeat(std::string(8, 'b'), 110) + "\"", 5000).substr(0, 6),
-              "WTI=(b");
+    EXPECT_EQ(Find("@attr 1=4 @attr 4=1 \"" + Repeat(std::string(9, 'b'), 100) + "\"", 5000),
+              "code 11");
+    EXPECT_EQ(
+        Find("@attr 1=4 @attr 4=1 \"" + Repeat(std::string(8, 'b'), 110) + "\"", 5000).substr(0, 6),
+        "WTI=(b");
 }
 
 TEST_F(RpnTest, SplitWordsKeepsTheWordsBeforeALimit) {
     EXPECT_EQ(RPNC_SplitWords("  a  bc d "), (std::vector<std::string>{"a", "bc", "d"}));
-    EXPECT_EQ(RPNC_SplitWords(std::string(100, 'x')), std::vector<std::string>{std::string(98, 'x')});
+    EXPECT_EQ(RPNC_SplitWords(std::string(100, 'x')),
+              std::vector<std::string>{std::string(98, 'x')});
     EXPECT_EQ(RPNC_SplitWords(Repeat("y", 100) + " z").size(), 100u);
     EXPECT_EQ(RPNC_SplitWords(Repeat("y", 100) + "   ").size(), 100u);
     EXPECT_TRUE(RPNC_SplitWords("").empty());
 }
 
 TEST_F(RpnTest, ScanTerms) {
-    ExpectAll(kScan, {
+    const std::vector<Case> cases = {
         {"@attr 1=4 @attr 3=1 @attr 4=1 \"rome italy\"", "PTI rome italy"},
         {"@attr 1=1002 @attr 3=3 @attr 4=2 smith", "NAME smith"},
         {"@attr 1=1002 @attr 3=1 @attr 4=1 @attr 2=7 smith", "PNA smith"},
@@ -212,7 +221,8 @@ TEST_F(RpnTest, ScanTerms) {
         {"rome", "code 123"},
         {"@attr 1=9999 rome", "code 123"},
         {"@attr 1=4 @term numeric 5", "code 229"},
-    });
+    };
+    ExpectAll(kScan, cases);
 }
 
 TEST_F(RpnTest, TheDatabaseIsSelectedFirst) {
@@ -225,7 +235,8 @@ TEST_F(RpnTest, TheDatabaseIsSelectedFirst) {
     EXPECT_EQ(RPNC_Find(profile, text, sizeof text, &adjacency, "OTHER", query), 0);
     EXPECT_STREQ(text, "WTI=(rome)");
     char code[6];
-    EXPECT_EQ(RPNC_Scan(profile, text, sizeof text, code, "NORULES", parser.scan("@attr 1=4 rome")), 109);
+    EXPECT_EQ(RPNC_Scan(profile, text, sizeof text, code, "NORULES", parser.scan("@attr 1=4 rome")),
+              109);
 }
 
 } // namespace

@@ -116,7 +116,8 @@ TEST_F(ZlogTest, TheToolkitsLinesArriveInTheSameForm) {
     yaz_log(YLOG_DEBUG, "not written");
     errno = EACCES;
     yaz_log(YLOG_LOG | YLOG_ERRNO, "denied");
-    EXPECT_EQ(log.text(), kStamp + "[warn] from the toolkit 5\n" + kStamp + "[log] denied [Permission denied]\n");
+    EXPECT_EQ(log.text(), kStamp + "[warn] from the toolkit 5\n" + kStamp +
+                              "[log] denied [Permission denied]\n");
 }
 
 TEST_F(ZlogTest, ALongMessageIsCutAt4000Characters) {
