@@ -291,9 +291,9 @@ const char *ENVOY_Param(const char *name) {
 
 int ENVOY_Call(const char *data) {
     const EnvoyOperation &row = operations[current];
+    // The clear gives the data area its room of 100,000 bytes.
     MEM_DataFree(&request.reply);
     IFC_IniC9010(&request);
-    MEM_DataInit(&request.reply, DATA_ROOM);
     const char *base = WWW_LookFor("base");
     const char *lang = WWW_LookFor("lang");
     std::snprintf(request.header.library, sizeof request.header.library, "%.5s", base != nullptr ? base : "");
@@ -382,6 +382,7 @@ int ENVOY_Main() {
         // The diagnosis without the blank its empty last part leaves.
         std::string error = ERR_Form("%%%T %v");
         while (!error.empty() && (error.back() == ' ' || error.back() == '\n')) error.pop_back();
+        if (error.empty()) error = "Error " + std::to_string(rc); // no message file to word it
         XML_TaggedOut(&xoutput, "error", error.c_str());
     }
     XML_DocClose(&xoutput);

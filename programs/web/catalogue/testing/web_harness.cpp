@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,19 +23,19 @@
 
 namespace webharness {
 
-namespace {
-
-std::string readText(const std::string &path) {
+std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void writeText(const std::string &path, const std::string &text) {
+void writeFile(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    out << bytes;
 }
+
+namespace {
 
 // A listening socket on a free loopback port; its port in port.
 int listenLoopback(int &port) {
@@ -222,6 +224,68 @@ void Relay::loop() {
     }
 }
 
+// ---- Stand-in and frames ----
+
+StandIn::StandIn(Script script) : script_(std::move(script)) {
+    fd_ = listenLoopback(port);
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            ++accepted;
+            script_(c);
+            close(c);
+        }
+    });
+}
+
+StandIn::~StandIn() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+}
+
+std::string framed(const std::string &payload, int method, const char *version) {
+    std::vector<char> body(payload.size() + CPR_ROOM + 16);
+    int32_t n = CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), body.data(), method);
+    char head[13];
+    std::snprintf(head, sizeof head, "%-6.6s%06d", version, n);
+    return std::string(head, 12) + std::string(body.data(), static_cast<size_t>(n));
+}
+
+namespace {
+
+bool recvExact(int fd, std::string &out, size_t n) {
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return false;
+        char buf[65536];
+        ssize_t got = read(fd, buf, std::min(sizeof buf, n - out.size()));
+        if (got <= 0) return false;
+        out.append(buf, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+} // namespace
+
+bool readFrame(int fd, std::string &frame) {
+    frame.clear();
+    if (!recvExact(fd, frame, 12)) return false;
+    return recvExact(fd, frame, 12 + static_cast<size_t>(std::atol(frame.substr(6, 6).c_str())));
+}
+
+void sendAll(int fd, const std::string &bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t w = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (w <= 0) return;
+        sent += static_cast<size_t>(w);
+    }
+}
+
 std::vector<std::string> frames(const std::string &stream) {
     std::vector<std::string> out;
     size_t at = 0;
@@ -259,14 +323,14 @@ bool WebRuntime::start(const std::string &prefix) {
     fs::create_directories(dir_ + "/etc");
     std::error_code ec;
     fs::copy(demo.dir() + "/web", dir_ + "/web", fs::copy_options::recursive, ec);
-    writeText(config(), demo.config());
+    writeFile(config(), demo.config());
     set("Communication", "Port", std::to_string(relay.port()));
     set("Communication", "Host", "127.0.0.1");
     return true;
 }
 
 void WebRuntime::set(const std::string &section, const std::string &key, const std::string &value) {
-    std::istringstream in(readText(config()));
+    std::istringstream in(readFile(config()));
     std::string line, out, current;
     bool done = false;
     auto keyOf = [](const std::string &l) {
@@ -298,7 +362,7 @@ void WebRuntime::set(const std::string &section, const std::string &key, const s
         if (current != section) out += "(" + section + ")\n";
         out += key + " = " + value + "\n";
     }
-    writeText(config(), out);
+    writeFile(config(), out);
 }
 
 void WebRuntime::addProgram(const std::string &name, const std::string &path) {
@@ -322,7 +386,7 @@ bool WebRuntime::startWeb() {
                        "server.dir-listing = \"disable\"\n" +
                        // Every file of bin/ runs as a CGI program: the programs have no extension.
                        "cgi.assign = (\"\" => \"\")\n";
-    writeText(dir_ + "/lighttpd.conf", conf);
+    writeFile(dir_ + "/lighttpd.conf", conf);
     pid_t child = fork();
     if (child == 0) {
         // A test that dies takes its web server with it.

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +17,10 @@
 #include "server/requests/wire/demo_runtime.h"
 
 namespace webharness {
+
+/// The bytes of a file (empty when it cannot be read), and a file written anew with bytes.
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
 
 /// Output and exit status of a program run without a shell.
 struct Outcome {
@@ -52,6 +58,35 @@ private:
     std::mutex mutex_;
     std::vector<Connection> done_;
 };
+
+/// A scripted stand-in for a server on a free loopback port: each connection it accepts is
+/// handed to the script on the stand-in's thread, one after the other, and closed after it.
+class StandIn {
+public:
+    using Script = std::function<void(int fd)>;
+    explicit StandIn(Script script);
+    ~StandIn();
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+    int port = 0;
+    std::atomic<int> accepted{0};
+    std::string received; // for the script: what it was sent
+
+private:
+    Script script_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+/// A frame of the request protocol around payload: version (6), length (6), the payload
+/// compressed with method.
+std::string framed(const std::string &payload, int method = 3, const char *version = "5.0");
+/// One whole frame read from fd (head, then the body it announces) within 10 s a piece; false
+/// when the connection fails or closes first.
+bool readFrame(int fd, std::string &frame);
+/// Sends all bytes (a closed peer ends it silently).
+void sendAll(int fd, const std::string &bytes);
 
 /// The frames of a byte stream of the request protocol (12-byte head and body each); bytes
 /// after the last whole frame are left out.

@@ -1,23 +1,15 @@
 // The server call of the web programs against a scripted stand-in on loopback (the bytes it
 // receives, replies it makes up, silence, a refused connect) and against the real Server on
 // the demo pool (calls, file fetches of plain and gzip data, fetch and take away).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "programs/web/catalogue/com.h"
@@ -33,31 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using webharness::framed;
+using webharness::readFrame;
+using webharness::sendAll;
+using webharness::StandIn;
 
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
     for (char &c : s) c = static_cast<char>(gen() & 0xff);
     return s;
-}
-
-// A frame of the request protocol around payload, compressed with method.
-std::string frameOf(const std::string &payload, int method, const char *version = "5.0") {
-    std::vector<char> body(payload.size() + CPR_ROOM + 16);
-    int32_t n = CPR_Compress(payload.data(), static_cast<int32_t>(payload.size()), body.data(), method);
-    char head[13];
-    std::snprintf(head, sizeof head, "%-6.6s%06d", version, n);
-    return std::string(head, 12) + std::string(body.data(), static_cast<size_t>(n));
 }
 
 // A reply header (2255 characters) with the error code.
@@ -72,78 +49,6 @@ std::string replyHeader(int code) {
     IFC_PutHdr(n, p, &h);
     return std::string(buf.data(), static_cast<size_t>(n));
 }
-
-bool recvExact(int fd, std::string &out, size_t n) {
-    while (out.size() < n) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) return false;
-        char buf[65536];
-        ssize_t got = read(fd, buf, std::min(sizeof buf, n - out.size()));
-        if (got <= 0) return false;
-        out.append(buf, static_cast<size_t>(got));
-    }
-    return true;
-}
-
-// A request frame read whole from the connection (head, then the announced body).
-bool readFrame(int fd, std::string &frame) {
-    frame.clear();
-    if (!recvExact(fd, frame, 12)) return false;
-    return recvExact(fd, frame, 12 + static_cast<size_t>(std::atol(frame.substr(6, 6).c_str())));
-}
-
-void sendAll(int fd, const std::string &bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t w = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (w <= 0) return;
-        sent += static_cast<size_t>(w);
-    }
-}
-
-// A stand-in server on a loopback port: each accepted connection is handed to the script.
-class StandIn {
-public:
-    using Script = std::function<void(int fd)>;
-    explicit StandIn(Script script) : script_(std::move(script)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(fd_, 8);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (poll(&p, 1, 50) > 0) {
-                    int c = accept(fd_, nullptr, nullptr);
-                    if (c < 0) continue;
-                    ++accepted;
-                    script_(c);
-                    close(c);
-                }
-                if (stop_) return;
-            }
-        });
-    }
-    ~StandIn() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    int port = 0;
-    std::atomic<int> accepted{0};
-    std::string received; // the last request frame
-
-private:
-    Script script_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class ServerCall : public testing::Test {
 protected:
@@ -167,7 +72,7 @@ protected:
     // The web program's configuration: the communication lines given, the rest fixed.
     void configure(const std::string &communication) {
         PAR_FreeCfg();
-        writeAll(dir + "/etc/korvella.cfg",
+        webharness::writeFile(dir + "/etc/korvella.cfg",
                  "(Communication)\nVersionId = 5.0\n" + communication + "\n(Webapp)\nWait = 1\nApplication = ENG\n"
                  "(Directories)\nTemp = " + dir + "/tmp\n(WebMessage)\neng = " + KV_SOURCE_DIR +
                  "/demo/web/messages_eng.txt\n");
@@ -184,7 +89,7 @@ StandIn::Script answer(StandIn *&self, std::string payload, int method = 3) {
         std::string frame;
         if (!readFrame(fd, frame)) return;
         self->received = frame;
-        sendAll(fd, frameOf(payload, method));
+        sendAll(fd, framed(payload, method));
     };
 }
 
@@ -268,14 +173,14 @@ TEST_F(ServerCall, RepliesAtTheBuffersEdges) {
         int32_t length;
         const char *text;
     };
-    std::string tooLong = frameOf(std::string(120, 'x'), 1);
+    std::string tooLong = framed(std::string(120, 'x'), 1);
     tooLong.replace(12, 6, "300000"); // a body that would expand beyond the buffers
     std::vector<Case> cases = {
-        {"a payload of exactly the envelope", frameOf(std::string(100, 'E'), 3), 3, 0, 0, nullptr},
+        {"a payload of exactly the envelope", framed(std::string(100, 'E'), 3), 3, 0, 0, nullptr},
         {"an announcement beyond the buffers", "5.0   999999" + std::string(64, 'x'), 3, COM_ERR_SERVER, -1,
          "reply too long"},
         {"an expansion beyond the buffers", tooLong, 1, COM_ERR_SERVER, -1, "reply too long"},
-        {"a payload shorter than the envelope", frameOf(std::string(40, 'E'), 3), 3, COM_ERR_SERVER, -1,
+        {"a payload shorter than the envelope", framed(std::string(40, 'E'), 3), 3, COM_ERR_SERVER, -1,
          "reply too short"},
         {"a body closed early", "5.0   000500" + std::string(20, 'x'), 3, COM_ERR_SERVER, -1, "recv()"},
     };
@@ -307,7 +212,7 @@ TEST_F(ServerCall, FileChunksOfAStandIn) {
         StandIn peer([&](int fd) {
             std::string frame;
             if (!readFrame(fd, frame)) return;
-            sendAll(fd, frameOf(std::string(100, 'E') + replyHeader(0), 3));
+            sendAll(fd, framed(std::string(100, 'E') + replyHeader(0), 3));
             if (!readFrame(fd, fetch)) return;
             char status[11];
             std::snprintf(status, sizeof status, "-%09zu", size);
@@ -317,7 +222,7 @@ TEST_F(ServerCall, FileChunksOfAStandIn) {
         COM_SetLogin("DESK", "DEMO-DESK");
         std::string target = dir + "/fetched.bin";
         ASSERT_EQ(COM_RecvFile("/some/file.txt", target.c_str(), 0), 0) << size << " " << ERR_Form(nullptr);
-        EXPECT_EQ(readAll(target), data) << size;
+        EXPECT_EQ(webharness::readFile(target), data) << size;
         EXPECT_EQ(fetch, "no_ver000017FTP/some/file.txt");
     }
 }
@@ -343,7 +248,7 @@ TEST_F(ServerCall, FetchRefusalsOfAStandIn) {
         StandIn peer([&c](int fd) {
             std::string frame;
             if (!readFrame(fd, frame)) return;
-            sendAll(fd, frameOf(std::string(100, 'E') + c.login, 3));
+            sendAll(fd, framed(std::string(100, 'E') + c.login, 3));
             if (readFrame(fd, frame)) sendAll(fd, c.answer);
         });
         configure(endpoint(peer.port));
@@ -422,11 +327,11 @@ TEST_F(RealServer, FilesArriveWholeAndTakeAwayRemovesThem) {
     };
     for (const Case &c : cases) {
         std::string source = print + "/" + c.name;
-        writeAll(source, c.data);
+        webharness::writeFile(source, c.data);
         std::string target = dir + "/" + c.name;
         ASSERT_EQ(COM_RecvFile(source.c_str(), target.c_str(), c.deleteFlag), 0) << c.name << " " << ERR_Form(nullptr);
         if (c.deleteFlag == 0) EXPECT_EQ(webharness::run({"cmp", source, target}).status, 0) << c.name;
-        EXPECT_EQ(readAll(target), c.data) << c.name;
+        EXPECT_EQ(webharness::readFile(target), c.data) << c.name;
         // FTX takes the server's file away, FTP keeps it.
         EXPECT_EQ(fs::exists(source), c.deleteFlag == 0) << c.name;
         EXPECT_TRUE(fs::is_empty(dir + "/tmp")) << c.name;
@@ -437,7 +342,7 @@ TEST_F(RealServer, FilesArriveWholeAndTakeAwayRemovesThem) {
     EXPECT_NE(std::string(ERR_Form("%v")).find("/etc/passwd"), std::string::npos);
     // Without a user check the server serves no file.
     COM_SetLogin("DESK", "WRONG");
-    writeAll(print + "/kept.txt", "kept\n");
+    webharness::writeFile(print + "/kept.txt", "kept\n");
     EXPECT_NE(COM_RecvFile((print + "/kept.txt").c_str(), (dir + "/kept.txt").c_str(), 1), 0);
     EXPECT_TRUE(fs::exists(print + "/kept.txt"));
 }

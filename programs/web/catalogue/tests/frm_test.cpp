@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "programs/web/catalogue/frm.h"
+#include "programs/web/catalogue/testing/web_harness.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/page.h"
@@ -31,13 +32,6 @@ std::string entry(const std::vector<std::string> &columns, const std::string &su
     for (const std::string &c : columns) body += num(static_cast<long>(c.size() + 13), 4) + "ATTRIBUTE" + c;
     body += supplement;
     return num(static_cast<long>(body.size() + 4), 4) + body;
-}
-
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> supplements;
@@ -93,7 +87,7 @@ protected:
         std::fclose(f);
         MEM_DataFree(&b);
         WWW_FreePages(nullptr);
-        return readAll(out);
+        return webharness::readFile(out);
     }
 };
 

@@ -5,9 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +76,10 @@ public:
         ASSERT_TRUE(web->startWeb());
     }
     static void TearDownTestSuite() {
+        // The runs' standard error: no sanitizer found a fault in any of them.
+        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
         web->stop();
         delete web;
         web = nullptr;
@@ -293,20 +296,121 @@ TEST_F(Envoy, AnswersAreXmlWithStatusOkAndNoDirectoryIsListed) {
 }
 
 TEST_F(Envoy, WithoutAnAllowedListEveryCallerIsRefused) {
-    std::ifstream in(web->config());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string original = ss.str(), changed = original;
+    std::string original = webharness::readFile(web->config()), changed = original;
     size_t at = changed.find("(IpfilterENVOY)");
     ASSERT_NE(at, std::string::npos);
     changed.replace(at, 15, "(IpfilterOTHER)");
-    std::ofstream(web->config(), std::ios::trunc) << changed;
+    webharness::writeFile(web->config(), changed);
     std::string answer = get("op=find&query=x&base=L-BIB");
-    std::ofstream(web->config(), std::ios::trunc) << original;
+    webharness::writeFile(web->config(), original);
     EXPECT_EQ(answer, DECLARATION +
                           "<error>The XML interface cannot serve this request. Access from current IP address "
                           "denied</error>\n");
     EXPECT_TRUE(decode(false).empty());
+}
+
+} // namespace
+
+// ---- Envoy run by the test itself against a scripted stand-in ----
+
+namespace {
+
+class EnvoyAlone : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvenvoyXXXXXX";
+        dir = mkdtemp(tmpl);
+        std::filesystem::create_directories(dir + "/bin");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void configure(int port, bool messages = true) {
+        std::filesystem::create_directories(dir + "/etc");
+        webharness::writeFile(dir + "/etc/korvella.cfg",
+                              "(Communication)\nHost = 127.0.0.1\nPort = " + std::to_string(port) +
+                                  "\nCompress = 3\nVersionId = 5.0\n(IpfilterENVOY)\nAllowed = 127.0.0.1\n"
+                                  "(XService)\nUser = READER\nPassword = SECRET\n(Webapp)\nApplication = ENG\n" +
+                                  (messages ? "(WebMessage)\neng = " KV_SOURCE_DIR "/demo/web/messages_eng.txt\n" : ""));
+    }
+    // Envoy's answer to a GET of the query, without the CGI header; its exit status in *status.
+    std::string run(const std::string &query, int *status) {
+        webharness::Outcome o = webharness::run(
+            {"sh", "-c", "cd '" + dir + "/bin' && exec '" + KV_ENVOY_PROGRAM + "'"}, "",
+            {"REQUEST_METHOD=GET", "QUERY_STRING=" + query, "REMOTE_ADDR=127.0.0.1"});
+        *status = o.status;
+        const std::string head = "Content-type: text/xml; charset=UTF-8\n\n";
+        EXPECT_EQ(o.out.rfind(head, 0), 0u) << o.out;
+        return o.out.size() >= head.size() ? o.out.substr(head.size()) : o.out;
+    }
+};
+
+// A C9010 reply of the server with the error code, the server's text and the data.
+std::string c9010Reply(int code, const char *text, const std::string &data) {
+    auto msg = std::make_unique<C9010Message>();
+    IFC_IniC9010(msg.get());
+    std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
+    msg->header.error_code = code;
+    std::snprintf(msg->header.error_text, sizeof msg->header.error_text, "%s", text);
+    MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
+    std::vector<char> buf(400000);
+    char *cursor = buf.data();
+    int32_t n = 0;
+    IFC_PutC9010(n, cursor, msg.get(), 0);
+    MEM_DataFree(&msg->reply);
+    return std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n));
+}
+
+TEST_F(EnvoyAlone, EveryAnswerIsWellFormedWhateverTheServerSends) {
+    struct Case {
+        const char *what;
+        const char *query;
+        std::string payload; // the stand-in's reply
+        const char *answer;  // after the declaration
+    } cases[] = {
+        {"reply data that is not well-formed", "op=getrec&idn=1", c9010Reply(0, "", "<a><b></a>"),
+         "<collection><error>The server&apos;s answer is not well-formed XML.</error>\n</collection>\n"},
+        {"two roots where the reply is the answer", "op=info", c9010Reply(0, "", "<a/><b/>"),
+         "<error>The server&apos;s answer is not well-formed XML.</error>\n"},
+        {"a record with its own declaration", "op=getrec&idn=1",
+         c9010Reply(0, "", "<?xml version=\"1.0\"?>\n<record>x &amp; y</record>"),
+         "<collection>\n<record>x &amp; y</record>\n</collection>\n"},
+        {"the server's refusal", "op=getrec&idn=1", c9010Reply(12, "Wrong password", ""),
+         "<error>Wrong password</error>\n"},
+        {"a reply that is no frame", "op=find&query=x", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        webharness::StandIn peer([&c](int fd) {
+            std::string request;
+            if (!webharness::readFrame(fd, request)) return;
+            if (!c.payload.empty()) webharness::sendAll(fd, webharness::framed(c.payload));
+        });
+        configure(peer.port);
+        int status = -1;
+        std::string answer = run(c.query, &status);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_TRUE(wellFormed(answer)) << c.what << ": " << answer;
+        if (c.answer != nullptr)
+            EXPECT_EQ(answer, DECLARATION + c.answer) << c.what;
+        else
+            EXPECT_NE(element(answer, "error"), "") << c.what << ": " << answer;
+    }
+}
+
+TEST_F(EnvoyAlone, AnErrorWithoutItsTextStillHasItsElement) {
+    // No message file: the error's number stands for its text.
+    configure(24, false);
+    int status = -1;
+    std::string answer = run("op=find&query=x", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(answer, DECLARATION + "<find><query>x</query>\n<error>Error -902</error>\n</find>\n");
+}
+
+TEST_F(EnvoyAlone, WithoutConfigurationTheAnswerSaysSo) {
+    int status = -1;
+    std::string answer = run("op=find&query=x", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(wellFormed(answer)) << answer;
+    EXPECT_NE(element(answer, "error").find("Error reading configuration"), std::string::npos) << answer;
 }
 
 } // namespace
