@@ -70,10 +70,13 @@ protected:
         fs::remove_all(dir);
     }
     // The web program's configuration: the communication lines given, the rest fixed.
-    void configure(const std::string &communication) {
+    // Wait: the silence limit, short for the stand-ins; a real Server checking a password
+    // under load takes longer.
+    void configure(const std::string &communication, int wait = 1) {
         PAR_FreeCfg();
         webharness::writeFile(dir + "/etc/korvella.cfg",
-                 "(Communication)\nVersionId = 5.0\n" + communication + "\n(Webapp)\nWait = 1\nApplication = ENG\n"
+                 "(Communication)\nVersionId = 5.0\n" + communication + "\n(Webapp)\nWait = " +
+                     std::to_string(wait) + "\nApplication = ENG\n"
                  "(Directories)\nTemp = " + dir + "/tmp\n(WebMessage)\neng = " + KV_SOURCE_DIR +
                  "/demo/web/messages_eng.txt\n");
         ASSERT_EQ(PAR_Config(nullptr), 0);
@@ -304,7 +307,7 @@ int loginCall(const char *user, const char *password, const char *session) {
 }
 
 TEST_F(RealServer, CallsOfBothKindsAreAnswered) {
-    configure(endpoint(demo->port));
+    configure(endpoint(demo->port), 20);
     EXPECT_EQ(loginCall("DESK", "DEMO-DESK", nullptr), 0) << ERR_Form(nullptr);
     // ";WWW;" without a session is answered too (the server decides what a session needs).
     EXPECT_GE(loginCall("DESK", "DEMO-DESK", ""), 0) << ERR_Form(nullptr);
@@ -312,7 +315,7 @@ TEST_F(RealServer, CallsOfBothKindsAreAnswered) {
 }
 
 TEST_F(RealServer, FilesArriveWholeAndTakeAwayRemovesThem) {
-    configure(endpoint(demo->port));
+    configure(endpoint(demo->port), 20);
     COM_SetLogin("DESK", "DEMO-DESK");
     std::string print = demo->dir() + "/run/print";
     struct Case {
