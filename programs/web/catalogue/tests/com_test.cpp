@@ -266,22 +266,22 @@ TEST_F(ServerCall, FetchRefusalsOfAStandIn) {
 
 // ---- Against the real Server on the demo pool ----
 
+// The demo runtime of the web harness (its web server is not started: the calls are the
+// test's own).
+webharness::WebRuntime *web = nullptr;
 DemoRuntime *demo = nullptr;
 
 class RealServer : public ServerCall {
 public:
     static void SetUpTestSuite() {
-        demo = new DemoRuntime;
-        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "web_com_"));
-        ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load());
-        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(demo->port));
+        web = new webharness::WebRuntime;
+        ASSERT_TRUE(web->start("web_com_"));
+        demo = &web->demo;
     }
     static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
+        web->stop();
+        delete web;
+        web = nullptr;
         demo = nullptr;
     }
 };
