@@ -150,11 +150,24 @@ struct Lack {
 };
 
 // The services each program lacks on purpose, with the reason. Server and Console lack none:
-// Console runs the batch jobs in its own process with every service Server gives them.
+// Console runs the batch jobs in its own process with every service Server gives them. A web
+// program sends every request to Server through its own server call: it lacks all but the
+// test clocks.
 const std::vector<Lack> &lacksOf(StartupProgram program) {
     static const std::vector<Lack> server{};
     static const std::vector<Lack> console{};
-    return program == StartupProgram::Console ? console : server;
+    static const std::vector<Lack> web = [] {
+        std::vector<Lack> rows;
+        for (const Service &s : services)
+            if (std::strncmp(s.name, "test clock", 10) != 0)
+                rows.push_back({s.name, "a web program runs no batch job and no handler: Server does"});
+        return rows;
+    }();
+    switch (program) {
+    case StartupProgram::Console: return console;
+    case StartupProgram::Web: return web;
+    default: return server;
+    }
 }
 
 const char *reasonLacked(StartupProgram program, const char *service) {
@@ -173,6 +186,8 @@ void STARTUP_Install(StartupProgram program) {
 void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
 
 void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
+
+void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;

@@ -142,6 +142,11 @@ TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
         for (const StartupService &s : rows)
             EXPECT_EQ(s.lacks, "") << s.name;
     }
+    // A web program calls Server for all its work: it lacks every service but the test
+    // clocks, each with its reason.
+    EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Web), "");
+    for (const StartupService &s : STARTUP_Services(StartupProgram::Web))
+        EXPECT_EQ(s.lacks.empty(), s.name.rfind("test clock", 0) == 0) << s.name;
 }
 
 } // namespace
