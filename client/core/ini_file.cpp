@@ -1,8 +1,6 @@
 // Ini files of the client settings (form in ini_file.h).
 #include "client/core/ini_file.h"
 
-#include <strings.h>
-
 #include "client/core/replace_file.h"
 
 namespace {
@@ -16,8 +14,14 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Equal without regard to ASCII case, every byte compared (a zero byte too).
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
 // The section name of a "[name]" line.
@@ -97,9 +101,9 @@ std::string IniText::LineEnd() const {
 }
 
 std::optional<std::string> IniText::Get(std::string_view section, std::string_view key) const {
-    size_t s = FindSection(section);
+    size_t s = FindSection(Trim(section));
     if (s == npos) return std::nullopt;
-    size_t k = FindKey(s, key);
+    size_t k = FindKey(s, Trim(key));
     if (k == npos) return std::nullopt;
     std::string_view name, value;
     KeyLine(lines_[k].text, name, value);
@@ -115,8 +119,9 @@ bool IniText::Set(std::string_view section, std::string_view key, const char *va
 
     size_t s = FindSection(cleanSection);
     size_t k = s == npos ? npos : FindKey(s, cleanKey);
-    if (value == nullptr) {
-        if (k != npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (value == nullptr) { // every line of the key in its section: it reads as absent
+        for (; k != npos; k = FindKey(s, cleanKey))
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
         return true;
     }
     std::string text = std::string(cleanKey) + "=" + std::string(Trim(value));

@@ -28,7 +28,8 @@ public:
 
     /// The key's value, or nothing when the section or the key is absent.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
-    /// Sets the key to value (null deletes it; an absent key then stays absent). False, and
+    /// Sets the key to value (null deletes every line of the key in the section; an absent
+    /// key stays absent). False, and
     /// nothing changed, when a name or the value holds a line break, the key is empty, begins
     /// with "[" or ";" or holds "=", or the section name holds "]": such a text would read back
     /// as other keys.

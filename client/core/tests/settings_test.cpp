@@ -229,6 +229,15 @@ TEST_F(ClientSettings, WritersKeepEveryOtherLineAndRefuseLineBreaks) {
     EXPECT_EQ(WriteCommonSetting("Ma]in", "Key", "x"), 0);
     EXPECT_EQ(WriteCommonSetting("Main", "", "x"), 0);
     EXPECT_EQ(ReadText(LevelPath(2)), before);
+    // A key written twice in its section answers with its first line and is deleted whole;
+    // a later section of the same name answers nothing.
+    PutLevel(2, "[Main]\nK=1\nk=2\n[Main]\nK=3\n");
+    char out[10];
+    EXPECT_EQ(ReadCommonSetting("Main", "K", "d", out, sizeof out, 1, false), SettingsLevel::DataCommon);
+    EXPECT_STREQ(out, "1");
+    EXPECT_EQ(WriteCommonSetting("Main", "K", nullptr), 1);
+    EXPECT_EQ(ReadText(LevelPath(2)), "[Main]\n[Main]\nK=3\n");
+    EXPECT_EQ(ReadCommonSetting("Main", "K", "d", out, sizeof out, 1, false), SettingsLevel::Default);
     // The replaced file keeps its mode; no temporary file is left.
     ::chmod(LevelPath(2).c_str(), 0640);
     EXPECT_EQ(WriteCommonSetting("Main", "Version", "8"), 1);
