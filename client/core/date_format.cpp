@@ -163,12 +163,19 @@ void DateFormat::ReadSeparators() {
     ReadCommonSetting(kSection, "DateSequence", "dmy", sequence, sizeof sequence, 3, true);
     dateSequence_ = NormalizeSequence(sequence);
     dateSeparator_ = SeparatorSetting("DateSeparator", "s");
-    timeMask_ = std::string("##") + hourSeparator_ + "##";
-    dateMask_.clear();
-    for (size_t i = 0; i < dateSequence_.size(); ++i) {
-        dateMask_ += dateSequence_[i] == 'y' ? "####" : "##";
-        if (i < 2) dateMask_ += dateSeparator_;
+    timeMask_ = BuildTimeMask(hourSeparator_);
+    dateMask_ = BuildDateMask(dateSequence_, dateSeparator_);
+}
+
+std::string DateFormat::BuildTimeMask(char separator) { return std::string("##") + separator + "##"; }
+
+std::string DateFormat::BuildDateMask(const std::string &sequence, char separator) {
+    std::string mask;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        mask += sequence[i] == 'y' ? "####" : "##";
+        if (i < 2) mask += separator;
     }
+    return mask;
 }
 
 std::string DateFormat::NormalizeSequence(std::string_view text) {

@@ -40,6 +40,11 @@ public:
     void ReadMonthText(std::string_view text);
     void ReadDisplayStyles();
     void ReadSeparators();
+    /// "##", the hour separator, "##".
+    static std::string BuildTimeMask(char separator);
+    /// Per letter of the sequence "##" for d or m and "####" for y, the separator after the
+    /// first and the second part.
+    static std::string BuildDateMask(const std::string &sequence, char separator);
     /// A text of other than 3 characters becomes "dmy"; capitals D, M, Y are lowered; without
     /// each of d, m, y it becomes "dmy".
     static std::string NormalizeSequence(std::string_view text);
