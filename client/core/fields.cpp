@@ -58,21 +58,23 @@ void FieldToString(char *out, const char *field, int n) {
     TrimRight(out); // the codec cuts blanks only; a field read back loses its tabs too
 }
 
-int32_t FieldToInt(const char *field, int n) {
+namespace {
+
+// A number field read by one of the codec's readers, at most 19 characters.
+int32_t ReadNumber(const char *field, int n,
+                   void (*reader)(int32_t &, const char *&, int, int32_t &)) {
     if (field == nullptr) return 0;
     int width = NumberWidth(n);
     int32_t unread = width, value = 0;
-    IFC_GetInt(unread, field, width, value);
+    reader(unread, field, width, value);
     return value;
 }
 
-int32_t FieldToLong(const char *field, int n) {
-    if (field == nullptr) return 0;
-    int width = NumberWidth(n);
-    int32_t unread = width, value = 0;
-    IFC_GetLong(unread, field, width, value);
-    return value;
-}
+} // namespace
+
+int32_t FieldToInt(const char *field, int n) { return ReadNumber(field, n, IFC_GetInt); }
+
+int32_t FieldToLong(const char *field, int n) { return ReadNumber(field, n, IFC_GetLong); }
 
 double FieldToDouble(const char *field, int n) {
     if (field == nullptr) return 0;

@@ -101,6 +101,17 @@ SettingsLevel Search(std::initializer_list<int> levels, const char *section, con
     return SettingsLevel::Default;
 }
 
+// A single-level reader of the levels first..last: 1 when the level answers, else 0, out empty.
+int ReadOneLevel(int first, int last, int level, const char *section, const char *key, char *out,
+                 int size, int minLength, bool exact) {
+    if (out == nullptr || size < 1) return 0;
+    out[0] = '\0';
+    return level >= first && level <= last &&
+                   Answers(level, section, key, out, size, minLength, exact)
+               ? 1
+               : 0;
+}
+
 int WriteLevel(int level, const char *section, const char *key, const char *value) {
     if (section == nullptr || key == nullptr) return 0;
     std::string path = LevelFile(level, true);
@@ -194,20 +205,12 @@ SettingsLevel ReadAnyZadIviSetting(const char *section, const char *key, const c
 
 int ReadSettingAtLevel(int level, const char *section, const char *key, char *out, int size,
                        int minLength, bool exact) {
-    if (level < 1 || level > 4) {
-        if (out != nullptr && size > 0) out[0] = '\0';
-        return 0;
-    }
-    return out != nullptr && Answers(level, section, key, out, size, minLength, exact) ? 1 : 0;
+    return ReadOneLevel(1, 4, level, section, key, out, size, minLength, exact);
 }
 
 int ReadZadIviSettingAtLevel(int level, const char *section, const char *key, char *out,
                              int size, int minLength, bool exact) {
-    if (level < 5 || level > 8) {
-        if (out != nullptr && size > 0) out[0] = '\0';
-        return 0;
-    }
-    return out != nullptr && Answers(level, section, key, out, size, minLength, exact) ? 1 : 0;
+    return ReadOneLevel(5, 8, level, section, key, out, size, minLength, exact);
 }
 
 int WriteProgramSetting(const char *section, const char *key, const char *value) {

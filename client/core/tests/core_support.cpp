@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/core/settings.h"
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kv-client-XXXXXX").string();
     char *made = ::mkdtemp(pattern.data());
@@ -29,6 +31,19 @@ std::string ReadText(const std::string &path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void UseRoots(const TempDir &dir, int program) {
+    std::filesystem::create_directories(dir.File("data"));
+    std::filesystem::create_directories(dir.File("install"));
+    SetDataRoot(dir.File("data"));
+    SetInstallRoot(dir.File("install"));
+    SetProgramNumber(program);
+}
+
+void ClearRoots() {
+    SetDataRoot("");
+    SetInstallRoot("");
 }
 
 bool HaveTool(const char *tool) {

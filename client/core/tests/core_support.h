@@ -19,6 +19,10 @@ private:
 
 void WriteText(const std::string &path, const std::string &text);
 std::string ReadText(const std::string &path);
+/// The client's roots in dir ("data" and "install", both made) and the program number.
+void UseRoots(const TempDir &dir, int program);
+/// Empties both roots again.
+void ClearRoots();
 /// Whether the program can be found on the PATH.
 bool HaveTool(const char *tool);
 /// Runs the shell command with input on its standard input; its standard output, and its exit

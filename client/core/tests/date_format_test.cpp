@@ -44,17 +44,10 @@ private:
 
 class ClientDates : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir_.File("data"));
-        fs::create_directories(dir_.File("install"));
-        SetDataRoot(dir_.File("data"));
-        SetInstallRoot(dir_.File("install"));
-        SetProgramNumber(3);
-    }
+    void SetUp() override { UseRoots(dir_, 3); }
     void TearDown() override {
         DAT_SetClock(nullptr);
-        SetDataRoot("");
-        SetInstallRoot("");
+        ClearRoots();
     }
     std::string MonthFile(const char *language) const {
         return dir_.File("install") + "/vembacom/tab/" + language + "/month.dat";

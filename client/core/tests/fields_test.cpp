@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,10 +193,7 @@ TEST(ClientFields, TextsChangeInPlace) {
 
 TEST(ClientFields, FormatUserNameFollowsTheStyleSetting) {
     TempDir dir;
-    std::filesystem::create_directories(dir.File("data"));
-    SetDataRoot(dir.File("data"));
-    SetInstallRoot(dir.File("install"));
-    SetProgramNumber(3);
+    UseRoots(dir, 3);
     struct Row {
         const char *style; // null: no setting
         const char *first, *second, *name;
@@ -221,8 +217,7 @@ TEST(ClientFields, FormatUserNameFollowsTheStyleSetting) {
         EXPECT_EQ(FormatUserName(row.first, row.second), row.name);
     }
     EXPECT_EQ(FormatUserName(nullptr, nullptr), "");
-    SetDataRoot("");
-    SetInstallRoot("");
+    ClearRoots();
 }
 
 } // namespace

@@ -94,10 +94,7 @@ TEST(ClientFiles, CreateFolderPathMakesEveryLevel) {
 class ClientTempFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(dir_.File("data"));
-        SetDataRoot(dir_.File("data"));
-        SetInstallRoot(dir_.File("install"));
-        SetProgramNumber(2);
+        UseRoots(dir_, 2);
         const char *old = std::getenv("TMPDIR");
         oldTmp_ = old ? old : "";
         hadTmp_ = old != nullptr;
@@ -107,8 +104,7 @@ protected:
     void TearDown() override {
         if (hadTmp_) ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         else ::unsetenv("TMPDIR");
-        SetDataRoot("");
-        SetInstallRoot("");
+        ClearRoots();
     }
     std::string DefaultFolder() const {
         return dir_.File("system-tmp/korvella-" + std::to_string(::geteuid()));

@@ -28,17 +28,8 @@ namespace fs = std::filesystem;
 
 class ClientSettings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir_.File("data"));
-        fs::create_directories(dir_.File("install"));
-        SetDataRoot(dir_.File("data"));
-        SetInstallRoot(dir_.File("install"));
-        SetProgramNumber(1);
-    }
-    void TearDown() override {
-        SetDataRoot("");
-        SetInstallRoot("");
-    }
+    void SetUp() override { UseRoots(dir_, 1); }
+    void TearDown() override { ClearRoots(); }
     // The file of a level of the running program, written with its folders.
     static void PutLevel(int level, const std::string &text) {
         std::string path = LevelPath(level);
