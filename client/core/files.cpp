@@ -88,14 +88,17 @@ int CopyFileData(const char *sourcePath, const char *targetPath) {
 
 int DeletePathTree(const char *path) {
     if (path == nullptr || path[0] == '\0') return 0;
+    // A trailing "/" would make the system follow a link at the end of the path.
+    std::string clean = path;
+    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
     struct stat st {};
-    if (::lstat(path, &st) != 0) return 0;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path) == 0 ? 1 : 0;
-    int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (::lstat(clean.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(clean.c_str()) == 0 ? 1 : 0;
+    int folder = ::open(clean.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return 0;
     bool emptied = EmptyFolder(folder);
     ::close(folder);
-    return emptied && ::rmdir(path) == 0 ? 1 : 0;
+    return emptied && ::rmdir(clean.c_str()) == 0 ? 1 : 0;
 }
 
 int CreateFolderPath(const char *path) {

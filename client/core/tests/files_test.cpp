@@ -68,9 +68,13 @@ TEST(ClientFiles, DeletePathTreeRemovesLinksWithoutFollowingThem) {
     EXPECT_EQ(ReadText(dir.File("outside/keep.txt")), "keep");
     EXPECT_EQ(ReadText(dir.File("outside/deep/keep.txt")), "keep");
 
-    // A link given as the path goes itself; a file goes; a missing path answers 0.
+    // A link given as the path goes itself, also written with a trailing "/"; a file goes; a
+    // missing path answers 0.
     fs::create_directory_symlink(dir.File("outside"), dir.File("link"));
     EXPECT_EQ(DeletePathTree(dir.File("link").c_str()), 1);
+    fs::create_directory_symlink(dir.File("outside"), dir.File("link"));
+    EXPECT_EQ(DeletePathTree((dir.File("link") + "//").c_str()), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("link"))));
     EXPECT_TRUE(fs::exists(dir.File("outside/deep/keep.txt")));
     EXPECT_EQ(DeletePathTree(dir.File("outside/keep.txt").c_str()), 1);
     EXPECT_FALSE(fs::exists(dir.File("outside/keep.txt")));
