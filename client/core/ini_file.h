@@ -7,7 +7,7 @@
 //
 // Every other line (blank lines, lines without "=", keys before the first section) answers
 // nothing and is kept as it stands. Where a section or a key occurs twice, the first answers
-// and a writer changes that one. Lines end in "\n" or "\r\n"; a line the writer adds takes the
+// and a writer changes that one (a deletion takes every line of the key in that section). Lines end in "\n" or "\r\n"; a line the writer adds takes the
 // ending of the file's first line.
 //
 // A writer changes only its key's line (or adds one line, and the section line when the
