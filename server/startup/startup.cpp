@@ -39,6 +39,8 @@ namespace {
 const char *consoleShutdown(const char *time, const char *) { return time; }
 const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
+// Kiosk's: calls to Server name the application "SIP"; no session either.
+const char *kioskApplication() { return "SIP"; }
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -128,12 +130,15 @@ const Service services[] = {
      [](StartupProgram program) {
          if (program == StartupProgram::Console)
              BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Kiosk)
+             BAT_Services = {SVC_SetShutdown, kioskApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
          CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
+                                     : program == StartupProgram::Kiosk   ? kioskApplication
                                                                           : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
@@ -149,8 +154,8 @@ struct Lack {
     const char *reason;
 };
 
-// The services each program lacks on purpose, with the reason. Server and Console lack none:
-// Console runs the batch jobs in its own process with every service Server gives them.
+// The services each program lacks on purpose, with the reason. Server, Console and Kiosk lack
+// none: Console runs the batch jobs in its own process with every service Server gives them.
 const std::vector<Lack> &lacksOf(StartupProgram program) {
     static const std::vector<Lack> server{};
     static const std::vector<Lack> console{};
@@ -173,6 +178,8 @@ void STARTUP_Install(StartupProgram program) {
 void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
 
 void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
+
+void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;
