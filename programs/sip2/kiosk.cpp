@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "server/batch/bat.h"
-#include "server/core/ios.h"
-#include "server/core/svc.h"
+#include "server/frame/frame.h"
+#include "server/frame/ios.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
@@ -44,12 +45,6 @@ struct Kiosk {
 
 void onStop(int signal) {
     if (stopSignal == 0) stopSignal = signal;
-}
-
-int64_t monotonicMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 long nowKey() { return static_cast<long>(UTI_TimeKey()); }
@@ -232,7 +227,7 @@ void serveMessage(Sip2Connection &row, const std::string &message, bool overlong
     row.output += '\r';
     row.answer_length = length + 1;
     row.state = KIO_WRITING;
-    row.send_at_ms = monotonicMs() + row.session.hold_ms;
+    row.send_at_ms = SRV_FrameNowMs() + row.session.hold_ms;
 }
 
 // The rows whose started message did not end in time, and with MaxIdle the idle rows.
@@ -278,58 +273,60 @@ void serveRow(Sip2Connection &row) {
     closeSlot(row);
 }
 
-void loop() {
-    std::vector<pollfd> fds;
-    std::vector<Sip2Connection *> owners;
-    int64_t lastCheck = monotonicMs();
-    while (stopSignal == 0) {
-        if (SVC_CheckShutdown() != SVC_RUNNING) break;
-        int64_t t = monotonicMs();
-        int timeout = 1000;
-        fds.clear();
-        owners.clear();
-        fds.push_back({kiosk.listener, POLLIN, 0});
-        owners.push_back(nullptr);
-        for (Sip2Connection &row : kiosk.rows) {
-            if (row.state == KIO_FREE) continue;
-            short events = 0;
-            if (!row.output.empty()) {
-                if (row.send_at_ms <= t) events = POLLOUT;
-                else if (row.send_at_ms - t < timeout) timeout = static_cast<int>(row.send_at_ms - t);
-            } else if (!row.peer_closed) {
-                events = POLLIN;
-            }
-            if (events == 0) continue;
-            fds.push_back({row.socket, events, 0});
-            owners.push_back(&row);
-        }
-        int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0) {
-            if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(0));
-            continue;
-        }
-        for (size_t i = 1; i < fds.size(); ++i) {
-            Sip2Connection &row = *owners[i];
-            if (fds[i].revents == 0 || row.state == KIO_FREE) continue;
-            if (fds[i].events == POLLOUT) {
-                flushOutput(row);
-                continue;
-            }
-            if (readInput(row) && row.state == KIO_NEW) row.state = KIO_READING;
-        }
-        // Every row with input takes its turn, lower slots first: one message each.
-        for (Sip2Connection &row : kiosk.rows) {
-            if (row.state == KIO_FREE || !row.output.empty()) continue;
-            if (row.input.empty() && !row.peer_closed) continue;
-            serveRow(row);
-            if (row.state == KIO_WRITING && row.send_at_ms <= monotonicMs()) flushOutput(row);
-        }
-        if (fds[0].revents != 0) acceptOne();
-        if (ready == 0 || monotonicMs() - lastCheck >= 1000) {
-            checkTimes();
-            lastCheck = monotonicMs();
-        }
+// ---- The program's side of the frame's loop ----
+
+short wants(int index, int64_t now, int64_t &wake, int &socket) {
+    Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
+    socket = row.socket;
+    if (row.state == KIO_FREE) return 0;
+    if (!row.output.empty()) {
+        if (row.send_at_ms <= now) return POLLOUT;
+        if (row.send_at_ms < wake) wake = row.send_at_ms; // a held answer: its timer
+        return 0;
     }
+    if (!row.input.empty()) wake = now; // a further message may wait in the input
+    return row.peer_closed ? 0 : POLLIN;
+}
+
+// A row's turn: what its socket holds is read or its answer sent, then at most one message
+// served and its answer sent when the socket takes it.
+void serveSlot(int index, short revents, int64_t now) {
+    Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
+    if ((revents & POLLOUT) != 0 || (!row.output.empty() && row.send_at_ms <= now &&
+                                     (revents & (POLLERR | POLLHUP)) != 0)) {
+        flushOutput(row);
+        return;
+    }
+    if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        if (!readInput(row)) return;
+        if (row.state == KIO_NEW) row.state = KIO_READING;
+    }
+    if (row.state == KIO_FREE || !row.output.empty()) return;
+    if (row.input.empty() && !row.peer_closed) return;
+    serveRow(row);
+    if (row.state == KIO_WRITING && row.send_at_ms <= SRV_FrameNowMs()) flushOutput(row);
+}
+
+int64_t lastCheck = 0;
+
+// Time-outs are looked for when a pass found nothing ready, and at least once a second.
+void afterPass(bool timedOut, int64_t now) {
+    if (timedOut || now - lastCheck >= 1000) {
+        checkTimes();
+        lastCheck = now;
+    }
+}
+
+void loop() {
+    SrvProgram program;
+    program.listener = kiosk.listener;
+    program.rows = static_cast<int>(kiosk.rows.size());
+    program.wants = wants;
+    program.accept_slot = acceptOne;
+    program.serve_slot = serveSlot;
+    program.after_pass = afterPass;
+    lastCheck = SRV_FrameNowMs();
+    SRV_RunLoop(program, stopSignal);
     if (stopSignal != 0) SVC_Printf(SVC_NOTICE, "Signal %d received...\n", static_cast<int>(stopSignal));
 }
 
@@ -341,29 +338,16 @@ void cleanUp() {
     PAR_FreeCfg();
 }
 
-struct Param {
-    const char *key;
-    int fallback;
-    int KioskSettings::*target;
-};
-
-const Param kParams[] = {
-    {"Queue", 5, &KioskSettings::queue},
-    {"MaxConns", 10, &KioskSettings::max_conns},
-    {"MaxIdle", 0, &KioskSettings::max_idle},
-};
-
 } // namespace
 
 const char *KIO_ReadParams(KioskSettings &settings) {
-    for (const Param &p : kParams) {
-        int v = PAR_GetInt(PAR_MAINSET, "SelfCheck", p.key);
-        settings.*p.target = v >= 1 ? v : p.fallback;
-    }
-    int port = PAR_GetInt(PAR_MAINSET, "SelfCheck", "Port");
-    if (port < 1 || port > 65535) return "Port";
-    settings.port = port;
-    return nullptr;
+    const SrvParam table[] = {
+        {"Port", 0, &settings.port, true, 65535},
+        {"Queue", 5, &settings.queue, false, 0},
+        {"MaxConns", 10, &settings.max_conns, false, 0},
+        {"MaxIdle", 0, &settings.max_idle, false, 0},
+    };
+    return SRV_ReadCommParams(table, sizeof table / sizeof table[0], "SelfCheck");
 }
 
 bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "server/batch/bat.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 

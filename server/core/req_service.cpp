@@ -13,7 +13,7 @@
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/services/sys.h"

@@ -15,11 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 
 SrvState SRV;

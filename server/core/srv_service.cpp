@@ -8,7 +8,7 @@
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_settings.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/mem.h"

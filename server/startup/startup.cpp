@@ -13,7 +13,7 @@
 #include "server/core/client/clt.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/catalogue/catconv.h"

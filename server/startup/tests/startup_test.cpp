@@ -14,7 +14,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/conversion/cnv.h"

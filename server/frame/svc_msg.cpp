@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 
 namespace {
 char line[SVC_LINE_SIZE];
