@@ -8,7 +8,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <map>
@@ -22,7 +25,6 @@
 
 namespace {
 
-using sip2test::KioskProcess;
 using sip2test::Sip2Client;
 
 DemoRuntime *demo = nullptr;
@@ -47,6 +49,24 @@ std::string setKey(std::string text, const std::string &section, const std::stri
     return text.insert(end, "\n" + key + " = " + value);
 }
 
+// Kiosk as a process of its folder (standard output and error in out.log and err.log there).
+struct KioskProgram {
+    WireServer program;
+    std::string dir;
+    bool start(const std::string &path, const std::string &folder) {
+        dir = folder;
+        return program.start(path, folder);
+    }
+    /// Sends the signal (none: 0) and waits for the end: the exit status, -1 without one.
+    int stop(int signal = SIGTERM) {
+        if (program.pid() <= 0) return -1;
+        if (signal != 0) kill(program.pid(), signal);
+        return program.wait();
+    }
+    std::string out() const { return program.out(); }
+    std::string err() const { return program.err(); }
+};
+
 using Settings = std::map<std::pair<std::string, std::string>, std::string>;
 
 // A Kiosk on its own folder (etc/kiosk.cfg from the demo's, run/, the demo's tables), on a
@@ -54,7 +74,7 @@ using Settings = std::map<std::pair<std::string, std::string>, std::string>;
 struct Kiosk {
     std::string dir;
     int port = 0;
-    KioskProcess process;
+    KioskProgram process;
 
     explicit Kiosk(const Settings &settings, bool start = true) {
         dir = demo->dir() + "/kiosk" + std::to_string(++kioskNumber);

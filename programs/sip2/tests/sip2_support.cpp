@@ -2,12 +2,9 @@
 #include "programs/sip2/tests/sip2_support.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -180,44 +177,6 @@ bool Sip2Client::Exchange(const std::string &message, std::string &answer, std::
         wire = "97AZ" + Checksum("97AZ");
     }
 }
-
-bool KioskProcess::start(const std::string &program, const std::string &dir) {
-    dir_ = dir;
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-        if (chdir((dir + "/run").c_str()) != 0) _exit(120);
-        int out = ::open((dir + "/kiosk_out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open((dir + "/kiosk_err.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        execl(program.c_str(), "Kiosk", static_cast<char *>(nullptr));
-        _exit(121);
-    }
-    return true;
-}
-
-int KioskProcess::stop(int signal) {
-    if (pid_ <= 0) return -1;
-    kill(pid_, signal);
-    int status = 0;
-    pid_t done = 0;
-    // A program that does not end within 20 s is killed: the test then sees -1.
-    for (int64_t end = nowMs() + 20000; done == 0 && nowMs() < end;) {
-        done = waitpid(pid_, &status, WNOHANG);
-        if (done == 0) poll(nullptr, 0, 20);
-    }
-    if (done == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        done = -1;
-    }
-    pid_ = -1;
-    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string KioskProcess::out() const { return ReadText(dir_ + "/kiosk_out.log"); }
-std::string KioskProcess::err() const { return ReadText(dir_ + "/kiosk_err.log"); }
 
 std::string ReadText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

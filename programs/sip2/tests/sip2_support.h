@@ -1,11 +1,9 @@
 // The SIP2 test client: builds self-check messages, adds the sequence number AY (0 to 9 in
 // turn) and the checksum AZ, checks each answer's checksum and sequence number, resends its
 // last message on a resend request (96) and asks for the answer again (97) when an answer is
-// bad. Also a Kiosk process on a runtime directory. Only the C++ library and POSIX: the
-// command-line client (main/sip2_client.cpp) links it as well.
+// bad. Only the C++ library and POSIX: the command-line client (main/sip2_client.cpp) links
+// it as well.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 
@@ -66,23 +64,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-/// A Kiosk process started in dir/run (reads ../etc/kiosk.cfg); its output in kiosk_out.log
-/// and kiosk_err.log of dir.
-class KioskProcess {
-public:
-    ~KioskProcess() { stop(9); }
-    bool start(const std::string &program, const std::string &dir);
-    /// Sends the signal and waits for the end: the exit status, -1 when it did not exit.
-    int stop(int signal = 15);
-    std::string out() const;
-    std::string err() const;
-    pid_t pid() const { return pid_; }
-
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
 };
 
 /// The text of a file, empty when it cannot be read.
