@@ -38,6 +38,11 @@ bool configured() {
         if (getcwd(here, sizeof here) == nullptr || chdir(run.c_str()) != 0) return false;
         bool read = PAR_Config("kiosk.cfg") == 0;
         if (chdir(here) != 0) return false;
+        // The settings are in memory now: the folder goes.
+        std::remove((etc + "/kiosk.cfg").c_str());
+        rmdir(etc.c_str());
+        rmdir(run.c_str());
+        rmdir(dir.c_str());
         SIP2_SetCallStub(failedCall);
         BAT_MsgQuiet(nullptr);
         return read;

@@ -253,14 +253,12 @@ void checkTimes() {
 // One row after its socket was read: at most one message served.
 void serveRow(Sip2Connection &row) {
     if (row.state == KIO_FREE || !row.output.empty()) return;
-    bool hadStarted = !row.message.empty() || row.discarding;
     std::string message;
     bool overlong = false;
     if (KIO_TakeMessage(row, message, overlong)) {
         serveMessage(row, message, overlong);
         return;
     }
-    if (!hadStarted && (!row.message.empty() || row.discarding)) row.started = nowKey();
     if (!row.peer_closed) return;
     // The peer ended: a message begun is still served, then the row closes.
     if (!row.message.empty()) {
@@ -374,6 +372,7 @@ bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong) 
             row.discarding = true;
             continue;
         }
+        if (row.message.empty()) row.started = nowKey(); // the message's time runs from here
         row.message += c;
         if (row.message.size() == 6 && row.message == std::string(kTelnet, 6)) {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Skipping SIP2 INIT sequence\n", now(), row.slot);
