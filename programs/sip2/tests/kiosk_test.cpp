@@ -117,6 +117,9 @@ public:
         ASSERT_TRUE(demo->setPort());
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        // Kiosk's calls find Server listening.
+        WireClient server;
+        ASSERT_TRUE(server.open(demo->port));
     }
     static void TearDownTestSuite() {
         demo->remove();
@@ -264,6 +267,18 @@ TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
         EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
         EXPECT_TRUE(kiosk.waitFor("Closed Connection", reset ? 1 : 2)) << kiosk.process.out();
     }
+    // A machine that ends its side after a message without CR gets the answer, then the close.
+    {
+        Sip2Client last;
+        ASSERT_TRUE(last.open(kiosk.port));
+        ASSERT_TRUE(last.SendRaw(sip2test::StatusMessage()));
+        shutdown(last.fd(), SHUT_WR);
+        std::string answer;
+        ASSERT_TRUE(last.ReadAnswer(answer));
+        EXPECT_EQ(answer.substr(0, 2), "98");
+        EXPECT_TRUE(last.ClosedByPeer());
+    }
+    EXPECT_TRUE(kiosk.waitFor("Closed Connection", 3));
     // A third connection fills the table; a fourth is refused while the others go on.
     Sip2Client c, d;
     ASSERT_TRUE(c.open(kiosk.port));
