@@ -2,7 +2,11 @@
 // the scan table and the lookups in the rules.
 #include "programs/z3950/database_profiles.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +30,7 @@ struct AssociationProfile {
     std::vector<NamedSet> sets;
     std::vector<std::array<char, ZPROF_SCAN_TERM + 1>> scanTerms;
     std::vector<ScanEntry> scanEntries;
+    char session[ZPROF_SESSION_ID + 1] = "";
 };
 
 namespace {
@@ -68,6 +73,25 @@ void eachLine(const AssociationProfile *profile, const char *section, Visit visi
     PAR_FreeList(&list);
 }
 
+// A fresh session id: random hexadecimal digits, so that no other client of Server guesses the
+// id under which it keeps this association's result sets.
+void newSessionId(char *id) {
+    unsigned char bytes[ZPROF_SESSION_ID / 2] = {};
+    FILE *random = std::fopen("/dev/urandom", "rb");
+    size_t got = random != nullptr ? std::fread(bytes, 1, sizeof bytes, random) : 0;
+    if (random != nullptr) std::fclose(random);
+    if (got != sizeof bytes) {
+        // No random source: still an id of its own within this process and time.
+        static unsigned long counter = 0;
+        unsigned long mix = static_cast<unsigned long>(time(nullptr)) * 2654435761UL ^
+                            static_cast<unsigned long>(getpid()) << 16 ^ ++counter;
+        for (size_t i = 0; i < sizeof bytes; ++i, mix = mix * 6364136223846793005UL + 1)
+            bytes[i] = static_cast<unsigned char>(mix >> 33);
+    }
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(id + 2 * i, 3, "%02x", bytes[i]);
+}
+
 } // namespace
 
 int ZPROF_Init(AssociationProfile **handle) {
@@ -84,6 +108,7 @@ int ZPROF_Init(AssociationProfile **handle) {
     for (int i = 0; i < ZPROF_SCAN_ENTRIES; ++i)
         profile->scanEntries[i].term = profile->scanTerms[i].data();
     profile->scanEntries[ZPROF_SCAN_ENTRIES].term = nullptr;
+    newSessionId(profile->session);
     *handle = profile;
     return 0;
 }
@@ -135,6 +160,29 @@ int ZPROF_GetSet(const AssociationProfile *profile, const char *name, long *numb
     }
     return 30;
 }
+
+int ZPROF_DropSet(AssociationProfile *profile, const char *name) {
+    if (profile == nullptr || name == nullptr) return 30;
+    for (auto it = profile->sets.begin(); it != profile->sets.end(); ++it) {
+        if (it->name != name) continue;
+        profile->sets.erase(it);
+        return 0;
+    }
+    return 30;
+}
+
+void ZPROF_DropSets(AssociationProfile *profile) {
+    if (profile != nullptr) profile->sets.clear();
+}
+
+bool ZPROF_HasNumber(const AssociationProfile *profile, long number) {
+    if (profile == nullptr) return false;
+    for (const auto &set : profile->sets)
+        if (set.number == number) return true;
+    return false;
+}
+
+const char *ZPROF_SessionId(const AssociationProfile *profile) { return profile->session; }
 
 const char *ZPROF_GetLibrary(const AssociationProfile *profile) {
     return profile->library.c_str();

@@ -39,6 +39,13 @@ namespace {
 const char *consoleShutdown(const char *time, const char *) { return time; }
 const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
+// Replier's calls to Server name the application "Z39"; otherwise it has Console's forms.
+const char *replierApplication() { return "Z39"; }
+
+// The application id of the calls of a program that is no Server.
+const char *(*applicationOf(StartupProgram program))() {
+    return program == StartupProgram::Replier ? replierApplication : consoleApplication;
+}
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -126,15 +133,15 @@ const Service services[] = {
     {"acquisitions services of the batch jobs", [](StartupProgram) { PURVEYOR_InstallBatch(); }},
     {"program services of the batch jobs",
      [](StartupProgram program) {
-         if (program == StartupProgram::Console)
-             BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+         if (program != StartupProgram::Server)
+             BAT_Services = {consoleShutdown, applicationOf(program), consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
-         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
-                                                                          : SRV_GetApplication};
+         CLT_Services = {BAT_MsgLog, program == StartupProgram::Server ? SRV_GetApplication
+                                                                         : applicationOf(program)};
      }},
     {"protocol line of the shutdown job",
      [](StartupProgram) { SRV_SetJobLineWriter(shutdownJobLine); }},
@@ -154,7 +161,7 @@ struct Lack {
 const std::vector<Lack> &lacksOf(StartupProgram program) {
     static const std::vector<Lack> server{};
     static const std::vector<Lack> console{};
-    return program == StartupProgram::Console ? console : server;
+    return program == StartupProgram::Server ? server : console;
 }
 
 const char *reasonLacked(StartupProgram program, const char *service) {
@@ -173,6 +180,8 @@ void STARTUP_Install(StartupProgram program) {
 void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
 
 void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
+
+void STARTUP_Replier() { STARTUP_Install(StartupProgram::Replier); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;

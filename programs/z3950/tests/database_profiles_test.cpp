@@ -84,6 +84,28 @@ TEST_F(ProfileTest, AReusedSetNameTakesTheNewNumber) {
     EXPECT_EQ(ZPROF_AddSet(nullptr, "a", 1), 2);
 }
 
+TEST_F(ProfileTest, ADroppedNameIsUnknownAndItsNumberNoLongerTheAssociations) {
+    ASSERT_EQ(ZPROF_SetBase(profile, "KORV"), 0);
+    ASSERT_EQ(ZPROF_AddSet(profile, "a", 4), 0);
+    ASSERT_EQ(ZPROF_AddSet(profile, "b", 5), 0);
+    EXPECT_TRUE(ZPROF_HasNumber(profile, 4));
+    EXPECT_EQ(ZPROF_DropSet(profile, "a"), 0);
+    EXPECT_EQ(setNumber("a"), -30);
+    EXPECT_FALSE(ZPROF_HasNumber(profile, 4));
+    EXPECT_TRUE(ZPROF_HasNumber(profile, 5));
+    EXPECT_EQ(ZPROF_DropSet(profile, "a"), 30);
+}
+
+TEST_F(ProfileTest, EachProfileHasARandomSessionIdOfTwentyHexDigits) {
+    AssociationProfile *other = nullptr;
+    ASSERT_EQ(ZPROF_Init(&other), 0);
+    std::string id = ZPROF_SessionId(profile);
+    EXPECT_EQ(id.size(), 20u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(id, ZPROF_SessionId(other));
+    ZPROF_Free(other);
+}
+
 TEST_F(ProfileTest, UseAspectsTakeTheLastMatchCutToFourCharacters) {
     ASSERT_EQ(ZPROF_SetBase(profile, "KORV"), 0);
     const struct {
