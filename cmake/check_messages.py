@@ -29,7 +29,8 @@ placeholders, or when its placeholders are not filled by its callers:
 
 Left out, with their reason: the top-level foundation files (server/foundation/*.h, *.cpp:
 their small codes of file, compression, encryption and date routines are translated by their
-callers) and the web programs' own codes (server/interchange/web/err.h, texts in demo/web).
+callers) and the web programs' own codes (server/interchange/web/err.h and the web programs of
+programs/web, texts in demo/web).
 """
 import os
 import re
@@ -42,6 +43,8 @@ FILLED_BY_RECEIVER = {
     ('COMMON', 40): 'server/interchange/services/rfid.cpp',  # the middleware's results
 }
 EXCLUDED_FILES = ('server/interchange/web/err.h',)
+# The web programs' codes are web message numbers (demo/web), not Common ones.
+EXCLUDED_PREFIXES = ('programs/web/',)
 
 CONST_NEG = re.compile(r'constexpr\s+(?:int|int32_t|long)\s+(\w+)\s*=\s*-(\d+)\s*;')
 CONST_POS = re.compile(r'constexpr\s+(?:int|int32_t|long)\s+(\w+)\s*=\s*(\d+)\s*;')
@@ -115,7 +118,7 @@ def sources(root):
                     continue
                 path = os.path.join(base, f)
                 rel = os.path.relpath(path, root).replace(os.sep, '/')
-                if rel in EXCLUDED_FILES:
+                if rel in EXCLUDED_FILES or rel.startswith(EXCLUDED_PREFIXES):
                     continue
                 if os.path.dirname(rel) == 'server/foundation':
                     continue

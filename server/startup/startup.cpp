@@ -13,7 +13,7 @@
 #include "server/core/client/clt.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/catalogue/catconv.h"
@@ -39,13 +39,10 @@ namespace {
 const char *consoleShutdown(const char *time, const char *) { return time; }
 const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
-// Replier's calls to Server name the application "Z39"; otherwise it has Console's forms.
+// Kiosk's: calls to Server name the application "SIP"; no session either.
+const char *kioskApplication() { return "SIP"; }
+// Replier's: calls to Server name the application "Z39"; no session of its own either.
 const char *replierApplication() { return "Z39"; }
-
-// The application id of the calls of a program that is no Server.
-const char *(*applicationOf(StartupProgram program))() {
-    return program == StartupProgram::Replier ? replierApplication : consoleApplication;
-}
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -133,15 +130,21 @@ const Service services[] = {
     {"acquisitions services of the batch jobs", [](StartupProgram) { PURVEYOR_InstallBatch(); }},
     {"program services of the batch jobs",
      [](StartupProgram program) {
-         if (program != StartupProgram::Server)
-             BAT_Services = {consoleShutdown, applicationOf(program), consoleSession, inst_nuvext};
+         if (program == StartupProgram::Console)
+             BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Kiosk)
+             BAT_Services = {SVC_SetShutdown, kioskApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Replier)
+             BAT_Services = {consoleShutdown, replierApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
-         CLT_Services = {BAT_MsgLog, program == StartupProgram::Server ? SRV_GetApplication
-                                                                         : applicationOf(program)};
+         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console   ? consoleApplication
+                                     : program == StartupProgram::Kiosk   ? kioskApplication
+                                     : program == StartupProgram::Replier ? replierApplication
+                                                                          : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
      [](StartupProgram) { SRV_SetJobLineWriter(shutdownJobLine); }},
@@ -156,12 +159,26 @@ struct Lack {
     const char *reason;
 };
 
-// The services each program lacks on purpose, with the reason. Server and Console lack none:
-// Console runs the batch jobs in its own process with every service Server gives them.
+// The services each program lacks on purpose, with the reason. Server, Console and Kiosk lack
+// none: Console runs the batch jobs in its own process with every service Server gives them. A
+// web program sends every request to Server through its own server call: it lacks all but the
+// test clocks.
 const std::vector<Lack> &lacksOf(StartupProgram program) {
     static const std::vector<Lack> server{};
     static const std::vector<Lack> console{};
-    return program == StartupProgram::Server ? server : console;
+    static const std::vector<Lack> web = [] {
+        std::vector<Lack> rows;
+        for (const Service &s : services)
+            if (std::strncmp(s.name, "test clock", 10) != 0)
+                rows.push_back({s.name, "a web program runs no batch job and no handler: Server does"});
+        return rows;
+    }();
+    switch (program) {
+    case StartupProgram::Console: return console;
+    case StartupProgram::Replier: return console;
+    case StartupProgram::Web: return web;
+    default: return server;
+    }
 }
 
 const char *reasonLacked(StartupProgram program, const char *service) {
@@ -180,6 +197,10 @@ void STARTUP_Install(StartupProgram program) {
 void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
 
 void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
+
+void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
+
+void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
 
 void STARTUP_Replier() { STARTUP_Install(StartupProgram::Replier); }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 /// The programs that run the system's services in their own process.
-enum class StartupProgram { Server, Console, Replier };
+enum class StartupProgram { Server, Console, Web, Kiosk, Replier };
 
 /// One service of the start-up: its name and, for the program asked about, why the program
 /// lacks it (empty: installed).
@@ -26,6 +26,13 @@ void STARTUP_Server();
 /// has no effect, calls to another server name the application "BAT", and no session is
 /// ever current.
 void STARTUP_Console();
+/// Installs the services of a web program (a CGI run that calls Server for all its work): it
+/// runs no batch job and no handler in its own process, so it lacks every service of those.
+void STARTUP_Web();
+/// Installs every service of Kiosk, the SIP2 self-check server: the same as Server's, except
+/// that calls to Server name the application "SIP" and no session is ever current; the
+/// shutdown setter is the core's daily schedule.
+void STARTUP_Kiosk();
 /// Installs every service of Replier, the Z39.50 server: Console's forms, except that calls to
 /// Server and the batch services name the application "Z39".
 void STARTUP_Replier();

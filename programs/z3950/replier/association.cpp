@@ -15,7 +15,7 @@
 #include "programs/z3950/replier/diagnostics.h"
 #include "programs/z3950/replier/server_calls.h"
 #include "programs/z3950/z_log.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"

@@ -655,7 +655,9 @@ TEST_F(Consortium, EncryptedCallsKeepTheLoginAndTheRecordsOffTheWire) {
     ASSERT_TRUE(writeText(keyFile, "k3yW0rd\n"));
     Relay relay;
     ASSERT_TRUE(relay.open());
-    start("\n(Communication)\nEncryption = 2\nDESKey = " + keyFile + "\n",
+    // The demo lets loopback talk without encryption (its web programs): not the partner here.
+    start("\n(Communication)\nEncryption = 2\nDESKey = " + keyFile +
+              "\n(IpfilterUNENCRYPTED)\nDenied = 127.0.0.1\n",
           "Encryption = 2\nDESKey = " + keyFile + "\n", relay.port);
     relay.run(partner.port);
 
