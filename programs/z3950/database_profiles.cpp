@@ -9,6 +9,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct AssociationProfile {
     std::string database;
     std::string library;
     ParamSet rules = 0; // the rules' parameter set; 0 or negative: none
+    std::string rulesPath; // the file the set was read from
     std::vector<NamedSet> sets;
     std::vector<std::array<char, ZPROF_SCAN_TERM + 1>> scanTerms;
     std::vector<ScanEntry> scanEntries;
@@ -41,10 +43,30 @@ constexpr size_t kFieldName = 100;
 
 char useAspect[kIndexCode + 1];
 
+// The rules files read, each held once by every profile that uses it: the foundation has 18
+// parameter sets for them, and associations of one database share its rules.
+struct SharedRules {
+    ParamSet set;
+    int users;
+};
+std::map<std::string, SharedRules> &sharedRules() {
+    static std::map<std::string, SharedRules> rules;
+    return rules;
+}
+
+void releaseRules(AssociationProfile *profile) {
+    auto it = sharedRules().find(profile->rulesPath);
+    if (profile->rules > 0 && it != sharedRules().end() && --it->second.users == 0) {
+        PAR_FreeMem(it->second.set);
+        sharedRules().erase(it);
+    }
+    profile->rules = 0;
+    profile->rulesPath.clear();
+}
+
 void forgetBase(AssociationProfile *profile) {
     profile->sets.clear();
-    if (profile->rules > 0) PAR_FreeMem(profile->rules);
-    profile->rules = 0;
+    releaseRules(profile);
     profile->library.clear();
     profile->database.clear();
     profile->selected = false;
@@ -52,11 +74,18 @@ void forgetBase(AssociationProfile *profile) {
 
 // The rules' parameter set of a library: -101 when it names no rules file, -103 when the
 // file cannot be read.
-ParamSet readRules(const char *library) {
+ParamSet readRules(AssociationProfile *profile, const char *library) {
     const char *path = PAR_GetString(PAR_MAINSET, library, "RPNRules");
     if (path[0] == '\0') return -101;
-    ParamSet set = PAR_ReadFile(path, 0);
-    return set < 1 ? -103 : set;
+    auto it = sharedRules().find(path);
+    if (it == sharedRules().end()) {
+        ParamSet set = PAR_ReadFile(path, 0);
+        if (set < 1) return -103;
+        it = sharedRules().emplace(path, SharedRules{set, 0}).first;
+    }
+    ++it->second.users;
+    profile->rulesPath = path;
+    return it->second.set;
 }
 
 // Calls visit(key, value) for every line of a section of the rules, in the order of the keys;
@@ -128,7 +157,7 @@ int ZPROF_SetBase(AssociationProfile *profile, const char *database) {
     profile->database = database;
     profile->library = library;
     profile->selected = true;
-    profile->rules = readRules(library);
+    profile->rules = readRules(profile, library);
     return profile->rules < 0 ? 109 : 0;
 }
 
