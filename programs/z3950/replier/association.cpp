@@ -40,19 +40,21 @@ const char *communication(const char *key) {
 char *diagText(int code) { return const_cast<char *>(DIAG_Text(code)); }
 
 // The toolkit's log is set up by the front end before it calls this: the Z39.50 log takes it
-// over now. The signal handlers are set here too, after the front end's own.
-void frontEndStarted(statserv_options_block *) {
-    ZLOG_Init(logLevel, logFile.c_str());
-    std::signal(SIGINT, ZASSOC_OnSignal);
-    std::signal(SIGTERM, ZASSOC_OnSignal);
-    std::signal(SIGQUIT, ZASSOC_OnSignal);
-    std::signal(SIGHUP, SIG_IGN);
+// over now.
+// The Z39.50 log takes the toolkit's over. The toolkit's warnings stay unformatted: after a
+// request cut short by its client's end, the front end's warning about it reads through a
+// bad pointer and ends the program, so a client could stop every other one.
+void takeOverToolkitLog(const char *file) {
+    ZLOG_Init(logLevel, file);
+    yaz_log_init_level(logLevel & ~YLOG_WARN);
 }
+
+void frontEndStarted(statserv_options_block *) { takeOverToolkitLog(logFile.c_str()); }
 
 // Called by the front end for every connection it accepts, after its own log set-up of the
 // connection: the Z39.50 log takes the toolkit's log over again. Every address is served.
 int connectionAccepted(void *, const char *, int, int) {
-    ZLOG_Init(logLevel, nullptr);
+    takeOverToolkitLog(nullptr);
     return 0;
 }
 
@@ -278,6 +280,13 @@ int ZASSOC_Delete(void *handle, bend_delete_rr *request) {
 
 void ZASSOC_OnSignal(int signal) { signalled = signal; }
 
+void ZASSOC_InstallSignals() {
+    std::signal(SIGINT, ZASSOC_OnSignal);
+    std::signal(SIGTERM, ZASSOC_OnSignal);
+    std::signal(SIGQUIT, ZASSOC_OnSignal);
+    std::signal(SIGHUP, SIG_IGN);
+}
+
 void ZASSOC_StopIfSignalled() {
     if (signalled == 0) return;
     int number = signalled;
@@ -331,9 +340,6 @@ int ZASSOC_Main(int argc, char **argv) {
     std::snprintf(banner, sizeof banner, "%s Korvella %d.%d Z39.50 server\n", DAT_Sysdate(nullptr),
                   5, 0);
     SVC_MsgOut(banner, SVC_TRAFFIC);
-    std::signal(SIGINT, ZASSOC_OnSignal);
-    std::signal(SIGTERM, ZASSOC_OnSignal);
-    std::signal(SIGQUIT, ZASSOC_OnSignal);
-    std::signal(SIGHUP, SIG_IGN);
+    ZASSOC_InstallSignals();
     return statserv_main(static_cast<int>(args.size()) - 1, args.data(), nuvze_init, nuvze_close);
 }

@@ -41,6 +41,8 @@ int ZASSOC_Fetch(void *handle, bend_fetch_rr *request);
 int ZASSOC_Present(void *handle, bend_present_rr *request);
 int ZASSOC_Delete(void *handle, bend_delete_rr *request);
 
+/// INT, TERM and QUIT call ZASSOC_OnSignal, HUP is ignored.
+void ZASSOC_InstallSignals();
 /// The handler of INT, TERM and QUIT: it only notes the signal; the front end's next pass
 /// through its poll runs the stop (ZASSOC_StopIfSignalled).
 void ZASSOC_OnSignal(int signal);

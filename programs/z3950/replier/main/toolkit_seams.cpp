@@ -5,8 +5,9 @@
 //   its first request is decoded: without one the toolkit's decoder writes through a null
 //   pointer on an empty constructed string, so that any client could end the server with
 //   16 bytes before its init.
-// - After each poll of the front end's loop a noted INT, TERM or QUIT stops the program
-//   outside the signal handler (ZASSOC_StopIfSignalled).
+// - Before the front end's loop first waits, Replier's signal handlers replace the front
+//   end's; after each poll a noted INT, TERM or QUIT stops the program outside the signal
+//   handler (ZASSOC_StopIfSignalled).
 #include <dlfcn.h>
 
 #include <yaz/odr.h>
@@ -34,6 +35,10 @@ extern "C" ODR odr_createmem(int direction) {
 extern "C" int yaz_poll(struct yaz_poll_fd *fds, int num_fds, int sec, int nsec) {
     using Poll = int (*)(struct yaz_poll_fd *, int, int, int);
     static Poll poll = toolkitCall<Poll>("yaz_poll");
+    // The front end sets its own handlers (which end the program inside them) after its
+    // start: Replier's take their place before its loop first waits.
+    static bool handlers = (ZASSOC_InstallSignals(), true);
+    (void)handlers;
     ZASSOC_StopIfSignalled();
     int rc = poll(fds, num_fds, sec, nsec);
     ZASSOC_StopIfSignalled();
