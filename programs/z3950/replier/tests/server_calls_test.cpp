@@ -3,6 +3,7 @@
 // five characters or fewer, error replies as 109 with their log line, scan lists), and the
 // sort keys of a sort sequence.
 #include "programs/z3950/replier/server_calls.h"
+#include "programs/z3950/replier/diagnostics.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@
 #include "server/codecs/gen/genio.h"
 #include "server/codecs/gen/search.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/startup/startup.h"
 
@@ -81,6 +83,9 @@ struct ScriptedServer {
         return received.size() > 112 ? received.substr(112) : "";
     }
 };
+
+// The codec records of the tests are static, as the program's are: each clearing releases what
+// the record's last use held.
 
 // A reply body written by the codec's server side.
 template <class Message, class Put> std::string replyOf(Message &m, Put put) {
@@ -155,7 +160,7 @@ protected:
 std::string ServerCalls::dir;
 
 TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
-    C1011Message found{};
+    static C1011Message found{};
     IFC_IniC1011(&found);
     std::snprintf(found.header.service, sizeof found.header.service, "C1011");
     found.no_results = 12;
@@ -166,7 +171,7 @@ TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
         long hits = 0;
         ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "s1"), 0);
         EXPECT_EQ(hits, 12);
-        C1011Message sent{};
+        static C1011Message sent{};
         readRequest(peer.request(), &sent, IFC_GetC1011, IFC_IniC1011);
         EXPECT_STREQ(sent.header.service, "C1011");
         EXPECT_STREQ(sent.header.library, "LIBM");
@@ -180,7 +185,7 @@ TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
 
     // Records of five characters or fewer are delivered empty, without an error.
     for (const std::string text : {std::string("12345"), std::string("123456")}) {
-        C3008Message record{};
+        static C3008Message record{};
         IFC_IniC3008(&record);
         std::snprintf(record.header.service, sizeof record.header.service, "C3008");
         record.last_in_set = 1;
@@ -196,7 +201,7 @@ TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
         EXPECT_STREQ(database, "MARCDB");
         EXPECT_EQ(last, 1);
         EXPECT_EQ(length, text.size() > 5 ? 6 : 0) << text;
-        C3008Message sent{};
+        static C3008Message sent{};
         readRequest(peer.request(), &sent, IFC_GetC3008, IFC_IniC3008);
         EXPECT_EQ(sent.set_number, 417);
         EXPECT_EQ(sent.set_entry, 3);
@@ -219,7 +224,7 @@ TEST_F(ServerCalls, AFetchInASyntaxTheLibraryDoesNotKeepIs239AndAnUnknownSetIs30
 }
 
 TEST_F(ServerCalls, AnErrorReplyOrNoServerIs109AndTheErrorIsLogged) {
-    C1011Message failed{};
+    static C1011Message failed{};
     IFC_IniC1011(&failed);
     std::snprintf(failed.header.service, sizeof failed.header.service, "C1011");
     failed.header.error_code = 4;
@@ -264,7 +269,7 @@ TEST_F(ServerCalls, AScanReportsNoAccLessOneEntriesAndPartialWhenFewerThanAsked)
     };
     for (const Case &c : {Case{10, 10, 9, BEND_SCAN_PARTIAL}, Case{10, 6, 5, BEND_SCAN_PARTIAL},
                           Case{10, 11, 10, BEND_SCAN_SUCCESS}}) {
-        C1020Message scan{};
+        static C1020Message scan{};
         IFC_IniC1020(&scan);
         std::snprintf(scan.header.service, sizeof scan.header.service, "C1020");
         scan.no_acc = c.noAcc;
@@ -281,7 +286,7 @@ TEST_F(ServerCalls, AScanReportsNoAccLessOneEntriesAndPartialWhenFewerThanAsked)
         EXPECT_EQ(status, c.status) << c.noAcc;
         EXPECT_STREQ(table[0].term, "term 1");
         EXPECT_EQ(table[0].occurrences, 1);
-        C1020Message sent{};
+        static C1020Message sent{};
         readRequest(peer.request(), &sent, IFC_GetC1020, IFC_IniC1020);
         EXPECT_STREQ(sent.req_code, "TIT");
         EXPECT_STREQ(sent.req_text, "rome");
@@ -329,7 +334,7 @@ TEST_F(ServerCalls, SortKeysTakeTheFirstThreeAndRefuseWhatServerCannotSortBy) {
 
 TEST_F(ServerCalls, ASortOfFourKeysSendsThreeForTheSetOfItsName) {
     ASSERT_EQ(ZPROF_AddSet(profile, "s", 77), 0);
-    C1021Message sorted{};
+    static C1021Message sorted{};
     IFC_IniC1021(&sorted);
     std::snprintf(sorted.header.service, sizeof sorted.header.service, "C1021");
     ScriptedServer peer(replyOf(sorted, IFC_PutC1021));
@@ -343,6 +348,40 @@ TEST_F(ServerCalls, ASortOfFourKeysSendsThreeForTheSetOfItsName) {
     EXPECT_EQ(tail.substr(21, 1), "D") << body;
     EXPECT_EQ(ZSORT_Run(profile, "unknown", yaz_sort_spec(odr, "1=4 <")), 30);
     EXPECT_EQ(log().find("Sort: key 4"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Diagnostics, TheBib1SetHoldsItsCodesWithThePublishedTexts) {
+    EXPECT_EQ(DIAG_Count(), 174);
+    const std::vector<std::pair<int, const char *>> rows = {
+        {11, "Too many characters in search statement"},
+        {23, "Specified combination of databases not supported"},
+        {30, "Specified result set does not exist"},
+        {31, "Resources exhausted - no results available"},
+        {107, "Query type not supported"},
+        {109, "Database unavailable"},
+        {123, "Unsupported attribute combination"},
+        {205, "Only zero step size supported for Scan"},
+        {207, "Cannot sort according to sequence"},
+        {208, "No result set name supplied on Sort"},
+        {210, "Database specific sort not supported"},
+        {214, "Illegal sort relation"},
+        {229, "Term type not supported"},
+        {230, "Sort: too many input results"},
+        {235, "Database does not exist"},
+        {237, "Sort: illegal sort"},
+        {239, "Record syntax not supported"},
+        {1010, "Init/AC: Bad Userid"},
+        {1011, "Init/AC: Bad Userid and/or Password"},
+        {1018, "Init/AC: System temporarily out of resources"},
+    };
+    for (const auto &[code, text] : rows)
+        EXPECT_STREQ(DIAG_Text(code), text) << code;
+    for (int code : {0, 34, 204, 1030, 1074})
+        EXPECT_EQ(DIAG_Text(code), nullptr) << code;
 }
 
 } // namespace
