@@ -81,6 +81,8 @@ bool ownSetsOnly(const AssociationProfile *profile, const std::string &query) {
     for (char &c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (size_t at = upper.find("SET"); at != std::string::npos; at = upper.find("SET", at + 3)) {
+        // Part of a longer word (OFFSET=) is no reference.
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(upper[at - 1]))) continue;
         size_t p = at + 3;
         while (p < upper.size() && upper[p] == ' ')
             ++p;

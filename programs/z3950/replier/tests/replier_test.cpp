@@ -356,6 +356,10 @@ TEST_F(ReplierWire, ScanSortDeleteAndTheDiagnosticsAsTheClientPrintsThem) {
                                      "find @attr 1=4 @attr 2=3 @attr 3=1 @attr 4=1 @attr 5=100 @attr 6=1 \"a b\"\n"
                                      "scansize 201\n"
                                      "scan @attr 1=4 a\n"
+                                     "querytype ccl\n"
+                                     "find SET=1\n"
+                                     "find WTI=(computer)\n"
+                                     "querytype prefix\n"
                                      "base L-BIB OTHER\n"
                                      "find @attr 1=4 computer\n");
     // The scan lists terms with their counts.
@@ -364,6 +368,11 @@ TEST_F(ReplierWire, ScanSortDeleteAndTheDiagnosticsAsTheClientPrintsThem) {
     EXPECT_NE(out.find("Received SortResponse: status=success"), std::string::npos) << out;
     EXPECT_NE(out.find("[30] Specified result set does not exist"), std::string::npos) << out;
     EXPECT_NE(out.find("[123] Unsupported attribute combination"), std::string::npos) << out;
+    // A type-2 query is Server's find text; its set references must be the association's.
+    EXPECT_EQ(count(out, "[30] Specified result set does not exist"), 2) << out;
+    std::vector<long> n = hits(out);
+    ASSERT_GE(n.size(), 3u);
+    EXPECT_EQ(n[0], n[n.size() - 2]) << out;
     EXPECT_NE(out.find("[31]"), std::string::npos) << out;
     // yaz-client prints its own text of 23 and Replier's as the additional information.
     EXPECT_NE(out.find("[23] "), std::string::npos) << out;
@@ -407,6 +416,10 @@ TEST_F(ReplierWire, AClientThatSendsHalfARequestAndVanishesStopsNoOther) {
     close(closing.fd);
     closing.fd = -1;
     resetting.reset();
+    // A request whose empty constructed string the toolkit's decoder cannot take alone.
+    Raw empty(replier.port);
+    ASSERT_TRUE(empty.send(WIRE_ReadFile(std::string(KV_SOURCE_DIR) +
+                                         "/fuzz/corpus/z3950_apdu_fuzz/empty_constructed_string")));
     std::string out = replier.client("base L-BIB\nfind @attr 1=4 computer\n");
     EXPECT_NE(out.find("Search was a success."), std::string::npos) << out;
     // The silent one is still held, and served once it sends the rest.

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include <yaz/sortspec.h>
 
 #include "programs/z3950/database_profiles.h"
+#include "programs/z3950/replier/association.h"
 #include "programs/z3950/z_log.h"
 #include "server/codecs/gen/genio.h"
 #include "server/codecs/gen/search.h"
@@ -382,6 +385,62 @@ TEST(Diagnostics, TheBib1SetHoldsItsCodesWithThePublishedTexts) {
         EXPECT_STREQ(DIAG_Text(code), text) << code;
     for (int code : {0, 34, 204, 1030, 1074})
         EXPECT_EQ(DIAG_Text(code), nullptr) << code;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerCalls, ASortSortsItsOneInputSetWhichTheOutputNameThenNamesToo) {
+    ASSERT_EQ(ZPROF_AddSet(profile, "in", 77), 0);
+    static C1021Message sorted{};
+    IFC_IniC1021(&sorted);
+    std::snprintf(sorted.header.service, sizeof sorted.header.service, "C1021");
+    char in[] = "in", other[] = "other";
+    char *one[] = {in}, *two[] = {in, other};
+    struct Case {
+        int inputs;
+        char **names;
+        int code;
+    };
+    for (const Case &c : {Case{1, one, 0}, Case{2, two, 230}, Case{0, nullptr, 208}}) {
+        std::unique_ptr<ScriptedServer> peer;
+        if (c.code == 0) {
+            peer = std::make_unique<ScriptedServer>(replyOf(sorted, IFC_PutC1021));
+            serverAt("LIBM", peer->port);
+        }
+        bend_sort_rr request{};
+        request.num_input_setnames = c.inputs;
+        request.input_setnames = c.names;
+        request.output_setname = const_cast<char *>("out");
+        request.sort_sequence = yaz_sort_spec(odr, "1=4 <");
+        request.stream = odr;
+        EXPECT_EQ(ZASSOC_Sort(profile, &request), 0);
+        EXPECT_EQ(request.errcode, c.code) << c.inputs;
+        EXPECT_EQ(request.sort_status, c.code == 0 ? Z_SortResponse_success : Z_SortResponse_failure);
+    }
+    long number = 0;
+    ASSERT_EQ(ZPROF_GetSet(profile, "out", &number, nullptr), 0);
+    EXPECT_EQ(number, 77);
+}
+
+TEST_F(ServerCalls, ATypeTwoQueryOf500BytesOrOneNamingAnotherAssociationsSetIsRefused) {
+    long hits = 0;
+    std::string query(500, 'a');
+    EXPECT_EQ(ZSEAR_CCLQuery(profile, query.data(), 500, "MARCDB", &hits, "s"), 11);
+    ASSERT_EQ(ZPROF_AddSet(profile, "mine", 12), 0);
+    for (const char *text : {"SET=13", "WTI=(a) AND SET = 13", "set=(13)", "SET=12 OR SET=14"})
+        EXPECT_EQ(ZSEAR_CCLQuery(profile, text, static_cast<int>(std::strlen(text)), "MARCDB", &hits, "s"), 30)
+            << text;
+    // A word that merely ends in SET is no reference: the search goes to Server.
+    static C1011Message found{};
+    IFC_IniC1011(&found);
+    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
+    found.set_number = 3;
+    ScriptedServer peer(replyOf(found, IFC_PutC1011));
+    serverAt("LIBM", peer.port);
+    const char *word = "WRD=(offset=5)";
+    EXPECT_EQ(ZSEAR_CCLQuery(profile, word, static_cast<int>(std::strlen(word)), "MARCDB", &hits, "s"), 0);
 }
 
 } // namespace
