@@ -403,7 +403,19 @@ TEST_F(ReplierWire, TheStopSignalEndsWithZeroIdleAndWithAnAssociationOpen) {
             << replier.process.out();
         EXPECT_NE(replier.log().find("Signal 15 received..."), std::string::npos) << replier.log();
         EXPECT_TRUE(bindable(replier.port));
+        EXPECT_NE(replier.process.out().find(" Korvella 5.0 Z39.50 server"), std::string::npos);
     }
+}
+
+TEST_F(ReplierWire, WithoutItsConfigurationReplierEndsWithOneBeforeListening) {
+    std::string dir = demo->dir() + "/replier_no_config";
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/run").c_str(), 0755);
+    WireServer process;
+    ASSERT_TRUE(process.start(KV_REPLIER_PROGRAM, dir));
+    EXPECT_EQ(process.wait(), 1);
+    EXPECT_NE((process.out() + process.err()).find("Error reading configuration"), std::string::npos)
+        << process.out() << process.err();
 }
 
 TEST_F(ReplierWire, AClientThatSendsHalfARequestAndVanishesStopsNoOther) {
