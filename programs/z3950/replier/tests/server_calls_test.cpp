@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <yaz/oid_db.h>
+#include <yaz/pquery.h>
 #include <yaz/sortspec.h>
 
 #include "programs/z3950/database_profiles.h"
@@ -441,6 +442,79 @@ TEST_F(ServerCalls, ATypeTwoQueryOf500BytesOrOneNamingAnotherAssociationsSetIsRe
     serverAt("LIBM", peer.port);
     const char *word = "WRD=(offset=5)";
     EXPECT_EQ(ZSEAR_CCLQuery(profile, word, static_cast<int>(std::strlen(word)), "MARCDB", &hits, "s"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A scan term with its attributes parsed from PQF.
+Z_AttributesPlusTerm *scanTerm(ODR odr, const char *pqf) {
+    YAZ_PQF_Parser parser = yaz_pqf_create();
+    Odr_oid *set = nullptr;
+    Z_AttributesPlusTerm *term = yaz_pqf_scan(parser, odr, &set, pqf);
+    yaz_pqf_destroy(parser);
+    return term;
+}
+
+TEST_F(ServerCalls, AScanIsRefusedBeforeServerForWhatItCannotAsk) {
+    char marc[] = "MARCDB", other[] = "MABDB", none[] = "NOWHERE";
+    char *one[] = {marc}, *two[] = {marc, other}, *unknown[] = {none};
+    std::string longTerm = "@attr 1=4 " + std::string(100, 'a');
+    int step = 1;
+    struct Case {
+        int bases;
+        char **names;
+        std::string pqf;
+        int *step;
+        int entries;
+        bool octets; // a general (octet) term
+        int code;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {2, two, "@attr 1=4 rome", nullptr, 10, true, 23, "Specified combination of databases not supported"},
+        {1, unknown, "@attr 1=4 rome", nullptr, 10, true, 235, "NOWHERE"},
+        {1, one, "@attr 1=4 rome", nullptr, 10, false, 229, "Term type not supported"},
+        {1, one, "@attr 1=4 rome", &step, 10, true, 205, "Only zero step size supported for Scan"},
+        {1, one, longTerm, nullptr, 10, true, 11, "Too many characters in search statement"},
+        {1, one, "@attr 1=4 rome", nullptr, 201, true, 31, "Resources exhausted - no results available"},
+    };
+    for (const Case &c : cases) {
+        bend_scan_rr request{};
+        request.num_bases = c.bases;
+        request.basenames = c.names;
+        request.term = scanTerm(odr, c.pqf.c_str());
+        ASSERT_NE(request.term, nullptr) << c.pqf;
+        if (!c.octets) request.term->term->which = Z_Term_characterString;
+        request.step_size = c.step;
+        request.num_entries = c.entries;
+        request.stream = odr;
+        EXPECT_EQ(ZASSOC_Scan(profile, &request), 0);
+        EXPECT_EQ(request.errcode, c.code) << c.pqf;
+        EXPECT_STREQ(request.errstring, c.text) << c.code;
+        EXPECT_EQ(request.num_entries, 0) << c.code;
+    }
+}
+
+TEST_F(ServerCalls, ASearchOfAnUnknownDatabaseOrAnotherQueryTypeIsRefused) {
+    char none[] = "NOWHERE", marc[] = "MARCDB";
+    char *unknown[] = {none}, *one[] = {marc};
+    Z_Query query{};
+    query.which = Z_Query_type_101 + 100; // no type Replier knows
+    bend_search_rr request{};
+    request.num_bases = 1;
+    request.basenames = unknown;
+    request.query = &query;
+    request.setname = const_cast<char *>("default");
+    request.stream = odr;
+    EXPECT_EQ(ZASSOC_Search(profile, &request), 0);
+    EXPECT_EQ(request.errcode, 235);
+    EXPECT_STREQ(request.errstring, "NOWHERE");
+    request.basenames = one;
+    EXPECT_EQ(ZASSOC_Search(profile, &request), 0);
+    EXPECT_EQ(request.errcode, 107);
+    EXPECT_STREQ(request.errstring, "Query type not supported");
 }
 
 } // namespace
