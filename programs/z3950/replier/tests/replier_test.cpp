@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 #include <yaz/proto.h>
 
+#include "server/codecs/gen/genio.h"
+#include "server/codecs/gen/search.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/requests/wire/demo_runtime.h"
 
 namespace {
@@ -319,6 +323,44 @@ std::string fieldLine(const std::string &record, const std::string &tag) {
     return record.substr(at + 1, record.find('\n', at + 1) - at - 1);
 }
 
+// The first record of an ISBN search as Server itself gives it in MARC 21 (C1011, C3008).
+std::string serverRecord(const std::string &isbn) {
+    WireLogin desk;
+    desk.application = "Z39";
+    desk.user = "DESK";
+    desk.password = "DEMO-DESK";
+    WireClient client;
+    if (!client.open(demo->port)) return "";
+    static C1011Message find{};
+    IFC_IniC1011(&find);
+    std::snprintf(find.query, sizeof find.query, "ISB=(%s)", isbn.c_str());
+    std::snprintf(find.query_alpha, sizeof find.query_alpha, "L");
+    std::snprintf(find.adjacent, sizeof find.adjacent, "N");
+    std::string body = WIRE_Pack(find, [](int32_t &l, char *&c, C1011Message *m) { return IFC_PutC1011(l, c, m, 1); });
+    WireReply r;
+    if (!client.call(desk, WIRE_Header(desk, "C1011", "") + body.substr(IFC_HDR_LEN), r) || r.header.error_code != 0)
+        return "";
+    std::string back = r.record();
+    IFC_IniC1011(&find);
+    int32_t left = static_cast<int32_t>(back.size());
+    char *cursor = back.data();
+    IFC_GetC1011(left, cursor, &find, 1);
+    static C3008Message fetch{};
+    IFC_IniC3008(&fetch);
+    fetch.set_number = find.set_number;
+    fetch.set_entry = 1;
+    std::snprintf(fetch.format, sizeof fetch.format, "MARC21");
+    body = WIRE_Pack(fetch, [](int32_t &l, char *&c, C3008Message *m) { return IFC_PutC3008(l, c, m, 1); });
+    if (!client.call(desk, WIRE_Header(desk, "C3008", "") + body.substr(IFC_HDR_LEN), r) || r.header.error_code != 0)
+        return "";
+    back = r.record();
+    IFC_IniC3008(&fetch);
+    left = static_cast<int32_t>(back.size());
+    cursor = back.data();
+    IFC_GetC3008(left, cursor, &fetch, 1);
+    return fetch.reply.data != nullptr ? std::string(fetch.reply.data, fetch.reply.length) : "";
+}
+
 TEST_F(ReplierWire, RecordsComeInMarc21AndReadAsMarcxml) {
     Replier replier;
     std::string dump = replier.dir + "/dump.mrc";
@@ -337,6 +379,10 @@ TEST_F(ReplierWire, RecordsComeInMarc21AndReadAsMarcxml) {
     ASSERT_FALSE(sample.empty());
     for (const char *tag : {"001", "008", "245", "260", "300", "650"})
         EXPECT_EQ(fieldLine(fetched.out, tag), fieldLine(sample, tag)) << tag << "\n" << fetched.out;
+    // Byte for byte the record Server gives for the same search.
+    std::string own = serverRecord("0839108826");
+    ASSERT_GT(own.size(), 24u);
+    EXPECT_EQ(WIRE_ReadFile(dump), own);
     Ran xml = run("yaz-marcdump -o marcxml " + dump + " > " + replier.dir + "/dump.xml && xmllint --noout " +
                   replier.dir + "/dump.xml");
     EXPECT_EQ(xml.status, 0) << xml.out;
