@@ -518,3 +518,54 @@ TEST_F(ServerCalls, ASearchOfAnUnknownDatabaseOrAnotherQueryTypeIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ServerCalls, TheInitsAuthenticationIsCheckedAgainstUserAndPass) {
+    char user[] = "Z39USER", password[] = "SECRETPW", wrong[] = "WRONG", lower[] = "z39user";
+    char open[] = "Z39USER/SECRETPW", openWrong[] = "Z39USER/WRONG";
+    Z_IdPass right{nullptr, user, password}, badPassword{nullptr, user, wrong},
+        otherCase{nullptr, lower, password};
+    auto idPass = [](Z_IdPass *p) {
+        Z_IdAuthentication a{};
+        a.which = Z_IdAuthentication_idPass;
+        a.u.idPass = p;
+        return a;
+    };
+    auto openForm = [](char *text) {
+        Z_IdAuthentication a{};
+        a.which = Z_IdAuthentication_open;
+        a.u.open = text;
+        return a;
+    };
+    Z_IdAuthentication anonymous{};
+    anonymous.which = Z_IdAuthentication_anonymous;
+    Z_IdAuthentication a1 = idPass(&right), a2 = idPass(&badPassword), a3 = idPass(&otherCase),
+                       a4 = openForm(open), a5 = openForm(openWrong);
+    struct Case {
+        const char *what;
+        const Z_IdAuthentication *auth;
+        int withPass, withoutPass, withoutUser;
+    };
+    const std::vector<Case> cases = {
+        {"idPass", &a1, 0, 0, 0},          {"idPass, wrong password", &a2, 1011, 0, 0},
+        {"idPass, user in lower case", &a3, 1010, 1010, 0},
+        {"open", &a4, 0, 1011, 0},         {"open, wrong password", &a5, 1011, 1011, 0},
+        {"anonymous", &anonymous, 1011, 1011, 0}, {"none", nullptr, 1011, 1011, 0},
+    };
+    auto settings = [](const char *u, const char *p) {
+        PAR_PutParm(PAR_MAINSET, "Communication", "User", u);
+        PAR_PutParm(PAR_MAINSET, "Communication", "Pass", p);
+    };
+    for (const Case &c : cases) {
+        settings("Z39USER", "SECRETPW");
+        EXPECT_EQ(ZASSOC_CheckAuth(c.auth), c.withPass) << c.what;
+        settings("Z39USER", "");
+        EXPECT_EQ(ZASSOC_CheckAuth(c.auth), c.withoutPass) << c.what;
+        settings("", "");
+        EXPECT_EQ(ZASSOC_CheckAuth(c.auth), c.withoutUser) << c.what;
+    }
+    EXPECT_EQ(log().find("SECRETPW"), std::string::npos);
+}
+
+} // namespace
