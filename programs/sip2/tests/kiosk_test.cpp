@@ -223,6 +223,21 @@ TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
+TEST_F(KioskWire, WithTwoRowsAThirdConnectionIsRefusedWhileTheTwoGoOn) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "2"}});
+    Sip2Client a, b, c;
+    ASSERT_TRUE(a.open(kiosk.port));
+    ASSERT_TRUE(b.open(kiosk.port));
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
+    ASSERT_TRUE(c.open(kiosk.port));
+    EXPECT_TRUE(c.ClosedByPeer());
+    EXPECT_NE(kiosk.process.err().find("Connection table full - rejecting"), std::string::npos);
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
 TEST_F(KioskWire, IdleRowsAndUnfinishedMessagesCloseWhenTheirTimeHasPassed) {
     Kiosk kiosk(Settings{{{"SelfCheck", "MaxIdle"}, "60"}});
     Sip2Client idle, half, busy;

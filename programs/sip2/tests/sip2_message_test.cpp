@@ -585,3 +585,57 @@ TEST_F(Sip2Layer, ItemAndHoldMessagesSendTheirFields) {
     std::string all = serve(s, "65" + date + "AOMAIN|AAP1|ADpin|");
     EXPECT_EQ(all, "66" "0" "0000" "0000" + date + "AOMAIN|AFThe call to the other server failed|");
 }
+
+namespace {
+
+// Server's reply to a C1301 or C1302: error code 20 (a note) with its text, the borrower.
+int noteReply(char *buffer, int32_t &length) {
+    std::string code(buffer, 5);
+    auto answer = [&](auto &m, auto read, auto write) {
+        char *in = buffer;
+        int32_t n = length;
+        read(n, in, &m, 0);
+        m.header.error_code = 20;
+        m.header.error_control_id = 20;
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "Please ask at the desk");
+        char *out = buffer;
+        length = 0;
+        return write(length, out, &m, 0);
+    };
+    if (code == "C1301") {
+        auto m = std::make_unique<C1301Message>();
+        IFC_IniC1301(m.get());
+        m->patron_number = 0;
+        int rc = answer(*m, IFC_GetC1301, IFC_PutC1301);
+        MEM_DataFree(&m->item_lines);
+        return rc;
+    }
+    auto m = std::make_unique<C1302Message>();
+    IFC_IniC1302(m.get());
+    int rc = answer(*m, IFC_GetC1302, IFC_PutC1302);
+    MEM_DataFree(&m->info_lines);
+    return rc;
+}
+
+} // namespace
+
+TEST_F(Sip2Layer, ANoteOfServerIsShownAndLoggedOnlyForABlock) {
+    SIP2_SetCallStub(noteReply);
+    Sip2Session s = loggedIn();
+    const std::string date = "20260315    100000";
+    struct Case {
+        std::string message;
+        bool logged;
+    } cases[] = {
+        {"09N" + date + date + "APZB|AOMAIN|ABI1|", false},
+        {"01Y" + date + "AOMAIN|AAP1|", true},
+    };
+    for (const Case &c : cases) {
+        size_t before = log().size();
+        std::string answer = serve(s, c.message);
+        EXPECT_NE(answer.find("AFPlease ask at the desk|"), std::string::npos) << answer;
+        std::string added = log().substr(before);
+        EXPECT_EQ(added.find("ERROR 20 [Please ask at the desk]") != std::string::npos, c.logged)
+            << c.message << ": " << added;
+    }
+}
