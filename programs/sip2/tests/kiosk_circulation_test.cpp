@@ -96,8 +96,8 @@ protected:
         return answer;
     }
 
-    // The loans Server counts for the patron (C1301 through the shared test client).
-    int loans(const std::string &patron, const std::string &pin) {
+    // The loans (or holds) Server counts for the patron (C1301 through the shared test client).
+    int loans(const std::string &patron, const std::string &pin, bool holds = false) {
         WireLogin login;
         login.application = "SIP";
         login.user = "DESK";
@@ -121,7 +121,7 @@ protected:
         char *in = r.data();
         IFC_GetC1301(remaining, in, &m, 1);
         MEM_DataFree(&m.item_lines);
-        return m.charged_items_count;
+        return holds ? m.hold_items_count + m.unavailable_holds_count : m.charged_items_count;
     }
     void shutDownServer() { demo_->server.stop(); }
 
@@ -238,6 +238,7 @@ TEST_F(KioskCirculation, TheLoopOfAMachine) {
     std::string placed = exchange(hold('+', kSmith, "JS-SECRET", kItem2));
     EXPECT_EQ(placed.substr(0, 3), "161") << placed;
     EXPECT_EQ(Field(placed, "BW").size(), 18u);
+    EXPECT_EQ(loans(kSmith, "JS-SECRET", true), 1);
     std::string holds = exchange(patronInfo("Y Y       ", kSmith, "JS-SECRET"));
     EXPECT_EQ(fields(holds, "AS").size(), 1u) << holds;
     EXPECT_TRUE(fields(holds, "AU").empty());
@@ -246,6 +247,7 @@ TEST_F(KioskCirculation, TheLoopOfAMachine) {
     EXPECT_EQ(Field(modified, "AF"), "This request is not supported");
     std::string deleted = exchange(hold('-', kSmith, "JS-SECRET", kItem2));
     EXPECT_EQ(deleted.substr(0, 3), "161") << deleted;
+    EXPECT_EQ(loans(kSmith, "JS-SECRET", true), 0);
     EXPECT_TRUE(fields(exchange(patronInfo("Y         ", kSmith, "JS-SECRET")), "AS").empty());
 
     // Item information: lent, available, title-less, unknown.
