@@ -252,7 +252,8 @@ int workQueue(BatchParmList *command, const char *key, const std::function<void(
         if (int rc = resend(upload, path); rc != 0) return rc;
     long done = 0;
     int result = 0;
-    for (;;) {
+    // No queue file yet: nothing was ever queued.
+    for (bool queued = access(path.c_str(), F_OK) == 0; queued;) {
         if ((result = BAT_Yield()) < 0) break;
         if (every > 0 && done > 0 && done % every == 0) counts();
         char entry[ENTRY_LEN + 1];
