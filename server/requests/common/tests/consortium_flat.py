@@ -1,5 +1,5 @@
 """For the consortium test, from a record's flat text as kv_send printed it (C0202, argv 1):
-with argv 2 "001a" the value of 001 $a; else the C0203 body of the record with number argv 2,
+with argv 2 "001a" the value of 001 $a, with "026" that of 026; else the C0203 body of the record with number argv 2,
 with argv 3 non-empty its title changed and a subject heading added."""
 import codecs
 import os
@@ -15,6 +15,11 @@ if sys.argv[2] == '001a':
     for e in entries:
         if e[:3] == b'001' and e[6:9] == b'$$a':
             sys.stdout.buffer.write(e[9:])
+    sys.exit(0)
+if sys.argv[2] == '026':
+    for e in entries:
+        if e[:3] == b'026':
+            sys.stdout.buffer.write(e[6:])
     sys.exit(0)
 if sys.argv[3]:
     entries = [e[:6] + b'$$aChanged in the union' if e[:3] == b'245' else e for e in entries]

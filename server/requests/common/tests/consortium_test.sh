@@ -139,10 +139,12 @@ done
 union_pid=$(cat "$work/union.pid")
 kill "$union_pid"
 while kill -0 "$union_pid" 2>/dev/null; do sleep 0.1; done
+idn3=$(python3 "$(dirname "$0")/consortium_flat.py" "$(record $memberA 3)" 026)
 notify $memberA A 1 "$idn"
+notify $memberA A 3 "$idn3"
 code=$(batch $memberA 'BALANCE POOL=L')
-[ "$code" != 0 ] || fail "BALANCE without the union ended with success"
-[ "$(queued "$work/member-a/run/balance.exm" | wc -l)" = 1 ] || fail "the message was lost"
+[ "$code" = 32 ] || fail "BALANCE without the union answered $code"
+[ "$(queued "$work/member-a/run/balance.exm" | wc -l)" = 2 ] || fail "a message was lost"
 (cd "$work/union/run" && exec "$server" > "$work/union-again.log" 2>&1) &
 union_again=$!
 for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$union") 2>/dev/null && break; sleep 0.1; done
