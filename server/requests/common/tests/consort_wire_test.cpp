@@ -497,7 +497,10 @@ TEST_F(Consortium, BalanceCountsRefusedRecordsUpToMaxerrorAndSumsUpEveryRecmess)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.line);
-        while (!waiting(queue).empty()) runLine("BALANCE POOL=L MAXERROR=99");
+        // What the last row left is drained; its refusals end the drain with -37.
+        for (int drain = 0; drain < 3 && !waiting(queue).empty(); ++drain)
+            runLine("BALANCE POOL=L MAXERROR=99");
+        ASSERT_TRUE(waiting(queue).empty());
         setUpProtocols = filesOf(local.dir() + "/run", "prot");
         enqueue(faulty);
         EXPECT_EQ(runLine(r.line), r.result) << jobProtocols();
