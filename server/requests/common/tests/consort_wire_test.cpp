@@ -507,7 +507,9 @@ TEST_F(Consortium, BalanceCountsRefusedRecordsUpToMaxerrorAndSumsUpEveryRecmess)
         EXPECT_EQ(waiting(queue).size(), r.left);
         std::string prot = jobProtocols();
         EXPECT_NE(prot.find(r.summary), std::string::npos) << prot;
-        if (r.notThere != nullptr) EXPECT_EQ(prot.find(r.notThere), std::string::npos) << prot;
+        if (r.notThere != nullptr) {
+            EXPECT_EQ(prot.find(r.notThere), std::string::npos) << prot;
+        }
         EXPECT_NE(prot.find("Record ID: " + idn(12)), std::string::npos) << prot;
         for (int n : {12, 13, 14}) EXPECT_EQ(local245(idn(n)).count, 0u) << n;
     }
