@@ -475,6 +475,25 @@ TEST(Server, ClosesIdleConnections) {
     close(fd);
 }
 
+// Idle time is not read off the date: a clock that jumps days ahead closes no connection.
+TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
+    ServerProcess server;
+    server.start(baseConfig("MaxIdle = 60\n(Test)\nClock = @DIR@/clock\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    std::ofstream(server.dir() + "/clock") << "20300101 1000\n";
+    // The new day is seen by a pass that found nothing to read, the pass that looks for idle
+    // connections.
+    ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 10000)) << server.out();
+    EXPECT_FALSE(server.logShows(false, "Timed out", 1500)) << server.out();
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
+    EXPECT_TRUE(readReply(fd, 0, reply));
+    close(fd);
+}
+
 // A connection without a passed user check is closed LoginTime seconds after it came, echoes
 // and refused logins notwithstanding; one that passed stays.
 TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
