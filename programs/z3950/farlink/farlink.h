@@ -35,6 +35,9 @@ void REQ_Message(char *record, int result);
 /// The message filler of REQ_Message on a header in memory.
 void put_hdrmessage(const char *module, MessageHeader *header, int result);
 
+/// The shutdown: every target session ends first, then the storage, the shutdown job entry
+/// ("SHUTDOWN"), the batch messages, the system tables, the connections, the configuration.
+void FARLINK_Shutdown();
 /// The whole program: farlink.cfg, the listener, the loop, the shutdown. 0 after an orderly
 /// shutdown, 1 when the start fails.
 int FARLINK_Main();

@@ -412,8 +412,10 @@ void closeAll() {
     SRV_SetCurrentSlot(nullptr);
 }
 
-// The shutdown: target sessions first, then storage, the shutdown job, the tables.
-void shutdownGateway() {
+
+} // namespace
+
+void FARLINK_Shutdown() {
     SESS_End();
     DBM_CloseAll();
     int32_t job = 0;
@@ -427,8 +429,6 @@ void shutdownGateway() {
     closeAll();
     PAR_FreeCfg();
 }
-
-} // namespace
 
 int FARLINK_Main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -479,7 +479,7 @@ int FARLINK_Main() {
         std::signal(s, SIG_IGN);
     if (stopSignal != 0) SVC_Printf(SVC_NOTICE, "Signal %d received...\n", static_cast<int>(stopSignal));
     SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", now());
-    shutdownGateway();
+    FARLINK_Shutdown();
     return 0;
 }
 

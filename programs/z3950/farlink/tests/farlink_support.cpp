@@ -2,6 +2,7 @@
 #include "programs/z3950/farlink/tests/farlink_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -116,6 +117,36 @@ bool DropSection(const std::string &path, const std::string &section) {
     return writeLines(path, kept);
 }
 
+bool WaitForPort(int port) {
+    for (int i = 0; i < 200; ++i) {
+        if (portAnswers(port)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+pid_t StartZtest(const std::string &dir, int port) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = ::open((dir + "/ztest.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        std::string listen = "tcp:@:" + std::to_string(port);
+        std::string log = dir + "/ztest.log";
+        execlp("yaz-ztest", "yaz-ztest", "-l", log.c_str(), listen.c_str(),
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0 && WaitForPort(port)) return pid;
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
 bool Zebra::start(const std::string &dir, const std::string &marcFile) {
     dir_ = dir + "/zebra";
     std::string config = ReadText(kExamples);
@@ -134,16 +165,18 @@ bool Zebra::start(const std::string &dir, const std::string &marcFile) {
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(dir_.c_str()) != 0) _exit(127);
+        // What zebrasrv writes before its log opens goes to a file of its own.
+        int out = ::open("zebra.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
         std::string listen = "tcp:@:" + std::to_string(port);
         execlp("zebrasrv", "zebrasrv", "-c", "zebra.cfg", "-v", "all", "-l", "zebra.log",
                listen.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
-        if (portAnswers(port)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return WaitForPort(port);
 }
 
 void Zebra::stop() {

@@ -29,6 +29,12 @@ private:
     pid_t pid_ = -1;
 };
 
+/// yaz-ztest on port (its log in dir/ztest.log), once it accepts connections; -1 when it does
+/// not start. The caller ends it with SIGTERM.
+pid_t StartZtest(const std::string &dir, int port);
+/// Waits until a loopback port accepts connections (a few seconds at most).
+bool WaitForPort(int port);
+
 /// Sets key = value in section of the configuration file (the section and the key added when
 /// missing); false when the file cannot be read or written.
 bool SetCfg(const std::string &path, const std::string &section, const std::string &key,
