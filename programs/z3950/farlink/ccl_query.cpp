@@ -91,13 +91,16 @@ ZOOM_scanset ZOOM_scan_ccl(ZOOM_connection connection, CCL_bibset bibset, const 
     Z_AttributesPlusTerm *scan = p_scan_ccl(mem, &attributeSet, bibset, term, error);
     ZOOM_scanset set = nullptr;
     if (scan != nullptr) {
-        WRBUF pqf = wrbuf_alloc();
-        yaz_scan_to_wrbuf(pqf, scan, attributeSet);
+        // The toolkit writes the term as a log line ("RPN " and the prefix form).
+        WRBUF line = wrbuf_alloc();
+        yaz_scan_to_wrbuf(line, scan, attributeSet);
+        const char *pqf = wrbuf_cstr(line);
+        if (std::strncmp(pqf, "RPN ", 4) == 0) pqf += 4;
         ZOOM_query start = ZOOM_query_create();
-        if (start != nullptr && ZOOM_query_prefix(start, wrbuf_cstr(pqf)) == 0)
+        if (start != nullptr && ZOOM_query_prefix(start, pqf) == 0)
             set = ZOOM_connection_scan1(connection, start);
         if (start != nullptr) ZOOM_query_destroy(start);
-        wrbuf_destroy(pqf);
+        wrbuf_destroy(line);
     }
     nmem_destroy(mem);
     return set;

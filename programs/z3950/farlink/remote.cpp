@@ -27,6 +27,10 @@ namespace {
 
 constexpr size_t kQueryRoom = 2048;
 constexpr size_t kTranslationMax = 27;
+constexpr const char *kInvalidSort = "Invalid sort criteria";
+// Bib-1 diagnostics of a refused sort: 207 "Cannot sort according to sequence" to 218.
+constexpr int kFirstSortDiagnostic = 207;
+constexpr int kLastSortDiagnostic = 218;
 
 std::string sectionOf(const MessageHeader *header) {
     return std::string(header->library, strnlen(header->library, 10));
@@ -91,10 +95,19 @@ int FARLINK_SortSearch(ZOOM_connection connection, ZOOM_query query, CCL_bibset 
     *result = nullptr;
     if (ZOOM_query_ccl(query, bibset, text, header->error_text) != 0) return SESS_E_TARGET;
     if (ZOOM_query_sortby(query, sortSpec) != 0) {
-        std::snprintf(header->error_text, sizeof header->error_text, "%s", "Invalid sort criteria");
+        std::snprintf(header->error_text, sizeof header->error_text, "%s", kInvalidSort);
         return SESS_E_TARGET;
     }
-    return runSearch(connection, query, result, header);
+    int rc = runSearch(connection, query, result, header);
+    // The target's refusal of the sort itself (a Bib-1 sort diagnostic) is an invalid sort too.
+    const char *message = nullptr;
+    const char *additional = nullptr;
+    int code = rc != 0 ? ZOOM_connection_error(connection, &message, &additional) : 0;
+    const char *set = ZOOM_connection_diagset(connection);
+    if (code >= kFirstSortDiagnostic && code <= kLastSortDiagnostic && set != nullptr &&
+        std::strcmp(set, "Bib-1") == 0)
+        std::snprintf(header->error_text, sizeof header->error_text, "%s", kInvalidSort);
+    return rc;
 }
 
 ZOOM_resultset FARLINK_FindResultSet(ZOOM_connection connection, int32_t setNumber) {

@@ -294,7 +294,8 @@ TEST_F(Remote, RecordSyntaxMabChoosesTheMabConverter) {
 }
 
 // A sort searches the stored query again with the specification and renumbers the same set;
-// a specification the toolkit cannot read is "Invalid sort criteria".
+// a specification the toolkit cannot read, or one the target refuses, is "Invalid sort
+// criteria", and the set stays as it was.
 TEST_F(Remote, SortKeepsTheSetNumber) {
     MessageHeader header = request(clientA);
     int32_t set = 0, hits = 0;
@@ -306,15 +307,42 @@ TEST_F(Remote, SortKeepsTheSetNumber) {
         EXPECT_EQ(sorted, 3);
         EXPECT_EQ(idsOf(set), before);
     } else {
-        // zebrasrv's marc21 configuration has no sort index: its refusal is the target's text.
+        // zebrasrv's marc21 configuration has no sort index: it refuses (Bib-1 207).
         EXPECT_EQ(rc, SESS_E_TARGET);
-        EXPECT_NE(std::string(header.error_text).find("error:"), std::string::npos)
-            << header.error_text;
+        EXPECT_STREQ(header.error_text, "Invalid sort criteria");
+        EXPECT_EQ(sorted, 0);
     }
     header.error_text[0] = 0;
     EXPECT_EQ(FARLINK_SortSet(&header, "", set, &sorted), SESS_E_TARGET);
     EXPECT_STREQ(header.error_text, "Invalid sort criteria");
     EXPECT_EQ(idsOf(set), before);
+}
+
+// On a target that sorts (yaz-ztest), the sorted set keeps its number and its entries; a sort
+// that yields no record leaves the set as it was and reports 0.
+TEST_F(Remote, SortedSetsKeepTheirNumber) {
+    MessageHeader header = request(clientA, "M-BIB");
+    int32_t set = 0, hits = 0, sorted = -1;
+    ASSERT_EQ(FARLINK_FindCCL(&header, "3", &set, &hits), 0) << header.error_text;
+    ZOOM_connection connection = nullptr;
+    ASSERT_EQ(SESS_Open(&header, &connection, 0), 0);
+    ZOOM_resultset before = FARLINK_FindResultSet(connection, set);
+    ASSERT_EQ(FARLINK_SortSet(&header, "1=4 <", set, &sorted), 0) << header.error_text;
+    EXPECT_EQ(sorted, 3);
+    int32_t base = set * FARLINK_ENTRY_FACTOR;
+    EXPECT_EQ(idsOf(set), (std::vector<int32_t>{base + 1, base + 2, base + 3}));
+    ZOOM_resultset after = FARLINK_FindResultSet(connection, set);
+    EXPECT_NE(after, nullptr);
+    EXPECT_NE(after, before) << "the sorted search replaced the set's toolkit set";
+    EXPECT_EQ(SESS_ResultSets(connection).size(), 1u);
+
+    int32_t empty = 0;
+    ASSERT_EQ(FARLINK_FindCCL(&header, "0", &empty, &hits), 0) << header.error_text;
+    ZOOM_resultset emptySet = FARLINK_FindResultSet(connection, empty);
+    ASSERT_EQ(FARLINK_SortSet(&header, "1=4 <", empty, &sorted), 0) << header.error_text;
+    EXPECT_EQ(sorted, 0);
+    EXPECT_TRUE(idsOf(empty).empty());
+    EXPECT_EQ(FARLINK_FindResultSet(connection, empty), emptySet);
 }
 
 // The CCL texts of the gateway's conversion.
@@ -339,6 +367,21 @@ TEST_F(Remote, CclErrorsGiveTheirTexts) {
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed.rfind("Error reading CCL Table\n", 0), 0u) << printed;
     nmem_destroy(mem);
+
+    // A scan term reaches the target's index.
+    ZOOM_connection connection = nullptr;
+    ASSERT_EQ(FARLINK_FindCCL(&header, "ti=network", &set, &hits), 0) << header.error_text;
+    ASSERT_EQ(SESS_Open(&header, &connection, 0), 0);
+    ZOOM_scanset scan = ZOOM_scan_ccl(connection, SESS_Bibset(&header), "ti=network", error);
+    ASSERT_NE(scan, nullptr) << error;
+    ASSERT_GT(ZOOM_scanset_size(scan), 0u);
+    size_t occurrences = 0, length = 0;
+    const char *first = ZOOM_scanset_term(scan, 0, &occurrences, &length);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first, length), "network");
+    EXPECT_EQ(occurrences, 3u);
+    ZOOM_scanset_destroy(scan);
+    EXPECT_EQ(ZOOM_scan_ccl(connection, SESS_Bibset(&header), "xx=network", error), nullptr);
 
     // A target whose CCLRules file is missing answers every find with the table's text.
     put("M-BIB", "CCLRules", demo->dir() + "/etc/missing.ccl");
