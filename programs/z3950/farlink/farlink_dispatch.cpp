@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "programs/z3950/farlink/farlink.h"
+#include "programs/z3950/farlink/gateway.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
@@ -41,12 +42,12 @@ const ServiceEntry ServTab[] = {
     {"C1001", kGateway, kFlags, 0, nullptr},
     {"C1005", kGateway, kFlags, 0, nullptr},
     {"C1010", IFC_C1010, kFlags, 0, nullptr},
-    {"C1011", kGateway, kFlags, 0, nullptr},
+    {"C1011", IFC_C1011, kFlags, 0, nullptr},
     {"C1012", kGateway, kFlags, 0, nullptr},
     {"C1013", kGateway, kFlags, 0, nullptr},
     {"C1016", kGateway, kFlags, 0, nullptr},
     {"C1020", kGateway, kFlags, 0, nullptr},
-    {"C1021", kGateway, kFlags, 0, nullptr},
+    {"C1021", IFC_C1021, kFlags, 0, nullptr},
     {"C1030", IFC_C1030, kFlags, 0, nullptr},
     {"C1502", kGateway, kFlags, 0, nullptr},
     {"C1506", IFC_C1506, kFlags, 0, nullptr},
@@ -57,8 +58,8 @@ const ServiceEntry ServTab[] = {
     {"C9009", kGateway, kFlags, 0, nullptr},
     // Server's batch request, bound to the gateway's own batch commands once they exist.
     {"C9010", kGateway, kFlags, USR_RIGHT_ADMIN, nullptr},
-    {"C9014", kGateway, kFlags, 0, nullptr},
-    {"C9099", kGateway, kFlags, 0, nullptr},
+    {"C9014", IFC_C9014, kFlags, 0, nullptr},
+    {"C9099", IFC_C9099, kFlags, 0, nullptr},
     {"", nullptr, 0, 0, nullptr},
 };
 const int ServTabRows = static_cast<int>(sizeof ServTab / sizeof ServTab[0]) - 1;

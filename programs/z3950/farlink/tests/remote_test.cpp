@@ -18,6 +18,7 @@
 
 #include "programs/z3950/farlink/ccl_query.h"
 #include "programs/z3950/farlink/farlink.h"
+#include "programs/z3950/farlink/gateway.h"
 #include "programs/z3950/farlink/remote.h"
 #include "programs/z3950/farlink/sessions.h"
 #include "programs/z3950/farlink/tests/farlink_support.h"
@@ -343,6 +344,29 @@ TEST_F(Remote, SortedSetsKeepTheirNumber) {
     EXPECT_EQ(sorted, 0);
     EXPECT_TRUE(idsOf(empty).empty());
     EXPECT_EQ(FARLINK_FindResultSet(connection, empty), emptySet);
+}
+
+// The sort text of the sort codes: each format's text with the direction behind it.
+TEST_F(Remote, SortTextsOfTheSortFormats) {
+    request(clientA);
+    struct Case {
+        const char codes[3][6];
+        char sequence;
+        int result;
+        const char *spec;
+    } cases[] = {
+        {{"1", "0", "0"}, 'D', 0, "1=4 id"},
+        {{"1", "2", ""}, 'A', 0, "1=4 ia 1=31 sa"},
+        {{"0", "2", "0"}, ' ', 0, "1=31 sa"},
+        {{"0", "0", "0"}, 'D', 0, ""},
+        {{"1", "9", "0"}, 'D', -543, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes[0] + std::string(",") + c.codes[1] + "," + c.codes[2]);
+        std::string spec;
+        EXPECT_EQ(farlink::ZUTI_SortText(c.codes, c.sequence, spec), c.result);
+        if (c.spec != nullptr) EXPECT_EQ(spec, c.spec);
+    }
 }
 
 // The CCL texts of the gateway's conversion.

@@ -1,0 +1,194 @@
+// The gateway's own handlers through the shared test client, as a cataloguer's client sends
+// them: Farlink on the demo's farlink.cfg with zebrasrv (the demo's MARC records) as target
+// L-BIB and yaz-ztest as target M-BIB, all on loopback.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "programs/z3950/farlink/tests/farlink_support.h"
+#include "server/foundation/ifc.h"
+#include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/named_fields.h"
+#include "server/requests/wire/wire.h"
+
+namespace {
+
+using fltest::SetCfg;
+
+struct Runtime {
+    DemoRuntime demo;
+    fltest::Zebra zebra;
+    pid_t ztest = -1;
+    int port = 0;
+    WireServer process;
+    ~Runtime() {
+        process.stop();
+        if (ztest > 0) {
+            kill(ztest, SIGTERM);
+            waitpid(ztest, nullptr, 0);
+        }
+        zebra.stop();
+        demo.remove();
+    }
+};
+Runtime *rt = nullptr;
+
+WireLogin cataloguer() {
+    WireLogin l;
+    l.user = "CATALOGUER";
+    l.password = "DEMO-CAT";
+    return l;
+}
+
+// C1011 as the cataloguing client writes it: base, the set numbers of its session, the query.
+std::string findRequest(const WireLogin &who, const std::string &action, const std::string &query,
+                        const std::vector<int> &setNumbers = {}) {
+    std::string body = WIRE_Pad(who.library, 20) + std::string(36, ' ') + WIRE_Num(0, 3);
+    std::string slots;
+    for (int n : setNumbers)
+        slots += WIRE_Num(n, 6);
+    slots.resize(900, '0');
+    body += slots + " " + WIRE_Pad(query, 500) + std::string(2000, ' ') + " " + WIRE_Num(0, 9) +
+            WIRE_Num(0, 9) + WIRE_Num(0, 6);
+    return WIRE_Header(who, "C1011", action) + body;
+}
+
+std::string field(const std::string &shown, const std::string &name) {
+    size_t at = shown.find("\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    at += name.size() + 3;
+    return shown.substr(at, shown.find('\n', at) - at);
+}
+
+class FarlinkGateway : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        rt = new Runtime;
+        ASSERT_TRUE(rt->demo.make(KV_SOURCE_DIR, "farlink_gateway_"));
+        ASSERT_TRUE(rt->zebra.start(rt->demo.dir(), rt->demo.dir() + "/data/records/samples.mrc"));
+        int ztestPort = WIRE_FreePort();
+        rt->ztest = fltest::StartZtest(rt->demo.dir(), ztestPort);
+        ASSERT_GT(rt->ztest, 0);
+        std::string cfg = rt->demo.dir() + "/etc/farlink.cfg";
+        rt->port = WIRE_FreePort();
+        ASSERT_TRUE(SetCfg(cfg, "Communication", "Port", std::to_string(rt->port)));
+        ASSERT_TRUE(SetCfg(cfg, "L-BIB", "Target",
+                           "tcp:127.0.0.1:" + std::to_string(rt->zebra.port) + "/Default"));
+        ASSERT_TRUE(SetCfg(cfg, "M-BIB", "Target",
+                           "tcp:127.0.0.1:" + std::to_string(ztestPort) + "/Default"));
+        ASSERT_TRUE(rt->process.start(KV_FARLINK_PROGRAM, rt->demo.dir()));
+        WireClient probe;
+        ASSERT_TRUE(probe.open(rt->port));
+    }
+    static void TearDownTestSuite() {
+        delete rt;
+        rt = nullptr;
+    }
+    // One request on the test's connection (result sets belong to the connection that made
+    // them, as a client's session keeps one); the reply shown field by field.
+    std::string call(const WireLogin &who, const std::string &code, const std::string &record,
+                     WireReply &reply) {
+        if (client.fd() < 0) EXPECT_TRUE(client.open(rt->port));
+        EXPECT_TRUE(client.call(who, record, reply));
+        std::string shown = WIRE_ShowReply(code, reply);
+        EXPECT_EQ(shown.find("read: stopped"), std::string::npos) << shown;
+        return shown;
+    }
+    WireClient client;
+};
+
+TEST_F(FarlinkGateway, FindAnswersTheTargetsCountAndItsSet) {
+    WireLogin who = cataloguer();
+    for (const char *action : {"", "FACET"}) {
+        SCOPED_TRACE(action);
+        WireReply reply;
+        std::string shown = call(who, "C1011", findRequest(who, action, "ti=network"), reply);
+        EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+        EXPECT_EQ(field(shown, "base"), "L-BIB");
+        EXPECT_EQ(field(shown, "no_results"), "3");
+        EXPECT_EQ(field(shown, "no_results_unfiltered"), "3");
+        EXPECT_EQ(field(shown, "query_long"), "ti=network");
+        EXPECT_GT(std::stoi(field(shown, "set_number")), 0);
+    }
+    WireReply reply;
+    call(who, "C1011", findRequest(who, "FILTER", "ti=network"), reply);
+    EXPECT_EQ(reply.header.error_control_id, 99);
+}
+
+// "SET = n" names the n-th set number of the request; "SET=n" answers a stored set's count
+// without asking the target.
+TEST_F(FarlinkGateway, SetReferencesOfTheQuery) {
+    WireLogin who = cataloguer();
+    WireReply reply;
+    std::string shown = call(who, "C1011", findRequest(who, "", "SET = 2 and ti=network", {17, 23}), reply);
+    EXPECT_EQ(field(shown, "query"), "SET = 23 and ti=network");
+    // The toolkit's CCL sends "SET = 23" as the result set 23, which zebrasrv does not have.
+    EXPECT_EQ(reply.header.error_control_id, 999);
+    EXPECT_NE(std::string(reply.header.error_text).find("(30) 23"), std::string::npos)
+        << reply.header.error_text;
+    call(who, "C1011", findRequest(who, "", "SET = 2 and ti=network", {17}), reply);
+    EXPECT_EQ(reply.header.error_control_id, 502);
+    std::string longer = "ti=network and " + std::string(230, 'x') + " SET = 1";
+    call(who, "C1011", findRequest(who, "", longer, {123456}), reply);
+    EXPECT_EQ(reply.header.error_control_id, 404) << "refused, not cut";
+
+    shown = call(who, "C1011", findRequest(who, "", "ti=workshop"), reply);
+    std::string set = field(shown, "set_number");
+    int searches = rt->zebra.count("Search Default");
+    shown = call(who, "C1011", findRequest(who, "", "SET=" + set), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "no_results"), "3");
+    EXPECT_EQ(field(shown, "set_number"), set);
+    EXPECT_EQ(rt->zebra.count("Search Default"), searches) << "no search on the target";
+}
+
+// C1021 sorts on the target (the sort text of its formats: remote_test); the set keeps its
+// number; the reply is the header alone. zebrasrv has no sort index and refuses, yaz-ztest
+// sorts.
+TEST_F(FarlinkGateway, SortOfAFoundSet) {
+    for (const char *library : {"L-BIB", "M-BIB"}) {
+        SCOPED_TRACE(library);
+        WireLogin who = cataloguer();
+        who.library = library;
+        WireReply reply;
+        std::string shown = call(who, "C1011", findRequest(who, "", std::string(library) == "L-BIB" ? "ti=network" : "3"), reply);
+        ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+        int set = std::stoi(field(shown, "set_number"));
+        std::string sort;
+        ASSERT_EQ(WIRE_PackNamed(who, "C1021", "", {"set_number=" + std::to_string(set), "sort_code[1]=1",
+                                                      "sort_code[2]=0", "sort_code[3]=0", "sequence=D"},
+                                 sort),
+                  "");
+        call(who, "C1021", sort, reply);
+        EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN));
+        if (std::string(library) == "L-BIB") {
+            EXPECT_EQ(reply.header.error_control_id, 999);
+            EXPECT_STREQ(reply.header.error_text, "Invalid sort criteria");
+        } else {
+            EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+            shown = call(who, "C1011", findRequest(who, "", "SET=" + std::to_string(set)), reply);
+            EXPECT_EQ(field(shown, "no_results"), "3");
+            EXPECT_EQ(field(shown, "set_number"), std::to_string(set));
+            EXPECT_NE(fltest::ReadText(rt->demo.dir() + "/ztest.log").find("Sort OK"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(FarlinkGateway, FacetsAreEmptyAndLogoutIsTheHeader) {
+    WireLogin who = cataloguer();
+    std::string record;
+    ASSERT_EQ(WIRE_PackNamed(who, "C9014", "", {"set=1"}, record), "");
+    WireReply reply;
+    std::string shown = call(who, "C9014", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(shown.find("facet"), std::string::npos) << shown;
+    call(who, "C9099", WIRE_Header(who, "C9099", "LOGOUT"), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0);
+    EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN));
+}
+
+} // namespace
