@@ -13,6 +13,18 @@ namespace farlink {
 int IFC_C1011(int32_t &length, char *record);
 /// Sort of a found set on the target: the set keeps its number.
 int IFC_C1021(int32_t &length, char *record);
+/// List lines of the request's entries (-457 at a record the target does not deliver).
+int IFC_C0154(int32_t &length, char *record);
+/// List lines of a stored set (SET) or of the request's entries (DOCS); a record the target
+/// does not deliver is listed empty.
+int IFC_C1005(int32_t &length, char *record);
+/// Index scan on the target (its section's Scan "Y", else -37); the terms go to the browse
+/// list.
+int IFC_C1020(int32_t &length, char *record);
+/// Find from browse-list entries (-703 without hits).
+int IFC_C1012(int32_t &length, char *record);
+/// Find from one browse-list entry.
+int IFC_C9009(int32_t &length, char *record);
 /// Ten empty facet texts.
 int IFC_C9014(int32_t &length, char *record);
 /// The header alone.

@@ -6,6 +6,7 @@
 
 #include "programs/z3950/farlink/farlink.h"
 #include "programs/z3950/farlink/gateway.h"
+#include "programs/z3950/farlink/gateway_frame.h"
 #include "programs/z3950/farlink/remote.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
@@ -24,23 +25,6 @@ constexpr int kSortFormatMissing = -543;
 constexpr size_t kQueryMax = 250;
 constexpr const char *kSetReference = "SET = ";
 
-// The frame of every handler: read the request, run the work, put its result into the header
-// and write the whole reply from the start of the buffer.
-template <class Message, class Clear, class Read, class Write, class Work>
-int frame(int32_t &length, char *record, Clear clear, Read read, Write write, Work work) {
-    Message msg{};
-    clear(&msg);
-    int32_t remaining = length;
-    char *in = record;
-    int result = read(remaining, in, &msg);
-    if (result >= 0) result = work(msg, record);
-    farlink::put_hdrmessage("Common", &msg.header, result);
-    int32_t written = 0;
-    char *out = record;
-    write(written, out, &msg);
-    length = written;
-    return result;
-}
 
 bool begins(const char *text, const char *start) {
     return std::strncmp(text, start, std::strlen(start)) == 0;
@@ -154,7 +138,7 @@ int ZUTI_SortText(const char codes[3][6], char sequence, std::string &spec) {
 }
 
 int IFC_C1011(int32_t &length, char *record) {
-    return frame<C1011Message>(
+    return GW_Frame<C1011Message>(
         length, record, IFC_IniC1011,
         [](int32_t &r, char *&c, C1011Message *m) { return IFC_GetC1011(r, c, m, 0); },
         [](int32_t &l, char *&c, C1011Message *m) {
@@ -166,7 +150,7 @@ int IFC_C1011(int32_t &length, char *record) {
 }
 
 int IFC_C1021(int32_t &length, char *record) {
-    return frame<C1021Message>(
+    return GW_Frame<C1021Message>(
         length, record, IFC_IniC1021,
         [](int32_t &r, char *&c, C1021Message *m) { return IFC_GetC1021(r, c, m, 0); },
         [](int32_t &l, char *&c, C1021Message *m) {
@@ -177,7 +161,7 @@ int IFC_C1021(int32_t &length, char *record) {
 }
 
 int IFC_C9014(int32_t &length, char *record) {
-    return frame<C9014Message>(
+    return GW_Frame<C9014Message>(
         length, record, IFC_IniC9014,
         [](int32_t &r, char *&c, C9014Message *m) { return IFC_GetC9014(r, c, m, 0); },
         [](int32_t &l, char *&c, C9014Message *m) { return IFC_PutC9014(l, c, m, 0); },
@@ -185,7 +169,7 @@ int IFC_C9014(int32_t &length, char *record) {
 }
 
 int IFC_C9099(int32_t &length, char *record) {
-    return frame<C9099Message>(
+    return GW_Frame<C9099Message>(
         length, record, IFC_IniC9099,
         [](int32_t &r, char *&c, C9099Message *m) { return IFC_GetC9099(r, c, m, 0); },
         [](int32_t &l, char *&c, C9099Message *m) { return IFC_PutHdr(l, c, &m->header); },

@@ -232,17 +232,32 @@ int FARLINK_GetRecord(MessageHeader *header, int32_t entry, Record *rec) {
             std::fclose(out);
         }
     }
+    return FARLINK_ConvertRaw(header, copy.data(), rec);
+}
+
+int FARLINK_ConvertRaw(const MessageHeader *header, const char *raw, Record *rec) {
     char translation[kTranslationMax + 1];
     std::snprintf(translation, sizeof translation, "%s", sectionKey(header, "TranslIn"));
     for (char *p = translation; *p != 0; ++p)
         *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     const char *table = translation[0] != 0 ? translation : nullptr;
     const char *syntax = sectionKey(header, "RecordSyntax");
+    int rc;
     if (strncasecmp(syntax, "MAB", 3) == 0)
-        rc = MABI_CnvToRec(copy.data(), rec, table);
+        rc = MABI_CnvToRec(raw, rec, table);
     else
-        rc = MARC_CnvToRec(copy.data(), rec, table, 1);
+        rc = MARC_CnvToRec(raw, rec, table, 1);
     return rc > 0 ? 0 : rc;
+}
+
+int FARLINK_ConvertRecord(const MessageHeader *header, ZOOM_record record, Record *rec) {
+    if (record == nullptr) return FARLINK_E_RECORD;
+    int length = 0;
+    const char *raw = ZOOM_record_get(record, "raw", &length);
+    if (raw == nullptr || length <= 0) return FARLINK_E_RECORD;
+    std::vector<char> copy(static_cast<size_t>(length) + 1, 0);
+    std::memcpy(copy.data(), raw, static_cast<size_t>(length));
+    return FARLINK_ConvertRaw(header, copy.data(), rec);
 }
 
 char *ZUTI_PrepareQuery(char *buffer, size_t size, const char *table) {

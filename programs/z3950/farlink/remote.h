@@ -33,6 +33,11 @@ int FARLINK_FindCCL(MessageHeader *header, const char *text, int32_t *setNumber,
 int FARLINK_SortSet(MessageHeader *header, const char *sortSpec, int32_t setNumber, int32_t *hits);
 /// The record of an entry number (never creates a session: -300 without one): 0 or an error.
 int FARLINK_GetRecord(MessageHeader *header, int32_t entry, Record *rec);
+/// Converts a raw record (zero-terminated) with the section's RecordSyntax and TranslIn: 0 or
+/// the converter's negative result.
+int FARLINK_ConvertRaw(const MessageHeader *header, const char *raw, Record *rec);
+/// FARLINK_ConvertRaw of a toolkit record's raw form: -457 without record or raw form.
+int FARLINK_ConvertRecord(const MessageHeader *header, ZOOM_record record, Record *rec);
 /// The toolkit set of the connection named by a server set number, or null.
 ZOOM_resultset FARLINK_FindResultSet(ZOOM_connection connection, int32_t setNumber);
 /// Converts the CCL text with the qualifier set and searches: 0 with the result set, or 999.

@@ -57,6 +57,49 @@ std::string findRequest(const WireLogin &who, const std::string &action, const s
     return WIRE_Header(who, "C1011", action) + body;
 }
 
+std::string entryBlock(const std::vector<int> &entries) {
+    std::string block;
+    for (int n : entries)
+        block += WIRE_Num(n, 9);
+    block.resize(36000, '0');
+    return block;
+}
+
+// C0154 of entries from start.
+std::string listRequest(const WireLogin &who, const std::vector<int> &entries, int start) {
+    return WIRE_Header(who, "C0154", "") + entryBlock(entries) + WIRE_Num(static_cast<long>(entries.size()), 6) +
+           WIRE_Num(0, 6) + WIRE_Num(start, 6) + WIRE_Num(0, 4) + WIRE_Num(0, 6);
+}
+
+// C1005 with the action, a set number or entries, start and lines.
+std::string setListRequest(const WireLogin &who, const std::string &action, int set,
+                           const std::vector<int> &entries, int start, int lines) {
+    return WIRE_Header(who, "C1005", action) + WIRE_Pad(who.library, 20) + WIRE_Pad("", 20) +
+           WIRE_Num(set, 6) + WIRE_Num(0, 2) + WIRE_Num(static_cast<long>(entries.size()), 6) +
+           entryBlock(entries) + WIRE_Num(0, 7) + WIRE_Num(start, 7) + WIRE_Num(lines, 7) +
+           WIRE_Num(0, 7) + WIRE_Pad("", 2000) + WIRE_Pad("", 200);
+}
+
+// C1020 of the code and term, asking before + after terms.
+std::string scanRequest(const WireLogin &who, const std::string &code, const std::string &term,
+                        int before, int after, const std::string &link = "") {
+    return WIRE_Header(who, "C1020", "") + "NN" + WIRE_Pad(who.library, 20) + WIRE_Pad("", 30) +
+           WIRE_Num(0, 6) + " " + WIRE_Pad(code, 5) + WIRE_Pad(term, 2000) + WIRE_Pad("", 500) +
+           WIRE_Num(before, 2) + WIRE_Num(after, 2) + WIRE_Pad(link, 2000) + WIRE_Num(0, 4) +
+           WIRE_Pad("", 2000) + WIRE_Pad("", 2000) + " " + WIRE_Pad("", 6) + WIRE_Pad("", 6);
+}
+
+// The entries named "name[N]" of a shown reply, in order.
+std::vector<std::string> entries(const std::string &shown, const std::string &name) {
+    std::vector<std::string> out;
+    for (size_t at = shown.find("\n" + name + "["); at != std::string::npos;
+         at = shown.find("\n" + name + "[", at + 1)) {
+        size_t colon = shown.find(": ", at);
+        out.push_back(shown.substr(colon + 2, shown.find('\n', colon) - colon - 2));
+    }
+    return out;
+}
+
 std::string field(const std::string &shown, const std::string &name) {
     size_t at = shown.find("\n" + name + ": ");
     if (at == std::string::npos) return "";
@@ -80,6 +123,7 @@ public:
                            "tcp:127.0.0.1:" + std::to_string(rt->zebra.port) + "/Default"));
         ASSERT_TRUE(SetCfg(cfg, "M-BIB", "Target",
                            "tcp:127.0.0.1:" + std::to_string(ztestPort) + "/Default"));
+        ASSERT_TRUE(SetCfg(cfg, "M-BIB", "Scan", "N"));
         ASSERT_TRUE(rt->process.start(KV_FARLINK_PROGRAM, rt->demo.dir()));
         WireClient probe;
         ASSERT_TRUE(probe.open(rt->port));
@@ -189,6 +233,105 @@ TEST_F(FarlinkGateway, FacetsAreEmptyAndLogoutIsTheHeader) {
     call(who, "C9099", WIRE_Header(who, "C9099", "LOGOUT"), reply);
     EXPECT_EQ(reply.header.error_control_id, 0);
     EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN));
+}
+
+// List lines of a found set and of given entries: at most 40, from position 1 when start is
+// 0, the list format after "-", a record the target does not deliver listed empty by C1005
+// and refused by C0154.
+TEST_F(FarlinkGateway, ListLinesOfRemoteRecords) {
+    WireLogin who = cataloguer();
+    WireReply reply;
+    std::string shown = call(who, "C1011", findRequest(who, "", "ti=network"), reply);
+    int set = std::stoi(field(shown, "set_number"));
+    int base = set * 1000000;
+    shown = call(who, "C1005", setListRequest(who, "SET", set, {}, 0, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "set_base"), "L-BIB");
+    EXPECT_EQ(field(shown, "query"), "ti=network");
+    EXPECT_EQ(field(shown, "start"), "1");
+    EXPECT_EQ(field(shown, "no_lines"), "3");
+    EXPECT_EQ(field(shown, "total_no_lines"), "3");
+    std::vector<std::string> lines = entries(shown, "reply");
+    ASSERT_EQ(lines.size(), 3u) << shown;
+    EXPECT_NE(lines[0].find("[" + WIRE_Num(base + 1, 9) + "]"), std::string::npos)
+        << "the entry number as the record's id: " << lines[0];
+
+    // DOCS-SHORT: the request's entries in the format SHORT (no header); entry 5 is beyond the
+    // target's result and listed empty.
+    shown = call(who, "C1005", setListRequest(who, "DOCS-SHORT", 0, {base + 2, base + 5}, 1, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "query"), "Selection");
+    EXPECT_EQ(field(shown, "no_lines"), "2") << shown;
+    shown = call(who, "C0154", listRequest(who, {base + 2, base + 5}, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 457);
+    shown = call(who, "C0154", listRequest(who, {base + 3, base + 1}, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    // The reply as the server side writes it: the entry block, no_docs, line_number, start,
+    // no_lines and total_no_lines, then the list.
+    std::string body = reply.record().substr(IFC_HDR_LEN);
+    ASSERT_GT(body.size(), 36028u);
+    EXPECT_EQ(body.substr(36000, 28), "0000020000010000010002000002") << "from position 1, two lines";
+    std::string list = body.substr(36028);
+    EXPECT_LT(list.find(WIRE_Num(base + 3, 9)), list.find(WIRE_Num(base + 1, 9))) << list;
+
+    // At most 40 lines of a large set.
+    WireLogin second = who;
+    second.library = "M-BIB";
+    shown = call(second, "C1011", findRequest(second, "", "1000005"), reply);
+    int large = std::stoi(field(shown, "set_number"));
+    shown = call(second, "C1005", setListRequest(second, "SET", large, {}, 0, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "no_lines"), "40");
+    EXPECT_EQ(field(shown, "total_no_lines"), "999999");
+
+    // Another client (a web session) has no session with the target.
+    WireLogin web = who;
+    web.application = "WAD";
+    web.session = std::string(20, 'S');
+    call(web, "C0154", listRequest(web, {base + 1}, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 300);
+}
+
+// The scan: 20 terms when none are asked, next_link kept while the target gave all that were
+// asked; a scan entry found again through C9009 and C1012; Scan "N" refused.
+TEST_F(FarlinkGateway, ScanTermsAndTheirEntries) {
+    WireLogin who = cataloguer();
+    WireReply reply;
+    std::string shown = call(who, "C1020", scanRequest(who, "TI", "a", 0, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "no_acc"), "21") << shown; // the header and 20 terms
+    EXPECT_FALSE(field(shown, "next_link").empty());
+
+    // The last title words of the demo's records: "ved", then 8 from "washington" to "year".
+    // Ten asked and nine given keep next_link; eight given empty it.
+    shown = call(who, "C1020", scanRequest(who, "TI", "ved", 0, 10), reply);
+    EXPECT_EQ(field(shown, "no_acc"), "10") << shown;
+    EXPECT_EQ(field(shown, "next_link").size(), 9u);
+    shown = call(who, "C1020", scanRequest(who, "TI", "w", 0, 10), reply);
+    EXPECT_EQ(field(shown, "no_acc"), "9") << shown;
+    EXPECT_EQ(field(shown, "next_link"), "");
+    EXPECT_NE(shown.find("workshopACC  YNN  "), std::string::npos) << shown;
+
+    // The entry of "workshop" (3 records) found again.
+    shown = call(who, "C1020", scanRequest(who, "TI", "workshop", 0, 1), reply);
+    std::vector<std::string> lines = entries(shown, "reply");
+    ASSERT_EQ(lines.size(), 2u) << shown;
+    std::string entry = field(shown, "next_link");
+    ASSERT_EQ(entry.size(), 9u);
+    std::string record;
+    ASSERT_EQ(WIRE_PackNamed(who, "C9009", "", {"req_acc_seq=" + entry}, record), "");
+    shown = call(who, "C9009", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "no_of_docs"), "3") << shown;
+    ASSERT_EQ(WIRE_PackNamed(who, "C1012", "", {"req_acc_seq[1]=" + entry}, record), "");
+    shown = call(who, "C1012", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_GT(std::stoi(field(shown, "set_no")), 0);
+
+    WireLogin second = who;
+    second.library = "M-BIB";
+    call(second, "C1020", scanRequest(second, "TI", "a", 0, 0), reply);
+    EXPECT_EQ(reply.header.error_control_id, 37);
 }
 
 } // namespace
