@@ -25,6 +25,20 @@ int IFC_C1020(int32_t &length, char *record);
 int IFC_C1012(int32_t &length, char *record);
 /// Find from one browse-list entry.
 int IFC_C9009(int32_t &length, char *record);
+/// The tree information of a remote record (display format TREEINFO).
+int IFC_C0141(int32_t &length, char *record);
+/// The tree information as XML (TREEINFO), at most 50,000 characters.
+int IFC_C1502(int32_t &length, char *record);
+/// A remote record's full display in a format, from a line on.
+int IFC_C1001(int32_t &length, char *record);
+/// The formatted record of a set entry (or of an entry number).
+int IFC_C9001(int32_t &length, char *record);
+/// A remote record in the flat form of the editor, with a field Z39 holding the library code.
+int IFC_C0202(int32_t &length, char *record);
+/// Record check (CHECK-CAT: nothing) and fixing (SORT, FIX...: the update engine's rules).
+int IFC_C0203(int32_t &length, char *record);
+/// The locate query of a remote record or of the request's flat record.
+int IFC_C1016(int32_t &length, char *record);
 /// Ten empty facet texts.
 int IFC_C9014(int32_t &length, char *record);
 /// The header alone.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <string>
@@ -332,6 +333,72 @@ TEST_F(FarlinkGateway, ScanTermsAndTheirEntries) {
     second.library = "M-BIB";
     call(second, "C1020", scanRequest(second, "TI", "a", 0, 0), reply);
     EXPECT_EQ(reply.header.error_control_id, 37);
+}
+
+// The record handlers on entries of a found set: full display from a line on, a set entry's
+// display, the flat record with its origin field, the check, the locate query, the tree lines.
+TEST_F(FarlinkGateway, RecordsOfFoundEntries) {
+    WireLogin who = cataloguer();
+    WireReply reply;
+    std::string shown = call(who, "C1011", findRequest(who, "", "ti=network"), reply);
+    int set = std::stoi(field(shown, "set_number"));
+    std::string first = std::to_string(set * 1000000 + 1);
+    std::string record;
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C1001", "", {"doc_number=" + first, "format_number=001", "start=0"}, record), "");
+    shown = call(who, "C1001", record, reply);
+    ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    int total = std::stoi(field(shown, "total_number_lines"));
+    ASSERT_GT(total, 3) << shown;
+    EXPECT_EQ(field(shown, "start"), "1");
+    EXPECT_EQ(std::stoi(field(shown, "number_lines")), std::min(total, 40));
+    // The body: doc_number 9, format 3, start 6, number_lines 4, total 6, then the text.
+    std::string whole = reply.record().substr(IFC_HDR_LEN + 28);
+    size_t third = std::stoul(whole.substr(0, 4));
+    third += std::stoul(whole.substr(third, 4));
+    ASSERT_EQ(WIRE_PackNamed(who, "C1001", "", {"doc_number=" + first, "format_number=001", "start=3"}, record), "");
+    call(who, "C1001", record, reply);
+    ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(reply.record().substr(IFC_HDR_LEN + 28), whole.substr(third)) << "from the third line";
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C9001", "", {"set_number=" + std::to_string(set), "rec_number=2",
+                                                 "format_number=001"}, record), "");
+    shown = call(who, "C9001", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "idn"), std::to_string(set * 1000000 + 2));
+    EXPECT_GT(std::stoi(field(shown, "total_number_lines")), 0);
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C0202", "", {"doc_number=" + first}, record), "");
+    shown = call(who, "C0202", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text << "\n" << shown;
+    EXPECT_EQ(field(shown, "lock_status") + field(shown, "level_status") + field(shown, "own_status"), "NNN");
+    EXPECT_NE(shown.find("Z39"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("L-BIB"), std::string::npos);
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C0203", "CHECK-CAT", {}, record), "");
+    shown = call(who, "C0203", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "buf_error"), std::string(162, '0'));
+    EXPECT_EQ(field(shown, "fix_library"), "L-BIB");
+    ASSERT_EQ(WIRE_PackNamed(who, "C0203", "STORE", {}, record), "");
+    call(who, "C0203", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 99);
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C1016", "", {"doc_number=" + first, "locate_base=SAME-AUTHOR"}, record), "");
+    shown = call(who, "C1016", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "locate_alpha"), "L");
+
+    ASSERT_EQ(WIRE_PackNamed(who, "C0141", "", {"doc_number=" + first}, record), "");
+    shown = call(who, "C0141", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_GT(std::stoi(field(shown, "no_lines")), 0) << shown;
+
+    // An entry beyond the set's toolkit set.
+    ASSERT_EQ(WIRE_PackNamed(who, "C1001", "", {"doc_number=" + std::to_string(set * 1000000 + 4),
+                                                 "format_number=001"}, record), "");
+    call(who, "C1001", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 457);
 }
 
 } // namespace
