@@ -44,7 +44,7 @@ const ServiceEntry ServTab[] = {
     {"C1010", IFC_C1010, kFlags, 0, nullptr},
     {"C1011", IFC_C1011, kFlags, 0, nullptr},
     {"C1012", IFC_C1012, kFlags, 0, nullptr},
-    {"C1013", kGateway, kFlags, 0, nullptr},
+    {"C1013", IFC_C1013, kFlags, 0, nullptr},
     {"C1016", IFC_C1016, kFlags, 0, nullptr},
     {"C1020", IFC_C1020, kFlags, 0, nullptr},
     {"C1021", IFC_C1021, kFlags, 0, nullptr},
@@ -54,7 +54,7 @@ const ServiceEntry ServTab[] = {
     {"C1507", IFC_C1507, kFlags, 0, nullptr},
     {"C9001", IFC_C9001, kFlags, 0, nullptr},
     {"C9002", IFC_C9002, kFlags, 0, nullptr},
-    {"C9004", kGateway, kFlags, 0, nullptr},
+    {"C9004", IFC_C9004, kFlags, 0, nullptr},
     {"C9009", IFC_C9009, kFlags, 0, nullptr},
     // Server's batch request, bound to the gateway's own batch commands once they exist.
     {"C9010", kGateway, kFlags, USR_RIGHT_ADMIN, nullptr},

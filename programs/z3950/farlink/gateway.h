@@ -39,6 +39,12 @@ int IFC_C0202(int32_t &length, char *record);
 int IFC_C0203(int32_t &length, char *record);
 /// The locate query of a remote record or of the request's flat record.
 int IFC_C1016(int32_t &length, char *record);
+/// Print or mail of a set's remote records (SETENTRY: the set's entries at the request's
+/// positions); the reply is the header, print_id and the print file's name.
+int IFC_C1013(int32_t &length, char *record);
+/// The basket: records of several targets, each through its own session of this client,
+/// listed with the format BASKET or printed ("FILE").
+int IFC_C9004(int32_t &length, char *record);
 /// Ten empty facet texts.
 int IFC_C9014(int32_t &length, char *record);
 /// The header alone.

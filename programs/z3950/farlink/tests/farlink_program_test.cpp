@@ -110,7 +110,6 @@ TEST_F(FarlinkProgram, DispatchAndSetUpRefusalsAnswerTheHeaderAlone) {
         {"wrong password", "C0101", "L-BIB", "CAT", "SYS", "WRONG", 125, "Wrong password"},
         {"batch request without the administration right", "C9010", "L-BIB", "WAD", "CATALOGUER",
          "DEMO-CAT", 129, ""},
-        {"a gateway row still to come", "C1013", "L-BIB", "CAT", "SYS", "DEMO-ADMIN", 99, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -401,4 +401,56 @@ TEST_F(FarlinkGateway, RecordsOfFoundEntries) {
     EXPECT_EQ(reply.header.error_control_id, 457);
 }
 
+// C1013 of three set entries by position, and the basket over both targets.
+TEST_F(FarlinkGateway, PrintOfSetEntriesAndTheBasket) {
+    WireLogin who = cataloguer();
+    WireReply reply;
+    std::string shown = call(who, "C1011", findRequest(who, "", "ti=network"), reply);
+    int set = std::stoi(field(shown, "set_number"));
+    std::string numbers = WIRE_Num(3, 9) + WIRE_Num(1, 9) + WIRE_Num(2, 9);
+    numbers.resize(36000, '0');
+    std::string print = WIRE_Header(who, "C1013", "SETENTRY") + WIRE_Num(7, 2) + std::string(200, ' ') +
+                        WIRE_Num(set, 6) + WIRE_Num(3, 4) + numbers + "001" + " " +
+                        WIRE_Pad("", 100) + WIRE_Pad("", 200) + std::string(500, ' ');
+    shown = call(who, "C1013", print, reply);
+    ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN + 2 + 100)) << "header, print_id, file";
+    EXPECT_EQ(field(shown, "print_id"), "7");
+    std::string file = field(shown, "prtfile");
+    ASSERT_FALSE(file.empty());
+    std::string text = fltest::ReadText(file[0] == '/' ? file : rt->demo.dir() + "/run/" + file);
+    size_t third = text.find("NDN, sharing success");
+    size_t first = text.find("The late shift");
+    size_t second = text.find("National dissemination model");
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(third, first);
+    EXPECT_LT(first, second);
+
+    // The basket: an item of each target, each fetched through its own session of this client.
+    WireLogin other = who;
+    other.library = "M-BIB";
+    shown = call(other, "C1011", findRequest(other, "", "3"), reply);
+    int remote = std::stoi(field(shown, "set_number"));
+    std::vector<std::string> items = {"count=2", "basket_itm[1].library=L-BIB",
+                                      "basket_itm[1].idn=" + std::to_string(set * 1000000 + 1),
+                                      "basket_itm[2].library=M-BIB",
+                                      "basket_itm[2].idn=" + std::to_string(remote * 1000000 + 2)};
+    std::string record;
+    ASSERT_EQ(WIRE_PackNamed(who, "C9004", "", items, record), "");
+    shown = call(who, "C9004", record, reply);
+    EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    EXPECT_EQ(field(shown, "count"), "2") << shown;
+    EXPECT_NE(shown.find("late shift"), std::string::npos) << shown;
+
+    // A client without sessions (a web session id) gets -300 for the first item.
+    WireLogin web = who;
+    web.application = "WAD";
+    web.session = std::string(20, 'B');
+    ASSERT_EQ(WIRE_PackNamed(web, "C9004", "", items, record), "");
+    WireClient fresh;
+    ASSERT_TRUE(fresh.open(rt->port));
+    ASSERT_TRUE(fresh.call(web, record, reply));
+    EXPECT_EQ(reply.header.error_control_id, 300);
+}
+
 } // namespace
