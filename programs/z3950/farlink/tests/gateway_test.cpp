@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sys/wait.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,12 @@ public:
         ASSERT_TRUE(rt->process.start(KV_FARLINK_PROGRAM, rt->demo.dir()));
         WireClient probe;
         ASSERT_TRUE(probe.open(rt->port));
+        // Server on the demo pool of the same runtime, for the comparison of the replies.
+        ASSERT_TRUE(rt->demo.setPort());
+        ASSERT_TRUE(rt->demo.load());
+        ASSERT_TRUE(rt->demo.start(KV_SERVER_PROGRAM));
+        WireClient server;
+        ASSERT_TRUE(server.open(rt->demo.port));
     }
     static void TearDownTestSuite() {
         delete rt;
@@ -442,6 +449,27 @@ TEST_F(FarlinkGateway, PrintOfSetEntriesAndTheBasket) {
     EXPECT_EQ(field(shown, "count"), "2") << shown;
     EXPECT_NE(shown.find("late shift"), std::string::npos) << shown;
 
+    // Printed into the print directory: a name with a path in it is not taken.
+    for (const char *asked : {"../escape.txt", "basket.txt"}) {
+        SCOPED_TRACE(asked);
+        std::vector<std::string> print = items;
+        print.push_back(std::string("prtfile=") + asked);
+        print.push_back("prtformat=001");
+        ASSERT_EQ(WIRE_PackNamed(who, "C9004", "FILE", print, record), "");
+        shown = call(who, "C9004", record, reply);
+        EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+        std::string made = field(shown, "prtfile");
+        ASSERT_FALSE(made.empty()) << shown;
+        // The directory of the print files ([Directories] Temp of the demo); the bare name is
+        // taken, the one with a path is replaced by a made one.
+        EXPECT_EQ(made.substr(0, made.rfind('/')), "../run/tmp") << made;
+        std::string base = made.substr(made.rfind('/') + 1);
+        if (std::string(asked) == "basket.txt") EXPECT_EQ(base, asked);
+        else EXPECT_NE(base, "escape.txt");
+        EXPECT_NE(fltest::ReadText(rt->demo.dir() + "/run/" + made).find("late shift"), std::string::npos)
+            << made;
+    }
+
     // A client without sessions (a web session id) gets -300 for the first item.
     WireLogin web = who;
     web.application = "WAD";
@@ -451,6 +479,79 @@ TEST_F(FarlinkGateway, PrintOfSetEntriesAndTheBasket) {
     ASSERT_TRUE(fresh.open(rt->port));
     ASSERT_TRUE(fresh.call(web, record, reply));
     EXPECT_EQ(reply.header.error_control_id, 300);
+}
+
+// The names of the fields a reply shows (group entries by their name), in order.
+std::vector<std::string> fieldNames(const std::string &shown) {
+    std::vector<std::string> names;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+        size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        size_t bracket = name.find('[');
+        if (bracket != std::string::npos) name = name.substr(0, bracket);
+        if (name == "error_code" || name == "error_text" || name == "action") continue;
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+}
+
+// Each code of the gateway's own handlers, sent to Farlink and to Server on the demo pool as
+// the same request: both replies decode with the code's codec and show the same fields.
+TEST_F(FarlinkGateway, RepliesDecodeAsServersDo) {
+    // The administrator: Server asks rights of the web codes that the cataloguer lacks.
+    WireLogin who = cataloguer();
+    who.user = "SYS";
+    who.password = "DEMO-ADMIN";
+    WireReply reply;
+    std::string shown = call(who, "C1011", findRequest(who, "", "ti=network"), reply);
+    int set = std::stoi(field(shown, "set_number"));
+    std::string entry = std::to_string(set * 1000000 + 1);
+    std::string numbers = WIRE_Num(1, 9);
+    numbers.resize(36000, '0');
+    struct Case {
+        std::string code;
+        std::string record;
+    };
+    auto named = [&](const std::string &code, const std::string &action, const std::vector<std::string> &fields) {
+        std::string record;
+        EXPECT_EQ(WIRE_PackNamed(who, code, action, fields, record), "") << code;
+        return Case{code, record};
+    };
+    std::vector<Case> cases = {
+        {"C1011", findRequest(who, "", "ti=network")},
+        {"C0154", listRequest(who, {set * 1000000 + 1}, 0)},
+        {"C1005", setListRequest(who, "SET", set, {}, 0, 0)},
+        {"C1020", scanRequest(who, "TI", "network", 0, 5)},
+        {"C1013", WIRE_Header(who, "C1013", "") + WIRE_Num(1, 2) + std::string(200, ' ') + WIRE_Num(0, 6) +
+                      WIRE_Num(1, 4) + numbers + "001" + " " + WIRE_Pad("", 100) + WIRE_Pad("", 200)},
+        named("C1012", "", {"req_acc_seq[1]=1"}),
+        named("C9009", "", {"req_acc_seq=1"}),
+        named("C1021", "", {"set_number=" + std::to_string(set), "sort_code[1]=1", "sequence=A"}),
+        named("C0141", "", {"doc_number=" + entry}),
+        {"C1502", WIRE_Header(who, "C1502", "") + WIRE_Pad("L-BIB", 5) + WIRE_Num(set * 1000000 + 1, 9) +
+                      WIRE_Pad("", 10)},
+        named("C1001", "", {"doc_number=" + entry, "format_number=001"}),
+        named("C9001", "", {"idn=" + entry, "format_number=001"}),
+        named("C0202", "", {"doc_number=" + entry}),
+        named("C0203", "CHECK-CAT", {}),
+        named("C1016", "", {"doc_number=" + entry, "locate_base=SAME-AUTHOR"}),
+        named("C9004", "", {"count=1", "basket_itm[1].library=L-BIB", "basket_itm[1].idn=" + entry}),
+        named("C9014", "", {"set=1"}),
+        named("C9099", "LOGOUT", {}),
+    };
+    WireClient server;
+    ASSERT_TRUE(server.open(rt->demo.port));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        WireReply ours, theirs;
+        std::string gateway = call(who, c.code, c.record, ours);
+        ASSERT_TRUE(server.call(who, c.record, theirs));
+        std::string local = WIRE_ShowReply(c.code, theirs);
+        EXPECT_EQ(local.find("read: stopped"), std::string::npos) << local;
+        EXPECT_EQ(fieldNames(gateway), fieldNames(local)) << gateway << "\n----\n" << local;
+    }
 }
 
 } // namespace
