@@ -196,13 +196,20 @@ void serve(ConnectionSlot &slot, int32_t &length, char *payload) {
         SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);
         return;
     }
-    SVC_Printf(SVC_TRAFFIC, "\n\nSERVICE    : %s\nACTION     : %s\n", header.service, header.action);
+    const ServiceGroup *group = SRV_ServiceGroup(header.service);
+    // The service description of [Communication] Info, when a file is named.
+    char description[64] = "";
+    if (PAR_GetString(PAR_MAINSET, kComm, "Info")[0] != 0)
+        std::snprintf(description, sizeof description, "%.50s", SRV_FindInfo(header.service));
+    SVC_Printf(SVC_TRAFFIC, "\n\nSERVICE    : %s\nMODULE     : %s\nDESCRIPTION: %s\nACTION     : %s\n",
+               header.service, group->module_name, description, header.action);
     int32_t recordLength = length - SRV_ENVELOPE_LEN;
     if (recordLength < 0) recordLength = 0;
     REQU_Service(recordLength, payload + SRV_ENVELOPE_LEN);
     length = recordLength + SRV_ENVELOPE_LEN;
     std::memset(payload, ' ', SRV_ENVELOPE_LEN);
-    putEnvelopeField(payload + 30, SRV_ServiceGroup(header.service)->short_name, 20);
+    putEnvelopeField(payload + 30, group->short_name, 20);
+    putEnvelopeField(payload + 50, description, 50);
     logPayload(slot, "OUT", header.service, payload, length, 0);
 }
 
@@ -426,6 +433,7 @@ void FARLINK_Shutdown() {
     BAT_MsgClose();
     SYS_END();
     LOG_Close();
+    SRV_InfoFree();
     closeAll();
     PAR_FreeCfg();
 }

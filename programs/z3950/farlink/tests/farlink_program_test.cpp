@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 
 #include "programs/z3950/farlink/tests/farlink_support.h"
@@ -51,6 +52,9 @@ public:
     static void SetUpTestSuite() {
         gateway = new Gateway;
         ASSERT_TRUE(gateway->make());
+        // A service description file: the reply envelope carries the code's description.
+        std::ofstream(gateway->demo.dir() + "/etc/info.txt") << "0101Start-up data of the client\n";
+        ASSERT_TRUE(SetCfg(gateway->cfg(), "Communication", "Info", "../etc/info.txt"));
         ASSERT_TRUE(gateway->start());
         WireClient probe;
         ASSERT_TRUE(probe.open(gateway->port));
@@ -73,6 +77,9 @@ TEST_F(FarlinkProgram, ServerHandlersOfTheTableAnswer) {
     WireReply reply;
     ASSERT_TRUE(call(gateway->port, admin, WIRE_Header(admin, "C0101", ""), reply));
     EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    // The reply envelope: the module's short name and the service description.
+    EXPECT_EQ(reply.payload.substr(30, 6), "Common");
+    EXPECT_EQ(reply.payload.substr(50, 30), "Start-up data of the client   ");
     std::string shown = WIRE_ShowReply("C0101", reply);
     EXPECT_NE(shown.find("relation_library: L-BIB"), std::string::npos) << shown;
 
