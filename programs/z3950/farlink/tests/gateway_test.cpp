@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <algorithm>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -137,6 +138,16 @@ public:
         ASSERT_TRUE(server.open(rt->demo.port));
     }
     static void TearDownTestSuite() {
+        // SIGTERM with target sessions open: each ends (zebrasrv sees its connection close),
+        // the shutdown job is written, the exit status is 0 (nothing leaked).
+        kill(rt->process.pid(), SIGTERM);
+        EXPECT_EQ(rt->process.wait(), 0) << fltest::ReadText(rt->demo.dir() + "/err.log");
+        EXPECT_NE(fltest::ReadText(rt->demo.dir() + "/run/farlink_job.log").find("SHUTDOWN"),
+                  std::string::npos);
+        int opened = rt->zebra.count("Session - OK");
+        for (int i = 0; i < 100 && rt->zebra.count("Connection closed by client") < opened; ++i)
+            usleep(10000); // zebrasrv's child writes its line when it sees the close
+        EXPECT_EQ(rt->zebra.count("Connection closed by client"), opened);
         delete rt;
         rt = nullptr;
     }
