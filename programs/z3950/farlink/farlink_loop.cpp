@@ -272,7 +272,8 @@ bool serveFrame(Row &row, const char *frame, int32_t size) {
     }
     slot.written_raw += static_cast<uint32_t>(compressed);
     slot.written_expanded += static_cast<uint32_t>(slot.length);
-    char head[SRV_HEAD_LEN + 1];
+    // The body fits six digits: at most SRV_BUFSIZE + SRV_BUFROOM bytes.
+    char head[32];
     std::snprintf(head, sizeof head, "%-6.6s%06d", slot.client_version, static_cast<int>(body));
     row.output.assign(head, SRV_HEAD_LEN);
     row.output.append(payload, static_cast<size_t>(body));

@@ -128,8 +128,11 @@ TEST_F(FarlinkProgram, DispatchAndSetUpRefusalsAnswerTheHeaderAlone) {
         EXPECT_EQ(reply.header.error_control_id, c.number) << reply.header.error_text;
         EXPECT_EQ(reply.header.error_alpha, std::string("L"));
         EXPECT_EQ(reply.record().size(), static_cast<size_t>(IFC_HDR_LEN));
-        if (c.text[0] != 0) EXPECT_EQ(std::string(reply.header.error_text), c.text);
-        else EXPECT_NE(reply.header.error_text[0], 0);
+        if (c.text[0] != 0) {
+            EXPECT_EQ(std::string(reply.header.error_text), c.text);
+        } else {
+            EXPECT_NE(reply.header.error_text[0], 0);
+        }
     }
     // The administrator passes the right check of the batch row, which answers 99 until the
     // gateway's batch commands come.

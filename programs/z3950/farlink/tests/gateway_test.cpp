@@ -155,7 +155,9 @@ public:
     // them, as a client's session keeps one); the reply shown field by field.
     std::string call(const WireLogin &who, const std::string &code, const std::string &record,
                      WireReply &reply) {
-        if (client.fd() < 0) EXPECT_TRUE(client.open(rt->port));
+        if (client.fd() < 0) {
+            EXPECT_TRUE(client.open(rt->port));
+        }
         EXPECT_TRUE(client.call(who, record, reply));
         std::string shown = WIRE_ShowReply(code, reply);
         EXPECT_EQ(shown.find("read: stopped"), std::string::npos) << shown;
@@ -475,8 +477,11 @@ TEST_F(FarlinkGateway, PrintOfSetEntriesAndTheBasket) {
         // taken, the one with a path is replaced by a made one.
         EXPECT_EQ(made.substr(0, made.rfind('/')), "../run/tmp") << made;
         std::string base = made.substr(made.rfind('/') + 1);
-        if (std::string(asked) == "basket.txt") EXPECT_EQ(base, asked);
-        else EXPECT_NE(base, "escape.txt");
+        if (std::string(asked) == "basket.txt") {
+            EXPECT_EQ(base, asked);
+        } else {
+            EXPECT_NE(base, "escape.txt");
+        }
         EXPECT_NE(fltest::ReadText(rt->demo.dir() + "/run/" + made).find("late shift"), std::string::npos)
             << made;
     }

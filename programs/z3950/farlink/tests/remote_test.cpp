@@ -365,7 +365,9 @@ TEST_F(Remote, SortTextsOfTheSortFormats) {
         SCOPED_TRACE(c.codes[0] + std::string(",") + c.codes[1] + "," + c.codes[2]);
         std::string spec;
         EXPECT_EQ(farlink::ZUTI_SortText(c.codes, c.sequence, spec), c.result);
-        if (c.spec != nullptr) EXPECT_EQ(spec, c.spec);
+        if (c.spec != nullptr) {
+            EXPECT_EQ(spec, c.spec);
+        }
     }
 }
 
