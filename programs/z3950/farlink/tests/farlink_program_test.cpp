@@ -3,7 +3,9 @@
 // set-up, the channel encryption it takes, its start failures and its shutdown by signal.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <string>
@@ -159,6 +161,28 @@ TEST(FarlinkStart, EncryptionOutsideItsRangeIsNone) {
                         reply.header.error_control_id == 0;
         EXPECT_EQ(answered, std::string(mode) == "3");
     }
+}
+
+// A connection without a request for more than MaxIdle seconds is closed (the test clock
+// moves six minutes past MaxIdle 300); the peer sees the end.
+TEST(FarlinkStart, IdleConnectionsCloseAfterMaxIdle) {
+    Gateway g;
+    ASSERT_TRUE(g.make());
+    std::string clock = g.demo.dir() + "/clock";
+    std::ofstream(clock) << "20260105 1000\n";
+    ASSERT_TRUE(SetCfg(g.cfg(), "Test", "Clock", clock));
+    ASSERT_TRUE(g.start());
+    WireClient client;
+    ASSERT_TRUE(client.open(g.port));
+    WireReply reply;
+    ASSERT_TRUE(client.call(admin, WIRE_Header(admin, "C0101", ""), reply));
+    std::ofstream(clock) << "20260105 1006\n";
+    // The loop looks for idle rows at least once a second.
+    pollfd p{client.fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char byte;
+    EXPECT_EQ(recv(client.fd(), &byte, 1, 0), 0) << "closed by the gateway";
+    EXPECT_NE(g.out().find("Timed out"), std::string::npos) << g.out();
 }
 
 // Start failures end with 1 before a socket is opened.
