@@ -41,6 +41,8 @@ const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
 // Kiosk's: calls to Server name the application "SIP"; no session either.
 const char *kioskApplication() { return "SIP"; }
+// Replier's: calls to Server name the application "Z39"; no session of its own either.
+const char *replierApplication() { return "Z39"; }
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -132,13 +134,16 @@ const Service services[] = {
              BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
          else if (program == StartupProgram::Kiosk)
              BAT_Services = {SVC_SetShutdown, kioskApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Replier)
+             BAT_Services = {consoleShutdown, replierApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
-         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
+         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console   ? consoleApplication
                                      : program == StartupProgram::Kiosk   ? kioskApplication
+                                     : program == StartupProgram::Replier ? replierApplication
                                                                           : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
@@ -179,6 +184,7 @@ const std::vector<Lack> &lacksOf(StartupProgram program) {
     switch (program) {
     case StartupProgram::Farlink: return farlink;
     case StartupProgram::Console: return console;
+    case StartupProgram::Replier: return console;
     case StartupProgram::Web: return web;
     default: return server;
     }
@@ -204,6 +210,8 @@ void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
 void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
 
 void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
+
+void STARTUP_Replier() { STARTUP_Install(StartupProgram::Replier); }
 
 void STARTUP_Farlink() { STARTUP_Install(StartupProgram::Farlink); }
 
