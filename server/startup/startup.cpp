@@ -173,7 +173,16 @@ const std::vector<Lack> &lacksOf(StartupProgram program) {
                 rows.push_back({s.name, "a web program runs no batch job and no handler: Server does"});
         return rows;
     }();
+    // Farlink's own dispatch table calls the few Server handlers it runs directly.
+    static const std::vector<Lack> farlink = [] {
+        std::vector<Lack> rows;
+        for (const char *name : {"common, circulation and serials services", "cataloguing services",
+                                 "order and invoice services", "acquisitions services of the batch jobs"})
+            rows.push_back({name, "the gateway's own dispatch table calls the handlers it runs"});
+        return rows;
+    }();
     switch (program) {
+    case StartupProgram::Farlink: return farlink;
     case StartupProgram::Console: return console;
     case StartupProgram::Replier: return console;
     case StartupProgram::Web: return web;
@@ -203,6 +212,8 @@ void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
 void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
 
 void STARTUP_Replier() { STARTUP_Install(StartupProgram::Replier); }
+
+void STARTUP_Farlink() { STARTUP_Install(StartupProgram::Farlink); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;

@@ -164,6 +164,12 @@ TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
     EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Web), "");
     for (const StartupService &s : STARTUP_Services(StartupProgram::Web))
         EXPECT_EQ(s.lacks.empty(), s.name.rfind("test clock", 0) == 0) << s.name;
+    // Farlink's own table calls the Server handlers it runs: it lacks their registrations.
+    EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Farlink), "");
+    int lacked = 0;
+    for (const StartupService &s : STARTUP_Services(StartupProgram::Farlink))
+        lacked += s.lacks.empty() ? 0 : 1;
+    EXPECT_EQ(lacked, 4);
 }
 
 } // namespace
