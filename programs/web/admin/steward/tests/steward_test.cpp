@@ -146,6 +146,8 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         {"a page by name", true, "CMD=FLUSH&NAME=LenderMenu", "Circulation</h1>"},
         {"a bare Top after login", true, "Top", "id=\"pool\""},
     };
+    // An address whose session part cannot be used: the page Restart.
+    EXPECT_NE(get("CMD=Top", web->url("/Steward/NOSESSION")).find("Session ended</h1>"), std::string::npos);
     for (const Case &c : cases) {
         std::string page = get(c.query, c.loggedIn ? logged : "");
         EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;

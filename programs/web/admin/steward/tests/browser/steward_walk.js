@@ -1,0 +1,97 @@
+// Steward in chromium as an administrator would use it: the address of Steward and a folder
+// for the screenshots as arguments. Prints one line per step ("ok" or "FAIL" and what was
+// seen) and ends with status 1 when a step failed.
+'use strict';
+const { chromium } = require('playwright-core');
+
+const [steward, shots] = process.argv.slice(2);
+let failed = 0;
+
+function check(step, ok, seen) {
+  console.log(`${ok ? 'ok' : 'FAIL'} ${step}${ok ? '' : ': ' + seen}`);
+  if (!ok) failed++;
+}
+
+async function login(page, user, password) {
+  await page.fill('#admuser', user);
+  await page.fill('#admpass', password);
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+}
+
+(async () => {
+  const browser = await chromium.launch({
+    executablePath: process.env.KV_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+  const page = await browser.newPage({ viewport: { width: 900, height: 640 } });
+  const shot = async (name) => page.screenshot({ path: `${shots}/${name}.png`, fullPage: true });
+
+  await page.goto(steward);
+  check('index', (await page.textContent('h1')).includes('web administration'), await page.content());
+  await shot('01-index');
+
+  // A bare Top before login: the login page; a wrong password: Server's message as text.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log in as administrator")')]);
+  check('bare Top before login shows the login', (await page.textContent('h1')) === 'Administrator login',
+        page.url());
+  await shot('02-login');
+  await login(page, 'SYS', 'WRONG');
+  const error = await page.textContent('p.error');
+  check('a wrong password shows the server message', error !== null && error.includes('value ') &&
+        !error.includes('<'), error);
+  await shot('03-wrong-password');
+
+  // A bare Top before login leads to Logged after it.
+  await page.goto(`${steward}?Top`);
+  await login(page, 'SYS', 'DEMO-ADMIN');
+  const pool = await page.textContent('#pool');
+  check('after login the Logged page names the pool', pool !== null && pool.length > 0, pool);
+  check('Top is not taken up as a menu', (await page.$('iframe')) === null, page.url());
+  await shot('04-logged');
+
+  // A bare StartLender before login leads to the login and, after it, to LenderMenu.
+  await page.goto(`${steward}?StartLender`);
+  check('bare StartLender before login shows the login', (await page.textContent('h1')) === 'Administrator login',
+        page.url());
+  await login(page, 'SYS', 'DEMO-ADMIN');
+  const frame = page.frame({ name: 'menu' });
+  await frame.waitForSelector('#menutitle');
+  check('after login the menu LenderMenu', (await frame.textContent('#menutitle')) === 'Circulation',
+        await frame.content());
+  await shot('05-lender-menu');
+
+  // The pool and sub-library selections preselect the current ones.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Pool")')]);
+  const poolOption = await page.$eval('#pool', (s) => s.options[s.selectedIndex].text);
+  check('the current pool is selected', poolOption === pool, poolOption);
+  await shot('06-select-pool');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('a pool chosen shows the current menu', (await page.$('#menutitle')) !== null, page.url());
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Sub-library")')]);
+  const sublib = await page.$eval('#sublib', (s) => s.value);
+  check('the current sub-library is selected', sublib === 'ZB', sublib);
+  await shot('07-select-sublib');
+
+  // A language change shows on the next page.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Deutsch")')]);
+  check('the same page is still English', (await page.textContent('h1')).startsWith('Administration'),
+        await page.textContent('h1'));
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  check('the next page is German', (await page.textContent('h1')).startsWith('Verwaltung'),
+        await page.textContent('h1'));
+  await shot('08-german');
+
+  // The logout leads to Index.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Abmelden")')]);
+  check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
+        await page.content());
+  await shot('09-logged-out');
+
+  await browser.close();
+  process.exit(failed === 0 ? 0 : 1);
+})().catch((e) => {
+  console.log(`FAIL ${e.stack || e}`);
+  process.exit(1);
+});
