@@ -35,18 +35,6 @@ int notAvailable() { return record("ADM_Request", ADM_ERR_SEAM, ADM_Commands[ADM
 
 #define ADM_SEAM(name) \
     int name() { return notAvailable(); }
-ADM_SEAM(ADM_BatchCommand)
-ADM_SEAM(ADM_TextCommand)
-ADM_SEAM(ADM_Statistic)
-ADM_SEAM(ADM_StatReport)
-ADM_SEAM(ADM_Display)
-ADM_SEAM(ADM_Dump)
-ADM_SEAM(ADM_Get)
-ADM_SEAM(ADM_ListSet)
-ADM_SEAM(ADM_NumbAdd)
-ADM_SEAM(ADM_PoolInit)
-ADM_SEAM(ADM_Restore)
-ADM_SEAM(ADM_SetShut)
 ADM_SEAM(ADM_XGetRec)
 ADM_SEAM(ADM_XPutRec)
 ADM_SEAM(ADM_XNewRec)

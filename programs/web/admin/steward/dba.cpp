@@ -203,13 +203,16 @@ int DBA_C9010(C9010Message *request, const char *commandLine) {
     }
     h.action[a] = 0;
     std::string cmd(line, std::strlen(line) < COMMAND_MAX ? std::strlen(line) : COMMAND_MAX);
-    // The tests for the parameters look at the whole line, as the batch parser reads it.
-    std::string probe = line;
-    std::string more;
-    if (probe.find("POOL=") == std::string::npos) more += " POOL=\"" + std::string(h.library, h.library[0] ? 1 : 0) + "\"";
-    if (probe.find("LANGUAGE=") == std::string::npos) more += " LANGUAGE=\"" + std::string(h.con_lng, std::strlen(h.con_lng)) + "\"";
-    cmd += more;
-    std::snprintf(request->cmdline, sizeof request->cmdline, "%.1000s", cmd.c_str());
+    // A default goes in only whole: one cut at the field's end would leave an open quote that
+    // swallows the rest of the line.
+    auto addDefault = [&cmd, line](const char *key, const std::string &value) {
+        if (std::strstr(line, key) != nullptr) return;
+        std::string part = std::string(" ") + key + "\"" + value + "\"";
+        if (cmd.size() + part.size() <= static_cast<size_t>(COMMAND_MAX)) cmd += part;
+    };
+    addDefault("POOL=", std::string(h.library, h.library[0] ? 1 : 0));
+    addDefault("LANGUAGE=", h.con_lng);
+    std::snprintf(request->cmdline, sizeof request->cmdline, "%s", cmd.c_str());
     request->setno = LOG_GetInt("SETNO");
 
     char *cursor = callBuffer;

@@ -22,6 +22,14 @@ constexpr int ADM_ERR_NOCMD = -108;   // CMD missing or empty
 constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name not allowed
 constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
 constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
+constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
+
+/// Longest command line a parameter may be added to, and longest value of one parameter (what
+/// the batch parser keeps for one).
+constexpr size_t ADM_PARM_LINE = 1000;
+constexpr size_t ADM_VALUE_MAX = 200;
+/// Lines of one page of a paged list.
+constexpr int ADM_PAGE_LINES = 40;
 
 /// One row of the command table.
 struct AdmCommand {
@@ -50,6 +58,47 @@ int ADM_FindCommand(const char *name);
 int ADM_BareName(const char *name);
 /// The number of rows of the table.
 int ADM_CommandCount();
+
+// ---- Command lines and page parts of the command handlers ----
+
+/// The value trimmed of leading and trailing blanks, its double quotes doubled and its line
+/// breaks turned into blanks (a process-wide buffer of 1007 characters).
+const char *ADM_QuoteValue(const char *value);
+/// Appends ` name="value"` (quoted) to line: 1 when written or not needed (missing or empty
+/// value), 0 when the line's length, the name, the quoted value and 2 would pass 1000; -126
+/// (recorded, naming the field) for a value longer than 200 characters.
+int ADM_AddParm(char *line, const char *name, const char *value);
+/// The command line of the form in ADM_CommandLine: the name (none: CMD), every other form pair
+/// with a value in form order, then FILTER from the FILTER_ pairs or FILTERFIELD and
+/// FILTERTEXT, and SELECT from PERIOD_FROM and PERIOD_TO. The line, or null when a value was
+/// refused (recorded).
+const char *ADM_MakeCmdLine(const char *name);
+/// FROM (and TO) from YEAR, MONTH and DAY when the line has no FROM=. 0, or -126.
+int ADM_DateRange(char *line);
+/// Shows the page of the form's PAGE (letters, digits, "_" and "-" only), else the row's page.
+int ADM_FormPage();
+/// Shows the page named by the row's name from its sixth character on and the form's SUB.
+int ADM_StatPage();
+/// Slot 8: the library's pool letter, when the form has no POOL.
+void ADM_PoolSlot();
+/// Slot 7: the session's sub-library, when the form has no SUBLIB.
+void ADM_SublibSlot();
+/// Slot 5: text 218 when start + 40 is below TOTAL; slot 4: text 219 when start is above 1.
+void ADM_PageButtons(long start);
+
+// Command handlers.
+int ADM_BatchCommand();
+int ADM_PoolInit();
+int ADM_Dump();
+int ADM_SetShut();
+int ADM_NumbAdd();
+int ADM_TextCommand();
+int ADM_Statistic();
+int ADM_StatReport();
+int ADM_ListSet();
+int ADM_Get();
+int ADM_Display();
+int ADM_Restore();
 
 // Session and navigation handlers.
 int ADM_Login();

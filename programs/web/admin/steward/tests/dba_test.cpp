@@ -189,6 +189,12 @@ TEST_F(Batch, TheCommandLineGoesOutWithTheSessionsSettings) {
         // The action is emptied after an answer without error.
         EXPECT_STREQ(batchreq.header.action, "") << c.line;
     }
+    // Near the field's end a default goes in whole or not at all: never an open quote.
+    std::string longLine = "LIST X=\"" + std::string(980, 'x') + "\"";
+    sent.clear();
+    DBA_Clear();
+    ASSERT_EQ(DBA_C9010(&batchreq, longLine.c_str()), 0);
+    EXPECT_EQ(sent.at(0).cmdline, longLine + " POOL=\"L\"");
     // No pool set: an empty library and an empty POOL=; no language: the configured one.
     LOG_DelString("POOL");
     LOG_DelString("LANGUAGE");
