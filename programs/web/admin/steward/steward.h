@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Results besides 0 (negative web message numbers, recorded).
 constexpr int ADM_ERR_FIELD = -105;   // a form field of the login missing
@@ -23,6 +24,10 @@ constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name n
 constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
 constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
 constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
+constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
+constexpr int ADM_ERR_VIEW = -158;    // a file that cannot be opened or may not be shown
+constexpr int ADM_ERR_PATH = -159;    // FILE_GET or FILE_PUT without a path
+constexpr int ADM_ERR_TOOLONG = -163; // a FILE_PUT text longer than one transfer carries
 
 /// Longest command line a parameter may be added to, and longest value of one parameter (what
 /// the batch parser keeps for one).
@@ -99,6 +104,29 @@ int ADM_ListSet();
 int ADM_Get();
 int ADM_Display();
 int ADM_Restore();
+
+// ---- File, log and directory pages ----
+
+/// Shows the file on the current row's page (slot 1 the path, slot 2 the text): a file whose
+/// first line begins "## - HTML" without that line as it is, any other as escaped text inside
+/// <PRE>; at most 99999 lines, then "MORE ...". Only a file inside a directory the
+/// configuration names for viewing ([Directories] Print, Temp, List, Mail; the directories of
+/// [Files] UtilProt, UtilLog, JobLog, ServerLog), links resolved. 0, -158 (recorded) or the
+/// page's error.
+int ADM_ShowFile(const char *path);
+/// The job log with each line's leading job number linked (text 206) where its protocol exists.
+std::string ADM_LinkJobLog(const std::string &log);
+std::string ADM_LinkLogLine(const std::string &line);
+/// Slot 10: the link text with every "%s" (one to four) the HTML-escaped file name; none
+/// leaves the slot; an empty text or more than four "%s" is -110 (recorded with name).
+int ADM_FileLink(const char *supplement, int text, const char *name);
+int ADM_FileIo();
+int ADM_FileView();
+int ADM_ViewStat();
+int ADM_ViewProt();
+int ADM_ViewLog();
+int ADM_ListDir();
+int ADM_MailDir();
 
 // Session and navigation handlers.
 int ADM_Login();

@@ -15,6 +15,7 @@
 #include "programs/web/admin/steward/dba.h"
 #include "programs/web/admin/steward/prp.h"
 #include "programs/web/admin/steward/seal.h"
+#include "programs/web/admin/steward/steward.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -117,7 +118,8 @@ public:
         webharness::writeFile(dir + "/web/messages_bad.txt", "216 <option>%s</option>\n");
         webharness::writeFile(dir + "/web/messages_eng.txt",
                               webharness::readFile(dir + "/web/messages_eng.txt") +
-                                  "\n300 A=first\\B=second\\C\\\n301 X=a=b\\XY=two\n");
+                                  "\n300 A=first\\B=second\\C\\\n301 X=a=b\\XY=two\n"
+                                  "302 %s%s%s%s%s\n303 <a href=\"x?F=%s\">%s</a>\n304 no file\n");
         webharness::writeFile(dir + "/etc/korvella.cfg",
                               "(Communication)\nHost = 127.0.0.1\nPort = " + std::to_string(peer->port) +
                                   "\nCompress = 3\nVersionId = 5.0\n"
@@ -437,6 +439,18 @@ TEST_F(Batch, ListTextsOptionTextsAndLinks) {
     EXPECT_NE(slot(3).find("CMD=VIEWPROT&amp;JOBNO=42\">"), std::string::npos) << slot(3);
     EXPECT_EQ(PRP_MakePageLink(398, 1, 3), 0);
     EXPECT_NE(slot(3).find("JOBNO=42"), std::string::npos);
+}
+
+TEST_F(Batch, DirectoryRowLinks) {
+    // Two places get the name twice, escaped; none leaves the slot; more than four are refused.
+    EXPECT_EQ(ADM_FileLink("a&b.prt", 303, "PRINT_FILE"), 0);
+    EXPECT_EQ(slot(10), "<a href=\"x?F=a&amp;b.prt\">a&amp;b.prt</a>");
+    WWW_FreeContent(nullptr);
+    EXPECT_EQ(ADM_FileLink("a.prt", 304, "PRINT_FILE"), 0);
+    EXPECT_EQ(slot(10), "");
+    EXPECT_EQ(ADM_FileLink("a.prt", 302, "LIST_FILE"), PRP_ERR_NOTEXT);
+    EXPECT_EQ(ADM_FileLink("a.prt", 399, "MAIL_FILE"), PRP_ERR_NOTEXT);
+    EXPECT_EQ(slot(10), "");
 }
 
 } // namespace

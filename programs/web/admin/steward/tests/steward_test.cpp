@@ -138,7 +138,8 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         {"a bare Top before login", false, "Top", "Administrator login</h1>"},
         {"a bare StartLender before login", false, "StartLender", "Administrator login</h1>"},
         {"a bare VIEWLOG before login", false, "VIEWLOG", "Please log in as administrator first."},
-        {"a command in lower case", true, "CMD=viewlog", "not available yet: (code -125", "value VIEWLOG)"},
+        {"a command in lower case", true, "CMD=viewlog", "Job log</h1>"},
+        {"a command still to come", true, "CMD=maint_user", "not available yet: (code -125", "value MAINT_USER)"},
         {"a part of a name", true, "CMD=VIEW", "not known: (code -109", "value VIEW)"},
         {"a bare name not in the table", true, "NOSUCH", "(code -109", "value NOSUCH)"},
         {"a bare name that is no page name", true, "..%2Fetc", "(code -109", "value ../etc)"},
@@ -153,8 +154,10 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;
         if (c.also != nullptr) EXPECT_NE(page.find(c.also), std::string::npos) << c.what << "\n" << page;
     }
-    // None of these asked anything of Server.
-    EXPECT_TRUE(sentRequests().empty());
+    // Of these only the job log asked anything of Server.
+    std::vector<C9010Message> sent = sentRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_STREQ(sent[0].header.action, "VIEWLOG");
 }
 
 TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
