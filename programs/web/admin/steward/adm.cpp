@@ -35,9 +35,6 @@ int notAvailable() { return record("ADM_Request", ADM_ERR_SEAM, ADM_Commands[ADM
 
 #define ADM_SEAM(name) \
     int name() { return notAvailable(); }
-ADM_SEAM(ADM_XGetRec)
-ADM_SEAM(ADM_XPutRec)
-ADM_SEAM(ADM_XNewRec)
 ADM_SEAM(ADM_MaintUser)
 ADM_SEAM(ADM_SdiSearch)
 ADM_SEAM(ADM_SdiList)

@@ -10,6 +10,7 @@
 #include "programs/web/admin/steward/dba.h"
 #include "programs/web/admin/steward/prp.h"
 #include "programs/web/admin/steward/steward.h"
+#include "programs/web/admin/steward/xcgi.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
@@ -442,4 +443,57 @@ int ADM_Restore() {
     rc = WWW_FlushPage(row().page);
     MEM_DataFree(&batchreq.reply);
     return rc;
+}
+
+namespace {
+
+// The reply data (the server's edit form) unchanged into slot 9, on the page XEdit.
+int editPage() {
+    std::string form(batchreq.reply.data != nullptr ? batchreq.reply.data : "", batchreq.reply.length);
+    WWW_AddRawContent(9, form.c_str());
+    int rc = WWW_FlushPage("XEdit");
+    MEM_DataFree(&batchreq.reply);
+    return rc;
+}
+
+} // namespace
+
+int ADM_XGetRec() {
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "XGETREC");
+    addNumber(ADM_CommandLine, "SET", setNumber());
+    addNumber(ADM_CommandLine, "NUMBER", number("NO"));
+    addNumber(ADM_CommandLine, "IDN", number("IDN"));
+    ADM_AddParm(ADM_CommandLine, "TYPE", "HTML");
+    int rc = send(ADM_CommandLine);
+    return rc != 0 ? rc : editPage();
+}
+
+int ADM_XPutRec() {
+    const char *idn = WWW_GetValByName("idn");
+    const char *base = WWW_GetValByName("base");
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s",
+                  WWW_GetValByName("DELETE") != nullptr ? "XDELREC" : "XPUTREC");
+    ADM_AddParm(ADM_CommandLine, "TYPE", "HTML");
+    if (WWW_GetValByName("ASNEW") != nullptr)
+        ADM_AddParm(ADM_CommandLine, "ACTION", "ASNEW");
+    else
+        addNumber(ADM_CommandLine, "IDN", idn != nullptr ? std::atol(idn) : 0);
+    if (base != nullptr && std::strlen(base) > 4 && ADM_AddParm(ADM_CommandLine, "FILE", base + 2) < 0)
+        return ADM_ERR_VALUE;
+    std::string line = ADM_CommandLine;
+    DBA_Clear();
+    // Inserted or deleted fields and subfields: the server sends the edited form back.
+    if (XCGI_MakeRecord(&batchreq.reply) > 0) {
+        std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", line.c_str());
+        ADM_AddParm(ADM_CommandLine, "ACTION", "REFLECT");
+        line = ADM_CommandLine;
+    }
+    int rc = DBA_C9010(&batchreq, line.c_str());
+    return rc != 0 ? rc : editPage();
+}
+
+int ADM_XNewRec() {
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "XNEWREC");
+    int rc = send(ADM_CommandLine);
+    return rc != 0 ? rc : editPage();
 }

@@ -104,6 +104,9 @@ int ADM_ListSet();
 int ADM_Get();
 int ADM_Display();
 int ADM_Restore();
+int ADM_XGetRec();
+int ADM_XPutRec();
+int ADM_XNewRec();
 
 // ---- File, log and directory pages ----
 
