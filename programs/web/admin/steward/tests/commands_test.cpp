@@ -137,7 +137,8 @@ TEST_F(Commands, TheFormBecomesTheCommandLine) {
         {"a value of 201 characters is refused", {"CMD=BORR_LIST", "MODE=1", "NOTE=" + std::string(201, 'n')}, {},
          "value NOTE)"},
         {"a page name from the form that is a path", {"CMD=REMIND", "PAGE=../x"}, {}, "value ../x)"},
-        {"DISPLAY with XGETREC runs the record editor", {"CMD=DISPLAY", "XGETREC=1", "NO=1"}, {}, "value XGETREC)"},
+        {"DISPLAY with XGETREC runs the record editor", {"CMD=DISPLAY", "XGETREC=1", "NO=2", "SETNO=4", "IDN=9"},
+         {"XGETREC SET=4 NUMBER=2 IDN=9 TYPE=\"HTML\""}, "Record editor</h1>"},
         {"a typed command", {"CMD=BATCH", "TEXTCMD=GET_INFO\r\nWHAT=SUB-LIBRARY"}, {"GET_INFO  WHAT=SUB-LIBRARY"},
          "ZB"},
     };

@@ -83,8 +83,29 @@ async function login(page, user, password) {
         await page.textContent('h1'));
   await shot('08-german');
 
+  // Batch commands: a search sent from its form, a typed command, the job log, the print files.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("English")')]);
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=SEARCH`);
+  await page.fill('#query', 'WTI=computer');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  const hits = await page.$$('table a');
+  check('a search lists its records with links', hits.length > 0, await page.content());
+  await shot('10-search');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=BATCH`);
+  await page.fill('#textcmd', 'GET_INFO WHAT=SUB-LIBRARY');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('a typed command shows its output', (await page.textContent('table')).includes('ZB'),
+        await page.content());
+  await shot('11-typed-command');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=VIEWLOG`);
+  check('the job log', (await page.textContent('h1')) === 'Job log', await page.content());
+  await shot('12-job-log');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=PRINT_DIR`);
+  check('the print files', (await page.textContent('h1')).startsWith('Print files'), await page.content());
+  await shot('13-print-files');
+
   // The logout leads to Index.
-  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Abmelden")')]);
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
   check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
         await page.content());
   await shot('09-logged-out');
