@@ -243,6 +243,9 @@ int ADM_FileView() {
 int ADM_ViewStat() {
     const char *name = WWW_GetValByName("NAME");
     if (name == nullptr) return WWW_FlushPage(row().page);
+    // Only the output file a command's run left: other session variables (the sealed
+    // password among them) are no file names.
+    if (ADM_FindCommand(name) < 0) return record("ADM_ViewStat", ADM_ERR_UNKNOWN, name);
     std::string file = LOG_GetString(name);
     return ADM_ShowFile(file.c_str());
 }

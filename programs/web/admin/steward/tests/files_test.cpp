@@ -150,8 +150,11 @@ TEST_F(Files, FilesOfTheWebHostAreShownInsideTheViewingDirectoriesOnly) {
         for (const std::string &s : c.lacks) EXPECT_EQ(page.find(s), std::string::npos) << c.what << ": " << s;
     }
     // The output file of a command's last run, by the command's name.
-    std::string page = post({"CMD=VIEWSTAT", "NAME=NOSUCH"});
+    std::string page = post({"CMD=VIEWSTAT", "NAME=SEARCH"});
     EXPECT_NE(page.find("(code -158"), std::string::npos) << page;
+    // Other session variables are no output files.
+    page = post({"CMD=VIEWSTAT", "NAME=ADMPASS"});
+    EXPECT_NE(page.find("(code -109"), std::string::npos) << page;
 }
 
 TEST_F(Files, JobProtocolsByNumber) {
