@@ -208,7 +208,8 @@ int ADM_FileIo() {
         // The request carries 99,999 characters at most: a longer text would be stored cut,
         // its end lost, so it is refused whole.
         if (n > REPLY_FULL) return record("ADM_FileIo", ADM_ERR_TOOLONG, "TEXT");
-        if (MEM_DataMove(&batchreq.reply, n, text) != 0 || MEM_DataMove(&batchreq.reply, 1, "") != 0)
+        // The text alone: Server stores the data as it comes, a closing zero byte included.
+        if (MEM_DataMove(&batchreq.reply, n, text) != 0)
             return record("ADM_FileIo", WWW_ERR_MEMORY, nullptr);
     }
     int rc = DBA_C9010(&batchreq, line.c_str());

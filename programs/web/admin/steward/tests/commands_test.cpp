@@ -269,6 +269,18 @@ TEST_F(Commands, TheSetIsPagedAndItsRecordShown) {
     web->set("Communication", "Port", std::to_string(web->relay.port()));
 }
 
+TEST_F(Commands, AFileOfThePrintDirectoryFetchedAndStoredBack) {
+    const std::string file = web->demo.dir() + "/run/print/note.txt";
+    std::filesystem::create_directories(web->demo.dir() + "/run/backup");
+    webharness::writeFile(file, "first <text>\n");
+    std::string page = post({"CMD=FILE_GET", "PATH=../run/print/note.txt"});
+    EXPECT_NE(page.find(">first &lt;text&gt;\n</textarea>"), std::string::npos) << page;
+    EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
+    page = post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/note.txt", "OVER=Y", "TEXT=second text\n"});
+    EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
+    EXPECT_EQ(webharness::readFile(file), "second text\n");
+}
+
 TEST_F(Commands, TheRestoreAsksItsQuestionFirst) {
     // A scripted server answers the restore's question; nothing is restored by this test.
     webharness::StandIn peer([](int fd) {

@@ -195,7 +195,7 @@ TEST_F(Files, TransfersJobLogAndDirectoriesThroughAScriptedServer) {
     post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/big.txt", "OVER=Y", "TEXT=" + text});
     ASSERT_EQ(server.taken(), std::vector<std::string>{"FILE_PUT PATH=\"../run/print/big.txt\" OVER=\"Y\""});
     ASSERT_EQ(server.sentData.size(), 3u);
-    EXPECT_EQ(std::string(server.sentData[2].c_str()), text);
+    EXPECT_EQ(server.sentData[2], text); // the text alone, no closing zero byte
     page = post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/big.txt", "OVER=Y", "TEXT=" + text + "x"});
     EXPECT_NE(page.find("(code -163"), std::string::npos) << page.substr(0, 2000);
     EXPECT_TRUE(server.taken().empty());
