@@ -19,7 +19,11 @@ TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
     webharness::WebRuntime web;
     ASSERT_TRUE(web.start("steward_browser_"));
     web.addProgram("Steward", KV_STEWARD_PROGRAM);
-    std::filesystem::create_directories(web.dir() + "/run");
+    // The web host's run folder is Server's: job protocols and print files lie where both look.
+    std::filesystem::create_directory_symlink(web.demo.dir() + "/run", web.dir() + "/run");
+    std::filesystem::create_directories(web.demo.dir() + "/run/backup");
+    webharness::writeFile(web.demo.dir() + "/run/print/note.txt", "first line\n");
+    webharness::writeFile(web.demo.dir() + "/run/print/letter.0001", "## - HTML\n<p id=\"letter\">A letter</p>\n");
     std::string key = web.dir() + "/etc/steward.key";
     webharness::writeFile(key, std::string("steward browser walk key 32 byte"));
     chmod(key.c_str(), 0600);
@@ -30,6 +34,8 @@ TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("ok logout shows Index"), std::string::npos) << o.out;
+    // The text changed in the browser was stored back by Server.
+    EXPECT_EQ(webharness::readFile(web.demo.dir() + "/run/print/note.txt"), "first line\nadded in the browser\n");
     std::string errors = webharness::readFile(web.dir() + "/cgi-stderr.log");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     web.stop();

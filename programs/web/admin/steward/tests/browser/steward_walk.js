@@ -99,10 +99,30 @@ async function login(page, user, password) {
   await shot('11-typed-command');
   await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=VIEWLOG`);
   check('the job log', (await page.textContent('h1')) === 'Job log', await page.content());
+  const jobLinks = await page.$$('#joblog a');
+  check('the job log links its jobs', jobLinks.length > 0, await page.content());
   await shot('12-job-log');
+  await Promise.all([page.waitForNavigation(), jobLinks[0].click()]);
+  check('a job protocol', (await page.textContent('h1')).startsWith('Protocol of job'), await page.content());
+  await shot('13-job-protocol');
   await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=PRINT_DIR`);
   check('the print files', (await page.textContent('h1')).startsWith('Print files'), await page.content());
-  await shot('13-print-files');
+  await shot('14-print-files');
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("letter.0001")')]);
+  check('a print file shown', (await page.textContent('#letter')) === 'A letter', await page.content());
+  await shot('15-print-file');
+
+  // A print file fetched, changed and stored back.
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=FILE_GET`);
+  await page.fill('#path', '../run/print/note.txt');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Fetch]')]);
+  check('a file fetched', (await page.inputValue('#text')).includes('first line'), await page.content());
+  await page.fill('#text', 'first line\nadded in the browser\n');
+  await shot('16-file-fetched');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Store]')]);
+  check('a file stored back', (await page.textContent('body')).includes('The file has been transferred.'),
+        await page.content());
+  await shot('17-file-stored');
 
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
