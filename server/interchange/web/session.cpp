@@ -349,6 +349,36 @@ int LOG_Out() {
     return rc;
 }
 
+int LOG_NewId() {
+    if (!webSession.open) {
+        ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+        return WWW_ERR_SESSION;
+    }
+    char id[sizeof webSession.id];
+    do
+        newId(id);
+    while (PAR_GetString(webSession.set, id, "LASTACCESS")[0] != 0);
+    std::vector<std::pair<std::string, std::string>> entries;
+    ParamList keys;
+    keys.section = webSession.id;
+    if (PAR_GetList(webSession.set, &keys) != 0) {
+        ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_MEMORY, nullptr);
+        return WWW_ERR_MEMORY;
+    }
+    for (ParamEntry *k = keys.first; k != nullptr; k = k->next)
+        if (k->name != nullptr) entries.emplace_back(k->name, k->value ? k->value : "");
+    PAR_FreeList(&keys);
+    for (const auto &[key, value] : entries)
+        if (PAR_PutParm(webSession.set, id, key.c_str(), value.c_str()) != 0) {
+            PAR_DelParm(webSession.set, id, nullptr, 0);
+            ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_MEMORY, nullptr);
+            return WWW_ERR_MEMORY;
+        }
+    PAR_DelParm(webSession.set, webSession.id, nullptr, 0);
+    std::memcpy(webSession.id, id, sizeof id);
+    return 0;
+}
+
 int LOG_DelFileEnt(const char *key) {
     if (key == nullptr || !webSession.open) return 0;
     if (LOG_GetString(key)[0] == 0) return 0;
