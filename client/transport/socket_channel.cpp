@@ -26,6 +26,7 @@ struct Channel {
     bool keep = true;
     bool debug = true;
     bool cancel = false;
+    bool reused = false;
     int lastErrno = 0;
     std::string lastErrorText;
     SocketPump pump;
@@ -235,6 +236,10 @@ void SetSocketPump(SocketPump pump) {
     channel.pump = std::move(pump);
 }
 
+void RunSocketPump() {
+    Pump();
+}
+
 bool SplitSocketAddress(const std::string &address, std::string &host, int &port) {
     size_t colon = address.find(':');
     host = address.substr(0, colon);
@@ -254,13 +259,21 @@ int SocketConnect(const char *address) {
     Init();
     std::string wanted = address != nullptr ? address : "";
     if (!channel.keep || wanted != channel.target) SocketClose();
+    channel.reused = false;
     if (channel.fd >= 0) {
         // Anything readable on an idle kept connection is its end (the server's idle close).
         pollfd p{channel.fd, POLLIN, 0};
         timespec probe{0, 1000};
-        if (ppoll(&p, 1, &probe, nullptr) == 0) return channel.fd;
+        if (ppoll(&p, 1, &probe, nullptr) == 0) {
+            channel.reused = true;
+            return channel.fd;
+        }
     }
     return Open(wanted);
+}
+
+bool SocketConnectionWasKept() {
+    return channel.reused;
 }
 
 int SocketSend(bool pump, int socket, const char *data, int32_t length) {

@@ -33,11 +33,15 @@ constexpr int kSocketRoundMs = 100;
 /// SetSocketCancel(true). An empty pump installs none.
 using SocketPump = std::function<void()>;
 void SetSocketPump(SocketPump pump);
+/// Calls the installed pump once (the pauses of a caller between attempts).
+void RunSocketPump();
 
 /// The kept connection when it still stands (a probe of 1 microsecond sees nothing readable)
 /// and was made to the same address, else a new one; the socket or a negative result. An
 /// address without a port, or with port 0, means port 80.
 int SocketConnect(const char *address);
+/// Whether the last SocketConnect gave a connection kept from before (not a new one).
+bool SocketConnectionWasKept();
 /// Sends all length bytes on the socket; with pump set the installed pump runs between
 /// rounds. 0, kSocketSendFailed or kSocketCancelled; a failure closes the connection. Never
 /// raises SIGPIPE.

@@ -102,6 +102,10 @@ LoopbackPeer::~LoopbackPeer() {
     close(wake_[1]);
 }
 
+void LoopbackPeer::LimitReceiveBuffer(int bytes) {
+    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 void LoopbackPeer::Run() {
     for (;;) {
         pollfd p[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -48,6 +48,8 @@ public:
     LoopbackPeer(const LoopbackPeer &) = delete;
     LoopbackPeer &operator=(const LoopbackPeer &) = delete;
     int port() const { return port_; }
+    /// The receive buffer of the connections accepted from now on (a peer that reads slowly).
+    void LimitReceiveBuffer(int bytes);
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     /// Connections accepted and served to the end so far.
     int Served() const;
