@@ -8,40 +8,26 @@
 #include <csignal>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/core/settings.h"
+#include "client/transport/testing/client_fixture.h"
 #include "client/transport/identity.h"
 #include "client/transport/message_coding.h"
 #include "client/transport/socket_channel.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/ifc.h"
-#include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-DemoRuntime *demo = nullptr;
-std::string demoConfig;
+ClientServerFixture fixture;
 
-void WriteFile(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// How both ends are set up for one case.
-struct Ends {
-    int mode = 0;
-    std::string serverScrambleKey, clientScrambleKey;
-    std::string serverDesKey, clientDesKey; // first lines of the key files; empty: none
-    int maxIdle = 300;
-};
-
-Ends Mode(int mode, const std::string &serverScramble = "", const std::string &clientScramble = "",
-          const std::string &serverDes = "", const std::string &clientDes = "") {
-    Ends e;
+ClientServerSetup Mode(int mode, const std::string &serverScramble = "",
+                       const std::string &clientScramble = "", const std::string &serverDes = "",
+                       const std::string &clientDes = "") {
+    ClientServerSetup e;
     e.mode = mode;
     e.serverScrambleKey = serverScramble;
     e.clientScrambleKey = clientScramble;
@@ -59,29 +45,11 @@ struct Reply {
 
 class ServerWire : public testing::Test {
 public:
-    static void SetUpTestSuite() {
-        demo = new DemoRuntime;
-        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_transport_", false));
-        ASSERT_TRUE(demo->setPort());
-        ASSERT_TRUE(demo->load());
-        demoConfig = demo->config();
-    }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixture.Make("kv_transport_")); }
+    static void TearDownTestSuite() { fixture.Remove(); }
 
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        root = demo->dir() + "/client";
-        fs::remove_all(root);
-        fs::create_directories(root + "/data/vembacom/tab");
-        fs::create_directories(root + "/install");
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-        SetProgramNumber(7);
         SocketCleanup();
         SetSocketPump(nullptr);
     }
@@ -93,47 +61,15 @@ protected:
         SetInstallRoot("");
     }
 
-    // Writes both ends' settings and starts Server on them.
-    void Start(const Ends &s) {
-        std::string config = demoConfig;
-        std::string desLine = "DESKey            =";
-        size_t at = config.find(desLine);
-        ASSERT_NE(at, std::string::npos);
-        std::string keys = "DESKey = ";
-        if (!s.serverDesKey.empty()) {
-            WriteFile(demo->dir() + "/etc/des_key.dat", s.serverDesKey + "\n");
-            keys += demo->dir() + "/etc/des_key.dat";
-        }
-        if (!s.serverScrambleKey.empty()) keys += "\nScrambleKey = " + s.serverScrambleKey;
-        config.replace(at, desLine.size(), keys);
-        // The demo lets its own host talk without encryption; here every mode is the one set.
-        std::string unencrypted = "(IpfilterUNENCRYPTED)";
-        size_t section = config.find(unencrypted);
-        ASSERT_NE(section, std::string::npos);
-        size_t allowed = config.find("\nAllowed", section);
-        ASSERT_NE(allowed, std::string::npos);
-        config.erase(allowed, config.find('\n', allowed + 1) - allowed);
-        ASSERT_TRUE(demo->writeConfig(config));
-        ASSERT_TRUE(demo->set("Encryption", std::to_string(s.mode)));
-        ASSERT_TRUE(demo->set("MaxIdle", std::to_string(s.maxIdle)));
-        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(demo->port)) << demo->server.err();
-
-        std::string ini = "[Main]\n";
-        if (!s.clientScrambleKey.empty()) ini += "ScrambleKey = " + s.clientScrambleKey + "\n";
-        WriteFile(root + "/data/vembacom/tab/vembacom.ini", ini);
-        if (!s.clientDesKey.empty())
-            WriteFile(root + "/data/vembacom/tab/des_key.dat", s.clientDesKey + "\r\n");
+    void Start(const ClientServerSetup &s) {
+        ASSERT_TRUE(fixture.Start(s)) << fixture.Errors();
         ASSERT_EQ(ApplyScrambleKeySetting(), 0);
         key.Load();
         mode = s.mode;
     }
+    static void Stop() { fixture.Stop(); }
 
-    // A clean shutdown: the pool is free for the next start.
-    static void Stop() { demo->server.stop(SIGINT); }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(demo->port); }
+    std::string Address() const { return fixture.Address(); }
 
     // One request as the client frames it: envelope, compression (method 3), encryption,
     // "5.0" frame; the reply read and decoded the same way.
@@ -193,36 +129,25 @@ protected:
         return WIRE_Header(login, "C0101", "");
     }
 
-    std::string root;
     DesKeyHolder key;
     int mode = 0;
 };
 
-std::string HexKey(unsigned char seed) {
-    std::string hex;
-    char two[3];
-    for (int i = 0; i < 50; ++i) {
-        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(seed + i * 37));
-        hex += two;
-    }
-    return hex;
-}
-
 TEST_F(ServerWire, EveryModeIsReadByServerAndItsReplyDecodes) {
     struct Row {
         const char *name;
-        Ends setup;
+        ClientServerSetup setup;
     } rows[] = {
         {"no encryption", Mode(0)},
         {"built-in scrambler", Mode(1)},
-        {"configured scrambler key on both ends", Mode(1, HexKey(3), HexKey(3))},
+        {"configured scrambler key on both ends", Mode(1, TestScrambleKey(3), TestScrambleKey(3))},
         {"DES with key files on both ends", Mode(2, "", "", "Kv-Des-Key", "Kv-Des-Key")},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         Start(r.setup);
         Reply start = Call(SessionStart("DEMO-ADMIN"));
-        ASSERT_EQ(start.rc, 0) << demo->server.err();
+        ASSERT_EQ(start.rc, 0) << fixture.Errors();
         EXPECT_EQ(start.header.error_code, 0) << start.header.error_text;
         EXPECT_EQ(std::string(start.header.service, 5), "C0101");
         EXPECT_NE(start.record.find("January"), std::string::npos);
@@ -242,9 +167,9 @@ TEST_F(ServerWire, EveryModeIsReadByServerAndItsReplyDecodes) {
 TEST_F(ServerWire, MismatchedKeysAreNotReadAndServerEndsTheConnection) {
     struct Row {
         const char *name;
-        Ends setup;
+        ClientServerSetup setup;
     } rows[] = {
-        {"scrambler keys differ", Mode(1, HexKey(3), HexKey(9))},
+        {"scrambler keys differ", Mode(1, TestScrambleKey(3), TestScrambleKey(9))},
         {"DES keys differ", Mode(2, "", "", "Kv-Des-Key", "Other-Key")},
     };
     for (const Row &r : rows) {
@@ -252,14 +177,14 @@ TEST_F(ServerWire, MismatchedKeysAreNotReadAndServerEndsTheConnection) {
         Start(r.setup);
         Reply reply = Call(SessionStart("DEMO-ADMIN"));
         EXPECT_EQ(reply.rc, kSocketPeerClosed);
-        EXPECT_NE(demo->server.err().find("can not decrypt message"), std::string::npos);
+        EXPECT_NE(fixture.Errors().find("can not decrypt message"), std::string::npos);
         SocketCleanup();
         Stop();
     }
 }
 
 TEST_F(ServerWire, KeptConnectionClosedByServersIdleTimeIsMadeAgain) {
-    Ends s;
+    ClientServerSetup s;
     s.maxIdle = 1;
     Start(s);
     ASSERT_EQ(Call(SessionStart("DEMO-ADMIN")).rc, 0);
