@@ -223,7 +223,7 @@ int ServerConnection::Call(const char *address, char *buffer, int32_t &length, i
             sent_.assign(wire_.data(), static_cast<size_t>(wireLength));
             int32_t replyLength = 0;
             rc = Exchange(address, replyLength);
-            if (rc == kCallReplied) rc = TakeReply(replyLength, buffer, length, size);
+            if (rc == kCallReplied) rc = DecodeReply(wire_.data(), replyLength, buffer, length, size);
         }
     }
     if (rc != kCallReplied) length = requestLength;
@@ -231,11 +231,11 @@ int ServerConnection::Call(const char *address, char *buffer, int32_t &length, i
     return rc;
 }
 
-int ServerConnection::TakeReply(int32_t replyLength, char *buffer, int32_t &length,
-                                int32_t size) {
+int ServerConnection::DecodeReply(const char *body, int32_t bodyLength, char *buffer,
+                                  int32_t &length, int32_t size) {
     std::vector<char> plain(kMessageBufferSize + 64), decoded(kMessageBufferSize);
     int32_t plainLength = 0;
-    if (DecryptMessage(key_.Text(), wire_.data(), replyLength, plain.data(), plainLength,
+    if (DecryptMessage(key_.Text(), body, bodyLength, plain.data(), plainLength,
                        static_cast<int32_t>(plain.size()), encryption_) != 0) {
         SocketClose();
         return kSocketReceiveFailed;

@@ -82,12 +82,16 @@ public:
     /// a body above the buffer (the socket closed), or the channel's result. gotAny tells
     /// whether any byte of the frame arrived.
     int ReadFrame(int socket, char *buffer, int32_t &length, bool &gotAny);
+    /// A reply body decrypted and decompressed with the connection's settings: 1 and the reply
+    /// record in buffer (cut at size), or -7 (the socket closed) when it does not decode to an
+    /// envelope and a record within kMessageBufferSize.
+    int DecodeReply(const char *body, int32_t bodyLength, char *buffer, int32_t &length,
+                    int32_t size);
 
 private:
     std::string Envelope();
     int Exchange(const char *address, int32_t &length);
     int ExchangeOnce(const char *address, int32_t &length, bool &resend);
-    int TakeReply(int32_t replyLength, char *buffer, int32_t &length, int32_t size);
     bool Pause300();
 
     std::string module_, service_;
