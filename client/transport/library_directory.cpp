@@ -1,13 +1,19 @@
 // LibraryDirectory (library_directory.h).
 #include "client/transport/library_directory.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/fields.h"
+#include "server/codecs/secrets.h"
 #include "server/foundation/dat.h"
 
 namespace {
@@ -47,6 +53,35 @@ LibraryDirectory::LibraryDirectory() {
     LoadPerLibIni(BuildPathFor(ProgramNumber(), 3, {"tab", "per_lib.ini"}));
     transPath_ = BuildPathFor(ProgramNumber(), 1, {"files", "server_trans.log"});
     if (!transPath_.empty()) transactions_.Load(transPath_);
+    char raw[2];
+    ReadCommonSetting("General", "RawLog", "", raw, sizeof raw, 1, false);
+    if (raw[0] == 'Y') rawPath_ = BuildDataProgramPath({"files", "pc_server_io.log"});
+}
+
+void LibraryDirectory::WriteRawLog(const char *data, int32_t length, int direction,
+                                   bool request) {
+    if (rawPath_.empty() || length < 0) return;
+    // The masking reads a payload: the record behind a blank envelope.
+    std::string payload(100, ' ');
+    payload.append(data, static_cast<size_t>(length));
+    const CodecCode *code = CDC_FindCode(std::string(data, length < 5 ? length : 5).c_str());
+    CDC_MaskSecrets(payload.data(), static_cast<int32_t>(payload.size()),
+                    code != nullptr ? code->desc : nullptr, request ? 1 : 0);
+    int32_t kept = LengthWithoutTrailingBlanks(payload.data() + 100, length);
+    time_t now = DAT_Now();
+    tm local{};
+    localtime_r(&now, &local);
+    char head[64];
+    std::snprintf(head, sizeof head, "%s [%02d.%02d.%04d %02d:%02d:%02d] ",
+                  direction == 0 ? "OUT " : "IN  ", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string line = head;
+    line.append(payload, 100, static_cast<size_t>(kept));
+    line += '\n';
+    int fd = open(rawPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    (void)!write(fd, line.data(), line.size());
+    close(fd);
 }
 
 LibraryDirectory::~LibraryDirectory() {
@@ -137,7 +172,9 @@ int LibraryDirectory::ServerCall(const std::string &code, char *buffer, int32_t 
                 return kCallReplied;
             }
         }
+        WriteRawLog(buffer, length, 0, true);
         result = CallServerConnection(address.c_str(), buffer, length, size);
+        WriteRawLog(buffer, length, 1, result != kCallReplied);
         std::string module, service;
         GetReplyModuleAndService(module, service);
         Put(line, 30, module, 20);

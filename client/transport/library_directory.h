@@ -10,6 +10,12 @@
 // per_lib.ini (installation root/<program folder>/tab): a library code in the first 5 columns
 // of each line; empty lines and lines beginning with "!" are skipped.
 //
+// Traffic log pc_server_io.log (data root/<program folder>/files, mode 0600), written while
+// [General] RawLog begins with "Y": one line per record, the request before the call ("OUT ")
+// and the buffer as the call left it ("IN  "):
+//   "<direction> [DD.MM.YYYY HH:MM:SS] " and the record up to its last non-blank, its secrets
+//   masked as Server's request log masks them (CDC_MaskSecrets with the code's layout)
+//
 // Transaction line, 100 bytes, one per call:
 //   0-4 library code, 5-12 date YYYYMMDD, 13-16 time HHMM, 17-26 request code (the record's
 //   first 10 bytes), 27-29 result ("-" or a blank, then two digits), 30-49 the reply's module
@@ -58,6 +64,11 @@ public:
     int ServerCall(const std::string &code, char *buffer, int32_t &length, int32_t size,
                    bool cache);
 
+    /// One traffic-log line of the record (direction 0 out, 1 in; request: the client's layout
+    /// or, for 0, Server's reply layout); nothing when the log is off or cannot be opened.
+    void WriteRawLog(const char *data, int32_t length, int direction, bool request);
+    const std::string &RawLogPath() const { return rawPath_; }
+
     TransactionLog &Transactions() { return transactions_; }
     const std::string &TransactionLogPath() const { return transPath_; }
 
@@ -75,4 +86,5 @@ private:
     int nextSlot_ = 0;
     TransactionLog transactions_{50};
     std::string transPath_;
+    std::string rawPath_; // empty while the traffic log is off
 };

@@ -54,6 +54,8 @@ bool ClientServerFixture::Start(const ClientServerSetup &s, int program) {
     if (!demo_->writeConfig(config) || !demo_->set("Encryption", std::to_string(s.mode)) ||
         !demo_->set("MaxIdle", std::to_string(s.maxIdle)))
         return false;
+    for (const auto &[key, value] : s.serverKeys)
+        if (!demo_->set(key, value)) return false;
     if (!demo_->start(KV_SERVER_PROGRAM)) return false;
     WireClient probe;
     if (!probe.open(demo_->port)) return false;
@@ -67,6 +69,7 @@ bool ClientServerFixture::Start(const ClientServerSetup &s, int program) {
     SetProgramNumber(program);
     std::string ini = "[Main]\nEncryption = " + std::to_string(s.mode) + "\n" + s.clientMain;
     if (!s.clientScrambleKey.empty()) ini += "ScrambleKey = " + s.clientScrambleKey + "\n";
+    ini += s.clientIni;
     WriteFile(root + "/data/vembacom/tab/vembacom.ini", ini);
     if (!s.clientDesKey.empty())
         WriteFile(root + "/data/vembacom/tab/des_key.dat", s.clientDesKey + "\r\n");

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/requests/wire/demo_runtime.h"
 
@@ -15,7 +17,9 @@ struct ClientServerSetup {
     std::string serverDesKey, clientDesKey; // first lines of the key files; empty: none
     int maxIdle = 300;
     std::string clientMain;   // further lines of the client's [Main]
+    std::string clientIni;    // further sections of the client's common ini
     std::string serverConfig; // further sections appended to korvella.cfg
+    std::vector<std::pair<std::string, std::string>> serverKeys; // korvella.cfg lines replaced
 };
 
 class ClientServerFixture {

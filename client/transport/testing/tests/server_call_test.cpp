@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/ifc.h"
+#include "server/requests/wire/named_fields.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
@@ -175,6 +177,78 @@ TEST_F(ServerCallReal, IdleCloseIsMadeGoodAndCloseConnectionOpensOnePerCall) {
         EXPECT_EQ(answer.header.error_code, 0);
         EXPECT_FALSE(SocketConnectionWasKept());
     }
+}
+
+// The traffic log masks what Server's request log masks, request and reply alike: the line of
+// each record ends as Server's line of the same payload ends, and no secret is in either.
+TEST_F(ServerCallReal, TrafficLogMasksWhatServersRequestLogMasks) {
+    ClientServerSetup setup;
+    setup.clientIni = "[General]\nRawLog = Yes\n";
+    setup.serverKeys = {{"Bodies", "Y"}};
+    Start(setup);
+    // A wrong header password: Server refuses them all, so nothing changes in the pool.
+    WireLogin login;
+    login.user = "SYS";
+    login.password = "SECRETPW1";
+    struct Row {
+        const char *code;
+        std::vector<std::string> fields;
+        std::vector<std::string> secrets;
+    } rows[] = {
+        {"C0111", {}, {"SECRETPW1"}},
+        {"C0150", {"new_password=SECRETPW2"}, {"SECRETPW1", "SECRETPW2"}},
+        {"C0106", {"key=SECRETKEY3", "verification=SECRETVER4"},
+         {"SECRETPW1", "SECRETKEY3", "SECRETVER4"}},
+        {"C0121", {"f108=SECRETPAT5", "f100=reader@example.org"},
+         {"SECRETPW1", "SECRETPAT5", "reader@example.org"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.code);
+        std::string record;
+        ASSERT_EQ(WIRE_PackNamed(login, r.code, "", r.fields, record), "");
+        for (const std::string &secret : r.secrets) ASSERT_NE(record.find(secret), std::string::npos);
+        std::vector<char> buffer(kMessageBufferSize);
+        std::memcpy(buffer.data(), record.data(), record.size());
+        int32_t length = static_cast<int32_t>(record.size());
+        ASSERT_EQ(directory->ServerCall("L-BIB", buffer.data(), length,
+                                        static_cast<int32_t>(buffer.size()), false),
+                  kCallReplied);
+    }
+    fixture.Stop(); // Server writes what its log holds
+    std::string ours = WIRE_ReadFile(directory->RawLogPath());
+    std::string theirs = WIRE_ReadFile(fixture.Runtime().dir() + "/run/request.log");
+    std::vector<std::string> ourLines, theirLines;
+    for (size_t at = 0, end; (end = ours.find('\n', at)) != std::string::npos; at = end + 1)
+        ourLines.push_back(ours.substr(at, end - at));
+    for (size_t at = 0, end; (end = theirs.find('\n', at)) != std::string::npos; at = end + 1)
+        theirLines.push_back(theirs.substr(at, end - at));
+    ASSERT_EQ(ourLines.size(), 8u) << ours;
+    for (const Row &r : rows)
+        for (const std::string &secret : r.secrets) {
+            EXPECT_EQ(ours.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(theirs.find(secret), std::string::npos) << secret;
+        }
+    // Each of our lines: its direction, the time, then the record; Server's line of the same
+    // payload ends with the same masked record (its envelope before it).
+    for (size_t i = 0; i < ourLines.size(); ++i) {
+        SCOPED_TRACE(ourLines[i].substr(0, 40));
+        const std::string &line = ourLines[i];
+        ASSERT_GT(line.size(), 27u);
+        EXPECT_EQ(line.substr(0, 6), i % 2 == 0 ? "OUT  [" : "IN   [");
+        EXPECT_EQ(line[8], '.');
+        EXPECT_EQ(line.substr(25, 2), "] ");
+        std::string data = line.substr(27);
+        bool found = false;
+        for (const std::string &their : theirLines)
+            if (their.size() >= data.size() + 100 &&
+                their.compare(their.size() - data.size(), data.size(), data) == 0 &&
+                their.substr(0, 3) == (i % 2 == 0 ? "IN " : "OUT"))
+                found = true;
+        EXPECT_TRUE(found) << data.substr(0, 60);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(directory->RawLogPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace
