@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -255,9 +256,19 @@ TEST_F(ServerCall, ScriptedPeersAndTheRetryRule) {
                                  '#');
         std::memcpy(buffer.data(), record.data(), record.size());
         int32_t length = static_cast<int32_t>(record.size());
+        auto started = std::chrono::steady_clock::now();
         int rc = directory.ServerCall("L-BIB", buffer.data(), length, r.size, false);
+        long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - started)
+                                        .count());
         EXPECT_EQ(rc, r.result);
         EXPECT_EQ(frames.load() - before, r.frames);
+        // Attempts are 300 ms apart; a call sent once does not pause.
+        if (r.frames > 1) {
+            EXPECT_GE(ms, 300);
+        } else {
+            EXPECT_LT(ms, 300);
+        }
         if (rc == kCallReplied) {
             int32_t expected = std::min<int32_t>(5000, r.size);
             ASSERT_EQ(length, expected);
