@@ -92,6 +92,10 @@ ServerConnection::ServerConnection() {
     encryption_ = value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : 0;
     scrambleKeyFailed_ = ApplyScrambleKeySetting() != 0;
     key_.Load();
+    // The buffers of a call, made once: no call allocates or clears 300 KB anew.
+    wire_.resize(kMessageBufferSize);
+    plain_.resize(kMessageBufferSize + 64);
+    decoded_.resize(kMessageBufferSize);
 }
 
 std::string ServerConnection::Envelope() {
@@ -212,10 +216,11 @@ int ServerConnection::Call(const char *address, char *buffer, int32_t &length, i
         !(encryption_ == 1 && scrambleKeyFailed_)) {
         std::string payload = Envelope();
         payload.append(buffer, static_cast<size_t>(requestLength));
-        std::vector<char> packed(payload.size() + 12);
+        std::vector<char> &packed = packed_;
+        packed.resize(payload.size() + 12);
         int32_t packedLength = coder_.CompressMessage(
             payload.data(), static_cast<int32_t>(payload.size()), packed.data(), 0, compression_);
-        wire_.assign(kMessageBufferSize, '\0');
+        wire_.resize(kMessageBufferSize);
         int32_t wireLength = 0;
         if (packedLength >= 0 &&
             EncryptMessage(key_.Text(), packed.data(), packedLength, wire_.data(), wireLength,
@@ -233,7 +238,7 @@ int ServerConnection::Call(const char *address, char *buffer, int32_t &length, i
 
 int ServerConnection::DecodeReply(const char *body, int32_t bodyLength, char *buffer,
                                   int32_t &length, int32_t size) {
-    std::vector<char> plain(kMessageBufferSize + 64), decoded(kMessageBufferSize);
+    std::vector<char> &plain = plain_, &decoded = decoded_;
     int32_t plainLength = 0;
     if (DecryptMessage(key_.Text(), body, bodyLength, plain.data(), plainLength,
                        static_cast<int32_t>(plain.size()), encryption_) != 0) {

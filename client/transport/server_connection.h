@@ -105,6 +105,7 @@ private:
     DesKeyHolder key_;
     std::string sent_;        // the encrypted request, sent again on a retry
     std::vector<char> wire_;  // the encrypted request, then the reply body
+    std::vector<char> packed_, plain_, decoded_; // compressed request; decrypted, decoded reply
 };
 
 /// The process's one connection. The pump is the socket channel's (SetSocketPump).

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -146,7 +147,11 @@ int Open(const std::string &address) {
     }
     channel.fd = fd;
     channel.target = address;
-    // No zero linger: a close delivers what is still queued instead of resetting.
+    // No zero linger: a close delivers what is still queued instead of resetting. No delay:
+    // a frame goes in pieces of 8,192 bytes, and holding each piece back until the one before
+    // is acknowledged would cost a delayed acknowledgement per call.
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));
