@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -287,6 +289,66 @@ TEST_F(ServerCall, ScriptedPeersAndTheRetryRule) {
         if (rc == kCallReplied) {
             EXPECT_EQ(line.substr(30, 20), "Common" + std::string(14, ' '));
         }
+        DestroyServerConnection();
+    }
+}
+
+// A failed send is sent again as the retry allows: the peer resets each connection once the
+// client is sending on it (the pump, called before every round, arranges that), so every send
+// fails. Retry 2 makes three attempts; CloseConnection "Y" and Retry 0 make one.
+TEST_F(ServerCall, FailingSendIsRepeatedAsTheRetryAllows) {
+    struct Row {
+        const char *settings;
+        int connections;
+    } rows[] = {{"Retry = 2\n", 3}, {"Retry = 2\nCloseConnection = Y\n", 1}, {"Retry = 0\n", 1}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.settings);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int accepted = 0, resetOrdered = 0, resetDone = 0;
+        LoopbackPeer peer([&](int fd) {
+            std::unique_lock<std::mutex> lock(mutex);
+            int mine = ++accepted;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return resetOrdered >= mine; });
+            ResetConnection(fd);
+            shutdown(fd, SHUT_RDWR);
+            ++resetDone;
+            changed.notify_all();
+        });
+        // The first pump call of a connection waits for the peer to accept it; the next one has
+        // it reset, once the client is connected and sending.
+        bool armed = false;
+        SetSocketPump([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!armed) {
+                armed = changed.wait_for(lock, std::chrono::milliseconds(200),
+                                         [&] { return accepted > resetOrdered; });
+                return;
+            }
+            int target = ++resetOrdered;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return resetDone >= target; });
+            armed = false;
+        });
+        Client(r.settings, peer.port());
+        LibraryDirectory directory;
+        std::string record = Request("C0102", 99000);
+        for (size_t i = 40; i < record.size(); ++i) // letters the run-length coder cannot shrink
+            record[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+        std::vector<char> buffer(record.begin(), record.end());
+        int32_t length = static_cast<int32_t>(record.size());
+        EXPECT_EQ(directory.ServerCall("L-BIB", buffer.data(), length,
+                                       static_cast<int32_t>(buffer.size()), false),
+                  kSocketSendFailed);
+        SetSocketPump(nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(accepted, r.connections);
+            resetOrdered = 1000; // a peer still waiting lets go
+            changed.notify_all();
+        }
+        EXPECT_TRUE(std::string(buffer.data(), buffer.size()) == record);
         DestroyServerConnection();
     }
 }
