@@ -260,7 +260,8 @@ int ServerConnection::DecodeReply(const char *body, int32_t bodyLength, char *bu
     return kCallReplied;
 }
 
-void CreateServerConnection() {
+void CreateServerConnection(SocketPump pump) {
+    if (pump) SetSocketPump(std::move(pump));
     connection = std::make_unique<ServerConnection>();
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "client/transport/message_coding.h"
+#include "client/transport/socket_channel.h"
 
 // Results of a call beside the socket channel's (1 is a reply).
 constexpr int kCallReplied = 1;
@@ -108,8 +109,9 @@ private:
     std::vector<char> packed_, plain_, decoded_; // compressed request; decrypted, decoded reply
 };
 
-/// The process's one connection. The pump is the socket channel's (SetSocketPump).
-void CreateServerConnection();
+/// The process's one connection; the pump, when given, is installed as the socket channel's
+/// (SetSocketPump), which serves the program's events while a call waits.
+void CreateServerConnection(SocketPump pump = nullptr);
 /// Deletes it and ends the socket channel.
 void DestroyServerConnection();
 ServerConnection *TheServerConnection();

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -179,10 +180,26 @@ TEST_F(ServerCall, UnknownLibraryGivesMinusElevenWithoutSocketActivity) {
         EXPECT_EQ(LastRequestText(), "C0101     GET");
     }
     EXPECT_EQ(accepted.load(), 0);
+
+    // Encryption 2 without des_key.dat: the call fails and nothing is sent.
+    DestroyServerConnection();
+    Client("Encryption = 2\n", peer.port());
+    {
+        LibraryDirectory directory;
+        std::string record = Request("C0111");
+        std::vector<char> buffer(record.begin(), record.end());
+        int32_t length = static_cast<int32_t>(record.size());
+        EXPECT_EQ(directory.ServerCall("L-BIB", buffer.data(), length,
+                                       static_cast<int32_t>(buffer.size()), false),
+                  kSocketSendFailed);
+        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), record);
+    }
+    EXPECT_EQ(accepted.load(), 0);
     // The log was saved at the end and comes back at the next start.
     LibraryDirectory next;
-    ASSERT_EQ(next.Transactions().Count(), 1u);
+    ASSERT_EQ(next.Transactions().Count(), 2u);
     EXPECT_EQ(next.Transactions().GetLine(0)->substr(27, 3), "-11");
+    EXPECT_EQ(next.Transactions().GetLine(1)->substr(27, 3), "-06");
 }
 
 TEST_F(ServerCall, ScriptedPeersAndTheRetryRule) {
@@ -366,6 +383,7 @@ TEST_F(ServerCall, EnvelopeCachedCallsAndTheBusyRefusal) {
         }
     });
     Client("", peer.port());
+    WriteText(dir.File("data/vembacom/tab/vembacom.ini"), "[Main]\n[General]\nRawLog = Y\n");
     LoginState login;
     login.program = 1;
     login.stationId = std::string(30, 's');
@@ -388,12 +406,15 @@ TEST_F(ServerCall, EnvelopeCachedCallsAndTheBusyRefusal) {
     EXPECT_EQ(envelope.substr(end - 9, 10), ";PURVEYOR;");
     EXPECT_EQ(lastPayload.substr(100), record);
 
-    // The same request again comes from the cache: no round trip, no line.
+    // The same request again comes from the cache: no round trip, no line in either log.
     size_t lines = directory.Transactions().Count();
+    std::string traffic = ReadText(directory.RawLogPath());
+    EXPECT_EQ(std::count(traffic.begin(), traffic.end(), '\n'), 2);
     ASSERT_EQ(call(true), kCallReplied);
     EXPECT_EQ(std::string(buffer.data(), reply.size()), reply);
     EXPECT_EQ(frames.load(), 1);
     EXPECT_EQ(directory.Transactions().Count(), lines);
+    EXPECT_EQ(ReadText(directory.RawLogPath()), traffic);
     ASSERT_EQ(call(false), kCallReplied);
     EXPECT_EQ(frames.load(), 2);
 
