@@ -59,7 +59,8 @@ void LOG_Defer(int on);
 void LOG_Flush();
 
 /// Masks the secrets of a payload (envelope first) of the code's layout in place: the header
-/// password and every secret field, as far as the payload reaches. request: the layout the
+/// password and every secret field, as far as the payload reaches (the codecs'
+/// CDC_MaskSecrets, which the clients' traffic log calls too). request: the layout the
 /// client writes (1) or the one Server writes in its reply (0). Fields behind a part whose
 /// length is only known from its content are masked to the end of the payload when the code
 /// has a secret there.

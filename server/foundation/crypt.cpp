@@ -147,6 +147,18 @@ void CRY_Decrypt(const char *scrambled, char *destination) {
                reinterpret_cast<unsigned char *>(destination));
 }
 
+void CRY_EncryptBlock(const char *source, int length, char *destination) {
+    int n = length < 0 ? 0 : length > CRY_BLOCK ? CRY_BLOCK : length;
+    Scramble(reinterpret_cast<const unsigned char *>(source), n,
+             reinterpret_cast<unsigned char *>(destination));
+}
+
+void CRY_DecryptBlock(const char *scrambled, int length, char *destination) {
+    int n = length < 0 ? 0 : length > CRY_BLOCK ? CRY_BLOCK : length;
+    Unscramble(reinterpret_cast<const unsigned char *>(scrambled), n,
+               reinterpret_cast<unsigned char *>(destination));
+}
+
 int ENC_Encrypt(const char *source, int32_t length, char *destination, int32_t &outLength,
                 int type, const char *desKey, int32_t capacity) {
     outLength = 0;

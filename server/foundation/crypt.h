@@ -77,6 +77,12 @@ void CRY_Encrypt(const char *text, char *destination);
 /// The reverse; the length is taken up to the first zero byte (at most 50), so a scrambled
 /// text is usable only when none of its bytes is zero. No terminator is written.
 void CRY_Decrypt(const char *scrambled, char *destination);
+/// Scrambles the first length bytes of source (at most 50 taken, zero bytes included) as one
+/// block into destination, the same number of bytes; the form of stored values whose length
+/// is kept beside them.
+void CRY_EncryptBlock(const char *source, int length, char *destination);
+/// The reverse of CRY_EncryptBlock for length bytes (at most 50).
+void CRY_DecryptBlock(const char *scrambled, int length, char *destination);
 /// Installs the scrambler key from configuration text: 100 hexadecimal digits (blanks around
 /// them ignored). A null or empty text restores the built-in table. 0, or CRY_ERR_KEY with the
 /// key in use unchanged.

@@ -81,20 +81,42 @@ int ZIP_FileCompress(const char *plainPath, const char *gzipPath) {
 }
 
 int ZIP_FileUnCompress(const char *gzipPath, const char *plainPath) {
-    if (gzipPath == nullptr || plainPath == nullptr) return kGzipFailed;
+    int rc = ZIP_FileUnCompress(gzipPath, plainPath, 0664, false);
+    return rc == ZIP_ERR_GZIP ? kGzipFailed : rc;
+}
+
+int ZIP_FileUnCompress(const char *gzipPath, const char *plainPath, int permissions, bool text) {
+    if (gzipPath == nullptr || plainPath == nullptr) return ZIP_ERR_GZIP;
     gzFile gz = gzopen(gzipPath, "rb");
-    if (gz == nullptr) return kGzipFailed;
-    Fd plain{open(plainPath, O_WRONLY | O_CREAT | O_TRUNC, 0664)};
+    if (gz == nullptr) return ZIP_ERR_GZIP;
+    Fd plain{open(plainPath, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(permissions))};
     if (plain.fd < 0) {
         gzclose(gz);
         return kNoPlain;
     }
     static unsigned char buf[kChunk];
+    // Text mode: a piece of n bytes grows to at most 2n.
+    static unsigned char lines[2 * kChunk];
     int rc = 0;
     for (;;) {
         int got = gzread(gz, buf, sizeof buf);
         if (got == 0) break;
-        if (got < 0 || !WriteAll(plain.fd, buf, static_cast<size_t>(got))) {
+        if (got < 0) {
+            rc = kGzipFailed;
+            break;
+        }
+        const unsigned char *piece = buf;
+        size_t n = static_cast<size_t>(got);
+        if (text) {
+            size_t out = 0;
+            for (size_t i = 0; i < n; ++i) {
+                if (buf[i] == '\n') lines[out++] = '\r';
+                lines[out++] = buf[i];
+            }
+            piece = lines;
+            n = out;
+        }
+        if (!WriteAll(plain.fd, piece, n)) {
             rc = kGzipFailed;
             break;
         }

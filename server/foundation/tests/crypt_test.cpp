@@ -141,6 +141,21 @@ TEST(CryScrambler, ShortTextsForStoredPasswords) {
     }
 }
 
+TEST(CryScrambler, BlockOfAGivenLengthPassesZeroBytes) {
+    // "ab" and two zero bytes: the terminated form would stop at the first zero.
+    const char plain[4] = {'a', 'b', 0, 0};
+    char scrambled[4], terminated[4] = {}, back[4] = {1, 1, 1, 1};
+    CRY_EncryptBlock(plain, 4, scrambled);
+    CRY_Encrypt("ab", terminated);
+    EXPECT_EQ(std::string(scrambled, 2), std::string(terminated, 2));
+    CRY_DecryptBlock(scrambled, 4, back);
+    EXPECT_EQ(std::string(back, 4), std::string(plain, 4));
+    // No more than one block is touched.
+    char wide[60] = {}, out[60] = {};
+    CRY_EncryptBlock(wide, 60, out);
+    EXPECT_EQ(std::string(out + 50, 10), std::string(10, '\0'));
+}
+
 TEST(CryScrambler, MalformedBodiesAreRefused) {
     std::vector<char> enc(6 + 100);
     int32_t n;

@@ -135,4 +135,26 @@ TEST(Gzip, FileErrors) {
     EXPECT_EQ(st.st_mode & 0777, 0664 & ~mask);
 }
 
+
+TEST(Gzip, RestoringFormTellsFailuresApartAndWritesTextLines) {
+    TempDir dir;
+    const std::string text = "one\ntwo\n\nthree";
+    WriteFile(dir.File("t"), text);
+    ASSERT_EQ(ZIP_FileCompress(dir.File("t").c_str(), dir.File("t.gz").c_str()), 0);
+
+    ASSERT_EQ(ZIP_FileUnCompress(dir.File("t.gz").c_str(), dir.File("bin").c_str(), 0600, false), 0);
+    EXPECT_EQ(ReadFile(dir.File("bin")), text);
+    ASSERT_EQ(ZIP_FileUnCompress(dir.File("t.gz").c_str(), dir.File("txt").c_str(), 0600, true), 0);
+    EXPECT_EQ(ReadFile(dir.File("txt")), "one\r\ntwo\r\n\r\nthree");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+
+    EXPECT_EQ(ZIP_FileUnCompress(dir.File("none.gz").c_str(), dir.File("o").c_str(), 0600, false),
+              ZIP_ERR_GZIP);
+    EXPECT_EQ(ZIP_FileUnCompress(dir.File("t.gz").c_str(), dir.File("no/o").c_str(), 0600, false),
+              ZIP_ERR_PLAIN);
+    EXPECT_EQ(ZIP_FileUnCompress(dir.File("t.gz").c_str(), "/dev/full", 0600, false), ZIP_ERR_IO);
+}
+
 } // namespace

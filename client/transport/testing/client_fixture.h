@@ -1,0 +1,47 @@
+// A client beside the real Server for tests: the demo runtime (its pool built as `make run`
+// builds it), Server's korvella.cfg edited for the case (Encryption, DESKey, ScrambleKey,
+// MaxIdle, further lines), and the client's ini files written for it (the common ini's [Main],
+// library.ini naming the runtime's Server as "L-BIB", des_key.dat).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/requests/wire/demo_runtime.h"
+
+/// How both ends are set up for one case.
+struct ClientServerSetup {
+    int mode = 0;
+    std::string serverScrambleKey, clientScrambleKey;
+    std::string serverDesKey, clientDesKey; // first lines of the key files; empty: none
+    int maxIdle = 300;
+    std::string clientMain;   // further lines of the client's [Main]
+    std::string clientIni;    // further sections of the client's common ini
+    std::string serverConfig; // further sections appended to korvella.cfg
+    std::vector<std::pair<std::string, std::string>> serverKeys; // korvella.cfg lines replaced
+};
+
+class ClientServerFixture {
+public:
+    /// Makes the runtime and builds its pool; false on a failure.
+    bool Make(const std::string &prefix);
+    /// Removes the runtime (Server stopped first).
+    void Remove();
+    /// Writes both ends' settings, starts Server and waits until it listens; the client's roots
+    /// (under the runtime's client/) set for program. false on a failure (Server's errors in
+    /// Errors()).
+    bool Start(const ClientServerSetup &setup, int program = 7);
+    /// A clean shutdown: the pool is free for the next start.
+    void Stop();
+    std::string Address() const;
+    std::string Errors() const;
+    DemoRuntime &Runtime() { return *demo_; }
+
+private:
+    DemoRuntime *demo_ = nullptr;
+    std::string config_;
+};
+
+/// 100 hexadecimal digits of a scrambler table drawn from the seed.
+std::string TestScrambleKey(unsigned char seed);
