@@ -246,7 +246,16 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         io.hold_until = done + hold;
         return;
     }
-    io.write_progress = done; // sent once the pass has written its log lines
+    io.write_progress = done; // sent once its log lines are written
+}
+
+// The reply of a request just served leaves at once, after the request's log lines, as an
+// echo of the frame would: replies held back to the end of a pass made every connection of a
+// full pass wait for the whole pass, and woke all their clients at once.
+void sendServed(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
+    LOG_Flush();
+    flushOutput(slot, io, now);
 }
 
 // Takes the first free slot for a new connection; false when the listen queue is empty.
@@ -617,6 +626,7 @@ void SRV_Loop() {
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             if (!servable(slot, io)) continue;
             serveFrame(slot, io, now);
+            sendServed(slot, io, now);
             served.push_back(i);
             SRV.last_served = i;
             SRV.loop_state = SVC_GetState();
@@ -644,12 +654,14 @@ void SRV_Loop() {
                     if (slot->state == SRV_FREE || io.task_wait != 0) continue;
                     if (!readInput(slot, io, at) || !servable(slot, io)) continue;
                     serveFrame(slot, io, at);
+                    sendServed(slot, io, at);
                     served.push_back(i);
                     SRV.loop_state = SVC_GetState();
                 }
             }
         }
-        // The log lines of a request are written before its reply leaves.
+        // The log lines of a request are written before its reply leaves; what is still
+        // waiting (a full socket, a finished compression) goes out now.
         LOG_Flush();
         for (int i : served) {
             ConnectionSlot *slot = &SRV.table[i];
