@@ -18,6 +18,11 @@
 // HTML-escaped.
 #pragma once
 
+#include <cstddef>
+
+/// Longest page name a template file is chosen by (a longer one is cut).
+constexpr size_t WWW_PAGENAME_MAX = 26;
+
 /// Sets slot n to text with its replacement names replaced, written unchanged. 0 or -102.
 int WWW_AddSubstContent(int n, const char *text);
 /// *out becomes a new text (MEM_Alloc, freed by the caller) with the replacement names of

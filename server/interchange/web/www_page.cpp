@@ -20,7 +20,7 @@
 namespace {
 
 constexpr size_t PAGE_NAME_MAX = 103;
-constexpr size_t FILE_NAME_MAX = 26;
+constexpr size_t FILE_NAME_MAX = WWW_PAGENAME_MAX;
 constexpr size_t LINE_MAX = 1023;
 
 struct PageTemplate {

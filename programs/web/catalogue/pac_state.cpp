@@ -1,0 +1,284 @@
+// Page state between runs: the request files, the set files, the error and message slots
+// and the refreshes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "programs/web/catalogue/pac.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace {
+
+constexpr const char *UTI = "pac_uti";
+constexpr int32_t CAPACITY_MAX = 4000000; // ids a set file may announce room for
+
+std::string recoveredPath; // the function path a recovered request made current
+std::string locateValue;
+
+// A new temporary file name in [Directories] Temp, the file created exclusively; "" when
+// none can be made.
+std::string tmpName() {
+    char *name = BIO_TmpFile(PAR_GetString(PAR_MAINSET, "Directories", "Temp"), 1);
+    if (name == nullptr) return {};
+    std::string path = name;
+    MEM_Free(name);
+    return path;
+}
+
+// The key's file: the session's value, else a new temporary name.
+std::string fileOf(const char *key) {
+    std::string path = LOG_GetString(key);
+    return path.empty() ? tmpName() : path;
+}
+
+// The head of a set file's record: capacity and count, and whether the file holds them all.
+bool setFileSound(const std::string &path) {
+    int64_t size = BIO_GetLength(path.c_str());
+    if (size < SET_RECORD_HEADER) return false;
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return false;
+    unsigned char head[26];
+    bool read = BIO_Read(&f, head, sizeof head) == static_cast<int>(sizeof head);
+    BIO_Close(&f);
+    if (!read) return false;
+    int32_t capacity = MEM_GetFW(head + 18);
+    int32_t count = MEM_GetFW(head + 22);
+    if (capacity == 0) return true;
+    if (capacity < 0 || capacity > CAPACITY_MAX || count < 0 || count > capacity) return false;
+    return size >= SET_RECORD_HEADER + 4 * static_cast<int64_t>(count);
+}
+
+} // namespace
+
+ResultSet *PAC_SetRecord(const char *key) {
+    if (key != nullptr && std::strcmp(key, "FILE_BLST") == 0) return &G_PAC.listSet;
+    if (key != nullptr && std::strcmp(key, "FILE_SELC") == 0) return &G_PAC.selectionSet;
+    ERR_Appl(UTI, "PAC_SetRecord", __LINE__, PAC_ERR_SETKEY, key);
+    return nullptr;
+}
+
+void PAC_SetClear(ResultSet *set) {
+    if (set->listOwned != 0) LST_Free(&set->ids);
+    *set = ResultSet{};
+}
+
+// ---- Request files ----
+
+int PAC_SaveCGI(const char *key) {
+    if (key == nullptr) key = "FILE_CGI";
+    std::string path = fileOf(key);
+    if (path.empty()) return -1;
+    BioFile f;
+    BIO_Init(&f);
+    int rc = BIO_OpenMode(&f, path.c_str(), 'O', 'B', BIO_PRIVATE);
+    if (rc != 0) return rc;
+    unsigned char head[PAC_CGI_HEAD] = {};
+    const char *function = LOG_GetPathInfo();
+    size_t n = std::strlen(function);
+    std::memcpy(head, function, n < PAC_PATH_BYTES ? n : PAC_PATH_BYTES);
+    const char *raw = WWW_GetBuff();
+    size_t length = raw != nullptr ? std::strlen(raw) : 0;
+    MEM_PutFW(head + PAC_PATH_BYTES, static_cast<int32_t>(length));
+    bool ok = BIO_Write(&f, head, PAC_CGI_HEAD) == 0 &&
+              (length == 0 || BIO_Write(&f, raw, static_cast<int>(length)) == 0);
+    if (BIO_Close(&f) != 0) ok = false;
+    if (!ok) return -1;
+    return LOG_PutString(key, path.c_str());
+}
+
+int PAC_RecoverCGI(const char *key) {
+    if (key == nullptr) key = "FILE_CGI";
+    std::string path = LOG_GetString(key);
+    if (path.empty()) return PAC_ERR_NOREQUEST;
+    int64_t size = BIO_GetLength(path.c_str());
+    BioFile f;
+    BIO_Init(&f);
+    int rc = BIO_Open(&f, path.c_str(), 'I', 'B');
+    if (rc != 0) return rc;
+    unsigned char head[PAC_CGI_HEAD];
+    if (BIO_Read(&f, head, PAC_CGI_HEAD) != PAC_CGI_HEAD) {
+        BIO_Close(&f);
+        return -1;
+    }
+    int32_t length = MEM_GetFW(head + PAC_PATH_BYTES);
+    // The length word must fit the bytes the file holds, so nothing is read beyond them.
+    if (length < 0 || size < PAC_CGI_HEAD + static_cast<int64_t>(length)) {
+        BIO_Close(&f);
+        return -1;
+    }
+    char *input = static_cast<char *>(MEM_Alloc(static_cast<size_t>(length) + 1));
+    if (input == nullptr) {
+        BIO_Close(&f);
+        return -1;
+    }
+    if (length > 0 && BIO_Read(&f, input, length) != length) {
+        MEM_Free(input);
+        BIO_Close(&f);
+        return -1;
+    }
+    input[length] = 0;
+    BIO_Close(&f);
+    recoveredPath.assign(reinterpret_cast<const char *>(head), strnlen(reinterpret_cast<const char *>(head), PAC_PATH_BYTES));
+    LOG_PutPathInfo(recoveredPath.c_str());
+    WWW_PutBuff(input);
+    return 0;
+}
+
+int PAC_FixCGI(const char *path, int clear) {
+    static std::string fixed;
+    fixed = path != nullptr ? path : "";
+    LOG_PutPathInfo(fixed.c_str());
+    if (clear != 0) {
+        char *empty = static_cast<char *>(MEM_Alloc(1));
+        if (empty != nullptr) {
+            empty[0] = 0;
+            WWW_PutBuff(empty);
+        }
+    }
+    return PAC_SaveCGI("FILE_CGI");
+}
+
+// ---- Set files ----
+
+int PAC_Store(const char *key, long number, long count, const char *text, const char *pool,
+              const IdList *list) {
+    ResultSet *set = PAC_SetRecord(key);
+    if (set == nullptr) return PAC_ERR_SETKEY;
+    if (set->listOwned != 0) LST_Free(&set->ids);
+    set->listOwned = 0;
+    set->ids = IdList{};
+    std::memset(set->query, 0, sizeof set->query);
+    std::snprintf(set->query, sizeof set->query, "%.250s", text != nullptr ? text : "");
+    std::memset(set->pool, 0, sizeof set->pool);
+    std::snprintf(set->pool, sizeof set->pool, "%.11s", pool != nullptr ? pool : "");
+    set->number = static_cast<int32_t>(number);
+    set->file = 0;
+    set->ids.count = static_cast<uint32_t>(count);
+    if (list != nullptr && list->capacity != 0) {
+        if (LST_Alloc(&set->ids, list->capacity) != 0) return -1;
+        set->listOwned = 1;
+        set->ids.count = list->count;
+        if (list->count > 0) std::memcpy(set->ids.ids, list->ids, list->count * sizeof(int32_t));
+    }
+    std::string path = fileOf(key);
+    if (path.empty()) {
+        ERR_Appl(UTI, "PAC_Store", __LINE__, PAC_ERR_TMPNAME, key);
+        return PAC_ERR_TMPNAME;
+    }
+    BioFile f;
+    BIO_Init(&f);
+    int rc = BIO_OpenMode(&f, path.c_str(), 'O', 'B', BIO_PRIVATE);
+    if (rc != 0) return rc;
+    rc = SET_Write(set, &f);
+    if (BIO_Close(&f) != 0 && rc == 0) rc = -1;
+    if (rc != 0) return rc;
+    return LOG_PutString(key, path.c_str());
+}
+
+int PAC_PutSet(const char *key, long number, long count, const char *text, const char *pool) {
+    return PAC_Store(key, number, count, text, pool, nullptr);
+}
+
+int PAC_GetSet(const char *key) {
+    ResultSet *set = PAC_SetRecord(key);
+    if (set == nullptr) return PAC_ERR_SETKEY;
+    PAC_SetClear(set);
+    const char *res = WWW_GetValByName("RES");
+    long wanted = res != nullptr ? std::strtol(res, nullptr, 10) : 0;
+    std::string path = LOG_GetString(key);
+    if (!path.empty()) {
+        BioFile f;
+        BIO_Init(&f);
+        // The count and capacity of the head must fit the file's bytes before it is read.
+        if (!setFileSound(path) || BIO_Open(&f, path.c_str(), 'I', 'B') != 0) {
+            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
+            return PAC_ERR_SET;
+        }
+        int rc = SET_Read(set, &f);
+        BIO_Close(&f);
+        if (rc != 0) {
+            *set = ResultSet{};
+            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
+            return PAC_ERR_SET;
+        }
+        set->listOwned = set->ids.ids != nullptr ? 1 : 0;
+    }
+    if (wanted != 0 && wanted != G_PAC.listSet.number) {
+        // Server keeps no owner of a result set: only a set it gave this session is loaded.
+        if (!PAC_SetGiven(wanted)) {
+            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, res);
+            return PAC_ERR_SET;
+        }
+        if (PAC_LoadSet == nullptr) return PAC_NotAvailable();
+        return PAC_LoadSet(wanted);
+    }
+    if (set->pool[0] != 0) LOG_PutString("POOL", set->pool);
+    return 0;
+}
+
+// ---- Errors, messages and refreshes ----
+
+int PAC_ErrSet(int error) {
+    // The whole record (module, file, line, number) goes to the protocol log only; the page
+    // gets the error's own words.
+    LOG_Prot(ERR_Form(nullptr));
+    std::string format = TXT_Get(1);
+    std::string text = ERR_Form(format.empty() ? nullptr : format.c_str());
+    if (text.empty()) text = TXT_Get(error);
+    if (text.empty()) text = TXT_Get(198);
+    WWW_AddContent(PAC_SLOT_ERROR, text.c_str());
+    std::string beside = TXT_Get(2);
+    if (!beside.empty()) WWW_AddSubstContent(PAC_SLOT_EXPLAIN, beside.c_str());
+    return error;
+}
+
+int PAC_Refresh() {
+    int rc = -1;
+    if (G_PAC.refreshCount++ < PAC_REFRESH_MAX) {
+        rc = PAC_RecoverCGI("FILE_CGI");
+        if (rc == 0) {
+            rc = PAC_Request();
+            if (rc < 0) PAC_ErrSet(rc);
+        }
+    }
+    if (rc >= 0) return 0;
+    return WWW_FlushPage("error");
+}
+
+int PAC_ErrOut(int error) {
+    PAC_ErrSet(error);
+    std::string shown = WWW_GetContent(PAC_SLOT_ERROR) != nullptr ? WWW_GetContent(PAC_SLOT_ERROR) : "";
+    if (PAC_Refresh() < 0) WWW_HardErr(shown.c_str());
+    return error;
+}
+
+const char *PAC_MsgSet(int n) {
+    std::string beside = TXT_Get(3);
+    if (!beside.empty()) WWW_AddSubstContent(PAC_SLOT_EXPLAIN, beside.c_str());
+    const char *text = TXT_Get(n);
+    if (text[0] != 0) WWW_AddContent(PAC_SLOT_ERROR, text);
+    return text;
+}
+
+int PAC_MsgOut(int n) {
+    std::string text = PAC_MsgSet(n);
+    if (PAC_Refresh() < 0) WWW_HardErr(text.c_str());
+    return n;
+}
+
+const char *PAC_LocateParm(int number, const char *key, const char *base) {
+    std::string section = "Locate";
+    if (base != nullptr && base[0] != 0) section += std::string(base).substr(0, 3);
+    section += std::to_string(number);
+    locateValue = PAR_GetString(PAR_MAINSET, section.c_str(), key);
+    return locateValue.c_str();
+}
