@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"

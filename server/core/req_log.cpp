@@ -354,9 +354,30 @@ void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int
 
 namespace {
 
+// The bytes of text[0..length) a masked copy needs: up to the last non-blank and to the end
+// of every mask that may be written over blanks behind it (the header's password, the
+// layout's secret fields, and with a body behind the header all of it).
+int32_t maskReach(const char *text, int32_t length, const CodecDesc *layout, int request) {
+    if (length > 100 + IFC_HDR_LEN) return length;
+    int32_t reach = IFC_TrimmedLength(text, length);
+    auto cover = [&](int32_t offset, int32_t width) {
+        if (offset >= length || width <= 0) return;
+        reach = std::max(reach, std::min(length, offset + width));
+    };
+    cover(PASSWORD_OFFSET, PASSWORD_WIDTH);
+    if (layout != nullptr) {
+        const SecretLayout &l = layoutOf(layout, request != 0);
+        for (const Span &span : l.spans)
+            cover(span.offset, span.width);
+        if (l.mask_from >= 0) cover(l.mask_from, length - l.mask_from);
+    }
+    return reach;
+}
+
 // One line of the log ("%.3s %8d %s  %-20s  %s\n") built in place at the end of the lines
-// waiting: the text is copied there once, its secrets masked in that copy when mask is set,
-// its trailing blanks cut, and the head written before it.
+// waiting: the text is copied there once (its trailing blanks left behind unless a mask
+// reaches them), its secrets masked in that copy when mask is set, its trailing blanks cut,
+// and the head written before it.
 void appendLine(const char *direction, const char *address, const char *text, int32_t length,
                 const CodecDesc *layout, int request, bool mask) {
     if (logPath()[0] == 0 || !ensureWriter()) return;
@@ -369,12 +390,13 @@ void appendLine(const char *direction, const char *address, const char *text, in
     size_t numberWidth = putRight(number, length, 8); // the widest the trimmed length can need
     size_t head = directionLength + 1 + numberWidth + 1 + timeLength + 2 +
                   (addressLength > 20 ? addressLength : 20) + 2;
+    int32_t copied = mask ? maskReach(text, length, layout, request) : IFC_TrimmedLength(text, length);
     size_t at = pending.size();
-    char *line = pending.extend(head + static_cast<size_t>(length) + 1);
+    char *line = pending.extend(head + static_cast<size_t>(copied) + 1);
     char *body = line + head;
-    if (length > 0) std::memcpy(body, text, static_cast<size_t>(length));
-    if (mask) LOG_MaskSecrets(body, length, layout, request);
-    int32_t kept = IFC_TrimmedLength(body, length);
+    if (copied > 0) std::memcpy(body, text, static_cast<size_t>(copied));
+    if (mask) LOG_MaskSecrets(body, copied, layout, request);
+    int32_t kept = IFC_TrimmedLength(body, copied);
 
     // The head; a length field narrower than the one reserved (only past 8 digits) moves the
     // text back to its place.

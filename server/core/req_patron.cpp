@@ -15,7 +15,7 @@
 #include "server/core/req.h"
 #include "server/core/req_throttle.h"
 #include "server/core/srv.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
 

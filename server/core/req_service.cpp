@@ -13,7 +13,7 @@
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/services/sys.h"
@@ -231,9 +231,28 @@ int retriedSysInit() {
 
 // ---- Table look-up ----
 
+namespace {
+// The code looked up last and its row: a request looks its code up more than once.
+char lastCode[6] = "";
+const ServiceEntry *lastEntry = nullptr;
+
+const ServiceEntry *findEntry(const char *code);
+} // namespace
+
 const ServiceEntry *REQ_FindEntry(const char *code) {
-    // Looked up several times per request: a binary search over the rows in code order (a
-    // plain scan should the table ever lose its order).
+    if (lastCode[0] != 0 && std::strncmp(lastCode, code, 5) == 0) return lastEntry;
+    const ServiceEntry *entry = findEntry(code);
+    size_t n = strnlen(code, 5);
+    std::memcpy(lastCode, code, n);
+    lastCode[n] = 0;
+    lastEntry = entry;
+    return entry;
+}
+
+namespace {
+const ServiceEntry *findEntry(const char *code) {
+    // A binary search over the rows in code order (a plain scan should the table ever lose
+    // its order).
     static const bool ordered = std::is_sorted(ServTab, ServTab + REQ_TABLE_ROWS,
                                                [](const ServiceEntry &a, const ServiceEntry &b) {
                                                    return std::strncmp(a.code, b.code, 5) < 0;
@@ -250,6 +269,7 @@ const ServiceEntry *REQ_FindEntry(const char *code) {
     if (testRow.code[0] != 0 && std::strncmp(testRow.code, code, 5) == 0) return &testRow;
     return nullptr;
 }
+} // namespace
 
 namespace {
 // Handlers registered at start-up, one slot per row of ServTab.
@@ -460,6 +480,7 @@ void REQ_ClearSessions() {
 
 void REQ_TestRow(const char *code, ServiceHandler handler, uint16_t flags, uint16_t permission) {
     testRow = ServiceEntry{};
+    lastCode[0] = 0; // the row looked up last may be this one
     if (code == nullptr) return;
     std::snprintf(testRow.code, sizeof testRow.code, "%.5s", code);
     testRow.handler = handler;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The loop over the connection table. Every socket is non-blocking: a pass reads what the
 // ready sockets hold into their input buffers, serves one whole frame per connection in turn
-// (starting after the slot served last), writes the replies as the sockets take them, and
+// (starting after the slot served last), then the frames that came in meanwhile on the
+// connections that had nothing to read, writes the replies as the sockets take them, and
 // runs the timers: the first frame of a new connection, a frame that does not complete, a
 // reply that is not taken, a reply held back. No client waits for another one.
 #include <algorithm>
@@ -15,11 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 
 SrvState SRV;
@@ -497,6 +498,8 @@ void SRV_Loop() {
     std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 2);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
+    std::vector<pollfd> late;            // slots looked at again after serving
+    std::vector<int> lateSlot;           // their table indexes
 
     while (SRV.loop_state == 0 && SRV_signal == 0) {
         int64_t now = SRV_NowMs();
@@ -616,6 +619,33 @@ void SRV_Loop() {
             SRV.last_served = i;
             SRV.loop_state = SVC_GetState();
             if (SRV.loop_state != 0) break;
+        }
+        // Connections polled for input that had none: their next request has often come in
+        // while the pass served the others. One look without waiting reads those and serves
+        // them in this pass, rather than a whole pass later.
+        if (SRV.loop_state == 0 && !served.empty()) {
+            late.clear();
+            lateSlot.clear();
+            for (size_t k = 0; k < n; ++k)
+                if (slotOf[k] >= 0 && fds[k].events == POLLIN && fds[k].revents == 0 &&
+                    SRV.table[slotOf[k]].state != SRV_FREE) {
+                    late.push_back(pollfd{SRV.table[slotOf[k]].socket, POLLIN, 0});
+                    lateSlot.push_back(slotOf[k]);
+                }
+            if (!late.empty() && poll(late.data(), late.size(), 0) > 0) {
+                int64_t at = SRV_NowMs();
+                for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
+                    if (late[k].revents == 0) continue;
+                    int i = lateSlot[k];
+                    ConnectionSlot *slot = &SRV.table[i];
+                    SlotIo &io = SRV.io[static_cast<size_t>(i)];
+                    if (slot->state == SRV_FREE || io.task_wait != 0) continue;
+                    if (!readInput(slot, io, at) || !servable(slot, io)) continue;
+                    serveFrame(slot, io, at);
+                    served.push_back(i);
+                    SRV.loop_state = SVC_GetState();
+                }
+            }
         }
         // The log lines of a request are written before its reply leaves.
         LOG_Flush();

@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_jobline.h"
 #include "server/records/result_sets.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/job.h"
 #include "server/services/sys.h"
 #include "server/foundation/bio.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_settings.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/dat.h"

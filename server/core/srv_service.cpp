@@ -8,7 +8,7 @@
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_settings.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/mem.h"
@@ -87,10 +87,11 @@ bool notLogged(const char *code) {
     return false;
 }
 
-// Logs a masked copy of the payload with the client's address; nothing for calls made inside
-// the process (no connection: port "0" or none).
-void logRequest(const char *direction, const char *code, const char *payload, int32_t length,
-                int request) {
+// Logs a masked copy of the payload with the client's address (the secrets found by the
+// layout of the request's dispatch row, null for none); nothing for calls made inside the
+// process (no connection: port "0" or none).
+void logRequest(const char *direction, const char *code, const CodecDesc *layout,
+                const char *payload, int32_t length, int request) {
     const RequestSettings &settings = SRV_RequestSettings();
     if (settings.logfile.empty()) return;
     char address[SRV_TEXT_MAX + 1] = "";
@@ -101,9 +102,7 @@ void logRequest(const char *direction, const char *code, const char *payload, in
     // Unless bodies are asked for, only the envelope and the header.
     if (!settings.log_bodies && length > SRV_ENVELOPE_LEN + IFC_HDR_LEN)
         length = SRV_ENVELOPE_LEN + IFC_HDR_LEN;
-    const ServiceEntry *entry = REQ_FindEntry(code);
-    LOG_WritePayload(direction, address, payload, length,
-                     entry != nullptr ? entry->layout : nullptr, request);
+    LOG_WritePayload(direction, address, payload, length, layout, request);
 }
 
 void putEnvelopeField(char *envelope, const char *text, int width) {
@@ -152,17 +151,22 @@ void SRV_InfoFree() {
 
 int32_t *SRV_Server(int32_t *length, char *payload) {
     if (!info.loaded) loadInfo();
+    // Only the request code and the action are used here: the dispatcher reads the whole
+    // header itself.
     MessageHeader header;
     IFC_IniHdr(&header);
     int32_t unread = *length > SRV_ENVELOPE_LEN ? *length - SRV_ENVELOPE_LEN : 0;
     if (unread > IFC_HDR_LEN) unread = IFC_HDR_LEN;
     const char *in = payload + SRV_ENVELOPE_LEN;
-    IFC_GetHdr(unread, in, &header);
+    IFC_GetString(unread, in, IFC_W_SERVICE, header.service);
+    IFC_GetString(unread, in, IFC_W_ACTION, header.action);
+    const ServiceEntry *entry = REQ_FindEntry(header.service);
+    const CodecDesc *layout = entry != nullptr ? entry->layout : nullptr;
 
     // A frame served again after its user check was verified, or for its task, was logged and
     // traced already.
     bool again = SRV_VerifiedCheck() != nullptr || SRV_TaskReplay();
-    if (!again) logRequest("IN ", header.service, payload, *length, 1);
+    if (!again) logRequest("IN ", header.service, layout, payload, *length, 1);
     if (!wellFormed(header.service)) {
         SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);
         return length;
@@ -199,6 +203,6 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
     putEnvelopeField(payload + 30, group->short_name, 20);
     if (description[0] != 0) putEnvelopeField(payload + 50, description, 50);
 
-    logRequest("OUT", header.service, payload, *length, 0);
+    logRequest("OUT", header.service, layout, payload, *length, 0);
     return length;
 }

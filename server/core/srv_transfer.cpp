@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"

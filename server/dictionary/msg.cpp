@@ -2,6 +2,7 @@
 // on first selection, lookups into single process-wide result buffers.
 #include "server/dictionary/msg.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,8 +134,18 @@ const char *MSG_Text(const char *section, int number) {
     messageBuffer[0] = '\0';
     const LanguageEntry *language = COMM.message_language;
     if (language == nullptr || language->set <= 0) return messageBuffer;
+    // The key "%04lld" of the number's magnitude, built by hand: every header-only reply
+    // looks its message up.
+    char digits[24];
+    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                              : static_cast<unsigned long long>(number);
+    size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr -
+                                   digits);
     char key[24];
-    std::snprintf(key, sizeof key, "%04lld", std::llabs(static_cast<long long>(number)));
+    size_t pad = n < 4 ? 4 - n : 0;
+    std::memset(key, '0', pad);
+    std::memcpy(key + pad, digits, n);
+    key[pad + n] = '\0';
     const char *text = PAR_GetString(language->set, section, key);
     return output(text, std::strlen(text), messageBuffer, MSG_TEXT_SIZE);
 }

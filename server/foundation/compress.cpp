@@ -2,6 +2,9 @@
 #include "server/foundation/compress.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "server/foundation/ifc.h"
 
@@ -21,10 +24,23 @@ void Copy(void *dst, const void *src, int32_t n) {
     if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
 }
 
-// Bytes equal to fill from src[i] on (at least 1: src[i] is one), eight bytes a step.
+// Bytes equal to fill from src[i] on (at least 1: src[i] is one), 64 and then eight bytes a
+// step: a header's message text is one long run of blanks.
 int32_t RunLength(const unsigned char *src, int32_t i, int32_t length, unsigned char fill) {
     const uint64_t fills = 0x0101010101010101ULL * fill;
     int32_t j = i + 1;
+#if defined(__SSE2__)
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(fill));
+    auto same16 = [&](int32_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at)), wide);
+    };
+    while (j + 64 <= length) {
+        __m128i all = _mm_and_si128(_mm_and_si128(same16(j), same16(j + 16)),
+                                    _mm_and_si128(same16(j + 32), same16(j + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        j += 64;
+    }
+#endif
     while (j + 8 <= length) {
         uint64_t word;
         std::memcpy(&word, src + j, 8);
@@ -34,6 +50,31 @@ int32_t RunLength(const unsigned char *src, int32_t i, int32_t length, unsigned 
     }
     while (j < length && src[j] == fill) ++j;
     return j - i;
+}
+
+// The end of the literal bytes from src[i] on: the first escape byte, or the first fill
+// byte that begins a run (another fill follows it, or it is the last byte). Sixteen bytes a
+// step where the vector unit allows.
+int32_t LiteralEnd(const unsigned char *src, int32_t i, int32_t length, Method m) {
+#if defined(__SSE2__)
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(m.escape));
+    const __m128i fills = _mm_set1_epi8(static_cast<char>(m.fill));
+    while (i + 17 <= length) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 1));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(here, escapes),
+                                    _mm_and_si128(_mm_cmpeq_epi8(here, fills),
+                                                  _mm_cmpeq_epi8(next, fills)));
+        int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+        i += 16;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (src[i] == m.escape) return i;
+        if (src[i] == m.fill && (i + 1 == length || src[i + 1] == m.fill)) return i;
+    }
+    return length;
 }
 
 // Intermediate result of method 3: a method-1 result of a CPR_BUFSIZE message fits.
@@ -81,10 +122,15 @@ int32_t Code(const unsigned char *src, int32_t length, int32_t lead, unsigned ch
                 i += run;
             }
         } else {
-            if (out + 1 >= length) fallback = true;
+            // Literal bytes up to the next escape or run, copied as one piece; the output
+            // would reach the input's length within them exactly when it does so here.
+            int32_t end = LiteralEnd(src, i + 1, length, m);
+            int32_t n = end - i;
+            if (out + n >= length) fallback = true;
             else {
-                dst[out++] = b;
-                ++i;
+                std::memcpy(dst + out, src + i, static_cast<size_t>(n));
+                out += n;
+                i = end;
             }
         }
     }
@@ -130,9 +176,16 @@ int32_t Decode(const unsigned char *src, int32_t length, int32_t lead, unsigned 
             }
             i += 2;
         } else {
-            if (out >= total) return CPR_ERR_CODE;
-            dst[out++] = b;
-            ++i;
+            // Literal bytes up to the next escape, copied as one piece.
+            const void *next = std::memchr(body + i, m.escape, static_cast<size_t>(size - i));
+            int32_t end = next != nullptr
+                              ? static_cast<int32_t>(static_cast<const unsigned char *>(next) - body)
+                              : size;
+            int32_t n = end - i;
+            if (n > total - out) return CPR_ERR_CODE;
+            std::memcpy(dst + out, body + i, static_cast<size_t>(n));
+            out += n;
+            i = end;
         }
     }
     if (total > out) std::memset(dst + out, m.fill, static_cast<size_t>(total - out));

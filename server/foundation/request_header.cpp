@@ -170,8 +170,7 @@ void IFC_DispHdr(const MessageHeader *h) {
     line("error_alpha ........", h->error_alpha);
     line("error_text .........", h->error_text);
     line("message_text .......", h->message_text);
-    text[at] = '\0';
-    std::fputs(text, stdout);
+    std::fwrite(text, 1, at, stdout);
 }
 
 void IFC_TestHdr(MessageHeader *h, FILE *in, FILE *out) {

@@ -13,7 +13,7 @@
 #include "server/core/client/clt.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/catalogue/catconv.h"
@@ -39,6 +39,8 @@ namespace {
 const char *consoleShutdown(const char *time, const char *) { return time; }
 const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
+// Kiosk's: calls to Server name the application "SIP"; no session either.
+const char *kioskApplication() { return "SIP"; }
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -128,12 +130,15 @@ const Service services[] = {
      [](StartupProgram program) {
          if (program == StartupProgram::Console)
              BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Kiosk)
+             BAT_Services = {SVC_SetShutdown, kioskApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
          CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
+                                     : program == StartupProgram::Kiosk   ? kioskApplication
                                                                           : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
@@ -149,9 +154,9 @@ struct Lack {
     const char *reason;
 };
 
-// The services each program lacks on purpose, with the reason. Server and Console lack none:
-// Console runs the batch jobs in its own process with every service Server gives them. A web
-// program sends every request to Server through its own server call: it lacks all but the
+// The services each program lacks on purpose, with the reason. Server, Console and Kiosk lack
+// none: Console runs the batch jobs in its own process with every service Server gives them. A
+// web program sends every request to Server through its own server call: it lacks all but the
 // test clocks.
 const std::vector<Lack> &lacksOf(StartupProgram program) {
     static const std::vector<Lack> server{};
@@ -188,6 +193,8 @@ void STARTUP_Server() { STARTUP_Install(StartupProgram::Server); }
 void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
 
 void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
+
+void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;

@@ -10,7 +10,7 @@
 #include <vector>
 
 /// The programs that run the system's services in their own process.
-enum class StartupProgram { Server, Console, Web };
+enum class StartupProgram { Server, Console, Web, Kiosk };
 
 /// One service of the start-up: its name and, for the program asked about, why the program
 /// lacks it (empty: installed).
@@ -29,6 +29,10 @@ void STARTUP_Console();
 /// Installs the services of a web program (a CGI run that calls Server for all its work): it
 /// runs no batch job and no handler in its own process, so it lacks every service of those.
 void STARTUP_Web();
+/// Installs every service of Kiosk, the SIP2 self-check server: the same as Server's, except
+/// that calls to Server name the application "SIP" and no session is ever current; the
+/// shutdown setter is the core's daily schedule.
+void STARTUP_Kiosk();
 /// Installs the services of a program kind (what the two calls above do).
 void STARTUP_Install(StartupProgram program);
 /// The program's row of every service, in the order of installation.

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "server/codecs/gen/c01.h"
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/compress.h"
 #include "server/foundation/gzip.h"

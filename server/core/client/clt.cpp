@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"

@@ -358,6 +358,40 @@ TEST(RequestLog, RotatesPastMaxSizeAndReopens) {
 }
 
 // Without Bodies = Y only the envelope and the header of a payload are logged.
+// The logged text is the masked payload without its trailing blanks, also where a mask lies
+// over blanks at the end: a blank password, a payload ending inside the password, a quoted
+// secret parameter left open before the blanks of a body.
+TEST(RequestLog, MasksOverTrailingBlanksAreLogged) {
+    std::string allBlank(100 + IFC_HDR_LEN, ' ');
+    struct Row {
+        const char *what;
+        std::string payload;
+    } rows[] = {
+        {"blank password, blanks behind it", payloadOf("C0101", "", "")},
+        {"only the envelope and the password field", allBlank},
+        {"cut inside the password", payloadOf("C0101").substr(0, 142)},
+        {"cut before the password", payloadOf("C0101").substr(0, 120)},
+        {"an open quote before blanks", payloadOf("C9010", "PASS=\"open" + std::string(80, ' '))},
+        {"an e-mail address, then blanks", payloadOf("C0166", "a@b.org" + std::string(40, ' '))},
+    };
+    configure("Bodies = Y\n");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        LOG_Close(); // the next line opens the log anew
+        std::remove((dir + "/request.log").c_str());
+        LOG_WritePayload("IN ", "10.0.0.1", row.payload.data(),
+                         static_cast<int32_t>(row.payload.size()), nullptr, 1);
+        LOG_Flush();
+        std::string masked = row.payload;
+        LOG_MaskSecrets(masked.data(), static_cast<int32_t>(masked.size()), nullptr, 1);
+        masked.erase(masked.find_last_not_of(' ') + 1);
+        std::string text = fileText(dir + "/request.log");
+        ASSERT_GE(text.size(), 61u);
+        EXPECT_EQ(text.substr(60), masked + "\n");
+        EXPECT_EQ(std::atoi(text.substr(4, 8).c_str()), static_cast<int>(masked.size()));
+    }
+}
+
 TEST(RequestLog, HeadsOnlyUnlessBodiesAreAskedFor) {
     for (const char *bodies : {"", "Bodies = N\n", "Bodies = Y\n"}) {
         SCOPED_TRACE(bodies);

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/srv.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 

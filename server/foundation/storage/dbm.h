@@ -235,6 +235,8 @@ struct DbmPool {
     DbmBufferRing dataRing;
     BioFile lock;       // holds the exclusive lock of a writing open; descriptor -1 = none
     DbmPoolState *state; // releases held back in write-back mode (dbm_cache.cpp)
+    uint8_t *tables;     // memory only: table block images as last read or written (null: none)
+    uint32_t tablesKnown; // bit t: the image of table block t in `tables` is the disk's
     DbmPool *next;
 };
 

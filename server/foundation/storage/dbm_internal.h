@@ -200,10 +200,13 @@ DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
 /// does not journal.
 int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, const uint8_t *data,
                       uint32_t length);
-/// Writes the outcome entry of the change just journaled (one write); 0 when no change entry
-/// is pending. When the outcome cannot be written and the caller undoes the
-/// change (undone), the change entry is cut off the journal as well.
+/// The outcome entry of the change just journaled; 0 when no change entry is pending. The
+/// outcome 0 is carried to the pool's next entry; any other is written at once (one write),
+/// and when it cannot be written and the caller undoes the change (undone), the change entry
+/// is cut off the journal as well.
 int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone = true);
+/// Writes a carried outcome now (before the journal is read); 0 when none waits.
+int dbm_JournalFlush();
 /// Makes what was written to the pool's journal durable (its open descriptor, else the file
 /// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
 int dbm_JournalSync(DbmPool *pool);

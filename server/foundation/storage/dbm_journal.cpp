@@ -17,23 +17,30 @@
 // then the key and the data (record data for 1 and 3, the id datum for 2 and 5, none for 4
 // and 6). A commit entry is the header alone with time key and counter set, the rest 0.
 //
-// Outcome entry (kind 2): written right behind every change entry once the change has run:
-// header with time key, counter 0, pool name, file number and operation of the change, key
-// length 0, data length 4, and the change's result as a signed 32-bit number. A change entry
-// whose outcome is not 0 did not take effect and is not replayed; a change entry without an
-// outcome (the process ended in between) is replayed, as the change may have taken effect.
+// Outcome entry (kind 2): follows every change entry once the change has run: header with
+// time key, counter 0, pool name, file number and operation of the change, key length 0, data
+// length 4, and the change's result as a signed 32-bit number. A change entry whose outcome
+// is not 0 did not take effect and is not replayed; a change entry without an outcome (the
+// process ended in between) is replayed, as the change may have taken effect.
+//
+// The outcome of a change that failed (or found nothing) is written before the change
+// returns. The outcome 0 of a change that succeeded is carried in memory and written in the
+// same write as the pool's next entry (change or commit); alone when something else comes
+// first: an entry of another pool, closing the journal (pool close, DBM_SaveClose,
+// DBM_SetSave), or a reader of the journal (DBM_JournalPosition, DBM_Replay). Until then the
+// change stands without an outcome, which replays it: right for a change that succeeded.
 // Changes refused before they start (bad arguments, an insert over an existing key, an update
 // or delete of a missing key) are not journaled at all.
 //
 // An append that fails is cut off again, so that no torn entry stands in front of the next
-// one; a change whose outcome cannot be written is undone by the access layer and loses its
-// change entry as well.
+// one; a failed change whose outcome cannot be written loses its change entry as well.
 //
 // Recovery point: a byte position in this file (DBM_JournalPosition), not a time key, so that
 // entries written within the same second as a save are neither skipped nor replayed twice.
 //
 // The file is opened at the pool's first change and stays open (appending) until the pool is
-// closed or its journal set again: each entry costs one write. Other processes may read it
+// closed or its journal set again: each change costs one write (its entry, carrying the
+// outcome of the change before it). Other processes may read it
 // at any time; it is rotated only while no process has a pool open that writes to it (the
 // release job closes and locks them first). Durability is the commit's: DBM_Commit syncs it.
 #include "server/foundation/storage/dbm_internal.h"
@@ -55,6 +62,13 @@ int32_t pendingLen = 0;      // the bytes of that change entry
 int32_t journalWrites = -1;  // test seam: journal writes still allowed, negative = no limit
 
 constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
+
+// The outcome 0 of the last change that succeeded, not yet written (pool null: none).
+struct Carried {
+    DbmPool *pool = nullptr;
+    uint8_t bytes[OUTCOME_SIZE];
+};
+Carried carried;
 // The journal's end is counted in memory and read off the file again after REFRESH_EVERY
 // entries; once the file was found longer than counted (other pools, of this process or
 // another, write to it too), and within NEAR_LIMIT bytes of the size limit, it is read off
@@ -165,17 +179,18 @@ void stamp() {
     request.counter = 0;
 }
 
-// Builds the entry of operation into bytes (a commit entry for DBM_J_COMMIT).
+// Appends the entry of operation to bytes (a commit entry for DBM_J_COMMIT).
 int buildEntry(int operation, const DbmSaveRequest *r, std::vector<uint8_t> *bytes) {
-    bytes->assign(DBM_JOURNAL_HEADER, 0);
+    const size_t at = bytes->size();
+    bytes->resize(at + DBM_JOURNAL_HEADER, 0);
     if (operation == DBM_J_COMMIT) {
-        header(bytes->data(), r, 0, DBM_J_KIND_COMMIT, 0, 0);
+        header(bytes->data() + at, r, 0, DBM_J_KIND_COMMIT, 0, 0);
         return DBM_OK;
     }
     if (r->fcb == nullptr) return DBM_E_JOPEN;
     int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
     uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
-    header(bytes->data(), r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
+    header(bytes->data() + at, r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
     if (keyLen > 0) {
         if (r->key == nullptr) return DBM_E_ARG;
         bytes->insert(bytes->end(), r->key, r->key + keyLen);
@@ -184,16 +199,39 @@ int buildEntry(int operation, const DbmSaveRequest *r, std::vector<uint8_t> *byt
     return DBM_OK;
 }
 
+// Writes the carried outcome alone. One that cannot be written is dropped: its change stands
+// without an outcome, which replays it, as is right for a change that succeeded.
+int writeCarried() {
+    DbmPool *pool = carried.pool;
+    if (pool == nullptr) return DBM_OK;
+    carried.pool = nullptr;
+    if (pool->journalOpen != 'O') return DBM_OK;
+    return append(pool, carried.bytes, OUTCOME_SIZE, 0);
+}
+
 int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     static std::vector<uint8_t> bytes; // reused: no allocation per entry
+    if (carried.pool != nullptr && carried.pool != r->pool) writeCarried();
+    // The outcome carried for this pool goes in front of the entry, in the same write.
+    bytes.clear();
+    const bool carry = carried.pool == r->pool;
+    if (carry) bytes.assign(carried.bytes, carried.bytes + OUTCOME_SIZE);
+    const size_t lead = bytes.size();
     int rc = buildEntry(operation, r, &bytes);
     if (rc != DBM_OK) return rc;
-    dbm_CheckedJournal(r->pool, bytes.data(), bytes.size());
+    dbm_CheckedJournal(r->pool, bytes.data() + lead, bytes.size() - lead);
     rc = openJournal(r->pool);
     if (rc != DBM_OK) return rc;
     rc = append(r->pool, bytes.data(), bytes.size(), reserve);
-    if (rc == DBM_OK && operation != DBM_J_COMMIT) pendingLen = static_cast<int32_t>(bytes.size());
-    return rc;
+    if (rc != DBM_OK) {
+        // The entry is refused; the outcome had its room kept below the limit with its change
+        // entry: it is written alone.
+        if (carry) writeCarried();
+        return rc;
+    }
+    if (carry) carried.pool = nullptr;
+    if (operation != DBM_J_COMMIT) pendingLen = static_cast<int32_t>(bytes.size() - lead);
+    return DBM_OK;
 }
 
 uint32_t getU(const uint8_t *p) {
@@ -205,7 +243,10 @@ uint32_t getU(const uint8_t *p) {
 int DBM_SetSave(const char *pool, const char *path) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
-    if (p->journalOpen == 'O') closeJournal(p);
+    if (p->journalOpen == 'O') {
+        if (carried.pool == p) writeCarried();
+        closeJournal(p);
+    }
     if (path == nullptr || path[0] == 0) {
         p->journal.name[0] = 0;
         return DBM_OK;
@@ -224,6 +265,7 @@ int DBM_SavePut(int operation, DbmSaveRequest *r) {
 int DBM_SaveClose(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     pending = false;
+    if (carried.pool == pool) writeCarried();
     if (pool->journalOpen != 'O') return DBM_OK;
     int rc = BIO_LClose(&pool->journal) == 0 ? DBM_OK : DBM_E_JOPEN;
     pool->journalOpen = ' ';
@@ -269,6 +311,13 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     header(bytes, &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
     dbm_PutFW(bytes + DBM_JOURNAL_HEADER, result);
     dbm_CheckedJournal(pool, bytes, sizeof bytes);
+    if (result == DBM_OK && pool->journalOpen == 'O') {
+        // Success: carried to the pool's next entry (the change entry is its only other
+        // entry since, so nothing else is carried).
+        std::memcpy(carried.bytes, bytes, sizeof bytes);
+        carried.pool = pool;
+        return DBM_OK;
+    }
     // The journal is still open from the change entry, unless it was closed in between.
     int rc = pool->journalOpen == 'O' ? DBM_OK : DBM_E_JOPEN;
     if (rc == DBM_OK) rc = append(pool, bytes, sizeof bytes, 0);
@@ -276,6 +325,10 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     // entry too (the failed append has already cut off its own bytes).
     if (rc != DBM_OK && undone) cutBack(pool, pendingLen, pendingLen);
     return rc;
+}
+
+int dbm_JournalFlush() {
+    return writeCarried();
 }
 
 int dbm_JournalSync(DbmPool *pool) {
@@ -301,6 +354,7 @@ int DBM_JournalPosition(const char *pool, int64_t *position) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
     if (position == nullptr) return DBM_E_ARG;
+    dbm_JournalFlush();
     *position = 0;
     if (p->journal.name[0] == 0 || !BIO_FileExist(p->journal.name)) return DBM_OK;
     int64_t n = BIO_GetLength(p->journal.name);
@@ -315,6 +369,7 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, i
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
     if (path == nullptr || from < 0) return DBM_E_ARG;
+    dbm_JournalFlush();
     BioFile f;
     BIO_Init(&f);
     if (BIO_LOpen(&f, path, 'I', 'B') != 0) return DBM_E_JOPEN;

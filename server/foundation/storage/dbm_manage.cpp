@@ -54,6 +54,7 @@ void freePool(DbmPool *p) {
     DBM_BufClose(p);
     DBM_CbsInit(p);
     dbm_UnlockPool(&p->lock);
+    MEM_Free(p->tables);
     MEM_Free(p);
 }
 

@@ -125,6 +125,26 @@ void decodeFcb(const uint8_t *e, DbmFcb *f) {
 }
 
 // Reads file-table block t (1 to 23) into b: 0, -212, -218.
+// The image of table block t kept for the table entry writes (null: not kept).
+uint8_t *keptTable(DbmPool *pool, int t) {
+    if (pool->tables == nullptr || !(pool->tablesKnown & (1u << t))) return nullptr;
+    return pool->tables + static_cast<size_t>(t - 1) * DBM_BLOCK_SIZE;
+}
+
+// Table block t on disk is `image` (null: unknown, after a write that failed).
+void keepTable(DbmPool *pool, int t, const uint8_t *image) {
+    if (image == nullptr) {
+        pool->tablesKnown &= ~(1u << t);
+        return;
+    }
+    if (pool->tables == nullptr) {
+        pool->tables = static_cast<uint8_t *>(MEM_Alloc(size_t{DBM_TABLE_BLOCKS} * DBM_BLOCK_SIZE));
+        if (pool->tables == nullptr) return; // the entries are read from disk instead
+    }
+    std::memcpy(pool->tables + static_cast<size_t>(t - 1) * DBM_BLOCK_SIZE, image, DBM_BLOCK_SIZE);
+    pool->tablesKnown |= 1u << t;
+}
+
 int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     if (DBM_PoolRead(&pool->file, b->image, t, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
     dbm_DecodeHeader(b);
@@ -137,8 +157,24 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
     dbm_CheckedTable(pool, b->image, b->block, 'W');
-    return DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) == 0 ? DBM_OK
-                                                                             : DBM_E_WRITE;
+    const bool written = DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) == 0;
+    if (pool->tables != nullptr || written) keepTable(pool, b->block, written ? b->image : nullptr);
+    return written ? DBM_OK : DBM_E_WRITE;
+}
+
+// Table block t for changing one entry: the image this process last read or wrote, else
+// the disk's. Only a writing open changes entries, and it holds the pool's lock: no other
+// process writes the table meanwhile.
+int tableForChange(DbmPool *pool, int t, DbmBlockBuffer *b) {
+    if (const uint8_t *kept = keptTable(pool, t)) {
+        std::memcpy(b->image, kept, DBM_BLOCK_SIZE);
+        dbm_DecodeHeader(b);
+        b->block = t;
+        return DBM_OK;
+    }
+    int rc = readTable(pool, t, b);
+    if (rc == DBM_OK) keepTable(pool, t, b->image);
+    return rc;
 }
 
 } // namespace
@@ -468,7 +504,7 @@ int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
     if (fcb->file < 1 || fcb->file > DBM_MAX_FILE) return DBM_E_FILE;
     dbm_TableWritten(pool, fcb->file);
     DbmBlockBuffer b;
-    int rc = readTable(pool, fcb->file / DBM_TABLE_ENTRIES + 1, &b);
+    int rc = tableForChange(pool, fcb->file / DBM_TABLE_ENTRIES + 1, &b);
     if (rc != DBM_OK) return rc;
     encodeFcb(b.content() + (fcb->file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE, fcb);
     return writeTable(pool, &b);
@@ -478,7 +514,7 @@ int DBM_FcbDel(DbmPool *pool, int file) {
     if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
     dbm_TableWritten(pool, file);
     DbmBlockBuffer b;
-    int rc = readTable(pool, file / DBM_TABLE_ENTRIES + 1, &b);
+    int rc = tableForChange(pool, file / DBM_TABLE_ENTRIES + 1, &b);
     if (rc != DBM_OK) return rc;
     std::memset(b.content() + (file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE, 0, DBM_FCB_SIZE);
     return writeTable(pool, &b);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"

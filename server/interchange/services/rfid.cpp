@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"

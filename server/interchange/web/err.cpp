@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/txt.h"

@@ -16,7 +16,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/www.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/charset.h"
 #include "server/foundation/dat.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/http.h"

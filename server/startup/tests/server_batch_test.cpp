@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "server/batch/bat.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/batpar.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"

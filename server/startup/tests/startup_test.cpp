@@ -14,7 +14,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/core/srv_jobline.h"
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/conversion/cnv.h"
@@ -101,7 +101,8 @@ TEST(StartUp, BeforeItEveryHookAnswersNotThereAndAfterItNone) {
     // The walk sees the tables: before any start-up every hook is the library's own.
     for (const auto &[name, missing] : walk())
         EXPECT_TRUE(missing) << name << " is filled before the start-up";
-    for (StartupProgram program : {StartupProgram::Console, StartupProgram::Server}) {
+    for (StartupProgram program :
+         {StartupProgram::Console, StartupProgram::Server, StartupProgram::Kiosk}) {
         STARTUP_Install(program);
         EXPECT_EQ(stillNotThere(), "") << "program " << static_cast<int>(program);
     }
@@ -127,10 +128,18 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_EQ(BAT_Services.application(), nullptr);
     EXPECT_EQ(CLT_Services.application, &SRV_GetApplication);
     EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
+    STARTUP_Kiosk();
+    // Kiosk: the core's schedule, calls to Server name "SIP", there is no session.
+    EXPECT_EQ(BAT_Services.set_shutdown, &SVC_SetShutdown);
+    EXPECT_STREQ(BAT_Services.application(), "SIP");
+    EXPECT_EQ(BAT_Services.session_id(), nullptr);
+    EXPECT_STREQ(CLT_Services.application(), "SIP");
+    EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
 }
 
 TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
-    for (StartupProgram program : {StartupProgram::Server, StartupProgram::Console}) {
+    for (StartupProgram program :
+         {StartupProgram::Server, StartupProgram::Console, StartupProgram::Kiosk}) {
         EXPECT_EQ(STARTUP_UnknownLack(program), "");
         std::vector<StartupService> rows = STARTUP_Services(program);
         std::set<std::string> names;

@@ -12,7 +12,7 @@
 
 #include "programs/web/catalogue/com.h"
 #include "server/codecs/gen/webbatch.h"
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"

@@ -3,6 +3,7 @@
 // failed, and from a recovery point taken within the same second as later changes).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -135,6 +137,9 @@ TEST_F(JournalTest, ExactBytesOfEachOperation) {
         {'W', SUB, k6, text("in the sub file"), 1, true, text("in the sub file")},
         {'F', RECS, {}, {}, 6, false, {}},
     };
+    // Each change is one write: the outcome of the change before it, then its own entry; its
+    // own outcome 0 follows with the next entry.
+    Bytes owed;
     for (const Row &r : rows) {
         size_t before = journal().size();
         int32_t t0 = static_cast<int32_t>(UTI_TimeKey());
@@ -142,22 +147,37 @@ TEST_F(JournalTest, ExactBytesOfEachOperation) {
         int32_t t1 = static_cast<int32_t>(UTI_TimeKey());
         Bytes all = journal();
         Bytes got(all.begin() + before, all.end());
-        ASSERT_GE(got.size(), 4u);
-        int32_t t = MEM_GetFW(got.data());
+        ASSERT_GE(got.size(), owed.size() + 4);
+        int32_t t = MEM_GetFW(got.data() + owed.size());
         EXPECT_GE(t, t0);
         EXPECT_LE(t, t1);
-        Bytes want = cat({entry(t, r.file, r.code, 1, r.keyed ? r.key : Bytes{}, r.written),
-                          outcome(t, r.file, r.code, 0)});
+        Bytes want = cat({owed, entry(t, r.file, r.code, 1, r.keyed ? r.key : Bytes{}, r.written)});
         EXPECT_EQ(got, want) << "operation " << r.op;
+        owed = outcome(t, r.file, r.code, 0);
     }
-    // A commit entry: time key set, every other byte 0.
+    // A commit entry behind the last outcome: time key set, every other byte 0.
     size_t before = journal().size();
     ASSERT_EQ(DBM_Commit("LIB"), 0);
     Bytes all = journal();
     Bytes got(all.begin() + before, all.end());
-    ASSERT_EQ(got.size(), 22u);
-    EXPECT_NE(MEM_GetFW(got.data()), 0);
-    EXPECT_EQ(MEM_Test(got.data() + 4, 18), 0);
+    ASSERT_EQ(got.size(), owed.size() + 22u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + owed.size()), owed);
+    EXPECT_NE(MEM_GetFW(got.data() + owed.size()), 0);
+    EXPECT_EQ(MEM_Test(got.data() + owed.size() + 4, 18), 0);
+    // An outcome owed is written before the journal is read, and when the pool closes.
+    ASSERT_EQ(change('W', RECS, be(9, 4), text("last")), 0);
+    const size_t entryOnly = journal().size();
+    int64_t position = 0;
+    ASSERT_EQ(DBM_JournalPosition("LIB", &position), 0);
+    EXPECT_EQ(position, static_cast<int64_t>(entryOnly + 26));
+    EXPECT_EQ(journal().size(), entryOnly + 26);
+    ASSERT_EQ(change('W', RECS, be(10, 4), text("closed")), 0);
+    const size_t beforeClose = journal().size();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    all = journal();
+    ASSERT_EQ(all.size(), beforeClose + 26);
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 4), 0);
+    EXPECT_EQ(all[all.size() - 26 + 16], 2); // an outcome entry
 }
 
 TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
@@ -195,6 +215,44 @@ TEST_F(JournalTest, SizeLimit) {
     DbmDatum kd{4, k.data()};
     EXPECT_EQ(DBM_Read("LIB", RECS, &kd, nullptr, nullptr), 1); // the pool is not changed
     ASSERT_EQ(truncate(save.c_str(), 0), 0);
+}
+
+// A writer killed after a change that succeeded, before its next entry: the change's outcome
+// was still owed, so the journal ends in its entry alone, and the replay applies it.
+TEST_F(JournalTest, AKilledWritersLastChangeIsReplayed) {
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    const int n = 20;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (DBM_OpenPool("LIB", path.c_str(), 'U', ' ') != 0) _exit(2);
+        if (DBM_SetSave("LIB", save.c_str()) != 0) _exit(3);
+        for (int i = 1; i <= n; ++i)
+            if (change('W', RECS, be(i, 4), text("record " + std::to_string(i))) != 0) _exit(4);
+        std::raise(SIGKILL);
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
+    const Bytes all = journal();
+    const size_t last = 22 + 4 + std::string("record 20").size();
+    ASSERT_GE(all.size(), last);
+    EXPECT_EQ(all[all.size() - last + 16], 1) << "the last entry is a change entry";
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - last + 22), n);
+
+    fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+    open('R');
+    int32_t applied = 0;
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, nullptr, &applied), 0);
+    EXPECT_EQ(applied, n);
+    for (int i = 1; i <= n; ++i) {
+        Bytes k = be(i, 4), buf(64);
+        DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+        ASSERT_EQ(DBM_Read("LIB", RECS, &kd, &dd, nullptr), 0) << i;
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + dd.length), "record " + std::to_string(i));
+    }
 }
 
 // The content of every file: records by key, lists as their items.
@@ -246,7 +304,7 @@ TEST_F(JournalTest, ReplayOntoRestoredCopy) {
     ASSERT_EQ(DBM_JournalPosition("LIB", &point), 0);
     EXPECT_EQ(point, static_cast<int64_t>(journal().size()));
 
-    int failed = 0, noOutcome = 0;
+    int failed = 0, noOutcome = 0, refused = 0;
     for (int i = 0; i < 400; ++i) {
         int mode = rng() % 25;
         if (mode == 0) {
@@ -256,20 +314,31 @@ TEST_F(JournalTest, ReplayOntoRestoredCopy) {
             DBM_TestFailWrites(-1);
             if (rc < 0) ++failed;
         } else if (mode == 1) {
-            // The outcome cannot be written: the change is undone and its entry cut off.
+            // The change fails and its outcome cannot be written: its entry is cut off.
+            DBM_TestFailWrites(0);
             DBM_TestFailJournal(1);
             int rc = randomChange(i);
             DBM_TestFailJournal(-1);
-            if (rc == -229) ++noOutcome;
+            DBM_TestFailWrites(-1);
+            if (rc < 0) ++noOutcome;
+        } else if (mode == 3) {
+            // The entry cannot be written: the change is refused, and the outcome it would
+            // have carried is lost, so that the change before it stands without one.
+            DBM_TestFailJournal(0);
+            int rc = randomChange(i);
+            DBM_TestFailJournal(-1);
+            if (rc == -229) ++refused;
         } else if (mode == 2 && i > 200) {
             ASSERT_EQ(change('F', LIST, {}, {}), 0);
         } else {
             randomChange(i);
         }
     }
-    std::printf("  %d failed changes, %d without outcome\n", failed, noOutcome);
+    std::printf("  %d failed changes, %d without outcome, %d refused\n", failed, noOutcome,
+                refused);
     EXPECT_GT(failed, 0);
     EXPECT_GT(noOutcome, 0);
+    EXPECT_GT(refused, 0);
     const auto live = content();
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 
@@ -333,6 +402,9 @@ TEST_F(JournalTest, PoolsSharingAnOpenJournal) {
         ASSERT_EQ(put("AUX", i, b), 0);
         want += 22 + 4 + a.size() + 26 + 22 + 4 + b.size() + 26;
     }
+    int64_t position = 0; // reading the journal's end writes the outcome still owed
+    ASSERT_EQ(DBM_JournalPosition("AUX", &position), 0);
+    EXPECT_EQ(position, static_cast<int64_t>(want));
     EXPECT_EQ(journal().size(), want);
 
     // The other pool's entries are counted: at the limit both pools are refused.

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/http.h"

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 // Levels of SVC_MsgOut.
@@ -35,7 +36,15 @@ const char *SVC_Printf(int level, const char *format, ...) __attribute__((format
 /// every request writes. Cut to SVC_LINE_SIZE - 1 bytes like SVC_Printf.
 class SvcLine {
 public:
-    SvcLine &add(const char *text);
+    // Inline, so that the length of a literal is known where the line is built.
+    SvcLine &add(const char *text) { return add(text, std::strlen(text)); }
+    SvcLine &add(const char *text, size_t n) {
+        size_t room = sizeof line_ - 1 - used_;
+        if (n > room) n = room;
+        std::memcpy(line_ + used_, text, n);
+        used_ += n;
+        return *this;
+    }
     SvcLine &add(long value);
     /// Writes the line with SVC_MsgOut.
     void out(int level);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/str.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 
 namespace {
 char line[SVC_LINE_SIZE];
@@ -60,19 +60,10 @@ const char *SVC_Printf(int level, const char *format, ...) {
     return line;
 }
 
-SvcLine &SvcLine::add(const char *text) {
-    size_t n = std::strlen(text);
-    size_t room = sizeof line_ - 1 - used_;
-    if (n > room) n = room;
-    std::memcpy(line_ + used_, text, n);
-    used_ += n;
-    return *this;
-}
-
 SvcLine &SvcLine::add(long value) {
     char text[24];
-    *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
-    return add(text);
+    char *end = std::to_chars(text, text + sizeof text, value).ptr;
+    return add(text, static_cast<size_t>(end - text));
 }
 
 void SvcLine::out(int level) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/par.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "server/core/ios.h"
+#include "server/frame/ios.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
 

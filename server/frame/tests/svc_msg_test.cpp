@@ -1,6 +1,6 @@
 // Diagnostic lines: lines built without a format read as the formatted ones, and the lines of
 // standard output are written at most every SVC_FLUSH_MS while deferred.
-#include "server/core/svc.h"
+#include "server/frame/svc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,426 @@
+// Kiosk's start-up, connection table, line reader and writer, and its loop.
+#include "programs/sip2/kiosk.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "server/batch/bat.h"
+#include "server/frame/frame.h"
+#include "server/frame/ios.h"
+#include "server/frame/svc.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/foundation/uti.h"
+#include "server/startup/startup.h"
+
+namespace {
+
+constexpr int VERSION_MAJOR = 5;
+constexpr int VERSION_MINOR = 0;
+// Seconds a started message may take to end when MaxIdle is 0.
+constexpr int kMessageTime = 10;
+// Bytes taken from a socket at one read.
+constexpr size_t kReadPiece = 4096;
+
+volatile sig_atomic_t stopSignal = 0;
+
+struct Kiosk {
+    KioskSettings settings;
+    int listener = -1;
+    std::vector<Sip2Connection> rows;
+    char data[SIP2_DATA + 1];
+} kiosk;
+
+void onStop(int signal) {
+    if (stopSignal == 0) stopSignal = signal;
+}
+
+long nowKey() { return static_cast<long>(UTI_TimeKey()); }
+
+const char *now() { return DAT_Sysdate(nullptr); }
+
+void clearSlot(Sip2Connection &row) {
+    int slot = row.slot;
+    row = Sip2Connection{};
+    row.slot = slot;
+}
+
+// Closes gracefully: what was queued still reaches the peer.
+void closeSlot(Sip2Connection &row) {
+    if (row.socket >= 0) {
+        SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Closed Connection [Address=%s]\n", now(), row.slot,
+                   row.address);
+        shutdown(row.socket, SHUT_RDWR);
+        close(row.socket);
+    }
+    clearSlot(row);
+}
+
+void closeAll() {
+    for (Sip2Connection &row : kiosk.rows)
+        if (row.state != KIO_FREE) closeSlot(row);
+    if (kiosk.listener >= 0) {
+        shutdown(kiosk.listener, SHUT_RDWR);
+        close(kiosk.listener);
+        kiosk.listener = -1;
+    }
+}
+
+int socketFailure(const char *format) {
+    SVC_Printf(SVC_ERROR, format, IOS_ErrorMessage(0));
+    if (kiosk.listener >= 0) close(kiosk.listener);
+    kiosk.listener = -1;
+    return -1;
+}
+
+int openListener() {
+    kiosk.listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (kiosk.listener < 0) return socketFailure("Error opening stream socket: %s\n");
+    // No zero linger: accepted sockets would inherit it and a close would reset the
+    // connection before the last answer arrived.
+    int on = 1;
+    if (setsockopt(kiosk.listener, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        setsockopt(kiosk.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return socketFailure("Error setting socket option: %s\n");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(kiosk.settings.port));
+    if (bind(kiosk.listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return socketFailure("Error binding stream socket: %s\n");
+    socklen_t length = sizeof address;
+    if (getsockname(kiosk.listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return socketFailure("Error retrieving socket name: %s\n");
+    if (listen(kiosk.listener, kiosk.settings.queue) != 0)
+        return socketFailure("Error listening on stream socket: %s\n");
+    try {
+        kiosk.rows.assign(static_cast<size_t>(kiosk.settings.max_conns), Sip2Connection{});
+    } catch (const std::bad_alloc &) {
+        SVC_MsgOut("Out of memory\n", SVC_ERROR);
+        return socketFailure("%s");
+    }
+    for (size_t i = 0; i < kiosk.rows.size(); ++i)
+        kiosk.rows[i].slot = static_cast<int>(i) + 1;
+    return 0;
+}
+
+// Accepts one waiting connection into the first free row.
+void acceptOne() {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int s = -1;
+    do {
+        s = accept4(kiosk.listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK);
+    } while (s < 0 && errno == EINTR);
+    if (s < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(0));
+        return;
+    }
+    for (Sip2Connection &row : kiosk.rows) {
+        if (row.state != KIO_FREE) continue;
+        row.socket = s;
+        row.state = KIO_NEW;
+        row.last_use = nowKey();
+        inet_ntop(AF_INET, &peer.sin_addr, row.address, sizeof row.address);
+        std::snprintf(row.port, sizeof row.port, "%d", ntohs(peer.sin_port));
+        SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(), row.slot,
+                   row.address, row.port);
+        return;
+    }
+    SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", now());
+    shutdown(s, SHUT_RDWR);
+    close(s);
+}
+
+// Reads what the socket holds into the row's input; false when the row was closed.
+bool readInput(Sip2Connection &row) {
+    char piece[kReadPiece];
+    for (;;) {
+        ssize_t got = recv(row.socket, piece, sizeof piece, 0);
+        // Read until the socket is empty, so that a peer's end behind its last bytes is seen
+        // in the same pass.
+        if (got > 0) {
+            row.input.append(piece, static_cast<size_t>(got));
+            continue;
+        }
+        if (got == 0) {
+            row.peer_closed = true;
+            return true;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        if (errno == ECONNRESET)
+            SVC_Printf(SVC_TRAFFIC, "%s Client Quit Connection\n", now());
+        else
+            SVC_Printf(SVC_ERROR, "%s Server [%d] Socket read error: %s\n", now(), row.slot,
+                       IOS_ErrorMessage(0));
+        closeSlot(row);
+        return false;
+    }
+}
+
+// Sends what the socket takes of the row's answer; false when the row was closed.
+bool flushOutput(Sip2Connection &row) {
+    while (!row.output.empty()) {
+        ssize_t sent = send(row.socket, row.output.data(), row.output.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            row.bytes_written += sent;
+            row.output.erase(0, static_cast<size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", now(), row.slot,
+                   IOS_ErrorMessage(0));
+        closeSlot(row);
+        return false;
+    }
+    SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Wrote %d Bytes, Total %ld Bytes\n", now(), row.slot,
+               row.answer_length, row.bytes_written);
+    row.state = KIO_WAITING;
+    if (row.close_after) {
+        closeSlot(row);
+        return false;
+    }
+    return true;
+}
+
+// Answers one message of the row: the IP filter, the message layer, the answer with its CR
+// queued (held back as the layer asks).
+void serveMessage(Sip2Connection &row, const std::string &message, bool overlong) {
+    row.last_use = nowKey();
+    row.bytes_read += static_cast<long>(message.size());
+    SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Read %d Bytes, Total %ld Bytes\n", now(), row.slot,
+               static_cast<int>(message.size()), row.bytes_read);
+    if (IOS_CheckIP(row.address, "SIP") != 0) {
+        SVC_Printf(SVC_ERROR, "%s Server [%d] Denying Access to Client Address %s - rejecting\n",
+                   now(), row.slot, row.address);
+        closeSlot(row);
+        return;
+    }
+    int32_t length = 0;
+    if (overlong) {
+        SIP2_ServiceTooLong(row.session, kiosk.data, length);
+    } else {
+        length = static_cast<int32_t>(message.size());
+        std::memcpy(kiosk.data, message.data(), message.size());
+        SIP2_Service(row.session, kiosk.data, length);
+    }
+    if (row.session.close) {
+        closeSlot(row);
+        return;
+    }
+    row.output.assign(kiosk.data, static_cast<size_t>(length));
+    row.output += '\r';
+    row.answer_length = length + 1;
+    row.state = KIO_WRITING;
+    row.send_at_ms = SRV_FrameNowMs() + row.session.hold_ms;
+}
+
+// The rows whose started message did not end in time, and with MaxIdle the idle rows.
+void checkTimes() {
+    long key = nowKey();
+    int messageTime = kiosk.settings.max_idle > 0 ? kiosk.settings.max_idle : kMessageTime;
+    for (Sip2Connection &row : kiosk.rows) {
+        if (row.state == KIO_FREE) continue;
+        bool started = !row.message.empty() || row.discarding;
+        if (started && key - row.started > messageTime) {
+            SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Message not ended in time [Address=%s]\n", now(),
+                       row.slot, row.address);
+            closeSlot(row);
+        } else if (kiosk.settings.max_idle > 0 && row.output.empty() &&
+                   key - row.last_use > kiosk.settings.max_idle) {
+            SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Timed out [Address=%s]\n", now(), row.slot,
+                       row.address);
+            closeSlot(row);
+        }
+    }
+}
+
+// One row after its socket was read: at most one message served.
+void serveRow(Sip2Connection &row) {
+    if (row.state == KIO_FREE || !row.output.empty()) return;
+    std::string message;
+    bool overlong = false;
+    if (KIO_TakeMessage(row, message, overlong)) {
+        serveMessage(row, message, overlong);
+        return;
+    }
+    if (!row.peer_closed) return;
+    // The peer ended: a message begun is still served, then the row closes.
+    if (!row.message.empty()) {
+        message.swap(row.message);
+        row.close_after = true;
+        serveMessage(row, message, false);
+        return;
+    }
+    SVC_Printf(SVC_TRAFFIC, "%s Client Closed Connection\n", now());
+    closeSlot(row);
+}
+
+// ---- The program's side of the frame's loop ----
+
+short wants(int index, int64_t now, int64_t &wake, int &socket) {
+    Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
+    socket = row.socket;
+    if (row.state == KIO_FREE) return 0;
+    if (!row.output.empty()) {
+        if (row.send_at_ms <= now) return POLLOUT;
+        if (row.send_at_ms < wake) wake = row.send_at_ms; // a held answer: its timer
+        return 0;
+    }
+    if (!row.input.empty()) wake = now; // a further message may wait in the input
+    return row.peer_closed ? 0 : POLLIN;
+}
+
+// A row's turn: what its socket holds is read or its answer sent, then at most one message
+// served and its answer sent when the socket takes it.
+void serveSlot(int index, short revents, int64_t now) {
+    Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
+    if ((revents & POLLOUT) != 0 || (!row.output.empty() && row.send_at_ms <= now &&
+                                     (revents & (POLLERR | POLLHUP)) != 0)) {
+        flushOutput(row);
+        return;
+    }
+    if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        if (!readInput(row)) return;
+        if (row.state == KIO_NEW) row.state = KIO_READING;
+    }
+    if (row.state == KIO_FREE || !row.output.empty()) return;
+    if (row.input.empty() && !row.peer_closed) return;
+    serveRow(row);
+    if (row.state == KIO_WRITING && row.send_at_ms <= SRV_FrameNowMs()) flushOutput(row);
+}
+
+int64_t lastCheck = 0;
+
+// Time-outs are looked for when a pass found nothing ready, and at least once a second.
+void afterPass(bool timedOut, int64_t now) {
+    if (timedOut || now - lastCheck >= 1000) {
+        checkTimes();
+        lastCheck = now;
+    }
+}
+
+void loop() {
+    SrvProgram program;
+    program.listener = kiosk.listener;
+    program.rows = static_cast<int>(kiosk.rows.size());
+    program.wants = wants;
+    program.accept_slot = acceptOne;
+    program.serve_slot = serveSlot;
+    program.after_pass = afterPass;
+    lastCheck = SRV_FrameNowMs();
+    SRV_RunLoop(program, stopSignal);
+    if (stopSignal != 0) SVC_Printf(SVC_NOTICE, "Signal %d received...\n", static_cast<int>(stopSignal));
+}
+
+void cleanUp() {
+    SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", now());
+    MSG_Close(&COMM.message_table);
+    BAT_MsgClose();
+    closeAll();
+    PAR_FreeCfg();
+}
+
+} // namespace
+
+const char *KIO_ReadParams(KioskSettings &settings) {
+    const SrvParam table[] = {
+        {"Port", 0, &settings.port, true, 65535},
+        {"Queue", 5, &settings.queue, false, 0},
+        {"MaxConns", 10, &settings.max_conns, false, 0},
+        {"MaxIdle", 0, &settings.max_idle, false, 0},
+    };
+    return SRV_ReadCommParams(table, sizeof table / sizeof table[0], "SelfCheck");
+}
+
+bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong) {
+    static const char kTelnet[] = "\xFF\xFB\x01\xFF\xFD\x01";
+    overlong = false;
+    size_t at = 0;
+    bool done = false;
+    while (at < row.input.size() && !done) {
+        char c = row.input[at++];
+        if (c == 0) continue;
+        if (c == '\r' || c == '\n') {
+            if (row.discarding) {
+                row.discarding = false;
+                overlong = true;
+                done = true;
+            } else if (!row.message.empty()) {
+                done = true;
+            }
+            continue;
+        }
+        if (row.discarding) continue;
+        if (row.message.size() >= static_cast<size_t>(SIP2_DATA)) {
+            row.message.clear();
+            row.discarding = true;
+            continue;
+        }
+        if (row.message.empty()) row.started = nowKey(); // the message's time runs from here
+        row.message += c;
+        if (row.message.size() == 6 && row.message == std::string(kTelnet, 6)) {
+            SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Skipping SIP2 INIT sequence\n", now(), row.slot);
+            row.message.clear();
+        }
+    }
+    row.input.erase(0, at);
+    if (!done) return false;
+    message.clear();
+    if (!overlong) message.swap(row.message);
+    return true;
+}
+
+int KIO_Main() {
+    if (PAR_Config("kiosk.cfg") != 0) {
+        SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
+        return 1;
+    }
+    const char *invalid = KIO_ReadParams(kiosk.settings);
+    if (invalid != nullptr) {
+        SVC_Printf(SVC_ERROR, "Invalid configuration parameter: %s\n", invalid);
+        PAR_FreeCfg();
+        return 1;
+    }
+    STARTUP_Kiosk();
+    SVC_Printf(SVC_NOTICE, "%s Korvella %d.%d SIP2 self-check server\n", now(), VERSION_MAJOR,
+               VERSION_MINOR);
+    struct sigaction stop{};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGQUIT})
+        sigaction(s, &stop, nullptr);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    SVC_SetShutdown(nullptr, nullptr);
+    COMM.config_set = PAR_MAINSET;
+    if (MSG_Open(&COMM.message_table) != 0) {
+        PAR_FreeCfg();
+        SVC_MsgOut("Could not open message texts\n", SVC_ERROR);
+        return 1;
+    }
+    BAT_MsgOpen("Logfile");
+    MSG_Get(PAR_GetString(PAR_MAINSET, "Korvella", "Language"));
+    if (openListener() != 0) {
+        PAR_FreeCfg();
+        return 1;
+    }
+    loop();
+    cleanUp();
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Kiosk, the SIP2 self-check server: start-up from ../etc/kiosk.cfg, the listening socket,
+// the connection table and the loop that reads one message per line and answers it.
+//
+// One process, one thread, and no machine waits for another: every socket is non-blocking,
+// each row has its own input and output, a pass serves at most one message per row, a row
+// whose started message does not end within MaxIdle seconds (10 when MaxIdle is 0) is
+// closed, and a held-back answer (the resend request's second) is a timer of its row.
+// Server calls are synchronous: a message that asks Server holds up the loop until the
+// reply is in or [Communication] Wait passed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "programs/sip2/sip2.h"
+
+// Row states.
+constexpr int KIO_FREE = 0;
+constexpr int KIO_READING = 1;
+constexpr int KIO_WRITING = 2;
+constexpr int KIO_WAITING = 3;
+constexpr int KIO_NEW = 4;
+
+/// One row of the connection table.
+struct Sip2Connection {
+    int socket = -1;
+    int state = KIO_FREE;
+    long last_use = 0; // UTI_TimeKey seconds of the last message or accept
+    int slot = 0;      // 1 to MaxConns, fixed
+    long bytes_read = 0;
+    long bytes_written = 0;
+    char address[21] = "";
+    char port[8] = "";
+    std::string input;        // received bytes the line reader has not taken yet
+    std::string message;      // the message being read
+    bool discarding = false;  // the rest of a line over SIP2_DATA bytes is dropped
+    long started = 0;         // UTI_TimeKey second of the current message's first byte
+    std::string output;       // the answer not yet sent
+    int answer_length = 0;    // bytes of the answer with its CR
+    int64_t send_at_ms = 0;   // monotonic ms before which the answer is held back
+    bool peer_closed = false; // the peer sent its end
+    bool close_after = false; // close once the output is sent
+    Sip2Session session;
+};
+
+/// The settings of [SelfCheck] that the program reads at start.
+struct KioskSettings {
+    int port = 0;
+    int queue = 5;
+    int max_conns = 10;
+    int max_idle = 0;
+};
+
+/// Reads Port, Queue, MaxConns and MaxIdle of [SelfCheck] (a value of 1 or more is taken,
+/// else the default); null, or "Port" when it is missing or not a port.
+const char *KIO_ReadParams(KioskSettings &settings);
+
+/// Takes the next message of a row from its input: true with the message (NUL bytes, empty
+/// lines and the Telnet negotiation FF FB 01 FF FD 01 dropped); overlong is set instead
+/// when a line of more than SIP2_DATA bytes ended (discarded to its end). false while the
+/// line has not ended.
+bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong);
+
+/// The whole program: start-up, loop, shutdown; the exit status (0, 1 when the start fails).
+int KIO_Main();

@@ -1,0 +1,184 @@
+// Kiosk's calls to Server: the request header, the call through the client call with its
+// transport failures as Common texts, the error line, the list lines of a reply, the SIP2
+// language numbers; and the login (93), the one handler of this issue that asks Server.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "programs/sip2/sip2.h"
+#include "server/batch/bat.h"
+#include "server/codecs/gen/c01.h"
+#include "server/core/client/clt.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+// The SIP2 language numbers 0 to 27 and the system's language codes.
+const char *const kLanguages[] = {"ENG", "ENG", "FRE", "GER", "ITA", "DUT", "SWE", "FIN", "SPA", "DAN",
+                                  "POR", "CAN", "NOR", "HEB", "JAP", "RUS", "ARA", "POL", "GRE", "CHN",
+                                  "KOR", "NAS", "TAM", "MAL", "UKE", "ICE", "BEL", "TAI"};
+constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
+
+int (*callStub)(char *, int32_t &) = nullptr;
+
+void copyCut(char *target, size_t size, const char *text) {
+    std::snprintf(target, size, "%s", text != nullptr ? text : "");
+}
+
+// Four digits at p (fewer when the text ends): their value, -1 when they are no number.
+int digits(const char *p, int32_t avail, int n) {
+    if (avail < n) return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// One list line (without its four length digits, n characters) as the texts of its columns
+// joined by one blank.
+std::string lineText(const char *p, int32_t n) {
+    int columns = digits(p, n, 3);
+    if (columns <= 0) return "";
+    int32_t at = 4; // the column count and the layout character
+    std::string text;
+    for (int c = 0; c < columns && at + 4 <= n; ++c) {
+        int width = digits(p + at, n - at, 4);
+        if (width < 0) break;
+        int32_t textLength = width > 13 ? width - 13 : 0;
+        if (at + 13 + textLength > n) textLength = n - at - 13 > 0 ? n - at - 13 : 0;
+        std::string column;
+        if (textLength > 0) {
+            std::vector<char> cell(static_cast<size_t>(textLength) + 1, 0);
+            int32_t unread = textLength;
+            const char *cursor = p + at + 13;
+            IFC_GetUtfString(unread, cursor, textLength, cell.data());
+            column = cell.data();
+        }
+        if (c > 0) text += ' ';
+        text += column;
+        at += width > 13 ? width : 13;
+    }
+    return text;
+}
+
+} // namespace
+
+void SIP2_SetCallStub(int (*stub)(char *buffer, int32_t &length)) { callStub = stub; }
+
+void DBA_Prepare(MessageHeader &header, const char *code, const char *institution) {
+    copyCut(header.service, sizeof header.service, code);
+    copyCut(header.con_lng, sizeof header.con_lng, PAR_GetString(PAR_MAINSET, "Korvella", "Language"));
+    const char *library = "";
+    if (institution != nullptr && institution[0] != 0)
+        library = PAR_GetString(PAR_MAINSET, "Institutes", institution);
+    if (library[0] == 0) library = PAR_GetString(PAR_MAINSET, "Korvella", "Library");
+    copyCut(header.library, sizeof header.library, library);
+    copyCut(header.user_name, sizeof header.user_name, PAR_GetString(PAR_MAINSET, "Korvella", "User"));
+    copyCut(header.user_password, sizeof header.user_password,
+            PAR_GetString(PAR_MAINSET, "Korvella", "Password"));
+}
+
+void DBA_ErrorLog(const MessageHeader &header, int messageId) {
+    const char *name = SIP2_ReqName(messageId);
+    char line[BAT_MSG_LINE];
+    std::snprintf(line, sizeof line, "%s - %s (%s) ERROR %ld [%s]", DAT_Sysdate(nullptr),
+                  name != nullptr ? name : "", header.service,
+                  static_cast<long>(header.error_control_id), header.error_text);
+    BAT_TxtLog(line, 0);
+}
+
+int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
+    int rc = callStub != nullptr ? callStub(buffer, length)
+                                 : CLT_CallServer(buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
+    if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+    return rc;
+}
+
+int SIP2_VembaLines(const char *text, int32_t length, std::vector<std::string> &list, bool dropFirst) {
+    list.clear();
+    int32_t at = 0;
+    while (at + 4 <= length) {
+        int lineLength = digits(text + at, length - at, 4);
+        if (lineLength <= 0) break;
+        int32_t n = lineLength - 4;
+        if (n < 0) break;
+        if (at + 4 + n > length) n = length - at - 4;
+        try {
+            list.push_back(lineText(text + at + 4, n));
+        } catch (const std::bad_alloc &) {
+            return -451;
+        }
+        at += 4 + n;
+    }
+    if (dropFirst && !list.empty()) list.erase(list.begin());
+    return 0;
+}
+
+std::string SIP2_Language(const char *field) {
+    int number = 0;
+    for (const char *p = field; p != nullptr && *p >= '0' && *p <= '9'; ++p)
+        number = number * 10 + (*p - '0');
+    if (number >= 0 && number < kLanguageCount) return kLanguages[number];
+    return PAR_GetString(PAR_MAINSET, "Korvella", "Language");
+}
+
+std::string SIP2_LangCode(const char *language) {
+    std::string code = "000";
+    for (int i = 0; i < kLanguageCount; ++i)
+        if (language != nullptr && strcasecmp(kLanguages[i], language) == 0) {
+            char n[8];
+            std::snprintf(n, sizeof n, "%03d", i);
+            code = n;
+        }
+    return code;
+}
+
+// ---- Login (93 -> 94) ----
+
+int SIP2_Login(int responseId, char *buffer, int32_t &length, Sip2Session &session) {
+    const char *cursor = buffer + 2 + 2; // message id, user id and password algorithms
+    int32_t remaining = length > 4 ? length - 4 : 0;
+    if (length < 4) cursor = buffer + length;
+    std::string user, password, location;
+    SIP2_ReadField("CN", cursor, remaining, user);
+    SIP2_ReadField("CO", cursor, remaining, password);
+    SIP2_ReadField("CP", cursor, remaining, location);
+
+    char ok = '0';
+    auto request = std::make_unique<C0101Message>();
+    IFC_IniC0101(request.get());
+    DBA_Prepare(request->header, "C0101", nullptr);
+    copyCut(request->header.user_name, sizeof request->header.user_name, user.c_str());
+    copyCut(request->header.user_password, sizeof request->header.user_password, password.c_str());
+    std::fill(password.begin(), password.end(), '\0');
+
+    std::vector<char> data(static_cast<size_t>(SIP2_SERVER_BUFFER), 0);
+    char *out = data.data();
+    int32_t n = 0;
+    IFC_PutC0101(n, out, request.get(), 1);
+    std::memset(request->header.user_password, 0, sizeof request->header.user_password);
+    std::string screen;
+    int rc = SIP2_CallServer(data.data(), n, screen);
+    if (rc == 0) {
+        char *in = data.data();
+        IFC_GetC0101(n, in, request.get(), 1);
+        if (request->header.error_code == 0) ok = '1';
+        else DBA_ErrorLog(request->header, 93);
+        rc = request->header.error_code;
+    }
+    session.logged_in = ok == '1';
+
+    char id[4];
+    std::snprintf(id, sizeof id, "%02d", responseId % 100);
+    buffer[0] = id[0];
+    buffer[1] = id[1];
+    buffer[2] = ok;
+    length = 3;
+    buffer[length] = 0;
+    return rc;
+}

@@ -1,0 +1,391 @@
+// The real Kiosk with the SIP2 test client, against the real Server on the demo pool: the
+// status, login and end-of-session messages, error detection with its resend requests, the
+// local answers, the line reader on the wire; as a daemon its connection table, machines
+// that stall or vanish mid-message, idle rows, the stop signal, a missing Port, Server down.
+// Each Kiosk runs on the demo's kiosk.cfg with the keys a test changes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "programs/sip2/tests/sip2_support.h"
+#include "server/requests/wire/demo_runtime.h"
+
+namespace {
+
+using sip2test::Sip2Client;
+
+DemoRuntime *demo = nullptr;
+int kioskNumber = 0;
+
+// The value of key in section of a configuration text replaced (or added at the section's end).
+std::string setKey(std::string text, const std::string &section, const std::string &key,
+                   const std::string &value) {
+    size_t at = text.find("(" + section + ")");
+    if (at == std::string::npos) return text + "\n(" + section + ")\n" + key + " = " + value + "\n";
+    size_t end = text.find("\n(", at);
+    if (end == std::string::npos) end = text.size();
+    for (size_t line = text.find('\n', at) + 1; line < end; line = text.find('\n', line) + 1) {
+        size_t stop = text.find('\n', line);
+        if (text.compare(line, key.size(), key) == 0 &&
+            (text[line + key.size()] == ' ' || text[line + key.size()] == '=')) {
+            text.replace(line, stop - line, key + " = " + value);
+            return text;
+        }
+        if (stop == std::string::npos) break;
+    }
+    return text.insert(end, "\n" + key + " = " + value);
+}
+
+// Kiosk as a process of its folder (standard output and error in out.log and err.log there).
+struct KioskProgram {
+    WireServer program;
+    std::string dir;
+    bool start(const std::string &path, const std::string &folder) {
+        dir = folder;
+        return program.start(path, folder);
+    }
+    /// Sends the signal (none: 0) and waits for the end: the exit status, -1 without one.
+    int stop(int signal = SIGTERM) {
+        if (program.pid() <= 0) return -1;
+        if (signal != 0) kill(program.pid(), signal);
+        return program.wait();
+    }
+    std::string out() const { return program.out(); }
+    std::string err() const { return program.err(); }
+};
+
+using Settings = std::map<std::pair<std::string, std::string>, std::string>;
+
+// A Kiosk on its own folder (etc/kiosk.cfg from the demo's, run/, the demo's tables), on a
+// free port, calling the demo's Server unless the settings say otherwise.
+struct Kiosk {
+    std::string dir;
+    int port = 0;
+    KioskProgram process;
+
+    explicit Kiosk(const Settings &settings, bool start = true) {
+        dir = demo->dir() + "/kiosk" + std::to_string(++kioskNumber);
+        mkdir(dir.c_str(), 0755);
+        mkdir((dir + "/etc").c_str(), 0755);
+        mkdir((dir + "/run").c_str(), 0755);
+        symlink((demo->dir() + "/tables").c_str(), (dir + "/tables").c_str());
+        port = WIRE_FreePort();
+        std::string cfg = sip2test::ReadText(std::string(KV_SOURCE_DIR) + "/demo/etc/kiosk.cfg");
+        cfg = setKey(cfg, "SelfCheck", "Port", std::to_string(port));
+        cfg = setKey(cfg, "Communication", "Port", std::to_string(demo->port));
+        cfg = setKey(cfg, "Test", "Clock", dir + "/clock.txt");
+        for (const auto &[where, value] : settings)
+            cfg = setKey(cfg, where.first, where.second, value);
+        std::ofstream(dir + "/etc/kiosk.cfg") << cfg;
+        clock("20260315 1000");
+        if (start) process.start(KV_KIOSK_PROGRAM, dir);
+    }
+    void clock(const std::string &now) const { std::ofstream(dir + "/clock.txt") << now << "\n"; }
+    std::string log() const { return sip2test::ReadText(dir + "/run/kiosk.log"); }
+    // Whether Kiosk's standard output shows the text count times within ten seconds.
+    bool waitFor(const std::string &text, size_t count = 1) {
+        for (int i = 0; i < 500; ++i) {
+            std::string out = process.out();
+            size_t n = 0;
+            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+                ++n;
+            if (n >= count) return true;
+            poll(nullptr, 0, 20);
+        }
+        return false;
+    }
+};
+
+class KioskWire : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_kiosk_", false));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->load());
+        ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        // Kiosk's calls find Server listening.
+        WireClient server;
+        ASSERT_TRUE(server.open(demo->port));
+    }
+    static void TearDownTestSuite() {
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
+
+protected:
+    static std::string exchange(Sip2Client &client, const std::string &message) {
+        std::string answer, why;
+        EXPECT_TRUE(client.Exchange(message, answer, &why)) << why << " for " << message;
+        return answer;
+    }
+    static void login(Sip2Client &client) {
+        ASSERT_EQ(exchange(client, sip2test::LoginMessage("DESK", "DEMO-DESK")).substr(0, 3), "941");
+    }
+};
+
+TEST_F(KioskWire, StatusLoginAndEndOfSessionAgainstServer) {
+    Kiosk kiosk(Settings{});
+    Sip2Client client;
+    ASSERT_TRUE(client.open(kiosk.port));
+    std::string first = exchange(client, sip2test::StatusMessage());
+    kiosk.clock("20260315 1001");
+    std::string second = exchange(client, sip2test::StatusMessage());
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(first.substr(0, 14), "98YYYYYY999003");
+    EXPECT_EQ(first.substr(14, 18), "20260315    1000" + first.substr(30, 2));
+    EXPECT_EQ(second.substr(14, 16), "20260315    1001");
+    EXPECT_EQ(first.substr(32), second.substr(32));
+    EXPECT_EQ(first.substr(32), "2.00AOL-BIB|BXYYYYYYYYYNYNYYYY|AMKorvella Demo Library|");
+
+    // A wrong login: 940 and Server's verdict in Kiosk's log.
+    EXPECT_EQ(exchange(client, sip2test::LoginMessage("DESK", "WRONG")), "940");
+    std::string log = kiosk.log();
+    size_t at = log.find(" - SIP2_LOGIN (C0101) ERROR ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::string rest = log.substr(at + 28, log.find('\n', at) - at - 28);
+    EXPECT_GT(std::atoi(rest.c_str()), 0) << rest;
+    EXPECT_NE(rest.find(" ["), std::string::npos);
+    EXPECT_GT(rest.size(), rest.find(" [") + 3) << "Server's text";
+    EXPECT_EQ(log.find("DEMO-DESK"), std::string::npos);
+
+    // Before a login only 99 and 93 are served: another message closes the connection.
+    Sip2Client early;
+    ASSERT_TRUE(early.open(kiosk.port));
+    ASSERT_TRUE(early.SendRaw(sip2test::EndSessionMessage("MAIN", "12345") + "\r"));
+    EXPECT_TRUE(early.ClosedByPeer());
+
+    login(client);
+    std::string end = exchange(client, sip2test::EndSessionMessage("MAIN", "12345"));
+    EXPECT_EQ(end.substr(0, 3), "36Y");
+    EXPECT_EQ(end.substr(3, 16), "20260315    1001");
+    EXPECT_EQ(end.substr(21), "AOMAIN|AA12345|");
+    EXPECT_EQ(kiosk.process.stop(), 0);
+    EXPECT_NE(kiosk.process.out().find("SIP2 self-check server"), std::string::npos);
+}
+
+TEST_F(KioskWire, ErrorDetectionResendsLocalAnswersAndTheLineReader) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "ErrorDetection"}, "Y"}});
+    Sip2Client client, other;
+    client.errorDetection = other.errorDetection = true;
+    ASSERT_TRUE(client.open(kiosk.port));
+    ASSERT_TRUE(other.open(kiosk.port));
+    client.sequence = 1;
+    std::string status = exchange(client, sip2test::StatusMessage());
+    EXPECT_EQ(status.substr(status.size() - 9, 5), "AY1AZ");
+    login(client);
+
+    // A checksum in lower-case digits is wrong: 96AZFEF6 twice, then 96; the other
+    // connection is answered meanwhile, its answer not held back by the resend's second.
+    std::string good = client.Protect(sip2test::StatusMessage());
+    std::string bad = good.substr(0, good.size() - 4);
+    for (char c : good.substr(good.size() - 4))
+        bad += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_NE(bad, good);
+    ASSERT_TRUE(client.SendRaw(bad + "\r"));
+    std::string answer;
+    ASSERT_TRUE(other.SendRaw(other.Protect(sip2test::StatusMessage()) + "\r"));
+    ASSERT_TRUE(other.ReadAnswer(answer, 900)) << "the other connection waits for the resend";
+    EXPECT_EQ(answer.substr(0, 2), "98");
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer, "96AZFEF6");
+    ASSERT_TRUE(client.SendRaw(bad + "\r"));
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer, "96AZFEF6");
+    ASSERT_TRUE(client.SendRaw(bad + "\r"));
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer, "96");
+
+    // 97 repeats the last answer; 37, 19 and an unknown id.
+    std::string last = exchange(client, sip2test::EndSessionMessage("MAIN", "777"));
+    ASSERT_TRUE(client.SendRaw("97AZ" + sip2test::Checksum("97AZ") + "\r"));
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer, last);
+    std::string fee = exchange(client, sip2test::FeePaidMessage("MAIN", "777"));
+    EXPECT_EQ(fee.substr(0, 3), "38N");
+    EXPECT_NE(fee.find("AFFees are paid at the desk|"), std::string::npos);
+    EXPECT_EQ(exchange(client, sip2test::ItemStatusMessage("MAIN", "B1")).substr(0, 3), "200");
+    std::string echo = exchange(client, "02xyzAOMAIN|");
+    EXPECT_EQ(echo.substr(0, 12), "02xyzAOMAIN|");
+
+    // The Telnet negotiation, CR LF, NUL bytes, a line of 9000 bytes.
+    std::string status2 = client.Protect(sip2test::StatusMessage());
+    ASSERT_TRUE(client.SendRaw(std::string("\xFF\xFB\x01\xFF\xFD\x01", 6) + status2.substr(0, 4) +
+                               std::string(1, '\0') + status2.substr(4) + "\r\n"));
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer.substr(0, 2), "98");
+    EXPECT_TRUE(sip2test::ChecksumGood(answer));
+    ASSERT_TRUE(client.SendRaw(std::string(9000, 'a') + "\r"));
+    ASSERT_TRUE(client.ReadAnswer(answer));
+    EXPECT_EQ(answer, "96AZFEF6");
+    std::string after = exchange(client, sip2test::StatusMessage());
+    EXPECT_EQ(after.substr(0, 2), "98");
+    // The answers end in one CR: the LF of the CR LF above left nothing behind.
+    pollfd p{client.fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 100), 0);
+    std::string out = kiosk.process.out();
+    EXPECT_NE(out.find("Skipping SIP2 INIT sequence"), std::string::npos);
+    std::string log = kiosk.log();
+    EXPECT_NE(log.find("Max. number repetitions exceeded"), std::string::npos);
+    EXPECT_NE(log.find("Message too long"), std::string::npos);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "3"}});
+    Sip2Client a, b;
+    ASSERT_TRUE(a.open(kiosk.port));
+    ASSERT_TRUE(b.open(kiosk.port));
+    login(a);
+    // b sends half a line and goes silent; a is served.
+    ASSERT_TRUE(b.SendRaw("9900"));
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    // One that resets mid-message and one that closes mid-message.
+    for (bool reset : {true, false}) {
+        Sip2Client c;
+        ASSERT_TRUE(c.open(kiosk.port));
+        ASSERT_TRUE(c.SendRaw("99003"));
+        if (reset) {
+            linger l{1, 0};
+            setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        c.close();
+        EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+        EXPECT_TRUE(kiosk.waitFor("Closed Connection", reset ? 1 : 2)) << kiosk.process.out();
+    }
+    // A machine that ends its side after a message without CR gets the answer, then the close.
+    {
+        Sip2Client last;
+        ASSERT_TRUE(last.open(kiosk.port));
+        ASSERT_TRUE(last.SendRaw(sip2test::StatusMessage()));
+        shutdown(last.fd(), SHUT_WR);
+        std::string answer;
+        ASSERT_TRUE(last.ReadAnswer(answer));
+        EXPECT_EQ(answer.substr(0, 2), "98");
+        EXPECT_TRUE(last.ClosedByPeer());
+    }
+    EXPECT_TRUE(kiosk.waitFor("Closed Connection", 3));
+    // A third connection fills the table; a fourth is refused while the others go on.
+    Sip2Client c, d;
+    ASSERT_TRUE(c.open(kiosk.port));
+    ASSERT_EQ(exchange(c, sip2test::StatusMessage()).substr(0, 2), "98")
+        << kiosk.process.out() << kiosk.process.err();
+    ASSERT_TRUE(d.open(kiosk.port));
+    EXPECT_TRUE(d.ClosedByPeer());
+    EXPECT_NE(kiosk.process.err().find("Connection table full - rejecting"), std::string::npos);
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    ASSERT_TRUE(b.SendRaw("302.00\r"));
+    std::string answer;
+    ASSERT_TRUE(b.ReadAnswer(answer));
+    EXPECT_EQ(answer.substr(0, 2), "98");
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+TEST_F(KioskWire, IdleRowsAndUnfinishedMessagesCloseWhenTheirTimeHasPassed) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxIdle"}, "60"}});
+    Sip2Client idle, half, busy;
+    ASSERT_TRUE(idle.open(kiosk.port));
+    ASSERT_TRUE(half.open(kiosk.port));
+    ASSERT_TRUE(busy.open(kiosk.port));
+    EXPECT_EQ(exchange(idle, sip2test::StatusMessage()).substr(0, 2), "98");
+    ASSERT_TRUE(half.SendRaw("9900"));
+    EXPECT_EQ(exchange(busy, sip2test::StatusMessage()).substr(0, 2), "98");
+    // A minute later nothing has happened; two minutes later both rows are closed.
+    kiosk.clock("20260315 1001");
+    pollfd p{idle.fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1500), 0);
+    kiosk.clock("20260315 1002");
+    EXPECT_TRUE(idle.ClosedByPeer());
+    EXPECT_TRUE(half.ClosedByPeer());
+    std::string out = kiosk.process.out();
+    EXPECT_NE(out.find("Timed out [Address=127.0.0.1]"), std::string::npos);
+    EXPECT_NE(out.find("Message not ended in time"), std::string::npos);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+TEST_F(KioskWire, TheStopSignalEndsWithStatusZeroAndFreesThePort) {
+    Kiosk kiosk(Settings{});
+    Sip2Client client;
+    ASSERT_TRUE(client.open(kiosk.port));
+    EXPECT_EQ(exchange(client, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(kiosk.process.stop(SIGTERM), 0);
+    std::string out = kiosk.process.out();
+    EXPECT_NE(out.find("Signal 15 received..."), std::string::npos) << out;
+    EXPECT_NE(out.find("Performing shutdown"), std::string::npos);
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(kiosk.port));
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    close(s);
+}
+
+TEST_F(KioskWire, TheStopSignalDuringAServerCallEndsAfterThatMessage) {
+    // A "Server" that takes the call and never answers.
+    int mute = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(mute, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    ASSERT_EQ(listen(mute, 4), 0);
+    Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(ntohs(a.sin_port))},
+                 {{"Communication", "Wait"}, "3"}});
+    Sip2Client client;
+    ASSERT_TRUE(client.open(kiosk.port));
+    ASSERT_TRUE(client.SendRaw(sip2test::LoginMessage("DESK", "DEMO-DESK") + "\r"));
+    pollfd p{mute, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    int call = accept(mute, nullptr, nullptr);
+    EXPECT_EQ(kiosk.process.stop(SIGTERM), 0);
+    std::string answer;
+    EXPECT_TRUE(client.ReadAnswer(answer, 100)) << "the message in hand is answered";
+    EXPECT_EQ(answer, "940");
+    EXPECT_NE(kiosk.process.out().find("Performing shutdown"), std::string::npos);
+    close(call);
+    close(mute);
+}
+
+TEST_F(KioskWire, WithoutPortTheStartFailsAndWithServerDownTheLoginIsRefused) {
+    {
+        Kiosk kiosk(Settings{{{"SelfCheck", "Port"}, ""}});
+        EXPECT_EQ(kiosk.process.stop(0), 1);
+        EXPECT_EQ(kiosk.process.err(), "Invalid configuration parameter: Port\n");
+    }
+    Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(WIRE_FreePort())}});
+    Sip2Client client;
+    ASSERT_TRUE(client.open(kiosk.port));
+    EXPECT_EQ(exchange(client, sip2test::LoginMessage("DESK", "DEMO-DESK")), "940");
+    EXPECT_EQ(exchange(client, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+TEST_F(KioskWire, AnAddressTheFilterDeniesIsClosedAtItsFirstMessage) {
+    Kiosk kiosk(Settings{{{"IpfilterSIP", "Allowed"}, "10.0.0.1"}});
+    Sip2Client client;
+    ASSERT_TRUE(client.open(kiosk.port));
+    ASSERT_TRUE(client.SendRaw(sip2test::StatusMessage() + "\r"));
+    EXPECT_TRUE(client.ClosedByPeer());
+    EXPECT_NE(kiosk.process.err().find("Denying Access to Client Address 127.0.0.1 - rejecting"),
+              std::string::npos);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+} // namespace

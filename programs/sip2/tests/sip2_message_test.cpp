@@ -1,0 +1,460 @@
+// The message layer in process on a kiosk.cfg of the test: checksums and error detection
+// with the resend request and its limit, the message table, fields, the trace's masking,
+// the login rule of a connection, the local answers (97, 37, 19, unknown ids), an answer
+// cut to the buffer; the Server call's header, failures and error line through a stub; the
+// list lines and the language numbers; the line reader of the connections.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "programs/sip2/kiosk.h"
+#include "programs/sip2/sip2.h"
+#include "programs/sip2/tests/sip2_support.h"
+#include "server/batch/bat.h"
+#include "server/codecs/gen/c01.h"
+#include "server/dictionary/ctx.h"
+#include "server/dictionary/msg.h"
+#include "server/foundation/par.h"
+
+namespace {
+
+using sip2test::Checksum;
+using sip2test::ChecksumGood;
+
+std::string dir;
+
+// A runtime of the test: etc/kiosk.cfg and run/, read into set 2 with the message texts
+// and the log open.
+class Sip2Layer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/kv_sip2_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        mkdir((dir + "/etc").c_str(), 0755);
+        mkdir((dir + "/run").c_str(), 0755);
+        std::ofstream cfg(dir + "/etc/kiosk.cfg");
+        cfg << "(SelfCheck)\nPort = 6001\n"
+            << "(Korvella)\nLanguage = ENG\nLibrary = L-BIB\nName = Test Library\n"
+            << "User = DESK\nPassword = DEMO-DESK\n"
+            << "(Institutes)\nMAIN = XYZ50\nEMPTY =\n"
+            << "(Messages)\nENG = " << KV_SOURCE_DIR << "/demo/tables/messages_eng.cfg\n"
+            << "(Files)\nLogfile = " << dir << "/run/kiosk.log\n";
+        cfg.close();
+        ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+        PAR_FreeCfg();
+        ASSERT_EQ(PAR_Config("kiosk.cfg"), 0);
+        COMM.config_set = PAR_MAINSET;
+        ASSERT_EQ(MSG_Open(&COMM.message_table), 0);
+        MSG_Get("ENG");
+        BAT_MsgOpen("Logfile");
+    }
+    static void TearDownTestSuite() {
+        BAT_MsgClose();
+        SIP2_SetCallStub(nullptr);
+        std::system(("rm -rf " + dir).c_str());
+    }
+
+protected:
+    void SetUp() override { set("ErrorDetection", "N"); }
+    void TearDown() override {
+        SIP2_SetCallStub(nullptr);
+        set("DELIMITER", "");
+        set("DebugLevel", "0");
+    }
+
+    static void set(const char *key, const char *value) {
+        PAR_PutParm(PAR_MAINSET, "SelfCheck", key, value);
+        SIP2_ResetSettings();
+    }
+
+    // The answer to one message on a session.
+    static std::string serve(Sip2Session &session, const std::string &message) {
+        std::vector<char> data(SIP2_DATA + 1, 0);
+        std::memcpy(data.data(), message.data(), std::min<size_t>(message.size(), SIP2_DATA));
+        int32_t length = static_cast<int32_t>(std::min<size_t>(message.size(), SIP2_DATA));
+        SIP2_Service(session, data.data(), length);
+        return std::string(data.data(), static_cast<size_t>(length));
+    }
+
+    static std::string protect(const std::string &m, char seq = 0) {
+        std::string s = seq != 0 ? m + "AY" + seq + "AZ" : m + "AZ";
+        return s + Checksum(s);
+    }
+
+    static std::string log() { return sip2test::ReadText(dir + "/run/kiosk.log"); }
+
+    static size_t count(const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    static Sip2Session loggedIn() {
+        Sip2Session s;
+        s.logged_in = true;
+        return s;
+    }
+};
+
+TEST_F(Sip2Layer, ChecksumIsTheTwosComplementOfTheByteSumInUpperCaseHex) {
+    EXPECT_EQ(SIP2_Checksum("abc", 3), "FEDA");
+    EXPECT_EQ(SIP2_Checksum("96AZ", 4), "FEF6");
+    EXPECT_EQ(SIP2_Checksum("", 0), "0000");
+    EXPECT_EQ(SIP2_Checksum("\xff\xff", 2), "FE02");
+}
+
+TEST_F(Sip2Layer, TheTableHasSeventeenRowsAndEndsWithMinusOne) {
+    int rows = 0;
+    while (SIP2_Messages[rows].request_id != -1)
+        ++rows;
+    EXPECT_EQ(rows, 17);
+    EXPECT_EQ(SIP2_Messages[rows].response_id, -1);
+    EXPECT_STREQ(SIP2_ReqName(93), "SIP2_LOGIN");
+    EXPECT_STREQ(SIP2_ReqName(97), "SIP2_ACS_RESEND");
+    EXPECT_EQ(SIP2_ReqName(2), nullptr);
+    EXPECT_EQ(SIP2_FindMessage(-1), -1);
+    EXPECT_EQ(SIP2_Messages[SIP2_FindMessage(99)].response_id, 98);
+}
+
+TEST_F(Sip2Layer, StatusAnswerIsFixedButForItsDateAndIgnoresAyAzWithoutErrorDetection) {
+    Sip2Session s;
+    std::string a = serve(s, protect("9900302.00", '1'));
+    ASSERT_GE(a.size(), 32u) << a;
+    EXPECT_EQ(a.substr(0, 14), "98YYYYYY999003");
+    EXPECT_EQ(a.substr(32), "2.00AOL-BIB|BXYYYYYYYYYNYNYYYY|AMTest Library|");
+    EXPECT_EQ(a.find("AY"), std::string::npos);
+}
+
+TEST_F(Sip2Layer, ErrorDetectionAnswersWithTheSequenceNumberAndAChecksumOfTheWholeAnswer) {
+    set("ErrorDetection", "Y");
+    Sip2Session s;
+    std::string a = serve(s, protect("9900302.00", '1'));
+    EXPECT_TRUE(ChecksumGood(a)) << a;
+    EXPECT_EQ(a.substr(a.size() - 9, 5), "AY1AZ");
+    a = serve(s, protect("9900302.00"));
+    EXPECT_TRUE(ChecksumGood(a)) << a;
+    EXPECT_EQ(a.find("AY"), std::string::npos);
+    // A message without AZ is served as well.
+    a = serve(s, "9900302.00");
+    EXPECT_TRUE(ChecksumGood(a)) << a;
+    // "Y" must be upper case.
+    set("ErrorDetection", "yes");
+    EXPECT_FALSE(ChecksumGood(serve(s, "9900302.00")));
+}
+
+TEST_F(Sip2Layer, BadChecksumsGetTwoResendRequestsWithChecksumThenPlainOnesPerConnection) {
+    set("ErrorDetection", "Y");
+    size_t before = log().size();
+    Sip2Session first, second;
+    std::string good = protect("9900302.00", '2');
+    std::string lower = good.substr(0, good.size() - 4);
+    std::string sum = good.substr(good.size() - 4);
+    for (char &c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_NE(sum, good.substr(good.size() - 4)) << "the checksum needs a letter";
+    std::string bad = lower + sum;
+    EXPECT_EQ(serve(first, bad), "96AZFEF6");
+    EXPECT_EQ(first.hold_ms, 1000);
+    EXPECT_EQ(serve(first, bad), "96AZFEF6");
+    // Another connection is served as usual meanwhile.
+    EXPECT_TRUE(ChecksumGood(serve(second, good)));
+    EXPECT_EQ(serve(first, bad), "96");
+    EXPECT_EQ(serve(first, bad), "96");
+    std::string added = log().substr(before);
+    EXPECT_EQ(count(added, "Invalid checksum"), 4u) << added;
+    EXPECT_EQ(count(added, "Max. number repetitions exceeded"), 2u) << added;
+    // A good message resets the count.
+    EXPECT_TRUE(ChecksumGood(serve(first, good)));
+    EXPECT_EQ(serve(first, bad), "96AZFEF6");
+}
+
+TEST_F(Sip2Layer, OnlyStatusAndLoginAreServedBeforeALogin) {
+    size_t before = log().size();
+    Sip2Session s;
+    serve(s, "9900302.00");
+    EXPECT_FALSE(s.close);
+    std::string a = serve(s, sip2test::EndSessionMessage("MAIN", "12345"));
+    EXPECT_TRUE(s.close);
+    EXPECT_EQ(a, "");
+    EXPECT_NE(log().substr(before).find("Message 35 before a login - connection closed"),
+              std::string::npos);
+}
+
+TEST_F(Sip2Layer, EndSessionAnswersWithTheInstitutionAndPatron) {
+    Sip2Session s = loggedIn();
+    std::string a = serve(s, sip2test::EndSessionMessage("MAIN", "12345"));
+    ASSERT_EQ(a.size(), 3u + 18 + 7 + 8) << a;
+    EXPECT_EQ(a.substr(0, 3), "36Y");
+    EXPECT_EQ(a.substr(21), "AOMAIN|AA12345|");
+    EXPECT_EQ(serve(s, "35"), "36Y" + a.substr(3, 18) + "AO|AA|");
+}
+
+TEST_F(Sip2Layer, ResendFeePaidItemStatusAndUnknownIds) {
+    set("ErrorDetection", "Y");
+    Sip2Session s = loggedIn();
+    // 97 repeats the last answer exactly, its AY and AZ included.
+    std::string a = serve(s, protect("9900302.00", '3'));
+    EXPECT_EQ(serve(s, protect("97")), a);
+    std::string fee = serve(s, protect(sip2test::FeePaidMessage("MAIN", "12345"), '4'));
+    EXPECT_EQ(fee.substr(0, 3), "38N");
+    EXPECT_NE(fee.find("AOMAIN|AA12345|AFFees are paid at the desk|AY4AZ"), std::string::npos) << fee;
+    EXPECT_TRUE(ChecksumGood(fee));
+    std::string item = serve(s, protect(sip2test::ItemStatusMessage("MAIN", "BC001"), '5'));
+    EXPECT_EQ(item.substr(0, 3), "200");
+    EXPECT_NE(item.find("ABBC001|AY5AZ"), std::string::npos) << item;
+    // An id not in the table comes back as sent, with the answer's own AY and AZ.
+    size_t before = log().size();
+    std::string echo = serve(s, protect("02somethingAOMAIN|", '6'));
+    EXPECT_EQ(echo.substr(0, echo.size() - 4), "02somethingAOMAIN|AY6AZ");
+    EXPECT_TRUE(ChecksumGood(echo));
+    EXPECT_NE(log().substr(before).find("Service unknown"), std::string::npos);
+    set("ErrorDetection", "N");
+    EXPECT_EQ(serve(s, "98xyz"), "98xyz");
+}
+
+TEST_F(Sip2Layer, AnAnswerThatWouldNotFitIsCutAfterItsLastWholeField) {
+    set("ErrorDetection", "Y");
+    Sip2Session s = loggedIn();
+    std::string big = "02";
+    while (big.size() < SIP2_DATA - 20)
+        big += "AB0123456789|";
+    big.resize(SIP2_DATA, 'x');
+    std::string a = serve(s, big);
+    ASSERT_LE(a.size(), static_cast<size_t>(SIP2_DATA));
+    EXPECT_TRUE(ChecksumGood(a));
+    std::string body = a.substr(0, a.size() - 6);
+    EXPECT_EQ(body.back(), '|');
+    EXPECT_EQ(big.compare(0, body.size(), body), 0);
+}
+
+TEST_F(Sip2Layer, FieldsAreReadForwardUpToTheDelimiterAnd255Characters) {
+    std::string m = "93xxCN" + std::string(300, 'a') + "|COsecret|";
+    const char *cursor = m.c_str();
+    int32_t remaining = static_cast<int32_t>(m.size());
+    std::string v;
+    EXPECT_FALSE(SIP2_ReadField("ZZ", cursor, remaining, v));
+    EXPECT_EQ(cursor, m.c_str());
+    ASSERT_TRUE(SIP2_ReadField("CN", cursor, remaining, v));
+    EXPECT_EQ(v, std::string(255, 'a'));
+    ASSERT_TRUE(SIP2_ReadField("CO", cursor, remaining, v));
+    EXPECT_EQ(v, "secret");
+    EXPECT_FALSE(SIP2_ReadField("CN", cursor, remaining, v)) << "the search goes forward only";
+
+    set("DELIMITER", "^");
+    std::string n = "AOa|b^AAc^";
+    cursor = n.c_str();
+    remaining = static_cast<int32_t>(n.size());
+    ASSERT_TRUE(SIP2_ReadField("AO", cursor, remaining, v));
+    EXPECT_EQ(v, "a|b");
+    char out[SIP2_DATA + 1] = "";
+    int32_t length = 0;
+    SIP2_AddField("AO", "x", 0, out, length);
+    SIP2_AddField("AB", "toolong", 3, out, length);
+    SIP2_AddField("AC", nullptr, 0, out, length);
+    SIP2_MultiField("AF", {"one##two##", "", "three"}, out, length, true);
+    SIP2_MultiField("AG", {"a##b", ""}, out, length, false);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(length)), "AOx^ABtoo^AFone^AFtwo^AFthree^AGa##b^");
+}
+
+TEST_F(Sip2Layer, TheTraceAtLevelTwoShowsTextAndHexWithPasswordsMasked) {
+    set("DebugLevel", "2");
+    Sip2Session s;
+    testing::internal::CaptureStdout();
+    serve(s, sip2test::LoginMessage("KIOSK", "pw42") + "ACterm|ADpin9|");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Incoming: 9300CNKIOSK|CO****|CP|AC****|AD****|"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 2a 2a 2a 2a 7c"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pw42"), std::string::npos);
+    EXPECT_EQ(out.find(" 70 77 34 32"), std::string::npos);
+    EXPECT_NE(out.find("Outgoing: 940"), std::string::npos) << out;
+}
+
+// ---- The Server call through a stub ----
+
+std::string lastRequest;
+int stubResult = 0;
+int stubError = 0;
+
+int stub(char *buffer, int32_t &length) {
+    lastRequest.assign(buffer, static_cast<size_t>(length));
+    if (stubResult != 0) return stubResult;
+    auto reply = std::make_unique<C0101Message>();
+    IFC_IniC0101(reply.get());
+    char *in = buffer;
+    int32_t n = length;
+    IFC_GetC0101(n, in, reply.get(), 0);
+    reply->header.error_code = stubError;
+    reply->header.error_control_id = stubError != 0 ? 125 : 0;
+    std::snprintf(reply->header.error_text, sizeof reply->header.error_text, "%s",
+                  stubError != 0 ? "Wrong password" : "");
+    char *out = buffer;
+    length = 0;
+    IFC_PutC0101(length, out, reply.get(), 0);
+    return 0;
+}
+
+MessageHeader sentHeader() {
+    auto msg = std::make_unique<C0101Message>();
+    IFC_IniC0101(msg.get());
+    std::string copy = lastRequest;
+    char *in = copy.data();
+    int32_t n = static_cast<int32_t>(copy.size());
+    IFC_GetC0101(n, in, msg.get(), 0);
+    return msg->header;
+}
+
+TEST_F(Sip2Layer, LoginSendsTheMachinesUserAndAnswersByServersVerdict) {
+    SIP2_SetCallStub(stub);
+    stubResult = 0;
+    struct Case {
+        int error;
+        int result;
+        const char *answer;
+        bool loggedIn;
+        bool logged;
+    } cases[] = {{0, 0, "941", true, false}, {24, 24, "940", false, true}};
+    for (const Case &c : cases) {
+        stubError = c.error;
+        Sip2Session s;
+        size_t before = log().size();
+        std::vector<char> data(SIP2_DATA + 1, 0);
+        std::string m = sip2test::LoginMessage("KIOSKUSER1X", "PW", "LOC");
+        std::memcpy(data.data(), m.data(), m.size());
+        int32_t length = static_cast<int32_t>(m.size());
+        EXPECT_EQ(SIP2_Service(s, data.data(), length), c.result);
+        EXPECT_EQ(std::string(data.data(), static_cast<size_t>(length)), c.answer);
+        EXPECT_EQ(s.logged_in, c.loggedIn);
+        MessageHeader h = sentHeader();
+        EXPECT_STREQ(h.service, "C0101");
+        EXPECT_STREQ(h.user_name, "KIOSKUSER1") << "cut to ten";
+        EXPECT_STREQ(h.user_password, "PW");
+        EXPECT_STREQ(h.library, "L-BIB");
+        EXPECT_STREQ(h.con_lng, "ENG");
+        std::string added = log().substr(before);
+        EXPECT_EQ(added.find("SIP2_LOGIN (C0101) ERROR 125 [Wrong password]") != std::string::npos,
+                  c.logged)
+            << added;
+    }
+    // A login without CN and CO goes with an empty user and password.
+    stubError = 0;
+    Sip2Session s;
+    EXPECT_EQ(serve(s, "9300"), "941");
+    EXPECT_STREQ(sentHeader().user_name, "");
+    // A failed call: ok 0, the Common text of the result, no error line.
+    stubResult = -32;
+    size_t before = log().size();
+    EXPECT_EQ(serve(s, "9300CNX|COY|"), "940");
+    EXPECT_FALSE(s.logged_in);
+    EXPECT_EQ(log().substr(before).find("ERROR"), std::string::npos);
+    std::string screen;
+    char buffer[16] = "x";
+    int32_t n = 1;
+    EXPECT_EQ(SIP2_CallServer(buffer, n, screen), -32);
+    EXPECT_EQ(screen, "The call to the other server failed");
+}
+
+TEST_F(Sip2Layer, TheHeaderTakesTheLibraryOfTheInstitution) {
+    struct Case {
+        const char *institution;
+        const char *library;
+    } cases[] = {{"MAIN", "XYZ50"}, {"main", "XYZ50"}, {"OTHER", "L-BIB"},
+                 {"", "L-BIB"},     {nullptr, "L-BIB"}, {"EMPTY", "L-BIB"}};
+    for (const Case &c : cases) {
+        MessageHeader h{};
+        DBA_Prepare(h, "C1302", c.institution);
+        EXPECT_STREQ(h.library, c.library) << (c.institution ? c.institution : "none");
+        EXPECT_STREQ(h.service, "C1302");
+        EXPECT_STREQ(h.user_name, "DESK");
+        EXPECT_STREQ(h.user_password, "DEMO-DESK");
+    }
+}
+
+TEST_F(Sip2Layer, LanguageNumbersAndCodes) {
+    struct Case {
+        const char *field;
+        const char *language;
+    } cases[] = {{"003", "GER"}, {"000", "ENG"}, {"001", "ENG"}, {"027", "TAI"},
+                 {"099", "ENG"}, {"", "ENG"},    {"x", "ENG"}};
+    PAR_PutParm(PAR_MAINSET, "Korvella", "Language", "DAN");
+    EXPECT_EQ(SIP2_Language("099"), "DAN") << "a number not in the table";
+    PAR_PutParm(PAR_MAINSET, "Korvella", "Language", "ENG");
+    for (const Case &c : cases)
+        EXPECT_EQ(SIP2_Language(c.field), c.language) << c.field;
+    EXPECT_EQ(SIP2_LangCode("ENG"), "001");
+    EXPECT_EQ(SIP2_LangCode("ger"), "003");
+    EXPECT_EQ(SIP2_LangCode("XXX"), "000");
+}
+
+TEST_F(Sip2Layer, ListLinesBecomeTextsOfTheirColumns) {
+    // Line one: two columns (a title and a date) and a supplement; line two: no columns.
+    auto column = [](const std::string &text) {
+        char head[8];
+        std::snprintf(head, sizeof head, "%04zu", text.size() + 13);
+        return std::string(head) + "ATTRIBUTE" + text;
+    };
+    std::string body = "002L" + column("The title   ") + column("20260101") + "SUPP";
+    char len[8];
+    std::snprintf(len, sizeof len, "%04zu", body.size() + 4);
+    std::string text = std::string(len) + body + "0008000L" + "0000";
+    std::vector<std::string> list;
+    ASSERT_EQ(SIP2_VembaLines(text.data(), static_cast<int32_t>(text.size()), list, false), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], "The title 20260101");
+    EXPECT_EQ(list[1], "");
+    ASSERT_EQ(SIP2_VembaLines(text.data(), static_cast<int32_t>(text.size()), list, true), 0);
+    EXPECT_EQ(list.size(), 1u);
+    // Malformed texts give fewer lines, never a read past the text.
+    for (const std::string &bad : {std::string("00"), std::string("9999002L0020"), std::string("abcd")})
+        EXPECT_EQ(SIP2_VembaLines(bad.data(), static_cast<int32_t>(bad.size()), list, false), 0);
+}
+
+// ---- The line reader of the connections ----
+
+TEST(Sip2Reader, LinesLoseNulBytesEmptyLinesAndTheTelnetPrefix) {
+    Sip2Connection row;
+    row.input = std::string("\xFF\xFB\x01\xFF\xFD\x01", 6) + "99003" + std::string(1, '\0') +
+                "02.00\r\n\r\n" + "9300CN";
+    std::string m;
+    bool overlong = true;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(KIO_TakeMessage(row, m, overlong));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Skipping SIP2 INIT sequence"), std::string::npos);
+    EXPECT_FALSE(overlong);
+    EXPECT_EQ(m, "9900302.00");
+    // The rest of the line has not come yet; it comes in pieces.
+    EXPECT_FALSE(KIO_TakeMessage(row, m, overlong));
+    row.input = "X|CO";
+    EXPECT_FALSE(KIO_TakeMessage(row, m, overlong));
+    row.input = "Y|\n";
+    ASSERT_TRUE(KIO_TakeMessage(row, m, overlong));
+    EXPECT_EQ(m, "9300CNX|COY|");
+}
+
+TEST(Sip2Reader, ALineOverTheBufferIsDiscardedToItsEndAndReportedOnce) {
+    Sip2Connection row;
+    row.input = std::string(9000, 'a') + "\r" + "9900302.00\r";
+    std::string m;
+    bool overlong = false;
+    ASSERT_TRUE(KIO_TakeMessage(row, m, overlong));
+    EXPECT_TRUE(overlong);
+    EXPECT_TRUE(m.empty());
+    ASSERT_TRUE(KIO_TakeMessage(row, m, overlong));
+    EXPECT_FALSE(overlong);
+    EXPECT_EQ(m, "9900302.00");
+    // Exactly SIP2_DATA bytes are a message.
+    row.input = std::string(SIP2_DATA, 'b') + "\n";
+    ASSERT_TRUE(KIO_TakeMessage(row, m, overlong));
+    EXPECT_FALSE(overlong);
+    EXPECT_EQ(m.size(), static_cast<size_t>(SIP2_DATA));
+}
+
+} // namespace
