@@ -15,6 +15,7 @@
 #include "server/foundation/str.h"
 #include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/session_state.h"
 #include "server/interchange/web/www.h"
@@ -273,6 +274,16 @@ int LOG_In() {
         webSession.id[0] = 0;
         return rc;
     }
+    if (!isNew) {
+        // The id of an address travels in Referer headers and logs: only the browser whose
+        // session cookie names it goes on in that session; any other run starts a new one.
+        const char *cookie = WWW_GetCookieByName(LOG_SESSION_COOKIE);
+        if (cookie == nullptr || std::strcmp(cookie, webSession.id) != 0) {
+            LOG_Prot("\nthe session cookie does not name the session of the address: a new session");
+            newId(webSession.id);
+            isNew = true;
+        }
+    }
     webSession.maxConns = PAR_GetInt(PAR_MAINSET, "WebApp", "MaxConns");
     if (webSession.remoteAddr.empty()) {
         ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_NOADDR, nullptr);
@@ -311,6 +322,12 @@ int LOG_In() {
     if (rc != 0) return rc;
     if (registerSession(isNew) != 0) return -1;
     webSession.open = true;
+    // Out of reach of the page's scripts, not sent along from other sites' pages, and under
+    // HTTPS only over HTTPS.
+    std::string cookie = std::string("Set-Cookie: ") + LOG_SESSION_COOKIE + "=" + webSession.id +
+                         "; Path=/; HttpOnly; SameSite=Lax";
+    if (STR_CmpNoCase(env("HTTPS"), "on") == 0) cookie += "; Secure";
+    WWW_AddHeader(cookie.c_str());
     return 0;
 }
 
@@ -322,6 +339,7 @@ int LOG_Off() {
                       shortId(webSession.id).c_str());
         LOG_Prot(line);
     }
+    WWW_ClearHeader(); // the session cookie belongs to this run's page
     if (!webSession.open) return 0;
     dump("LOG_Off");
     if (PAR_WriteFile(webSession.set, webSession.path.c_str()) != 0) {

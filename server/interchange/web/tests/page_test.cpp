@@ -276,7 +276,9 @@ TEST_F(Pages, SessionVariablesInAnOpenSession) {
     std::string file = readFile(dir.path + "/sessions.log");
     EXPECT_NE(file.find("LINE=a b\\*c\n"), std::string::npos);
     setenv("PATH_INFO", ("/" + id + "-00001/x").c_str(), 1);
+    setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
     ASSERT_EQ(LOG_In(), 0);
+    unsetenv("HTTP_COOKIE");
     EXPECT_EQ(LOG_GetSessionId(), id);
     EXPECT_EQ(std::string(LOG_GetString("LONG")), std::string(97, '*'));
     EXPECT_STREQ(LOG_GetString("ADMUSER"), "root");
