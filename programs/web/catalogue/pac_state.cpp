@@ -39,22 +39,42 @@ std::string fileOf(const char *key) {
     return path.empty() ? tmpName() : path;
 }
 
-// The head of a set file's record: capacity and count, and whether the file holds them all.
-bool setFileSound(const std::string &path) {
+// Reads the set file into set, its count and capacity checked against the file's bytes first.
+// A set that stays on the server (capacity 0) keeps its hit count in the count word, which
+// SET_Read, made for id lists, leaves out: its head is read here. 0 or -1.
+int readSetFile(const std::string &path, ResultSet *set) {
     int64_t size = BIO_GetLength(path.c_str());
-    if (size < SET_RECORD_HEADER) return false;
+    if (size < SET_RECORD_HEADER) return -1;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return false;
-    unsigned char head[26];
-    bool read = BIO_Read(&f, head, sizeof head) == static_cast<int>(sizeof head);
-    BIO_Close(&f);
-    if (!read) return false;
+    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return -1;
+    unsigned char head[SET_RECORD_HEADER];
+    bool read = BIO_Read(&f, head, SET_RECORD_HEADER) == SET_RECORD_HEADER;
     int32_t capacity = MEM_GetFW(head + 18);
     int32_t count = MEM_GetFW(head + 22);
-    if (capacity == 0) return true;
-    if (capacity < 0 || capacity > CAPACITY_MAX || count < 0 || count > capacity) return false;
-    return size >= SET_RECORD_HEADER + 4 * static_cast<int64_t>(count);
+    if (!read || count < 0 || capacity < 0 || capacity > CAPACITY_MAX ||
+        (capacity != 0 && (count > capacity || size < SET_RECORD_HEADER + 4 * static_cast<int64_t>(count)))) {
+        BIO_Close(&f);
+        return -1;
+    }
+    int rc = 0;
+    if (capacity == 0) {
+        *set = ResultSet{};
+        std::memcpy(set->pool, head, SET_POOLNAME_LEN - 1);
+        set->file = static_cast<int16_t>(MEM_GetHW(head + 12));
+        set->number = MEM_GetFW(head + 14);
+        for (int k = 0; k < 3; ++k) set->sortKeys[k] = static_cast<uint16_t>(MEM_GetHW(head + 26 + 2 * k));
+        set->sortDirection = static_cast<char>(head[32]);
+        std::memcpy(set->query, head + 33, SET_QUERY_LEN);
+        set->ids.count = static_cast<uint32_t>(count);
+    } else {
+        BIO_Close(&f);
+        BIO_Init(&f);
+        rc = BIO_Open(&f, path.c_str(), 'I', 'B') == 0 ? SET_Read(set, &f) : -1;
+        if (rc == 0) set->listOwned = set->ids.ids != nullptr ? 1 : 0;
+    }
+    BIO_Close(&f);
+    return rc == 0 ? 0 : -1;
 }
 
 } // namespace
@@ -195,22 +215,10 @@ int PAC_GetSet(const char *key) {
     const char *res = WWW_GetValByName("RES");
     long wanted = res != nullptr ? std::strtol(res, nullptr, 10) : 0;
     std::string path = LOG_GetString(key);
-    if (!path.empty()) {
-        BioFile f;
-        BIO_Init(&f);
-        // The count and capacity of the head must fit the file's bytes before it is read.
-        if (!setFileSound(path) || BIO_Open(&f, path.c_str(), 'I', 'B') != 0) {
-            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
-            return PAC_ERR_SET;
-        }
-        int rc = SET_Read(set, &f);
-        BIO_Close(&f);
-        if (rc != 0) {
-            *set = ResultSet{};
-            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
-            return PAC_ERR_SET;
-        }
-        set->listOwned = set->ids.ids != nullptr ? 1 : 0;
+    if (!path.empty() && readSetFile(path, set) != 0) {
+        *set = ResultSet{};
+        ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
+        return PAC_ERR_SET;
     }
     if (wanted != 0 && wanted != G_PAC.listSet.number) {
         // Server keeps no owner of a result set: only a set it gave this session is loaded.
