@@ -11,7 +11,9 @@
 // negative error, recorded first in the error record (module "pac_request", "pac_uti" ...).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "server/foundation/ifc.h"
 #include "server/records/set_file.h"
@@ -36,6 +38,9 @@ constexpr int PAC_SLOT_PATRON = 9003;  // the logged-in patron's name
 // ---- Request file ----
 constexpr int PAC_PATH_BYTES = 300; // the function path, zero-padded
 constexpr int PAC_CGI_HEAD = 304;   // path and the 32-bit big-endian input length
+constexpr int64_t PAC_CGI_MAX = 16 * 1024 * 1024; // largest request file read back
+// ---- Set file ----
+constexpr int32_t PAC_SET_CAPACITY_MAX = 4000000; // ids a set file may announce room for
 
 /// The deepest nesting of refreshes in one run; one more shows the page "error".
 constexpr int PAC_REFRESH_MAX = 3;
@@ -136,6 +141,12 @@ int PAC_SaveCGI(const char *key);
 /// Makes the key's saved request the current one; 0, -99 when none is named, -1 for a file
 /// that cannot be read whole or whose length word exceeds its bytes, or the open's result.
 int PAC_RecoverCGI(const char *key);
+/// The function path and raw input of a request file's bytes; -1 when the head is cut short
+/// or its length word exceeds the bytes that follow.
+int PAC_ReadCGI(const unsigned char *bytes, size_t size, std::string &path, std::string &input);
+/// The result-set record of a set file's bytes (its ids allocated when its capacity is not
+/// 0); -1 when the head is cut short or its count does not fit the capacity or the bytes.
+int PAC_ReadSet(const unsigned char *bytes, size_t size, ResultSet *set);
 /// Replaces the function path (and empties the input when clear is set), then PAC_SaveCGI.
 int PAC_FixCGI(const char *path, int clear);
 /// Fills the key's set record and writes it to the key's set file.

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char *UTI = "pac_uti";
-constexpr int32_t CAPACITY_MAX = 4000000; // ids a set file may announce room for
 
 std::string recoveredPath; // the function path a recovered request made current
 std::string locateValue;
@@ -39,44 +38,63 @@ std::string fileOf(const char *key) {
     return path.empty() ? tmpName() : path;
 }
 
-// Reads the set file into set, its count and capacity checked against the file's bytes first.
-// A set that stays on the server (capacity 0) keeps its hit count in the count word, which
-// SET_Read, made for id lists, leaves out: its head is read here. 0 or -1.
-int readSetFile(const std::string &path, ResultSet *set) {
+// The whole file; false when it cannot be read or is larger than max bytes.
+bool readWhole(const std::string &path, int64_t max, std::string &bytes) {
     int64_t size = BIO_GetLength(path.c_str());
-    if (size < SET_RECORD_HEADER) return -1;
+    if (size < 0 || size > max) return false;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return -1;
-    unsigned char head[SET_RECORD_HEADER];
-    bool read = BIO_Read(&f, head, SET_RECORD_HEADER) == SET_RECORD_HEADER;
-    int32_t capacity = MEM_GetFW(head + 18);
-    int32_t count = MEM_GetFW(head + 22);
-    if (!read || count < 0 || capacity < 0 || capacity > CAPACITY_MAX ||
-        (capacity != 0 && (count > capacity || size < SET_RECORD_HEADER + 4 * static_cast<int64_t>(count)))) {
-        BIO_Close(&f);
-        return -1;
-    }
-    int rc = 0;
-    if (capacity == 0) {
-        *set = ResultSet{};
-        std::memcpy(set->pool, head, SET_POOLNAME_LEN - 1);
-        set->file = static_cast<int16_t>(MEM_GetHW(head + 12));
-        set->number = MEM_GetFW(head + 14);
-        for (int k = 0; k < 3; ++k) set->sortKeys[k] = static_cast<uint16_t>(MEM_GetHW(head + 26 + 2 * k));
-        set->sortDirection = static_cast<char>(head[32]);
-        std::memcpy(set->query, head + 33, SET_QUERY_LEN);
-        set->ids.count = static_cast<uint32_t>(count);
-    } else {
-        BIO_Close(&f);
-        BIO_Init(&f);
-        rc = BIO_Open(&f, path.c_str(), 'I', 'B') == 0 ? SET_Read(set, &f) : -1;
-        if (rc == 0) set->listOwned = set->ids.ids != nullptr ? 1 : 0;
-    }
+    if (BIO_Open(&f, path.c_str(), 'I', 'B') != 0) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    bool read = size == 0 || BIO_Read(&f, bytes.data(), static_cast<int>(size)) == static_cast<int>(size);
     BIO_Close(&f);
-    return rc == 0 ? 0 : -1;
+    return read;
 }
 
+} // namespace
+
+int PAC_ReadCGI(const unsigned char *bytes, size_t size, std::string &path, std::string &input) {
+    if (size < PAC_CGI_HEAD) return -1;
+    int32_t length = MEM_GetFW(bytes + PAC_PATH_BYTES);
+    // The length word must fit the bytes the file holds, so nothing is read beyond them.
+    if (length < 0 || size - PAC_CGI_HEAD < static_cast<size_t>(length)) return -1;
+    const char *text = reinterpret_cast<const char *>(bytes);
+    path.assign(text, strnlen(text, PAC_PATH_BYTES));
+    input.assign(text + PAC_CGI_HEAD, static_cast<size_t>(length));
+    return 0;
+}
+
+int PAC_ReadSet(const unsigned char *bytes, size_t size, ResultSet *set) {
+    *set = ResultSet{};
+    if (size < SET_RECORD_HEADER) return -1;
+    int32_t capacity = MEM_GetFW(bytes + 18);
+    int32_t count = MEM_GetFW(bytes + 22);
+    // A set that stays on the server (capacity 0) keeps its hit count in the count word; an id
+    // list announces no more ids than it has room for, and the file holds them all.
+    if (count < 0 || capacity < 0 || capacity > PAC_SET_CAPACITY_MAX) return -1;
+    if (capacity != 0 && (count > capacity || size - SET_RECORD_HEADER < 4 * static_cast<size_t>(count)))
+        return -1;
+    std::memcpy(set->pool, bytes, SET_POOLNAME_LEN - 1);
+    set->file = static_cast<int16_t>(MEM_GetHW(bytes + 12));
+    set->number = MEM_GetFW(bytes + 14);
+    for (int k = 0; k < 3; ++k) set->sortKeys[k] = static_cast<uint16_t>(MEM_GetHW(bytes + 26 + 2 * k));
+    set->sortDirection = static_cast<char>(bytes[32]);
+    std::memcpy(set->query, bytes + 33, SET_QUERY_LEN);
+    set->ids.count = static_cast<uint32_t>(count);
+    if (capacity == 0) return 0;
+    IdList ids{};
+    if (LST_Alloc(&ids, static_cast<uint32_t>(capacity)) != 0) {
+        *set = ResultSet{};
+        return -1;
+    }
+    for (int32_t i = 0; i < count; ++i) ids.ids[i] = MEM_GetFW(bytes + SET_RECORD_HEADER + 4 * i);
+    ids.count = static_cast<uint32_t>(count);
+    set->ids = ids;
+    set->listOwned = 1;
+    return 0;
+}
+
+namespace {
 } // namespace
 
 ResultSet *PAC_SetRecord(const char *key) {
@@ -119,37 +137,15 @@ int PAC_RecoverCGI(const char *key) {
     if (key == nullptr) key = "FILE_CGI";
     std::string path = LOG_GetString(key);
     if (path.empty()) return PAC_ERR_NOREQUEST;
-    int64_t size = BIO_GetLength(path.c_str());
-    BioFile f;
-    BIO_Init(&f);
-    int rc = BIO_Open(&f, path.c_str(), 'I', 'B');
-    if (rc != 0) return rc;
-    unsigned char head[PAC_CGI_HEAD];
-    if (BIO_Read(&f, head, PAC_CGI_HEAD) != PAC_CGI_HEAD) {
-        BIO_Close(&f);
+    std::string bytes, input;
+    if (!readWhole(path, PAC_CGI_MAX, bytes) ||
+        PAC_ReadCGI(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), recoveredPath, input) != 0)
         return -1;
-    }
-    int32_t length = MEM_GetFW(head + PAC_PATH_BYTES);
-    // The length word must fit the bytes the file holds, so nothing is read beyond them.
-    if (length < 0 || size < PAC_CGI_HEAD + static_cast<int64_t>(length)) {
-        BIO_Close(&f);
-        return -1;
-    }
-    char *input = static_cast<char *>(MEM_Alloc(static_cast<size_t>(length) + 1));
-    if (input == nullptr) {
-        BIO_Close(&f);
-        return -1;
-    }
-    if (length > 0 && BIO_Read(&f, input, length) != length) {
-        MEM_Free(input);
-        BIO_Close(&f);
-        return -1;
-    }
-    input[length] = 0;
-    BIO_Close(&f);
-    recoveredPath.assign(reinterpret_cast<const char *>(head), strnlen(reinterpret_cast<const char *>(head), PAC_PATH_BYTES));
+    char *copy = static_cast<char *>(MEM_Alloc(input.size() + 1));
+    if (copy == nullptr) return -1;
+    std::memcpy(copy, input.c_str(), input.size() + 1);
     LOG_PutPathInfo(recoveredPath.c_str());
-    WWW_PutBuff(input);
+    WWW_PutBuff(copy);
     return 0;
 }
 
@@ -215,10 +211,13 @@ int PAC_GetSet(const char *key) {
     const char *res = WWW_GetValByName("RES");
     long wanted = res != nullptr ? std::strtol(res, nullptr, 10) : 0;
     std::string path = LOG_GetString(key);
-    if (!path.empty() && readSetFile(path, set) != 0) {
-        *set = ResultSet{};
-        ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
-        return PAC_ERR_SET;
+    if (!path.empty()) {
+        std::string bytes;
+        if (!readWhole(path, SET_RECORD_HEADER + 4 * static_cast<int64_t>(PAC_SET_CAPACITY_MAX), bytes) ||
+            PAC_ReadSet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), set) != 0) {
+            ERR_Appl(UTI, "PAC_GetSet", __LINE__, PAC_ERR_SET, path.c_str());
+            return PAC_ERR_SET;
+        }
     }
     if (wanted != 0 && wanted != G_PAC.listSet.number) {
         // Server keeps no owner of a result set: only a set it gave this session is loaded.
