@@ -94,7 +94,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/scan-supp", PAC_NA, nullptr, 0},
     {"/scan-take", PAC_NA, nullptr, 0},
     {"/short-jump", PAC_NA, nullptr, 0},
-    {"/short-sort", PAC_NA, nullptr, 0},
+    {"/short-sort", PAC_ShortSort, nullptr, 0},
     {"/short-select", PAC_NA, nullptr, 0},
     {"/short-basket", PAC_NA, nullptr, 1},
     {"/select-all", PAC_NA, nullptr, 0},
@@ -105,7 +105,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/self-return", PAC_NA, nullptr, 1},
     {"/deselect-all", PAC_NA, nullptr, 0},
     {"/present-current", PAC_NA, nullptr, 0},
-    {"/present-set", PAC_NA, nullptr, 0},
+    {"/present-set", PAC_PresentSet, nullptr, 0},
     {"/full-set", PAC_NA, nullptr, 0},
     {"/full-record", PAC_NA, "full-record-open", 0},
     {"/find-scan", PAC_NA, nullptr, 0},
@@ -388,6 +388,38 @@ int PAC_FormShortMail() {
     int rc = PAC_CheckSelection(0);
     if (rc != 1) return rc;
     return PAC_PathPage();
+}
+
+namespace {
+
+// The set number of the form's "SET", refused with -151 unless Server gave it to this session
+// (Server does not tie result sets to sessions).
+long givenSet(const char *function) {
+    const char *pair = WWW_GetValByName("SET");
+    long number = pair != nullptr ? std::strtol(pair, nullptr, 10) : 0;
+    if (number > 0 && PAC_SetGiven(number)) return number;
+    ERR_Appl(REQUEST, function, __LINE__, PAC_ERR_SET, pair != nullptr ? pair : "");
+    return PAC_ERR_SET;
+}
+
+} // namespace
+
+int PAC_PresentSet() {
+    long number = givenSet("PAC_PresentSet");
+    if (number < 0) return static_cast<int>(number);
+    G_PAC.listSet.number = static_cast<int32_t>(number);
+    LOG_PutInt("NEWRESULT", 1);
+    LOG_PutInt("SCAN_SEQ", 0);
+    // The history entry and the presentation of the set come with the search history and the
+    // short list.
+    return PAC_NotAvailable();
+}
+
+int PAC_ShortSort() {
+    long number = givenSet("PAC_ShortSort");
+    if (number < 0) return static_cast<int>(number);
+    // The sort request and the presentation come with the request wrappers and the short list.
+    return PAC_NotAvailable();
 }
 
 int PAC_SelectFilter() {

@@ -116,6 +116,9 @@ int PAC_FormFeedback();
 int PAC_FormShortMail();
 int PAC_EndSession();
 int PAC_SelectFilter();
+/// "SET" refused with -151 unless the session was given it; then the list set's number.
+int PAC_PresentSet();
+int PAC_ShortSort();
 int PAC_CheckSelection(int minimum);
 /// The handler of every row whose work is not part of this build: records -190 with the
 /// function path, so the error page says the function is not available.

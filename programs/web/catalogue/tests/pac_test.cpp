@@ -344,6 +344,22 @@ TEST_F(Lectern, SetFiles) {
     }
     EXPECT_EQ(loaded, 9);
 
+    // SET of the present and sort rows: only a number Server gave this session.
+    struct SetRow {
+        const char *path, *query;
+        int rc;
+    } sets[] = {
+        {"/present-set", "SET=9", PAC_ERR_NOTAVAIL},
+        {"/present-set", "SET=12", PAC_ERR_SET},
+        {"/present-set", "", PAC_ERR_SET},
+        {"/short-sort", "SET=9&KEY=01", PAC_ERR_NOTAVAIL},
+        {"/short-sort", "SET=-9&KEY=01", PAC_ERR_SET},
+    };
+    for (const SetRow &r : sets) {
+        open(r.path, r.query, LOG_GetSessionId());
+        EXPECT_EQ(PAC_Request(), r.rc) << r.path << "?" << r.query;
+    }
+
     // A head whose count needs more bytes than the file holds, or that is cut short.
     const std::string &bytes = ticked;
     struct Bad {
