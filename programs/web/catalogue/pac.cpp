@@ -8,8 +8,8 @@
 #include <string>
 
 #include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm_buttons.h"
-#include "server/codecs/gen/webbatch.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -147,7 +147,7 @@ const PacOption PAC_Options[PAC_OPTION_ROWS] = {
     {"DOC-LNG", 0, nullptr},
 };
 
-int (*PAC_LoadSet)(long number) = nullptr;
+int (*PAC_LoadSet)(long number) = DBA_C1011Load;
 
 namespace {
 
@@ -418,7 +418,11 @@ int PAC_PresentSet() {
 int PAC_ShortSort() {
     long number = givenSet("PAC_ShortSort");
     if (number < 0) return static_cast<int>(number);
-    // The sort request and the presentation come with the request wrappers and the short list.
+    const char *key = WWW_GetValByName("KEY");
+    int rc = DBA_C1021(number, key != nullptr ? key : "");
+    if (rc != 0) return rc;
+    LOG_PutString("SORT", key); // the next sort by the same key reverses the order
+    // The presentation of the set comes with the short list.
     return PAC_NotAvailable();
 }
 
@@ -444,25 +448,7 @@ int PAC_CheckSelection(int minimum) {
     return 0;
 }
 
-int PAC_Logout() {
-    C9099Message request;
-    IFC_IniC9099(&request);
-    MessageHeader &h = request.header;
-    std::snprintf(h.service, sizeof h.service, "C9099");
-    std::snprintf(h.action, sizeof h.action, "LOGOUT");
-    std::snprintf(h.library, sizeof h.library, "%.5s", WWW_Library());
-    std::string lang = WWW_Language(nullptr);
-    for (char &c : lang) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::snprintf(h.con_lng, sizeof h.con_lng, "%.3s", lang.c_str());
-    std::snprintf(h.user_name, sizeof h.user_name, "%.10s", PAR_GetString(PAR_MAINSET, "Common", "User"));
-    std::snprintf(h.user_password, sizeof h.user_password, "%.10s",
-                  PAR_GetString(PAR_MAINSET, "Common", "Password"));
-    static char buffer[COM_BUFFER];
-    char *cursor = buffer;
-    int32_t length = 0;
-    IFC_PutC9099(length, cursor, &request, 1);
-    return COM_CallServer(buffer, &length, LOG_GetSessionId());
-}
+int PAC_Logout() { return DBA_C9099("LOGOUT"); }
 
 int PAC_EndSession() {
     std::string library = WWW_Library();

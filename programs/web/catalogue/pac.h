@@ -130,8 +130,7 @@ int PAC_NotAvailable();
 int PAC_NoteSet(long number);
 /// True when the session was given the set number.
 bool PAC_SetGiven(long number);
-/// Loads set number into the list set from the server; null until the request wrappers are
-/// installed, which makes the load fail with -190.
+/// Loads set number into the list set from the server (C1011 "LOAD-SET"; tests put their own).
 extern int (*PAC_LoadSet)(long number);
 /// Sends the logout request of the session (C9099 "LOGOUT"); result ignored by the caller.
 int PAC_Logout();

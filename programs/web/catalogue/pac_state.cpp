@@ -169,13 +169,16 @@ int PAC_Store(const char *key, long number, long count, const char *text, const 
               const IdList *list) {
     ResultSet *set = PAC_SetRecord(key);
     if (set == nullptr) return PAC_ERR_SETKEY;
+    // The texts may be the record's own (a caller storing the record as it stands).
+    std::string query = std::string(text != nullptr ? text : "").substr(0, 250);
+    std::string name = std::string(pool != nullptr ? pool : "").substr(0, 11);
     if (set->listOwned != 0) LST_Free(&set->ids);
     set->listOwned = 0;
     set->ids = IdList{};
     std::memset(set->query, 0, sizeof set->query);
-    std::snprintf(set->query, sizeof set->query, "%.250s", text != nullptr ? text : "");
+    std::memcpy(set->query, query.data(), query.size());
     std::memset(set->pool, 0, sizeof set->pool);
-    std::snprintf(set->pool, sizeof set->pool, "%.11s", pool != nullptr ? pool : "");
+    std::memcpy(set->pool, name.data(), name.size());
     set->number = static_cast<int32_t>(number);
     set->file = 0;
     set->ids.count = static_cast<uint32_t>(count);

@@ -660,9 +660,10 @@ TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
     for (int n : {2, 4, 9, 12}) // acquisitions and serials, no administration
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
-    // The web catalogue's service user searches and does nothing else.
+    // The web catalogue's service user searches and sends the web requests, nothing else.
     EXPECT_EQ(USR_Check("WEB", "DEMO-WEB"), 0);
-    EXPECT_EQ(USR_CheckPerm(COMM.current_user, 1), 0);
+    for (int n : {1, 11})
+        EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
     for (int n : {2, 4, 6, 7, 9, 12})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     USR_Close(&COMM.user_table);

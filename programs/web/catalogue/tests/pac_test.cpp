@@ -352,7 +352,7 @@ TEST_F(Lectern, SetFiles) {
         {"/present-set", "SET=9", PAC_ERR_NOTAVAIL},
         {"/present-set", "SET=12", PAC_ERR_SET},
         {"/present-set", "", PAC_ERR_SET},
-        {"/short-sort", "SET=9&KEY=01", PAC_ERR_NOTAVAIL},
+        {"/short-sort", "SET=9&KEY=99", -105}, // given, but no sort definition
         {"/short-sort", "SET=-9&KEY=01", PAC_ERR_SET},
     };
     for (const SetRow &r : sets) {

@@ -1,0 +1,39 @@
+// Lectern's requests to Server: one wrapper per request code and use (DBA_C and the code). A
+// wrapper fills its record, has the header prepared (the run's library and language, the
+// [Common] login of the web catalogue, "USERID=%ld CLIENT_IP=%s"), calls the server with the
+// session id, reads the reply into the same record and takes over what its caller needs.
+//
+// Results: 0, the negative result of the server call, -1 for an error reply (recorded with
+// ERR_Service, so the error page shows the server's own text), or the wrapper's own error.
+// Every set number Server gives the session is noted (PAC_NoteSet), so set numbers from forms
+// are checked against them.
+#pragma once
+
+struct MessageHeader;
+
+/// The run's library (WWW_Library), language (3 characters, upper case) and login ([Common]
+/// User and Password, 10 characters each) into G_PAC's header; a [Libraries] value of the
+/// library with ":" sends this and the later calls of the run to its host and port. Returns
+/// value.
+int DBA_PrepDefaults(int value);
+/// The header of a request of the code for this run; returns header.
+MessageHeader *DBA_PrepHeader(MessageHeader *header, const char *code);
+
+/// C1011 find (mode "F" filter and "T" facet on the list set, "S" stores no history, "C"
+/// keeps the list set as it is); *hits = the reply's hits. With hits the list set takes the
+/// reply's set.
+int DBA_C1011Find(const char *query, char mode, long *hits);
+/// C1011 "LOAD-SET": set number (0: the list set's) becomes the stored list set.
+int DBA_C1011Load(long number);
+/// C1021: sorts the set by the sort definition of key in [Sort<language>] (-105 without one).
+int DBA_C1021(long set, const char *key);
+/// C9099 with the action ("LOGOUT").
+int DBA_C9099(const char *action);
+
+/// The sort definition of key: up to three codes of up to five digits and the sequence ("D"
+/// or ""), before the direction toggle. 0 or -105 (recorded) without a definition.
+int DBA_SortDefinition(const char *key, char codes[3][6], char sequence[2]);
+
+/// The search history's entry for a new set; null until the history is part of the build,
+/// which makes the finds that note a set answer "not available" after storing it.
+extern int (*DBA_HistoryAdd)();

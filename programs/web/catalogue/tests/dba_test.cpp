@@ -1,0 +1,305 @@
+// Lectern's request wrappers in the test's own process with a CGI environment, through the
+// recording relay to the real Server on the demo pool: the fields as sent (read back with the
+// codecs) and what the replies leave in the session and the set files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/search.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/par.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace fs = std::filesystem;
+using namespace webharness;
+
+namespace {
+
+class Wrappers : public testing::Test {
+protected:
+    static WebRuntime *web;
+    static std::string oldCwd;
+    static void SetUpTestSuite() {
+        web = new WebRuntime;
+        ASSERT_TRUE(web->start("kvdba"));
+        fs::create_directories(web->dir() + "/run/tmp");
+        char buf[4096];
+        oldCwd = getcwd(buf, sizeof buf);
+        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        web->stop();
+        delete web;
+        web = nullptr;
+    }
+    // lectern.cfg of the demo with the relay's port and extra lines, then a new session.
+    void open(const std::string &extra = "") {
+        LOG_Off();
+        WWW_ClearPairs(nullptr);
+        PAC_Reset();
+        PAR_FreeCfg();
+        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
+        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
+        setenv("REMOTE_ADDR", "127.0.0.1", 1);
+        setenv("REQUEST_METHOD", "GET", 1);
+        setenv("QUERY_STRING", "", 1);
+        setenv("PATH_INFO", "/-/x", 1);
+        unsetenv("HTTP_COOKIE");
+        WWW_ReadPairs();
+        ASSERT_EQ(LOG_In(), 0);
+        web->relay.clear();
+    }
+    void TearDown() override {
+        LOG_Off();
+        WWW_ClearPairs(nullptr);
+        WWW_FreeContent(nullptr);
+        PAC_Reset();
+        PAR_FreeCfg();
+    }
+    // The records the run sent since the last open, decoded by the code's codec.
+    template <typename M>
+    std::vector<M> sent(void (*ini)(M *), int (*get)(int32_t &, char *&, M *, int)) {
+        std::vector<M> out;
+        for (const Relay::Connection &c : web->relay.connections())
+            for (const std::string &f : frames(c.request)) {
+                std::string p = payload(f);
+                if (p.size() <= COM_ENVELOPE) continue;
+                std::string record = p.substr(COM_ENVELOPE);
+                M m;
+                ini(&m);
+                char *cursor = record.data();
+                int32_t left = static_cast<int32_t>(record.size());
+                get(left, cursor, &m, 0);
+                out.push_back(m);
+            }
+        return out;
+    }
+};
+WebRuntime *Wrappers::web = nullptr;
+std::string Wrappers::oldCwd;
+
+// Server admits from a web session only the web codes and the patron's own requests, so the
+// catalogue-side searches (C1011, C1021) are answered here by a stand-in that replies as
+// Server's handlers do; the stand-in is the library's own server of [Libraries].
+struct Scripted {
+    std::vector<std::string> requests; // records as sent (envelope dropped)
+    std::vector<std::string> replies;  // records to answer, one per request in turn
+    std::unique_ptr<StandIn> server;
+    Scripted() {
+        server = std::make_unique<StandIn>([this](int fd) {
+            std::string frame;
+            if (!readFrame(fd, frame)) return;
+            std::string p = payload(frame);
+            requests.push_back(p.size() > COM_ENVELOPE ? p.substr(COM_ENVELOPE) : "");
+            size_t n = requests.size() - 1;
+            if (n < replies.size()) sendAll(fd, framed(std::string(COM_ENVELOPE, ' ') + replies[n]));
+        });
+    }
+    std::string libraries() const { return "\n(Libraries)\nL-BIB = 127.0.0.1:" + std::to_string(server->port) + "\n"; }
+};
+
+template <typename M> std::string reply(M &m, int (*put)(int32_t &, char *&, M *, int)) {
+    static char buffer[COM_BUFFER];
+    char *cursor = buffer;
+    int32_t length = 0;
+    put(length, cursor, &m, 0);
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+template <typename M> M decoded(const std::string &record, void (*ini)(M *), int (*get)(int32_t &, char *&, M *, int)) {
+    M m;
+    ini(&m);
+    std::string copy = record;
+    char *cursor = copy.data();
+    int32_t left = static_cast<int32_t>(copy.size());
+    get(left, cursor, &m, 0);
+    return m;
+}
+
+C1011Message findReply(long set, long hits, const char *queryLong = "", int error = 0) {
+    C1011Message m;
+    IFC_IniC1011(&m);
+    std::snprintf(m.header.service, sizeof m.header.service, "C1011");
+    std::snprintf(m.header.library, sizeof m.header.library, "L-BIB");
+    m.header.error_code = error;
+    if (error != 0) std::snprintf(m.header.error_text, sizeof m.header.error_text, "The search is not valid");
+    m.set_number = static_cast<int32_t>(set);
+    m.no_results = static_cast<int32_t>(hits);
+    std::snprintf(m.query_long, sizeof m.query_long, "%s", queryLong);
+    std::snprintf(m.base, sizeof m.base, "L-BIB");
+    return m;
+}
+
+// The header every wrapper sends, the logout on the real Server, and the library's own server.
+TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
+    open();
+    ASSERT_EQ(DBA_C9099("LOGOUT"), 0) << ERR_Form(nullptr);
+    std::vector<C9099Message> out = sent(IFC_IniC9099, IFC_GetC9099);
+    ASSERT_EQ(out.size(), 1u);
+    const MessageHeader &h = out[0].header;
+    EXPECT_STREQ(h.service, "C9099");
+    EXPECT_STREQ(h.action, "LOGOUT");
+    EXPECT_STREQ(h.library, "L-BIB");
+    EXPECT_STREQ(h.con_lng, "ENG");
+    EXPECT_STREQ(h.user_name, "WEB");
+    EXPECT_STREQ(h.user_password, "DEMO-WEB");
+    EXPECT_STREQ(h.message_text, "USERID=0 CLIENT_IP=127.0.0.1");
+    std::string envelope = payload(frames(web->relay.connections()[0].request)[0]).substr(0, COM_ENVELOPE);
+    EXPECT_NE(envelope.find(std::string(";WWW;") + LOG_GetSessionId()), std::string::npos) << envelope;
+    // A logged-in patron's id goes along.
+    LOG_PutLong(WWW_LibPrefix("USERID"), 42);
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9099("LOGOUT"), 0);
+    EXPECT_STREQ(sent(IFC_IniC9099, IFC_GetC9099).at(0).header.message_text, "USERID=42 CLIENT_IP=127.0.0.1");
+
+    Scripted other;
+    open(other.libraries());
+    EXPECT_LT(DBA_C9099("LOGOUT"), 0); // the stand-in answers nothing
+    EXPECT_EQ(other.requests.size(), 1u);
+    EXPECT_TRUE(web->relay.connections().empty());
+    open("\n(Libraries)\nL-BIB = elsewhere\n");
+    EXPECT_EQ(DBA_C9099("LOGOUT"), 0);
+    EXPECT_EQ(web->relay.connections().size(), 1u);
+}
+
+// Finds: the fields sent; hits store the list set (its number given to the session), 0 hits
+// nothing; mode C keeps the set in the run; an error reply is -1 with the server's text;
+// LOAD-SET stores the reply's set.
+TEST_F(Wrappers, FindsAndLoadedSets) {
+    Scripted s;
+    C1011Message r;
+    r = findReply(17, 42, "WTI=computer?");
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    r = findReply(0, 0);
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    r = findReply(18, 3);
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    r = findReply(0, 0, "", 12);
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    r = findReply(17, 40, "WTI=computer?");
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    r = findReply(19, 5);
+    s.replies.push_back(reply(r, IFC_PutC1011));
+    open(s.libraries());
+
+    long hits = -1;
+    std::string query = "WTI=computer" + std::string(600, 'x');
+    ASSERT_EQ(DBA_C1011Find(query.c_str(), 'S', &hits), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(hits, 42);
+    C1011Message m = decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011);
+    EXPECT_STREQ(m.header.service, "C1011");
+    EXPECT_STREQ(m.header.action, "");
+    EXPECT_EQ(std::string(m.query), query.substr(0, 500));
+    EXPECT_STREQ(m.query_alpha, "L");
+    EXPECT_STREQ(m.adjacent, "S");
+    EXPECT_TRUE(PAC_SetGiven(17));
+    PAC_SetClear(&G_PAC.listSet);
+    ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
+    EXPECT_EQ(G_PAC.listSet.number, 17);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 42u);
+    EXPECT_STREQ(G_PAC.listSet.query, "WTI=computer?");
+    EXPECT_STREQ(G_PAC.listSet.pool, "L-BIB");
+    std::string stored = readFile(LOG_GetString("FILE_BLST"));
+
+    // 0 hits: the list set and its file stay as they were.
+    ASSERT_EQ(DBA_C1011Find("WTI=qqq", 'S', &hits), 0);
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(G_PAC.listSet.number, 17);
+    EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
+    // Mode C: the run's list set only (then the history, not part of this build).
+    EXPECT_EQ(DBA_C1011Find("WTI=river", 'C', &hits), PAC_ERR_NOTAVAIL);
+    EXPECT_EQ(G_PAC.listSet.number, 18);
+    EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
+    // An error reply.
+    EXPECT_EQ(DBA_C1011Find("WTI=(", 'S', &hits), -1);
+    EXPECT_STREQ(ERR_Form("%v"), "WTI=(");
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("The search is not valid"), std::string::npos);
+
+    // LOAD-SET: the reply's set becomes the stored list set.
+    ASSERT_EQ(DBA_C1011Load(17), 0) << ERR_Form(nullptr);
+    m = decoded(s.requests.at(4), IFC_IniC1011, IFC_GetC1011);
+    EXPECT_STREQ(m.header.action, "LOAD-SET");
+    EXPECT_EQ(m.set_number, 17);
+    ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 40u);
+    // A find that notes its set in the search history stores the set, then answers that the
+    // history is not part of this build.
+    EXPECT_EQ(DBA_C1011Find("WTI=sea", 'N', &hits), PAC_ERR_NOTAVAIL);
+    ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
+    EXPECT_EQ(G_PAC.listSet.number, 19);
+}
+
+// Sort definitions of [Sorteng]: codes of up to five digits, up to three codes, "-" for
+// descending; the same key twice in a row reverses the order, another key sends its own.
+TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
+    Scripted s;
+    C1021Message r;
+    IFC_IniC1021(&r);
+    std::snprintf(r.header.service, sizeof r.header.service, "C1021");
+    for (int i = 0; i < 3; ++i) s.replies.push_back(reply(r, IFC_PutC1021));
+    open(s.libraries() + "\n(Sorteng)\nK35 = 3,5-\nLONG = 12345678\nFOUR = 1,2,3,4\nRESTART = 1x2\nEND = 1 2\n");
+    struct Row {
+        const char *key;
+        int rc;
+        std::vector<std::string> codes;
+        const char *sequence;
+    } rows[] = {
+        {"K35", 0, {"3", "5", ""}, "D"},
+        {"01", 0, {"1", "", ""}, ""},
+        {"02", 0, {"2", "1", ""}, "D"},
+        {"LONG", 0, {"12345", "", ""}, ""},
+        {"FOUR", 0, {"1", "2", "3"}, ""},
+        {"RESTART", 0, {"2", "", ""}, ""},
+        {"END", 0, {"1", "", ""}, ""},
+        {"NONE", -105, {"", "", ""}, ""},
+    };
+    for (const Row &row : rows) {
+        char codes[3][6];
+        char sequence[2];
+        EXPECT_EQ(DBA_SortDefinition(row.key, codes, sequence), row.rc) << row.key;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(codes[i], row.codes[static_cast<size_t>(i)]) << row.key << i;
+        EXPECT_STREQ(sequence, row.sequence) << row.key;
+    }
+
+    for (const char *key : {"K35", "K35", "01"}) {
+        ASSERT_EQ(DBA_C1021(17, key), 0) << key << ERR_Form(nullptr);
+        LOG_PutString("SORT", key);
+    }
+    ASSERT_EQ(s.requests.size(), 3u);
+    C1021Message first = decoded(s.requests[0], IFC_IniC1021, IFC_GetC1021);
+    C1021Message again = decoded(s.requests[1], IFC_IniC1021, IFC_GetC1021);
+    C1021Message other = decoded(s.requests[2], IFC_IniC1021, IFC_GetC1021);
+    EXPECT_EQ(first.set_number, 17);
+    EXPECT_EQ(std::strtol(first.sort_code[0], nullptr, 10), 3);
+    EXPECT_EQ(std::strtol(first.sort_code[1], nullptr, 10), 5);
+    EXPECT_STREQ(first.sequence, "D");
+    EXPECT_STREQ(again.sequence, "");
+    EXPECT_STREQ(other.sequence, "");
+    EXPECT_EQ(std::strtol(other.sort_code[0], nullptr, 10), 1);
+    EXPECT_EQ(LOG_GetInt("SORTDIR"), 1);
+    EXPECT_EQ(DBA_C1021(17, "NONE"), -105);
+    EXPECT_STREQ(ERR_Form("%e|%v"), "-105|NONE");
+    EXPECT_EQ(s.requests.size(), 3u);
+}
+
+} // namespace
