@@ -8,6 +8,7 @@
 #include <string>
 
 #include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/pac.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
@@ -17,8 +18,6 @@
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/www.h"
-
-int (*DBA_HistoryAdd)() = nullptr;
 
 namespace {
 
@@ -41,8 +40,6 @@ int call(M &msg, int (*put)(int32_t &, char *&, M *, int), int (*get)(int32_t &,
 void copy(char *target, size_t size, const char *text, size_t max) {
     std::snprintf(target, size, "%.*s", static_cast<int>(max), text != nullptr ? text : "");
 }
-
-int history() { return DBA_HistoryAdd != nullptr ? DBA_HistoryAdd() : PAC_NotAvailable(); }
 
 } // namespace
 
@@ -110,7 +107,7 @@ int DBA_C1011Find(const char *query, char mode, long *hits) {
     copy(list.pool, sizeof list.pool, msg.header.library, 11);
     rc = 0;
     if (mode != 'C') rc = PAC_PutSet("FILE_BLST", list.number, msg.no_results, list.query, list.pool);
-    if (rc == 0 && mode != 'S') rc = history();
+    if (rc == 0 && mode != 'S') rc = HIST_AddSet();
     return rc;
 }
 
@@ -129,7 +126,7 @@ int DBA_C1011Load(long number) {
     }
     PAC_NoteSet(msg.set_number);
     rc = PAC_PutSet("FILE_BLST", msg.set_number, msg.no_results, msg.query_long, msg.base);
-    if (rc == 0 && number == 0) rc = history();
+    if (rc == 0 && number == 0) rc = HIST_AddSet();
     return rc;
 }
 

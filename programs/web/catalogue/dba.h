@@ -33,7 +33,3 @@ int DBA_C9099(const char *action);
 /// The sort definition of key: up to three codes of up to five digits and the sequence ("D"
 /// or ""), before the direction toggle. 0 or -105 (recorded) without a definition.
 int DBA_SortDefinition(const char *key, char codes[3][6], char sequence[2]);
-
-/// The search history's entry for a new set; null until the history is part of the build,
-/// which makes the finds that note a set answer "not available" after storing it.
-extern int (*DBA_HistoryAdd)();

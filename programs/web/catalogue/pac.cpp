@@ -10,6 +10,7 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/hist.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -109,9 +110,9 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/full-set", PAC_NA, nullptr, 0},
     {"/full-record", PAC_NA, "full-record-open", 0},
     {"/find-scan", PAC_NA, nullptr, 0},
-    {"/history-exec", PAC_NA, nullptr, 0},
-    {"/history-cross", PAC_NA, nullptr, 1},
-    {"/history", PAC_NA, nullptr, 0},
+    {"/history-exec", HIST_Exec, nullptr, 0},
+    {"/history-cross", HIST_Cross, nullptr, 1},
+    {"/history", HIST_Display, nullptr, 0},
     {"/view-selected", PAC_NA, nullptr, 0},
     {"/create-subset", PAC_NA, nullptr, 0},
     {"/basket-display", PAC_NA, nullptr, 0},
@@ -408,10 +409,11 @@ int PAC_PresentSet() {
     long number = givenSet("PAC_PresentSet");
     if (number < 0) return static_cast<int>(number);
     G_PAC.listSet.number = static_cast<int32_t>(number);
+    int rc = HIST_PutSet();
+    if (rc != 0) return rc;
     LOG_PutInt("NEWRESULT", 1);
     LOG_PutInt("SCAN_SEQ", 0);
-    // The history entry and the presentation of the set come with the search history and the
-    // short list.
+    // The presentation of the set comes with the short list.
     return PAC_NotAvailable();
 }
 

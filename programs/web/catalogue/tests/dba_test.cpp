@@ -226,8 +226,10 @@ TEST_F(Wrappers, FindsAndLoadedSets) {
     EXPECT_EQ(hits, 0);
     EXPECT_EQ(G_PAC.listSet.number, 17);
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
-    // Mode C: the run's list set only (then the history, not part of this build).
-    EXPECT_EQ(DBA_C1011Find("WTI=river", 'C', &hits), PAC_ERR_NOTAVAIL);
+    // Mode C: the run's list set and the history, not the stored list set.
+    EXPECT_STREQ(LOG_GetString("FILE_HIST"), "");
+    EXPECT_EQ(DBA_C1011Find("WTI=river", 'C', &hits), 0);
+    EXPECT_NE(LOG_GetString("FILE_HIST")[0], 0);
     EXPECT_EQ(G_PAC.listSet.number, 18);
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
     // An error reply.
@@ -242,9 +244,8 @@ TEST_F(Wrappers, FindsAndLoadedSets) {
     EXPECT_EQ(m.set_number, 17);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
     EXPECT_EQ(G_PAC.listSet.ids.count, 40u);
-    // A find that notes its set in the search history stores the set, then answers that the
-    // history is not part of this build.
-    EXPECT_EQ(DBA_C1011Find("WTI=sea", 'N', &hits), PAC_ERR_NOTAVAIL);
+    // A plain find stores its set and notes it in the history.
+    EXPECT_EQ(DBA_C1011Find("WTI=sea", 'N', &hits), 0);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
     EXPECT_EQ(G_PAC.listSet.number, 19);
 }

@@ -349,7 +349,7 @@ TEST_F(Lectern, SetFiles) {
         const char *path, *query;
         int rc;
     } sets[] = {
-        {"/present-set", "SET=9", PAC_ERR_NOTAVAIL},
+        {"/present-set", "SET=9", -154}, // given, but the session has no history
         {"/present-set", "SET=12", PAC_ERR_SET},
         {"/present-set", "", PAC_ERR_SET},
         {"/short-sort", "SET=9&KEY=99", -105}, // given, but no sort definition
