@@ -139,6 +139,12 @@ async function post(page, url, fields) {
     check(body.includes('not available'), 'search: not available');
     check(body.includes('Search the catalogue'), 'search: the start page again');
 
+    // ---- The search history of a session without searches. ----
+    url = await sessionUrl(a);
+    await a.goto(url + '/history');
+    check((await text(a)).includes('Search history'), 'history page');
+    check((await a.locator('tr.entry').count()) === 0, 'history page: no entries');
+
     // ---- A message: nothing ticked. ----
     url = await sessionUrl(a);
     await a.goto(url + '/form/short-mail');
