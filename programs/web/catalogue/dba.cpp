@@ -2,6 +2,7 @@
 // sorting sets and of the logout.
 #include "programs/web/catalogue/dba.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/pac.h"
+#include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
@@ -192,4 +195,101 @@ int DBA_C9099(const char *action) {
         return -1;
     }
     return 0;
+}
+
+int DBA_C0106(const char *key, const char *pin, int verify) {
+    static C0106Message msg;
+    IFC_IniC0106(&msg);
+    DBA_PrepHeader(&msg.header, "C0106");
+    if (verify != 0) {
+        copy(msg.header.action, sizeof msg.header.action, "VERIFY", 10);
+        copy(msg.verification, sizeof msg.verification, pin, 15);
+    }
+    copy(msg.key, sizeof msg.key, key, 20);
+    int rc = call(msg, IFC_PutC0106, IFC_GetC0106);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0106", "DBA_C0106", __LINE__, &msg.header, 0, key);
+        return -1;
+    }
+    rc = LOG_PutLong(WWW_LibPrefix("USERID"), msg.id);
+    if (rc != 0) return rc;
+    return BASKET_Migrate();
+}
+
+int BASKET_Migrate() {
+    char eShelf = PAR_GetString(PAR_MAINSET, "Permissions", "eShelf")[0];
+    if (eShelf == 'n' || eShelf == 'N') return 0;
+    // The basket on the server comes with the basket's requests.
+    return PAC_NotAvailable();
+}
+
+int DBA_C9010(const char *line, const DataBuffer **reply) {
+    static C9010Message msg;
+    MEM_DataFree(&msg.reply);
+    IFC_IniC9010(&msg);
+    DBA_PrepHeader(&msg.header, "C9010");
+    std::string command = line != nullptr ? line : "";
+    size_t word = 0;
+    while (word < command.size() && word < 10 && static_cast<unsigned char>(command[word]) > ' ') ++word;
+    std::string action = command.substr(0, word);
+    for (char &c : action) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    copy(msg.header.action, sizeof msg.header.action, action.c_str(), 10);
+    command = command.substr(0, 1000);
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    if (command.find("POOL=") == std::string::npos) command += std::string(" POOL=") + msg.header.library[0];
+    if (command.find("LANGUAGE=") == std::string::npos) command += std::string(" LANGUAGE=") + msg.header.con_lng;
+    copy(msg.cmdline, sizeof msg.cmdline, command.c_str(), 1000);
+    int rc = call(msg, IFC_PutC9010, IFC_GetC9010);
+    if (rc != 0) return rc;
+    if (reply != nullptr) *reply = &msg.reply;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9010", "DBA_C9010", __LINE__, &msg.header, 0, command.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &value, int *index) {
+    if (reply == nullptr || reply->data == nullptr || reply->length == 0) return -106;
+    const char *p = reply->data;
+    size_t left = reply->length;
+    auto number = [&](size_t width, long &n) {
+        if (left < width) return false;
+        n = 0;
+        for (size_t i = 0; i < width; ++i) n = n * 10 + (p[i] >= '0' && p[i] <= '9' ? p[i] - '0' : 0);
+        p += width;
+        left -= width;
+        return true;
+    };
+    for (int line = 0;; ++line) {
+        const char *start = p;
+        size_t startLeft = left;
+        long length = 0, columns = 0;
+        if (!number(4, length) || length < 8 || static_cast<size_t>(length) > startLeft) return -106;
+        if (line < *index) {
+            p = start + length;
+            left = startLeft - static_cast<size_t>(length);
+            continue;
+        }
+        // The line's text: its first column that is not empty, at most 1024 characters.
+        size_t lineLeft = static_cast<size_t>(length) - 4;
+        left = lineLeft;
+        if (!number(3, columns) || left < 1) return -106;
+        ++p;
+        --left;
+        std::string text;
+        for (long c = 0; c < columns && text.empty(); ++c) {
+            long size = 0;
+            if (!number(4, size) || size < 13 || static_cast<size_t>(size - 4) > left) break;
+            text.assign(p + 9, std::min<size_t>(static_cast<size_t>(size - 13), 1024));
+            p += size - 4;
+            left -= static_cast<size_t>(size - 4);
+        }
+        size_t eq = text.find('=');
+        key = text.substr(0, eq);
+        value = eq == std::string::npos ? "" : text.substr(eq + 1);
+        ++*index;
+        return 0;
+    }
 }

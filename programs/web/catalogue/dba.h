@@ -9,6 +9,9 @@
 // are checked against them.
 #pragma once
 
+#include <string>
+
+struct DataBuffer;
 struct MessageHeader;
 
 /// The run's library (WWW_Library), language (3 characters, upper case) and login ([Common]
@@ -29,6 +32,20 @@ int DBA_C1011Load(long number);
 int DBA_C1021(long set, const char *key);
 /// C9099 with the action ("LOGOUT").
 int DBA_C9099(const char *action);
+
+/// C0106 (with verify "VERIFY" and the PIN): the patron's id becomes the session's patron
+/// (library-prefixed USERID); then the anonymous basket goes over to the patron.
+int DBA_C0106(const char *key, const char *pin, int verify);
+/// C9010: a batch command line built by Lectern from fixed texts and numbers only (POOL= and
+/// LANGUAGE= of the run added when missing); *reply (when given) becomes the reply's lines,
+/// valid until the next call.
+int DBA_C9010(const char *line, const DataBuffer **reply);
+/// The index-th line of a C9010 reply split at its first "=" into key and value; *index on
+/// by one. 0, or -106 when the list has no such line.
+int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &value, int *index);
+/// Hands the session's anonymous basket over to the patron who logged in: 0 with [Permissions]
+/// eShelf "N" (no basket on the server); "not available" otherwise, until the basket is built.
+int BASKET_Migrate();
 
 /// The sort definition of key: up to three codes of up to five digits and the sequence ("D"
 /// or ""), before the direction toggle. 0 or -105 (recorded) without a definition.

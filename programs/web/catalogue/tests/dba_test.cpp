@@ -17,9 +17,11 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
@@ -301,6 +303,79 @@ TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
     EXPECT_EQ(DBA_C1021(17, "NONE"), -105);
     EXPECT_STREQ(ERR_Form("%e|%v"), "-105|NONE");
     EXPECT_EQ(s.requests.size(), 3u);
+}
+
+// Patron verification on the real Server: the patron's id becomes the session's; a wrong PIN
+// is -1 and leaves the id as it was.
+TEST_F(Wrappers, PatronVerification) {
+    open();
+    LOG_PutLong(WWW_LibPrefix("USERID"), 5);
+    EXPECT_EQ(DBA_C0106("20001000000001", "WRONG-PIN", 1), -1);
+    EXPECT_EQ(LOG_GetLong(WWW_LibPrefix("USERID")), 5);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    EXPECT_GT(patron, 0);
+    EXPECT_NE(patron, 5);
+    std::vector<C0106Message> out = sent(IFC_IniC0106, IFC_GetC0106);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_STREQ(out[1].header.action, "VERIFY");
+    EXPECT_STREQ(out[1].key, "20001000000001");
+    EXPECT_STREQ(out[1].verification, "JS-SECRET");
+    // With the e-shelf on the server the basket would go over to the patron: not built yet.
+    open("\n(Permissions)\neShelf = Y\n");
+    EXPECT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL);
+    EXPECT_GT(LOG_GetLong(WWW_LibPrefix("USERID")), 0);
+}
+
+// Lectern's batch command lines: the action is the first word (10 characters at most), POOL=
+// and LANGUAGE= of the run are added; the reply's lines split into key and value.
+TEST_F(Wrappers, BatchCommandLines) {
+    open();
+    const DataBuffer *reply = nullptr;
+    ASSERT_EQ(DBA_C9010("GET_INFO WHAT=\"SUBLIB\"", &reply), 0) << ERR_Form(nullptr);
+    std::vector<C9010Message> out = sent(IFC_IniC9010, IFC_GetC9010);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "GET_INFO");
+    EXPECT_STREQ(out[0].cmdline, "GET_INFO WHAT=\"SUBLIB\" POOL=L LANGUAGE=ENG");
+    std::string key, value;
+    int index = 0;
+    int lines = 0;
+    while (DBA_C9010_NextReply(reply, key, value, &index) == 0) {
+        ++lines;
+        EXPECT_FALSE(key.empty());
+    }
+    EXPECT_EQ(index, lines) << std::string(reply->data != nullptr ? reply->data : "", reply->length);
+
+    // A first word of 12 characters: 10 of them in the action, the library left whole.
+    web->relay.clear();
+    DBA_C9010("ABCDEFGHIJKL X=1 POOL=L LANGUAGE=GER", nullptr);
+    out = sent(IFC_IniC9010, IFC_GetC9010);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "ABCDEFGHIJ");
+    EXPECT_STREQ(out[0].header.library, "L-BIB");
+    EXPECT_STREQ(out[0].cmdline, "ABCDEFGHIJKL X=1 POOL=L LANGUAGE=GER");
+
+    // Reply lines made here: key=value texts, a line without "=", an empty list.
+    auto line = [](const std::string &text) {
+        std::string element = std::to_string(text.size() + 13);
+        element = std::string(4 - element.size(), '0') + element + "ATTRIBUTE" + text;
+        std::string body = "001L" + element;
+        std::string length = std::to_string(body.size() + 4);
+        return std::string(4 - length.size(), '0') + length + body;
+    };
+    std::string bytes = line("SUBLIB=ZB") + line("plain") + "0000";
+    DataBuffer made{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()), bytes.data()};
+    index = 1;
+    ASSERT_EQ(DBA_C9010_NextReply(&made, key, value, &index), 0);
+    EXPECT_EQ(key, "plain");
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(DBA_C9010_NextReply(&made, key, value, &index), -106);
+    index = 0;
+    ASSERT_EQ(DBA_C9010_NextReply(&made, key, value, &index), 0);
+    EXPECT_EQ(key, "SUBLIB");
+    EXPECT_EQ(value, "ZB");
+    DataBuffer empty{};
+    EXPECT_EQ(DBA_C9010_NextReply(&empty, key, value, &index), -106);
 }
 
 } // namespace
