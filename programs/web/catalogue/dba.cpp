@@ -11,7 +11,9 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/pac.h"
+#include "server/codecs/gen/address.h"
 #include "server/codecs/gen/c01.h"
+#include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
@@ -292,4 +294,60 @@ int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &
         ++*index;
         return 0;
     }
+}
+
+long DBA_PatronId(const char *module, const char *function) {
+    long id = LOG_GetLong(WWW_LibPrefix("USERID"));
+    if (id > 0) return id;
+    ERR_Appl(module, function, __LINE__, DBA_ERR_NOPATRON, nullptr);
+    return DBA_ERR_NOPATRON;
+}
+
+int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, long item, long sequence) {
+    long patron = DBA_PatronId("dba_c0405", "DBA_C0405");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0405Message msg;
+    MEM_DataFree(&msg.hold_data);
+    IFC_IniC0405(&msg);
+    DBA_PrepHeader(&msg.header, "C0405");
+    long from = first != nullptr ? *first : 1;
+    if (document != 0) {
+        copy(msg.header.action, sizeof msg.header.action, "LINE", 10);
+        msg.doc_number = static_cast<int32_t>(document);
+        msg.item_sequence = static_cast<int32_t>(item);
+        msg.sequence = static_cast<int32_t>(sequence);
+    } else {
+        std::snprintf(msg.header.action, sizeof msg.header.action, "LIST%ld", from);
+    }
+    msg.id = static_cast<int32_t>(patron);
+    int rc = call(msg, IFC_PutC0405, IFC_GetC0405);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0405", "DBA_C0405", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    bool following = msg.have_more[0] == 'Y';
+    if (first != nullptr) *first = msg.no_lines;
+    if (more != nullptr) *more = following ? 1 : 0;
+    if (list != nullptr) *list = &msg.hold_data;
+    if (from <= 1) LOG_PutLong("MAX_PAGELEN", following ? msg.no_lines - 1 : 0);
+    return 0;
+}
+
+int DBA_C0121(const char *pin) {
+    long patron = DBA_PatronId("dba_c0121", "DBA_C0121");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0121Message msg;
+    IFC_IniC0121(&msg);
+    DBA_PrepHeader(&msg.header, "C0121");
+    copy(msg.header.action, sizeof msg.header.action, "CHGPASS", 10);
+    msg.f001 = static_cast<int32_t>(patron);
+    copy(msg.f108, sizeof msg.f108, pin, 20);
+    int rc = call(msg, IFC_PutC0121, IFC_GetC0121);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0121", "DBA_C0121", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    return 0;
 }

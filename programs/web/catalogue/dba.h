@@ -36,6 +36,17 @@ int DBA_C9099(const char *action);
 /// C0106 (with verify "VERIFY" and the PIN): the patron's id becomes the session's patron
 /// (library-prefixed USERID); then the anonymous basket goes over to the patron.
 int DBA_C0106(const char *key, const char *pin, int verify);
+/// C0405 of the logged-in patron (-156 without one, nothing sent): "LINE" of one hold when a
+/// document is given, else "LIST" from line *first. *first becomes the lines sent, *more the
+/// have-more flag; *list the hold lines (valid until the next call). On the first page
+/// MAX_PAGELEN = the lines less one when more follow, else 0.
+int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, long item, long sequence);
+/// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
+int DBA_C0121(const char *pin);
+/// The logged-in patron's id, or -156 recorded for the function when none is logged in.
+long DBA_PatronId(const char *module, const char *function);
+constexpr int DBA_ERR_NOPATRON = -156;
+
 /// C9010: a batch command line built by Lectern from fixed texts and numbers only (POOL= and
 /// LANGUAGE= of the run added when missing); *reply (when given) becomes the reply's lines,
 /// valid until the next call.

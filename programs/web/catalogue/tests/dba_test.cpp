@@ -17,7 +17,9 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/address.h"
 #include "server/codecs/gen/c01.h"
+#include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
@@ -376,6 +378,72 @@ TEST_F(Wrappers, BatchCommandLines) {
     EXPECT_EQ(value, "ZB");
     DataBuffer empty{};
     EXPECT_EQ(DBA_C9010_NextReply(&empty, key, value, &index), -106);
+}
+
+// The patron's own requests: none without a logged-in patron; the holds list and its page
+// length; the PIN change.
+TEST_F(Wrappers, PatronRequests) {
+    open();
+    long first = 1;
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    EXPECT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0121("X"), DBA_ERR_NOPATRON);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    ASSERT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    std::vector<C0405Message> out = sent(IFC_IniC0405, IFC_GetC0405);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "LIST1");
+    EXPECT_EQ(out[0].id, patron);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), more != 0 ? first - 1 : 0);
+
+    // The PIN change: the new PIN opens the account, the old one no longer.
+    web->relay.clear();
+    ASSERT_EQ(DBA_C0121("NEW-SECRET"), 0) << ERR_Form(nullptr);
+    std::vector<C0121Message> change = sent(IFC_IniC0121, IFC_GetC0121);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_STREQ(change[0].header.action, "CHGPASS");
+    EXPECT_EQ(change[0].f001, patron);
+    EXPECT_STREQ(change[0].f108, "NEW-SECRET");
+    EXPECT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), -1);
+    EXPECT_EQ(DBA_C0106("20001000000002", "NEW-SECRET", 1), 0);
+    EXPECT_EQ(DBA_C0121("AS-SECRET"), 0);
+
+    // The page length of the flag form, from a stand-in's replies: 11 lines and more on the
+    // first page give 10, 3 lines without more 0, a later page leaves it.
+    Scripted s;
+    for (auto [lines, flag] : {std::pair{11, "Y"}, std::pair{3, "N"}, std::pair{11, "Y"}}) {
+        C0405Message r;
+        IFC_IniC0405(&r);
+        std::snprintf(r.header.service, sizeof r.header.service, "C0405");
+        r.no_lines = lines;
+        std::snprintf(r.have_more, sizeof r.have_more, "%s", flag);
+        s.replies.push_back(reply(r, IFC_PutC0405));
+    }
+    open(s.libraries());
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    first = 1;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(first, 11);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 10);
+    first = 0;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 0);
+    LOG_PutLong("MAX_PAGELEN", 7);
+    first = 11;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 12, 1, 2), 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 7);
+    C0405Message one = decoded(s.requests.at(2), IFC_IniC0405, IFC_GetC0405);
+    EXPECT_STREQ(one.header.action, "LINE");
+    EXPECT_EQ(one.doc_number, 12);
+    EXPECT_EQ(one.item_sequence, 1);
+    EXPECT_EQ(one.sequence, 2);
 }
 
 } // namespace
