@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,9 +16,11 @@
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
@@ -349,5 +352,91 @@ int DBA_C0121(const char *pin) {
         ERR_Service("dba_c0121", "DBA_C0121", __LINE__, &msg.header, patron, nullptr);
         return -1;
     }
+    return 0;
+}
+
+namespace {
+
+// The form pair into target when present, cut to the field's width.
+bool pairInto(const char *name, char *target, size_t size) {
+    const char *v = WWW_GetValByName(name);
+    if (v == nullptr) return false;
+    copy(target, size, v, size - 1);
+    return true;
+}
+
+int profileForm(C9008Message &m) {
+    const char *name = WWW_GetValByName("SDI_NAME");
+    if (name == nullptr || name[0] == 0) {
+        ERR_Appl("dba_c9008", "DBA_C9008Form", __LINE__, DBA_ERR_PROFILE, "SDI_NAME");
+        return DBA_ERR_PROFILE;
+    }
+    copy(m.name, sizeof m.name, name, sizeof m.name - 1);
+    pairInto("SDI_TITLE", m.title_message, sizeof m.title_message);
+    const char *search = WWW_GetValByName("SDI_SEARCH");
+    if (search == nullptr || search[0] == 0) {
+        ERR_Appl("dba_c9008", "DBA_C9008Form", __LINE__, DBA_ERR_PROFILE, "SDI_SEARCH");
+        return DBA_ERR_PROFILE;
+    }
+    copy(m.search_request, sizeof m.search_request, search, sizeof m.search_request - 1);
+    pairInto("SDI_FILTER", m.filter_request, sizeof m.filter_request);
+    pairInto("SDI_PRINT", m.print_format, sizeof m.print_format);
+    pairInto("SDI_SORT", m.sort_format, sizeof m.sort_format);
+    pairInto("SDI_EMAIL", m.email, sizeof m.email);
+    pairInto("SDI_SUBLIB", m.sublibrary, sizeof m.sublibrary);
+    pairInto("SDI_ITYPE", m.interval_type, sizeof m.interval_type);
+    pairInto("SDI_MODE", m.flag_mode, sizeof m.flag_mode);
+    const char *count = WWW_GetValByName("SDI_ICOUNT");
+    if (m.interval_type[0] == 'O') m.interval_count = 0;
+    else m.interval_count = count != nullptr && count[0] != 0 ? static_cast<int32_t>(std::strtol(count, nullptr, 10)) : 1;
+    const char *active = WWW_GetValByName("SDI_ACTIVE");
+    copy(m.active, sizeof m.active, active != nullptr && active[0] != 0 ? active : "NA", 2);
+    return 0;
+}
+
+void profileShow(const C9008Message &m) {
+    WWW_AddContent(1000, m.name);
+    WWW_AddContent(1001, m.title_message);
+    WWW_AddContent(1002, m.search_request);
+    WWW_AddContent(1003, m.filter_request);
+    WWW_AddContent(1004, m.print_format);
+    WWW_AddContent(1005, m.sort_format);
+    WWW_AddContent(1006, m.email);
+    WWW_AddContent(1007, m.flag_mode);
+    WWW_AddContent(1008, m.interval_type);
+    WWW_AddContent(1013, m.active);
+    WWW_AddContent(1014, m.sublibrary);
+    if (m.interval_count != 0) WWW_AddContent(1009, std::to_string(m.interval_count).c_str());
+    WWW_AddContent(1010, DAT_Format(m.open_date, ""));
+    WWW_AddContent(1011, DAT_Format(m.update_date, ""));
+    WWW_AddContent(1012, DAT_Format(m.date_last_processed, ""));
+}
+
+} // namespace
+
+int DBA_C9008(const char *action, long *number) {
+    long patron = DBA_PatronId("dba_c9008", "DBA_C9008");
+    if (patron < 0) return static_cast<int>(patron);
+    static C9008Message msg;
+    MEM_DataFree(&msg.listdsp);
+    IFC_IniC9008(&msg);
+    DBA_PrepHeader(&msg.header, "C9008");
+    copy(msg.header.action, sizeof msg.header.action, action, 10);
+    bool isNew = std::strcmp(action, "NEW") == 0;
+    if (!isNew && number != nullptr) msg.sdi_idn = static_cast<int32_t>(*number);
+    msg.ben_idn = static_cast<int32_t>(patron);
+    if (isNew || std::strcmp(action, "MODIFY") == 0) {
+        int rc = profileForm(msg);
+        if (rc != 0) return rc;
+    }
+    int rc = call(msg, IFC_PutC9008, IFC_GetC9008);
+    MEM_DataFree(&msg.listdsp);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9008", "DBA_C9008", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    if (isNew && number != nullptr) *number = msg.sdi_idn;
+    if (std::strcmp(action, "GET") == 0) profileShow(msg);
     return 0;
 }

@@ -43,6 +43,13 @@ int DBA_C0106(const char *key, const char *pin, int verify);
 int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, long item, long sequence);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
+/// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile
+/// number: NEW and MODIFY send the profile form (-141 naming SDI_NAME or SDI_SEARCH when the
+/// form lacks them, nothing sent); GET shows the profile in slots 1000 to 1014. For NEW
+/// *number (when given) becomes the new profile's number.
+int DBA_C9008(const char *action, long *number);
+constexpr int DBA_ERR_PROFILE = -141;
+
 /// The logged-in patron's id, or -156 recorded for the function when none is logged in.
 long DBA_PatronId(const char *module, const char *function);
 constexpr int DBA_ERR_NOPATRON = -156;

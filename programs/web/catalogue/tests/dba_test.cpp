@@ -21,6 +21,7 @@
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -444,6 +445,84 @@ TEST_F(Wrappers, PatronRequests) {
     EXPECT_EQ(one.doc_number, 12);
     EXPECT_EQ(one.item_sequence, 1);
     EXPECT_EQ(one.sequence, 2);
+}
+
+// Search profiles of the patron: the form's checks and defaults (interval type "O" sends count
+// 0, no SDI_ACTIVE sends "NA"). The demo's patrons may keep no profiles (their HOME permission
+// lacks it), so the real Server refuses the new profile with its own message; the new profile,
+// its display and its change run against a stand-in.
+TEST_F(Wrappers, SearchProfiles) {
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    auto form = [](const std::string &query) {
+        WWW_ClearPairs(nullptr);
+        setenv("QUERY_STRING", query.c_str(), 1);
+        WWW_ReadPairs();
+    };
+    web->relay.clear();
+    long number = 0;
+    struct Bad {
+        const char *query, *missing;
+    } bad[] = {{"SDI_SEARCH=WTI%3Driver", "SDI_NAME"},
+               {"SDI_NAME=&SDI_SEARCH=WTI%3Driver", "SDI_NAME"},
+               {"SDI_NAME=Rivers", "SDI_SEARCH"}};
+    for (const Bad &b : bad) {
+        form(b.query);
+        EXPECT_EQ(DBA_C9008("NEW", &number), DBA_ERR_PROFILE) << b.query;
+        EXPECT_STREQ(ERR_Form("%v"), b.missing) << b.query;
+    }
+    EXPECT_TRUE(web->relay.connections().empty());
+    const char *profile = "SDI_NAME=Rivers&SDI_SEARCH=WTI%3Driver&SDI_ITYPE=O&SDI_ICOUNT=5&SDI_EMAIL=js%40example.org";
+    form(profile);
+    EXPECT_EQ(DBA_C9008("NEW", &number), -1);
+    EXPECT_EQ(sent(IFC_IniC9008, IFC_GetC9008).size(), 1u);
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("C9008"), std::string::npos) << ERR_Form(nullptr);
+
+    Scripted s;
+    C9008Message r;
+    IFC_IniC9008(&r);
+    std::snprintf(r.header.service, sizeof r.header.service, "C9008");
+    r.sdi_idn = 77;
+    s.replies.push_back(reply(r, IFC_PutC9008));
+    std::snprintf(r.name, sizeof r.name, "Rivers");
+    std::snprintf(r.search_request, sizeof r.search_request, "WTI=river");
+    std::snprintf(r.interval_type, sizeof r.interval_type, "W");
+    r.interval_count = 2;
+    s.replies.push_back(reply(r, IFC_PutC9008));
+    s.replies.push_back(reply(r, IFC_PutC9008));
+    open(s.libraries());
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    form(profile);
+    ASSERT_EQ(DBA_C9008("NEW", &number), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(number, 77);
+    C9008Message m = decoded(s.requests.at(0), IFC_IniC9008, IFC_GetC9008);
+    EXPECT_STREQ(m.header.action, "NEW");
+    EXPECT_EQ(m.ben_idn, patron);
+    EXPECT_EQ(m.sdi_idn, 0);
+    EXPECT_STREQ(m.name, "Rivers");
+    EXPECT_STREQ(m.search_request, "WTI=river");
+    EXPECT_STREQ(m.email, "js@example.org");
+    EXPECT_STREQ(m.interval_type, "O");
+    EXPECT_EQ(m.interval_count, 0);
+    EXPECT_STREQ(m.active, "NA");
+
+    form("");
+    WWW_FreeContent(nullptr);
+    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC9008, IFC_GetC9008).sdi_idn, 77);
+    EXPECT_STREQ(WWW_GetContent(1000), "Rivers");
+    EXPECT_STREQ(WWW_GetContent(1002), "WTI=river");
+    EXPECT_STREQ(WWW_GetContent(1008), "W");
+    EXPECT_STREQ(WWW_GetContent(1009), "2");
+
+    form("SDI_NAME=Rivers+and+lakes&SDI_SEARCH=WTI%3Driver+OR+WTI%3Dlake&SDI_ITYPE=W&SDI_ACTIVE=AC");
+    ASSERT_EQ(DBA_C9008("MODIFY", &number), 0) << ERR_Form(nullptr);
+    m = decoded(s.requests.at(2), IFC_IniC9008, IFC_GetC9008);
+    EXPECT_EQ(m.sdi_idn, 77);
+    EXPECT_STREQ(m.name, "Rivers and lakes");
+    EXPECT_EQ(m.interval_count, 1);
+    EXPECT_STREQ(m.active, "AC");
 }
 
 } // namespace
