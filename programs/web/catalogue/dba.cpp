@@ -299,6 +299,19 @@ int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &
     }
 }
 
+namespace {
+
+// The flag form of the paging: lines sent and whether more follow; on the first page the page
+// length MAX_PAGELEN is the lines less one when more follow, else 0.
+void pageFlag(long from, long lines, const char *haveMore, long *first, int *more) {
+    bool following = haveMore[0] == 'Y';
+    if (first != nullptr) *first = lines;
+    if (more != nullptr) *more = following ? 1 : 0;
+    if (from <= 1) LOG_PutLong("MAX_PAGELEN", following ? lines - 1 : 0);
+}
+
+} // namespace
+
 long DBA_PatronId(const char *module, const char *function) {
     long id = LOG_GetLong(WWW_LibPrefix("USERID"));
     if (id > 0) return id;
@@ -329,11 +342,57 @@ int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, lo
         ERR_Service("dba_c0405", "DBA_C0405", __LINE__, &msg.header, patron, nullptr);
         return -1;
     }
-    bool following = msg.have_more[0] == 'Y';
-    if (first != nullptr) *first = msg.no_lines;
-    if (more != nullptr) *more = following ? 1 : 0;
+    pageFlag(from, msg.no_lines, msg.have_more, first, more);
     if (list != nullptr) *list = &msg.hold_data;
-    if (from <= 1) LOG_PutLong("MAX_PAGELEN", following ? msg.no_lines - 1 : 0);
+    return 0;
+}
+
+int DBA_C9016(long *first, int *more, const DataBuffer **list, long order, long *record) {
+    long patron = DBA_PatronId("dba_c9016", "DBA_C9016");
+    if (patron < 0) return static_cast<int>(patron);
+    static C9016Message msg;
+    MEM_DataFree(&msg.order_data);
+    IFC_IniC9016(&msg);
+    DBA_PrepHeader(&msg.header, "C9016");
+    long from = first != nullptr ? *first : 1;
+    copy(msg.header.action, sizeof msg.header.action, order != 0 ? "LINE" : "LIST", 10);
+    msg.id = static_cast<int32_t>(patron);
+    msg.start_number = static_cast<int32_t>(from);
+    msg.ord_idn = static_cast<int32_t>(order);
+    int rc = call(msg, IFC_PutC9016, IFC_GetC9016);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9016", "DBA_C9016", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    pageFlag(from, msg.no_lines, msg.have_more, first, more);
+    if (list != nullptr) *list = &msg.order_data;
+    if (record != nullptr) *record = msg.bib_idn;
+    return 0;
+}
+
+int DBA_C9013(const C9013Message **out) {
+    long patron = DBA_PatronId("dba_c9013", "DBA_C9013");
+    if (patron < 0) return static_cast<int>(patron);
+    static C9013Message msg;
+    MEM_DataFree(&msg.reply);
+    IFC_IniC9013(&msg);
+    DBA_PrepHeader(&msg.header, "C9013");
+    msg.id = static_cast<int32_t>(patron);
+    if (WWW_GetValByName("SENDNOTE") != nullptr) {
+        copy(msg.header.action, sizeof msg.header.action, "SENDNOTE", 10);
+        const char *note = WWW_GetValByName("NOTE");
+        copy(msg.note, sizeof msg.note, note, 80);
+    }
+    int rc = call(msg, IFC_PutC9013, IFC_GetC9013);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9013", "DBA_C9013", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    if (msg.patron_name[0] != 0) LOG_PutString(WWW_LibPrefix("USERNAME"), msg.patron_name);
+    if (msg.email_address[0] != 0) LOG_PutString(WWW_LibPrefix("USERMAIL"), msg.email_address);
+    if (out != nullptr) *out = &msg;
     return 0;
 }
 

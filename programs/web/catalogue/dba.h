@@ -11,6 +11,7 @@
 
 #include <string>
 
+struct C9013Message;
 struct DataBuffer;
 struct MessageHeader;
 
@@ -41,6 +42,13 @@ int DBA_C0106(const char *key, const char *pin, int verify);
 /// have-more flag; *list the hold lines (valid until the next call). On the first page
 /// MAX_PAGELEN = the lines less one when more follow, else 0.
 int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, long item, long sequence);
+/// C9016 of the logged-in patron: "LINE" of one order when given, else "LIST" from line
+/// *first; paging as for C0405; *record (when given) the order's record number.
+int DBA_C9016(long *first, int *more, const DataBuffer **list, long order, long *record);
+/// C9013 of the logged-in patron ("SENDNOTE" with the form's NOTE when the form has
+/// SENDNOTE): *out (when given) the reply record; its name and e-mail address, when not empty,
+/// become the patron's USERNAME and USERMAIL.
+int DBA_C9013(const C9013Message **out);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

@@ -525,4 +525,47 @@ TEST_F(Wrappers, SearchProfiles) {
     EXPECT_STREQ(m.active, "AC");
 }
 
+// The patron's information and orders on the real Server: the name and address taken into the
+// session; a note only with SENDNOTE; the orders list with the first page's length.
+TEST_F(Wrappers, PatronInformationAndOrders) {
+    open();
+    EXPECT_EQ(DBA_C9013(nullptr), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C9016(nullptr, nullptr, nullptr, 0, nullptr), DBA_ERR_NOPATRON);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    const C9013Message *info = nullptr;
+    ASSERT_EQ(DBA_C9013(&info), 0) << ERR_Form(nullptr);
+    EXPECT_STRNE(LOG_GetString(WWW_LibPrefix("USERNAME")), "");
+    EXPECT_STREQ(LOG_GetString(WWW_LibPrefix("USERNAME")), info->patron_name);
+    std::vector<C9013Message> out = sent(IFC_IniC9013, IFC_GetC9013);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "");
+    EXPECT_EQ(out[0].id, patron);
+    EXPECT_STREQ(out[0].note, "");
+
+    WWW_ClearPairs(nullptr);
+    setenv("QUERY_STRING", ("SENDNOTE=1&NOTE=" + std::string(90, 'n')).c_str(), 1);
+    WWW_ReadPairs();
+    web->relay.clear();
+    DBA_C9013(nullptr);
+    out = sent(IFC_IniC9013, IFC_GetC9013);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "SENDNOTE");
+    EXPECT_EQ(std::string(out[0].note), std::string(80, 'n'));
+
+    web->relay.clear();
+    long first = 1, record = -1;
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    int rc = DBA_C9016(&first, &more, &list, 0, &record);
+    EXPECT_TRUE(rc == 0 || rc == -1) << rc;
+    std::vector<C9016Message> orders = sent(IFC_IniC9016, IFC_GetC9016);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_STREQ(orders[0].header.action, "LIST");
+    EXPECT_EQ(orders[0].id, patron);
+    EXPECT_EQ(orders[0].start_number, 1);
+    if (rc == 0) EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), more != 0 ? first - 1 : 0);
+}
+
 } // namespace
