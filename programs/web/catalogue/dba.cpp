@@ -15,6 +15,7 @@
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
+#include "server/codecs/gen/loan.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
@@ -497,5 +498,30 @@ int DBA_C9008(const char *action, long *number) {
     }
     if (isNew && number != nullptr) *number = msg.sdi_idn;
     if (std::strcmp(action, "GET") == 0) profileShow(msg);
+    return 0;
+}
+
+int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const DataBuffer **errors, long document,
+              long item) {
+    long patron = DBA_PatronId("dba_c0445", "DBA_C0445");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0445Message msg;
+    MEM_DataFree(&msg.data_lines);
+    MEM_DataFree(&msg.error_lines);
+    IFC_IniC0445(&msg);
+    DBA_PrepHeader(&msg.header, "C0445");
+    std::snprintf(msg.header.action, sizeof msg.header.action, "WEB%.7s", suffix != nullptr ? suffix : "");
+    msg.id = static_cast<int32_t>(patron);
+    msg.doc_number = static_cast<int32_t>(document);
+    msg.item_sequence = static_cast<int32_t>(item);
+    int rc = call(msg, IFC_PutC0445, IFC_GetC0445);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0 && msg.header.error_code != DBA_WARNING) {
+        ERR_Service("dba_c0445", "DBA_C0445", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    if (count != nullptr) *count = msg.no_lines;
+    if (lines != nullptr) *lines = &msg.data_lines;
+    if (errors != nullptr) *errors = &msg.error_lines;
     return 0;
 }

@@ -49,6 +49,13 @@ int DBA_C9016(long *first, int *more, const DataBuffer **list, long order, long 
 /// SENDNOTE): *out (when given) the reply record; its name and e-mail address, when not empty,
 /// become the patron's USERNAME and USERMAIL.
 int DBA_C9013(const C9013Message **out);
+/// C0445 "WEB" followed by the suffix ("ALL": every loan) for the logged-in patron: the loan of
+/// document and item (0 for all). *count = the lines, *lines and *errors the two reply texts
+/// (valid until the next call). Error code 20 of the reply (a warning) is a success.
+int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const DataBuffer **errors, long document,
+              long item);
+/// The reply's error code that the renewals, hold requests and self-service take as a warning.
+constexpr int DBA_WARNING = 20;
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

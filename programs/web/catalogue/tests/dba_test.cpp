@@ -20,6 +20,7 @@
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
+#include "server/codecs/gen/loan.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
@@ -566,6 +567,43 @@ TEST_F(Wrappers, PatronInformationAndOrders) {
     EXPECT_EQ(orders[0].id, patron);
     EXPECT_EQ(orders[0].start_number, 1);
     if (rc == 0) EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), more != 0 ? first - 1 : 0);
+}
+
+// Renewals: none without a patron; the fields as sent to the real Server; a reply with error
+// code 20 (a warning) is a success with its lines, another error code -1.
+TEST_F(Wrappers, Renewals) {
+    open();
+    EXPECT_EQ(DBA_C0445("ALL", nullptr, nullptr, nullptr, 0, 0), DBA_ERR_NOPATRON);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    long count = -1;
+    int rc = DBA_C0445("ALL", &count, nullptr, nullptr, 0, 0);
+    EXPECT_TRUE(rc == 0 || rc == -1) << rc;
+    std::vector<C0445Message> out = sent(IFC_IniC0445, IFC_GetC0445);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "WEBALL");
+    EXPECT_EQ(out[0].id, patron);
+    EXPECT_EQ(out[0].doc_number, 0);
+
+    Scripted s;
+    for (int code : {20, 12}) {
+        C0445Message r;
+        IFC_IniC0445(&r);
+        std::snprintf(r.header.service, sizeof r.header.service, "C0445");
+        r.header.error_code = code;
+        r.no_lines = 2;
+        s.replies.push_back(reply(r, IFC_PutC0445));
+    }
+    open(s.libraries());
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    EXPECT_EQ(DBA_C0445("", &count, nullptr, nullptr, 12, 1), 0);
+    EXPECT_EQ(count, 2);
+    C0445Message one = decoded(s.requests.at(0), IFC_IniC0445, IFC_GetC0445);
+    EXPECT_STREQ(one.header.action, "WEB");
+    EXPECT_EQ(one.doc_number, 12);
+    EXPECT_EQ(one.item_sequence, 1);
+    EXPECT_EQ(DBA_C0445("", &count, nullptr, nullptr, 12, 1), -1);
 }
 
 } // namespace
