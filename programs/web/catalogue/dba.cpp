@@ -525,3 +525,72 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
     if (errors != nullptr) *errors = &msg.error_lines;
     return 0;
 }
+
+namespace {
+
+C9006Message items;
+
+void freeItems() {
+    MEM_DataFree(&items.isbd);
+    MEM_DataFree(&items.filter1_values);
+    MEM_DataFree(&items.filter2_values);
+    MEM_DataFree(&items.dsp);
+}
+
+} // namespace
+
+int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out) {
+    freeItems();
+    IFC_IniC9006(&items);
+    DBA_PrepHeader(&items.header, "C9006");
+    char order = PAR_GetString(PAR_MAINSET, "Options", "ITEMSORT")[0];
+    if (order == 'D') copy(items.header.action, sizeof items.header.action, "LISTDESC", 10);
+    items.doc_number = static_cast<int32_t>(document);
+    items.start = static_cast<int32_t>(first);
+    if (sublibrary != nullptr) copy(items.sublibrary, sizeof items.sublibrary, sublibrary, 5);
+    copy(items.filter1, sizeof items.filter1, LOG_GetString("FILTER_VOLUME"), 20);
+    copy(items.filter2, sizeof items.filter2, LOG_GetString("FILTER_YEAR"), 20);
+    int rc = call(items, IFC_PutC9006, IFC_GetC9006);
+    if (rc != 0) return rc;
+    if (items.header.error_code != 0) {
+        ERR_Service("dba_c9006", "DBA_C9006List", __LINE__, &items.header, document, nullptr);
+        return -1;
+    }
+    // The count form of the paging: more when the total reaches beyond this page.
+    bool more = items.total_no_lines >= first + items.no_lines;
+    if (first <= 1) LOG_PutLong("MAX_PAGELEN", items.total_no_lines > items.no_lines ? items.no_lines : 0);
+    if (out != nullptr) {
+        out->more = more ? 1 : 0;
+        out->isbd = &items.isbd;
+        out->volumes = &items.filter1_values;
+        out->years = &items.filter2_values;
+        out->lines = &items.dsp;
+        out->serial = items.is_serial;
+        out->volumeCount = items.filter1_count;
+        out->yearCount = items.filter2_count;
+        out->sent = items.no_lines;
+    }
+    return 0;
+}
+
+int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial) {
+    freeItems();
+    IFC_IniC9006(&items);
+    DBA_PrepHeader(&items.header, "C9006");
+    copy(items.header.action, sizeof items.header.action, "DETAIL", 10);
+    items.doc_number = static_cast<int32_t>(document);
+    items.item_sequence = static_cast<int32_t>(item);
+    int rc = call(items, IFC_PutC9006, IFC_GetC9006);
+    if (rc != 0) return rc;
+    if (items.header.error_code != 0) {
+        ERR_Service("dba_c9006", "DBA_C9006Detail", __LINE__, &items.header, document, nullptr);
+        return -1;
+    }
+    // Only the first two texts are handed out.
+    MEM_DataFree(&items.filter2_values);
+    MEM_DataFree(&items.dsp);
+    if (isbd != nullptr) *isbd = &items.isbd;
+    if (lines != nullptr) *lines = &items.filter1_values;
+    if (serial != nullptr) *serial = items.is_serial;
+    return 0;
+}

@@ -56,6 +56,19 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
               long item);
 /// The reply's error code that the renewals, hold requests and self-service take as a warning.
 constexpr int DBA_WARNING = 20;
+/// The items of a record (C9006, "LISTDESC" when [Options] ITEMSORT begins with "D"), from
+/// line first, of the sublibrary when given, filtered by the session's FILTER_VOLUME and
+/// FILTER_YEAR. Out: the have-more result, the reply texts, the serial flag and the two filter
+/// counts; on the first page MAX_PAGELEN = the lines when the total is larger, else 0.
+struct ItemList {
+    int more = 0;
+    const DataBuffer *isbd = nullptr, *volumes = nullptr, *years = nullptr, *lines = nullptr;
+    int serial = 0;
+    long volumeCount = 0, yearCount = 0, sent = 0;
+};
+int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out);
+/// One item (C9006 "DETAIL"): *isbd and *lines the first two reply texts, *serial the flag.
+int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

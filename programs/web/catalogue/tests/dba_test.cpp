@@ -606,4 +606,41 @@ TEST_F(Wrappers, Renewals) {
     EXPECT_EQ(DBA_C0445("", &count, nullptr, nullptr, 12, 1), -1);
 }
 
+// The items of a record on the real Server: the fields as sent (sublibrary, the session's
+// filters, the order of [Options] ITEMSORT), the reply's lines and the page length.
+TEST_F(Wrappers, ItemsOfARecord) {
+    open();
+    LOG_PutString("FILTER_VOLUME", "vol. 1");
+    ItemList list;
+    ASSERT_EQ(DBA_C9006List(WIRE_ITEM_TITLE, 1, "ZB", &list), 0) << ERR_Form(nullptr);
+    std::vector<C9006Message> out = sent(IFC_IniC9006, IFC_GetC9006);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "");
+    EXPECT_EQ(out[0].doc_number, static_cast<int32_t>(WIRE_ITEM_TITLE));
+    EXPECT_EQ(out[0].start, 1);
+    EXPECT_STREQ(out[0].sublibrary, "ZB");
+    EXPECT_STREQ(out[0].filter1, "vol. 1");
+    EXPECT_STREQ(out[0].filter2, "");
+    ASSERT_NE(list.lines, nullptr);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), list.more != 0 ? list.sent : 0);
+
+    open("\n(Options)\nITEMSORT = DESC\n");
+    ASSERT_EQ(DBA_C9006List(WIRE_ITEM_TITLE, 1, nullptr, &list), 0) << ERR_Form(nullptr);
+    out = sent(IFC_IniC9006, IFC_GetC9006);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "LISTDESC");
+    EXPECT_GT(list.sent, 0);
+    EXPECT_GT(list.lines->length, 0u);
+
+    web->relay.clear();
+    const DataBuffer *isbd = nullptr, *lines = nullptr;
+    int serial = -1;
+    ASSERT_EQ(DBA_C9006Detail(WIRE_ITEM_TITLE, 1, &isbd, &lines, &serial), 0) << ERR_Form(nullptr);
+    out = sent(IFC_IniC9006, IFC_GetC9006);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "DETAIL");
+    EXPECT_EQ(out[0].item_sequence, 1);
+    EXPECT_EQ(serial, 0);
+}
+
 } // namespace
