@@ -38,6 +38,28 @@ using namespace webharness;
 
 namespace {
 
+// The storage a decoded record holds (the codecs allocate their data fields).
+void release(C1011Message &m) { LST_Free(&m.setnumbers); }
+void release(C1021Message &) {}
+void release(C9099Message &) {}
+void release(C0106Message &) {}
+void release(C0121Message &) {}
+void release(C9010Message &m) { MEM_DataFree(&m.reply); }
+void release(C0405Message &m) { MEM_DataFree(&m.hold_data); }
+void release(C9008Message &m) { MEM_DataFree(&m.listdsp); }
+void release(C9013Message &m) { MEM_DataFree(&m.reply); }
+void release(C9016Message &m) { MEM_DataFree(&m.order_data); }
+void release(C0445Message &m) {
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
+void release(C9006Message &m) {
+    MEM_DataFree(&m.isbd);
+    MEM_DataFree(&m.filter1_values);
+    MEM_DataFree(&m.filter2_values);
+    MEM_DataFree(&m.dsp);
+}
+
 class Wrappers : public testing::Test {
 protected:
     static WebRuntime *web;
@@ -96,7 +118,8 @@ protected:
                 char *cursor = record.data();
                 int32_t left = static_cast<int32_t>(record.size());
                 get(left, cursor, &m, 0);
-                out.push_back(m);
+                out.push_back(m); // the fields the tests read are texts and numbers
+                release(m);
             }
         return out;
     }
@@ -129,6 +152,7 @@ template <typename M> std::string reply(M &m, int (*put)(int32_t &, char *&, M *
     char *cursor = buffer;
     int32_t length = 0;
     put(length, cursor, &m, 0);
+    release(m);
     return std::string(buffer, static_cast<size_t>(length));
 }
 
@@ -139,6 +163,7 @@ template <typename M> M decoded(const std::string &record, void (*ini)(M *), int
     char *cursor = copy.data();
     int32_t left = static_cast<int32_t>(copy.size());
     get(left, cursor, &m, 0);
+    release(m); // the fields the tests read are texts and numbers
     return m;
 }
 

@@ -19,6 +19,7 @@
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/search.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
@@ -50,6 +51,7 @@ struct Finds {
             char *cursor = record.data();
             int32_t left = static_cast<int32_t>(record.size());
             IFC_GetC1011(left, cursor, &m, 0);
+            LST_Free(&m.setnumbers);
             queries.push_back(m.query);
             C1011Message r;
             IFC_IniC1011(&r);
@@ -61,6 +63,7 @@ struct Finds {
             char *out = buffer;
             int32_t length = 0;
             IFC_PutC1011(length, out, &r, 0);
+            LST_Free(&r.setnumbers);
             sendAll(fd, framed(std::string(COM_ENVELOPE, ' ') + std::string(buffer, static_cast<size_t>(length))));
         });
     }
