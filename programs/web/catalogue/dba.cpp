@@ -594,3 +594,43 @@ int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const Dat
     if (serial != nullptr) *serial = items.is_serial;
     return 0;
 }
+
+int DBA_C9012(const char *code, const char *term, long start, int *more, const DataBuffer **list) {
+    static C9012Message msg;
+    MEM_DataFree(&msg.reply);
+    IFC_IniC9012(&msg);
+    DBA_PrepHeader(&msg.header, "C9012");
+    // The index file of the list: the last three characters of the library from SCAN_FILE.
+    const char *file = LOG_GetString("SCAN_FILE");
+    size_t n = std::strlen(msg.header.library);
+    if (file[0] != 0 && n >= 3) std::memcpy(msg.header.library + n - 3, file, std::min<size_t>(3, std::strlen(file)));
+    copy(msg.format, sizeof msg.format, "WEBSYSIX", 10);
+    msg.no_entries = 10;
+    bool find = term != nullptr && term[0] != 0;
+    if (find) {
+        copy(msg.header.action, sizeof msg.header.action, "FIND", 10);
+        std::string query = std::string(code != nullptr ? code : "").substr(0, 3) + "=" + term;
+        copy(msg.query, sizeof msg.query, query.c_str(), 250);
+        LOG_PutString("SCAN_CODE", code);
+        start = 1;
+    } else {
+        msg.set_number = static_cast<int32_t>(LOG_GetLong("SCAN_SET"));
+    }
+    msg.start = static_cast<int32_t>(start);
+    int rc = call(msg, IFC_PutC9012, IFC_GetC9012);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9012", "DBA_C9012", __LINE__, &msg.header, 0, msg.query);
+        return -1;
+    }
+    if (msg.no_results != 0) {
+        LOG_PutLong("SCAN_SET", msg.set_number);
+        PAC_NoteSet(msg.set_number);
+    }
+    // The count form of the paging: more when the total reaches beyond this page.
+    bool following = msg.no_results >= start + msg.no_entries;
+    if (start <= 1) LOG_PutLong("MAX_PAGELEN", msg.no_results > msg.no_entries ? msg.no_entries : 0);
+    if (more != nullptr) *more = following ? 1 : 0;
+    if (list != nullptr) *list = &msg.reply;
+    return 0;
+}

@@ -69,6 +69,10 @@ struct ItemList {
 int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out);
 /// One item (C9006 "DETAIL"): *isbd and *lines the first two reply texts, *serial the flag.
 int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial);
+/// C9012: with a term "FIND" of the code's first 3 characters, "=" and the term (the set kept
+/// as the session's SCAN_SET, the code as SCAN_CODE); without, the page from start of SCAN_SET.
+/// Ten lines a page in the list format WEBSYSIX; *more and *list as the paging gives them.
+int DBA_C9012(const char *code, const char *term, long start, int *more, const DataBuffer **list);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

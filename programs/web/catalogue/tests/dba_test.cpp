@@ -53,6 +53,7 @@ void release(C0445Message &m) {
     MEM_DataFree(&m.data_lines);
     MEM_DataFree(&m.error_lines);
 }
+void release(C9012Message &m) { MEM_DataFree(&m.reply); }
 void release(C9006Message &m) {
     MEM_DataFree(&m.isbd);
     MEM_DataFree(&m.filter1_values);
@@ -666,6 +667,53 @@ TEST_F(Wrappers, ItemsOfARecord) {
     EXPECT_STREQ(out[0].header.action, "DETAIL");
     EXPECT_EQ(out[0].item_sequence, 1);
     EXPECT_EQ(serial, 0);
+}
+
+// The system index list: the real Server gets the find (the demo's dictionary has no list
+// format WEBSYSIX, so it answers with its own refusal, recorded); a stand-in answers the find
+// and the next page as Server's handler does: the set kept as SCAN_SET and given to the
+// session, the page length of the first page.
+TEST_F(Wrappers, SystemIndexLists) {
+    open();
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    EXPECT_EQ(DBA_C9012("WTI", "computer", 1, &more, &list), -1);
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("No format of this kind"), std::string::npos) << ERR_Form(nullptr);
+    EXPECT_STREQ(ERR_Form("%v"), "WTI=computer");
+    std::vector<C9012Message> out = sent(IFC_IniC9012, IFC_GetC9012);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "FIND");
+    EXPECT_STREQ(out[0].query, "WTI=computer");
+    EXPECT_STREQ(out[0].format, "WEBSYSIX");
+    EXPECT_EQ(out[0].no_entries, 10);
+    EXPECT_EQ(out[0].start, 1);
+
+    Scripted s;
+    for (auto [set, total] : {std::pair{41, 25}, std::pair{41, 25}}) {
+        C9012Message r;
+        IFC_IniC9012(&r);
+        std::snprintf(r.header.service, sizeof r.header.service, "C9012");
+        r.set_number = set;
+        r.no_results = total;
+        r.no_entries = 10;
+        s.replies.push_back(reply(r, IFC_PutC9012));
+    }
+    open(s.libraries());
+    ASSERT_EQ(DBA_C9012("WTI", "computer", 1, &more, &list), 0) << ERR_Form(nullptr);
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    EXPECT_EQ(LOG_GetLong("SCAN_SET"), 41);
+    EXPECT_TRUE(PAC_SetGiven(41));
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 10);
+    LOG_PutString("SCAN_FILE", "ITM");
+    ASSERT_EQ(DBA_C9012("WTI", "", 21, &more, &list), 0) << ERR_Form(nullptr);
+    C9012Message next = decoded(s.requests.at(1), IFC_IniC9012, IFC_GetC9012);
+    EXPECT_STREQ(next.header.action, "");
+    EXPECT_EQ(next.set_number, 41);
+    EXPECT_EQ(next.start, 21);
+    EXPECT_STREQ(next.header.library, "L-ITM");
+    EXPECT_EQ(more, 0); // 25 lines end on this page
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 10);
 }
 
 } // namespace
