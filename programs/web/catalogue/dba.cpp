@@ -634,3 +634,67 @@ int DBA_C9012(const char *code, const char *term, long start, int *more, const D
     if (list != nullptr) *list = &msg.reply;
     return 0;
 }
+
+BasketItem *BASKET_NewEntry() {
+    BasketItem *item = static_cast<BasketItem *>(MEM_Alloc(sizeof(BasketItem)));
+    if (item != nullptr) std::memset(item, 0, sizeof(BasketItem));
+    return item;
+}
+
+namespace {
+
+C9004Message basketMsg;
+
+// The entries from index from on, at most max (and 200), into the record.
+void basketEntries(const std::vector<BasketItem> &entries, size_t from, long max) {
+    long n = 0;
+    for (size_t i = from; i < entries.size() && n < max && n < 200; ++i, ++n) {
+        copy(basketMsg.basket_itm[n].library, sizeof basketMsg.basket_itm[n].library, entries[i].base, 5);
+        basketMsg.basket_itm[n].idn = entries[i].number;
+    }
+    basketMsg.count = static_cast<int32_t>(n);
+}
+
+void charsetText(MessageHeader &h) {
+    const char *charset = WWW_GetValByName("CHARSET");
+    if (charset != nullptr) std::snprintf(h.message_text, sizeof h.message_text, "CHARSET=%s", charset);
+}
+
+} // namespace
+
+int DBA_C9004List(const std::vector<BasketItem> &entries, long first, long *count, const DataBuffer **display) {
+    MEM_DataFree(&basketMsg.listdsp);
+    IFC_IniC9004(&basketMsg);
+    DBA_PrepHeader(&basketMsg.header, "C9004");
+    basketEntries(entries, first > 1 ? static_cast<size_t>(first - 1) : 0, count != nullptr ? *count : 200);
+    int rc = call(basketMsg, IFC_PutC9004, IFC_GetC9004);
+    if (rc != 0) return rc;
+    if (basketMsg.header.error_code != 0) {
+        ERR_Service("dba_c9004", "DBA_C9004List", __LINE__, &basketMsg.header, 0, nullptr);
+        return -1;
+    }
+    if (count != nullptr) *count = basketMsg.count;
+    if (display != nullptr) *display = &basketMsg.listdsp;
+    return 0;
+}
+
+int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, const char *kind, const char *head,
+                  std::string *file) {
+    MEM_DataFree(&basketMsg.listdsp);
+    IFC_IniC9004(&basketMsg);
+    DBA_PrepHeader(&basketMsg.header, "C9004");
+    std::snprintf(basketMsg.header.action, sizeof basketMsg.header.action, "FILE%.5s", kind != nullptr ? kind : "");
+    charsetText(basketMsg.header);
+    copy(basketMsg.prtformat, sizeof basketMsg.prtformat, format, 3);
+    copy(basketMsg.head_text, sizeof basketMsg.head_text, head, 200);
+    basketEntries(entries, 0, 200);
+    int rc = call(basketMsg, IFC_PutC9004, IFC_GetC9004);
+    MEM_DataFree(&basketMsg.listdsp);
+    if (rc != 0) return rc;
+    if (basketMsg.header.error_code != 0) {
+        ERR_Service("dba_c9004", "DBA_C9004File", __LINE__, &basketMsg.header, 0, nullptr);
+        return -1;
+    }
+    if (file != nullptr) *file = basketMsg.prtfile;
+    return 0;
+}

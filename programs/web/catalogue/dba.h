@@ -10,6 +10,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "programs/web/catalogue/basket.h"
 
 struct C9013Message;
 struct DataBuffer;
@@ -73,6 +76,14 @@ int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const Dat
 /// as the session's SCAN_SET, the code as SCAN_CODE); without, the page from start of SCAN_SET.
 /// Ten lines a page in the list format WEBSYSIX; *more and *list as the paging gives them.
 int DBA_C9012(const char *code, const char *term, long start, int *more, const DataBuffer **list);
+/// C9004: the display lines of the basket entries from the first-th (counted from 1) on, at
+/// most *count and at most 200; *count becomes the entries sent, *display the lines.
+int DBA_C9004List(const std::vector<BasketItem> &entries, long first, long *count, const DataBuffer **display);
+/// C9004 "FILE" and the output kind (5 characters): a print file of all entries (at most 200)
+/// in the format with the head text; *file the server's file name. "CHARSET=%s" of the form's
+/// CHARSET goes along when present.
+int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, const char *kind, const char *head,
+                  std::string *file);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

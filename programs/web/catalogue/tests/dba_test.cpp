@@ -54,6 +54,7 @@ void release(C0445Message &m) {
     MEM_DataFree(&m.error_lines);
 }
 void release(C9012Message &m) { MEM_DataFree(&m.reply); }
+void release(C9004Message &m) { MEM_DataFree(&m.listdsp); }
 void release(C9006Message &m) {
     MEM_DataFree(&m.isbd);
     MEM_DataFree(&m.filter1_values);
@@ -714,6 +715,52 @@ TEST_F(Wrappers, SystemIndexLists) {
     EXPECT_STREQ(next.header.library, "L-ITM");
     EXPECT_EQ(more, 0); // 25 lines end on this page
     EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 10);
+}
+
+// The basket's entries on the real Server: the display lines from an entry on, at most the
+// count asked for; the print file of all entries.
+TEST_F(Wrappers, BasketLists) {
+    open();
+    std::vector<BasketItem> entries;
+    for (int n : {1, 2, 3}) {
+        BasketItem *item = BASKET_NewEntry();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->number, 0);
+        EXPECT_STREQ(item->base, "");
+        item->number = n;
+        std::snprintf(item->base, sizeof item->base, "L-BIB");
+        entries.push_back(*item);
+        MEM_Free(item);
+    }
+    long count = 200;
+    const DataBuffer *display = nullptr;
+    ASSERT_EQ(DBA_C9004List(entries, 2, &count, &display), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(display, nullptr);
+    EXPECT_GT(display->length, 0u);
+    std::vector<C9004Message> out = sent(IFC_IniC9004, IFC_GetC9004);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].count, 2);
+    EXPECT_EQ(out[0].basket_itm[0].idn, 2);
+    EXPECT_STREQ(out[0].basket_itm[1].library, "L-BIB");
+    count = 1;
+    ASSERT_EQ(DBA_C9004List(entries, 1, &count, &display), 0);
+    EXPECT_EQ(count, 1);
+
+    web->relay.clear();
+    WWW_ClearPairs(nullptr);
+    setenv("QUERY_STRING", "CHARSET=UTF-8", 1);
+    WWW_ReadPairs();
+    std::string file;
+    int rc = DBA_C9004File(entries, "BRIEF", "PRINT", "My basket", &file);
+    out = sent(IFC_IniC9004, IFC_GetC9004);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "FILEPRINT");
+    EXPECT_STREQ(out[0].header.message_text, "CHARSET=UTF-8");
+    EXPECT_STREQ(out[0].prtformat, "BRI");
+    EXPECT_STREQ(out[0].head_text, "My basket");
+    EXPECT_EQ(out[0].count, 3);
+    EXPECT_EQ(rc == 0, !file.empty()) << rc << " " << ERR_Form(nullptr);
 }
 
 } // namespace
