@@ -17,6 +17,7 @@
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/loan.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
@@ -301,6 +302,13 @@ int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &
 }
 
 namespace {
+
+// The index file of a list: the last three characters of the library from SCAN_FILE.
+void scanFile(MessageHeader &h) {
+    const char *file = LOG_GetString("SCAN_FILE");
+    size_t n = std::strlen(h.library);
+    if (file[0] != 0 && n >= 3) std::memcpy(h.library + n - 3, file, std::min<size_t>(3, std::strlen(file)));
+}
 
 // The flag form of the paging: lines sent and whether more follow; on the first page the page
 // length MAX_PAGELEN is the lines less one when more follow, else 0.
@@ -600,10 +608,7 @@ int DBA_C9012(const char *code, const char *term, long start, int *more, const D
     MEM_DataFree(&msg.reply);
     IFC_IniC9012(&msg);
     DBA_PrepHeader(&msg.header, "C9012");
-    // The index file of the list: the last three characters of the library from SCAN_FILE.
-    const char *file = LOG_GetString("SCAN_FILE");
-    size_t n = std::strlen(msg.header.library);
-    if (file[0] != 0 && n >= 3) std::memcpy(msg.header.library + n - 3, file, std::min<size_t>(3, std::strlen(file)));
+    scanFile(msg.header);
     copy(msg.format, sizeof msg.format, "WEBSYSIX", 10);
     msg.no_entries = 10;
     bool find = term != nullptr && term[0] != 0;
@@ -696,5 +701,86 @@ int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, co
         return -1;
     }
     if (file != nullptr) *file = basketMsg.prtfile;
+    return 0;
+}
+
+int DBA_C1011Spelling(const char *query, std::string *suggestion) {
+    static C1011Message msg;
+    LST_Free(&msg.setnumbers);
+    IFC_IniC1011(&msg);
+    DBA_PrepHeader(&msg.header, "C1011");
+    copy(msg.header.action, sizeof msg.header.action, "SPELLING", 10);
+    copy(msg.query, sizeof msg.query, query, 500);
+    if (suggestion != nullptr) suggestion->clear();
+    int rc = call(msg, IFC_PutC1011, IFC_GetC1011);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) return 0; // no suggestion, and nothing to show
+    if (suggestion != nullptr && msg.query_long[0] != 0) *suggestion = msg.query_long;
+    return 0;
+}
+
+int DBA_C9003(const char *code, const char *term, long from, int back, const DataBuffer **list,
+              std::string *previous, std::string *next) {
+    static C9003Message msg;
+    MEM_DataFree(&msg.reply);
+    IFC_IniC9003(&msg);
+    DBA_PrepHeader(&msg.header, "C9003");
+    scanFile(msg.header);
+    copy(msg.scan_aspect, sizeof msg.scan_aspect, code, 3);
+    LOG_PutString("SCAN_CODE", msg.scan_aspect);
+    copy(msg.requested_term, sizeof msg.requested_term, term, 100);
+    msg.requested_from_idn = static_cast<int32_t>(from);
+    copy(msg.list_format, sizeof msg.list_format, "WEBSYSIX", 10);
+    msg.number_lines = 10;
+    msg.back = back;
+    int rc = call(msg, IFC_PutC9003, IFC_GetC9003);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9003", "DBA_C9003", __LINE__, &msg.header, 0, term);
+        return -1;
+    }
+    if (list != nullptr) *list = &msg.reply;
+    if (previous != nullptr && msg.previous_term[0] != 0) *previous = msg.previous_term;
+    if (next != nullptr && msg.next_term[0] != 0) *next = msg.next_term;
+    return 0;
+}
+
+int DBA_C9005(long from, long start, int *more, const DataBuffer **list) {
+    static C9005Message msg;
+    MEM_DataFree(&msg.listdsp);
+    IFC_IniC9005(&msg);
+    DBA_PrepHeader(&msg.header, "C9005");
+    scanFile(msg.header);
+    msg.src_idn = static_cast<int32_t>(from);
+    msg.start = static_cast<int32_t>(start);
+    msg.number_lines = 100;
+    copy(msg.list_format, sizeof msg.list_format, "WEBSYSIX", 10);
+    copy(msg.link_aspect, sizeof msg.link_aspect, "UBG", 3);
+    int rc = call(msg, IFC_PutC9005, IFC_GetC9005);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9005", "DBA_C9005", __LINE__, &msg.header, from, nullptr);
+        return -1;
+    }
+    if (more != nullptr) *more = msg.have_more;
+    if (list != nullptr) *list = &msg.listdsp;
+    return 0;
+}
+
+int DBA_C0140(const char *request, long *count) {
+    static C0140Message msg;
+    LST_Free(&msg.doc_number);
+    IFC_IniC0140(&msg);
+    DBA_PrepHeader(&msg.header, "C0140");
+    copy(msg.request, sizeof msg.request, request, 500);
+    int rc = call(msg, IFC_PutC0140, IFC_GetC0140);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0140", "DBA_C0140", __LINE__, &msg.header, 0, request);
+        return -1;
+    }
+    if (count != nullptr) *count = msg.no_docs;
+    int32_t first = 0;
+    if (msg.no_docs != 0 && LST_Get(&msg.doc_number, 0, &first) == 0) G_PAC.recordNumber = first;
     return 0;
 }

@@ -84,6 +84,18 @@ int DBA_C9004List(const std::vector<BasketItem> &entries, long first, long *coun
 /// CHARSET goes along when present.
 int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, const char *kind, const char *head,
                   std::string *file);
+/// C1011 "SPELLING": *suggestion the reply's query_long when not empty; an error reply gives 0
+/// and no suggestion, nothing recorded.
+int DBA_C1011Spelling(const char *query, std::string *suggestion);
+/// C9003: a page of ten lines of the index list of the code (SCAN_CODE) from the start term
+/// and from number, backwards when back is set; *previous and *next the reply's terms.
+int DBA_C9003(const char *code, const char *term, long from, int back, const DataBuffer **list,
+              std::string *previous, std::string *next);
+/// C9005: the records linked to from number ("UBG"), 100 lines from start; *more the flag.
+int DBA_C9005(long from, long start, int *more, const DataBuffer **list);
+/// C0140: the document search of the text; *count the records found; the first of them becomes
+/// the record number of G_PAC.
+int DBA_C0140(const char *request, long *count);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

@@ -22,6 +22,7 @@
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/loan.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
@@ -55,6 +56,9 @@ void release(C0445Message &m) {
 }
 void release(C9012Message &m) { MEM_DataFree(&m.reply); }
 void release(C9004Message &m) { MEM_DataFree(&m.listdsp); }
+void release(C9003Message &m) { MEM_DataFree(&m.reply); }
+void release(C9005Message &m) { MEM_DataFree(&m.listdsp); }
+void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C9006Message &m) {
     MEM_DataFree(&m.isbd);
     MEM_DataFree(&m.filter1_values);
@@ -761,6 +765,71 @@ TEST_F(Wrappers, BasketLists) {
     EXPECT_STREQ(out[0].head_text, "My basket");
     EXPECT_EQ(out[0].count, 3);
     EXPECT_EQ(rc == 0, !file.empty()) << rc << " " << ERR_Form(nullptr);
+}
+
+// The index scans through the real Server (the fields as sent), and, from a stand-in, the
+// spelling suggestion, the scan's neighbouring terms and the document search.
+TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
+    open();
+    LOG_PutString("SCAN_FILE", "BIB");
+    const DataBuffer *list = nullptr;
+    std::string previous, next;
+    DBA_C9003("WTIX", "river", 0, 1, &list, &previous, &next);
+    std::vector<C9003Message> scan = sent(IFC_IniC9003, IFC_GetC9003);
+    ASSERT_EQ(scan.size(), 1u);
+    EXPECT_STREQ(scan[0].scan_aspect, "WTI");
+    EXPECT_STREQ(scan[0].requested_term, "river");
+    EXPECT_STREQ(scan[0].list_format, "WEBSYSIX");
+    EXPECT_EQ(scan[0].number_lines, 10);
+    EXPECT_EQ(scan[0].back, 1);
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    web->relay.clear();
+    int more = -1;
+    DBA_C9005(4, 1, &more, &list);
+    std::vector<C9005Message> links = sent(IFC_IniC9005, IFC_GetC9005);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].src_idn, 4);
+    EXPECT_EQ(links[0].number_lines, 100);
+    EXPECT_STREQ(links[0].link_aspect, "UBG");
+
+    Scripted s;
+    C1011Message spell;
+    IFC_IniC1011(&spell);
+    std::snprintf(spell.header.service, sizeof spell.header.service, "C1011");
+    std::snprintf(spell.query_long, sizeof spell.query_long, "river");
+    s.replies.push_back(reply(spell, IFC_PutC1011));
+    spell.header.error_code = 12;
+    s.replies.push_back(reply(spell, IFC_PutC1011));
+    C9003Message terms;
+    IFC_IniC9003(&terms);
+    std::snprintf(terms.header.service, sizeof terms.header.service, "C9003");
+    std::snprintf(terms.previous_term, sizeof terms.previous_term, "rivage");
+    std::snprintf(terms.next_term, sizeof terms.next_term, "rivet");
+    s.replies.push_back(reply(terms, IFC_PutC9003));
+    C0140Message docs;
+    IFC_IniC0140(&docs);
+    std::snprintf(docs.header.service, sizeof docs.header.service, "C0140");
+    docs.no_docs = 2;
+    LST_Put(&docs.doc_number, 7); // the record's list comes with its clearing
+    LST_Put(&docs.doc_number, 9);
+    s.replies.push_back(reply(docs, IFC_PutC0140));
+    open(s.libraries());
+    std::string suggestion = "x";
+    ASSERT_EQ(DBA_C1011Spelling("WTI=rivr", &suggestion), 0);
+    EXPECT_EQ(suggestion, "river");
+    EXPECT_STREQ(decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011).header.action, "SPELLING");
+    ERR_Clear(nullptr);
+    ASSERT_EQ(DBA_C1011Spelling("WTI=rivr", &suggestion), 0);
+    EXPECT_EQ(suggestion, "");
+    EXPECT_STREQ(ERR_Form("%e"), "");
+    ASSERT_EQ(DBA_C9003("WTI", "river", 0, 0, &list, &previous, &next), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(previous, "rivage");
+    EXPECT_EQ(next, "rivet");
+    long count = 0;
+    ASSERT_EQ(DBA_C0140("ISBN=0-201", &count), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(G_PAC.recordNumber, 7);
+    EXPECT_STREQ(decoded(s.requests.at(3), IFC_IniC0140, IFC_GetC0140).request, "ISBN=0-201");
 }
 
 } // namespace
