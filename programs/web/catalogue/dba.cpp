@@ -784,3 +784,80 @@ int DBA_C0140(const char *request, long *count) {
     if (msg.no_docs != 0 && LST_Get(&msg.doc_number, 0, &first) == 0) G_PAC.recordNumber = first;
     return 0;
 }
+
+namespace {
+
+int printCall(const char *format, const char *head, const IdList *ids, std::string *file) {
+    static C1013Message msg;
+    LST_Free(&msg.doc_number);
+    IFC_IniC1013(&msg);
+    DBA_PrepHeader(&msg.header, "C1013");
+    const char *charset = WWW_GetValByName("CHARSET");
+    if (charset != nullptr) std::snprintf(msg.header.message_text, sizeof msg.header.message_text, "CHARSET=%s", charset);
+    msg.print_id = 0;
+    if (ids != nullptr) {
+        int32_t id = 0;
+        for (uint32_t i = 0; i < 4000 && LST_Get(ids, i, &id) == 0; ++i) LST_Put(&msg.doc_number, id);
+    } else {
+        LST_Put(&msg.doc_number, G_PAC.recordNumber);
+    }
+    msg.number_docs = static_cast<int32_t>(msg.doc_number.count);
+    copy(msg.format_number, sizeof msg.format_number, format, 3);
+    copy(msg.print_mode, sizeof msg.print_mode, "W", 1);
+    copy(msg.subject, sizeof msg.subject, head, 200);
+    int rc = call(msg, IFC_PutC1013, IFC_GetC1013);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        std::string form = std::string("FORM=\"") + msg.format_number + "\"";
+        ERR_Service("dba_c1013", "DBA_C1013Call", __LINE__, &msg.header, msg.number_docs, form.c_str());
+        return -1;
+    }
+    if (file != nullptr) *file = msg.prtfile;
+    return 0;
+}
+
+} // namespace
+
+int DBA_C1013_List(const char *format, const char *head, const IdList *ids, std::string *file) {
+    return printCall(format, head, ids, file);
+}
+
+int DBA_C1013_Record(const char *format, const char *head, std::string *file) {
+    return printCall(format, head, nullptr, file);
+}
+
+int DBA_C9007(C9007Message *record) {
+    DBA_PrepHeader(&record->header, "C9007");
+    int rc = call(*record, IFC_PutC9007, IFC_GetC9007);
+    if (rc != 0) return rc;
+    if (record->header.error_code != 0 && record->header.error_code != DBA_WARNING) {
+        ERR_Service("dba_c9007", "DBA_C9007", __LINE__, &record->header, 0, record->barcode);
+        return -1;
+    }
+    return 0;
+}
+
+int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list) {
+    long patron = DBA_PatronId("dba_c9008", "DBA_C9008_GetList");
+    if (patron < 0) return static_cast<int>(patron);
+    static C9008Message msg;
+    MEM_DataFree(&msg.listdsp);
+    IFC_IniC9008(&msg);
+    DBA_PrepHeader(&msg.header, "C9008");
+    copy(msg.header.action, sizeof msg.header.action, "LIST", 10);
+    long from = first != nullptr ? *first : 1;
+    msg.ben_idn = static_cast<int32_t>(patron);
+    msg.start = static_cast<int32_t>(from);
+    int rc = call(msg, IFC_PutC9008, IFC_GetC9008);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9008", "DBA_C9008_GetList", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    // The count form of the paging.
+    if (more != nullptr) *more = msg.total_no_lines >= from + msg.no_lines ? 1 : 0;
+    if (from <= 1) LOG_PutLong("MAX_PAGELEN", msg.total_no_lines > msg.no_lines ? msg.no_lines : 0);
+    if (first != nullptr) *first = msg.no_lines;
+    if (list != nullptr) *list = &msg.listdsp;
+    return 0;
+}

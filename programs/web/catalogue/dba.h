@@ -14,7 +14,9 @@
 
 #include "programs/web/catalogue/basket.h"
 
+struct C9007Message;
 struct C9013Message;
+struct IdList;
 struct DataBuffer;
 struct MessageHeader;
 
@@ -96,6 +98,15 @@ int DBA_C9005(long from, long start, int *more, const DataBuffer **list);
 /// C0140: the document search of the text; *count the records found; the first of them becomes
 /// the record number of G_PAC.
 int DBA_C0140(const char *request, long *count);
+/// C1013: a print file of the list's records (at most 4000), or of G_PAC's record number when
+/// the list is null, in the format (3 characters) with the head text; *file the server's name.
+int DBA_C1013_List(const char *format, const char *head, const IdList *ids, std::string *file);
+int DBA_C1013_Record(const char *format, const char *head, std::string *file);
+/// C9007 with the record its caller filled (self-service loan and return); the reply stays in
+/// it. Error code 20 is a success.
+int DBA_C9007(C9007Message *record);
+/// C9008 "LIST": the patron's profiles from line *first; the count form of the paging.
+int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

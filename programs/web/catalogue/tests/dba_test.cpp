@@ -59,6 +59,11 @@ void release(C9004Message &m) { MEM_DataFree(&m.listdsp); }
 void release(C9003Message &m) { MEM_DataFree(&m.reply); }
 void release(C9005Message &m) { MEM_DataFree(&m.listdsp); }
 void release(C0140Message &m) { LST_Free(&m.doc_number); }
+void release(C1013Message &m) { LST_Free(&m.doc_number); }
+void release(C9007Message &m) {
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
 void release(C9006Message &m) {
     MEM_DataFree(&m.isbd);
     MEM_DataFree(&m.filter1_values);
@@ -830,6 +835,82 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(G_PAC.recordNumber, 7);
     EXPECT_STREQ(decoded(s.requests.at(3), IFC_IniC0140, IFC_GetC0140).request, "ISBN=0-201");
+}
+
+// Print files, self-service and the profile list: from a stand-in for the print (Server admits
+// no C1013 from a web session), the others through the real Server and a stand-in for the
+// warning of code 20.
+TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
+    open();
+    long first = 1;
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    EXPECT_EQ(DBA_C9008_GetList(&first, &more, &list), DBA_ERR_NOPATRON);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    int rc = DBA_C9008_GetList(&first, &more, &list);
+    EXPECT_TRUE(rc == 0 || rc == -1) << rc;
+    std::vector<C9008Message> profiles = sent(IFC_IniC9008, IFC_GetC9008);
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_STREQ(profiles[0].header.action, "LIST");
+    EXPECT_EQ(profiles[0].ben_idn, patron);
+    EXPECT_EQ(profiles[0].start, 1);
+
+    web->relay.clear();
+    C9007Message self;
+    IFC_IniC9007(&self);
+    std::snprintf(self.barcode, sizeof self.barcode, "30001000000001");
+    self.ben_idn = static_cast<int32_t>(patron);
+    DBA_C9007(&self);
+    std::vector<C9007Message> selfSent = sent(IFC_IniC9007, IFC_GetC9007);
+    ASSERT_EQ(selfSent.size(), 1u);
+    EXPECT_STREQ(selfSent[0].header.service, "C9007");
+    EXPECT_STREQ(selfSent[0].header.user_name, "WEB");
+    EXPECT_STREQ(selfSent[0].barcode, "30001000000001");
+    release(self);
+
+    Scripted s;
+    C1013Message printed;
+    IFC_IniC1013(&printed);
+    std::snprintf(printed.header.service, sizeof printed.header.service, "C1013");
+    std::snprintf(printed.prtfile, sizeof printed.prtfile, "print/list.txt");
+    s.replies.push_back(reply(printed, IFC_PutC1013));
+    s.replies.push_back(reply(printed, IFC_PutC1013));
+    printed.header.error_code = 12;
+    s.replies.push_back(reply(printed, IFC_PutC1013));
+    C9007Message warned;
+    IFC_IniC9007(&warned);
+    std::snprintf(warned.header.service, sizeof warned.header.service, "C9007");
+    warned.header.error_code = DBA_WARNING;
+    warned.no_lines = 1;
+    s.replies.push_back(reply(warned, IFC_PutC9007));
+    open(s.libraries());
+    WWW_ClearPairs(nullptr);
+    setenv("QUERY_STRING", "CHARSET=ISO-8859-1", 1);
+    WWW_ReadPairs();
+    OwnedList ids;
+    for (int32_t id : {4, 8, 15}) LST_Put(&ids.list, id);
+    std::string file;
+    ASSERT_EQ(DBA_C1013_List("BRIEF", "My list", &ids.list, &file), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(file, "print/list.txt");
+    C1013Message m = decoded(s.requests.at(0), IFC_IniC1013, IFC_GetC1013);
+    EXPECT_EQ(m.print_id, 0);
+    EXPECT_EQ(m.number_docs, 3);
+    EXPECT_STREQ(m.format_number, "BRI");
+    EXPECT_STREQ(m.print_mode, "W");
+    EXPECT_STREQ(m.subject, "My list");
+    EXPECT_STREQ(m.header.message_text, "CHARSET=ISO-8859-1");
+    G_PAC.recordNumber = 12;
+    ASSERT_EQ(DBA_C1013_Record("FULL", "", &file), 0);
+    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC1013, IFC_GetC1013).number_docs, 1);
+    EXPECT_EQ(DBA_C1013_Record("FULL", "", &file), -1);
+    EXPECT_STREQ(ERR_Form("%v"), "FORM=\"FUL\"");
+    C9007Message again;
+    IFC_IniC9007(&again);
+    EXPECT_EQ(DBA_C9007(&again), 0);
+    EXPECT_EQ(again.no_lines, 1);
+    release(again);
 }
 
 } // namespace
