@@ -861,3 +861,30 @@ int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list) {
     if (list != nullptr) *list = &msg.listdsp;
     return 0;
 }
+
+int DBA_C1020(const char *code, const char *text, long sequence, long lines, long before, const DataBuffer **list,
+              long *next, long *previous) {
+    static C1020Message msg;
+    MEM_DataFree(&msg.reply);
+    IFC_IniC1020(&msg);
+    DBA_PrepHeader(&msg.header, "C1020");
+    bool start = text != nullptr && text[0] != 0;
+    if (start) copy(msg.header.action, sizeof msg.header.action, "TEXT", 10);
+    copy(msg.req_code, sizeof msg.req_code, code, 3);
+    LOG_PutString("SCAN_CODE", msg.req_code);
+    copy(msg.req_text, sizeof msg.req_text, text, 250);
+    std::snprintf(msg.request_link, sizeof msg.request_link, "%ld", sequence);
+    msg.no_prev_acc = static_cast<int32_t>(before);
+    msg.no_next_acc = static_cast<int32_t>(lines - before + 1);
+    int rc = call(msg, IFC_PutC1020, IFC_GetC1020);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c1020", "DBA_C1020", __LINE__, &msg.header, 0, text);
+        return -1;
+    }
+    if (list != nullptr) *list = &msg.reply;
+    if (next != nullptr) *next = std::strtol(msg.next_link, nullptr, 10);
+    if (previous != nullptr) *previous = std::strtol(msg.prev_link, nullptr, 10);
+    if (msg.req_code[0] != 0) LOG_PutString("SCAN_CODE", msg.req_code); // the code the reply names
+    return 0;
+}

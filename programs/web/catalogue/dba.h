@@ -107,6 +107,11 @@ int DBA_C1013_Record(const char *format, const char *head, std::string *file);
 int DBA_C9007(C9007Message *record);
 /// C9008 "LIST": the patron's profiles from line *first; the count form of the paging.
 int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list);
+/// C1020: the index of the scan code (its first 3 characters, SCAN_CODE) from the start text
+/// ("TEXT") or the sequence number, lines entries with before of them ahead; *list the reply's
+/// lines, *next and *previous its links as numbers.
+int DBA_C1020(const char *code, const char *text, long sequence, long lines, long before, const DataBuffer **list,
+              long *next, long *previous);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

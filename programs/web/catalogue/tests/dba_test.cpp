@@ -60,6 +60,7 @@ void release(C9003Message &m) { MEM_DataFree(&m.reply); }
 void release(C9005Message &m) { MEM_DataFree(&m.listdsp); }
 void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
+void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C9007Message &m) {
     MEM_DataFree(&m.data_lines);
     MEM_DataFree(&m.error_lines);
@@ -911,6 +912,39 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
     EXPECT_EQ(DBA_C9007(&again), 0);
     EXPECT_EQ(again.no_lines, 1);
     release(again);
+}
+
+// The browse list (C1020, from a stand-in: Server admits no C1020 from a web session): the
+// request's code, text, sequence and the lines before and after; the reply's links.
+TEST_F(Wrappers, BrowseLists) {
+    Scripted s;
+    C1020Message r;
+    IFC_IniC1020(&r);
+    std::snprintf(r.header.service, sizeof r.header.service, "C1020");
+    std::snprintf(r.next_link, sizeof r.next_link, "000123");
+    std::snprintf(r.prev_link, sizeof r.prev_link, "45");
+    s.replies.push_back(reply(r, IFC_PutC1020));
+    std::snprintf(r.req_code, sizeof r.req_code, "WAU");
+    s.replies.push_back(reply(r, IFC_PutC1020));
+    open(s.libraries());
+    const DataBuffer *list = nullptr;
+    long next = 0, previous = 0;
+    ASSERT_EQ(DBA_C1020("WAUX", "smith", 0, 10, 2, &list, &next, &previous), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(next, 123);
+    EXPECT_EQ(previous, 45);
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WAU");
+    C1020Message m = decoded(s.requests.at(0), IFC_IniC1020, IFC_GetC1020);
+    EXPECT_STREQ(m.header.action, "TEXT");
+    EXPECT_STREQ(m.req_code, "WAU");
+    EXPECT_STREQ(m.req_text, "smith");
+    EXPECT_STREQ(m.request_link, "0");
+    EXPECT_EQ(m.no_prev_acc, 2);
+    EXPECT_EQ(m.no_next_acc, 9);
+    ASSERT_EQ(DBA_C1020("WAU", "", 123, 10, 0, &list, &next, &previous), 0);
+    m = decoded(s.requests.at(1), IFC_IniC1020, IFC_GetC1020);
+    EXPECT_STREQ(m.header.action, "");
+    EXPECT_STREQ(m.request_link, "123");
+    EXPECT_EQ(m.no_next_acc, 11);
 }
 
 } // namespace
