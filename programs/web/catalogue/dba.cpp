@@ -888,3 +888,44 @@ int DBA_C1020(const char *code, const char *text, long sequence, long lines, lon
     if (msg.req_code[0] != 0) LOG_PutString("SCAN_CODE", msg.req_code); // the code the reply names
     return 0;
 }
+
+int DBA_C0125(const char *action, C0125Message *record) {
+    long patron = DBA_PatronId("dba_c0125", "DBA_C0125");
+    if (patron < 0) return static_cast<int>(patron);
+    if (std::strncmp(record->header.action, "WEB", 3) == 0 || std::strncmp(record->header.action, "GET", 3) == 0)
+        IFC_IniC0125(record);
+    DBA_PrepHeader(&record->header, "C0125");
+    copy(record->header.action, sizeof record->header.action, action, 10);
+    record->bor_link = static_cast<int32_t>(patron);
+    int rc = call(*record, IFC_PutC0125, IFC_GetC0125);
+    if (rc != 0) return rc;
+    if (record->header.error_code != 0) {
+        ERR_Service("dba_c0125", "DBA_C0125", __LINE__, &record->header, patron, nullptr);
+        return -1;
+    }
+    return 0;
+}
+
+int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, long item) {
+    long patron = DBA_PatronId("dba_c0407", "DBA_C0407");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0407Message msg;
+    MEM_DataFree(&msg.loan_data);
+    IFC_IniC0407(&msg);
+    DBA_PrepHeader(&msg.header, "C0407");
+    long from = first != nullptr ? *first : 1;
+    copy(msg.header.action, sizeof msg.header.action, document != 0 ? "LINE" : "LIST", 10);
+    msg.id = static_cast<int32_t>(patron);
+    msg.start_number = static_cast<int32_t>(from);
+    msg.doc_number = static_cast<int32_t>(document);
+    msg.item_sequence = static_cast<int32_t>(item);
+    int rc = call(msg, IFC_PutC0407, IFC_GetC0407);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0407", "DBA_C0407", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    pageFlag(from, msg.no_lines, msg.have_more, first, more);
+    if (list != nullptr) *list = &msg.loan_data;
+    return 0;
+}

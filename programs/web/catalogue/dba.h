@@ -14,6 +14,7 @@
 
 #include "programs/web/catalogue/basket.h"
 
+struct C0125Message;
 struct C9007Message;
 struct C9013Message;
 struct IdList;
@@ -112,6 +113,12 @@ int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list);
 /// lines, *next and *previous its links as numbers.
 int DBA_C1020(const char *code, const char *text, long sequence, long lines, long before, const DataBuffer **list,
               long *next, long *previous);
+/// C0125 of the logged-in patron with the action ("WEBGET", "GET", "CORRECT") on the caller's
+/// record (cleared first when it still holds an earlier WEB or GET call); the address stays in it.
+int DBA_C0125(const char *action, C0125Message *record);
+/// C0407 of the logged-in patron: "LINE" of one loan when a document is given, else "LIST"
+/// from line *first; paging as for C0405.
+int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, long item);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

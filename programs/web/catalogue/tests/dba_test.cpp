@@ -61,6 +61,8 @@ void release(C9005Message &m) { MEM_DataFree(&m.listdsp); }
 void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
+void release(C0125Message &) {}
+void release(C0407Message &m) { MEM_DataFree(&m.loan_data); }
 void release(C9007Message &m) {
     MEM_DataFree(&m.data_lines);
     MEM_DataFree(&m.error_lines);
@@ -945,6 +947,58 @@ TEST_F(Wrappers, BrowseLists) {
     EXPECT_STREQ(m.header.action, "");
     EXPECT_STREQ(m.request_link, "123");
     EXPECT_EQ(m.no_next_acc, 11);
+}
+
+// The patron's address through the real Server; the loans list from a stand-in (Server admits
+// no C0407 from a web session yet), with the page length of the flag form.
+TEST_F(Wrappers, AddressAndLoans) {
+    open();
+    C0125Message address;
+    IFC_IniC0125(&address);
+    EXPECT_EQ(DBA_C0125("WEBGET", &address), DBA_ERR_NOPATRON);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    int rc = DBA_C0125("WEBGET", &address);
+    std::vector<C0125Message> out = sent(IFC_IniC0125, IFC_GetC0125);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_STREQ(out[0].header.action, "WEBGET");
+    EXPECT_EQ(out[0].bor_link, patron);
+    if (rc == 0) EXPECT_STRNE(address.f100, "") << "the address's first line";
+    else ADD_FAILURE() << ERR_Form(nullptr);
+    // A second call on the same record starts from a cleared record.
+    std::snprintf(address.f112, sizeof address.f112, "left over");
+    web->relay.clear();
+    DBA_C0125("WEBGET", &address);
+    EXPECT_STREQ(sent(IFC_IniC0125, IFC_GetC0125).at(0).f112, "");
+
+    Scripted s;
+    C0407Message r;
+    IFC_IniC0407(&r);
+    std::snprintf(r.header.service, sizeof r.header.service, "C0407");
+    r.no_lines = 6;
+    std::snprintf(r.have_more, sizeof r.have_more, "Y");
+    s.replies.push_back(reply(r, IFC_PutC0407));
+    s.replies.push_back(reply(r, IFC_PutC0407));
+    open(s.libraries());
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    long first = 1;
+    int more = 0;
+    const DataBuffer *list = nullptr;
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 0, 0), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(first, 6);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 5);
+    C0407Message m = decoded(s.requests.at(0), IFC_IniC0407, IFC_GetC0407);
+    EXPECT_STREQ(m.header.action, "LIST");
+    EXPECT_EQ(m.id, patron);
+    EXPECT_EQ(m.start_number, 1);
+    first = 1;
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 30, 2), 0);
+    m = decoded(s.requests.at(1), IFC_IniC0407, IFC_GetC0407);
+    EXPECT_STREQ(m.header.action, "LINE");
+    EXPECT_EQ(m.doc_number, 30);
+    EXPECT_EQ(m.item_sequence, 2);
 }
 
 } // namespace
