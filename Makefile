@@ -21,7 +21,6 @@ run: release
 	@KV_PORT="$(PORT)" KV_RUNTIME="$(KV_RUNTIME)" scripts/run
 
 test-build: deps
-	@scripts/install-npm
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DKV_SHARED_LIBS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)

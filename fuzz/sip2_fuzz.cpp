@@ -1,8 +1,10 @@
 // SIP2 lines of arbitrary bytes, fed in pieces to the connection's line reader, each message
-// then answered by the message layer (Server calls answered by a stub without a network):
+// then answered by the message layer (Server calls answered by a stub without a network: the
+// call fails, or gets a fixed reply as Server writes it):
 // the reader and the layer stay within their buffers, an answer never passes 8192 bytes, and
 // with error detection every answer but a plain resend request ends in a right checksum.
-// The first byte chooses error detection, the delimiter, the login and the piece size.
+// The first byte chooses error detection, the delimiter, the login, the piece size and (its
+// top bit) the stub.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +13,82 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "programs/sip2/kiosk.h"
 #include "programs/sip2/sip2.h"
+#include "server/codecs/gen/selfcheck.h"
+#include "server/foundation/mem.h"
 #include "server/batch/bat.h"
 #include "server/foundation/par.h"
 
 namespace {
 
 int failedCall(char *, int32_t &) { return -32; }
+
+// A fixed reply on Server's side: the request read back, a borrower, an item, a note (code
+// 20) and one list line of two columns in every data area, written as Server writes it.
+template <class M>
+int reply(char *buffer, int32_t &length, void (*init)(M *), int (*read)(int32_t &, char *&, M *, int),
+          int (*write)(int32_t &, char *&, M *, int), void (*fill)(M &, DataBuffer *)) {
+    static const char kLine[] = "0045002L0017ATTRIBUTEA##B0017ATTRIBUTEC  D";
+    auto m = std::make_unique<M>();
+    init(m.get());
+    int32_t n = length;
+    char *in = buffer;
+    read(n, in, m.get(), 0);
+    m->header.error_code = 20;
+    m->header.error_control_id = 20;
+    std::snprintf(m->header.error_text, sizeof m->header.error_text, "Note");
+    DataBuffer line{};
+    MEM_DataMoveX(&line, sizeof kLine - 1, 64, kLine);
+    fill(*m, &line);
+    MEM_DataFree(&line);
+    char *out = buffer;
+    length = 0;
+    int rc = write(length, out, m.get(), 0);
+    return rc;
+}
+
+void copyLine(DataBuffer *to, const DataBuffer *line) { MEM_DataMoveX(to, line->length, 64, line->data); }
+
+int fixedReply(char *buffer, int32_t &length) {
+    std::string code(buffer, static_cast<size_t>(std::min<int32_t>(length, 5)));
+    if (code == "C1301")
+        return reply<C1301Message>(buffer, length, IFC_IniC1301, IFC_GetC1301, IFC_PutC1301,
+                                   [](C1301Message &m, DataBuffer *l) {
+                                       m.patron_number = 7;
+                                       m.charged_items_count = 1;
+                                       std::snprintf(m.email_address, sizeof m.email_address, "x@y");
+                                       copyLine(&m.item_lines, l);
+                                   });
+    if (code == "C1302")
+        return reply<C1302Message>(buffer, length, IFC_IniC1302, IFC_GetC1302, IFC_PutC1302,
+                                   [](C1302Message &m, DataBuffer *l) {
+                                       std::snprintf(m.ok, sizeof m.ok, "1");
+                                       m.no_lines = 1;
+                                       copyLine(&m.info_lines, l);
+                                   });
+    if (code == "C1303")
+        return reply<C1303Message>(buffer, length, IFC_IniC1303, IFC_GetC1303, IFC_PutC1303,
+                                   [](C1303Message &m, DataBuffer *l) {
+                                       m.circulation_status = 3;
+                                       copyLine(&m.info_lines, l);
+                                   });
+    if (code == "C1304")
+        return reply<C1304Message>(buffer, length, IFC_IniC1304, IFC_GetC1304, IFC_PutC1304,
+                                   [](C1304Message &m, DataBuffer *l) {
+                                       m.renewed_count = 2;
+                                       m.unrenewed_count = 1;
+                                       copyLine(&m.renewed_items, l);
+                                       copyLine(&m.unrenewed_items, l);
+                                   });
+    if (code == "C1305")
+        return reply<C1305Message>(buffer, length, IFC_IniC1305, IFC_GetC1305, IFC_PutC1305,
+                                   [](C1305Message &m, DataBuffer *l) { copyLine(&m.info_lines, l); });
+    return -32;
+}
 
 // A kiosk.cfg in a folder of its own, read into set 2 once.
 bool configured() {
@@ -43,7 +111,6 @@ bool configured() {
         rmdir(etc.c_str());
         rmdir(run.c_str());
         rmdir(dir.c_str());
-        SIP2_SetCallStub(failedCall);
         BAT_MsgQuiet(nullptr);
         return read;
     }();
@@ -63,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     Sip2Connection row;
     row.session.logged_in = (mode & 4) != 0;
+    // Server's calls fail, or get the fixed replies.
+    SIP2_SetCallStub((mode & 128) != 0 ? fixedReply : failedCall);
     static char buffer[SIP2_DATA + 1];
     for (size_t at = 1; at < size || !row.input.empty();) {
         size_t n = at < size ? std::min(piece, size - at) : 0;

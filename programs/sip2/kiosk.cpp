@@ -116,8 +116,8 @@ int openListener() {
     return 0;
 }
 
-// Accepts one waiting connection into the first free row.
-void acceptOne() {
+// Accepts one waiting connection into the first free row; false when none was waiting.
+bool acceptOne() {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     int s = -1;
@@ -127,7 +127,7 @@ void acceptOne() {
     if (s < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(0));
-        return;
+        return false;
     }
     for (Sip2Connection &row : kiosk.rows) {
         if (row.state != KIO_FREE) continue;
@@ -138,11 +138,20 @@ void acceptOne() {
         std::snprintf(row.port, sizeof row.port, "%d", ntohs(peer.sin_port));
         SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(), row.slot,
                    row.address, row.port);
-        return;
+        return true;
     }
     SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", now());
     shutdown(s, SHUT_RDWR);
     close(s);
+    return true;
+}
+
+// Accepts the connections waiting at the listener. A pass that serves many messages lasts
+// as long as their Server calls, so taking one connection per pass would keep a machine
+// that connects under load waiting for many passes; at most one more than the table holds.
+void acceptWaiting() {
+    for (size_t n = 0; n <= kiosk.rows.size() && acceptOne(); ++n) {
+    }
 }
 
 // Reads what the socket holds into the row's input; false when the row was closed.
@@ -320,7 +329,7 @@ void loop() {
     program.listener = kiosk.listener;
     program.rows = static_cast<int>(kiosk.rows.size());
     program.wants = wants;
-    program.accept_slot = acceptOne;
+    program.accept_slot = acceptWaiting;
     program.serve_slot = serveSlot;
     program.after_pass = afterPass;
     lastCheck = SRV_FrameNowMs();

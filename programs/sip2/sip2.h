@@ -79,6 +79,22 @@ int SIP2_Status(int responseId, char *buffer, int32_t &length, Sip2Session &sess
 int SIP2_Login(int responseId, char *buffer, int32_t &length, Sip2Session &session);
 int SIP2_EndPatronSession(int responseId, char *buffer, int32_t &length, Sip2Session &session);
 
+// ---- Handlers that ask Server (sip2_circulation.cpp); each returns its call's result ----
+
+/// 23 -> 24, 01 -> 24, 25 -> 26, 63 -> 64 through C1301.
+int SIP2_PatronStatus(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_BlockPatron(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_PatronEnable(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_PatronInformation(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+/// 11 -> 12, 09 -> 10, 29 -> 30 through C1302; 65 -> 66 through C1304.
+int SIP2_Checkout(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_Checkin(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_Renew(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_RenewAll(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+/// 15 -> 16 through C1305, 17 -> 18 through C1303.
+int SIP2_Hold(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+int SIP2_ItemInformation(int responseId, char *buffer, int32_t &length, Sip2Session &session);
+
 // ---- Server calls (sip2_server.cpp) ----
 
 /// Bytes of the buffer of every Server call.

@@ -2,9 +2,14 @@
 // the scan table and the lookups in the rules.
 #include "programs/z3950/database_profiles.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,9 +28,11 @@ struct AssociationProfile {
     std::string database;
     std::string library;
     ParamSet rules = 0; // the rules' parameter set; 0 or negative: none
+    std::string rulesPath; // the file the set was read from
     std::vector<NamedSet> sets;
     std::vector<std::array<char, ZPROF_SCAN_TERM + 1>> scanTerms;
     std::vector<ScanEntry> scanEntries;
+    char session[ZPROF_SESSION_ID + 1] = "";
 };
 
 namespace {
@@ -36,10 +43,30 @@ constexpr size_t kFieldName = 100;
 
 char useAspect[kIndexCode + 1];
 
+// The rules files read, each held once by every profile that uses it: the foundation has 18
+// parameter sets for them, and associations of one database share its rules.
+struct SharedRules {
+    ParamSet set;
+    int users;
+};
+std::map<std::string, SharedRules> &sharedRules() {
+    static std::map<std::string, SharedRules> rules;
+    return rules;
+}
+
+void releaseRules(AssociationProfile *profile) {
+    auto it = sharedRules().find(profile->rulesPath);
+    if (profile->rules > 0 && it != sharedRules().end() && --it->second.users == 0) {
+        PAR_FreeMem(it->second.set);
+        sharedRules().erase(it);
+    }
+    profile->rules = 0;
+    profile->rulesPath.clear();
+}
+
 void forgetBase(AssociationProfile *profile) {
     profile->sets.clear();
-    if (profile->rules > 0) PAR_FreeMem(profile->rules);
-    profile->rules = 0;
+    releaseRules(profile);
     profile->library.clear();
     profile->database.clear();
     profile->selected = false;
@@ -47,11 +74,18 @@ void forgetBase(AssociationProfile *profile) {
 
 // The rules' parameter set of a library: -101 when it names no rules file, -103 when the
 // file cannot be read.
-ParamSet readRules(const char *library) {
+ParamSet readRules(AssociationProfile *profile, const char *library) {
     const char *path = PAR_GetString(PAR_MAINSET, library, "RPNRules");
     if (path[0] == '\0') return -101;
-    ParamSet set = PAR_ReadFile(path, 0);
-    return set < 1 ? -103 : set;
+    auto it = sharedRules().find(path);
+    if (it == sharedRules().end()) {
+        ParamSet set = PAR_ReadFile(path, 0);
+        if (set < 1) return -103;
+        it = sharedRules().emplace(path, SharedRules{set, 0}).first;
+    }
+    ++it->second.users;
+    profile->rulesPath = path;
+    return it->second.set;
 }
 
 // Calls visit(key, value) for every line of a section of the rules, in the order of the keys;
@@ -66,6 +100,25 @@ void eachLine(const AssociationProfile *profile, const char *section, Visit visi
             if (e->name != nullptr && e->value != nullptr && !visit(e->name, e->value)) break;
     }
     PAR_FreeList(&list);
+}
+
+// A fresh session id: random hexadecimal digits, so that no other client of Server guesses the
+// id under which it keeps this association's result sets.
+void newSessionId(char *id) {
+    unsigned char bytes[ZPROF_SESSION_ID / 2] = {};
+    FILE *random = std::fopen("/dev/urandom", "rb");
+    size_t got = random != nullptr ? std::fread(bytes, 1, sizeof bytes, random) : 0;
+    if (random != nullptr) std::fclose(random);
+    if (got != sizeof bytes) {
+        // No random source: still an id of its own within this process and time.
+        static unsigned long counter = 0;
+        unsigned long mix = static_cast<unsigned long>(time(nullptr)) * 2654435761UL ^
+                            static_cast<unsigned long>(getpid()) << 16 ^ ++counter;
+        for (size_t i = 0; i < sizeof bytes; ++i, mix = mix * 6364136223846793005UL + 1)
+            bytes[i] = static_cast<unsigned char>(mix >> 33);
+    }
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(id + 2 * i, 3, "%02x", bytes[i]);
 }
 
 } // namespace
@@ -84,6 +137,7 @@ int ZPROF_Init(AssociationProfile **handle) {
     for (int i = 0; i < ZPROF_SCAN_ENTRIES; ++i)
         profile->scanEntries[i].term = profile->scanTerms[i].data();
     profile->scanEntries[ZPROF_SCAN_ENTRIES].term = nullptr;
+    newSessionId(profile->session);
     *handle = profile;
     return 0;
 }
@@ -103,7 +157,7 @@ int ZPROF_SetBase(AssociationProfile *profile, const char *database) {
     profile->database = database;
     profile->library = library;
     profile->selected = true;
-    profile->rules = readRules(library);
+    profile->rules = readRules(profile, library);
     return profile->rules < 0 ? 109 : 0;
 }
 
@@ -135,6 +189,29 @@ int ZPROF_GetSet(const AssociationProfile *profile, const char *name, long *numb
     }
     return 30;
 }
+
+int ZPROF_DropSet(AssociationProfile *profile, const char *name) {
+    if (profile == nullptr || name == nullptr) return 30;
+    for (auto it = profile->sets.begin(); it != profile->sets.end(); ++it) {
+        if (it->name != name) continue;
+        profile->sets.erase(it);
+        return 0;
+    }
+    return 30;
+}
+
+void ZPROF_DropSets(AssociationProfile *profile) {
+    if (profile != nullptr) profile->sets.clear();
+}
+
+bool ZPROF_HasNumber(const AssociationProfile *profile, long number) {
+    if (profile == nullptr) return false;
+    for (const auto &set : profile->sets)
+        if (set.number == number) return true;
+    return false;
+}
+
+const char *ZPROF_SessionId(const AssociationProfile *profile) { return profile->session; }
 
 const char *ZPROF_GetLibrary(const AssociationProfile *profile) {
     return profile->library.c_str();

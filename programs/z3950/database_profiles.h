@@ -39,6 +39,17 @@ int ZPROF_AddSet(AssociationProfile *profile, const char *name, long number);
 /// null): 0, or 30 for an unknown name.
 int ZPROF_GetSet(const AssociationProfile *profile, const char *name, long *number,
                  const char **database);
+/// Forgets a result-set name: 0, or 30 for an unknown name (its set stays on Server).
+int ZPROF_DropSet(AssociationProfile *profile, const char *name);
+/// Forgets every result-set name.
+void ZPROF_DropSets(AssociationProfile *profile);
+/// Whether one of the profile's names holds Server's set number.
+bool ZPROF_HasNumber(const AssociationProfile *profile, long number);
+/// Characters of a profile's session id.
+constexpr int ZPROF_SESSION_ID = 20;
+/// The session id under which Server keeps the association's result sets: ZPROF_SESSION_ID
+/// random hexadecimal digits, drawn by ZPROF_Init.
+const char *ZPROF_SessionId(const AssociationProfile *profile);
 /// The library code of the selected database ("" when none).
 const char *ZPROF_GetLibrary(const AssociationProfile *profile);
 /// The scan table: ZPROF_SCAN_ENTRIES rows and the end row.

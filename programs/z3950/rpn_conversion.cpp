@@ -212,18 +212,24 @@ int RPNC_Term(Conversion &conversion, const Z_AttributesPlusTerm *apt) {
         ZPROF_GetUseAspect(conversion.profile, phrase ? "Phrase" : "Word", static_cast<long>(a.u));
     if (code.empty()) return 123;
 
-    // The words with their truncation marks, quoted where they must be, and joined.
+    // The words with their truncation marks, quoted where they must be, and joined. Server
+    // reads a double quote only where a value begins: words joined by blanks are quoted as a
+    // whole when one of them would be read as syntax.
     std::string raw, value;
-    bool every = a.s == 6;
+    bool every = a.s == 6, syntax = false;
     for (size_t i = 0; i < words.size(); ++i) {
         raw += (i ? " " : "") + words[i];
         std::string &w = words[i];
-        bool syntax = isSyntaxWord(w);
+        syntax = syntax || isSyntaxWord(w);
         if (a.t == 1 && (every || i + 1 == words.size())) w += '*';
         if (a.t == 2 && (every || i == 0)) w.insert(0, 1, '*');
-        if (every || syntax) w = quoted(w);
+        if (every) w = quoted(w);
         if (i > 0) value += every ? " AND " : " ";
         value += w;
+        if (value.size() > static_cast<size_t>(RPNC_MAX_JOINED)) return 11;
+    }
+    if (!every && syntax) {
+        value = quoted(value);
         if (value.size() > static_cast<size_t>(RPNC_MAX_JOINED)) return 11;
     }
     // A date is written from the numbers of the words as sent.

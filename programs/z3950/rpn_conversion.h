@@ -5,9 +5,10 @@
 // number. Bib-1 use attributes map to the library's index codes through the rules of the
 // association's profile (database_profiles.h); every refusal is a Bib-1 diagnostic code.
 //
-// A word of a term that Server's find syntax would read as syntax (one holding "(", ")", a
+// A term with a word that Server's find syntax would read as syntax (one holding "(", ")", a
 // double quote, "=", "<" or ">", or the words AND, OR, NOT in any letter case) is written in
-// double quotes with its inner quotes doubled, so that it is only ever searched for.
+// double quotes as a whole, inner quotes doubled, so that it is only ever searched for (Server
+// reads a quote only where a value begins); words joined with AND are quoted one by one.
 #pragma once
 
 #include <cstddef>

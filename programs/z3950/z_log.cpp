@@ -81,7 +81,9 @@ void ZLOG_Init(int level, const char *path) {
     // The toolkit keeps its own mask: it must let through what this log writes.
     yaz_log_init_level(level);
     yaz_log_set_handler(fromToolkit, nullptr);
-    yaz_log_init_file(nullptr); // no output of its own
+    // No output of its own, yet a file: the front end dumps a request it cannot decode to the
+    // toolkit's log file without asking whether there is one.
+    yaz_log_init_file("/dev/null");
 }
 
 int ZLOG_Put(int level, const char *format, ...) {

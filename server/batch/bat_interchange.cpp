@@ -3,6 +3,14 @@
 // here, fetching each record from the partner and replicating it into the local pool;
 // REFRESH fetches again the local records with a union identifier that lack a field. The
 // protocol lines of both sides.
+//
+// A message that cannot be applied (the partner refuses it, its record cannot be fetched or
+// fails our checks, or it is of a kind this side does not apply) is counted, named in the job
+// protocol and in the side's protocol, and kept with its reason in the refused-messages file of
+// its side ([Files] RefusedUpload, RefusedBalance): an exchange queue of 180-character entries,
+// the message blank-padded to 94 characters and then the reason. RESEND=Y moves those entries
+// back into the queue before the run. A run that refused a message does not end with success
+// (-37). A refusal that cannot be kept leaves the message in the queue.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "server/batch/bat.h"
 #include "server/core/client/clt.h"
@@ -44,6 +54,12 @@ constexpr int MSG_FAILED = 193;
 constexpr int E_QUEUE_READ = -15;
 constexpr int E_QUEUE_QUIT = -16;
 constexpr int E_MAXERROR = -30;
+constexpr int E_NOT_WRITTEN = -407;
+constexpr int MSG_REFUSED = 196;
+constexpr int MSG_PASSED = 197;
+constexpr int MSG_RESENT = 198;
+constexpr int REFUSED_LEN = 180;
+constexpr int NOT_FOUND = 457; // the partner's record is not (or no longer) there
 
 FILE *protocols[2] = {nullptr, nullptr}; // 0 balance side, 1 upload side
 
@@ -87,8 +103,8 @@ int callPartner(Message *request, Message *reply, Put put, Get get) {
 }
 
 // Sends one upload entry to the partner as C3001 "Z105" "WRITE": 0, the partner's positive
-// error code, or the negative transport failure.
-int sendMessage(const char *entry) {
+// error code (its line in reason), or the negative transport failure.
+int sendMessage(const char *entry, std::string *reason) {
     Z105Message z{};
     IFC_IniZ105(&z);
     std::string copy(entry);
@@ -111,6 +127,7 @@ int sendMessage(const char *entry) {
     std::snprintf(line, sizeof line, "%s ERROR %ld [%s]", request->header.library,
                   static_cast<long>(reply->header.error_control_id), reply->header.error_text);
     BAT_TxtLog(line, 0);
+    *reason = line;
     return reply->header.error_code;
 }
 
@@ -154,12 +171,73 @@ void BAT_ConsProtClose() {
 
 namespace {
 
+// What became of the messages of one run that were not applied.
+struct Unapplied {
+    long refused = 0, passed = 0;
+};
+Unapplied unapplied;
+
+const char *refusedKey(bool upload) { return upload ? "RefusedUpload" : "RefusedBalance"; }
+
+// Keeps a message that this run could not apply, with its reason, in the side's
+// refused-messages file, and names it in the job protocol and the side's protocol: 0, or -407
+// when it cannot be kept (the message then stays in its queue).
+int keepRefused(bool upload, const char *entry, const std::string &reason) {
+    ++unapplied.refused;
+    BAT_MsgProt(BAT_Format("REFUSED %s : %s", reason.c_str(), entry).c_str(), 0);
+    BAT_ConsProt(upload ? 1 : 0, ("==> REFUSED " + reason).c_str());
+    std::string path = setting("Files", refusedKey(upload));
+    if (path.empty()) return 0; // the protocols are its only trace
+    if (access(path.c_str(), F_OK) != 0 && EXM_Init(path.c_str(), REFUSED_LEN) != 0)
+        return E_NOT_WRITTEN;
+    char text[REFUSED_LEN + 1];
+    std::snprintf(text, sizeof text, "%-*.*s%s", ENTRY_LEN, ENTRY_LEN, entry, reason.c_str());
+    return EXM_Write(path.c_str(), text) == 0 ? 0 : E_NOT_WRITTEN;
+}
+
+// A message this side does not take (outside its groups or sublibraries): counted and named
+// in the job protocol; it is not kept.
+void passOver(const char *entry, const char *why) {
+    ++unapplied.passed;
+    BAT_MsgProt(BAT_Format("PASSED OVER %s : %s", why, entry).c_str(), 0);
+}
+
+// RESEND=Y: the side's refused messages go back to the end of the queue, each removed from
+// the refused-messages file once it is queued. 0, -15 or -16.
+int resend(bool upload, const std::string &queue) {
+    std::string path = setting("Files", refusedKey(upload));
+    if (path.empty() || access(path.c_str(), F_OK) != 0) return 0;
+    if (access(queue.c_str(), F_OK) != 0 && EXM_Init(queue.c_str(), ENTRY_LEN) != 0)
+        return E_QUEUE_QUIT;
+    long moved = 0;
+    for (;;) {
+        char entry[ENTRY_LEN + 1]; // the message part of the refused entry
+        int32_t number = 0;
+        int rc = EXM_Read(path.c_str(), entry, sizeof entry, &number);
+        if (rc != 0) {
+            if (rc < 0) return E_QUEUE_READ;
+            break;
+        }
+        size_t n = std::strlen(entry);
+        while (n > 0 && entry[n - 1] == ' ')
+            entry[--n] = '\0';
+        if (EXM_Write(queue.c_str(), entry) != 0) return E_QUEUE_QUIT;
+        if (EXM_Quit(path.c_str(), number) != 0) return E_QUEUE_QUIT;
+        ++moved;
+    }
+    countLine(MSG_RESENT, moved, true);
+    return 0;
+}
+
 // Works off the job's message queue ([Files] key, named in the batch log; none is -11) entry by
 // entry (trailing blanks cut): handle takes each; an entry is removed once handled and stays
 // queued when handle fails (negative), which ends the run, as do more failures() than MAXERROR
-// (default 100). counts() runs before every RECMESS-th entry and at the end.
+// (default 100). counts() runs before every RECMESS-th entry and at the end. A run that refused
+// a message ends with -37 when nothing else failed.
 int workQueue(BatchParmList *command, const char *key, const std::function<void()> &counts,
               const std::function<int(const char *)> &handle, const std::function<long()> &failures) {
+    unapplied = Unapplied{};
+    const bool upload = std::strcmp(key, "MessUpload") == 0;
     long every = std::atol(BAT_Param(command, "RECMESS"));
     long maxError = std::atol(BAT_Param(command, "MAXERROR"));
     if (maxError == 0) maxError = std::atol(BAT_ParmDefault(command, "MAXERROR"));
@@ -169,9 +247,13 @@ int workQueue(BatchParmList *command, const char *key, const std::function<void(
                    .c_str(),
                0);
     if (path.empty()) return BAT_E_PARAM;
+    const char *again = BAT_Param(command, "RESEND");
+    if (again != nullptr && (again[0] == 'Y' || again[0] == 'y'))
+        if (int rc = resend(upload, path); rc != 0) return rc;
     long done = 0;
     int result = 0;
-    for (;;) {
+    // No queue file yet: nothing was ever queued.
+    for (bool queued = access(path.c_str(), F_OK) == 0; queued;) {
         if ((result = BAT_Yield()) < 0) break;
         if (every > 0 && done > 0 && done % every == 0) counts();
         char entry[ENTRY_LEN + 1];
@@ -200,6 +282,9 @@ int workQueue(BatchParmList *command, const char *key, const std::function<void(
         }
     }
     counts();
+    if (unapplied.refused > 0) countLine(MSG_REFUSED, unapplied.refused, false);
+    if (unapplied.passed > 0) countLine(MSG_PASSED, unapplied.passed, false);
+    if (result == 0 && unapplied.refused > 0) result = BAT_E_RECORDS_FAILED;
     return result;
 }
 
@@ -212,12 +297,17 @@ int BAT_ConsUpload(BatchParmList *command, BatchReply *) {
         [&](const char *entry) {
             ++read;
             BAT_ConsProt(1, entry);
-            int rc = sendMessage(entry);
-            if (rc != 0)
-                ++failed;
-            else
+            std::string reason;
+            int rc = sendMessage(entry, &reason);
+            if (rc == 0) {
                 ++sent;
-            return rc;
+                return 0;
+            }
+            ++failed;
+            if (rc < 0) return rc;
+            // Refused by the partner: kept with the partner's reason (unless that fails).
+            int kept = keepRefused(true, entry, reason);
+            return kept != 0 ? kept : rc;
         },
         [&] { return failed; });
 }
@@ -283,10 +373,13 @@ int findUnion(const char *idn, int32_t *id) {
     return 0;
 }
 
-// A partner's error in the job protocol; its error code is the result.
-int partnerError(const MessageHeader &sent, const MessageHeader &got) {
+// A partner's error in the job protocol (and in reason when given); its error code is the
+// result.
+int partnerError(const MessageHeader &sent, const MessageHeader &got, std::string *reason = nullptr) {
     long shown = std::max(got.error_code, got.error_control_id);
-    BAT_MsgProt(BAT_Format("%s ERROR %ld [%s]", sent.library, shown, got.error_text).c_str(), 0);
+    std::string line = BAT_Format("%s ERROR %ld [%s]", sent.library, shown, got.error_text);
+    BAT_MsgProt(line.c_str(), 0);
+    if (reason != nullptr) *reason = line;
     return got.error_code;
 }
 
@@ -316,14 +409,17 @@ struct C0140Pair {
 
 // The partner's record number of remote library in flat form: 0, the partner's error code
 // (in the job protocol) or the transport failure.
-int fetchRecord(const char *library, int32_t number, DataBuffer *flat) {
+int fetchRecord(const char *library, int32_t number, DataBuffer *flat, std::string *reason) {
     C0202Pair call;
     partnerHeader(call.request.header, "C0202", library, setting("Common", "Language"));
     call.request.doc_number = number;
     int rc = callPartner(&call.request, &call.reply, IFC_PutC0202, IFC_GetC0202);
     if (rc != 0) return rc;
-    if (call.reply.header.error_code != 0)
-        return partnerError(call.request.header, call.reply.header);
+    if (call.reply.header.error_code != 0) {
+        // The message number is the control number: the two places of error_code cut it.
+        int rc = partnerError(call.request.header, call.reply.header, reason);
+        return call.reply.header.error_control_id == NOT_FOUND ? NOT_FOUND : rc;
+    }
     MEM_DataClear(flat);
     const DataBuffer &got = call.reply.record.doc_data;
     if (got.data != nullptr && got.length > 0 && MEM_DataMove(flat, got.length, got.data) != 0)
@@ -338,31 +434,63 @@ struct Handling {
     bool fetched = false;
     BatchBuffer flat, parents;
     int parentCount = 0;
+    std::string refused; // why the message was not applied; empty when it was
 };
 
 // The check messages of a replication into the job protocol: one error.
-bool reportChecks(const Handling &h, DataBuffer *errors) {
+bool reportChecks(Handling &h, DataBuffer *errors) {
     if (errors->data == nullptr || errors->length == 0) return false;
     BAT_MsgProt(BAT_Format("Record ID: %s", h.msg.vemba_idn).c_str(), 0);
     BAT_UpdateError(errors, BAT_MsgProt);
     ++counts.errors;
+    h.refused = BAT_Format("Record ID: %s not stored for its check messages", h.msg.vemba_idn);
     return true;
+}
+
+// The file of the message's library as the current one.
+int selectMessageFile(const Handling &h) {
+    const char *file = std::strlen(h.msg.local_library) == 5 ? h.msg.local_library + 2 : "";
+    if (COMM.current_file != nullptr && COMM.current_file->name != nullptr &&
+        std::strncmp(COMM.current_file->name, file, 3) == 0)
+        return 0;
+    int rc = selectLibrary(CONS_LocalName(h.msg.local_library));
+    return rc < 0 ? rc : 0;
+}
+
+// The partner no longer has the record: the local copy goes too, through the replication's
+// deletion (a record of field DEL $a "Y"), with the same delete checks as ours.
+int replicateDeletion(int32_t local, Handling &h) {
+    if (local == 0) return 0; // not here either
+    int rc = selectMessageFile(h);
+    if (rc < 0) return rc;
+    BatchBuffer deletion, errors;
+    static const char kDeletion[] = "0010DEL   $$aY";
+    if (MEM_DataMove(&deletion.b, sizeof kDeletion - 1, kDeletion) != 0) return BAT_E_MEMORY;
+    int lines = 0, updated = 0, deleted = 0, parentCount = 0;
+    rc = UPD_Replic(local, &deletion.b, nullptr, 0, &lines, &errors.b, &parentCount, nullptr,
+                    &updated, &deleted);
+    if (rc < 0) return rc;
+    if (reportChecks(h, &errors.b)) return 0;
+    counts.deleted += deleted;
+    if (deleted > 0) BAT_ConsProt(0, "==> DELETE");
+    return 0;
 }
 
 // The partner's record vemba_sysno stored over the local record (0: as a new one); at top
 // level the parents missing here are kept in h.
 int replicate(int32_t local, Handling &h, bool top) {
     if (!h.fetched) {
-        int rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno, &h.flat.b);
+        std::string reason;
+        int rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno, &h.flat.b, &reason);
+        if (rc == NOT_FOUND && top) return replicateDeletion(local, h);
+        if (rc > 0) {
+            h.refused = reason;
+            return 0;
+        }
         if (rc != 0) return rc;
         h.fetched = true;
     }
-    const char *file = std::strlen(h.msg.local_library) == 5 ? h.msg.local_library + 2 : "";
-    if (COMM.current_file == nullptr || COMM.current_file->name == nullptr ||
-        std::strncmp(COMM.current_file->name, file, 3) != 0) {
-        int rc = selectLibrary(CONS_LocalName(h.msg.local_library));
-        if (rc < 0) return rc;
-    }
+    if (int rc = selectMessageFile(h); rc < 0) return rc;
     BatchBuffer errors;
     int lines = 0, updated = 0, deleted = 0, created = 0;
     int *parentCount = top ? &h.parentCount : nullptr;
@@ -373,6 +501,12 @@ int replicate(int32_t local, Handling &h, bool top) {
                  : UPD_NewRepl(&h.flat.b, &lines, &errors.b, parentCount, parents, &created);
     if (rc < 0) return rc;
     if (reportChecks(h, &errors.b)) return 0;
+    if (created + updated + deleted == 0) {
+        // The replication takes only records that carry the partner's identifier.
+        h.refused = BAT_Format("The partner's record %ld has no identifier 001 $a",
+                               static_cast<long>(h.msg.vemba_sysno));
+        return 0;
+    }
     counts.created += created;
     counts.deleted += deleted;
     counts.updated += updated;
@@ -389,7 +523,12 @@ int move(int32_t first, Handling &h) {
     int32_t second = 0;
     int rc = findUnion(h.msg.vemba_idn2, &second);
     if (rc != 0) return rc;
-    rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno2, &h.flat.b);
+    std::string reason;
+    rc = fetchRecord(h.msg.remote_library, h.msg.vemba_sysno2, &h.flat.b, &reason);
+    if (rc > 0) {
+        h.refused = reason;
+        return 0;
+    }
     if (rc != 0) return rc;
     h.fetched = true;
     // Neither record is here: the record it became is new here.
@@ -450,7 +589,13 @@ int fetchParent(const std::string &idn, const std::string &library, int32_t loca
         return 0;
     }
     h.msg.vemba_sysno = found.ids[0];
-    return replicate(local, h, false);
+    rc = replicate(local, h, false);
+    if (rc == 0 && !h.refused.empty())
+        BAT_MsgProt(BAT_Format("Parent record VID=%s not stored: %s", h.msg.vemba_idn,
+                               h.refused.c_str())
+                        .c_str(),
+                    0);
+    return rc;
 }
 
 // The parents that the replication of h found missing here.
@@ -507,22 +652,40 @@ int handleBalance(const char *entry) {
 
     int32_t local = 0;
     if (m.msg_type == Z105_GROUP) {
-        if (!BAT_AcceptSublib(&m)) return 0;
+        if (!BAT_AcceptSublib(&m)) {
+            passOver(entry, "sublibrary not shared");
+            return 0;
+        }
         rc = findUnion(m.vemba_idn, &local);
         if (rc != 0) return rc;
         BAT_ConsProt(0, entry);
         rc = replicate(local, h, true);
-    } else if ((m.msg_type == Z105_TITLE || m.msg_type == Z105_MERGE) && m.vemba_sysno != 0 &&
-               m.vemba_idn[0] != '\0' && BAT_AcceptGroup(&m)) {
+    } else if (m.msg_type == Z105_TITLE || m.msg_type == Z105_MERGE) {
+        if (m.vemba_sysno == 0 || m.vemba_idn[0] == '\0')
+            return keepRefused(false, entry, "The message names no record of the partner");
+        if (!BAT_AcceptGroup(&m)) {
+            passOver(entry, "record group not accepted");
+            return 0;
+        }
         rc = findUnion(m.vemba_idn, &local);
         if (rc != 0) return rc;
-        if (local == 0 && m.rec_group[0] == '\0') return 0;
+        if (local == 0 && m.rec_group[0] == '\0') {
+            passOver(entry, "no local copy and no record group");
+            return 0;
+        }
         BAT_ConsProt(0, entry);
         rc = m.msg_type == Z105_MERGE ? move(local, h) : replicate(local, h, true);
     } else {
-        return 0;
+        // Item and holding messages, and kinds unknown here: nothing on this side applies
+        // them, so they are kept rather than lost.
+        const char *what = m.msg_type == Z105_ITEM      ? "item"
+                           : m.msg_type == Z105_HOLDING ? "holding"
+                                                         : "unknown";
+        return keepRefused(false, entry,
+                           BAT_Format("Messages of kind %s are not applied by BALANCE", what));
     }
     if (rc != 0) return rc;
+    if (!h.refused.empty()) return keepRefused(false, entry, h.refused);
     return fetchParents(h);
 }
 

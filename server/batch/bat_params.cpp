@@ -67,6 +67,8 @@ BatchParamInfo output(const char *name) {
 const BatchParamInfo kRecmess = D("RECMESS", "0", "a progress line every n records (0: none)");
 const BatchParamInfo kMaxerror =
     D("MAXERROR", "100", "most records that may fail before the run ends");
+const BatchParamInfo kResend =
+    O("RESEND", "Y: the refused messages go back into the queue before the run");
 const BatchParamInfo kSave = D("SAVE", "Y", "N: no journal for this run");
 const BatchParamInfo kAdminPool = W("POOL", "the current pool", "library pool");
 
@@ -187,7 +189,7 @@ const std::vector<CommandParams> &table() {
                        O("BLOCK", "Y: block every borrower who gets a letter"), kLetters})},
         {"PRV_METHOD",
          acqStatParams("PURVEYORMETHOD", "PURVEYORMETHSUM without FORMAT", "purveyormethod")},
-        {"BALANCE", join(poolOnly(), {kRecmess, kMaxerror})},
+        {"BALANCE", join(poolOnly(), {kRecmess, kMaxerror, kResend})},
         {"REFRESH",
          join(poolFile(), {O("MANDATORY", "field a record must have, else it is fetched again")})},
         {"BIND_VOLS", join(poolOnly(), {kSublib, O("VOLYEAR", "year of the issues (empty: all)"),
@@ -512,7 +514,7 @@ const std::vector<CommandParams> &table() {
                                 D("ALL", "N", "Y: store every record of the range"),
                                 D("FROM", "0", "first record id"),
                                 W("TO", "the last record", "last record id"), kRecmess})},
-        {"UPLOAD", {kRecmess, kMaxerror}},
+        {"UPLOAD", {kRecmess, kMaxerror, kResend}},
         {"CHECK_URL",
          join(poolFile(),
               {kMode, W("FORMAT", "the file's first display form", "display form of the links"),

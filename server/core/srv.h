@@ -45,7 +45,7 @@ constexpr int SRV_NEW = 4;
 struct ConnectionSlot {
     int socket;                // -1 when none
     int state;                 // SRV_FREE .. SRV_NEW
-    UtiTimeKey last_activity;  // when the slot was last served
+    UtiTimeKey last_activity;  // when the slot was last served (monotonic seconds)
     char *buffer;              // the shared request buffer while a request is served
     int32_t length;            // bytes in the buffer
     int slot_number;           // index + 1; never cleared

@@ -180,7 +180,7 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
 // Serves the whole frame at the front of the slot's input.
 void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     SRV.current = slot;
-    slot->last_activity = UTI_TimeKey();
+    slot->last_activity = SRV_NowMs() / 1000;
     SRV.mode = SRV.configured_mode;
     if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
 
@@ -292,7 +292,7 @@ bool acceptOne(int64_t now) {
                   static_cast<unsigned>(ntohs(peer.sin_port)));
     slot->socket = fd;
     slot->state = SRV_NEW;
-    slot->last_activity = UTI_TimeKey();
+    slot->last_activity = SRV_NowMs() / 1000;
     slot->connection_number = ++SRV.connections;
     SRV_Io(slot).accepted = now;
     // Echoes and requests without a user check do not count: only a passed one keeps it.
@@ -454,7 +454,9 @@ void SRV_CloseSlot(ConnectionSlot *slot) {
 }
 
 void SRV_CloseIdle() {
-    UtiTimeKey now = UTI_TimeKey();
+    // Idle time is counted on the monotonic clock: a date that moves (the clock set, the test
+    // clock) makes no connection idle.
+    UtiTimeKey now = SRV_NowMs() / 1000;
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         if (slot->state == SRV_FREE) continue;

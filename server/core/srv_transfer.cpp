@@ -474,7 +474,7 @@ int64_t SRV_TransferProgress(const SlotIo &io) {
 
 int SRV_TransferCompress(ConnectionSlot *slot, SlotIo &io) {
     SrvTransfer &t = *io.transfer;
-    slot->last_activity = UTI_TimeKey();
+    slot->last_activity = SRV_NowMs() / 1000;
     char out[64 * 1024];
     char *in = piece();
     int64_t want = t.source_left < COMPRESS_SLICE ? t.source_left : COMPRESS_SLICE;
@@ -516,7 +516,7 @@ int SRV_TransferCompress(ConnectionSlot *slot, SlotIo &io) {
 int SRV_TransferRefill(ConnectionSlot *slot, SlotIo &io, int64_t nowMs) {
     if (SRV_TransferPhase(io) != SrvTransferPhase::SENDING) return 0;
     SrvTransfer &t = *io.transfer;
-    slot->last_activity = UTI_TimeKey();
+    slot->last_activity = SRV_NowMs() / 1000;
     if (t.remaining == 0) {
         finishFetch(t);
         bool closeAfter = t.close_after;
@@ -562,7 +562,7 @@ bool SRV_TransferRead(ConnectionSlot *slot, SlotIo &io, int64_t nowMs) {
         return false;
     }
     t.progress = nowMs;
-    slot->last_activity = UTI_TimeKey();
+    slot->last_activity = SRV_NowMs() / 1000;
     int stored = storeBytes(slot, io, buf, static_cast<size_t>(n));
     if (stored < 0) receiveFailed(t);
     if (stored == 0) return true;

@@ -41,6 +41,8 @@ const char *consoleApplication() { return "BAT"; }
 const char *consoleSession() { return nullptr; }
 // Kiosk's: calls to Server name the application "SIP"; no session either.
 const char *kioskApplication() { return "SIP"; }
+// Replier's: calls to Server name the application "Z39"; no session of its own either.
+const char *replierApplication() { return "Z39"; }
 
 // The shutdown job's line in the batch log and in its own protocol; when the protocol file
 // cannot be written, why says so.
@@ -132,13 +134,16 @@ const Service services[] = {
              BAT_Services = {consoleShutdown, consoleApplication, consoleSession, inst_nuvext};
          else if (program == StartupProgram::Kiosk)
              BAT_Services = {SVC_SetShutdown, kioskApplication, consoleSession, inst_nuvext};
+         else if (program == StartupProgram::Replier)
+             BAT_Services = {consoleShutdown, replierApplication, consoleSession, inst_nuvext};
          else
              BAT_Services = {SVC_SetShutdown, SRV_GetApplication, SRV_GetSessionId, inst_nuvext};
      }},
     {"client calls to another server",
      [](StartupProgram program) {
-         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console ? consoleApplication
+         CLT_Services = {BAT_MsgLog, program == StartupProgram::Console   ? consoleApplication
                                      : program == StartupProgram::Kiosk   ? kioskApplication
+                                     : program == StartupProgram::Replier ? replierApplication
                                                                           : SRV_GetApplication};
      }},
     {"protocol line of the shutdown job",
@@ -168,8 +173,18 @@ const std::vector<Lack> &lacksOf(StartupProgram program) {
                 rows.push_back({s.name, "a web program runs no batch job and no handler: Server does"});
         return rows;
     }();
+    // Farlink's own dispatch table calls the few Server handlers it runs directly.
+    static const std::vector<Lack> farlink = [] {
+        std::vector<Lack> rows;
+        for (const char *name : {"common, circulation and serials services", "cataloguing services",
+                                 "order and invoice services", "acquisitions services of the batch jobs"})
+            rows.push_back({name, "the gateway's own dispatch table calls the handlers it runs"});
+        return rows;
+    }();
     switch (program) {
+    case StartupProgram::Farlink: return farlink;
     case StartupProgram::Console: return console;
+    case StartupProgram::Replier: return console;
     case StartupProgram::Web: return web;
     default: return server;
     }
@@ -195,6 +210,10 @@ void STARTUP_Console() { STARTUP_Install(StartupProgram::Console); }
 void STARTUP_Web() { STARTUP_Install(StartupProgram::Web); }
 
 void STARTUP_Kiosk() { STARTUP_Install(StartupProgram::Kiosk); }
+
+void STARTUP_Replier() { STARTUP_Install(StartupProgram::Replier); }
+
+void STARTUP_Farlink() { STARTUP_Install(StartupProgram::Farlink); }
 
 std::vector<StartupService> STARTUP_Services(StartupProgram program) {
     std::vector<StartupService> rows;

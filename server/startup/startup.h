@@ -10,7 +10,7 @@
 #include <vector>
 
 /// The programs that run the system's services in their own process.
-enum class StartupProgram { Server, Console, Web, Kiosk };
+enum class StartupProgram { Server, Console, Web, Kiosk, Replier, Farlink };
 
 /// One service of the start-up: its name and, for the program asked about, why the program
 /// lacks it (empty: installed).
@@ -33,6 +33,13 @@ void STARTUP_Web();
 /// that calls to Server name the application "SIP" and no session is ever current; the
 /// shutdown setter is the core's daily schedule.
 void STARTUP_Kiosk();
+/// Installs every service of Replier, the Z39.50 server: Console's forms, except that calls to
+/// Server and the batch services name the application "Z39".
+void STARTUP_Replier();
+/// Installs every service of Farlink, the Z39.50 gateway: the same as Server's, except the
+/// registrations of the request handlers into Server's dispatch (its own table calls the
+/// handlers it runs).
+void STARTUP_Farlink();
 /// Installs the services of a program kind (what the two calls above do).
 void STARTUP_Install(StartupProgram program);
 /// The program's row of every service, in the order of installation.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "programs/sip2/tests/kiosk_support.h"
 #include "programs/sip2/tests/sip2_support.h"
 #include "server/requests/wire/demo_runtime.h"
 
@@ -28,85 +29,12 @@ namespace {
 using sip2test::Sip2Client;
 
 DemoRuntime *demo = nullptr;
-int kioskNumber = 0;
 
-// The value of key in section of a configuration text replaced (or added at the section's end).
-std::string setKey(std::string text, const std::string &section, const std::string &key,
-                   const std::string &value) {
-    size_t at = text.find("(" + section + ")");
-    if (at == std::string::npos) return text + "\n(" + section + ")\n" + key + " = " + value + "\n";
-    size_t end = text.find("\n(", at);
-    if (end == std::string::npos) end = text.size();
-    for (size_t line = text.find('\n', at) + 1; line < end; line = text.find('\n', line) + 1) {
-        size_t stop = text.find('\n', line);
-        if (text.compare(line, key.size(), key) == 0 &&
-            (text[line + key.size()] == ' ' || text[line + key.size()] == '=')) {
-            text.replace(line, stop - line, key + " = " + value);
-            return text;
-        }
-        if (stop == std::string::npos) break;
-    }
-    return text.insert(end, "\n" + key + " = " + value);
-}
+using Settings = sip2test::KioskSettings;
 
-// Kiosk as a process of its folder (standard output and error in out.log and err.log there).
-struct KioskProgram {
-    WireServer program;
-    std::string dir;
-    bool start(const std::string &path, const std::string &folder) {
-        dir = folder;
-        return program.start(path, folder);
-    }
-    /// Sends the signal (none: 0) and waits for the end: the exit status, -1 without one.
-    int stop(int signal = SIGTERM) {
-        if (program.pid() <= 0) return -1;
-        if (signal != 0) kill(program.pid(), signal);
-        return program.wait();
-    }
-    std::string out() const { return program.out(); }
-    std::string err() const { return program.err(); }
-};
-
-using Settings = std::map<std::pair<std::string, std::string>, std::string>;
-
-// A Kiosk on its own folder (etc/kiosk.cfg from the demo's, run/, the demo's tables), on a
-// free port, calling the demo's Server unless the settings say otherwise.
-struct Kiosk {
-    std::string dir;
-    int port = 0;
-    KioskProgram process;
-
-    explicit Kiosk(const Settings &settings, bool start = true) {
-        dir = demo->dir() + "/kiosk" + std::to_string(++kioskNumber);
-        mkdir(dir.c_str(), 0755);
-        mkdir((dir + "/etc").c_str(), 0755);
-        mkdir((dir + "/run").c_str(), 0755);
-        symlink((demo->dir() + "/tables").c_str(), (dir + "/tables").c_str());
-        port = WIRE_FreePort();
-        std::string cfg = sip2test::ReadText(std::string(KV_SOURCE_DIR) + "/demo/etc/kiosk.cfg");
-        cfg = setKey(cfg, "SelfCheck", "Port", std::to_string(port));
-        cfg = setKey(cfg, "Communication", "Port", std::to_string(demo->port));
-        cfg = setKey(cfg, "Test", "Clock", dir + "/clock.txt");
-        for (const auto &[where, value] : settings)
-            cfg = setKey(cfg, where.first, where.second, value);
-        std::ofstream(dir + "/etc/kiosk.cfg") << cfg;
-        clock("20260315 1000");
-        if (start) process.start(KV_KIOSK_PROGRAM, dir);
-    }
-    void clock(const std::string &now) const { std::ofstream(dir + "/clock.txt") << now << "\n"; }
-    std::string log() const { return sip2test::ReadText(dir + "/run/kiosk.log"); }
-    // Whether Kiosk's standard output shows the text count times within ten seconds.
-    bool waitFor(const std::string &text, size_t count = 1) {
-        for (int i = 0; i < 500; ++i) {
-            std::string out = process.out();
-            size_t n = 0;
-            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-                ++n;
-            if (n >= count) return true;
-            poll(nullptr, 0, 20);
-        }
-        return false;
-    }
+// A Kiosk on its own folder calling the suite's Server unless the settings say otherwise.
+struct Kiosk : sip2test::KioskRun {
+    explicit Kiosk(const Settings &settings, bool start = true) : KioskRun(*demo, settings, start) {}
 };
 
 class KioskWire : public testing::Test {
@@ -292,6 +220,21 @@ TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
     std::string answer;
     ASSERT_TRUE(b.ReadAnswer(answer));
     EXPECT_EQ(answer.substr(0, 2), "98");
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+TEST_F(KioskWire, WithTwoRowsAThirdConnectionIsRefusedWhileTheTwoGoOn) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "2"}});
+    Sip2Client a, b, c;
+    ASSERT_TRUE(a.open(kiosk.port));
+    ASSERT_TRUE(b.open(kiosk.port));
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
+    ASSERT_TRUE(c.open(kiosk.port));
+    EXPECT_TRUE(c.ClosedByPeer());
+    EXPECT_NE(kiosk.process.err().find("Connection table full - rejecting"), std::string::npos);
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 

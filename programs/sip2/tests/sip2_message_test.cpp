@@ -19,8 +19,10 @@
 #include "programs/sip2/tests/sip2_support.h"
 #include "server/batch/bat.h"
 #include "server/codecs/gen/c01.h"
+#include "server/codecs/gen/selfcheck.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -458,3 +460,182 @@ TEST(Sip2Reader, ALineOverTheBufferIsDiscardedToItsEndAndReportedOnce) {
 }
 
 } // namespace
+
+// ---- What the patron, item and hold messages send to Server ----
+
+namespace {
+
+std::string sentRequest;
+int recordRequest(char *buffer, int32_t &length) {
+    sentRequest.assign(buffer, static_cast<size_t>(length));
+    return -32;
+}
+
+// The request as Server reads it.
+template <class M> void sentAs(M &m, int (*read)(int32_t &, char *&, M *, int)) {
+    std::string copy = sentRequest;
+    char *in = copy.data();
+    int32_t n = static_cast<int32_t>(copy.size());
+    read(n, in, &m, 0);
+}
+
+} // namespace
+
+TEST_F(Sip2Layer, PatronMessagesSendTheirActionLanguageAndEntries) {
+    SIP2_SetCallStub(recordRequest);
+    Sip2Session s = loggedIn();
+    const std::string date = "20260315    100000";
+    struct Case {
+        std::string message;
+        const char *action, *language, *password, *block;
+        int start, count;
+    } cases[] = {
+        {"23003" + date + "AOMAIN|AAP1|ACt|ADpin|", "", "GER", "pin", "", 0, 0},
+        {"23000" + date + "AAP1|", "", "ENG", "", "", 0, 0},
+        {"01Y" + date + "AOMAIN|AAP1|", "BLOCK", "ENG", "", "The card was retained by the machine", 0, 0},
+        {"01Y" + date + "AOMAIN|ALLeft in the slot|AAP1|", "BLOCK", "ENG", "", "Left in the slot", 0, 0},
+        {"01N" + date + "AOMAIN|AAP1|", "BLOCK", "ENG", "", "", 0, 0},
+        {"25" + date + "AOMAIN|AAP1|ADpin|", "ENABLE", "ENG", "pin", "", 0, 0},
+        {"63003" + date + "  Y       AOMAIN|AAP1|ADpin|BP5|BQ9|", "LOAN", "GER", "pin", "", 5, 5},
+        {"63001" + date + "Y Y       AAP1|BP5|", "HOLD", "ENG", "", "", 5, 0},
+        {"63001" + date + "      Y   AAP1|BP5|BQ3|", "FEE", "ENG", "", "", 5, 0},
+        {"63001" + date + "       YYYAAP1|", "", "ENG", "", "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string answer = serve(s, c.message);
+        auto m = std::make_unique<C1301Message>();
+        IFC_IniC1301(m.get());
+        sentAs(*m, IFC_GetC1301);
+        EXPECT_STREQ(m->header.service, "C1301");
+        EXPECT_STREQ(m->header.action, c.action);
+        EXPECT_STREQ(m->header.con_lng, c.language);
+        EXPECT_STREQ(m->header.library, c.message.find("AOMAIN|") != std::string::npos ? "XYZ50" : "L-BIB");
+        EXPECT_STREQ(m->patron_id, "P1");
+        EXPECT_STREQ(m->patron_password, c.password);
+        EXPECT_STREQ(m->block_message, c.block);
+        EXPECT_EQ(m->start_item, c.start);
+        EXPECT_EQ(m->item_count, c.count);
+        MEM_DataFree(&m->item_lines);
+        // Server down: the answer still goes out, not valid, with the Common text.
+        EXPECT_NE(answer.find("|BLN|CQN|"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("AFThe call to the other server failed|"), std::string::npos) << answer;
+        // The language of the answer: the request's for 24 from 23 and for 64, blanks else.
+        std::string language = c.message.substr(0, 2) == "23" || c.message.substr(0, 2) == "63"
+                                   ? c.message.substr(2, 3) : "   ";
+        EXPECT_EQ(answer.substr(16, 3), language);
+    }
+}
+
+TEST_F(Sip2Layer, ItemAndHoldMessagesSendTheirFields) {
+    SIP2_SetCallStub(recordRequest);
+    Sip2Session s = loggedIn();
+    const std::string date = "20260315    100000";
+    struct Loan {
+        std::string message;
+        const char *action, *patron, *item, *password, *cancel, *location, *title;
+    } loans[] = {
+        {"11YN" + date + date + "AOMAIN|AAP1|ABI1|ACt|ADpin|BIY|", "LOAN", "P1", "I1", "pin", "Y", "", ""},
+        {"09N" + date + date + "APDESK|AOMAIN|ABI2|ACt|BIN|", "RETURN", "", "I2", "", "N", "DESK", ""},
+        {"29NN" + date + date + "AOMAIN|AAP1|ADpin|ABI3|AJA title|ACt|", "RENEW", "P1", "I3", "pin", "", "", "A title"},
+        {"11YN" + date + date + "AOMAIN|AAP1|", "LOAN", "P1", "", "", "", "", ""},
+    };
+    for (const Loan &c : loans) {
+        SCOPED_TRACE(c.message);
+        std::string answer = serve(s, c.message);
+        auto m = std::make_unique<C1302Message>();
+        IFC_IniC1302(m.get());
+        sentAs(*m, IFC_GetC1302);
+        EXPECT_STREQ(m->header.action, c.action);
+        EXPECT_STREQ(m->patron_id, c.patron);
+        EXPECT_STREQ(m->item_id, c.item);
+        EXPECT_STREQ(m->patron_password, c.password);
+        EXPECT_STREQ(m->cancel, c.cancel);
+        EXPECT_STREQ(m->current_location, c.location);
+        EXPECT_STREQ(m->title, c.title);
+        MEM_DataFree(&m->info_lines);
+        // Server down: ok 0, the flags N, the request's own item id, the Common text.
+        EXPECT_EQ(answer.substr(2, 4), "0NNN");
+        EXPECT_EQ(sip2test::Field(answer, "AB"), c.item);
+        EXPECT_NE(answer.find("AFThe call to the other server failed|"), std::string::npos) << answer;
+    }
+    struct Hold {
+        char mode;
+        const char *action;
+    } holds[] = {{'+', "NEW"}, {'-', "DELETE"}, {'*', "MODIFY"}, {'X', ""}};
+    for (const Hold &h : holds) {
+        std::string answer =
+            serve(s, std::string("15") + h.mode + date + "BW20261231    000000|BSDESK|BY2|AOMAIN|AAP1|ADpin|ABI1|AJT|");
+        auto m = std::make_unique<C1305Message>();
+        IFC_IniC1305(m.get());
+        sentAs(*m, IFC_GetC1305);
+        EXPECT_STREQ(m->header.action, h.action) << h.mode;
+        EXPECT_STREQ(m->hold_type, "2");
+        EXPECT_STREQ(m->pickup_location, "DESK");
+        MEM_DataFree(&m->info_lines);
+        // Server down: ok 0, available blank, the request's own fields.
+        EXPECT_EQ(answer.substr(0, 4), "160 ") << answer;
+        EXPECT_NE(answer.find("BW20261231    000000|BR|BSDESK|AOMAIN|AAP1|ABI1|AJT|AFThe call"),
+                  std::string::npos)
+            << answer;
+    }
+    std::string info = serve(s, "17" + date + "AOMAIN|ABI9|ACt|");
+    EXPECT_EQ(info.substr(0, 8), "18010001") << info;
+    EXPECT_EQ(info.substr(26), "ABI9|AJ?|CF0000|AFThe call to the other server failed|");
+    std::string all = serve(s, "65" + date + "AOMAIN|AAP1|ADpin|");
+    EXPECT_EQ(all, "66" "0" "0000" "0000" + date + "AOMAIN|AFThe call to the other server failed|");
+}
+
+namespace {
+
+// Server's reply to a C1301 or C1302: error code 20 (a note) with its text, the borrower.
+int noteReply(char *buffer, int32_t &length) {
+    std::string code(buffer, 5);
+    auto answer = [&](auto &m, auto read, auto write) {
+        char *in = buffer;
+        int32_t n = length;
+        read(n, in, &m, 0);
+        m.header.error_code = 20;
+        m.header.error_control_id = 20;
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "Please ask at the desk");
+        char *out = buffer;
+        length = 0;
+        return write(length, out, &m, 0);
+    };
+    if (code == "C1301") {
+        auto m = std::make_unique<C1301Message>();
+        IFC_IniC1301(m.get());
+        m->patron_number = 0;
+        int rc = answer(*m, IFC_GetC1301, IFC_PutC1301);
+        MEM_DataFree(&m->item_lines);
+        return rc;
+    }
+    auto m = std::make_unique<C1302Message>();
+    IFC_IniC1302(m.get());
+    int rc = answer(*m, IFC_GetC1302, IFC_PutC1302);
+    MEM_DataFree(&m->info_lines);
+    return rc;
+}
+
+} // namespace
+
+TEST_F(Sip2Layer, ANoteOfServerIsShownAndLoggedOnlyForABlock) {
+    SIP2_SetCallStub(noteReply);
+    Sip2Session s = loggedIn();
+    const std::string date = "20260315    100000";
+    struct Case {
+        std::string message;
+        bool logged;
+    } cases[] = {
+        {"09N" + date + date + "APZB|AOMAIN|ABI1|", false},
+        {"01Y" + date + "AOMAIN|AAP1|", true},
+    };
+    for (const Case &c : cases) {
+        size_t before = log().size();
+        std::string answer = serve(s, c.message);
+        EXPECT_NE(answer.find("AFPlease ask at the desk|"), std::string::npos) << answer;
+        std::string added = log().substr(before);
+        EXPECT_EQ(added.find("ERROR 20 [Please ask at the desk]") != std::string::npos, c.logged)
+            << c.message << ": " << added;
+    }
+}

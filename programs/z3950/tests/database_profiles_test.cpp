@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "programs/z3950/rpn_conversion.h"
 #include "programs/z3950/tests/z3950_support.h"
@@ -84,6 +85,28 @@ TEST_F(ProfileTest, AReusedSetNameTakesTheNewNumber) {
     EXPECT_EQ(ZPROF_AddSet(nullptr, "a", 1), 2);
 }
 
+TEST_F(ProfileTest, ADroppedNameIsUnknownAndItsNumberNoLongerTheAssociations) {
+    ASSERT_EQ(ZPROF_SetBase(profile, "KORV"), 0);
+    ASSERT_EQ(ZPROF_AddSet(profile, "a", 4), 0);
+    ASSERT_EQ(ZPROF_AddSet(profile, "b", 5), 0);
+    EXPECT_TRUE(ZPROF_HasNumber(profile, 4));
+    EXPECT_EQ(ZPROF_DropSet(profile, "a"), 0);
+    EXPECT_EQ(setNumber("a"), -30);
+    EXPECT_FALSE(ZPROF_HasNumber(profile, 4));
+    EXPECT_TRUE(ZPROF_HasNumber(profile, 5));
+    EXPECT_EQ(ZPROF_DropSet(profile, "a"), 30);
+}
+
+TEST_F(ProfileTest, EachProfileHasARandomSessionIdOfTwentyHexDigits) {
+    AssociationProfile *other = nullptr;
+    ASSERT_EQ(ZPROF_Init(&other), 0);
+    std::string id = ZPROF_SessionId(profile);
+    EXPECT_EQ(id.size(), 20u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(id, ZPROF_SessionId(other));
+    ZPROF_Free(other);
+}
+
 TEST_F(ProfileTest, UseAspectsTakeTheLastMatchCutToFourCharacters) {
     ASSERT_EQ(ZPROF_SetBase(profile, "KORV"), 0);
     const struct {
@@ -124,6 +147,27 @@ TEST_F(ProfileTest, TheScanTableHas200RowsOfTermBuffersAndAnEndRow) {
         entries[i].term[ZPROF_SCAN_TERM] = '\0'; // each holds 100 characters and the end
     }
     EXPECT_EQ(entries[ZPROF_SCAN_ENTRIES].term, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// More associations than the foundation has parameter sets select one database: they share
+// its rules, which stay until the last of them lets go, and are read again after that.
+TEST_F(ProfileTest, ManyAssociationsOfOneDatabaseShareItsRules) {
+    std::vector<AssociationProfile *> many(40, nullptr);
+    for (auto *&p : many) {
+        ASSERT_EQ(ZPROF_Init(&p), 0);
+        ASSERT_EQ(ZPROF_SetBase(p, "KORV"), 0);
+    }
+    std::string expected = ZPROF_GetUseAspect(many[0], "Word", 4);
+    ASSERT_FALSE(expected.empty());
+    for (auto *p : many)
+        ZPROF_Free(p);
+    EXPECT_EQ(ZPROF_GetUseAspect(profile, "Word", 4), std::string());
+    ASSERT_EQ(ZPROF_SetBase(profile, "KORV"), 0);
+    EXPECT_EQ(ZPROF_GetUseAspect(profile, "Word", 4), expected);
 }
 
 } // namespace

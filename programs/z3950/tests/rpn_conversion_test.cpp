@@ -151,11 +151,11 @@ TEST_F(RpnTest, BooleanNodesAndResultSets) {
 // Words that Server would read as find syntax are searched for, never obeyed.
 TEST_F(RpnTest, WordsOfTheFindSyntaxAreQuoted) {
     const std::vector<Case> cases = {
-        {Attrs(1003, 3, 1, 1, 100, 3) + "\"a) OR SET=1\"", "PAU=(\"a)\" \"OR\" \"SET=1\") N"},
+        {Attrs(1003, 3, 1, 1, 100, 3) + "\"a) OR SET=1\"", "PAU=(\"a) OR SET=1\") N"},
         {Attrs(4, 3, 3, 2, 100, 1) + "\"x)\"", "WTI=(\"x)\") N"},
         {Attrs(4, 3, 3, 2, 1, 1) + "\"x>\"", "WTI=(\"x>*\") N"},
-        {"@attr 1=4 @attr 4=1 \"war and peace\"", "WTI=(war \"and\" peace) Y"},
-        {"@attr 1=4 @attr 4=1 \"1 < 2\"", "WTI=(1 \"<\" 2) Y"},
+        {"@attr 1=4 @attr 4=1 \"war and peace\"", "WTI=(\"war and peace\") Y"},
+        {"@attr 1=4 @attr 4=1 \"1 < 2\"", "WTI=(\"1 < 2\") Y"},
         {"@attr 1=4 @attr 4=2 not", "WTI=(\"not\") N"},
         {"@attr 1=4 @attr 4=2 nothing", "WTI=(nothing) N"},
         {"@attr 1=4 @attr 4=2 \"say\\\"hi\"", "WTI=(\"say\"\"hi\") N"},

@@ -158,6 +158,24 @@ TEST(ClientCall, FramesTheEnvelopeAndRequestAndHandsBackTheReplyWithoutItsEnvelo
     application = "BAT";
 }
 
+TEST(ClientCall, NamesTheSessionIdAfterTheApplicationIdUntilItIsCleared) {
+    // 20 characters after ";BAT;"; a longer id is cut, and a cleared one leaves blanks.
+    const char *ids[] = {"SESSION0123456789ABC", "SESSION0123456789ABCDEF", nullptr};
+    const std::string sent[] = {"SESSION0123456789ABC", "SESSION0123456789ABC", std::string(20, ' ')};
+    for (int i = 0; i < 3; ++i) {
+        ScriptedServer peer(frameOf(envelope() + "REPLY"));
+        section("127.0.0.1", peer.port);
+        compress(0);
+        CLT_SetSession(ids[i]);
+        Call c = call("REQUEST");
+        EXPECT_EQ(c.rc, 0) << c.log;
+        peer.worker.join();
+        ASSERT_GE(peer.received.size(), 12u + 45u);
+        EXPECT_EQ(peer.received.substr(12 + 20, 25), ";BAT;" + sent[i]) << i;
+    }
+    CLT_SetSession(nullptr);
+}
+
 TEST(ClientCall, CompressesRequestAndExpandsReplyWithTheCommonMethod) {
     std::string payload = envelope() + "REPLY" + std::string(300, ' ') + "END";
     char packed[1024];

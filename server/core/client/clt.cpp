@@ -62,6 +62,9 @@ int desKey(const char *section, char key[9]) {
     return n > 0 ? 1 : -1;
 }
 
+// The session id the envelope names (empty: none).
+char sessionId[CLT_SESSION + 1] = "";
+
 } // namespace
 
 ClientServices CLT_Services = {nullptr, nullptr};
@@ -103,6 +106,10 @@ int CLT_Receive(char *buffer, int32_t length, int drain, const char *section) {
 
 void CLT_CloseConnection() { IOS_CloseConnection(clientSocket); }
 
+void CLT_SetSession(const char *id) {
+    std::snprintf(sessionId, sizeof sessionId, "%s", id != nullptr ? id : "");
+}
+
 int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
     int method = PAR_GetInt(COMM.config_set, "Communication", "Compress");
     std::string host = PAR_GetString(COMM.config_set, section, "Host");
@@ -125,6 +132,7 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     // The id keeps its three places: a longer one is cut so that the envelope stays fixed.
     std::snprintf(id, sizeof id, ";%3.3s;", app != nullptr ? app : "");
     std::memcpy(message.data() + 20, id, 5);
+    std::memcpy(message.data() + 25, sessionId, std::strlen(sessionId));
     std::memcpy(message.data() + CLT_ENVELOPE, buffer, static_cast<size_t>(n));
 
     // The consortium's login and records cross the network: encrypted when the section asks

@@ -33,6 +33,13 @@ extern ClientServices CLT_Services;
 /// after a 190 line for every failure, also a request or reply too long for the buffers.
 int CLT_CallServer(char *buffer, int32_t *length, const char *section,
                    int32_t capacity = CLT_REPLY_MAX);
+/// Characters of the session id of the envelope.
+constexpr int CLT_SESSION = 20;
+/// The session id the envelope names after the application id from now on (cut to
+/// CLT_SESSION characters; null or empty: none). The server keeps the result sets of a call
+/// with a session id for that session, so that a later call of the session, on a connection
+/// of its own, finds them; without one they belong to the call's connection.
+void CLT_SetSession(const char *id);
 /// The steps of the call: connect (NonBlock of the section), send and receive within the
 /// section's Wait, report a failure (190 line, -32), close the connection of the call.
 int CLT_Connect(const char *host, int port, const char *section);

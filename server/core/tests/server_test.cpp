@@ -475,28 +475,49 @@ TEST(Server, ClosesIdleConnections) {
     close(fd);
 }
 
+// Idle time is not read off the date: a clock that jumps days ahead closes no connection.
+TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
+    ServerProcess server;
+    server.start(baseConfig("MaxIdle = 60\n(Test)\nClock = @DIR@/clock\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    std::ofstream(server.dir() + "/clock") << "20300101 1000\n";
+    // The new day is seen by a pass that found nothing to read, the pass that looks for idle
+    // connections.
+    ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 10000)) << server.out();
+    EXPECT_FALSE(server.logShows(false, "Timed out", 1500)) << server.out();
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
+    EXPECT_TRUE(readReply(fd, 0, reply));
+    close(fd);
+}
+
 // A connection without a passed user check is closed LoginTime seconds after it came, echoes
 // and refused logins notwithstanding; one that passed stays.
 TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     ServerProcess server;
-    server.start(baseConfig("LoginTime = 2\n"));
+    server.start(baseConfig("LoginTime = 4\n"));
     int anonymous = connectFrom("127.0.0.1", server.port());
     int user = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(anonymous, 0);
     ASSERT_GE(user, 0);
+    // Both send at once: a connection that sent nothing while the other's login is checked
+    // would be closed for its silence instead.
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
+    Reply echo;
+    ASSERT_TRUE(sendAll(anonymous, frameOf("5.0", requestPayload("UTIL"), 0)));
+    ASSERT_TRUE(readReply(anonymous, 0, echo, 20000));
     Reply login;
     ASSERT_TRUE(readReply(user, 0, login, 20000));
     EXPECT_EQ(login.header.error_code, 0) << login.header.error_text;
     // An echo of an unknown code and a refused login keep nothing open.
-    for (const std::string &payload :
-         {requestPayload("UTIL"), requestPayload("UTIL", "C0111", "SYS", "WRONG")}) {
-        Reply reply;
-        if (!sendAll(anonymous, frameOf("5.0", payload, 0)) || !readReply(anonymous, 0, reply, 20000))
-            break;
-    }
+    Reply refused;
+    if (sendAll(anonymous, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "WRONG"), 0)))
+        readReply(anonymous, 0, refused, 20000);
     EXPECT_TRUE(closedWithin(anonymous, 10000));
-    EXPECT_TRUE(server.logShows(true, "No user check passed within 2 s", 5000));
+    EXPECT_TRUE(server.logShows(true, "No user check passed within 4 s", 5000)) << server.err();
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
     EXPECT_TRUE(readReply(user, 0, login, 20000)) << "the connection that logged in stays";
     close(anonymous);

@@ -17,7 +17,9 @@
 //
 // Each field is decided by every rule in file order, later ones overriding earlier ones; the
 // defaults are Y for set 1 and N for set 2. A pattern longer than three characters (or one
-// with "_" fourth) makes the "C" test compare indicators as well.
+// with "_" fourth) makes the "C" test compare indicators as well. A field of set 2 equal (tag,
+// indicators, data) to one the merged record holds already is not taken twice, so that a
+// repeated merge gives what the first one gave.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -73,7 +75,40 @@ bool hasField(Record *rec, const FieldDesc &like, bool withIndicators) {
     return false;
 }
 
-// Inserts the taken fields of from (set s) into merged; 0 or the failed insert's result.
+// The text of a field's data: its subfields' codes and data (their attribute bytes left out,
+// which the stored and the arrived form of one field need not share), or its plain data.
+std::string content(const FieldDesc &f) {
+    const uint8_t *d = f.data;
+    if (d == nullptr || f.length == 0) return "";
+    if (d[0] != REC_SUBFIELD_MARK) return std::string(reinterpret_cast<const char *>(d), f.length);
+    std::string out;
+    for (size_t at = 0; at + 6 <= f.length && d[at] == REC_SUBFIELD_MARK;) {
+        size_t n = static_cast<size_t>(static_cast<uint16_t>(d[at + 2] << 8 | d[at + 3]));
+        if (at + 6 + n > f.length) break;
+        out += '\x1f';
+        out += static_cast<char>(d[at + 1]);
+        out.append(reinterpret_cast<const char *>(d + at + 6), n);
+        at += 6 + n;
+    }
+    return out;
+}
+
+// Whether rec holds a field equal to f in tag, indicators and content.
+bool hasSame(Record *rec, const FieldDesc &f) {
+    const std::string wanted = content(f);
+    FieldDesc g;
+    uint32_t cursor = rec->field_cursor;
+    bool found = false;
+    for (int rc = REC_GetFirstField(rec, &g); rc == 0 && !found; rc = REC_GetNextField(rec, &g))
+        found = std::strncmp(g.tag, f.tag, 3) == 0 &&
+                std::strncmp(g.indicators, f.indicators, 2) == 0 && content(g) == wanted;
+    rec->field_cursor = cursor;
+    return found;
+}
+
+// Inserts the taken fields of from (set s) into merged; 0 or the failed insert's result. A
+// field of the second record that the merged record already holds unchanged is not taken
+// again, so that merging the same record twice gives what merging it once gave.
 int take(const ImexMergeRule *rules, Record *merged, Record *from, Record *other, int s,
          std::map<std::string, uint16_t> *placed) {
     FieldDesc f;
@@ -83,7 +118,7 @@ int take(const ImexMergeRule *rules, Record *merged, Record *from, Record *other
         bool taken = d.action[s] == 'Y' ||
                      (d.action[s] == 'C' &&
                       (d.action[1 - s] == 'N' || !hasField(other, f, d.flag[s])));
-        if (!taken) continue;
+        if (!taken || (s == 1 && hasSame(merged, f))) continue;
         // An occurrence the merged record lacks places the field after those of its tag.
         FieldDesc copy = f;
         copy.occurrence = ++(*placed)[key];

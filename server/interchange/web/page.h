@@ -24,7 +24,8 @@
 constexpr size_t WWW_PAGENAME_MAX = 26;
 
 /// Adds a line (no line end) to the HTTP header of the pages this run writes. 0 or -105.
-/// The lines are written with the next page's header and then dropped.
+/// The lines are written with the next page's header and then dropped; a line with the name
+/// of an earlier one (the text up to its first "=") replaces it.
 int WWW_AddHeader(const char *line);
 /// Drops the added lines not yet written.
 void WWW_ClearHeader();

@@ -222,6 +222,15 @@ int scan(bool isNew) {
     return WWW_ERR_SESSIONID;
 }
 
+// The session cookie of the page: out of reach of the page's scripts, not sent along from other
+// sites' pages, and under HTTPS only over HTTPS.
+void setCookie() {
+    std::string cookie = std::string("Set-Cookie: ") + LOG_SESSION_COOKIE + "=" + webSession.id +
+                         "; Path=/; HttpOnly; SameSite=Lax";
+    if (STR_CmpNoCase(env("HTTPS"), "on") == 0) cookie += "; Secure";
+    WWW_AddHeader(cookie.c_str());
+}
+
 int registerSession(bool isNew) {
     const char *id = webSession.id;
     std::string now = std::to_string(static_cast<long>(webSession.now));
@@ -322,12 +331,7 @@ int LOG_In() {
     if (rc != 0) return rc;
     if (registerSession(isNew) != 0) return -1;
     webSession.open = true;
-    // Out of reach of the page's scripts, not sent along from other sites' pages, and under
-    // HTTPS only over HTTPS.
-    std::string cookie = std::string("Set-Cookie: ") + LOG_SESSION_COOKIE + "=" + webSession.id +
-                         "; Path=/; HttpOnly; SameSite=Lax";
-    if (STR_CmpNoCase(env("HTTPS"), "on") == 0) cookie += "; Secure";
-    WWW_AddHeader(cookie.c_str());
+    setCookie();
     return 0;
 }
 
@@ -365,6 +369,37 @@ int LOG_Out() {
     int rc = LOG_DelUserfiles();
     PAR_DelParm(webSession.set, webSession.id, nullptr, 0);
     return rc;
+}
+
+int LOG_NewId() {
+    if (!webSession.open) {
+        ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+        return WWW_ERR_SESSION;
+    }
+    char id[sizeof webSession.id];
+    do
+        newId(id);
+    while (PAR_GetString(webSession.set, id, "LASTACCESS")[0] != 0);
+    std::vector<std::pair<std::string, std::string>> entries;
+    ParamList keys;
+    keys.section = webSession.id;
+    if (PAR_GetList(webSession.set, &keys) != 0) {
+        ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_MEMORY, nullptr);
+        return WWW_ERR_MEMORY;
+    }
+    for (ParamEntry *k = keys.first; k != nullptr; k = k->next)
+        if (k->name != nullptr) entries.emplace_back(k->name, k->value ? k->value : "");
+    PAR_FreeList(&keys);
+    for (const auto &[key, value] : entries)
+        if (PAR_PutParm(webSession.set, id, key.c_str(), value.c_str()) != 0) {
+            PAR_DelParm(webSession.set, id, nullptr, 0);
+            ERR_Appl(__FILE__, "LOG_NewId", __LINE__, WWW_ERR_MEMORY, nullptr);
+            return WWW_ERR_MEMORY;
+        }
+    PAR_DelParm(webSession.set, webSession.id, nullptr, 0);
+    std::memcpy(webSession.id, id, sizeof id);
+    setCookie(); // the browser's cookie follows the session to its new id
+    return 0;
 }
 
 int LOG_DelFileEnt(const char *key) {

@@ -33,6 +33,8 @@ long LOG_GetLong(const char *name);
 int LOG_PutString(const char *name, const char *value);
 int LOG_PutInt(const char *name, int n);
 int LOG_PutLong(const char *name, long n);
+/// Removes the variable; 0 also when it was not set, -113 without a session.
+int LOG_DelString(const char *name);
 /// The session id, "" without a session.
 const char *LOG_GetSessionId();
 /// The transaction counter, then counts it on by one (99999 is followed by 1).
@@ -58,6 +60,9 @@ int LOG_In();
 int LOG_Off();
 /// Ends the user's session: deletes its files and its section.
 int LOG_Out();
+/// Moves the open session with all its variables to a new id (after a login, so that an id
+/// known before it is worth nothing). 0, -113 without a session, -102 without memory.
+int LOG_NewId();
 /// Deletes the file of the FILE_ entry key and the entry; 0 for a null key or empty entry.
 int LOG_DelFileEnt(const char *key);
 /// Deletes the files and entries of all FILE_ keys; stops at the first failure.

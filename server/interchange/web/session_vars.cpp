@@ -79,6 +79,16 @@ int LOG_PutString(const char *name, const char *value) {
     return 0;
 }
 
+int LOG_DelString(const char *name) {
+    if (!webSession.open) {
+        ERR_Appl(__FILE__, "LOG_DelString", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+        return WWW_ERR_SESSION;
+    }
+    if (name == nullptr) return 0;
+    PAR_DelParm(webSession.set, webSession.id, name, 1);
+    return 0;
+}
+
 int LOG_PutInt(const char *name, int n) { return LOG_PutString(name, std::to_string(n).c_str()); }
 
 int LOG_PutLong(const char *name, long n) {

@@ -450,7 +450,21 @@ int WWW_AddHeader(const char *line) {
         ERR_Appl(__FILE__, "WWW_AddHeader", __LINE__, WWW_ERR_NULL, nullptr);
         return WWW_ERR_NULL;
     }
-    extraHeader += line;
+    // A line with the same name (up to its first "=", as a cookie's) replaces the earlier one.
+    std::string text = line;
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+        std::string name = text.substr(0, eq + 1);
+        for (size_t at = 0; at < extraHeader.size();) {
+            size_t end = extraHeader.find('\n', at);
+            if (extraHeader.compare(at, name.size(), name) == 0) {
+                extraHeader.erase(at, end - at + 1);
+                continue;
+            }
+            at = end + 1;
+        }
+    }
+    extraHeader += text;
     extraHeader += '\n';
     return 0;
 }

@@ -35,6 +35,7 @@
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
@@ -136,11 +137,17 @@ int expandSetReferences(const C3004Message &m, std::string *query) {
     return 0;
 }
 
-// The pool of the consortium code in the header's library, mapped by [Consort] Local_x.
-int openConsortium(const MessageHeader &header) {
+// The pool of the consortium code in the header's library, mapped by [Consort] Local_x. A
+// code the configuration does not map is named in the reply's text.
+int openConsortium(MessageHeader &header) {
     const std::string code = trimmed(header.library);
     const char *local = code.empty() ? "" : CONS_LocalName(code.c_str());
-    if (local == nullptr || code.empty() || code == local) return kUnknownLibrary;
+    if (local == nullptr || code.empty() || code == local) {
+        std::snprintf(header.error_text, sizeof header.error_text, "%s",
+                      MSG_Text("C30", -kUnknownLibrary));
+        IFC_AddMesgParm(&header, 0, code.c_str());
+        return kUnknownLibrary;
+    }
     return openBase(header, local);
 }
 

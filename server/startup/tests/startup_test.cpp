@@ -102,7 +102,8 @@ TEST(StartUp, BeforeItEveryHookAnswersNotThereAndAfterItNone) {
     for (const auto &[name, missing] : walk())
         EXPECT_TRUE(missing) << name << " is filled before the start-up";
     for (StartupProgram program :
-         {StartupProgram::Console, StartupProgram::Server, StartupProgram::Kiosk}) {
+         {StartupProgram::Console, StartupProgram::Server, StartupProgram::Kiosk,
+          StartupProgram::Replier}) {
         STARTUP_Install(program);
         EXPECT_EQ(stillNotThere(), "") << "program " << static_cast<int>(program);
     }
@@ -119,6 +120,12 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_EQ(BAT_Services.session_id(), nullptr);
     EXPECT_STREQ(CLT_Services.application(), "BAT");
     EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
+    STARTUP_Replier();
+    // Replier: Console's forms, with calls and batch services naming "Z39".
+    EXPECT_STREQ(BAT_Services.set_shutdown("DOWN", ""), "DOWN");
+    EXPECT_STREQ(BAT_Services.application(), "Z39");
+    EXPECT_EQ(BAT_Services.session_id(), nullptr);
+    EXPECT_STREQ(CLT_Services.application(), "Z39");
     STARTUP_Server();
     // Server: the core's schedule, and the application and session of the request in
     // progress (none here).
@@ -139,7 +146,8 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
 
 TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
     for (StartupProgram program :
-         {StartupProgram::Server, StartupProgram::Console, StartupProgram::Kiosk}) {
+         {StartupProgram::Server, StartupProgram::Console, StartupProgram::Kiosk,
+          StartupProgram::Replier}) {
         EXPECT_EQ(STARTUP_UnknownLack(program), "");
         std::vector<StartupService> rows = STARTUP_Services(program);
         std::set<std::string> names;
@@ -156,6 +164,12 @@ TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
     EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Web), "");
     for (const StartupService &s : STARTUP_Services(StartupProgram::Web))
         EXPECT_EQ(s.lacks.empty(), s.name.rfind("test clock", 0) == 0) << s.name;
+    // Farlink's own table calls the Server handlers it runs: it lacks their registrations.
+    EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Farlink), "");
+    int lacked = 0;
+    for (const StartupService &s : STARTUP_Services(StartupProgram::Farlink))
+        lacked += s.lacks.empty() ? 0 : 1;
+    EXPECT_EQ(lacked, 4);
 }
 
 } // namespace

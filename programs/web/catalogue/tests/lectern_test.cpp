@@ -77,7 +77,7 @@ TEST_F(LecternWeb, InTheBrowser) {
     web->relay.clear();
     std::string script = std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/lectern.js";
     ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
-        << "playwright-core is not installed (make test installs it)";
+        << "playwright-core is not installed (scripts/install-deps installs it)";
     Outcome browser = run({"node", script, web->url("/Lectern"), out});
     EXPECT_EQ(browser.status, 0) << browser.out;
     EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;

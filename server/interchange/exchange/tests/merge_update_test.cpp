@@ -132,4 +132,48 @@ TEST_F(ReplicationMerge, DemoRuleFile) {
     REC_Free(&rec);
 }
 
+// The same replication three times leaves the record as the first one left it: the partner's
+// subject heading is taken once, and our own fields stay.
+TEST_F(ReplicationMerge, RepeatedReplicationLeavesTheFirstResult) {
+    ASSERT_EQ(replicate(true, line("001", "  ", "$$aP1") + line("245", "10", "$$aStored") +
+                                  line("650", " 0", "$$aOur subject")),
+              0);
+    std::string cfg = dir_ + "/merge.cfg";
+    std::ofstream(cfg) << "(Consort)\nMerge=" << KV_SOURCE_DIR << "/demo/tables/partner\n";
+    int set = PAR_ReadFile(cfg.c_str(), 0);
+    ASSERT_GT(set, 0);
+    const std::string arrived = line("001", "  ", "$$aP1") + line("245", "10", "$$aArrived") +
+                                line("650", " 0", "$$aTheir subject") +
+                                line("650", " 0", "$$aOur subject");
+    auto fields = [&] {
+        Record rec{};
+        std::string out;
+        EXPECT_EQ(REC_Read(pool_, titles_.dd_file, 1, &rec, REC_MaxRecLen(), REC_EXTERNAL), 0);
+        FieldDesc f;
+        for (int rc = REC_GetFirstField(&rec, &f); rc == 0; rc = REC_GetNextField(&rec, &f))
+            if (std::string(f.tag, 3) != "CAT")
+                out += std::string(f.tag, 3) + "|" +
+                       std::string(reinterpret_cast<const char *>(f.data), f.length) + "\n";
+        REC_Free(&rec);
+        return out;
+    };
+    std::string first;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        COMM.config_set = set;
+        int rc = replicate(false, arrived);
+        COMM.config_set = savedSet_;
+        ASSERT_EQ(rc, 0);
+        if (run == 1) {
+            first = fields();
+            EXPECT_NE(first.find("Their subject"), std::string::npos) << first;
+            EXPECT_NE(first.find("Our subject"), std::string::npos) << first;
+            EXPECT_EQ(first.find("Our subject"), first.rfind("Our subject")) << first;
+        } else {
+            EXPECT_EQ(fields(), first);
+        }
+    }
+    PAR_FreeMem(set);
+}
+
 } // namespace

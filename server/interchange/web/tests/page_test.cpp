@@ -285,6 +285,24 @@ TEST_F(Pages, SessionVariablesInAnOpenSession) {
     EXPECT_STREQ(LOG_GetPathInfo(), "/x");
 }
 
+// The page's header names the session in its cookie, once, and the new id after LOG_NewId.
+TEST_F(Pages, TheSessionCookieFollowsTheSession) {
+    writeFile(eng + "plain.htt", "<html>\n<title>x</title>\n");
+    openSession();
+    std::string before = LOG_GetSessionId();
+    ASSERT_EQ(LOG_NewId(), 0);
+    std::string after = LOG_GetSessionId();
+    ASSERT_NE(before, after);
+    testing::internal::CaptureStdout();
+    WWW_FlushPage("plain");
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find(before), std::string::npos) << out;
+    size_t at = out.find("Set-Cookie: KVSESSION=" + after + "; Path=/; HttpOnly; SameSite=Lax\n");
+    EXPECT_EQ(at, 0u) << out;
+    EXPECT_EQ(out.find("Set-Cookie", at + 1), std::string::npos) << out;
+}
+
 TEST_F(Pages, FileEntriesOfTheSession) {
     ScratchDir elsewhere;
     std::string own = dir.path + "/basket.tmp", other = elsewhere.path + "/keep.txt";

@@ -53,10 +53,10 @@ std::string readFile(const std::string &path) {
 
 // A title message (entry form of the queues) of the consortium library V-BIB about the
 // partner's record in Z-BIB.
-std::string titleMessage(long sysno, const char *idn) {
+std::string titleMessage(long sysno, const char *idn, const char *library = "V-BIB") {
     char text[128];
     std::snprintf(text, sizeof text, "%-16s%02d%-5s%c%-5s %09ld %-5s    %s", "2026122905000000", 0,
-                  "V-BIB", '1', "Z-BIB", sysno, "", idn);
+                  library, '1', "Z-BIB", sysno, "", idn);
     return text;
 }
 
@@ -110,11 +110,13 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
     ASSERT_TRUE(local.make(KV_SOURCE_DIR, "kv_consort_"));
     std::string upload = local.dir() + "/run/upload.exm";
     std::string protocol = local.dir() + "/run/upload.prot";
+    std::string refused = local.dir() + "/run/refused_upload.exm";
     ASSERT_TRUE(local.writeConfig(
         local.config() + "\n(Consort)\nHost = 127.0.0.1\nPort = " + std::to_string(partner.port) +
         "\nVersionId = 5.0\nWait = 5\nUser = SYS\nPassword = DEMO-ADMIN\n"
         "Language = ENG\n(Files)\nMessUpload = " +
-        upload + "\n(Protocol)\nUpload = " + protocol + "\n")); // the shipped Compress
+        upload + "\nRefusedUpload = " + refused + "\n(Protocol)\nUpload = " + protocol +
+        "\n")); // the shipped Compress
     ASSERT_TRUE(local.load());
     ASSERT_EQ(local.open("L-BIB"), 0);
     MSG_Get("ENG");
@@ -136,6 +138,26 @@ TEST(ConsortUpload, MovesTheQueueToThePartnerAndKeepsItWhenThePartnerIsGone) {
     std::string log = readFile(local.dir() + "/run/util.log");
     EXPECT_EQ(log.find("DEMO-ADMIN"), std::string::npos)
         << "the consortium's password is not logged";
+
+    // A library the partner does not know: the partner's reason, its code filled in, goes
+    // with the message into the refused-messages file; the run does not end with success.
+    const std::string stranger = titleMessage(5, "VID0000005", "Q-BIB");
+    ASSERT_EQ(EXM_Write(upload.c_str(), stranger.c_str()), 0);
+    ASSERT_EQ(EXM_Write(upload.c_str(), messages[0].c_str()), 0);
+    std::string console;
+    EXPECT_EQ(runLine("UPLOAD", &console), BAT_E_RECORDS_FAILED);
+    EXPECT_TRUE(waiting(upload).empty());
+    std::vector<std::string> kept = waiting(refused);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].substr(0, stranger.size()), stranger);
+    EXPECT_NE(kept[0].find("Library Q-BIB is not defined"), std::string::npos) << kept[0];
+    EXPECT_EQ(waiting(balance).back(), messages[0]) << "the next one went on";
+    BAT_ConsProtClose();
+    EXPECT_NE(readFile(protocol).find("==> REFUSED Q-BIB ERROR"), std::string::npos);
+    // Sent again on demand: refused again, kept once.
+    EXPECT_EQ(runLine("UPLOAD RESEND=Y", &console), BAT_E_RECORDS_FAILED);
+    EXPECT_EQ(waiting(refused).size(), 1u);
+    EXPECT_TRUE(waiting(upload).empty());
 
     // The partner gone: the call fails, the first entry stays queued.
     partner.server.stop();
@@ -174,6 +196,7 @@ const char *const PARTNER_TITLES[] = {
     "Faulty heading one",               // 12: a heading our checks refuse
     "Faulty heading two",               // 13
     "Faulty heading three",             // 14
+    "Without the partner's identifier", // 15: no 001 $a
 };
 const char *const PARTNER_PASSWORD = "DEMO-ADMIN";
 constexpr int UNKNOWN_HOST = 999999; // no record of the partner has this number
@@ -190,7 +213,8 @@ std::string partnerRecords() {
     int n = 0;
     for (const char *title : PARTNER_TITLES) {
         ++n;
-        out += "001    $a " + idn(n) + "\n245 10 $a " + title + "\n";
+        if (n != 15) out += "001    $a " + idn(n) + "\n";
+        out += "245 10 $a " + std::string(title) + "\n";
         if (n == 6) out += "773 0  $o ?VID=" + idn(5) + " $t Host\n";
         if (n == 7) out += "773 0  $o ?VID=" + idn(UNKNOWN_HOST) + "\n";
         // The second indicator 9 of a name heading, which this pool does not allow.
@@ -288,6 +312,7 @@ protected:
         ASSERT_TRUE(writeText(local.dir() + "/records/bib.txt", localRecords()));
         queue = local.dir() + "/run/balance.exm";
         protocol = local.dir() + "/run/balance.prot";
+        refused = local.dir() + "/run/refused_balance.exm";
         ASSERT_TRUE(local.writeConfig(
             local.config() + "\n(Consort)\nHost = 127.0.0.1\nPort = " +
             std::to_string(port != 0 ? port : partner.port) +
@@ -295,7 +320,7 @@ protected:
             "\nLanguage = ENG\nLocal_L = V\nBIB = L-BIB\nAcceptGroup =  G1 \nAcceptGroup_L = "
             "G2\nSublib = ZB\n" +
             localExtra + "(Common)\nLanguage = ENG\n(Files)\nMessBalance = " + queue +
-            "\n(Protocol)\nBalance = " + protocol + "\n"));
+            "\nRefusedBalance = " + refused + "\n(Protocol)\nBalance = " + protocol + "\n"));
         ASSERT_TRUE(local.load()) << readFile(local.dir() + "/demo_pool.log");
         ASSERT_EQ(local.open("L-BIB"), 0);
         // The library names map through the main configuration, which the programs read
@@ -357,7 +382,7 @@ protected:
     }
 
     DemoRuntime partner, local;
-    std::string queue, protocol;
+    std::string queue, protocol, refused;
     std::set<std::string> setUpProtocols; // those of the demo set-up
 };
 
@@ -389,8 +414,6 @@ TEST_F(Consortium, BalanceHandlesEachKindOfMessage) {
          "Old title nine", nullptr, ""},
         {"f of a shared sublibrary: the local copy updated", sublibEntry(9, "ZB", idn(9)), idn(9),
          1, "Refreshed title nine", "==> UPDATE", ""},
-        {"2: removed", head('2'), idn(1), 1, "Consortium title one", nullptr, ""},
-        {"5: removed", head('5'), idn(1), 1, "Consortium title one", nullptr, ""},
         // Unquoted, the identifier would find the copy of partner 1 and put partner 3 over it.
         {"an identifier that reads as a query is one term",
          titleEntry(3, "G1", "1 OR VID = " + idn(1)), idn(1), 1, "Consortium title one", "==> NEW",
@@ -469,19 +492,24 @@ TEST_F(Consortium, BalanceCountsRefusedRecordsUpToMaxerrorAndSumsUpEveryRecmess)
         const char *notThere; // one it must not have, or none
     } rows[] = {
         {"BALANCE POOL=L MAXERROR=1", -30, 1, "2 records handled", "3 records handled"},
-        {"BALANCE POOL=L RECMESS=2", 0, 0, "3 records not stored for their check messages",
-         nullptr},
+        {"BALANCE POOL=L RECMESS=2", BAT_E_RECORDS_FAILED, 0,
+         "3 records not stored for their check messages", nullptr},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.line);
-        while (!waiting(queue).empty()) ASSERT_EQ(runLine("BALANCE POOL=L MAXERROR=99"), 0);
+        // What the last row left is drained; its refusals end the drain with -37.
+        for (int drain = 0; drain < 3 && !waiting(queue).empty(); ++drain)
+            runLine("BALANCE POOL=L MAXERROR=99");
+        ASSERT_TRUE(waiting(queue).empty());
         setUpProtocols = filesOf(local.dir() + "/run", "prot");
         enqueue(faulty);
         EXPECT_EQ(runLine(r.line), r.result) << jobProtocols();
         EXPECT_EQ(waiting(queue).size(), r.left);
         std::string prot = jobProtocols();
         EXPECT_NE(prot.find(r.summary), std::string::npos) << prot;
-        if (r.notThere != nullptr) EXPECT_EQ(prot.find(r.notThere), std::string::npos) << prot;
+        if (r.notThere != nullptr) {
+            EXPECT_EQ(prot.find(r.notThere), std::string::npos) << prot;
+        }
         EXPECT_NE(prot.find("Record ID: " + idn(12)), std::string::npos) << prot;
         for (int n : {12, 13, 14}) EXPECT_EQ(local245(idn(n)).count, 0u) << n;
     }
@@ -490,6 +518,61 @@ TEST_F(Consortium, BalanceCountsRefusedRecordsUpToMaxerrorAndSumsUpEveryRecmess)
     EXPECT_NE(prot.find("2 records handled"), std::string::npos) << prot;
     EXPECT_NE(prot.find("3 records handled"), std::string::npos) << prot;
     EXPECT_EQ(prot.find("1 records handled"), std::string::npos) << prot;
+}
+
+// Messages this side cannot apply are counted, named in the protocols and kept with their
+// reason; RESEND=Y puts them back into the queue, and what is refused again is kept once.
+TEST_F(Consortium, UnappliedMessagesAreKeptWithTheirReason) {
+    start();
+    const std::string item = head('5'), holding = head('2'), noIdentifier =
+                                                               titleEntry(15, "G1", idn(15));
+    enqueue({item, holding, noIdentifier, titleEntry(2, "G1", idn(2))});
+    std::string console;
+    EXPECT_EQ(runLine("BALANCE POOL=L", &console), BAT_E_RECORDS_FAILED) << jobProtocols();
+    EXPECT_TRUE(waiting(queue).empty());
+    EXPECT_EQ(local245(idn(2)).title, "Consortium title two") << "the others were applied";
+    EXPECT_EQ(local245(idn(15)).count, 0u);
+    struct Kept {
+        std::string message, reason;
+    } expected[] = {
+        {item, "Messages of kind item are not applied by BALANCE"},
+        {holding, "Messages of kind holding are not applied by BALANCE"},
+        {noIdentifier, "The partner's record 15 has no identifier 001 $a"},
+    };
+    std::vector<std::string> kept = waiting(refused);
+    ASSERT_EQ(kept.size(), std::size(expected));
+    std::string prot = jobProtocols();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        char padded[95];
+        std::snprintf(padded, sizeof padded, "%-94s", expected[i].message.c_str());
+        EXPECT_EQ(kept[i], padded + expected[i].reason);
+        EXPECT_NE(prot.find("REFUSED " + expected[i].reason), std::string::npos) << prot;
+    }
+    EXPECT_NE(prot.find("3 messages refused"), std::string::npos) << prot;
+
+    EXPECT_EQ(runLine("BALANCE POOL=L RESEND=Y", &console), BAT_E_RECORDS_FAILED);
+    EXPECT_EQ(waiting(refused).size(), std::size(expected));
+    EXPECT_NE(utilLog().find("3 refused messages back in the queue"), std::string::npos);
+    expectNoPassword(console);
+}
+
+// A record the partner no longer has goes here too; the same message again changes nothing.
+TEST_F(Consortium, ARecordGoneAtThePartnerIsDeletedHere) {
+    start();
+    const std::string gone = titleEntry(UNKNOWN_HOST, "", idn(9));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        size_t before = readFile(protocol).size();
+        enqueue({gone});
+        EXPECT_EQ(runLine("BALANCE POOL=L"), 0) << jobProtocols();
+        EXPECT_TRUE(waiting(queue).empty());
+        EXPECT_EQ(local245(idn(9)).count, 0u);
+        BAT_ConsProtClose();
+        std::string prot = readFile(protocol).substr(before);
+        EXPECT_EQ(prot.find("==> DELETE") != std::string::npos, run == 1) << prot;
+    }
+    EXPECT_TRUE(waiting(refused).empty());
+    EXPECT_NE(jobProtocols().find("1 records deleted"), std::string::npos) << jobProtocols();
 }
 
 TEST_F(Consortium, RefreshFetchesTheRecordsThatLackTheField) {

@@ -112,6 +112,12 @@ protected:
     static std::string withoutSet(std::string xml) {
         size_t a = xml.find("<set_number>");
         if (a != std::string::npos) xml.erase(a, xml.find("</set_number>") - a);
+        // The two runs may fall in different seconds: their time stamps need not agree.
+        for (const char *stamp : {"<responseDate>", "<datestamp>"})
+            for (size_t at = xml.find(stamp); at != std::string::npos; at = xml.find(stamp, at + 1)) {
+                size_t from = at + std::strlen(stamp), to = xml.find('<', from);
+                if (to != std::string::npos) xml.erase(from, to - from);
+            }
         return xml;
     }
 };

@@ -1,0 +1,389 @@
+// The file, log and directory pages: files fetched and stored through FILE_GET and FILE_PUT,
+// files of the web host shown (only inside the directories the configuration names for
+// viewing), job protocols, the job log with its job links, and the paged directory lists.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "programs/web/admin/steward/dba.h"
+#include "programs/web/admin/steward/prp.h"
+#include "programs/web/admin/steward/steward.h"
+#include "programs/web/catalogue/frm.h"
+#include "server/foundation/bio.h"
+#include "server/foundation/charset.h"
+#include "server/foundation/mem.h"
+#include "server/foundation/par.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace {
+
+constexpr const char *MODULE = "wad_file";
+constexpr long LINES_SHOWN = 99999;
+constexpr uint32_t REPLY_FULL = 99999;
+
+int record(const char *function, int code, const char *value) {
+    ERR_Appl(MODULE, function, __LINE__, code, value);
+    return code;
+}
+
+const AdmCommand &row() { return ADM_Commands[ADM_Current]; }
+
+
+std::string protBase() {
+    std::string base = PAR_GetString(PAR_MAINSET, "Files", "UtilProt");
+    return base;
+}
+
+std::string protPath(const std::string &base, long job) {
+    char number[32];
+    std::snprintf(number, sizeof number, ".%04ld", job);
+    return base + number;
+}
+
+// The directory of a file setting ("../run/prot" gives "../run").
+std::string folderOf(const std::string &file) {
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+// A path may be shown when it lies, links resolved, inside a directory the configuration
+// names for viewing: the print, temporary, list and mail directories and those of the logs.
+bool viewable(const char *path) {
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) return false;
+    std::vector<std::string> folders;
+    for (const char *key : {"Print", "Temp", "List", "Mail"}) {
+        std::string d = PAR_GetString(PAR_MAINSET, "Directories", key);
+        if (!d.empty()) folders.push_back(d);
+    }
+    for (const char *key : {"UtilProt", "UtilLog", "JobLog", "ServerLog"}) {
+        std::string f = PAR_GetString(PAR_MAINSET, "Files", key);
+        if (!f.empty()) folders.push_back(folderOf(f));
+    }
+    for (const std::string &d : folders) {
+        char dir[PATH_MAX];
+        if (realpath(d.c_str(), dir) == nullptr) continue;
+        std::string prefix = dir;
+        if (prefix.back() != '/') prefix += '/';
+        if (std::strncmp(real, prefix.c_str(), prefix.size()) == 0) return true;
+    }
+    return false;
+}
+
+// The lines of an open file (each cut to width characters) appended to text, each with a
+// newline, at most 99999 of them; a 100000th line is replaced by the MORE line.
+void readLines(BioFile *f, int width, std::string &text) {
+    std::vector<char> buffer(static_cast<size_t>(width) + 2);
+    long lines = 0;
+    bool inLine = false; // the rest of a line longer than width is passed over
+    while (BIO_GetLine(f, buffer.data(), width + 1) == 0) {
+        std::string line = buffer.data();
+        bool whole = !line.empty() && line.back() == '\n';
+        bool rest = inLine;
+        inLine = !whole;
+        if (rest) continue;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (++lines > LINES_SHOWN) {
+            text += "\nMORE ...\n";
+            break;
+        }
+        text += line;
+        text += '\n';
+    }
+}
+
+// Fills slot 10 with the link text of a directory row: every "%s" (one to four) replaced by
+// the file's name, HTML-escaped.
+int fileLink(const char *supplement, int text, const char *name) {
+    std::string format = TXT_Get(text);
+    if (format.empty()) return record("ADM_FileLink", PRP_ERR_NOTEXT, name);
+    int places = FRM_CheckForm(format.c_str());
+    if (places == 0) return 0;
+    // More places than the link texts have are refused rather than guessed at.
+    if (places > 4) return record("ADM_FileLink", PRP_ERR_NOTEXT, name);
+    std::string file;
+    if (supplement != nullptr) {
+        char *conv = const_cast<char *>(supplement);
+        if (supplement[0] != 0 && WWW_ConvOutput(&conv) == 0) {
+            file = conv;
+            MEM_Free(conv);
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            out += file;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return WWW_AddSubstContent(10, out.c_str());
+}
+
+int printLink(const char *supplement) { return fileLink(supplement, 236, "PRINT_FILE"); }
+int mailLink(const char *supplement) { return fileLink(supplement, 235, "MAIL_FILE"); }
+int listLink(const char *supplement) { return fileLink(supplement, 237, "LIST_FILE"); }
+
+int send(const char *line) {
+    std::string kept = line;
+    DBA_Clear();
+    return DBA_C9010(&batchreq, kept.c_str());
+}
+
+// Head page, the rows through "<page>TabRow" and the foot "<page>Foot".
+int directoryPages(const char *page, int (*link)(const char *)) {
+    int rc = WWW_FlushPage(page);
+    if (rc == 0) rc = FRM_TableOut((std::string(page) + "TabRow").c_str(), link);
+    if (rc == 0) rc = WWW_FlushPage((std::string(page) + "Foot").c_str());
+    MEM_DataFree(&batchreq.reply);
+    return rc;
+}
+
+void positionSlot(long start) {
+    char position[48];
+    std::snprintf(position, sizeof position, "%ld / %ld", start, LOG_GetLong("TOTAL"));
+    WWW_AddContent(6, position);
+}
+
+} // namespace
+
+int ADM_FileLink(const char *supplement, int text, const char *name) { return fileLink(supplement, text, name); }
+
+int ADM_ShowFile(const char *path) {
+    char latin[101];
+    UTF_StrToIso(path, static_cast<int>(std::strlen(path)), latin, sizeof latin - 1);
+    latin[sizeof latin - 1] = 0;
+    WWW_AddContent(1, path);
+    if (!viewable(latin)) return record("ADM_ShowFile", ADM_ERR_VIEW, path);
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_Open(&f, latin, 'I', 'T') != 0) return record("ADM_ShowFile", ADM_ERR_VIEW, path);
+    std::string text;
+    readLines(&f, 1024, text);
+    BIO_Close(&f);
+    std::string shown;
+    if (text.compare(0, 9, "## - HTML") == 0) {
+        // An HTML file of the system's own (a page written to a file): shown as it is.
+        size_t end = text.find('\n');
+        shown = end == std::string::npos ? "" : text.substr(end + 1);
+    } else {
+        // A text file is shown as text: its own markup is escaped.
+        std::string escaped;
+        if (!text.empty()) {
+            char *conv = const_cast<char *>(text.c_str());
+            if (WWW_ConvOutput(&conv) == 0) {
+                escaped = conv;
+                MEM_Free(conv);
+            }
+        }
+        shown = "<PRE>\n" + escaped + "</PRE>\n";
+    }
+    WWW_AddRawContent(2, shown.c_str());
+    return WWW_FlushPage(row().page != nullptr ? row().page : "");
+}
+
+int ADM_FileIo() {
+    const char *path = WWW_GetValByName("PATH");
+    if (path == nullptr) return WWW_FlushPage(row().page);
+    bool put = WWW_GetValByName("FILE_PUT") != nullptr;
+    if (path[0] == 0) return record("ADM_FileIo", ADM_ERR_PATH, nullptr);
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", put ? "FILE_PUT" : "FILE_GET");
+    for (const char *name : {"PATH", "OVER", "ISO"}) {
+        int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
+        if (rc < 0) return rc;
+    }
+    std::string line = ADM_CommandLine;
+    DBA_Clear();
+    const char *text = WWW_GetValByName("TEXT");
+    if (put && text != nullptr) {
+        uint32_t n = static_cast<uint32_t>(std::strlen(text));
+        // The request carries 99,999 characters at most: a longer text would be stored cut,
+        // its end lost, so it is refused whole.
+        if (n > REPLY_FULL) return record("ADM_FileIo", ADM_ERR_TOOLONG, "TEXT");
+        // The text alone: Server stores the data as it comes, a closing zero byte included.
+        if (MEM_DataMove(&batchreq.reply, n, text) != 0)
+            return record("ADM_FileIo", WWW_ERR_MEMORY, nullptr);
+    }
+    int rc = DBA_C9010(&batchreq, line.c_str());
+    if (rc != 0) return rc;
+    std::string data;
+    for (uint32_t i = 0; batchreq.reply.data != nullptr && i < batchreq.reply.length; ++i)
+        if (batchreq.reply.data[i] != '\r') data += batchreq.reply.data[i];
+    bool full = batchreq.reply.length == REPLY_FULL;
+    WWW_AddContent(2, data.c_str());
+    WWW_AddContent(6, path);
+    if (full) {
+        // The most a reply carries: the file may be cut, so it must not be stored back.
+        WWW_AddRawContent(8, "READONLY");
+        WWW_AddSubstContent(1, TXT_Get(163));
+    } else {
+        std::string done = std::string(TXT_Get(209)).substr(0, 255);
+        WWW_AddSubstContent(9, done.c_str());
+        WWW_AddSubstContent(1, TXT_Get(2));
+        const char *iso = WWW_GetValByName("ISO");
+        if (iso != nullptr && iso[0] == 'N') WWW_AddRawContent(4, "CHECKED");
+    }
+    rc = WWW_FlushPage(row().page);
+    MEM_DataFree(&batchreq.reply);
+    return rc;
+}
+
+int ADM_FileView() {
+    const char *path = WWW_GetValByName("PATH");
+    return path != nullptr ? ADM_ShowFile(path) : WWW_FlushPage(row().page);
+}
+
+int ADM_ViewStat() {
+    const char *name = WWW_GetValByName("NAME");
+    if (name == nullptr) return WWW_FlushPage(row().page);
+    // Only the output file a command's run left: other session variables (the sealed
+    // password among them) are no file names.
+    if (ADM_FindCommand(name) < 0) return record("ADM_ViewStat", ADM_ERR_UNKNOWN, name);
+    std::string file = LOG_GetString(name);
+    return ADM_ShowFile(file.c_str());
+}
+
+int ADM_ViewProt() {
+    char number[32];
+    long last = LOG_GetLong("JOBNO");
+    if (last != 0) {
+        std::snprintf(number, sizeof number, "%04ld", last);
+        WWW_AddContent(3, number);
+    }
+    const char *form = WWW_GetValByName("JOBNO");
+    if (form == nullptr) return WWW_FlushPage(row().page);
+    long job = std::atol(form);
+    std::snprintf(number, sizeof number, "%04ld", job);
+    WWW_AddContent(3, number);
+    std::string base = protBase();
+    std::string path = protPath(base.empty() ? "../temp/prot" : base, job);
+    WWW_AddContent(1, path.c_str());
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_Open(&f, path.c_str(), 'I', 'T') != 0) return record("ADM_ViewProt", ADM_ERR_PROT, path.c_str());
+    std::string text;
+    readLines(&f, 255, text);
+    BIO_Close(&f);
+    WWW_AddContent(2, text.c_str());
+    return WWW_FlushPage(row().page);
+}
+
+std::string ADM_LinkLogLine(const std::string &line) {
+    std::string format = TXT_Get(206);
+    if (format.empty() || format.size() + 12 > 99 || line.size() < 6) return line;
+    std::string head = line.substr(0, 6);
+    long job = std::atol(head.c_str());
+    std::string base = protBase();
+    if (base.empty() || !BIO_FileExist(protPath(base, job).c_str())) return line;
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 3, "%ld") == 0) {
+            out += std::to_string(job);
+            i += 2;
+        } else if (format.compare(i, 2, "%s") == 0) {
+            out += head;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out + line.substr(6);
+}
+
+std::string ADM_LinkJobLog(const std::string &log) {
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        out += ADM_LinkLogLine(line);
+        if (end == std::string::npos) break;
+        out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
+int ADM_ViewLog() {
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "VIEWLOG");
+    for (const char *name : {"JOBNO", "PAGE"}) {
+        int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
+        if (rc < 0) return rc;
+    }
+    int rc = send(ADM_CommandLine);
+    if (rc != 0) return rc;
+    char *copy = nullptr;
+    FRM_GetReplyVal("JOBLOG", &copy);
+    std::string log = copy != nullptr ? copy : "";
+    MEM_Free(copy);
+    // The lines escaped first, then linked: the links are the only markup.
+    std::string escaped = log;
+    if (!log.empty()) {
+        char *conv = const_cast<char *>(log.c_str());
+        if (WWW_ConvOutput(&conv) == 0) {
+            escaped = conv;
+            MEM_Free(conv);
+        }
+    }
+    WWW_AddSubstContent(2, ADM_LinkJobLog(escaped).c_str());
+    const char *job = FRM_GetReplyVal("JOBNO");
+    long n = job != nullptr ? std::atol(job) : 0;
+    PRP_MakePageLink(211, n, 4);
+    PRP_MakePageLink(212, n, 5);
+    MEM_DataFree(&batchreq.reply);
+    return WWW_FlushPage(row().page);
+}
+
+int ADM_ListDir() {
+    const char *formStart = WWW_GetValByName("START");
+    bool next = WWW_GetValByName("NEXT") != nullptr, prev = WWW_GetValByName("PREV") != nullptr;
+    long start = formStart != nullptr ? std::atol(formStart) : LOG_GetLong("START");
+    if (start == 0) start = 1;
+    if (next) start += ADM_PAGE_LINES;
+    if (prev && start > 1) start -= ADM_PAGE_LINES;
+    if (formStart != nullptr || next || prev) {
+        if (start > LOG_GetLong("TOTAL")) start = LOG_GetLong("TOTAL") - ADM_PAGE_LINES;
+    } else {
+        start = 1;
+    }
+    if (start < 1) start = 1;
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "PRINT_DIR");
+    for (const char *name : {"DIR", "SUFFIX"}) {
+        int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
+        if (rc < 0) return rc;
+    }
+    ADM_AddParm(ADM_CommandLine, "START", std::to_string(start).c_str());
+    int rc = send(ADM_CommandLine);
+    if (rc != 0) return rc;
+    LOG_PutLong("START", start);
+    positionSlot(start);
+    ADM_PageButtons(start);
+    return directoryPages(row().page, WWW_GetValByName("DIR") != nullptr ? listLink : printLink);
+}
+
+int ADM_MailDir() {
+    bool next = WWW_GetValByName("NEXT") != nullptr, prev = WWW_GetValByName("PREV") != nullptr;
+    long start = LOG_GetLong("START");
+    if (start == 0) start = 1;
+    if (!next && !prev) start = 1;
+    if (next) start += ADM_PAGE_LINES;
+    if (prev && start > 1) start -= ADM_PAGE_LINES;
+    if (start > LOG_GetLong("TOTAL")) start = LOG_GetLong("TOTAL") - ADM_PAGE_LINES;
+    if (start < 1) start = 1;
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "MAIL_DIR");
+    ADM_AddParm(ADM_CommandLine, "START", std::to_string(start).c_str());
+    int rc = send(ADM_CommandLine);
+    if (rc != 0) return rc;
+    LOG_PutLong("START", start);
+    positionSlot(start);
+    ADM_PageButtons(start);
+    return directoryPages("MailDir", mailLink);
+}

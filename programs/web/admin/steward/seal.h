@@ -1,0 +1,21 @@
+// The administrator's password in the web session: enciphered with AES-256-GCM under a key
+// that never enters the session store.
+//
+// The key: the first 32 bytes of the file named by [Webapp] AdminKey (exactly 32 bytes; a
+// missing, unreadable or shorter file refuses, there is no built-in key). The sealed form,
+// as the session keeps it: hex of a 12-byte random nonce, the ciphertext (as long as the
+// password) and the 16-byte tag.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/// The key is missing or unreadable, or a sealed text does not open under it.
+constexpr int ADM_ERR_KEY = -123;
+
+/// *sealed becomes the sealed form of clear. 0, or -123 (recorded).
+int ADM_SealPassword(const char *clear, std::string *sealed);
+
+/// The clear password of a sealed text into clear (room bytes with the end byte). 0, or -123
+/// (recorded) when the key cannot be had or the text was not sealed under it.
+int ADM_OpenPassword(const char *sealed, char *clear, size_t room);

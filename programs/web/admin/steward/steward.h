@@ -1,0 +1,145 @@
+// Steward, the web administration program: one CGI run per HTTP request, one answer page.
+//
+// The first CGI pair decides: none shows the page Index; a bare name (a menu link whose query
+// is just StartLender) is kept as the pending task TASK before the login and leads to the
+// page AdmiLogin, after it runs that row's handler; otherwise CMD names the row of the command
+// table (whole name, case ignored). Every command but LOGIN needs the login.
+//
+// Reads ../etc/korvella.cfg: [Webapp] Application (default language), Log (session store),
+// Counter, Timeout, Logprot, AdminKey (the file of the 32-byte key that protects the
+// administrator's password in the session), [PageSet] (the page templates), [WebMessage],
+// [Communication] (the server call).
+//
+// Session variables: ADMUSER (the login; its presence means logged in), ADMPASS (the password
+// sealed, never in clear), POOL, EXTF, SUBLIB, LANGUAGE, TASK, MENU, JOBNO, SETNO, TOTAL.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Results besides 0 (negative web message numbers, recorded).
+constexpr int ADM_ERR_FIELD = -105;   // a form field of the login missing
+constexpr int ADM_ERR_NOCMD = -108;   // CMD missing or empty
+constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name not allowed
+constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
+constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
+constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
+constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
+constexpr int ADM_ERR_VIEW = -158;    // a file that cannot be opened or may not be shown
+constexpr int ADM_ERR_PATH = -159;    // FILE_GET or FILE_PUT without a path
+constexpr int ADM_ERR_TOOLONG = -163; // a FILE_PUT text longer than one transfer carries
+
+/// Longest command line a parameter may be added to, and longest value of one parameter (what
+/// the batch parser keeps for one).
+constexpr size_t ADM_PARM_LINE = 1000;
+constexpr size_t ADM_VALUE_MAX = 200;
+/// Lines of one page of a paged list.
+constexpr int ADM_PAGE_LINES = 40;
+
+/// One row of the command table.
+struct AdmCommand {
+    const char *name;     // CMD value selecting the row, case ignored
+    const char *page;     // the page template the handler shows, or null
+    int (*handler)();     // 0 or 1 on success, else a recorded negative message number
+    const char *required; // the form field whose presence makes the handler act, or null
+    int fileList;         // 1: the file selection list is filled around the command
+};
+
+/// The table: 166 rows and a closing row without name.
+extern const AdmCommand ADM_Commands[];
+/// The index of the row being served.
+extern int ADM_Current;
+/// Room of the command-line buffer of the handlers.
+constexpr size_t ADM_LINE_MAX = 1003;
+extern char ADM_CommandLine[ADM_LINE_MAX + 1];
+
+/// One run; the process's exit status (0 served, 1 configuration or session not had).
+int ADM_Main();
+/// Dispatches one request: 0 or 1, else a recorded negative message number.
+int ADM_Request();
+/// Row index of name (whole name, case ignored), or -1.
+int ADM_FindCommand(const char *name);
+/// Serves a first pair without value.
+int ADM_BareName(const char *name);
+/// The number of rows of the table.
+int ADM_CommandCount();
+
+// ---- Command lines and page parts of the command handlers ----
+
+/// The value trimmed of leading and trailing blanks, its double quotes doubled and its line
+/// breaks turned into blanks (a process-wide buffer of 1007 characters).
+const char *ADM_QuoteValue(const char *value);
+/// Appends ` name="value"` (quoted) to line: 1 when written or not needed (missing or empty
+/// value), 0 when the line's length, the name, the quoted value and 2 would pass 1000; -126
+/// (recorded, naming the field) for a value longer than 200 characters.
+int ADM_AddParm(char *line, const char *name, const char *value);
+/// The command line of the form in ADM_CommandLine: the name (none: CMD), every other form pair
+/// with a value in form order, then FILTER from the FILTER_ pairs or FILTERFIELD and
+/// FILTERTEXT, and SELECT from PERIOD_FROM and PERIOD_TO. The line, or null when a value was
+/// refused (recorded).
+const char *ADM_MakeCmdLine(const char *name);
+/// FROM (and TO) from YEAR, MONTH and DAY when the line has no FROM=. 0, or -126.
+int ADM_DateRange(char *line);
+/// Shows the page of the form's PAGE (letters, digits, "_" and "-" only), else the row's page.
+int ADM_FormPage();
+/// Shows the page named by the row's name from its sixth character on and the form's SUB.
+int ADM_StatPage();
+/// Slot 8: the library's pool letter, when the form has no POOL.
+void ADM_PoolSlot();
+/// Slot 7: the session's sub-library, when the form has no SUBLIB.
+void ADM_SublibSlot();
+/// Slot 5: text 218 when start + 40 is below TOTAL; slot 4: text 219 when start is above 1.
+void ADM_PageButtons(long start);
+
+// Command handlers.
+int ADM_BatchCommand();
+int ADM_PoolInit();
+int ADM_Dump();
+int ADM_SetShut();
+int ADM_NumbAdd();
+int ADM_TextCommand();
+int ADM_Statistic();
+int ADM_StatReport();
+int ADM_ListSet();
+int ADM_Get();
+int ADM_Display();
+int ADM_Restore();
+int ADM_XGetRec();
+int ADM_XPutRec();
+int ADM_XNewRec();
+
+// ---- File, log and directory pages ----
+
+/// Shows the file on the current row's page (slot 1 the path, slot 2 the text): a file whose
+/// first line begins "## - HTML" without that line as it is, any other as escaped text inside
+/// <PRE>; at most 99999 lines, then "MORE ...". Only a file inside a directory the
+/// configuration names for viewing ([Directories] Print, Temp, List, Mail; the directories of
+/// [Files] UtilProt, UtilLog, JobLog, ServerLog), links resolved. 0, -158 (recorded) or the
+/// page's error.
+int ADM_ShowFile(const char *path);
+/// The job log with each line's leading job number linked (text 206) where its protocol exists.
+std::string ADM_LinkJobLog(const std::string &log);
+std::string ADM_LinkLogLine(const std::string &line);
+/// Slot 10: the link text with every "%s" (one to four) the HTML-escaped file name; none
+/// leaves the slot; an empty text or more than four "%s" is -110 (recorded with name).
+int ADM_FileLink(const char *supplement, int text, const char *name);
+int ADM_FileIo();
+int ADM_FileView();
+int ADM_ViewStat();
+int ADM_ViewProt();
+int ADM_ViewLog();
+int ADM_ListDir();
+int ADM_MailDir();
+
+// Session and navigation handlers.
+int ADM_Login();
+int ADM_Logout();
+int ADM_StartMenu();
+int ADM_Top();
+int ADM_Language();
+int ADM_ServiceMenu();
+int ADM_SelPool();
+int ADM_SetPool();
+int ADM_SelSublib();
+int ADM_SetSublib();
+int ADM_Flush();

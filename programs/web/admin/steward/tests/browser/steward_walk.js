@@ -1,0 +1,138 @@
+// Steward in chromium as an administrator would use it: the address of Steward and a folder
+// for the screenshots as arguments. Prints one line per step ("ok" or "FAIL" and what was
+// seen) and ends with status 1 when a step failed.
+'use strict';
+const { chromium } = require('playwright-core');
+
+const [steward, shots] = process.argv.slice(2);
+let failed = 0;
+
+function check(step, ok, seen) {
+  console.log(`${ok ? 'ok' : 'FAIL'} ${step}${ok ? '' : ': ' + seen}`);
+  if (!ok) failed++;
+}
+
+async function login(page, user, password) {
+  await page.fill('#admuser', user);
+  await page.fill('#admpass', password);
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+}
+
+(async () => {
+  const browser = await chromium.launch({
+    executablePath: process.env.KV_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+  const page = await browser.newPage({ viewport: { width: 900, height: 640 } });
+  const shot = async (name) => page.screenshot({ path: `${shots}/${name}.png`, fullPage: true });
+
+  await page.goto(steward);
+  check('index', (await page.textContent('h1')).includes('web administration'), await page.content());
+  await shot('01-index');
+
+  // A bare Top before login: the login page; a wrong password: Server's message as text.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log in as administrator")')]);
+  check('bare Top before login shows the login', (await page.textContent('h1')) === 'Administrator login',
+        page.url());
+  await shot('02-login');
+  await login(page, 'SYS', 'WRONG');
+  const error = await page.textContent('p.error');
+  check('a wrong password shows the server message', error !== null && error.includes('value ') &&
+        !error.includes('<'), error);
+  await shot('03-wrong-password');
+
+  // A bare Top before login leads to Logged after it.
+  await page.goto(`${steward}?Top`);
+  await login(page, 'SYS', 'DEMO-ADMIN');
+  const pool = await page.textContent('#pool');
+  check('after login the Logged page names the pool', pool !== null && pool.length > 0, pool);
+  check('Top is not taken up as a menu', (await page.$('iframe')) === null, page.url());
+  await shot('04-logged');
+
+  // A bare StartLender before login leads to the login and, after it, to LenderMenu.
+  await page.goto(`${steward}?StartLender`);
+  check('bare StartLender before login shows the login', (await page.textContent('h1')) === 'Administrator login',
+        page.url());
+  await login(page, 'SYS', 'DEMO-ADMIN');
+  const frame = page.frame({ name: 'menu' });
+  await frame.waitForSelector('#menutitle');
+  check('after login the menu LenderMenu', (await frame.textContent('#menutitle')) === 'Circulation',
+        await frame.content());
+  await shot('05-lender-menu');
+
+  // The pool and sub-library selections preselect the current ones.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Pool")')]);
+  const poolOption = await page.$eval('#pool', (s) => s.options[s.selectedIndex].text);
+  check('the current pool is selected', poolOption === pool, poolOption);
+  await shot('06-select-pool');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('a pool chosen shows the current menu', (await page.$('#menutitle')) !== null, page.url());
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Sub-library")')]);
+  const sublib = await page.$eval('#sublib', (s) => s.value);
+  check('the current sub-library is selected', sublib === 'ZB', sublib);
+  await shot('07-select-sublib');
+
+  // A language change shows on the next page.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Deutsch")')]);
+  check('the same page is still English', (await page.textContent('h1')).startsWith('Administration'),
+        await page.textContent('h1'));
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Start page")')]);
+  check('the next page is German', (await page.textContent('h1')).startsWith('Verwaltung'),
+        await page.textContent('h1'));
+  await shot('08-german');
+
+  // Batch commands: a search sent from its form, a typed command, the job log, the print files.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("English")')]);
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=SEARCH`);
+  await page.fill('#query', 'WTI=computer');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  const hits = await page.$$('table a');
+  check('a search lists its records with links', hits.length > 0, await page.content());
+  await shot('10-search');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=BATCH`);
+  await page.fill('#textcmd', 'GET_INFO WHAT=SUB-LIBRARY');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('a typed command shows its output', (await page.textContent('table')).includes('ZB'),
+        await page.content());
+  await shot('11-typed-command');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=VIEWLOG`);
+  check('the job log', (await page.textContent('h1')) === 'Job log', await page.content());
+  const jobLinks = await page.$$('#joblog a');
+  check('the job log links its jobs', jobLinks.length > 0, await page.content());
+  await shot('12-job-log');
+  await Promise.all([page.waitForNavigation(), jobLinks[0].click()]);
+  check('a job protocol', (await page.textContent('h1')).startsWith('Protocol of job'), await page.content());
+  await shot('13-job-protocol');
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=PRINT_DIR`);
+  check('the print files', (await page.textContent('h1')).startsWith('Print files'), await page.content());
+  await shot('14-print-files');
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("letter.0001")')]);
+  check('a print file shown', (await page.textContent('#letter')) === 'A letter', await page.content());
+  await shot('15-print-file');
+
+  // A print file fetched, changed and stored back.
+  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=FILE_GET`);
+  await page.fill('#path', '../run/print/note.txt');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Fetch]')]);
+  check('a file fetched', (await page.inputValue('#text')).includes('first line'), await page.content());
+  await page.fill('#text', 'first line\nadded in the browser\n');
+  await shot('16-file-fetched');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Store]')]);
+  check('a file stored back', (await page.textContent('body')).includes('The file has been transferred.'),
+        await page.content());
+  await shot('17-file-stored');
+
+  // The logout leads to Index.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
+  check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
+        await page.content());
+  await shot('09-logged-out');
+
+  await browser.close();
+  process.exit(failed === 0 ? 0 : 1);
+})().catch((e) => {
+  console.log(`FAIL ${e.stack || e}`);
+  process.exit(1);
+});

@@ -1,0 +1,44 @@
+// Steward in chromium (playwright-core) through lighttpd with the real Server on the demo
+// pool, as an administrator would use it: tests/browser/steward_walk.js walks the pages and
+// leaves a screenshot of each in the build folder (steward-screens/).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "programs/web/catalogue/testing/web_harness.h"
+
+namespace {
+
+TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
+    const std::string script = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/steward_walk.js";
+    if (!std::filesystem::exists(KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core"))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    webharness::WebRuntime web;
+    ASSERT_TRUE(web.start("steward_browser_"));
+    web.addProgram("Steward", KV_STEWARD_PROGRAM);
+    // The web host's run folder is Server's: job protocols and print files lie where both look.
+    std::filesystem::create_directory_symlink(web.demo.dir() + "/run", web.dir() + "/run");
+    std::filesystem::create_directories(web.demo.dir() + "/run/backup");
+    webharness::writeFile(web.demo.dir() + "/run/print/note.txt", "first line\n");
+    webharness::writeFile(web.demo.dir() + "/run/print/letter.0001", "## - HTML\n<p id=\"letter\">A letter</p>\n");
+    std::string key = web.dir() + "/etc/steward.key";
+    webharness::writeFile(key, std::string("steward browser walk key 32 byte"));
+    chmod(key.c_str(), 0600);
+    ASSERT_TRUE(web.startWeb());
+    const std::string shots = KV_BINARY_DIR "/steward-screens";
+    std::filesystem::create_directories(shots);
+    webharness::Outcome o = webharness::run({"node", script, web.url("/Steward"), shots});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("ok logout shows Index"), std::string::npos) << o.out;
+    // The text changed in the browser was stored back by Server.
+    EXPECT_EQ(webharness::readFile(web.demo.dir() + "/run/print/note.txt"), "first line\nadded in the browser\n");
+    std::string errors = webharness::readFile(web.dir() + "/cgi-stderr.log");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    web.stop();
+}
+
+} // namespace

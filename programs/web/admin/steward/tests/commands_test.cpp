@@ -1,0 +1,311 @@
+// Steward's command handlers under lighttpd with the real Server on the demo pool: the command
+// lines the form makes, as the recording relay saw them, as one table; a search paged through
+// and a record shown; a typed command; the restore's question from a scripted server; tidy on
+// every page.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+using webharness::curl;
+
+webharness::WebRuntime *web = nullptr;
+std::string session;
+
+// The command lines of the C9010 requests the relay saw, each without the POOL= and LANGUAGE=
+// that the call appends.
+std::vector<std::string> sentLines() {
+    std::vector<std::string> out;
+    for (const auto &c : web->relay.connections())
+        for (const std::string &f : webharness::frames(c.request)) {
+            std::string p = webharness::payload(f);
+            if (p.size() <= 100) continue;
+            std::string record = p.substr(100);
+            auto msg = std::make_unique<C9010Message>();
+            IFC_IniC9010(msg.get());
+            int32_t n = static_cast<int32_t>(record.size());
+            char *cursor = record.data();
+            IFC_GetC9010(n, cursor, msg.get(), 0);
+            MEM_DataFree(&msg->reply);
+            std::string line = msg->cmdline;
+            size_t tail = line.find(" POOL=\"L\" LANGUAGE=\"ENG\"");
+            if (tail != std::string::npos && tail + 24 == line.size()) line.resize(tail);
+            out.push_back(line);
+        }
+    return out;
+}
+
+std::string tidyErrors(const std::string &page) {
+    webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
+    return o.status >= 2 ? o.out : "";
+}
+
+std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
+    std::vector<std::string> args;
+    for (const std::string &p : pairs) {
+        args.push_back("--data-urlencode");
+        args.push_back(p);
+    }
+    args.push_back(at.empty() ? session : at);
+    std::string page = curl(args);
+    EXPECT_EQ(tidyErrors(page), "") << page;
+    return page;
+}
+
+std::string sessionUrl(const std::string &page) {
+    std::smatch m;
+    static const std::regex url("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
+    return std::regex_search(page, m, url) ? std::string(m[1]) : "";
+}
+
+class Commands : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        web = new webharness::WebRuntime;
+        ASSERT_TRUE(web->start("steward_cmd_"));
+        web->addProgram("Steward", KV_STEWARD_PROGRAM);
+        std::filesystem::create_directories(web->dir() + "/run");
+        std::string key = web->dir() + "/etc/steward.key";
+        webharness::writeFile(key, std::string("commands test key of 32 bytes..."));
+        chmod(key.c_str(), 0600);
+        ASSERT_TRUE(web->startWeb());
+        std::string form = curl({web->url("/Steward?Top")});
+        session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
+        ASSERT_FALSE(session.empty());
+    }
+    static void TearDownTestSuite() {
+        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        web->stop();
+        delete web;
+        web = nullptr;
+    }
+
+protected:
+    void SetUp() override { web->relay.clear(); }
+};
+
+TEST_F(Commands, TheFormBecomesTheCommandLine) {
+    const std::string today = DAT_Sysdate("YYYYMMDD");
+    const std::string v190(190, 'v');
+    struct Case {
+        const char *what;
+        std::vector<std::string> pairs;
+        std::vector<std::string> lines; // the command lines sent; none: nothing sent
+        const char *shows = nullptr;
+    } cases[] = {
+        {"REMIND without SELECT shows its form", {"CMD=REMIND", "A=1"}, {}, "Reminders</h1>"},
+        {"REMIND with an empty SELECT", {"CMD=REMIND", "SELECT="}, {}, "Reminders</h1>"},
+        {"REMIND with SELECT: every other pair in form order", {"CMD=remind", "B=2", "SELECT=x", "EMPTY=", "A=1"},
+         {"remind B=\"2\" SELECT=\"x\" A=\"1\""}},
+        {"a quote doubled, blanks trimmed", {"CMD=BORR_LIST", "MODE=  a\"b  "}, {"BORR_LIST MODE=\"a\"\"b\""}},
+        {"line breaks become blanks", {"CMD=BORR_LIST", "MODE=a\r\nb"}, {"BORR_LIST MODE=\"a  b\""}},
+        {"a pair filter", {"CMD=BORR_LIST", "FILTER_STATUS=A", "MODE=1", "FILTER_TYPE=B", "FILTER_X=", "FILTER_=C"},
+         {"BORR_LIST MODE=\"1\" FILTER=\"STATUS=A AND TYPE=B\""}},
+        {"a field filter without text", {"CMD=BORR_LIST", "MODE=1", "FILTERFIELD=STATUS", "FILTERTEXT="},
+         {"BORR_LIST MODE=\"1\""}},
+        {"a field filter", {"CMD=BORR_LIST", "MODE=1", "FILTERFIELD=STATUS", "FILTERTEXT=A"},
+         {"BORR_LIST MODE=\"1\" FILTER=\"STATUS=A\""}},
+        {"a period from alone", {"CMD=BORR_LIST", "MODE=1", "PERIOD_FROM=20260101"},
+         {"BORR_LIST MODE=\"1\" SELECT=\"20260101 < " + today + "\""}},
+        {"a period beside SELECT", {"CMD=BORR_LIST", "MODE=1", "SELECT=s", "PERIOD_FROM=20260101", "PERIOD_TO=20261231"},
+         {"BORR_LIST MODE=\"1\" SELECT=\"s\""}},
+        {"STAT_Loan with YEAR and MONTH", {"CMD=STAT_Loan", "YEAR=2026", "MONTH=03"},
+         {"STATISTIC FROM=\"202603\" TO=\"202603\""}},
+        {"STAT_Loan with a month but no year", {"CMD=STAT_Loan", "YEAR=", "MONTH=03", "X=1"}, {"STATISTIC X=\"1\""}},
+        {"STAT_Loan with CALL", {"CMD=STAT_Loan", "CALL=LENDER_HITS", "YEAR=2026"},
+         {"LENDER_HITS FROM=\"2026\" TO=\"2026\""}},
+        {"the 1000-character limit ends the pairs",
+         {"CMD=BORR_LIST", "MODE=1", "A=" + v190, "B=" + v190, "C=" + v190, "D=" + v190, "E=" + v190, "F=xxxxxx", "G=1"},
+         {"BORR_LIST MODE=\"1\" A=\"" + v190 + "\" B=\"" + v190 + "\" C=\"" + v190 + "\" D=\"" + v190 + "\" E=\"" +
+          v190 + "\""}},
+        {"a value of 200 characters", {"CMD=BORR_LIST", "MODE=" + std::string(200, 'm')},
+         {"BORR_LIST MODE=\"" + std::string(200, 'm') + "\""}},
+        {"a value of 201 characters is refused", {"CMD=BORR_LIST", "MODE=1", "NOTE=" + std::string(201, 'n')}, {},
+         "value NOTE)"},
+        {"a page name from the form that is a path", {"CMD=REMIND", "PAGE=../x"}, {}, "value ../x)"},
+        {"DISPLAY with XGETREC runs the record editor", {"CMD=DISPLAY", "XGETREC=1", "NO=2", "SETNO=4", "IDN=9"},
+         {"XGETREC SET=4 NUMBER=2 IDN=9 TYPE=\"HTML\""}, "Record editor</h1>"},
+        {"a typed command", {"CMD=BATCH", "TEXTCMD=GET_INFO\r\nWHAT=SUB-LIBRARY"}, {"GET_INFO  WHAT=SUB-LIBRARY"},
+         "ZB"},
+    };
+    for (const Case &c : cases) {
+        web->relay.clear();
+        std::string page = post(c.pairs);
+        std::vector<std::string> lines = sentLines();
+        EXPECT_EQ(lines, c.lines) << c.what;
+        if (c.shows != nullptr) EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;
+    }
+}
+
+// A scripted server: each C9010 answered with one window line (the text and supplement given)
+// and the set and total given; the command lines it was sent, in order.
+struct Scripted {
+    std::string line = "Title";
+    std::string supplement = "7";
+    int setno = 3, total = 30;
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    webharness::StandIn peer{[this](int fd) { serve(fd); }};
+
+    void serve(int fd) {
+        std::string frame;
+        if (!webharness::readFrame(fd, frame)) return;
+        std::string p = webharness::payload(frame);
+        auto msg = std::make_unique<C9010Message>();
+        IFC_IniC9010(msg.get());
+        if (p.size() > 100) {
+            std::string record = p.substr(100);
+            int32_t n = static_cast<int32_t>(record.size());
+            char *cursor = record.data();
+            IFC_GetC9010(n, cursor, msg.get(), 0);
+            std::lock_guard<std::mutex> hold(mutex);
+            std::string cmd = msg->cmdline;
+            lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
+        }
+        MEM_DataFree(&msg->reply);
+        IFC_IniC9010(msg.get());
+        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
+        msg->setno = setno;
+        msg->total_number_lines = total;
+        char head[32];
+        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01",
+                      static_cast<int>(line.size() + supplement.size() + 21), static_cast<int>(line.size() + 13));
+        std::string data = head + line + supplement;
+        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
+        std::vector<char> buf(200000);
+        char *cursor = buf.data();
+        int32_t n = 0;
+        IFC_PutC9010(n, cursor, msg.get(), 0);
+        MEM_DataFree(&msg->reply);
+        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard<std::mutex> hold(mutex);
+        std::vector<std::string> out;
+        out.swap(lines);
+        return out;
+    }
+};
+
+TEST_F(Commands, ASearchOfTheDemoPool) {
+    std::string found = post({"CMD=SEARCH", "QUERY=WTI=computer", "FILE=BIB"});
+    EXPECT_NE(found.find("The command has been run."), std::string::npos) << found;
+    EXPECT_NE(found.find("CMD=DISPLAY&amp;NO=1\">"), std::string::npos) << found;
+    std::vector<std::string> lines = sentLines();
+    ASSERT_EQ(lines.size(), 3u); // the file list before and after the search
+    EXPECT_EQ(lines[0], "GET_INFO");
+    EXPECT_EQ(lines[1], "SEARCH QUERY=\"WTI=computer\" FILE=\"BIB\"");
+    EXPECT_EQ(lines[2], "GET_INFO");
+}
+
+TEST_F(Commands, TheSetIsPagedAndItsRecordShown) {
+    Scripted server;
+    web->set("Communication", "Port", std::to_string(server.peer.port));
+    // The first request makes the set: set 3 of 30 lines, kept in the session.
+    post({"CMD=BORR_LIST", "MODE=1"});
+    server.taken();
+    struct Case {
+        const char *what;
+        int total; // the reply's total before this request (kept by the one before)
+        std::vector<std::string> pairs;
+        const char *line;
+        const char *position;
+        bool next, prev;
+    } cases[] = {
+        {"the first page", 30, {"CMD=LIST_SET"}, "LIST_SET SETNO=3 START=1", "1 / 29", false, false},
+        {"NEXT past a total of 30 stays at 1", 30, {"CMD=LIST_SET", "START=1", "NEXT=Next"}, "LIST_SET SETNO=3 START=1",
+         "1 / 29", false, false},
+        {"NEXT past a total of 40 stays at 1", 40, {"CMD=LIST_SET", "START=1", "NEXT=Next"}, "LIST_SET SETNO=3 START=1",
+         "1 / 39", false, false},
+        {"NEXT within a total of 90", 90, {"CMD=LIST_SET", "START=1", "NEXT=Next"}, "LIST_SET SETNO=3 START=41",
+         "41 / 89", true, true},
+        {"PREV from 41", 90, {"CMD=LIST_SET", "START=41", "PREV=Previous"}, "LIST_SET SETNO=3 START=1", "1 / 89", true,
+         false},
+        {"the form's set", 90, {"CMD=LIST_SET", "SETNO=8"}, "LIST_SET SETNO=8 START=1", "1 / 89", true, false},
+    };
+    for (const Case &c : cases) {
+        server.total = c.total;
+        post({"CMD=BORR_LIST", "MODE=1"}); // TOTAL of the session becomes the case's
+        server.taken();
+        std::string page = post(c.pairs);
+        std::vector<std::string> lines = server.taken();
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0], c.line) << c.what;
+        EXPECT_NE(page.find(std::string("<span id=\"position\">") + c.position + "<"), std::string::npos)
+            << c.what << "\n" << page;
+        EXPECT_EQ(page.find("name=\"NEXT\"") != std::string::npos, c.next) << c.what;
+        EXPECT_EQ(page.find("name=\"PREV\"") != std::string::npos, c.prev) << c.what;
+        EXPECT_NE(page.find("CMD=DISPLAY&amp;NO=7\">Title</a>"), std::string::npos) << c.what;
+    }
+    // A record of the set in a format: its link aspects, the formats, the record.
+    server.total = 30;
+    post({"CMD=BORR_LIST", "MODE=1"});
+    server.taken();
+    std::string shown = post({"CMD=DISPLAY", "NO=2", "NEXT=Next", "FORMAT=MARC"});
+    std::vector<std::string> lines = server.taken();
+    std::vector<std::string> want = {"GET_INFO WHAT=RECLINKS SET=3 NUMBER=3", "GET_INFO WHAT=\"FORM\"",
+                                     "DISPLAY SETNO=3 NO=3 FORMAT=\"MARC\""};
+    EXPECT_EQ(lines, want);
+    EXPECT_NE(shown.find("<span id=\"position\">3 / 29<"), std::string::npos) << shown;
+    // The format stays for the next record.
+    post({"CMD=DISPLAY", "NO=3", "PREV=Previous"});
+    lines = server.taken();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "DISPLAY SETNO=3 NO=2 FORMAT=\"MARC\"");
+    web->set("Communication", "Port", std::to_string(web->relay.port()));
+}
+
+TEST_F(Commands, AFileOfThePrintDirectoryFetchedAndStoredBack) {
+    const std::string file = web->demo.dir() + "/run/print/note.txt";
+    std::filesystem::create_directories(web->demo.dir() + "/run/backup");
+    webharness::writeFile(file, "first <text>\n");
+    std::string page = post({"CMD=FILE_GET", "PATH=../run/print/note.txt"});
+    EXPECT_NE(page.find(">first &lt;text&gt;\n</textarea>"), std::string::npos) << page;
+    EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
+    page = post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/note.txt", "OVER=Y", "TEXT=second text\n"});
+    EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
+    EXPECT_EQ(webharness::readFile(file), "second text\n");
+}
+
+TEST_F(Commands, TheRestoreAsksItsQuestionFirst) {
+    // A scripted server answers the restore's question; nothing is restored by this test.
+    webharness::StandIn peer([](int fd) {
+        std::string frame;
+        if (!webharness::readFrame(fd, frame)) return;
+        auto msg = std::make_unique<C9010Message>();
+        IFC_IniC9010(msg.get());
+        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
+        std::string line = "CONFIRM=20260101 12:00:00 <b>";
+        char head[32];
+        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(line.size() + 21),
+                      static_cast<int>(line.size() + 13));
+        std::string data = head + line;
+        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
+        std::vector<char> buf(200000);
+        char *cursor = buf.data();
+        int32_t n = 0;
+        IFC_PutC9010(n, cursor, msg.get(), 0);
+        MEM_DataFree(&msg->reply);
+        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+    });
+    web->set("Communication", "Port", std::to_string(peer.port));
+    std::string page = post({"CMD=RESTORE", "PATH=x"});
+    web->set("Communication", "Port", std::to_string(web->relay.port()));
+    EXPECT_NE(page.find("Please confirm: 20260101 12:00:00 &lt;b&gt;"), std::string::npos) << page;
+}
+
+} // namespace

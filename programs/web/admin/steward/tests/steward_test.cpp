@@ -1,0 +1,273 @@
+// Steward under lighttpd with the real Server on the demo pool, its calls recorded by the
+// relay between them: the dispatch of the first pair and CMD as one table of cases, the
+// login (its refusals, what it sends, the session it leaves), the navigation pages, and tidy
+// on every page shown.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+using webharness::curl;
+using webharness::readFile;
+
+webharness::WebRuntime *web = nullptr;
+
+const std::string PASSWORD = "DEMO-ADMIN";
+
+// The C9010 requests the relay saw, as Server reads them.
+std::vector<C9010Message> sentRequests() {
+    std::vector<C9010Message> out;
+    for (const auto &c : web->relay.connections())
+        for (const std::string &f : webharness::frames(c.request)) {
+            std::string p = webharness::payload(f);
+            if (p.size() <= 100) continue;
+            std::string record = p.substr(100);
+            auto msg = std::make_unique<C9010Message>();
+            IFC_IniC9010(msg.get());
+            int32_t n = static_cast<int32_t>(record.size());
+            char *cursor = record.data();
+            IFC_GetC9010(n, cursor, msg.get(), 0);
+            MEM_DataFree(&msg->reply);
+            out.push_back(*msg);
+            out.back().reply = DataBuffer{};
+        }
+    return out;
+}
+
+// tidy's verdict on a page: "" when it reports no error, else its report.
+std::string tidyErrors(const std::string &page) {
+    webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
+    return o.status >= 2 ? o.out + " (status " + std::to_string(o.status) + ")" : "";
+}
+
+// The session address of a page: the action of its first form, else its first session link.
+std::string sessionUrl(const std::string &page) {
+    std::smatch m;
+    static const std::regex session("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
+    if (std::regex_search(page, m, session)) return m[1];
+    return "";
+}
+
+std::string sessionId(const std::string &url) {
+    size_t slash = url.rfind('/');
+    return slash == std::string::npos ? "" : url.substr(slash + 1, 20);
+}
+
+class Steward : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        web = new webharness::WebRuntime;
+        ASSERT_TRUE(web->start("steward_"));
+        web->addProgram("Steward", KV_STEWARD_PROGRAM);
+        std::filesystem::create_directories(web->dir() + "/run");
+        writeKey();
+        web->set("Webapp", "Logprot", "../run/webprot.log");
+        ASSERT_TRUE(web->startWeb());
+    }
+    static void TearDownTestSuite() {
+        std::string errors = readFile(web->dir() + "/cgi-stderr.log");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        web->stop();
+        delete web;
+        web = nullptr;
+    }
+    static void writeKey() {
+        std::string key = web->dir() + "/etc/steward.key";
+        webharness::writeFile(key, std::string("0123456789abcdef0123456789ABCDEF"));
+        chmod(key.c_str(), 0600);
+    }
+
+protected:
+    void SetUp() override { web->relay.clear(); }
+
+    // A page by GET of the address (the script's when none), checked by tidy.
+    static std::string get(const std::string &query, const std::string &at = "") {
+        std::string url = (at.empty() ? web->url("/Steward") : at) + (query.empty() ? "" : "?" + query);
+        std::string page = curl({url});
+        EXPECT_EQ(tidyErrors(page), "") << url << "\n" << page;
+        return page;
+    }
+    // A page by POST of the pairs to the address, checked by tidy.
+    static std::string post(const std::string &at, const std::vector<std::string> &pairs) {
+        std::vector<std::string> args;
+        for (const std::string &p : pairs) {
+            args.push_back("--data-urlencode");
+            args.push_back(p);
+        }
+        args.push_back(at.empty() ? web->url("/Steward") : at);
+        std::string page = curl(args);
+        EXPECT_EQ(tidyErrors(page), "") << page;
+        return page;
+    }
+    // A new session logged in as the demo administrator: its address.
+    static std::string login() {
+        std::string form = get("Top");
+        std::string page = post(sessionUrl(form), {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=" + PASSWORD});
+        EXPECT_NE(page.find("id=\"pool\""), std::string::npos) << page;
+        return sessionUrl(page);
+    }
+};
+
+TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
+    std::string logged = login();
+    ASSERT_FALSE(logged.empty());
+    web->relay.clear();
+    struct Case {
+        const char *what;
+        bool loggedIn;
+        const char *query;
+        const char *shows;
+        const char *also = nullptr;
+    } cases[] = {
+        {"no pair", false, "", "Korvella web administration</h1>"},
+        {"no CMD", false, "X=1", "The operation (op) is missing."},
+        {"an empty CMD", true, "CMD=", "The operation (op) is missing."},
+        {"a command before login", false, "CMD=Top", "Please log in as administrator first."},
+        {"a bare Top before login", false, "Top", "Administrator login</h1>"},
+        {"a bare StartLender before login", false, "StartLender", "Administrator login</h1>"},
+        {"a bare VIEWLOG before login", false, "VIEWLOG", "Please log in as administrator first."},
+        {"a command in lower case", true, "CMD=viewlog", "Job log</h1>"},
+        {"a command still to come", true, "CMD=maint_user", "not available yet: (code -125", "value MAINT_USER)"},
+        {"a part of a name", true, "CMD=VIEW", "not known: (code -109", "value VIEW)"},
+        {"a bare name not in the table", true, "NOSUCH", "(code -109", "value NOSUCH)"},
+        {"a bare name that is no page name", true, "..%2Fetc", "(code -109", "value ../etc)"},
+        {"a page name that is a path", true, "CMD=FLUSH&NAME=..%2Fetc%2Fx", "(code -109", "value ../etc/x)"},
+        {"a page by name", true, "CMD=FLUSH&NAME=LenderMenu", "Circulation</h1>"},
+        {"a bare Top after login", true, "Top", "id=\"pool\""},
+    };
+    // An address whose session part cannot be used: the page Restart.
+    EXPECT_NE(get("CMD=Top", web->url("/Steward/NOSESSION")).find("Session ended</h1>"), std::string::npos);
+    for (const Case &c : cases) {
+        std::string page = get(c.query, c.loggedIn ? logged : "");
+        EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;
+        if (c.also != nullptr) EXPECT_NE(page.find(c.also), std::string::npos) << c.what << "\n" << page;
+    }
+    // Of these only the job log asked anything of Server.
+    std::vector<C9010Message> sent = sentRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_STREQ(sent[0].header.action, "VIEWLOG");
+}
+
+TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
+    std::string at = sessionUrl(get("Top"));
+    struct Case {
+        const char *what;
+        std::vector<std::string> pairs;
+        const char *shows;
+        const char *sentUser; // null: nothing sent
+    } cases[] = {
+        {"an empty password", {"CMD=login", "ADMUSER=SYS", "ADMPASS="}, "Please enter your user name and your password.", nullptr},
+        {"an empty user", {"CMD=LOGIN", "ADMUSER=", "ADMPASS=x"}, "Please enter your user name and your password.", nullptr},
+        {"no password field", {"CMD=LOGIN", "ADMUSER=SYS"}, "A required name or setting is missing. (code -105", nullptr},
+        {"a user of 12 characters", {"CMD=LOGIN", "ADMUSER=ABCDEFGHIJKL", "ADMPASS=secret"}, "Error:", "ABCDEFGHIJ"},
+        {"a wrong password", {"CMD=login", "ADMUSER=SYS", "ADMPASS=WRONG"}, "Error:", "SYS"},
+    };
+    for (const Case &c : cases) {
+        web->relay.clear();
+        std::string page = post(at, c.pairs);
+        EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;
+        EXPECT_EQ(page.find("id=\"pool\""), std::string::npos) << c.what;
+        std::vector<C9010Message> sent = sentRequests();
+        if (c.sentUser == nullptr) {
+            EXPECT_TRUE(sent.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        EXPECT_STREQ(sent[0].header.user_name, c.sentUser) << c.what;
+        EXPECT_STREQ(sent[0].header.action, "GET_INFO") << c.what;
+        EXPECT_STREQ(sent[0].cmdline, "GET_INFO POOL=\"\" LANGUAGE=\"ENG\"") << c.what;
+    }
+    // A login in a query string is not taken: the password would stand in the access log.
+    web->relay.clear();
+    std::string page = get("CMD=LOGIN&ADMUSER=SYS&ADMPASS=" + PASSWORD, at);
+    EXPECT_NE(page.find("(code -105"), std::string::npos) << page;
+    EXPECT_TRUE(sentRequests().empty());
+    // Still not logged in.
+    EXPECT_NE(get("CMD=Top", at).find("Please log in as administrator first."), std::string::npos);
+}
+
+TEST_F(Steward, ALoginKeepsNoClearPasswordAndMovesTheSession) {
+    std::string form = get("StartLender");
+    std::string before = sessionId(sessionUrl(form));
+    ASSERT_FALSE(before.empty());
+    std::string page = post(sessionUrl(form), {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=" + PASSWORD});
+    // The pending task: the menu of StartLender in the frame of Top.
+    EXPECT_NE(page.find("NAME=LenderMenu"), std::string::npos) << page;
+    std::string after = sessionId(sessionUrl(page));
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(before, after);
+    std::string sessions = readFile(web->dir() + "/run/sessions.log");
+    EXPECT_EQ(sessions.find("(" + before + ")"), std::string::npos) << sessions;
+    size_t own = sessions.find("(" + after + ")");
+    ASSERT_NE(own, std::string::npos) << sessions;
+    std::string section = sessions.substr(own, sessions.find("\n(", own + 1) - own);
+    EXPECT_NE(section.find("ADMUSER=SYS"), std::string::npos) << section;
+    EXPECT_NE(section.find("ADMPASS="), std::string::npos) << section;
+    EXPECT_NE(section.find("POOL=L"), std::string::npos) << section;
+    EXPECT_NE(section.find("MENU=LenderMenu"), std::string::npos) << section;
+    EXPECT_EQ(section.find("TASK="), std::string::npos) << section;
+    // The old address no longer reaches the logged-in session.
+    EXPECT_NE(get("CMD=Top", sessionUrl(form)).find("Please log in as administrator first."), std::string::npos);
+    // A command after the login runs under the stored login.
+    web->relay.clear();
+    std::string pools = get("CMD=SELPOOL", sessionUrl(page));
+    EXPECT_NE(pools.find("selected>"), std::string::npos) << pools;
+    std::vector<C9010Message> sent = sentRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_STREQ(sent[0].header.user_name, "SYS");
+    EXPECT_STREQ(sent[0].header.user_password, PASSWORD.c_str());
+    EXPECT_STREQ(sent[0].header.library, "L-BIB");
+    // Nowhere on disk in clear: session store, protocol log, Server's request log.
+    for (const std::string &file : {web->dir() + "/run/sessions.log", web->dir() + "/run/webprot.log",
+                                    web->demo.dir() + "/run/request.log"}) {
+        std::string text = readFile(file);
+        EXPECT_FALSE(text.empty()) << file;
+        EXPECT_EQ(text.find(PASSWORD), std::string::npos) << file;
+    }
+}
+
+TEST_F(Steward, NavigationPagesKeepTheirChoices) {
+    std::string at = login();
+    // The sub-library list preselects the current one; a choice shows the current menu.
+    std::string sublibs = get("CMD=SELSUBL", at);
+    EXPECT_NE(sublibs.find("<select id=\"sublib\" name=\"SUBLIB\">"), std::string::npos) << sublibs;
+    get("StartStat", at);
+    std::string menu = post(at, {"CMD=SETSUBL", "SUBLIB=ZB"});
+    EXPECT_NE(menu.find("Statistics</h1>"), std::string::npos) << menu;
+    std::string again = get("CMD=SELSUBL", at);
+    EXPECT_NE(again.find("value=\"ZB\" selected"), std::string::npos) << again;
+    // SETPOOL without POOL changes nothing and shows the current menu.
+    EXPECT_NE(post(at, {"CMD=SETPOOL"}).find("Statistics</h1>"), std::string::npos);
+    // The language applies from the next page on.
+    std::string same = get("CMD=LANGUAGE&NAME=GER", at);
+    EXPECT_NE(same.find("Administration of pool"), std::string::npos) << same;
+    std::string next = get("CMD=Top", at);
+    EXPECT_NE(next.find("Verwaltung des Pools"), std::string::npos) << next;
+    // The logout ends the session: its address leads to the login again.
+    std::string index = get("CMD=LOGOUT", at);
+    EXPECT_NE(index.find("Korvella web administration</h1>"), std::string::npos) << index;
+    EXPECT_NE(get("CMD=Top", at).find("Please log in as administrator first."), std::string::npos);
+}
+
+TEST_F(Steward, WithoutItsKeyNoLoginIsMade) {
+    std::string key = web->dir() + "/etc/steward.key";
+    std::filesystem::remove(key);
+    std::string page = post(sessionUrl(get("Top")), {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=" + PASSWORD});
+    writeKey();
+    EXPECT_NE(page.find("AdminKey is missing or cannot be read"), std::string::npos) << page;
+    EXPECT_TRUE(sentRequests().empty());
+}
+
+} // namespace

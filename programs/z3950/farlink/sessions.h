@@ -1,0 +1,48 @@
+// Target sessions of the gateway: one Z39.50 connection (the toolkit's ZOOM client) per
+// target and client. A request names its target by the library code of its header, which is
+// also the name of the target's section in farlink.cfg; the client is its web session id,
+// else its address. Sessions are opened with the section's settings, reused (connected again)
+// by every later request of the same client for the same target, and closed when a request
+// comes after they were idle longer than their target's Timeout (0: 600 seconds), each
+// counted from its own last request; all end at shutdown.
+//
+// Section keys read here: Target (the toolkit's address: host, port, database), User, Pass,
+// Charset (not sent when empty), CCLRules (path of the target's CCL qualifier file), Timeout.
+// [YazLog] Level and File set up the Z39.50 log at the first session.
+#pragma once
+
+#include <yaz/ccl.h>
+#include <yaz/zoom.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "server/foundation/ifc.h"
+
+constexpr int SESS_E_NOSESSION = -300; // no session of this client for the target
+constexpr int SESS_E_MEMORY = -301;    // no memory for the list or the session
+constexpr int SESS_E_TARGET = 999;     // target or CCL failure: the text in error_text
+
+/// The session of the header's target and this request's client: 0 with its connection; with
+/// create 0 and no session -300; -301; 999 when the connection cannot be made or the CCL file
+/// cannot be read (the text in the header's error_text). Every call closes the other
+/// sessions that were idle longer than their Timeout.
+int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create);
+/// The qualifier set of the first session of the header's target (any client), or null.
+CCL_bibset SESS_Bibset(const MessageHeader *header);
+/// 0 when the connection reports no error; else error_text := "%s error: %s (%d) %s\n" with
+/// its host, the toolkit's message, the code and the additional information (cut to 200
+/// characters) and 999.
+int SESS_Error(ZOOM_connection connection, MessageHeader *header);
+/// Ends every session: result sets, connections, qualifier sets (shutdown).
+void SESS_End();
+
+/// The result sets the gateway made on a connection (they die with it).
+std::vector<ZOOM_resultset> &SESS_ResultSets(ZOOM_connection connection);
+/// Adds a result set of the connection to its list.
+void SESS_AddResultSet(ZOOM_connection connection, ZOOM_resultset set);
+/// Destroys a result set of the connection and drops it from the list.
+void SESS_DestroyResultSet(ZOOM_connection connection, ZOOM_resultset set);
+
+/// The number of sessions held (tests and the closing trace).
+int SESS_Count();
