@@ -929,3 +929,83 @@ int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, lo
     if (list != nullptr) *list = &msg.loan_data;
     return 0;
 }
+
+namespace {
+
+C9001Message fullMsg;
+
+void freeFull() {
+    MEM_DataFree(&fullMsg.fulldsp);
+    for (DataBuffer &d : fullMsg.metadata) MEM_DataFree(&d);
+}
+
+// The display format to send: its first 3 characters, "001" as "WWW".
+void fullFormat(const char *format) {
+    std::string f = std::string(format != nullptr ? format : "").substr(0, 3);
+    if (f == "001") f = "WWW";
+    copy(fullMsg.format_number, sizeof fullMsg.format_number, f.c_str(), 3);
+}
+
+// The link queries of the Locate sections (with the base's last three characters when given).
+void linkQueries(const char *base) {
+    std::string tail;
+    if (base != nullptr && std::strlen(base) >= 3) tail = base + std::strlen(base) - 3;
+    int n = 0;
+    for (; n < 5; ++n) {
+        const char *name = PAC_LocateParm(n + 1, "Query", tail.empty() ? nullptr : tail.c_str());
+        if (name[0] == 0) break;
+        copy(fullMsg.meta_info[n].query_name, sizeof fullMsg.meta_info[n].query_name, name, 10);
+    }
+    fullMsg.tarnel = n;
+}
+
+int fullCall(const char *function, long number, const DataBuffer **display, std::vector<LinkQuery> *queries) {
+    int rc = call(fullMsg, IFC_PutC9001, IFC_GetC9001);
+    if (rc != 0) return rc;
+    if (fullMsg.header.error_code != 0) {
+        ERR_Service("dba_c9001", function, __LINE__, &fullMsg.header, number, nullptr);
+        return -1;
+    }
+    if (display != nullptr) *display = &fullMsg.fulldsp;
+    if (queries != nullptr) {
+        queries->clear();
+        for (int i = 0; i < fullMsg.tarnel && i < 5; ++i) {
+            const DataBuffer &d = fullMsg.metadata[i];
+            size_t n = d.data != nullptr ? std::min<size_t>(d.length, 1000) : 0;
+            queries->push_back({fullMsg.meta_info[i].query_name, std::string(d.data != nullptr ? d.data : "", n)});
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int DBA_C9001_SetEntry(long set, long position, const char *format, const DataBuffer **display,
+                       std::vector<LinkQuery> *queries) {
+    freeFull();
+    IFC_IniC9001(&fullMsg);
+    DBA_PrepHeader(&fullMsg.header, "C9001");
+    fullMsg.set_number = static_cast<int32_t>(set);
+    fullMsg.rec_number = static_cast<int32_t>(position);
+    fullFormat(format != nullptr && format[0] != 0 ? format : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
+    if (queries != nullptr) linkQueries(nullptr);
+    int rc = fullCall("DBA_C9001_SetEntry", position, display, queries);
+    if (rc == 0) G_PAC.recordNumber = fullMsg.idn;
+    return rc;
+}
+
+int DBA_C9001_Direct(const DataBuffer **display, std::vector<LinkQuery> *queries, const char *base) {
+    freeFull();
+    IFC_IniC9001(&fullMsg);
+    DBA_PrepHeader(&fullMsg.header, "C9001");
+    fullMsg.idn = G_PAC.recordNumber;
+    if (base != nullptr && base[0] != 0) {
+        copy(fullMsg.header.library, sizeof fullMsg.header.library, base, 5);
+        copy(fullMsg.format_number, sizeof fullMsg.format_number, "WWW", 3);
+    } else {
+        const char *own = LOG_GetString("full_format");
+        fullFormat(own[0] != 0 ? own : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
+    }
+    if (queries != nullptr) linkQueries(base);
+    return fullCall("DBA_C9001_Direct", G_PAC.recordNumber, display, queries);
+}

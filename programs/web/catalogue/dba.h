@@ -119,6 +119,20 @@ int DBA_C0125(const char *action, C0125Message *record);
 /// C0407 of the logged-in patron: "LINE" of one loan when a document is given, else "LIST"
 /// from line *first; paging as for C0405.
 int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, long item);
+/// A link query of a full display: its name and the metadata the reply gives for it.
+struct LinkQuery {
+    std::string name;
+    std::string text;
+};
+/// C9001 of the set entry at position: the record number of G_PAC becomes the entry's; the
+/// format's first 3 characters (empty: [Replace] full_format; "001" is sent as "WWW"); with
+/// queries, the link queries of [Locate1] to [Locate5] (key Query) up to the first empty one.
+int DBA_C9001_SetEntry(long set, long position, const char *format, const DataBuffer **display,
+                       std::vector<LinkQuery> *queries);
+/// C9001 of G_PAC's record number: with a base code the header's library becomes it and the
+/// format "WWW", the link queries from [Locate<last 3 of base><n>]; without, the session's
+/// full_format, else [Replace] full_format.
+int DBA_C9001_Direct(const DataBuffer **display, std::vector<LinkQuery> *queries, const char *base);
 /// C0121 "CHGPASS" of the logged-in patron (-156 without one): the new PIN, 20 characters.
 int DBA_C0121(const char *pin);
 /// C9008 of the logged-in patron with "NEW", "DELETE", "MODIFY" or "GET" of the profile

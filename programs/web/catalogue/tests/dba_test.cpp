@@ -62,6 +62,10 @@ void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C0125Message &) {}
+void release(C9001Message &m) {
+    MEM_DataFree(&m.fulldsp);
+    for (DataBuffer &d : m.metadata) MEM_DataFree(&d);
+}
 void release(C0407Message &m) { MEM_DataFree(&m.loan_data); }
 void release(C9007Message &m) {
     MEM_DataFree(&m.data_lines);
@@ -999,6 +1003,59 @@ TEST_F(Wrappers, AddressAndLoans) {
     EXPECT_STREQ(m.header.action, "LINE");
     EXPECT_EQ(m.doc_number, 30);
     EXPECT_EQ(m.item_sequence, 2);
+}
+
+// Full records: a set entry and a record by number, from a stand-in (the demo's dictionary has
+// no display format WWW, which Lectern sends for 001): the format sent, the link queries of the
+// Locate sections and their metadata, the record number taken from the reply.
+TEST_F(Wrappers, FullRecords) {
+    Scripted s;
+    C9001Message r;
+    IFC_IniC9001(&r);
+    std::snprintf(r.header.service, sizeof r.header.service, "C9001");
+    r.idn = 44;
+    r.tarnel = 2;
+    std::snprintf(r.meta_info[0].query_name, sizeof r.meta_info[0].query_name, "SFX");
+    std::snprintf(r.meta_info[1].query_name, sizeof r.meta_info[1].query_name, "COVER");
+    MEM_DataMove(&r.metadata[0], 9, "sfx=river");
+    MEM_DataMove(&r.metadata[1], 7, "cover=1");
+    for (int i = 0; i < 3; ++i) {
+        std::string bytes = reply(r, IFC_PutC9001);
+        s.replies.push_back(bytes);
+        // reply() freed the texts: the next copy gets them again.
+        MEM_DataMove(&r.metadata[0], 9, "sfx=river");
+        MEM_DataMove(&r.metadata[1], 7, "cover=1");
+    }
+    release(r);
+    open(s.libraries() + "\n(Locate1)\nQuery = SFX\n(Locate2)\nQuery = COVER\n(LocateBIB1)\nQuery = OTHER\n");
+    const DataBuffer *display = nullptr;
+    std::vector<LinkQuery> queries;
+    ASSERT_EQ(DBA_C9001_SetEntry(17, 2, "", &display, &queries), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(G_PAC.recordNumber, 44);
+    C9001Message m = decoded(s.requests.at(0), IFC_IniC9001, IFC_GetC9001);
+    EXPECT_EQ(m.set_number, 17);
+    EXPECT_EQ(m.rec_number, 2);
+    EXPECT_STREQ(m.format_number, "WWW"); // [Replace] full_format 001
+    EXPECT_EQ(m.tarnel, 2);
+    EXPECT_STREQ(m.meta_info[0].query_name, "SFX");
+    EXPECT_STREQ(m.meta_info[1].query_name, "COVER");
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(queries[0].name, "SFX");
+    EXPECT_EQ(queries[0].text, "sfx=river");
+
+    ASSERT_EQ(DBA_C9001_Direct(&display, &queries, "L-BIB"), 0) << ERR_Form(nullptr);
+    m = decoded(s.requests.at(1), IFC_IniC9001, IFC_GetC9001);
+    EXPECT_EQ(m.idn, 44);
+    EXPECT_STREQ(m.header.library, "L-BIB");
+    EXPECT_STREQ(m.format_number, "WWW");
+    EXPECT_EQ(m.tarnel, 1);
+    EXPECT_STREQ(m.meta_info[0].query_name, "OTHER");
+
+    LOG_PutString("full_format", "EDITED");
+    ASSERT_EQ(DBA_C9001_Direct(&display, nullptr, nullptr), 0);
+    m = decoded(s.requests.at(2), IFC_IniC9001, IFC_GetC9001);
+    EXPECT_STREQ(m.format_number, "EDI");
+    EXPECT_EQ(m.tarnel, 0);
 }
 
 } // namespace
