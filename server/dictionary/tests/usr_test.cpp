@@ -640,7 +640,7 @@ namespace {
 TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     std::string demo = std::string(KV_SOURCE_DIR) + "/demo/tables/users.tab";
     ASSERT_EQ(USR_Open(demo.c_str(), &COMM.user_table), 0);
-    EXPECT_EQ(countEntries(), 4);
+    EXPECT_EQ(countEntries(), 5);
     EXPECT_EQ(USR_Check("SYS", "DEMO-ADMIN"), 0);
     EXPECT_EQ(USR_CheckPerm(COMM.current_user, 9), 0);
     EXPECT_EQ(USR_Check("DESK", "DEMO-DESK"), 0);
@@ -659,6 +659,12 @@ TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     for (int n : {1, 6, 7})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
     for (int n : {2, 4, 9, 12}) // acquisitions and serials, no administration
+        EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
+    // The web catalogue's service user searches and sends the web requests, nothing else.
+    EXPECT_EQ(USR_Check("WEB", "DEMO-WEB"), 0);
+    for (int n : {1, 11})
+        EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
+    for (int n : {2, 4, 6, 7, 9, 12})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     USR_Close(&COMM.user_table);
 }

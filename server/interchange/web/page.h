@@ -18,6 +18,17 @@
 // HTML-escaped.
 #pragma once
 
+#include <cstddef>
+
+/// Longest page name a template file is chosen by (a longer one is cut).
+constexpr size_t WWW_PAGENAME_MAX = 26;
+
+/// Adds a line (no line end) to the HTTP header of the pages this run writes. 0 or -105.
+/// The lines are written with the next page's header and then dropped; a line with the name
+/// of an earlier one (the text up to its first "=") replaces it.
+int WWW_AddHeader(const char *line);
+/// Drops the added lines not yet written.
+void WWW_ClearHeader();
 /// Sets slot n to text with its replacement names replaced, written unchanged. 0 or -102.
 int WWW_AddSubstContent(int n, const char *text);
 /// *out becomes a new text (MEM_Alloc, freed by the caller) with the replacement names of

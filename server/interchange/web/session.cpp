@@ -15,6 +15,7 @@
 #include "server/foundation/str.h"
 #include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/session_state.h"
 #include "server/interchange/web/www.h"
@@ -221,6 +222,15 @@ int scan(bool isNew) {
     return WWW_ERR_SESSIONID;
 }
 
+// The session cookie of the page: out of reach of the page's scripts, not sent along from other
+// sites' pages, and under HTTPS only over HTTPS.
+void setCookie() {
+    std::string cookie = std::string("Set-Cookie: ") + LOG_SESSION_COOKIE + "=" + webSession.id +
+                         "; Path=/; HttpOnly; SameSite=Lax";
+    if (STR_CmpNoCase(env("HTTPS"), "on") == 0) cookie += "; Secure";
+    WWW_AddHeader(cookie.c_str());
+}
+
 int registerSession(bool isNew) {
     const char *id = webSession.id;
     std::string now = std::to_string(static_cast<long>(webSession.now));
@@ -273,6 +283,16 @@ int LOG_In() {
         webSession.id[0] = 0;
         return rc;
     }
+    if (!isNew) {
+        // The id of an address travels in Referer headers and logs: only the browser whose
+        // session cookie names it goes on in that session; any other run starts a new one.
+        const char *cookie = WWW_GetCookieByName(LOG_SESSION_COOKIE);
+        if (cookie == nullptr || std::strcmp(cookie, webSession.id) != 0) {
+            LOG_Prot("\nthe session cookie does not name the session of the address: a new session");
+            newId(webSession.id);
+            isNew = true;
+        }
+    }
     webSession.maxConns = PAR_GetInt(PAR_MAINSET, "WebApp", "MaxConns");
     if (webSession.remoteAddr.empty()) {
         ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_NOADDR, nullptr);
@@ -311,6 +331,7 @@ int LOG_In() {
     if (rc != 0) return rc;
     if (registerSession(isNew) != 0) return -1;
     webSession.open = true;
+    setCookie();
     return 0;
 }
 
@@ -322,6 +343,7 @@ int LOG_Off() {
                       shortId(webSession.id).c_str());
         LOG_Prot(line);
     }
+    WWW_ClearHeader(); // the session cookie belongs to this run's page
     if (!webSession.open) return 0;
     dump("LOG_Off");
     if (PAR_WriteFile(webSession.set, webSession.path.c_str()) != 0) {
@@ -376,6 +398,7 @@ int LOG_NewId() {
         }
     PAR_DelParm(webSession.set, webSession.id, nullptr, 0);
     std::memcpy(webSession.id, id, sizeof id);
+    setCookie(); // the browser's cookie follows the session to its new id
     return 0;
 }
 

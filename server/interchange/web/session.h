@@ -1,6 +1,8 @@
 // Web sessions: one section of the shared session file per user, named by a session id of 20
 // capital letters that travels in every page address ("%s/%s-%05d": script URL, id and
-// transaction counter, then the function, as PATH_INFO /ID-00012/search).
+// transaction counter, then the function, as PATH_INFO /ID-00012/search). The id travels in
+// the cookie KVSESSION too, and a run goes on in the session of its address only when that
+// cookie names it.
 //
 // Session file (configuration-file format, [WebApp] Log), one section per session:
 //   (ABCDEFGHIJKLMNOPQRST)
@@ -45,6 +47,10 @@ void LOG_PutPathInfo(const char *text);
 const char *LOG_Prot(const char *text);
 
 // ---- Opening and closing ----
+
+/// The cookie that names the browser's session (HttpOnly, SameSite=Lax, Secure under HTTPS).
+/// A run whose address names a session that this cookie does not name gets a new session.
+constexpr const char *LOG_SESSION_COOKIE = "KVSESSION";
 
 /// Locks the counter file and opens the run's session (a new one when PATH_INFO has none or
 /// names one that is gone). 0, -305 malformed PATH_INFO, -1 lock or registration failed, or a

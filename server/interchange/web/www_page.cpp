@@ -20,7 +20,7 @@
 namespace {
 
 constexpr size_t PAGE_NAME_MAX = 103;
-constexpr size_t FILE_NAME_MAX = 26;
+constexpr size_t FILE_NAME_MAX = WWW_PAGENAME_MAX;
 constexpr size_t LINE_MAX = 1023;
 
 struct PageTemplate {
@@ -32,6 +32,7 @@ struct PageTemplate {
 std::vector<PageTemplate> pages;
 FILE *destination = nullptr; // null: standard output
 bool headerWritten = false;
+std::string extraHeader; // lines added by WWW_AddHeader, each ended by "\n"
 
 FILE *out() { return destination ? destination : stdout; }
 
@@ -216,12 +217,15 @@ std::string lineOut(const std::string &line) {
 }
 
 void httpHeader() {
-    std::string h = std::string("Content-type: text/html; charset=") + charset();
+    // The added lines belong to the answer on standard output, not to a page kept in a file.
+    std::string h = (destination == nullptr ? extraHeader : std::string()) +
+                    "Content-type: text/html; charset=" + charset();
     if (PAR_GetString(PAR_MAINSET, "WebApp", "Cache")[0] != 'Y')
         h += "\nCache-Control: no-cache, no-store, must-revalidate\nExpires: 0";
     h += "\n\n<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n";
     write(h);
     headerWritten = true;
+    if (destination == nullptr) extraHeader.clear();
 }
 
 PageTemplate *loaded(const std::string &name) {
@@ -438,6 +442,33 @@ int WWW_FilePage(const char *name, const char *path) {
     return rc;
 }
 
+void WWW_ClearHeader() { extraHeader.clear(); }
+
+int WWW_AddHeader(const char *line) {
+    // One header line only: a line end inside would let the text add headers of its own.
+    if (line == nullptr || line[0] == 0 || std::strpbrk(line, "\r\n") != nullptr) {
+        ERR_Appl(__FILE__, "WWW_AddHeader", __LINE__, WWW_ERR_NULL, nullptr);
+        return WWW_ERR_NULL;
+    }
+    // A line with the same name (up to its first "=", as a cookie's) replaces the earlier one.
+    std::string text = line;
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+        std::string name = text.substr(0, eq + 1);
+        for (size_t at = 0; at < extraHeader.size();) {
+            size_t end = extraHeader.find('\n', at);
+            if (extraHeader.compare(at, name.size(), name) == 0) {
+                extraHeader.erase(at, end - at + 1);
+                continue;
+            }
+            at = end + 1;
+        }
+    }
+    extraHeader += text;
+    extraHeader += '\n';
+    return 0;
+}
+
 int WWW_MsgOut(int n) {
     std::string text = TXT_Get(n);
     if (!text.empty()) WWW_AddContent(100, text.c_str());
@@ -464,7 +495,7 @@ void *WWW_ErrOut(void *p) {
 
 void WWW_HardErr(const char *text) {
     std::string page;
-    if (!headerWritten) page += std::string("Content-type: text/html; charset=") + charset() + "\n\n";
+    if (!headerWritten) page += extraHeader + "Content-type: text/html; charset=" + charset() + "\n\n";
     page += "<html><body>\n";
     page += "<H1><FONT COLOR=\"#FF0000\">Korvella-Fehler:</H1><br>\n";
     page += "<H2>" + escapeHtml(text ? text : "") + "</H2><p>\n";

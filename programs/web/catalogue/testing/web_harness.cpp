@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "server/foundation/compress.h"
@@ -424,6 +425,20 @@ std::string WebRuntime::url(const std::string &path) const {
 
 std::string curl(const std::vector<std::string> &args) {
     std::vector<std::string> argv = {"curl", "-s", "--max-time", "30"};
+    // Like the browser that holds the session: the session of an address goes along as the
+    // session cookie, unless the caller sends cookies of its own.
+    bool ownCookie = false;
+    std::string session;
+    static const std::regex address("/([A-Z]{20})-[0-9]{5}");
+    for (const std::string &a : args) {
+        if (a.rfind("Cookie:", 0) == 0 || a == "-b" || a == "--cookie") ownCookie = true;
+        std::smatch m;
+        if (session.empty() && a.rfind("http", 0) == 0 && std::regex_search(a, m, address)) session = m[1].str();
+    }
+    if (!ownCookie && !session.empty()) {
+        argv.push_back("-H");
+        argv.push_back("Cookie: KVSESSION=" + session);
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv).out;
 }

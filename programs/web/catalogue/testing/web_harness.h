@@ -125,7 +125,9 @@ private:
     pid_t web_ = -1;
 };
 
-/// curl -s with the arguments: the body of the answer (with -i the whole answer).
+/// curl -s with the arguments: the body of the answer (with -i the whole answer). The session
+/// of an address (/ID-nnnnn) goes along as the session cookie KVSESSION, as the browser that
+/// holds the session sends it, unless the arguments send cookies of their own.
 std::string curl(const std::vector<std::string> &args);
 /// True when xmllint --noout accepts the text.
 bool wellFormed(const std::string &xml);

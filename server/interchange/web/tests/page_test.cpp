@@ -276,11 +276,31 @@ TEST_F(Pages, SessionVariablesInAnOpenSession) {
     std::string file = readFile(dir.path + "/sessions.log");
     EXPECT_NE(file.find("LINE=a b\\*c\n"), std::string::npos);
     setenv("PATH_INFO", ("/" + id + "-00001/x").c_str(), 1);
+    setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
     ASSERT_EQ(LOG_In(), 0);
+    unsetenv("HTTP_COOKIE");
     EXPECT_EQ(LOG_GetSessionId(), id);
     EXPECT_EQ(std::string(LOG_GetString("LONG")), std::string(97, '*'));
     EXPECT_STREQ(LOG_GetString("ADMUSER"), "root");
     EXPECT_STREQ(LOG_GetPathInfo(), "/x");
+}
+
+// The page's header names the session in its cookie, once, and the new id after LOG_NewId.
+TEST_F(Pages, TheSessionCookieFollowsTheSession) {
+    writeFile(eng + "plain.htt", "<html>\n<title>x</title>\n");
+    openSession();
+    std::string before = LOG_GetSessionId();
+    ASSERT_EQ(LOG_NewId(), 0);
+    std::string after = LOG_GetSessionId();
+    ASSERT_NE(before, after);
+    testing::internal::CaptureStdout();
+    WWW_FlushPage("plain");
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find(before), std::string::npos) << out;
+    size_t at = out.find("Set-Cookie: KVSESSION=" + after + "; Path=/; HttpOnly; SameSite=Lax\n");
+    EXPECT_EQ(at, 0u) << out;
+    EXPECT_EQ(out.find("Set-Cookie", at + 1), std::string::npos) << out;
 }
 
 TEST_F(Pages, FileEntriesOfTheSession) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "web_support.h"
 
@@ -48,7 +49,14 @@ protected:
                          const std::string &extra = "") {
         writeFile(server->htdocs() + "/etc/" + cgi + ".cfg", config(name, now, extra));
     }
-    static std::string get(const std::string &path) { return curl({server->url(path)}); }
+    // Like a browser that keeps the session cookie: the session of the address is named in it.
+    static std::string get(const std::string &path) {
+        return curl({"-H", "Cookie: KVSESSION=" + idOf(path), server->url(path)});
+    }
+    static std::string idOf(const std::string &path) {
+        size_t at = path.find(".cgi/");
+        return at == std::string::npos ? "" : path.substr(at + 5, 20);
+    }
 };
 WebServer *Sessions::server = nullptr;
 std::string Sessions::run;
@@ -87,6 +95,33 @@ TEST_F(Sessions, AddressForms) {
         } else {
             EXPECT_EQ(field(answer, "recorded="), "-305|" + row.path.substr(16));
         }
+    }
+}
+
+// The id of an address is open to Referer headers and logs: a run goes on in the session of
+// its address only when the session cookie names that session.
+TEST_F(Sessions, TheSessionCookieMustNameTheSessionOfTheAddress) {
+    std::string id = field(get("/cgi/session.cgi"), "session=");
+    std::string other = field(get("/cgi/session.cgi"), "session=");
+    ASSERT_EQ(id.size(), 20u);
+    ASSERT_NE(id, other);
+    std::string url = server->url("/cgi/session.cgi/" + id + "-00001/x");
+    struct Row {
+        const char *what;
+        std::vector<std::string> cookie;
+        bool same;
+    } rows[] = {
+        {"no cookie", {}, false},
+        {"another session's cookie", {"-H", "Cookie: KVSESSION=" + other}, false},
+        {"the id under another name", {"-H", "Cookie: xKVSESSION=" + id}, false},
+        {"the session's own cookie", {"-H", "Cookie: LANGUAGE=eng; KVSESSION=" + id}, true},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::string> args = row.cookie;
+        args.push_back(url);
+        std::string answer = curl(args);
+        EXPECT_EQ(field(answer, "rc="), "0") << row.what << answer;
+        EXPECT_EQ(field(answer, "session=") == id, row.same) << row.what << answer;
     }
 }
 
@@ -174,8 +209,8 @@ TEST_F(Sessions, ParallelRunsLoseNoUpdate) {
     for (int i = 0; i < loops; ++i) {
         std::string url = server->url("/cgi/session_par.cgi/" + ids[static_cast<size_t>(i)] +
                                       "-00001/x?inc=HITS&count=1");
-        script += "(for j in $(seq " + std::to_string(rounds) + "); do curl -s -o /dev/null '" +
-                  url + "'; done) &\n";
+        script += "(for j in $(seq " + std::to_string(rounds) + "); do curl -s -o /dev/null -H 'Cookie: KVSESSION=" +
+                  ids[static_cast<size_t>(i)] + "' '" + url + "'; done) &\n";
     }
     script += "wait\n";
     ASSERT_EQ(webtest::run({"bash", "-c", script}).status, 0);

@@ -1,0 +1,490 @@
+// Lectern's run, its function table and dispatch, the options and the small handlers.
+#include "programs/web/catalogue/pac.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/hist.h"
+#include "server/foundation/par.h"
+#include "server/foundation/str.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+PacGlobals G_PAC;
+
+namespace {
+
+constexpr const char *REQUEST = "pac_request";
+constexpr const char *MAIN = "pac_main";
+
+int PAC_NA() { return PAC_NotAvailable(); }
+
+} // namespace
+
+// clang-format off
+const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
+    {"", PAC_StartPage, "start", 0},
+    {"/form/find-simple", PAC_NA, "find-simple", 0},
+    {"/form/find-fix", PAC_NA, "find-fix", 0},
+    {"/form/find-multibase", PAC_NA, "find-multibase", 0},
+    {"/form/refine", PAC_NA, "refine", 0},
+    {"/form/find-complex", PAC_NA, "find-complex", 0},
+    {"/form/find-ccl", PAC_PathPage, nullptr, 0},
+    {"/form/sysix", PAC_NA, "sysix", 0},
+    {"/form/scan", PAC_NA, "scan", 0},
+    {"/form/end-session", PAC_PathPage, nullptr, 0},
+    {"/form/basket-note", PAC_FormBasketNote, nullptr, 1},
+    {"/form/feedback", PAC_FormFeedback, nullptr, 0},
+    {"/form/short-mail", PAC_FormShortMail, nullptr, 0},
+    {"/form/full-mail", PAC_FormBasketNote, nullptr, 0},
+    {"/form/basket-mail", PAC_PathPage, nullptr, 0},
+    {"/form/bor-verify", PAC_PathPage, nullptr, 0},
+    {"/form/bor-chgpass", PAC_PathPage, nullptr, 0},
+    {"/form/sdi-new", PAC_NA, "sdi-new", 0},
+    {"/form/filter-", PAC_PathPage, nullptr, 0},
+    {"/form/custom-", PAC_PathPage, nullptr, 0},
+    {"/help", PAC_PathPage, nullptr, 0},
+    {"/jscalendar", PAC_PathPage, nullptr, 0},
+    {"/base-list", PAC_NA, "base-list", 0},
+    {"/bor-verify", PAC_NA, "start", 1},
+    {"/bor-info", PAC_NA, nullptr, 0},
+    {"/bor-loanlist", PAC_NA, nullptr, 0},
+    {"/bor-holdlist", PAC_NA, nullptr, 0},
+    {"/bor-cashlist", PAC_NA, nullptr, 0},
+    {"/bor-orderlist", PAC_NA, nullptr, 0},
+    {"/bor-loandetail", PAC_NA, "loan-detail", 0},
+    {"/bor-holddetail", PAC_NA, "hold-detail", 0},
+    {"/bor-orderdetail", PAC_NA, "order-detail", 0},
+    {"/bor-getaddr", PAC_NA, "bor-address", 1},
+    {"/bor-putaddr", PAC_NA, nullptr, 1},
+    {"/bor-chgpass", PAC_NA, nullptr, 1},
+    {"/loan-renew", PAC_NA, nullptr, 1},
+    {"/hold-delete", PAC_NA, nullptr, 1},
+    {"/hold-request", PAC_NA, nullptr, 0},
+    {"/hold-send", PAC_NA, nullptr, 1},
+    {"/all-renew", PAC_NA, nullptr, 1},
+    {"/end-session", PAC_EndSession, "bye", 1},
+    {"/option-lang", OPT_Display, "option-lang", 0},
+    {"/option-display", OPT_Display, "option-display", 0},
+    {"/item-global", PAC_NA, nullptr, 0},
+    {"/item-sublib", PAC_NA, nullptr, 0},
+    {"/item-local", PAC_NA, nullptr, 0},
+    {"/item-detail", PAC_NA, nullptr, 0},
+    {"/facet", PAC_NA, nullptr, 0},
+    {"/filter", PAC_NA, nullptr, 0},
+    {"/find-simple", PAC_NA, nullptr, 0},
+    {"/find-fix", PAC_NA, nullptr, 0},
+    {"/find-complex", PAC_NA, "find-complex-result", 0},
+    {"/find-multibase", PAC_NA, nullptr, 0},
+    {"/find-ccl", PAC_NA, nullptr, 0},
+    {"/sendmail", PAC_NA, nullptr, 1},
+    {"/short-mail", PAC_NA, nullptr, 1},
+    {"/full-mail", PAC_NA, nullptr, 1},
+    {"/scan-start", PAC_NA, nullptr, 0},
+    {"/scan-continue", PAC_NA, nullptr, 0},
+    {"/scan-previous", PAC_NA, nullptr, 0},
+    {"/scan-supp", PAC_NA, nullptr, 0},
+    {"/scan-take", PAC_NA, nullptr, 0},
+    {"/short-jump", PAC_NA, nullptr, 0},
+    {"/short-sort", PAC_ShortSort, nullptr, 0},
+    {"/short-select", PAC_NA, nullptr, 0},
+    {"/short-basket", PAC_NA, nullptr, 1},
+    {"/select-all", PAC_NA, nullptr, 0},
+    {"/select-filter", PAC_SelectFilter, nullptr, 0},
+    {"/self-service", PAC_NA, "self-service", 0},
+    {"/self-getitem", PAC_NA, nullptr, 1},
+    {"/self-loan", PAC_NA, nullptr, 1},
+    {"/self-return", PAC_NA, nullptr, 1},
+    {"/deselect-all", PAC_NA, nullptr, 0},
+    {"/present-current", PAC_NA, nullptr, 0},
+    {"/present-set", PAC_PresentSet, nullptr, 0},
+    {"/full-set", PAC_NA, nullptr, 0},
+    {"/full-record", PAC_NA, "full-record-open", 0},
+    {"/find-scan", PAC_NA, nullptr, 0},
+    {"/history-exec", HIST_Exec, nullptr, 0},
+    {"/history-cross", HIST_Cross, nullptr, 1},
+    {"/history", HIST_Display, nullptr, 0},
+    {"/view-selected", PAC_NA, nullptr, 0},
+    {"/create-subset", PAC_NA, nullptr, 0},
+    {"/basket-display", PAC_NA, nullptr, 0},
+    {"/basket-delete", PAC_NA, nullptr, 0},
+    {"/basket-clear", PAC_NA, nullptr, 0},
+    {"/basket-store", PAC_NA, nullptr, 1},
+    {"/basket-mail", PAC_NA, nullptr, 1},
+    {"/basket-getorder", PAC_NA, "basket-order", 0},
+    {"/basket-sendorder", PAC_NA, nullptr, 1},
+    {"/link-list", PAC_NA, nullptr, 0},
+    {"/option", OPT_Set, "start", 0},
+    {"/sysix", PAC_NA, "sysix", 0},
+    {"/sysfull", PAC_NA, nullptr, 0},
+    {"/bor-sdilist", PAC_NA, nullptr, 0},
+    {"/sdi-get", PAC_NA, "sdi-modify", 0},
+    {"/sdi-prepare", PAC_NA, "sdi-new", 0},
+    {"/sdi-new", PAC_NA, nullptr, 1},
+    {"/sdi-modify", PAC_NA, nullptr, 1},
+    {"/sdi-run", PAC_NA, nullptr, 1},
+    {"/sdi-delete", PAC_NA, nullptr, 1},
+    {"/node-open", PAC_NA, nullptr, 0},
+    {"/node-close", PAC_NA, nullptr, 0},
+    {nullptr, nullptr, nullptr, 0},
+};
+// clang-format on
+
+const PacOption PAC_Options[PAC_OPTION_ROWS] = {
+    {"SHORT-NO-LINES", 100, &G_PAC.shortLines},
+    {"AUTO-FULL", 200, &G_PAC.autoFull},
+    {"SHORT-FORMAT", 300, &G_PAC.shortFormat},
+    {"LANGUAGE", 500, nullptr},
+    {"FORCE_MOBILE", 0, nullptr},
+    {"DOC-LNG", 0, nullptr},
+};
+
+int (*PAC_LoadSet)(long number) = DBA_C1011Load;
+
+namespace {
+
+// The row being dispatched (its template is the page of the path-page handlers).
+int currentRow = 0;
+std::string language; // the session's LANGUAGE, kept for the message texts
+
+// Shows the page and stores its name as CURPAGE.
+int showPage(const char *name) {
+    LOG_PutString("CURPAGE", name);
+    return WWW_FlushPage(name);
+}
+
+// The page named by CURPAGE ("start" when none is stored).
+int showCurrent() {
+    std::string page = LOG_GetString("CURPAGE");
+    if (page.empty()) page = "start";
+    return WWW_FlushPage(page.c_str());
+}
+
+void storePool() {
+    const char *base = WWW_LookFor("BASE");
+    if (base != nullptr) LOG_PutString("POOL", base);
+}
+
+bool allDigits(const char *v) {
+    if (*v == 0 || std::strlen(v) > 9) return false;
+    for (; *v != 0; ++v)
+        if (!std::isdigit(static_cast<unsigned char>(*v))) return false;
+    return true;
+}
+
+bool allLetters(const char *v, size_t max) {
+    if (*v == 0 || std::strlen(v) > max) return false;
+    for (; *v != 0; ++v)
+        if (!std::isalpha(static_cast<unsigned char>(*v))) return false;
+    return true;
+}
+
+void freeRun() {
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    WWW_FreePages(nullptr);
+}
+
+} // namespace
+
+// ---- Options ----
+
+const char *OPT_Value(const char *name) {
+    const char *v = LOG_GetString(name);
+    if (v[0] != 0) return v;
+    return PAR_GetString(PAR_MAINSET, "Options", name);
+}
+
+int OPT_ReadComm(int value) {
+    for (const PacOption &o : PAC_Options)
+        if (o.field != nullptr) *o.field = std::atoi(OPT_Value(o.name));
+    return value;
+}
+
+bool OPT_Fits(const char *name, const char *value) {
+    if (value[0] == 0) return true; // an empty value clears the option
+    if (std::strcmp(name, "LANGUAGE") == 0)
+        return allLetters(value, 8) && PAR_GetString(PAR_MAINSET, "WebMessage", value)[0] != 0;
+    if (std::strcmp(name, "DOC-LNG") == 0) return allLetters(value, 8);
+    if (std::strcmp(name, "FORCE_MOBILE") == 0)
+        return std::strcmp(value, "Y") == 0 || std::strcmp(value, "N") == 0;
+    return allDigits(value);
+}
+
+int OPT_AddCookies(int value) {
+    char first = PAR_GetString(PAR_MAINSET, "Webapp", "Cookies")[0];
+    if (first == 'n' || first == 'N') return value;
+    const char *cookies = std::getenv("HTTP_COOKIE");
+    if (cookies == nullptr) return value;
+    std::string text = cookies;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(';', at);
+        std::string item = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() + 1 : end + 1;
+        while (at < text.size() && text[at] == ' ') ++at;
+        size_t eq = item.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = item.substr(0, eq);
+        std::string v = item.substr(eq + 1);
+        for (const PacOption &o : PAC_Options) {
+            if (name != o.name) continue;
+            if (!OPT_Fits(o.name, v.c_str())) break;
+            if (!v.empty())
+                LOG_PutString(o.name, v.c_str());
+            else if (LOG_GetString(o.name)[0] != 0)
+                LOG_PutString(o.name, "");
+            break;
+        }
+    }
+    return value;
+}
+
+int OPT_Set() {
+    for (const PacOption &o : PAC_Options) {
+        const char *v = WWW_LookFor(o.name);
+        if (v == nullptr) continue;
+        if (LOG_PutString(o.name, v) != 0) break;
+    }
+    storePool();
+    return showCurrent();
+}
+
+int OPT_Display() {
+    for (const PacOption &o : PAC_Options) {
+        const char *v = OPT_Value(o.name);
+        if (o.slot == 0 || v[0] == 0) continue;
+        if (WWW_AddContent(o.slot, v) != 0) break;
+    }
+    return showCurrent();
+}
+
+// ---- Dispatch ----
+
+int PAC_FindFunction(const char *path) {
+    if (path == nullptr || path[0] == 0) return 0;
+    for (int i = 1; PAC_Functions[i].name != nullptr; ++i) {
+        size_t n = std::strlen(PAC_Functions[i].name);
+        if (STR_nCmpNoCase(path, PAC_Functions[i].name, static_cast<int>(n)) == 0 &&
+            std::strlen(path) >= n)
+            return i;
+    }
+    ERR_Appl(REQUEST, "PAC_FindFunction", __LINE__, PAC_ERR_FUNCTION, path);
+    return PAC_ERR_FUNCTION;
+}
+
+int PAC_Request() {
+    const char *path = LOG_GetPathInfo();
+    int row = PAC_FindFunction(path);
+    if (row < 0) return row;
+    currentRow = row;
+    if (LOG_GetInt(WWW_LibPrefix("USERID")) > 0) {
+        const char *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
+        if (name[0] != 0) WWW_AddContent(PAC_SLOT_PATRON, name);
+    }
+    const PacFunction &f = PAC_Functions[row];
+    if (f.page != nullptr) LOG_PutString("CURPAGE", f.page);
+    int rc = f.handler();
+    if (rc == 0 && f.flag != 0) rc = 1;
+    return rc;
+}
+
+void PAC_Reset() {
+    PAC_SetClear(&G_PAC.listSet);
+    PAC_SetClear(&G_PAC.selectionSet);
+    G_PAC = PacGlobals{};
+    currentRow = 0;
+    FRM_ButtonReset();
+}
+
+int PAC_Main() {
+    if (PAR_Config("lectern.cfg") != 0) WWW_HardErr("Error reading configuration!");
+    TXT_Lang(PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
+    WWW_ReadPairs();
+    ERR_Clear(nullptr); // a GET without a query is no error of the run
+    int rc = LOG_In();
+    if (rc == WWW_ERR_SESSIONID) {
+        if (WWW_FlushPage("restart") < 0) WWW_HardErr(TXT_Get(305));
+        freeRun();
+        PAR_FreeCfg();
+        return 1;
+    }
+    if (rc != 0) {
+        PAC_ErrOut(rc);
+        freeRun();
+        LOG_Off();
+        PAR_FreeCfg();
+        return 1;
+    }
+    OPT_AddCookies(0);
+    language = LOG_GetString("LANGUAGE");
+    if (!language.empty()) TXT_Lang(language.c_str());
+    G_PAC.refreshCount = 0;
+    rc = PAC_Request();
+    if (rc == 0 && G_PAC.refreshCount == 0)
+        PAC_SaveCGI(nullptr);
+    else if (rc < 0)
+        PAC_ErrOut(rc);
+    freeRun();
+    LOG_Off();
+    PAC_Reset();
+    PAR_FreeCfg();
+    return 0;
+}
+
+// ---- Small handlers ----
+
+int PAC_NotAvailable() {
+    ERR_Appl(REQUEST, "PAC_NotAvailable", __LINE__, PAC_ERR_NOTAVAIL, LOG_GetPathInfo());
+    return PAC_ERR_NOTAVAIL;
+}
+
+int PAC_StartPage() {
+    storePool();
+    return showPage("start");
+}
+
+int PAC_PathPage() {
+    const char *path = LOG_GetPathInfo();
+    const char *slash = std::strrchr(path, '/');
+    std::string name = slash != nullptr ? slash + 1 : path;
+    // The name becomes a template file name: letters, digits, "_" and "-" only, and no
+    // longer than the template layer keeps.
+    bool good = !name.empty() && name.size() <= WWW_PAGENAME_MAX;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') good = false;
+    if (!good) {
+        ERR_Appl(REQUEST, "PAC_PathPage", __LINE__, PAC_ERR_FUNCTION, name.c_str());
+        return PAC_ERR_FUNCTION;
+    }
+    return showPage(name.c_str());
+}
+
+int PAC_FormBasketNote() {
+    const char *base = WWW_LookFor("BASE");
+    const char *idn = WWW_LookFor("IDN");
+    if (base != nullptr) WWW_AddContent(100, base);
+    if (idn != nullptr) WWW_AddContent(200, idn);
+    return PAC_PathPage();
+}
+
+int PAC_FormFeedback() {
+    const char *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
+    if (mail[0] != 0) WWW_AddContent(100, mail);
+    const char *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
+    if (name[0] != 0) WWW_AddContent(200, name);
+    return PAC_PathPage();
+}
+
+int PAC_FormShortMail() {
+    int rc = PAC_CheckSelection(0);
+    if (rc != 1) return rc;
+    return PAC_PathPage();
+}
+
+namespace {
+
+// The set number of the form's "SET", refused with -151 unless Server gave it to this session
+// (Server does not tie result sets to sessions).
+long givenSet(const char *function) {
+    const char *pair = WWW_GetValByName("SET");
+    long number = pair != nullptr ? std::strtol(pair, nullptr, 10) : 0;
+    if (number > 0 && PAC_SetGiven(number)) return number;
+    ERR_Appl(REQUEST, function, __LINE__, PAC_ERR_SET, pair != nullptr ? pair : "");
+    return PAC_ERR_SET;
+}
+
+} // namespace
+
+int PAC_PresentSet() {
+    long number = givenSet("PAC_PresentSet");
+    if (number < 0) return static_cast<int>(number);
+    G_PAC.listSet.number = static_cast<int32_t>(number);
+    int rc = HIST_PutSet();
+    if (rc != 0) return rc;
+    LOG_PutInt("NEWRESULT", 1);
+    LOG_PutInt("SCAN_SEQ", 0);
+    // The presentation of the set comes with the short list.
+    return PAC_NotAvailable();
+}
+
+int PAC_ShortSort() {
+    long number = givenSet("PAC_ShortSort");
+    if (number < 0) return static_cast<int>(number);
+    const char *key = WWW_GetValByName("KEY");
+    int rc = DBA_C1021(number, key != nullptr ? key : "");
+    if (rc != 0) return rc;
+    LOG_PutString("SORT", key); // the next sort by the same key reverses the order
+    // The presentation of the set comes with the short list.
+    return PAC_NotAvailable();
+}
+
+int PAC_SelectFilter() {
+    int rc = PAC_GetSet("FILE_BLST");
+    if (rc != 0) return rc;
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(G_PAC.listSet.number));
+    WWW_AddContent(100, text);
+    return PAC_PathPage();
+}
+
+int PAC_CheckSelection(int minimum) {
+    int rc = PAC_GetSet("FILE_SELC");
+    if (rc != 0) return rc;
+    const ResultSet &s = G_PAC.selectionSet;
+    if (s.number != 0 && s.ids.count != 0) {
+        if (static_cast<int>(s.ids.count) >= minimum) return 1;
+        PAC_MsgOut(PAC_MSG_FEWTICKS);
+        return 0;
+    }
+    PAC_MsgOut(PAC_MSG_NOTICKS);
+    return 0;
+}
+
+int PAC_Logout() { return DBA_C9099("LOGOUT"); }
+
+int PAC_EndSession() {
+    std::string library = WWW_Library();
+    PAC_Logout();
+    ERR_Clear(nullptr);
+    LOG_Out();
+    WWW_AddContent(100, library.c_str());
+    return WWW_FlushPage("bye");
+}
+
+// ---- Set numbers given to this session ----
+
+int PAC_NoteSet(long number) {
+    if (number <= 0 || PAC_SetGiven(number)) return 0;
+    std::string sets = LOG_GetString("SETS");
+    sets += (sets.empty() ? "" : ",") + std::to_string(number);
+    // The session line keeps about 190 characters: the oldest numbers give way.
+    while (sets.size() > 180) {
+        size_t comma = sets.find(',');
+        if (comma == std::string::npos) break;
+        sets.erase(0, comma + 1);
+    }
+    return LOG_PutString("SETS", sets.c_str());
+}
+
+bool PAC_SetGiven(long number) {
+    std::string sets = LOG_GetString("SETS");
+    std::string want = std::to_string(number);
+    size_t at = 0;
+    while (at <= sets.size()) {
+        size_t end = sets.find(',', at);
+        if (sets.compare(at, end == std::string::npos ? std::string::npos : end - at, want) == 0) return true;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
