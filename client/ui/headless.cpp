@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "client/ui/backend.h"
+
+int HeadlessBackend::NativeFocus() {
+    UiWindow *f = app_ ? app_->Focus() : nullptr;
+    return f ? f->Handle() : 0;
+}
+
+int HeadlessBackend::ShowMessageBox(UiWindow *, const UiShownBox &box) {
+    // Nobody to press a button: the default button answers, and the box is logged.
+    auto codes = UiBoxButtonCodes(box.style.buttons);
+    int answer = codes[size_t(box.style.default_button - 1) < codes.size() ? box.style.default_button - 1 : 0];
+    std::fprintf(stderr, "ui: box \"%s\" answered by its default button %d: %s\n", box.title.c_str(),
+                 answer, box.text.c_str());
+    return answer;
+}
+
+bool HeadlessBackend::Beep(int kind) {
+    sounds_.push_back("beep:" + std::to_string(kind));
+    return true;
+}
+
+bool HeadlessBackend::PlayWave(const std::string &path) {
+    sounds_.push_back("wave:" + path);
+    return true;
+}
+
+bool HeadlessBackend::Capture(UiWindow &, const std::string &) { return false; }
