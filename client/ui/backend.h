@@ -18,6 +18,9 @@ public:
     virtual void Update(UiWindow &w, UiChange what) = 0;
     /// Handles the back end's own waiting events; false when there were none.
     virtual bool ProcessNative() { return false; }
+    /// Waits a little for the back end's own events (a modal loop with nothing to do); false
+    /// when no event can ever come (the headless back end).
+    virtual bool WaitNative() { return false; }
 
     // Reading back what the native control shows (the headless back end: the model).
     virtual std::string NativeText(const UiWindow &w) { return w.Text(); }

@@ -69,7 +69,7 @@ int UiDialog::DoModal(UiWindow *parent) {
     int handle = Handle();
     while (!ended_ && app->FromHandle(handle)) {
         if (app->Pump()) continue;
-        if (!app->RunIdleHook()) {
+        if (!app->RunIdleHook() && !app->Backend().WaitNative()) {
             std::fprintf(stderr, "ui: modal dialog %d has nothing left that could end it\n",
                          TemplateId());
             end_code_ = -1;
