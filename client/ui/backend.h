@@ -41,6 +41,10 @@ public:
 
     /// A box shown by the system; the system button code pressed.
     virtual int ShowMessageBox(UiWindow *owner, const UiShownBox &box) = 0;
+    /// The system's file and colour choosers; false when cancelled.
+    virtual bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
+                            bool save, std::string *path) = 0;
+    virtual bool ChooseColour(UiWindow *owner, uint32_t *colour) = 0;
     /// kind: 0 beep, 1 information, 2 warning, 3 error, 4 question, 5 default.
     virtual bool Beep(int kind) = 0;
     virtual bool PlayWave(const std::string &path) = 0;
@@ -63,6 +67,9 @@ public:
     int MenuItemHeight() override { return 20; }
     int CaptionHeight() override { return 24; }
     int ShowMessageBox(UiWindow *owner, const UiShownBox &box) override;
+    bool ChooseFile(UiWindow *, const std::string &title, const std::string &, bool,
+                    std::string *) override;
+    bool ChooseColour(UiWindow *, uint32_t *) override;
     bool Beep(int kind) override;
     bool PlayWave(const std::string &path) override;
     bool Capture(UiWindow &w, const std::string &png_path) override;

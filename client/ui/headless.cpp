@@ -27,3 +27,14 @@ bool HeadlessBackend::PlayWave(const std::string &path) {
 }
 
 bool HeadlessBackend::Capture(UiWindow &, const std::string &) { return false; }
+
+bool HeadlessBackend::ChooseFile(UiWindow *, const std::string &title, const std::string &, bool,
+                                 std::string *) {
+    std::fprintf(stderr, "ui: file chooser \"%s\" with no answer: cancelled\n", title.c_str());
+    return false;
+}
+
+bool HeadlessBackend::ChooseColour(UiWindow *, uint32_t *) {
+    std::fprintf(stderr, "ui: colour chooser with no answer: cancelled\n");
+    return false;
+}

@@ -1,5 +1,7 @@
 #include "client/ui/test_driver.h"
 
+#include <memory>
+
 #include "client/ui/backend.h"
 
 namespace {
@@ -41,6 +43,18 @@ int UiTestDriver::RunModal(UiDialog &dialog, UiWindow *parent,
     int code = dialog.DoModal(parent);
     app_.SetIdleHook(nullptr);
     return code;
+}
+
+void UiTestDriver::OnNextModal(std::function<void(UiTestDriver &)> steps) {
+    auto ran = std::make_shared<bool>(false);
+    app_.SetIdleHook([this, ran, steps]() {
+        if (*ran) return false;
+        *ran = true;
+        UiWindow *f = app_.Focus();
+        window_ = f ? f->TopLevel() : nullptr;
+        steps(*this);
+        return true;
+    });
 }
 
 UiWindow *UiTestDriver::Control(int id) const { return window_ ? window_->FindChild(id) : nullptr; }

@@ -24,6 +24,10 @@ public:
     /// Runs the dialog modally; steps run once the dialog waits for the user. The end code.
     int RunModal(UiDialog &dialog, UiWindow *parent, std::function<void(UiTestDriver &)> steps);
 
+    /// Runs the steps in the next modal window once it waits for the user (for a modal run
+    /// the test does not start itself); call before the code that opens it.
+    void OnNextModal(std::function<void(UiTestDriver &)> steps);
+
     UiWindow *Control(int id) const;
     void FocusOn(int id);
     /// Focuses the control and types the UTF-8 text into it character by character.

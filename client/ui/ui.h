@@ -266,6 +266,16 @@ public:
     void SetBoxAnswerer(BoxAnswerer answerer) { answerer_ = std::move(answerer); }
     const std::vector<UiShownBox> &ShownBoxes() const { return boxes_; }
 
+    /// Answers for the next file or colour choosers (a test's; empty: cancelled; a colour as
+    /// hexadecimal 00BBGGRR).
+    void QueueChooserAnswer(const std::string &answer) { chooser_answers_.push_back(answer); }
+    bool TakeChooserAnswer(std::string *answer) {
+        if (chooser_answers_.empty()) return false;
+        *answer = chooser_answers_.front();
+        chooser_answers_.pop_front();
+        return true;
+    }
+
     // Busy cursor (nested).
     void BeginBusy() { ++busy_; }
     void EndBusy() { if (busy_ > 0) --busy_; }
@@ -307,6 +317,7 @@ private:
     BoxAnswerer answerer_;
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;
+    std::deque<std::string> chooser_answers_;
 };
 
 /// The process's interface; null until a UiApp exists.

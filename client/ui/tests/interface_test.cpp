@@ -10,6 +10,7 @@
 
 #include "client/ui/dialog.h"
 #include "client/ui/helpers.h"
+#include "client/ui/message_box.h"
 #include "client/ui/tests/ui_support.h"
 
 namespace {
@@ -253,6 +254,70 @@ TEST_F(UiInterface, TheTransportPumpRunsWaitingMessagesAndReportsACancel) {
     app->Post(&w, 1128);
     EXPECT_TRUE(hooks.pump());
     EXPECT_FALSE(hooks.pump());  // taken once
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiInterface, MessageFileEntriesGiveTheirStyleAndAnswers) {
+    struct Case {
+        const char *buttons; char column; char icon;
+        UiBoxButtons shown; int default_button; UiBoxIcon shown_icon;
+        int pressed; int answer;
+    };
+    const Case cases[] = {
+        {"OC", '2', 'Q', UiBoxButtons::OkCancel, 2, UiBoxIcon::Question, IDCANCEL, 2},
+        {"OC", ' ', 'I', UiBoxButtons::OkCancel, 1, UiBoxIcon::Information, IDOK, 1},
+        {"YN", '2', 'H', UiBoxButtons::YesNo, 2, UiBoxIcon::Stop, IDYES, 1},
+        {"YN", '3', 'S', UiBoxButtons::YesNo, 1, UiBoxIcon::Stop, IDNO, 2},  // no third button
+        {"YNC", '3', 'A', UiBoxButtons::YesNoCancel, 3, UiBoxIcon::Information, IDCANCEL, 3},
+        {"YNC", '1', 'W', UiBoxButtons::YesNoCancel, 1, UiBoxIcon::Warning, IDNO, 2},
+        {"O", '2', 'x', UiBoxButtons::Ok, 1, UiBoxIcon::Warning, IDOK, 2},
+        {"YNC", 'C', 'I', UiBoxButtons::Ok, 1, UiBoxIcon::Information, IDOK, 2},  // a notice
+        {"ZZ", '2', 'Q', UiBoxButtons::Ok, 1, UiBoxIcon::Question, IDOK, 1},
+    };
+    for (const auto &c : cases) {
+        std::string name = std::string(c.buttons) + " " + c.column;
+        driver->ExpectBox(name, c.pressed);
+        EXPECT_EQ(ShowEntryBox(nullptr, "Title", name, c.buttons, c.column, c.icon), c.answer) << name;
+        const UiShownBox &box = driver->Boxes().back();
+        EXPECT_EQ(box.style.buttons, c.shown) << name;
+        EXPECT_EQ(box.style.default_button, c.default_button) << name;
+        EXPECT_EQ(box.style.icon, c.shown_icon) << name;
+        EXPECT_EQ(box.title, "Title");
+    }
+}
+
+TEST_F(UiInterface, InputLineAndChoosers) {
+    std::string text = "Bern";
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_EQ(d.Text(6100), "City");
+        EXPECT_EQ(d.Text(6099), "Bern");
+        d.TypeInto(6099, "eLONGER");
+        d.PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(InputLineDialog(nullptr, "Place", "City", &text, 6), IDOK);
+    EXPECT_EQ(text, "BerneL");  // limited to six characters
+
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(6099, "x");
+        d.PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(InputLineDialog(nullptr, "Place", "City", &text, 20), IDCANCEL);
+    EXPECT_EQ(text, "BerneL");
+
+    std::string path = "unchanged";
+    app->QueueChooserAnswer("/tmp/list.txt");
+    app->QueueChooserAnswer("");
+    EXPECT_TRUE(ChooseFile(nullptr, "Open", "*.txt", false, &path));
+    EXPECT_EQ(path, "/tmp/list.txt");
+    EXPECT_FALSE(ChooseFile(nullptr, "Open", "*.txt", false, &path));
+    EXPECT_EQ(path, "/tmp/list.txt");
+    uint32_t colour = 0;
+    app->QueueChooserAnswer("00ff8000");
+    EXPECT_TRUE(ChooseColour(nullptr, &colour));
+    EXPECT_EQ(colour, 0x00FF8000u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/wx.h>
+#include <wx/colordlg.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
@@ -345,6 +346,30 @@ public:
         case wxID_NO: return IDNO;
         default: return IDCANCEL;
         }
+    }
+
+    bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
+                    bool save, std::string *path) override {
+        if (!ok_) return false;
+        wxFileDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr,
+                         wxString::FromUTF8(title), "", "",
+                         wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                          : wxString::FromUTF8(wildcard),
+                         save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() != wxID_OK) return false;
+        *path = dlg.GetPath().utf8_string();
+        return true;
+    }
+
+    bool ChooseColour(UiWindow *owner, uint32_t *colour) override {
+        if (!ok_) return false;
+        wxColourData data;
+        data.SetColour(wxColour(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF));
+        wxColourDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr, &data);
+        if (dlg.ShowModal() != wxID_OK) return false;
+        wxColour c = dlg.GetColourData().GetColour();
+        *colour = uint32_t(c.Red()) | (uint32_t(c.Green()) << 8) | (uint32_t(c.Blue()) << 16);
+        return true;
     }
 
     bool Beep(int) override {
