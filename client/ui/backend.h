@@ -2,9 +2,11 @@
 // screen's measures, boxes and sounds, and reading back what its controls show.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "client/ui/menu.h"
 #include "client/ui/ui.h"
 
 class UiBackend {
@@ -41,6 +43,11 @@ public:
 
     /// A box shown by the system; the system button code pressed.
     virtual int ShowMessageBox(UiWindow *owner, const UiShownBox &box) = 0;
+    /// The frame's menu bar from the model: each popup of the model's top level a menu. GTK
+    /// menus have no column breaks: the break flags stay in the model and long menus scroll.
+    virtual bool SetMenuBar(UiWindow &frame, const UiMenu &menu) = 0;
+    /// The texts the frame's menu bar shows, each popup's title followed by its items' texts.
+    virtual std::vector<std::string> NativeMenuTexts(UiWindow &frame) = 0;
     /// The system's file and colour choosers; false when cancelled.
     virtual bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
                             bool save, std::string *path) = 0;
@@ -70,6 +77,8 @@ public:
     bool ChooseFile(UiWindow *, const std::string &title, const std::string &, bool,
                     std::string *) override;
     bool ChooseColour(UiWindow *, uint32_t *) override;
+    bool SetMenuBar(UiWindow &frame, const UiMenu &menu) override;
+    std::vector<std::string> NativeMenuTexts(UiWindow &frame) override;
     bool Beep(int kind) override;
     bool PlayWave(const std::string &path) override;
     bool Capture(UiWindow &w, const std::string &png_path) override;
@@ -86,4 +95,5 @@ private:
     UiRect desktop_{0, 0, 1280, 1024};
     UiRect work_area_{0, 0, 1280, 984};
     std::vector<std::string> sounds_;
+    std::map<int, UiMenu> menus_;
 };

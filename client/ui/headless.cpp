@@ -38,3 +38,21 @@ bool HeadlessBackend::ChooseColour(UiWindow *, uint32_t *) {
     std::fprintf(stderr, "ui: colour chooser with no answer: cancelled\n");
     return false;
 }
+
+bool HeadlessBackend::SetMenuBar(UiWindow &frame, const UiMenu &menu) {
+    menus_[frame.Handle()] = menu;
+    return true;
+}
+
+std::vector<std::string> HeadlessBackend::NativeMenuTexts(UiWindow &frame) {
+    std::vector<std::string> texts;
+    auto it = menus_.find(frame.Handle());
+    if (it == menus_.end()) return texts;
+    for (const auto &top : it->second.items) {
+        if (!top.popup) continue;
+        texts.push_back(top.text);
+        for (const auto &item : top.popup->items)
+            if (!(item.flags & MF_SEPARATOR)) texts.push_back(item.text);
+    }
+    return texts;
+}

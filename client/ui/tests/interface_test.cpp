@@ -10,6 +10,7 @@
 
 #include "client/ui/dialog.h"
 #include "client/ui/helpers.h"
+#include "client/ui/menu.h"
 #include "client/ui/message_box.h"
 #include "client/ui/tests/ui_support.h"
 
@@ -318,6 +319,32 @@ TEST_F(UiInterface, InputLineAndChoosers) {
     app->QueueChooserAnswer("00ff8000");
     EXPECT_TRUE(ChooseColour(nullptr, &colour));
     EXPECT_EQ(colour, 0x00FF8000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiInterface, MenuTextsReachTheMenuBarAsUtf8) {
+    const std::string arabic = "\xD8\xA7\xD9\x84\xD9\x81\xD9\x87\xD8\xB1\xD8\xB3";
+    UiFrameWindow frame;
+    ASSERT_TRUE(frame.Create(nullptr, 1, {0, 0, 400, 300}, "Main"));
+    UiMenu bar, file;
+    AppendMenuUtf8(&file, MF_STRING, 32781, "About");
+    AppendMenuUtf8(&file, MF_SEPARATOR, 0, nullptr);
+    InsertMenuUtf8(&file, 1, MF_STRING, 33000, arabic.c_str());
+    bar.items.push_back({MF_POPUP, 0, "File", std::make_shared<UiMenu>(file)});
+    ASSERT_TRUE(app->Backend().SetMenuBar(frame, bar));
+    EXPECT_EQ(app->Backend().NativeMenuTexts(frame),
+              (std::vector<std::string>{"File", "About", arabic}));
+}
+
+TEST_F(UiInterface, ProgramsChooseTheirBackEndByArgument) {
+    char prog[] = "lender", headless[] = "--ui=headless", other[] = "--log";
+    char *with[] = {prog, other, headless};
+    EXPECT_EQ(ChooseUiBackend(3, with), "headless");
+    EXPECT_NE(MakeUiBackend("headless"), nullptr);
+    EXPECT_EQ(MakeUiBackend("curses"), nullptr);
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ bool StartWx() {
         return false;
     }
     wxInitAllImageHandlers();
+    // A failed wx assertion is logged, never shown as a box that waits for a user.
+    wxSetAssertHandler([](const wxString &file, int line, const wxString &, const wxString &cond,
+                          const wxString &msg) {
+        std::fprintf(stderr, "ui: wx assertion %s:%d %s %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), msg.utf8_str().data());
+    });
     static wxGUIEventLoop *loop = new wxGUIEventLoop;
     wxEventLoopBase::SetActive(loop);
     g_started = true;
@@ -348,6 +354,38 @@ public:
         }
     }
 
+    bool SetMenuBar(UiWindow &frame, const UiMenu &menu) override {
+        auto *f = dynamic_cast<wxFrame *>(static_cast<wxWindow *>(frame.peer));
+        if (!f) return false;
+        auto *bar = new wxMenuBar;
+        for (const auto &top : menu.items) {
+            if (!top.popup) continue;
+            bar->Append(BuildMenu(*top.popup), wxString::FromUTF8(top.text));
+        }
+        f->SetMenuBar(bar);
+        int handle = frame.Handle();
+        f->Bind(wxEVT_MENU, [this, handle](wxCommandEvent &e) {
+            auto it = commands_.find(e.GetId());
+            UiWindow *x = Model(handle);
+            if (x && it != commands_.end())
+                app_->Send(x, UI_COMMAND, MakeCommandParam(it->second, 0), 0);
+        });
+        return true;
+    }
+
+    std::vector<std::string> NativeMenuTexts(UiWindow &frame) override {
+        std::vector<std::string> texts;
+        auto *f = dynamic_cast<wxFrame *>(static_cast<wxWindow *>(frame.peer));
+        wxMenuBar *bar = f ? f->GetMenuBar() : nullptr;
+        if (!bar) return texts;
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+            texts.push_back(bar->GetMenuLabel(i).utf8_string());
+            for (wxMenuItem *item : bar->GetMenu(i)->GetMenuItems())
+                if (!item->IsSeparator()) texts.push_back(item->GetItemLabel().utf8_string());
+        }
+        return texts;
+    }
+
     bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
                     bool save, std::string *path) override {
         if (!ok_) return false;
@@ -420,6 +458,26 @@ public:
     }
 
 private:
+    wxMenu *BuildMenu(const UiMenu &menu) {
+        auto *m = new wxMenu;
+        for (const auto &item : menu.items) {
+            if (item.flags & MF_SEPARATOR) {
+                m->AppendSeparator();
+            } else if (item.popup) {
+                m->AppendSubMenu(BuildMenu(*item.popup), wxString::FromUTF8(item.text));
+            } else {
+                // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
+                // and the frame maps it back to its command.
+                wxMenuItem *mi = m->Append(wxID_ANY, wxString::FromUTF8(item.text), "",
+                                           (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                if (item.flags & MF_CHECKED) mi->Check(true);
+                if (item.flags & MF_GRAYED) mi->Enable(false);
+                commands_[mi->GetId()] = item.id;
+            }
+        }
+        return m;
+    }
+
     UiWindow *Model(int handle) { return app_ ? app_->FromHandle(handle) : nullptr; }
 
     void Bind(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
@@ -463,6 +521,7 @@ private:
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
+    std::map<int, int> commands_;  // wx item id -> command id
 };
 
 }  // namespace
