@@ -39,13 +39,19 @@ public:
     UiRect GetOriginalRect(UiWindow *control) const;
     void SetControlRect(UiWindow *control, int left, int top, int right, int bottom);
 
-    // The same operations under the names the forms call them by.
-    void AddToResizer(UiWindow *control, int flags, int id) { AddControl(control, flags, id); }
-    void RebaseControl(UiWindow *control) { UpdateControl(control); }
+    // The same operations under the names the form hosts call them by.
+    /// Registers the parent's control of that id.
+    void AddToResizer(UiWindow *parent, int id, int flags) {
+        if (parent) AddControl(parent->FindChild(id), flags, id);
+    }
+    /// The control's current rectangle becomes its base and stored rectangle.
+    void RebaseControl(UiWindow *control) {
+        if (control) SetRegisteredRect(control, control->Rect());
+    }
     void SetRegisteredRect(UiWindow *control, const UiRect &r) {
         SetControlRect(control, r.left, r.top, r.right, r.bottom);
     }
-    void MirrorAnchors(UiWindow *control) { ResetAndMirrorAnchor(control); }
+    void MirrorAnchors(UiWindow *control) { MirrorAnchor(control); }
     void SetReferenceSize(int width, int height) { width_ = width; height_ = height; }
     void GetReferenceSize(int *width, int *height) const { *width = width_; *height = height_; }
     int ControlCount() const { return int(entries_.size()); }

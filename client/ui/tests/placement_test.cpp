@@ -50,8 +50,8 @@ TEST_F(UiPlacement, ResizerBookkeepingUnderBothSetsOfNames) {
     UiWindow *a = parent.AddChild(UiKind::Edit, 11, {10, 10, 100, 30});
     UiWindow *b = parent.AddChild(UiKind::Button, 12, {300, 260, 390, 290});
     Resizer r;
-    r.AddToResizer(a, 0, 11);  // flags 0 register nothing
-    r.AddToResizer(a, ANCHOR_LEFT, 11);
+    r.AddToResizer(&parent, 11, 0);  // flags 0 register nothing
+    r.AddToResizer(&parent, 11, ANCHOR_LEFT);
     r.AddControl(b, ANCHOR_RIGHT | ANCHOR_BOTTOM, 12);
     EXPECT_EQ(r.ControlCount(), 2);
     EXPECT_EQ(r.ControlIds(), (std::vector<int>{11, 12}));
@@ -65,6 +65,9 @@ TEST_F(UiPlacement, ResizerBookkeepingUnderBothSetsOfNames) {
     r.Resize(&parent);
     EXPECT_EQ(a->Rect(), (UiRect{110, 10, 200, 30}));
     EXPECT_EQ(b->Rect(), (UiRect{400, 360, 490, 390}));
+    b->Move({1, 2, 3, 4});
+    r.RebaseControl(b);
+    EXPECT_EQ(r.GetOriginalRect(b), (UiRect{1, 2, 3, 4}));
     r.SetRegisteredRect(b, {0, 0, 5, 5});
     EXPECT_EQ(r.GetOriginalRect(b), (UiRect{0, 0, 5, 5}));
     EXPECT_EQ(r.GetOriginalRect(&parent), UiRect{});
