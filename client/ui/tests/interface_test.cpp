@@ -348,3 +348,88 @@ TEST_F(UiInterface, ProgramsChooseTheirBackEndByArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+class KeyedDialog : public UiDialog {
+public:
+    KeyedDialog() : UiDialog(7000) {}
+    std::vector<int> filtered;
+
+protected:
+    bool PreTranslateKey(const UiKey &key) override {
+        // The screen's own keys: F1, and Escape while the name is empty.
+        if (key.vk == VK_F1 || (key.vk == VK_ESCAPE && Item(7002)->Text().empty())) {
+            filtered.push_back(key.vk);
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(UiInterface, TheTopLevelKeyFilterSeesKeysBeforeTheDialog) {
+    KeyedDialog dlg;
+    ASSERT_TRUE(driver->Open(dlg));
+    driver->PressKey(VK_F1);
+    driver->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_EQ(dlg.filtered, (std::vector<int>{VK_F1, VK_ESCAPE}));
+    driver->TypeInto(7002, "a");
+    driver->PressKey(VK_ESCAPE);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_EQ(dlg.EndCode(), IDCANCEL);
+}
+
+class Page : public UiPropertyPage {
+public:
+    using UiPropertyPage::UiPropertyPage;
+    bool may_leave = true;
+    std::vector<std::string> *notes = nullptr;
+
+protected:
+    bool OnKillActive() override { return may_leave; }
+    int64_t OnMessage(const UiEvent &e) override {
+        if (e.message == UI_NOTIFY && notes) notes->push_back(std::to_string(e.wparam & 0xFFFF));
+        return UiPropertyPage::OnMessage(e);
+    }
+};
+
+TEST_F(UiInterface, PropertySheetPagesAndATree) {
+    std::vector<std::string> notes;
+    Page general(7010, "General"), subjects(7011, "Subjects");
+    subjects.notes = &notes;
+    UiPropertySheet sheet("Record");
+    sheet.AddPage(&general);
+    sheet.AddPage(&subjects);
+    ASSERT_TRUE(sheet.CreateSheet(nullptr, {50, 50, 450, 300}));
+    sheet.Show(true);
+    EXPECT_EQ(sheet.ActivePage(), 0);
+    EXPECT_TRUE(general.Visible());
+    EXPECT_FALSE(subjects.Visible());
+
+    general.may_leave = false;
+    EXPECT_FALSE(sheet.SetActivePage(1));
+    EXPECT_EQ(sheet.ActivePage(), 0);
+    general.may_leave = true;
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    EXPECT_TRUE(subjects.Visible());
+    EXPECT_FALSE(general.Visible());
+
+    UiWindow *tree = subjects.Item(7013);
+    int history = tree->AddTreeItem("History");
+    tree->AddTreeItem("Europe", history);
+    tree->AddTreeItem("Asia", history);
+    driver->ActIn(subjects);
+    driver->ClickTreeItem(7013, "Asia");
+    EXPECT_EQ(tree->TreeSelection(), 2);
+    EXPECT_EQ(notes, (std::vector<std::string>{"7013"}));
+
+    driver->ActIn(sheet);
+    driver->Press(IDOK);
+    EXPECT_EQ(sheet.EndCode(), IDOK);
+
+    app->SetClipboardText("Signatur 12");
+    EXPECT_EQ(app->ClipboardText(), "Signatur 12");
+}
+
+}  // namespace
