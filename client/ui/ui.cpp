@@ -589,6 +589,14 @@ int UiApp::MessageBox(UiWindow *owner, const std::string &title, const std::stri
     return box.answer;
 }
 
+void UiApp::BeginBusy() {
+    if (busy_++ == 0) backend_->SetBusyCursor(true);
+}
+
+void UiApp::EndBusy() {
+    if (busy_ > 0 && --busy_ == 0) backend_->SetBusyCursor(false);
+}
+
 // ---- Box styles ----
 
 UiBoxStyle UiBoxStyle::FromFlags(int flags) {

@@ -277,8 +277,8 @@ public:
     }
 
     // Busy cursor (nested).
-    void BeginBusy() { ++busy_; }
-    void EndBusy() { if (busy_ > 0) --busy_; }
+    void BeginBusy();
+    void EndBusy();
     bool Busy() const { return busy_ > 0; }
 
     // A cancel the user asked for while a server call waits.

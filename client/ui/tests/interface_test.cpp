@@ -428,6 +428,14 @@ TEST_F(UiInterface, PropertySheetPagesAndATree) {
     driver->Press(IDOK);
     EXPECT_EQ(sheet.EndCode(), IDOK);
 
+    app->BeginBusy();
+    app->BeginBusy();
+    app->EndBusy();
+    EXPECT_TRUE(app->Busy());
+    app->EndBusy();
+    app->EndBusy();  // one too many changes nothing
+    EXPECT_FALSE(app->Busy());
+
     app->SetClipboardText("Signatur 12");
     EXPECT_EQ(app->ClipboardText(), "Signatur 12");
 }

@@ -410,6 +410,12 @@ public:
         return true;
     }
 
+    void SetBusyCursor(bool on) override {
+        if (!ok_) return;
+        if (on) wxBeginBusyCursor();
+        else wxEndBusyCursor();
+    }
+
     bool Beep(int) override {
         wxBell();
         return ok_;
