@@ -539,18 +539,23 @@ void UiApp::ControlKey(UiWindow *focus, const UiKey &key) {
     }
 }
 
+bool UiApp::FilterKey(const UiKey &key) {
+    UiWindow *focus = Focus();
+    UiWindow *top = focus ? focus->TopLevel() : MainWindow();
+    for (UiWindow *w = focus ? focus : top; w; w = w == top ? nullptr : w->Parent()) {
+        int handle = w->Handle();
+        if (w->PreTranslateKey(key)) return true;
+        if (!FromHandle(handle)) return true;  // the filter destroyed its window
+    }
+    return false;
+}
+
 void UiApp::KeyDown(const UiKey &key) {
     SetModifiers(key.modifiers);
     if (key.vk == VK_INSERT) insert_ = !insert_;
     UiWindow *focus = Focus();
     UiWindow *top = focus ? focus->TopLevel() : MainWindow();
-    if (!top) return;
-    // The filters from the focus up to its top-level window.
-    for (UiWindow *w = focus ? focus : top; w; w = w == top ? nullptr : w->Parent()) {
-        int handle = w->Handle();
-        if (w->PreTranslateKey(key)) return;
-        if (!FromHandle(handle)) return;
-    }
+    if (!top || FilterKey(key)) return;
     if (DialogKey(top, key)) return;
     if (focus && FromHandle(focus_) == focus) ControlKey(focus, key);
     if (key.ch >= 0x20 && key.ch != 0x7F) TypeChar(key.ch);

@@ -246,6 +246,9 @@ public:
     void SetFocus(UiWindow *w);
     /// A key as the user presses it: key filters, dialog keys, then the focused control.
     void KeyDown(const UiKey &key);
+    /// Only the key filters, from the focus up to its top-level window; true when one took the
+    /// key (a back end's native keys pass here first).
+    bool FilterKey(const UiKey &key);
     /// A character typed into the focused control.
     void TypeChar(char32_t ch);
     bool ShiftDown() const { return shift_; }

@@ -63,6 +63,29 @@ bool OnPath(const char *tool) {
     return false;
 }
 
+// The virtual key code of a wx key code; 0 for a key without one here.
+int VirtualKey(int code) {
+    if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + (code - WXK_F1);
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+    if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
+    switch (code) {
+    case WXK_BACK: return VK_BACK;
+    case WXK_TAB: return VK_TAB;
+    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
+    case WXK_ESCAPE: return VK_ESCAPE;
+    case WXK_SPACE: return VK_SPACE;
+    case WXK_END: return VK_END;
+    case WXK_HOME: return VK_HOME;
+    case WXK_LEFT: return VK_LEFT;
+    case WXK_UP: return VK_UP;
+    case WXK_RIGHT: return VK_RIGHT;
+    case WXK_DOWN: return VK_DOWN;
+    case WXK_INSERT: return VK_INSERT;
+    case WXK_DELETE: return VK_DELETE;
+    default: return 0;
+    }
+}
+
 class WxBackend : public UiBackend {
 public:
     explicit WxBackend(bool virtual_clock) : virtual_(virtual_clock) {
@@ -150,8 +173,31 @@ public:
         handles_[p] = w.Handle();
         if (!w.Visible()) p->Hide();
         if (!w.Enabled()) p->Disable();
+        {
+            // The native focus moves with Tab and clicks: the tree follows it.
+            int handle = w.Handle();
+            p->Bind(wxEVT_SET_FOCUS, [this, handle](wxFocusEvent &e) {
+                e.Skip();
+                UiWindow *x = Model(handle);
+                if (!x || updating_ || app_->Focus() == x) return;
+                updating_ = true;
+                app_->SetFocus(x);
+                updating_ = false;
+            });
+        }
         if (p->IsTopLevel()) {
             int handle = w.Handle();
+            // The screens' key filters see a native key before the dialog and the control.
+            p->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+                UiKey key;
+                key.vk = VirtualKey(e.GetKeyCode());
+                key.scan = int(e.GetRawKeyFlags());
+                key.modifiers = (e.ShiftDown() ? UI_MOD_SHIFT : 0) | (e.ControlDown() ? UI_MOD_CTRL : 0) |
+                                (e.AltDown() ? UI_MOD_ALT : 0);
+                key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
+                app_->SetModifiers(key.modifiers);
+                if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
+            });
             p->Bind(wxEVT_CLOSE_WINDOW, [this, handle](wxCloseEvent &e) {
                 // The close box acts as Cancel; the interface decides what goes.
                 if (UiWindow *x = app_->FromHandle(handle))

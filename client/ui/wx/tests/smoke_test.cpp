@@ -41,3 +41,56 @@ TEST_F(WxSmoke, TemplateDialogTypedIntoAndConfirmed) {
 }
 
 }  // namespace
+
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <chrono>
+
+namespace {
+
+// Runs the native events until the condition holds (X events of simulated keys arrive
+// asynchronously); false when it still does not after ten seconds.
+template <class Pred>
+bool SpinUntil(UiApp &app, Pred done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        wxTheApp->Yield(true);
+        app.RunUntilIdle();
+    }
+    return true;
+}
+
+TEST_F(WxSmoke, NativeKeysReachTheTreeThroughTheFilterAndTheControls) {
+    class Filtered : public UiDialog {
+    public:
+        Filtered() : UiDialog(7000) {}
+        int f2 = 0;
+        bool PreTranslateKey(const UiKey &key) override {
+            if (key.vk == VK_F1 + 1) {
+                ++f2;
+                return true;
+            }
+            return false;
+        }
+    } dlg;
+    ASSERT_TRUE(driver->Open(dlg));
+    auto *w = static_cast<wxWindow *>(dlg.peer);
+    w->Raise();
+    wxUIActionSimulator sim;
+    wxPoint centre = w->GetScreenRect().GetPosition() + wxPoint(20, 20);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return wxGetMousePosition() == centre; }));
+    driver->FocusOn(7002);
+    sim.Text("kv");
+    sim.Char(WXK_F2);
+    sim.Char(WXK_TAB);
+    bool arrived = SpinUntil(*app, [&] { return app->Focus() == dlg.Item(7003); });
+    EXPECT_TRUE(arrived) << "the Tab did not arrive";
+    EXPECT_EQ(dlg.Item(7002)->Text(), "kv");  // the tree follows the native edit
+    EXPECT_EQ(dlg.f2, 1);                      // the filter took F2
+    EXPECT_EQ(driver->FocusedId(), 7003);      // and the native focus moved on
+}
+
+}  // namespace
