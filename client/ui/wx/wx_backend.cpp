@@ -585,3 +585,11 @@ std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock) {
 void RegisterWxBackend() {
     RegisterUiBackend("wx", [] { return MakeWxBackend(false); });
 }
+
+std::unique_ptr<UiBackend> BackendForProgram(int argc, char **argv) {
+    RegisterWxBackend();
+    std::string name = ChooseUiBackend(argc, argv);
+    auto backend = MakeUiBackend(name);
+    if (!backend) std::fprintf(stderr, "ui: no back end \"%s\" (headless or wx)\n", name.c_str());
+    return backend;
+}

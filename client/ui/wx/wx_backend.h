@@ -13,3 +13,6 @@ void RegisterWxBackend();
 /// virtual_clock: timers run on the interface's clock that only AdvanceClock moves (tests);
 /// else on the real clock.
 std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
+/// The back end a program's arguments ask for (--ui=headless|wx; without one wx when a display
+/// is there); null for an unknown name.
+std::unique_ptr<UiBackend> BackendForProgram(int argc, char **argv);

@@ -8,6 +8,7 @@
 
 #include "client/ui/dialog.h"
 #include "client/ui/tests/ui_support.h"
+#include "client/ui/wx/wx_backend.h"
 
 namespace {
 
@@ -91,6 +92,24 @@ TEST_F(WxSmoke, NativeKeysReachTheTreeThroughTheFilterAndTheControls) {
     EXPECT_EQ(dlg.Item(7002)->Text(), "kv");  // the tree follows the native edit
     EXPECT_EQ(dlg.f2, 1);                      // the filter took F2
     EXPECT_EQ(driver->FocusedId(), 7003);      // and the native focus moved on
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WxChoice, ProgramsChooseTheBackEndByArgumentOrDisplay) {
+    char prog[] = "lender", wx[] = "--ui=wx", headless[] = "--ui=headless", bogus[] = "--ui=curses";
+    struct Case { char *arg; const char *name; };
+    const Case cases[] = {{wx, "wx"}, {headless, "headless"}, {nullptr, "wx"}};  // a display is there
+    for (const auto &c : cases) {
+        char *argv[] = {prog, c.arg};
+        auto b = BackendForProgram(c.arg ? 2 : 1, argv);
+        ASSERT_NE(b, nullptr);
+        EXPECT_STREQ(b->Name(), c.name);
+    }
+    char *argv[] = {prog, bogus};
+    EXPECT_EQ(BackendForProgram(2, argv), nullptr);
 }
 
 }  // namespace
