@@ -26,7 +26,7 @@ bool g_started = false;
 // cannot place its top-level windows.
 bool StartWx() {
     if (g_started) return true;
-    setenv("GDK_BACKEND", "x11", 0);
+    setenv("GDK_BACKEND", "x11", 1);
     static int argc = 1;
     static char name[] = "korvella";
     static char *argv[] = {name, nullptr};

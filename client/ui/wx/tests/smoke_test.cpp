@@ -8,6 +8,7 @@
 
 #include "client/ui/dialog.h"
 #include "client/ui/tests/ui_support.h"
+#include "client/ui/placement.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace {
@@ -110,6 +111,24 @@ TEST(WxChoice, ProgramsChooseTheBackEndByArgumentOrDisplay) {
     }
     char *argv[] = {prog, bogus};
     EXPECT_EQ(BackendForProgram(2, argv), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WxSmoke, WindowsArePlacedWhereTheInterfaceSaysOnX11) {
+    EXPECT_STREQ(std::getenv("GDK_BACKEND"), "x11");  // asked for even where Wayland was set
+    UiFrameWindow main;
+    ASSERT_TRUE(main.Create(nullptr, 1, {100, 50, 1100, 850}, "Main"));
+    main.Show(true);
+    app->SetMainWindow(&main);
+    UiDialog dlg(1018);
+    ASSERT_TRUE(driver->Open(dlg));
+    PlaceWindow(&dlg, 30, 40, -1, -1);
+    auto *w = static_cast<wxWindow *>(dlg.peer);
+    EXPECT_TRUE(SpinUntil(*app, [&] { return w->GetScreenPosition() == wxPoint(130, 90); }))
+        << w->GetScreenPosition().x << "," << w->GetScreenPosition().y;
 }
 
 }  // namespace
