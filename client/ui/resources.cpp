@@ -137,8 +137,16 @@ bool EachLine(std::string_view text, std::string *error, Fn fn) {
         ++number;
         std::vector<Word> words;
         std::string why;
-        if (!SplitLine(line, &words, &why) || (!words.empty() && !words[0].quoted &&
-                                                words[0].text[0] != '#' && !fn(words, &why))) {
+        bool ok = SplitLine(line, &words, &why);
+        if (ok && !words.empty() && !(!words[0].quoted && words[0].text[0] == '#')) {
+            if (words[0].quoted) {
+                why = "a line starts with a text";
+                ok = false;
+            } else {
+                ok = fn(words, &why);
+            }
+        }
+        if (!ok) {
             if (error) *error = "line " + std::to_string(number) + ": " + why;
             return false;
         }

@@ -45,6 +45,7 @@ TEST(UiResources, FaultyLinesAreRefusedWithTheirNumbers) {
         {"DIALOG 70000 0 0 10 10\nEND\n", "line 1: expected an id and four numbers"},
         {"DIALOG 1 0 0 10 10\nDIALOG 2 0 0 1 1\n", "line 2: DIALOG inside a dialog"},
         {"DIALOG 1 0 0 10 10 \"a\\n\"\nEND\n", "line 1: unknown escape"},
+        {"DIALOG 1 0 0 10 10\n\"EDIT\" 2 0 0 1 1\nEND\n", "line 2: a line starts with a text"},
     };
     for (const auto &c : dialogs) {
         std::vector<UiDialogTemplate> out;
