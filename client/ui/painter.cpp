@@ -108,3 +108,5 @@ void SelectGdiObject(UiPainter *painter, const UiGdiObject *object) {
 }
 
 UiPainter &PainterOf(const UiWindow &window) { return Painters()[window.Handle()]; }
+
+void ForgetPainter(int handle) { Painters().erase(handle); }

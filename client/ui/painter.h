@@ -61,3 +61,5 @@ private:
 void SelectGdiObject(UiPainter *painter, const UiGdiObject *object);
 /// The painter that records a window's drawing.
 UiPainter &PainterOf(const UiWindow &window);
+/// Drops the painter of a window that is gone.
+void ForgetPainter(int handle);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/ui/backend.h"
+#include "client/ui/painter.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ int UiApp::Register(UiWindow *w) {
 
 void UiApp::Unregister(UiWindow *w) {
     windows_.erase(w->Handle());
+    ForgetPainter(w->Handle());
     if (focus_ == w->Handle()) focus_ = 0;
     if (main_ == w->Handle()) main_ = 0;
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
