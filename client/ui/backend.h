@@ -1,0 +1,101 @@
+// What a back end does for the interface: native peers of the windows, its own events, the
+// screen's measures, boxes and sounds, and reading back what its controls show.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/ui/menu.h"
+#include "client/ui/ui.h"
+
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+    virtual const char *Name() const = 0;
+    virtual void Attach(UiApp &) {}
+
+    virtual void CreatePeer(UiWindow &w) = 0;
+    virtual void DestroyPeer(UiWindow &w) = 0;
+    virtual void Update(UiWindow &w, UiChange what) = 0;
+    /// Handles the back end's own waiting events; false when there were none.
+    virtual bool ProcessNative() { return false; }
+    /// Waits a little for the back end's own events (a modal loop with nothing to do); false
+    /// when no event can ever come (the headless back end).
+    virtual bool WaitNative() { return false; }
+
+    // Reading back what the native control shows (the headless back end: the model).
+    virtual std::string NativeText(const UiWindow &w) { return w.Text(); }
+    virtual int NativeCheck(const UiWindow &w) { return w.Check(); }
+    virtual int NativeSelection(const UiWindow &w) { return w.Selection(); }
+    virtual bool NativeEnabled(const UiWindow &w) { return w.Enabled(); }
+    /// Handle of the window the native focus is on, 0 for none.
+    virtual int NativeFocus() = 0;
+
+    // Screen measures in pixels.
+    virtual UiRect Desktop() = 0;
+    virtual UiRect WorkArea() = 0;
+    virtual int MenuItemHeight() = 0;
+    virtual int CaptionHeight() = 0;
+    /// Dialog units to pixels.
+    virtual int DialogUnitsX(int du) { return du * 2; }
+    virtual int DialogUnitsY(int du) { return du * 2; }
+
+    /// A box shown by the system; the system button code pressed.
+    virtual int ShowMessageBox(UiWindow *owner, const UiShownBox &box) = 0;
+    /// The frame's menu bar from the model: each popup of the model's top level a menu. GTK
+    /// menus have no column breaks: the break flags stay in the model and long menus scroll.
+    virtual bool SetMenuBar(UiWindow &frame, const UiMenu &menu) = 0;
+    /// The texts the frame's menu bar shows, each popup's title followed by its items' texts.
+    virtual std::vector<std::string> NativeMenuTexts(UiWindow &frame) = 0;
+    /// The system's file and colour choosers; false when cancelled.
+    virtual bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
+                            bool save, std::string *path) = 0;
+    virtual bool ChooseColour(UiWindow *owner, uint32_t *colour) = 0;
+    /// kind: 0 beep, 1 information, 2 warning, 3 error, 4 question, 5 default.
+    virtual bool Beep(int kind) = 0;
+    virtual bool PlayWave(const std::string &path) = 0;
+    /// The wait cursor on or off (the interface counts nested calls).
+    virtual void SetBusyCursor(bool) {}
+    /// The window as shown, saved as PNG.
+    virtual bool Capture(UiWindow &w, const std::string &png_path) = 0;
+};
+
+/// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area
+/// 1280 by 984), menu items 20 pixels high, captions 24; sounds and boxes are recorded.
+class HeadlessBackend : public UiBackend {
+public:
+    const char *Name() const override { return "headless"; }
+    void Attach(UiApp &app) override { app_ = &app; }
+    void CreatePeer(UiWindow &) override {}
+    void DestroyPeer(UiWindow &) override {}
+    void Update(UiWindow &, UiChange) override {}
+    int NativeFocus() override;
+    UiRect Desktop() override { return desktop_; }
+    UiRect WorkArea() override { return work_area_; }
+    int MenuItemHeight() override { return 20; }
+    int CaptionHeight() override { return 24; }
+    int ShowMessageBox(UiWindow *owner, const UiShownBox &box) override;
+    bool ChooseFile(UiWindow *, const std::string &title, const std::string &, bool,
+                    std::string *) override;
+    bool ChooseColour(UiWindow *, uint32_t *) override;
+    bool SetMenuBar(UiWindow &frame, const UiMenu &menu) override;
+    std::vector<std::string> NativeMenuTexts(UiWindow &frame) override;
+    bool Beep(int kind) override;
+    bool PlayWave(const std::string &path) override;
+    bool Capture(UiWindow &w, const std::string &png_path) override;
+
+    void SetDesktop(const UiRect &desktop, const UiRect &work_area) {
+        desktop_ = desktop;
+        work_area_ = work_area;
+    }
+    /// Sounds as "beep:<kind>" and "wave:<path>".
+    const std::vector<std::string> &Sounds() const { return sounds_; }
+
+private:
+    UiApp *app_ = nullptr;
+    UiRect desktop_{0, 0, 1280, 1024};
+    UiRect work_area_{0, 0, 1280, 984};
+    std::vector<std::string> sounds_;
+    std::map<int, UiMenu> menus_;
+};

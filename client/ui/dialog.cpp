@@ -1,0 +1,147 @@
+#include "client/ui/dialog.h"
+
+#include <cstdio>
+
+#include "client/ui/backend.h"
+
+namespace {
+
+// The tab strip of a property sheet.
+constexpr int kSheetTabId = 12320;
+
+std::map<UiKind, UiControlFactory> &Factories() {
+    static std::map<UiKind, UiControlFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void RegisterControlFactory(UiKind kind, UiControlFactory factory) {
+    Factories()[kind] = std::move(factory);
+}
+
+UiDialog::UiDialog(int template_id, UiKind kind) : UiWindow(kind), template_id_(template_id) {}
+
+bool UiDialog::CreateFromTemplate(UiWindow *parent) {
+    UiApp *app = CurrentUi();
+    if (!app || Exists()) return false;
+    UiDialogTemplate t;
+    if (!LoadDialogTemplate(template_id_, &t)) return false;
+    UiBackend &b = app->Backend();
+    UiRect rect{b.DialogUnitsX(t.x), b.DialogUnitsY(t.y), b.DialogUnitsX(t.x + t.w),
+                b.DialogUnitsY(t.y + t.h)};
+    // A top-level dialog starts at its template's place relative to its owner's corner.
+    if (Kind() == UiKind::Dialog && parent) {
+        UiWindow *top = parent->TopLevel();
+        rect = {top->Rect().left + rect.left, top->Rect().top + rect.top,
+                top->Rect().left + rect.right, top->Rect().top + rect.bottom};
+    }
+    UiWindow *owner = Kind() == UiKind::Dialog ? nullptr : parent;
+    if (!Create(owner, template_id_, rect, t.title, t.style | UI_HIDDEN)) return false;
+    for (const auto &item : t.items) {
+        auto it = Factories().find(item.kind);
+        std::unique_ptr<UiWindow> c =
+            it != Factories().end() ? it->second(item) : std::make_unique<UiWindow>(item.kind);
+        if (!c) continue;
+        UiRect r{b.DialogUnitsX(item.x), b.DialogUnitsY(item.y), b.DialogUnitsX(item.x + item.w),
+                 b.DialogUnitsY(item.y + item.h)};
+        if (c->Create(this, item.id, r, item.text, item.style)) controls_.push_back(std::move(c));
+    }
+    if (OnInitDialog()) {
+        // The first tab stop takes the focus.
+        for (UiWindow *c : Children())
+            if ((c->Style() & UI_TABSTOP) && c->Enabled() && c->Visible()) {
+                app->SetFocus(c);
+                break;
+            }
+    }
+    return true;
+}
+
+int UiDialog::DoModal(UiWindow *parent) {
+    UiApp *app = CurrentUi();
+    if (!app || (!Exists() && !CreateFromTemplate(parent))) return -1;
+    ended_ = false;
+    modal_ = true;
+    UiWindow *owner = parent ? parent->TopLevel() : nullptr;
+    if (owner) owner->Enable(false);
+    Show(true);
+    int handle = Handle();
+    while (!ended_ && app->FromHandle(handle)) {
+        if (app->Pump()) continue;
+        if (!app->RunIdleHook() && !app->Backend().WaitNative()) {
+            std::fprintf(stderr, "ui: modal dialog %d has nothing left that could end it\n",
+                         TemplateId());
+            end_code_ = -1;
+            break;
+        }
+    }
+    modal_ = false;
+    if (owner && owner->Exists()) owner->Enable(true);
+    int code = end_code_;
+    Destroy();
+    return code;
+}
+
+bool UiDialog::ShowModeless(UiWindow *parent) {
+    if (!Exists() && !CreateFromTemplate(parent)) return false;
+    ended_ = false;
+    Show(true);
+    return true;
+}
+
+void UiDialog::EndDialog(int code) {
+    end_code_ = code;
+    ended_ = true;
+    if (!modal_ && Exists()) Show(false);
+}
+
+int64_t UiDialog::OnMessage(const UiEvent &event) {
+    if (event.message == UI_COMMAND) {
+        int id = int(event.wparam & 0xFFFF), code = int((event.wparam >> 16) & 0xFFFF);
+        if (OnCommand(id, code)) return 0;
+        if (code == UI_BN_CLICKED && id == IDOK) {
+            OnOK();
+            return 0;
+        }
+        if (code == UI_BN_CLICKED && id == IDCANCEL) {
+            OnCancel();
+            return 0;
+        }
+    }
+    return UiWindow::OnMessage(event);
+}
+
+UiPropertySheet::UiPropertySheet(std::string title)
+    : UiDialog(0, UiKind::PropertySheet), title_(std::move(title)) {}
+
+bool UiPropertySheet::CreateSheet(UiWindow *parent, const UiRect &rect) {
+    (void)parent;
+    if (!Create(nullptr, 0, rect, title_, 0)) return false;
+    UiWindow *tabs = AddChild(UiKind::Tab, kSheetTabId, {0, 0, rect.Width(), 24}, "", UI_TABSTOP);
+    for (UiPropertyPage *p : pages_) {
+        tabs->AddItem(p->Caption());
+        if (p->CreateFromTemplate(this)) {
+            p->Move({0, 24, rect.Width(), rect.Height() - 40});
+            p->Show(false);
+        }
+    }
+    AddChild(UiKind::Button, IDOK, {rect.Width() - 170, rect.Height() - 34, rect.Width() - 90,
+                                    rect.Height() - 10}, "OK", UI_TABSTOP | UI_DEFAULT);
+    AddChild(UiKind::Button, IDCANCEL, {rect.Width() - 84, rect.Height() - 34, rect.Width() - 4,
+                                        rect.Height() - 10}, "Cancel", UI_TABSTOP);
+    return pages_.empty() || SetActivePage(0);
+}
+
+bool UiPropertySheet::SetActivePage(int index) {
+    if (index < 0 || size_t(index) >= pages_.size()) return false;
+    if (active_ >= 0 && active_ != index) {
+        if (!pages_[active_]->OnKillActive()) return false;
+        pages_[active_]->Show(false);
+    }
+    active_ = index;
+    pages_[index]->Show(true);
+    pages_[index]->OnSetActive();
+    if (UiWindow *tabs = FindChild(kSheetTabId)) tabs->SetSelection(index);
+    return true;
+}

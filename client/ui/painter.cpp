@@ -1,0 +1,112 @@
+#include "client/ui/painter.h"
+
+#include <map>
+
+namespace {
+
+// Decodes one UTF-8 character at s[i]; a faulty byte counts as U+FFFD.
+char32_t Next(const std::string &s, size_t *i) {
+    unsigned char c = s[*i];
+    int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (n == 0) {
+        ++*i;
+        return c;
+    }
+    if (n < 0 || *i + n >= s.size()) {
+        ++*i;
+        return 0xFFFD;
+    }
+    char32_t v = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+        unsigned char d = s[*i + k];
+        if ((d & 0xC0) != 0x80) {
+            ++*i;
+            return 0xFFFD;
+        }
+        v = (v << 6) | (d & 0x3F);
+    }
+    *i += n + 1;
+    return v;
+}
+
+std::map<int, UiPainter> &Painters() {
+    static std::map<int, UiPainter> painters;
+    return painters;
+}
+
+}  // namespace
+
+int UiPainter::Advance(char32_t ch) const {
+    if (ch < 0x80) return font_.height / 2;
+    if (ch <= 0x24F) return font_.height * 3 / 5;
+    return font_.height;
+}
+
+int UiPainter::TextWidth(const std::string &s) const {
+    int w = 0;
+    for (size_t i = 0; i < s.size();) w += Advance(Next(s, &i));
+    return w;
+}
+
+std::vector<std::string> UiPainter::Wrap(const std::string &s, int width) const {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i <= s.size()) {
+        size_t blank = s.find(' ', i);
+        std::string word = s.substr(i, blank == std::string::npos ? std::string::npos : blank - i);
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && TextWidth(joined) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        if (blank == std::string::npos) break;
+        i = blank + 1;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+int UiPainter::TextHeight(const std::string &s, int width) const {
+    return int(Wrap(s, width).size()) * LineHeight();
+}
+
+int UiPainter::HitTest(const std::string &s, int x) const {
+    if (x < 0) return 0;
+    int left = 0, index = 0;
+    for (size_t i = 0; i < s.size(); ++index) {
+        int a = Advance(Next(s, &i));
+        if (x < left + a) return index;
+        left += a;
+    }
+    return index;
+}
+
+void UiPainter::DrawText(int x, int y, const std::string &s) {
+    ops_.push_back({"text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_});
+}
+
+void UiPainter::FillRect(const UiRect &r, uint32_t colour) {
+    ops_.push_back({"fill", r, "", colour});
+}
+
+UiGdiObject UiPainter::Select(const UiGdiObject &o) {
+    UiGdiObject old = o;
+    switch (o.kind) {
+    case UiGdiObject::Font: old.font = font_; font_ = o.font; break;
+    case UiGdiObject::TextColour: old.colour = text_colour_; text_colour_ = o.colour; break;
+    case UiGdiObject::Brush: old.colour = brush_; brush_ = o.colour; break;
+    }
+    ops_.push_back({"select", {}, o.kind == UiGdiObject::Font ? o.font.face : "", o.colour});
+    return old;
+}
+
+void SelectGdiObject(UiPainter *painter, const UiGdiObject *object) {
+    if (painter && object) painter->Select(*object);
+}
+
+UiPainter &PainterOf(const UiWindow &window) { return Painters()[window.Handle()]; }
+
+void ForgetPainter(int handle) { Painters().erase(handle); }

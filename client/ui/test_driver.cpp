@@ -1,0 +1,163 @@
+#include "client/ui/test_driver.h"
+
+#include <memory>
+
+#include "client/ui/backend.h"
+
+namespace {
+
+char32_t NextChar(const std::string &s, size_t *i) {
+    unsigned char c = s[*i];
+    int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
+    char32_t v = n == 0 ? c : c & (0x3F >> n);
+    ++*i;
+    for (int k = 0; k < n && *i < s.size(); ++k) v = (v << 6) | (s[(*i)++] & 0x3F);
+    return v;
+}
+
+}  // namespace
+
+UiTestDriver::UiTestDriver(UiApp &app) : app_(app) {
+    app_.SetBoxAnswerer([this](const UiShownBox &box) { return Answer(box); });
+}
+
+UiTestDriver::~UiTestDriver() { app_.SetBoxAnswerer(nullptr); }
+
+bool UiTestDriver::Open(UiDialog &dialog, UiWindow *parent) {
+    if (!dialog.ShowModeless(parent)) return false;
+    window_ = &dialog;
+    Settle();
+    return true;
+}
+
+int UiTestDriver::RunModal(UiDialog &dialog, UiWindow *parent,
+                           std::function<void(UiTestDriver &)> steps) {
+    bool ran = false;
+    app_.SetIdleHook([&]() {
+        if (ran) return false;
+        ran = true;
+        window_ = &dialog;
+        steps(*this);
+        return true;
+    });
+    int code = dialog.DoModal(parent);
+    app_.SetIdleHook(nullptr);
+    return code;
+}
+
+void UiTestDriver::OnNextModal(std::function<void(UiTestDriver &)> steps) {
+    auto ran = std::make_shared<bool>(false);
+    app_.SetIdleHook([this, ran, steps]() {
+        if (*ran) return false;
+        *ran = true;
+        UiWindow *f = app_.Focus();
+        window_ = f ? f->TopLevel() : nullptr;
+        steps(*this);
+        return true;
+    });
+}
+
+UiWindow *UiTestDriver::Control(int id) const { return window_ ? window_->FindChild(id) : nullptr; }
+
+void UiTestDriver::FocusOn(int id) {
+    if (UiWindow *c = Control(id)) app_.SetFocus(c);
+    Settle();
+}
+
+void UiTestDriver::TypeInto(int id, const std::string &utf8) {
+    FocusOn(id);
+    for (size_t i = 0; i < utf8.size();) {
+        app_.TypeChar(NextChar(utf8, &i));
+        Settle();
+    }
+}
+
+void UiTestDriver::PressKey(int vk, unsigned modifiers) {
+    UiKey key;
+    key.vk = vk;
+    key.modifiers = modifiers;
+    app_.KeyDown(key);
+    app_.SetModifiers(0);
+    Settle();
+}
+
+void UiTestDriver::Press(int id) {
+    app_.Click(Control(id));
+    Settle();
+}
+
+void UiTestDriver::ClickListLine(int id, int index) {
+    UiWindow *c = Control(id);
+    if (!c || !c->Enabled()) return;
+    app_.SetFocus(c);
+    c->SetSelection(index);
+    if (c->Parent())
+        app_.Send(c->Parent(), UI_COMMAND, MakeCommandParam(id, UI_LBN_SELCHANGE), c->Handle());
+    Settle();
+}
+
+void UiTestDriver::ClickTreeItem(int id, const std::string &text) {
+    UiWindow *c = Control(id);
+    if (!c || !c->Enabled()) return;
+    const auto &items = c->TreeItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == text) {
+            app_.SetFocus(c);
+            c->SetTreeSelection(int(i));
+            if (c->Parent())
+                app_.Send(c->Parent(), UI_NOTIFY, MakeCommandParam(id, UI_TVN_SELCHANGED),
+                          c->Handle());
+            break;
+        }
+    Settle();
+}
+
+std::string UiTestDriver::Text(int id) const {
+    UiWindow *c = Control(id);
+    return c ? app_.Backend().NativeText(*c) : "";
+}
+
+int UiTestDriver::Checked(int id) const {
+    UiWindow *c = Control(id);
+    return c ? app_.Backend().NativeCheck(*c) : -1;
+}
+
+int UiTestDriver::Selection(int id) const {
+    UiWindow *c = Control(id);
+    return c ? app_.Backend().NativeSelection(*c) : -1;
+}
+
+std::vector<std::string> UiTestDriver::ListLines(int id) const {
+    UiWindow *c = Control(id);
+    return c ? c->Items() : std::vector<std::string>{};
+}
+
+bool UiTestDriver::Enabled(int id) const {
+    UiWindow *c = Control(id);
+    return c && app_.Backend().NativeEnabled(*c);
+}
+
+int UiTestDriver::FocusedId() const {
+    UiWindow *f = app_.FromHandle(app_.Backend().NativeFocus());
+    return f ? f->Id() : -1;
+}
+
+void UiTestDriver::ExpectBox(const std::string &text_part, int button) {
+    expected_.push_back({text_part, button});
+}
+
+std::vector<std::string> UiTestDriver::Unmet() const {
+    std::vector<std::string> out;
+    for (const auto &e : expected_) out.push_back(e.part);
+    return out;
+}
+
+int UiTestDriver::Answer(const UiShownBox &box) {
+    if (!expected_.empty() && box.text.find(expected_.front().part) != std::string::npos) {
+        int button = expected_.front().button;
+        expected_.pop_front();
+        return button;
+    }
+    unexpected_.push_back(box.title + ": " + box.text);
+    return UiBoxButtonCodes(box.style.buttons).back();
+}

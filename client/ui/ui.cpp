@@ -1,0 +1,656 @@
+#include "client/ui/ui.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/ui/backend.h"
+#include "client/ui/painter.h"
+
+namespace {
+
+UiApp *g_app = nullptr;
+
+struct KindName { UiKind kind; const char *name; };
+constexpr KindName kKindNames[] = {
+    {UiKind::Window, "WINDOW"}, {UiKind::Frame, "FRAME"}, {UiKind::Dialog, "DIALOG"},
+    {UiKind::View, "VIEW"}, {UiKind::PropertySheet, "PROPERTYSHEET"},
+    {UiKind::PropertyPage, "PROPERTYPAGE"}, {UiKind::Static, "STATIC"},
+    {UiKind::Button, "BUTTON"}, {UiKind::Check, "CHECK"}, {UiKind::Radio, "RADIO"},
+    {UiKind::Group, "GROUP"}, {UiKind::Edit, "EDIT"}, {UiKind::Combo, "COMBO"},
+    {UiKind::ListBox, "LISTBOX"}, {UiKind::ListView, "LISTVIEW"}, {UiKind::Tree, "TREE"},
+    {UiKind::Tab, "TAB"}, {UiKind::Splitter, "SPLITTER"}, {UiKind::StatusBar, "STATUSBAR"},
+    {UiKind::Toolbar, "TOOLBAR"}, {UiKind::Html, "HTML"}, {UiKind::WebBrowser, "WEBBROWSER"},
+};
+
+std::map<std::string, UiBackendMaker> &Makers() {
+    static std::map<std::string, UiBackendMaker> makers;
+    return makers;
+}
+
+void AppendUtf8(std::string &s, char32_t c) {
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Removes the last UTF-8 character.
+void PopUtf8(std::string &s) {
+    while (!s.empty()) {
+        unsigned char c = s.back();
+        s.pop_back();
+        if ((c & 0xC0) != 0x80) return;
+    }
+}
+
+size_t Utf8Count(const std::string &s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+bool IsControlKind(UiKind k) {
+    return k >= UiKind::Static;
+}
+
+bool Focusable(const UiWindow *w) {
+    return w->Visible() && w->Enabled() && IsControlKind(w->Kind()) && w->Kind() != UiKind::Static &&
+           w->Kind() != UiKind::Group;
+}
+
+void CollectTabStops(UiWindow *w, std::vector<UiWindow *> &out) {
+    for (UiWindow *c : w->Children()) {
+        if (!c->Visible()) continue;
+        if (Focusable(c) && (c->Style() & UI_TABSTOP)) out.push_back(c);
+        if (!IsControlKind(c->Kind())) CollectTabStops(c, out);
+    }
+}
+
+// The radio buttons of w's group among its siblings: from the last sibling with the group
+// style at or before w to the next one with it.
+std::vector<UiWindow *> RadioGroup(UiWindow *w) {
+    std::vector<UiWindow *> group;
+    if (!w->Parent()) return group;
+    const auto &sib = w->Parent()->Children();
+    auto it = std::find(sib.begin(), sib.end(), w);
+    auto start = it;
+    while (start != sib.begin() && !((*start)->Style() & UI_GROUP)) --start;
+    for (auto i = start; i != sib.end(); ++i) {
+        if (i != start && ((*i)->Style() & UI_GROUP)) break;
+        if ((*i)->Kind() == UiKind::Radio) group.push_back(*i);
+    }
+    return group;
+}
+
+}  // namespace
+
+const char *UiKindName(UiKind kind) {
+    for (const auto &k : kKindNames)
+        if (k.kind == kind) return k.name;
+    return nullptr;
+}
+
+bool UiKindFromName(const std::string &name, UiKind *kind) {
+    for (const auto &k : kKindNames)
+        if (name == k.name) {
+            *kind = k.kind;
+            return true;
+        }
+    return false;
+}
+
+// ---- UiWindow ----
+
+UiWindow::UiWindow(UiKind kind) : kind_(kind) {}
+
+UiWindow::~UiWindow() { Destroy(); }
+
+bool UiWindow::Create(UiWindow *parent, int id, const UiRect &rect, const std::string &text,
+                      unsigned style) {
+    UiApp *app = CurrentUi();
+    if (created_ || !app) return false;
+    parent_ = parent;
+    id_ = id;
+    rect_ = rect;
+    text_ = text;
+    style_ = style;
+    visible_ = !(style & UI_HIDDEN);
+    enabled_ = !(style & UI_DISABLED);
+    if (parent_) parent_->children_.push_back(this);
+    handle_ = app->Register(this);
+    created_ = true;
+    app->Backend().CreatePeer(*this);
+    OnCreated();
+    return true;
+}
+
+UiWindow *UiWindow::AddChild(UiKind kind, int id, const UiRect &rect, const std::string &text,
+                             unsigned style) {
+    auto child = std::make_unique<UiWindow>(kind);
+    if (!child->Create(this, id, rect, text, style)) return nullptr;
+    owned_.push_back(std::move(child));
+    return owned_.back().get();
+}
+
+void UiWindow::Destroy() {
+    if (!created_) return;
+    // Children first, the last made first, so that native peers go before their parents.
+    while (!children_.empty()) {
+        UiWindow *c = children_.back();
+        c->Destroy();
+    }
+    owned_.clear();
+    UiApp *app = CurrentUi();
+    if (app) {
+        app->Backend().DestroyPeer(*this);
+        app->Unregister(this);
+    }
+    Detach();
+    created_ = false;
+    handle_ = 0;
+}
+
+void UiWindow::Detach() {
+    if (parent_) {
+        auto &sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = nullptr;
+}
+
+UiWindow *UiWindow::FindChild(int id) const {
+    for (UiWindow *c : children_) {
+        if (c->id_ == id) return c;
+        if (UiWindow *d = c->FindChild(id)) return d;
+    }
+    return nullptr;
+}
+
+UiWindow *UiWindow::TopLevel() {
+    UiWindow *w = this;
+    while (w->parent_ && w->kind_ != UiKind::Dialog && w->kind_ != UiKind::Frame) w = w->parent_;
+    return w;
+}
+
+void UiWindow::SetText(const std::string &text) {
+    text_ = text;
+    if (limit_ > 0 && int(Utf8Count(text_)) > limit_) {
+        while (int(Utf8Count(text_)) > limit_) PopUtf8(text_);
+    }
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Text);
+}
+
+void UiWindow::Move(const UiRect &rect) {
+    bool sized = rect.Width() != rect_.Width() || rect.Height() != rect_.Height();
+    rect_ = rect;
+    if (!created_ || !CurrentUi()) return;
+    CurrentUi()->Changed(*this, UiChange::Rect);
+    if (sized) CurrentUi()->Send(this, UI_SIZE, 0, (int64_t(rect.Height()) << 16) | rect.Width());
+}
+
+void UiWindow::Show(bool show) {
+    visible_ = show;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Visible);
+}
+
+void UiWindow::Enable(bool enable) {
+    enabled_ = enable;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Enabled);
+}
+
+void UiWindow::SetCheck(int check) {
+    check_ = check;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Check);
+}
+
+int UiWindow::AddItem(const std::string &text) {
+    items_.push_back(text);
+    selected_.push_back(false);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+    return int(items_.size()) - 1;
+}
+
+void UiWindow::ClearItems() {
+    items_.clear();
+    selected_.clear();
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
+int UiWindow::Selection() const {
+    for (size_t i = 0; i < selected_.size(); ++i)
+        if (selected_[i]) return int(i);
+    return -1;
+}
+
+bool UiWindow::IsSelected(int index) const {
+    return index >= 0 && size_t(index) < selected_.size() && selected_[index];
+}
+
+void UiWindow::SetSelection(int index) {
+    std::fill(selected_.begin(), selected_.end(), false);
+    if (index >= 0 && size_t(index) < selected_.size()) {
+        selected_[index] = true;
+        if (kind_ == UiKind::Combo) text_ = items_[index];
+    }
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
+}
+
+void UiWindow::SetSelected(int index, bool on) {
+    if (index < 0 || size_t(index) >= selected_.size()) return;
+    if (on && !(style_ & (UI_MULTISELECT | UI_EXTENDEDSELECT)))
+        std::fill(selected_.begin(), selected_.end(), false);
+    selected_[index] = on;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
+}
+
+int UiWindow::AddTreeItem(const std::string &text, int parent) {
+    tree_.push_back({text, parent});
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+    return int(tree_.size()) - 1;
+}
+
+void UiWindow::SetTreeSelection(int index) {
+    tree_selection_ = index >= 0 && size_t(index) < tree_.size() ? index : -1;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
+}
+
+int64_t UiWindow::OnMessage(const UiEvent &event) {
+    auto it = handlers_.find(event.message);
+    return it == handlers_.end() ? 0 : it->second(event);
+}
+
+bool UiWindow::PreTranslateKey(const UiKey &) { return false; }
+
+void UiWindow::On(int message, std::function<int64_t(const UiEvent &)> handler) {
+    handlers_[message] = std::move(handler);
+}
+
+// ---- UiApp ----
+
+UiApp::UiApp(std::unique_ptr<UiBackend> backend) : backend_(std::move(backend)) {
+    if (g_app) std::fprintf(stderr, "ui: a second interface replaces the first\n");
+    g_app = this;
+    backend_->Attach(*this);
+}
+
+UiApp::~UiApp() {
+    // Windows still alive lose their peers now; their objects belong to their owners.
+    for (auto &[h, w] : windows_) w->peer = nullptr;
+    if (g_app == this) g_app = nullptr;
+}
+
+UiApp *CurrentUi() { return g_app; }
+
+int UiApp::Register(UiWindow *w) {
+    int h = next_handle_++;
+    windows_[h] = w;
+    return h;
+}
+
+void UiApp::Unregister(UiWindow *w) {
+    windows_.erase(w->Handle());
+    ForgetPainter(w->Handle());
+    if (focus_ == w->Handle()) focus_ = 0;
+    if (main_ == w->Handle()) main_ = 0;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [&](const Timer &t) { return t.handle == w->Handle(); }),
+                  timers_.end());
+}
+
+UiWindow *UiApp::FromHandle(int handle) const {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+void UiApp::Changed(UiWindow &w, UiChange what) { backend_->Update(w, what); }
+
+int64_t UiApp::Send(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
+    if (!w || !w->Exists()) return 0;
+    return w->OnMessage({message, wparam, lparam});
+}
+
+bool UiApp::Post(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
+    if (!w || !w->Exists()) return false;
+    queue_.push_back({w->Handle(), {message, wparam, lparam}});
+    return true;
+}
+
+int64_t UiApp::SendToTree(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
+    if (!w || !w->Exists()) return 0;
+    if (Send(w, message, wparam, lparam) == 1) return 1;
+    // A copy: a handler may add or remove children.
+    std::vector<int> kids;
+    for (UiWindow *c : w->Children()) kids.push_back(c->Handle());
+    for (int h : kids)
+        if (SendToTree(FromHandle(h), message, wparam, lparam) == 1) return 1;
+    return 0;
+}
+
+void UiApp::Broadcast(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
+    if (!w || !w->Exists()) return;
+    std::vector<int> kids;
+    for (UiWindow *c : w->Children()) kids.push_back(c->Handle());
+    for (int h : kids) {
+        UiWindow *c = FromHandle(h);
+        if (!c) continue;
+        Send(c, message, wparam, lparam);
+        Broadcast(FromHandle(h), message, wparam, lparam);
+    }
+}
+
+void UiApp::PostToTree(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
+    if (!w || !w->Exists()) return;
+    for (UiWindow *c : w->Children()) {
+        Post(c, message, wparam, lparam);
+        PostToTree(c, message, wparam, lparam);
+    }
+}
+
+bool UiApp::Pump() {
+    bool native = backend_->ProcessNative();
+    if (queue_.empty()) return native;
+    Posted p = queue_.front();
+    queue_.pop_front();
+    // A message for a window destroyed meanwhile goes nowhere.
+    if (UiWindow *w = FromHandle(p.handle)) w->OnMessage(p.event);
+    return true;
+}
+
+void UiApp::RunUntilIdle() {
+    while (Pump()) {
+    }
+}
+
+bool UiApp::SetTimer(UiWindow *w, int timer_id, int interval_ms) {
+    if (!w || !w->Exists() || interval_ms <= 0) return false;
+    KillTimer(w, timer_id);
+    timers_.push_back({w->Handle(), timer_id, interval_ms, now_ms_ + interval_ms, timer_seq_++});
+    return true;
+}
+
+void UiApp::KillTimer(UiWindow *w, int timer_id) {
+    if (!w) return;
+    int h = w->Handle();
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [&](const Timer &t) { return t.handle == h && t.id == timer_id; }),
+                  timers_.end());
+}
+
+void UiApp::AdvanceClock(int64_t ms) {
+    int64_t end = now_ms_ + std::max<int64_t>(ms, 0);
+    for (;;) {
+        // The earliest due timer; of two due at once the one set first.
+        auto next = std::min_element(timers_.begin(), timers_.end(), [](const Timer &a, const Timer &b) {
+            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        });
+        if (next == timers_.end() || next->due > end) break;
+        now_ms_ = next->due;
+        int handle = next->handle, id = next->id;
+        next->due += next->interval;
+        next->seq = timer_seq_++;
+        if (UiWindow *w = FromHandle(handle)) Send(w, UI_TIMER, id, 0);
+        RunUntilIdle();
+    }
+    now_ms_ = end;
+}
+
+void UiApp::SetFocus(UiWindow *w) {
+    UiWindow *old = Focus();
+    if (old == w) return;
+    focus_ = w ? w->Handle() : 0;
+    if (old) Send(old, UI_KILLFOCUS, w ? w->Handle() : 0, 0);
+    if (w) {
+        Send(w, UI_SETFOCUS, old ? old->Handle() : 0, 0);
+        Changed(*w, UiChange::Focus);
+    }
+}
+
+void UiApp::Click(UiWindow *c) {
+    if (!c || !c->Exists() || !c->Enabled() || !c->Visible()) return;
+    int handle = c->Handle();
+    if (c->Kind() == UiKind::Check) {
+        c->SetCheck(c->Check() ? 0 : 1);
+    } else if (c->Kind() == UiKind::Radio) {
+        for (UiWindow *r : RadioGroup(c)) r->SetCheck(r == c ? 1 : 0);
+    }
+    c = FromHandle(handle);
+    if (c && c->Parent())
+        Send(c->Parent(), UI_COMMAND, MakeCommandParam(c->Id(), UI_BN_CLICKED), c->Handle());
+}
+
+void UiApp::MoveFocus(UiWindow *top, bool back) {
+    std::vector<UiWindow *> stops;
+    CollectTabStops(top, stops);
+    if (stops.empty()) return;
+    // A radio group is one stop: Tab lands on its checked button.
+    UiWindow *focus = Focus();
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    if (it == stops.end() && focus && focus->Kind() == UiKind::Radio) {
+        auto group = RadioGroup(focus);
+        it = std::find_first_of(stops.begin(), stops.end(), group.begin(), group.end());
+    }
+    size_t n = stops.size(), i;
+    if (it == stops.end()) i = back ? n - 1 : 0;
+    else i = (size_t(it - stops.begin()) + (back ? n - 1 : 1)) % n;
+    UiWindow *target = stops[i];
+    if (target->Kind() == UiKind::Radio)
+        for (UiWindow *r : RadioGroup(target))
+            if (r->Check()) target = r;
+    SetFocus(target);
+}
+
+bool UiApp::DialogKey(UiWindow *top, const UiKey &key) {
+    if (top->Kind() != UiKind::Dialog && top->Kind() != UiKind::PropertySheet) return false;
+    UiWindow *focus = Focus();
+    switch (key.vk) {
+    case VK_TAB:
+        if (key.modifiers & UI_MOD_CTRL) return false;
+        MoveFocus(top, key.modifiers & UI_MOD_SHIFT);
+        return true;
+    case VK_RETURN: {
+        if (focus && focus->Kind() == UiKind::Edit && (focus->Style() & UI_MULTILINE)) return false;
+        if (focus && focus->Kind() == UiKind::Button) {
+            Click(focus);
+            return true;
+        }
+        UiWindow *def = nullptr;
+        std::vector<UiWindow *> all;
+        std::function<void(UiWindow *)> walk = [&](UiWindow *w) {
+            for (UiWindow *c : w->Children()) {
+                if (c->Kind() == UiKind::Button && (c->Style() & UI_DEFAULT) && !def) def = c;
+                walk(c);
+            }
+        };
+        walk(top);
+        if (!def) def = top->FindChild(IDOK);
+        if (def && def->Kind() == UiKind::Button) {
+            if (def->Enabled()) Click(def);
+        } else {
+            Send(top, UI_COMMAND, MakeCommandParam(IDOK, UI_BN_CLICKED), 0);
+        }
+        return true;
+    }
+    case VK_ESCAPE: {
+        UiWindow *cancel = top->FindChild(IDCANCEL);
+        if (cancel && cancel->Kind() == UiKind::Button) {
+            if (cancel->Enabled()) Click(cancel);
+        } else {
+            Send(top, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void UiApp::ControlKey(UiWindow *focus, const UiKey &key) {
+    int handle = focus->Handle();
+    if (Send(focus, UI_KEYDOWN, key.vk, key.scan) != 0) return;
+    focus = FromHandle(handle);
+    if (!focus) return;
+    switch (focus->Kind()) {
+    case UiKind::Button:
+    case UiKind::Check:
+    case UiKind::Radio:
+        if (key.vk == VK_SPACE) Click(focus);
+        return;
+    case UiKind::ListBox:
+    case UiKind::Combo:
+    case UiKind::ListView: {
+        int n = int(focus->Items().size());
+        int sel = focus->Selection();
+        int to = sel;
+        if (key.vk == VK_DOWN) to = std::min(sel + 1, n - 1);
+        else if (key.vk == VK_UP) to = sel < 0 ? 0 : std::max(sel - 1, 0);
+        else if (key.vk == VK_HOME) to = n > 0 ? 0 : -1;
+        else if (key.vk == VK_END) to = n - 1;
+        if (to != sel && to >= 0) {
+            focus->SetSelection(to);
+            if (focus->Parent())
+                Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_LBN_SELCHANGE),
+                     focus->Handle());
+        }
+        return;
+    }
+    case UiKind::Edit:
+        if (key.vk == VK_BACK && !(focus->Style() & UI_READONLY) && !focus->Text().empty()) {
+            std::string t = focus->Text();
+            PopUtf8(t);
+            focus->SetText(t);
+            if (focus->Parent())
+                Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
+                     focus->Handle());
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+bool UiApp::FilterKey(const UiKey &key) {
+    UiWindow *focus = Focus();
+    UiWindow *top = focus ? focus->TopLevel() : MainWindow();
+    for (UiWindow *w = focus ? focus : top; w; w = w == top ? nullptr : w->Parent()) {
+        int handle = w->Handle();
+        if (w->PreTranslateKey(key)) return true;
+        if (!FromHandle(handle)) return true;  // the filter destroyed its window
+    }
+    return false;
+}
+
+void UiApp::KeyDown(const UiKey &key) {
+    SetModifiers(key.modifiers);
+    if (key.vk == VK_INSERT) insert_ = !insert_;
+    UiWindow *focus = Focus();
+    UiWindow *top = focus ? focus->TopLevel() : MainWindow();
+    if (!top || FilterKey(key)) return;
+    if (DialogKey(top, key)) return;
+    if (focus && FromHandle(focus_) == focus) ControlKey(focus, key);
+    if (key.ch >= 0x20 && key.ch != 0x7F) TypeChar(key.ch);
+}
+
+void UiApp::TypeChar(char32_t ch) {
+    UiWindow *focus = Focus();
+    if (!focus) return;
+    int handle = focus->Handle();
+    if (Send(focus, UI_CHAR, int64_t(ch), 0) != 0 || !FromHandle(handle)) return;
+    if ((focus->Kind() != UiKind::Edit && focus->Kind() != UiKind::Combo) ||
+        (focus->Style() & UI_READONLY))
+        return;
+    if (focus->TextLimit() > 0 && int(Utf8Count(focus->Text())) >= focus->TextLimit()) return;
+    std::string t = focus->Text();
+    AppendUtf8(t, ch);
+    focus->SetText(t);
+    if (focus->Parent())
+        Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
+             focus->Handle());
+}
+
+int UiApp::MessageBox(UiWindow *owner, const std::string &title, const std::string &text,
+                      const UiBoxStyle &style) {
+    UiShownBox box;
+    box.owner = owner ? owner->Handle() : 0;
+    box.title = title;
+    box.text = text;
+    box.style = style;
+    UiWindow *focus = Focus();
+    int focus_handle = focus ? focus->Handle() : 0;
+    box.answer = answerer_ ? answerer_(box) : backend_->ShowMessageBox(owner, box);
+    boxes_.push_back(box);
+    // The focus goes back where it was before the box.
+    if (UiWindow *f = FromHandle(focus_handle)) SetFocus(f);
+    return box.answer;
+}
+
+void UiApp::BeginBusy() {
+    if (busy_++ == 0) backend_->SetBusyCursor(true);
+}
+
+void UiApp::EndBusy() {
+    if (busy_ > 0 && --busy_ == 0) backend_->SetBusyCursor(false);
+}
+
+// ---- Box styles ----
+
+UiBoxStyle UiBoxStyle::FromFlags(int flags) {
+    UiBoxStyle s;
+    switch (flags & 0xF) {
+    case 1: s.buttons = UiBoxButtons::OkCancel; break;
+    case 3: s.buttons = UiBoxButtons::YesNoCancel; break;
+    case 4: s.buttons = UiBoxButtons::YesNo; break;
+    default: s.buttons = UiBoxButtons::Ok; break;
+    }
+    switch (flags & 0xF0) {
+    case 0x10: s.icon = UiBoxIcon::Stop; break;
+    case 0x20: s.icon = UiBoxIcon::Question; break;
+    case 0x40: s.icon = UiBoxIcon::Information; break;
+    default: s.icon = UiBoxIcon::Warning; break;
+    }
+    int n = int(UiBoxButtonCodes(s.buttons).size());
+    int def = ((flags >> 8) & 0xF) + 1;
+    s.default_button = def <= n ? def : 1;
+    return s;
+}
+
+std::vector<int> UiBoxButtonCodes(UiBoxButtons buttons) {
+    switch (buttons) {
+    case UiBoxButtons::OkCancel: return {IDOK, IDCANCEL};
+    case UiBoxButtons::YesNo: return {IDYES, IDNO};
+    case UiBoxButtons::YesNoCancel: return {IDYES, IDNO, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+// ---- Back end choice ----
+
+void RegisterUiBackend(const std::string &name, UiBackendMaker maker) {
+    Makers()[name] = std::move(maker);
+}
+
+std::unique_ptr<UiBackend> MakeUiBackend(const std::string &name) {
+    if (name == "headless") return std::make_unique<HeadlessBackend>();
+    auto it = Makers().find(name);
+    return it == Makers().end() ? nullptr : it->second();
+}
+
+std::string ChooseUiBackend(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--ui=", 5) == 0) return argv[i] + 5;
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display && Makers().count("wx")) return "wx";
+    return "headless";
+}

@@ -1,0 +1,134 @@
+// The wx back end as a user meets it on a display: a template dialog opened, text typed, OK
+// pressed, the end code read; a screenshot of the dialog kept among the build's test
+// artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/ui/dialog.h"
+#include "client/ui/tests/ui_support.h"
+#include "client/ui/placement.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace {
+
+using WxSmoke = UiTest;
+
+TEST_F(WxSmoke, TemplateDialogTypedIntoAndConfirmed) {
+    EXPECT_STREQ(app->Backend().Name(), "wx");
+    UiDialog dlg(7000);
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/ui_wx_sample_dialog.png";
+    std::filesystem::create_directories(std::filesystem::path(png).parent_path());
+    std::filesystem::remove(png);
+    bool captured = false;
+    std::string typed;
+    int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        d.TypeInto(7002, "Smoke test");
+        d.Press(7003);
+        typed = d.Text(7002);
+        captured = app->Backend().Capture(dlg, png);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(typed, "Smoke test");
+    ASSERT_TRUE(captured);
+    // A PNG file: its signature, and more than an empty image.
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(png), 500u);
+}
+
+}  // namespace
+
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <chrono>
+
+namespace {
+
+// Runs the native events until the condition holds (X events of simulated keys arrive
+// asynchronously); false when it still does not after ten seconds.
+template <class Pred>
+bool SpinUntil(UiApp &app, Pred done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        wxTheApp->Yield(true);
+        app.RunUntilIdle();
+    }
+    return true;
+}
+
+TEST_F(WxSmoke, NativeKeysReachTheTreeThroughTheFilterAndTheControls) {
+    class Filtered : public UiDialog {
+    public:
+        Filtered() : UiDialog(7000) {}
+        int f2 = 0;
+        bool PreTranslateKey(const UiKey &key) override {
+            if (key.vk == VK_F1 + 1) {
+                ++f2;
+                return true;
+            }
+            return false;
+        }
+    } dlg;
+    ASSERT_TRUE(driver->Open(dlg));
+    auto *w = static_cast<wxWindow *>(dlg.peer);
+    w->Raise();
+    wxUIActionSimulator sim;
+    wxPoint centre = w->GetScreenRect().GetPosition() + wxPoint(20, 20);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return wxGetMousePosition() == centre; }));
+    driver->FocusOn(7002);
+    sim.Text("kv");
+    sim.Char(WXK_F2);
+    sim.Char(WXK_TAB);
+    bool arrived = SpinUntil(*app, [&] { return app->Focus() == dlg.Item(7003); });
+    EXPECT_TRUE(arrived) << "the Tab did not arrive";
+    EXPECT_EQ(dlg.Item(7002)->Text(), "kv");  // the tree follows the native edit
+    EXPECT_EQ(dlg.f2, 1);                      // the filter took F2
+    EXPECT_EQ(driver->FocusedId(), 7003);      // and the native focus moved on
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WxChoice, ProgramsChooseTheBackEndByArgumentOrDisplay) {
+    char prog[] = "lender", wx[] = "--ui=wx", headless[] = "--ui=headless", bogus[] = "--ui=curses";
+    struct Case { char *arg; const char *name; };
+    const Case cases[] = {{wx, "wx"}, {headless, "headless"}, {nullptr, "wx"}};  // a display is there
+    for (const auto &c : cases) {
+        char *argv[] = {prog, c.arg};
+        auto b = BackendForProgram(c.arg ? 2 : 1, argv);
+        ASSERT_NE(b, nullptr);
+        EXPECT_STREQ(b->Name(), c.name);
+    }
+    char *argv[] = {prog, bogus};
+    EXPECT_EQ(BackendForProgram(2, argv), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WxSmoke, WindowsArePlacedWhereTheInterfaceSaysOnX11) {
+    EXPECT_STREQ(std::getenv("GDK_BACKEND"), "x11");  // asked for even where Wayland was set
+    UiFrameWindow main;
+    ASSERT_TRUE(main.Create(nullptr, 1, {100, 50, 1100, 850}, "Main"));
+    main.Show(true);
+    app->SetMainWindow(&main);
+    UiDialog dlg(1018);
+    ASSERT_TRUE(driver->Open(dlg));
+    PlaceWindow(&dlg, 30, 40, -1, -1);
+    auto *w = static_cast<wxWindow *>(dlg.peer);
+    EXPECT_TRUE(SpinUntil(*app, [&] { return w->GetScreenPosition() == wxPoint(130, 90); }))
+        << w->GetScreenPosition().x << "," << w->GetScreenPosition().y;
+}
+
+}  // namespace

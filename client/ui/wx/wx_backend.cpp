@@ -1,0 +1,595 @@
+#include "client/ui/wx/wx_backend.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtk/gtk.h>
+#include <wx/wx.h>
+#include <wx/colordlg.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/notebook.h>
+#include <wx/treectrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+extern char **environ;
+
+namespace {
+
+bool g_started = false;
+
+// Starts wxWidgets once per process; X11 is asked for, since under Wayland a program
+// cannot place its top-level windows.
+bool StartWx() {
+    if (g_started) return true;
+    setenv("GDK_BACKEND", "x11", 1);
+    static int argc = 1;
+    static char name[] = "korvella";
+    static char *argv[] = {name, nullptr};
+    if (!wxApp::GetInstance()) wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "ui: wxWidgets cannot start (no display?)\n");
+        return false;
+    }
+    wxInitAllImageHandlers();
+    // A failed wx assertion is logged, never shown as a box that waits for a user.
+    wxSetAssertHandler([](const wxString &file, int line, const wxString &, const wxString &cond,
+                          const wxString &msg) {
+        std::fprintf(stderr, "ui: wx assertion %s:%d %s %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), msg.utf8_str().data());
+    });
+    static wxGUIEventLoop *loop = new wxGUIEventLoop;
+    wxEventLoopBase::SetActive(loop);
+    g_started = true;
+    return true;
+}
+
+bool OnPath(const char *tool) {
+    const char *path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t colon = p.find(':', start);
+        std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// The virtual key code of a wx key code; 0 for a key without one here.
+int VirtualKey(int code) {
+    if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + (code - WXK_F1);
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+    if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
+    switch (code) {
+    case WXK_BACK: return VK_BACK;
+    case WXK_TAB: return VK_TAB;
+    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
+    case WXK_ESCAPE: return VK_ESCAPE;
+    case WXK_SPACE: return VK_SPACE;
+    case WXK_END: return VK_END;
+    case WXK_HOME: return VK_HOME;
+    case WXK_LEFT: return VK_LEFT;
+    case WXK_UP: return VK_UP;
+    case WXK_RIGHT: return VK_RIGHT;
+    case WXK_DOWN: return VK_DOWN;
+    case WXK_INSERT: return VK_INSERT;
+    case WXK_DELETE: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+class WxBackend : public UiBackend {
+public:
+    explicit WxBackend(bool virtual_clock) : virtual_(virtual_clock) {
+        ok_ = StartWx();
+        start_ = std::chrono::steady_clock::now();
+    }
+    const char *Name() const override { return "wx"; }
+    void Attach(UiApp &app) override { app_ = &app; }
+
+    void CreatePeer(UiWindow &w) override {
+        if (!ok_) return;
+        wxWindow *parent = w.Parent() ? static_cast<wxWindow *>(w.Parent()->peer) : nullptr;
+        const UiRect &r = w.Rect();
+        wxPoint pos(r.left, r.top);
+        wxSize size(r.Width(), r.Height());
+        wxWindow *p = nullptr;
+        switch (w.Kind()) {
+        case UiKind::Dialog:
+        case UiKind::PropertySheet:
+            if (!parent) {
+                p = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size,
+                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+                break;
+            }
+            [[fallthrough]];
+        case UiKind::Window:
+        case UiKind::View:
+        case UiKind::PropertyPage:
+        case UiKind::Splitter:
+        case UiKind::Frame:
+            if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            else p = new wxPanel(parent, wxID_ANY, pos, size);
+            break;
+        case UiKind::Static:
+        case UiKind::Group:
+        case UiKind::StatusBar:
+        case UiKind::Html:
+        case UiKind::WebBrowser:
+            p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            break;
+        case UiKind::Button:
+        case UiKind::Toolbar:
+            p = new wxButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            if (w.Style() & UI_DEFAULT) static_cast<wxButton *>(p)->SetDefault();
+            Bind(p, wxEVT_BUTTON, w);
+            break;
+        case UiKind::Check:
+            p = new wxCheckBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            Bind(p, wxEVT_CHECKBOX, w);
+            break;
+        case UiKind::Radio:
+            p = new wxRadioButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size,
+                                  (w.Style() & UI_GROUP) ? wxRB_GROUP : 0);
+            Bind(p, wxEVT_RADIOBUTTON, w);
+            break;
+        case UiKind::Edit: {
+            long style = (w.Style() & UI_MULTILINE ? wxTE_MULTILINE : 0) |
+                         (w.Style() & UI_PASSWORD ? wxTE_PASSWORD : 0) |
+                         (w.Style() & UI_READONLY ? wxTE_READONLY : 0);
+            p = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size, style);
+            BindText(p, w);
+            break;
+        }
+        case UiKind::Combo:
+            p = new wxComboBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            BindText(p, w);
+            BindList(p, wxEVT_COMBOBOX, w);
+            break;
+        case UiKind::ListBox:
+        case UiKind::ListView:
+            p = new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr,
+                              w.Style() & (UI_MULTISELECT | UI_EXTENDEDSELECT) ? wxLB_EXTENDED : wxLB_SINGLE);
+            BindList(p, wxEVT_LISTBOX, w);
+            break;
+        case UiKind::Tree:
+            p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+            static_cast<wxTreeCtrl *>(p)->AddRoot("");
+            break;
+        case UiKind::Tab:
+            p = new wxNotebook(parent, wxID_ANY, pos, size);
+            break;
+        }
+        if (!p) return;
+        w.peer = p;
+        handles_[p] = w.Handle();
+        if (!w.Visible()) p->Hide();
+        if (!w.Enabled()) p->Disable();
+        {
+            // The native focus moves with Tab and clicks: the tree follows it.
+            int handle = w.Handle();
+            p->Bind(wxEVT_SET_FOCUS, [this, handle](wxFocusEvent &e) {
+                e.Skip();
+                UiWindow *x = Model(handle);
+                if (!x || updating_ || app_->Focus() == x) return;
+                updating_ = true;
+                app_->SetFocus(x);
+                updating_ = false;
+            });
+        }
+        if (p->IsTopLevel()) {
+            int handle = w.Handle();
+            // The screens' key filters see a native key before the dialog and the control.
+            p->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+                UiKey key;
+                key.vk = VirtualKey(e.GetKeyCode());
+                key.scan = int(e.GetRawKeyFlags());
+                key.modifiers = (e.ShiftDown() ? UI_MOD_SHIFT : 0) | (e.ControlDown() ? UI_MOD_CTRL : 0) |
+                                (e.AltDown() ? UI_MOD_ALT : 0);
+                key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
+                app_->SetModifiers(key.modifiers);
+                if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
+            });
+            p->Bind(wxEVT_CLOSE_WINDOW, [this, handle](wxCloseEvent &e) {
+                // The close box acts as Cancel; the interface decides what goes.
+                if (UiWindow *x = app_->FromHandle(handle))
+                    app_->Send(x, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+                e.Veto();
+            });
+        }
+    }
+
+    void DestroyPeer(UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!p) return;
+        handles_.erase(p);
+        w.peer = nullptr;
+        p->Destroy();
+    }
+
+    void Update(UiWindow &w, UiChange what) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!p || updating_) return;
+        updating_ = true;
+        wxString text = wxString::FromUTF8(w.Text());
+        switch (what) {
+        case UiChange::Text:
+            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
+            else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
+            else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
+            else p->SetLabel(text);
+            break;
+        case UiChange::Rect: {
+            const UiRect &r = w.Rect();
+            p->SetSize(r.left, r.top, r.Width(), r.Height());
+            break;
+        }
+        case UiChange::Visible:
+            p->Show(w.Visible());
+            if (w.Visible() && p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->Raise();
+            break;
+        case UiChange::Enabled: p->Enable(w.Enabled()); break;
+        case UiChange::Check:
+            if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
+            else if (auto *r = dynamic_cast<wxRadioButton *>(p)) {
+                if (w.Check()) r->SetValue(true);
+            }
+            break;
+        case UiChange::Items: {
+            wxArrayString items;
+            for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
+            if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
+            else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
+                c->Set(items);
+                c->ChangeValue(text);
+            } else if (auto *t = dynamic_cast<wxTreeCtrl *>(p)) {
+                t->DeleteChildren(t->GetRootItem());
+                std::vector<wxTreeItemId> ids;
+                for (const auto &item : w.TreeItems())
+                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[item.parent],
+                                                wxString::FromUTF8(item.text)));
+            }
+            break;
+        }
+        case UiChange::Selection:
+            if (auto *l = dynamic_cast<wxListBox *>(p)) {
+                for (size_t i = 0; i < w.Items().size(); ++i) {
+                    if (w.IsSelected(int(i))) l->SetSelection(int(i));
+                    else l->Deselect(int(i));
+                }
+            } else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
+                c->SetSelection(w.Selection() < 0 ? wxNOT_FOUND : w.Selection());
+                c->ChangeValue(text);
+            }
+            break;
+        case UiChange::Focus: p->SetFocus(); break;
+        }
+        updating_ = false;
+    }
+
+    bool ProcessNative() override {
+        if (!ok_ || in_native_) return false;
+        in_native_ = true;
+        bool any = false;
+        auto *loop = wxEventLoopBase::GetActive();
+        while (loop && loop->Pending()) {
+            loop->Dispatch();
+            any = true;
+        }
+        if (wxTheApp) wxTheApp->ProcessIdle();
+        if (!virtual_ && app_) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start_).count();
+            if (ms > app_->Now()) app_->AdvanceClock(ms - app_->Now());
+        }
+        in_native_ = false;
+        return any;
+    }
+
+    bool WaitNative() override {
+        if (!ok_ || virtual_) return false;
+        if (auto *loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(50);
+        return true;
+    }
+
+    std::string NativeText(const UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!p) return w.Text();
+        if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
+        if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
+        if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
+        return p->GetLabel().utf8_string();
+    }
+    int NativeCheck(const UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (auto *c = dynamic_cast<wxCheckBox *>(p)) return c->GetValue() ? 1 : 0;
+        if (auto *r = dynamic_cast<wxRadioButton *>(p)) return r->GetValue() ? 1 : 0;
+        return w.Check();
+    }
+    int NativeSelection(const UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (auto *l = dynamic_cast<wxListBox *>(p)) {
+            wxArrayInt sel;
+            return l->GetSelections(sel) > 0 ? sel[0] : -1;
+        }
+        if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetSelection();
+        return w.Selection();
+    }
+    bool NativeEnabled(const UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        return p ? p->IsThisEnabled() : w.Enabled();
+    }
+    int NativeFocus() override {
+        // The focus widget each top-level window keeps, active or not (Xvfb has no window
+        // manager to activate one): the innermost peer holding it.
+        UiWindow *f = app_ ? app_->Focus() : nullptr;
+        UiWindow *top = f ? f->TopLevel() : nullptr;
+        auto *tp = top ? static_cast<wxWindow *>(top->peer) : nullptr;
+        if (!tp) return 0;
+        GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(tp->GetHandle()));
+        if (!focus) return 0;
+        int best = 0;
+        GtkWidget *best_widget = nullptr;
+        for (auto &[win, handle] : handles_) {
+            GtkWidget *wid = win->GetHandle();
+            if (!wid || win->IsTopLevel()) continue;
+            if (wid == focus || gtk_widget_is_ancestor(focus, wid)) {
+                if (!best_widget || gtk_widget_is_ancestor(wid, best_widget)) {
+                    best_widget = wid;
+                    best = handle;
+                }
+            }
+        }
+        return best;
+    }
+
+    UiRect Desktop() override {
+        if (!ok_) return {};
+        wxRect r = wxDisplay(0u).GetGeometry();
+        return {r.x, r.y, r.x + r.width, r.y + r.height};
+    }
+    UiRect WorkArea() override {
+        if (!ok_) return {};
+        wxRect r = wxDisplay(0u).GetClientArea();
+        return {r.x, r.y, r.x + r.width, r.y + r.height};
+    }
+    int MenuItemHeight() override {
+        int h = wxSystemSettings::GetMetric(wxSYS_MENU_Y);
+        return h > 0 ? h : 24;
+    }
+    int CaptionHeight() override {
+        int h = wxSystemSettings::GetMetric(wxSYS_CAPTION_Y);
+        return h > 0 ? h : 24;
+    }
+    int DialogUnitsY(int du) override { return du * 5 / 2; }
+
+    int ShowMessageBox(UiWindow *owner, const UiShownBox &box) override {
+        if (!ok_) return 0;
+        long style = 0;
+        switch (box.style.buttons) {
+        case UiBoxButtons::Ok: style = wxOK; break;
+        case UiBoxButtons::OkCancel: style = wxOK | wxCANCEL; break;
+        case UiBoxButtons::YesNo: style = wxYES_NO; break;
+        case UiBoxButtons::YesNoCancel: style = wxYES_NO | wxCANCEL; break;
+        }
+        switch (box.style.icon) {
+        case UiBoxIcon::Information: style |= wxICON_INFORMATION; break;
+        case UiBoxIcon::Stop: style |= wxICON_ERROR; break;
+        case UiBoxIcon::Question: style |= wxICON_QUESTION; break;
+        case UiBoxIcon::Warning: style |= wxICON_WARNING; break;
+        }
+        auto codes = UiBoxButtonCodes(box.style.buttons);
+        int def = codes[size_t(box.style.default_button - 1) < codes.size() ? box.style.default_button - 1 : 0];
+        if (def == IDNO) style |= wxNO_DEFAULT;
+        if (def == IDCANCEL) style |= wxCANCEL_DEFAULT;
+        wxMessageDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr,
+                            wxString::FromUTF8(box.text), wxString::FromUTF8(box.title), style);
+        switch (dlg.ShowModal()) {
+        case wxID_OK: return IDOK;
+        case wxID_YES: return IDYES;
+        case wxID_NO: return IDNO;
+        default: return IDCANCEL;
+        }
+    }
+
+    bool SetMenuBar(UiWindow &frame, const UiMenu &menu) override {
+        auto *f = dynamic_cast<wxFrame *>(static_cast<wxWindow *>(frame.peer));
+        if (!f) return false;
+        auto *bar = new wxMenuBar;
+        for (const auto &top : menu.items) {
+            if (!top.popup) continue;
+            bar->Append(BuildMenu(*top.popup), wxString::FromUTF8(top.text));
+        }
+        f->SetMenuBar(bar);
+        int handle = frame.Handle();
+        f->Bind(wxEVT_MENU, [this, handle](wxCommandEvent &e) {
+            auto it = commands_.find(e.GetId());
+            UiWindow *x = Model(handle);
+            if (x && it != commands_.end())
+                app_->Send(x, UI_COMMAND, MakeCommandParam(it->second, 0), 0);
+        });
+        return true;
+    }
+
+    std::vector<std::string> NativeMenuTexts(UiWindow &frame) override {
+        std::vector<std::string> texts;
+        auto *f = dynamic_cast<wxFrame *>(static_cast<wxWindow *>(frame.peer));
+        wxMenuBar *bar = f ? f->GetMenuBar() : nullptr;
+        if (!bar) return texts;
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+            texts.push_back(bar->GetMenuLabel(i).utf8_string());
+            for (wxMenuItem *item : bar->GetMenu(i)->GetMenuItems())
+                if (!item->IsSeparator()) texts.push_back(item->GetItemLabel().utf8_string());
+        }
+        return texts;
+    }
+
+    bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
+                    bool save, std::string *path) override {
+        if (!ok_) return false;
+        wxFileDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr,
+                         wxString::FromUTF8(title), "", "",
+                         wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                          : wxString::FromUTF8(wildcard),
+                         save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() != wxID_OK) return false;
+        *path = dlg.GetPath().utf8_string();
+        return true;
+    }
+
+    bool ChooseColour(UiWindow *owner, uint32_t *colour) override {
+        if (!ok_) return false;
+        wxColourData data;
+        data.SetColour(wxColour(*colour & 0xFF, (*colour >> 8) & 0xFF, (*colour >> 16) & 0xFF));
+        wxColourDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr, &data);
+        if (dlg.ShowModal() != wxID_OK) return false;
+        wxColour c = dlg.GetColourData().GetColour();
+        *colour = uint32_t(c.Red()) | (uint32_t(c.Green()) << 8) | (uint32_t(c.Blue()) << 16);
+        return true;
+    }
+
+    void SetBusyCursor(bool on) override {
+        if (!ok_) return;
+        if (on) wxBeginBusyCursor();
+        else wxEndBusyCursor();
+    }
+
+    bool Beep(int) override {
+        wxBell();
+        return ok_;
+    }
+
+    bool PlayWave(const std::string &path) override {
+        if (!OnPath("paplay")) {
+            std::fprintf(stderr, "ui: no paplay; wave not played: %s\n", path.c_str());
+            return true;
+        }
+        // No shell: the path is one argument.
+        pid_t pid;
+        char prog[] = "paplay";
+        std::string arg = path;
+        char *argv[] = {prog, arg.data(), nullptr};
+        if (posix_spawnp(&pid, "paplay", nullptr, nullptr, argv, environ) != 0) return false;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    bool Capture(UiWindow &w, const std::string &png_path) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!p || !p->IsShown()) return false;
+        p->Refresh();
+        p->Update();
+        // Let the window draw: the pending events handled, a few frames' time given.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until) {
+            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+            wxEventLoopBase::GetActive()->DispatchTimeout(20);
+        }
+        GdkWindow *gw = gtk_widget_get_window(p->GetHandle());
+        if (!gw) return false;
+        int width = gdk_window_get_width(gw), height = gdk_window_get_height(gw);
+        GdkPixbuf *pb = gdk_pixbuf_get_from_window(gw, 0, 0, width, height);
+        if (!pb) return false;
+        GError *error = nullptr;
+        bool saved = gdk_pixbuf_save(pb, png_path.c_str(), "png", &error, nullptr);
+        if (error) {
+            std::fprintf(stderr, "ui: screenshot not saved: %s\n", error->message);
+            g_error_free(error);
+        }
+        g_object_unref(pb);
+        return saved;
+    }
+
+private:
+    wxMenu *BuildMenu(const UiMenu &menu) {
+        auto *m = new wxMenu;
+        for (const auto &item : menu.items) {
+            if (item.flags & MF_SEPARATOR) {
+                m->AppendSeparator();
+            } else if (item.popup) {
+                m->AppendSubMenu(BuildMenu(*item.popup), wxString::FromUTF8(item.text));
+            } else {
+                // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
+                // and the frame maps it back to its command.
+                wxMenuItem *mi = m->Append(wxID_ANY, wxString::FromUTF8(item.text), "",
+                                           (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                if (item.flags & MF_CHECKED) mi->Check(true);
+                if (item.flags & MF_GRAYED) mi->Enable(false);
+                commands_[mi->GetId()] = item.id;
+            }
+        }
+        return m;
+    }
+
+    UiWindow *Model(int handle) { return app_ ? app_->FromHandle(handle) : nullptr; }
+
+    void Bind(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
+        int handle = w.Handle();
+        p->Bind(type, [this, handle](wxCommandEvent &) {
+            if (updating_) return;
+            if (UiWindow *x = Model(handle)) app_->Click(x);
+        });
+    }
+    void BindText(wxWindow *p, UiWindow &w) {
+        int handle = w.Handle();
+        p->Bind(wxEVT_TEXT, [this, handle, p](wxCommandEvent &) {
+            if (updating_) return;
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            updating_ = true;
+            if (auto *t = dynamic_cast<wxTextEntry *>(p)) x->SetText(t->GetValue().utf8_string());
+            updating_ = false;
+            if (x->Parent())
+                app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
+        });
+    }
+    void BindList(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
+        int handle = w.Handle();
+        p->Bind(type, [this, handle](wxCommandEvent &e) {
+            if (updating_) return;
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            updating_ = true;
+            x->SetSelection(e.GetSelection());
+            updating_ = false;
+            if (x->Parent())
+                app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
+        });
+    }
+
+    bool ok_ = false;
+    bool virtual_;
+    bool updating_ = false;
+    bool in_native_ = false;
+    UiApp *app_ = nullptr;
+    std::chrono::steady_clock::time_point start_;
+    std::map<wxWindow *, int> handles_;
+    std::map<int, int> commands_;  // wx item id -> command id
+};
+
+}  // namespace
+
+std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock) {
+    return std::make_unique<WxBackend>(virtual_clock);
+}
+
+void RegisterWxBackend() {
+    RegisterUiBackend("wx", [] { return MakeWxBackend(false); });
+}
+
+std::unique_ptr<UiBackend> BackendForProgram(int argc, char **argv) {
+    RegisterWxBackend();
+    std::string name = ChooseUiBackend(argc, argv);
+    auto backend = MakeUiBackend(name);
+    if (!backend) std::fprintf(stderr, "ui: no back end \"%s\" (headless or wx)\n", name.c_str());
+    return backend;
+}

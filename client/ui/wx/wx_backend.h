@@ -1,0 +1,18 @@
+// The wxWidgets 3.2 (GTK 3) back end: every window of the interface gets a native peer, what
+// the user does there comes back into the window tree, and the test driver reads back what
+// the native controls show. It needs an X display: under Wayland it asks GDK for X11, since
+// a program cannot place its top-level windows there.
+#pragma once
+
+#include <memory>
+
+#include "client/ui/backend.h"
+
+/// Registers the back end as "wx" for MakeUiBackend and ChooseUiBackend.
+void RegisterWxBackend();
+/// virtual_clock: timers run on the interface's clock that only AdvanceClock moves (tests);
+/// else on the real clock.
+std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
+/// The back end a program's arguments ask for (--ui=headless|wx; without one wx when a display
+/// is there); null for an unknown name.
+std::unique_ptr<UiBackend> BackendForProgram(int argc, char **argv);
