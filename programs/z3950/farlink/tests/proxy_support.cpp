@@ -98,6 +98,16 @@ int SlowProxy::open() const {
     return open_;
 }
 
+int SlowProxy::received() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+bool SlowProxy::waitReceived(int n, int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return received_ >= n; });
+}
+
 bool SlowProxy::waitOpen(int n, int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return open_ == n; });
@@ -141,6 +151,11 @@ void SlowProxy::run() {
                     if (n <= 0) {
                         drop(*link);
                         break;
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        ++received_;
+                        changed_.notify_all();
                     }
                     // A silent target reads and forgets.
                     if (link->target >= 0 && !sendAll(link->target, buffer, static_cast<size_t>(n))) {

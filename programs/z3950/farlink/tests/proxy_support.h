@@ -1,7 +1,7 @@
 // A slow target for the gateway's tests: a TCP proxy on a free loopback port, run on a thread
 // of the test, in front of a real target. It forwards what its client sends at once and holds
 // every chunk of the target's answer for a set delay; without a target it accepts and never
-// answers. It counts the connections it accepted and those still open.
+// answers. It counts the connections it accepted and those still open, and what came in.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,9 @@ public:
     int open() const;
     /// Waits until open() is n; false after ms.
     bool waitOpen(int n, int ms);
+    /// The chunks its clients sent so far, and waiting until there are at least n.
+    int received() const;
+    bool waitReceived(int n, int ms);
 
 private:
     void run();
@@ -37,6 +40,7 @@ private:
     std::condition_variable changed_;
     int accepted_ = 0;
     int open_ = 0;
+    int received_ = 0;
 };
 
 } // namespace fltest

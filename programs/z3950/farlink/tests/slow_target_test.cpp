@@ -161,6 +161,12 @@ TEST_F(FarlinkSlowTarget, ASlowTargetDelaysOnlyItsOwnClient) {
     ASSERT_TRUE(slow.call(viaProxy, findRequest(viaProxy, "ti=internet"), reply, 30000));
     EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
     EXPECT_EQ(proxy.accepted(), 1);
+
+    // SIGTERM with a call parked at the target: it is cancelled and the gateway ends cleanly
+    // (TearDown: exit status 0, nothing leaked).
+    int before = proxy.received();
+    ASSERT_TRUE(slow.send(viaProxy, findRequest(viaProxy, "ti=network")));
+    ASSERT_TRUE(proxy.waitReceived(before + 1, 5000));
 }
 
 // A target that accepts and never answers: the time-out error after Timeout, others served
