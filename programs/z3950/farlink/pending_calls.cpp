@@ -26,6 +26,9 @@ namespace {
 // Handlers and the codecs keep big buffers on the stack; AddressSanitizer's red zones need
 // more. The pages are only touched as far as the call goes.
 constexpr size_t kStackSize = 8u << 20;
+// Below the stack a page that faults: an overflow stops the process instead of writing over
+// whatever lies there.
+constexpr size_t kGuardSize = 64u << 10;
 // A call that waits for its turn (a busy connection, the print output) looks again this often.
 constexpr int64_t kTurnMs = 20;
 
@@ -178,15 +181,21 @@ FarlinkCall::FarlinkCall(std::unique_ptr<State> state) : state_(std::move(state)
 FarlinkCall::~FarlinkCall() {
     // A parked call is ended before its stack goes.
     if (!state_->done) cancel();
-    if (state_->stack != nullptr) munmap(state_->stack, kStackSize);
+    if (state_->stack != nullptr)
+        munmap(static_cast<char *>(state_->stack) - kGuardSize, kStackSize + kGuardSize);
 }
 
 std::unique_ptr<FarlinkCall> FarlinkCall::Start(std::function<void()> body, ConnectionSlot *slot) {
     auto s = std::make_unique<State>();
     s->body = std::move(body);
-    void *stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) {
+    void *area = mmap(nullptr, kStackSize + kGuardSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (area != MAP_FAILED && mprotect(area, kGuardSize, PROT_NONE) != 0) {
+        munmap(area, kStackSize + kGuardSize);
+        area = MAP_FAILED;
+    }
+    void *stack = area != MAP_FAILED ? static_cast<char *>(area) + kGuardSize : nullptr;
+    if (stack == nullptr) {
         // Without a stack of its own the request runs as it always could: to its end.
         s->body();
         s->done = true;
@@ -237,8 +246,7 @@ int FARLINK_Await(int socket, short events, int64_t deadlineMs) {
     s->socket = -1;
     s->events = 0;
     if (s->cancelled) return -1;
-    if (s->revents != 0) return s->revents;
-    return SRV_FrameNowMs() >= deadlineMs ? 0 : s->revents;
+    return s->revents;
 }
 
 uint64_t FARLINK_CallId() {
