@@ -120,28 +120,26 @@ int failCall(ZOOM_connection connection, MessageHeader *header, const char *text
     return SESS_E_TARGET;
 }
 
-// Waits until no other call drives the connection (connecting again drops its queued work).
-int awaitTurn(ZOOM_connection connection, MessageHeader *header, int64_t deadline) {
-    while (inUseByOther(connection)) {
-        int64_t now = SRV_FrameNowMs();
-        if (now >= deadline) return failCall(connection, header, kTimedOut);
-        int64_t next = now + kTurnMs < deadline ? now + kTurnMs : deadline;
-        if (FARLINK_Await(-1, 0, next) < 0) return failCall(connection, header, "Request cancelled");
-    }
-    return 0;
+// A connection another call drives is not touched (connecting again would drop its queued
+// work): SESS_Open hands a session out only when no other call uses it, so this holds but for
+// a fault.
+int awaitTurn(ZOOM_connection connection, MessageHeader *header) {
+    if (!inUseByOther(connection)) return 0;
+    setErrorText(header, "Z39.50 connection in use by another request");
+    return SESS_E_TARGET;
 }
 
 int64_t deadlineOf(const std::string &library) {
     return SRV_FrameNowMs() + static_cast<int64_t>(callLimitOf(library)) * 1000;
 }
 
-// Connects (again) to the section's Target; on an error the connection is destroyed.
+// Connects (again) to the section's Target; on an error the connection is destroyed (but one
+// that another call drives: that call still holds it).
 int connect(ZOOM_connection connection, const std::string &library, MessageHeader *header) {
-    int rc = awaitTurn(connection, header, deadlineOf(library));
-    if (rc == 0) {
-        ZOOM_connection_connect(connection, sectionKey(library, "Target"), 0);
-        rc = SESS_Wait(connection, header);
-    }
+    int rc = awaitTurn(connection, header);
+    if (rc != 0) return rc;
+    ZOOM_connection_connect(connection, sectionKey(library, "Target"), 0);
+    rc = SESS_Wait(connection, header);
     if (rc == 0) rc = SESS_Error(connection, header);
     if (rc != 0) dropConnection(connection);
     return rc;
@@ -250,7 +248,7 @@ int SESS_Wait(ZOOM_connection connection, MessageHeader *header) {
         return 0;
     }
     int64_t deadline = deadlineOf(library);
-    int rc = awaitTurn(connection, header, deadline);
+    int rc = awaitTurn(connection, header);
     if (rc != 0) return rc;
     busy[connection] = FARLINK_CallId();
     for (;;) {
@@ -303,15 +301,31 @@ int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
     }
     std::string client = clientId();
     GatewaySession *own = nullptr;
-    try {
-        std::vector<std::unique_ptr<GatewaySession>> kept;
-        kept.reserve(sessions.size() + 1);
-        for (auto &session : sessions)
-            if (checkSession(*session, own, header, client, now) == 0)
-                kept.push_back(std::move(session));
-        sessions.swap(kept);
-    } catch (const std::bad_alloc &) {
-        return SESS_E_MEMORY;
+    // The walk again until this client's session is free: another request of the same client
+    // may be waiting on it (no pointer into the list is kept across the wait).
+    int64_t deadline = deadlineOf(libraryOf(header));
+    for (;;) {
+        own = nullptr;
+        try {
+            std::vector<std::unique_ptr<GatewaySession>> kept;
+            kept.reserve(sessions.size() + 1);
+            for (auto &session : sessions)
+                if (checkSession(*session, own, header, client, now) == 0)
+                    kept.push_back(std::move(session));
+            sessions.swap(kept);
+        } catch (const std::bad_alloc &) {
+            return SESS_E_MEMORY;
+        }
+        if (own == nullptr || !inUseByOther(own->connection)) break;
+        int64_t at = SRV_FrameNowMs();
+        if (at >= deadline) {
+            setErrorText(header, kTimedOut);
+            return SESS_E_TARGET;
+        }
+        if (FARLINK_Await(-1, 0, at + kTurnMs < deadline ? at + kTurnMs : deadline) < 0) {
+            setErrorText(header, "Request cancelled");
+            return SESS_E_TARGET;
+        }
     }
     if (own != nullptr) {
         // Connected again (at once when the connection stands); a failed one is dropped and

@@ -169,6 +169,31 @@ TEST_F(FarlinkSlowTarget, ASlowTargetDelaysOnlyItsOwnClient) {
     ASSERT_TRUE(proxy.waitReceived(before + 1, 5000));
 }
 
+// Two connections of one client (one address) asking the same slow target at once take turns
+// on the client's one target connection: both answered in full, the later after the earlier.
+TEST_F(FarlinkSlowTarget, RequestsOfOneClientForOneTargetTakeTurns) {
+    fltest::SlowProxy proxy;
+    ASSERT_TRUE(proxy.start(rt->zebra.port, kDelayMs));
+    startGateway(proxied(proxy), 20);
+    WireLogin viaProxy = cataloguer("M-BIB");
+    WireClient first, second;
+    ASSERT_TRUE(first.open(port));
+    ASSERT_TRUE(first.send(viaProxy, findRequest(viaProxy, "ti=network")));
+    ASSERT_TRUE(proxy.waitOpen(1, 5000));
+    ASSERT_TRUE(second.open(port));
+    ASSERT_TRUE(second.send(viaProxy, findRequest(viaProxy, "ti=internet")));
+    WireReply one, two;
+    ASSERT_TRUE(first.receive(viaProxy, one, 30000));
+    EXPECT_FALSE(replyWaiting(second)) << "the later request was answered first";
+    ASSERT_TRUE(second.receive(viaProxy, two, 30000));
+    EXPECT_EQ(one.header.error_control_id, 0) << one.header.error_text;
+    EXPECT_EQ(two.header.error_control_id, 0) << two.header.error_text;
+    EXPECT_EQ(field(WIRE_ShowReply("C1011", one), "query_long"), "ti=network");
+    EXPECT_EQ(field(WIRE_ShowReply("C1011", two), "query_long"), "ti=internet");
+    EXPECT_NE(field(WIRE_ShowReply("C1011", two), "no_results"), "0");
+    EXPECT_EQ(proxy.accepted(), 1);
+}
+
 // A target that accepts and never answers: the time-out error after Timeout, others served
 // meanwhile, the connection closed and opened anew by the next request. A client that goes
 // away with its call pending leaves neither its slot nor the target connection behind.
