@@ -162,6 +162,17 @@ TEST_F(FarlinkSlowTarget, ASlowTargetDelaysOnlyItsOwnClient) {
     EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
     EXPECT_EQ(proxy.accepted(), 1);
 
+    // Two requests sent at once on one connection are answered in their order, the quick one
+    // after the slow one.
+    WireLogin plain = cataloguer();
+    ASSERT_TRUE(slow.send(viaProxy, findRequest(viaProxy, "ti=network")));
+    ASSERT_TRUE(slow.send(plain, findRequest(plain, "ti=network")));
+    WireReply earlier, later;
+    ASSERT_TRUE(slow.receive(viaProxy, earlier, 30000));
+    ASSERT_TRUE(slow.receive(plain, later, 30000));
+    EXPECT_EQ(field(WIRE_ShowReply("C1011", earlier), "base"), "M-BIB");
+    EXPECT_EQ(field(WIRE_ShowReply("C1011", later), "base"), "L-BIB");
+
     // SIGTERM with a call parked at the target: it is cancelled and the gateway ends cleanly
     // (TearDown: exit status 0, nothing leaked).
     int before = proxy.received();
