@@ -123,7 +123,7 @@ int failCall(ZOOM_connection connection, MessageHeader *header, const char *text
 // A connection another call drives is not touched (connecting again would drop its queued
 // work): SESS_Open hands a session out only when no other call uses it, so this holds but for
 // a fault.
-int awaitTurn(ZOOM_connection connection, MessageHeader *header) {
+int checkTurn(ZOOM_connection connection, MessageHeader *header) {
     if (!inUseByOther(connection)) return 0;
     setErrorText(header, "Z39.50 connection in use by another request");
     return SESS_E_TARGET;
@@ -136,7 +136,7 @@ int64_t deadlineOf(const std::string &library) {
 // Connects (again) to the section's Target; on an error the connection is destroyed (but one
 // that another call drives: that call still holds it).
 int connect(ZOOM_connection connection, const std::string &library, MessageHeader *header) {
-    int rc = awaitTurn(connection, header);
+    int rc = checkTurn(connection, header);
     if (rc != 0) return rc;
     ZOOM_connection_connect(connection, sectionKey(library, "Target"), 0);
     rc = SESS_Wait(connection, header);
@@ -248,7 +248,7 @@ int SESS_Wait(ZOOM_connection connection, MessageHeader *header) {
         return 0;
     }
     int64_t deadline = deadlineOf(library);
-    int rc = awaitTurn(connection, header);
+    int rc = checkTurn(connection, header);
     if (rc != 0) return rc;
     busy[connection] = FARLINK_CallId();
     for (;;) {
