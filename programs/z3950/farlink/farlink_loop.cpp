@@ -1,6 +1,12 @@
 // Farlink's start-up, its connection table on the frame's loop, the request cycle of a frame
 // (decryption, decompression, envelope, IP filter, request log, dispatch, reply frame) and the
 // shutdown that ends the target sessions first.
+//
+// Each request is served as a call of its own (pending_calls.h): where it waits for its
+// target it is parked in its row, the target's socket and time limit become a row of the
+// loop (row n + i for connection row i), and the reply is framed and written when the call
+// ends. A connection's next frame waits until its reply is out; a client that goes away
+// cancels its call.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,10 +17,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "programs/z3950/farlink/farlink.h"
+#include "programs/z3950/farlink/pending_calls.h"
 #include "programs/z3950/farlink/sessions.h"
 #include "server/batch/bat.h"
 #include "server/core/log.h"
@@ -56,6 +64,11 @@ struct Row {
     int64_t frame_started = 0; // ms of the first byte of the frame being gathered, 0: none
     bool peer_closed = false;
     bool close_after = false;
+    // The request being served: its decoded payload (then its reply), the frame's encryption.
+    std::unique_ptr<FarlinkCall> call;
+    std::vector<char> request;
+    int32_t request_length = 0;
+    int request_mode = 0;
 };
 
 struct Gateway {
@@ -77,6 +90,14 @@ const char *now() { return DAT_Sysdate(nullptr); }
 
 void clearRow(Row &row) {
     int number = row.slot.slot_number;
+    // A parked call ends first (its reply is dropped); its target connection is closed.
+    if (row.call != nullptr && !row.call->done()) {
+        SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Target call cancelled [Address=%s]\n", now(),
+                   row.slot.slot_number, row.slot.client_address);
+        row.call->cancel();
+    }
+    row.call.reset();
+    SESS_Sweep();
     row.input.clear();
     row = Row{};
     SRV_ClearSlot(&row.slot);
@@ -213,7 +234,11 @@ void serve(ConnectionSlot &slot, int32_t &length, char *payload) {
     logPayload(slot, "OUT", header.service, payload, length, 0);
 }
 
-// One whole frame of a row: decoded, served and its reply queued; false when the row closes.
+bool finishCall(Row &row);
+bool replyFrame(Row &row, char *payload, int mode);
+
+// One whole frame of a row: decoded, served and its reply queued (or its call parked); false
+// when the row closes.
 bool serveFrame(Row &row, const char *frame, int32_t size) {
     ConnectionSlot &slot = row.slot;
     int32_t bodyLength = 0;
@@ -259,9 +284,37 @@ bool serveFrame(Row &row, const char *frame, int32_t size) {
                           slot.slot_number, slot.client_address);
         SRV_ErrorReply(&slot, line);
         SVC_MsgOut(line, SVC_ERROR);
-    } else {
-        serve(slot, slot.length, payload);
+        return replyFrame(row, payload, mode);
     }
+    // The request in a buffer of its own, served as a call: it may wait for its target.
+    try {
+        row.request.assign(payload, payload + kBufCap);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    row.request_length = slot.length;
+    slot.buffer = row.request.data();
+    row.request_mode = mode;
+    Row *owner = &row;
+    row.call = FarlinkCall::Start(
+        [owner] { serve(owner->slot, owner->request_length, owner->request.data()); }, &slot);
+    SRV_SetCurrentSlot(nullptr);
+    if (!row.call->done()) return true; // parked: the reply comes when the target answers
+    return finishCall(row);
+}
+
+// The reply of a finished call framed and queued; false when the row closes.
+bool finishCall(Row &row) {
+    row.call.reset();
+    SESS_Sweep();
+    row.slot.length = row.request_length;
+    bool ok = replyFrame(row, row.request.data(), row.request_mode);
+    std::vector<char>().swap(row.request);
+    return ok;
+}
+
+bool replyFrame(Row &row, char *payload, int mode) {
+    ConnectionSlot &slot = row.slot;
     int32_t compressed = 0;
     int32_t body = SRV_EncodeBody(payload, slot.length, mode, gateway.des_key, gateway.work.data(),
                                   payload, compressed);
@@ -335,7 +388,7 @@ bool flushOutput(Row &row) {
 
 // At most one frame of the row; its reply sent as far as the socket takes it.
 void serveRow(Row &row) {
-    if (row.slot.socket < 0 || !row.output.empty()) return;
+    if (row.slot.socket < 0 || !row.output.empty() || row.call != nullptr) return;
     int32_t size = row.input.frame();
     if (size == SRV_FRAME_BAD) {
         SVC_Printf(SVC_ERROR, "%s Server [%d] Received Error in Protocol, Exiting\n", now(),
@@ -351,7 +404,7 @@ void serveRow(Row &row) {
             closeRow(row);
             return;
         }
-        flushOutput(row);
+        if (row.call == nullptr) flushOutput(row);
         return;
     }
     if (row.peer_closed) {
@@ -360,17 +413,59 @@ void serveRow(Row &row) {
     }
 }
 
+int clientRows() { return static_cast<int>(gateway.rows.size()); }
+
+// Row n + i: the target socket the parked call of connection row i waits for, and its time.
+short callWants(Row &row, int64_t &wake, int &socket) {
+    socket = -1;
+    if (row.call == nullptr || row.call->done()) return 0;
+    if (row.call->deadline() < wake) wake = row.call->deadline();
+    socket = row.call->socket();
+    return row.call->events();
+}
+
+// The parked call resumed; its reply queued and sent when it ends.
+void resumeCall(Row &row, short revents) {
+    row.call->resume(revents);
+    if (!row.call->done()) return;
+    if (!finishCall(row)) {
+        closeRow(row);
+        return;
+    }
+    flushOutput(row);
+}
+
 short wants(int index, int64_t nowMs, int64_t &wake, int &socket) {
+    if (index >= clientRows())
+        return callWants(gateway.rows[static_cast<size_t>(index - clientRows())], wake, socket);
     Row &row = gateway.rows[static_cast<size_t>(index)];
     socket = row.slot.socket;
     if (socket < 0) return 0;
     if (!row.output.empty()) return POLLOUT;
+    if (row.call != nullptr) {
+        // Only a closing client matters now; further frames stay buffered (up to a limit).
+        bool full = row.input.size() > SRV_FRAME_MAX + 65536;
+        return row.peer_closed || full ? 0 : POLLIN;
+    }
     if (row.input.frame() != SRV_FRAME_PARTIAL) wake = nowMs; // a further frame waits
     return row.peer_closed ? 0 : POLLIN;
 }
 
 void serveSlot(int index, short revents, int64_t) {
+    if (index >= clientRows()) {
+        Row &row = gateway.rows[static_cast<size_t>(index - clientRows())];
+        if (row.call != nullptr && !row.call->done() && revents != 0) resumeCall(row, revents);
+        return;
+    }
     Row &row = gateway.rows[static_cast<size_t>(index)];
+    if (row.call != nullptr) {
+        if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0 && !readInput(row)) return;
+        if (row.peer_closed) {
+            SVC_Printf(SVC_TRAFFIC, "%s Client Closed Connection\n", now());
+            closeRow(row);
+        }
+        return;
+    }
     if (!row.output.empty()) {
         if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0) flushOutput(row);
         return;
@@ -391,7 +486,7 @@ void checkTimes(int64_t nowMs) {
             why = "No request";
         else if (row.frame_started != 0 && nowMs - row.frame_started > waitMs)
             why = "Frame not complete in time";
-        else if (row.output.empty() &&
+        else if (row.output.empty() && row.call == nullptr &&
                  key - row.slot.last_activity > static_cast<UtiTimeKey>(gateway.settings.max_idle))
             why = "Timed out";
         if (why == nullptr) continue;
@@ -404,6 +499,10 @@ void checkTimes(int64_t nowMs) {
 int64_t lastCheck = 0;
 
 void afterPass(bool timedOut, int64_t nowMs) {
+    // Parked calls whose time came: a target past its limit, a call waiting for its turn.
+    for (Row &row : gateway.rows)
+        if (row.call != nullptr && !row.call->done() && nowMs >= row.call->deadline())
+            resumeCall(row, 0);
     if (timedOut || nowMs - lastCheck >= 1000) {
         checkTimes(nowMs);
         lastCheck = nowMs;
@@ -424,6 +523,9 @@ void closeAll() {
 } // namespace
 
 void FARLINK_Shutdown() {
+    // Parked calls end before the sessions they wait on.
+    for (Row &row : gateway.rows)
+        if (row.call != nullptr) closeRow(row);
     SESS_End();
     DBM_CloseAll();
     int32_t job = 0;
@@ -477,7 +579,7 @@ int FARLINK_Main() {
     }
     SrvProgram program;
     program.listener = gateway.listener;
-    program.rows = static_cast<int>(gateway.rows.size());
+    program.rows = 2 * static_cast<int>(gateway.rows.size());
     program.wants = wants;
     program.accept_slot = acceptOne;
     program.serve_slot = serveSlot;

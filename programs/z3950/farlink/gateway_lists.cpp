@@ -112,11 +112,12 @@ int listEntries(MessageHeader *header, const IdList &entries, ListPage &page, Da
         } catch (const std::bad_alloc &) {
             return kNoMemory;
         }
-        ZOOM_resultset_records(set, fetched.data(), static_cast<size_t>(low - 1), fetched.size());
-        while (ZOOM_event(1, &connection) > 0) {
-        }
-        rc = SESS_Error(connection, header);
+        ZOOM_resultset_records(set, nullptr, static_cast<size_t>(low - 1), fetched.size());
+        rc = SESS_Wait(connection, header);
+        if (rc == 0) rc = SESS_Error(connection, header);
         if (rc != 0) return rc;
+        for (size_t i = 0; i < fetched.size(); ++i)
+            fetched[i] = ZOOM_resultset_record_immediate(set, static_cast<size_t>(low - 1) + i);
     }
 
     ApplDictFormat *format = listFormat(header->action);
@@ -284,10 +285,9 @@ int scan(C1020Message &m, char *) {
     std::snprintf(number, sizeof number, "%d", wanted > 0 ? static_cast<int>(wanted) : kDefaultScanTerms);
     ZOOM_connection_option_set(connection, "number", number);
     ZOOM_scanset set = ZOOM_scan_ccl(connection, SESS_Bibset(&m.header), clause, m.header.error_text);
-    while (ZOOM_event(1, &connection) > 0) {
-    }
     if (set == nullptr) return SESS_E_TARGET;
-    rc = SESS_Error(connection, &m.header);
+    rc = SESS_Wait(connection, &m.header);
+    if (rc == 0) rc = SESS_Error(connection, &m.header);
     if (rc == 0) rc = scanLines(m, set, code, wanted > 0 ? wanted : kDefaultScanTerms);
     ZOOM_scanset_destroy(set);
     return rc;

@@ -8,7 +8,9 @@
 
 #include "programs/z3950/farlink/gateway.h"
 #include "programs/z3950/farlink/gateway_frame.h"
+#include "programs/z3950/farlink/pending_calls.h"
 #include "programs/z3950/farlink/remote.h"
+#include "programs/z3950/farlink/sessions.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/web.h"
 #include "server/dictionary/ctx.h"
@@ -257,6 +259,17 @@ int basket(C9004Message &m, char *) {
     return basketList(m, count);
 }
 
+// The print output is one for the process: a print or basket waits while another one, parked
+// at its target, holds it.
+template <class Message, int (*Work)(Message &, char *)> int exclusive(Message &m, char *record) {
+    FarlinkExclusive turn;
+    if (!turn.ok()) {
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", "Request cancelled");
+        return SESS_E_TARGET;
+    }
+    return Work(m, record);
+}
+
 } // namespace
 
 int IFC_C1013(int32_t &length, char *record) {
@@ -268,7 +281,7 @@ int IFC_C1013(int32_t &length, char *record) {
             LST_Free(&m->doc_number);
             return rc;
         },
-        printSet);
+        exclusive<C1013Message, printSet>);
 }
 
 int IFC_C9004(int32_t &length, char *record) {
@@ -280,7 +293,7 @@ int IFC_C9004(int32_t &length, char *record) {
             MEM_DataFree(&m->listdsp);
             return rc;
         },
-        basket);
+        exclusive<C9004Message, basket>);
 }
 
 } // namespace farlink

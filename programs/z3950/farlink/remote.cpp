@@ -70,9 +70,8 @@ int runSearch(ZOOM_connection connection, ZOOM_query query, ZOOM_resultset *resu
                       "Z39.50 search could not be started");
         return SESS_E_TARGET;
     }
-    while (ZOOM_event(1, &connection) > 0) {
-    }
-    int rc = SESS_Error(connection, header);
+    int rc = SESS_Wait(connection, header);
+    if (rc == 0) rc = SESS_Error(connection, header);
     if (rc != 0) {
         ZOOM_resultset_destroy(*result);
         *result = nullptr;
@@ -216,7 +215,13 @@ int FARLINK_GetRecord(MessageHeader *header, int32_t entry, Record *rec) {
     int32_t position = entry % FARLINK_ENTRY_FACTOR;
     ZOOM_resultset set = FARLINK_FindResultSet(connection, setNumber);
     if (set == nullptr || position < 1) return FARLINK_E_RECORD;
-    ZOOM_record record = ZOOM_resultset_record(set, static_cast<size_t>(position - 1));
+    ZOOM_record record = ZOOM_resultset_record_immediate(set, static_cast<size_t>(position - 1));
+    if (record == nullptr) {
+        ZOOM_resultset_records(set, nullptr, static_cast<size_t>(position - 1), 1);
+        rc = SESS_Wait(connection, header);
+        if (rc != 0) return rc;
+        record = ZOOM_resultset_record_immediate(set, static_cast<size_t>(position - 1));
+    }
     if (record == nullptr) return FARLINK_E_RECORD;
     int length = 0;
     const char *raw = ZOOM_record_get(record, "raw", &length);

@@ -9,15 +9,26 @@
 #include <new>
 #include <string>
 
+#include <poll.h>
+
+#include <set>
+
+#include "programs/z3950/farlink/pending_calls.h"
 #include "programs/z3950/z_log.h"
 #include "server/core/srv.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"
+#include "server/frame/frame.h"
 
 namespace {
 
 constexpr int kDefaultTimeout = 600;
+// The time limit of a connect and of each reply when the section gives none.
+constexpr int kDefaultCallLimit = 30;
+// A call that waits for a connection another call is using looks again this often.
+constexpr int64_t kTurnMs = 20;
+constexpr const char *kTimedOut = "Target timed out";
 constexpr size_t kLibraryMax = 10;
 constexpr size_t kClientMax = 20;
 
@@ -31,6 +42,10 @@ struct GatewaySession {
 
 std::vector<std::unique_ptr<GatewaySession>> sessions;
 std::map<ZOOM_connection, std::vector<ZOOM_resultset>> resultSets;
+// The call waiting for each connection's reply: one at a time drives a connection.
+std::map<ZOOM_connection, uint64_t> busy;
+// Connections whose call timed out or was cancelled mid-reply: closed, never reused.
+std::set<ZOOM_connection> broken;
 // The first call sets up the Z39.50 log (the toolkit's memory handling needs no set-up).
 bool initialised = false;
 
@@ -63,12 +78,23 @@ void dropConnection(ZOOM_connection connection) {
             ZOOM_resultset_destroy(set);
         resultSets.erase(it);
     }
+    busy.erase(connection);
+    broken.erase(connection);
     ZOOM_connection_destroy(connection);
+}
+
+int callLimitOf(const std::string &library) {
+    int timeout = PAR_GetInt(PAR_MAINSET, library.c_str(), "Timeout");
+    return timeout > 0 ? timeout : kDefaultCallLimit;
 }
 
 ZOOM_connection newConnection(const std::string &library) {
     ZOOM_options options = ZOOM_options_create();
     if (options == nullptr) return nullptr;
+    // Every call is queued and driven by SESS_Wait; ZOOM's own time limit serves the blocking
+    // form outside the loop.
+    ZOOM_options_set(options, "async", "1");
+    ZOOM_options_set(options, "timeout", std::to_string(callLimitOf(library)).c_str());
     ZOOM_options_set(options, "implementationName", "Korvella Z39.50 Gateway");
     ZOOM_options_set(options, "implementationVersion", "5.0");
     for (const char *key : {"User", "Pass", "Charset"}) {
@@ -82,10 +108,39 @@ ZOOM_connection newConnection(const std::string &library) {
     return connection;
 }
 
-// Connects (again) to the section's Target; on an error the connection is destroyed.
+// The session list's own use of a connection: another call drives it.
+bool inUseByOther(ZOOM_connection connection) {
+    auto it = busy.find(connection);
+    return it != busy.end() && it->second != FARLINK_CallId() && FARLINK_CallLive(it->second);
+}
+
+int failCall(ZOOM_connection connection, MessageHeader *header, const char *text) {
+    broken.insert(connection);
+    setErrorText(header, text);
+    return SESS_E_TARGET;
+}
+
+// A connection another call drives is not touched (connecting again would drop its queued
+// work): SESS_Open hands a session out only when no other call uses it, so this holds but for
+// a fault.
+int checkTurn(ZOOM_connection connection, MessageHeader *header) {
+    if (!inUseByOther(connection)) return 0;
+    setErrorText(header, "Z39.50 connection in use by another request");
+    return SESS_E_TARGET;
+}
+
+int64_t deadlineOf(const std::string &library) {
+    return SRV_FrameNowMs() + static_cast<int64_t>(callLimitOf(library)) * 1000;
+}
+
+// Connects (again) to the section's Target; on an error the connection is destroyed (but one
+// that another call drives: that call still holds it).
 int connect(ZOOM_connection connection, const std::string &library, MessageHeader *header) {
+    int rc = checkTurn(connection, header);
+    if (rc != 0) return rc;
     ZOOM_connection_connect(connection, sectionKey(library, "Target"), 0);
-    int rc = SESS_Error(connection, header);
+    rc = SESS_Wait(connection, header);
+    if (rc == 0) rc = SESS_Error(connection, header);
     if (rc != 0) dropConnection(connection);
     return rc;
 }
@@ -119,18 +174,23 @@ void freeSession(GatewaySession &session) {
     if (session.bibset != nullptr) ccl_qual_rm(&session.bibset);
 }
 
-// One listed session during the walk: 0 keep, 1 remove (freed here). The session of this
-// request is connected again and handed out; another one expires after its own Timeout.
-int checkSession(GatewaySession &session, ZOOM_connection *out, MessageHeader *header,
+// One listed session during the walk: 0 keep, 1 remove (freed here). The walk makes no
+// target call (a call parked in it would leave the list half walked): the session of this
+// request is only found here; another one expires after its own Timeout. A session another
+// call is using stays.
+int checkSession(GatewaySession &session, GatewaySession *&own, const MessageHeader *header,
                  const std::string &client, UtiTimeKey now) {
+    if (inUseByOther(session.connection)) {
+        if (session.library == libraryOf(header) && session.client == client) own = &session;
+        return 0;
+    }
+    if (broken.count(session.connection) != 0) {
+        // A call timed out or was cancelled on it: closed, and opened anew when asked again.
+        freeSession(session);
+        return 1;
+    }
     if (session.library == libraryOf(header) && session.client == client) {
-        if (connect(session.connection, session.library, header) != 0) {
-            session.connection = nullptr; // destroyed by connect
-            freeSession(session);
-            return 1;
-        }
-        *out = session.connection;
-        session.last_use = now;
+        own = &session;
         return 0;
     }
     if (now > session.last_use &&
@@ -139,6 +199,22 @@ int checkSession(GatewaySession &session, ZOOM_connection *out, MessageHeader *h
         return 1;
     }
     return 0;
+}
+
+// Frees a listed session (gone already when another call removed it meanwhile).
+void removeSession(GatewaySession *session) {
+    for (size_t i = 0; i < sessions.size(); ++i)
+        if (sessions[i].get() == session) {
+            freeSession(*session);
+            sessions.erase(sessions.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
+bool listed(const GatewaySession *session) {
+    for (const auto &s : sessions)
+        if (s.get() == session) return true;
+    return false;
 }
 
 } // namespace
@@ -156,6 +232,65 @@ int SESS_Error(ZOOM_connection connection, MessageHeader *header) {
     return SESS_E_TARGET;
 }
 
+int SESS_Wait(ZOOM_connection connection, MessageHeader *header) {
+    std::string library;
+    for (const auto &session : sessions)
+        if (session != nullptr && session->connection == connection) library = session->library;
+    if (library.empty()) library = libraryOf(header);
+    if (FARLINK_CallId() == 0) {
+        // Outside the loop's calls nothing else is served meanwhile: the blocking form.
+        while (ZOOM_event(1, &connection) > 0) {
+        }
+        const char *message = nullptr;
+        const char *additional = nullptr;
+        if (ZOOM_connection_error(connection, &message, &additional) == ZOOM_ERROR_TIMEOUT)
+            return failCall(connection, header, kTimedOut);
+        return 0;
+    }
+    int64_t deadline = deadlineOf(library);
+    int rc = checkTurn(connection, header);
+    if (rc != 0) return rc;
+    busy[connection] = FARLINK_CallId();
+    for (;;) {
+        while (ZOOM_connection_process(connection) != 0) {
+        }
+        int socket = ZOOM_connection_get_socket(connection);
+        int mask = ZOOM_connection_get_mask(connection);
+        if (socket < 0 || mask == 0) break; // nothing queued or under way
+        short events = 0;
+        if ((mask & ZOOM_SELECT_READ) != 0) events |= POLLIN;
+        if ((mask & ZOOM_SELECT_WRITE) != 0) events |= POLLOUT;
+        if ((mask & ZOOM_SELECT_EXCEPT) != 0) events |= POLLPRI;
+        int ready = FARLINK_Await(socket, events, deadline);
+        if (ready < 0) {
+            rc = failCall(connection, header, "Request cancelled");
+            break;
+        }
+        if (ready == 0) {
+            rc = failCall(connection, header, kTimedOut);
+            break;
+        }
+        int fired = 0;
+        if ((ready & POLLIN) != 0) fired |= ZOOM_SELECT_READ;
+        if ((ready & POLLOUT) != 0) fired |= ZOOM_SELECT_WRITE;
+        if ((ready & ~(POLLIN | POLLOUT)) != 0) fired |= ZOOM_SELECT_EXCEPT;
+        ZOOM_connection_fire_event_socket(connection, fired);
+    }
+    busy.erase(connection);
+    return rc;
+}
+
+void SESS_Sweep() {
+    std::vector<std::unique_ptr<GatewaySession>> kept;
+    for (auto &session : sessions) {
+        if (broken.count(session->connection) != 0 && !inUseByOther(session->connection))
+            freeSession(*session);
+        else
+            kept.push_back(std::move(session));
+    }
+    sessions.swap(kept);
+}
+
 int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
     *connection = nullptr;
     UtiTimeKey now = UTI_TimeKey();
@@ -165,17 +300,46 @@ int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
         initialised = true;
     }
     std::string client = clientId();
-    try {
-        std::vector<std::unique_ptr<GatewaySession>> kept;
-        kept.reserve(sessions.size() + 1);
-        for (auto &session : sessions)
-            if (checkSession(*session, connection, header, client, now) == 0)
-                kept.push_back(std::move(session));
-        sessions.swap(kept);
-    } catch (const std::bad_alloc &) {
-        return SESS_E_MEMORY;
+    GatewaySession *own = nullptr;
+    // The walk again until this client's session is free: another request of the same client
+    // may be waiting on it (no pointer into the list is kept across the wait).
+    int64_t deadline = deadlineOf(libraryOf(header));
+    for (;;) {
+        own = nullptr;
+        try {
+            std::vector<std::unique_ptr<GatewaySession>> kept;
+            kept.reserve(sessions.size() + 1);
+            for (auto &session : sessions)
+                if (checkSession(*session, own, header, client, now) == 0)
+                    kept.push_back(std::move(session));
+            sessions.swap(kept);
+        } catch (const std::bad_alloc &) {
+            return SESS_E_MEMORY;
+        }
+        if (own == nullptr || !inUseByOther(own->connection)) break;
+        int64_t at = SRV_FrameNowMs();
+        if (at >= deadline) {
+            setErrorText(header, kTimedOut);
+            return SESS_E_TARGET;
+        }
+        if (FARLINK_Await(-1, 0, at + kTurnMs < deadline ? at + kTurnMs : deadline) < 0) {
+            setErrorText(header, "Request cancelled");
+            return SESS_E_TARGET;
+        }
     }
-    if (*connection != nullptr) return 0;
+    if (own != nullptr) {
+        // Connected again (at once when the connection stands); a failed one is dropped and
+        // a find opens a fresh one.
+        own->last_use = now;
+        if (connect(own->connection, own->library, header) == 0 && listed(own)) {
+            *connection = own->connection;
+            return 0;
+        }
+        if (listed(own)) {
+            own->connection = nullptr; // destroyed by connect
+            removeSession(own);
+        }
+    }
     if (create == 0) return SESS_E_NOSESSION;
 
     std::string library = libraryOf(header);
@@ -184,7 +348,6 @@ int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
         setErrorText(header, "Z39.50 connection cannot be created");
         return SESS_E_TARGET;
     }
-    if (connect(fresh, library, header) != 0) return SESS_E_TARGET;
     std::unique_ptr<GatewaySession> session(new (std::nothrow) GatewaySession);
     if (session == nullptr) {
         dropConnection(fresh);
@@ -194,16 +357,30 @@ int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
     session->client = client.substr(0, kClientMax);
     session->last_use = now;
     session->connection = fresh;
-    int rc = readCclRules(*session, header);
-    if (rc != 0) {
-        freeSession(*session);
-        return rc;
-    }
+    // Listed before its connect: a request of the same client meanwhile waits for its turn
+    // on this connection instead of opening a second one.
+    GatewaySession *made = session.get();
     try {
         sessions.push_back(std::move(session));
     } catch (const std::bad_alloc &) {
         freeSession(*session);
         return SESS_E_MEMORY;
+    }
+    if (connect(fresh, library, header) != 0) {
+        if (listed(made)) {
+            made->connection = nullptr; // destroyed by connect
+            removeSession(made);
+        }
+        return SESS_E_TARGET;
+    }
+    if (!listed(made)) {
+        setErrorText(header, "Z39.50 connection cannot be created");
+        return SESS_E_TARGET;
+    }
+    int rc = made->bibset != nullptr ? 0 : readCclRules(*made, header);
+    if (rc != 0) {
+        removeSession(made);
+        return rc;
     }
     *connection = fresh;
     return 0;
@@ -212,7 +389,7 @@ int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create) {
 CCL_bibset SESS_Bibset(const MessageHeader *header) {
     std::string library = libraryOf(header);
     for (const auto &session : sessions)
-        if (session->library == library) return session->bibset;
+        if (session->library == library && session->bibset != nullptr) return session->bibset;
     return nullptr;
 }
 
@@ -221,6 +398,8 @@ void SESS_End() {
         freeSession(*session);
     sessions.clear();
     resultSets.clear();
+    busy.clear();
+    broken.clear();
     initialised = false;
 }
 

@@ -6,6 +6,12 @@
 // comes after they were idle longer than their target's Timeout (0: 600 seconds), each
 // counted from its own last request; all end at shutdown.
 //
+// Every connection is asynchronous: an operation queues its work and SESS_Wait drives it.
+// Inside a request the loop serves as a call of its own (pending_calls.h) the wait parks the
+// request while the other clients are served; Timeout (0: 30 seconds) limits the connect and
+// each reply: past it the request gets 999 "Target timed out" and the connection is closed, to
+// be opened anew by the next request. A connection is driven by one call at a time.
+//
 // Section keys read here: Target (the toolkit's address: host, port, database), User, Pass,
 // Charset (not sent when empty), CCLRules (path of the target's CCL qualifier file), Timeout.
 // [YazLog] Level and File set up the Z39.50 log at the first session.
@@ -34,6 +40,12 @@ CCL_bibset SESS_Bibset(const MessageHeader *header);
 /// its host, the toolkit's message, the code and the additional information (cut to 200
 /// characters) and 999.
 int SESS_Error(ZOOM_connection connection, MessageHeader *header);
+/// Drives the work queued on the connection to its end: 0 (its errors then read with
+/// SESS_Error), or 999 with "Target timed out" past the target's Timeout, or 999 when the
+/// waiting request was cancelled; after either the connection is not used again.
+int SESS_Wait(ZOOM_connection connection, MessageHeader *header);
+/// Closes the sessions whose connection a timed-out or cancelled call left (after each call).
+void SESS_Sweep();
 /// Ends every session: result sets, connections, qualifier sets (shutdown).
 void SESS_End();
 

@@ -400,6 +400,8 @@ TEST_F(Remote, CclErrorsGiveTheirTexts) {
     ASSERT_EQ(SESS_Open(&header, &connection, 0), 0);
     ZOOM_scanset scan = ZOOM_scan_ccl(connection, SESS_Bibset(&header), "ti=network", error);
     ASSERT_NE(scan, nullptr) << error;
+    // The connection is asynchronous: the scan is sent and answered by the wait.
+    ASSERT_EQ(SESS_Wait(connection, &header), 0) << header.error_text;
     ASSERT_GT(ZOOM_scanset_size(scan), 0u);
     size_t occurrences = 0, length = 0;
     const char *first = ZOOM_scanset_term(scan, 0, &occurrences, &length);
