@@ -238,24 +238,41 @@ std::string MailCrLf(const std::string &text) {
 
 // ---- Parts ----
 
+// A break at the last blank seen (kept across breaks and line ends): the text before it loses
+// its trailing white space, the text after it its leading white space, and "\r\n" goes between.
+// The text is a gap buffer: left holds the characters before the gap, right those after it in
+// reverse order, so that a break at the remembered blank costs only the distance to it.
 std::string TextPartHandler::Wrap(std::string text, int lineLength) {
+    std::string left, right(text.rbegin(), text.rend());
+    auto size = [&] { return left.size() + right.size(); };
+    auto at = [&](size_t k) { return k < left.size() ? left[k] : right[right.size() - 1 - (k - left.size())]; };
+    auto moveGap = [&](size_t k) {
+        while (left.size() > k) {
+            right.push_back(left.back());
+            left.pop_back();
+        }
+        while (left.size() < k && !right.empty()) {
+            left.push_back(right.back());
+            right.pop_back();
+        }
+    };
     int n = 0;
     size_t b = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') b = i;
-        if (text.compare(i, 2, "\r\n") == 0) n = 0;
+    for (size_t i = 0; i < size(); ++i) {
+        if (at(i) == ' ') b = i;
+        if (at(i) == '\r' && i + 1 < size() && at(i + 1) == '\n') n = 0;
         if (n > lineLength) {
-            std::string before = text.substr(0, b), after = text.substr(b);
-            while (!before.empty() && isSpace(before.back())) before.pop_back();
-            size_t a = 0;
-            while (a < after.size() && isSpace(after[a])) ++a;
-            text = before + "\r\n" + after.substr(a);
+            moveGap(b);
+            while (!left.empty() && isSpace(left.back())) left.pop_back();
+            while (!right.empty() && isSpace(right.back())) right.pop_back();
+            left += "\r\n";
             n = 0;
         } else {
             ++n;
         }
     }
-    return text;
+    moveGap(size());
+    return left;
 }
 
 bool TextPartHandler::AppendPart(const std::string &content, const std::string &parameter, int encoding,
