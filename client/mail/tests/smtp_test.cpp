@@ -228,9 +228,18 @@ TEST_F(Smtp, ScriptedDialogues) {
         S steps;
         int result;
         const char *error;
+        bool secure = false;
     };
+    const S wholeDialogue{{false, {"220 ready\r\n"}},
+                          {true, {"250 hello\r\n"}},
+                          {true, {"250 ok\r\n"}},
+                          {true, {"250 ok\r\n"}},
+                          {true, {"354 go\r\n"}},
+                          {false, {"250 queued\r\n"}, 0, true},
+                          {true, {"221 bye\r\n"}}};
     std::vector<Case> cases;
     cases.push_back({"greeting 554", S{{false, {"554 go away\r\n"}}}, 0, "SERVER_DIDNOT_RESPOND"});
+    cases.push_back({"secure send without a method: HELO, no AUTH", wholeDialogue, 1, "", true});
     cases.push_back({"multi-line replies over several receives",
                      S{{false, {"220-welcome\r\n", "220 ready\r\n"}, 30},
                        {true, {"250-first\r\n", "250-second\r\n", "250 last\r\n"}, 30},
@@ -243,7 +252,8 @@ TEST_F(Smtp, ScriptedDialogues) {
     for (const Case &c : cases) {
         ScriptedPeer peer(c.steps);
         std::string error;
-        EXPECT_EQ(send(peer.port(), [](int) {}, false, &error), c.result) << c.what;
+        EXPECT_EQ(send(peer.port(), [](int job) { MailQueueSetUser(job, "alice"); }, c.secure, &error), c.result)
+            << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         auto got = peer.Received();
         if (c.result == 1) {
@@ -255,6 +265,29 @@ TEST_F(Smtp, ScriptedDialogues) {
             EXPECT_EQ(got.back(), "QUIT\r\n");
         }
     }
+}
+
+TEST(SmtpReply, ReadUpToTheFinalLine) {
+    struct Case {
+        const char *bytes;
+        size_t length;
+        int code;
+    };
+    const Case cases[] = {
+        {"250 ok\r\n", 8, 250},
+        {"250-a\r\n250-b\r\n250 c\r\n354 next\r\n", 21, 250},
+        {"250-a\r\n250-b\r\n", 0, 0}, // still coming
+        {"250 ok", 0, 0},
+        {"221\r\n", 5, 221},
+        {"hello\n", 6, 0}, // no reply line: ends the reply, no code
+        {"55x error\r\n", 11, 0},
+    };
+    for (const Case &c : cases) {
+        int code = -1;
+        EXPECT_EQ(SmtpReplyLength(c.bytes, &code), c.length) << c.bytes;
+        if (c.length > 0) EXPECT_EQ(code, c.code) << c.bytes;
+    }
+    EXPECT_EQ(SmtpStuff(".\r\n..\r\n.x\r\nx.\r\n"), "..\r\n...\r\n..x\r\nx.\r\n");
 }
 
 TEST_F(Smtp, TimeOutAndCancelByThePump) {
