@@ -16,6 +16,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/hmac.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/mime.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/foundation/uti.h"
@@ -179,14 +180,6 @@ int authenticate(Session &s, const std::string &method) {
     return r.code == 235 ? 0 : refused(r);
 }
 
-// A plain mail address: nothing that could end a command or a header line, or start another.
-bool plainAddress(const std::string &a) {
-    if (a.empty()) return false;
-    for (unsigned char c : a)
-        if (c < 32 || c == 127 || c == ' ' || c == '<' || c == '>' || c == ';') return false;
-    return true;
-}
-
 std::vector<std::string> recipients(const char *to) {
     std::vector<std::string> list;
     std::string all = to ? to : "";
@@ -204,26 +197,11 @@ std::vector<std::string> recipients(const char *to) {
 }
 
 std::string encodedSubject(const char *subject) {
-    std::string out = "=?ISO-8859-1?Q?";
     char *iso = subject ? UTF_StrDupIso(subject) : nullptr;
     std::string latin = iso ? iso : "";
     MEM_Free(iso);
-    for (unsigned char c : latin) {
-        std::string piece;
-        if (c == ' ') {
-            piece = "_";
-        } else if (c >= 128 || c < 32 || c == 127 || c == '=' || c == '?' || c == '_') {
-            // Control characters are encoded too, so a subject cannot end the header line.
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "=%02X", c);
-            piece = hex;
-        } else {
-            piece = static_cast<char>(c);
-        }
-        if (out.size() + piece.size() > SUBJECT_MAX) break;
-        out += piece;
-    }
-    return out + "?=";
+    // One word of at most SUBJECT_MAX characters before its "?=".
+    return MIME_QEncodedWord(latin, "ISO-8859-1", SUBJECT_MAX + 2, false, nullptr);
 }
 
 struct Part {
@@ -266,31 +244,6 @@ int readPart(const char *path, Part &part) {
     return 0;
 }
 
-// Quoted-printable lines (RFC 2045) of one text line, with soft breaks.
-std::vector<std::string> quotedPrintable(const std::string &line) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < line.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        bool last = i + 1 == line.size();
-        std::string piece;
-        if (c == '=' || c >= 128 || c < 32 || ((c == ' ' || c == '\t') && last)) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "=%02X", c);
-            piece = hex;
-        } else {
-            piece = static_cast<char>(c);
-        }
-        if (cur.size() + piece.size() > 75) {
-            out.push_back(cur + "=");
-            cur.clear();
-        }
-        cur += piece;
-    }
-    out.push_back(cur);
-    return out;
-}
-
 int sendPart(Session &s, const std::string &boundary, const Part &part, const char *attachName,
              bool eightBitTaken) {
     int rc;
@@ -307,7 +260,7 @@ int sendPart(Session &s, const std::string &boundary, const Part &part, const ch
     }
     if ((rc = s.send("")) != 0) return rc;
     for (const std::string &line : part.lines) {
-        std::vector<std::string> pieces = qp ? quotedPrintable(line) : std::vector<std::string>{line};
+        std::vector<std::string> pieces = qp ? MIME_QuotedPrintable(line) : std::vector<std::string>{line};
         for (const std::string &p : pieces)
             if ((rc = s.send(p.size() > 0 && p[0] == '.' ? "." + p : p)) != 0) return rc;
     }
@@ -332,7 +285,7 @@ int MAIL_SendMail(const char *from, const char *to, const char *subject, const c
                   const char *attachfile) {
     // Addresses are checked before anything is sent, so form data cannot carry commands.
     std::string sender = from ? from : "";
-    if (!plainAddress(sender)) {
+    if (!MIME_PlainAddress(sender)) {
         ERR_Appl(__FILE__, "MAIL_SendMail", __LINE__, MAIL_ERR_ADDRESS, sender.c_str());
         return MAIL_ERR_ADDRESS;
     }
@@ -344,7 +297,7 @@ int MAIL_SendMail(const char *from, const char *to, const char *subject, const c
         return WWW_ERR_MEMORY;
     }
     for (const std::string &r : rcpts) {
-        if (!plainAddress(r)) {
+        if (!MIME_PlainAddress(r)) {
             ERR_Appl(__FILE__, "MAIL_SendMail", __LINE__, MAIL_ERR_ADDRESS, r.c_str());
             return MAIL_ERR_ADDRESS;
         }
