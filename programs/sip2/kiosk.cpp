@@ -86,25 +86,8 @@ int socketFailure(const char *format) {
 }
 
 int openListener() {
-    kiosk.listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (kiosk.listener < 0) return socketFailure("Error opening stream socket: %s\n");
-    // No zero linger: accepted sockets would inherit it and a close would reset the
-    // connection before the last answer arrived.
-    int on = 1;
-    if (setsockopt(kiosk.listener, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
-        setsockopt(kiosk.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return socketFailure("Error setting socket option: %s\n");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(kiosk.settings.port));
-    if (bind(kiosk.listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return socketFailure("Error binding stream socket: %s\n");
-    socklen_t length = sizeof address;
-    if (getsockname(kiosk.listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return socketFailure("Error retrieving socket name: %s\n");
-    if (listen(kiosk.listener, kiosk.settings.queue) != 0)
-        return socketFailure("Error listening on stream socket: %s\n");
+    if (IOS_OpenListener(kiosk.listener, nullptr, kiosk.settings.port, kiosk.settings.queue, 0) != 0)
+        return -1;
     try {
         kiosk.rows.assign(static_cast<size_t>(kiosk.settings.max_conns), Sip2Connection{});
     } catch (const std::bad_alloc &) {

@@ -61,13 +61,6 @@ void installSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int socketFailure(const char *format) {
-    SVC_Printf(SVC_ERROR, format, IOS_ErrorMessage(1));
-    if (SRV.listen_socket >= 0) close(SRV.listen_socket);
-    SRV.listen_socket = -1;
-    return -1;
-}
-
 } // namespace
 
 int SRV_ReadDesKey(char key[8]) {
@@ -120,26 +113,9 @@ int SRV_SystemBacklog() {
 }
 
 int SRV_OpenListenSocket() {
-    SRV.listen_socket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (SRV.listen_socket < 0) return socketFailure("Error opening stream socket: %s\n");
-    // No zero linger: accepted sockets inherit the option, and a zero linger would reset every
-    // connection at close and drop the reply bytes still queued.
-    int on = 1;
-    if (setsockopt(SRV.listen_socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
-        setsockopt(SRV.listen_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return socketFailure("Error setting socket option: %s\n");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (SRV.settings.listen[0] != 0) inet_pton(AF_INET, SRV.settings.listen, &address.sin_addr);
-    address.sin_port = htons(static_cast<uint16_t>(SRV.settings.port));
-    if (bind(SRV.listen_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return socketFailure("Error binding stream socket: %s\n");
-    socklen_t len = sizeof address;
-    if (getsockname(SRV.listen_socket, reinterpret_cast<sockaddr *>(&address), &len) != 0)
-        return socketFailure("Error retrieving socket name: %s\n");
-    if (listen(SRV.listen_socket, SRV.settings.queue) != 0)
-        return socketFailure("Error listening on stream socket: %s\n");
+    if (IOS_OpenListener(SRV.listen_socket, SRV.settings.listen, SRV.settings.port,
+                         SRV.settings.queue, 1) != 0)
+        return -1;
 
     size_t bytes = sizeof(ConnectionSlot) * static_cast<size_t>(SRV.settings.max_conns);
     SRV.table = static_cast<ConnectionSlot *>(MEM_Alloc(bytes));

@@ -37,6 +37,11 @@ constexpr int IOS_DEFAULT_WAIT = 10;
 /// Connects a TCP client socket to host (name or dotted address) and port; socket is -1 on
 /// failure, and no socket is left open then.
 int IOS_CreateConnection(int &socket, const char *host, int port);
+/// Opens a non-blocking TCP listener on listen (dotted address; null or empty: every address)
+/// and port with the given queue, keep-alive and address reuse on. On failure the step's
+/// error line goes to the error log with the system's text (IOS_ErrorMessage(errorFlag)), no
+/// socket is left open, socket is -1 and the result -1.
+int IOS_OpenListener(int &socket, const char *listen, int port, int queue, int errorFlag);
 /// Shuts down both directions and closes; socket becomes -1. Nothing for a negative socket.
 int IOS_CloseConnection(int &socket);
 /// Sends all length bytes in pieces.

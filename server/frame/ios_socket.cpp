@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "server/frame/ios.h"
+#include "server/frame/svc.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
 
@@ -264,5 +265,40 @@ int IOS_CreateConnection(int &socket, const char *host, int port) {
     }
     if (nonBlockSeconds > 0) fcntl(fd, F_SETFL, flags);
     socket = fd;
+    return 0;
+}
+
+namespace {
+
+int listenerFailure(int &socket, const char *format, int errorFlag) {
+    SVC_Printf(SVC_ERROR, format, IOS_ErrorMessage(errorFlag));
+    if (socket >= 0) close(socket);
+    socket = -1;
+    return -1;
+}
+
+} // namespace
+
+int IOS_OpenListener(int &socket, const char *listen, int port, int queue, int errorFlag) {
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (socket < 0) return listenerFailure(socket, "Error opening stream socket: %s\n", errorFlag);
+    // No zero linger: accepted sockets inherit the option, and a zero linger would reset every
+    // connection at close and drop the reply bytes still queued.
+    int on = 1;
+    if (setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return listenerFailure(socket, "Error setting socket option: %s\n", errorFlag);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (listen != nullptr && listen[0] != 0) inet_pton(AF_INET, listen, &address.sin_addr);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return listenerFailure(socket, "Error binding stream socket: %s\n", errorFlag);
+    socklen_t len = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &len) != 0)
+        return listenerFailure(socket, "Error retrieving socket name: %s\n", errorFlag);
+    if (::listen(socket, queue) != 0)
+        return listenerFailure(socket, "Error listening on stream socket: %s\n", errorFlag);
     return 0;
 }

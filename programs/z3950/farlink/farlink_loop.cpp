@@ -115,30 +115,10 @@ void closeRow(Row &row) {
     clearRow(row);
 }
 
-int socketFailure(const char *format) {
-    SVC_Printf(SVC_ERROR, format, IOS_ErrorMessage(0));
-    if (gateway.listener >= 0) close(gateway.listener);
-    gateway.listener = -1;
-    return -1;
-}
-
 int openListener() {
-    gateway.listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (gateway.listener < 0) return socketFailure("Error opening stream socket: %s\n");
-    int on = 1;
-    if (setsockopt(gateway.listener, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
-        setsockopt(gateway.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return socketFailure("Error setting socket option: %s\n");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (gateway.settings.listen[0] != 0)
-        inet_pton(AF_INET, gateway.settings.listen, &address.sin_addr);
-    address.sin_port = htons(static_cast<uint16_t>(gateway.settings.port));
-    if (bind(gateway.listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return socketFailure("Error binding stream socket: %s\n");
-    if (listen(gateway.listener, gateway.settings.queue) != 0)
-        return socketFailure("Error listening on stream socket: %s\n");
+    if (IOS_OpenListener(gateway.listener, gateway.settings.listen, gateway.settings.port,
+                         gateway.settings.queue, 0) != 0)
+        return -1;
     gateway.rows = std::vector<Row>(static_cast<size_t>(gateway.settings.max_conns));
     for (size_t i = 0; i < gateway.rows.size(); ++i) {
         gateway.rows[i].slot.slot_number = static_cast<int>(i) + 1;
