@@ -255,11 +255,14 @@ int Export(BatchParmList *command, BatchReply *reply) {
     BIO_Init(&out);
     if (BIO_Open(&out, path.c_str(), 'O', 'T') != 0) return kNotWritable;
 
-    long fetched = 0, written = 0, errors = 0;
+    long fetched = 0, written = 0, errors = 0, reported = 0;
     int result = 0;
     for (uint32_t i = 0; i < set.ids.count; ++i) {
-        if (recmess != 0 && fetched > 0 && fetched % recmess == 0)
+        // Once per count: records skipped after it do not repeat the line.
+        if (recmess > 0 && fetched > reported && fetched % recmess == 0) {
             BAT_MsgText(std::to_string(fetched).c_str(), 152);
+            reported = fetched;
+        }
         size_t position = static_cast<size_t>(set.ids.ids[i] % FARLINK_ENTRY_FACTOR);
         if (position < 1 || position > size) {
             ++errors;

@@ -254,6 +254,16 @@ TEST_F(FarlinkBatch, ExportReportsProgress) {
     EXPECT_EQ(countOf(prot, " records handled"), 3) << prot;
     for (const char *line : {"100 records handled", "200 records handled", "250 records handled"})
         EXPECT_NE(prot.find(line), std::string::npos) << line << "\n" << prot;
+
+    // Records skipped after a count do not repeat its line: each count once, the last twice
+    // (after its step and at the end).
+    Batch all = batch("EXPORT DATA=all.mrc SELECT=\"ti=record\" RECMESS=1 MAXERROR=200");
+    ASSERT_EQ(all.error, 0) << all.text;
+    int fetched = kPlain + kBulk + 1;
+    EXPECT_EQ(marcRecords(rt->run("export/all.mrc")), fetched);
+    prot = protocol(all.jobno);
+    EXPECT_EQ(countOf(prot, " records handled"), fetched);
+    EXPECT_EQ(countOf(prot, "\n253 records handled"), 1);
 }
 
 // 101 records the gateway cannot take, then one it can: that one is written and the export
