@@ -113,9 +113,16 @@ void errorLine(const char *name, int result, const BatchReply *reply) {
         BAT_MsgError(name, number);
 }
 
+// Depth of EXECUTE calls in progress: a command file that executes itself stops here.
+int executeDepth = 0;
+
 // EXECUTE: the command file's lines through the table, each without a job of its own.
 int Cmnd(BatchParmList *command, BatchReply *) {
     const char *name = BAT_Param(command, "COMMAND");
+    if (executeDepth >= BAT_EXECUTE_DEPTH) {
+        BAT_MsgText("EXECUTE nested too deep", 0);
+        return BAT_E_PARAM;
+    }
     std::string path;
     if (insideFolder("Command", name, path) != 0) return BAT_E_PARAM;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
@@ -132,6 +139,10 @@ int Cmnd(BatchParmList *command, BatchReply *) {
         ~ReplyFree() { MEM_DataFree(b); }
     } replyFree{&reply.reply};
 
+    struct Depth {
+        Depth() { ++executeDepth; }
+        ~Depth() { --executeDepth; }
+    } depth;
     char line[BAT_LINE_MAX + 2];
     while (std::fgets(line, sizeof line, file.get()) != nullptr) {
         // A longer line is read on to its end and refused.

@@ -344,6 +344,14 @@ TEST_F(FarlinkBatch, ExecuteRunsTheCommandFile) {
         << prot;
     EXPECT_EQ(countOf(prot, "JOB "), 2) << prot; // the EXECUTE job alone: no job per line
 
+    // A command file that executes itself stops at the eighth level, each level ending well.
+    std::ofstream(rt->run("commands/self.cmd")) << "EXECUTE COMMAND=self.cmd\n";
+    Batch self = batch("EXECUTE COMMAND=self.cmd");
+    EXPECT_EQ(self.error, 0) << self.text;
+    prot = protocol(self.jobno);
+    EXPECT_EQ(countOf(prot, "EXECUTE nested too deep"), 1) << prot;
+    EXPECT_EQ(countOf(prot, "EXECUTE COMMAND=self.cmd : 11 - "), 1) << prot;
+
     for (const char *line : {"EXECUTE COMMAND=missing.cmd", "EXECUTE COMMAND=../etc/farlink.cfg",
                              "EXECUTE COMMAND=/etc/passwd", "EXECUTE"}) {
         SCOPED_TRACE(line);
