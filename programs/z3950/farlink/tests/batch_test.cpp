@@ -239,10 +239,19 @@ TEST_F(FarlinkBatch, ASlowExportStallsNoOtherClient) {
     ASSERT_TRUE(other.call(otherWho, WIRE_Header(otherWho, "C0101", ""), r, 60000));
     EXPECT_EQ(r.header.error_control_id, 0) << r.header.error_text;
     EXPECT_FALSE(replyWaiting(slow)) << "the export ended before the other request was answered";
+    // A batch command of the other client waits for its turn: the export's protocol, which
+    // is one for the process with the batch log, stays whole.
+    ASSERT_TRUE(other.send(otherWho, batchRequest(otherWho, "GET_INFO", "")));
     ASSERT_TRUE(slow.receive(slowWho, r, 120000));
     Batch b = read(r);
     EXPECT_EQ(b.error, 0) << b.text;
     EXPECT_EQ(marcRecords(rt->run("export/slow.mrc")), kPlain);
+    std::string prot = protocol(b.jobno);
+    EXPECT_NE(prot.find("3 records handled"), std::string::npos) << prot;
+    EXPECT_NE(prot.find("POOL=M FILE=HOL DATA=slow.mrc"), std::string::npos) << prot;
+    EXPECT_NE(prot.find(" END"), std::string::npos) << prot;
+    ASSERT_TRUE(other.receive(otherWho, r, 60000));
+    EXPECT_EQ(read(r).error, 0);
 }
 
 // Progress every RECMESS records and once at the end.
