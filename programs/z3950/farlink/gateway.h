@@ -9,14 +9,11 @@
 
 struct BatchParmList;
 struct BatchReply;
-struct BatchCommandEntry;
 
 namespace farlink {
 
 /// The batch request C9010 through the gateway's own command table and executor.
 int IFC_C9010(int32_t &length, char *record);
-/// The gateway's 11 batch commands, ended by a row with an empty name.
-const BatchCommandEntry *BAT_Table();
 /// Runs one parsed command through the gateway's table: job entry, protocol and job lines
 /// by the row, then the handler; 0 for a name without handler or not in the table.
 int BAT_Exec(BatchParmList *command, BatchReply *reply);

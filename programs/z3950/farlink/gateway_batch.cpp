@@ -362,8 +362,6 @@ int runLine(C9010Message &m) {
 
 } // namespace
 
-const BatchCommandEntry *BAT_Table() { return table; }
-
 int BAT_Exec(BatchParmList *command, BatchReply *reply) {
     if (command == nullptr) return BAT_E_PARAM;
     const BatchCommandEntry *row = lookup(command->command);
