@@ -22,10 +22,6 @@ namespace {
 // the set-up below is the same for every row).
 constexpr uint16_t kFlags = 7;
 
-// The gateway's own handlers come with the remote-catalogue requests: until then their rows
-// answer 99 as an unknown code does.
-constexpr ServiceHandler kGateway = nullptr;
-
 } // namespace
 
 // Row 27 runs batch commands (paths, shutdown): it asks the administration right.
@@ -56,8 +52,8 @@ const ServiceEntry ServTab[] = {
     {"C9002", IFC_C9002, kFlags, 0, nullptr},
     {"C9004", IFC_C9004, kFlags, 0, nullptr},
     {"C9009", IFC_C9009, kFlags, 0, nullptr},
-    // Server's batch request, bound to the gateway's own batch commands once they exist.
-    {"C9010", kGateway, kFlags, USR_RIGHT_ADMIN, nullptr},
+    // Server's batch request, bound to the gateway's own batch commands.
+    {"C9010", IFC_C9010, kFlags, USR_RIGHT_ADMIN, nullptr},
     {"C9014", IFC_C9014, kFlags, 0, nullptr},
     {"C9099", IFC_C9099, kFlags, 0, nullptr},
     {"", nullptr, 0, 0, nullptr},

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -478,6 +479,16 @@ void checkTimes(int64_t nowMs) {
 
 int64_t lastCheck = 0;
 
+// The folders of EXPORT's output and EXECUTE's command files, made when missing (the owner's
+// alone: exports and command files are the administrator's).
+void makeBatchFolders() {
+    for (const char *key : {"Export", "Command"}) {
+        const char *folder = PAR_GetString(PAR_MAINSET, "Directories", key);
+        if (folder[0] != 0 && mkdir(folder, 0700) != 0 && errno != EEXIST)
+            SVC_Printf(SVC_ERROR, "Cannot make the folder %s (%s)\n", folder, std::strerror(errno));
+    }
+}
+
 void afterPass(bool timedOut, int64_t nowMs) {
     // Parked calls whose time came: a target past its limit, a call waiting for its turn.
     for (Row &row : gateway.rows)
@@ -545,6 +556,7 @@ int FARLINK_Main() {
     }
     SVC_Printf(SVC_NOTICE, "%s Korvella %d.%d Z39.50 gateway\n", now(), VERSION_MAJOR, VERSION_MINOR);
     STARTUP_Farlink();
+    makeBatchFolders();
     struct sigaction stop{};
     stop.sa_handler = onStop;
     sigemptyset(&stop.sa_mask);

@@ -7,7 +7,25 @@
 #include <cstdint>
 #include <string>
 
+struct BatchParmList;
+struct BatchReply;
+
 namespace farlink {
+
+/// The batch request C9010 through the gateway's own command table and executor.
+int IFC_C9010(int32_t &length, char *record);
+/// Runs one parsed command through the gateway's table: job entry, protocol and job lines
+/// by the row, then the handler; 0 for a name without handler or not in the table.
+int BAT_Exec(BatchParmList *command, BatchReply *reply);
+/// EXECUTE: the lines of the command file COMMAND= (inside [Directories] Command) through the
+/// table, POOL, SUBLIB and LANGUAGE carried; an error line for each failing line; 0, or -11
+/// for a file that is not there or lies outside the folder.
+int BAT_Cmnd(BatchParmList *command, BatchReply *reply);
+/// EXPORT: the records that SELECT finds on the target "%c-%.3s" of the request's pool and
+/// file, written raw into DATA (inside [Directories] Export) as TYPE MARC21 (default) or
+/// MABI; 0, -11 for a wrong parameter, 999 with the target's text, -30 past MAXERROR (100)
+/// missing records, -456 for a file not writable, or the set store's error.
+int BAT_Export(BatchParmList *command, BatchReply *reply);
 
 /// Find on the target (actions LOAD-SET and SPELLING as Server; FILTER is refused with 99).
 int IFC_C1011(int32_t &length, char *record);

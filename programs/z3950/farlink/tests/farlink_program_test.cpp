@@ -136,8 +136,8 @@ TEST_F(FarlinkProgram, DispatchAndSetUpRefusalsAnswerTheHeaderAlone) {
             EXPECT_NE(reply.header.error_text[0], 0);
         }
     }
-    // The administrator passes the right check of the batch row, which answers 99 until the
-    // gateway's batch commands come.
+    // The administrator passes the right check of the batch row; a request without a command
+    // line answers 99, as Server's does.
     WireLogin warden = admin;
     warden.application = "WAD";
     WireReply reply;
