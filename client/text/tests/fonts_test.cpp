@@ -7,15 +7,6 @@
 
 namespace {
 
-std::string FontLine(const std::string &key, const std::string &first, const std::string &last,
-                     const std::string &face, const std::string &flags, const std::string &height,
-                     const std::string &charset) {
-    auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
-    return pad(key, 20) + " " + pad(first, 4) + " " + pad(last, 4) + " " + pad(face, 30) + " " +
-           flags.substr(0, 1) + " " + flags.substr(1, 1) + " " + flags.substr(2, 1) + " " +
-           pad(height, 2) + " " + charset + "\n";
-}
-
 class Fonts : public TextTest {};
 
 TEST_F(Fonts, LanguagesAndTheirDirections) {

@@ -81,6 +81,15 @@ std::string ErrorLine(const std::string &section, int number, const std::string 
            Padded(title, 20) + " " + text + "\n";
 }
 
+std::string FontLine(const std::string &key, const std::string &first, const std::string &last,
+                     const std::string &face, const std::string &flags, const std::string &height,
+                     const std::string &charset) {
+    auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
+    return pad(key, 20) + " " + pad(first, 4) + " " + pad(last, 4) + " " + pad(face, 30) + " " +
+           flags.substr(0, 1) + " " + flags.substr(1, 1) + " " + flags.substr(2, 1) + " " +
+           pad(height, 2) + " " + charset + "\n";
+}
+
 void TextTest::SetUp() {
     tree = std::make_unique<ClientTree>();
     app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());

@@ -42,6 +42,11 @@ std::string MessageLine(const std::string &id, const std::string &title,
 std::string ErrorLine(const std::string &section, int number, const std::string &title,
                       const std::string &text);
 
+/// A line of font.ini; flags are three letters (bold, italic, underline).
+std::string FontLine(const std::string &key, const std::string &first, const std::string &last,
+                     const std::string &face, const std::string &flags, const std::string &height,
+                     const std::string &charset);
+
 /// A tree and the headless interface with its driver; a box nobody expected fails the test.
 class TextTest : public ::testing::Test {
 protected:
