@@ -111,6 +111,17 @@ void LanguageTable::GetPopupOrigin(const UiRect &r, int *x, int *y) const {
     if (x) *x = direction_ == 'L' ? r.right : r.left;
 }
 
+void LanguageTable::GetPopupOrigin(const UiWindow &window, int *x, int *y) const {
+    UiRect r = window.Rect();
+    for (const UiWindow *p = window.Parent(); p; p = p->Parent()) {
+        r.left += p->Rect().left;
+        r.right += p->Rect().left;
+        r.top += p->Rect().top;
+        r.bottom += p->Rect().top;
+    }
+    GetPopupOrigin(r, x, y);
+}
+
 bool ParseFontLine(std::string line, FontSpec *out) {
     CutLineEnd(line);
     TrimRight(line);
@@ -148,7 +159,8 @@ std::string FontTable::FilePath(const char *name) const {
     std::string install = CommonTabPath(4, name);
     if (installation_only_) return install;
     std::string data = CommonTabPath(2, name);
-    if (!data.empty() && !Exists(data) && Exists(install)) {
+    if (data.empty()) return install;  // no data root yet: the installation's copy
+    if (!Exists(data) && Exists(install)) {
         BuildDataCommonPath({"tab", ""});  // the folder, when missing
         CopyFileData(install.c_str(), data.c_str());
     }

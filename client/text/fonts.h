@@ -21,6 +21,8 @@ public:
     int Select(int index);
     /// Where a popup opens: the window's top, its right edge for 'L', else its left edge.
     void GetPopupOrigin(const UiRect &screen_rect, int *x, int *y) const;
+    /// The same for a window (its rectangle on the screen).
+    void GetPopupOrigin(const UiWindow &window, int *x, int *y) const;
 
     const std::string &Code() const { return code_; }
     const std::string &Name() const { return name_; }

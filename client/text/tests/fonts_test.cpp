@@ -94,6 +94,28 @@ TEST_F(Fonts, RowsMatchKeyAndCharacter) {
     EXPECT_EQ(t.Rows().size(), 3u);
 }
 
+TEST_F(Fonts, RowsBeyondAThousandAreIgnored) {
+    std::string rows;
+    for (int i = 0; i < 1002; ++i)
+        rows += FontLine("K" + std::to_string(i), "0000", "FFFF", "Face", "NNN", "10", "ANSI_CHARSET");
+    tree->Write("install/vembacom/tab/font.ini", rows);
+    FontTable t(1);
+    EXPECT_EQ(t.Rows().size(), 1000u);
+    EXPECT_EQ(t.Rows().back().key, "K999");
+    EXPECT_FALSE(tree->Has("data/vembacom/tab/font.ini"));  // installation only: no copy
+}
+
+TEST_F(Fonts, PopupsOpenOnTheSideTheLanguageReadsFrom) {
+    UiWindow frame(UiKind::Frame);
+    ASSERT_TRUE(frame.Create(nullptr, 1, {100, 50, 600, 450}));
+    UiWindow *button = frame.AddChild(UiKind::Button, 2, {10, 20, 90, 40});
+    LanguageTable t;
+    int x = 0, y = 0;
+    t.GetPopupOrigin(*button, &x, &y);
+    EXPECT_EQ(x, 190);
+    EXPECT_EQ(y, 70);
+}
+
 TEST_F(Fonts, OneFontMadePerLevelAndTheOldOneBack) {
     tree->Write("install/vembacom/tab/font.ini",
                 FontLine("TextBar", "0000", "05FF", "Latin", "NNN", "10", "ANSI_CHARSET") +
