@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(KeyTexts, ParseAndDisplay) {
+TEST(TextKeyTexts, ParseAndDisplay) {
     struct Case {
         const char *text;
         int flags, key;
@@ -44,7 +44,7 @@ TEST(KeyTexts, ParseAndDisplay) {
     EXPECT_EQ(VirtualKeyName(0x41), "");
 }
 
-TEST(AcceleratorTables, LimitsAndChanges) {
+TEST(TextAcceleratorTables, LimitsAndChanges) {
     AcceleratorTable t;
     EXPECT_EQ(t.GetHandle(), nullptr);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(t.AddKey(1000 + i, "Ctrl+VK_F1", false), 1);
@@ -79,9 +79,9 @@ public:
     std::vector<int> commands;
 };
 
-class KeyMaps : public TextTest {};
+class TextKeyMaps : public TextTest {};
 
-TEST_F(KeyMaps, TheKeyMapAnswersKeyDowns) {
+TEST_F(TextKeyMaps, TheKeyMapAnswersKeyDowns) {
     Owner owner;
     ASSERT_TRUE(owner.Create(nullptr, 1, {0, 0, 400, 300}));
     app->SetMainWindow(&owner);

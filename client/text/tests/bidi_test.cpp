@@ -57,7 +57,7 @@ TEST(TextDirections, FirstLetterAndShares) {
     for (const Case &c : cases) EXPECT_EQ(TextDirection(c.text), c.direction) << Utf8(c.text);
 }
 
-TEST(ArabicShaping, FormsOfBehAndAlef) {
+TEST(TextArabicShaping, FormsOfBehAndAlef) {
     struct Case {
         std::u16string in, out;
     } cases[] = {
@@ -76,9 +76,10 @@ TEST(ArabicShaping, FormsOfBehAndAlef) {
     }
 }
 
-TEST(ArabicShaping, AgreesWithHarfBuzz) {
+TEST(TextArabicShaping, AgreesWithHarfBuzz) {
     const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!HaveTool("hb-shape") || !std::ifstream(font)) GTEST_SKIP() << "hb-shape or its font missing";
+    ASSERT_TRUE(HaveTool("hb-shape") && std::ifstream(font))
+        << "hb-shape and DejaVu Sans (scripts/install-deps) are needed";
     // Words without lam-alef (HarfBuzz makes a ligature of it).
     const std::u16string words[] = {
         u"\u0628\u0628\u0628", u"\u0643\u062A\u0627\u0628", u"\u0645\u062F\u0631\u0633\u0629",
@@ -102,8 +103,8 @@ TEST(ArabicShaping, AgreesWithHarfBuzz) {
     }
 }
 
-TEST(VisualOrder, EqualsTheFribidiTool) {
-    if (!HaveTool("fribidi")) GTEST_SKIP() << "fribidi missing";
+TEST(TextVisualOrder, EqualsTheFribidiTool) {
+    ASSERT_TRUE(HaveTool("fribidi")) << "the fribidi tool (scripts/install-deps) is needed";
     // 200 mixed strings of Hebrew, Arabic, Latin, digits, blanks and punctuation.
     std::vector<std::u16string> lines;
     unsigned seed = 12345;
@@ -144,8 +145,9 @@ TEST(VisualOrder, EqualsTheFribidiTool) {
             ASSERT_EQ(map, vtol) << Utf8(l) << (rtl ? " rtl" : " ltr");
             for (size_t v = 0; v < map.size(); ++v) {
                 EXPECT_EQ(directions[v], levels[size_t(map[v])] % 2 ? 2 : 1) << Utf8(l);
-                if (l[size_t(map[v])] != u'(' && l[size_t(map[v])] != u')')
+                if (l[size_t(map[v])] != u'(' && l[size_t(map[v])] != u')') {
                     EXPECT_EQ(visual[v], l[size_t(map[v])]);
+                }
             }
         }
     }
@@ -155,7 +157,7 @@ TEST(VisualOrder, EqualsTheFribidiTool) {
     EXPECT_TRUE(visual.empty() && map.empty());
 }
 
-class Drawing : public TextTest {
+class TextDrawing : public TextTest {
 protected:
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
@@ -166,7 +168,7 @@ protected:
     UiPainter painter;
 };
 
-TEST_F(Drawing, CharactersInVisualOrderAlignedByTheText) {
+TEST_F(TextDrawing, CharactersInVisualOrderAlignedByTheText) {
     DrawBidiText(&painter, 0, 0, 300, 40, "ab \xD7\xA9\xD7\x9C", 7, 0, 1, 0x123456);
     ASSERT_FALSE(painter.Ops().empty());
     EXPECT_EQ(painter.Ops()[0].what, "fill");
@@ -191,7 +193,7 @@ TEST_F(Drawing, CharactersInVisualOrderAlignedByTheText) {
     EXPECT_EQ(painter.Ops()[0].what, "fill");
 }
 
-TEST_F(Drawing, ALoneMarkIsDrawnAfterItsSpacer) {
+TEST_F(TextDrawing, ALoneMarkIsDrawnAfterItsSpacer) {
     tree->Write("install/vembacom/tab/spacer.ini", "25CC 0300 036F\n");
     FontTable fonts;
     SetCurrentFontTable(&fonts);
@@ -207,7 +209,7 @@ TEST_F(Drawing, ALoneMarkIsDrawnAfterItsSpacer) {
     EXPECT_EQ(alone.cx, plain.cx + painter.Advance(0x25CC));
 }
 
-TEST_F(Drawing, FontsPerCharacter) {
+TEST_F(TextDrawing, FontsPerCharacter) {
     tree->Write("install/vembacom/tab/font.ini",
                 FontLine("TextBar", "0000", "05FF", "Latin", "NNN", "10", "ANSI_CHARSET") +
                     FontLine("TextBar", "0600", "FEFF", "Arabic", "NNN", "20", "ARABIC_CHARSET"));

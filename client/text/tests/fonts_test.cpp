@@ -7,9 +7,9 @@
 
 namespace {
 
-class Fonts : public TextTest {};
+class TextFonts : public TextTest {};
 
-TEST_F(Fonts, LanguagesAndTheirDirections) {
+TEST_F(TextFonts, LanguagesAndTheirDirections) {
     tree->Write("install/vembacom/tab/conv_lng.dat",
                 "! code, direction, name\nENG L English\nARA R Arabic\nXYZ X Other\nshort\n");
     LanguageTable t;
@@ -39,7 +39,7 @@ TEST_F(Fonts, LanguagesAndTheirDirections) {
     EXPECT_EQ(t.CurrentIndex(), 0);
 }
 
-TEST_F(Fonts, WithoutAFileEnglishStands) {
+TEST_F(TextFonts, WithoutAFileEnglishStands) {
     LanguageTable t;
     ASSERT_EQ(t.Count(), 1);
     EXPECT_EQ(t.Code(), "ENG");
@@ -47,7 +47,7 @@ TEST_F(Fonts, WithoutAFileEnglishStands) {
     EXPECT_EQ(t.Direction(), 'L');
 }
 
-TEST_F(Fonts, RowsMatchKeyAndCharacter) {
+TEST_F(TextFonts, RowsMatchKeyAndCharacter) {
     tree->Write("install/vembacom/tab/font.ini",
                 FontLine("ListBox####", "0000", "05FF", "Latin Face", "YNN", "12", "ANSI_CHARSET") +
                     FontLine("ListBox####", "0600", "06FF", "Arabic Face", "NYY", "14", "ARABIC_CHARSET") +
@@ -94,7 +94,7 @@ TEST_F(Fonts, RowsMatchKeyAndCharacter) {
     EXPECT_EQ(t.Rows().size(), 3u);
 }
 
-TEST_F(Fonts, RowsBeyondAThousandAreIgnored) {
+TEST_F(TextFonts, RowsBeyondAThousandAreIgnored) {
     std::string rows;
     for (int i = 0; i < 1002; ++i)
         rows += FontLine("K" + std::to_string(i), "0000", "FFFF", "Face", "NNN", "10", "ANSI_CHARSET");
@@ -105,7 +105,7 @@ TEST_F(Fonts, RowsBeyondAThousandAreIgnored) {
     EXPECT_FALSE(tree->Has("data/vembacom/tab/font.ini"));  // installation only: no copy
 }
 
-TEST_F(Fonts, PopupsOpenOnTheSideTheLanguageReadsFrom) {
+TEST_F(TextFonts, PopupsOpenOnTheSideTheLanguageReadsFrom) {
     UiWindow frame(UiKind::Frame);
     ASSERT_TRUE(frame.Create(nullptr, 1, {100, 50, 600, 450}));
     UiWindow *button = frame.AddChild(UiKind::Button, 2, {10, 20, 90, 40});
@@ -116,7 +116,7 @@ TEST_F(Fonts, PopupsOpenOnTheSideTheLanguageReadsFrom) {
     EXPECT_EQ(y, 70);
 }
 
-TEST_F(Fonts, OneFontMadePerLevelAndTheOldOneBack) {
+TEST_F(TextFonts, OneFontMadePerLevelAndTheOldOneBack) {
     tree->Write("install/vembacom/tab/font.ini",
                 FontLine("TextBar", "0000", "05FF", "Latin", "NNN", "10", "ANSI_CHARSET") +
                     FontLine("TextBar", "0600", "06FF", "Arabic", "NNN", "10", "ARABIC_CHARSET"));

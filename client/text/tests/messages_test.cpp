@@ -14,7 +14,7 @@ namespace {
 int g_closed_with = -1;
 void RecordClose(int code) { g_closed_with = code; }
 
-class Messages : public TextTest {
+class TextMessages : public TextTest {
 protected:
     void SetUp() override {
         TextTest::SetUp();
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(Messages, AnswersFollowTheButtonCodes) {
+TEST_F(TextMessages, AnswersFollowTheButtonCodes) {
     driver->ExpectBox("a\r\nb", IDOK);
     EXPECT_EQ(ShowMessage(nullptr, "Two", "s s", {"a", "b"}), 2);  // "O" answers 2
     EXPECT_EQ(driver->Boxes().back().title, "Two lines");
@@ -62,7 +62,7 @@ TEST_F(Messages, AnswersFollowTheButtonCodes) {
     EXPECT_EQ(driver->Boxes().back().title, "Error");
 }
 
-TEST_F(Messages, ArgumentsMustFitTheirConversions) {
+TEST_F(TextMessages, ArgumentsMustFitTheirConversions) {
     std::string text = "left over";
     // A number for a text, a missing argument, more than five conversions: the notice.
     driver->ExpectBox("Inconsistent with: \"d s\"", IDOK);
@@ -97,7 +97,7 @@ TEST_F(Messages, ArgumentsMustFitTheirConversions) {
     EXPECT_EQ(longer.size(), 255u);
 }
 
-TEST_F(Messages, DiagnosticsAnswerSilentlyWhenSwitchedOff) {
+TEST_F(TextMessages, DiagnosticsAnswerSilentlyWhenSwitchedOff) {
     tree->Write("data/vembacom/tab/vembacom.ini", "[Main]\ndiagnostic = N\n");
     EXPECT_EQ(ShowDiagnostic(nullptr, "Ask", "s", {"x"}), 3);
     EXPECT_EQ(ShowDiagnostic(nullptr, "Count", "d s", {1, "x"}), 2);  // "OC", default "C"
@@ -108,7 +108,7 @@ TEST_F(Messages, DiagnosticsAnswerSilentlyWhenSwitchedOff) {
     EXPECT_EQ(ShowDiagnostic(nullptr, "Ask", "s", {"x"}), 1);
 }
 
-TEST_F(Messages, ALogFileTakesTheTextInsteadOfABox) {
+TEST_F(TextMessages, ALogFileTakesTheTextInsteadOfABox) {
     std::FILE *log = std::tmpfile();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(ShowMessageOrLog(nullptr, log, "Count", "d s", {3, "five"}), 1);
@@ -120,7 +120,7 @@ TEST_F(Messages, ALogFileTakesTheTextInsteadOfABox) {
     EXPECT_TRUE(driver->Boxes().empty());
 }
 
-TEST_F(Messages, ErrorDatTexts) {
+TEST_F(TextMessages, ErrorDatTexts) {
     RequestErrorFields r;
     r.error_code = -7;
     EXPECT_TRUE(ShowErrorDatMessage(nullptr, "GLOBAL", r, false));
@@ -142,7 +142,7 @@ TEST_F(Messages, ErrorDatTexts) {
     EXPECT_FALSE(ShowErrorDatMessage(nullptr, "GLOBAL", missing, false));
 }
 
-TEST_F(Messages, ExitAppAfterNoConnectionClosesInOrder) {
+TEST_F(TextMessages, ExitAppAfterNoConnectionClosesInOrder) {
     RequestErrorFields r;
     r.error_code = -5;
     driver->ExpectBox("Close the program?", IDNO);
@@ -153,7 +153,7 @@ TEST_F(Messages, ExitAppAfterNoConnectionClosesInOrder) {
     EXPECT_EQ(g_closed_with, 1);
 }
 
-TEST_F(Messages, AServerErrorIsCaptionedByTheLastRequest) {
+TEST_F(TextMessages, AServerErrorIsCaptionedByTheLastRequest) {
     const char request[] = "C0101     GET       L-BIB";
     SetLastRequestText(request, sizeof request - 1);
     RequestErrorFields r;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Shipped : public TextTest {
+class TextShipped : public TextTest {
 protected:
     void SetUp() override {
         TextTest::SetUp();
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(Shipped, EveryFrameworkMessageIsThere) {
+TEST_F(TextShipped, EveryFrameworkMessageIsThere) {
     struct Case {
         const char *id, *types;
     } cases[] = {
@@ -49,7 +49,7 @@ TEST_F(Shipped, EveryFrameworkMessageIsThere) {
     EXPECT_TRUE(driver->Boxes().empty());
 }
 
-TEST_F(Shipped, EveryTransportCodeHasItsText) {
+TEST_F(TextShipped, EveryTransportCodeHasItsText) {
     for (int code : {-2, -4, -5, -6, -7, -11, -22, -33, -55, -90, -91, -92, -93, -94, -95, -96, -97, -98}) {
         RequestErrorFields r;
         r.error_code = code;
@@ -59,7 +59,7 @@ TEST_F(Shipped, EveryTransportCodeHasItsText) {
     }
 }
 
-TEST_F(Shipped, CaptionsStatusTextsLanguagesAndFonts) {
+TEST_F(TextShipped, CaptionsStatusTextsLanguagesAndFonts) {
     TextResources t;
     EXPECT_EQ(t.GetWindowText("RemoteServiceError", "Title", ""), "Server error");
     EXPECT_EQ(t.GetControlText("AnyDialog", "Btn", "OK", ""), "OK");

@@ -9,7 +9,7 @@
 
 namespace {
 
-class Texts : public TextTest {
+class TextFiles : public TextTest {
 protected:
     void SetUp() override {
         TextTest::SetUp();
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(Texts, ProgramCopyWinsAndCaptionsFallBack) {
+TEST_F(TextFiles, ProgramCopyWinsAndCaptionsFallBack) {
     TextResources t;
     EXPECT_EQ(t.Language(), "eng");
     EXPECT_EQ(t.GetWindowText("Dlg", "Title", ""), "Program title");
@@ -49,7 +49,7 @@ TEST_F(Texts, ProgramCopyWinsAndCaptionsFallBack) {
     EXPECT_EQ(status, -1);  // no common copy in German
 }
 
-TEST_F(Texts, LookupStatusesAndCacheKeys) {
+TEST_F(TextFiles, LookupStatusesAndCacheKeys) {
     TextResources t;
     int status = 9;
     EXPECT_EQ(t.Lookup("Dlg.Title", "window.dat", &status, true), "Common title");
@@ -64,7 +64,7 @@ TEST_F(Texts, LookupStatusesAndCacheKeys) {
     EXPECT_EQ(t.FindFile("window.dat", false)->entries.size(), 4u);  // the first "Dlg.Title" only
 }
 
-TEST_F(Texts, TheThirtyFirstFileIsNotLoaded) {
+TEST_F(TextFiles, TheThirtyFirstFileIsNotLoaded) {
     for (int i = 0; i < 31; ++i) tree->Program("eng", "f" + std::to_string(i) + ".dat", IdLine("id", "t"));
     TextResources t;
     int status = 0;
@@ -77,7 +77,7 @@ TEST_F(Texts, TheThirtyFirstFileIsNotLoaded) {
     EXPECT_EQ(t.LoadFile("f3.dat", false), 1);  // a cached file still answers
 }
 
-TEST(FormatMatches, Conversions) {
+TEST(TextFormatMatches, Conversions) {
     struct Case {
         const char *text, *types;
         bool matches;
@@ -96,7 +96,7 @@ TEST(FormatMatches, Conversions) {
         EXPECT_EQ(TextResources::FormatMatches(c.text, c.types), c.matches) << c.text << " / " << c.types;
 }
 
-TEST_F(Texts, DefinitionFilesAreReadInTheirCodePage) {
+TEST_F(TextFiles, DefinitionFilesAreReadInTheirCodePage) {
     tree->Program("eng", "statusbr.dat", IdLine("STANDARD_MESSAGE", "Pr\xEAt caf\xE9"));
     {
         TextResources t;
@@ -112,7 +112,7 @@ TEST_F(Texts, DefinitionFilesAreReadInTheirCodePage) {
     EXPECT_EQ(DefinitionCodePage(), 1252);
 }
 
-TEST_F(Texts, ReadLinesIntoHandsEachLineWithANewline) {
+TEST_F(TextFiles, ReadLinesIntoHandsEachLineWithANewline) {
     tree->Write("lines.txt", "one\r\ntwo\n");
     TextResources t;
     std::string got;

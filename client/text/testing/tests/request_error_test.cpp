@@ -23,7 +23,7 @@ namespace {
 
 ClientServerFixture fixture;
 
-class RequestErrorReal : public testing::Test {
+class TextRequestErrorReal : public testing::Test {
 public:
     static void SetUpTestSuite() { ASSERT_TRUE(fixture.Make("kv_text_request_error_")); }
     static void TearDownTestSuite() { fixture.Remove(); }
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<UiTestDriver> driver;
 };
 
-TEST_F(RequestErrorReal, AWrongPasswordShowsTheServersError) {
+TEST_F(TextRequestErrorReal, AWrongPasswordShowsTheServersError) {
     RequestErrorFields result = SessionStart("L-BIB", "WRONG");
     ASSERT_GT(result.error_code, 0) << fixture.Errors();
     ASSERT_FALSE(result.error_text.empty());
@@ -88,7 +88,7 @@ TEST_F(RequestErrorReal, AWrongPasswordShowsTheServersError) {
               "Server error (c0101 " + std::to_string(result.error_code) + ")");  // no action word
 }
 
-TEST_F(RequestErrorReal, ALibraryMissingFromTheDirectoryShowsItsTransportText) {
+TEST_F(TextRequestErrorReal, ALibraryMissingFromTheDirectoryShowsItsTransportText) {
     RequestErrorFields result = SessionStart("NOSUCH", "DEMO-ADMIN");
     ASSERT_EQ(result.error_code, -11);
     driver->ExpectBox("not in the library directory", IDOK);
