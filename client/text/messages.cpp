@@ -260,9 +260,10 @@ bool ShowErrorDatMessage(UiWindow *window, const std::string &section, RequestEr
             std::string line;
             bool found = false;
             ErrorEntry e;
+            const int page = DefinitionCodePage();
             while (std::getline(in, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (ParseErrorLine(line, &e) && e.section == section && e.number == code) {
+                if (ParseErrorLine(line, &e, page) && e.section == section && e.number == code) {
                     found = true;
                     break;
                 }

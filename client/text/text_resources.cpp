@@ -80,9 +80,9 @@ int DefinitionCodePage() {
     return number;
 }
 
-std::string DefinitionTextToUtf8(const std::string &field, size_t limit) {
+std::string DefinitionTextToUtf8(const std::string &field, size_t limit, int code_page) {
     std::string out;
-    int page = DefinitionCodePage();
+    int page = code_page != 0 ? code_page : DefinitionCodePage();
     if (page == 65001) {
         out = field;
     } else {
@@ -100,29 +100,32 @@ std::string DefinitionTextToUtf8(const std::string &field, size_t limit) {
     return out;
 }
 
-bool ParseTextLine(const std::string &raw, TextEntry *entry) {
+bool ParseTextLine(const std::string &raw, TextEntry *entry, int code_page) {
+    if (code_page == 0) code_page = DefinitionCodePage();
     std::string line = raw.substr(0, kTextLine);
     if (line.empty() || line[0] == '!' || line[0] == ' ') return false;
     entry->id = Column(line, 0, 40);
     entry->flag = line.size() > 40 ? line[40] : ' ';
-    entry->text = DefinitionTextToUtf8(Column(line, 41, std::string::npos), kEntryText);
+    entry->text = DefinitionTextToUtf8(Column(line, 41, std::string::npos), kEntryText, code_page);
     return true;
 }
 
-bool ParseMessageLine(const std::string &raw, MessageEntry *entry) {
+bool ParseMessageLine(const std::string &raw, MessageEntry *entry, int code_page) {
+    if (code_page == 0) code_page = DefinitionCodePage();
     std::string line = raw.substr(0, kMessageLine);
     if (line.size() < 30 || line[0] == '!') return false;
     line.resize(std::max<size_t>(line.size(), 60), ' ');
     entry->id = Column(line, 0, 30);
-    entry->title = DefinitionTextToUtf8(Column(line, 31, 20), 20);
+    entry->title = DefinitionTextToUtf8(Column(line, 31, 20), 20, code_page);
     entry->buttons = Column(line, 52, 3);
     entry->default_button = line[56];
     entry->icon = line[58];
-    entry->text = DefinitionTextToUtf8(Column(line, 60, std::string::npos), 255);
+    entry->text = DefinitionTextToUtf8(Column(line, 60, std::string::npos), 255, code_page);
     return true;
 }
 
-bool ParseErrorLine(const std::string &raw, ErrorEntry *entry) {
+bool ParseErrorLine(const std::string &raw, ErrorEntry *entry, int code_page) {
+    if (code_page == 0) code_page = DefinitionCodePage();
     std::string line = raw.substr(0, kErrorLine);
     if (line.size() < 65 || line[0] == '!') return false;
     entry->section = Column(line, 0, 40);
@@ -130,8 +133,8 @@ bool ParseErrorLine(const std::string &raw, ErrorEntry *entry) {
     char *end = nullptr;
     long n = std::strtol(number.c_str(), &end, 10);
     entry->number = end != number.c_str() ? int(n) : 0;
-    entry->title = DefinitionTextToUtf8(Column(line, 45, 20), 20);
-    entry->text = DefinitionTextToUtf8(Column(line, 66, std::string::npos), 255);
+    entry->title = DefinitionTextToUtf8(Column(line, 45, 20), 20, code_page);
+    entry->text = DefinitionTextToUtf8(Column(line, 66, std::string::npos), 255, code_page);
     return true;
 }
 
@@ -173,10 +176,11 @@ int TextResources::LoadFile(const std::string &file, bool common) {
     loaded->key = ((common ? "COM_" : "") + file).substr(0, 255);
     loaded->entries.reserve(50);
     std::string line;
+    const int page = DefinitionCodePage();
     while (ReadLine(in, &line, kTextLine)) {
         TextEntry entry;
         // The first entry of an id wins.
-        if (ParseTextLine(line, &entry) && !loaded->Find(entry.id))
+        if (ParseTextLine(line, &entry, page) && !loaded->Find(entry.id))
             loaded->entries.push_back(std::move(entry));
     }
     files_.push_back(std::move(loaded));
@@ -277,9 +281,10 @@ bool TextResources::FindMessage(const std::string &id, MessageEntry *entry,
         return false;
     }
     std::string line;
+    const int page = DefinitionCodePage();
     while (ReadLine(in, &line, kMessageLine)) {
         MessageEntry e;
-        if (ParseMessageLine(line, &e) && e.id == id) {
+        if (ParseMessageLine(line, &e, page) && e.id == id) {
             e.text = ExpandLineBreaks(e.text);
             *entry = e;
             return true;

@@ -107,19 +107,20 @@ TextResources *CurrentTextResources();
 void SetCurrentTextResources(TextResources *resources);
 
 // Readers of single lines, for the files' readers and the fuzz target; false: the line is
-// skipped. Fields are converted to UTF-8 from the definition code page.
-bool ParseTextLine(const std::string &line, TextEntry *entry);
-bool ParseMessageLine(const std::string &line, MessageEntry *entry);
+// skipped. Fields are converted to UTF-8 from the code page (0: DefinitionCodePage()).
+bool ParseTextLine(const std::string &line, TextEntry *entry, int code_page = 0);
+bool ParseMessageLine(const std::string &line, MessageEntry *entry, int code_page = 0);
 struct ErrorEntry {
     std::string section;
     int number = 0;
     std::string title, text;
 };
-bool ParseErrorLine(const std::string &line, ErrorEntry *entry);
+bool ParseErrorLine(const std::string &line, ErrorEntry *entry, int code_page = 0);
 
 /// The code page of the definition files: [Main] DefinitionCodePage of the common settings,
 /// "CP1252" by default; "UTF-8" (or 65001) reads them as they are. An unknown name counts as
 /// CP1252.
 int DefinitionCodePage();
-/// A field of a definition file in UTF-8, at most limit bytes (cut at a character's start).
-std::string DefinitionTextToUtf8(const std::string &field, size_t limit);
+/// A field of a definition file in UTF-8, at most limit bytes (cut at a character's start); code
+/// page 0: DefinitionCodePage().
+std::string DefinitionTextToUtf8(const std::string &field, size_t limit, int code_page = 0);
