@@ -150,6 +150,8 @@ bool TextResources::SetLanguage(const std::string &code) {
     std::string lower = Lower(code.substr(0, 3));
     bool changed = lower != language_;
     language_ = lower;
+    // The cached files are the old language's.
+    if (changed) files_.clear();
     return changed;
 }
 

@@ -54,7 +54,8 @@ public:
     TextResources();
     virtual ~TextResources() = default;
 
-    /// Stores the code in lower case; true when it differs from the one before.
+    /// Stores the code in lower case; true when it differs from the one before (the cache of
+    /// the old language's files is dropped).
     bool SetLanguage(const std::string &code);
     const std::string &Language() const { return language_; }
     /// 1 cached or loaded; 0 not cached with 30 files held; -1 when it cannot be opened.

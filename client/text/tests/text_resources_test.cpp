@@ -40,6 +40,10 @@ TEST_F(TextFiles, ProgramCopyWinsAndCaptionsFallBack) {
     EXPECT_EQ(t.GetWindowText("Dlg", "Two", "s"),
               "Format of message: Dlg.Two in File: window.dat, Inconsistent with: \"s\"");
 
+    // A change of language drops the files cached in the old one.
+    EXPECT_TRUE(t.SetLanguage("ger"));
+    EXPECT_EQ(t.GetWindowText("Dlg", "Title", ""), "Programmtitel");
+
     TextResources german;
     EXPECT_TRUE(german.SetLanguage("GER"));
     EXPECT_FALSE(german.SetLanguage("ger"));
