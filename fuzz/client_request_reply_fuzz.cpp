@@ -1,6 +1,6 @@
-// Replies of arbitrary bytes to the common client request classes: the first byte picks the
-// class, the rest is the reply record. Each class unpacks it over its whole wire buffer and
-// takes its rows; the row pointers stay inside the record's list, row texts within their room
+// Replies of arbitrary bytes to the client request classes: the first byte picks the class,
+// the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
+// rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/requests/common_requests.h"
+#include "client/requests/print_requests.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 6) {
+    switch (data[0] % 10) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -66,6 +67,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     case 4:
         RequestC0111::Instance()->Login(out, "L-BIB", "", "", "", "");
+        break;
+    case 6: {
+        RequestC0171 &service = *RequestC0171::Instance();
+        service.Send(out, "L-BIB", 3, "menu");
+        const DataBuffer &reply = service.Record().Msg().reply;
+        for (int32_t i = 0; i < service.RowCount(); ++i)
+            if (service.Row(i) < reply.data || service.Row(i) > reply.data + reply.length)
+                __builtin_trap();
+        break;
+    }
+    case 7: {
+        RequestC1201 &dir = *RequestC1201::Instance();
+        dir.Send(out, "L-BIB", 0);
+        const DataBuffer &lines = dir.Record().Msg().lines;
+        for (int32_t i = 0; i < dir.LineCount(); ++i)
+            if (dir.Line(i) < lines.data || dir.Line(i) > lines.data + lines.length)
+                __builtin_trap();
+        break;
+    }
+    case 8:
+        RequestC1205::Instance()->Send(out, "L-BIB", "LASER");
+        if (RequestC1205::Instance()->Count() > 200) __builtin_trap();
+        break;
+    case 9:
+        RequestC0180::Instance()->Send(out, "L-BIB");
+        if (RequestC0180::Instance()->Count() > RequestC0180::kPackages) __builtin_trap();
         break;
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");
