@@ -152,8 +152,9 @@ RequestResult RequestC1201::Send(RequestResult &out, const std::string &library,
         lines_.assign(static_cast<size_t>(m.no_lines > 0 ? m.no_lines : 0), nullptr);
         int32_t kept = 0;
         if (m.lines.data != nullptr && !lines_.empty())
+            // Server's lines: each length counts its text alone.
             kept = SplitList(m.lines.data, static_cast<int32_t>(m.lines.length), m.no_lines,
-                             lines_.data(), m.no_lines);
+                             lines_.data(), m.no_lines, false);
         lines_.resize(static_cast<size_t>(kept));
     }
     return ResultOf(out, record_);

@@ -157,7 +157,8 @@ RequestResult RequestWithParams::ClearParams(RequestResult &out, int32_t, int32_
 
 // ---- Lists ----
 
-int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room) {
+int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,
+                  bool countsDigits) {
     int32_t at = 0, kept = 0;
     while (kept < count && kept < room && at + 4 <= length) {
         int32_t entry = 0;
@@ -167,6 +168,7 @@ int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_
             if (c < '0' || c > '9') digits = false;
             entry = entry * 10 + (c - '0');
         }
+        if (!countsDigits) entry += 4;
         if (!digits || entry < 4) break;
         text[at] = '\0'; // ends the entry before
         rows[kept++] = text + at + 4;

@@ -170,8 +170,11 @@ public:
     int32_t second_count = 0;
 };
 
-/// Splits a list in place: entries of a four-digit length that counts its own digits, then the
-/// text. Walks at most count entries and room pointers; stops at the end of the text and at a
-/// length below 4; a NUL ends every entry's text (the last one's at where the walk stopped,
-/// within length). text must have room for length + 1 characters. Returns the entries kept.
-int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room);
+/// Splits a list in place: entries of a four-digit length that counts its own digits (with
+/// countsDigits false: the text alone, as Server's print-directory lines), then the text.
+/// Walks at most count entries and room pointers; stops at the end of the text, at a length
+/// that is not four digits and at a self-counting length below 4; a NUL ends every entry's
+/// text (the last one's at where the walk stopped, within length). text must have room for
+/// length + 1 characters. Returns the entries kept.
+int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,
+                  bool countsDigits = true);

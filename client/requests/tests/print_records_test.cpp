@@ -210,7 +210,7 @@ TEST_F(PrintRecords, PrintDirectoryPagesUntilNoMore) {
     auto page = [](int from, int count, const char *more) {
         std::string lines;
         for (int i = from; i < from + count; ++i)
-            lines += Entry("file" + std::to_string(i) + ".prt");
+            lines += Part("file" + std::to_string(i) + ".prt"); // Server's form: the text alone
         return Head("C1201") + Pad("/print", 100) + more + Digits(from, 4) + Digits(count, 4) +
                lines;
     };

@@ -270,6 +270,7 @@ TEST(SplitList, StopsAtTheEndOfTheFieldAndAtALengthBelowFour) {
         std::string list;
         int32_t count;
         std::vector<std::string> rows;
+        bool countsDigits = true;
     } cases[] = {
         {"three entries", "0005A0006BB0004", 3, {"A", "BB", ""}},
         {"count above the entries", "0005A", 9, {"A"}},
@@ -277,13 +278,16 @@ TEST(SplitList, StopsAtTheEndOfTheFieldAndAtALengthBelowFour) {
         {"length below 4", "0005A0003BB", 2, {"A"}},
         {"not digits", "0005Ax00xBB", 2, {"A"}},
         {"three digits left", "0005A000", 2, {"A"}},
+        {"lengths of the text alone", "0001A00000002BB", 3, {"A", "", "BB"}, false},
+        {"text alone running past the end", "0001A0009BB", 2, {"A", "BB"}, false},
     };
     for (Row &c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.list;
         char *rows[3] = {};
         int32_t kept =
-            SplitList(text.data(), static_cast<int32_t>(c.list.size()), c.count, rows, 3);
+            SplitList(text.data(), static_cast<int32_t>(c.list.size()), c.count, rows, 3,
+                      c.countsDigits);
         ASSERT_EQ(kept, static_cast<int32_t>(c.rows.size()));
         for (int32_t i = 0; i < kept; ++i)
             EXPECT_EQ(std::string(rows[i]), c.rows[static_cast<size_t>(i)]);
