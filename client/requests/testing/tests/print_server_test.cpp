@@ -1,16 +1,18 @@
 // The print, batch-service and job-manager request classes against the real Server on the demo
-// runtime: the print directory listed page by page, the print files of a target listed and
-// acknowledged, the batch log, the template packages, a batch service's files, and the two
-// codes Server has no handler for.
+// runtime: the print directory listed page by page, the spooler's cycle over the print files
+// of a target (listed, fetched, acknowledged only when fetched), the batch log, the template
+// packages, a batch service's files, and the two codes Server has no handler for.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "client/core/settings.h"
+#include "client/requests/file_transfer.h"
 #include "client/requests/print_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -90,14 +92,32 @@ TEST_F(PrintRequests, PrintDirectoryPagesThenTheSpoolerCycleOfOneTarget) {
     std::set<std::string> listed = {baseName(files.FileName(0)), baseName(files.FileName(1))};
     EXPECT_EQ(listed, (std::set<std::string>{"laser1.prt", "LASER2"}));
     EXPECT_STREQ(files.FileName(2), ""); // past the count: as packed
-    for (const std::string &name : listed) {
+    // The spooler's cycle: fetch each by its full name, acknowledge only a fetch that
+    // succeeded. LASER2's local target is a folder, so its fetch fails.
+    std::string spool = fixture.Runtime().dir() + "/spool";
+    fs::create_directories(spool + "/LASER2");
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        std::string path = files.FileName(i), name = baseName(path);
+        RequestResult got;
+        TransferFile(got, fixture.Address(), spool + "/" + name, path, true, false,
+                     SilentFileTransfer::kGet);
+        SCOPED_TRACE(name);
+        if (got.error_code != 0) {
+            EXPECT_EQ(name, "LASER2");
+            EXPECT_EQ(got.error_code, kTransferLocal);
+            continue;
+        }
+        std::ifstream in(spool + "/" + name);
+        std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fetched, "print file " + name);
         RequestC1204::Instance()->Send(out, "L-BIB", name);
         EXPECT_EQ(out.error_code, 0) << out.error_text;
-        EXPECT_FALSE(fs::exists(print + "/" + name)) << name;
     }
+    EXPECT_FALSE(fs::exists(print + "/laser1.prt")); // fetched, acknowledged, taken away
+    EXPECT_TRUE(fs::exists(print + "/LASER2"));      // its fetch failed: not acknowledged
     EXPECT_TRUE(fs::exists(print + "/xlaser"));
     files.Send(out, "L-BIB", "LASER");
-    EXPECT_EQ(files.Count(), 0);
+    EXPECT_EQ(files.Count(), 1);
 }
 
 TEST_F(PrintRequests, BatchLogTemplatesAndServiceFiles) {
