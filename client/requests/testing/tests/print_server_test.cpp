@@ -122,10 +122,23 @@ TEST_F(PrintRequests, PrintDirectoryPagesThenTheSpoolerCycleOfOneTarget) {
 
 TEST_F(PrintRequests, BatchLogTemplatesAndServiceFiles) {
     RequestResult out;
+    // The batch log named by C1202, then fetched.
+    std::ofstream(fixture.Runtime().dir() + "/run/util.log")
+        << "JOB 000042 IMPORT FILE=a.mrc 2026/12/24 09:05:11 START\n"
+        << "JOB 000042 IMPORT 2026/12/24 09:07:02 END\n";
     RequestC1202 &log = *RequestC1202::Instance();
     log.Send(out, "L-BIB", 0);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_NE(log.FileName().find("batch_log"), std::string::npos) << log.FileName();
+    std::string fetched = fixture.Runtime().dir() + "/batch_log.local";
+    RequestResult got;
+    TransferFile(got, fixture.Address(), fetched, log.FileName(), true, false,
+                 SilentFileTransfer::kGet);
+    ASSERT_EQ(got.error_code, 0);
+    std::ifstream in(fetched);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(static_cast<int32_t>(text.size()), log.Record().Msg().file_size);
+    EXPECT_NE(text.find("IMPORT"), std::string::npos) << text;
 
     RequestC0180 &packages = *RequestC0180::Instance();
     packages.Send(out, "L-BIB");
