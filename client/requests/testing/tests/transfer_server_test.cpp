@@ -1,7 +1,8 @@
 // File transfer against the real Server on the demo runtime: gets of every size class (raw,
 // and sent compressed and unpacked), a path Server refuses, folders created for the target,
-// puts of an empty, a CR LF text and a binary file, the login check before the first transfer
-// of a connection, and no temporary file left after any of them.
+// puts of an empty, a CR LF text and a binary file, a fetched file taken away to Scratch, the
+// login check before the first transfer of a connection, and no temporary file left after any
+// of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +73,9 @@ public:
         fs::create_directories(local);
         ClientServerSetup setup;
         setup.clientMain = "TempDir=" + tempDir + "\n";
+        // A fetched file taken away goes to Scratch (the line added after Print's).
+        fs::create_directories(fixture.Runtime().dir() + "/run/scratch");
+        setup.serverKeys = {{"Print", "../run/print\nScratch           = ../run/scratch"}};
         ASSERT_TRUE(fixture.Start(setup, 5)) << fixture.Errors();
         SetLoginState(Admin());
         SocketCleanup();
@@ -162,6 +166,18 @@ TEST_F(Transfer, PutsOfEmptyTextAndBinaryFiles) {
     EXPECT_EQ(readFile(local + "/text-back"), "line one\nline two\n");
     EXPECT_EQ(readFile(print() + "/text.prt"), "line one\nline two\n");
     EXPECT_EQ(readFile(print() + "/binary.prt"), binary);
+}
+
+TEST_F(Transfer, TakenAwayFileGoesToScratch) {
+    fs::create_directories(print());
+    writeFile(print() + "/away.prt", "taken away");
+    RequestResult out;
+    TransferFile(out, fixture.Address(), local + "/away", print() + "/away.prt", true, true,
+                 SilentFileTransfer::kGet);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(readFile(local + "/away"), "taken away");
+    EXPECT_FALSE(fs::exists(print() + "/away.prt"));
+    EXPECT_EQ(readFile(fixture.Runtime().dir() + "/run/scratch/away.prt"), "taken away");
 }
 
 TEST_F(Transfer, LoginCheckOnANewConnection) {
