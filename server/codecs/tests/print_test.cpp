@@ -48,10 +48,10 @@ std::vector<trip::Case> Cases() {
     return {
         // A client's listing request: the reply fields stand empty after the request fields.
         {"C1201 request", TRIP_CODEC(C1201), 1, c1201req, c1201head + N(0, 4), c1201req, 4},
-        {"C1201 reply", TRIP_CODEC(C1201), 0, c1201, c1201head + N(2, 4) + lines, c1201req,
-         static_cast<int32_t>(4 + lines.size())},
+        // A front end reads the lines it asked for.
+        {"C1201 reply", TRIP_CODEC(C1201), 0, c1201, c1201head + N(2, 4) + lines, c1201, 0},
         // An empty listing: the reply ends after no_lines.
-        {"C1201 empty reply", TRIP_CODEC(C1201), 0, c1201req, c1201head + N(0, 4), c1201req, 4},
+        {"C1201 empty reply", TRIP_CODEC(C1201), 0, c1201req, c1201head + N(0, 4), c1201req, 0},
         {"C1202 request", TRIP_CODEC(C1202), 1, c1202, N(1234, 6) + T("/tmp/batch.log", 255), c1202,
          0},
         {"C1202 reply", TRIP_CODEC(C1202), 0, c1202, N(1234, 6) + T("/tmp/batch.log", 255), c1202,
@@ -70,8 +70,8 @@ std::vector<trip::Case> Cases() {
          0,
          c1205,
          T("LASER", 10) + N(2, 4) + c1205entries,
-         {{"target", "LASER"}, {"no_lines", "2"}},
-         260},
+         c1205,
+         0},
     };
 }
 

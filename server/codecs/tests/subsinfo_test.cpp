@@ -202,8 +202,9 @@ std::vector<Case> Cases() {
           0,
           {{"key_type", "Z303"}, {"search_text", "DOE"}, {"no_lines", "3"}, {"dsp", dsp}},
           T("Z303", 5) + " " + T("DOE", 510) + N(3, 4) + dsp,
-          {{"key_type", "Z303"}, {"search_text", "DOE"}},
-          static_cast<int32_t>(4 + dsp.size())},
+          // a front end reads the list it asked for
+          {{"key_type", "Z303"}, {"search_text", "DOE"}, {"no_lines", "3"}, {"dsp", dsp}},
+          0},
          {},
          {}},
         {{"C0159 request",

@@ -1,0 +1,179 @@
+#include "client/requests/request_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "server/foundation/lst.h"
+
+RequestResult LastRequestResult;
+
+namespace {
+
+std::vector<RequestRegistry::Deleter> &deleters() {
+    static std::vector<RequestRegistry::Deleter> table;
+    return table;
+}
+
+LibraryDirectory *requestDirectory = nullptr;
+RequestServerCall requestCall = nullptr;
+std::string requestLanguage = "ENG";
+
+int directoryCall(const std::string &library, char *buffer, int32_t &length, int32_t size,
+                  bool cache) {
+    if (requestDirectory == nullptr) return kCallNoLibrary;
+    return requestDirectory->ServerCall(library, buffer, length, size, cache);
+}
+
+// Copies at most width characters of text into a field of width + 1.
+void setField(char *field, size_t width, const char *text) {
+    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text != nullptr ? text : "");
+}
+
+void copyResult(RequestResult &to, int32_t code, int32_t control, const char *alpha,
+                const char *text, const char *message) {
+    to.error_code = code;
+    to.error_control_id = control;
+    setField(to.error_alpha, sizeof to.error_alpha - 1, alpha);
+    setField(to.error_text, sizeof to.error_text - 1, text);
+    setField(to.message_text, sizeof to.message_text - 1, message);
+}
+
+} // namespace
+
+// ---- Registry ----
+
+void RequestRegistry::Add(Deleter deleter) { deleters().push_back(deleter); }
+
+void RequestRegistry::DeleteAll() {
+    // A deleter that creates another singleton appends it; it is deleted in its turn.
+    for (size_t i = 0; i < deleters().size(); ++i)
+        deleters()[i]();
+    deleters().clear();
+}
+
+int RequestRegistry::Count() { return static_cast<int>(deleters().size()); }
+
+// ---- Settings of the send cycle ----
+
+void SetRequestDirectory(LibraryDirectory *directory) { requestDirectory = directory; }
+void SetRequestServerCall(RequestServerCall call) { requestCall = call; }
+void SetRequestLanguage(const std::string &code) { requestLanguage = code.substr(0, 3); }
+const std::string &RequestLanguage() { return requestLanguage; }
+
+// ---- Records ----
+
+RequestRecordBase::RequestRecordBase(const CodecDesc &desc, const char *code, int32_t size)
+    : desc_(desc), code_(code), wire_(static_cast<size_t>(size), ' ') {}
+
+void RequestRecordBase::Reset() {
+    std::fill(wire_.begin(), wire_.end(), ' ');
+    CDC_Ini(desc_, message_);
+    setField(Header().service, IFC_W_SERVICE, code_);
+}
+
+int RequestRecordBase::Pack() {
+    int32_t length = 0;
+    char *cursor = wire_.data();
+    return CDC_Put(length, cursor, desc_, message_, 1, Size());
+}
+
+int RequestRecordBase::Unpack() {
+    int32_t remaining = Size();
+    char *cursor = wire_.data();
+    return CDC_Get(remaining, cursor, desc_, message_, 1);
+}
+
+void RequestRecordBase::Release() {
+    if (message_ == nullptr) return;
+    for (int i = 0; i < desc_.nrows; ++i) {
+        const CodecRow &r = desc_.rows[i];
+        char *at = static_cast<char *>(message_) + r.offset;
+        if (r.kind == CK_DATA)
+            MEM_DataFree(reinterpret_cast<DataBuffer *>(at));
+        else if (r.kind == CK_IDLIST || r.kind == CK_SLOTS)
+            LST_Free(reinterpret_cast<IdList *>(at));
+        else if (r.kind == CK_GROUP)
+            i += r.nrows; // entry rows hold no areas in the client's codes
+    }
+    message_ = nullptr;
+}
+
+// ---- Base ----
+
+RequestResult RequestBase::SetResult(RequestResult &out, int32_t errorCode,
+                                     int32_t errorControlId, const char *errorAlpha,
+                                     const char *errorText) {
+    return SetResultWithText(out, errorCode, errorControlId, errorAlpha, errorText, "");
+}
+
+RequestResult RequestBase::SetResultWithText(RequestResult &out, int32_t errorCode,
+                                             int32_t errorControlId, const char *errorAlpha,
+                                             const char *errorText, const char *messageText) {
+    copyResult(result_, errorCode, errorControlId, errorAlpha, errorText, messageText);
+    out = result_;
+    return out;
+}
+
+void RequestBase::FillHeader(RequestRecordBase &record, const char *action,
+                             const std::string &library) {
+    MessageHeader &h = record.Header();
+    const LoginState &login = CurrentLogin();
+    setField(h.action, IFC_W_ACTION, action);
+    setField(h.library, IFC_W_LIBRARY, library.c_str());
+    setField(h.con_lng, IFC_W_CON_LNG, RequestLanguage().c_str());
+    setField(h.user_name, IFC_W_USER_NAME, login.userName.c_str());
+    setField(h.user_password, IFC_W_USER_PASSWORD, login.password.c_str());
+}
+
+int32_t RequestBase::Exchange(RequestRecordBase &record, const std::string &library, bool cache) {
+    int32_t length = record.Size();
+    record.Pack();
+    RequestServerCall call = requestCall != nullptr ? requestCall : directoryCall;
+    int status = call(library, record.Wire(), length, record.Size(), cache);
+    record.Unpack();
+    if (status < 0) record.Header().error_code = status;
+    return record.Header().error_code;
+}
+
+RequestResult RequestBase::ResultOf(RequestResult &out, RequestRecordBase &record) {
+    const MessageHeader &h = record.Header();
+    return SetResult(out, h.error_code, h.error_control_id, h.error_alpha, h.error_text);
+}
+
+// ---- Paged lists ----
+
+RequestResult RequestWithParams::ClearParams(RequestResult &out, int32_t, int32_t count) {
+    int32_t n = std::clamp(count, 0, kLines);
+    for (int32_t i = 0; i < n; ++i)
+        lines[i] = nullptr;
+    line_count = n;
+    result_.error_code = 0;
+    out = result_;
+    return out;
+}
+
+// ---- Lists ----
+
+int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,
+                  bool countsDigits) {
+    int32_t at = 0, kept = 0;
+    while (kept < count && kept < room && at + 4 <= length) {
+        int32_t entry = 0;
+        bool digits = true;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[at + k];
+            if (c < '0' || c > '9') digits = false;
+            entry = entry * 10 + (c - '0');
+        }
+        if (!countsDigits) entry += 4;
+        if (!digits || entry < 4) break;
+        text[at] = '\0'; // ends the entry before
+        rows[kept++] = text + at + 4;
+        at = std::min(at + entry, length);
+    }
+    text[at] = '\0';
+    return kept;
+}

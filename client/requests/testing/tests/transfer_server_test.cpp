@@ -1,0 +1,197 @@
+// File transfer against the real Server on the demo runtime: gets of every size class (raw,
+// and sent compressed and unpacked), a path Server refuses, folders created for the target,
+// puts of an empty, a CR LF text and a binary file, a fetched file taken away to Scratch, the
+// login check before the first transfer of a connection, and no temporary file left after any
+// of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "client/core/settings.h"
+#include "client/requests/file_transfer.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
+#include "client/transport/testing/client_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture fixture;
+std::string tempDir, local;
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void writeFile(const std::string &path, const std::string &data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Bytes that compress but are not all alike.
+std::string bytes(size_t n) {
+    std::string out(n, '\0');
+    unsigned value = 7;
+    for (size_t i = 0; i < n; ++i) {
+        value = value * 1103515245u + 12345u;
+        out[i] = static_cast<char>((value >> 16) % 64 + (i % 3 == 0 ? 0 : 32));
+    }
+    return out;
+}
+
+size_t tempFiles() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(tempDir))
+        ++n;
+    return n;
+}
+
+LoginState Admin(const std::string &password = "DEMO-ADMIN") {
+    LoginState login;
+    login.program = 5;
+    login.userName = "SYS";
+    login.password = password;
+    return login;
+}
+
+class Transfer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_transfer_"));
+        tempDir = fixture.Runtime().dir() + "/client-temp";
+        local = fixture.Runtime().dir() + "/local";
+        fs::create_directories(tempDir);
+        fs::permissions(tempDir, fs::perms::owner_all);
+        fs::create_directories(local);
+        ClientServerSetup setup;
+        setup.clientMain = "TempDir=" + tempDir + "\n";
+        // A fetched file taken away goes to Scratch (the line added after Print's).
+        fs::create_directories(fixture.Runtime().dir() + "/run/scratch");
+        setup.serverKeys = {{"Print", "../run/print\nScratch           = ../run/scratch"}};
+        ASSERT_TRUE(fixture.Start(setup, 5)) << fixture.Errors();
+        SetLoginState(Admin());
+        SocketCleanup();
+        CreateServerConnection();
+    }
+    static void TearDownTestSuite() {
+        DestroyServerConnection();
+        fixture.Stop();
+        fixture.Remove();
+        SetDataRoot("");
+        SetInstallRoot("");
+    }
+
+protected:
+    void TearDown() override { SetLoginState(Admin()); }
+    std::string print() const { return fixture.Runtime().dir() + "/run/print"; }
+    int Get(const std::string &server, const std::string &target, bool binary = true) {
+        RequestResult out;
+        return TransferFile(out, fixture.Address(), target, server, binary, false,
+                            SilentFileTransfer::kGet)
+            .error_code;
+    }
+    int Put(const std::string &source, const std::string &server, bool binary = true) {
+        RequestResult out;
+        return TransferFile(out, fixture.Address(), source, server, binary, false,
+                            SilentFileTransfer::kPut)
+            .error_code;
+    }
+};
+
+TEST_F(Transfer, GetsOfEverySize) {
+    fs::create_directories(print());
+    struct Row {
+        const char *name;
+        size_t size;
+        int rc;
+    } rows[] = {
+        {"empty", 0, kTransferSize},
+        {"50000, raw", 50000, 0},
+        {"50001, sent compressed", 50001, 0},
+        {"200000", 200000, 0},
+        {"400000", 400000, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string data = bytes(r.size);
+        writeFile(print() + "/get.prt", data);
+        std::string target = local + "/got";
+        fs::remove(target);
+        EXPECT_EQ(Get(print() + "/get.prt", target), r.rc);
+        if (r.rc == 0) {
+            EXPECT_EQ(readFile(target), data);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(tempFiles(), 0u);
+    }
+}
+
+TEST_F(Transfer, RefusedPathFoldersAndTextMode) {
+    std::string target = local + "/refused";
+    EXPECT_EQ(Get("/etc/passwd", target), kTransferPath);
+    EXPECT_FALSE(fs::exists(target));
+
+    writeFile(print() + "/deep.prt", "deep file");
+    EXPECT_EQ(Get(print() + "/deep.prt", local + "/a/b/c/file"), 0);
+    EXPECT_EQ(readFile(local + "/a/b/c/file"), "deep file");
+
+    // Text mode: LF from the wire becomes CR LF here.
+    writeFile(print() + "/lines.prt", "one\ntwo\n");
+    EXPECT_EQ(Get(print() + "/lines.prt", local + "/lines", false), 0);
+    EXPECT_EQ(readFile(local + "/lines"), "one\r\ntwo\r\n");
+    EXPECT_EQ(tempFiles(), 0u);
+}
+
+TEST_F(Transfer, PutsOfEmptyTextAndBinaryFiles) {
+    writeFile(local + "/empty", "");
+    EXPECT_EQ(Put(local + "/empty", print() + "/empty.prt"), kTransferSize);
+    EXPECT_FALSE(fs::exists(print() + "/empty.prt"));
+
+    writeFile(local + "/crlf", "line one\r\nline two\r\n");
+    EXPECT_EQ(Put(local + "/crlf", print() + "/text.prt", false), 0);
+    std::string binary = bytes(250000);
+    writeFile(local + "/binary", binary);
+    EXPECT_EQ(Put(local + "/binary", print() + "/binary.prt"), 0);
+    // Server answers nothing after the data: a get after each put shows what it stored.
+    EXPECT_EQ(Get(print() + "/text.prt", local + "/text-back"), 0);
+    EXPECT_EQ(readFile(local + "/text-back"), "line one\nline two\n");
+    EXPECT_EQ(readFile(print() + "/text.prt"), "line one\nline two\n");
+    EXPECT_EQ(readFile(print() + "/binary.prt"), binary);
+}
+
+TEST_F(Transfer, TakenAwayFileGoesToScratch) {
+    fs::create_directories(print());
+    writeFile(print() + "/away.prt", "taken away");
+    RequestResult out;
+    TransferFile(out, fixture.Address(), local + "/away", print() + "/away.prt", true, true,
+                 SilentFileTransfer::kGet);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(readFile(local + "/away"), "taken away");
+    EXPECT_FALSE(fs::exists(print() + "/away.prt"));
+    EXPECT_EQ(readFile(fixture.Runtime().dir() + "/run/scratch/away.prt"), "taken away");
+}
+
+TEST_F(Transfer, LoginCheckOnANewConnection) {
+    writeFile(print() + "/check.prt", "checked");
+    SocketClose(); // the next transfer starts on a new connection
+    EXPECT_EQ(Get(print() + "/check.prt", local + "/check"), 0);
+    EXPECT_EQ(readFile(local + "/check"), "checked");
+
+    SocketClose();
+    SetLoginState(Admin("WRONG"));
+    int rc = Get(print() + "/check.prt", local + "/check-wrong");
+    EXPECT_GT(rc, 0); // Server's answer to the login check
+    EXPECT_FALSE(fs::exists(local + "/check-wrong"));
+    EXPECT_EQ(tempFiles(), 0u);
+}
+
+} // namespace

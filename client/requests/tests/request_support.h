@@ -1,0 +1,72 @@
+// Helpers of the request tests: request and reply bytes built by hand from the layouts, and a
+// server call that records each request and answers with the next recorded reply.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+/// text cut or blank-padded to width.
+std::string Pad(const std::string &text, size_t width);
+/// A number zero-filled to width.
+std::string Digits(long value, size_t width);
+
+/// The 2255-character header (short: the 255-character form) as a client packs it.
+struct HeaderBytes {
+    std::string service, action, library, language = "ENG", user = "CLERK",
+                                                   password = "SECRET";
+    int code = 0, control = 0;
+    std::string alpha, text, message;
+    std::string Bytes(bool shortForm = false) const;
+};
+
+/// A list entry whose four-digit length counts its own digits.
+std::string Entry(const std::string &text);
+/// A list part whose four-digit length counts only its text.
+std::string Part(const std::string &text);
+
+/// Installs the recording call (SetRequestServerCall); Uninstall restores the directory's.
+void InstallRecordedCall();
+void UninstallRecordedCall();
+/// The replies the call answers with, in order; with none left a call fails with -5 and the
+/// buffer keeps the request.
+std::deque<std::string> &RecordedReplies();
+/// The requests the call received, as sent (the whole buffer).
+std::vector<std::string> &SentRequests();
+
+/// A listener on 127.0.0.1 whose accepted connections are served one after the other by the
+/// serve function on the peer's own thread, until the peer is destroyed.
+class ScriptedPeer {
+public:
+    using Serve = std::function<void(int fd, int connection)>;
+    explicit ScriptedPeer(Serve serve);
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer &) = delete;
+    ScriptedPeer &operator=(const ScriptedPeer &) = delete;
+    std::string Address() const;
+    int Connections() const { return connections_; }
+
+private:
+    Serve serve_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+/// Reads exactly n bytes (fewer when the connection ends).
+std::string ReadExactly(int fd, size_t n);
+/// One request frame's decoded payload (method 3, no encryption), or empty at the end.
+std::string ReadRequestPayload(int fd);
+/// A reply frame of the record as Server sends it (method 3, no encryption).
+std::string ReplyFrame(const std::string &record);
+/// Writes all bytes; false when a write fails.
+bool WriteAll(int fd, const std::string &bytes);
+/// The client roots in a new folder with library.ini naming address as "L-BIB" and the
+/// common ini's [Main] lines; returns the folder (removed by the caller).
+std::string UseClientRoots(const std::string &address, const std::string &mainLines);
