@@ -340,6 +340,11 @@ int ADM_Login() {
         if (rc == 0) rc = LOG_PutString("ADMUSER", formUser);
         if (rc == 0) rc = LOG_PutString("ADMPASS", sealed.c_str());
         if (rc != 0) return rc;
+        // Server keeps the result sets of the session's calls under this id (DBA_C9010).
+        std::string server;
+        rc = ADM_ServerSession(LOG_GetSessionId(), &server);
+        if (rc == 0) rc = LOG_PutString("SRVSESSION", server.c_str());
+        if (rc != 0) return rc;
     }
     const char *file = FRM_GetReplyVal("FILE");
     if (file != nullptr) LOG_PutString("EXTF", file);

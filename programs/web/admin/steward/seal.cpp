@@ -2,6 +2,7 @@
 #include "programs/web/admin/steward/seal.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -114,5 +115,24 @@ int ADM_OpenPassword(const char *sealed, char *clear, size_t room) {
     std::memcpy(clear, plain.data(), static_cast<size_t>(n));
     clear[n] = 0;
     OPENSSL_cleanse(plain.data(), plain.size());
+    return 0;
+}
+
+int ADM_ServerSession(const char *webSession, std::string *id) {
+    id->clear();
+    Key key;
+    if (!readKey(key)) return refuse("ADM_ServerSession", "AdminKey");
+    std::string data = std::string("SRVSESSION:") + (webSession != nullptr ? webSession : "");
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (HMAC(EVP_sha256(), key.bytes, KEY_BYTES, reinterpret_cast<const unsigned char *>(data.data()),
+             data.size(), mac, &n) == nullptr || n < ADM_SERVER_SESSION / 2)
+        return refuse("ADM_ServerSession", "hmac");
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < ADM_SERVER_SESSION / 2; ++i) {
+        *id += digits[mac[i] >> 4];
+        *id += digits[mac[i] & 15];
+    }
+    OPENSSL_cleanse(mac, sizeof mac);
     return 0;
 }

@@ -269,6 +269,82 @@ TEST_F(Commands, TheSetIsPagedAndItsRecordShown) {
     web->set("Communication", "Port", std::to_string(web->relay.port()));
 }
 
+// The session ids the C9010 requests the relay saw name in their envelope after ";WAD;".
+std::vector<std::string> envelopeSessions() {
+    std::vector<std::string> out;
+    for (const auto &c : web->relay.connections())
+        for (const std::string &f : webharness::frames(c.request)) {
+            std::string p = webharness::payload(f);
+            if (p.size() <= 100 || p.compare(20, 5, ";WAD;") != 0) continue;
+            std::string id = p.substr(25, 75);
+            id.erase(id.find_last_not_of(' ') + 1);
+            out.push_back(id);
+        }
+    return out;
+}
+
+TEST_F(Commands, TheSetOfASearchIsPagedAndShownInTheRequestsAfterIt) {
+    // Each request is a connection of its own: Server finds the set under the session's id.
+    std::string found = post({"CMD=SEARCH", "QUERY=WTI=computer", "FILE=BIB"});
+    ASSERT_NE(found.find("CMD=DISPLAY&amp;NO=1\">"), std::string::npos) << found;
+    std::string listed = post({"CMD=LIST_SET"});
+    EXPECT_EQ(listed.find("not there"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("<span id=\"position\">1 / "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("CMD=DISPLAY&amp;NO=1\">"), std::string::npos) << listed;
+    std::string again = post({"CMD=LIST_SET", "START=1", "PREV=Previous"});
+    EXPECT_NE(again.find("<span id=\"position\">1 / "), std::string::npos) << again;
+    std::string marc = post({"CMD=DISPLAY", "NO=1", "FORMAT=FULL"});
+    EXPECT_EQ(marc.find("not there"), std::string::npos) << marc;
+    EXPECT_NE(marc.find("<span id=\"position\">1 / "), std::string::npos) << marc;
+    std::string other = post({"CMD=DISPLAY", "NO=1", "FORMAT=ISBD"});
+    EXPECT_EQ(other.find("not there"), std::string::npos) << other;
+    EXPECT_NE(marc, other);
+
+    // One id for every request of the web session: 20 hex digits, not the web session's id.
+    std::vector<std::string> ids = envelopeSessions();
+    ASSERT_GE(ids.size(), 5u);
+    for (const std::string &id : ids) EXPECT_EQ(id, ids[0]);
+    EXPECT_TRUE(std::regex_match(ids[0], std::regex("[0-9a-f]{20}"))) << ids[0];
+    EXPECT_EQ(session.find(ids[0]), std::string::npos);
+    EXPECT_EQ(webharness::readFile(web->dir() + "/cgi-stderr.log").find(ids[0]), std::string::npos);
+}
+
+TEST_F(Commands, TheRecordEditorStoresAChangedAndANewSubfield) {
+    // The server's edit form as the browser sends it back: every text and hidden input in
+    // order, check boxes unchecked.
+    std::string form = post({"CMD=XGETREC", "IDN=2"});
+    ASSERT_NE(form.find("name=\"MAIN\" value=\"245\""), std::string::npos) << form;
+    std::vector<std::string> pairs = {"CMD=XPUTREC"};
+    static const std::regex input("<input type=\"(text|hidden)\" name=\"([^\"]*)\" value=\"([^\"]*)\"");
+    bool inTitle = false, changed = false, added = false;
+    for (std::sregex_iterator it(form.begin(), form.end(), input), end; it != end; ++it) {
+        std::string name = (*it)[2], value = (*it)[3];
+        if (name == "CMD") continue;
+        if (name == "MAIN") inTitle = value == "245";
+        if (inTitle && !changed && name.rfind("SUB_", 0) == 0 && name.back() == 'a') {
+            value = "Edited title";
+            changed = true;
+        }
+        if (inTitle && name == "NEWSUB" && !added) value = "c";
+        if (inTitle && name == "NEWVAL" && !added) {
+            value = "A. Editor";
+            added = true;
+        }
+        pairs.push_back(name + "=" + value);
+    }
+    ASSERT_TRUE(changed && added) << form;
+    std::string stored = post(pairs);
+    EXPECT_NE(stored.find("value=\"Edited title\""), std::string::npos) << stored;
+    // Read back from Server: the record as it is stored.
+    web->relay.clear();
+    std::string back = post({"CMD=XGETREC", "IDN=2"});
+    EXPECT_NE(back.find("value=\"Edited title\""), std::string::npos) << back;
+    EXPECT_NE(back.find("value=\"A. Editor\""), std::string::npos) << back;
+    std::vector<std::string> lines = sentLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("XGETREC SET=[0-9]+ NUMBER=0 IDN=2 TYPE=\"HTML\""))) << lines[0];
+}
+
 TEST_F(Commands, AFileOfThePrintDirectoryFetchedAndStoredBack) {
     const std::string file = web->demo.dir() + "/run/print/note.txt";
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
