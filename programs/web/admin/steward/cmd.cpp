@@ -427,11 +427,27 @@ int ADM_Display() {
 }
 
 int ADM_Restore() {
-    const char *line = ADM_MakeCmdLine(nullptr);
-    if (line == nullptr) return ADM_ERR_VALUE;
-    int rc = send(line);
+    const char *made = ADM_MakeCmdLine(nullptr);
+    if (made == nullptr) return ADM_ERR_VALUE;
+    // Server's CONFIRM is a flag: "Y" answers the question and replaces nothing, "N" replaces
+    // the pool. The form's CONFIRM is the answer to the question shown, so the first request
+    // asks whatever the server's default, and only the answer runs.
+    std::string line = made;
+    size_t at = line.find(" CONFIRM=\"");
+    if (at != std::string::npos) {
+        size_t end = line.find('"', at + 10);
+        while (end != std::string::npos && end + 1 < line.size() && line[end + 1] == '"')
+            end = line.find('"', end + 2);
+        line.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    bool answered = WWW_GetValByName("CONFIRM") != nullptr;
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", line.c_str());
+    if (ADM_AddParm(ADM_CommandLine, "CONFIRM", answered ? "N" : "Y") != 1) return ADM_ERR_VALUE;
+    const char *path = WWW_GetValByName("PATH");
+    WWW_AddContent(6, path != nullptr ? path : "");
+    int rc = send(ADM_CommandLine);
     if (rc != 0) return rc;
-    if (WWW_GetValByName("CONFIRM") != nullptr) {
+    if (answered) {
         PRP_MakeProtLink(3);
         textSlot(1, 2);
     } else {
