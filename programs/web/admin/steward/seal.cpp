@@ -118,21 +118,35 @@ int ADM_OpenPassword(const char *sealed, char *clear, size_t room) {
     return 0;
 }
 
-int ADM_ServerSession(const char *webSession, std::string *id) {
+namespace {
+
+// hexDigits hex digits of HMAC-SHA256 under the key over purpose, ":" and the web session's id.
+int sessionMac(const char *function, const char *purpose, const char *webSession, size_t hexDigits,
+               std::string *id) {
     id->clear();
     Key key;
-    if (!readKey(key)) return refuse("ADM_ServerSession", "AdminKey");
-    std::string data = std::string("SRVSESSION:") + (webSession != nullptr ? webSession : "");
+    if (!readKey(key)) return refuse(function, "AdminKey");
+    std::string data = std::string(purpose) + ":" + (webSession != nullptr ? webSession : "");
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (HMAC(EVP_sha256(), key.bytes, KEY_BYTES, reinterpret_cast<const unsigned char *>(data.data()),
-             data.size(), mac, &n) == nullptr || n < ADM_SERVER_SESSION / 2)
-        return refuse("ADM_ServerSession", "hmac");
+             data.size(), mac, &n) == nullptr || n < hexDigits / 2)
+        return refuse(function, "hmac");
     static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < ADM_SERVER_SESSION / 2; ++i) {
+    for (size_t i = 0; i < hexDigits / 2; ++i) {
         *id += digits[mac[i] >> 4];
         *id += digits[mac[i] & 15];
     }
     OPENSSL_cleanse(mac, sizeof mac);
     return 0;
+}
+
+} // namespace
+
+int ADM_ServerSession(const char *webSession, std::string *id) {
+    return sessionMac("ADM_ServerSession", "SRVSESSION", webSession, ADM_SERVER_SESSION, id);
+}
+
+int ADM_FormToken(const char *webSession, std::string *token) {
+    return sessionMac("ADM_FormToken", "FORMTOKEN", webSession, ADM_FORM_TOKEN, token);
 }

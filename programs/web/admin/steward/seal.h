@@ -27,3 +27,11 @@ constexpr size_t ADM_SERVER_SESSION = 20;
 /// HMAC-SHA256 under the key over the web session's id, so that nobody without the key can
 /// name it (and reach the session's result sets on Server). 0, or -123 (recorded).
 int ADM_ServerSession(const char *webSession, std::string *id);
+
+/// Characters of the form token.
+constexpr size_t ADM_FORM_TOKEN = 32;
+
+/// *token becomes the form token of the web session (32 hex digits of HMAC-SHA256 under the
+/// key, another purpose than the server session's id): the forms that change something carry
+/// it, so that a page of another site cannot send them. 0, or -123 (recorded).
+int ADM_FormToken(const char *webSession, std::string *token);

@@ -24,6 +24,14 @@ using webharness::curl;
 
 webharness::WebRuntime *web = nullptr;
 std::string session;
+std::string formToken; // the session's, read from a form of its pages
+
+// The form token a page's form carries, or "".
+std::string tokenOf(const std::string &page) {
+    std::smatch m;
+    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
+    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
+}
 
 // The command lines of the C9010 requests the relay saw, each without the POOL= and LANGUAGE=
 // that the call appends.
@@ -55,9 +63,16 @@ std::string tidyErrors(const std::string &page) {
 
 std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
     std::vector<std::string> args;
+    bool tokenSent = false;
     for (const std::string &p : pairs) {
         args.push_back("--data-urlencode");
         args.push_back(p);
+        tokenSent = tokenSent || p.rfind("FORMTOKEN=", 0) == 0;
+    }
+    // As the session's own forms send it.
+    if (!formToken.empty() && !tokenSent) {
+        args.push_back("--data-urlencode");
+        args.push_back("FORMTOKEN=" + formToken);
     }
     args.push_back(at.empty() ? session : at);
     std::string page = curl(args);
@@ -85,6 +100,8 @@ public:
         std::string form = curl({web->url("/Steward?Top")});
         session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
         ASSERT_FALSE(session.empty());
+        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
+        ASSERT_EQ(formToken.size(), 32u);
     }
     static void TearDownTestSuite() {
         std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
@@ -343,6 +360,54 @@ TEST_F(Commands, TheRecordEditorStoresAChangedAndANewSubfield) {
     std::vector<std::string> lines = sentLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("XGETREC SET=[0-9]+ NUMBER=0 IDN=2 TYPE=\"HTML\""))) << lines[0];
+}
+
+// What changes something (a typed command, the editor's store, the restore's answer, a file
+// stored) runs only from a POST carrying the session's form token: by GET, without the token
+// or with another one it is refused with message 127 and nothing is sent.
+TEST_F(Commands, ChangesNeedAPostWithTheSessionsFormToken) {
+    const std::vector<std::vector<std::string>> changes = {
+        {"CMD=BATCH", "TEXTCMD=GET_INFO"},
+        {"CMD=XPUTREC", "idn=2", "base=L-BIB", "i1=1", "i2=0", "MAIN=245", "SUB_0001a=Refused"},
+        {"CMD=RESTORE", "PATH=first", "CONFIRM=Y"},
+        {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/refused.txt", "OVER=Y", "TEXT=refused"},
+    };
+    std::string other = formToken;
+    other[0] = other[0] == '0' ? '1' : '0';
+    for (const auto &pairs : changes) {
+        std::string query;
+        for (const std::string &p : pairs) query += (query.empty() ? "?" : "&") + p;
+        struct Way {
+            const char *what;
+            std::string page;
+        } ways[] = {
+            {"by GET with the token", curl({session + query + "&FORMTOKEN=" + formToken})},
+            {"posted without a token", [&] {
+                 std::vector<std::string> args;
+                 for (const std::string &p : pairs) {
+                     args.push_back("--data-urlencode");
+                     args.push_back(p);
+                 }
+                 args.push_back(session);
+                 return curl(args);
+             }()},
+            {"posted with another token", post([&] {
+                 auto p = pairs;
+                 p.push_back("FORMTOKEN=" + other);
+                 return p;
+             }())},
+        };
+        for (const Way &w : ways) {
+            EXPECT_NE(w.page.find("The form is not one of this session"), std::string::npos)
+                << pairs[0] << " " << w.what << "\n" << w.page;
+        }
+        EXPECT_EQ(sentLines(), std::vector<std::string>{}) << pairs[0];
+        web->relay.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(web->demo.dir() + "/run/print/refused.txt"));
+    // With it the command runs.
+    std::string page = post({"CMD=BATCH", "TEXTCMD=GET_INFO WHAT=SUB-LIBRARY"});
+    EXPECT_NE(page.find("The command has been run."), std::string::npos) << page;
 }
 
 TEST_F(Commands, AFileOfThePrintDirectoryFetchedAndStoredBack) {
