@@ -135,6 +135,16 @@ int ADM_ViewLog();
 int ADM_ListDir();
 int ADM_MailDir();
 
+// ---- The opening calendar (OPENING, DEL_CLOSED, LOAD_KAL) ----
+
+/// DEL_CLOSED deletes the closed day DATE, LOAD_KAL restores both blocks' first state of the
+/// day, a form with ADD_CLOSED adds the closed day of FMONTH or VMONTH, FDAY or VDAY and YEAR
+/// (none: every year), a form with YEAR alone sets the open weekdays (WDAY, repeated); each
+/// change needs the form token. Then the page Calendar: slots 30 to 36 "CHECKED" for the open
+/// days Mon to Sun, 37 and 38 the closed days of every year and the dated ones (text 220:
+/// the date shown, the day's name for a link), 7 the sub-library.
+int ADM_Calendar();
+
 // Session and navigation handlers.
 int ADM_Login();
 int ADM_Logout();

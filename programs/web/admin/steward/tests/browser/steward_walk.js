@@ -187,6 +187,21 @@ async function login(page, user, password) {
         await page.content());
   await shot('17-file-stored');
 
+  // The opening calendar: Saturday closed, a closed day added and shown.
+  await page.goto(`${base()}?CMD=OPENING`);
+  check('the calendar', (await page.textContent('h1')).startsWith('Opening calendar'), await page.content());
+  await shot('25-calendar');
+  await page.uncheck('#sat');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the weekdays"]')]);
+  check('Saturday saved as closed', !(await page.isChecked('#sat')) && (await page.isChecked('#mon')),
+        await page.content());
+  await page.fill('#fday', '24');
+  await page.fill('#fmonth', '12');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('1224'),
+        await page.content());
+  await shot('26-calendar-changed');
+
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
   check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
