@@ -52,7 +52,7 @@ const std::string kLive = "(Communication)\nHost = 127.0.0.1\nPort = %PORT%\nCom
                           "MaxConns = 10\n(Directories)\nTemp = ../run/temp\nBackup = ../run/backup\n"
                           "(Sublibs)\nDefault = ZB\n(Limits)\nMaxPrintList = 100\n";
 
-class Setup : public testing::Test {
+class StewardSetup : public testing::Test {
 public:
     static void SetUpTestSuite() {
         peer = new webharness::StandIn([](int fd) {
@@ -112,7 +112,7 @@ protected:
     }
 };
 
-TEST_F(Setup, TheWorkingCopyIsMadeAtTheFirstWriteAndSentWithItsBackups) {
+TEST_F(StewardSetup, TheWorkingCopyIsMadeAtTheFirstWriteAndSentWithItsBackups) {
     const std::string before = live();
     // Without a working copy a send does nothing.
     EXPECT_EQ(SETUP_WriteFile(SETUP_CONFIG), 0);
@@ -148,7 +148,7 @@ TEST_F(Setup, TheWorkingCopyIsMadeAtTheFirstWriteAndSentWithItsBackups) {
     EXPECT_EQ(webharness::readFile(dated), before);
 }
 
-TEST_F(Setup, ASendAfterTheLiveFileChangedIsRefused) {
+TEST_F(StewardSetup, ASendAfterTheLiveFileChangedIsRefused) {
     edit("400");
     // Another session's send or a hand edit in between.
     const std::string changed = live() + "* a hand edit\n";
@@ -160,7 +160,7 @@ TEST_F(Setup, ASendAfterTheLiveFileChangedIsRefused) {
     EXPECT_EQ(SETUP_WriteFile(99), SETUP_ERR_ROW);
 }
 
-TEST_F(Setup, TheBlocksCommandsAsServerReceivesThem) {
+TEST_F(StewardSetup, TheBlocksCommandsAsServerReceivesThem) {
     LOG_PutString("SUBLIB", "ZW");
     ASSERT_EQ(PSUP_GetList("Periods"), 0);
     ASSERT_EQ(PSUP_GetList("SUBLIB"), 0);
@@ -194,7 +194,7 @@ TEST_F(Setup, TheBlocksCommandsAsServerReceivesThem) {
     EXPECT_NE(sent.back().data.find("0102=LOAN=28"), std::string::npos) << sent.back().data;
 }
 
-TEST_F(Setup, ValuesAreCutFromTheirItems) {
+TEST_F(StewardSetup, ValuesAreCutFromTheirItems) {
     struct Case {
         const char *text, *name, *value;
     } cases[] = {
