@@ -2,13 +2,15 @@
 // data of a C9010 reply, which every reply reader must read inside the data, handing out
 // names and values of 1024 characters at most and ending its walk. An odd first byte: the rest
 // as the record editor's form input, whose record must be built inside its buffers with every
-// element it opened closed.
+// element it opened closed. Each value read is also cut into its items as the setup pages
+// read stored values, inside the cut buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "programs/web/admin/steward/dba.h"
+#include "programs/web/admin/steward/setup.h"
 #include "programs/web/admin/steward/xcgi.h"
 #include "server/foundation/mem.h"
 #include "server/interchange/web/www.h"
@@ -25,6 +27,8 @@ void replyReaders(const uint8_t *data, size_t size) {
     while (FRM_GetNextReply(&name, &value, &position) == 0) {
         if (std::strlen(name) > FRM_VALUE_MAX || std::strlen(value) > FRM_VALUE_MAX) __builtin_trap();
         if (position > static_cast<int>(size)) __builtin_trap();
+        if (std::strlen(PSUP_CutValue(value, nullptr)) > PSUP_LINE_MAX) __builtin_trap();
+        if (std::strlen(PSUP_CutValue(value, name)) > PSUP_LINE_MAX) __builtin_trap();
     }
     const char *found = FRM_GetReplyVal("POOL");
     if (found != nullptr && std::strlen(found) > FRM_VALUE_MAX) __builtin_trap();

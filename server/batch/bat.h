@@ -266,7 +266,8 @@ constexpr int BAT_TRANSFER_MAX = 99999; // longest text FILE_GET answers
 
 /// Before a file is replaced: with [Directories] Backup set, copies it there under its base
 /// name, and under the base name and today's "YYMMDD" when that copy is not there yet. 0
-/// (also without a backup folder) or the BIO_Copy result.
+/// (also without a backup folder) or the BIO_Copy result. The copying is UTI_FileBackup
+/// (foundation), which the web administration calls with its own configuration's folder.
 int BAT_FileBackup(const char *path);
 
 // ---- Dump files of UNLOAD and LOAD (bat_database.cpp; layout drawn there) ----

@@ -219,15 +219,7 @@ bool isoWanted(BatchParmList *command) {
 } // namespace
 
 int BAT_FileBackup(const char *path) {
-    std::string dir = PAR_GetString(COMM.config_set, "Directories", "Backup");
-    if (dir.empty()) return 0;
-    if (dir.back() != '/') dir += '/';
-    std::string target = dir + UTI_Basename(path);
-    int rc = BIO_Copy(path, target.c_str());
-    if (rc != 0) return rc;
-    std::string dated = target + DAT_Sysdate("YYMMDD");
-    if (!exists(dated)) rc = BIO_Copy(path, dated.c_str());
-    return rc;
+    return UTI_FileBackup(path, PAR_GetString(COMM.config_set, "Directories", "Backup"));
 }
 
 int BAT_FilePut(BatchParmList *command, BatchReply *reply) {

@@ -389,7 +389,10 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         // right stands in for the row's.
         if (std::strncmp(header.service, "C90", 3) != 0) needed = USR_RIGHT_WEB;
     }
-    if (session != nullptr) takeSessionIdentity(session, header.message_text);
+    // The web administration's session id only keeps its result sets: its requests come from
+    // the administrator, with no web end user (every object visible, as without an id).
+    if (session != nullptr && std::strcmp(application, "WAD") != 0)
+        takeSessionIdentity(session, header.message_text);
 
     // A permission is only ever tested against the user this request names.
     if ((flags & REQ_USER) != 0 || needed != 0) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "server/foundation/bio.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 
 extern char **environ;
@@ -181,4 +182,16 @@ int REG_UnixVersion(char *destination) {
     if (uname(&names) != 0) return -1;
     snprintf(destination, 257, "%.256s", names.sysname);
     return 0;
+}
+
+int UTI_FileBackup(const char *path, const char *directory) {
+    std::string dir = directory != nullptr ? directory : "";
+    if (dir.empty()) return 0;
+    if (dir.back() != '/') dir += '/';
+    std::string target = dir + UTI_Basename(path);
+    int rc = BIO_Copy(path, target.c_str());
+    if (rc != 0) return rc;
+    std::string dated = target + DAT_Sysdate("YYMMDD");
+    if (access(dated.c_str(), F_OK) != 0) rc = BIO_Copy(path, dated.c_str());
+    return rc;
 }

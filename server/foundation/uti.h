@@ -65,6 +65,11 @@ const char *UTI_Basename(const char *path);
 const char *UTI_StripExt(const char *name);
 /// Position just after the last '.' when 1 to 4 characters follow it, else null.
 const char *UTI_Extension(const char *name);
+/// Backs the file up into directory (none or empty: nothing, 0): a copy under its base name,
+/// replacing an older one, and, when the base name followed by today's date as YYMMDD is not
+/// there yet, one under that name too, so that the first state of every day survives. 0, or
+/// the copy's result (BIO_Copy); the file itself is never touched.
+int UTI_FileBackup(const char *path, const char *directory);
 
 // ---- System and consortium names ----
 

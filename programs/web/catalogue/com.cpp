@@ -136,6 +136,9 @@ int32_t frameLength(const char *head) {
     return n;
 }
 
+// The session id that requests without a web session name after ";WAD;" (empty: none).
+char adminSession[COM_SESSION + 1] = "";
+
 // Builds the message of a request: envelope and request in the payload buffer, compressed
 // behind the frame head. The message length, or -900 (recorded) when it does not fit.
 int32_t buildMessage(const char *request, int32_t n, const char *session, int method) {
@@ -150,6 +153,7 @@ int32_t buildMessage(const char *request, int32_t n, const char *session, int me
         std::memcpy(payload + 25, session, std::min<size_t>(std::strlen(session), 20));
     } else {
         std::memcpy(payload + 20, ";WAD;", 5);
+        std::memcpy(payload + 25, adminSession, std::strlen(adminSession));
     }
     std::memcpy(payload + COM_ENVELOPE, request, static_cast<size_t>(n));
     int32_t packed = CPR_Compress(payload, COM_ENVELOPE + n, frame + FRAME_HEAD, method);
@@ -348,6 +352,10 @@ int COM_CallServer(char *buffer, int32_t *length, const char *session) {
     std::memcpy(buffer, work, static_cast<size_t>(reply));
     *length = reply;
     return 0;
+}
+
+void COM_SetAdminSession(const char *id) {
+    std::snprintf(adminSession, sizeof adminSession, "%s", id != nullptr ? id : "");
 }
 
 int COM_RecvFile(const char *serverName, const char *target, int deleteFlag) {

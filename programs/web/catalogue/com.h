@@ -38,6 +38,14 @@ constexpr int COM_ERR_UNZIP = -906;    // the gzip data cannot be decompressed i
 /// length in *length. 0, or a negative result of the table in com.cpp.
 int COM_CallServer(char *buffer, int32_t *length, const char *session);
 
+/// Characters of a session id in the envelope.
+constexpr int COM_SESSION = 20;
+/// The session id that calls without a web session (";WAD;") name from now on, cut to
+/// COM_SESSION characters; null or empty: none. Server keeps the result sets of a call with
+/// a session id for that session, so that a later call of it, on a connection of its own,
+/// finds them; without one they belong to the call's connection.
+void COM_SetAdminSession(const char *id);
+
 /// Fetches the server's file into the local target path ("FTP"; with a non-zero delete flag
 /// "FTX", which makes the server delete its file afterwards). The server serves a transfer
 /// only on a connection on which a request passed its user check: the login of COM_SetLogin

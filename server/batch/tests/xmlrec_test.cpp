@@ -191,7 +191,7 @@ TEST_F(XmlRecords, GetNewAndDelete) {
     // The template of the brief entry; a file without one answers <newmain />.
     BatchRun tmpl = admin("XNEWREC TYPE=XML");
     ASSERT_EQ(tmpl.result, 0) << tmpl.data;
-    EXPECT_NE(tmpl.data.find("<html>"), std::string::npos) << "always transformed\n" << tmpl.data;
+    EXPECT_NE(tmpl.data.find("name=\"NEWMAIN\""), std::string::npos) << "always transformed\n" << tmpl.data;
     ReplyIn items;
     items.library = "L-ITM";
     BatchRun none = admin("XNEWREC", "", items);

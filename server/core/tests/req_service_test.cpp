@@ -383,6 +383,14 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
         EXPECT_EQ(seen.end_user, r.end_user);
         EXPECT_EQ(seen.address, r.address);
     }
+    // The web administration's session id keeps result sets only: no web end user (-1).
+    useSlot("WAD", "0123456789abcdef0123");
+    seen = Seen{};
+    Request admin{"C9098"};
+    admin.message = "USERID=4711";
+    serve(admin);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.end_user, -1);
     REQ_TestRow(nullptr, nullptr, 0, 0);
     REQ_ClearSessions();
 }

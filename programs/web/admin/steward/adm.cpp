@@ -43,7 +43,6 @@ ADM_SEAM(ADM_SdiPrepare)
 ADM_SEAM(ADM_SdiDelete)
 ADM_SEAM(ADM_SdiModify)
 ADM_SEAM(ADM_SdiNew)
-ADM_SEAM(ADM_Calendar)
 ADM_SEAM(ADM_Sysconf)
 ADM_SEAM(ADM_Tables)
 ADM_SEAM(ADM_ParmTable)
@@ -304,6 +303,18 @@ int ADM_Request() {
     return runRow(index);
 }
 
+int ADM_CheckForm(const char *function) {
+    // Compared in full whatever the first difference, so the time tells nothing of the token.
+    const char *sent = posted() ? WWW_GetValByName("FORMTOKEN") : nullptr;
+    std::string kept = LOG_GetString("form_token");
+    bool same = sent != nullptr && kept.size() == ADM_FORM_TOKEN && std::strlen(sent) == kept.size();
+    unsigned char diff = 0;
+    for (size_t i = 0; same && i < kept.size(); ++i)
+        diff |= static_cast<unsigned char>(sent[i] ^ kept[i]);
+    if (same && diff == 0) return 0;
+    return record(function, ADM_ERR_FORM, nullptr);
+}
+
 int ADM_Login() {
     // The login is read from a POST body only: a query string lands in the web server's log.
     const char *user = posted() ? WWW_GetValByName("ADMUSER") : nullptr;
@@ -339,6 +350,15 @@ int ADM_Login() {
         rc = LOG_NewId();
         if (rc == 0) rc = LOG_PutString("ADMUSER", formUser);
         if (rc == 0) rc = LOG_PutString("ADMPASS", sealed.c_str());
+        if (rc != 0) return rc;
+        // Server keeps the result sets of the session's calls under this id (DBA_C9010).
+        std::string server;
+        rc = ADM_ServerSession(LOG_GetSessionId(), &server);
+        if (rc == 0) rc = LOG_PutString("SRVSESSION", server.c_str());
+        // The forms that change something carry it ("&form_token" of the pages).
+        std::string token;
+        if (rc == 0) rc = ADM_FormToken(LOG_GetSessionId(), &token);
+        if (rc == 0) rc = LOG_PutString("form_token", token.c_str());
         if (rc != 0) return rc;
     }
     const char *file = FRM_GetReplyVal("FILE");

@@ -133,7 +133,7 @@ const char *ADM_MakeCmdLine(const char *name) {
     for (int at = 0; WWW_GetNextPair(&n, &v, &at) == 0;) {
         if (n == nullptr) continue;
         std::string pair = n;
-        if (pair == "CMD" || pair == "CALL" || pair == "YEAR" || pair == "MONTH" || pair == "DAY") continue;
+        if (pair == "CMD" || pair == "FORMTOKEN" || pair == "CALL" || pair == "YEAR" || pair == "MONTH" || pair == "DAY") continue;
         if (pair.compare(0, 7, "FILTER_") == 0) {
             pairFilter = true;
             if (pair.size() > 7 && given(v)) filter += (filter.empty() ? "" : " AND ") + pair.substr(7) + "=" + v;
@@ -292,6 +292,7 @@ int ADM_NumbAdd() { return WWW_GetValByName("UPDATE") != nullptr ? passOn("NUMB_
 int ADM_TextCommand() {
     const char *typed = WWW_GetValByName("TEXTCMD");
     if (typed == nullptr) return WWW_FlushPage(row().page);
+    if (int refused = ADM_CheckForm("ADM_TextCommand")) return refused;
     std::string line = typed;
     for (char &c : line)
         if (c == '\r' || c == '\n') c = ' ';
@@ -427,11 +428,29 @@ int ADM_Display() {
 }
 
 int ADM_Restore() {
-    const char *line = ADM_MakeCmdLine(nullptr);
-    if (line == nullptr) return ADM_ERR_VALUE;
-    int rc = send(line);
+    const char *made = ADM_MakeCmdLine(nullptr);
+    if (made == nullptr) return ADM_ERR_VALUE;
+    // Server's CONFIRM is a flag: "Y" answers the question and replaces nothing, "N" replaces
+    // the pool. The form's CONFIRM is the answer to the question shown, so the first request
+    // asks whatever the server's default, and only the answer runs.
+    std::string line = made;
+    size_t at = line.find(" CONFIRM=\"");
+    if (at != std::string::npos) {
+        size_t end = line.find('"', at + 10);
+        while (end != std::string::npos && end + 1 < line.size() && line[end + 1] == '"')
+            end = line.find('"', end + 2);
+        line.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    bool answered = WWW_GetValByName("CONFIRM") != nullptr;
+    if (answered)
+        if (int refused = ADM_CheckForm("ADM_Restore")) return refused;
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", line.c_str());
+    if (ADM_AddParm(ADM_CommandLine, "CONFIRM", answered ? "N" : "Y") != 1) return ADM_ERR_VALUE;
+    const char *path = WWW_GetValByName("PATH");
+    WWW_AddContent(6, path != nullptr ? path : "");
+    int rc = send(ADM_CommandLine);
     if (rc != 0) return rc;
-    if (WWW_GetValByName("CONFIRM") != nullptr) {
+    if (answered) {
         PRP_MakeProtLink(3);
         textSlot(1, 2);
     } else {
@@ -469,6 +488,7 @@ int ADM_XGetRec() {
 }
 
 int ADM_XPutRec() {
+    if (int refused = ADM_CheckForm("ADM_XPutRec")) return refused;
     const char *idn = WWW_GetValByName("idn");
     const char *base = WWW_GetValByName("base");
     std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s",

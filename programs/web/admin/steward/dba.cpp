@@ -220,7 +220,11 @@ int DBA_C9010(C9010Message *request, const char *commandLine) {
     IFC_PutC9010(length, cursor, request, 1);
     // The clear password is not kept past the send.
     std::memset(h.user_password, 0, sizeof h.user_password);
+    // The session's id on Server: the result sets of one request are there for the next.
+    const char *server = LOG_GetString("SRVSESSION");
+    COM_SetAdminSession(std::strlen(server) == ADM_SERVER_SESSION ? server : nullptr);
     int rc = COM_CallServer(callBuffer, &length, nullptr);
+    COM_SetAdminSession(nullptr);
     if (rc != 0) {
         h.action[0] = 0;
         return rc;

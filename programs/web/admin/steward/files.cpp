@@ -194,6 +194,8 @@ int ADM_FileIo() {
     const char *path = WWW_GetValByName("PATH");
     if (path == nullptr) return WWW_FlushPage(row().page);
     bool put = WWW_GetValByName("FILE_PUT") != nullptr;
+    if (put)
+        if (int refused = ADM_CheckForm("ADM_FileIo")) return refused;
     if (path[0] == 0) return record("ADM_FileIo", ADM_ERR_PATH, nullptr);
     std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", put ? "FILE_PUT" : "FILE_GET");
     for (const char *name : {"PATH", "OVER", "ISO"}) {

@@ -2,6 +2,7 @@
 #include "programs/web/admin/steward/seal.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -115,4 +116,37 @@ int ADM_OpenPassword(const char *sealed, char *clear, size_t room) {
     clear[n] = 0;
     OPENSSL_cleanse(plain.data(), plain.size());
     return 0;
+}
+
+namespace {
+
+// hexDigits hex digits of HMAC-SHA256 under the key over purpose, ":" and the web session's id.
+int sessionMac(const char *function, const char *purpose, const char *webSession, size_t hexDigits,
+               std::string *id) {
+    id->clear();
+    Key key;
+    if (!readKey(key)) return refuse(function, "AdminKey");
+    std::string data = std::string(purpose) + ":" + (webSession != nullptr ? webSession : "");
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (HMAC(EVP_sha256(), key.bytes, KEY_BYTES, reinterpret_cast<const unsigned char *>(data.data()),
+             data.size(), mac, &n) == nullptr || n < hexDigits / 2)
+        return refuse(function, "hmac");
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < hexDigits / 2; ++i) {
+        *id += digits[mac[i] >> 4];
+        *id += digits[mac[i] & 15];
+    }
+    OPENSSL_cleanse(mac, sizeof mac);
+    return 0;
+}
+
+} // namespace
+
+int ADM_ServerSession(const char *webSession, std::string *id) {
+    return sessionMac("ADM_ServerSession", "SRVSESSION", webSession, ADM_SERVER_SESSION, id);
+}
+
+int ADM_FormToken(const char *webSession, std::string *token) {
+    return sessionMac("ADM_FormToken", "FORMTOKEN", webSession, ADM_FORM_TOKEN, token);
 }

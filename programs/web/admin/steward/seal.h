@@ -19,3 +19,19 @@ int ADM_SealPassword(const char *clear, std::string *sealed);
 /// The clear password of a sealed text into clear (room bytes with the end byte). 0, or -123
 /// (recorded) when the key cannot be had or the text was not sealed under it.
 int ADM_OpenPassword(const char *sealed, char *clear, size_t room);
+
+/// Characters of the session id Steward's calls name to Server.
+constexpr size_t ADM_SERVER_SESSION = 20;
+
+/// *id becomes the session id of Server's calls for the web session: 20 hex digits of
+/// HMAC-SHA256 under the key over the web session's id, so that nobody without the key can
+/// name it (and reach the session's result sets on Server). 0, or -123 (recorded).
+int ADM_ServerSession(const char *webSession, std::string *id);
+
+/// Characters of the form token.
+constexpr size_t ADM_FORM_TOKEN = 32;
+
+/// *token becomes the form token of the web session (32 hex digits of HMAC-SHA256 under the
+/// key, another purpose than the server session's id): the forms that change something carry
+/// it, so that a page of another site cannot send them. 0, or -123 (recorded).
+int ADM_FormToken(const char *webSession, std::string *token);

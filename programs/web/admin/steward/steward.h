@@ -24,6 +24,7 @@ constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name n
 constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
 constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
 constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
+constexpr int ADM_ERR_FORM = -127;    // a change not posted with the session's form token
 constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
 constexpr int ADM_ERR_VIEW = -158;    // a file that cannot be opened or may not be shown
 constexpr int ADM_ERR_PATH = -159;    // FILE_GET or FILE_PUT without a path
@@ -55,6 +56,9 @@ extern char ADM_CommandLine[ADM_LINE_MAX + 1];
 
 /// One run; the process's exit status (0 served, 1 configuration or session not had).
 int ADM_Main();
+/// 0 when the request is a POST whose FORMTOKEN is the session's form token, else -127
+/// (recorded under function): the handlers that change something check it first.
+int ADM_CheckForm(const char *function);
 /// Dispatches one request: 0 or 1, else a recorded negative message number.
 int ADM_Request();
 /// Row index of name (whole name, case ignored), or -1.
@@ -130,6 +134,16 @@ int ADM_ViewProt();
 int ADM_ViewLog();
 int ADM_ListDir();
 int ADM_MailDir();
+
+// ---- The opening calendar (OPENING, DEL_CLOSED, LOAD_KAL) ----
+
+/// DEL_CLOSED deletes the closed day DATE, LOAD_KAL restores both blocks' first state of the
+/// day, a form with ADD_CLOSED adds the closed day of FMONTH or VMONTH, FDAY or VDAY and YEAR
+/// (none: every year), a form with YEAR alone sets the open weekdays (WDAY, repeated); each
+/// change needs the form token. Then the page Calendar: slots 30 to 36 "CHECKED" for the open
+/// days Mon to Sun, 37 and 38 the closed days of every year and the dated ones (text 220:
+/// the date shown, the day's name for a link), 7 the sub-library.
+int ADM_Calendar();
 
 // Session and navigation handlers.
 int ADM_Login();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "server/requests/wire/wire.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
     // The web host's run folder is Server's: job protocols and print files lie where both look.
     std::filesystem::create_directory_symlink(web.demo.dir() + "/run", web.dir() + "/run");
     std::filesystem::create_directories(web.demo.dir() + "/run/backup");
+    std::filesystem::create_directories(web.demo.dir() + "/run/save");
+    // 45 titles of one word, for the walk to import: a search's set of more than one page.
+    std::string titles;
+    for (int i = 1; i <= 45; ++i)
+        titles += "LDR  00000nam a2200000 a 4500\n24500$$aWalkabout number " + std::to_string(i) + ".\n\n";
+    webharness::writeFile(web.demo.dir() + "/data/walk_titles.txt", titles);
     webharness::writeFile(web.demo.dir() + "/run/print/note.txt", "first line\n");
     webharness::writeFile(web.demo.dir() + "/run/print/letter.0001", "## - HTML\n<p id=\"letter\">A letter</p>\n");
     std::string key = web.dir() + "/etc/steward.key";
@@ -36,6 +43,21 @@ TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
     EXPECT_NE(o.out.find("ok logout shows Index"), std::string::npos) << o.out;
     // The text changed in the browser was stored back by Server.
     EXPECT_EQ(webharness::readFile(web.demo.dir() + "/run/print/note.txt"), "first line\nadded in the browser\n");
+    // The record changed in the editor, read back from Server as XML by the test's own client.
+    WireClient client;
+    ASSERT_TRUE(client.open(web.demo.port));
+    WireLogin admin;
+    admin.application = "WAD";
+    admin.user = "SYS";
+    admin.password = "DEMO-ADMIN";
+    std::string body = WIRE_Pad("XGETREC IDN=2 TYPE=XML", 1000) + WIRE_Pad("", 100) + WIRE_Num(0, 9) +
+                       WIRE_Num(0, 9) + WIRE_Num(0, 6) + WIRE_Num(10, 4) + WIRE_Num(0, 6);
+    WireReply stored;
+    ASSERT_TRUE(client.call(admin, WIRE_Header(admin, "C9010", "XGETREC") + body, stored));
+    EXPECT_EQ(stored.header.error_code, 0);
+    std::string record = stored.record();
+    EXPECT_NE(record.find("<subfield code=\"a\">Edited in the browser</subfield>"), std::string::npos) << record;
+    EXPECT_NE(record.find("<subfield code=\"c\">Walk Editor</subfield>"), std::string::npos) << record;
     std::string errors = webharness::readFile(web.dir() + "/cgi-stderr.log");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     web.stop();

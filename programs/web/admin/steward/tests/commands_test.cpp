@@ -24,6 +24,14 @@ using webharness::curl;
 
 webharness::WebRuntime *web = nullptr;
 std::string session;
+std::string formToken; // the session's, read from a form of its pages
+
+// The form token a page's form carries, or "".
+std::string tokenOf(const std::string &page) {
+    std::smatch m;
+    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
+    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
+}
 
 // The command lines of the C9010 requests the relay saw, each without the POOL= and LANGUAGE=
 // that the call appends.
@@ -55,9 +63,16 @@ std::string tidyErrors(const std::string &page) {
 
 std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
     std::vector<std::string> args;
+    bool tokenSent = false;
     for (const std::string &p : pairs) {
         args.push_back("--data-urlencode");
         args.push_back(p);
+        tokenSent = tokenSent || p.rfind("FORMTOKEN=", 0) == 0;
+    }
+    // As the session's own forms send it.
+    if (!formToken.empty() && !tokenSent) {
+        args.push_back("--data-urlencode");
+        args.push_back("FORMTOKEN=" + formToken);
     }
     args.push_back(at.empty() ? session : at);
     std::string page = curl(args);
@@ -85,6 +100,8 @@ public:
         std::string form = curl({web->url("/Steward?Top")});
         session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
         ASSERT_FALSE(session.empty());
+        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
+        ASSERT_EQ(formToken.size(), 32u);
     }
     static void TearDownTestSuite() {
         std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
@@ -267,6 +284,130 @@ TEST_F(Commands, TheSetIsPagedAndItsRecordShown) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "DISPLAY SETNO=3 NO=2 FORMAT=\"MARC\"");
     web->set("Communication", "Port", std::to_string(web->relay.port()));
+}
+
+// The session ids the C9010 requests the relay saw name in their envelope after ";WAD;".
+std::vector<std::string> envelopeSessions() {
+    std::vector<std::string> out;
+    for (const auto &c : web->relay.connections())
+        for (const std::string &f : webharness::frames(c.request)) {
+            std::string p = webharness::payload(f);
+            if (p.size() <= 100 || p.compare(20, 5, ";WAD;") != 0) continue;
+            std::string id = p.substr(25, 75);
+            id.erase(id.find_last_not_of(' ') + 1);
+            out.push_back(id);
+        }
+    return out;
+}
+
+TEST_F(Commands, TheSetOfASearchIsPagedAndShownInTheRequestsAfterIt) {
+    // Each request is a connection of its own: Server finds the set under the session's id.
+    std::string found = post({"CMD=SEARCH", "QUERY=WTI=computer", "FILE=BIB"});
+    ASSERT_NE(found.find("CMD=DISPLAY&amp;NO=1\">"), std::string::npos) << found;
+    std::string listed = post({"CMD=LIST_SET"});
+    EXPECT_EQ(listed.find("not there"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("<span id=\"position\">1 / "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("CMD=DISPLAY&amp;NO=1\">"), std::string::npos) << listed;
+    std::string again = post({"CMD=LIST_SET", "START=1", "PREV=Previous"});
+    EXPECT_NE(again.find("<span id=\"position\">1 / "), std::string::npos) << again;
+    std::string marc = post({"CMD=DISPLAY", "NO=1", "FORMAT=FULL"});
+    EXPECT_EQ(marc.find("not there"), std::string::npos) << marc;
+    EXPECT_NE(marc.find("<span id=\"position\">1 / "), std::string::npos) << marc;
+    std::string other = post({"CMD=DISPLAY", "NO=1", "FORMAT=ISBD"});
+    EXPECT_EQ(other.find("not there"), std::string::npos) << other;
+    EXPECT_NE(marc, other);
+
+    // One id for every request of the web session: 20 hex digits, not the web session's id.
+    std::vector<std::string> ids = envelopeSessions();
+    ASSERT_GE(ids.size(), 5u);
+    for (const std::string &id : ids) EXPECT_EQ(id, ids[0]);
+    EXPECT_TRUE(std::regex_match(ids[0], std::regex("[0-9a-f]{20}"))) << ids[0];
+    EXPECT_EQ(session.find(ids[0]), std::string::npos);
+    EXPECT_EQ(webharness::readFile(web->dir() + "/cgi-stderr.log").find(ids[0]), std::string::npos);
+}
+
+TEST_F(Commands, TheRecordEditorStoresAChangedAndANewSubfield) {
+    // The server's edit form as the browser sends it back: every text and hidden input in
+    // order, check boxes unchecked.
+    std::string form = post({"CMD=XGETREC", "IDN=2"});
+    ASSERT_NE(form.find("name=\"MAIN\" value=\"245\""), std::string::npos) << form;
+    std::vector<std::string> pairs = {"CMD=XPUTREC"};
+    static const std::regex input("<input type=\"(text|hidden)\" name=\"([^\"]*)\" value=\"([^\"]*)\"");
+    bool inTitle = false, changed = false, added = false;
+    for (std::sregex_iterator it(form.begin(), form.end(), input), end; it != end; ++it) {
+        std::string name = (*it)[2], value = (*it)[3];
+        if (name == "CMD") continue;
+        if (name == "MAIN") inTitle = value == "245";
+        if (inTitle && !changed && name.rfind("SUB_", 0) == 0 && name.back() == 'a') {
+            value = "Edited title";
+            changed = true;
+        }
+        if (inTitle && name == "NEWSUB" && !added) value = "c";
+        if (inTitle && name == "NEWVAL" && !added) {
+            value = "A. Editor";
+            added = true;
+        }
+        pairs.push_back(name + "=" + value);
+    }
+    ASSERT_TRUE(changed && added) << form;
+    std::string stored = post(pairs);
+    EXPECT_NE(stored.find("value=\"Edited title\""), std::string::npos) << stored;
+    // Read back from Server: the record as it is stored.
+    web->relay.clear();
+    std::string back = post({"CMD=XGETREC", "IDN=2"});
+    EXPECT_NE(back.find("value=\"Edited title\""), std::string::npos) << back;
+    EXPECT_NE(back.find("value=\"A. Editor\""), std::string::npos) << back;
+    std::vector<std::string> lines = sentLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("XGETREC SET=[0-9]+ NUMBER=0 IDN=2 TYPE=\"HTML\""))) << lines[0];
+}
+
+// What changes something (a typed command, the editor's store, the restore's answer, a file
+// stored) runs only from a POST carrying the session's form token: by GET, without the token
+// or with another one it is refused with message 127 and nothing is sent.
+TEST_F(Commands, ChangesNeedAPostWithTheSessionsFormToken) {
+    const std::vector<std::vector<std::string>> changes = {
+        {"CMD=BATCH", "TEXTCMD=GET_INFO"},
+        {"CMD=XPUTREC", "idn=2", "base=L-BIB", "i1=1", "i2=0", "MAIN=245", "SUB_0001a=Refused"},
+        {"CMD=RESTORE", "PATH=first", "CONFIRM=Y"},
+        {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/refused.txt", "OVER=Y", "TEXT=refused"},
+    };
+    std::string other = formToken;
+    other[0] = other[0] == '0' ? '1' : '0';
+    for (const auto &pairs : changes) {
+        std::string query;
+        for (const std::string &p : pairs) query += (query.empty() ? "?" : "&") + p;
+        struct Way {
+            const char *what;
+            std::string page;
+        } ways[] = {
+            {"by GET with the token", curl({session + query + "&FORMTOKEN=" + formToken})},
+            {"posted without a token", [&] {
+                 std::vector<std::string> args;
+                 for (const std::string &p : pairs) {
+                     args.push_back("--data-urlencode");
+                     args.push_back(p);
+                 }
+                 args.push_back(session);
+                 return curl(args);
+             }()},
+            {"posted with another token", post([&] {
+                 auto p = pairs;
+                 p.push_back("FORMTOKEN=" + other);
+                 return p;
+             }())},
+        };
+        for (const Way &w : ways) {
+            EXPECT_NE(w.page.find("The form is not one of this session"), std::string::npos)
+                << pairs[0] << " " << w.what << "\n" << w.page;
+        }
+        EXPECT_EQ(sentLines(), std::vector<std::string>{}) << pairs[0];
+        web->relay.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(web->demo.dir() + "/run/print/refused.txt"));
+    // With it the command runs.
+    std::string page = post({"CMD=BATCH", "TEXTCMD=GET_INFO WHAT=SUB-LIBRARY"});
+    EXPECT_NE(page.find("The command has been run."), std::string::npos) << page;
 }
 
 TEST_F(Commands, AFileOfThePrintDirectoryFetchedAndStoredBack) {

@@ -24,6 +24,14 @@ using webharness::curl;
 
 webharness::WebRuntime *web = nullptr;
 std::string session;
+std::string formToken; // the session's, read from a form of its pages
+
+// The form token a page's form carries, or "".
+std::string tokenOf(const std::string &page) {
+    std::smatch m;
+    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
+    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
+}
 
 std::string tidyErrors(const std::string &page) {
     webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
@@ -32,9 +40,16 @@ std::string tidyErrors(const std::string &page) {
 
 std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
     std::vector<std::string> args;
+    bool tokenSent = false;
     for (const std::string &p : pairs) {
         args.push_back("--data-urlencode");
         args.push_back(p);
+        tokenSent = tokenSent || p.rfind("FORMTOKEN=", 0) == 0;
+    }
+    // As the session's own forms send it.
+    if (!formToken.empty() && !tokenSent) {
+        args.push_back("--data-urlencode");
+        args.push_back("FORMTOKEN=" + formToken);
     }
     args.push_back(at.empty() ? session : at);
     std::string page = curl(args);
@@ -114,6 +129,8 @@ public:
         std::string form = curl({web->url("/Steward?Top")});
         session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
         ASSERT_FALSE(session.empty());
+        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
+        ASSERT_EQ(formToken.size(), 32u);
     }
     static void TearDownTestSuite() {
         std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");

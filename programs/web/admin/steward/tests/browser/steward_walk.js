@@ -85,13 +85,76 @@ async function login(page, user, password) {
 
   // Batch commands: a search sent from its form, a typed command, the job log, the print files.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("English")')]);
-  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=SEARCH`);
-  await page.fill('#query', 'WTI=computer');
+  const base = () => page.url().replace(/\?.*$/, '');
+  // 45 titles of one word loaded first (the test wrote them into the data folder), so that
+  // the set of a search has more than one page.
+  await page.goto(`${base()}?CMD=BATCH`);
+  await page.fill('#textcmd', 'IMPORT POOL=L FILE=BIB DATA=walk_titles.txt MODE=L DOUBLE=I');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('the titles imported', (await page.textContent('body')).includes('The command has been run.'),
+        await page.content());
+  await page.goto(`${base()}?CMD=SEARCH`);
+  await page.fill('#query', 'WTI=walkabout');
   await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
   const hits = await page.$$('table a');
   check('a search lists its records with links', hits.length > 0, await page.content());
   await shot('10-search');
-  await page.goto(`${page.url().replace(/\?.*$/, '')}?CMD=BATCH`);
+
+  // The set of the search, in the requests after it: paged forward and back, a record shown
+  // in two formats.
+  await Promise.all([page.waitForNavigation(), page.click('a:text-is("List the set")')]);
+  const position = async () => page.textContent('#position');
+  check('the set listed from 1', (await position()).startsWith('1 / 4'), await page.content());
+  await shot('18-set-list');
+  await Promise.all([page.waitForNavigation(), page.click('input[name=NEXT]')]);
+  check('NEXT shows the second page', (await position()).startsWith('41 / '), await page.content());
+  check('the second page links its records', (await page.$$('table a')).length > 0, await page.content());
+  await shot('19-set-next');
+  await Promise.all([page.waitForNavigation(), page.click('input[name=PREV]')]);
+  check('PREV shows the first page again', (await position()).startsWith('1 / '), await page.content());
+  const recordLink = await page.getAttribute('a[href*="CMD=DISPLAY"] >> nth=0', 'href');
+  await page.goto(recordLink);
+  check('a record of the set shown', (await page.textContent('h1')).startsWith('Record'), await page.content());
+  await page.selectOption('#format', 'FULL');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Show]')]);
+  const full = await page.textContent('table');
+  check('the record in the format FULL', /walkabout/i.test(full), await page.content());
+  await shot('20-display-full');
+  await page.selectOption('#format', 'ISBD');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Show]')]);
+  const isbd = await page.textContent('table');
+  check('the record in the format ISBD', /walkabout/i.test(isbd) && isbd !== full, await page.content());
+  await shot('21-display-isbd');
+
+  // The record editor: title 2's subfield a changed and a subfield c added, stored.
+  await page.goto(`${base()}?CMD=XGETREC&IDN=2`);
+  check('the editor shows the record', (await page.$('input[name=MAIN][value="245"]')) !== null,
+        await page.content());
+  await shot('22-editor');
+  await page.evaluate(() => {
+    const row = document.querySelector('input[name=MAIN][value="245"]').closest('tr');
+    row.querySelector('input[name^=SUB_][name$=a]').value = 'Edited in the browser';
+    row.querySelector('input[name=NEWSUB]').value = 'c';
+    row.querySelector('input[name=NEWVAL]').value = 'Walk Editor';
+  });
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Store]')]);
+  check('the stored record comes back', (await page.$('input[value="Edited in the browser"]')) !== null &&
+        (await page.$('input[value="Walk Editor"]')) !== null, await page.content());
+  await shot('23-editor-stored');
+
+  // A save, then the restore: it asks its question (the save's date) and replaces nothing yet.
+  await page.goto(`${base()}?CMD=BATCH`);
+  await page.fill('#textcmd', 'SAVE PATH="walk"');
+  await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
+  check('the pool saved', (await page.textContent('body')).includes('The command has been run.'),
+        await page.content());
+  await page.goto(`${base()}?CMD=FLUSH&NAME=LoadPool`);
+  await page.fill('#path', 'walk');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Ask]')]);
+  check('the restore asks its question first', (await page.textContent('p.question')).includes('Please confirm: ') &&
+        (await page.$('input[value="Restore now"]')) !== null, await page.content());
+  await shot('24-restore-question');
+  await page.goto(`${base()}?CMD=BATCH`);
   await page.fill('#textcmd', 'GET_INFO WHAT=SUB-LIBRARY');
   await Promise.all([page.waitForNavigation(), page.click('input[type=submit]')]);
   check('a typed command shows its output', (await page.textContent('table')).includes('ZB'),
@@ -123,6 +186,21 @@ async function login(page, user, password) {
   check('a file stored back', (await page.textContent('body')).includes('The file has been transferred.'),
         await page.content());
   await shot('17-file-stored');
+
+  // The opening calendar: Saturday closed, a closed day added and shown.
+  await page.goto(`${base()}?CMD=OPENING`);
+  check('the calendar', (await page.textContent('h1')).startsWith('Opening calendar'), await page.content());
+  await shot('25-calendar');
+  await page.uncheck('#sat');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the weekdays"]')]);
+  check('Saturday saved as closed', !(await page.isChecked('#sat')) && (await page.isChecked('#mon')),
+        await page.content());
+  await page.fill('#fday', '24');
+  await page.fill('#fmonth', '12');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('1224'),
+        await page.content());
+  await shot('26-calendar-changed');
 
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);

@@ -1,0 +1,193 @@
+// Steward's opening calendar under lighttpd with the real Server on this test's own copy of the
+// demo pool: the weekdays saved, closed days added (dated and every year), refused and
+// deleted, the day's first state restored; the commands as the recording relay saw them; tidy
+// on every page.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+using webharness::curl;
+
+webharness::WebRuntime *web = nullptr;
+std::string session;
+std::string formToken; // the session's, read from a form of its pages
+
+// The form token a page's form carries, or "".
+std::string tokenOf(const std::string &page) {
+    std::smatch m;
+    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
+    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
+}
+
+std::string tidyErrors(const std::string &page) {
+    webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
+    return o.status >= 2 ? o.out : "";
+}
+
+std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
+    std::vector<std::string> args;
+    bool tokenSent = false;
+    for (const std::string &p : pairs) {
+        args.push_back("--data-urlencode");
+        args.push_back(p);
+        tokenSent = tokenSent || p.rfind("FORMTOKEN=", 0) == 0;
+    }
+    // As the session's own forms send it.
+    if (!formToken.empty() && !tokenSent) {
+        args.push_back("--data-urlencode");
+        args.push_back("FORMTOKEN=" + formToken);
+    }
+    args.push_back(at.empty() ? session : at);
+    std::string page = curl(args);
+    EXPECT_EQ(tidyErrors(page), "") << page;
+    return page;
+}
+
+std::string sessionUrl(const std::string &page) {
+    std::smatch m;
+    static const std::regex url("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
+    return std::regex_search(page, m, url) ? std::string(m[1]) : "";
+}
+
+// The command lines of the C9010 requests the relay saw.
+std::vector<std::string> sentLines() {
+    std::vector<std::string> out;
+    for (const auto &c : web->relay.connections())
+        for (const std::string &f : webharness::frames(c.request)) {
+            std::string p = webharness::payload(f);
+            if (p.size() <= 100) continue;
+            std::string record = p.substr(100);
+            auto msg = std::make_unique<C9010Message>();
+            IFC_IniC9010(msg.get());
+            int32_t n = static_cast<int32_t>(record.size());
+            char *cursor = record.data();
+            IFC_GetC9010(n, cursor, msg.get(), 0);
+            MEM_DataFree(&msg->reply);
+            out.push_back(msg->cmdline);
+        }
+    return out;
+}
+
+
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The calendar's state as the page shows it: the open days' boxes and the closed days' lines.
+struct Shown {
+    std::vector<std::string> open;
+    std::string yearly, dated;
+};
+Shown shown(const std::string &page) {
+    Shown s;
+    static const std::regex box("name=\"WDAY\" value=\"([A-Za-z]{3})\" CHECKED");
+    for (std::sregex_iterator it(page.begin(), page.end(), box), end; it != end; ++it) s.open.push_back((*it)[1]);
+    auto part = [&page](const char *id) {
+        size_t at = page.find(std::string("<div id=\"") + id + "\">");
+        size_t end = at == std::string::npos ? at : page.find("</div>", at);
+        return at == std::string::npos ? std::string() : page.substr(at, end - at);
+    };
+    s.yearly = part("yearly");
+    s.dated = part("dated");
+    return s;
+}
+
+TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
+    web = new webharness::WebRuntime;
+    ASSERT_TRUE(web->start("steward_kal_"));
+    web->addProgram("Steward", KV_STEWARD_PROGRAM);
+    std::filesystem::create_directories(web->dir() + "/run");
+    // Server saves a block into its backup folder before the day's first change.
+    std::filesystem::create_directories(web->demo.dir() + "/run/backup");
+    std::string key = web->dir() + "/etc/steward.key";
+    webharness::writeFile(key, std::string("calendar test key of 32 bytes..."));
+    chmod(key.c_str(), 0600);
+    ASSERT_TRUE(web->startWeb());
+    std::string form = curl({web->url("/Steward?Top")});
+    session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
+    ASSERT_FALSE(session.empty());
+    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
+    ASSERT_EQ(formToken.size(), 32u);
+
+    // The page as it stands: shown by GET, nothing changed.
+    std::string first = curl({session + "?CMD=OPENING"});
+    EXPECT_EQ(tidyErrors(first), "") << first;
+    const Shown before = shown(first);
+
+    // The weekday form without any WDAY closes all seven; with Mon to Fri those five are open.
+    web->relay.clear();
+    EXPECT_TRUE(shown(post({"CMD=OPENING", "YEAR="})).open.empty());
+    std::vector<std::string> lines = sentLines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("SETUP_PUT SUBLIB=\"ZB\" BLOCK=\"Weekdays\"", 0), 0u) << lines[0];
+    Shown week = shown(post({"CMD=OPENING", "YEAR=", "WDAY=Mon", "WDAY=Tue", "WDAY=wed", "WDAY=Thu", "WDAY=Fri"}));
+    EXPECT_EQ(week.open, (std::vector<std::string>{"Mon", "Tue", "Wed", "Thu", "Fri"}));
+
+    // Closed days: a dated one and one of every year; the same day again changes nothing.
+    Shown days = shown(post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=15", "FMONTH=3", "YEAR=2027"}));
+    EXPECT_NE(days.dated.find("20270315"), std::string::npos) << days.dated;
+    days = shown(post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=24", "VMONTH=12", "YEAR="}));
+    EXPECT_NE(days.yearly.find("%23%23%23%231224"), std::string::npos) << days.yearly;
+    EXPECT_EQ(days.yearly.find("2000"), std::string::npos) << "day and month only\n" << days.yearly;
+    web->relay.clear();
+    post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=15", "FMONTH=3", "YEAR=2027"});
+    for (const std::string &l : sentLines()) EXPECT_EQ(l.find("SETUP_PUT"), std::string::npos) << l;
+
+    // Refused before anything is sent: the 31st of April, texts that are no numbers, the 29th
+    // of February of every year outside a leap year.
+    struct Refusal {
+        std::vector<std::string> pairs;
+        const char *named;
+    } refusals[] = {
+        {{"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=31", "FMONTH=4", "YEAR="}, "0431"}, // "####0431": the page shows "##" as breaks
+        {{"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=1x", "FMONTH=4", "YEAR="}, "DAY"},
+        {{"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=1", "FMONTH=123", "YEAR="}, "MONTH"},
+        {{"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=1", "FMONTH=1", "YEAR=20271"}, "YEAR"},
+        {{"CMD=OPENING", "ADD_CLOSED=Y", "FMONTH=1", "YEAR="}, "DAY"},
+    };
+    for (const Refusal &r : refusals) {
+        web->relay.clear();
+        std::string page = post(r.pairs);
+        EXPECT_NE(page.find("code -105"), std::string::npos) << r.named << "\n" << page;
+        EXPECT_NE(page.find(std::string(r.named) + ")</p>"), std::string::npos) << r.named << "\n" << page;
+        EXPECT_EQ(sentLines(), std::vector<std::string>{}) << r.named;
+    }
+    time_t now = time(nullptr);
+    struct tm today{};
+    localtime_r(&now, &today);
+    std::string leap = post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=2", "YEAR="});
+    EXPECT_EQ(shown(leap).yearly.find("0229") != std::string::npos, leapYear(today.tm_year + 1900)) << leap;
+
+    // A day deleted.
+    days = shown(post({"CMD=DEL_CLOSED", "DATE=####1224"}));
+    EXPECT_EQ(days.yearly.find("1224"), std::string::npos) << days.yearly;
+    EXPECT_NE(days.dated.find("20270315"), std::string::npos) << days.dated;
+
+    // The restore brings back the first state of the day of both blocks.
+    Shown restored = shown(post({"CMD=LOAD_KAL"}));
+    EXPECT_EQ(restored.open, before.open);
+    EXPECT_EQ(restored.dated.find("20270315"), std::string::npos) << restored.dated;
+
+    // A change by GET is refused.
+    std::string byGet = curl({session + "?CMD=DEL_CLOSED&DATE=20270315&FORMTOKEN=" + formToken});
+    EXPECT_NE(byGet.find("The form is not one of this session"), std::string::npos) << byGet;
+
+    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    web->stop();
+    delete web;
+    web = nullptr;
+}
+
+} // namespace
