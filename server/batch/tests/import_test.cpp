@@ -450,8 +450,9 @@ TEST_F(Import, UnionModeWritesTheIdentifierIntoTheStoredRecord) {
         EXPECT_EQ(count(r.protocol, "1 records done"), c.updated) << r.protocol;
         EXPECT_EQ(count(r.protocol, "entries loaded"), 0) << r.protocol;
         std::string got = exportedOf("BIB", "FROM=" + c.record + " TO=" + c.record);
+        // The field by its line: the change stamp (CHG) may hold the digits 035 as well.
         if (c.stored.empty())
-            EXPECT_EQ(got.find("035"), std::string::npos) << got;
+            EXPECT_EQ(got.find("\n035  "), std::string::npos) << got;
         else
             EXPECT_NE(got.find("035  \x1f" "a" + c.stored + "\n"), std::string::npos) << got;
         EXPECT_EQ(got.find("An incoming title"), std::string::npos) << "nothing else is stored";
