@@ -77,6 +77,7 @@ Carried carried;
 // journal, and before another pool's entry.
 DbmPool *queuedPool = nullptr;
 std::vector<uint8_t> queue;
+constexpr size_t QUEUE_BYTES = 1024 * 1024;
 // The journal's end is counted in memory and read off the file again after REFRESH_EVERY
 // entries; once the file was found longer than counted (other pools, of this process or
 // another, write to it too), and within NEAR_LIMIT bytes of the size limit, it is read off
@@ -253,13 +254,15 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     rc = openJournal(r->pool);
     if (rc != DBM_OK) return rc;
     if (r->pool->writeBack == 'G') {
-        // A group's entry waits in memory, its room below the limit kept as for a write.
+        // A group's entry waits in memory, its room below the limit kept as for a write; what
+        // waits goes out once it reaches QUEUE_BYTES.
         if (r->pool->journalEnd + static_cast<int64_t>(queue.size() + bytes.size()) + reserve >
             DBM_JOURNAL_LIMIT) {
             rc = DBM_E_JWRITE;
         } else {
             queue.insert(queue.end(), bytes.begin(), bytes.end());
             queuedPool = r->pool;
+            if (queue.size() >= QUEUE_BYTES) drain(); // kept waiting when it fails
         }
     } else {
         rc = append(r->pool, bytes.data(), bytes.size(), reserve);
