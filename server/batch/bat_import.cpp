@@ -392,6 +392,10 @@ struct Import {
         int result = 0;
         ApplDictPool *pool = COMM.current_pool;
         ApplDictFile *file = COMM.current_file;
+        // The record's changes go to the disk together when it is stored: its journal entries
+        // in one write, then its blocks in the write-back order.
+        const char *poolName = pool->dd_pool->name;
+        DBM_GroupBegin(poolName);
         switch (mode) {
         case 'M':
             result = BAT_ImportMerge(pool, file, &stored.rec, &messages, rules, &merged);
@@ -408,6 +412,8 @@ struct Import {
                                        mode, rules);
             break;
         }
+        const int written = DBM_GroupEnd(poolName);
+        if (result >= 0 && written < 0) result = written;
         if (result < 0) return result;
         rc = ziz(psiPost);
         const char *step = "PSIPOST";

@@ -193,6 +193,7 @@ struct DbmBlockBuffer {
     uint8_t fresh;
     uint8_t visiting;   // set while the block's write waits for the blocks it names
     uint8_t listed;     // on the cache's list of data slots that may hold new items
+    uint8_t queued;     // on the cache's list of slots changed since the last flush
     uint8_t image[DBM_BLOCK_SIZE];
 
     uint8_t *content() { return image + DBM_HEADER_SIZE; }
@@ -221,7 +222,7 @@ struct DbmCounters {
 struct DbmPool {
     char name[DBM_NAME_LEN + 1];
     char mode;          // 'C', 'I', 'R' or 'U'
-    char writeBack;     // 'W' = write back, ' ' = write through
+    char writeBack;     // 'W' write back, 'G' a group under way (DBM_GroupBegin), ' ' through
     char journalOpen;   // 'O' while the journal file is open
     char journalShared; // 'S' once the open journal was found to have other writers
     int32_t journalSince; // entries appended since journalEnd was read off the file
@@ -605,6 +606,16 @@ int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);
+/// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
+/// blocks they change (written in the write-back order when a slot is needed) and their
+/// journal entries wait in memory, written in one write before any block write. A pool that
+/// writes back, or one with a group under way, is left as it is. 0 or -203 (no such pool).
+int DBM_GroupBegin(const char *pool);
+/// Ends the group: the waiting journal entries in one write, then every changed block in the
+/// write-back order and the releases held back; the pool writes through again. A write that
+/// fails is the result, and the group stays under way (what waits is written by the next
+/// DBM_GroupEnd, commit or close). 0 also for a pool without a group; -203 no such pool.
+int DBM_GroupEnd(const char *pool);
 int DBM_NewId(const char *pool, int file, int32_t *id);
 int DBM_ResetId(const char *pool, int file);
 int DBM_LastId(const char *pool, int file, int32_t *id);

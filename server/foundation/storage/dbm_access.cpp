@@ -314,6 +314,27 @@ int DBM_Commit(const char *pool) {
     return logged(rc, "COMMIT", pool, 0);
 }
 
+int DBM_GroupBegin(const char *pool) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return logged(DBM_E_NOPOOL, "GROUP", pool, 0);
+    if (p->mode != 'I' && p->writeBack == ' ') p->writeBack = 'G';
+    return DBM_OK;
+}
+
+int DBM_GroupEnd(const char *pool) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return logged(DBM_E_NOPOOL, "GROUP", pool, 0);
+    if (p->writeBack != 'G') return DBM_OK;
+    // A failed change undone first, then the journal ahead of the blocks (the cache's first
+    // write takes the waiting entries along), then the blocks in the write-back order.
+    int rc = dbm_Undone(p);
+    if (rc == DBM_OK) rc = dbm_JournalDrain();
+    if (rc == DBM_OK) rc = dbm_Settle(p, false);
+    if (rc != DBM_OK) return logged(rc, "GROUP", pool, 0);
+    p->writeBack = ' ';
+    return DBM_OK;
+}
+
 // ---- Ids ----
 
 int DBM_NewId(const char *pool, int file, int32_t *id) {

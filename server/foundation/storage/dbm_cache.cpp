@@ -122,6 +122,10 @@ struct DbmPoolState {
     BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
+    // The slots changed since the last flush (index ring, data ring), so that a flush visits
+    // them alone; a list that could not grow is given up until a flush of every slot.
+    std::vector<DbmBlockBuffer *> changedSlots[2];
+    bool changedLost = false;
     bool growIndex = false, growData = false; // the ring has the default size: it grows
 };
 
@@ -305,10 +309,23 @@ void dropSlot(DbmPool *pool, DbmBufferRing *r, int s) {
     ++slotEpoch;
     DbmBlockBuffer *b = r->slot[s];
     const int32_t before = b->block;
-    const uint8_t listed = b->listed;
+    const uint8_t listed = b->listed, queued = b->queued;
     dbm_ClearBuffer(b);
     b->listed = listed;
+    b->queued = queued;
     setSlotBlock(pool, r, s, before, 0);
+}
+
+// Slot b of ring r holds a change the disk lacks: it goes on the ring's list for the flush.
+void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b) {
+    DbmPoolState *st = pool->state;
+    if (b->queued || st->changedLost) return;
+    try {
+        st->changedSlots[r == &pool->indexRing ? 0 : 1].push_back(b);
+        b->queued = 1;
+    } catch (...) {
+        st->changedLost = true; // the next flush looks at every slot
+    }
 }
 
 bool hasNewItems(const DbmBlockBuffer *b) {
@@ -440,16 +457,17 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     }
     DbmBlockBuffer *b = r->slot[s];
     const int32_t before = b->block;
-    const uint8_t listed = b->listed;
+    const uint8_t listed = b->listed, queued = b->queued;
     dbm_CopyBuffer(b, buffer);
     b->listed = listed;
+    b->queued = queued;
     b->block = block;
     b->onDisk = onDisk;
     b->fresh = fresh;
     b->visiting = 0;
     setSlotBlock(pool, r, s, before, block);
-    dbm_CheckedSlot(pool, r, b, block, !writeNow && pool->writeBack == 'W'); // else at the write
-    if (writeNow || pool->writeBack != 'W') {
+    dbm_CheckedSlot(pool, r, b, block, !writeNow && dbm_Defers(pool)); // else at the write
+    if (writeNow || !dbm_Defers(pool)) {
         rc = writeSlot(pool, b);
         if (rc != DBM_OK) {
             // The disk keeps the old image; the ring must not pretend otherwise.
@@ -459,6 +477,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         }
     } else {
         b->changed = 0xFF;
+        noteChanged(pool, r, b);
         if (r == &pool->dataRing && b->count > b->onDisk && !b->listed) {
             b->listed = 1;
             pool->state->newItems.push_back(b);
@@ -482,13 +501,34 @@ bool belongs(const DbmBlockBuffer *b, const DbmFcb *fcb, int level) {
 }
 
 int flushRing(DbmPool *pool, DbmBufferRing *r) {
+    const bool index = r == &pool->indexRing;
+    DbmPoolState *st = pool->state;
     int first = DBM_OK;
-    for (int i = 0; i < r->slots; ++i) {
-        DbmBlockBuffer *b = r->slot[i];
+    if (st->changedLost) {
+        for (int i = 0; i < r->slots; ++i) {
+            DbmBlockBuffer *b = r->slot[i];
+            if (b->block == 0 || !b->changed) continue;
+            int rc = writeOrdered(pool, b, index);
+            if (rc != DBM_OK && first == DBM_OK) first = rc;
+        }
+        return first;
+    }
+    // Only the slots changed since the last flush; a slot written on the way (a dependency of
+    // another) or emptied since is passed over.
+    auto &list = st->changedSlots[index ? 0 : 1];
+    for (size_t i = 0; i < list.size(); ++i) {
+        DbmBlockBuffer *b = list[i];
         if (b->block == 0 || !b->changed) continue;
-        int rc = writeOrdered(pool, b, r == &pool->indexRing);
+        int rc = writeOrdered(pool, b, index);
         if (rc != DBM_OK && first == DBM_OK) first = rc;
     }
+    // What was written leaves the list; a slot whose write failed stays on it.
+    size_t kept = 0;
+    for (DbmBlockBuffer *b : list) {
+        if (b->block != 0 && b->changed) list[kept++] = b;
+        else b->queued = 0;
+    }
+    list.resize(kept);
     return first;
 }
 
@@ -626,10 +666,19 @@ int DBM_BufClose(DbmPool *pool) {
 
 int DBM_BufFlush(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
-    if (pool->writeBack != 'W') return DBM_OK;
+    if (!dbm_Defers(pool)) return DBM_OK;
     dbm_CheckedRings(pool);
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
+    DbmPoolState *st = pool->state;
+    if (st->changedLost && rc == DBM_OK && rc2 == DBM_OK) {
+        // Every slot is on disk: the lists start again, empty.
+        for (DbmBufferRing *ring : {&pool->indexRing, &pool->dataRing})
+            for (int i = 0; i < ring->slots; ++i) ring->slot[i]->queued = 0;
+        st->changedSlots[0].clear();
+        st->changedSlots[1].clear();
+        st->changedLost = false;
+    }
     return rc != DBM_OK ? rc : rc2;
 }
 
@@ -770,19 +819,21 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
     ++slotEpoch;
     slot->pos = DBM_HEADER_SIZE;
     slot->visiting = 0;
-    if (pool->writeBack != 'W') {
+    if (!dbm_Defers(pool)) {
         int rc = writeSlot(pool, slot);
         if (rc != DBM_OK) {
             // The disk keeps the old image; the ring must not pretend otherwise.
-            const uint8_t listed = slot->listed;
+            const uint8_t listed = slot->listed, queued = slot->queued;
             dbm_ClearBuffer(slot);
             slot->listed = listed;
+            slot->queued = queued;
             setSlotBlock(pool, r, s, block, 0);
             return rc;
         }
         return DBM_OK;
     }
     slot->changed = 0xFF;
+    noteChanged(pool, r, slot);
     if (r == &pool->dataRing && slot->count > slot->onDisk && !slot->listed) {
         slot->listed = 1;
         pool->state->newItems.push_back(slot);
@@ -800,7 +851,7 @@ int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer) {
 
 bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item) {
     DbmPoolState *st = pool->state;
-    if (pool->writeBack != 'W' || st == nullptr || st->settling) return false;
+    if (!dbm_Defers(pool) || st == nullptr || st->settling) return false;
     try {
         st->held.push_back({file, item});
     } catch (...) {
@@ -818,13 +869,14 @@ size_t dbm_HeldCount(const DbmPool *pool) {
     return pool->state == nullptr ? 0 : pool->state->held.size();
 }
 
-int dbm_Settle(DbmPool *pool) {
+int dbm_Settle(DbmPool *pool, bool durable) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     int rc = DBM_BufFlush(pool);
     DbmPoolState *st = pool->state;
     if (rc != DBM_OK || st == nullptr || st->held.empty()) return rc;
-    // What no longer names the held items is on disk: make it durable before they go.
-    rc = dbm_SyncPool(pool);
+    // What no longer names the held items is on disk: made durable before they go, unless
+    // the caller writes through (a group's end), where a release follows the writes alone.
+    if (durable) rc = dbm_SyncPool(pool);
     if (rc != DBM_OK) return rc;
     std::vector<DbmPoolState::Held> held;
     held.swap(st->held);
@@ -948,13 +1000,15 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
     ++slotEpoch;
     DbmBlockBuffer *b = r->slot[s];
     const int32_t before = b->block;
-    const uint8_t listed = b->listed;
+    const uint8_t listed = b->listed, queued = b->queued;
     dbm_CopyBuffer(b, &e.before);
     b->block = e.block;
     b->listed = listed;
+    b->queued = queued;
     b->visiting = 0;
     if (dirty) {
         b->changed = 0xFF;
+        noteChanged(pool, r, b);
         if (e.written) {
             // What the disk holds is unknown: everything counts as not yet there.
             b->onDisk = 0;

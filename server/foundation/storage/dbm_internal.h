@@ -120,9 +120,10 @@ void dbm_RingsFollowPool(DbmPool *pool, bool index, bool data);
 /// has grown); a ring that cannot get the memory stays as it is.
 void dbm_FollowPoolSize(DbmPool *pool);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
-/// files, does the releases and writes what they changed. 0 or the first error; a release
-/// that fails stays held.
-int dbm_Settle(DbmPool *pool);
+/// files (durable, else only the writes go before the releases, as in write-through mode),
+/// does the releases and writes what they changed. 0 or the first error; a release that
+/// fails stays held.
+int dbm_Settle(DbmPool *pool, bool durable = true);
 /// Starts a change of the pool that touches the control blocks of `files` (numbers of files
 /// that do not exist yet included): from here on what it changes can be put back.
 void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
@@ -205,8 +206,17 @@ int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, cons
 /// and when it cannot be written and the caller undoes the change (undone), the change entry
 /// is cut off the journal as well.
 int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool undone = true);
-/// Writes a carried outcome now (before the journal is read); 0 when none waits.
+/// Writes the entries waiting in memory (a group's) and a carried outcome now (before the
+/// journal is read); 0 when none waits.
 int dbm_JournalFlush();
+/// Writes the journal entries of a group that wait in memory, in one write; 0 when none
+/// wait. Entries that cannot be written stay waiting (a torn write is cut off again).
+int dbm_JournalDrain();
+/// Whether the cache keeps changed blocks instead of writing them at once: write-back mode or
+/// a group under way.
+inline bool dbm_Defers(const DbmPool *pool) {
+    return pool->writeBack == 'W' || pool->writeBack == 'G';
+}
 /// Makes what was written to the pool's journal durable (its open descriptor, else the file
 /// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
 int dbm_JournalSync(DbmPool *pool);

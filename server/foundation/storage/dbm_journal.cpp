@@ -40,7 +40,10 @@
 //
 // The file is opened at the pool's first change and stays open (appending) until the pool is
 // closed or its journal set again: each change costs one write (its entry, carrying the
-// outcome of the change before it). Other processes may read it
+// outcome of the change before it). In a group (DBM_GroupBegin) the entries wait in memory and
+// are written together before any block write (DBM_PoolWrite takes them along), a sync, a
+// read or close of the journal, or another pool's entry, so that the journal holds every
+// change the disk shows; the outcome of a failure still goes out before the change returns. Other processes may read it
 // at any time; it is rotated only while no process has a pool open that writes to it (the
 // release job closes and locks them first). Durability is the commit's: DBM_Commit syncs it.
 #include "server/foundation/storage/dbm_internal.h"
@@ -69,6 +72,12 @@ struct Carried {
     uint8_t bytes[OUTCOME_SIZE];
 };
 Carried carried;
+// The entries of a group (DBM_GroupBegin), waiting in memory in the order they were made
+// (pool null: none): written in one write before any block write, sync or read of the
+// journal, and before another pool's entry.
+DbmPool *queuedPool = nullptr;
+std::vector<uint8_t> queue;
+constexpr size_t QUEUE_BYTES = 1024 * 1024;
 // The journal's end is counted in memory and read off the file again after REFRESH_EVERY
 // entries; once the file was found longer than counted (other pools, of this process or
 // another, write to it too), and within NEAR_LIMIT bytes of the size limit, it is read off
@@ -173,6 +182,18 @@ int append(DbmPool *pool, const uint8_t *bytes, size_t n, int reserve) {
     return DBM_OK;
 }
 
+// Writes the waiting entries of a group in one write; they stay waiting when it fails.
+int drain() {
+    DbmPool *pool = queuedPool;
+    if (pool == nullptr) return DBM_OK;
+    int rc = openJournal(pool);
+    if (rc == DBM_OK) rc = append(pool, queue.data(), queue.size(), 0);
+    if (rc != DBM_OK) return rc;
+    queue.clear();
+    queuedPool = nullptr;
+    return DBM_OK;
+}
+
 // Every journaled change stamps its own header values: the current time key, counter 0.
 void stamp() {
     request.timeKey = UTI_TimeKey();
@@ -205,6 +226,12 @@ int writeCarried() {
     DbmPool *pool = carried.pool;
     if (pool == nullptr) return DBM_OK;
     carried.pool = nullptr;
+    if (queuedPool == pool) {
+        // Its change entry may wait in the group's entries: the outcome goes behind them.
+        queue.insert(queue.end(), carried.bytes, carried.bytes + OUTCOME_SIZE);
+        return drain();
+    }
+    if (queuedPool != nullptr) drain(); // another pool's entries keep their place in front
     if (pool->journalOpen != 'O') return DBM_OK;
     return append(pool, carried.bytes, OUTCOME_SIZE, 0);
 }
@@ -212,6 +239,10 @@ int writeCarried() {
 int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     static std::vector<uint8_t> bytes; // reused: no allocation per entry
     if (carried.pool != nullptr && carried.pool != r->pool) writeCarried();
+    if (queuedPool != nullptr && queuedPool != r->pool) {
+        int rc = drain();
+        if (rc != DBM_OK) return rc;
+    }
     // The outcome carried for this pool goes in front of the entry, in the same write.
     bytes.clear();
     const bool carry = carried.pool == r->pool;
@@ -222,7 +253,20 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     dbm_CheckedJournal(r->pool, bytes.data() + lead, bytes.size() - lead);
     rc = openJournal(r->pool);
     if (rc != DBM_OK) return rc;
-    rc = append(r->pool, bytes.data(), bytes.size(), reserve);
+    if (r->pool->writeBack == 'G') {
+        // A group's entry waits in memory, its room below the limit kept as for a write; what
+        // waits goes out once it reaches QUEUE_BYTES.
+        if (r->pool->journalEnd + static_cast<int64_t>(queue.size() + bytes.size()) + reserve >
+            DBM_JOURNAL_LIMIT) {
+            rc = DBM_E_JWRITE;
+        } else {
+            queue.insert(queue.end(), bytes.begin(), bytes.end());
+            queuedPool = r->pool;
+            if (queue.size() >= QUEUE_BYTES) drain(); // kept waiting when it fails
+        }
+    } else {
+        rc = append(r->pool, bytes.data(), bytes.size(), reserve);
+    }
     if (rc != DBM_OK) {
         // The entry is refused; the outcome had its room kept below the limit with its change
         // entry: it is written alone.
@@ -243,8 +287,12 @@ uint32_t getU(const uint8_t *p) {
 int DBM_SetSave(const char *pool, const char *path) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
-    if (p->journalOpen == 'O') {
+    if (p->journalOpen == 'O' || queuedPool == p) {
         if (carried.pool == p) writeCarried();
+        if (queuedPool == p) {
+            int rc = drain();
+            if (rc != DBM_OK) return rc; // the entries keep their journal
+        }
         closeJournal(p);
     }
     if (path == nullptr || path[0] == 0) {
@@ -266,6 +314,10 @@ int DBM_SaveClose(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     pending = false;
     if (carried.pool == pool) writeCarried();
+    if (queuedPool == pool) {
+        int rc = drain();
+        if (rc != DBM_OK) return rc; // the journal stays open for the entries that wait
+    }
     if (pool->journalOpen != 'O') return DBM_OK;
     int rc = BIO_LClose(&pool->journal) == 0 ? DBM_OK : DBM_E_JOPEN;
     pool->journalOpen = ' ';
@@ -318,8 +370,20 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
         carried.pool = pool;
         return DBM_OK;
     }
-    // The journal is still open from the change entry, unless it was closed in between.
+    // The journal is still open from the change entry, unless it was closed in between. The
+    // outcome of a failure is written before the change returns, behind what waits of a group
+    // (its change entry among them); a change undone whose entry cannot be written loses it.
     int rc = pool->journalOpen == 'O' ? DBM_OK : DBM_E_JOPEN;
+    if (rc == DBM_OK && queuedPool != nullptr) {
+        rc = drain();
+        if (rc != DBM_OK) {
+            if (undone && queuedPool == pool && queue.size() >= static_cast<size_t>(pendingLen)) {
+                queue.resize(queue.size() - static_cast<size_t>(pendingLen));
+                if (queue.empty()) queuedPool = nullptr;
+            }
+            return rc;
+        }
+    }
     if (rc == DBM_OK) rc = append(pool, bytes, sizeof bytes, 0);
     // Without its outcome the change would be replayed: a change the caller undoes loses its
     // entry too (the failed append has already cut off its own bytes).
@@ -328,10 +392,20 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
 }
 
 int dbm_JournalFlush() {
-    return writeCarried();
+    int rc = drain();
+    int carriedRc = writeCarried();
+    return rc != DBM_OK ? rc : carriedRc;
+}
+
+int dbm_JournalDrain() {
+    return drain();
 }
 
 int dbm_JournalSync(DbmPool *pool) {
+    if (queuedPool != nullptr) {
+        int rc = drain();
+        if (rc != DBM_OK) return rc;
+    }
     if (pool->journalOpen == 'O')
         return dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
     BioFile f;

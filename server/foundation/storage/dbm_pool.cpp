@@ -387,6 +387,8 @@ bool dbm_IoPasses() {
 }
 
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
+    // Write-ahead: journal entries that wait in memory reach the journal before any block.
+    if (dbm_JournalDrain() != DBM_OK) return -1;
     if (!dbm_WriteAllowed()) return -1;
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);

@@ -276,6 +276,50 @@ std::map<std::string, std::string> content() {
     return all;
 }
 
+// A group's entries wait in memory and go to the journal in one write, ahead of its blocks;
+// the outcome of a change that fails is written before the change returns, with what waits
+// in front of it; replayed onto the pool as it was, the journal gives what the group stored.
+TEST_F(JournalTest, AGroupsEntriesGoInOneWriteAheadOfItsBlocks) {
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    open('U');
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(change('W', RECS, be(1, 4), text("before the group")), 0);
+    const size_t before = journal().size();
+    DbmCounters start{}, now{};
+    ASSERT_EQ(DBM_PoolCounters("LIB", &start), 0);
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    for (int i = 2; i <= 6; ++i)
+        ASSERT_EQ(change('I', LIST, text("KEYKEY0" + std::to_string(i)), be(i, 4)), 0);
+    ASSERT_EQ(change('U', RECS, be(1, 4), text("changed in the group")), 0);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
+    EXPECT_EQ(now.writes, start.writes) << "the blocks wait for the group's end";
+    EXPECT_EQ(journal().size(), before) << "and so do their entries";
+    // An insert of a new record number writes the file's control block at once, which takes
+    // the waiting entries along; when that write fails, the insert is undone and its outcome
+    // is on file when it returns.
+    DBM_TestFailWrites(0);
+    EXPECT_LT(change('W', RECS, be(9, 4), text("never stored")), 0);
+    DBM_TestFailWrites(-1);
+    const Bytes failed = journal();
+    ASSERT_GE(failed.size(), 26u);
+    EXPECT_EQ(failed[failed.size() - 26 + 16], 2) << "the failure's outcome ends the journal";
+    EXPECT_NE(MEM_GetFW(failed.data() + failed.size() - 4), 0);
+    ASSERT_EQ(change('W', RECS, be(8, 4), text("after the failure")), 0);
+    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+    EXPECT_GT(journal().size(), failed.size());
+    const auto stored = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+    open('R');
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, nullptr, nullptr), 0);
+    EXPECT_EQ(content(), stored);
+    EXPECT_EQ(stored.count(std::to_string(RECS) + ":" + std::string("\0\0\0\x09", 4)), 0u)
+        << "the failed insert is neither stored nor replayed";
+    EXPECT_EQ(stored.at(std::to_string(RECS) + ":" + std::string("\0\0\0\x01", 4)), "changed in the group");
+}
+
 TEST_F(JournalTest, ReplayOntoRestoredCopy) {
     ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
     std::mt19937 rng(41);

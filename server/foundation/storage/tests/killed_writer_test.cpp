@@ -2,7 +2,9 @@
 // lists, a data file that is emptied now and then, a commit every 1 to 40 changes) and is
 // killed with SIGKILL wherever it happens to be. The repair open must then hold every change
 // covered by a commit, later changes whole or not at all, and pass the pool check; in both
-// cache modes. The writer reports each change and each commit through a pipe before the
+// cache modes, and with the changes of a write-through pool made in groups (DBM_GroupBegin,
+// DBM_GroupEnd of 1 to 30 changes, small rings), whose journal entries wait in memory: there every change
+// the pool shows after the kill must stand in the journal. The writer reports each change and each commit through a pipe before the
 // parent decides when to kill it, so the parent knows what was committed. A key is found as
 // committed or as a sequence of its later changes left it; in write-back mode a list's runs
 // reach the disk in the cache's order, so any of its uncommitted changes may be there.
@@ -121,7 +123,9 @@ void send(int out, const Note &n) {
 
 [[noreturn]] void writer(const std::string &path, const std::string &journal, char cache,
                          uint32_t seed, int out) {
-    if (DBM_OpenPool("LIB", path.c_str(), 'U', cache) != 0) _exit(2);
+    // Groups run with small rings, so that blocks leave the cache in the middle of a group.
+    if (cache == 'G') DBM_SetRingSlots(12, 12);
+    if (DBM_OpenPool("LIB", path.c_str(), 'U', cache == 'W' ? 'W' : ' ') != 0) _exit(2);
     if (DBM_SetSave("LIB", journal.c_str()) != 0) _exit(2);
     std::mt19937 rng(seed);
     // What is there now, to choose changes that apply.
@@ -135,9 +139,14 @@ void send(int out, const Note &n) {
         std::advance(it, rng() % s.size());
         return *it;
     };
+    int grouped = 0; // changes left in the group under way (cache 'G')
     for (;;) {
         const int changes = 1 + static_cast<int>(rng() % 40);
         for (int c = 0; c < changes; ++c) {
+            if (cache == 'G' && grouped == 0) {
+                if (DBM_GroupBegin("LIB") != 0) _exit(6);
+                grouped = 1 + static_cast<int>(rng() % 30);
+            }
             Note n = {};
             n.phase = 'I';
             n.seed = rng();
@@ -200,9 +209,12 @@ void send(int out, const Note &n) {
                 data.clear();
             }
             if (rc != 0) _exit(4);
+            if (cache == 'G' && --grouped == 0 && DBM_GroupEnd("LIB") != 0) _exit(6);
             n.phase = 'D';
             send(out, n);
         }
+        if (grouped > 0 && DBM_GroupEnd("LIB") != 0) _exit(6);
+        grouped = 0;
         Note b = {};
         b.phase = 'B';
         send(out, b);
@@ -239,6 +251,25 @@ State readState(int file, uint32_t key) {
     return s;
 }
 
+// The (file, key) of every change entry of the journal from byte `from` on.
+std::set<std::pair<int, std::vector<uint8_t>>> journaled(const std::string &journal, long from) {
+    std::set<std::pair<int, std::vector<uint8_t>>> out;
+    FILE *f = std::fopen(journal.c_str(), "rb");
+    if (f == nullptr) return out;
+    std::fseek(f, from, SEEK_SET);
+    uint8_t h[22];
+    while (std::fread(h, 1, sizeof h, f) == sizeof h) {
+        const int keyLen = h[17];
+        const uint32_t dataLen = static_cast<uint32_t>(MEM_GetFW(h + 18));
+        std::vector<uint8_t> key(keyLen);
+        if (keyLen > 0 && std::fread(key.data(), 1, key.size(), f) != key.size()) break;
+        if (std::fseek(f, static_cast<long>(dataLen), SEEK_CUR) != 0) break;
+        if (h[16] == 1) out.insert({(h[12] << 8) | h[13], key});
+    }
+    std::fclose(f);
+    return out;
+}
+
 struct Figures {
     int rounds = 0, commits = 0, changes = 0, uncommittedSeen = 0, lost = 0, inCommit = 0;
 };
@@ -262,7 +293,7 @@ protected:
 TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
     const char cache = GetParam();
     const int rounds = envInt("KV_CRASH_ROUNDS", 6);
-    const uint32_t seed = static_cast<uint32_t>(envInt("KV_CRASH_SEED", 5150)) + (cache == 'W');
+    const uint32_t seed = static_cast<uint32_t>(envInt("KV_CRASH_SEED", 5150)) + (cache == 'W') + 2 * (cache == 'G');
     ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
     ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 12, 'F', 32767, ' '), 0);
@@ -276,6 +307,8 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("cache '" + std::string(1, cache) + "', seed " + std::to_string(seed) +
                      ", round " + std::to_string(round));
+        const long journalFrom =
+            fs::exists(journal) ? static_cast<long>(fs::file_size(journal)) : 0;
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::fflush(stdout); // the child must not write out the parent's buffered lines
@@ -364,8 +397,20 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
                     ok = true;
                     if (i > 0 && !(v[i] == v[0])) ++uncommitted;
                 }
-            if (!ok && cache == 'W' && at.first == LISTS) {
-                // Write-back writes the runs of a list in its own order: of its uncommitted
+            if (cache == 'G' && ok && at.first != DATA && !(got == v.front())) {
+                // Write-ahead: a change that reached the pool stands in the journal.
+                static std::set<std::pair<int, std::vector<uint8_t>>> entries;
+                static int entriesRound = -1;
+                if (entriesRound != round) {
+                    entries = journaled(journal, journalFrom);
+                    entriesRound = round;
+                }
+                EXPECT_TRUE(entries.count({at.first, keyBytes(at.first, at.second)}))
+                    << "file " << at.first << " key " << at.second
+                    << ": changed on disk but not in the journal";
+            }
+            if (!ok && cache != ' ' && at.first == LISTS) {
+                // Write-back (and a group) writes the runs of a list in its own order: of its uncommitted
                 // changes any may have reached the disk, each whole. Each id is then as
                 // committed or as one of its own pending changes left it.
                 std::set<uint32_t> ids = v.front().ids;
@@ -409,9 +454,11 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
                 fig.lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(CacheModes, KilledWriterTest, ::testing::Values(' ', 'W'),
+INSTANTIATE_TEST_SUITE_P(CacheModes, KilledWriterTest, ::testing::Values(' ', 'W', 'G'),
                          [](const auto &info) {
-                             return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");
+                             return std::string(info.param == 'W'   ? "WriteBack"
+                                                : info.param == 'G' ? "Groups"
+                                                                    : "WriteThrough");
                          });
 
 } // namespace
