@@ -18,6 +18,8 @@
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/address.h"
+#include "server/codecs/gen/admin.h"
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/loan.h"
@@ -62,6 +64,9 @@ void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C0125Message &) {}
+void release(C0419Message &m) { MEM_DataFree(&m.error_data); }
+void release(C0421Message &) {}
+void release(C0705Message &m) { MEM_DataFree(&m.cshdata); }
 void release(C9001Message &m) {
     MEM_DataFree(&m.fulldsp);
     for (DataBuffer &d : m.metadata) MEM_DataFree(&d);
@@ -491,6 +496,84 @@ TEST_F(Wrappers, PatronRequests) {
     EXPECT_EQ(one.sequence, 2);
 }
 
+// Holds and cash of the patron on the real Server: nothing sent without a logged-in patron; the
+// check and the placement of a hold with the fields as sent (the exact flag with an item, only
+// the form values given); the hold deleted again, and a hold of another patron refused; the
+// cash lines with the count form of the paging.
+TEST_F(Wrappers, HoldsAndCash) {
+    open();
+    long count = -1, first = 1;
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    EXPECT_EQ(DBA_C0419_Check(&count, &list, 1, 0), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0419_Set(&count, &list, 1, 0, HoldForm{}), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0421(1, 0, 1), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0705(&first, &more, &list), DBA_ERR_NOPATRON);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    ASSERT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    ASSERT_EQ(DBA_C0419_Check(&count, &list, 1, 0), 0) << ERR_Form(nullptr);
+    ASSERT_EQ(DBA_C0419_Check(&count, &list, 1, 2), 0) << ERR_Form(nullptr);
+    std::vector<C0419Message> checks = sent(IFC_IniC0419, IFC_GetC0419);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_STREQ(checks[0].header.action, "GETWWW");
+    EXPECT_EQ(checks[0].id, patron);
+    EXPECT_EQ(checks[0].doc_number, 1);
+    EXPECT_EQ(checks[1].item_sequence, 2);
+    web->relay.clear();
+    HoldForm form;
+    form.note = "Please keep it at the desk";
+    form.pickup = "ZB";
+    form.volume = "";
+    ASSERT_EQ(DBA_C0419_Set(&count, &list, 1, 2, form), 0) << ERR_Form(nullptr);
+    C0419Message put = sent(IFC_IniC0419, IFC_GetC0419).at(0);
+    EXPECT_STREQ(put.header.action, "PUTWWW");
+    EXPECT_EQ(put.item_sequence, 2);
+    const HoldRecord *h = HOLD_GetRec(); // as the decoding left it
+    EXPECT_STREQ(h->f220, "Y");
+    EXPECT_STREQ(h->f200, "Please keep it at the desk");
+    EXPECT_STREQ(h->f206, "ZB");
+    EXPECT_STREQ(h->f216, "");
+    EXPECT_STREQ(h->f103, "");
+
+    // The hold is there with its key (title 1, item 2, hold 1), on the shelf at once: the web
+    // may not cancel it while the library keeps no clear-shelf receipts (159).
+    first = 1;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(std::string(list->data, list->length).find("000000001000002000001"), std::string::npos);
+    web->relay.clear();
+    EXPECT_EQ(DBA_C0421(1, 2, 1), -1);
+    EXPECT_STREQ(ERR_Form("%O"), "159") << ERR_Form(nullptr);
+    C0421Message gone = sent(IFC_IniC0421, IFC_GetC0421).at(0);
+    EXPECT_STREQ(gone.header.action, "WEBDELETE");
+    EXPECT_EQ(gone.doc_number, 1);
+    EXPECT_EQ(gone.item_sequence, 2);
+    EXPECT_EQ(gone.sequence, 1);
+
+    // Another patron's hold: placed for patron 1 in his own session, refused in this one
+    // before any rule of the hold.
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    ASSERT_EQ(DBA_C0419_Set(&count, &list, 1, 1, HoldForm{}), 0) << ERR_Form(nullptr);
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(DBA_C0421(1, 1, 1), -1);
+    EXPECT_STREQ(ERR_Form("%O"), "129") << ERR_Form(nullptr);
+
+    web->relay.clear();
+    first = 1;
+    ASSERT_EQ(DBA_C0705(&first, &more, &list), 0) << ERR_Form(nullptr);
+    C0705Message cash = sent(IFC_IniC0705, IFC_GetC0705).at(0);
+    EXPECT_EQ(cash.id, patron);
+    EXPECT_STREQ(cash.cash_status, "O");
+    EXPECT_EQ(cash.start, 1);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 0);
+}
+
 // Search profiles of the patron: the form's checks and defaults (interval type "O" sends count
 // 0, no SDI_ACTIVE sends "NA"). The demo's patrons may keep no profiles (their HOME permission
 // lacks it), so the real Server refuses the new profile with its own message; the new profile,
@@ -694,13 +777,18 @@ TEST_F(Wrappers, SystemIndexLists) {
     open();
     int more = -1;
     const DataBuffer *list = nullptr;
-    EXPECT_EQ(DBA_C9012("WTI", "computer", 1, &more, &list), -1);
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("No format of this kind"), std::string::npos) << ERR_Form(nullptr);
-    EXPECT_STREQ(ERR_Form("%v"), "WTI=computer");
+    // The demo's list format WEBSYSIX: the real Server finds and lists the entries.
+    ASSERT_EQ(DBA_C9012("WTI", "puget", 1, &more, &list), 0) << ERR_Form(nullptr);
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    EXPECT_GT(LOG_GetLong("SCAN_SET"), 0);
+    EXPECT_TRUE(PAC_SetGiven(LOG_GetLong("SCAN_SET")));
+    EXPECT_EQ(more, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(std::string(list->data != nullptr ? list->data : "", list->length).find("Puget"), std::string::npos);
     std::vector<C9012Message> out = sent(IFC_IniC9012, IFC_GetC9012);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_STREQ(out[0].header.action, "FIND");
-    EXPECT_STREQ(out[0].query, "WTI=computer");
+    EXPECT_STREQ(out[0].query, "WTI=puget");
     EXPECT_STREQ(out[0].format, "WEBSYSIX");
     EXPECT_EQ(out[0].no_entries, 10);
     EXPECT_EQ(out[0].start, 1);
