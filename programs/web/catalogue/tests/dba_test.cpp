@@ -190,20 +190,6 @@ template <typename M> M decoded(const std::string &record, void (*ini)(M *), int
     return m;
 }
 
-C1011Message findReply(long set, long hits, const char *queryLong = "", int error = 0) {
-    C1011Message m;
-    IFC_IniC1011(&m);
-    std::snprintf(m.header.service, sizeof m.header.service, "C1011");
-    std::snprintf(m.header.library, sizeof m.header.library, "L-BIB");
-    m.header.error_code = error;
-    if (error != 0) std::snprintf(m.header.error_text, sizeof m.header.error_text, "The search is not valid");
-    m.set_number = static_cast<int32_t>(set);
-    m.no_results = static_cast<int32_t>(hits);
-    std::snprintf(m.query_long, sizeof m.query_long, "%s", queryLong);
-    std::snprintf(m.base, sizeof m.base, "L-BIB");
-    return m;
-}
-
 // The header every wrapper sends, the logout on the real Server, and the library's own server.
 TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
     open();
@@ -236,83 +222,77 @@ TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
     EXPECT_EQ(web->relay.connections().size(), 1u);
 }
 
-// Finds: the fields sent; hits store the list set (its number given to the session), 0 hits
-// nothing; mode C keeps the set in the run; an error reply is -1 with the server's text;
-// LOAD-SET stores the reply's set.
+// Finds on the real Server: the fields sent; hits store the list set (its number given to the
+// session), 0 hits nothing; mode C keeps the set in the run; an error reply is -1 with the
+// server's text; LOAD-SET stores the reply's set.
 TEST_F(Wrappers, FindsAndLoadedSets) {
-    Scripted s;
-    C1011Message r;
-    r = findReply(17, 42, "WTI=computer?");
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(0, 0);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(18, 3);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(0, 0, "", 12);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(17, 40, "WTI=computer?");
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(19, 5);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    open(s.libraries());
-
+    open();
     long hits = -1;
-    std::string query = "WTI=computer" + std::string(600, 'x');
+    std::string query = "WTI=puget" + std::string(600, ' ') + "OR WTI=quillfeather";
     ASSERT_EQ(DBA_C1011Find(query.c_str(), 'S', &hits), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(hits, 42);
-    C1011Message m = decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011);
+    EXPECT_EQ(hits, 1);
+    std::vector<C1011Message> out = sent(IFC_IniC1011, IFC_GetC1011);
+    ASSERT_EQ(out.size(), 1u);
+    C1011Message m = out[0];
     EXPECT_STREQ(m.header.service, "C1011");
     EXPECT_STREQ(m.header.action, "");
-    EXPECT_EQ(std::string(m.query), query.substr(0, 500));
+    EXPECT_EQ(std::string(m.query), "WTI=puget") << "the first 500 characters, the rest not sent";
     EXPECT_STREQ(m.query_alpha, "L");
     EXPECT_STREQ(m.adjacent, "S");
-    EXPECT_TRUE(PAC_SetGiven(17));
+    long first = G_PAC.listSet.number;
+    EXPECT_GT(first, 0);
+    EXPECT_TRUE(PAC_SetGiven(first));
     PAC_SetClear(&G_PAC.listSet);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.number, 17);
-    EXPECT_EQ(G_PAC.listSet.ids.count, 42u);
-    EXPECT_STREQ(G_PAC.listSet.query, "WTI=computer?");
+    EXPECT_EQ(G_PAC.listSet.number, first);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 1u);
+    EXPECT_EQ(std::string(G_PAC.listSet.query).rfind("WTI=puget", 0), 0u) << G_PAC.listSet.query;
     EXPECT_STREQ(G_PAC.listSet.pool, "L-BIB");
     std::string stored = readFile(LOG_GetString("FILE_BLST"));
 
     // 0 hits: the list set and its file stay as they were.
-    ASSERT_EQ(DBA_C1011Find("WTI=qqq", 'S', &hits), 0);
+    ASSERT_EQ(DBA_C1011Find("WTI=qqqzzz", 'S', &hits), 0) << ERR_Form(nullptr);
     EXPECT_EQ(hits, 0);
-    EXPECT_EQ(G_PAC.listSet.number, 17);
+    EXPECT_EQ(G_PAC.listSet.number, first);
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
     // Mode C: the run's list set and the history, not the stored list set.
     EXPECT_STREQ(LOG_GetString("FILE_HIST"), "");
-    EXPECT_EQ(DBA_C1011Find("WTI=river", 'C', &hits), 0);
+    EXPECT_EQ(DBA_C1011Find("WTI=bible", 'C', &hits), 0) << ERR_Form(nullptr);
     EXPECT_NE(LOG_GetString("FILE_HIST")[0], 0);
-    EXPECT_EQ(G_PAC.listSet.number, 18);
+    long second = G_PAC.listSet.number;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(PAC_SetGiven(second));
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
-    // An error reply.
-    EXPECT_EQ(DBA_C1011Find("WTI=(", 'S', &hits), -1);
-    EXPECT_STREQ(ERR_Form("%v"), "WTI=(");
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("The search is not valid"), std::string::npos);
+    // An error reply: -1 with the server's own text.
+    EXPECT_EQ(DBA_C1011Find("ZZZ=abc", 'S', &hits), -1);
+    EXPECT_STREQ(ERR_Form("%v"), "ZZZ=abc");
+    EXPECT_STRNE(ERR_Form("%T"), "");
 
     // LOAD-SET: the reply's set becomes the stored list set.
-    ASSERT_EQ(DBA_C1011Load(17), 0) << ERR_Form(nullptr);
-    m = decoded(s.requests.at(4), IFC_IniC1011, IFC_GetC1011);
+    web->relay.clear();
+    ASSERT_EQ(DBA_C1011Load(first), 0) << ERR_Form(nullptr);
+    m = sent(IFC_IniC1011, IFC_GetC1011).at(0);
     EXPECT_STREQ(m.header.action, "LOAD-SET");
-    EXPECT_EQ(m.set_number, 17);
+    EXPECT_EQ(m.set_number, first);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.ids.count, 40u);
+    EXPECT_EQ(G_PAC.listSet.number, first);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 1u);
     // A plain find stores its set and notes it in the history.
-    EXPECT_EQ(DBA_C1011Find("WTI=sea", 'N', &hits), 0);
+    EXPECT_EQ(DBA_C1011Find("WTI=tomography", 'N', &hits), 0) << ERR_Form(nullptr);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.number, 19);
+    EXPECT_NE(G_PAC.listSet.number, first);
+    EXPECT_TRUE(PAC_SetGiven(G_PAC.listSet.number));
 }
 
 // Sort definitions of [Sorteng]: codes of up to five digits, up to three codes, "-" for
 // descending; the same key twice in a row reverses the order, another key sends its own.
 TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
-    Scripted s;
-    C1021Message r;
-    IFC_IniC1021(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C1021");
-    for (int i = 0; i < 3; ++i) s.replies.push_back(reply(r, IFC_PutC1021));
-    open(s.libraries() + "\n(Sorteng)\nK35 = 3,5-\nLONG = 12345678\nFOUR = 1,2,3,4\nRESTART = 1x2\nEND = 1 2\n");
+    open("\n(Sorteng)\nK35 = 3,5-\nLONG = 12345678\nFOUR = 1,2,3,4\nRESTART = 1x2\nEND = 1 2\n");
+    long hits = 0;
+    ASSERT_EQ(DBA_C1011Find("WTI=computer", 'S', &hits), 0) << ERR_Form(nullptr);
+    ASSERT_GT(hits, 1);
+    const long set = G_PAC.listSet.number;
+    web->relay.clear();
     struct Row {
         const char *key;
         int rc;
@@ -336,25 +316,26 @@ TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
         EXPECT_STREQ(sequence, row.sequence) << row.key;
     }
 
-    for (const char *key : {"K35", "K35", "01"}) {
-        ASSERT_EQ(DBA_C1021(17, key), 0) << key << ERR_Form(nullptr);
+    // On the real Server: the set of this session sorted by the demo's sort formats.
+    // The demo's key 02 (codes 2 and 1, descending) twice, then 01.
+    for (const char *key : {"02", "02", "01"}) {
+        ASSERT_EQ(DBA_C1021(set, key), 0) << key << ERR_Form(nullptr);
         LOG_PutString("SORT", key);
     }
-    ASSERT_EQ(s.requests.size(), 3u);
-    C1021Message first = decoded(s.requests[0], IFC_IniC1021, IFC_GetC1021);
-    C1021Message again = decoded(s.requests[1], IFC_IniC1021, IFC_GetC1021);
-    C1021Message other = decoded(s.requests[2], IFC_IniC1021, IFC_GetC1021);
-    EXPECT_EQ(first.set_number, 17);
-    EXPECT_EQ(std::strtol(first.sort_code[0], nullptr, 10), 3);
-    EXPECT_EQ(std::strtol(first.sort_code[1], nullptr, 10), 5);
+    std::vector<C1021Message> out = sent(IFC_IniC1021, IFC_GetC1021);
+    ASSERT_EQ(out.size(), 3u);
+    const C1021Message &first = out[0], &again = out[1], &other = out[2];
+    EXPECT_EQ(first.set_number, set);
+    EXPECT_EQ(std::strtol(first.sort_code[0], nullptr, 10), 2);
+    EXPECT_EQ(std::strtol(first.sort_code[1], nullptr, 10), 1);
     EXPECT_STREQ(first.sequence, "D");
     EXPECT_STREQ(again.sequence, "");
     EXPECT_STREQ(other.sequence, "");
     EXPECT_EQ(std::strtol(other.sort_code[0], nullptr, 10), 1);
     EXPECT_EQ(LOG_GetInt("SORTDIR"), 1);
-    EXPECT_EQ(DBA_C1021(17, "NONE"), -105);
+    EXPECT_EQ(DBA_C1021(set, "NONE"), -105);
     EXPECT_STREQ(ERR_Form("%e|%v"), "-105|NONE");
-    EXPECT_EQ(s.requests.size(), 3u);
+    EXPECT_EQ(sent(IFC_IniC1021, IFC_GetC1021).size(), 3u);
 }
 
 // Patron verification on the real Server: the patron's id becomes the session's; a wrong PIN
