@@ -855,15 +855,16 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     LOG_PutString("SCAN_FILE", "BIB");
     const DataBuffer *list = nullptr;
     std::string previous, next;
-    DBA_C9003("WTIX", "river", 0, 1, &list, &previous, &next);
+    // The title index from "computer" on, backwards, in the demo's list format WEBSYSIX.
+    EXPECT_EQ(DBA_C9003("TITX", "computer", 0, 1, &list, &previous, &next), 0) << ERR_Form("%O %T");
     std::vector<C9003Message> scan = sent(IFC_IniC9003, IFC_GetC9003);
     ASSERT_EQ(scan.size(), 1u);
-    EXPECT_STREQ(scan[0].scan_aspect, "WTI");
-    EXPECT_STREQ(scan[0].requested_term, "river");
+    EXPECT_STREQ(scan[0].scan_aspect, "TIT");
+    EXPECT_STREQ(scan[0].requested_term, "computer");
     EXPECT_STREQ(scan[0].list_format, "WEBSYSIX");
     EXPECT_EQ(scan[0].number_lines, 10);
     EXPECT_EQ(scan[0].back, 1);
-    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "TIT");
     web->relay.clear();
     int more = -1;
     DBA_C9005(4, 1, &more, &list);
@@ -873,6 +874,23 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     EXPECT_EQ(links[0].number_lines, 100);
     EXPECT_STREQ(links[0].link_aspect, "UBG");
 
+    // The document search of the real Server: the first record found becomes the current one.
+    web->relay.clear();
+    long count = 0;
+    G_PAC.recordNumber = 0;
+    ASSERT_EQ(DBA_C0140("WTI=puget", &count), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(count, 1);
+    EXPECT_GT(G_PAC.recordNumber, 0);
+    EXPECT_STREQ(sent(IFC_IniC0140, IFC_GetC0140).at(0).request, "WTI=puget");
+    // The spelling help of a Server without a spelling service: no suggestion, nothing recorded.
+    ERR_Clear(nullptr);
+    std::string suggestion = "x";
+    ASSERT_EQ(DBA_C1011Spelling("WTI=pugt", &suggestion), 0);
+    EXPECT_EQ(suggestion, "");
+    EXPECT_STREQ(ERR_Form("%e"), "");
+    EXPECT_STREQ(sent(IFC_IniC1011, IFC_GetC1011).back().header.action, "SPELLING");
+
+    // A suggestion and the browse terms as a stand-in gives them.
     Scripted s;
     C1011Message spell;
     IFC_IniC1011(&spell);
@@ -887,15 +905,8 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     std::snprintf(terms.previous_term, sizeof terms.previous_term, "rivage");
     std::snprintf(terms.next_term, sizeof terms.next_term, "rivet");
     s.replies.push_back(reply(terms, IFC_PutC9003));
-    C0140Message docs;
-    IFC_IniC0140(&docs);
-    std::snprintf(docs.header.service, sizeof docs.header.service, "C0140");
-    docs.no_docs = 2;
-    LST_Put(&docs.doc_number, 7); // the record's list comes with its clearing
-    LST_Put(&docs.doc_number, 9);
-    s.replies.push_back(reply(docs, IFC_PutC0140));
     open(s.libraries());
-    std::string suggestion = "x";
+    suggestion = "x";
     ASSERT_EQ(DBA_C1011Spelling("WTI=rivr", &suggestion), 0);
     EXPECT_EQ(suggestion, "river");
     EXPECT_STREQ(decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011).header.action, "SPELLING");
@@ -906,11 +917,6 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     ASSERT_EQ(DBA_C9003("WTI", "river", 0, 0, &list, &previous, &next), 0) << ERR_Form(nullptr);
     EXPECT_EQ(previous, "rivage");
     EXPECT_EQ(next, "rivet");
-    long count = 0;
-    ASSERT_EQ(DBA_C0140("ISBN=0-201", &count), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(G_PAC.recordNumber, 7);
-    EXPECT_STREQ(decoded(s.requests.at(3), IFC_IniC0140, IFC_GetC0140).request, "ISBN=0-201");
 }
 
 // Print files, self-service and the profile list: from a stand-in for the print (Server admits
