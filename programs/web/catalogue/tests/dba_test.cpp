@@ -150,8 +150,8 @@ protected:
 WebRuntime *Wrappers::web = nullptr;
 std::string Wrappers::oldCwd;
 
-// Server admits from a web session only the web codes and the patron's own requests, so the
-// catalogue-side searches (C1011, C1021) are answered here by a stand-in that replies as
+// Replies the demo pool cannot give (a spelling suggestion, long pages, warnings, profiles of
+// a patron, set numbers of a stand-in's choosing) come from a stand-in that replies as
 // Server's handlers do; the stand-in is the library's own server of [Libraries].
 struct Scripted {
     std::vector<std::string> requests; // records as sent (envelope dropped)
@@ -556,9 +556,8 @@ TEST_F(Wrappers, HoldsAndCash) {
 }
 
 // Search profiles of the patron: the form's checks and defaults (interval type "O" sends count
-// 0, no SDI_ACTIVE sends "NA"). The demo's patrons may keep no profiles (their HOME permission
-// lacks it), so the real Server refuses the new profile with its own message; the new profile,
-// its display and its change run against a stand-in.
+// 0, no SDI_ACTIVE sends "NA"). On the real Server: patron 1 may keep no profiles (his HOME
+// permission lacks it) and gets Server's own message; patron 3 makes, reads and changes one.
 TEST_F(Wrappers, SearchProfiles) {
     open();
     ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
@@ -587,24 +586,17 @@ TEST_F(Wrappers, SearchProfiles) {
     EXPECT_EQ(sent(IFC_IniC9008, IFC_GetC9008).size(), 1u);
     EXPECT_NE(std::string(ERR_Form(nullptr)).find("C9008"), std::string::npos) << ERR_Form(nullptr);
 
-    Scripted s;
-    C9008Message r;
-    IFC_IniC9008(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C9008");
-    r.sdi_idn = 77;
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    std::snprintf(r.name, sizeof r.name, "Rivers");
-    std::snprintf(r.search_request, sizeof r.search_request, "WTI=river");
-    std::snprintf(r.interval_type, sizeof r.interval_type, "W");
-    r.interval_count = 2;
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    open(s.libraries());
-    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    // Patron 3 may keep profiles (his HOME permission allows them): the new profile, its
+    // display and its change on the real Server.
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000003", "KW-SECRET", 1), 0) << ERR_Form(nullptr);
+    patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
     form(profile);
-    ASSERT_EQ(DBA_C9008("NEW", &number), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(number, 77);
-    C9008Message m = decoded(s.requests.at(0), IFC_IniC9008, IFC_GetC9008);
+    ASSERT_EQ(DBA_C9008("NEW", &number), 0) << ERR_Form("%O %T");
+    EXPECT_GT(number, 0);
+    const long profileNo = number;
+    C9008Message m = sent(IFC_IniC9008, IFC_GetC9008).at(0);
     EXPECT_STREQ(m.header.action, "NEW");
     EXPECT_EQ(m.ben_idn, patron);
     EXPECT_EQ(m.sdi_idn, 0);
@@ -617,20 +609,27 @@ TEST_F(Wrappers, SearchProfiles) {
 
     form("");
     WWW_FreeContent(nullptr);
-    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC9008, IFC_GetC9008).sdi_idn, 77);
+    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(sent(IFC_IniC9008, IFC_GetC9008).at(1).sdi_idn, profileNo);
     EXPECT_STREQ(WWW_GetContent(1000), "Rivers");
     EXPECT_STREQ(WWW_GetContent(1002), "WTI=river");
-    EXPECT_STREQ(WWW_GetContent(1008), "W");
-    EXPECT_STREQ(WWW_GetContent(1009), "2");
+    EXPECT_STREQ(WWW_GetContent(1008), "O");
+    EXPECT_EQ(WWW_GetContent(1009), nullptr) << "an interval count of 0 is not shown";
 
     form("SDI_NAME=Rivers+and+lakes&SDI_SEARCH=WTI%3Driver+OR+WTI%3Dlake&SDI_ITYPE=W&SDI_ACTIVE=AC");
-    ASSERT_EQ(DBA_C9008("MODIFY", &number), 0) << ERR_Form(nullptr);
-    m = decoded(s.requests.at(2), IFC_IniC9008, IFC_GetC9008);
-    EXPECT_EQ(m.sdi_idn, 77);
+    ASSERT_EQ(DBA_C9008("MODIFY", &number), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC9008, IFC_GetC9008).at(2);
+    EXPECT_EQ(m.sdi_idn, profileNo);
     EXPECT_STREQ(m.name, "Rivers and lakes");
     EXPECT_EQ(m.interval_count, 1);
     EXPECT_STREQ(m.active, "AC");
+    form("");
+    WWW_FreeContent(nullptr);
+    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(WWW_GetContent(1000), "Rivers and lakes");
+    EXPECT_STREQ(WWW_GetContent(1008), "W");
+    EXPECT_STREQ(WWW_GetContent(1009), "1");
+    EXPECT_STREQ(WWW_GetContent(1013), "AC");
 }
 
 // The patron's information and orders on the real Server: the name and address taken into the
@@ -952,15 +951,32 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
     EXPECT_STREQ(selfSent[0].barcode, "30001000000001");
     release(self);
 
+    // A print file of three records on the real Server: the fields as sent, the file it names.
+    web->relay.clear();
+    WWW_ClearPairs(nullptr);
+    setenv("QUERY_STRING", "CHARSET=ISO-8859-1", 1);
+    WWW_ReadPairs();
+    {
+        OwnedList ids;
+        for (int32_t id : {1, 2, 3}) LST_Put(&ids.list, id);
+        std::string file;
+        ASSERT_EQ(DBA_C1013_List("WEBLIST", "My list", &ids.list, &file), 0) << ERR_Form("%O %T");
+        EXPECT_FALSE(file.empty());
+        C1013Message m = sent(IFC_IniC1013, IFC_GetC1013).at(0);
+        EXPECT_EQ(m.number_docs, 3);
+        EXPECT_STREQ(m.format_number, "WEB");
+        EXPECT_STREQ(m.print_mode, "W");
+        EXPECT_STREQ(m.subject, "My list");
+        EXPECT_STREQ(m.header.message_text, "CHARSET=ISO-8859-1");
+        // A format the pool does not have: Server's refusal, recorded with the format.
+        G_PAC.recordNumber = 2;
+        EXPECT_EQ(DBA_C1013_Record("ZZZ", "", &file), -1);
+        EXPECT_STREQ(ERR_Form("%v"), "FORM=\"ZZZ\"");
+        EXPECT_EQ(sent(IFC_IniC1013, IFC_GetC1013).back().number_docs, 1);
+    }
+
+    // Error code 20 of self-service is a success, as a stand-in gives it.
     Scripted s;
-    C1013Message printed;
-    IFC_IniC1013(&printed);
-    std::snprintf(printed.header.service, sizeof printed.header.service, "C1013");
-    std::snprintf(printed.prtfile, sizeof printed.prtfile, "print/list.txt");
-    s.replies.push_back(reply(printed, IFC_PutC1013));
-    s.replies.push_back(reply(printed, IFC_PutC1013));
-    printed.header.error_code = 12;
-    s.replies.push_back(reply(printed, IFC_PutC1013));
     C9007Message warned;
     IFC_IniC9007(&warned);
     std::snprintf(warned.header.service, sizeof warned.header.service, "C9007");
@@ -968,26 +984,6 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
     warned.no_lines = 1;
     s.replies.push_back(reply(warned, IFC_PutC9007));
     open(s.libraries());
-    WWW_ClearPairs(nullptr);
-    setenv("QUERY_STRING", "CHARSET=ISO-8859-1", 1);
-    WWW_ReadPairs();
-    OwnedList ids;
-    for (int32_t id : {4, 8, 15}) LST_Put(&ids.list, id);
-    std::string file;
-    ASSERT_EQ(DBA_C1013_List("BRIEF", "My list", &ids.list, &file), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(file, "print/list.txt");
-    C1013Message m = decoded(s.requests.at(0), IFC_IniC1013, IFC_GetC1013);
-    EXPECT_EQ(m.print_id, 0);
-    EXPECT_EQ(m.number_docs, 3);
-    EXPECT_STREQ(m.format_number, "BRI");
-    EXPECT_STREQ(m.print_mode, "W");
-    EXPECT_STREQ(m.subject, "My list");
-    EXPECT_STREQ(m.header.message_text, "CHARSET=ISO-8859-1");
-    G_PAC.recordNumber = 12;
-    ASSERT_EQ(DBA_C1013_Record("FULL", "", &file), 0);
-    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC1013, IFC_GetC1013).number_docs, 1);
-    EXPECT_EQ(DBA_C1013_Record("FULL", "", &file), -1);
-    EXPECT_STREQ(ERR_Form("%v"), "FORM=\"FUL\"");
     C9007Message again;
     IFC_IniC9007(&again);
     EXPECT_EQ(DBA_C9007(&again), 0);
@@ -998,33 +994,28 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
 // The browse list (C1020, from a stand-in: Server admits no C1020 from a web session): the
 // request's code, text, sequence and the lines before and after; the reply's links.
 TEST_F(Wrappers, BrowseLists) {
-    Scripted s;
-    C1020Message r;
-    IFC_IniC1020(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C1020");
-    std::snprintf(r.next_link, sizeof r.next_link, "000123");
-    std::snprintf(r.prev_link, sizeof r.prev_link, "45");
-    s.replies.push_back(reply(r, IFC_PutC1020));
-    std::snprintf(r.req_code, sizeof r.req_code, "WAU");
-    s.replies.push_back(reply(r, IFC_PutC1020));
-    open(s.libraries());
+    open();
     const DataBuffer *list = nullptr;
     long next = 0, previous = 0;
-    ASSERT_EQ(DBA_C1020("WAUX", "smith", 0, 10, 2, &list, &next, &previous), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(next, 123);
-    EXPECT_EQ(previous, 45);
-    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WAU");
-    C1020Message m = decoded(s.requests.at(0), IFC_IniC1020, IFC_GetC1020);
+    // The author index of the real Server from "jack col" on, two entries before it.
+    ASSERT_EQ(DBA_C1020("AUTX", "jack col", 0, 10, 2, &list, &next, &previous), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "AUT");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->length, 0u);
+    C1020Message m = sent(IFC_IniC1020, IFC_GetC1020).at(0);
     EXPECT_STREQ(m.header.action, "TEXT");
-    EXPECT_STREQ(m.req_code, "WAU");
-    EXPECT_STREQ(m.req_text, "smith");
+    EXPECT_STREQ(m.req_code, "AUT");
+    EXPECT_STREQ(m.req_text, "jack col");
     EXPECT_STREQ(m.request_link, "0");
     EXPECT_EQ(m.no_prev_acc, 2);
     EXPECT_EQ(m.no_next_acc, 9);
-    ASSERT_EQ(DBA_C1020("WAU", "", 123, 10, 0, &list, &next, &previous), 0);
-    m = decoded(s.requests.at(1), IFC_IniC1020, IFC_GetC1020);
+    // On from the reply's next link: no text, the sequence number as sent.
+    web->relay.clear();
+    long from = next;
+    ASSERT_EQ(DBA_C1020("AUT", "", from, 10, 0, &list, &next, &previous), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC1020, IFC_GetC1020).at(0);
     EXPECT_STREQ(m.header.action, "");
-    EXPECT_STREQ(m.request_link, "123");
+    EXPECT_EQ(std::string(m.request_link), std::to_string(from));
     EXPECT_EQ(m.no_next_acc, 11);
 }
 
@@ -1051,33 +1042,28 @@ TEST_F(Wrappers, AddressAndLoans) {
     DBA_C0125("WEBGET", &address);
     EXPECT_STREQ(sent(IFC_IniC0125, IFC_GetC0125).at(0).f112, "");
 
-    Scripted s;
-    C0407Message r;
-    IFC_IniC0407(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C0407");
-    r.no_lines = 6;
-    std::snprintf(r.have_more, sizeof r.have_more, "Y");
-    s.replies.push_back(reply(r, IFC_PutC0407));
-    s.replies.push_back(reply(r, IFC_PutC0407));
-    open(s.libraries());
-    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    // Loans on the real Server: patron 1 has none, so the first page is empty and "MAX_PAGELEN"
+    // 0; the loan line of a title as sent.
+    web->relay.clear();
     long first = 1;
-    int more = 0;
+    int more = -1;
     const DataBuffer *list = nullptr;
-    ASSERT_EQ(DBA_C0407(&first, &more, &list, 0, 0), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(first, 6);
-    EXPECT_EQ(more, 1);
-    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 5);
-    C0407Message m = decoded(s.requests.at(0), IFC_IniC0407, IFC_GetC0407);
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 0, 0), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 0);
+    C0407Message m = sent(IFC_IniC0407, IFC_GetC0407).at(0);
     EXPECT_STREQ(m.header.action, "LIST");
     EXPECT_EQ(m.id, patron);
     EXPECT_EQ(m.start_number, 1);
+    web->relay.clear();
     first = 1;
-    ASSERT_EQ(DBA_C0407(&first, &more, &list, 30, 2), 0);
-    m = decoded(s.requests.at(1), IFC_IniC0407, IFC_GetC0407);
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 1, 2), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC0407, IFC_GetC0407).at(0);
     EXPECT_STREQ(m.header.action, "LINE");
-    EXPECT_EQ(m.doc_number, 30);
+    EXPECT_EQ(m.doc_number, 1);
     EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(first, 0) << "the demo lends nothing";
 }
 
 // Full records: a set entry and a record by number, from a stand-in (the demo's dictionary has
