@@ -1070,6 +1070,23 @@ TEST_F(Wrappers, AddressAndLoans) {
 // no display format WWW, which Lectern sends for 001): the format sent, the link queries of the
 // Locate sections and their metadata, the record number taken from the reply.
 TEST_F(Wrappers, FullRecords) {
+    {
+        // The demo's display format WWW on the real Server: the entry of a found set, then the
+        // record by its number in another base's form.
+        open();
+        long hits = 0;
+        ASSERT_EQ(DBA_C1011Find("WTI=puget", 'S', &hits), 0) << ERR_Form(nullptr);
+        const DataBuffer *display = nullptr;
+        ASSERT_EQ(DBA_C9001_SetEntry(G_PAC.listSet.number, 1, "001", &display, nullptr), 0) << ERR_Form("%O %T");
+        ASSERT_NE(display, nullptr);
+        EXPECT_NE(std::string(display->data, display->length).find("Puget Sound"), std::string::npos);
+        EXPECT_GT(G_PAC.recordNumber, 0);
+        EXPECT_STREQ(sent(IFC_IniC9001, IFC_GetC9001).back().format_number, "WWW");
+        display = nullptr;
+        ASSERT_EQ(DBA_C9001_Direct(&display, nullptr, "L-BIB"), 0) << ERR_Form("%O %T");
+        ASSERT_NE(display, nullptr);
+        EXPECT_NE(std::string(display->data, display->length).find("Puget Sound"), std::string::npos);
+    }
     Scripted s;
     C9001Message r;
     IFC_IniC9001(&r);
