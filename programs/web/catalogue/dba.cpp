@@ -22,6 +22,7 @@
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/codecs/hooks/web_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/dat.h"
@@ -534,6 +535,66 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
     if (lines != nullptr) *lines = &msg.data_lines;
     if (errors != nullptr) *errors = &msg.error_lines;
     return 0;
+}
+
+namespace {
+
+C9002Message selMsg;
+
+// The selection request: written without positions, read with them into positions (when
+// given). 0 or the call's result.
+int selectionCall(IdList *positions) {
+    char *cursor = srvdata;
+    int32_t length = 0;
+    selMsg.positions = nullptr;
+    IFC_PutC9002(length, cursor, &selMsg);
+    int rc = COM_CallServer(srvdata, &length, LOG_GetSessionId());
+    if (rc != 0) return rc;
+    selMsg.positions = positions;
+    cursor = srvdata;
+    IFC_GetC9002(length, cursor, &selMsg, 1);
+    selMsg.positions = nullptr;
+    return 0;
+}
+
+bool hasSelection() { return G_PAC.selectionSet.number != 0 && G_PAC.selectionSet.ids.count != 0; }
+
+} // namespace
+
+int DBA_C9002(long tick, const char *action, IdList *positions) {
+    std::string a = action != nullptr ? action : "";
+    const bool add = a == "ADDITEM" || a == "ALL", remove = a == "REMITEM", clear = a == "CLEAR",
+               info = a == "INFO", list = a == "LIST";
+    if (!add && !remove && !clear && !info && !list) return 0;
+    int rc = 0;
+    if ((add || remove || info) && (rc = PAC_GetSet("FILE_BLST")) != 0) return rc;
+    if ((rc = PAC_GetSet("FILE_SELC")) != 0) return rc;
+    const ResultSet &sel = G_PAC.selectionSet;
+    if ((remove || info || clear || list) && !hasSelection()) return 0;
+    IFC_IniC9002(&selMsg);
+    DBA_PrepHeader(&selMsg.header, "C9002");
+    copy(selMsg.header.action, sizeof selMsg.header.action, a.c_str(), 10);
+    selMsg.src_setnumber = clear || list ? 0 : G_PAC.listSet.number;
+    selMsg.dst_setnumber = sel.number;
+    selMsg.recnumber = add || remove ? static_cast<int32_t>(a == "ALL" ? 0 : tick) : 0;
+    IdList found{};
+    rc = selectionCall(info || list ? &found : nullptr);
+    if (rc == 0 && selMsg.header.error_code != 0) {
+        ERR_Service("dba_c9002", "DBA_C9002", __LINE__, &selMsg.header, sel.number, nullptr);
+        rc = -1;
+    }
+    if (rc == 0 && selMsg.dst_setnumber != 0) PAC_NoteSet(selMsg.dst_setnumber);
+    if (rc == 0 && (add || remove || clear || info)) {
+        std::string query = clear ? "SELECTION" : G_PAC.listSet.query;
+        rc = PAC_Store("FILE_SELC", selMsg.dst_setnumber, selMsg.dst_results, query.c_str(), selMsg.header.library,
+                       info ? &found : nullptr);
+    }
+    if (rc == 0 && positions != nullptr && (info || list)) {
+        LST_Free(positions);
+        for (uint32_t i = 0; i < found.count; ++i) LST_Put(positions, found.ids[i]);
+    }
+    LST_Free(&found);
+    return rc;
 }
 
 namespace {

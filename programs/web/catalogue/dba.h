@@ -116,6 +116,13 @@ int DBA_C1020(const char *code, const char *text, long sequence, long lines, lon
 /// C0125 of the logged-in patron with the action ("WEBGET", "GET", "CORRECT") on the caller's
 /// record (cleared first when it still holds an earlier WEB or GET call); the address stays in it.
 int DBA_C0125(const char *action, C0125Message *record);
+/// C9002: the selection of the list set's positions. "ADDITEM" (the tick) and "ALL" add to the
+/// selection set (made by Server when there is none; stored in FILE_SELC), "REMITEM" takes one
+/// away, "CLEAR" empties it (query text "SELECTION"), "INFO" stores it with its positions and
+/// "LIST" only reads them; both hand them out in positions when given. Without a selection
+/// REMITEM, CLEAR, INFO and LIST send nothing; another action does nothing. 0, -1 (an error
+/// reply, recorded with the selection's number), or the set files' or call's result.
+int DBA_C9002(long tick, const char *action, IdList *positions);
 /// C0419 "GETWWW" of the logged-in patron: the checks of a hold on the document (an exact hold
 /// when an item is given); *count and *list the error lines, the reply's title kept as
 /// HOLDSTAT and its name as the patron's USERNAME. Error code 20 is a success.

@@ -27,6 +27,7 @@
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/codecs/hooks/web_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -64,6 +65,9 @@ void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C0125Message &) {}
+void release(C9002Message &) {}
+// The selection's read as the front end reads it (positions only with a list attached).
+int getC9002(int32_t &left, char *&cursor, C9002Message *m, int flag) { return IFC_GetC9002(left, cursor, m, flag); }
 void release(C0419Message &m) { MEM_DataFree(&m.error_data); }
 void release(C0421Message &) {}
 void release(C0705Message &m) { MEM_DataFree(&m.cshdata); }
@@ -475,6 +479,73 @@ TEST_F(Wrappers, PatronRequests) {
     EXPECT_EQ(one.doc_number, 12);
     EXPECT_EQ(one.item_sequence, 1);
     EXPECT_EQ(one.sequence, 2);
+}
+
+// Selections of the list set on the real Server: the first tick sends no selection set and
+// stores the one Server makes; INFO and LIST hand out the positions; REMITEM, CLEAR, INFO and
+// LIST send nothing without a selection, another action nothing at all.
+TEST_F(Wrappers, Selections) {
+    open();
+    OwnedList positions;
+    EXPECT_EQ(DBA_C9002(1, "REMITEM", &positions.list), 0);
+    EXPECT_EQ(DBA_C9002(0, "INFO", &positions.list), 0);
+    EXPECT_EQ(positions.list.count, 0u);
+    EXPECT_EQ(DBA_C9002(0, "CLEAR", nullptr), 0);
+    EXPECT_EQ(DBA_C9002(0, "LIST", &positions.list), 0);
+    EXPECT_EQ(DBA_C9002(1, "MARK", nullptr), 0);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    long hits = 0;
+    ASSERT_EQ(DBA_C1011Find("WTI=computer", 'S', &hits), 0) << ERR_Form(nullptr);
+    ASSERT_GE(hits, 3);
+    const long list = G_PAC.listSet.number;
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(2, "ADDITEM", nullptr), 0) << ERR_Form("%O %T");
+    C9002Message first = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_STREQ(first.header.action, "ADDITEM");
+    EXPECT_EQ(first.src_setnumber, list);
+    EXPECT_EQ(first.dst_setnumber, 0);
+    EXPECT_EQ(first.recnumber, 2);
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    const long selection = G_PAC.selectionSet.number;
+    EXPECT_GT(selection, 0);
+    EXPECT_NE(selection, list);
+    EXPECT_TRUE(PAC_SetGiven(selection));
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, 1u);
+    EXPECT_STREQ(G_PAC.selectionSet.pool, "L-BIB");
+
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(3, "ADDITEM", nullptr), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(sent(IFC_IniC9002, getC9002).at(0).dst_setnumber, selection);
+    ASSERT_EQ(DBA_C9002(0, "INFO", &positions.list), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(positions.list.count, 2u);
+    EXPECT_EQ(positions.list.ids[0], 2);
+    EXPECT_EQ(positions.list.ids[1], 3);
+    ASSERT_EQ(DBA_C9002(2, "REMITEM", nullptr), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(DBA_C9002(0, "INFO", &positions.list), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(positions.list.count, 1u);
+    EXPECT_EQ(positions.list.ids[0], 3);
+    // LIST hands out what the reply gives for the selection (its one entry) and stores nothing.
+    web->relay.clear();
+    std::string stored = readFile(LOG_GetString("FILE_SELC"));
+    ASSERT_EQ(DBA_C9002(0, "LIST", &positions.list), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(positions.list.count, 1u);
+    C9002Message listed = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_EQ(listed.src_setnumber, 0);
+    EXPECT_EQ(listed.dst_setnumber, selection);
+    EXPECT_EQ(readFile(LOG_GetString("FILE_SELC")), stored);
+
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(0, "CLEAR", nullptr), 0) << ERR_Form("%O %T");
+    C9002Message cleared = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_EQ(cleared.src_setnumber, 0);
+    EXPECT_EQ(cleared.dst_setnumber, selection);
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    EXPECT_STREQ(G_PAC.selectionSet.query, "SELECTION");
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, 0u);
+    ASSERT_EQ(DBA_C9002(0, "ALL", nullptr), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, static_cast<uint32_t>(hits));
 }
 
 // Holds and cash of the patron on the real Server: nothing sent without a logged-in patron; the
