@@ -23,6 +23,7 @@
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/codecs/hooks/web_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/dat.h"
@@ -810,6 +811,45 @@ int DBA_C9012(const char *code, const char *term, long start, int *more, const D
     if (start <= 1) LOG_PutLong("MAX_PAGELEN", msg.no_results > msg.no_entries ? msg.no_entries : 0);
     if (more != nullptr) *more = following ? 1 : 0;
     if (list != nullptr) *list = &msg.reply;
+    return 0;
+}
+
+int DBA_C9018(std::vector<BasketItem> *entries, int put) {
+    char eShelf = PAR_GetString(PAR_MAINSET, "Permissions", "eShelf")[0];
+    if (eShelf == 'n' || eShelf == 'N' || entries == nullptr) return 0;
+    static C9018Message msg;
+    IFC_IniC9018(&msg);
+    DBA_PrepHeader(&msg.header, "C9018");
+    if (put != 0) {
+        copy(msg.header.action, sizeof msg.header.action, "PUT", 10);
+        size_t n = std::min<size_t>(entries->size(), 200);
+        for (size_t i = 0; i < n; ++i) {
+            copy(msg.eshelf[i].base, sizeof msg.eshelf[i].base, (*entries)[i].base, 5);
+            msg.eshelf[i].idnr = (*entries)[i].number;
+        }
+        msg.no_eshelf = static_cast<int32_t>(n);
+    }
+    char *cursor = srvdata;
+    int32_t length = 0;
+    IFC_PutC9018(length, cursor, &msg);
+    int rc = COM_CallServer(srvdata, &length, LOG_GetSessionId());
+    if (rc != 0) return rc;
+    cursor = srvdata;
+    IFC_GetC9018(length, cursor, &msg, 1);
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9018", "DBA_C9018", __LINE__, &msg.header, 0, nullptr);
+        return -1;
+    }
+    if (put != 0) return 0;
+    entries->clear();
+    for (int32_t i = 0; i < msg.no_eshelf && i < 200; ++i) {
+        BasketItem *item = BASKET_NewEntry();
+        if (item == nullptr) return -102; // no memory
+        item->number = msg.eshelf[i].idnr;
+        copy(item->base, sizeof item->base, msg.eshelf[i].base, 5);
+        entries->push_back(*item);
+        MEM_Free(item);
+    }
     return 0;
 }
 

@@ -123,6 +123,11 @@ int DBA_C0125(const char *action, C0125Message *record);
 /// REMITEM, CLEAR, INFO and LIST send nothing; another action does nothing. 0, -1 (an error
 /// reply, recorded with the selection's number), or the set files' or call's result.
 int DBA_C9002(long tick, const char *action, IdList *positions);
+/// C9018: the logged-in patron's e-shelf. With put, the entries (record number and base, at
+/// most 200) are stored ("PUT"); without, entries becomes the e-shelf's entries (notes empty).
+/// Nothing at all (0) with [Permissions] eShelf "N"; Server does nothing for a session without
+/// a logged-in patron.
+int DBA_C9018(std::vector<BasketItem> *entries, int put);
 /// C0419 "GETWWW" of the logged-in patron: the checks of a hold on the document (an exact hold
 /// when an item is given); *count and *list the error lines, the reply's title kept as
 /// HOLDSTAT and its name as the patron's USERNAME. Error code 20 is a success.

@@ -28,6 +28,7 @@
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/codecs/hooks/web_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -66,6 +67,8 @@ void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C0125Message &) {}
 void release(C9002Message &) {}
+void release(C9018Message &) {}
+int getC9018(int32_t &left, char *&cursor, C9018Message *m, int flag) { return IFC_GetC9018(left, cursor, m, flag); }
 // The selection's read as the front end reads it (positions only with a list attached).
 int getC9002(int32_t &left, char *&cursor, C9002Message *m, int flag) { return IFC_GetC9002(left, cursor, m, flag); }
 void release(C0419Message &m) { MEM_DataFree(&m.error_data); }
@@ -546,6 +549,44 @@ TEST_F(Wrappers, Selections) {
     ASSERT_EQ(DBA_C9002(0, "ALL", nullptr), 0) << ERR_Form("%O %T");
     ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
     EXPECT_EQ(G_PAC.selectionSet.ids.count, static_cast<uint32_t>(hits));
+}
+
+// The patron's e-shelf on the real Server: with eShelf "N" nothing is sent either way; with
+// the e-shelf on, the entries stored come back.
+TEST_F(Wrappers, EShelf) {
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    std::vector<BasketItem> entries(1);
+    entries[0].number = 2;
+    std::snprintf(entries[0].base, sizeof entries[0].base, "L-BIB");
+    EXPECT_EQ(DBA_C9018(&entries, 1), 0);
+    EXPECT_EQ(DBA_C9018(&entries, 0), 0);
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    open("\n(Permissions)\neShelf = Y\n");
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL); // the hand-over
+    entries.resize(2);
+    entries[1].number = 3;
+    std::snprintf(entries[1].base, sizeof entries[1].base, "L-BIB");
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9018(&entries, 1), 0) << ERR_Form("%O %T");
+    C9018Message stored = sent(IFC_IniC9018, getC9018).at(0);
+    EXPECT_STREQ(stored.header.action, "PUT");
+    EXPECT_EQ(stored.no_eshelf, 2);
+    EXPECT_EQ(stored.eshelf[1].idnr, 3);
+    EXPECT_STREQ(stored.eshelf[1].base, "L-BIB");
+    std::vector<BasketItem> back;
+    ASSERT_EQ(DBA_C9018(&back, 0), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(sent(IFC_IniC9018, getC9018).at(1).header.action, "");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].number, 2);
+    EXPECT_EQ(back[1].number, 3);
+    EXPECT_STREQ(back[1].base, "L-BIB");
+    EXPECT_STREQ(back[1].note, "");
 }
 
 // Holds and cash of the patron on the real Server: nothing sent without a logged-in patron; the
