@@ -219,11 +219,22 @@ TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
     ASSERT_EQ(DBA_C9099("LOGOUT"), 0);
     EXPECT_STREQ(sent(IFC_IniC9099, IFC_GetC9099).at(0).header.message_text, "USERID=42 CLIENT_IP=127.0.0.1");
 
-    Scripted other;
-    open(other.libraries());
-    EXPECT_LT(DBA_C9099("LOGOUT"), 0); // the stand-in answers nothing
-    EXPECT_EQ(other.requests.size(), 1u);
+    // A second Server on the demo pool, on its own port, for the library of [Libraries]: the
+    // run's requests go there, none through the relay to the first.
+    DemoRuntime second;
+    ASSERT_TRUE(second.make(KV_SOURCE_DIR, "kvdba2_") && second.setPort() && second.load());
+    ASSERT_TRUE(second.start(KV_SERVER_PROGRAM));
+    WireClient probe; // waits until it listens
+    ASSERT_TRUE(probe.open(second.port));
+    probe.close();
+    open("\n(Libraries)\nL-BIB = 127.0.0.1:" + std::to_string(second.port) + "\n");
+    long hits = 0;
+    EXPECT_EQ(DBA_C1011Find("WTI=puget", 'S', &hits), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(DBA_C9099("LOGOUT"), 0) << ERR_Form("%O %T");
     EXPECT_TRUE(web->relay.connections().empty());
+    second.server.stop();
+    second.remove();
     open("\n(Libraries)\nL-BIB = elsewhere\n");
     EXPECT_EQ(DBA_C9099("LOGOUT"), 0);
     EXPECT_EQ(web->relay.connections().size(), 1u);
