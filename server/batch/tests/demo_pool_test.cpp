@@ -136,7 +136,7 @@ TEST(DemoPool, UsersHoldTheLeastRightsOfTheirWork) {
             name.erase(name.find_last_not_of(' ') + 1);
             flags[name] = line.substr(15, 32); // flags[n - 1]: permission n
         }
-    ASSERT_EQ(flags.size(), 4u);
+    ASSERT_EQ(flags.size(), 5u); // SYS, DESK, CATALOGUER, ACQ and the web catalogue's WEB
     for (const auto &[user, f] : flags)
         EXPECT_EQ(f[8] == '1', user == "SYS") << user << " and the administration right";
     EXPECT_EQ(flags["DESK"][1], '0') << "the desk catalogues";
