@@ -16,6 +16,7 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/admin.h"
@@ -493,6 +494,36 @@ TEST_F(Wrappers, PatronRequests) {
     EXPECT_EQ(one.doc_number, 12);
     EXPECT_EQ(one.item_sequence, 1);
     EXPECT_EQ(one.sequence, 2);
+}
+
+// The code lists of [SearchTerms]: three-letter codes, a code with its sub-code, what is
+// skipped and what is dropped; the library's own section before the common one; the keys of
+// [Libraries] whatever their case.
+TEST_F(Wrappers, CodeListsAndLibraries) {
+    using Codes = std::vector<std::string>;
+    struct Row {
+        const char *value;
+        Codes codes;
+    } rows[] = {
+        {"TIT,AUT,SUB", {"TIT", "AUT", "SUB"}},
+        {"TITAUT", {"TIT", "AUT"}},
+        {"TIT:ABC,AUT", {"TIT:ABC", "AUT"}},
+        {"WRD, tit; Y2K 1AB", {"WRD", "Y2K"}}, // a leading digit skipped, "AB" left over
+        {"TIT:ABCDEF", {"TIT:ABC", "DEF"}},
+        {"TIT,AU", {"TIT"}},
+        {"", {}},
+    };
+    for (const Row &r : rows) EXPECT_EQ(SCR_CodeList(r.value), r.codes) << r.value;
+    EXPECT_EQ(SCR_CodeList(nullptr), Codes{});
+
+    open("\n(SearchTerms)\nFIND = WRD,TIT\nSCAN = AUT\n(SearchTermsL)\nFIND = TIT:ABC,AUT\n"
+         "(Libraries)\nL-BIB = 127.0.0.1:1\nm-bib = x\n");
+    EXPECT_EQ(SCR_Codes("FIND"), (Codes{"TIT:ABC", "AUT"}));
+    EXPECT_EQ(SCR_Codes("SCAN"), Codes{"AUT"}) << "the common section for a key the library lacks";
+    EXPECT_EQ(SCR_Codes("REFINE"), Codes{});
+    for (const char *code : {"L-BIB", "l-bib", "M-BIB"}) EXPECT_EQ(SCR_IsBibLibrary(code), 1) << code;
+    for (const char *code : {"L-PAT", "", "L-BI"}) EXPECT_EQ(SCR_IsBibLibrary(code), 0) << code;
+    EXPECT_EQ(SCR_IsBibLibrary(nullptr), 0);
 }
 
 // Selections of the list set on the real Server: the first tick sends no selection set and
