@@ -15,6 +15,7 @@
 #include "server/core/srv_transfer.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/services/sys.h"
 #include "server/dictionary/usp.h"
@@ -183,6 +184,20 @@ void takeSessionIdentity(const char *session, const char *message) {
         (claimed[0] != 0 && std::strcmp(claimed, it->second.address) != 0))
         SVC_Printf(SVC_ERROR, "%s Web session of patron %d: disagreeing identity text ignored\n",
                    DAT_Sysdate(nullptr), static_cast<int>(it->second.user));
+}
+
+// The files a web session's catalogue searches may name: the public catalogue's titles,
+// holdings, items, authorities and objects. Patrons, their loans, holds, cash and profiles,
+// orders and anything else stay out of its reach; a request that names no file searches the
+// pool's titles.
+bool webPublicFile() {
+    if (COMM.current_file == nullptr) return true;
+    if (COMM.current_pool == nullptr) return false;
+    for (const char *type : {"BIBLS", "HOLDG", "ITEMS", "AUTHS", "SUBJS", "OBJTS"}) {
+        const char *name = GEN_ADName(COMM.current_pool->names, type);
+        if (name != nullptr && std::strcmp(name, COMM.current_file->name) == 0) return true;
+    }
+    return false;
 }
 
 void readHeader(int32_t length, const char *record, MessageHeader *header) {
@@ -385,8 +400,15 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
                        session == nullptr ? "without a session id" : "outside the web codes");
             return REQ_E_PERMISSION;
         }
-        // Outside the web codes the handler answers for the session's patron alone: the web
-        // right stands in for the row's.
+        const bool search =
+            std::strncmp(header.service, "C10", 3) == 0 || std::strncmp(header.service, "C0140", 5) == 0;
+        if (search && !webPublicFile()) {
+            SVC_Printf(SVC_ERROR, "%s Web request %.5s on %.10s - refused: not a public file\n",
+                       DAT_Sysdate(nullptr), header.service, header.library);
+            return REQ_E_PERMISSION;
+        }
+        // Outside the web codes the handler answers for the session's patron alone, or
+        // searches the public catalogue: the web right stands in for the row's.
         if (std::strncmp(header.service, "C90", 3) != 0) needed = USR_RIGHT_WEB;
     }
     // The web administration's session id only keeps its result sets: its requests come from

@@ -304,9 +304,20 @@ const ServiceEntry ServTab[] = {
 
 const int REQ_TABLE_ROWS = static_cast<int>(sizeof ServTab / sizeof ServTab[0]) - 1;
 
-// A web session (application "WWW") reaches the web codes and, besides them, only patron
-// verification and the handlers that answer for the session's verified patron alone.
+// A web session (application "WWW") reaches the web codes, the public catalogue's searches,
+// lists and print files, the patron verification and the handlers that answer for the
+// session's verified patron alone.
 const WebEntry REQ_WebTab[] = {
+    {"C1005", "SET-WWW"},  // the short list's lines of a set of this connection
+    {"C1009", nullptr},    // the set of records linked to a record
+    {"C1011", nullptr},    // find, filter, facet, a set's description, the spelling help
+    {"C1013", nullptr},    // a print file of records
+    {"C1020", nullptr},    // an index's browse list
+    {"C1021", nullptr},    // a set of this connection sorted
+    {"C0140", nullptr},    // the records a document search finds
+    {"C0407", "LIST"},     // loans of the session's patron
+    {"C0407", "LINE"},
+    {"C0705", nullptr},    // cash of the session's patron
     {"C0106", "VERIFY"},   // patron verification: makes the session the patron's
     {"C0107", nullptr},    // patron list: the session's patron only
     {"C0121", "GET"},      // the patron record and his password: the session's patron only

@@ -13,13 +13,17 @@
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/pac.h"
 #include "server/codecs/gen/address.h"
+#include "server/codecs/gen/admin.h"
 #include "server/codecs/gen/c01.h"
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/loan.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/codecs/hooks/web_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/dat.h"
@@ -536,6 +540,176 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
 
 namespace {
 
+C9002Message selMsg;
+
+// The selection request: written without positions, read with them into positions (when
+// given). 0 or the call's result.
+int selectionCall(IdList *positions) {
+    char *cursor = srvdata;
+    int32_t length = 0;
+    selMsg.positions = nullptr;
+    IFC_PutC9002(length, cursor, &selMsg);
+    int rc = COM_CallServer(srvdata, &length, LOG_GetSessionId());
+    if (rc != 0) return rc;
+    selMsg.positions = positions;
+    cursor = srvdata;
+    IFC_GetC9002(length, cursor, &selMsg, 1);
+    selMsg.positions = nullptr;
+    return 0;
+}
+
+bool hasSelection() { return G_PAC.selectionSet.number != 0 && G_PAC.selectionSet.ids.count != 0; }
+
+} // namespace
+
+int DBA_C9002(long tick, const char *action, IdList *positions) {
+    std::string a = action != nullptr ? action : "";
+    const bool add = a == "ADDITEM" || a == "ALL", remove = a == "REMITEM", clear = a == "CLEAR",
+               info = a == "INFO", list = a == "LIST";
+    if (!add && !remove && !clear && !info && !list) return 0;
+    int rc = 0;
+    if ((add || remove || info) && (rc = PAC_GetSet("FILE_BLST")) != 0) return rc;
+    if ((rc = PAC_GetSet("FILE_SELC")) != 0) return rc;
+    const ResultSet &sel = G_PAC.selectionSet;
+    if ((remove || info || clear || list) && !hasSelection()) return 0;
+    IFC_IniC9002(&selMsg);
+    DBA_PrepHeader(&selMsg.header, "C9002");
+    copy(selMsg.header.action, sizeof selMsg.header.action, a.c_str(), 10);
+    selMsg.src_setnumber = clear || list ? 0 : G_PAC.listSet.number;
+    selMsg.dst_setnumber = sel.number;
+    selMsg.recnumber = add || remove ? static_cast<int32_t>(a == "ALL" ? 0 : tick) : 0;
+    IdList found{};
+    rc = selectionCall(info || list ? &found : nullptr);
+    if (rc == 0 && selMsg.header.error_code != 0) {
+        ERR_Service("dba_c9002", "DBA_C9002", __LINE__, &selMsg.header, sel.number, nullptr);
+        rc = -1;
+    }
+    if (rc == 0 && selMsg.dst_setnumber != 0) PAC_NoteSet(selMsg.dst_setnumber);
+    if (rc == 0 && (add || remove || clear || info)) {
+        std::string query = clear ? "SELECTION" : G_PAC.listSet.query;
+        rc = PAC_Store("FILE_SELC", selMsg.dst_setnumber, selMsg.dst_results, query.c_str(), selMsg.header.library,
+                       info ? &found : nullptr);
+    }
+    if (rc == 0 && positions != nullptr && (info || list)) {
+        LST_Free(positions);
+        for (uint32_t i = 0; i < found.count; ++i) LST_Put(positions, found.ids[i]);
+    }
+    LST_Free(&found);
+    return rc;
+}
+
+namespace {
+
+C0419Message holdMsg;
+
+// A hold request of the logged-in patron for the document (and item): the record cleared, the
+// key fields, the exact flag when an item is named, the title field empty. The patron id, or
+// -156 recorded.
+long holdRequest(const char *function, const char *action, long document, long item) {
+    long patron = DBA_PatronId("dba_c0419", function);
+    if (patron < 0) return patron;
+    MEM_DataFree(&holdMsg.error_data);
+    IFC_IniC0419(&holdMsg);
+    DBA_PrepHeader(&holdMsg.header, "C0419");
+    copy(holdMsg.header.action, sizeof holdMsg.header.action, action, 10);
+    holdMsg.id = static_cast<int32_t>(patron);
+    holdMsg.doc_number = static_cast<int32_t>(document);
+    holdMsg.item_sequence = static_cast<int32_t>(item);
+    HoldRecord *h = HOLD_GetRec();
+    copy(h->f220, sizeof h->f220, item != 0 ? "Y" : "", 1);
+    h->f203[0] = 0;
+    return patron;
+}
+
+// Calls the hold request; error code 20 (warnings in the error lines) is a success. The
+// reply's name, when given, becomes the patron's USERNAME.
+int holdCall(const char *function, long patron, long *count, const DataBuffer **list) {
+    int rc = call(holdMsg, IFC_PutC0419, IFC_GetC0419);
+    if (rc != 0) return rc;
+    if (holdMsg.header.error_code != 0 && holdMsg.header.error_code != DBA_WARNING) {
+        ERR_Service("dba_c0419", function, __LINE__, &holdMsg.header, patron, nullptr);
+        return -1;
+    }
+    if (holdMsg.name[0] != 0) LOG_PutString(WWW_LibPrefix("USERNAME"), holdMsg.name);
+    if (count != nullptr) *count = holdMsg.no_error_lines;
+    if (list != nullptr) *list = &holdMsg.error_data;
+    return 0;
+}
+
+// A value of the hold form into its field: only when given and not empty, cut to the width.
+void holdField(char *field, size_t size, const char *value) {
+    if (value != nullptr && value[0] != 0) copy(field, size, value, size - 1);
+}
+
+} // namespace
+
+int DBA_C0419_Check(long *count, const DataBuffer **list, long document, long item) {
+    long patron = holdRequest("DBA_C0419_Check", "GETWWW", document, item);
+    if (patron < 0) return static_cast<int>(patron);
+    int rc = holdCall("DBA_C0419_Check", patron, count, list);
+    if (rc == 0) LOG_PutString("HOLDSTAT", HOLD_GetRec()->f203);
+    return rc;
+}
+
+int DBA_C0419_Set(long *count, const DataBuffer **list, long document, long item, const HoldForm &form) {
+    long patron = holdRequest("DBA_C0419_Set", "PUTWWW", document, item);
+    if (patron < 0) return static_cast<int>(patron);
+    HoldRecord *h = HOLD_GetRec();
+    holdField(h->f103, sizeof h->f103, form.requestDate);
+    holdField(h->f104, sizeof h->f104, form.endDate);
+    holdField(h->f216, sizeof h->f216, form.volume);
+    holdField(h->f209, sizeof h->f209, form.rush);
+    holdField(h->f200, sizeof h->f200, form.note);
+    holdField(h->f206, sizeof h->f206, form.pickup);
+    return holdCall("DBA_C0419_Set", patron, count, list);
+}
+
+int DBA_C0421(long document, long item, long sequence) {
+    long patron = DBA_PatronId("dba_c0421", "DBA_C0421");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0421Message msg;
+    IFC_IniC0421(&msg);
+    DBA_PrepHeader(&msg.header, "C0421");
+    copy(msg.header.action, sizeof msg.header.action, "WEBDELETE", 10);
+    msg.doc_number = static_cast<int32_t>(document);
+    msg.item_sequence = static_cast<int32_t>(item);
+    msg.sequence = static_cast<int32_t>(sequence);
+    int rc = call(msg, IFC_PutC0421, IFC_GetC0421);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0421", "DBA_C0421", __LINE__, &msg.header, document, nullptr);
+        return -1;
+    }
+    return 0;
+}
+
+int DBA_C0705(long *first, int *more, const DataBuffer **list) {
+    long patron = DBA_PatronId("dba_c0705", "DBA_C0705");
+    if (patron < 0) return static_cast<int>(patron);
+    static C0705Message msg;
+    MEM_DataFree(&msg.cshdata);
+    IFC_IniC0705(&msg);
+    DBA_PrepHeader(&msg.header, "C0705");
+    long from = first != nullptr ? *first : 1;
+    copy(msg.cash_status, sizeof msg.cash_status, "O", 1);
+    msg.id = static_cast<int32_t>(patron);
+    msg.start = static_cast<int32_t>(from);
+    int rc = call(msg, IFC_PutC0705, IFC_GetC0705);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c0705", "DBA_C0705", __LINE__, &msg.header, patron, nullptr);
+        return -1;
+    }
+    // The count form of the paging.
+    if (more != nullptr) *more = msg.total_no_lines >= from + msg.no_lines ? 1 : 0;
+    if (from <= 1) LOG_PutLong("MAX_PAGELEN", msg.total_no_lines > msg.no_lines ? msg.no_lines : 0);
+    if (first != nullptr) *first = msg.no_lines;
+    if (list != nullptr) *list = &msg.cshdata;
+    return 0;
+}
+
+namespace {
+
 C9006Message items;
 
 void freeItems() {
@@ -637,6 +811,45 @@ int DBA_C9012(const char *code, const char *term, long start, int *more, const D
     if (start <= 1) LOG_PutLong("MAX_PAGELEN", msg.no_results > msg.no_entries ? msg.no_entries : 0);
     if (more != nullptr) *more = following ? 1 : 0;
     if (list != nullptr) *list = &msg.reply;
+    return 0;
+}
+
+int DBA_C9018(std::vector<BasketItem> *entries, int put) {
+    char eShelf = PAR_GetString(PAR_MAINSET, "Permissions", "eShelf")[0];
+    if (eShelf == 'n' || eShelf == 'N' || entries == nullptr) return 0;
+    static C9018Message msg;
+    IFC_IniC9018(&msg);
+    DBA_PrepHeader(&msg.header, "C9018");
+    if (put != 0) {
+        copy(msg.header.action, sizeof msg.header.action, "PUT", 10);
+        size_t n = std::min<size_t>(entries->size(), 200);
+        for (size_t i = 0; i < n; ++i) {
+            copy(msg.eshelf[i].base, sizeof msg.eshelf[i].base, (*entries)[i].base, 5);
+            msg.eshelf[i].idnr = (*entries)[i].number;
+        }
+        msg.no_eshelf = static_cast<int32_t>(n);
+    }
+    char *cursor = srvdata;
+    int32_t length = 0;
+    IFC_PutC9018(length, cursor, &msg);
+    int rc = COM_CallServer(srvdata, &length, LOG_GetSessionId());
+    if (rc != 0) return rc;
+    cursor = srvdata;
+    IFC_GetC9018(length, cursor, &msg, 1);
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9018", "DBA_C9018", __LINE__, &msg.header, 0, nullptr);
+        return -1;
+    }
+    if (put != 0) return 0;
+    entries->clear();
+    for (int32_t i = 0; i < msg.no_eshelf && i < 200; ++i) {
+        BasketItem *item = BASKET_NewEntry();
+        if (item == nullptr) return -102; // no memory
+        item->number = msg.eshelf[i].idnr;
+        copy(item->base, sizeof item->base, msg.eshelf[i].base, 5);
+        entries->push_back(*item);
+        MEM_Free(item);
+    }
     return 0;
 }
 

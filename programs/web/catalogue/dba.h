@@ -116,6 +116,39 @@ int DBA_C1020(const char *code, const char *text, long sequence, long lines, lon
 /// C0125 of the logged-in patron with the action ("WEBGET", "GET", "CORRECT") on the caller's
 /// record (cleared first when it still holds an earlier WEB or GET call); the address stays in it.
 int DBA_C0125(const char *action, C0125Message *record);
+/// C9002: the selection of the list set's positions. "ADDITEM" (the tick) and "ALL" add to the
+/// selection set (made by Server when there is none; stored in FILE_SELC), "REMITEM" takes one
+/// away, "CLEAR" empties it (query text "SELECTION"), "INFO" stores it with its positions and
+/// "LIST" only reads them; both hand them out in positions when given. Without a selection
+/// REMITEM, CLEAR, INFO and LIST send nothing; another action does nothing. 0, -1 (an error
+/// reply, recorded with the selection's number), or the set files' or call's result.
+int DBA_C9002(long tick, const char *action, IdList *positions);
+/// C9018: the logged-in patron's e-shelf. With put, the entries (record number and base, at
+/// most 200) are stored ("PUT"); without, entries becomes the e-shelf's entries (notes empty).
+/// Nothing at all (0) with [Permissions] eShelf "N"; Server does nothing for a session without
+/// a logged-in patron.
+int DBA_C9018(std::vector<BasketItem> *entries, int put);
+/// C0419 "GETWWW" of the logged-in patron: the checks of a hold on the document (an exact hold
+/// when an item is given); *count and *list the error lines, the reply's title kept as
+/// HOLDSTAT and its name as the patron's USERNAME. Error code 20 is a success.
+int DBA_C0419_Check(long *count, const DataBuffer **list, long document, long item);
+/// The optional values of a hold placement, each sent only when given and not empty.
+struct HoldForm {
+    const char *requestDate = nullptr; // YYYYMMDD
+    const char *endDate = nullptr;     // YYYYMMDD
+    const char *volume = nullptr;
+    const char *rush = nullptr;        // one character
+    const char *note = nullptr;
+    const char *pickup = nullptr;      // sub-library code
+};
+/// C0419 "PUTWWW" of the logged-in patron: the hold placed; as the check, without HOLDSTAT.
+int DBA_C0419_Set(long *count, const DataBuffer **list, long document, long item, const HoldForm &form);
+/// C0421 "WEBDELETE": one hold of the logged-in patron deleted (-156 without one, nothing
+/// sent); Server refuses a hold of anyone else.
+int DBA_C0421(long document, long item, long sequence);
+/// C0705 of the logged-in patron: his open cash lines from line *first; the count form of the
+/// paging.
+int DBA_C0705(long *first, int *more, const DataBuffer **list);
 /// C0407 of the logged-in patron: "LINE" of one loan when a document is given, else "LIST"
 /// from line *first; paging as for C0405.
 int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, long item);

@@ -427,6 +427,24 @@ TEST(Dispatch, WebRequestsReachOnlyTheWebTable) {
         EXPECT_EQ(REQ_WebAllows("C0121", action), 1) << action;
     for (const char *action : {"NEW", "REPLACE", "DELETE"})
         EXPECT_EQ(REQ_WebAllows("C0121", action), 0) << action;
+    // The catalogue's own requests, and what stays out: staff actions of the same codes, the
+    // patron key without its PIN, the other catalogue-search codes.
+    struct Web {
+        const char *code, *action;
+        int allowed;
+    } web[] = {
+        {"C1011", "", 1},        {"C1011", "LOAD-SET", 1}, {"C1011", "SPELLING", 1},
+        {"C1011", "FACET", 1},   {"C1013", "", 1},         {"C1020", "TEXT", 1},
+        {"C1021", "", 1},        {"C1005", "SET-WWW", 1},  {"C1005", "SET", 0},
+        {"C1009", "", 1},        {"C0140", "", 1},         {"C0407", "LIST", 1},
+        {"C0407", "LINE", 1},    {"C0407", "", 0},         {"C0705", "", 1},
+        {"C0419", "GETWWW", 1},  {"C0419", "PUTWWW", 1},   {"C0419", "PUT", 0},
+        {"C0421", "WEBDELETE", 1}, {"C0421", "DELETE", 0}, {"C0106", "", 0},
+        {"C0445", "WEBALL", 1},  {"C0445", "RENEW", 0},    {"C1012", "", 0},
+        {"C1016", "", 0},        {"C1030", "", 0},         {"C0141", "", 0},
+    };
+    for (const Web &w : web)
+        EXPECT_EQ(REQ_WebAllows(w.code, w.action), w.allowed) << w.code << " " << w.action;
     REQ_TestRow(nullptr, nullptr, 0, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "server/codecs/gen/loan.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -22,7 +23,22 @@ namespace {
 C0407Message listMsg;
 constexpr int kPage = 10;
 
+// A web session reads the loans of its verified patron alone.
+bool webSession() { return SRV_GetSessionId() != nullptr; }
+bool ownPatron(long patron) { return COMM.end_user_id > 0 && patron == COMM.end_user_id; }
+
+// The loan (its record id is the item's) is lent to the session's patron.
+bool ownLoan(uint32_t id) {
+    Record l{};
+    long borrower = 0;
+    bool own = UTL_ReadRecord(id, &l) == 0 && RCS_GetLong(&l, "BOR$L", &borrower) == 0 &&
+               ownPatron(borrower);
+    if (l.buffer != nullptr) REC_Free(&l);
+    return own;
+}
+
 int loanList(C0407Message *m) {
+    if (webSession() && !ownPatron(m->id)) return REQ_E_PERMISSION;
     int rc = UTL_SetFile("LOANS");
     if (rc != 0) return rc;
     ResultSet set{};
@@ -68,9 +84,11 @@ int loanLine(C0407Message *m) {
     rc = UTL_SetFile("LOANS");
     ResultSet set{};
     if (rc == 0) rc = SET_Prepare(&set);
+    // From a web session only the loans of the session's patron, none of anyone else's.
     for (uint32_t i = 0; rc == 0 && i < items.count; ++i)
-        if (LST_Put(&set.ids, items.ids[i]) != 0) rc = -451;
-    m->no_lines = static_cast<int32_t>(items.count);
+        if ((!webSession() || ownLoan(items.ids[i])) && LST_Put(&set.ids, items.ids[i]) != 0)
+            rc = -451;
+    m->no_lines = static_cast<int32_t>(set.ids.count);
     LST_Free(&items);
     int lines = m->no_lines;
     if (rc == 0) rc = FRM_List(&set, "LOANLINE", 1, &m->loan_data, &lines, 'K');

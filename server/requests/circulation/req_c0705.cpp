@@ -4,6 +4,8 @@
 
 #include "server/codecs/gen/admin.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
+#include "server/dictionary/ctx.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/records/display_formats.h"
@@ -17,6 +19,9 @@ namespace {
 C0705Message listMsg;
 
 int list() {
+    // A web session reads the cash of its verified patron alone.
+    if (SRV_GetSessionId() != nullptr && (COMM.end_user_id <= 0 || COMM.end_user_id != listMsg.id))
+        return REQ_E_PERMISSION;
     IdList all{};
     ResultSet set{};
     CshCents balance = 0;

@@ -16,8 +16,11 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/address.h"
+#include "server/codecs/gen/admin.h"
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/loan.h"
@@ -25,6 +28,8 @@
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/codecs/hooks/web_hooks.h"
+#include "server/codecs/hooks/webbatch_hooks.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -62,6 +67,14 @@ void release(C0140Message &m) { LST_Free(&m.doc_number); }
 void release(C1013Message &m) { LST_Free(&m.doc_number); }
 void release(C1020Message &m) { MEM_DataFree(&m.reply); }
 void release(C0125Message &) {}
+void release(C9002Message &) {}
+void release(C9018Message &) {}
+int getC9018(int32_t &left, char *&cursor, C9018Message *m, int flag) { return IFC_GetC9018(left, cursor, m, flag); }
+// The selection's read as the front end reads it (positions only with a list attached).
+int getC9002(int32_t &left, char *&cursor, C9002Message *m, int flag) { return IFC_GetC9002(left, cursor, m, flag); }
+void release(C0419Message &m) { MEM_DataFree(&m.error_data); }
+void release(C0421Message &) {}
+void release(C0705Message &m) { MEM_DataFree(&m.cshdata); }
 void release(C9001Message &m) {
     MEM_DataFree(&m.fulldsp);
     for (DataBuffer &d : m.metadata) MEM_DataFree(&d);
@@ -145,8 +158,8 @@ protected:
 WebRuntime *Wrappers::web = nullptr;
 std::string Wrappers::oldCwd;
 
-// Server admits from a web session only the web codes and the patron's own requests, so the
-// catalogue-side searches (C1011, C1021) are answered here by a stand-in that replies as
+// Replies the demo pool cannot give (a spelling suggestion, long pages, warnings, profiles of
+// a patron, set numbers of a stand-in's choosing) come from a stand-in that replies as
 // Server's handlers do; the stand-in is the library's own server of [Libraries].
 struct Scripted {
     std::vector<std::string> requests; // records as sent (envelope dropped)
@@ -185,20 +198,6 @@ template <typename M> M decoded(const std::string &record, void (*ini)(M *), int
     return m;
 }
 
-C1011Message findReply(long set, long hits, const char *queryLong = "", int error = 0) {
-    C1011Message m;
-    IFC_IniC1011(&m);
-    std::snprintf(m.header.service, sizeof m.header.service, "C1011");
-    std::snprintf(m.header.library, sizeof m.header.library, "L-BIB");
-    m.header.error_code = error;
-    if (error != 0) std::snprintf(m.header.error_text, sizeof m.header.error_text, "The search is not valid");
-    m.set_number = static_cast<int32_t>(set);
-    m.no_results = static_cast<int32_t>(hits);
-    std::snprintf(m.query_long, sizeof m.query_long, "%s", queryLong);
-    std::snprintf(m.base, sizeof m.base, "L-BIB");
-    return m;
-}
-
 // The header every wrapper sends, the logout on the real Server, and the library's own server.
 TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
     open();
@@ -221,93 +220,98 @@ TEST_F(Wrappers, HeaderLogoutAndTheLibrarysOwnServer) {
     ASSERT_EQ(DBA_C9099("LOGOUT"), 0);
     EXPECT_STREQ(sent(IFC_IniC9099, IFC_GetC9099).at(0).header.message_text, "USERID=42 CLIENT_IP=127.0.0.1");
 
-    Scripted other;
-    open(other.libraries());
-    EXPECT_LT(DBA_C9099("LOGOUT"), 0); // the stand-in answers nothing
-    EXPECT_EQ(other.requests.size(), 1u);
+    // A second Server on the demo pool, on its own port, for the library of [Libraries]: the
+    // run's requests go there, none through the relay to the first.
+    DemoRuntime second;
+    ASSERT_TRUE(second.make(KV_SOURCE_DIR, "kvdba2_") && second.setPort() && second.load());
+    ASSERT_TRUE(second.start(KV_SERVER_PROGRAM));
+    WireClient probe; // waits until it listens
+    ASSERT_TRUE(probe.open(second.port));
+    probe.close();
+    open("\n(Libraries)\nL-BIB = 127.0.0.1:" + std::to_string(second.port) + "\n");
+    long hits = 0;
+    EXPECT_EQ(DBA_C1011Find("WTI=puget", 'S', &hits), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(DBA_C9099("LOGOUT"), 0) << ERR_Form("%O %T");
     EXPECT_TRUE(web->relay.connections().empty());
+    second.server.stop();
+    second.remove();
     open("\n(Libraries)\nL-BIB = elsewhere\n");
     EXPECT_EQ(DBA_C9099("LOGOUT"), 0);
     EXPECT_EQ(web->relay.connections().size(), 1u);
 }
 
-// Finds: the fields sent; hits store the list set (its number given to the session), 0 hits
-// nothing; mode C keeps the set in the run; an error reply is -1 with the server's text;
-// LOAD-SET stores the reply's set.
+// Finds on the real Server: the fields sent; hits store the list set (its number given to the
+// session), 0 hits nothing; mode C keeps the set in the run; an error reply is -1 with the
+// server's text; LOAD-SET stores the reply's set.
 TEST_F(Wrappers, FindsAndLoadedSets) {
-    Scripted s;
-    C1011Message r;
-    r = findReply(17, 42, "WTI=computer?");
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(0, 0);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(18, 3);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(0, 0, "", 12);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(17, 40, "WTI=computer?");
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    r = findReply(19, 5);
-    s.replies.push_back(reply(r, IFC_PutC1011));
-    open(s.libraries());
-
+    open();
     long hits = -1;
-    std::string query = "WTI=computer" + std::string(600, 'x');
+    std::string query = "WTI=puget" + std::string(600, ' ') + "OR WTI=quillfeather";
     ASSERT_EQ(DBA_C1011Find(query.c_str(), 'S', &hits), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(hits, 42);
-    C1011Message m = decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011);
+    EXPECT_EQ(hits, 1);
+    std::vector<C1011Message> out = sent(IFC_IniC1011, IFC_GetC1011);
+    ASSERT_EQ(out.size(), 1u);
+    C1011Message m = out[0];
     EXPECT_STREQ(m.header.service, "C1011");
     EXPECT_STREQ(m.header.action, "");
-    EXPECT_EQ(std::string(m.query), query.substr(0, 500));
+    EXPECT_EQ(std::string(m.query), "WTI=puget") << "the first 500 characters, the rest not sent";
     EXPECT_STREQ(m.query_alpha, "L");
     EXPECT_STREQ(m.adjacent, "S");
-    EXPECT_TRUE(PAC_SetGiven(17));
+    long first = G_PAC.listSet.number;
+    EXPECT_GT(first, 0);
+    EXPECT_TRUE(PAC_SetGiven(first));
     PAC_SetClear(&G_PAC.listSet);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.number, 17);
-    EXPECT_EQ(G_PAC.listSet.ids.count, 42u);
-    EXPECT_STREQ(G_PAC.listSet.query, "WTI=computer?");
+    EXPECT_EQ(G_PAC.listSet.number, first);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 1u);
+    EXPECT_EQ(std::string(G_PAC.listSet.query).rfind("WTI=puget", 0), 0u) << G_PAC.listSet.query;
     EXPECT_STREQ(G_PAC.listSet.pool, "L-BIB");
     std::string stored = readFile(LOG_GetString("FILE_BLST"));
 
     // 0 hits: the list set and its file stay as they were.
-    ASSERT_EQ(DBA_C1011Find("WTI=qqq", 'S', &hits), 0);
+    ASSERT_EQ(DBA_C1011Find("WTI=qqqzzz", 'S', &hits), 0) << ERR_Form(nullptr);
     EXPECT_EQ(hits, 0);
-    EXPECT_EQ(G_PAC.listSet.number, 17);
+    EXPECT_EQ(G_PAC.listSet.number, first);
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
     // Mode C: the run's list set and the history, not the stored list set.
     EXPECT_STREQ(LOG_GetString("FILE_HIST"), "");
-    EXPECT_EQ(DBA_C1011Find("WTI=river", 'C', &hits), 0);
+    EXPECT_EQ(DBA_C1011Find("WTI=bible", 'C', &hits), 0) << ERR_Form(nullptr);
     EXPECT_NE(LOG_GetString("FILE_HIST")[0], 0);
-    EXPECT_EQ(G_PAC.listSet.number, 18);
+    long second = G_PAC.listSet.number;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(PAC_SetGiven(second));
     EXPECT_EQ(readFile(LOG_GetString("FILE_BLST")), stored);
-    // An error reply.
-    EXPECT_EQ(DBA_C1011Find("WTI=(", 'S', &hits), -1);
-    EXPECT_STREQ(ERR_Form("%v"), "WTI=(");
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("The search is not valid"), std::string::npos);
+    // An error reply: -1 with the server's own text.
+    EXPECT_EQ(DBA_C1011Find("ZZZ=abc", 'S', &hits), -1);
+    EXPECT_STREQ(ERR_Form("%v"), "ZZZ=abc");
+    EXPECT_STRNE(ERR_Form("%T"), "");
 
     // LOAD-SET: the reply's set becomes the stored list set.
-    ASSERT_EQ(DBA_C1011Load(17), 0) << ERR_Form(nullptr);
-    m = decoded(s.requests.at(4), IFC_IniC1011, IFC_GetC1011);
+    web->relay.clear();
+    ASSERT_EQ(DBA_C1011Load(first), 0) << ERR_Form(nullptr);
+    m = sent(IFC_IniC1011, IFC_GetC1011).at(0);
     EXPECT_STREQ(m.header.action, "LOAD-SET");
-    EXPECT_EQ(m.set_number, 17);
+    EXPECT_EQ(m.set_number, first);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.ids.count, 40u);
+    EXPECT_EQ(G_PAC.listSet.number, first);
+    EXPECT_EQ(G_PAC.listSet.ids.count, 1u);
     // A plain find stores its set and notes it in the history.
-    EXPECT_EQ(DBA_C1011Find("WTI=sea", 'N', &hits), 0);
+    EXPECT_EQ(DBA_C1011Find("WTI=tomography", 'N', &hits), 0) << ERR_Form(nullptr);
     ASSERT_EQ(PAC_GetSet("FILE_BLST"), 0);
-    EXPECT_EQ(G_PAC.listSet.number, 19);
+    EXPECT_NE(G_PAC.listSet.number, first);
+    EXPECT_TRUE(PAC_SetGiven(G_PAC.listSet.number));
 }
 
 // Sort definitions of [Sorteng]: codes of up to five digits, up to three codes, "-" for
 // descending; the same key twice in a row reverses the order, another key sends its own.
 TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
-    Scripted s;
-    C1021Message r;
-    IFC_IniC1021(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C1021");
-    for (int i = 0; i < 3; ++i) s.replies.push_back(reply(r, IFC_PutC1021));
-    open(s.libraries() + "\n(Sorteng)\nK35 = 3,5-\nLONG = 12345678\nFOUR = 1,2,3,4\nRESTART = 1x2\nEND = 1 2\n");
+    open("\n(Sorteng)\nK35 = 3,5-\nLONG = 12345678\nFOUR = 1,2,3,4\nRESTART = 1x2\nEND = 1 2\n");
+    long hits = 0;
+    ASSERT_EQ(DBA_C1011Find("WTI=computer", 'S', &hits), 0) << ERR_Form(nullptr);
+    ASSERT_GT(hits, 1);
+    const long set = G_PAC.listSet.number;
+    web->relay.clear();
     struct Row {
         const char *key;
         int rc;
@@ -331,25 +335,26 @@ TEST_F(Wrappers, SortDefinitionsAndTheDirectionToggle) {
         EXPECT_STREQ(sequence, row.sequence) << row.key;
     }
 
-    for (const char *key : {"K35", "K35", "01"}) {
-        ASSERT_EQ(DBA_C1021(17, key), 0) << key << ERR_Form(nullptr);
+    // On the real Server: the set of this session sorted by the demo's sort formats.
+    // The demo's key 02 (codes 2 and 1, descending) twice, then 01.
+    for (const char *key : {"02", "02", "01"}) {
+        ASSERT_EQ(DBA_C1021(set, key), 0) << key << ERR_Form(nullptr);
         LOG_PutString("SORT", key);
     }
-    ASSERT_EQ(s.requests.size(), 3u);
-    C1021Message first = decoded(s.requests[0], IFC_IniC1021, IFC_GetC1021);
-    C1021Message again = decoded(s.requests[1], IFC_IniC1021, IFC_GetC1021);
-    C1021Message other = decoded(s.requests[2], IFC_IniC1021, IFC_GetC1021);
-    EXPECT_EQ(first.set_number, 17);
-    EXPECT_EQ(std::strtol(first.sort_code[0], nullptr, 10), 3);
-    EXPECT_EQ(std::strtol(first.sort_code[1], nullptr, 10), 5);
+    std::vector<C1021Message> out = sent(IFC_IniC1021, IFC_GetC1021);
+    ASSERT_EQ(out.size(), 3u);
+    const C1021Message &first = out[0], &again = out[1], &other = out[2];
+    EXPECT_EQ(first.set_number, set);
+    EXPECT_EQ(std::strtol(first.sort_code[0], nullptr, 10), 2);
+    EXPECT_EQ(std::strtol(first.sort_code[1], nullptr, 10), 1);
     EXPECT_STREQ(first.sequence, "D");
     EXPECT_STREQ(again.sequence, "");
     EXPECT_STREQ(other.sequence, "");
     EXPECT_EQ(std::strtol(other.sort_code[0], nullptr, 10), 1);
     EXPECT_EQ(LOG_GetInt("SORTDIR"), 1);
-    EXPECT_EQ(DBA_C1021(17, "NONE"), -105);
+    EXPECT_EQ(DBA_C1021(set, "NONE"), -105);
     EXPECT_STREQ(ERR_Form("%e|%v"), "-105|NONE");
-    EXPECT_EQ(s.requests.size(), 3u);
+    EXPECT_EQ(sent(IFC_IniC1021, IFC_GetC1021).size(), 3u);
 }
 
 // Patron verification on the real Server: the patron's id becomes the session's; a wrong PIN
@@ -491,10 +496,222 @@ TEST_F(Wrappers, PatronRequests) {
     EXPECT_EQ(one.sequence, 2);
 }
 
+// The code lists of [SearchTerms]: three-letter codes, a code with its sub-code, what is
+// skipped and what is dropped; the library's own section before the common one; the keys of
+// [Libraries] whatever their case.
+TEST_F(Wrappers, CodeListsAndLibraries) {
+    using Codes = std::vector<std::string>;
+    struct Row {
+        const char *value;
+        Codes codes;
+    } rows[] = {
+        {"TIT,AUT,SUB", {"TIT", "AUT", "SUB"}},
+        {"TITAUT", {"TIT", "AUT"}},
+        {"TIT:ABC,AUT", {"TIT:ABC", "AUT"}},
+        {"WRD, tit; Y2K 1AB", {"WRD", "Y2K"}}, // a leading digit skipped, "AB" left over
+        {"TIT:ABCDEF", {"TIT:ABC", "DEF"}},
+        {"TIT,AU", {"TIT"}},
+        {"", {}},
+    };
+    for (const Row &r : rows) EXPECT_EQ(SCR_CodeList(r.value), r.codes) << r.value;
+    EXPECT_EQ(SCR_CodeList(nullptr), Codes{});
+
+    open("\n(SearchTerms)\nFIND = WRD,TIT\nSCAN = AUT\n(SearchTermsL)\nFIND = TIT:ABC,AUT\n"
+         "(Libraries)\nL-BIB = 127.0.0.1:1\nm-bib = x\n");
+    EXPECT_EQ(SCR_Codes("FIND"), (Codes{"TIT:ABC", "AUT"}));
+    EXPECT_EQ(SCR_Codes("SCAN"), Codes{"AUT"}) << "the common section for a key the library lacks";
+    EXPECT_EQ(SCR_Codes("REFINE"), Codes{});
+    for (const char *code : {"L-BIB", "l-bib", "M-BIB"}) EXPECT_EQ(SCR_IsBibLibrary(code), 1) << code;
+    for (const char *code : {"L-PAT", "", "L-BI"}) EXPECT_EQ(SCR_IsBibLibrary(code), 0) << code;
+    EXPECT_EQ(SCR_IsBibLibrary(nullptr), 0);
+}
+
+// Selections of the list set on the real Server: the first tick sends no selection set and
+// stores the one Server makes; INFO and LIST hand out the positions; REMITEM, CLEAR, INFO and
+// LIST send nothing without a selection, another action nothing at all.
+TEST_F(Wrappers, Selections) {
+    open();
+    OwnedList positions;
+    EXPECT_EQ(DBA_C9002(1, "REMITEM", &positions.list), 0);
+    EXPECT_EQ(DBA_C9002(0, "INFO", &positions.list), 0);
+    EXPECT_EQ(positions.list.count, 0u);
+    EXPECT_EQ(DBA_C9002(0, "CLEAR", nullptr), 0);
+    EXPECT_EQ(DBA_C9002(0, "LIST", &positions.list), 0);
+    EXPECT_EQ(DBA_C9002(1, "MARK", nullptr), 0);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    long hits = 0;
+    ASSERT_EQ(DBA_C1011Find("WTI=computer", 'S', &hits), 0) << ERR_Form(nullptr);
+    ASSERT_GE(hits, 3);
+    const long list = G_PAC.listSet.number;
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(2, "ADDITEM", nullptr), 0) << ERR_Form("%O %T");
+    C9002Message first = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_STREQ(first.header.action, "ADDITEM");
+    EXPECT_EQ(first.src_setnumber, list);
+    EXPECT_EQ(first.dst_setnumber, 0);
+    EXPECT_EQ(first.recnumber, 2);
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    const long selection = G_PAC.selectionSet.number;
+    EXPECT_GT(selection, 0);
+    EXPECT_NE(selection, list);
+    EXPECT_TRUE(PAC_SetGiven(selection));
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, 1u);
+    EXPECT_STREQ(G_PAC.selectionSet.pool, "L-BIB");
+
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(3, "ADDITEM", nullptr), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(sent(IFC_IniC9002, getC9002).at(0).dst_setnumber, selection);
+    ASSERT_EQ(DBA_C9002(0, "INFO", &positions.list), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(positions.list.count, 2u);
+    EXPECT_EQ(positions.list.ids[0], 2);
+    EXPECT_EQ(positions.list.ids[1], 3);
+    ASSERT_EQ(DBA_C9002(2, "REMITEM", nullptr), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(DBA_C9002(0, "INFO", &positions.list), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(positions.list.count, 1u);
+    EXPECT_EQ(positions.list.ids[0], 3);
+    // LIST hands out what the reply gives for the selection (its one entry) and stores nothing.
+    web->relay.clear();
+    std::string stored = readFile(LOG_GetString("FILE_SELC"));
+    ASSERT_EQ(DBA_C9002(0, "LIST", &positions.list), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(positions.list.count, 1u);
+    C9002Message listed = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_EQ(listed.src_setnumber, 0);
+    EXPECT_EQ(listed.dst_setnumber, selection);
+    EXPECT_EQ(readFile(LOG_GetString("FILE_SELC")), stored);
+
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9002(0, "CLEAR", nullptr), 0) << ERR_Form("%O %T");
+    C9002Message cleared = sent(IFC_IniC9002, getC9002).at(0);
+    EXPECT_EQ(cleared.src_setnumber, 0);
+    EXPECT_EQ(cleared.dst_setnumber, selection);
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    EXPECT_STREQ(G_PAC.selectionSet.query, "SELECTION");
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, 0u);
+    ASSERT_EQ(DBA_C9002(0, "ALL", nullptr), 0) << ERR_Form("%O %T");
+    ASSERT_EQ(PAC_GetSet("FILE_SELC"), 0);
+    EXPECT_EQ(G_PAC.selectionSet.ids.count, static_cast<uint32_t>(hits));
+}
+
+// The patron's e-shelf on the real Server: with eShelf "N" nothing is sent either way; with
+// the e-shelf on, the entries stored come back.
+TEST_F(Wrappers, EShelf) {
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    std::vector<BasketItem> entries(1);
+    entries[0].number = 2;
+    std::snprintf(entries[0].base, sizeof entries[0].base, "L-BIB");
+    EXPECT_EQ(DBA_C9018(&entries, 1), 0);
+    EXPECT_EQ(DBA_C9018(&entries, 0), 0);
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    open("\n(Permissions)\neShelf = Y\n");
+    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL); // the hand-over
+    entries.resize(2);
+    entries[1].number = 3;
+    std::snprintf(entries[1].base, sizeof entries[1].base, "L-BIB");
+    web->relay.clear();
+    ASSERT_EQ(DBA_C9018(&entries, 1), 0) << ERR_Form("%O %T");
+    C9018Message stored = sent(IFC_IniC9018, getC9018).at(0);
+    EXPECT_STREQ(stored.header.action, "PUT");
+    EXPECT_EQ(stored.no_eshelf, 2);
+    EXPECT_EQ(stored.eshelf[1].idnr, 3);
+    EXPECT_STREQ(stored.eshelf[1].base, "L-BIB");
+    std::vector<BasketItem> back;
+    ASSERT_EQ(DBA_C9018(&back, 0), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(sent(IFC_IniC9018, getC9018).at(1).header.action, "");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].number, 2);
+    EXPECT_EQ(back[1].number, 3);
+    EXPECT_STREQ(back[1].base, "L-BIB");
+    EXPECT_STREQ(back[1].note, "");
+}
+
+// Holds and cash of the patron on the real Server: nothing sent without a logged-in patron; the
+// check and the placement of a hold with the fields as sent (the exact flag with an item, only
+// the form values given); the hold deleted again, and a hold of another patron refused; the
+// cash lines with the count form of the paging.
+TEST_F(Wrappers, HoldsAndCash) {
+    open();
+    long count = -1, first = 1;
+    int more = -1;
+    const DataBuffer *list = nullptr;
+    EXPECT_EQ(DBA_C0419_Check(&count, &list, 1, 0), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0419_Set(&count, &list, 1, 0, HoldForm{}), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0421(1, 0, 1), DBA_ERR_NOPATRON);
+    EXPECT_EQ(DBA_C0705(&first, &more, &list), DBA_ERR_NOPATRON);
+    EXPECT_TRUE(web->relay.connections().empty());
+
+    ASSERT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), 0) << ERR_Form(nullptr);
+    long patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
+    ASSERT_EQ(DBA_C0419_Check(&count, &list, 1, 0), 0) << ERR_Form(nullptr);
+    ASSERT_EQ(DBA_C0419_Check(&count, &list, 1, 2), 0) << ERR_Form(nullptr);
+    std::vector<C0419Message> checks = sent(IFC_IniC0419, IFC_GetC0419);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_STREQ(checks[0].header.action, "GETWWW");
+    EXPECT_EQ(checks[0].id, patron);
+    EXPECT_EQ(checks[0].doc_number, 1);
+    EXPECT_EQ(checks[1].item_sequence, 2);
+    web->relay.clear();
+    HoldForm form;
+    form.note = "Please keep it at the desk";
+    form.pickup = "ZB";
+    form.volume = "";
+    ASSERT_EQ(DBA_C0419_Set(&count, &list, 1, 2, form), 0) << ERR_Form(nullptr);
+    C0419Message put = sent(IFC_IniC0419, IFC_GetC0419).at(0);
+    EXPECT_STREQ(put.header.action, "PUTWWW");
+    EXPECT_EQ(put.item_sequence, 2);
+    const HoldRecord *h = HOLD_GetRec(); // as the decoding left it
+    EXPECT_STREQ(h->f220, "Y");
+    EXPECT_STREQ(h->f200, "Please keep it at the desk");
+    EXPECT_STREQ(h->f206, "ZB");
+    EXPECT_STREQ(h->f216, "");
+    EXPECT_STREQ(h->f103, "");
+
+    // The hold is there with its key (title 1, item 2, hold 1), on the shelf at once: the web
+    // may not cancel it while the library keeps no clear-shelf receipts (159).
+    first = 1;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(std::string(list->data, list->length).find("000000001000002000001"), std::string::npos);
+    web->relay.clear();
+    EXPECT_EQ(DBA_C0421(1, 2, 1), -1);
+    EXPECT_STREQ(ERR_Form("%O"), "159") << ERR_Form(nullptr);
+    C0421Message gone = sent(IFC_IniC0421, IFC_GetC0421).at(0);
+    EXPECT_STREQ(gone.header.action, "WEBDELETE");
+    EXPECT_EQ(gone.doc_number, 1);
+    EXPECT_EQ(gone.item_sequence, 2);
+    EXPECT_EQ(gone.sequence, 1);
+
+    // Another patron's hold: placed for patron 1 in his own session, refused in this one
+    // before any rule of the hold.
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
+    ASSERT_EQ(DBA_C0419_Set(&count, &list, 1, 1, HoldForm{}), 0) << ERR_Form(nullptr);
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000002", "AS-SECRET", 1), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(DBA_C0421(1, 1, 1), -1);
+    EXPECT_STREQ(ERR_Form("%O"), "129") << ERR_Form(nullptr);
+
+    web->relay.clear();
+    first = 1;
+    ASSERT_EQ(DBA_C0705(&first, &more, &list), 0) << ERR_Form(nullptr);
+    C0705Message cash = sent(IFC_IniC0705, IFC_GetC0705).at(0);
+    EXPECT_EQ(cash.id, patron);
+    EXPECT_STREQ(cash.cash_status, "O");
+    EXPECT_EQ(cash.start, 1);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 0);
+}
+
 // Search profiles of the patron: the form's checks and defaults (interval type "O" sends count
-// 0, no SDI_ACTIVE sends "NA"). The demo's patrons may keep no profiles (their HOME permission
-// lacks it), so the real Server refuses the new profile with its own message; the new profile,
-// its display and its change run against a stand-in.
+// 0, no SDI_ACTIVE sends "NA"). On the real Server: patron 1 may keep no profiles (his HOME
+// permission lacks it) and gets Server's own message; patron 3 makes, reads and changes one.
 TEST_F(Wrappers, SearchProfiles) {
     open();
     ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form(nullptr);
@@ -523,24 +740,17 @@ TEST_F(Wrappers, SearchProfiles) {
     EXPECT_EQ(sent(IFC_IniC9008, IFC_GetC9008).size(), 1u);
     EXPECT_NE(std::string(ERR_Form(nullptr)).find("C9008"), std::string::npos) << ERR_Form(nullptr);
 
-    Scripted s;
-    C9008Message r;
-    IFC_IniC9008(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C9008");
-    r.sdi_idn = 77;
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    std::snprintf(r.name, sizeof r.name, "Rivers");
-    std::snprintf(r.search_request, sizeof r.search_request, "WTI=river");
-    std::snprintf(r.interval_type, sizeof r.interval_type, "W");
-    r.interval_count = 2;
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    s.replies.push_back(reply(r, IFC_PutC9008));
-    open(s.libraries());
-    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    // Patron 3 may keep profiles (his HOME permission allows them): the new profile, its
+    // display and its change on the real Server.
+    open();
+    ASSERT_EQ(DBA_C0106("20001000000003", "KW-SECRET", 1), 0) << ERR_Form(nullptr);
+    patron = LOG_GetLong(WWW_LibPrefix("USERID"));
+    web->relay.clear();
     form(profile);
-    ASSERT_EQ(DBA_C9008("NEW", &number), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(number, 77);
-    C9008Message m = decoded(s.requests.at(0), IFC_IniC9008, IFC_GetC9008);
+    ASSERT_EQ(DBA_C9008("NEW", &number), 0) << ERR_Form("%O %T");
+    EXPECT_GT(number, 0);
+    const long profileNo = number;
+    C9008Message m = sent(IFC_IniC9008, IFC_GetC9008).at(0);
     EXPECT_STREQ(m.header.action, "NEW");
     EXPECT_EQ(m.ben_idn, patron);
     EXPECT_EQ(m.sdi_idn, 0);
@@ -553,20 +763,27 @@ TEST_F(Wrappers, SearchProfiles) {
 
     form("");
     WWW_FreeContent(nullptr);
-    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC9008, IFC_GetC9008).sdi_idn, 77);
+    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(sent(IFC_IniC9008, IFC_GetC9008).at(1).sdi_idn, profileNo);
     EXPECT_STREQ(WWW_GetContent(1000), "Rivers");
     EXPECT_STREQ(WWW_GetContent(1002), "WTI=river");
-    EXPECT_STREQ(WWW_GetContent(1008), "W");
-    EXPECT_STREQ(WWW_GetContent(1009), "2");
+    EXPECT_STREQ(WWW_GetContent(1008), "O");
+    EXPECT_EQ(WWW_GetContent(1009), nullptr) << "an interval count of 0 is not shown";
 
     form("SDI_NAME=Rivers+and+lakes&SDI_SEARCH=WTI%3Driver+OR+WTI%3Dlake&SDI_ITYPE=W&SDI_ACTIVE=AC");
-    ASSERT_EQ(DBA_C9008("MODIFY", &number), 0) << ERR_Form(nullptr);
-    m = decoded(s.requests.at(2), IFC_IniC9008, IFC_GetC9008);
-    EXPECT_EQ(m.sdi_idn, 77);
+    ASSERT_EQ(DBA_C9008("MODIFY", &number), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC9008, IFC_GetC9008).at(2);
+    EXPECT_EQ(m.sdi_idn, profileNo);
     EXPECT_STREQ(m.name, "Rivers and lakes");
     EXPECT_EQ(m.interval_count, 1);
     EXPECT_STREQ(m.active, "AC");
+    form("");
+    WWW_FreeContent(nullptr);
+    ASSERT_EQ(DBA_C9008("GET", &number), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(WWW_GetContent(1000), "Rivers and lakes");
+    EXPECT_STREQ(WWW_GetContent(1008), "W");
+    EXPECT_STREQ(WWW_GetContent(1009), "1");
+    EXPECT_STREQ(WWW_GetContent(1013), "AC");
 }
 
 // The patron's information and orders on the real Server: the name and address taken into the
@@ -694,13 +911,18 @@ TEST_F(Wrappers, SystemIndexLists) {
     open();
     int more = -1;
     const DataBuffer *list = nullptr;
-    EXPECT_EQ(DBA_C9012("WTI", "computer", 1, &more, &list), -1);
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("No format of this kind"), std::string::npos) << ERR_Form(nullptr);
-    EXPECT_STREQ(ERR_Form("%v"), "WTI=computer");
+    // The demo's list format WEBSYSIX: the real Server finds and lists the entries.
+    ASSERT_EQ(DBA_C9012("WTI", "puget", 1, &more, &list), 0) << ERR_Form(nullptr);
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    EXPECT_GT(LOG_GetLong("SCAN_SET"), 0);
+    EXPECT_TRUE(PAC_SetGiven(LOG_GetLong("SCAN_SET")));
+    EXPECT_EQ(more, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(std::string(list->data != nullptr ? list->data : "", list->length).find("Puget"), std::string::npos);
     std::vector<C9012Message> out = sent(IFC_IniC9012, IFC_GetC9012);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_STREQ(out[0].header.action, "FIND");
-    EXPECT_STREQ(out[0].query, "WTI=computer");
+    EXPECT_STREQ(out[0].query, "WTI=puget");
     EXPECT_STREQ(out[0].format, "WEBSYSIX");
     EXPECT_EQ(out[0].no_entries, 10);
     EXPECT_EQ(out[0].start, 1);
@@ -786,15 +1008,16 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     LOG_PutString("SCAN_FILE", "BIB");
     const DataBuffer *list = nullptr;
     std::string previous, next;
-    DBA_C9003("WTIX", "river", 0, 1, &list, &previous, &next);
+    // The title index from "computer" on, backwards, in the demo's list format WEBSYSIX.
+    EXPECT_EQ(DBA_C9003("TITX", "computer", 0, 1, &list, &previous, &next), 0) << ERR_Form("%O %T");
     std::vector<C9003Message> scan = sent(IFC_IniC9003, IFC_GetC9003);
     ASSERT_EQ(scan.size(), 1u);
-    EXPECT_STREQ(scan[0].scan_aspect, "WTI");
-    EXPECT_STREQ(scan[0].requested_term, "river");
+    EXPECT_STREQ(scan[0].scan_aspect, "TIT");
+    EXPECT_STREQ(scan[0].requested_term, "computer");
     EXPECT_STREQ(scan[0].list_format, "WEBSYSIX");
     EXPECT_EQ(scan[0].number_lines, 10);
     EXPECT_EQ(scan[0].back, 1);
-    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WTI");
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "TIT");
     web->relay.clear();
     int more = -1;
     DBA_C9005(4, 1, &more, &list);
@@ -804,6 +1027,23 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     EXPECT_EQ(links[0].number_lines, 100);
     EXPECT_STREQ(links[0].link_aspect, "UBG");
 
+    // The document search of the real Server: the first record found becomes the current one.
+    web->relay.clear();
+    long count = 0;
+    G_PAC.recordNumber = 0;
+    ASSERT_EQ(DBA_C0140("WTI=puget", &count), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(count, 1);
+    EXPECT_GT(G_PAC.recordNumber, 0);
+    EXPECT_STREQ(sent(IFC_IniC0140, IFC_GetC0140).at(0).request, "WTI=puget");
+    // The spelling help of a Server without a spelling service: no suggestion, nothing recorded.
+    ERR_Clear(nullptr);
+    std::string suggestion = "x";
+    ASSERT_EQ(DBA_C1011Spelling("WTI=pugt", &suggestion), 0);
+    EXPECT_EQ(suggestion, "");
+    EXPECT_STREQ(ERR_Form("%e"), "");
+    EXPECT_STREQ(sent(IFC_IniC1011, IFC_GetC1011).back().header.action, "SPELLING");
+
+    // A suggestion and the browse terms as a stand-in gives them.
     Scripted s;
     C1011Message spell;
     IFC_IniC1011(&spell);
@@ -818,15 +1058,8 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     std::snprintf(terms.previous_term, sizeof terms.previous_term, "rivage");
     std::snprintf(terms.next_term, sizeof terms.next_term, "rivet");
     s.replies.push_back(reply(terms, IFC_PutC9003));
-    C0140Message docs;
-    IFC_IniC0140(&docs);
-    std::snprintf(docs.header.service, sizeof docs.header.service, "C0140");
-    docs.no_docs = 2;
-    LST_Put(&docs.doc_number, 7); // the record's list comes with its clearing
-    LST_Put(&docs.doc_number, 9);
-    s.replies.push_back(reply(docs, IFC_PutC0140));
     open(s.libraries());
-    std::string suggestion = "x";
+    suggestion = "x";
     ASSERT_EQ(DBA_C1011Spelling("WTI=rivr", &suggestion), 0);
     EXPECT_EQ(suggestion, "river");
     EXPECT_STREQ(decoded(s.requests.at(0), IFC_IniC1011, IFC_GetC1011).header.action, "SPELLING");
@@ -837,11 +1070,6 @@ TEST_F(Wrappers, ScansSpellingAndDocumentSearch) {
     ASSERT_EQ(DBA_C9003("WTI", "river", 0, 0, &list, &previous, &next), 0) << ERR_Form(nullptr);
     EXPECT_EQ(previous, "rivage");
     EXPECT_EQ(next, "rivet");
-    long count = 0;
-    ASSERT_EQ(DBA_C0140("ISBN=0-201", &count), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(G_PAC.recordNumber, 7);
-    EXPECT_STREQ(decoded(s.requests.at(3), IFC_IniC0140, IFC_GetC0140).request, "ISBN=0-201");
 }
 
 // Print files, self-service and the profile list: from a stand-in for the print (Server admits
@@ -877,15 +1105,32 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
     EXPECT_STREQ(selfSent[0].barcode, "30001000000001");
     release(self);
 
+    // A print file of three records on the real Server: the fields as sent, the file it names.
+    web->relay.clear();
+    WWW_ClearPairs(nullptr);
+    setenv("QUERY_STRING", "CHARSET=ISO-8859-1", 1);
+    WWW_ReadPairs();
+    {
+        OwnedList ids;
+        for (int32_t id : {1, 2, 3}) LST_Put(&ids.list, id);
+        std::string file;
+        ASSERT_EQ(DBA_C1013_List("WEBLIST", "My list", &ids.list, &file), 0) << ERR_Form("%O %T");
+        EXPECT_FALSE(file.empty());
+        C1013Message m = sent(IFC_IniC1013, IFC_GetC1013).at(0);
+        EXPECT_EQ(m.number_docs, 3);
+        EXPECT_STREQ(m.format_number, "WEB");
+        EXPECT_STREQ(m.print_mode, "W");
+        EXPECT_STREQ(m.subject, "My list");
+        EXPECT_STREQ(m.header.message_text, "CHARSET=ISO-8859-1");
+        // A format the pool does not have: Server's refusal, recorded with the format.
+        G_PAC.recordNumber = 2;
+        EXPECT_EQ(DBA_C1013_Record("ZZZ", "", &file), -1);
+        EXPECT_STREQ(ERR_Form("%v"), "FORM=\"ZZZ\"");
+        EXPECT_EQ(sent(IFC_IniC1013, IFC_GetC1013).back().number_docs, 1);
+    }
+
+    // Error code 20 of self-service is a success, as a stand-in gives it.
     Scripted s;
-    C1013Message printed;
-    IFC_IniC1013(&printed);
-    std::snprintf(printed.header.service, sizeof printed.header.service, "C1013");
-    std::snprintf(printed.prtfile, sizeof printed.prtfile, "print/list.txt");
-    s.replies.push_back(reply(printed, IFC_PutC1013));
-    s.replies.push_back(reply(printed, IFC_PutC1013));
-    printed.header.error_code = 12;
-    s.replies.push_back(reply(printed, IFC_PutC1013));
     C9007Message warned;
     IFC_IniC9007(&warned);
     std::snprintf(warned.header.service, sizeof warned.header.service, "C9007");
@@ -893,26 +1138,6 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
     warned.no_lines = 1;
     s.replies.push_back(reply(warned, IFC_PutC9007));
     open(s.libraries());
-    WWW_ClearPairs(nullptr);
-    setenv("QUERY_STRING", "CHARSET=ISO-8859-1", 1);
-    WWW_ReadPairs();
-    OwnedList ids;
-    for (int32_t id : {4, 8, 15}) LST_Put(&ids.list, id);
-    std::string file;
-    ASSERT_EQ(DBA_C1013_List("BRIEF", "My list", &ids.list, &file), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(file, "print/list.txt");
-    C1013Message m = decoded(s.requests.at(0), IFC_IniC1013, IFC_GetC1013);
-    EXPECT_EQ(m.print_id, 0);
-    EXPECT_EQ(m.number_docs, 3);
-    EXPECT_STREQ(m.format_number, "BRI");
-    EXPECT_STREQ(m.print_mode, "W");
-    EXPECT_STREQ(m.subject, "My list");
-    EXPECT_STREQ(m.header.message_text, "CHARSET=ISO-8859-1");
-    G_PAC.recordNumber = 12;
-    ASSERT_EQ(DBA_C1013_Record("FULL", "", &file), 0);
-    EXPECT_EQ(decoded(s.requests.at(1), IFC_IniC1013, IFC_GetC1013).number_docs, 1);
-    EXPECT_EQ(DBA_C1013_Record("FULL", "", &file), -1);
-    EXPECT_STREQ(ERR_Form("%v"), "FORM=\"FUL\"");
     C9007Message again;
     IFC_IniC9007(&again);
     EXPECT_EQ(DBA_C9007(&again), 0);
@@ -923,33 +1148,28 @@ TEST_F(Wrappers, PrintSelfServiceAndProfileList) {
 // The browse list (C1020, from a stand-in: Server admits no C1020 from a web session): the
 // request's code, text, sequence and the lines before and after; the reply's links.
 TEST_F(Wrappers, BrowseLists) {
-    Scripted s;
-    C1020Message r;
-    IFC_IniC1020(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C1020");
-    std::snprintf(r.next_link, sizeof r.next_link, "000123");
-    std::snprintf(r.prev_link, sizeof r.prev_link, "45");
-    s.replies.push_back(reply(r, IFC_PutC1020));
-    std::snprintf(r.req_code, sizeof r.req_code, "WAU");
-    s.replies.push_back(reply(r, IFC_PutC1020));
-    open(s.libraries());
+    open();
     const DataBuffer *list = nullptr;
     long next = 0, previous = 0;
-    ASSERT_EQ(DBA_C1020("WAUX", "smith", 0, 10, 2, &list, &next, &previous), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(next, 123);
-    EXPECT_EQ(previous, 45);
-    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "WAU");
-    C1020Message m = decoded(s.requests.at(0), IFC_IniC1020, IFC_GetC1020);
+    // The author index of the real Server from "jack col" on, two entries before it.
+    ASSERT_EQ(DBA_C1020("AUTX", "jack col", 0, 10, 2, &list, &next, &previous), 0) << ERR_Form("%O %T");
+    EXPECT_STREQ(LOG_GetString("SCAN_CODE"), "AUT");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->length, 0u);
+    C1020Message m = sent(IFC_IniC1020, IFC_GetC1020).at(0);
     EXPECT_STREQ(m.header.action, "TEXT");
-    EXPECT_STREQ(m.req_code, "WAU");
-    EXPECT_STREQ(m.req_text, "smith");
+    EXPECT_STREQ(m.req_code, "AUT");
+    EXPECT_STREQ(m.req_text, "jack col");
     EXPECT_STREQ(m.request_link, "0");
     EXPECT_EQ(m.no_prev_acc, 2);
     EXPECT_EQ(m.no_next_acc, 9);
-    ASSERT_EQ(DBA_C1020("WAU", "", 123, 10, 0, &list, &next, &previous), 0);
-    m = decoded(s.requests.at(1), IFC_IniC1020, IFC_GetC1020);
+    // On from the reply's next link: no text, the sequence number as sent.
+    web->relay.clear();
+    long from = next;
+    ASSERT_EQ(DBA_C1020("AUT", "", from, 10, 0, &list, &next, &previous), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC1020, IFC_GetC1020).at(0);
     EXPECT_STREQ(m.header.action, "");
-    EXPECT_STREQ(m.request_link, "123");
+    EXPECT_EQ(std::string(m.request_link), std::to_string(from));
     EXPECT_EQ(m.no_next_acc, 11);
 }
 
@@ -976,39 +1196,51 @@ TEST_F(Wrappers, AddressAndLoans) {
     DBA_C0125("WEBGET", &address);
     EXPECT_STREQ(sent(IFC_IniC0125, IFC_GetC0125).at(0).f112, "");
 
-    Scripted s;
-    C0407Message r;
-    IFC_IniC0407(&r);
-    std::snprintf(r.header.service, sizeof r.header.service, "C0407");
-    r.no_lines = 6;
-    std::snprintf(r.have_more, sizeof r.have_more, "Y");
-    s.replies.push_back(reply(r, IFC_PutC0407));
-    s.replies.push_back(reply(r, IFC_PutC0407));
-    open(s.libraries());
-    LOG_PutLong(WWW_LibPrefix("USERID"), patron);
+    // Loans on the real Server: patron 1 has none, so the first page is empty and "MAX_PAGELEN"
+    // 0; the loan line of a title as sent.
+    web->relay.clear();
     long first = 1;
-    int more = 0;
+    int more = -1;
     const DataBuffer *list = nullptr;
-    ASSERT_EQ(DBA_C0407(&first, &more, &list, 0, 0), 0) << ERR_Form(nullptr);
-    EXPECT_EQ(first, 6);
-    EXPECT_EQ(more, 1);
-    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 5);
-    C0407Message m = decoded(s.requests.at(0), IFC_IniC0407, IFC_GetC0407);
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 0, 0), 0) << ERR_Form("%O %T");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(LOG_GetLong("MAX_PAGELEN"), 0);
+    C0407Message m = sent(IFC_IniC0407, IFC_GetC0407).at(0);
     EXPECT_STREQ(m.header.action, "LIST");
     EXPECT_EQ(m.id, patron);
     EXPECT_EQ(m.start_number, 1);
+    web->relay.clear();
     first = 1;
-    ASSERT_EQ(DBA_C0407(&first, &more, &list, 30, 2), 0);
-    m = decoded(s.requests.at(1), IFC_IniC0407, IFC_GetC0407);
+    ASSERT_EQ(DBA_C0407(&first, &more, &list, 1, 2), 0) << ERR_Form("%O %T");
+    m = sent(IFC_IniC0407, IFC_GetC0407).at(0);
     EXPECT_STREQ(m.header.action, "LINE");
-    EXPECT_EQ(m.doc_number, 30);
+    EXPECT_EQ(m.doc_number, 1);
     EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(first, 0) << "the demo lends nothing";
 }
 
 // Full records: a set entry and a record by number, from a stand-in (the demo's dictionary has
 // no display format WWW, which Lectern sends for 001): the format sent, the link queries of the
 // Locate sections and their metadata, the record number taken from the reply.
 TEST_F(Wrappers, FullRecords) {
+    {
+        // The demo's display format WWW on the real Server: the entry of a found set, then the
+        // record by its number in another base's form.
+        open();
+        long hits = 0;
+        ASSERT_EQ(DBA_C1011Find("WTI=puget", 'S', &hits), 0) << ERR_Form(nullptr);
+        const DataBuffer *display = nullptr;
+        ASSERT_EQ(DBA_C9001_SetEntry(G_PAC.listSet.number, 1, "001", &display, nullptr), 0) << ERR_Form("%O %T");
+        ASSERT_NE(display, nullptr);
+        EXPECT_NE(std::string(display->data, display->length).find("Puget Sound"), std::string::npos);
+        EXPECT_GT(G_PAC.recordNumber, 0);
+        EXPECT_STREQ(sent(IFC_IniC9001, IFC_GetC9001).back().format_number, "WWW");
+        display = nullptr;
+        ASSERT_EQ(DBA_C9001_Direct(&display, nullptr, "L-BIB"), 0) << ERR_Form("%O %T");
+        ASSERT_NE(display, nullptr);
+        EXPECT_NE(std::string(display->data, display->length).find("Puget Sound"), std::string::npos);
+    }
     Scripted s;
     C9001Message r;
     IFC_IniC9001(&r);

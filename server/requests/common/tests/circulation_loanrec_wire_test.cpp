@@ -146,7 +146,8 @@ protected:
         int noLines = 0;
         std::vector<std::string> lines;
     };
-    List c0407(const char *action, long borrower, long start, long title = 0, long sequence = 0) {
+    List c0407(const char *action, long borrower, long start, long title = 0, long sequence = 0,
+               const WireLogin &who = desk()) {
         C0407Message m;
         IFC_IniC0407(&m);
         m.id = static_cast<int32_t>(borrower);
@@ -159,7 +160,7 @@ protected:
         IFC_PutC0407(length, cursor, &m, 1);
         std::string body(buffer.data() + IFC_HDR_LEN, static_cast<size_t>(length) - IFC_HDR_LEN);
         WireReply reply;
-        EXPECT_TRUE(client_.call(desk(), WIRE_Header(desk(), "C0407", action) + body, reply));
+        EXPECT_TRUE(client_.call(who, WIRE_Header(who, "C0407", action) + body, reply));
         List out;
         out.s = status(reply);
         std::string b = reply.record();
@@ -295,6 +296,34 @@ TEST_F(LoanRecords, LoanLinesOfEveryItemOfATitle) {
     EXPECT_EQ(one.noLines, 1);
     // A title the access path does not know.
     EXPECT_NE(c0407("LINE", 0, 0, 99999, 0).s.code, 0);
+}
+
+// A web session verified for borrower 1 sees his loans alone: his list, and of a title's
+// items only the lines of his own loans; another borrower's list is refused.
+TEST_F(LoanRecords, AWebSessionSeesItsOwnPatronsLoansOnly) {
+    WireLogin web;
+    web.user = "SYS";
+    web.password = "DEMO-ADMIN";
+    web.application = "WWW";
+    web.library = "L-PAT";
+    web.session = "SLOANS0123456789ABCD";
+    WireReply verified;
+    std::string key = WIRE_Pad("1!", 20) + WIRE_Num(0, 12) + WIRE_Pad("JS-SECRET", 15);
+    ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + key, verified));
+    ASSERT_EQ(verified.header.error_code, 0) << verified.header.error_text;
+
+    EXPECT_EQ(c0407("LIST", 1, 1, 0, 0, web).s.code, 0);
+    EXPECT_EQ(c0407("LIST", 2, 1, 0, 0, web).s.message, 129);
+    // Title 5: item 27 is lent to borrower 1, item 26 returned; the desk sees both lines.
+    List own = c0407("LINE", 0, 0, 5, 0, web);
+    EXPECT_EQ(own.s.code, 0);
+    EXPECT_EQ(own.noLines, 1);
+    ASSERT_EQ(own.lines.size(), 2u); // heading and his loan
+    EXPECT_NE(own.lines[1].find("000000005000002" "20240315"), std::string::npos) << own.lines[1];
+    // Title 4: every item lent to borrower 2, none of it shown.
+    List others = c0407("LINE", 0, 0, 4, 0, web);
+    EXPECT_EQ(others.noLines, 0);
+    EXPECT_LE(others.lines.size(), 1u);
 }
 
 TEST_F(LoanRecords, TheBorrowerOfAnItem) {

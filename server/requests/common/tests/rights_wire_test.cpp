@@ -16,7 +16,14 @@
 
 #include "server/codecs/fixed.h"
 #include "server/codecs/gen/address.h"
+#include "server/codecs/gen/admin.h"
+#include "server/codecs/gen/hold.h"
+#include "server/codecs/gen/loan.h"
+#include "server/codecs/gen/search.h"
+#include "server/codecs/gen/subsinfo.h"
 #include "server/core/req.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
@@ -233,6 +240,132 @@ TEST_F(Rights, WebSessionsReachOnlyTheirOwnPatron) {
     ASSERT_GT(rec.size(), static_cast<size_t>(IFC_HDR_LEN) + 105);
     EXPECT_EQ(rec.find("20001000000001"), std::string::npos);
     EXPECT_NE(rec.find("20001000000003"), std::string::npos);
+}
+
+// The request body of a codec structure written as a front end writes it.
+template <class M> std::string bodyOf(M &m, int (*put)(int32_t &, char *&, M *, int)) {
+    std::string packed = WIRE_Pack(m, [put](int32_t &l, char *&c, M *x) { return put(l, c, x, 1); });
+    return packed.substr(IFC_HDR_LEN);
+}
+
+// The web catalogue's own requests: searches, lists, sorts, browse lists, print files and the
+// document search on the public files, the loans and cash of the session's patron alone;
+// staff functions, other files and other patrons stay refused.
+TEST_F(Rights, WebSessionsSearchTheCatalogueAndReadTheirOwnAccount) {
+    WireLogin session = web("SCATALOG0123456789AB");
+    session.library = "L-BIB";
+    auto find = [&](const WireLogin &who, const char *query, long *set = nullptr) {
+        C1011Message m{};
+        IFC_IniC1011(&m);
+        std::snprintf(m.query_alpha, sizeof m.query_alpha, "L");
+        std::snprintf(m.query, sizeof m.query, "%s", query);
+        WireReply r = send(who, "C1011", "", bodyOf(m, IFC_PutC1011));
+        LST_Free(&m.setnumbers);
+        std::string rec = r.record();
+        char *cursor = rec.data();
+        int32_t left = static_cast<int32_t>(rec.size());
+        C1011Message back{};
+        IFC_IniC1011(&back);
+        if (left >= IFC_HDR_LEN) IFC_GetC1011(left, cursor, &back, 1);
+        LST_Free(&back.setnumbers);
+        if (set != nullptr) *set = back.set_number;
+        return r;
+    };
+    long set = 0;
+    WireReply found = find(session, "WTI=puget", &set);
+    ASSERT_EQ(number(found), 0) << found.header.error_text << demo->server.err();
+    EXPECT_GT(set, 0);
+
+    C1021Message sort{};
+    IFC_IniC1021(&sort);
+    sort.set_number = static_cast<int32_t>(set);
+    std::snprintf(sort.sort_code[0], sizeof sort.sort_code[0], "1");
+    EXPECT_EQ(number(send(session, "C1021", "", bodyOf(sort, IFC_PutC1021))), 0);
+
+    C1005Message list{};
+    IFC_IniC1005(&list);
+    list.set_number = static_cast<int32_t>(set);
+    list.start = 1;
+    list.no_lines = 10;
+    WireReply lines = send(session, "C1005", "SET-WWW", bodyOf(list, IFC_PutC1005));
+    EXPECT_NE(number(lines), 129);
+    EXPECT_EQ(number(send(session, "C1005", "SET", bodyOf(list, IFC_PutC1005))), 129)
+        << "only the web layout";
+    MEM_DataFree(&list.reply);
+
+    C1020Message browse{};
+    IFC_IniC1020(&browse);
+    std::snprintf(browse.req_code, sizeof browse.req_code, "AUT");
+    std::snprintf(browse.req_text, sizeof browse.req_text, "jack col");
+    browse.no_next_acc = 3;
+    EXPECT_EQ(number(send(session, "C1020", "TEXT", bodyOf(browse, IFC_PutC1020))), 0);
+    MEM_DataFree(&browse.reply);
+
+    C0140Message docs{};
+    IFC_IniC0140(&docs);
+    std::snprintf(docs.request, sizeof docs.request, "WTI=puget");
+    EXPECT_EQ(number(send(session, "C0140", "", bodyOf(docs, IFC_PutC0140))), 0);
+    LST_Free(&docs.doc_number);
+
+    C1013Message print{};
+    IFC_IniC1013(&print);
+    print.set_number = static_cast<int32_t>(set);
+    std::snprintf(print.format_number, sizeof print.format_number, "WEB");
+    std::snprintf(print.print_mode, sizeof print.print_mode, "W");
+    WireReply printed = send(session, "C1013", "", bodyOf(print, IFC_PutC1013));
+    EXPECT_NE(number(printed), 129) << printed.header.error_text;
+    LST_Free(&print.doc_number);
+
+    // The patrons' file is no public file; a staff code stays a staff code.
+    WireLogin patrons = session;
+    patrons.library = "L-PAT";
+    EXPECT_EQ(number(find(patrons, "WRD=smith")), 129);
+    docs = C0140Message{};
+    IFC_IniC0140(&docs);
+    std::snprintf(docs.request, sizeof docs.request, "WRD=smith");
+    EXPECT_EQ(number(send(patrons, "C0140", "", bodyOf(docs, IFC_PutC0140))), 129);
+    LST_Free(&docs.doc_number);
+    EXPECT_EQ(number(send(session, "C1001", "", "")), 129);
+    EXPECT_EQ(number(send(session, "C1012", "", "")), 129);
+    EXPECT_EQ(number(send(session, "C0106", "", WIRE_Pad("3!", 20) + WIRE_Num(0, 12) + WIRE_Pad("", 15))), 129)
+        << "a patron key without its PIN";
+    EXPECT_EQ(number(send(session, "C0421", "DELETE", "")), 129);
+    EXPECT_EQ(number(send(session, "C0419", "PUT", "")), 129);
+    // Without a session id a web request is refused whatever its code.
+    WireLogin blank = web("");
+    blank.library = "L-BIB";
+    EXPECT_EQ(number(find(blank, "WTI=puget")), 129);
+
+    // Loans and cash: the session's patron alone, and only after the verification.
+    WireLogin account = web("SACCOUNT0123456789AB");
+    auto loans = [&](long patron, const char *action) {
+        C0407Message m{};
+        IFC_IniC0407(&m);
+        m.id = static_cast<int32_t>(patron);
+        m.start_number = 1;
+        m.doc_number = 1;
+        int n = number(send(account, "C0407", action, bodyOf(m, IFC_PutC0407)));
+        MEM_DataFree(&m.loan_data);
+        return n;
+    };
+    auto cash = [&](long patron) {
+        C0705Message m{};
+        IFC_IniC0705(&m);
+        m.id = static_cast<int32_t>(patron);
+        std::snprintf(m.cash_status, sizeof m.cash_status, "O");
+        int n = number(send(account, "C0705", "", bodyOf(m, IFC_PutC0705)));
+        MEM_DataFree(&m.cshdata);
+        return n;
+    };
+    EXPECT_EQ(loans(3, "LIST"), 129) << "no verified patron";
+    EXPECT_EQ(cash(3), 129);
+    ASSERT_EQ(number(verify(account, 3, "KW-SECRET")), 0);
+    EXPECT_EQ(loans(3, "LIST"), 0) << demo->server.err();
+    EXPECT_EQ(loans(1, "LIST"), 129);
+    EXPECT_EQ(loans(3, "LINE"), 0) << "the session's own loans of a title";
+    EXPECT_EQ(loans(3, "RENEW"), 129) << "not a web action";
+    EXPECT_EQ(cash(3), 0) << demo->server.err();
+    EXPECT_EQ(cash(1), 129);
 }
 
 // The client folders and the print folder take stores only from a user with the set-up
