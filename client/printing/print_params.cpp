@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "client/core/ini_file.h"
 #include "client/core/replace_file.h"
@@ -54,7 +55,7 @@ std::string ReadCommon(const char *section, const char *key, const char *fallbac
 std::string CounterFile() { return BuildDataCommonPath({"tab", "ZadIvi.ini"}); }
 
 /// Reads the counter, lets next compute its new value and writes it, all under the file's lock.
-long BumpCounter(const char *key, const char *fallback, long (*next)(long)) {
+long BumpCounter(const char *key, const char *fallback, const std::function<long(long)> &next) {
     long value = -1;
     std::string path = CounterFile();
     if (path.empty())
@@ -216,8 +217,22 @@ std::string PrintUtility::MakeTempName(const char *suffix) {
     return buf.data();
 }
 
+long PrintUtility::ReservePrintoutNumbers(long count) {
+    if (count < 1)
+        return -1;
+    long last = BumpCounter("PrintoutFileCounter", "0", [count](long v) { return v + count; });
+    return last < 0 ? -1 : last - count + 1;
+}
+
 long PrintUtility::NextPrintoutNumber() {
-    return BumpCounter("PrintoutFileCounter", "0", [](long v) { return v + 1; });
+    if (numberNext_ > 0 && numberNext_ <= numberEnd_)
+        return numberNext_++;
+    long first = ReservePrintoutNumbers(kNumberBlock);
+    if (first < 0)
+        return -1;
+    numberNext_ = first + 1;
+    numberEnd_ = first + kNumberBlock - 1;
+    return first;
 }
 
 void PrintUtility::CleanPrintHistory() {

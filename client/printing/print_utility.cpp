@@ -348,9 +348,10 @@ int PrintUtility::ProcessPrintoutFile(const std::string &library, const std::str
 void PrintUtility::DispatchRun(const std::string &library, const std::string &localFile,
                                size_t first) {
     size_t end = std::min(printouts_.size(), first + kMaxPrintouts);
-    for (size_t i = first; i < end; ++i) {
+    // The final names' numbers of the whole run, reserved at once.
+    long n = ReservePrintoutNumbers(static_cast<long>(end - first));
+    for (size_t i = first; i < end; ++i, n = n < 0 ? n : n + 1) {
         std::string &path = printouts_[i];
-        long n = NextPrintoutNumber();
         PrintoutInfo info;
         ReadPrintoutHeader(path, info);
         const char *suffix = info.kind >= 0 && info.kind <= 6 ? kSuffix[info.kind] : "prn";
@@ -363,7 +364,7 @@ void PrintUtility::DispatchRun(const std::string &library, const std::string &lo
         std::string folder = path.substr(0, path.rfind('/'));
         std::string target = folder + "/" + name + "-" + std::to_string(n) + "." + suffix;
         // A failed move keeps the first name, so that the handler still finds its file.
-        if (std::rename(path.c_str(), target.c_str()) == 0)
+        if (n >= 0 && std::rename(path.c_str(), target.c_str()) == 0)
             path = target;
     }
     size_t count = printouts_.size();

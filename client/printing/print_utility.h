@@ -119,8 +119,12 @@ public:
     std::string MakeTempMailName() { return MakeTempName(".mail"); }
     void CleanPrintHistory();
     static bool CreateFolderPath(const std::string &path);
-    /// The printout file counter's next value, incremented under the ini's lock.
+    /// The printout counter's next value. Numbers are taken from the ini in blocks, each
+    /// reserved in one locked read-change-write, so sibling programs never share a number;
+    /// a block's unused numbers are skipped.
     long NextPrintoutNumber();
+    /// Reserves count numbers at once; the first, or -1 when the ini cannot be written.
+    long ReservePrintoutNumbers(long count);
 
     int ParamNumber() const { return current_.number; }
     const std::array<std::string, 10> &ShortDevices() const { return shortDevices_; }
@@ -158,6 +162,7 @@ public:
                 const MessageArgs &args = {});
 
     static constexpr int kMaxPrintouts = 1000;
+    static constexpr long kNumberBlock = 50;
 
 private:
     std::string MakeTempName(const char *suffix);
@@ -178,4 +183,5 @@ private:
     std::array<std::string, 10> deviceList_;
     std::FILE *log_ = nullptr;
     bool cancel_ = false;
+    long numberNext_ = 0, numberEnd_ = 0;
 };
