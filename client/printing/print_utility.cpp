@@ -437,7 +437,16 @@ int PrintUtility::FetchAndPrint(const std::string &library, const std::string &s
         rc = TransferFile(result, address, local, serverFile, false, false, 1).error_code;
     }
     if (rc != 0) {
-        Report("ErrorOpenInput", "s", {serverFile});
+        // The transfer's error: to the log in Spooler, else the request-error box.
+        if (hooks_.report) {
+            hooks_.report(log_, "RequestError", "d", {rc});
+        } else if (log_) {
+            std::fprintf(log_, "Transfer of %s failed: %d\n", serverFile.c_str(), rc);
+        } else {
+            RequestErrorFields fields;
+            fields.error_code = rc;
+            ShowRequestError(nullptr, fields, true);
+        }
         return 0;
     }
     int processed = ProcessPrintoutFile(library, current_.localFile);

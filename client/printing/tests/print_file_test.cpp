@@ -303,3 +303,55 @@ TEST_F(PrintFile, TwoProcessesNeverShareANumberOrATemporaryFile) {
 }
 
 } // namespace
+
+namespace {
+
+/// FetchAndPrint fetches plainly, processes, and only then asks Server to remove its file.
+TEST_F(PrintFile, FetchAndPrintRemovesTheServerFileOnlyAfterTheRun) {
+    std::vector<std::string> steps;
+    PrintHooks h;
+    h.handlers[PRINT_TYPE_PLAIN] = [&](PrintUtility &, const std::string &,
+                                      const std::string &, const PrintoutInfo &) {
+        steps.push_back("print");
+        return 1;
+    };
+    h.libraryAddress = [](const std::string &lib, std::string &address) {
+        address = "127.0.0.1:6001";
+        return lib == "KVL01";
+    };
+    h.queueExists = [](const std::string &) { return false; };
+    h.report = [&](std::FILE *, const std::string &id, const std::string &,
+                   const MessageArgs &) { steps.push_back("report " + id); };
+    int fetchResult = 0;
+    h.fetch = [&](const std::string &address, const std::string &local,
+                  const std::string &server, bool remove) {
+        steps.push_back("fetch " + address + " " + server + (remove ? " remove" : ""));
+        if (fetchResult == 0)
+            WriteText(local, "## - PLAIN,L01\none\n## - PLAIN,L01\ntwo\n");
+        return fetchResult;
+    };
+    h.removeFile = [&](const std::string &, const std::string &server) {
+        steps.push_back("remove " + server);
+        return 0;
+    };
+    PrintUtility fp(h);
+    ASSERT_EQ(fp.SelectPrintoutParams("Notices"), 1);
+    EXPECT_EQ(fp.FetchAndPrint("KVL01", "", true), 0);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(fp.FetchAndPrint("KVL01", "p0001.prn", true), 1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"fetch 127.0.0.1:6001 p0001.prn", "print",
+                                               "print", "remove p0001.prn"}));
+    EXPECT_TRUE(fs::exists(roots.Data("files/kvl01/print/default.prn")) ||
+                fs::exists(roots.Data("files/kvl01/print/note.prn")));
+
+    steps.clear();
+    fetchResult = -93;
+    EXPECT_EQ(fp.FetchAndPrint("KVL01", "p0002.prn", true), 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"fetch 127.0.0.1:6001 p0002.prn",
+                                               "report RequestError"}));
+    steps.clear();
+    EXPECT_EQ(fp.FetchAndPrint("NOPE", "p0003.prn", true), 0);
+    EXPECT_TRUE(steps.empty());
+}
+
+} // namespace
