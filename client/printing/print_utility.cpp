@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "client/core/settings.h"
+#include "client/printing/print_status_window.h"
 #include "client/requests/file_transfer.h"
 #include "client/text/messages.h"
 #include "server/foundation/dat.h"
@@ -368,9 +369,16 @@ void PrintUtility::DispatchRun(const std::string &library, const std::string &lo
             path = target;
     }
     size_t count = printouts_.size();
+    std::unique_ptr<PrintStatusWnd> status;
+    if (!log_ && count > 1 && CurrentUi()) {
+        status = std::make_unique<PrintStatusWnd>(static_cast<int>(count), localFile,
+                                                  [this] { Cancel(); });
+        if (!status->Open())
+            status.reset();
+    }
     for (size_t i = first; i < end; ++i) {
-        if (!log_ && count > 1 && hooks_.status)
-            hooks_.status(static_cast<int>(i + 1), static_cast<int>(count), localFile);
+        if (status && status->Exists())
+            status->Progress(static_cast<int>(i + 1));
         std::string printer = i < 10 ? printers_[i] : std::string();
         PrintPrintout(library, printouts_[i], printer, printConfig_, current_.method, "",
                       current_.printSetup);

@@ -97,8 +97,6 @@ struct PrintHooks {
     std::function<void(std::FILE *log, const std::string &id, const std::string &types,
                        const MessageArgs &args)>
         report;
-    /// The status window (default: none; the UI front end installs one).
-    std::function<void(int current, int count, const std::string &file)> status;
 };
 
 class PrintUtility {
