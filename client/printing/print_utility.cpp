@@ -15,6 +15,7 @@
 #include "client/printing/print_status_window.h"
 #include "client/requests/file_transfer.h"
 #include "client/text/messages.h"
+#include "client/transport/library_directory.h"
 #include "server/foundation/dat.h"
 
 std::function<bool(const std::string &)> DefaultQueueCheck();
@@ -116,7 +117,9 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     std::replace(temp.begin(), temp.end(), '\\', '/');
     ReadCommonSetting("Print", "Typesetter", "N", buf, sizeof buf, 1, true);
     typesetter_ = buf[0] == 'Y' || buf[0] == 'y';
-    tempDir_ = CreateFolderPath(temp) ? temp : "/tmp";
+    // Only an absolute folder: a drive-letter path of another system would land in the
+    // working folder.
+    tempDir_ = !temp.empty() && temp[0] == '/' && CreateFolderPath(temp) ? temp : "/tmp";
     // The working files go to a folder of this user alone.
     std::string mine = tempDir_ + "/korvella-" + std::to_string(getuid());
     struct stat st;
@@ -153,11 +156,16 @@ void PrintUtility::Report(const std::string &id, const std::string &types,
         ShowMessageOrLog(nullptr, log_, id, types, args);
 }
 
+bool PrintUtility::LibraryAddress(const std::string &library, std::string &address) const {
+    if (hooks_.libraryAddress)
+        return hooks_.libraryAddress(library, address);
+    return directory_ && directory_->GetServerAddress(library, address);
+}
+
 std::string PrintUtility::PrintFolder(const std::string &library, bool create) {
     std::string address;
     // The code becomes a path part: only a code the library directory knows is taken.
-    if (!SafeLibraryCode(library) || !hooks_.libraryAddress ||
-        !hooks_.libraryAddress(library, address))
+    if (!SafeLibraryCode(library) || !LibraryAddress(library, address))
         return {};
     std::string lib = Lower(library);
     return create ? BuildDataProgramPath({"files", lib, "print"})
@@ -434,7 +442,7 @@ int PrintUtility::FetchAndPrint(const std::string &library, const std::string &s
         return 0;
     std::string address;
     std::string folder = PrintFolder(library, true);
-    if (folder.empty() || !hooks_.libraryAddress(library, address))
+    if (folder.empty() || !LibraryAddress(library, address))
         return 0;
     std::string local = folder + "/" + current_.localFile;
     int rc;

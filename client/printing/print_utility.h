@@ -72,6 +72,7 @@ struct PrintoutParams {
 bool ParsePrintIniLine(std::string line, PrintoutParams &row);
 
 class PrintUtility;
+class LibraryDirectory;
 
 /// A kind handler: 1 done, 0 or -1 failed.
 using PrintoutHandler = std::function<int(PrintUtility &, const std::string &library,
@@ -82,7 +83,8 @@ struct PrintHooks {
     /// The handlers of kinds 0 to 5; an empty slot logs that its handler is not there and
     /// answers 0.
     std::array<PrintoutHandler, 6> handlers;
-    /// The server address of a library, false for a library the directory does not know.
+    /// The server address of a library, false for a library the directory does not know
+    /// (default: the library directory given with SetLibraryDirectory).
     std::function<bool(const std::string &library, std::string &address)> libraryAddress;
     /// Whether the CUPS queue exists (default: `lpstat -p <queue>` answers 0).
     std::function<bool(const std::string &queue)> queueExists;
@@ -148,6 +150,8 @@ public:
     bool WriteHistoryFile(int op, const std::string &library, const std::string &line);
     std::string MakePrintoutName(const std::string &path);
     void SetLogFile(std::FILE *log) { log_ = log; }
+    /// The process's library directory, which knows the library codes and their servers.
+    void SetLibraryDirectory(const LibraryDirectory *directory) { directory_ = directory; }
     void Cancel() { cancel_ = true; }
     bool Cancelled() const { return cancel_; }
     std::string DescribePrintout(const PrintoutInfo &info);
@@ -164,6 +168,7 @@ public:
 
 private:
     std::string MakeTempName(const char *suffix);
+    bool LibraryAddress(const std::string &library, std::string &address) const;
     std::string HistoryFolder(const std::string &library);
     void DispatchRun(const std::string &library, const std::string &localFile, size_t first);
 
@@ -182,4 +187,5 @@ private:
     std::FILE *log_ = nullptr;
     bool cancel_ = false;
     long numberNext_ = 0, numberEnd_ = 0;
+    const LibraryDirectory *directory_ = nullptr;
 };

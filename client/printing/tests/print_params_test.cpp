@@ -165,9 +165,13 @@ TEST(PrintUtilityFiles, TempNamesCounterAndFolders) {
 
 TEST(PrintUtilityFiles, TempDirWithoutFoldersFallsBack) {
     PrintRoots roots;
-    WriteCommon("[Print]\nTempDir=nofolder\n");
-    PrintUtility pu(QueueHooks({}));
-    EXPECT_EQ(pu.TempDirectory(), "/tmp");
+    for (const char *temp : {"nofolder", "c:\\temp\\Korvella"}) {
+        SCOPED_TRACE(temp);
+        WriteCommon(std::string("[Print]\nTempDir=") + temp + "\n");
+        PrintUtility pu(QueueHooks({}));
+        EXPECT_EQ(pu.TempDirectory(), "/tmp");
+        EXPECT_FALSE(fs::exists("c:"));
+    }
 }
 
 time_t March20() {
