@@ -282,6 +282,9 @@ void PrintUtility::CleanPrintHistory() {
 namespace {
 
 bool LpstatFinds(const std::string &queue) {
+    // A name lpstat would read as an option is no queue.
+    if (queue.empty() || queue[0] == '-')
+        return false;
     const char *argv[] = {"lpstat", "-p", queue.c_str(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
