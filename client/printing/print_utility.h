@@ -1,0 +1,191 @@
+// The print utility: the one print object of a client process (or of Spooler). It selects the
+// printout parameters of print.ini, names temporary files, cuts a print file from Server into
+// printouts kept in the print history, reads each printout's header and hands it to the
+// handler of its kind through one dispatch table.
+//
+// Folders ("/" separates parts; files/ is that of the program folder at the data root):
+//   files/<library>/print/<local file name>                 a fetched print file
+//   files/<library>/print/history/<YYYYMMDD>/<HH>/<name>    one file per printout
+// The library code is written in lower case in both, and used only when the library directory
+// knows it. History files are first "VembaPrintout-<n>.prn", then "<name>-<n>.<suffix>".
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/text/text_resources.h"
+
+enum PrintoutKind {
+    PRINT_TYPE_PLAIN = 0,
+    PRINT_TYPE_XML_TO_HTML = 1,
+    PRINT_TYPE_EXECUTE = 2,
+    PRINT_TYPE_HTML = 3,
+    PRINT_TYPE_XML_XSL = 4,
+    PRINT_TYPE_MESSAGE = 5,
+    PRINT_TYPE_RAW_XML = 6,
+};
+
+enum PrintoutMethod {
+    PRINT_METHOD_PRINT = 0,
+    PRINT_METHOD_MAIL = 1,
+    PRINT_METHOD_BOTH = 2,
+    PRINT_METHOD_PREVIEW = 3,
+    PRINT_METHOD_SAVEAS = 4,
+    PRINT_METHOD_EDIT = 5,
+};
+
+enum PrintConfig {
+    PRINT_CONF_NORMAL = 0,
+    PRINT_CONF_VIEW = 1,
+    PRINT_CONF_RAW_XML = 2,
+    PRINT_CONF_BROWSE_XML = 3,
+};
+
+/// The header of one printout.
+struct PrintoutInfo {
+    int kind = PRINT_TYPE_PLAIN;
+    std::string command;
+    int method = PRINT_METHOD_PRINT;
+    std::string email;
+    std::string printer;
+    bool printSetup = false;
+    std::string subject;
+    std::string message;
+    int messageSeconds = 0;
+};
+
+/// One named row of print.ini.
+struct PrintoutParams {
+    std::string name;
+    int number = 0;
+    std::array<std::string, 10> devices;
+    std::string localFile;
+    bool printSetup = false;
+    int method = PRINT_METHOD_MAIL;
+};
+
+/// The row read from one print.ini line, or false for a line that is skipped.
+bool ParsePrintIniLine(std::string line, PrintoutParams &row);
+
+class PrintUtility;
+class LibraryDirectory;
+
+/// A kind handler: 1 done, 0 or -1 failed.
+using PrintoutHandler = std::function<int(PrintUtility &, const std::string &library,
+                                          const std::string &path, const PrintoutInfo &)>;
+
+/// What the print utility reaches outside itself; each has a working default.
+struct PrintHooks {
+    /// The handlers of kinds 0 to 5; an empty slot logs that its handler is not there and
+    /// answers 0.
+    std::array<PrintoutHandler, 6> handlers;
+    /// The server address of a library, false for a library the directory does not know
+    /// (default: the library directory given with SetLibraryDirectory).
+    std::function<bool(const std::string &library, std::string &address)> libraryAddress;
+    /// Whether the CUPS queue exists (default: `lpstat -p <queue>` answers 0).
+    std::function<bool(const std::string &queue)> queueExists;
+    /// Fetches a print file (default: TransferFile, get direction); 0 or an error code.
+    std::function<int(const std::string &address, const std::string &localPath,
+                      const std::string &serverPath, bool remove)>
+        fetch;
+    /// Asks Server to remove a print file after it was processed (default: a fetch-and-delete
+    /// transfer into a scratch file).
+    std::function<int(const std::string &address, const std::string &serverPath)> removeFile;
+    /// Shown or logged messages (default: ShowMessageOrLog).
+    std::function<void(std::FILE *log, const std::string &id, const std::string &types,
+                       const MessageArgs &args)>
+        report;
+};
+
+class PrintUtility {
+public:
+    explicit PrintUtility(PrintHooks hooks = {});
+    virtual ~PrintUtility();
+
+    // ---- Parameters, printers and working files ----
+    int SelectPrintoutParams(const std::string &name);
+    void AddPrintoutParams(const PrintoutParams &row) { rows_.push_back(row); }
+    void LoadPrintoutParams();
+    bool FindPrinter(int index, std::string &printer) const;
+    /// Makes a fresh temporary file (0600) in the per-user folder; its path, empty on failure.
+    std::string MakeTempFileName() { return MakeTempName(".temp"); }
+    std::string MakeTempHtmlName() { return MakeTempName(".html"); }
+    std::string MakeTempXmlName() { return MakeTempName(".xml"); }
+    std::string MakeTempPlainName() { return MakeTempName(".plain"); }
+    std::string MakeTempMailName() { return MakeTempName(".mail"); }
+    void CleanPrintHistory();
+    static bool CreateFolderPath(const std::string &path);
+    /// The printout counter's next value. Numbers are taken from the ini in blocks, each
+    /// reserved in one locked read-change-write, so sibling programs never share a number;
+    /// a block's unused numbers are skipped.
+    long NextPrintoutNumber();
+    /// Reserves count numbers at once; the first, or -1 when the ini cannot be written.
+    long ReservePrintoutNumbers(long count);
+
+    int ParamNumber() const { return current_.number; }
+    const std::array<std::string, 10> &ShortDevices() const { return shortDevices_; }
+    const std::array<std::string, 10> &Printers() const { return printers_; }
+    const std::string &LocalFileName() const { return current_.localFile; }
+    bool PrintSetup() const { return current_.printSetup; }
+    int ParamMethod() const { return current_.method; }
+    const std::array<std::string, 10> &DeviceList() const { return deviceList_; }
+    const std::string &TempDirectory() const { return tempDir_; }
+    int PrintConfiguration() const { return printConfig_; }
+    void SetPrintConfiguration(int config) { printConfig_ = config; }
+    bool Typesetter() const { return typesetter_; }
+
+    // ---- Printout processing ----
+    int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
+    int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
+    int PrintPrintout(const std::string &library, const std::string &path,
+                      const std::string &printer, int config, int paramMethod,
+                      const std::string &email, bool printSetup);
+    void ReadPrintoutHeader(const std::string &path, PrintoutInfo &info);
+    int SplitPrintFile(const std::string &library, const std::string &localFile);
+    /// op 0 opens the next history file, 1 writes the line, 2 closes; false when it failed.
+    bool WriteHistoryFile(int op, const std::string &library, const std::string &line);
+    std::string MakePrintoutName(const std::string &path);
+    void SetLogFile(std::FILE *log) { log_ = log; }
+    /// The process's library directory, which knows the library codes and their servers.
+    void SetLibraryDirectory(const LibraryDirectory *directory) { directory_ = directory; }
+    void Cancel() { cancel_ = true; }
+    bool Cancelled() const { return cancel_; }
+    std::string DescribePrintout(const PrintoutInfo &info);
+    const std::vector<std::string> &PrintoutList() const { return printouts_; }
+
+    /// The print folder of a library (files/<library>/print), empty when the library directory
+    /// does not know the code.
+    std::string PrintFolder(const std::string &library, bool create);
+    void Report(const std::string &id, const std::string &types = "",
+                const MessageArgs &args = {});
+
+    static constexpr int kMaxPrintouts = 1000;
+    static constexpr long kNumberBlock = 50;
+
+private:
+    std::string MakeTempName(const char *suffix);
+    bool LibraryAddress(const std::string &library, std::string &address) const;
+    std::string HistoryFolder(const std::string &library);
+    void DispatchRun(const std::string &library, const std::string &localFile, size_t first);
+
+    PrintHooks hooks_;
+    bool typesetter_ = false;
+    int printConfig_ = PRINT_CONF_NORMAL;
+    PrintoutParams current_;
+    std::array<std::string, 10> shortDevices_;
+    std::array<std::string, 10> printers_;
+    std::vector<PrintoutParams> rows_;
+    std::FILE *history_ = nullptr;
+    std::string tempDir_;
+    std::string userTempDir_;
+    std::vector<std::string> printouts_;
+    std::array<std::string, 10> deviceList_;
+    std::FILE *log_ = nullptr;
+    bool cancel_ = false;
+    long numberNext_ = 0, numberEnd_ = 0;
+    const LibraryDirectory *directory_ = nullptr;
+};
