@@ -165,4 +165,127 @@ TEST_F(DialogRequests, OrderUnitsCodeIsUnknownToServer) {
     EXPECT_EQ(RequestC0166::Instance()->RowCount(), 0);
 }
 
+
+// A new patron of name and barcode; its record id, empty when the call failed.
+std::string NewPatron(const std::string &name, const std::string &barcode,
+                      const std::string &password = "") {
+    RequestC0121 &patron = *RequestC0121::Instance();
+    RequestResult out;
+    patron.Init();
+    std::snprintf(patron.Record().Msg().f102, sizeof patron.Record().Msg().f102, "%s",
+                  name.c_str());
+    std::snprintf(patron.Record().Msg().f100, sizeof patron.Record().Msg().f100, "%s",
+                  barcode.c_str());
+    std::snprintf(patron.Record().Msg().f108, sizeof patron.Record().Msg().f108, "%s",
+                  password.c_str());
+    patron.New(out, "L-BIB", "");
+    EXPECT_EQ(out.error_code, 0) << out.error_text << " " << out.message_text;
+    if (out.error_code != 0 || patron.Record().Msg().f001 == 0) return "";
+    return PatronRecordId(patron.Record().Msg().f001);
+}
+
+TEST_F(DialogRequests, PatronMadeReadReplacedCheckedAndDeleted) {
+    RequestC0121 &patron = *RequestC0121::Instance();
+    RequestResult out;
+    std::string id = NewPatron("Probe, Paula", "29990000000001", "PP-SECRET");
+    ASSERT_FALSE(id.empty());
+    patron.Get(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(patron.Record().Msg().f102, "Probe, Paula");
+    EXPECT_STREQ(patron.Record().Msg().f108, ""); // the password never comes back
+
+    std::strcpy(patron.Record().Msg().f102, "Probe, Paula Maria");
+    patron.Replace(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    patron.Get(out, "L-BIB", id);
+    EXPECT_STREQ(patron.Record().Msg().f102, "Probe, Paula Maria");
+
+    // The check deletes nothing.
+    patron.CheckDelete(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(patron.Any());
+    patron.Get(out, "L-BIB", id);
+    EXPECT_STREQ(patron.Record().Msg().f102, "Probe, Paula Maria");
+
+    patron.Delete(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    patron.Get(out, "L-BIB", id);
+    EXPECT_STREQ(patron.Record().Msg().f102, ""); // gone: nothing is read
+}
+
+TEST_F(DialogRequests, PatronAddressesListedAndKept) {
+    std::string id = NewPatron("Address, Anna", "29990000000002");
+    ASSERT_FALSE(id.empty());
+    RequestC0125 &address = *RequestC0125::Instance();
+    RequestC0124 &list = *RequestC0124::Instance();
+    RequestResult out;
+    address.Init();
+    std::strcpy(address.Record().Msg().f100, "First Street 1");
+    address.New(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text << " " << out.message_text;
+    list.Send(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GE(list.RowCount(), 1);
+    bool seen = false;
+    for (int32_t i = 0; i < list.RowCount(); ++i)
+        seen = seen || std::string(list.Row(i)).find("First Street 1") != std::string::npos;
+    EXPECT_TRUE(seen);
+
+    address.Get(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(address.Record().Msg().f100, "First Street 1");
+    EXPECT_EQ(address.RecordId(), id);
+    EXPECT_EQ(address.Sequence(), 1);
+    std::strcpy(address.Record().Msg().f100, "Second Street 2");
+    address.Replace(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    address.Get(out, "L-BIB", id, 1);
+    EXPECT_STREQ(address.Record().Msg().f100, "Second Street 2");
+
+    address.Delete(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    address.Get(out, "L-BIB", id, 1);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(address.RecordId(), id); // kept from the last success
+}
+
+// The demo's patrons by name: the heading and a line per patron from the start key on; a
+// continued search from a patron's record is remembered as a name search.
+TEST_F(DialogRequests, PatronSearchByNameAndContinued) {
+    RequestC0107 &find = *RequestC0107::Instance();
+    RequestResult out;
+    find.FindByName(out, "L-BIB", 'U', "SMITH", 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GE(find.RowCount(), 3);
+    EXPECT_NE(std::string(find.Row(1)).find("Smith, John"), std::string::npos);
+    EXPECT_EQ(find.FullMore(), 0);
+    EXPECT_TRUE(find.IsNameKey());
+    EXPECT_EQ(find.Key(), "SMITH");
+
+    find.FindByNameX(out, "L-BIB", 'U', "000000000002!", 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.Action(), "NAME");
+    ASSERT_GE(find.RowCount(), 2);
+    EXPECT_NE(std::string(find.Row(1)).find("Smithy, Anne"), std::string::npos);
+
+    // Brief: remembered with "-B"; the brief more flag comes from the reply.
+    find.FindByName(out, "L-BIB", 'U', "SMITH", 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.Action(), "NAME-B");
+    EXPECT_EQ(find.Full(), 0);
+}
+
+TEST_F(DialogRequests, PatronIdentifierCheckAndVerification) {
+    RequestC0106 &check = *RequestC0106::Instance();
+    RequestResult out;
+    check.CheckId(out, "L-BIB", "20001000000001");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(check.RecordId(), "000000000001");
+    check.Verify(out, "L-BIB", check.RecordId(), "JS-SECRET");
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    check.Verify(out, "L-BIB", check.RecordId(), "WRONG");
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_STRNE(out.error_text, "");
+}
+
 } // namespace
