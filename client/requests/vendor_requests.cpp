@@ -79,6 +79,21 @@ RequestResult RequestC0114::Send(RequestResult &out, const std::string &library,
     return ResultOf(out, record_);
 }
 
+int32_t RequestC0114::NumberOf(const char *field) {
+    int32_t value = 0;
+    if (field[0] == '\0') return 0;
+    for (const char *c = field; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        value = value * 10 + (*c - '0');
+    }
+    return value;
+}
+
+void RequestC0114::SetNumberOf(char *field, int32_t value) {
+    if (value < 0 || value > 99999999) value = 0;
+    std::snprintf(field, 9, "%08d", value);
+}
+
 RequestResult RequestC0114::Get(RequestResult &out, const std::string &library,
                                 const std::string &vendorCode, const std::string &subKey) {
     return Send(out, library, vendorCode, subKey.empty() ? 1 : 5, subKey, "N");

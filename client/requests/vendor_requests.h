@@ -125,9 +125,19 @@ public:
     void Init() { record_.Blank(); }
     void SetVendorType(char kind) { vendorKind_ = kind; }
     char GetVendorType() const { return vendorKind_; }
+    /// Fields 002 and 003 (eight characters of text on the wire) as the numbers the dialogs
+    /// use: 0 for a field that is empty or not all digits; set as eight zero-filled digits.
+    int32_t Number002() const { return NumberOf(record_.Msg().f002); }
+    int32_t Number003() const { return NumberOf(record_.Msg().f003); }
+    void SetNumber002(int32_t value) { SetNumberOf(record_.Msg().f002, value); }
+    void SetNumber003(int32_t value) { SetNumberOf(record_.Msg().f003, value); }
     RequestC0114Record &Record() { return record_; }
+    const RequestC0114Record &Record() const { return record_; }
 
 private:
+    static int32_t NumberOf(const char *field);
+    static void SetNumberOf(char *field, int32_t value);
+
     RequestC0114Record record_;
     char vendorKind_ = ' ';
 };

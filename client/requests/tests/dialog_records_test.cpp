@@ -122,6 +122,19 @@ TEST_F(DialogRecords, VendorRecordActionsByTypeSubKeyAndKind) {
     EXPECT_EQ(SentRequests().back().substr(10, 10), "DELETE-S B");
     vendor.GetVendorSA(out, "L-BIB", "V1");
     EXPECT_EQ(SentRequests().back().substr(10, 10), "GET-V-SA B");
+
+    // 002 and 003 travel as text and are numbers to the dialogs.
+    vendor.Init();
+    vendor.SetNumber002(20260105);
+    vendor.SetNumber003(42);
+    vendor.Replace(out, "L-BIB", "V1", "");
+    EXPECT_EQ(SentRequests().back().substr(kHeader + 1610, 16), "2026010500000042");
+    std::string body = Pad("V1", 1610) + "20260106" + "1A      ";
+    RecordedReplies().push_back(Header("C0114", "GET-V", "L-BIB").Bytes() + body);
+    vendor.Get(out, "L-BIB", "V1", "");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(vendor.Number002(), 20260106);
+    EXPECT_EQ(vendor.Number003(), 0); // not all digits
 }
 
 TEST_F(DialogRecords, RequestBytesOfTheListsAndRecords) {
