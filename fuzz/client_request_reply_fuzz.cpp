@@ -1,4 +1,5 @@
-// Replies of arbitrary bytes to the client request classes: the first byte picks the class,
+// Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
+// and patron dialogs): the first byte picks the class,
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "client/requests/common_requests.h"
+#include "client/requests/patron_requests.h"
 #include "client/requests/print_requests.h"
+#include "client/requests/vendor_requests.h"
 
 namespace {
 
@@ -23,6 +26,17 @@ int replay(const std::string &, char *buffer, int32_t &length, int32_t size, boo
     return 1;
 }
 
+// The rows of a list class stay within its capacity and inside the record's list.
+template <class Request>
+void checkRows(const Request &request, int32_t room, const DataBuffer &list) {
+    if (request.RowCount() < 0 || request.RowCount() > room) __builtin_trap();
+    for (int32_t i = 0; i < request.RowCount(); ++i) {
+        const char *row = request.Row(i);
+        if (row < list.data || row > list.data + list.length) __builtin_trap();
+        if (row + std::strlen(row) > list.data + list.length) __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -32,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 10) {
+    switch (data[0] % 22) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -93,6 +107,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 9:
         RequestC0180::Instance()->Send(out, "L-BIB");
         if (RequestC0180::Instance()->Count() > RequestC0180::kPackages) __builtin_trap();
+        break;
+    case 10: {
+        RequestC0113 &vendors = *RequestC0113::Instance();
+        vendors.List(out, "L-BIB", "A", 1);
+        checkRows(vendors, RequestC0113::kRows, vendors.Record().Msg().dsp);
+        break;
+    }
+    case 11:
+        RequestC0114::Instance()->Get(out, "L-BIB", "V-ALPHA", "");
+        break;
+    case 12:
+        RequestC0143::Instance()->Get(out, "L-BIB", "V-ALPHA");
+        if (RequestC0143::Instance()->AddressState() > 2) __builtin_trap();
+        break;
+    case 13:
+        RequestC0167::Instance()->Send(out, "L-BIB");
+        break;
+    case 14: {
+        RequestC0166 &units = *RequestC0166::Instance();
+        units.Send(out, "L-BIB", "V-ALPHA");
+        checkRows(units, RequestC0166::kRows, units.Record().Msg().dsp);
+        break;
+    }
+    case 15: {
+        RequestC0116 &budgets = *RequestC0116::Instance();
+        budgets.ListGroup(out, "L-BIB", "1234");
+        checkRows(budgets, RequestC0116::kRows, budgets.Record().Msg().dsp);
+        break;
+    }
+    case 16:
+        RequestC0115::Instance()->GetHtml(out, "L-BIB", "B-1", "BUDGET-NUMBER");
+        if (RequestC0115::Instance()->Html().size() > RequestC0115::kText) __builtin_trap();
+        break;
+    case 17: {
+        RequestC0107 &find = *RequestC0107::Instance();
+        find.FindByNameX(out, "L-BIB", 'U', "A", 1);
+        checkRows(find, RequestC0107::kRows, find.Record().Msg().dsp);
+        break;
+    }
+    case 18:
+        RequestC0121::Instance()->CheckDelete(out, "L-BIB", "000000000001");
+        break;
+    case 19: {
+        RequestC0124 &list = *RequestC0124::Instance();
+        list.Send(out, "L-BIB", "000000000001");
+        checkRows(list, RequestC0124::kRows, list.Record().Msg().dsp);
+        break;
+    }
+    case 20:
+        RequestC0125::Instance()->Get(out, "L-BIB", "000000000001", 1);
+        if (RequestC0125::Instance()->RecordId().size() != 0 &&
+            RequestC0125::Instance()->RecordId().size() != 12)
+            __builtin_trap();
+        break;
+    case 21:
+        RequestC0106::Instance()->CheckId(out, "L-BIB", "A");
+        if (RequestC0106::Instance()->RecordId().size() > 12) __builtin_trap();
         break;
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");

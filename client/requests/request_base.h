@@ -122,6 +122,7 @@ public:
     }
     ~RequestRecord() override { Release(); }
     Message &Msg() { return *message_; }
+    const Message &Msg() const { return *message_; }
 
 private:
     std::unique_ptr<Message> message_;

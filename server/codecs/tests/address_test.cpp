@@ -109,8 +109,14 @@ std::vector<trip::Case> Cases() {
           {"no_lines", "3"},
           {"dsp", lines}},
          "B" + T("DOE", 20) + "L" + "Y" + N(3, 4) + lines,
-         {{"bor_filter", "B"}, {"list_start", "DOE"}, {"alpha", "L"}},
-         static_cast<int32_t>(5 + lines.size())},
+         // a front end reads the list it asked for (trailing blanks dropped)
+         {{"bor_filter", "B"},
+          {"list_start", "DOE"},
+          {"alpha", "L"},
+          {"have_more", "Y"},
+          {"no_lines", "3"},
+          {"dsp", "0012Doe, Jane   0012Doe, John"}},
+         0},
         // The table in both directions, the password row included.
         {"C0121 request", TRIP_CODEC(C0121), 1, kPatronFields, PatronBody(), kPatronFields, 0},
         {"C0121 reply", TRIP_CODEC(C0121), 0, kPatronFields, PatronBody(), kPatronFields, 0},
@@ -126,8 +132,8 @@ std::vector<trip::Case> Cases() {
          0,
          {{"id", "120045"}, {"no_lines", "2"}, {"dsp", addresses}},
          N(120045, 12) + N(2, 4) + addresses,
-         {{"id", "120045"}},
-         static_cast<int32_t>(4 + addresses.size())},
+         {{"id", "120045"}, {"no_lines", "2"}, {"dsp", "0020Main Street 1"}},
+         0},
         {"C0125 request", TRIP_CODEC(C0125), 1, kAddressFields, AddressBody(), kAddressFields, 0},
         {"C0125 reply", TRIP_CODEC(C0125), 0, kAddressFields, AddressBody(), kAddressFields, 0},
     };
