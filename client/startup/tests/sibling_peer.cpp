@@ -1,13 +1,14 @@
 // A sibling program for the tests. Run as "lender": listens as program 3, writes each command
 // and text it gets to $KV_PEER_LOG, answers command 5 with a login, 43 with the number its text
 // names, 44 with 1200 bytes and ends on command 3; when program 3 answers already, it brings
-// that copy forward and ends with 10. Run with "send program command [text]": sends once and
+// that copy forward and ends with 10 (the start-up of every client program). Run with "send program command [text]": sends once and
 // prints the answer and the answer text.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "client/core/settings.h"
+#include "client/startup/application.h"
 #include "client/startup/siblings.h"
 
 int main(int argc, char **argv) {
@@ -18,11 +19,9 @@ int main(int argc, char **argv) {
         std::printf("%d %s\n", answer, text.c_str());
         return 0;
     }
-    SiblingReceiver receiver(3);
-    if (!receiver.Listening()) {
-        SendToSibling(3, 0);
-        return 10;
-    }
+    ABaseApp application;
+    if (!application.StartFramework(3, argv[0])) return 10;
+    SiblingReceiver &receiver = *application.receiver();
     const char *log_path = std::getenv("KV_PEER_LOG");
     bool done = false;
     auto record = [&](int command, const std::string &text, std::string *answer) {
