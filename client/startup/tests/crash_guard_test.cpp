@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,11 +46,18 @@ protected:
         fs::remove_all(tmp, ignored);
     }
     // Runs the probe, traced when asked; answers the signal that ended it (0: none).
-    int Crash(const std::string &mode, bool traced = false) {
+    int Crash(const std::string &mode, bool traced = false, bool core = false) {
         std::string probe = std::string(KV_CRASH_DIR) + "/crash_probe";
         pid_t pid = fork();
         if (pid == 0) {
             if (traced) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            if (core) {
+                // A core file in the temporary folder; the sanitizer would switch it off.
+                rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                setrlimit(RLIMIT_CORE, &unlimited);
+                setenv("ASAN_OPTIONS", "disable_coredump=0", 1);
+                if (chdir(tmp.c_str()) != 0) _exit(126);
+            }
             execl(probe.c_str(), probe.c_str(), tmp.c_str(), mode.c_str(), (char *)nullptr);
             _exit(127);
         }
@@ -112,6 +120,26 @@ TEST_F(CrashGuard, UnderATracerNoReporterStarts) {
     EXPECT_EQ(Crash("null", true), SIGSEGV);
     EXPECT_NE(Log().find("Backtrace:"), std::string::npos);
     EXPECT_FALSE(fs::exists(starts));
+}
+
+TEST_F(CrashGuard, TheSystemsCoreFileShowsTheFault) {
+    std::string pattern = Slurp("/proc/sys/kernel/core_pattern");
+    if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
+        GTEST_SKIP() << "core files are not written into the working folder here: " << pattern;
+    EXPECT_EQ(Crash("null", false, true), SIGSEGV);
+    std::string core;
+    for (const auto &entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().rfind("core", 0) == 0) core = entry.path().string();
+    ASSERT_FALSE(core.empty());
+    std::string probe = std::string(KV_CRASH_DIR) + "/crash_probe";
+    std::string trace;
+    if (FILE *gdb = popen(("gdb -batch -nx -ex bt " + probe + " " + core + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, gdb)) trace.append(buffer, n);
+        pclose(gdb);
+    }
+    EXPECT_NE(trace.find("WriteThroughNull"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("GuardedWinMain"), std::string::npos) << trace;
 }
 
 }  // namespace
