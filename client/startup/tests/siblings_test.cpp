@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "client/core/settings.h"
+#include "client/transport/server_connection.h"
 #include "client/startup/sibling_requests.h"
 #include "client/startup/siblings.h"
 #include "client/ui/backend.h"
@@ -158,6 +159,20 @@ TEST_F(Siblings, LoginTextsAndTheirLimits) {
     EXPECT_EQ(SendToSibling(3, 44, &text), kSiblingDone);
     EXPECT_EQ(text, std::string(999, 'a'));
     EXPECT_EQ(Slurp(log), "4 7 USER/PW\n5 0 \n44 999 " + std::string(999, 'x') + "\n");
+}
+
+TEST_F(Siblings, BroadcastsReachTheRunningPrograms) {
+    StartLender();
+    LoginState login;
+    login.userName = "CLERK";
+    login.password = "PW1";
+    SetLoginState(login);
+    BroadcastLogin();
+    BroadcastStationId();
+    CloseAllClients(3);
+    for (int i = 0; i < 200 && FindProgramWindow(3); ++i) poll(nullptr, 0, 20);
+    EXPECT_FALSE(FindProgramWindow(3));  // ended by its own close sequence
+    EXPECT_EQ(Slurp(log), "4 9 CLERK/PW1\n6 0 \n3 0 \n");
 }
 
 TEST_F(Siblings, AnotherExecutableGetsNoAnswer) {
