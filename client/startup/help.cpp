@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <charconv>
 #include <fstream>
 
 #include "client/core/settings.h"
@@ -110,8 +111,12 @@ int LookUpHelpTopic(const std::string &map_file, const std::string &topic) {
         if (split == std::string::npos) split = rest.find(' ');
         if (split == std::string::npos || rest.substr(0, split) != topic) continue;
         std::string number = Trim(rest.substr(split + 1));
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
-        return std::stoi(number);
+        int value = 0;
+        auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+            value < 0)
+            continue;
+        return value;
     }
     return -1;
 }

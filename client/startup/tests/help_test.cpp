@@ -112,11 +112,13 @@ TEST_F(Help, LanguageFolderFallsBackToEnglish) {
 
 TEST(HelpMap, LookUp) {
     std::string map = (fs::temp_directory_path() / ("kv-help-map-" + std::to_string(getpid()))).string();
-    std::ofstream(map) << "  #define  IDH_A\t 5 \n#define IDH_AB 6\n#define IDH_C x\n";
+    std::ofstream(map) << "  #define  IDH_A\t 5 \n#define IDH_AB 6\n#define IDH_C x\n"
+                          "#define IDH_D 99999999999999999999\n#define IDH_D 4\n";
     EXPECT_EQ(LookUpHelpTopic(map, "IDH_A"), 5);
     EXPECT_EQ(LookUpHelpTopic(map, "IDH_AB"), 6);
     EXPECT_EQ(LookUpHelpTopic(map, "IDH_C"), -1);
     EXPECT_EQ(LookUpHelpTopic(map, "idh_a"), -1);
+    EXPECT_EQ(LookUpHelpTopic(map, "IDH_D"), 4);  // a number too large is no number
     EXPECT_EQ(LookUpHelpTopic(map + ".none", "IDH_A"), -1);
     fs::remove(map);
 }
