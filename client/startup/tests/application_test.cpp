@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Startup : public ::testing::Test {
+class ClientStartup : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kv-startup-XXXXXX").string();
@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<UiTestDriver> driver;
 };
 
-TEST_F(Startup, ProfileTable) {
+TEST_F(ClientStartup, ProfileTable) {
     std::string forty(40, 'P');
     std::string other = "Other" + std::string(35, ' ');
     Write("install/vembacom/tab/profile.dat",
@@ -86,7 +86,7 @@ TEST_F(Startup, ProfileTable) {
     EXPECT_FALSE(ChooseProfile());
 }
 
-TEST_F(Startup, DefaultProfileFallsBackToTheInstallationRoot) {
+TEST_F(ClientStartup, DefaultProfileFallsBackToTheInstallationRoot) {
     Write("install/vembacom/tab/profile.dat", "");  // present; "default" is asked for by name
     std::ofstream(GetSettingsFilePath(3, 4), std::ios::app) << "[General]\nDataRoot=/proc/none\n";
     Profile("DEFAULT");
@@ -96,7 +96,7 @@ TEST_F(Startup, DefaultProfileFallsBackToTheInstallationRoot) {
     EXPECT_EQ(DataRoot(), tmp + "/install");
 }
 
-TEST_F(Startup, LoginFromSiblings) {
+TEST_F(ClientStartup, LoginFromSiblings) {
     SiblingReceiver purveyor(1), registrar(2);
     ASSERT_TRUE(purveyor.Listening());
     ASSERT_TRUE(registrar.Listening());

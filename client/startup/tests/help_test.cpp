@@ -25,7 +25,7 @@ std::string Padded(std::string s, size_t width) {
     return s;
 }
 
-class Help : public ::testing::Test {
+class ClientHelp : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kv-help-XXXXXX").string();
@@ -72,7 +72,7 @@ protected:
     std::unique_ptr<UiTestDriver> driver;
 };
 
-TEST_F(Help, TopicsFromTheProgramMapThenTheCommonOne) {
+TEST_F(ClientHelp, TopicsFromTheProgramMapThenTheCommonOne) {
     std::string help = tmp + "/install/vembacom/help/eng/";
     fs::create_directories(help + "LenderHlp");
     fs::create_directories(help + "ComHlp");
@@ -94,7 +94,7 @@ TEST_F(Help, TopicsFromTheProgramMapThenTheCommonOne) {
     EXPECT_EQ(Opened(), "1:" + help + "LenderHlp/index.html\n");
 }
 
-TEST_F(Help, LanguageFolderFallsBackToEnglish) {
+TEST_F(ClientHelp, LanguageFolderFallsBackToEnglish) {
     Write("install/vembacom/tab/conv_lng.dat", "GER L Deutsch\n");
     fs::copy(tmp + "/install/vembacom/tab/eng", tmp + "/install/vembacom/tab/ger");
     LanguageTable languages;
@@ -110,7 +110,7 @@ TEST_F(Help, LanguageFolderFallsBackToEnglish) {
     EXPECT_EQ(Opened(), "1:" + tmp + "/data/vembacom/help/ger/LenderHlp/8.html\n");
 }
 
-TEST(HelpMap, LookUp) {
+TEST(ClientHelpMap, LookUp) {
     std::string map = (fs::temp_directory_path() / ("kv-help-map-" + std::to_string(getpid()))).string();
     std::ofstream(map) << "  #define  IDH_A\t 5 \n#define IDH_AB 6\n#define IDH_C x\n"
                           "#define IDH_D 99999999999999999999\n#define IDH_D 4\n";
