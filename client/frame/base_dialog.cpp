@@ -1,0 +1,121 @@
+#include "client/frame/base_dialog.h"
+
+#include <cstdlib>
+
+#include "client/core/encoding.h"
+#include "client/core/settings.h"
+#include "client/frame/help.h"
+#include "client/text/fonts.h"
+#include "client/text/text_resources.h"
+
+namespace {
+
+std::string WindowText(const std::string &dialog, const std::string &key) {
+    TextResources local;
+    TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
+    return text->GetWindowText(dialog, key, "");
+}
+
+}  // namespace
+
+ABaseDialog::ABaseDialog(UiWindow *parent, const std::string &name, int template_id)
+    : UiDialog(template_id), name_(name), parent_(parent), table_(name) {
+    // Binding is creation: the registered objects become the template's items.
+    table_.BeginBinding(this);
+    UiDialogTemplate t;
+    if (LoadDialogTemplate(template_id, &t)) table_.AddShades(t);
+}
+
+ABaseDialog::~ABaseDialog() { table_.EndBinding(); }
+
+void ABaseDialog::SetTitle(const std::string &utf8) { SetText(Utf8ToAnsi(utf8.c_str())); }
+
+void ABaseDialog::ShowHelp() { ::ShowHelp(this, name_); }
+
+bool ABaseDialog::OnInitDialog() {
+    table_.EndBinding();
+    table_.RunSetup();
+    ApplySizeFactor();
+    if (resizer_.ControlCount() > 0 && !CheckResizer()) {
+        // The modal loop starts after this returns: the cancel comes through it.
+        if (UiApp *app = CurrentUi())
+            app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+        EndDialog(IDCANCEL);
+        return false;
+    }
+    SetTitle(WindowText(name_, "Title"));
+    if (use_location_ == 1) RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
+    LanguageTable *languages = CurrentLanguageTable();
+    if (languages && languages->Direction() == 'R' && !Mirror()) return false;
+    return true;
+}
+
+bool ABaseDialog::CheckResizer() {
+    UiApp *app = CurrentUi();
+    auto box = [&](const std::string &text) {
+        if (app) app->MessageBox(this, "", "Dialog: " + name_ + "\n" + text, UiBoxStyle{});
+    };
+    if (resizer_.ControlCount() > table_.Count()) {
+        box("Error in Number of Controls:\nNumber of Controls = " + std::to_string(table_.Count()));
+        return false;
+    }
+    std::vector<int> ids = resizer_.ControlIds();
+    for (int i = 0; i < table_.Count(); ++i) {
+        int id = table_.Entry(i).id;
+        bool found = false;
+        for (int r : ids) found = found || r == id;
+        if (!found) {
+            box("Mismatch in AddToResizer:\nControl ID = " + std::to_string(id));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ABaseDialog::ApplySizeFactor() {
+    char value[100];
+    ReadCommonSetting("ABaseDialog", "SizeFactor", "1.0", value, sizeof value, 1, false);
+    double factor = std::atof(value);
+    if (factor == 1.0 || factor == 0) return;
+    if (factor < 0) return;  // a negative width is no layout
+    UiRect r = Rect();
+    Move({r.left, r.top, r.left + int(r.Width() * factor), r.bottom});
+    // Each control keeps its place relative to the dialog: left edge and width scale alike.
+    for (int i = 0; i < table_.Count(); ++i) {
+        UiWindow *c = table_.Entry(i).object;
+        if (!c || !c->Exists() || c->Parent() != this) continue;
+        UiRect cr = c->Rect();
+        c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
+    }
+}
+
+bool ABaseDialog::Mirror() {
+    UiRect client = ClientRect();
+    for (int i = 0; i < table_.Count(); ++i) {
+        UiWindow *c = table_.Entry(i).object;
+        if (!c || !c->Exists()) return false;  // later controls stay as they are
+        UiRect r = c->Rect();
+        int left = client.right - r.right;
+        c->Move({left, r.top, left + r.Width(), r.bottom});
+        if (resizer_.ControlCount() > 0) resizer_.RebaseControl(c);
+    }
+    return true;
+}
+
+bool ABaseDialog::OnCommand(int id, int code) {
+    if (id == kHelpButton && code == UI_BN_CLICKED) {
+        ShowHelp();
+        return true;
+    }
+    return false;
+}
+
+int64_t ABaseDialog::OnMessage(const UiEvent &event) {
+    if (table_.ReflectCommand(event)) return 0;
+    if (event.message == UI_SIZE) {
+        int64_t answer = UiDialog::OnMessage(event);
+        resizer_.Resize(this);
+        return answer;
+    }
+    return UiDialog::OnMessage(event);
+}

@@ -1,0 +1,61 @@
+// The base of the clients' modal dialogs: a control table named after the dialog, the title
+// from window.dat, the stored placement of [DialogLocation], a size factor, the controls that
+// follow the dialog's size through its resizer, help on button 9, and mirroring in a
+// right-to-left language.
+#pragma once
+
+#include <string>
+
+#include "client/controls/buttons.h"
+#include "client/controls/control_table.h"
+#include "client/ui/dialog.h"
+#include "client/ui/placement.h"
+
+class ABaseDialog : public UiDialog {
+public:
+    static constexpr int kHelpButton = 9;
+    /// The screen class's constructor registers its controls after this one.
+    ABaseDialog(UiWindow *parent, const std::string &name, int template_id);
+    ~ABaseDialog() override;
+
+    const std::string &Name() const { return name_; }
+    UiWindow *ParentWindow() const { return parent_; }
+    /// Any flag but 1 turns the restore of the stored placement off.
+    void SetUseDialogLocation(int flag) { use_location_ = flag; }
+    Resizer &DialogResizer() { return resizer_; }
+    ControlTable &Controls() { return table_; }
+
+    virtual void SetTitle(const std::string &utf8);
+    virtual void ShowHelp();
+    virtual UiWindow *GetControl(int id, int kind) { return table_.GetControl(id, kind); }
+    virtual int AddControl(int id, std::unique_ptr<UiWindow> object, int kind) {
+        return table_.AddControl(id, std::move(object), kind);
+    }
+
+    AStaticText *GetStatic(int id) { return static_cast<AStaticText *>(GetControl(id, BDLG_STATIC)); }
+    VembaButton *GetButton(int id) { return static_cast<VembaButton *>(GetControl(id, BDLG_BUTTON)); }
+    VembaCheckBox *GetCheckBox(int id) { return static_cast<VembaCheckBox *>(GetControl(id, BDLG_CHECK)); }
+    VembaRadioButton *GetRadio(int id) { return static_cast<VembaRadioButton *>(GetControl(id, BDLG_RADIO)); }
+    AStaticText *GetGroup(int id) { return static_cast<AStaticText *>(GetControl(id, BDLG_GROUP)); }
+    UiWindow *GetListBox(int id) { return GetControl(id, BDLG_LISTBOX); }
+    VembaBitmapButton *GetBitmapButton(int id) {
+        return static_cast<VembaBitmapButton *>(GetControl(id, BDLG_BITMAPBUTTON));
+    }
+
+    int64_t OnMessage(const UiEvent &event) override;
+
+protected:
+    /// Shades, binding, set-up, size factor, resizer check, title, placement, mirroring.
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    bool CheckResizer();
+    void ApplySizeFactor();
+    bool Mirror();
+    std::string name_;
+    UiWindow *parent_;
+    ControlTable table_;
+    Resizer resizer_;
+    int use_location_ = 1;
+};
