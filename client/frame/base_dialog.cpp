@@ -4,6 +4,7 @@
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
+#include "client/frame/dialogs.h"
 #include "client/frame/help.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
@@ -107,7 +108,24 @@ bool ABaseDialog::OnCommand(int id, int code) {
         ShowHelp();
         return true;
     }
+    if (id == kVisualProperties) {
+        OpenVisualProperties();
+        return true;
+    }
     return false;
+}
+
+int ABaseDialog::OpenVisualProperties() {
+    VisualPropertiesDlg dlg(this, name_, &table_.KeyList(), 0, resizer_.ControlCount() > 0);
+    return dlg.DoModal(this);
+}
+
+bool ABaseDialog::PreTranslateKey(const UiKey &key) {
+    if (key.vk == VK_F1 && key.modifiers == (UI_MOD_CTRL | UI_MOD_SHIFT)) {
+        OpenVisualProperties();
+        return true;
+    }
+    return UiDialog::PreTranslateKey(key);
 }
 
 int64_t ABaseDialog::OnMessage(const UiEvent &event) {

@@ -42,7 +42,13 @@ public:
         return static_cast<VembaBitmapButton *>(GetControl(id, BDLG_BITMAPBUTTON));
     }
 
+    /// The visual properties entry 1104 (title-area context menu, Ctrl+Shift+F1): where the
+    /// dialog opens the next time, and its text keys.
+    static constexpr int kVisualProperties = 1104;
+    int OpenVisualProperties();
+
     int64_t OnMessage(const UiEvent &event) override;
+    bool PreTranslateKey(const UiKey &key) override;
 
 protected:
     /// Shades, binding, set-up, size factor, resizer check, title, placement, mirroring.
