@@ -6,6 +6,7 @@
 #include "client/core/settings.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/help.h"
+#include "client/frame/host_steps.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 
@@ -37,7 +38,7 @@ bool ABaseDialog::OnInitDialog() {
     table_.EndBinding();
     table_.RunSetup();
     ApplySizeFactor();
-    if (resizer_.ControlCount() > 0 && !CheckResizer()) {
+    if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) {
         // The modal loop starts after this returns: the cancel comes through it.
         if (UiApp *app = CurrentUi())
             app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
@@ -47,29 +48,8 @@ bool ABaseDialog::OnInitDialog() {
     SetTitle(WindowText(name_, "Title"));
     if (use_location_ == 1) RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
     LanguageTable *languages = CurrentLanguageTable();
-    if (languages && languages->Direction() == 'R' && !Mirror()) return false;
-    return true;
-}
-
-bool ABaseDialog::CheckResizer() {
-    UiApp *app = CurrentUi();
-    auto box = [&](const std::string &text) {
-        if (app) app->MessageBox(this, "", "Dialog: " + name_ + "\n" + text, UiBoxStyle{});
-    };
-    if (resizer_.ControlCount() > table_.Count()) {
-        box("Error in Number of Controls:\nNumber of Controls = " + std::to_string(table_.Count()));
+    if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))
         return false;
-    }
-    std::vector<int> ids = resizer_.ControlIds();
-    for (int i = 0; i < table_.Count(); ++i) {
-        int id = table_.Entry(i).id;
-        bool found = false;
-        for (int r : ids) found = found || r == id;
-        if (!found) {
-            box("Mismatch in AddToResizer:\nControl ID = " + std::to_string(id));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -88,19 +68,6 @@ void ABaseDialog::ApplySizeFactor() {
         UiRect cr = c->Rect();
         c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
     }
-}
-
-bool ABaseDialog::Mirror() {
-    UiRect client = ClientRect();
-    for (int i = 0; i < table_.Count(); ++i) {
-        UiWindow *c = table_.Entry(i).object;
-        if (!c || !c->Exists()) return false;  // later controls stay as they are
-        UiRect r = c->Rect();
-        int left = client.right - r.right;
-        c->Move({left, r.top, left + r.Width(), r.bottom});
-        if (resizer_.ControlCount() > 0) resizer_.RebaseControl(c);
-    }
-    return true;
 }
 
 bool ABaseDialog::OnCommand(int id, int code) {

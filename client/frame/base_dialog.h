@@ -56,9 +56,7 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
-    bool CheckResizer();
     void ApplySizeFactor();
-    bool Mirror();
     std::string name_;
     UiWindow *parent_;
     ControlTable table_;

@@ -1,48 +1,7 @@
 #include "client/frame/sheets.h"
 
 #include "client/frame/help.h"
-
-namespace {
-
-// Mirrors the host's controls in a right-to-left language: each at client right minus its
-// right edge; false at the first entry without a window.
-bool MirrorTable(UiWindow &host, ControlTable &table, Resizer &resizer) {
-    UiRect client = host.ClientRect();
-    for (int i = 0; i < table.Count(); ++i) {
-        UiWindow *c = table.Entry(i).object;
-        if (!c || !c->Exists()) return false;
-        UiRect r = c->Rect();
-        int left = client.right - r.right;
-        c->Move({left, r.top, left + r.Width(), r.bottom});
-        if (resizer.ControlCount() > 0) resizer.RebaseControl(c);
-    }
-    return true;
-}
-
-bool ResizerMatches(UiWindow &host, const std::string &name, ControlTable &table,
-                    const Resizer &resizer) {
-    UiApp *app = CurrentUi();
-    auto box = [&](const std::string &text) {
-        if (app) app->MessageBox(&host, "", "Dialog: " + name + "\n" + text, UiBoxStyle{});
-    };
-    if (resizer.ControlCount() > table.Count()) {
-        box("Error in Number of Controls:\nNumber of Controls = " + std::to_string(table.Count()));
-        return false;
-    }
-    std::vector<int> ids = resizer.ControlIds();
-    for (int i = 0; i < table.Count(); ++i) {
-        int id = table.Entry(i).id;
-        bool found = false;
-        for (int r : ids) found = found || r == id;
-        if (!found) {
-            box("Mismatch in AddToResizer:\nControl ID = " + std::to_string(id));
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+#include "client/frame/host_steps.h"
 
 ABasePropertyPage::ABasePropertyPage(void *owner, const std::string &name, int template_id,
                                      const std::string &caption)
@@ -64,9 +23,9 @@ bool ABasePropertyPage::OnInitDialog() {
     table_.EndBinding();
     if (!owner_) return false;
     table_.RunSetup();
-    if (resizer_.ControlCount() > 0 && !ResizerMatches(*this, name_, table_, resizer_)) return false;
+    if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) return false;
     LanguageTable *languages = CurrentLanguageTable();
-    if (languages && languages->Direction() == 'R' && !MirrorTable(*this, table_, resizer_))
+    if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))
         return false;
     return true;
 }
