@@ -12,6 +12,7 @@ public:
     void SetStatusText(const std::string &) override { Note(); }
     UiWindow *MainPane() override { Note(); return nullptr; }
     Resizer *OwnerResizer(UiWindow *) override { Note(); return nullptr; }
+    bool TranslateFrameKey(const UiKey &) override { Note(); return false; }
 
 private:
     void Note() {

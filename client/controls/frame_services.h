@@ -8,6 +8,7 @@
 
 class UiWindow;
 class Resizer;
+struct UiKey;
 
 class FrameServices {
 public:
@@ -21,6 +22,9 @@ public:
     virtual UiWindow *MainPane() { return nullptr; }
     /// The resizer of the window that owns the control; null when it has none.
     virtual Resizer *OwnerResizer(UiWindow * /*owner*/) { return nullptr; }
+    /// The key through the frame's common accelerators (targeting the main window); false
+    /// when it names no command or there is no frame.
+    virtual bool TranslateFrameKey(const UiKey & /*key*/) { return false; }
 };
 
 /// The services in use: the frame's once it set them, else a stand-in that answers every

@@ -4,6 +4,7 @@
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
+#include "client/controls/frame_services.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/help.h"
 #include "client/frame/host_steps.h"
@@ -92,6 +93,9 @@ bool ABaseDialog::PreTranslateKey(const UiKey &key) {
         OpenVisualProperties();
         return true;
     }
+    if (accelerators_.TranslateKey(this, key)) return true;
+    // The main program's menu keys work inside its dialogs.
+    if (ProgramNumber() == 4 && CurrentFrameServices().TranslateFrameKey(key)) return true;
     return UiDialog::PreTranslateKey(key);
 }
 

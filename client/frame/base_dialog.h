@@ -8,6 +8,7 @@
 
 #include "client/controls/buttons.h"
 #include "client/controls/control_table.h"
+#include "client/text/accelerators.h"
 #include "client/ui/dialog.h"
 #include "client/ui/placement.h"
 
@@ -24,6 +25,8 @@ public:
     void SetUseDialogLocation(int flag) { use_location_ = flag; }
     Resizer &DialogResizer() { return resizer_; }
     ControlTable &Controls() { return table_; }
+    /// The dialog's own keys; a screen class adds its keys here.
+    AcceleratorTable &Accelerators() { return accelerators_; }
 
     virtual void SetTitle(const std::string &utf8);
     virtual void ShowHelp();
@@ -61,5 +64,6 @@ private:
     UiWindow *parent_;
     ControlTable table_;
     Resizer resizer_;
+    AcceleratorTable accelerators_;
     int use_location_ = 1;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/settings.h"
+#include "client/controls/frame_services.h"
 #include "client/frame/base_dialog.h"
 #include "client/frame/tests/frame_support.h"
 #include "client/frame/tests/recording_help.h"
@@ -139,6 +140,50 @@ TEST_F(BaseDialogTest, RightToLeftMirrorsEveryControl) {
     }
     dlg.Destroy();
     SetCurrentLanguageTable(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class KeyDialog : public ABaseDialog {
+public:
+    KeyDialog() : ABaseDialog(nullptr, "TestDlg", kTemplate) {
+        Accelerators().AddKey(5001, "Ctrl+[K]", true);
+    }
+    std::vector<int> commands;
+
+protected:
+    bool OnCommand(int id, int code) override {
+        if (code == 1) commands.push_back(id);
+        return ABaseDialog::OnCommand(id, code);
+    }
+};
+
+struct FrameKeys : FrameServices {
+    std::vector<int> keys;
+    bool TranslateFrameKey(const UiKey &key) override {
+        if (key.vk != 'M') return false;
+        keys.push_back(key.vk);
+        return true;
+    }
+};
+
+TEST_F(BaseDialogTest, OwnKeysThenTheFramesInProgramFourOnly) {
+    FrameKeys frame;
+    SetFrameServices(&frame);
+    for (int program : {3, 4}) {
+        SetProgramNumber(program);
+        KeyDialog dlg;
+        driver->RunModal(dlg, nullptr, [](UiTestDriver &d) {
+            d.PressKey('K', UI_MOD_CTRL);
+            d.PressKey('M', UI_MOD_CTRL);
+            d.Press(IDOK);
+        });
+        EXPECT_EQ(dlg.commands, std::vector<int>{5001}) << program;
+    }
+    EXPECT_EQ(frame.keys, std::vector<int>{'M'});  // program 4's dialog only
+    SetFrameServices(nullptr);
 }
 
 }  // namespace
