@@ -103,6 +103,15 @@ int64_t ABaseDialog::OnMessage(const UiEvent &event) {
     if (table_.ReflectCommand(event)) return 0;
     if (event.message == UI_SIZE) {
         int64_t answer = UiDialog::OnMessage(event);
+        // The minimum size is the one the resizer recorded, once the controls exist.
+        int w = 0, h = 0;
+        resizer_.GetReferenceSize(&w, &h);
+        UiRect r = Rect();
+        UiWindow *first = table_.Count() > 0 ? table_.Entry(0).object : nullptr;
+        if (w > 0 && h > 0 && first && first->Exists() && (r.Width() < w || r.Height() < h)) {
+            Move({r.left, r.top, r.left + std::max(r.Width(), w), r.top + std::max(r.Height(), h)});
+            return answer;  // the move sized the controls
+        }
         resizer_.Resize(this);
         return answer;
     }

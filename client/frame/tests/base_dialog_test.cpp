@@ -70,7 +70,15 @@ TEST_F(BaseDialogTest, ResizerCheckShowsItsFixedTextsAndCancels) {
         EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL) << c.text;
     }
     TestDialog all({98, 99, 97, 101, 102, 103, 104, 105});
-    EXPECT_EQ(driver->RunModal(all, nullptr, [](UiTestDriver &d) { d.Press(IDOK); }), IDOK);
+    EXPECT_EQ(driver->RunModal(all, nullptr, [&](UiTestDriver &d) {
+        // A resizable dialog never becomes smaller than it opened.
+        UiRect opened = all.Rect();
+        all.Move({opened.left, opened.top, opened.left + 50, opened.top + 40});
+        EXPECT_EQ(all.Rect(), opened);
+        all.Move({opened.left, opened.top, opened.right + 30, opened.bottom});
+        EXPECT_EQ(all.Rect().Width(), opened.Width() + 30);
+        d.Press(IDOK);
+    }), IDOK);
 }
 
 TEST_F(BaseDialogTest, SizeFactorWidensDialogAndControls) {

@@ -40,8 +40,8 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
     Write(root + "/install/vembacom/tab/conv_lng.dat", "HEB R Hebrew\n");
     Write(root + "/install/lender/tab/heb/window.dat",
           IdLine("TestDlg.Title", "Right to left") + IdLine("TestDlg.Static.Name", "Borrower") +
-              IdLine("global.Btn.Go", "Go on") +
-              IdLine("TestDlg.Radio.One", "First") + IdLine("TestDlg.Group.Box", "Options") + IdLine("global.Btn.OK", "OK") +
+              IdLine("global.Btn.Go", "Go on") + IdLine("TestDlg.Radio.One", "First") +
+              IdLine("TestDlg.Group.Box", "Options") + IdLine("global.Btn.OK", "OK") +
               IdLine("global.Btn.Cancel", "Cancel") + IdLine("global.Btn.Help", "Help"));
     LanguageTable languages;
     SetCurrentLanguageTable(&languages);
