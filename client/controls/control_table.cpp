@@ -1,0 +1,247 @@
+#include "client/controls/control_table.h"
+
+#include "client/controls/buttons.h"
+#include "client/text/messages.h"
+#include "client/text/text_resources.h"
+
+namespace {
+
+const char *const kKindNames[] = {
+    "BDLG_NONE", "BDLG_GENERAL", "BDLG_STATIC", "BDLG_BUTTON", "BDLG_BITMAPBUTTON", "BDLG_EDIT",
+    "BDLG_EDIT_MAILER", "BDLG_RETURN_EDIT", "BDLG_UNICODE_EDIT", "BDLG_DATE_EDIT",
+    "BDLG_FLOAT_EDIT", "BDLG_TIME_EDIT", "BDLG_DATE_DISPLAY", "BDLG_FLOAT_DISPLAY",
+    "BDLG_TIME_DISPLAY", "BDLG_RADIO", "BDLG_COMBO", "BDLG_CHECK", "BDLG_GROUP", "BDLG_LISTBOX",
+    "BDLG_SHADE", "BDLG_EXPAND_COMBO", "BDLG_EXPAND_LISTCTRL", "BDLG_TAB_CTRL", "BDLG_ALISTBOX",
+    "BDLG_GRID_LISTCTRL", "BDLG_CHECK_LISTCTRL", "BDLG_BROWSER", "BDLG_TAB_BROWSER",
+    "BDLG_PICTURE",
+};
+constexpr int kKindCount = int(sizeof kKindNames / sizeof kKindNames[0]);
+constexpr int kSetFont = 0x0030;
+
+std::map<int, ControlKindFactory> &KindFactories() {
+    static std::map<int, ControlKindFactory> f;
+    return f;
+}
+std::map<int, std::function<void(UiWindow &)>> &KindSetups() {
+    static std::map<int, std::function<void(UiWindow &)>> s;
+    return s;
+}
+
+// The table whose host's template is being loaded, innermost last (a host may open another
+// while it binds).
+std::vector<ControlTable *> &Binding() {
+    static std::vector<ControlTable *> b;
+    return b;
+}
+
+std::unique_ptr<UiWindow> MakeItem(const UiTemplateItem &item) {
+    // The table of the host whose window is being built: it exists, its binding is open.
+    auto &b = Binding();
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        if ((*it)->Host() && (*it)->Host()->Exists()) {
+            if (auto bound = (*it)->TakeBound(item)) return bound;
+            break;
+        }
+    return std::make_unique<UiWindow>(item.kind);
+}
+
+void InstallBindingFactories() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int k = int(UiKind::Static); k <= int(UiKind::WebBrowser); ++k)
+        RegisterControlFactory(UiKind(k), MakeItem);
+}
+
+}  // namespace
+
+const char *ControlKindName(int kind) {
+    return kind >= 0 && kind < kKindCount ? kKindNames[kind] : "";
+}
+
+const char *ControlKindWord(int kind) {
+    switch (kind) {
+    case BDLG_STATIC: return "Static";
+    case BDLG_BUTTON: return "Btn";
+    case BDLG_RADIO: return "Radio";
+    case BDLG_CHECK: return "Check";
+    case BDLG_GROUP: return "Group";
+    default: return nullptr;
+    }
+}
+
+void RegisterControlKind(int kind, ControlKindFactory factory) {
+    KindFactories()[kind] = std::move(factory);
+}
+bool ControlKindRegistered(int kind) { return KindFactories().count(kind) != 0; }
+void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup) {
+    KindSetups()[kind] = std::move(setup);
+}
+
+ControlTable::ControlTable(std::string host_name) : host_name_(std::move(host_name)) {
+    if (const FontTable *fonts = CurrentFontTable())
+        fonts->FindFont(&font_, "WindowControls", "", 0, 0);
+}
+
+ControlTable::~ControlTable() {
+    // Bound objects belong to the host's window; those never bound go with their entries.
+    EndBinding();
+    for (int i = 0; i < count_; ++i) entries_[i].owned.reset();
+    count_ = 0;
+    keys_.clear();
+}
+
+int ControlTable::AddControl(int id, std::unique_ptr<UiWindow> object, int kind) {
+    if (!object || count_ >= kMaxEntries) return -1;
+    ControlEntry &e = entries_[count_];
+    if (e.object) {
+        ShowDiagnostic(host_, "AddControlError", "d s", {id, host_name_});
+        return -1;
+    }
+    e.id = id;
+    e.kind = kind;
+    e.object = object.get();
+    e.owned = std::move(object);
+    return count_++;
+}
+
+ControlEntry *ControlTable::FindEntry(int id) {
+    for (int i = 0; i < count_; ++i)
+        if (entries_[i].object && entries_[i].id == id) return &entries_[i];
+    ShowDiagnostic(host_, "GetControlError", "d s", {id, host_name_});
+    return nullptr;
+}
+
+UiWindow *ControlTable::GetControl(int id, int kind) {
+    ControlEntry *e = FindEntry(id);
+    if (!e) return nullptr;
+    if (kind == BDLG_NONE || e->kind == kind) return e->object;
+    // A caller casts the answer to its kind's class: an object of another class is refused.
+    ShowDiagnostic(host_, "GetControlMismatch", "d s s s",
+                   {id, host_name_, ControlKindName(e->kind), ControlKindName(kind)});
+    return nullptr;
+}
+
+int ControlTable::AddStatic(int id, int top_aligned) {
+    return AddControl(id, std::make_unique<AStaticText>(top_aligned), BDLG_STATIC);
+}
+int ControlTable::AddButton(int id) { return AddControl(id, std::make_unique<VembaButton>(), BDLG_BUTTON); }
+int ControlTable::AddBitmapButton(int id, int bitmap_id) {
+    return AddControl(id, std::make_unique<VembaBitmapButton>(host_, bitmap_id), BDLG_BITMAPBUTTON);
+}
+int ControlTable::AddRadio(int id, int) {
+    return AddControl(id, std::make_unique<VembaRadioButton>(id), BDLG_RADIO);
+}
+int ControlTable::AddCheck(int id, int) {
+    return AddControl(id, std::make_unique<VembaCheckBox>(id), BDLG_CHECK);
+}
+int ControlTable::AddGroup(int id) {
+    return AddControl(id, std::make_unique<AStaticText>(0, UiKind::Group), BDLG_GROUP);
+}
+int ControlTable::AddListBox(int id) {
+    return AddControl(id, std::make_unique<UiWindow>(UiKind::ListBox), BDLG_LISTBOX);
+}
+int ControlTable::AddShade(int id) {
+    return AddControl(id, std::make_unique<UiWindow>(UiKind::Static), BDLG_SHADE);
+}
+int ControlTable::AddOfKind(int id, int kind) {
+    auto it = KindFactories().find(kind);
+    // A kind whose class is not there is refused as a full table refuses.
+    if (it == KindFactories().end()) return -1;
+    return AddControl(id, it->second(id), kind);
+}
+
+void ControlTable::AddShades(const UiDialogTemplate &t) {
+    for (int shade : kShadeIds)
+        for (const auto &item : t.items)
+            if (item.id == shade) {
+                AddShade(shade);
+                break;
+            }
+}
+
+void ControlTable::BeginBinding(UiWindow *host) {
+    host_ = host;
+    InstallBindingFactories();
+    Binding().push_back(this);
+}
+
+void ControlTable::EndBinding() {
+    auto &b = Binding();
+    for (auto it = b.begin(); it != b.end(); ++it)
+        if (*it == this) {
+            b.erase(it);
+            break;
+        }
+}
+
+std::unique_ptr<UiWindow> ControlTable::TakeBound(const UiTemplateItem &item) {
+    for (int i = 0; i < count_; ++i) {
+        ControlEntry &e = entries_[i];
+        if (e.object && e.id == item.id) return std::move(e.owned);  // the first with the id
+    }
+    return nullptr;
+}
+
+void ControlTable::SetupEntry(ControlEntry &e, bool captions) {
+    UiWindow &w = *e.object;
+    if (captions) {
+        if (UiApp *app = CurrentUi()) app->Send(&w, kSetFont, 0, 1);
+        auto step = KindSetups().find(e.kind);
+        if (step != KindSetups().end()) step->second(w);
+        else if (e.kind == BDLG_BITMAPBUTTON) static_cast<VembaBitmapButton &>(w).LoadButtonBitmaps();
+    }
+    const char *word = ControlKindWord(e.kind);
+    if (!word) return;
+    // The window shows the caption afterwards: a later key list keeps the template's key.
+    if (!e.keyed) {
+        e.caption_key = w.Text().substr(0, kMaxCaptionKey);
+        e.keyed = true;
+    }
+    const std::string &key = e.caption_key;
+    if (int(keys_.size()) < kMaxEntries) keys_.push_back(host_name_ + "." + word + "." + key);
+    if (!captions) return;
+    if (!key.empty()) {
+        TextResources local;
+        TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
+        std::string caption = text->GetControlText(host_name_, word, key, "");
+        if (e.kind == BDLG_STATIC || e.kind == BDLG_GROUP)
+            static_cast<AStaticText &>(w).SetText(caption);
+        else
+            static_cast<VembaButton &>(w).SetCaption(caption);
+    }
+    if (e.kind == BDLG_GROUP) static_cast<AStaticText &>(w).SetTransparent(true);
+}
+
+void ControlTable::RunSetup() {
+    keys_.clear();
+    for (int i = 0; i < count_; ++i) {
+        ControlEntry &e = entries_[i];
+        // Objects not bound have no window; shades keep the template's font and text.
+        if (!e.object || e.owned || e.kind == BDLG_SHADE) continue;
+        SetupEntry(e, true);
+    }
+}
+
+void ControlTable::RebuildKeyList() {
+    keys_.clear();
+    for (int i = 0; i < count_; ++i) {
+        ControlEntry &e = entries_[i];
+        if (!e.object || e.owned || e.kind == BDLG_SHADE) continue;
+        SetupEntry(e, false);
+    }
+}
+
+bool ControlTable::ReflectCommand(const UiEvent &event) {
+    if (event.message != UI_COMMAND || ((event.wparam >> 16) & 0xFFFF) != UI_BN_CLICKED) return false;
+    for (int i = 0; i < count_; ++i) {
+        ControlEntry &e = entries_[i];
+        if (!e.object || e.owned || e.object->Handle() != int(event.lparam)) continue;
+        if (auto *r = dynamic_cast<ClickReflected *>(e.object)) {
+            r->OnReflectedClick();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}

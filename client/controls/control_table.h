@@ -1,0 +1,118 @@
+// The control table every screen host (dialog, form view, property page) owns: the control
+// objects its code made for the items of its template, each under the item's id and a kind.
+// Binding is creation: while the host's template is loaded, each item whose id is registered
+// is made as the registered object. After binding the set-up pass gives every control the
+// screen font and its kind's set-up step, and the caption kinds their texts from window.dat.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/text/fonts.h"
+#include "client/ui/dialog.h"
+#include "client/ui/ui.h"
+
+enum ControlKind : int {
+    BDLG_NONE = 0, BDLG_GENERAL, BDLG_STATIC, BDLG_BUTTON, BDLG_BITMAPBUTTON, BDLG_EDIT,
+    BDLG_EDIT_MAILER, BDLG_RETURN_EDIT, BDLG_UNICODE_EDIT, BDLG_DATE_EDIT, BDLG_FLOAT_EDIT,
+    BDLG_TIME_EDIT, BDLG_DATE_DISPLAY, BDLG_FLOAT_DISPLAY, BDLG_TIME_DISPLAY, BDLG_RADIO,
+    BDLG_COMBO, BDLG_CHECK, BDLG_GROUP, BDLG_LISTBOX, BDLG_SHADE, BDLG_EXPAND_COMBO,
+    BDLG_EXPAND_LISTCTRL, BDLG_TAB_CTRL, BDLG_ALISTBOX, BDLG_GRID_LISTCTRL, BDLG_CHECK_LISTCTRL,
+    BDLG_BROWSER, BDLG_TAB_BROWSER, BDLG_PICTURE,
+};
+/// "BDLG_STATIC", ... as the diagnostics name the kinds; "" outside the table.
+const char *ControlKindName(int kind);
+/// The word of a caption kind's text keys ("Static", "Btn", "Radio", "Check", "Group"); null
+/// for the other kinds.
+const char *ControlKindWord(int kind);
+
+/// Template items 98, 99 and 97 are separator lines: registered as shades, in this order.
+constexpr int kShadeIds[3] = {98, 99, 97};
+
+/// The object of a kind whose class another layer provides, made for a control id; the layer
+/// registers it once its class exists. A kind without one cannot be added.
+using ControlKindFactory = std::function<std::unique_ptr<UiWindow>(int id)>;
+void RegisterControlKind(int kind, ControlKindFactory factory);
+bool ControlKindRegistered(int kind);
+/// A kind's set-up step, run by the set-up pass once the window exists.
+void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup);
+
+struct ControlEntry {
+    int id = -1;
+    int kind = BDLG_GENERAL;
+    UiWindow *object = nullptr;
+    std::unique_ptr<UiWindow> owned;  // until the object is bound to its item
+    std::array<std::string, 5> alternative_texts;
+    std::string caption_key;  // the template's text, read once by the first set-up pass
+    bool keyed = false;
+};
+
+class ControlTable {
+public:
+    static constexpr int kMaxEntries = 200;
+    static constexpr size_t kMaxCaptionKey = 39;
+
+    /// host_name is the first part of every text key; the screen font is looked up at once.
+    explicit ControlTable(std::string host_name);
+    ~ControlTable();
+    ControlTable(const ControlTable &) = delete;
+    ControlTable &operator=(const ControlTable &) = delete;
+
+    /// Registers the object: the index of its entry, or -1 (nothing registered, the object
+    /// deleted) when the table is full or the next entry is occupied.
+    int AddControl(int id, std::unique_ptr<UiWindow> object, int kind);
+    /// The first object registered with the id. Kind 0 skips the kind check; another kind than
+    /// the registered one shows "GetControlMismatch" and answers null. No entry shows
+    /// "GetControlError".
+    UiWindow *GetControl(int id, int kind);
+    /// The first entry in use with an object and the id; null after "GetControlError".
+    ControlEntry *FindEntry(int id);
+
+    int AddStatic(int id, int top_aligned);
+    int AddButton(int id);
+    int AddBitmapButton(int id, int bitmap_id);
+    int AddRadio(int id, int unused = 0);
+    int AddCheck(int id, int unused = 0);
+    int AddGroup(int id);
+    int AddListBox(int id);
+    int AddShade(int id);
+    /// A kind another layer registered (edits, combos, lists, browser, picture).
+    int AddOfKind(int id, int kind);
+
+    /// Registers the shades of the template's items 98, 99 and 97 that are not registered yet.
+    void AddShades(const UiDialogTemplate &t);
+    /// Makes the template loader create registered items as their objects until EndBinding:
+    /// the host calls it before its window is made (its constructor), EndBinding once its
+    /// controls exist. Of the open bindings, the latest whose host window exists binds.
+    void BeginBinding(UiWindow *host);
+    void EndBinding();
+    /// The set-up pass over the bound objects: font, the kind's step, captions and text keys.
+    void RunSetup();
+    /// Empties the key list and forms the keys again without setting captions.
+    void RebuildKeyList();
+    /// A click command of the host: a registered control that acts on its own clicks is told.
+    bool ReflectCommand(const UiEvent &event);
+
+    /// The object the binding makes for a template item: the registered one, else null.
+    std::unique_ptr<UiWindow> TakeBound(const UiTemplateItem &item);
+
+    int Count() const { return count_; }
+    const ControlEntry &Entry(int index) const { return entries_[index]; }
+    const std::string &HostName() const { return host_name_; }
+    const std::vector<std::string> &KeyList() const { return keys_; }
+    const FontSpec &ScreenFont() const { return font_; }
+    UiWindow *Host() const { return host_; }
+
+private:
+    void SetupEntry(ControlEntry &e, bool captions);
+    std::string host_name_;
+    std::array<ControlEntry, kMaxEntries> entries_;
+    int count_ = 0;
+    FontSpec font_;
+    std::vector<std::string> keys_;
+    UiWindow *host_ = nullptr;
+};

@@ -1,0 +1,34 @@
+// What the controls need of the main frame (template library, expand-text length, status-bar
+// text, main pane, the owner's resizer). The controls never include the frame's headers: the
+// main frame fills this seam at start-up; until it does, each service answers its "not there"
+// result.
+#pragma once
+
+#include <string>
+
+class UiWindow;
+class Resizer;
+struct UiKey;
+
+class FrameServices {
+public:
+    virtual ~FrameServices() = default;
+    /// The library whose code tables the controls list; empty when none is chosen.
+    virtual std::string TemplateLibrary() { return ""; }
+    /// The length to which expand controls cut their texts; 0 for no limit.
+    virtual int ExpandTextLength() { return 0; }
+    virtual void SetStatusText(const std::string & /*utf8*/) {}
+    /// The main pane of the frame; null when no frame is shown.
+    virtual UiWindow *MainPane() { return nullptr; }
+    /// The resizer of the window that owns the control; null when it has none.
+    virtual Resizer *OwnerResizer(UiWindow * /*owner*/) { return nullptr; }
+    /// The key through the frame's common accelerators (targeting the main window); false
+    /// when it names no command or there is no frame.
+    virtual bool TranslateFrameKey(const UiKey & /*key*/) { return false; }
+};
+
+/// The services in use: the frame's once it set them, else a stand-in that answers every
+/// service with its "not there" result and logs the first use.
+FrameServices &CurrentFrameServices();
+/// Null puts the stand-in back.
+void SetFrameServices(FrameServices *services);

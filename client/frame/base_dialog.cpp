@@ -1,0 +1,119 @@
+#include "client/frame/base_dialog.h"
+
+#include <cstdlib>
+
+#include "client/core/encoding.h"
+#include "client/core/settings.h"
+#include "client/controls/frame_services.h"
+#include "client/frame/dialogs.h"
+#include "client/frame/help.h"
+#include "client/frame/host_steps.h"
+#include "client/text/fonts.h"
+#include "client/text/text_resources.h"
+
+namespace {
+
+std::string WindowText(const std::string &dialog, const std::string &key) {
+    TextResources local;
+    TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
+    return text->GetWindowText(dialog, key, "");
+}
+
+}  // namespace
+
+ABaseDialog::ABaseDialog(UiWindow *parent, const std::string &name, int template_id)
+    : UiDialog(template_id), name_(name), parent_(parent), table_(name) {
+    // Binding is creation: the registered objects become the template's items.
+    table_.BeginBinding(this);
+    UiDialogTemplate t;
+    if (LoadDialogTemplate(template_id, &t)) table_.AddShades(t);
+}
+
+ABaseDialog::~ABaseDialog() { table_.EndBinding(); }
+
+void ABaseDialog::SetTitle(const std::string &utf8) { SetText(Utf8ToAnsi(utf8.c_str())); }
+
+void ABaseDialog::ShowHelp() { ::ShowHelp(this, name_); }
+
+bool ABaseDialog::OnInitDialog() {
+    table_.EndBinding();
+    table_.RunSetup();
+    ApplySizeFactor();
+    if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) {
+        // The modal loop starts after this returns: the cancel comes through it.
+        if (UiApp *app = CurrentUi())
+            app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+        EndDialog(IDCANCEL);
+        return false;
+    }
+    SetTitle(WindowText(name_, "Title"));
+    if (use_location_ == 1) RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
+    LanguageTable *languages = CurrentLanguageTable();
+    if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))
+        return false;
+    return true;
+}
+
+void ABaseDialog::ApplySizeFactor() {
+    char value[100];
+    ReadCommonSetting("ABaseDialog", "SizeFactor", "1.0", value, sizeof value, 1, false);
+    double factor = std::atof(value);
+    if (factor == 1.0 || factor == 0) return;
+    if (factor < 0) return;  // a negative width is no layout
+    UiRect r = Rect();
+    Move({r.left, r.top, r.left + int(r.Width() * factor), r.bottom});
+    // Each control keeps its place relative to the dialog: left edge and width scale alike.
+    for (int i = 0; i < table_.Count(); ++i) {
+        UiWindow *c = table_.Entry(i).object;
+        if (!c || !c->Exists() || c->Parent() != this) continue;
+        UiRect cr = c->Rect();
+        c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
+    }
+}
+
+bool ABaseDialog::OnCommand(int id, int code) {
+    if (id == kHelpButton && code == UI_BN_CLICKED) {
+        ShowHelp();
+        return true;
+    }
+    if (id == kVisualProperties) {
+        OpenVisualProperties();
+        return true;
+    }
+    return false;
+}
+
+int ABaseDialog::OpenVisualProperties() {
+    VisualPropertiesDlg dlg(this, name_, &table_.KeyList(), 0, resizer_.ControlCount() > 0);
+    return dlg.DoModal(this);
+}
+
+bool ABaseDialog::PreTranslateKey(const UiKey &key) {
+    if (key.vk == VK_F1 && key.modifiers == (UI_MOD_CTRL | UI_MOD_SHIFT)) {
+        OpenVisualProperties();
+        return true;
+    }
+    if (accelerators_.TranslateKey(this, key)) return true;
+    // The main program's menu keys work inside its dialogs.
+    if (ProgramNumber() == 4 && CurrentFrameServices().TranslateFrameKey(key)) return true;
+    return UiDialog::PreTranslateKey(key);
+}
+
+int64_t ABaseDialog::OnMessage(const UiEvent &event) {
+    if (table_.ReflectCommand(event)) return 0;
+    if (event.message == UI_SIZE) {
+        int64_t answer = UiDialog::OnMessage(event);
+        // The minimum size is the one the resizer recorded, once the controls exist.
+        int w = 0, h = 0;
+        resizer_.GetReferenceSize(&w, &h);
+        UiRect r = Rect();
+        UiWindow *first = table_.Count() > 0 ? table_.Entry(0).object : nullptr;
+        if (w > 0 && h > 0 && first && first->Exists() && (r.Width() < w || r.Height() < h)) {
+            Move({r.left, r.top, r.left + std::max(r.Width(), w), r.top + std::max(r.Height(), h)});
+            return answer;  // the move sized the controls
+        }
+        resizer_.Resize(this);
+        return answer;
+    }
+    return UiDialog::OnMessage(event);
+}

@@ -1,0 +1,83 @@
+#include "client/frame/help.h"
+
+#include <cstdio>
+
+#include "client/core/settings.h"
+#include "client/ui/ui.h"
+
+namespace {
+
+// Until the start-up provides the help services: nothing is shown, each request is logged.
+class AbsentHelp : public HelpViewer {
+    void Log(const char *what, const std::string &arg = "") {
+        std::fprintf(stderr, "help: no help viewer; %s %s not shown\n", what, arg.c_str());
+    }
+public:
+    void HtmlHelpTopic(UiWindow *, const std::string &t) override { Log("topic", t); }
+    void HtmlHelpIndex(UiWindow *, const std::string &k) override { Log("index", k); }
+    void HtmlHelpShowIndex(UiWindow *) override { Log("index"); }
+    void HtmlHelpContents(UiWindow *) override { Log("contents"); }
+    void HtmlHelpClose() override {}
+    void WinHelpTopic(UiWindow *, const std::string &t) override { Log("topic", t); }
+    void WinHelpOnHelp(UiWindow *) override { Log("help on help"); }
+    void WinHelpSearch(UiWindow *, const std::string &k) override { Log("search", k); }
+    void WinHelpIndex(UiWindow *) override {}
+    void WinHelpContents(UiWindow *) override { Log("contents"); }
+    void WinHelpQuit() override {}
+};
+
+AbsentHelp g_absent;
+HelpViewer *g_viewer = nullptr;
+
+bool UseHtmlHelp() {
+    char value[8];
+    ReadCommonSetting("Main", "HtmlHelp", "Y", value, sizeof value, 1, false);
+    return value[0] == 'Y';
+}
+
+}  // namespace
+
+void SetHelpViewer(HelpViewer *viewer) { g_viewer = viewer; }
+HelpViewer &CurrentHelpViewer() { return g_viewer ? *g_viewer : g_absent; }
+
+void ShowHelp(UiWindow *window, const std::string &topic) {
+    if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpTopic(window, topic);
+    else CurrentHelpViewer().WinHelpTopic(window, topic);
+}
+
+void OpenHelpOnHelp(UiWindow *window) {
+    if (UseHtmlHelp()) ShowHelp(window, "HelpOnHelp");
+    else CurrentHelpViewer().WinHelpOnHelp(window);
+}
+
+void OpenHelpSearch(UiWindow *window, const std::string &keyword) {
+    if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpIndex(window, keyword);
+    else CurrentHelpViewer().WinHelpSearch(window, keyword);
+}
+
+void OpenHelpIndex(UiWindow *window) {
+    if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpShowIndex(window);
+    else CurrentHelpViewer().WinHelpIndex(window);
+}
+
+void OpenHelpContents(UiWindow *window) {
+    if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpContents(window);
+    else CurrentHelpViewer().WinHelpContents(window);
+}
+
+void CloseHelp() {
+    if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpClose();
+    else CurrentHelpViewer().WinHelpQuit();
+}
+
+bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu) {
+    if (from_menu) return false;
+    char value[2];
+    ReadProgramZadIviSetting("Main", "F1Help", "Y", value, sizeof value, 1, true);
+    if (value[0] == 'Y' || value[0] == 'y') {
+        ShowHelp(window, topic);
+    } else if (UiApp *app = CurrentUi()) {
+        app->MessageBox(window, "", topic, UiBoxStyle{});  // names the topic for help writers
+    }
+    return true;
+}

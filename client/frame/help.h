@@ -1,0 +1,41 @@
+// Help dispatch: each call reads [Main] HtmlHelp of the common ini again ("Y", the default,
+// HTML help; anything else the classic help) and hands the request to the help viewer. The
+// F1 routine every F1 handler uses: [Main] F1Help "Y" shows the topic, anything else shows
+// the topic's name in a box.
+#pragma once
+
+#include <string>
+
+class UiWindow;
+
+/// The help services of the client core. The start-up sets the real viewer; until then a
+/// stand-in logs each request and shows nothing.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    virtual void HtmlHelpTopic(UiWindow *window, const std::string &topic) = 0;
+    virtual void HtmlHelpIndex(UiWindow *window, const std::string &keyword) = 0;
+    virtual void HtmlHelpShowIndex(UiWindow *window) = 0;
+    virtual void HtmlHelpContents(UiWindow *window) = 0;
+    virtual void HtmlHelpClose() = 0;
+    virtual void WinHelpTopic(UiWindow *window, const std::string &topic) = 0;
+    virtual void WinHelpOnHelp(UiWindow *window) = 0;
+    virtual void WinHelpSearch(UiWindow *window, const std::string &keyword) = 0;
+    virtual void WinHelpIndex(UiWindow *window) = 0;
+    virtual void WinHelpContents(UiWindow *window) = 0;
+    virtual void WinHelpQuit() = 0;
+};
+/// Null puts the stand-in back.
+void SetHelpViewer(HelpViewer *viewer);
+HelpViewer &CurrentHelpViewer();
+
+void ShowHelp(UiWindow *window, const std::string &topic);
+void OpenHelpOnHelp(UiWindow *window);
+void OpenHelpSearch(UiWindow *window, const std::string &keyword);
+void OpenHelpIndex(UiWindow *window);
+void OpenHelpContents(UiWindow *window);
+void CloseHelp();
+
+/// The F1 routine: a request from a menu item is left to the default handling (false);
+/// otherwise the topic is shown or, with [Main] F1Help other than "Y", named in a box (true).
+bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu = false);
