@@ -1,7 +1,7 @@
 // The setup table pages run by ADM_ParmTable: the sub-library names (block "SUBLIB", shared
 // by the whole library) and the five addresses of the session's sub-library (block "Address").
-// Each run saves what the form posted, then reads the block again and lists it. The
-// circulation tables' pages answer "not available" until they are built.
+// Each run saves what the form posted, then reads the block again and lists it; the
+// circulation tables' commands go to CIRC_Control.
 #include <strings.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/web/admin/steward/circ.h"
 #include "programs/web/admin/steward/dba.h"
 #include "programs/web/admin/steward/setup.h"
 #include "programs/web/admin/steward/steward.h"
@@ -253,14 +254,15 @@ int ADM_ParmTable() {
     const std::string command = ADM_Commands[ADM_Current].name;
     bool sublibs = command == "SUBLIBS" || command == "DEL_SUBLIB";
     bool address = command == "ADDRESS" || command == "LOAD_ADDRESS";
+    int rc = 0;
     if (!sublibs && !address) {
-        ERR_Appl("wad_adm", "ADM_Request", __LINE__, ADM_ERR_SEAM, command.c_str());
-        return ADM_ERR_SEAM;
+        if ((rc = CIRC_Control(command.c_str())) != 0) return rc;
+        if (WWW_GetValByName("SUBLIB") == nullptr) WWW_AddContent(7, escaped(LOG_GetString("SUBLIB")).c_str());
+        return WWW_FlushPage(ADM_Commands[ADM_Current].page);
     }
     // A change comes by POST with the session's form token.
     bool change = command.rfind("DEL_", 0) == 0 || command.rfind("LOAD_", 0) == 0 ||
                   (sublibs && WWW_GetValByName("SHORT") != nullptr) || (address && WWW_GetValByName("EXT") != nullptr);
-    int rc = 0;
     if (change && (rc = ADM_CheckForm("ADM_ParmTable")) != 0) return rc;
     if (command == "DEL_SUBLIB") {
         const char *status = WWW_GetValByName("STATUS");

@@ -226,6 +226,14 @@ async function login(page, user, password) {
         await page.content());
   await shot('28-address');
 
+  // The circulation tables' pages as they list the demo's blocks.
+  for (const [cmd, shotName] of [['PERIODS', '29-periods'], ['IPERMS', '30-item-permissions'],
+                                 ['REMINDS', '31-reminders']]) {
+    await page.goto(`${base()}?CMD=${cmd}`);
+    check(`${cmd} listed`, (await page.locator('#rows').count()) === 1, await page.content());
+    await shot(shotName);
+  }
+
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
   check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
