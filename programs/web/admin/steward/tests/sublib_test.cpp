@@ -1,13 +1,16 @@
 // Steward's sub-library names and addresses pages under lighttpd with the real Server on this
 // test's own copy of the demo pool: rows saved, dropped, refused and deleted, the names shown
 // per language, the addresses split into lines and the whole block replaced; what Server
-// stored read back with SETUP_GET through the shared test client; tidy on every page.
+// stored read back with SETUP_GET through the shared test client, and against a scripted
+// server a refused save deleting nothing; tidy on every page.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -102,6 +105,56 @@ std::string stored(const std::string &sublib, const std::string &block) {
     if (!client.call(admin, WIRE_Header(admin, "C9010", "SETUP_GET") + body, reply)) return "no reply";
     return reply.record();
 }
+
+
+// A scripted server for one case Server cannot be made to show: SETUP_GET answers the old
+// addresses, SETUP_PUT is refused; every command line is kept.
+struct Refusing {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    webharness::StandIn peer{[this](int fd) { serve(fd); }};
+
+    static std::string windowLine(const std::string &text) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(text.size() + 21),
+                      static_cast<int>(text.size() + 13));
+        return head + text;
+    }
+    void serve(int fd) {
+        std::string frame;
+        if (!webharness::readFrame(fd, frame)) return;
+        std::string p = webharness::payload(frame);
+        auto msg = std::make_unique<C9010Message>();
+        IFC_IniC9010(msg.get());
+        std::string cmd;
+        if (p.size() > 100) {
+            std::string record = p.substr(100);
+            int32_t n = static_cast<int32_t>(record.size());
+            char *cursor = record.data();
+            IFC_GetC9010(n, cursor, msg.get(), 0);
+            cmd = msg->cmdline;
+            std::lock_guard<std::mutex> hold(mutex);
+            lines.push_back(cmd);
+        }
+        MEM_DataFree(&msg->reply);
+        IFC_IniC9010(msg.get());
+        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
+        std::string data;
+        if (cmd.rfind("SETUP_GET", 0) == 0) data = windowLine("EXT01=Old street") + windowLine("CIR01=Old desk");
+        if (cmd.rfind("SETUP_PUT", 0) == 0) {
+            msg->header.error_code = 9;
+            std::snprintf(msg->header.error_text, sizeof msg->header.error_text, "refused");
+        }
+        msg->total_number_lines = data.empty() ? 0 : 2;
+        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
+        std::vector<char> buf(100000);
+        char *cursor = buf.data();
+        int32_t n = 0;
+        IFC_PutC9010(n, cursor, msg.get(), 0);
+        MEM_DataFree(&msg->reply);
+        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+    }
+};
 
 std::string textarea(const std::string &page, const char *id) {
     std::smatch m;
@@ -219,6 +272,22 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
     page = post({"CMD=LOAD_ADDRESS"});
     EXPECT_EQ(tidyErrors(page), "") << page;
     EXPECT_EQ(stored("ZB", "Address").find("CIR03"), std::string::npos);
+
+    // A save that the server refuses deletes nothing: the old addresses stay whole.
+    {
+        Refusing server;
+        web->set("Communication", "Port", std::to_string(server.peer.port));
+        page = post({"CMD=ADDRESS", "EXT=New street"});
+        EXPECT_NE(page.find("class=\"error\""), std::string::npos) << page;
+        std::lock_guard<std::mutex> hold(server.mutex);
+        bool put = false;
+        for (const std::string &l : server.lines) {
+            put = put || l.rfind("SETUP_PUT", 0) == 0;
+            EXPECT_EQ(l.rfind("SETUP_DEL", 0), std::string::npos) << l;
+            EXPECT_EQ(l.rfind("SETUP_DLB", 0), std::string::npos) << l;
+        }
+        EXPECT_TRUE(put);
+    }
 
     std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
