@@ -45,7 +45,6 @@ ADM_SEAM(ADM_SdiModify)
 ADM_SEAM(ADM_SdiNew)
 ADM_SEAM(ADM_Sysconf)
 ADM_SEAM(ADM_Tables)
-ADM_SEAM(ADM_ParmTable)
 #undef ADM_SEAM
 
 // The language of the run's texts, kept here: the text layer holds it by reference.

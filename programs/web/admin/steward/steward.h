@@ -144,6 +144,13 @@ int ADM_MailDir();
 /// days Mon to Sun, 37 and 38 the closed days of every year and the dated ones (text 220:
 /// the date shown, the day's name for a link), 7 the sub-library.
 int ADM_Calendar();
+/// The setup table pages: SUBLIBS saves the posted rows (SHORT, then NAME_ + a [WebMessage]
+/// key) and lists the shared block SUBLIB (text 231: code, names, code) in slot 10,
+/// DEL_SUBLIB deletes the code STATUS; ADDRESS saves the posted addresses (EXT, CIR, PURVEYOR,
+/// SER, INT: nine lines each, the whole block replaced) and shows them in slots 10 to 14,
+/// LOAD_ADDRESS restores the day's first state. Changes need the form token. The circulation
+/// tables' commands answer -125 until their pages are built.
+int ADM_ParmTable();
 
 // Session and navigation handlers.
 int ADM_Login();

@@ -202,6 +202,38 @@ async function login(page, user, password) {
         await page.content());
   await shot('26-calendar-changed');
 
+  // The sub-library names: one saved and listed, then deleted.
+  await page.goto(`${base()}?CMD=SUBLIBS`);
+  check('the sub-library names', (await page.textContent('h1')) === 'Sub-library names', await page.content());
+  await page.fill('#short', 'ZW');
+  await page.fill('#name_eng', 'Walk branch');
+  await page.fill('#name_ger', 'Zweigstelle');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the name"]')]);
+  check('a sub-library name saved', (await page.textContent('#sublibs')).includes('Walk branch'),
+        await page.content());
+  await shot('27-sublibs');
+  await Promise.all([page.waitForNavigation(),
+                     page.click('tr:has(td:text-is("ZW")) input[value=Delete]')]);
+  check('a sub-library name deleted', !(await page.textContent('#sublibs')).includes('Walk branch'),
+        await page.content());
+
+  // The addresses: the external one typed on three lines and saved.
+  await page.goto(`${base()}?CMD=ADDRESS`);
+  check('the addresses', (await page.textContent('h1')).startsWith('Addresses of'), await page.content());
+  await page.fill('#ext', 'Town library\nMain street 1\n12345 Town');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the addresses"]')]);
+  check('an address saved', (await page.inputValue('#ext')).trim() === 'Town library\nMain street 1\n12345 Town',
+        await page.content());
+  await shot('28-address');
+
+  // The circulation tables' pages as they list the demo's blocks.
+  for (const [cmd, shotName] of [['PERIODS', '29-periods'], ['IPERMS', '30-item-permissions'],
+                                 ['REMINDS', '31-reminders']]) {
+    await page.goto(`${base()}?CMD=${cmd}`);
+    check(`${cmd} listed`, (await page.locator('#rows').count()) === 1, await page.content());
+    await shot(shotName);
+  }
+
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
   check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
