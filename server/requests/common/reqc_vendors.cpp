@@ -215,8 +215,10 @@ int vendorRecord(C0114Message &m, char *) {
     const std::string code = REQC_Trimmed(m.vendor_code);
     const char *action = m.header.action;
     // A changing action on a vendor part named by a sub-key ("-S") is not offered: it is
-    // refused rather than taken as a change of the whole vendor.
-    bool part = endsWith(action, "-S");
+    // refused rather than taken as a change of the whole vendor. The action word fills the
+    // first nine columns; the tenth may hold the vendor kind letter a client sends there.
+    const std::string word(action, strnlen(action, 9));
+    bool part = endsWith(word.c_str(), "-S");
     OwnedRecord rec;
     int32_t id = 0;
     if (REQC_IsAction(action, "GET")) {

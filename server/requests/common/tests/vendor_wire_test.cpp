@@ -286,7 +286,8 @@ TEST_F(Vendors, RecordNewDeleteAndParts) {
 
     // The changing actions on a vendor part change nothing; the number does not read as a
     // warning.
-    for (const char *action : {"DELETE-S", "REPLACE-S", "NEW-S"}) {
+    // The client's form puts the vendor kind letter in the tenth column behind the word.
+    for (const char *action : {"DELETE-S", "REPLACE-S", "NEW-S", "DELETE-S B", "REPLACE-SB", "NEW-S    B"}) {
         SCOPED_TRACE(action);
         EXPECT_EQ(record(action, "V-GAMMA").number, 918);
     }
