@@ -68,7 +68,7 @@ int IFC_C9014(int32_t &length, char *record);
 /// The header alone.
 int IFC_C9099(int32_t &length, char *record);
 
-/// The target's sort specification of up to three sort codes (0 or blank: none): each sort
+/// The target's sort criteria, from up to three sort codes (0 or blank: none): each sort
 /// format "%03d" gives its sort text (COMMAND), followed by "d" for the sequence "D" and "a"
 /// otherwise, the texts joined by blanks; 0, or -543 when a format is missing.
 int ZUTI_SortText(const char codes[3][6], char sequence, std::string &spec);

@@ -1,6 +1,6 @@
 // Remote search, sort and records: a CCL find on a Z39.50 target makes, beside the toolkit's
 // result set, an ordinary server result set whose ids are entry numbers (set number x 1000000
-// + position, positions 1 to 999,999); a sort searches again with a sort specification and
+// + position, positions 1 to 999,999); a sort searches again with a sort criteria and
 // renumbers the same server set; a fetch turns an entry number back into the remote record,
 // converted into the internal record (MAB when [section] RecordSyntax begins "MAB" in any
 // case, else MARC 21, with [section] TranslIn) and appended raw to [section] DebugOutput.
@@ -28,7 +28,7 @@ constexpr int FARLINK_E_RECORD = -457; // no such toolkit set, record or raw for
 /// Finds text on the target (creating the session when needed): 0 with the new server set's
 /// number and the hit count, or an error (999 with the text in error_text).
 int FARLINK_FindCCL(MessageHeader *header, const char *text, int32_t *setNumber, int32_t *hits);
-/// Sorts server set setNumber by searching its query again with the sort specification: 0
+/// Sorts server set setNumber by searching its query again with the sort criteria: 0
 /// with the new hit count (0 hits leave the set as it was), or an error.
 int FARLINK_SortSet(MessageHeader *header, const char *sortSpec, int32_t setNumber, int32_t *hits);
 /// The record of an entry number (never creates a session: -300 without one): 0 or an error.
@@ -43,7 +43,7 @@ ZOOM_resultset FARLINK_FindResultSet(ZOOM_connection connection, int32_t setNumb
 /// Converts the CCL text with the qualifier set and searches: 0 with the result set, or 999.
 int FARLINK_Search(ZOOM_connection connection, ZOOM_query query, CCL_bibset bibset,
                    ZOOM_resultset *result, const char *text, MessageHeader *header);
-/// FARLINK_Search with a sort specification ("Invalid sort criteria" when the toolkit refuses
+/// FARLINK_Search with sort criteria ("Invalid sort criteria" when the toolkit refuses
 /// it).
 int FARLINK_SortSearch(ZOOM_connection connection, ZOOM_query query, CCL_bibset bibset,
                        ZOOM_resultset *result, const char *text, const char *sortSpec,

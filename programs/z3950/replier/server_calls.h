@@ -61,7 +61,7 @@ int ZSORT_Run(AssociationProfile *profile, const char *setName,
               const Z_SortKeySpecList *sequence);
 /// Server's sort codes ("%02d", up to three) and sequence letter of the keys: 0, 214 for a
 /// relation that is neither ascending nor descending, 210 for a database-specific key, 207
-/// for a key without a sort number or an element specification, 237 for no key at all.
+/// for a key without a sort number or an element-set key, 237 for no key at all.
 int ZSORT_Keys(const AssociationProfile *profile, const Z_SortKeySpecList *sequence,
                char codes[3][6], char *letter);
 

@@ -294,8 +294,8 @@ TEST_F(Remote, RecordSyntaxMabChoosesTheMabConverter) {
     put("L-BIB", "DebugOutput", "");
 }
 
-// A sort searches the stored query again with the specification and renumbers the same set;
-// a specification the toolkit cannot read, or one the target refuses, is "Invalid sort
+// A sort searches the stored query again with the sort criteria and renumbers the same set;
+// criteria the toolkit cannot read, or that the target refuses, give "Invalid sort
 // criteria", and the set stays as it was.
 TEST_F(Remote, SortKeepsTheSetNumber) {
     MessageHeader header = request(clientA);

@@ -323,7 +323,7 @@ TEST_F(ServerCalls, SortKeysTakeTheFirstThreeAndRefuseWhatServerCannotSortBy) {
         EXPECT_EQ(std::string(codes[0]) + codes[1] + codes[2], c.codes) << c.spec;
         EXPECT_EQ(letter, c.letter) << c.spec;
     }
-    // A key of an element specification alone, a database-specific one, none at all.
+    // An element-set key alone, a database-specific one, none at all.
     Z_SortKeySpecList *list = yaz_sort_spec(odr, "1=4 <");
     char codes[3][6] = {"", "", ""};
     char letter = 0;
