@@ -1,6 +1,6 @@
 // Remote search, sort and records: a CCL find on a Z39.50 target makes, beside the toolkit's
 // result set, an ordinary server result set whose ids are entry numbers (set number x 1000000
-// + position, positions 1 to 999,999); a sort searches again with a sort criteria and
+// + position, positions 1 to 999,999); a sort searches again with sort criteria and
 // renumbers the same server set; a fetch turns an entry number back into the remote record,
 // converted into the internal record (MAB when [section] RecordSyntax begins "MAB" in any
 // case, else MARC 21, with [section] TranslIn) and appended raw to [section] DebugOutput.
