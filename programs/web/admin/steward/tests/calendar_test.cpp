@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
@@ -25,62 +26,15 @@ webharness::WebRuntime *web = nullptr;
 std::string session;
 std::string formToken; // the session's, read from a form of its pages
 
-// The form token a page's form carries, or "".
-std::string tokenOf(const std::string &page) {
-    std::smatch m;
-    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
-    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
-}
-
-std::string tidyErrors(const std::string &page) {
-    webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
-    return o.status >= 2 ? o.out : "";
-}
+using stewardpages::sessionUrl;
+using stewardpages::tidyErrors;
+using stewardpages::tokenOf;
 
 std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
-    std::vector<std::string> args;
-    bool tokenSent = false;
-    for (const std::string &p : pairs) {
-        args.push_back("--data-urlencode");
-        args.push_back(p);
-        tokenSent = tokenSent || p.rfind("FORMTOKEN=", 0) == 0;
-    }
-    // As the session's own forms send it.
-    if (!formToken.empty() && !tokenSent) {
-        args.push_back("--data-urlencode");
-        args.push_back("FORMTOKEN=" + formToken);
-    }
-    args.push_back(at.empty() ? session : at);
-    std::string page = curl(args);
-    EXPECT_EQ(tidyErrors(page), "") << page;
-    return page;
+    return stewardpages::post(at.empty() ? session : at, formToken, pairs);
 }
 
-std::string sessionUrl(const std::string &page) {
-    std::smatch m;
-    static const std::regex url("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
-    return std::regex_search(page, m, url) ? std::string(m[1]) : "";
-}
-
-// The command lines of the C9010 requests the relay saw.
-std::vector<std::string> sentLines() {
-    std::vector<std::string> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            MEM_DataFree(&msg->reply);
-            out.push_back(msg->cmdline);
-        }
-    return out;
-}
-
+std::vector<std::string> sentLines() { return stewardpages::sentLines(*web); }
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
@@ -28,37 +29,12 @@ webharness::WebRuntime *web = nullptr;
 std::string session;
 std::string formToken;
 
-std::string tokenOf(const std::string &page) {
-    std::smatch m;
-    static const std::regex token("name=\"FORMTOKEN\" value=\"([0-9a-f]*)\"");
-    return std::regex_search(page, m, token) ? std::string(m[1]) : "";
-}
-
-std::string tidyErrors(const std::string &page) {
-    webharness::Outcome o = webharness::run({"tidy", "-q", "-e", "--show-warnings", "no"}, page);
-    return o.status >= 2 ? o.out : "";
-}
+using stewardpages::sessionUrl;
+using stewardpages::tidyErrors;
+using stewardpages::tokenOf;
 
 std::string post(const std::vector<std::string> &pairs, const std::string &at = "") {
-    std::vector<std::string> args;
-    for (const std::string &p : pairs) {
-        args.push_back("--data-urlencode");
-        args.push_back(p);
-    }
-    if (!formToken.empty()) {
-        args.push_back("--data-urlencode");
-        args.push_back("FORMTOKEN=" + formToken);
-    }
-    args.push_back(at.empty() ? session : at);
-    std::string page = curl(args);
-    EXPECT_EQ(tidyErrors(page), "") << page;
-    return page;
-}
-
-std::string sessionUrl(const std::string &page) {
-    std::smatch m;
-    static const std::regex url("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
-    return std::regex_search(page, m, url) ? std::string(m[1]) : "";
+    return stewardpages::post(at.empty() ? session : at, formToken, pairs);
 }
 
 // The C9010 requests the relay saw: command line and the data lines sent with it.
