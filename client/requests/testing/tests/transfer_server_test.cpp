@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "client/core/settings.h"
 #include "client/requests/file_transfer.h"
@@ -176,6 +178,11 @@ TEST_F(Transfer, TakenAwayFileGoesToScratch) {
                  SilentFileTransfer::kGet);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(readFile(local + "/away"), "taken away");
+    // Server moves the file once the data is sent, which may be after the client has it all:
+    // its move is awaited (five seconds at most).
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (fs::exists(print() + "/away.prt") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::exists(print() + "/away.prt"));
     EXPECT_EQ(readFile(fixture.Runtime().dir() + "/run/scratch/away.prt"), "taken away");
 }
