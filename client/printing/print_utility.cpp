@@ -100,10 +100,13 @@ bool Element(const std::string &line, const std::string &tag, std::string &value
     return true;
 }
 
+// Library codes are letters, digits, "-" and "_" (as "L-BIB"): no separator or dot can make
+// the path part leave the print folder.
 bool SafeLibraryCode(const std::string &code) {
     return !code.empty() && code.size() <= 10 &&
-           std::all_of(code.begin(), code.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
+           std::all_of(code.begin(), code.end(), [](unsigned char c) {
+               return std::isalnum(c) != 0 || c == '-' || c == '_';
+           });
 }
 
 } // namespace

@@ -1,11 +1,25 @@
 #include "client/printing/tests/printing_support.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "client/core/settings.h"
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -46,4 +60,143 @@ std::string ReadText(const std::string &path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+namespace {
+
+// A loopback port that is free now.
+int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int port = 0;
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Answers(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// Runs a program with its arguments (no shell), output to log; its exit status or -1.
+int RunTool(const std::vector<std::string> &argv, const std::string &log) {
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TestCupsScheduler::~TestCupsScheduler() { Stop(); }
+
+bool TestCupsScheduler::Start() {
+    std::string tmpl = (fs::temp_directory_path() / "kvcups-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        return false;
+    folder_ = tmpl;
+    for (const char *sub : {"spool", "cache", "state", "log", "out"})
+        fs::create_directories(folder_ + "/" + sub);
+    port_ = FreeLoopbackPort();
+    if (port_ == 0)
+        return false;
+    WriteText(folder_ + "/cupsd.conf",
+              "Listen 127.0.0.1:" + std::to_string(port_) +
+                  "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                  "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                  "</Policy>\n");
+    WriteText(folder_ + "/cups-files.conf",
+              "FileDevice Yes\nServerRoot " + folder_ + "\nRequestRoot " + folder_ +
+                  "/spool\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ +
+                  "/state\nTempDir " + folder_ + "/spool\nErrorLog " + folder_ +
+                  "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " +
+                  folder_ + "/log/page_log\nSandboxing Relaxed\n");
+    std::string conf = folder_ + "/cupsd.conf", files = folder_ + "/cups-files.conf";
+    const char *argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+    std::string out = folder_ + "/log/cupsd.out";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, "cupsd", &fa, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return false;
+    pid_ = pid;
+    const char *old = std::getenv("CUPS_SERVER");
+    hadServer_ = old != nullptr;
+    oldServer_ = old ? old : "";
+    setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port_)).c_str(), 1);
+    // The scheduler is ready once it accepts a connection; it may also have ended.
+    for (int i = 0; i < 500; ++i) {
+        if (Answers(port_))
+            return true;
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        poll(nullptr, 0, 20);
+    }
+    return false;
+}
+
+void TestCupsScheduler::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (hadServer_)
+            setenv("CUPS_SERVER", oldServer_.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
+    }
+    if (!folder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        folder_.clear();
+    }
+}
+
+bool TestCupsScheduler::AddQueue(const std::string &queue) {
+    return RunTool({"lpadmin", "-p", queue, "-E", "-v", "file://" + QueueOutput(queue)},
+                   folder_ + "/log/lpadmin.out") == 0;
+}
+
+std::string TestCupsScheduler::QueueOutput(const std::string &queue) const {
+    return folder_ + "/out/" + queue + ".out";
+}
+
+std::string TestCupsScheduler::Errors() const {
+    return ReadText(folder_ + "/log/cupsd.out") + ReadText(folder_ + "/log/error_log") +
+           ReadText(folder_ + "/log/lpadmin.out");
 }

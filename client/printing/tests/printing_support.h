@@ -20,3 +20,28 @@ private:
 
 void WriteText(const std::string &path, const std::string &text);
 std::string ReadText(const std::string &path);
+
+/// A CUPS scheduler of the test's own: cupsd in the foreground with its configuration, spool
+/// and logs in a fresh folder, listening on a free loopback port; CUPS_SERVER points the
+/// CUPS tools of this process at it while it runs. Queues print into files of its folder.
+class TestCupsScheduler {
+public:
+    TestCupsScheduler() = default;
+    ~TestCupsScheduler();
+    TestCupsScheduler(const TestCupsScheduler &) = delete;
+    TestCupsScheduler &operator=(const TestCupsScheduler &) = delete;
+    /// Starts cupsd and waits until it answers; false (with the reason in Errors()) when not.
+    bool Start();
+    void Stop();
+    /// Adds an enabled queue whose device is the file <folder>/<queue>.out; false on failure.
+    bool AddQueue(const std::string &queue);
+    std::string QueueOutput(const std::string &queue) const;
+    std::string Errors() const;
+
+private:
+    std::string folder_;
+    int port_ = 0;
+    int pid_ = -1;
+    std::string oldServer_;
+    bool hadServer_ = false;
+};

@@ -82,3 +82,31 @@ TEST_F(TextShipped, CaptionsStatusTextsLanguagesAndFonts) {
 }
 
 }  // namespace
+
+// The print utility's messages and its status window's texts, with the conversions it passes.
+TEST_F(TextShipped, EveryPrintMessageAndStatusTextIsThere) {
+    struct Case {
+        const char *id, *types;
+    } cases[] = {{"ErrorOpenInput", "s"},    {"ErrorOpenTemp", "s"},
+                 {"NoPrintoutFiles", "d"},   {"ManyPrintoutFiles", "d"},
+                 {"PrintoutParamsNotFound", ""}, {"RequestError", "d"}};
+    for (const Case &c : cases) {
+        MessageArgs args;
+        for (const char *t = c.types; *t; ++t)
+            args.push_back(*t == 's' ? MessageArg("x") : MessageArg(7));
+        std::string text;
+        EXPECT_TRUE(FormatMessageText(nullptr, &text, c.id, c.types, args)) << c.id;
+        EXPECT_FALSE(text.empty()) << c.id;
+    }
+    EXPECT_TRUE(driver->Boxes().empty());
+    TextResources t;
+    EXPECT_EQ(t.GetWindowText("PrintStatus", "Title", ""), "Printing");
+    EXPECT_EQ(t.GetControlText("PrintStatus", "Btn", "Cancel", ""), "Cancel");
+    EXPECT_EQ(t.GetControlText("PrintStatus", "Static", "Prepare", "").find("Unable"),
+              std::string::npos);
+    std::string progress;
+    ASSERT_TRUE(FormatArguments(t.GetControlText("PrintStatus", "Static", "PrintMsg", "d d s"),
+                                {2, 5, "notices.prn"}, &progress));
+    EXPECT_NE(progress.find("2 of 5"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("notices.prn"), std::string::npos) << progress;
+}
