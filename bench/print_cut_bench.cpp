@@ -45,7 +45,9 @@ void BM_CutNameDispatch(benchmark::State &state) {
         return true;
     };
     hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &, const std::string &, const MessageArgs &) {};
+    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
+        std::fprintf(stderr, "message %s\n", id.c_str());
+    };
     long handled = 0;
     for (PrintoutHandler &h : hooks.handlers)
         h = [&](PrintUtility &, const std::string &, const std::string &, const PrintoutInfo &) {
@@ -54,6 +56,7 @@ void BM_CutNameDispatch(benchmark::State &state) {
         };
     PrintUtility pu(hooks);
     std::string folder = pu.PrintFolder("KVL01", true);
+    fs::create_directories(folder);
     std::string text;
     for (int i = 0; i < kPrintouts; ++i) {
         text += i % 4 == 3 ? "## - HTML\n<html><body><p>Reminder " : "## - PLAIN,L01\nTwelve overdue notices ";
@@ -65,8 +68,11 @@ void BM_CutNameDispatch(benchmark::State &state) {
     }
 
     int watch = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(watch, fs::path(ini).parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    std::string iniName = fs::path(ini).filename().string();
+    // The printout counter lives in the common folder's tab/ZadIvi.ini.
+    std::string counter = BuildDataCommonPath({"tab", "ZadIvi.ini"});
+    fs::create_directories(fs::path(counter).parent_path());
+    inotify_add_watch(watch, fs::path(counter).parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    std::string iniName = fs::path(counter).filename().string();
     long writes = 0;
     auto drain = [&] {
         alignas(inotify_event) char buf[16384];
@@ -93,8 +99,10 @@ void BM_CutNameDispatch(benchmark::State &state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         drain();
-        if (rc != 1)
+        if (rc != 1) {
             state.SkipWithError("the print file was not processed");
+            break;
+        }
         ++runs;
         // The history of this run goes before the next.
         fs::remove_all(folder + "/history");
