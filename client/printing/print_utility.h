@@ -71,6 +71,13 @@ struct PrintoutParams {
 /// The row read from one print.ini line, or false for a line that is skipped.
 bool ParsePrintIniLine(std::string line, PrintoutParams &row);
 
+/// The current print selection that print requests send: the selected row's number and its
+/// ten short printer names (the names that are not "DEVICE-" references).
+struct PrintSelection {
+    int number = 0;
+    std::array<std::string, 10> printers;
+};
+
 class PrintUtility;
 class LibraryDirectory;
 
@@ -127,6 +134,7 @@ public:
     long ReservePrintoutNumbers(long count);
 
     int ParamNumber() const { return current_.number; }
+    PrintSelection Selection() const { return {current_.number, shortDevices_}; }
     const std::array<std::string, 10> &ShortDevices() const { return shortDevices_; }
     const std::array<std::string, 10> &Printers() const { return printers_; }
     const std::string &LocalFileName() const { return current_.localFile; }

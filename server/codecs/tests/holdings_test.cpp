@@ -189,7 +189,10 @@ std::vector<Case> Cases() {
            {"printer_name", "LASER-1"},
            {"doc_number", "4711"}},
           N(3, 2) + T("/print/abc50/bind-1.prt", 100) + T("LASER-1", 100) + N(4711, 9) + T("", 10),
-          {{"print_id", "3"}, {"printer_name", "LASER-1"}, {"doc_number", "4711"}},
+          {{"print_id", "3"},
+           {"printfile", "/print/abc50/bind-1.prt"},
+           {"printer_name", "LASER-1"},
+           {"doc_number", "4711"}},
           0},
          {},
          {}},
@@ -250,7 +253,7 @@ std::vector<Case> Cases() {
           0},
          {},
          {}},
-        // The reply ends after prtfile: 102 characters.
+        // The reply ends after prtfile: 102 characters; a front end reads prtfile.
         {{"C0136 reply",
           TRIP_CODEC(C0136),
           0,
@@ -260,8 +263,8 @@ std::vector<Case> Cases() {
            {"no_barcodes", "1"},
            {"barcodes[0]", "BC-0001"}},
           N(2, 2) + T("/print/abc50/labels.prt", 100),
-          {{"print_id", "2"}},
-          100},
+          {{"print_id", "2"}, {"prtfile", "/print/abc50/labels.prt"}},
+          0},
          {},
          {}},
         // The table and its list in both directions; the order link stays behind.
@@ -370,8 +373,8 @@ std::vector<Case> Cases() {
           N(4711, 9) + N(10, 6) + T("BC-0001", 15) + "01 " + T("0306406152", 80) +
               T("A title", 200) + T("Doe, Jane", 200) + T("Shelf 3", 80) + T("MAIN/QA 76.1", 80) +
               "11" + "21.12.2026" + "00000120045!",
-          {{"doc_number", "4711"}, {"item_sequence", "10"}},
-          682},
+          c0182,
+          0},
          {},
          {}},
     };

@@ -1,0 +1,142 @@
+// The print and item-label request classes against the real Server on the demo runtime: the
+// labels of three demo items and an unknown barcode, and the bind list of the demo serial,
+// written by Server into print files that the print utility fetches and cuts; an item's data
+// for its RFID tag.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/settings.h"
+#include "client/printing/print_utility.h"
+#include "client/shared/item_print_requests.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
+#include "client/transport/testing/client_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture fixture;
+std::unique_ptr<LibraryDirectory> directory;
+
+class ItemPrintServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_itemprint_"));
+        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
+        // The item library beside the catalogue, on the same Server.
+        std::string line = "Demo items";
+        line.resize(31, ' ');
+        std::ofstream(fixture.Runtime().dir() + "/client/install/vembacom/tab/library.ini",
+                      std::ios::app)
+            << line << "L-ITM " << fixture.Address() << "\n";
+        LoginState login;
+        login.program = 2;
+        login.userName = "SYS";
+        login.password = "DEMO-ADMIN";
+        SetLoginState(login);
+        SocketCleanup();
+        CreateServerConnection();
+        directory = std::make_unique<LibraryDirectory>();
+        SetRequestDirectory(directory.get());
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        SetRequestDirectory(nullptr);
+        directory.reset();
+        DestroyServerConnection();
+        fixture.Stop();
+        fixture.Remove();
+        SetDataRoot("");
+        SetInstallRoot("");
+    }
+
+protected:
+    // The demo serial's title number: the first title, as the runtime is built without the
+    // sample titles.
+    static int32_t SerialTitle() { return 1; }
+    // Fetches and cuts the print file with recording handlers: the printouts' texts.
+    std::vector<std::string> FetchAndCut(const std::string &library, const std::string &file) {
+        std::vector<std::string> texts;
+        PrintHooks hooks;
+        hooks.queueExists = [](const std::string &) { return false; };
+        hooks.report = [](std::FILE *, const std::string &id, const std::string &,
+                          const MessageArgs &) { ADD_FAILURE() << "message " << id; };
+        for (PrintoutHandler &h : hooks.handlers)
+            h = [&](PrintUtility &, const std::string &, const std::string &path,
+                    const PrintoutInfo &) {
+                std::ifstream in(path);
+                texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                return 1;
+            };
+        PrintUtility pu(hooks);
+        pu.SetLibraryDirectory(directory.get());
+        // Server names the file from its working folder.
+        std::string path = fs::path(fixture.Runtime().dir() + "/run/" + file).lexically_normal().string();
+        EXPECT_EQ(pu.FetchAndPrint(library, path, true), 1) << path;
+        EXPECT_FALSE(fs::exists(path)); // taken away after the run
+        return texts;
+    }
+};
+
+TEST_F(ItemPrintServer, LabelsOfDemoBarcodesAndABindListArePrintedFetchedAndCut) {
+    PrintSelection selection;
+    selection.number = 1;
+    RequestResult out;
+    RequestC0136 &labels = *RequestC0136::Instance();
+    labels.Clear();
+    for (const char *barcode : {"30001000000001", "NO-SUCH-BARCODE", "30001000000002", "30001000000003"})
+        ASSERT_TRUE(labels.AddBarcode(barcode));
+    labels.Print(out, "L-ITM", selection);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(labels.print_file_name.empty());
+    std::string all;
+    for (const std::string &t : FetchAndCut("L-ITM", labels.print_file_name))
+        all += t;
+    for (const char *barcode : {"30001000000001", "30001000000002", "30001000000003"})
+        EXPECT_NE(all.find(barcode), std::string::npos) << barcode << " in " << all;
+    EXPECT_EQ(all.find("NO-SUCH-BARCODE"), std::string::npos);
+
+    RequestC0108 &bind = *RequestC0108::Instance();
+    bind.Print(out, "L-BIB", SerialTitle(), "", 0, selection);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    all.clear();
+    for (const std::string &t : FetchAndCut("L-BIB", bind.print_file_name))
+        all += t;
+    // The runtime holds no issues due for binding: the list is the serial's title alone.
+    EXPECT_NE(all.find("Title 000000001"), std::string::npos) << all;
+}
+
+TEST_F(ItemPrintServer, AnItemsTagData) {
+    // The runtime lends nothing: both items answer not on loan, without loan date or borrower.
+    struct Case {
+        int title, sequence;
+        const char *barcode, *location;
+    } cases[] = {{1, 1, "30001000000001", "ZB/STACK"}, {3, 1, "30001000000003", "ZB/REF"}};
+    RequestC0182 &item = *RequestC0182::Instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.barcode);
+        RequestResult out;
+        item.Get(out, "L-BIB", c.title, c.sequence);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_STREQ(item.Item().barcode, c.barcode);
+        EXPECT_STREQ(item.Item().location, c.location);
+        EXPECT_EQ(item.Item().on_loan, 0);
+        EXPECT_STREQ(item.Item().loan_date, "");
+        EXPECT_STREQ(item.Item().patron_key, "");
+        EXPECT_STRNE(item.Item().title, "");
+    }
+    // An item that does not exist: Server's refusal, and the record holds no item data.
+    RequestResult out;
+    item.Get(out, "L-BIB", 1, 99);
+    EXPECT_NE(out.error_code, 0);
+}
+
+} // namespace

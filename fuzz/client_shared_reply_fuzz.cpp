@@ -1,0 +1,112 @@
+// Replies of arbitrary bytes to the shared request classes, and arbitrary key texts to the key
+// parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// Each class unpacks the reply over its whole wire buffer; every text it takes stays within
+// its field, and a parser never reads past the key.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "client/shared/item_print_requests.h"
+#include "client/shared/key_parsers.h"
+
+namespace {
+
+const uint8_t *replyData = nullptr;
+size_t replySize = 0;
+
+int replay(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
+    length = static_cast<int32_t>(replySize < static_cast<size_t>(size) ? replySize : size);
+    std::memcpy(buffer, replyData, static_cast<size_t>(length));
+    return 1;
+}
+
+template <size_t N> void bounded(const char (&text)[N]) {
+    if (strnlen(text, N) >= N) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    SetRequestServerCall(replay);
+    replyData = data + 1;
+    replySize = size - 1;
+    RequestResult out;
+    PrintSelection selection;
+    std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
+    switch (data[0] % 8) {
+    case 0: {
+        RequestC0136 &labels = *RequestC0136::Instance();
+        labels.Clear();
+        labels.AddBarcode("30001000000001");
+        labels.Print(out, "L-ITM", selection);
+        if (labels.print_file_name.size() > 100) __builtin_trap();
+        if (labels.Count() < 0 || labels.Count() > 100) __builtin_trap();
+        break;
+    }
+    case 1: {
+        RequestC0108 &bind = *RequestC0108::Instance();
+        bind.Print(out, "L-BIB", 1, "ZB", 0, selection);
+        if (bind.print_file_name.size() > 100) __builtin_trap();
+        break;
+    }
+    case 2: {
+        RequestC0182 &item = *RequestC0182::Instance();
+        item.Get(out, "L-BIB", 1, 1);
+        bounded(item.Item().title);
+        bounded(item.Item().patron_key);
+        break;
+    }
+    case 3: {
+        CashKey k;
+        ParseCashKey(&k, key.c_str());
+        bounded(k.cash_code);
+        CurrencyKey c;
+        ParseCurrencyKey(&c, key.c_str());
+        bounded(c.currency_name);
+        break;
+    }
+    case 4: {
+        OrderListKey o;
+        ParseOrderListKey(&o, key.c_str());
+        bounded(o.vendor_code);
+        GroupKey g;
+        ParseGroupKey(&g, key.c_str());
+        bounded(g.vendor_code);
+        break;
+    }
+    case 5: {
+        char code[6], text[64];
+        ParseTemplateEntry(code, text, sizeof text, key.c_str());
+        bounded(code);
+        bounded(text);
+        char whole[201];
+        ParseTemplateText(whole, key.c_str());
+        bounded(whole);
+        break;
+    }
+    case 6: {
+        EdiErrorKey e;
+        ParseEdiErrorKey(&e, key.c_str());
+        bounded(e.text_2);
+        VendorKey v;
+        ParseVendorKey(&v, key.c_str());
+        bounded(v.vendor_name);
+        PatternSubKey p;
+        ParsePatternSubKey(&p, key.c_str());
+        bounded(p.tag_2);
+        break;
+    }
+    default: {
+        LenderItemKey l;
+        ParseLenderItemKey(&l, key.c_str());
+        RoutingMemberKey r;
+        ParseRoutingMemberKey(&r, key.c_str());
+        bounded(r.patron);
+        break;
+    }
+    }
+    SetRequestServerCall(nullptr);
+    return 0;
+}
