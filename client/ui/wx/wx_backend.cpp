@@ -120,6 +120,10 @@ public:
             else p = new wxPanel(parent, wxID_ANY, pos, size);
             break;
         case UiKind::Static:
+            // A static text shows "&" as it is: it never takes a mnemonic.
+            p = new wxStaticText(parent, wxID_ANY, "", pos, size);
+            static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
+            break;
         case UiKind::Group:
         case UiKind::StatusBar:
         case UiKind::Html:
@@ -198,6 +202,29 @@ public:
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
             });
+            // The title area's menu: GTK leaves the title bar to the window manager, so a right
+            // click on the window's own surface (not on a control) shows it.
+            p->Bind(wxEVT_CONTEXT_MENU, [this, handle, p](wxContextMenuEvent &e) {
+                UiWindow *x = Model(handle);
+                if (!x || e.GetEventObject() != p || x->TitleMenu().empty()) {
+                    e.Skip();
+                    return;
+                }
+                wxMenu menu;
+                std::map<int, int> ids;  // wx item id -> command id
+                for (const auto &item : x->TitleMenu()) {
+                    if (item.id == 0) {
+                        menu.AppendSeparator();
+                        continue;
+                    }
+                    wxMenuItem *mi = menu.Append(wxID_ANY, wxString::FromUTF8(item.text));
+                    ids[mi->GetId()] = item.id;
+                }
+                int chosen = p->GetPopupMenuSelectionFromUser(menu);
+                auto it = ids.find(chosen);
+                if (it != ids.end())
+                    if (UiWindow *y = Model(handle)) app_->ChooseTitleMenuItem(y, it->second);
+            });
             p->Bind(wxEVT_CLOSE_WINDOW, [this, handle](wxCloseEvent &e) {
                 // The close box acts as Cancel; the interface decides what goes.
                 if (UiWindow *x = app_->FromHandle(handle))
@@ -225,6 +252,7 @@ public:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
             else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
+            else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
             else p->SetLabel(text);
             break;
         case UiChange::Rect: {
@@ -271,6 +299,7 @@ public:
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
+        case UiChange::TitleMenu: break;  // built when it is shown
         }
         updating_ = false;
     }
@@ -306,6 +335,7 @@ public:
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
+        if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) return c->GetLabelText().utf8_string();
         return p->GetLabel().utf8_string();
     }
     int NativeCheck(const UiWindow &w) override {

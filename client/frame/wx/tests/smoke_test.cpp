@@ -64,6 +64,9 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
         int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             EXPECT_EQ(d.Text(101), "Borrower");
             EXPECT_EQ(d.Text(103), "Go on");
+            EXPECT_EQ(d.Text(106), "A & B");  // a static not in the table shows its "&" too
+            ASSERT_EQ(dlg.TitleMenu().size(), 2u);
+            EXPECT_EQ(dlg.TitleMenu()[1].id, ABaseDialog::kVisualProperties);
             UiRect r = d.Control(101)->Rect();
             EXPECT_GT(r.left, dlg.ClientRect().Width() / 2 - r.Width());  // moved to the right
             captured = app.Backend().Capture(dlg, png);
