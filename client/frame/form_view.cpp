@@ -1,6 +1,7 @@
 #include "client/frame/form_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "client/controls/frame_services.h"
@@ -85,6 +86,7 @@ bool ABaseFormView::CreateForm(UiWindow *parent, const UiRect &rect) {
     content_w_ = Rect().Width();
     content_h_ = Rect().Height();
     Move(rect);
+    Show(true);  // a view shows in its pane at once
     OnInitialUpdate();
     return true;
 }
@@ -262,6 +264,31 @@ void ABaseFormView::FocusFirstControl() {
         app->SetFocus(c);
         return;
     }
+}
+
+namespace {
+
+// The main tab view of the frame's main pane. It lands with the main frame: until then a
+// main pane has no page to take an overview or a refresh, which is logged once.
+void MainTabPageAbsent(const char *what) {
+    static bool logged = false;
+    if (!logged) std::fprintf(stderr, "frame: no main tab view yet (%s)\n", what);
+    logged = true;
+}
+
+}  // namespace
+
+void ABaseFormView::SetOverviewText(const std::string &text, const void *data, int flag) {
+    (void)text, (void)data, (void)flag;
+    if (dialog_mode_ || !CurrentUi() || !CurrentUi()->MainWindow() || !CurrentFrameServices().MainPane())
+        return;
+    MainTabPageAbsent("overview text");
+}
+
+void ABaseFormView::RefreshMainTabPage() {
+    if (dialog_mode_ || !CurrentUi() || !CurrentUi()->MainWindow() || !CurrentFrameServices().MainPane())
+        return;
+    MainTabPageAbsent("page refresh");
 }
 
 // ---- Scrolling ----
@@ -619,6 +646,11 @@ int64_t ABaseFormView::OnMessage(const UiEvent &event) {
 // ---- ABaseView ----
 
 void ABaseView::Paint() { FillClientArea(this, kButtonFace); }
+
+void ABaseView::RefreshMainTabPage() {
+    if (!CurrentUi() || !CurrentUi()->MainWindow() || !CurrentFrameServices().MainPane()) return;
+    MainTabPageAbsent("page refresh");
+}
 
 bool ABaseView::PreTranslateKey(const UiKey &key) {
     if (key.vk == VK_F1 && key.modifiers == 0 && !name_.empty()) {

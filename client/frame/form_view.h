@@ -111,6 +111,10 @@ public:
     /// True when the form is its splitter's active pane; no splitter holds a form yet.
     bool IsActivePane() const { return false; }
     void SetPaneStack(FormPaneStack *stack) { pane_stack_ = stack; }
+    /// The overview text of the current main-tab page and the page's refresh: nothing in
+    /// dialog mode or without the frame's main pane (the main tab view is not there yet).
+    void SetOverviewText(const std::string &text, const void *data, int flag);
+    void RefreshMainTabPage();
 
     // Scrolling: the form's contents (its template's size) inside its window.
     void ScrollTo(int x, int y);
@@ -195,6 +199,8 @@ public:
     explicit ABaseView(std::string name) : name_(std::move(name)) {}
     const std::string &Name() const { return name_; }
     virtual void ViewHook() {}
+    /// As the form view's, without the dialog-mode test.
+    void RefreshMainTabPage();
     /// Fills the client rectangle with the button face.
     void Paint();
     bool PreTranslateKey(const UiKey &key) override;

@@ -168,9 +168,22 @@ public:
             p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
             static_cast<wxTreeCtrl *>(p)->AddRoot("");
             break;
-        case UiKind::Tab:
+        case UiKind::Tab: {
             p = new wxNotebook(parent, wxID_ANY, pos, size);
+            int handle = w.Handle();
+            // A tab the user chose: the model hears of it as of a list line clicked.
+            p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {
+                if (updating_) return;
+                UiWindow *x = Model(handle);
+                if (!x) return;
+                updating_ = true;
+                x->SetSelection(e.GetSelection());
+                updating_ = false;
+                if (x->Parent())
+                    app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
+            });
             break;
+        }
         }
         if (!p) return;
         w.peer = p;
@@ -275,6 +288,13 @@ public:
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
             if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
+            else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
+                // A tab strip: one empty page a tab, the strip's own selection kept.
+                n->DeleteAllPages();
+                for (const auto &t : items) n->AddPage(new wxPanel(n), t);
+                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
+                    n->ChangeSelection(size_t(w.Selection()));
+            }
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->Set(items);
                 c->ChangeValue(text);
@@ -296,6 +316,9 @@ public:
             } else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->SetSelection(w.Selection() < 0 ? wxNOT_FOUND : w.Selection());
                 c->ChangeValue(text);
+            } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
+                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
+                    n->ChangeSelection(size_t(w.Selection()));
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
@@ -351,6 +374,7 @@ public:
             return l->GetSelections(sel) > 0 ? sel[0] : -1;
         }
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetSelection();
+        if (auto *n = dynamic_cast<wxNotebook *>(p)) return n->GetSelection();
         return w.Selection();
     }
     bool NativeEnabled(const UiWindow &w) override {
