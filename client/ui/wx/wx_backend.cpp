@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "client/ui/resources.h"
+
 extern char **environ;
 
 namespace {
@@ -115,6 +117,7 @@ public:
         case UiKind::View:
         case UiKind::PropertyPage:
         case UiKind::Splitter:
+        case UiKind::Toolbar:  // a strip that holds its tools as child windows
         case UiKind::Frame:
             if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             else p = new wxPanel(parent, wxID_ANY, pos, size);
@@ -131,9 +134,19 @@ public:
             p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             break;
         case UiKind::Button:
-        case UiKind::Toolbar:
             p = new wxButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             if (w.Style() & UI_DEFAULT) static_cast<wxButton *>(p)->SetDefault();
+            if (int picture = w.IconId(false)) {
+                // A picture button (a toolbar's): the bitmap resource, grey 192,192,192 its mask.
+                wxBitmap bitmap;
+                if (bitmap.LoadFile(wxString::FromUTF8(BitmapPath(picture)), wxBITMAP_TYPE_PNG)) {
+                    bitmap.SetMask(new wxMask(bitmap, wxColour(192, 192, 192)));
+                    static_cast<wxButton *>(p)->SetBitmap(bitmap, wxLEFT);
+                    // GTK hides button pictures by default.
+                    if (GTK_IS_BUTTON(p->GetHandle()))
+                        gtk_button_set_always_show_image(GTK_BUTTON(p->GetHandle()), TRUE);
+                }
+            }
             Bind(p, wxEVT_BUTTON, w);
             break;
         case UiKind::Check:

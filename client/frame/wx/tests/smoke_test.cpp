@@ -9,6 +9,8 @@
 
 #include "client/core/settings.h"
 #include "client/frame/base_dialog.h"
+#include "client/frame/command_table.h"
+#include "client/frame/command_toolbar.h"
 #include "client/frame/form_view.h"
 #include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
@@ -140,6 +142,61 @@ TEST(FrameWxSmoke, FormViewWithScreenTabs) {
         form.Destroy();
         frame.Destroy();
     }
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
+    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    // The shipped client tree, with three commands on the toolbar of the user's copy.
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive);
+    Write(root + "/data/lender/tab/eng/toolbar.dat",
+          IdLine("EXIT", "0") + IdLine("IDR_DISCONNECT", "2") + IdLine("ShowAboutBox", "3"));
+    WriteProgramZadIviSetting("AdjustToolbar", "BitmapType", "NormalWithTextRight");
+    SetCommandBitmapIdSource([](int id) { return id == 32768 || id == 33853 || id == 32781 ? 20000 : 0; });
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 520, 200}, "Commands"));
+        ACommandTable table;
+        SetCurrentCommandTable(&table);
+        UiMenu menu;
+        ASSERT_TRUE(LoadMenu(101, &menu));
+        ASSERT_TRUE(table.Populate(&menu));
+        EXPECT_EQ(table.GetBitmapType(), 5);
+        CommandToolBar bar;
+        ASSERT_TRUE(bar.Create(&frame, CommandToolBar::kTop));
+        ASSERT_TRUE(table.BuildToolBar(&bar));
+        ASSERT_EQ(bar.ButtonCount(), 4);
+        EXPECT_TRUE(bar.ButtonAt(1).separator);
+        EXPECT_EQ(bar.ButtonAt(0).text, "Exit");
+        EXPECT_EQ(bar.ButtonAt(2).text, "Disconnect");
+        EXPECT_EQ(bar.ButtonAt(0).window->IconId(false), 20200);  // the normal cold picture
+        frame.Show(true);
+        app.RunUntilIdle();
+        driver.ActIn(frame);
+        EXPECT_EQ(driver.Text(33853), "Disconnect");
+        EXPECT_TRUE(driver.Enabled(32768));
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                          "/frame_wx_command_toolbar.png";
+        fs::create_directories(fs::path(png).parent_path());
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        bar.Destroy();
+        frame.Destroy();
+        SetCurrentCommandTable(nullptr);
+    }
+    SetCommandBitmapIdSource(nullptr);
     SetDataRoot("");
     SetInstallRoot("");
     std::error_code ignored;
