@@ -340,10 +340,10 @@ int ABaseFormView::SetSlotData(int id, int position) {
         auto bubble = std::make_unique<UiPopupText>();
         if (!bubble->Create(this)) return 0;
         UiFont font;
-        const FontSpec &spec = table_.ScreenFont();
-        if (!spec.face.empty()) font.face = spec.face;
-        if (spec.height > 0) font.height = spec.height;
-        font.bold = spec.bold;
+        const FontSpec &screen = table_.ScreenFont();
+        if (!screen.face.empty()) font.face = screen.face;
+        if (screen.height > 0) font.height = screen.height;
+        font.bold = screen.bold;
         bubble->SetFont(font);
         bubble->Hide();
         bubble_ = std::move(bubble);

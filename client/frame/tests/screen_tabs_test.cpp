@@ -143,6 +143,9 @@ TEST_F(ScreenTabsTest, FormPropertiesStoreTheFirstScreen) {
         EXPECT_TRUE(d.Enabled(IDOK));
         d.ExpectBox("Only 3 screens", IDOK);
         d.Press(IDOK);  // refused: the dialog stays
+        char none[4];
+        ReadAnySetting("FirstTab", "TabForm", "", none, sizeof none, 0, false);
+        EXPECT_STREQ(none, "");
         retype(d, "2");
         d.Press(IDOK);
     });
