@@ -372,7 +372,7 @@ void ACommandTable::SetText(int kind, int index, const std::string &text) {
 }
 
 bool ACommandTable::FillCommandListBox(UiWindow *list) const {
-    auto &data = const_cast<std::vector<int> &>(list_data_);
+    std::vector<int> &data = list_data_;
     data.clear();
     for (int i = 0; i < Count(); ++i) {
         const CommandEntry &e = entries_[size_t(i)];

@@ -161,7 +161,7 @@ private:
     std::vector<int> available_;
     std::unique_ptr<CommandImageList> hot_, cold_;
     CommandToolBar *toolbar_ = nullptr;
-    std::vector<int> list_data_;
+    mutable std::vector<int> list_data_;
     struct LoadedFile {
         std::string file;
         bool exists = false;
