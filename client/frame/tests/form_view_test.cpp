@@ -202,6 +202,24 @@ TEST_F(FormViewTest, ModeTextInTheStatusBarOutsideDialogMode) {
     EXPECT_EQ(status.texts.size(), 4u);
 }
 
+TEST_F(FormViewTest, LibraryChangeRefreshesAVisibleFormAndPaneHeightsGoToItsStack) {
+    struct Stack : FormPaneStack {
+        std::vector<int> heights;
+        void SetHeight(UiWindow *, int height) override { heights.push_back(height); }
+    } stack;
+    TestForm form;
+    Open(form);
+    EXPECT_EQ(app->Send(&form, kMsgPaneHeight, 120, 0), 1);  // no stack yet
+    form.SetPaneStack(&stack);
+    EXPECT_EQ(app->Send(&form, kMsgPaneHeight, 140, 0), 1);
+    EXPECT_EQ(stack.heights, std::vector<int>{140});
+    EXPECT_EQ(app->Send(&form, kMsgLibrarySelected, 0, 0), 1);
+    EXPECT_EQ(form.refreshes, 1);
+    form.Show(false);
+    app->Send(&form, kMsgLibrarySelected, 0, 0);
+    EXPECT_EQ(form.refreshes, 1);  // a hidden form waits
+}
+
 TEST_F(FormViewTest, F1OpensFormPropertiesWithTheTabCount) {
     WriteProgramZadIviSetting("Main", "F1Help", "N");
     TestForm form;
