@@ -183,14 +183,20 @@ std::unique_ptr<UiWindow> ControlTable::TakeBound(const UiTemplateItem &item) {
     return nullptr;
 }
 
+void ControlTable::PrepareEntry(int index) {
+    if (index < 0 || index >= count_) return;
+    ControlEntry &e = entries_[index];
+    if (!e.object || e.owned) return;
+    UiWindow &w = *e.object;
+    if (UiApp *app = CurrentUi()) app->Send(&w, kSetFont, 0, 1);
+    auto step = KindSetups().find(e.kind);
+    if (step != KindSetups().end()) step->second(w);
+    else if (e.kind == BDLG_BITMAPBUTTON) static_cast<VembaBitmapButton &>(w).LoadButtonBitmaps();
+}
+
 void ControlTable::SetupEntry(ControlEntry &e, bool captions) {
     UiWindow &w = *e.object;
-    if (captions) {
-        if (UiApp *app = CurrentUi()) app->Send(&w, kSetFont, 0, 1);
-        auto step = KindSetups().find(e.kind);
-        if (step != KindSetups().end()) step->second(w);
-        else if (e.kind == BDLG_BITMAPBUTTON) static_cast<VembaBitmapButton &>(w).LoadButtonBitmaps();
-    }
+    if (captions) PrepareEntry(int(&e - entries_.data()));
     const char *word = ControlKindWord(e.kind);
     if (!word) return;
     // The window shows the caption afterwards: a later key list keeps the template's key.

@@ -102,6 +102,11 @@ public:
 
     int Count() const { return count_; }
     const ControlEntry &Entry(int index) const { return entries_[index]; }
+    /// The entry for the host's own fields (a form view's alternative texts).
+    ControlEntry &MutableEntry(int index) { return entries_[index]; }
+    /// The first half of the set-up pass for one bound entry: the screen font and the kind's
+    /// step (a form view forms its captions and keys itself).
+    void PrepareEntry(int index);
     const std::string &HostName() const { return host_name_; }
     const std::vector<std::string> &KeyList() const { return keys_; }
     const FontSpec &ScreenFont() const { return font_; }

@@ -36,6 +36,9 @@ void ABaseDialog::SetTitle(const std::string &utf8) { SetText(Utf8ToAnsi(utf8.c_
 void ABaseDialog::ShowHelp() { ::ShowHelp(this, name_); }
 
 bool ABaseDialog::OnInitDialog() {
+    // The visual properties entry of the title area's menu.
+    AppendTitleMenuItem(0, "");
+    AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(WindowText("Menu", "VisualProperties").c_str()));
     table_.EndBinding();
     table_.RunSetup();
     ApplySizeFactor();
@@ -101,6 +104,10 @@ bool ABaseDialog::PreTranslateKey(const UiKey &key) {
 
 int64_t ABaseDialog::OnMessage(const UiEvent &event) {
     if (table_.ReflectCommand(event)) return 0;
+    if (event.message == UI_SYSCOMMAND && (event.wparam & ~int64_t(0xF)) == kVisualProperties) {
+        OpenVisualProperties();
+        return 0;
+    }
     if (event.message == UI_SIZE) {
         int64_t answer = UiDialog::OnMessage(event);
         // The minimum size is the one the resizer recorded, once the controls exist.

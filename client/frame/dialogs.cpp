@@ -7,6 +7,7 @@
 #include "client/frame/help.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
+#include "client/ui/message_box.h"
 #include "client/ui/placement.h"
 
 namespace {
@@ -160,4 +161,12 @@ void InputLineDlg::OnOK() {
     if (buffer_)
         if (UiWindow *e = Item(kEdit)) *buffer_ = e->Text().substr(0, size_t(std::max(0, max_length_)));
     EndDialog(IDOK);
+}
+
+void UseInputLineDlgForInputBox() {
+    SetInputLineRunner([](UiWindow *parent, const std::string &title, const std::string &prompt,
+                          std::string *text, int max_length) {
+        InputLineDlg dlg(parent, title, prompt, text, max_length);
+        return dlg.Run();
+    });
 }

@@ -58,3 +58,7 @@ private:
     std::string *buffer_;
     int max_length_;
 };
+
+/// Makes the client's input box (InputLineDialog, which the start-up asks the profile with)
+/// run InputLineDlg; a program calls it before its start-up.
+void UseInputLineDlgForInputBox();

@@ -71,13 +71,18 @@ void CloseHelp() {
 }
 
 bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu) {
+    return HandleF1Help(window, topic, from_menu, [window, topic] {
+        // Names the topic for help writers.
+        if (UiApp *app = CurrentUi()) app->MessageBox(window, "", topic, UiBoxStyle{});
+    });
+}
+
+bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu,
+                  const std::function<void()> &otherwise) {
     if (from_menu) return false;
     char value[2];
     ReadProgramZadIviSetting("Main", "F1Help", "Y", value, sizeof value, 1, true);
-    if (value[0] == 'Y' || value[0] == 'y') {
-        ShowHelp(window, topic);
-    } else if (UiApp *app = CurrentUi()) {
-        app->MessageBox(window, "", topic, UiBoxStyle{});  // names the topic for help writers
-    }
+    if (value[0] == 'Y' || value[0] == 'y') ShowHelp(window, topic);
+    else if (otherwise) otherwise();
     return true;
 }

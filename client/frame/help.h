@@ -4,6 +4,7 @@
 // the topic's name in a box.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class UiWindow;
@@ -39,3 +40,7 @@ void CloseHelp();
 /// The F1 routine: a request from a menu item is left to the default handling (false);
 /// otherwise the topic is shown or, with [Main] F1Help other than "Y", named in a box (true).
 bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu = false);
+/// The same with what a screen does in place of naming the topic (a form view opens its form
+/// properties, a view shows its name).
+bool HandleF1Help(UiWindow *window, const std::string &topic, bool from_menu,
+                  const std::function<void()> &otherwise);

@@ -1,5 +1,6 @@
 #include "client/frame/sheets.h"
 
+#include "client/controls/frame_services.h"
 #include "client/frame/help.h"
 #include "client/frame/host_steps.h"
 
@@ -36,6 +37,12 @@ bool ABasePropertyPage::OnCommand(int id, int code) {
         return true;
     }
     return false;
+}
+
+bool ABasePropertyPage::PreTranslateKey(const UiKey &key) {
+    if (accelerators_.TranslateKey(this, key)) return true;
+    if (CurrentFrameServices().TranslateFrameKey(key)) return true;
+    return UiPropertyPage::PreTranslateKey(key);
 }
 
 int64_t ABasePropertyPage::OnMessage(const UiEvent &event) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/controls/control_table.h"
+#include "client/text/accelerators.h"
 #include "client/text/fonts.h"
 #include "client/ui/dialog.h"
 #include "client/ui/placement.h"
@@ -29,8 +30,12 @@ public:
         return table_.AddControl(id, std::move(object), kind);
     }
     virtual void ShowHelp();
+    /// The page's own keys; a page class adds its keys here.
+    AcceleratorTable &Accelerators() { return accelerators_; }
 
     int64_t OnMessage(const UiEvent &event) override;
+    /// The page's keys, then the frame's common keys (in every program).
+    bool PreTranslateKey(const UiKey &key) override;
 
 protected:
     /// Set-up, resizer check (a failure is only shown: the page stays), mirroring.
@@ -42,6 +47,7 @@ private:
     std::string name_;
     ControlTable table_;
     Resizer resizer_;
+    AcceleratorTable accelerators_;
 };
 
 class CResizablePropertySheet : public UiPropertySheet {

@@ -68,11 +68,19 @@ private:
     int max_;
 };
 
+InputLineRunner &Runner() {
+    static InputLineRunner runner;
+    return runner;
+}
+
 }  // namespace
+
+void SetInputLineRunner(InputLineRunner runner) { Runner() = std::move(runner); }
 
 int InputLineDialog(UiWindow *parent, const std::string &title, const std::string &prompt,
                     std::string *text, int max_length) {
     if (!text) return -1;
+    if (Runner()) return Runner()(parent, title, prompt, text, max_length);
     InputLine dlg(title, prompt, text, max_length);
     return dlg.DoModal(parent);
 }

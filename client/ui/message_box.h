@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "client/ui/ui.h"
@@ -22,6 +23,12 @@ int ShowEntryBox(UiWindow *owner, const std::string &title, const std::string &t
 /// *text and takes at most max_length characters; OK copies it back. The end code.
 int InputLineDialog(UiWindow *parent, const std::string &title, const std::string &prompt,
                     std::string *text, int max_length);
+/// The dialog the input box runs: the screen layer installs its input line dialog at start-up;
+/// until it does (or after a null one), the interface's own plain dialog of the same template.
+using InputLineRunner = std::function<int(UiWindow *parent, const std::string &title,
+                                          const std::string &prompt, std::string *text,
+                                          int max_length)>;
+void SetInputLineRunner(InputLineRunner runner);
 
 /// A file to open or save; false when the user cancelled.
 bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard, bool save,

@@ -256,6 +256,11 @@ void UiWindow::SetSelected(int index, bool on) {
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
 }
 
+void UiWindow::AppendTitleMenuItem(int id, const std::string &text) {
+    title_menu_.push_back({id, text});
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::TitleMenu);
+}
+
 int UiWindow::AddTreeItem(const std::string &text, int parent) {
     tree_.push_back({text, parent});
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
@@ -429,6 +434,16 @@ void UiApp::Click(UiWindow *c) {
     c = FromHandle(handle);
     if (c && c->Parent())
         Send(c->Parent(), UI_COMMAND, MakeCommandParam(c->Id(), UI_BN_CLICKED), c->Handle());
+}
+
+bool UiApp::ChooseTitleMenuItem(UiWindow *w, int id) {
+    if (!w || !w->Exists() || id == 0) return false;
+    for (const auto &item : w->TitleMenu())
+        if (item.id == id) {
+            Send(w, UI_SYSCOMMAND, id, 0);
+            return true;
+        }
+    return false;
 }
 
 void UiApp::MoveFocus(UiWindow *top, bool back) {

@@ -44,6 +44,7 @@ enum : unsigned {
 enum : int {
     UI_SIZE = 0x0005, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
+    UI_SYSCOMMAND = 0x0112,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
@@ -72,6 +73,12 @@ struct UiKey {
     int scan = 0;
     unsigned modifiers = 0;
     char32_t ch = 0;  // the character a key gives, 0 for none
+};
+
+/// An entry of a window's title-area menu; id 0 is a separator.
+struct UiTitleMenuItem {
+    int id = 0;
+    std::string text;
 };
 
 struct UiTreeItem {
@@ -136,6 +143,11 @@ public:
     bool IsSelected(int index) const;
     void SetSelection(int index);  // single: only that line; -1 none
     void SetSelected(int index, bool on);
+    // The title area's context menu. GTK dialogs have no system menu: the entries a dialog
+    // would add there live here on every back end, and a chosen one comes to the window as
+    // UI_SYSCOMMAND with its id (UiApp::ChooseTitleMenuItem).
+    const std::vector<UiTitleMenuItem> &TitleMenu() const { return title_menu_; }
+    void AppendTitleMenuItem(int id, const std::string &text);
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
@@ -177,12 +189,13 @@ private:
     std::vector<std::string> items_;
     std::vector<bool> selected_;
     std::vector<UiTreeItem> tree_;
+    std::vector<UiTitleMenuItem> title_menu_;
     int tree_selection_ = -1;
     std::map<int, std::function<int64_t(const UiEvent &)>> handlers_;
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -257,6 +270,9 @@ public:
     void SetModifiers(unsigned mods) { shift_ = mods & UI_MOD_SHIFT; ctrl_ = mods & UI_MOD_CTRL; }
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
+    /// The entry of the window's title-area menu chosen: UI_SYSCOMMAND with the id goes to the
+    /// window; false when the menu has no such entry.
+    bool ChooseTitleMenuItem(UiWindow *window, int id);
 
     // Clipboard.
     void SetClipboardText(const std::string &text) { clipboard_ = text; }

@@ -6,6 +6,7 @@
 #include "client/frame/base_dialog.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/tests/frame_support.h"
+#include "client/ui/message_box.h"
 
 namespace {
 
@@ -101,6 +102,45 @@ TEST_F(DialogsTest, CtrlShiftF1OpensVisualPropertiesOfABaseDialog) {
     });
     EXPECT_EQ(code, IDOK);
     EXPECT_FALSE(Stored("TestDlg").empty());
+}
+
+TEST_F(DialogsTest, TitleAreaMenuEntryOpensVisualProperties) {
+    Program("window.dat", IdLine("Menu.VisualProperties", "Visual properties..."));
+    ABaseDialog dlg(nullptr, "TestDlg", 7152);
+    int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        ASSERT_EQ(dlg.TitleMenu().size(), 2u);
+        EXPECT_EQ(dlg.TitleMenu()[0].id, 0);  // the separator
+        EXPECT_EQ(dlg.TitleMenu()[1].id, ABaseDialog::kVisualProperties);
+        EXPECT_EQ(dlg.TitleMenu()[1].text, "Visual properties...");
+        bool opened = false;
+        d.OnNextModal([&](UiTestDriver &v) {
+            opened = v.Control(VisualPropertiesDlg::kWinText) != nullptr;
+            v.Press(IDCANCEL);
+        });
+        EXPECT_TRUE(app->ChooseTitleMenuItem(&dlg, ABaseDialog::kVisualProperties));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(app->ChooseTitleMenuItem(&dlg, 1105));  // no such entry
+        d.ActIn(dlg);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(code, IDOK);
+}
+
+TEST_F(DialogsTest, InputBoxRunsTheInputLineDialogOnceInstalled) {
+    UseInputLineDlgForInputBox();
+    std::string text = "a-profile-name-longer-than-the-limit";
+    bool ours = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiWindow *edit = d.Control(InputLineDlg::kEdit);
+        ours = edit && dynamic_cast<InputLineDlg *>(edit->Parent()) != nullptr;
+        EXPECT_EQ(d.Text(InputLineDlg::kEdit), "a-profile");  // cut to the limit at once
+        d.PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(InputLineDialog(nullptr, "ProfileControl", "Please enter your profile:", &text, 9),
+              IDOK);
+    EXPECT_TRUE(ours);
+    EXPECT_EQ(text, "a-profile");
+    SetInputLineRunner(nullptr);
 }
 
 TEST_F(DialogsTest, InputLineCopiesAtMostTheLimitOnOk) {

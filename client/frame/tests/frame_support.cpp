@@ -50,3 +50,8 @@ std::string IdLine(const std::string &id, const std::string &text) {
     s.resize(40, ' ');
     return s + " " + text + "\n";
 }
+
+std::string MessageLine(const std::string &id, const std::string &text) {
+    auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
+    return pad(id, 30) + " " + pad("Diagnostic", 20) + " " + pad("O", 3) + "   W " + text + "\n";
+}

@@ -18,9 +18,14 @@ protected:
     void Program(const std::string &file, const std::string &text) const {
         Write("install/lender/tab/eng/" + file, text);
     }
+    void Common(const std::string &file, const std::string &text) const {
+        Write("install/vembacom/tab/eng/" + file, text);
+    }
     std::string root;
     std::unique_ptr<UiApp> app;
     std::unique_ptr<UiTestDriver> driver;
 };
 
 std::string IdLine(const std::string &id, const std::string &text);
+/// A message.dat line: a diagnostic with OK and the warning icon.
+std::string MessageLine(const std::string &id, const std::string &text);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "client/controls/buttons.h"
+#include "client/controls/frame_services.h"
+#include "client/core/settings.h"
 #include "client/frame/sheets.h"
 #include "client/frame/tests/frame_support.h"
 
@@ -97,6 +99,45 @@ TEST_F(SheetsTest, ResizingKeepsThePageRectangleAndStopsAtTheInitialSize) {
     EXPECT_EQ(sheet.Rect().Height(), 400);
     EXPECT_EQ(two.Rect(), page);
     sheet.Destroy();
+}
+
+class KeyPage : public TestPage {
+public:
+    KeyPage() : TestPage("KeyPage") { Accelerators().AddKey(5002, "Ctrl+[K]", true); }
+    std::vector<int> commands;
+
+protected:
+    bool OnCommand(int id, int code) override {
+        if (code == 1) commands.push_back(id);
+        return TestPage::OnCommand(id, code);
+    }
+};
+
+struct FrameKeys : FrameServices {
+    std::vector<int> keys;
+    bool TranslateFrameKey(const UiKey &key) override {
+        if (key.vk != 'M') return false;
+        keys.push_back(key.vk);
+        return true;
+    }
+};
+
+TEST_F(SheetsTest, PageKeysThenTheFramesInEveryProgram) {
+    FrameKeys frame;
+    SetFrameServices(&frame);
+    for (int program : {3, 4}) {
+        SetProgramNumber(program);
+        KeyPage page;
+        CResizablePropertySheet sheet("Sheet");
+        sheet.AddSheetPage(&page);
+        ASSERT_TRUE(sheet.Setup(nullptr, {0, 0, 500, 400}));
+        app->SetFocus(page.Item(102));
+        for (int vk : {'K', 'M', 'Q'}) app->KeyDown({vk, 0, UI_MOD_CTRL, 0});
+        EXPECT_EQ(page.commands, std::vector<int>{5002}) << program;
+        sheet.Destroy();
+    }
+    EXPECT_EQ(frame.keys, (std::vector<int>{'M', 'M'}));
+    SetFrameServices(nullptr);
 }
 
 }  // namespace

@@ -36,12 +36,16 @@ TEST_F(TextShipped, EveryFrameworkMessageIsThere) {
         {"NonRetrieveableData", ""}, {"PackageImportFiles", "s s"},
         {"PackageLocalFileOverride", "s s"}, {"PackageLocalFileExtention", "s"},
         {"WinExecOutOfMemory", "s"}, {"WinExecFileNotFound", "s"}, {"WinExecPathNotFound", "s"},
-        {"WinExecBadFormat", "s"}, {"WinExecGeneral", "s"},
+        {"WinExecBadFormat", "s"}, {"WinExecGeneral", "s"}, {"GetSlotError", "d s"},
+        {"GoPositionError", "d s"}, {"SetControlAltTextError1", "d s"},
+        {"SetControlAltTextError2", "d d s"}, {"SetControlAltTextError3", "d s d"},
+        {"FormPropsFirstTab", "d"},
     };
     for (const Case &c : cases) {
         MessageArgs args;
         for (const char *t = c.types; *t; ++t)
             if (*t == 's') args.push_back("x");
+            else if (*t == 'd') args.push_back(1);
         std::string text;
         EXPECT_TRUE(FormatMessageText(nullptr, &text, c.id, c.types, args)) << c.id;
         EXPECT_FALSE(text.empty()) << c.id;

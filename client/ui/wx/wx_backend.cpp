@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "client/ui/resources.h"
+
 extern char **environ;
 
 namespace {
@@ -115,11 +117,16 @@ public:
         case UiKind::View:
         case UiKind::PropertyPage:
         case UiKind::Splitter:
+        case UiKind::Toolbar:  // a strip that holds its tools as child windows
         case UiKind::Frame:
             if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             else p = new wxPanel(parent, wxID_ANY, pos, size);
             break;
         case UiKind::Static:
+            // A static text shows "&" as it is: it never takes a mnemonic.
+            p = new wxStaticText(parent, wxID_ANY, "", pos, size);
+            static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
+            break;
         case UiKind::Group:
         case UiKind::StatusBar:
         case UiKind::Html:
@@ -127,9 +134,19 @@ public:
             p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             break;
         case UiKind::Button:
-        case UiKind::Toolbar:
             p = new wxButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             if (w.Style() & UI_DEFAULT) static_cast<wxButton *>(p)->SetDefault();
+            if (int picture = w.IconId(false)) {
+                // A picture button (a toolbar's): the bitmap resource, grey 192,192,192 its mask.
+                wxBitmap bitmap;
+                if (bitmap.LoadFile(wxString::FromUTF8(BitmapPath(picture)), wxBITMAP_TYPE_PNG)) {
+                    bitmap.SetMask(new wxMask(bitmap, wxColour(192, 192, 192)));
+                    static_cast<wxButton *>(p)->SetBitmap(bitmap, wxLEFT);
+                    // GTK hides button pictures by default.
+                    if (GTK_IS_BUTTON(p->GetHandle()))
+                        gtk_button_set_always_show_image(GTK_BUTTON(p->GetHandle()), TRUE);
+                }
+            }
             Bind(p, wxEVT_BUTTON, w);
             break;
         case UiKind::Check:
@@ -164,9 +181,22 @@ public:
             p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
             static_cast<wxTreeCtrl *>(p)->AddRoot("");
             break;
-        case UiKind::Tab:
+        case UiKind::Tab: {
             p = new wxNotebook(parent, wxID_ANY, pos, size);
+            int handle = w.Handle();
+            // A tab the user chose: the model hears of it as of a list line clicked.
+            p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {
+                if (updating_) return;
+                UiWindow *x = Model(handle);
+                if (!x) return;
+                updating_ = true;
+                x->SetSelection(e.GetSelection());
+                updating_ = false;
+                if (x->Parent())
+                    app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
+            });
             break;
+        }
         }
         if (!p) return;
         w.peer = p;
@@ -198,6 +228,29 @@ public:
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
             });
+            // The title area's menu: GTK leaves the title bar to the window manager, so a right
+            // click on the window's own surface (not on a control) shows it.
+            p->Bind(wxEVT_CONTEXT_MENU, [this, handle, p](wxContextMenuEvent &e) {
+                UiWindow *x = Model(handle);
+                if (!x || e.GetEventObject() != p || x->TitleMenu().empty()) {
+                    e.Skip();
+                    return;
+                }
+                wxMenu menu;
+                std::map<int, int> ids;  // wx item id -> command id
+                for (const auto &item : x->TitleMenu()) {
+                    if (item.id == 0) {
+                        menu.AppendSeparator();
+                        continue;
+                    }
+                    wxMenuItem *mi = menu.Append(wxID_ANY, wxString::FromUTF8(item.text));
+                    ids[mi->GetId()] = item.id;
+                }
+                int chosen = p->GetPopupMenuSelectionFromUser(menu);
+                auto it = ids.find(chosen);
+                if (it != ids.end())
+                    if (UiWindow *y = Model(handle)) app_->ChooseTitleMenuItem(y, it->second);
+            });
             p->Bind(wxEVT_CLOSE_WINDOW, [this, handle](wxCloseEvent &e) {
                 // The close box acts as Cancel; the interface decides what goes.
                 if (UiWindow *x = app_->FromHandle(handle))
@@ -225,6 +278,7 @@ public:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
             else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
+            else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
             else p->SetLabel(text);
             break;
         case UiChange::Rect: {
@@ -247,6 +301,13 @@ public:
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
             if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
+            else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
+                // A tab strip: one empty page a tab, the strip's own selection kept.
+                n->DeleteAllPages();
+                for (const auto &t : items) n->AddPage(new wxPanel(n), t);
+                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
+                    n->ChangeSelection(size_t(w.Selection()));
+            }
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->Set(items);
                 c->ChangeValue(text);
@@ -268,9 +329,13 @@ public:
             } else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->SetSelection(w.Selection() < 0 ? wxNOT_FOUND : w.Selection());
                 c->ChangeValue(text);
+            } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
+                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
+                    n->ChangeSelection(size_t(w.Selection()));
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
+        case UiChange::TitleMenu: break;  // built when it is shown
         }
         updating_ = false;
     }
@@ -306,6 +371,7 @@ public:
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
+        if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) return c->GetLabelText().utf8_string();
         return p->GetLabel().utf8_string();
     }
     int NativeCheck(const UiWindow &w) override {
@@ -321,6 +387,7 @@ public:
             return l->GetSelections(sel) > 0 ? sel[0] : -1;
         }
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetSelection();
+        if (auto *n = dynamic_cast<wxNotebook *>(p)) return n->GetSelection();
         return w.Selection();
     }
     bool NativeEnabled(const UiWindow &w) override {

@@ -9,6 +9,10 @@
 
 #include "client/core/settings.h"
 #include "client/frame/base_dialog.h"
+#include "client/frame/command_table.h"
+#include "client/frame/command_toolbar.h"
+#include "client/frame/form_view.h"
+#include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/resources.h"
@@ -64,6 +68,9 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
         int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             EXPECT_EQ(d.Text(101), "Borrower");
             EXPECT_EQ(d.Text(103), "Go on");
+            EXPECT_EQ(d.Text(106), "A & B");  // a static not in the table shows its "&" too
+            ASSERT_EQ(dlg.TitleMenu().size(), 2u);
+            EXPECT_EQ(dlg.TitleMenu()[1].id, ABaseDialog::kVisualProperties);
             UiRect r = d.Control(101)->Rect();
             EXPECT_GT(r.left, dlg.ClientRect().Width() / 2 - r.Width());  // moved to the right
             captured = app.Backend().Capture(dlg, png);
@@ -75,6 +82,121 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
     SetCurrentLanguageTable(nullptr);
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+class SmokeForm : public ABaseFormView {
+public:
+    SmokeForm() : ABaseFormView("TestForm", 7160) {
+        AddScreenTabCtrl(200, 3);
+        Controls().AddStatic(201, 0);
+        Controls().AddStatic(203, 0);
+        Controls().AddCheck(204);
+        Controls().AddButton(205);
+    }
+    void OnFormInitialized() override {
+        for (auto [id, screen] : {std::pair<int, int>{201, 0}, {202, 0}, {203, 1}, {204, 1},
+                                  {205, 2}, {206, 2}, {209, -3}})
+            SetControlState(id, screen);
+    }
+};
+
+TEST(FrameWxSmoke, FormViewWithScreenTabs) {
+    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    Write(root + "/install/lender/tab/eng/window.dat",
+          IdLine("TestForm.Tab.Screen0", "Title") + IdLine("TestForm.Tab.Screen1", "Copies") +
+              IdLine("TestForm.Tab.Screen2", "Orders") + IdLine("TestForm.Static.Title", "Title") +
+              IdLine("TestForm.Static.Author", "Author") + IdLine("TestForm.Check.Loan", "On loan") +
+              IdLine("TestForm.Btn.Save", "Save"));
+    Write(root + "/install/vembacom/tab/eng/window.dat", IdLine("global.Btn.OK", "OK"));
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 500, 400}, "Form"));
+        SmokeForm form;
+        ASSERT_TRUE(form.CreateForm(&frame, {0, 0, 440, 340}));
+        frame.Show(true);
+        driver.ActIn(form);
+        app.RunUntilIdle();
+        EXPECT_EQ(driver.ListLines(200),
+                  (std::vector<std::string>{"1. Title", "2. Copies", "3. Orders"}));
+        form.ScreenTabs()->SelectTab(1);
+        app.RunUntilIdle();
+        EXPECT_EQ(driver.Selection(200), 1);  // the native strip follows
+        EXPECT_TRUE(form.Item(203)->Visible());
+        EXPECT_FALSE(form.Item(201)->Visible());
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                          "/frame_wx_form_view.png";
+        fs::create_directories(fs::path(png).parent_path());
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        form.Destroy();
+        frame.Destroy();
+    }
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
+    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    // The shipped client tree, with three commands on the toolbar of the user's copy.
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive);
+    Write(root + "/data/lender/tab/eng/toolbar.dat",
+          IdLine("EXIT", "0") + IdLine("IDR_DISCONNECT", "2") + IdLine("ShowAboutBox", "3"));
+    WriteProgramZadIviSetting("AdjustToolbar", "BitmapType", "NormalWithTextRight");
+    SetCommandBitmapIdSource([](int id) { return id == 32768 || id == 33853 || id == 32781 ? 20000 : 0; });
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 520, 200}, "Commands"));
+        ACommandTable table;
+        SetCurrentCommandTable(&table);
+        UiMenu menu;
+        ASSERT_TRUE(LoadMenu(101, &menu));
+        ASSERT_TRUE(table.Populate(&menu));
+        EXPECT_EQ(table.GetBitmapType(), 5);
+        CommandToolBar bar;
+        ASSERT_TRUE(bar.Create(&frame, CommandToolBar::kTop));
+        ASSERT_TRUE(table.BuildToolBar(&bar));
+        ASSERT_EQ(bar.ButtonCount(), 4);
+        EXPECT_TRUE(bar.ButtonAt(1).separator);
+        EXPECT_EQ(bar.ButtonAt(0).text, "Exit");
+        EXPECT_EQ(bar.ButtonAt(2).text, "Disconnect");
+        EXPECT_EQ(bar.ButtonAt(0).window->IconId(false), 20200);  // the normal cold picture
+        frame.Show(true);
+        app.RunUntilIdle();
+        driver.ActIn(frame);
+        EXPECT_EQ(driver.Text(33853), "Disconnect");
+        EXPECT_TRUE(driver.Enabled(32768));
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                          "/frame_wx_command_toolbar.png";
+        fs::create_directories(fs::path(png).parent_path());
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        bar.Destroy();
+        frame.Destroy();
+        SetCurrentCommandTable(nullptr);
+    }
+    SetCommandBitmapIdSource(nullptr);
     SetDataRoot("");
     SetInstallRoot("");
     std::error_code ignored;
