@@ -1,4 +1,5 @@
-// Replies of arbitrary bytes to the shared request classes, and arbitrary key texts to the key
+// Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
+// shelf list, labels, bind list and item data), and arbitrary key texts to the key
 // parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
@@ -9,6 +10,7 @@
 
 #include "client/shared/item_print_requests.h"
 #include "client/shared/key_parsers.h"
+#include "client/shared/library_requests.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 11) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -96,6 +98,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         PatternSubKey p;
         ParsePatternSubKey(&p, key.c_str());
         bounded(p.tag_2);
+        break;
+    }
+    case 8: {
+        RequestC0101 &start = *RequestC0101::Instance();
+        start.Send(out, "L-BIB", "BIB");
+        if (start.FindCodeCount() < 0 || start.FindCodeCount() > RequestC0101::kCodes) __builtin_trap();
+        if (start.ScanCodeCount() < 0 || start.ScanCodeCount() > RequestC0101::kCodes) __builtin_trap();
+        for (int i = 0; i < RequestC0101::kRelations; ++i)
+            if (start.Relation(i).size() > 5) __builtin_trap();
+        break;
+    }
+    case 9: {
+        RequestC0102 &lines = *RequestC0102::Instance();
+        lines.ListHol(out, "L-BIB", 1, "L-BIB", false, "", 0);
+        const DataBuffer &list = lines.Record().Msg().reply;
+        for (int32_t i = 0; i < lines.LineCount(); ++i) {
+            const char *row = lines.Line(i);
+            if (row < list.data || row + std::strlen(row) > list.data + list.length) __builtin_trap();
+        }
+        break;
+    }
+    case 10: {
+        RequestC0142 &shelf = *RequestC0142::Instance();
+        shelf.Send(out, "L-BIB", "", 0, 0, 'S', ' ');
+        if (shelf.LineCount() < 0 || shelf.LineCount() > RequestC0142::kLines) __builtin_trap();
+        const DataBuffer &list = shelf.Record().Msg().reply;
+        for (int32_t i = 0; i < shelf.LineCount(); ++i) {
+            const char *row = shelf.Line(i);
+            if (row < list.data || row + std::strlen(row) > list.data + list.length) __builtin_trap();
+        }
         break;
     }
     default: {

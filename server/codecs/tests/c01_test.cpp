@@ -74,16 +74,22 @@ TEST(C0101, ReplyCarriesEveryEntryWhateverTheCounts) {
     EXPECT_EQ(p, w.begin() + n);
     EXPECT_EQ(w.text(n), HeaderWire("C0101") + body);
 
-    // A front end reads the reply's header only; nothing of the body.
+    // A front end reads the whole reply.
     auto back = Fresh<C0101Message>();
     IFC_IniC0101(back.get());
     int32_t left = n;
     char *q = w.begin();
     EXPECT_EQ(IFC_GetC0101(left, q, back.get(), 1), 0);
-    EXPECT_EQ(left, 9396);
+    EXPECT_EQ(left, 0);
     EXPECT_EQ(back->header.error_code, 20);
     EXPECT_STREQ(back->header.error_text, "Text of the error");
-    EXPECT_STREQ(back->relation_type, "");
+    EXPECT_STREQ(back->relation_type, "REL");
+    EXPECT_EQ(back->number_relations, 1);
+    EXPECT_STREQ(back->relation_library, "TIT01");
+    EXPECT_EQ(back->date_display_style, 3);
+    EXPECT_EQ(back->no_find_codes, 2);
+    EXPECT_STREQ(back->find_code_text[1], "Title");
+    EXPECT_STREQ(back->scan_code[0], "AUT");
 
     // The trace prints the entries in use only.
     std::string trace = Trace([&] { IFC_DispC0101(m.get()); });
@@ -95,24 +101,30 @@ TEST(C0101, ReplyCarriesEveryEntryWhateverTheCounts) {
     EXPECT_EQ(trace.find("s3cr3t"), std::string::npos);
 }
 
-TEST(C0101, FrontEndWritesTheHeaderAloneAndServerReadsIt) {
+TEST(C0101, FrontEndWritesItsRelationTypeAndLanguagesAndServerReadsTheHeader) {
     auto m = Fresh<C0101Message>();
     IFC_IniC0101(m.get());
     FillHeader(&m->header, "C0101");
     std::strcpy(m->relation_type, "XYZ");
+    m->number_relations = 7; // a reply field: blanks in a request
+    m->no_languages = 2;
+    std::strcpy(m->languages[0], "ENG");
+    std::strcpy(m->languages[1], "ARA");
     Wire w;
     int32_t n = 0;
     char *p = w.begin();
     IFC_PutC0101(n, p, m.get(), 1);
-    ASSERT_EQ(n, 2255);
-    EXPECT_EQ(w.text(n), HeaderWire("C0101"));
+    ASSERT_EQ(n, 2255 + 9396);
+    std::string body = T("XYZ", 3) + std::string(3 + 2500 + 5 + 2 + 2, ' ') + N(2, 2) +
+                       T("ENG", 3) + T("ARA", 3) + std::string(8 * 3, ' ');
+    body += std::string(9396 - body.size(), ' ');
+    EXPECT_EQ(w.text(n), HeaderWire("C0101") + body);
 
     auto srv = Fresh<C0101Message>();
     IFC_IniC0101(srv.get());
     int32_t left = n;
     char *q = w.begin();
     IFC_GetC0101(left, q, srv.get(), 0);
-    EXPECT_EQ(left, 0);
     EXPECT_STREQ(srv->header.library, "ABC50");
     EXPECT_EQ(srv->header.error_code, 0); // the server does not read the error fields
     EXPECT_STREQ(srv->header.message_text, "USERID=x");

@@ -81,6 +81,8 @@ std::vector<Case> Cases() {
     const std::string holdings = "0010HOL 1    0010HOL 2    ";
     const std::string items = "0008item 1  0008item 2  ";
     const std::string shelf = "0009QA 76.1 ";
+    // A front end reads a reply's list as text: without its trailing blanks.
+    const std::string holdingsRead = "0010HOL 1    0010HOL 2", shelfRead = "0009QA 76.1";
     const std::string hol = "$$aMAIN$$nReading room";
     std::vector<trip::Field> itemOrder = kItemFields;
     itemOrder.push_back({"ord_link", "99"}); // never travels; the reader clears it
@@ -120,8 +122,13 @@ std::vector<Case> Cases() {
            {"reply", holdings}},
           T("ABC01", 5) + N(4711, 9) + " " + T("", 50) + N(0, 9) + "Y" + N(3, 4) + N(2, 4) +
               holdings,
-          {{"bib_library", "ABC01"}, {"bib_doc_no", "4711"}},
-          static_cast<int32_t>(9 + holdings.size())},
+          {{"bib_library", "ABC01"},
+           {"bib_doc_no", "4711"},
+           {"has_item_link", "Y"},
+           {"no_lines", "3"},
+           {"selected_line", "2"},
+           {"reply", holdingsRead}},
+          0},
          {},
          {}},
         {{"C0103 request",
@@ -300,8 +307,12 @@ std::vector<Case> Cases() {
            {"no_lines", "2"},
            {"reply", shelf}},
           "1" + T("QA 76", 80) + N(0, 9) + N(0, 6) + "N" + N(2, 4) + shelf,
-          {{"location_number", "1"}, {"list_start", "QA 76"}},
-          static_cast<int32_t>(5 + shelf.size())},
+          {{"location_number", "1"},
+           {"list_start", "QA 76"},
+           {"have_more", "N"},
+           {"no_lines", "2"},
+           {"reply", shelfRead}},
+          0},
          {},
          {}},
         // 420 characters after the request fields either way, the 6th to the 20th zeros.
