@@ -18,6 +18,10 @@ public:
     virtual void CreatePeer(UiWindow &w) = 0;
     virtual void DestroyPeer(UiWindow &w) = 0;
     virtual void Update(UiWindow &w, UiChange what) = 0;
+    /// A part of a window to be drawn again (UI_PAINT) when the back end draws.
+    virtual void Invalidate(UiWindow &, const UiRect &) {}
+    /// What a window drew into its painter outside UI_PAINT is to reach the screen.
+    virtual void ShowDrawing(UiWindow &, const UiRect &) {}
     /// Handles the back end's own waiting events; false when there were none.
     virtual bool ProcessNative() { return false; }
     /// Waits a little for the back end's own events (a modal loop with nothing to do); false

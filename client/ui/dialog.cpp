@@ -20,6 +20,10 @@ void RegisterControlFactory(UiKind kind, UiControlFactory factory) {
     Factories()[kind] = std::move(factory);
 }
 
+void UnregisterControlFactory(UiKind kind) { Factories().erase(kind); }
+
+bool ControlFactoryRegistered(UiKind kind) { return Factories().count(kind) != 0; }
+
 UiDialog::UiDialog(int template_id, UiKind kind) : UiWindow(kind), template_id_(template_id) {}
 
 bool UiDialog::CreateFromTemplate(UiWindow *parent) {

@@ -16,6 +16,9 @@
 using UiControlFactory =
     std::function<std::unique_ptr<UiWindow>(const UiTemplateItem &item)>;
 void RegisterControlFactory(UiKind kind, UiControlFactory factory);
+/// The kind's items are made as plain controls again.
+void UnregisterControlFactory(UiKind kind);
+bool ControlFactoryRegistered(UiKind kind);
 
 class UiDialog : public UiWindow {
 public:

@@ -29,6 +29,10 @@ enum class UiKind {
     Window, Frame, Dialog, View, PropertySheet, PropertyPage,
     Static, Button, Check, Radio, Group, Edit, Combo, ListBox, ListView, Tree, Tab, Splitter,
     StatusBar, Toolbar, Html, WebBrowser,
+    /// A window that draws itself (UI_PAINT) and takes keys, characters and mouse presses.
+    Custom,
+    /// A month calendar; its text is the selected day as YYYYMMDD.
+    Calendar,
 };
 /// "STATIC", "BUTTON", ... as the dialog templates spell the kinds; nullptr for none.
 const char *UiKindName(UiKind kind);
@@ -44,10 +48,21 @@ enum : unsigned {
 enum : int {
     UI_SIZE = 0x0005, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
+    /// After Enable: wparam 1 enabled, 0 disabled. After Show: UI_SHOWWINDOW, wparam the same.
+    UI_ENABLE = 0x000A, UI_SHOWWINDOW = 0x0018,
+    /// After every Move (UI_SIZE follows when the size changed).
+    UI_MOVE = 0x0003,
+    /// Draw the window into its painter (PainterOf); the back end shows what it drew.
+    UI_PAINT = 0x000F,
+    /// Left button pressed: lparam (y << 16) | x in client coordinates.
+    UI_LBUTTONDOWN = 0x0201,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
-             UI_TVN_SELCHANGED = 0x2000 };
+             UI_TVN_SELCHANGED = 0x2000,
+             /// A month calendar's day chosen (clicked; a double click on wx), and its
+             /// selection changed in any way (month scrolled too). Sent as UI_NOTIFY.
+             UI_MCN_SELECT = 0x2001, UI_MCN_SELCHANGE = 0x2002 };
 // Dialog end codes and message-box buttons as the system numbers them.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 // Virtual key codes.
@@ -149,6 +164,9 @@ public:
     virtual bool PreTranslateKey(const UiKey &key);
     virtual bool IsFormDialog() const { return false; }
     void On(int message, std::function<int64_t(const UiEvent &)> handler);
+    /// The part of the client area to be drawn again (the headless back end records it as an
+    /// "invalidate" operation of the painter).
+    void Invalidate(const UiRect &rect);
 
     // Backend data.
     void *peer = nullptr;
@@ -257,6 +275,13 @@ public:
     void SetModifiers(unsigned mods) { shift_ = mods & UI_MOD_SHIFT; ctrl_ = mods & UI_MOD_CTRL; }
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
+    /// A left-button press at (x, y) of the window's client area.
+    void MouseDown(UiWindow *w, int x, int y);
+    /// The window draws itself afresh: its painter's record is cleared, then UI_PAINT.
+    void Paint(UiWindow *w);
+    /// A day of a month calendar chosen by the user: its text becomes the day (YYYYMMDD), its
+    /// parent hears UI_MCN_SELCHANGE, then UI_MCN_SELECT.
+    void ChooseDay(UiWindow *calendar, const std::string &ymd);
 
     // Clipboard.
     void SetClipboardText(const std::string &text) { clipboard_ = text; }

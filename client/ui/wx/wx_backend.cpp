@@ -1,16 +1,21 @@
 #include "client/ui/wx/wx_backend.h"
 
+#include "client/ui/painter.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <gtk/gtk.h>
 #include <wx/wx.h>
+#include <wx/calctrl.h>
 #include <wx/colordlg.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +89,43 @@ int VirtualKey(int code) {
     case WXK_DELETE: return VK_DELETE;
     default: return 0;
     }
+}
+
+// Colours of the painter are 0x00BBGGRR.
+wxColour Colour(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Draws what a self-drawn window recorded into its painter.
+void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops) {
+    for (const auto &op : ops) {
+        if (op.what == "fill") {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(Colour(op.colour)));
+            dc.DrawRectangle(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height());
+        } else if (op.what == "line") {
+            dc.SetPen(wxPen(Colour(op.colour), 1));
+            dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
+        } else if (op.what == "text") {
+            // The painter's line is a fifth taller than its font.
+            wxFont font(wxFontInfo(wxSize(0, std::max(op.rect.Height() * 4 / 5, 6))));
+            dc.SetFont(font);
+            dc.SetTextForeground(Colour(op.colour));
+            dc.DrawText(wxString::FromUTF8(op.text), op.rect.left, op.rect.top);
+        }
+    }
+}
+
+wxDateTime DayOf(const std::string &ymd) {
+    int y = 0, m = 0, d = 0;
+    if (ymd.size() == 8 && std::sscanf(ymd.c_str(), "%4d%2d%2d", &y, &m, &d) == 3 && m >= 1 &&
+        m <= 12 && d >= 1 && d <= wxDateTime::GetNumberOfDays(wxDateTime::Month(m - 1), y))
+        return wxDateTime(wxDateTime::wxDateTime_t(d), wxDateTime::Month(m - 1), y);
+    return wxDateTime::Today();
+}
+
+std::string YmdOf(const wxDateTime &t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", t.GetYear(), int(t.GetMonth()) + 1, t.GetDay());
+    return text;
 }
 
 class WxBackend : public UiBackend {
@@ -167,6 +209,14 @@ public:
         case UiKind::Tab:
             p = new wxNotebook(parent, wxID_ANY, pos, size);
             break;
+        case UiKind::Custom:
+            p = new wxWindow(parent, wxID_ANY, pos, size, wxFULL_REPAINT_ON_RESIZE);
+            BindCustom(p, w);
+            break;
+        case UiKind::Calendar:
+            p = new wxCalendarCtrl(parent, wxID_ANY, DayOf(w.Text()), pos, size);
+            BindCalendar(static_cast<wxCalendarCtrl *>(p), w);
+            break;
         }
         if (!p) return;
         w.peer = p;
@@ -222,7 +272,9 @@ public:
         wxString text = wxString::FromUTF8(w.Text());
         switch (what) {
         case UiChange::Text:
-            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
+            if (auto *cal = dynamic_cast<wxCalendarCtrl *>(p)) cal->SetDate(DayOf(w.Text()));
+            else if (w.Kind() == UiKind::Custom) p->Refresh();
+            else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
             else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
             else p->SetLabel(text);
@@ -274,6 +326,13 @@ public:
         }
         updating_ = false;
     }
+
+    void Invalidate(UiWindow &w, const UiRect &r) override {
+        if (auto *p = static_cast<wxWindow *>(w.peer)) p->RefreshRect(wxRect(r.left, r.top, r.Width(), r.Height()));
+    }
+    // GTK draws only in paint events: the part is painted again, and the window's paint
+    // draws what it drew (its caret) from its state.
+    void ShowDrawing(UiWindow &w, const UiRect &r) override { Invalidate(w, r); }
 
     bool ProcessNative() override {
         if (!ok_ || in_native_) return false;
@@ -538,6 +597,51 @@ private:
             if (updating_) return;
             if (UiWindow *x = Model(handle)) app_->Click(x);
         });
+    }
+    void BindCustom(wxWindow *p, UiWindow &w) {
+        int handle = w.Handle();
+        p->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        p->Bind(wxEVT_PAINT, [this, handle, p](wxPaintEvent &) {
+            wxPaintDC dc(p);
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            app_->Paint(x);
+            Replay(dc, PainterOf(*x).Ops());
+        });
+        p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->MouseDown(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            int vk = VirtualKey(e.GetKeyCode());
+            if (!x || vk == 0 || vk == VK_TAB || app_->Send(x, UI_KEYDOWN, vk, 0) == 0) e.Skip();
+        });
+        p->Bind(wxEVT_CHAR, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            wxChar ch = e.GetUnicodeKey();
+            if (!x || ch == WXK_NONE || ch < 0x20 || ch == 0x7F) {
+                e.Skip();
+                return;
+            }
+            app_->Send(x, UI_CHAR, int64_t(ch), 0);
+        });
+    }
+    void BindCalendar(wxCalendarCtrl *c, UiWindow &w) {
+        int handle = w.Handle();
+        auto note = [this, handle, c](int code) {
+            UiWindow *x = Model(handle);
+            if (!x || updating_) return;
+            updating_ = true;
+            x->SetText(YmdOf(c->GetDate()));
+            updating_ = false;
+            if ((x = Model(handle)) && x->Parent())
+                app_->Send(x->Parent(), UI_NOTIFY, MakeCommandParam(x->Id(), code), handle);
+        };
+        // GTK's calendar reports a click on a day and a month scrolled alike: a day is chosen
+        // by a double click.
+        c->Bind(wxEVT_CALENDAR_SEL_CHANGED, [note](wxCalendarEvent &) { note(UI_MCN_SELCHANGE); });
+        c->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [note](wxCalendarEvent &) { note(UI_MCN_SELECT); });
     }
     void BindText(wxWindow *p, UiWindow &w) {
         int handle = w.Handle();
