@@ -35,13 +35,7 @@ std::vector<ControlTable *> &Binding() {
 }
 
 std::unique_ptr<UiWindow> MakeItem(const UiTemplateItem &item) {
-    // The table of the host whose window is being built: it exists, its binding is open.
-    auto &b = Binding();
-    for (auto it = b.rbegin(); it != b.rend(); ++it)
-        if ((*it)->Host() && (*it)->Host()->Exists()) {
-            if (auto bound = (*it)->TakeBound(item)) return bound;
-            break;
-        }
+    if (auto bound = TakeBoundObject(item)) return bound;
     return std::make_unique<UiWindow>(item.kind);
 }
 
@@ -68,6 +62,14 @@ const char *ControlKindWord(int kind) {
     case BDLG_GROUP: return "Group";
     default: return nullptr;
     }
+}
+
+std::unique_ptr<UiWindow> TakeBoundObject(const UiTemplateItem &item) {
+    // The table of the host whose window is being built: it exists, its binding is open.
+    auto &b = Binding();
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        if ((*it)->Host() && (*it)->Host()->Exists()) return (*it)->TakeBound(item);
+    return nullptr;
 }
 
 void RegisterControlKind(int kind, ControlKindFactory factory) {
@@ -242,6 +244,11 @@ bool ControlTable::ReflectCommand(const UiEvent &event) {
             return true;
         }
         return false;
+    }
+    UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
+    if (auto *r = dynamic_cast<ClickReflected *>(w); r && host_ && w->Parent() == host_) {
+        r->OnReflectedClick();
+        return true;
     }
     return false;
 }
