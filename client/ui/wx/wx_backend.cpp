@@ -123,7 +123,7 @@ wxDateTime DayOf(const std::string &ymd) {
 }
 
 std::string YmdOf(const wxDateTime &t) {
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d%02d%02d", t.GetYear(), int(t.GetMonth()) + 1, t.GetDay());
     return text;
 }
@@ -362,6 +362,8 @@ public:
     std::string NativeText(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p) return w.Text();
+        if (auto *c = dynamic_cast<wxCalendarCtrl *>(p)) return YmdOf(c->GetDate());
+        if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
