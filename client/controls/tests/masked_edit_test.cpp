@@ -266,6 +266,14 @@ TEST_F(MaskedEditTest, CalendarOpensBesideTheButtonAndPickingSetsTheDate) {
         UiRect r = popup->Rect();
         popup->Move({r.left, r.top, r.left + 300, r.top + 250});
         EXPECT_EQ(d.Control(CalendarPopup::kCalendarId)->Rect().Width(), 300);
+        // The arrows move the calendar's day; a changed selection alone does not close it.
+        d.PressKey(VK_RIGHT);
+        d.PressKey(VK_DOWN);
+        EXPECT_EQ(d.Control(CalendarPopup::kCalendarId)->Text(), "20240328");
+        for (int i = 0; i < 3; ++i) d.PressKey(VK_UP);
+        EXPECT_EQ(d.Control(CalendarPopup::kCalendarId)->Text(), "20240307");
+        d.PressKey(VK_UP);
+        EXPECT_EQ(d.Control(CalendarPopup::kCalendarId)->Text(), "20240229");  // across a leap February
         d.PressKey(VK_ESCAPE);
     });
     host.received.clear();
