@@ -83,7 +83,8 @@ public:
     int AddGroup(int id);
     int AddListBox(int id);
     int AddShade(int id);
-    // The date, number and time fields (client/controls/edit_kinds.cpp).
+    // The Unicode edit, the date, number and time fields (client/controls/edit_kinds.cpp).
+    int AddUnicodeEdit(int id, const char *initial_utf8, int max_length, int read_only);
     int AddDateEdit(int id);
     int AddFloatEdit(int id, int integer_width, int decimals);
     int AddTimeEdit(int id);

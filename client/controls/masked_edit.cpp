@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/controls/frame_services.h"
 #include "client/core/date_format.h"
 #include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/text/fonts.h"
 #include "client/ui/backend.h"
 #include "client/ui/menu.h"
+#include "client/ui/placement.h"
 
 namespace {
 
@@ -383,6 +385,7 @@ void ADateEdit::CreateCalendarButton() {
     UiRect narrowed = rtl ? UiRect{r.left + 14, r.top, r.right, r.bottom}
                           : UiRect{r.left, r.top, r.right - 14, r.bottom};
     Move(narrowed);
+    if (Resizer *resizer = CurrentFrameServices().OwnerResizer(owner)) resizer->UpdateControl(this);
 }
 
 void ADateEdit::PlaceButton() {

@@ -63,6 +63,8 @@ public:
     virtual void SetBusyCursor(bool) {}
     /// The window as shown, saved as PNG.
     virtual bool Capture(UiWindow &w, const std::string &png_path) = 0;
+    /// The keyboard layout in the X keyboard's names ("us", "am", "no(smi)"); "" when unknown.
+    virtual std::string KeyboardLayout() { return ""; }
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area
@@ -89,6 +91,8 @@ public:
     bool PlayWave(const std::string &path) override;
     bool Capture(UiWindow &w, const std::string &png_path) override;
 
+    std::string KeyboardLayout() override { return layout_; }
+    void SetKeyboardLayout(const std::string &layout) { layout_ = layout; }
     void SetDesktop(const UiRect &desktop, const UiRect &work_area) {
         desktop_ = desktop;
         work_area_ = work_area;
@@ -102,4 +106,5 @@ private:
     UiRect work_area_{0, 0, 1280, 984};
     std::vector<std::string> sounds_;
     std::map<int, UiMenu> menus_;
+    std::string layout_;
 };

@@ -450,6 +450,14 @@ void UiApp::MouseDown(UiWindow *w, int x, int y) {
     Send(w, UI_LBUTTONDOWN, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
 }
 
+void UiApp::ComposeText(const std::string &utf8) {
+    UiWindow *focus = Focus();
+    if (!focus) return;
+    composed_ = utf8;
+    Send(focus, UI_IME_COMPOSITION, 0, 0);
+    composed_.clear();
+}
+
 void UiApp::Paint(UiWindow *w) {
     if (!w || !w->Exists()) return;
     PainterOf(*w).ClearOps();

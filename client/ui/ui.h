@@ -56,6 +56,8 @@ enum : int {
     UI_PAINT = 0x000F,
     /// Left button pressed: lparam (y << 16) | x in client coordinates.
     UI_LBUTTONDOWN = 0x0201,
+    /// An input method's result text (UiApp::ComposedText).
+    UI_IME_COMPOSITION = 0x010F,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
@@ -71,7 +73,9 @@ enum : int {
     VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
     VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
 };
-enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4 };
+enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4,
+                  /// Caps Lock is on; the right Alt key (AltGr) is held.
+                  UI_MOD_CAPS = 8, UI_MOD_ALTGR = 16 };
 
 struct UiEvent {
     int message = 0;
@@ -271,8 +275,19 @@ public:
     void TypeChar(char32_t ch);
     bool ShiftDown() const { return shift_; }
     bool CtrlDown() const { return ctrl_; }
+    bool CapsLockOn() const { return caps_; }
+    bool AltGrDown() const { return altgr_; }
     bool InsertToggled() const { return insert_; }
-    void SetModifiers(unsigned mods) { shift_ = mods & UI_MOD_SHIFT; ctrl_ = mods & UI_MOD_CTRL; }
+    void SetModifiers(unsigned mods) {
+        shift_ = mods & UI_MOD_SHIFT;
+        ctrl_ = mods & UI_MOD_CTRL;
+        caps_ = mods & UI_MOD_CAPS;
+        altgr_ = mods & UI_MOD_ALTGR;
+    }
+    /// Text an input method composed, for the focused control: it hears UI_IME_COMPOSITION and
+    /// reads the text with ComposedText while it handles it.
+    void ComposeText(const std::string &utf8);
+    const std::string &ComposedText() const { return composed_; }
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
     /// A left-button press at (x, y) of the window's client area.
@@ -339,7 +354,8 @@ private:
     std::vector<Timer> timers_;
     uint64_t timer_seq_ = 0;
     int64_t now_ms_ = 0;
-    bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false;
+    bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false, caps_ = false, altgr_ = false;
+    std::string composed_;
     int busy_ = 0;
     std::string clipboard_;
     BoxAnswerer answerer_;

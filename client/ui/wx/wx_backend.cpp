@@ -243,7 +243,8 @@ public:
                 key.vk = VirtualKey(e.GetKeyCode());
                 key.scan = int(e.GetRawKeyFlags());
                 key.modifiers = (e.ShiftDown() ? UI_MOD_SHIFT : 0) | (e.ControlDown() ? UI_MOD_CTRL : 0) |
-                                (e.AltDown() ? UI_MOD_ALT : 0);
+                                (e.AltDown() ? UI_MOD_ALT : 0) |
+                                (wxGetKeyState(WXK_CAPITAL) ? UI_MOD_CAPS : 0);
                 key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
@@ -617,7 +618,9 @@ private:
         p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
             UiWindow *x = Model(handle);
             int vk = VirtualKey(e.GetKeyCode());
-            if (!x || vk == 0 || vk == VK_TAB || app_->Send(x, UI_KEYDOWN, vk, 0) == 0) e.Skip();
+            // The scan code of the key: X keycodes are scan codes + 8.
+            int scan = int(e.GetRawKeyFlags()) - 8;
+            if (!x || vk == VK_TAB || app_->Send(x, UI_KEYDOWN, vk, scan) == 0) e.Skip();
         });
         p->Bind(wxEVT_CHAR, [this, handle](wxKeyEvent &e) {
             UiWindow *x = Model(handle);
@@ -626,7 +629,10 @@ private:
                 e.Skip();
                 return;
             }
-            app_->Send(x, UI_CHAR, int64_t(ch), 0);
+            // GTK's input method commits its text as characters: those beyond Latin-1 reach
+            // the control as composed text.
+            if (ch >= 0x100) app_->ComposeText(wxString(ch).utf8_string());
+            else app_->Send(x, UI_CHAR, int64_t(ch), 0);
         });
     }
     void BindCalendar(wxCalendarCtrl *c, UiWindow &w) {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "client/controls/tests/fields_support.h"
+#include "client/controls/unicode_edit.h"
 #include "client/controls/wx_testing/wx_fields.h"
 
 namespace {
@@ -56,6 +57,8 @@ protected:
 TEST_F(WxFields, ScreenAndItsCalendarOnADisplay) {
     ASSERT_STREQ(app->Backend().Name(), "wx");
     FieldsHost host;
+    // Latin, Hebrew and Arabic in one line.
+    host.table.AddUnicodeEdit(7168, "Title \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 2024", 60, 0);
     ASSERT_TRUE(driver->Open(host));
     host.Date()->SetDate("20240315");
     host.Time()->SetTime("1405");
