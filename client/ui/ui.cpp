@@ -619,6 +619,8 @@ void UiApp::TypeChar(char32_t ch) {
     std::string t = focus->Text();
     AppendUtf8(t, ch);
     focus->SetText(t);
+    Send(focus, UI_EDITCHANGED, 0, 0);
+    if (!FromHandle(handle)) return;
     if (focus->Parent())
         Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
              focus->Handle());

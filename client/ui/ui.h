@@ -58,6 +58,9 @@ enum : int {
     UI_LBUTTONDOWN = 0x0201,
     /// An input method's result text (UiApp::ComposedText).
     UI_IME_COMPOSITION = 0x010F,
+    /// To an edit or combo itself after the user changed its text (typed, pasted), before its
+    /// parent hears EN_CHANGE; the control may correct the text.
+    UI_EDITCHANGED = 0x0401,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,

@@ -660,6 +660,9 @@ private:
             updating_ = true;
             if (auto *t = dynamic_cast<wxTextEntry *>(p)) x->SetText(t->GetValue().utf8_string());
             updating_ = false;
+            // The control may correct what the user put in (its peer then shows the change).
+            app_->Send(x, UI_EDITCHANGED, 0, 0);
+            if (!(x = Model(handle))) return;
             if (x->Parent())
                 app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
         });
