@@ -67,6 +67,9 @@ AUnicodeEdit::AUnicodeEdit(UiWindow *parent, int id, const char *initial_utf8, i
     char value[8];
     ReadCommonSetting("Main", "CtrlShiftReverseScreen", "Y", value, sizeof value, 1, false);
     ctrl_shift_ = value[0] == 'Y' || value[0] == 'y';
+    char layout[64];
+    ReadCommonSetting("Main", "KeyboardLayout", "", layout, sizeof layout, 1, false);
+    layout_setting_ = layout;
     text_ = initial_utf8 ? ToUtf16(initial_utf8) : std::u16string();
     if (int(text_.size()) > max_) text_.resize(size_t(max_));
     if (read_only_) back_colour_ = Rgb(192, 192, 192);
@@ -168,9 +171,7 @@ void AUnicodeEdit::InsertText(const std::u16string &text) {
 void AUnicodeEdit::Notify() { NotifyChange(); }
 
 KeyboardMap AUnicodeEdit::CurrentMap() const {
-    char layout[64];
-    if (ReadCommonSetting("Main", "KeyboardLayout", "", layout, sizeof layout, 1, false) != SettingsLevel::Default)
-        return KeyboardMapForLayout(layout);
+    if (!layout_setting_.empty()) return KeyboardMapForLayout(layout_setting_.c_str());
     UiApp *app = CurrentUi();
     return app ? KeyboardMapForLayout(app->Backend().KeyboardLayout().c_str()) : KeyboardMap::None;
 }

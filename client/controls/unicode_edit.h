@@ -109,5 +109,6 @@ private:
     int first_visible_ = 0;
     std::vector<Cell> cells_, drawn_;
     std::string status_;
+    std::string layout_setting_;  // [Main] KeyboardLayout, read once
     int caret_x_ = -1;
 };

@@ -226,7 +226,7 @@ TEST_F(UnicodeEditTest, LongTextScrollsAndHitTestsBeyondTheEdges) {
     host.Destroy();
 }
 
-TEST_F(UnicodeEditTest, BuiltInMapsInputMethodsAndFocusMessages) {
+TEST_F(UnicodeEditTest, BuiltInMapsByTheLayout) {
     auto &headless = static_cast<HeadlessBackend &>(app->Backend());
     headless.SetKeyboardLayout("am");
     UnicodeHost host(6);
@@ -242,16 +242,27 @@ TEST_F(UnicodeEditTest, BuiltInMapsInputMethodsAndFocusMessages) {
         ASSERT_EQ(edit->Text16().size(), 1u) << k.mods;
         EXPECT_EQ(edit->Text16()[0], k.want) << k.mods;
     }
+    host.Destroy();
     // [Main] KeyboardLayout wins over the X layout.
-    WriteCommonSetting("Main", "KeyboardLayout", "no(smi)");
-    edit->SetTextUtf8("");
-    Press('Q', UI_MOD_ALTGR, 0x14, 0);
-    Press('Q', 0, 0x11, 'w');
-    EXPECT_EQ(edit->Text16(), (std::u16string{0x0167, 0x0161}));
-    WriteCommonSetting("Main", "KeyboardLayout", "us");
-    edit->SetTextUtf8("");
-    Press('A', 0, 0x1E, 'a');
-    EXPECT_EQ(Utf8(*edit), "a");
+    for (const char *layout : {"no(smi)", "us"}) {
+        WriteCommonSetting("Main", "KeyboardLayout", layout);
+        UnicodeHost other(6);
+        ASSERT_TRUE(driver->Open(other));
+        AUnicodeEdit *e = other.Edit();
+        app->SetFocus(e);
+        Press('Q', UI_MOD_ALTGR, 0x14, 0);
+        Press('Q', 0, 0x11, 'w');
+        Press('A', 0, 0x1E, 'a');
+        EXPECT_EQ(e->Text16(), std::string(layout) == "us" ? u"wa" : (std::u16string{0x0167, 0x0161, 0x0061})) << layout;
+        other.Destroy();
+    }
+}
+
+TEST_F(UnicodeEditTest, InputMethodTextFocusMessagesAndTheGreyCaret) {
+    UnicodeHost host(6);
+    ASSERT_TRUE(driver->Open(host));
+    AUnicodeEdit *edit = host.Edit();
+    app->SetFocus(edit);
 
     // An input method's text goes in character by character up to the maximum.
     edit->SetTextUtf8("ab");
