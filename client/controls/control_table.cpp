@@ -36,7 +36,7 @@ std::vector<ControlTable *> &Binding() {
 
 std::unique_ptr<UiWindow> MakeItem(const UiTemplateItem &item) {
     if (auto bound = TakeBoundObject(item)) return bound;
-    return std::make_unique<UiWindow>(item.kind);
+    return MakePlainControl(item.kind);
 }
 
 void InstallBindingFactories() {
@@ -45,6 +45,8 @@ void InstallBindingFactories() {
     installed = true;
     for (int k = int(UiKind::Static); k <= int(UiKind::WebBrowser); ++k)
         RegisterControlFactory(UiKind(k), MakeItem);
+    // Self-drawn items bind through the factory CustomControl registers; calendars never bind.
+    RegisterControlFactory(UiKind::Grid, MakeItem);
 }
 
 }  // namespace

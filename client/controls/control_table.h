@@ -91,6 +91,7 @@ public:
     int AddDateDisplay(int id);
     int AddFloatDisplay(int id, int integer_width, int decimals);
     int AddTimeDisplay(int id);
+    int AddGridListCtrl(int id);
     /// A kind another layer registered (edits, combos, lists, browser, picture).
     int AddOfKind(int id, int kind);
 

@@ -22,7 +22,7 @@ constexpr KindName kKindNames[] = {
     {UiKind::ListBox, "LISTBOX"}, {UiKind::ListView, "LISTVIEW"}, {UiKind::Tree, "TREE"},
     {UiKind::Tab, "TAB"}, {UiKind::Splitter, "SPLITTER"}, {UiKind::StatusBar, "STATUSBAR"},
     {UiKind::Toolbar, "TOOLBAR"}, {UiKind::Html, "HTML"}, {UiKind::WebBrowser, "WEBBROWSER"},
-    {UiKind::Custom, "CUSTOM"}, {UiKind::Calendar, "CALENDAR"},
+    {UiKind::Custom, "CUSTOM"}, {UiKind::Calendar, "CALENDAR"}, {UiKind::Grid, "GRID"},
 };
 
 std::map<std::string, UiBackendMaker> &Makers() {

@@ -33,6 +33,8 @@ enum class UiKind {
     Custom,
     /// A month calendar; its text is the selected day as YYYYMMDD.
     Calendar,
+    /// A grid of rows and columns (UiGrid, client/ui/grid.h).
+    Grid,
 };
 /// "STATIC", "BUTTON", ... as the dialog templates spell the kinds; nullptr for none.
 const char *UiKindName(UiKind kind);

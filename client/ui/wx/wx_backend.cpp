@@ -1,5 +1,6 @@
 #include "client/ui/wx/wx_backend.h"
 
+#include "client/ui/grid.h"
 #include "client/ui/painter.h"
 
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <wx/calctrl.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
+#include <wx/grid.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
@@ -217,6 +219,17 @@ public:
             p = new wxCalendarCtrl(parent, wxID_ANY, DayOf(w.Text()), pos, size);
             BindCalendar(static_cast<wxCalendarCtrl *>(p), w);
             break;
+        case UiKind::Grid: {
+            auto *g = new wxGrid(parent, wxID_ANY, pos, size);
+            g->CreateGrid(0, 0);
+            g->EnableEditing(false);
+            g->SetRowLabelSize(0);
+            g->EnableDragColMove(true);
+            g->EnableDragRowSize(false);
+            p = g;
+            BindGrid(g, w);
+            break;
+        }
         }
         if (!p) return;
         w.peer = p;
@@ -274,6 +287,7 @@ public:
         switch (what) {
         case UiChange::Text:
             if (auto *cal = dynamic_cast<wxCalendarCtrl *>(p)) cal->SetDate(DayOf(w.Text()));
+            else if (dynamic_cast<wxGrid *>(p)) break;
             else if (w.Kind() == UiKind::Custom) p->Refresh();
             else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
@@ -297,6 +311,10 @@ public:
             }
             break;
         case UiChange::Items: {
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
+                break;
+            }
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
             if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
@@ -313,7 +331,9 @@ public:
             break;
         }
         case UiChange::Selection:
-            if (auto *l = dynamic_cast<wxListBox *>(p)) {
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) ShowGridCursor(g, *model);
+            } else if (auto *l = dynamic_cast<wxListBox *>(p)) {
                 for (size_t i = 0; i < w.Items().size(); ++i) {
                     if (w.IsSelected(int(i))) l->SetSelection(int(i));
                     else l->Deselect(int(i));
@@ -633,6 +653,69 @@ private:
             // the control as composed text.
             if (ch >= 0x100) app_->ComposeText(wxString(ch).utf8_string());
             else app_->Send(x, UI_CHAR, int64_t(ch), 0);
+        });
+    }
+    // The model's columns, rows, widths, display order and row colours into the grid.
+    void FillGrid(wxGrid *g, UiGrid &m) {
+        g->BeginBatch();
+        if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
+        if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
+        g->AppendCols(m.ColumnCount());
+        g->AppendRows(m.RowCount());
+        wxArrayInt order;
+        for (int c = 0; c < m.ColumnCount(); ++c) {
+            g->SetColLabelValue(c, wxString::FromUTF8(m.ColumnTitle(c)));
+            g->SetColSize(c, m.ColumnWidth(c));
+            order.Add(m.OrderToIndex(c));
+        }
+        if (m.ColumnCount() > 0) g->SetColumnsOrder(order);
+        for (int r = 0; r < m.RowCount(); ++r) {
+            for (int c = 0; c < m.ColumnCount(); ++c) {
+                g->SetCellValue(r, c, wxString::FromUTF8(m.CellText(r, c)));
+                g->SetCellTextColour(r, c, Colour(m.RowTextColour(r)));
+            }
+        }
+        g->EndBatch();
+        ShowGridCursor(g, m);
+    }
+    void ShowGridCursor(wxGrid *g, UiGrid &m) {
+        // The current cell in the button face; the focused row selected.
+        for (int r = 0; r < g->GetNumberRows(); ++r)
+            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, *wxWHITE);
+        g->ClearSelection();
+        int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
+        if (row >= 0 && row < g->GetNumberRows()) {
+            g->SelectRow(row);
+            if (col >= 0 && col < g->GetNumberCols()) {
+                g->SetCellBackgroundColour(row, col, wxColour(192, 192, 192));
+                g->SetGridCursor(row, col);
+            }
+        }
+        g->ForceRefresh();
+    }
+    void BindGrid(wxGrid *g, UiWindow &w) {
+        int handle = w.Handle();
+        // A click becomes a press at the model's point of the cell; the grid does not move
+        // its own cursor.
+        g->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m) return;
+            int x, y;
+            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
+            app_->MouseDown(m, x, y);
+        });
+        g->Bind(wxEVT_GRID_COL_MOVE, [this, handle, g](wxGridEvent &e) {
+            e.Skip();
+            // The order is known once the move is done.
+            g->CallAfter([this, handle, g] {
+                auto *m = dynamic_cast<UiGrid *>(Model(handle));
+                if (!m || updating_) return;
+                std::vector<int> order;
+                for (int c = 0; c < g->GetNumberCols(); ++c) order.push_back(g->GetColAt(c));
+                updating_ = true;
+                m->SetColumnOrder(order);
+                updating_ = false;
+            });
         });
     }
     void BindCalendar(wxCalendarCtrl *c, UiWindow &w) {
