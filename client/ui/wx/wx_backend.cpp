@@ -658,10 +658,19 @@ private:
     // The model's columns, rows, widths, display order and row colours into the grid.
     void FillGrid(wxGrid *g, UiGrid &m) {
         g->BeginBatch();
-        if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
-        if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
-        g->AppendCols(m.ColumnCount());
-        g->AppendRows(m.RowCount());
+        // Columns and rows made again only when their counts changed; wxGrid's column order
+        // is put back to the natural one first (its order table does not follow a deletion).
+        if (g->GetNumberCols() != m.ColumnCount()) {
+            if (g->GetNumberCols() > 0) {
+                g->ResetColPos();
+                g->DeleteCols(0, g->GetNumberCols());
+            }
+            g->AppendCols(m.ColumnCount());
+        }
+        if (g->GetNumberRows() != m.RowCount()) {
+            if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
+            g->AppendRows(m.RowCount());
+        }
         wxArrayInt order;
         for (int c = 0; c < m.ColumnCount(); ++c) {
             g->SetColLabelValue(c, wxString::FromUTF8(m.ColumnTitle(c)));

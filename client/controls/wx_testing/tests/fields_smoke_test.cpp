@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "client/controls/tests/fields_support.h"
+#include "client/controls/grid_list.h"
 #include "client/controls/unicode_edit.h"
 #include "client/controls/wx_testing/wx_fields.h"
 
@@ -109,6 +110,54 @@ TEST_F(WxFields, ScreenAndItsCalendarOnADisplay) {
     EXPECT_EQ(driver->Text(kDateId), "20 03 2024");
     EXPECT_EQ(host.Notes(kDateId), (std::vector<std::string>{"768", "1344", "1135"}));
     host.Destroy();
+}
+
+TEST_F(WxFields, GridWithItsCurrentCellAndAnEditorOnADisplay) {
+    class Owner : public UiDialog {
+    public:
+        Owner() : UiDialog(7000) {}
+        AGridListCtrl grid;
+        FloatEdit edit;
+        std::string ended;
+        int64_t OnMessage(const UiEvent &event) override {
+            if (event.message == UI_NOTIFY && event.lparam > 0x10000) {
+                auto *info = reinterpret_cast<const ListDisplayInfo *>(event.lparam);
+                if (info->code == kLvnBeginLabelEdit) {
+                    grid.PlaceEditor(&edit, info->row, info->column);
+                    edit.Open(info->row, info->column, info->text ? info->text : "", "UPPER", 10);
+                } else if (info->code == kLvnEndLabelEdit && info->text) {
+                    ended = info->text;
+                    grid.SetCellText(info->row, info->column, info->text);
+                }
+                return 0;
+            }
+            return UiDialog::OnMessage(event);
+        }
+    } owner;
+    ASSERT_TRUE(driver->Open(owner));
+    AGridListCtrl &grid = owner.grid;
+    ASSERT_TRUE(grid.Create(&owner, 7100, {10, 10, 420, 200}, "", UI_TABSTOP));
+    ASSERT_TRUE(owner.edit.Create(&grid, 7101, {0, 0, 10, 10}, "", UI_HIDDEN));
+    grid.AddColumn("Name", 120);
+    grid.AddColumn("Code", 80);
+    grid.AddColumn("Note", 150);
+    grid.AddRow({"Austen", "A1", "first"});
+    grid.AddRow({"Bronte", "B2", "second"}, kMarkData1);
+    grid.AddRow({"Carroll", "C3", "third"}, kMarkData2);
+    ASSERT_TRUE(grid.SetColumnOrder({1, 0, 2}));  // the header shows Code first
+    grid.ClickCell(0, 0);
+    grid.ClickCell(0, 0);  // the second click asks for an edit
+    ASSERT_EQ(owner.edit.Text(), "Austen");
+    owner.edit.Show(true);
+    driver->TypeInto(7101, "x");
+    driver->PressKey(VK_RETURN);
+    EXPECT_EQ(owner.ended, "AustenX");
+    EXPECT_EQ(grid.CellText(0, 0), "AustenX");
+    owner.edit.Show(false);
+    std::string png = Artifact("controls_wx_grid.png");
+    ASSERT_TRUE(app->Backend().Capture(owner, png));
+    ExpectPng(png);
+    owner.Destroy();
 }
 
 }  // namespace
