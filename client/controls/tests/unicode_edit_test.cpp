@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "client/controls/tests/fields_support.h"
+#include "client/controls/frame_services.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
 
@@ -297,6 +299,52 @@ TEST_F(UnicodeEditTest, InputMethodTextFocusMessagesAndTheGreyCaret) {
     EXPECT_TRUE(edit->GreyCaret());
     app->Send(edit, kMsgGreyCaret, 0, 0);
     EXPECT_FALSE(edit->GreyCaret());
+    host.Destroy();
+}
+
+TEST_F(UnicodeEditTest, StatusLineShowsHexadecimalEntryThroughTheFrame) {
+    struct Frame : FrameServices {
+        std::vector<std::string> texts;
+        void SetStatusText(const std::string &utf8) override { texts.push_back(utf8); }
+    } frame;
+    SetFrameServices(&frame);
+    Common("window.dat", IdLine("UnicodeEdit.Mode.Unicode", "Unicode"));
+    UnicodeHost host(10);
+    ASSERT_TRUE(driver->Open(host));
+    AUnicodeEdit *edit = host.Edit();
+    app->SetFocus(edit);
+    Press(kVkF11);
+    Type("0");
+    Type("0");
+    EXPECT_EQ(edit->StatusLine(), "Unicode 00");
+    ASSERT_FALSE(frame.texts.empty());
+    EXPECT_EQ(frame.texts.back(), "Unicode 00");
+    app->SetFocus(host.Number());
+    EXPECT_EQ(frame.texts.back(), "");
+    SetFrameServices(nullptr);
+    host.Destroy();
+}
+
+TEST_F(UnicodeEditTest, BytesOfTheKeyboardCodePageMakeOneCharacter) {
+    // A Japanese keyboard: Shift-JIS 82 A0 is U+3042, its lead byte waits for the second.
+    SetKeyboardLanguageSource([](int &primary, int &sub) {
+        primary = 17;
+        sub = 1;
+        return true;
+    });
+    UnicodeHost host(10);
+    ASSERT_TRUE(driver->Open(host));
+    AUnicodeEdit *edit = host.Edit();
+    app->SetFocus(edit);
+    host.received.clear();
+    app->TypeChar(0x82);
+    EXPECT_TRUE(edit->Text16().empty());
+    EXPECT_TRUE(host.Notes(kUnicodeId).empty());
+    app->TypeChar(0xA0);
+    EXPECT_EQ(edit->Text16(), u"\u3042");
+    app->TypeChar('a');
+    EXPECT_EQ(edit->Text16(), u"\u3042a");
+    SetKeyboardLanguageSource(nullptr);
     host.Destroy();
 }
 
