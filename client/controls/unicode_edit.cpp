@@ -416,7 +416,7 @@ void AUnicodeEdit::TypedByte(unsigned char byte, bool from_map, char16_t mapped)
 }
 
 void AUnicodeEdit::OnChar(char32_t ch) {
-    if (!Parent()) return;
+    if (!Parent() || mouse_selecting_) return;
     if (ch == 3) return Copy();
     if (ch == 24) return Cut();
     if (ch == 22) return Paste();
@@ -494,6 +494,7 @@ bool AUnicodeEdit::OnKey(int vk, int scan) {
         OnChar(mapped);
         return true;
     }
+    if (mouse_selecting_) return true;  // keys wait while the mouse selects
     if (ctrl_shift_ && app->ShiftDown() && app->CtrlDown()) {
         direction_ = direction_ == 1 ? 2 : 1;
         HideCaret();
@@ -558,6 +559,7 @@ void AUnicodeEdit::OnFocus(bool gained, int other) {
         if (Parent()) app->Send(Parent(), kMsgUnicodeFocus, Handle(), 0);
         return;
     }
+    mouse_selecting_ = false;
     HideCaret();
     anchor_ = end_ = caret_;
     Redraw();
@@ -601,11 +603,34 @@ int64_t AUnicodeEdit::OnMessage(const UiEvent &event) {
         if (app->Focus() != this) {
             app->SetFocus(this);  // which selects everything
         } else {
+            mouse_selecting_ = true;
             HideCaret();
-            caret_ = anchor_ = end_ = HitTest(int(event.lparam & 0xFFFF));
+            caret_ = anchor_ = end_ = HitTest(int(int16_t(event.lparam & 0xFFFF)));
             Redraw();
             ShowCaret();
         }
+        return 0;
+    case UI_MOUSEMOVE: {
+        if (!mouse_selecting_) return 0;
+        // The end follows the pointer, the anchor stays; beyond an edge the text scrolls.
+        int at = HitTest(int(int16_t(event.lparam & 0xFFFF)));
+        if (at != caret_) {
+            HideCaret();
+            caret_ = end_ = at;
+            Redraw();
+            ShowCaret();
+        }
+        return 0;
+    }
+    case UI_LBUTTONUP:
+        mouse_selecting_ = false;
+        return 0;
+    case UI_LBUTTONDBLCLK:
+        HideCaret();
+        anchor_ = 0;
+        caret_ = end_ = int(text_.size());
+        Redraw();
+        ShowCaret();
         return 0;
     case UI_IME_COMPOSITION:
         if (!Parent() || read_only_ || !app) return 0;

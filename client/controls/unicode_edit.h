@@ -56,6 +56,7 @@ public:
     bool HexEntry() const { return hex_mode_; }
     const std::string &StatusLine() const { return status_; }
     bool GreyCaret() const { return grey_caret_; }
+    bool MouseSelecting() const { return mouse_selecting_; }
     /// The cells as last laid out (visual order, end cell included).
     const std::vector<Cell> &Cells() const { return cells_; }
     const UiRect &TextRect() const { return text_rect_; }
@@ -102,6 +103,7 @@ private:
     bool ctrl_shift_ = true;
     bool grey_caret_ = false, caret_visible_ = false;
     bool map_char_ = false, swallow_char_ = false;
+    bool mouse_selecting_ = false;  // the left button drags a selection
     unsigned char pending_[5] = {};
     int pending_count_ = 0;
     int input_code_page_ = 0;

@@ -458,6 +458,19 @@ void UiApp::ComposeText(const std::string &utf8) {
     composed_.clear();
 }
 
+void UiApp::MouseMove(UiWindow *w, int x, int y) {
+    if (w && w->Exists()) Send(w, UI_MOUSEMOVE, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::MouseUp(UiWindow *w, int x, int y) {
+    if (w && w->Exists()) Send(w, UI_LBUTTONUP, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::DoubleClick(UiWindow *w, int x, int y) {
+    if (!w || !w->Exists() || !w->Enabled() || !w->Visible()) return;
+    Send(w, UI_LBUTTONDBLCLK, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
 void UiApp::Paint(UiWindow *w) {
     if (!w || !w->Exists()) return;
     PainterOf(*w).ClearOps();

@@ -56,8 +56,9 @@ enum : int {
     UI_MOVE = 0x0003,
     /// Draw the window into its painter (PainterOf); the back end shows what it drew.
     UI_PAINT = 0x000F,
-    /// Left button pressed: lparam (y << 16) | x in client coordinates.
-    UI_LBUTTONDOWN = 0x0201,
+    /// Left button pressed: lparam (y << 16) | x in client coordinates; the same for the
+    /// mouse moved, the button released and a double click.
+    UI_LBUTTONDOWN = 0x0201, UI_MOUSEMOVE = 0x0200, UI_LBUTTONUP = 0x0202, UI_LBUTTONDBLCLK = 0x0203,
     /// An input method's result text (UiApp::ComposedText).
     UI_IME_COMPOSITION = 0x010F,
     /// To an edit or combo itself after the user changed its text (typed, pasted), before its
@@ -295,8 +296,12 @@ public:
     const std::string &ComposedText() const { return composed_; }
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
-    /// A left-button press at (x, y) of the window's client area.
+    /// A left-button press at (x, y) of the window's client area (x and y may lie outside it
+    /// for moves and releases while the button is held).
     void MouseDown(UiWindow *w, int x, int y);
+    void MouseMove(UiWindow *w, int x, int y);
+    void MouseUp(UiWindow *w, int x, int y);
+    void DoubleClick(UiWindow *w, int x, int y);
     /// The window draws itself afresh: its painter's record is cleared, then UI_PAINT.
     void Paint(UiWindow *w);
     /// A day of a month calendar chosen by the user: its text becomes the day (YYYYMMDD), its

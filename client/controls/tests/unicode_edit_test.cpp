@@ -225,6 +225,22 @@ TEST_F(UnicodeEditTest, LongTextScrollsAndHitTestsBeyondTheEdges) {
     ASSERT_TRUE(cell.visible);
     app->MouseDown(edit, edit->TextRect().left + cell.left + 1, 5);
     EXPECT_EQ(edit->Caret(), 90);
+    // Dragging selects from the press; keys wait meanwhile; beyond the edge the text scrolls.
+    EXPECT_TRUE(edit->MouseSelecting());
+    const auto &further = edit->Cells()[94];
+    app->MouseMove(edit, edit->TextRect().left + further.left + 1, 5);
+    EXPECT_EQ(edit->SelectionStart(), 90);
+    EXPECT_EQ(edit->SelectionEnd(), 94);
+    Press(VK_HOME);
+    EXPECT_EQ(edit->Caret(), 94);
+    app->MouseMove(edit, edit->TextRect().left - 3, 5);
+    EXPECT_LT(edit->Caret(), 90);
+    EXPECT_EQ(edit->SelectionEnd(), 90);
+    app->MouseUp(edit, 0, 5);
+    EXPECT_FALSE(edit->MouseSelecting());
+    app->DoubleClick(edit, 20, 5);
+    EXPECT_EQ(edit->SelectionStart(), 0);
+    EXPECT_EQ(edit->SelectionEnd(), 100);
     host.Destroy();
 }
 

@@ -635,6 +635,19 @@ private:
             e.Skip();
             if (UiWindow *x = Model(handle)) app_->MouseDown(x, e.GetX(), e.GetY());
         });
+        // GTK keeps sending moves to the window while its button is held, also outside it.
+        p->Bind(wxEVT_MOTION, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle); x && e.LeftIsDown()) app_->MouseMove(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_LEFT_UP, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->MouseUp(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_LEFT_DCLICK, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->DoubleClick(x, e.GetX(), e.GetY());
+        });
         p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
             UiWindow *x = Model(handle);
             int vk = VirtualKey(e.GetKeyCode());
