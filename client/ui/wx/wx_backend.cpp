@@ -6,7 +6,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <wx/wx.h>
 #include <wx/calctrl.h>
 #include <wx/colordlg.h>
@@ -563,6 +566,46 @@ public:
         int status = 0;
         if (waitpid(pid, &status, 0) != pid) return false;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // The X keyboard's layout of the current group from the root window's rules names
+    // ("us", "am", "no(smi)"); "" without an X display.
+    std::string KeyboardLayout() override {
+        if (!ok_) return "";
+        GdkDisplay *gd = gdk_display_get_default();
+        if (!gd || !GDK_IS_X11_DISPLAY(gd)) return "";
+        Display *dpy = GDK_DISPLAY_XDISPLAY(gd);
+        Atom names = XInternAtom(dpy, "_XKB_RULES_NAMES", True);
+        if (names == None) return "";
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), names, 0, 1024, False, XA_STRING, &type, &format,
+                               &count, &after, &data) != Success || !data)
+            return "";
+        // Five texts one after another: rules, model, layouts, variants, options.
+        std::vector<std::string> parts;
+        for (unsigned long i = 0; i < count && parts.size() < 5;) {
+            std::string part(reinterpret_cast<char *>(data) + i);
+            parts.push_back(part);
+            i += part.size() + 1;
+        }
+        XFree(data);
+        if (parts.size() < 3) return "";
+        XkbStateRec state{};
+        unsigned group = XkbGetState(dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+        auto nth = [](const std::string &list, unsigned n) {
+            size_t start = 0;
+            for (unsigned k = 0; k < n; ++k) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos) return std::string();
+                start = comma + 1;
+            }
+            return list.substr(start, list.find(',', start) - start);
+        };
+        std::string layout = nth(parts[2], group), variant = parts.size() > 3 ? nth(parts[3], group) : "";
+        return variant.empty() ? layout : layout + "(" + variant + ")";
     }
 
     bool Capture(UiWindow &w, const std::string &png_path) override {
