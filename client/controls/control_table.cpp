@@ -35,14 +35,8 @@ std::vector<ControlTable *> &Binding() {
 }
 
 std::unique_ptr<UiWindow> MakeItem(const UiTemplateItem &item) {
-    // The table of the host whose window is being built: it exists, its binding is open.
-    auto &b = Binding();
-    for (auto it = b.rbegin(); it != b.rend(); ++it)
-        if ((*it)->Host() && (*it)->Host()->Exists()) {
-            if (auto bound = (*it)->TakeBound(item)) return bound;
-            break;
-        }
-    return std::make_unique<UiWindow>(item.kind);
+    if (auto bound = TakeBoundObject(item)) return bound;
+    return MakePlainControl(item.kind);
 }
 
 void InstallBindingFactories() {
@@ -51,6 +45,8 @@ void InstallBindingFactories() {
     installed = true;
     for (int k = int(UiKind::Static); k <= int(UiKind::WebBrowser); ++k)
         RegisterControlFactory(UiKind(k), MakeItem);
+    // Self-drawn items bind through the factory CustomControl registers; calendars never bind.
+    RegisterControlFactory(UiKind::Grid, MakeItem);
 }
 
 }  // namespace
@@ -68,6 +64,14 @@ const char *ControlKindWord(int kind) {
     case BDLG_GROUP: return "Group";
     default: return nullptr;
     }
+}
+
+std::unique_ptr<UiWindow> TakeBoundObject(const UiTemplateItem &item) {
+    // The table of the host whose window is being built: it exists, its binding is open.
+    auto &b = Binding();
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        if ((*it)->Host() && (*it)->Host()->Exists()) return (*it)->TakeBound(item);
+    return nullptr;
 }
 
 void RegisterControlKind(int kind, ControlKindFactory factory) {
@@ -248,6 +252,11 @@ bool ControlTable::ReflectCommand(const UiEvent &event) {
             return true;
         }
         return false;
+    }
+    UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
+    if (auto *r = dynamic_cast<ClickReflected *>(w); r && host_ && w->Parent() == host_) {
+        r->OnReflectedClick();
+        return true;
     }
     return false;
 }

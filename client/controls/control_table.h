@@ -40,6 +40,9 @@ void RegisterControlKind(int kind, ControlKindFactory factory);
 bool ControlKindRegistered(int kind);
 /// A kind's set-up step, run by the set-up pass once the window exists.
 void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup);
+/// The object the open binding of the host being made registered for the item; null when
+/// there is none (a template loader's factory then makes its own).
+std::unique_ptr<UiWindow> TakeBoundObject(const UiTemplateItem &item);
 
 struct ControlEntry {
     int id = -1;
@@ -80,6 +83,15 @@ public:
     int AddGroup(int id);
     int AddListBox(int id);
     int AddShade(int id);
+    // The Unicode edit, the date, number and time fields (client/controls/edit_kinds.cpp).
+    int AddUnicodeEdit(int id, const char *initial_utf8, int max_length, int read_only);
+    int AddDateEdit(int id);
+    int AddFloatEdit(int id, int integer_width, int decimals);
+    int AddTimeEdit(int id);
+    int AddDateDisplay(int id);
+    int AddFloatDisplay(int id, int integer_width, int decimals);
+    int AddTimeDisplay(int id);
+    int AddGridListCtrl(int id);
     /// A kind another layer registered (edits, combos, lists, browser, picture).
     int AddOfKind(int id, int kind);
 
@@ -94,7 +106,8 @@ public:
     void RunSetup();
     /// Empties the key list and forms the keys again without setting captions.
     void RebuildKeyList();
-    /// A click command of the host: a registered control that acts on its own clicks is told.
+    /// A click command of the host: a registered control that acts on its own clicks is told,
+    /// and so is such a companion of a control (a date edit's calendar button).
     bool ReflectCommand(const UiEvent &event);
 
     /// The object the binding makes for a template item: the registered one, else null.

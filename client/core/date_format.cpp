@@ -341,9 +341,10 @@ void DateFormat::YmdToOrdered(const char *date, const char *sequence, char *out)
     const std::string d = Padded(date, 8);
     std::string ordered;
     for (const char *s = sequence; s != nullptr && *s != '\0' && ordered.size() < 8; ++s) {
-        if (*s == 'y') ordered += d.substr(0, 4);
-        else if (*s == 'm') ordered += d.substr(4, 2);
-        else if (*s == 'd') ordered += d.substr(6, 2);
+        char c = char(std::tolower(static_cast<unsigned char>(*s)));
+        if (c == 'y') ordered += d.substr(0, 4);
+        else if (c == 'm') ordered += d.substr(4, 2);
+        else if (c == 'd') ordered += d.substr(6, 2);
     }
     std::memcpy(out, ordered.data(), ordered.size() < 8 ? ordered.size() : 8);
 }
@@ -354,9 +355,10 @@ void DateFormat::OrderedToYmd(const char *text, const char *sequence, char *out)
     std::string ymd(8, '0');
     size_t at = 0;
     for (const char *s = sequence; s != nullptr && *s != '\0'; ++s) {
-        size_t width = *s == 'y' ? 4 : 2;
-        size_t place = *s == 'y' ? 0 : (*s == 'm' ? 4 : 6);
-        if ((*s != 'y' && *s != 'm' && *s != 'd') || at + width > 8) break;
+        char c = char(std::tolower(static_cast<unsigned char>(*s)));
+        size_t width = c == 'y' ? 4 : 2;
+        size_t place = c == 'y' ? 0 : (c == 'm' ? 4 : 6);
+        if ((c != 'y' && c != 'm' && c != 'd') || at + width > 8) break;
         ymd.replace(place, width, t, at, width);
         at += width;
     }
@@ -377,6 +379,16 @@ double DateFormat::TimeToOleDate(const char *time) {
     int hour = TwoDigits(time), minute = TwoDigits(time + 2);
     if (hour > 23 || minute > 59) return 0;
     return static_cast<double>(DaysFromCivil(1999, 1, 1) - kOleEpoch) + (hour * 60 + minute) / 1440.0;
+}
+
+double DateFormat::HhmmToOleDate(const char *time, bool *valid) {
+    bool ok = time != nullptr && std::strlen(time) >= 4 && TwoDigits(time) <= 23 &&
+              TwoDigits(time + 2) <= 59 && std::isdigit(static_cast<unsigned char>(time[0])) &&
+              std::isdigit(static_cast<unsigned char>(time[1])) &&
+              std::isdigit(static_cast<unsigned char>(time[2])) &&
+              std::isdigit(static_cast<unsigned char>(time[3]));
+    if (valid) *valid = ok;
+    return ok ? TimeToOleDate(time) : 0;
 }
 
 int DateFormat::IsMaskPlaceholder(char c) {

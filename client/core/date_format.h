@@ -32,6 +32,8 @@ public:
     /// A code that is not 1 to 8 letters and digits names no file: the English names are kept
     /// in memory.
     void LoadMonthNames(const char *language);
+    /// The language switch of the frame: LoadMonthNames.
+    void SetLanguage(const char *language) { LoadMonthNames(language); }
     /// 1 when the month file of the current language was read, 0 when it cannot be opened.
     int ReadMonthFile();
     /// Puts the English names into the table and writes them as the language's month.dat.
@@ -72,7 +74,8 @@ public:
 
     // ---- Conversions of the date and time controls ----
 
-    /// The parts of the date in the sequence's order (y four digits, m and d two) into out (9).
+    /// The parts of the date in the sequence's order (y four digits, m and d two; capitals
+    /// alike, other letters nothing) into out (9).
     static void YmdToOrdered(const char *date, const char *sequence, char *out);
     /// The inverse: text holds the parts in the sequence's order; out (9) gets YYYYMMDD.
     static void OrderedToYmd(const char *text, const char *sequence, char *out);
@@ -80,6 +83,9 @@ public:
     static double ToOleDate(const char *date);
     /// 1 January 1999 at that hour and minute; 0 for a text that is no valid time.
     static double TimeToOleDate(const char *time);
+    /// TimeToOleDate with its status: valid false (and 0) for hours above 23, minutes above 59
+    /// or fewer than four characters.
+    static double HhmmToOleDate(const char *time, bool *valid);
     /// The mask with each placeholder replaced by the letter at the current position; each
     /// other character stays and moves to the next letter ("##:##" with "Hm" gives "HH:mm").
     static std::string FillMask(const char *mask, const char *letters);
@@ -123,6 +129,8 @@ private:
 /// After a keystroke in a date edit control (both texts in internal order): 1 accepted, 0
 /// refused; one typed century digit completes the other (19 or 20) in date.
 int CheckDateEntry(const char *previous, char *date);
+/// The date edit's name for CheckDateEntry.
+inline int CheckTypedDate(const char *previous, char *date) { return CheckDateEntry(previous, date); }
 /// Divisible by 4 and not by 100, or by 400.
 int IsLeapYear(int year);
 /// 1 when the day exists in that month of that year.

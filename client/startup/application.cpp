@@ -1,6 +1,8 @@
 // Client application start-up: session, profile, the program's sibling entry.
 #include "client/startup/application.h"
 
+#include "client/controls/custom_control.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,12 +181,15 @@ bool InitSession(int program, const std::string &executable) {
 ABaseApp::~ABaseApp() {
     receiver_.reset();
     RequestRegistry::DeleteAll();
+    if (CustomControl::WindowClassRegistered()) CustomControl::UnregisterWindowClass();
 }
 
 bool ABaseApp::StartFramework(int program, const std::string &executable) {
     program_ = program;
     if (SendToSibling(program, 0) != kSiblingNotRunning) return false;
     if (!InitSession(program, executable)) return false;
+    // The screens' self-drawn controls and the control kinds of their fields.
+    CustomControl::RegisterWindowClass();
     receiver_ = std::make_unique<SiblingReceiver>(program);
     return receiver_->Listening();
 }

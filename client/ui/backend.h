@@ -18,6 +18,10 @@ public:
     virtual void CreatePeer(UiWindow &w) = 0;
     virtual void DestroyPeer(UiWindow &w) = 0;
     virtual void Update(UiWindow &w, UiChange what) = 0;
+    /// A part of a window to be drawn again (UI_PAINT) when the back end draws.
+    virtual void Invalidate(UiWindow &, const UiRect &) {}
+    /// What a window drew into its painter outside UI_PAINT is to reach the screen.
+    virtual void ShowDrawing(UiWindow &, const UiRect &) {}
     /// Handles the back end's own waiting events; false when there were none.
     virtual bool ProcessNative() { return false; }
     /// Waits a little for the back end's own events (a modal loop with nothing to do); false
@@ -59,6 +63,8 @@ public:
     virtual void SetBusyCursor(bool) {}
     /// The window as shown, saved as PNG.
     virtual bool Capture(UiWindow &w, const std::string &png_path) = 0;
+    /// The keyboard layout in the X keyboard's names ("us", "am", "no(smi)"); "" when unknown.
+    virtual std::string KeyboardLayout() { return ""; }
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area
@@ -85,6 +91,8 @@ public:
     bool PlayWave(const std::string &path) override;
     bool Capture(UiWindow &w, const std::string &png_path) override;
 
+    std::string KeyboardLayout() override { return layout_; }
+    void SetKeyboardLayout(const std::string &layout) { layout_ = layout; }
     void SetDesktop(const UiRect &desktop, const UiRect &work_area) {
         desktop_ = desktop;
         work_area_ = work_area;
@@ -98,4 +106,5 @@ private:
     UiRect work_area_{0, 0, 1280, 984};
     std::vector<std::string> sounds_;
     std::map<int, UiMenu> menus_;
+    std::string layout_;
 };

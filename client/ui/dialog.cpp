@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/ui/backend.h"
+#include "client/ui/grid.h"
 
 namespace {
 
@@ -19,6 +20,15 @@ std::map<UiKind, UiControlFactory> &Factories() {
 void RegisterControlFactory(UiKind kind, UiControlFactory factory) {
     Factories()[kind] = std::move(factory);
 }
+
+std::unique_ptr<UiWindow> MakePlainControl(UiKind kind) {
+    if (kind == UiKind::Grid) return std::make_unique<UiGrid>();
+    return std::make_unique<UiWindow>(kind);
+}
+
+void UnregisterControlFactory(UiKind kind) { Factories().erase(kind); }
+
+bool ControlFactoryRegistered(UiKind kind) { return Factories().count(kind) != 0; }
 
 UiDialog::UiDialog(int template_id, UiKind kind) : UiWindow(kind), template_id_(template_id) {}
 
@@ -40,8 +50,7 @@ bool UiDialog::CreateFromTemplate(UiWindow *parent) {
     if (!Create(owner, template_id_, rect, t.title, t.style | UI_HIDDEN)) return false;
     for (const auto &item : t.items) {
         auto it = Factories().find(item.kind);
-        std::unique_ptr<UiWindow> c =
-            it != Factories().end() ? it->second(item) : std::make_unique<UiWindow>(item.kind);
+        std::unique_ptr<UiWindow> c = it != Factories().end() ? it->second(item) : MakePlainControl(item.kind);
         if (!c) continue;
         UiRect r{b.DialogUnitsX(item.x), b.DialogUnitsY(item.y), b.DialogUnitsX(item.x + item.w),
                  b.DialogUnitsY(item.y + item.h)};

@@ -16,6 +16,11 @@
 using UiControlFactory =
     std::function<std::unique_ptr<UiWindow>(const UiTemplateItem &item)>;
 void RegisterControlFactory(UiKind kind, UiControlFactory factory);
+/// The control a kind's item is without a factory (a UiGrid for a grid).
+std::unique_ptr<UiWindow> MakePlainControl(UiKind kind);
+/// The kind's items are made as plain controls again.
+void UnregisterControlFactory(UiKind kind);
+bool ControlFactoryRegistered(UiKind kind);
 
 class UiDialog : public UiWindow {
 public:

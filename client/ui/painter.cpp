@@ -92,6 +92,10 @@ void UiPainter::FillRect(const UiRect &r, uint32_t colour) {
     ops_.push_back({"fill", r, "", colour});
 }
 
+void UiPainter::DrawLine(int x0, int y0, int x1, int y1, uint32_t colour) {
+    ops_.push_back({"line", {x0, y0, x1, y1}, "", colour});
+}
+
 UiGdiObject UiPainter::Select(const UiGdiObject &o) {
     UiGdiObject old = o;
     switch (o.kind) {

@@ -26,7 +26,7 @@ struct UiGdiObject {
 class UiPainter {
 public:
     struct Op {
-        std::string what;  // "text", "fill", "select"
+        std::string what;  // "text", "fill", "line", "select", "invalidate"
         UiRect rect;
         std::string text;
         uint32_t colour = 0;
@@ -43,6 +43,10 @@ public:
 
     void DrawText(int x, int y, const std::string &utf8);
     void FillRect(const UiRect &r, uint32_t colour);
+    /// A one-pixel line from (x0, y0) to (x1, y1), recorded as "line" with rect {x0, y0, x1, y1}.
+    void DrawLine(int x0, int y0, int x1, int y1, uint32_t colour);
+    /// An operation of another kind kept in the record ("invalidate").
+    void Record(const std::string &what, const UiRect &r) { ops_.push_back({what, r, "", 0}); }
     /// The object selected; returns the one it replaced (of the same kind).
     UiGdiObject Select(const UiGdiObject &object);
     const UiFont &Font() const { return font_; }

@@ -22,6 +22,7 @@ constexpr KindName kKindNames[] = {
     {UiKind::ListBox, "LISTBOX"}, {UiKind::ListView, "LISTVIEW"}, {UiKind::Tree, "TREE"},
     {UiKind::Tab, "TAB"}, {UiKind::Splitter, "SPLITTER"}, {UiKind::StatusBar, "STATUSBAR"},
     {UiKind::Toolbar, "TOOLBAR"}, {UiKind::Html, "HTML"}, {UiKind::WebBrowser, "WEBBROWSER"},
+    {UiKind::Custom, "CUSTOM"}, {UiKind::Calendar, "CALENDAR"}, {UiKind::Grid, "GRID"},
 };
 
 std::map<std::string, UiBackendMaker> &Makers() {
@@ -198,17 +199,30 @@ void UiWindow::Move(const UiRect &rect) {
     rect_ = rect;
     if (!created_ || !CurrentUi()) return;
     CurrentUi()->Changed(*this, UiChange::Rect);
+    CurrentUi()->Send(this, UI_MOVE, 0, (int64_t(uint16_t(rect.top)) << 16) | uint16_t(rect.left));
     if (sized) CurrentUi()->Send(this, UI_SIZE, 0, (int64_t(rect.Height()) << 16) | rect.Width());
 }
 
 void UiWindow::Show(bool show) {
     visible_ = show;
-    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Visible);
+    if (created_ && CurrentUi()) {
+        CurrentUi()->Changed(*this, UiChange::Visible);
+        CurrentUi()->Send(this, UI_SHOWWINDOW, show ? 1 : 0, 0);
+    }
 }
 
 void UiWindow::Enable(bool enable) {
     enabled_ = enable;
-    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Enabled);
+    if (created_ && CurrentUi()) {
+        CurrentUi()->Changed(*this, UiChange::Enabled);
+        CurrentUi()->Send(this, UI_ENABLE, enable ? 1 : 0, 0);
+    }
+}
+
+void UiWindow::Invalidate(const UiRect &rect) {
+    if (!created_ || !CurrentUi()) return;
+    PainterOf(*this).Record("invalidate", rect);
+    CurrentUi()->Backend().Invalidate(*this, rect);
 }
 
 void UiWindow::SetCheck(int check) {
@@ -446,6 +460,49 @@ bool UiApp::ChooseTitleMenuItem(UiWindow *w, int id) {
     return false;
 }
 
+void UiApp::MouseDown(UiWindow *w, int x, int y) {
+    if (!w || !w->Exists() || !w->Enabled() || !w->Visible()) return;
+    Send(w, UI_LBUTTONDOWN, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::ComposeText(const std::string &utf8) {
+    UiWindow *focus = Focus();
+    if (!focus) return;
+    composed_ = utf8;
+    Send(focus, UI_IME_COMPOSITION, 0, 0);
+    composed_.clear();
+}
+
+void UiApp::MouseMove(UiWindow *w, int x, int y) {
+    if (w && w->Exists()) Send(w, UI_MOUSEMOVE, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::MouseUp(UiWindow *w, int x, int y) {
+    if (w && w->Exists()) Send(w, UI_LBUTTONUP, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::DoubleClick(UiWindow *w, int x, int y) {
+    if (!w || !w->Exists() || !w->Enabled() || !w->Visible()) return;
+    Send(w, UI_LBUTTONDBLCLK, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::Paint(UiWindow *w) {
+    if (!w || !w->Exists()) return;
+    PainterOf(*w).ClearOps();
+    Send(w, UI_PAINT, 0, 0);
+}
+
+void UiApp::ChooseDay(UiWindow *c, const std::string &ymd) {
+    if (!c || !c->Exists() || c->Kind() != UiKind::Calendar) return;
+    int handle = c->Handle();
+    c->SetText(ymd);
+    for (int code : {UI_MCN_SELCHANGE, UI_MCN_SELECT}) {
+        c = FromHandle(handle);
+        if (!c || !c->Parent()) return;
+        Send(c->Parent(), UI_NOTIFY, MakeCommandParam(c->Id(), code), handle);
+    }
+}
+
 void UiApp::MoveFocus(UiWindow *top, bool back) {
     std::vector<UiWindow *> stops;
     CollectTabStops(top, stops);
@@ -590,6 +647,8 @@ void UiApp::TypeChar(char32_t ch) {
     std::string t = focus->Text();
     AppendUtf8(t, ch);
     focus->SetText(t);
+    Send(focus, UI_EDITCHANGED, 0, 0);
+    if (!FromHandle(handle)) return;
     if (focus->Parent())
         Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
              focus->Handle());

@@ -29,6 +29,12 @@ enum class UiKind {
     Window, Frame, Dialog, View, PropertySheet, PropertyPage,
     Static, Button, Check, Radio, Group, Edit, Combo, ListBox, ListView, Tree, Tab, Splitter,
     StatusBar, Toolbar, Html, WebBrowser,
+    /// A window that draws itself (UI_PAINT) and takes keys, characters and mouse presses.
+    Custom,
+    /// A month calendar; its text is the selected day as YYYYMMDD.
+    Calendar,
+    /// A grid of rows and columns (UiGrid, client/ui/grid.h).
+    Grid,
 };
 /// "STATIC", "BUTTON", ... as the dialog templates spell the kinds; nullptr for none.
 const char *UiKindName(UiKind kind);
@@ -45,10 +51,27 @@ enum : int {
     UI_SIZE = 0x0005, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
     UI_SYSCOMMAND = 0x0112,
+    /// After Enable: wparam 1 enabled, 0 disabled. After Show: UI_SHOWWINDOW, wparam the same.
+    UI_ENABLE = 0x000A, UI_SHOWWINDOW = 0x0018,
+    /// After every Move (UI_SIZE follows when the size changed).
+    UI_MOVE = 0x0003,
+    /// Draw the window into its painter (PainterOf); the back end shows what it drew.
+    UI_PAINT = 0x000F,
+    /// Left button pressed: lparam (y << 16) | x in client coordinates; the same for the
+    /// mouse moved, the button released and a double click.
+    UI_LBUTTONDOWN = 0x0201, UI_MOUSEMOVE = 0x0200, UI_LBUTTONUP = 0x0202, UI_LBUTTONDBLCLK = 0x0203,
+    /// An input method's result text (UiApp::ComposedText).
+    UI_IME_COMPOSITION = 0x010F,
+    /// To an edit or combo itself after the user changed its text (typed, pasted), before its
+    /// parent hears EN_CHANGE; the control may correct the text.
+    UI_EDITCHANGED = 0x0401,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
-             UI_TVN_SELCHANGED = 0x2000 };
+             UI_TVN_SELCHANGED = 0x2000,
+             /// A month calendar's day chosen (clicked; a double click on wx), and its
+             /// selection changed in any way (month scrolled too). Sent as UI_NOTIFY.
+             UI_MCN_SELECT = 0x2001, UI_MCN_SELCHANGE = 0x2002 };
 // Dialog end codes and message-box buttons as the system numbers them.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 // Virtual key codes.
@@ -57,7 +80,9 @@ enum : int {
     VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
     VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
 };
-enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4 };
+enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4,
+                  /// Caps Lock is on; the right Alt key (AltGr) is held.
+                  UI_MOD_CAPS = 8, UI_MOD_ALTGR = 16 };
 
 struct UiEvent {
     int message = 0;
@@ -161,6 +186,9 @@ public:
     virtual bool PreTranslateKey(const UiKey &key);
     virtual bool IsFormDialog() const { return false; }
     void On(int message, std::function<int64_t(const UiEvent &)> handler);
+    /// The part of the client area to be drawn again (the headless back end records it as an
+    /// "invalidate" operation of the painter).
+    void Invalidate(const UiRect &rect);
 
     // Backend data.
     void *peer = nullptr;
@@ -266,13 +294,35 @@ public:
     void TypeChar(char32_t ch);
     bool ShiftDown() const { return shift_; }
     bool CtrlDown() const { return ctrl_; }
+    bool CapsLockOn() const { return caps_; }
+    bool AltGrDown() const { return altgr_; }
     bool InsertToggled() const { return insert_; }
-    void SetModifiers(unsigned mods) { shift_ = mods & UI_MOD_SHIFT; ctrl_ = mods & UI_MOD_CTRL; }
+    void SetModifiers(unsigned mods) {
+        shift_ = mods & UI_MOD_SHIFT;
+        ctrl_ = mods & UI_MOD_CTRL;
+        caps_ = mods & UI_MOD_CAPS;
+        altgr_ = mods & UI_MOD_ALTGR;
+    }
+    /// Text an input method composed, for the focused control: it hears UI_IME_COMPOSITION and
+    /// reads the text with ComposedText while it handles it.
+    void ComposeText(const std::string &utf8);
+    const std::string &ComposedText() const { return composed_; }
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
     /// The entry of the window's title-area menu chosen: UI_SYSCOMMAND with the id goes to the
     /// window; false when the menu has no such entry.
     bool ChooseTitleMenuItem(UiWindow *window, int id);
+    /// A left-button press at (x, y) of the window's client area (x and y may lie outside it
+    /// for moves and releases while the button is held).
+    void MouseDown(UiWindow *w, int x, int y);
+    void MouseMove(UiWindow *w, int x, int y);
+    void MouseUp(UiWindow *w, int x, int y);
+    void DoubleClick(UiWindow *w, int x, int y);
+    /// The window draws itself afresh: its painter's record is cleared, then UI_PAINT.
+    void Paint(UiWindow *w);
+    /// A day of a month calendar chosen by the user: its text becomes the day (YYYYMMDD), its
+    /// parent hears UI_MCN_SELCHANGE, then UI_MCN_SELECT.
+    void ChooseDay(UiWindow *calendar, const std::string &ymd);
 
     // Clipboard.
     void SetClipboardText(const std::string &text) { clipboard_ = text; }
@@ -330,7 +380,8 @@ private:
     std::vector<Timer> timers_;
     uint64_t timer_seq_ = 0;
     int64_t now_ms_ = 0;
-    bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false;
+    bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false, caps_ = false, altgr_ = false;
+    std::string composed_;
     int busy_ = 0;
     std::string clipboard_;
     BoxAnswerer answerer_;

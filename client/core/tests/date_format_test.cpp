@@ -273,6 +273,27 @@ TEST_F(ClientDates, DateEntryChecksAndCalendarDays) {
     EXPECT_STREQ(ymd, "20240315");
     DateFormat::OrderedToYmd("1503", "dmy", ymd); // a short text: the rest as zeros
     EXPECT_STREQ(ymd, "00000315");
+    DateFormat::YmdToOrdered("20240315", "DxMY", ordered); // capitals count, others copy nothing
+    EXPECT_STREQ(ordered, "15032024");
+    DateFormat::OrderedToYmd("15032024", "DMY", ymd);
+    EXPECT_STREQ(ymd, "20240315");
+
+    // The typed-date check of the date edit is this check.
+    char typed[9] = "10240101";
+    EXPECT_EQ(CheckTypedDate("20240101", typed), 1);
+    EXPECT_STREQ(typed, "19240101");
+
+    struct Time {
+        const char *text;
+        bool valid;
+    } times[] = {{"0000", true}, {"2359", true}, {"2400", false}, {"1260", false},
+                 {"12", false},  {"1a30", false}};
+    for (const Time &t : times) {
+        bool valid = !t.valid;
+        double v = DateFormat::HhmmToOleDate(t.text, &valid);
+        EXPECT_EQ(valid, t.valid) << t.text;
+        EXPECT_EQ(v, t.valid ? DateFormat::TimeToOleDate(t.text) : 0.0) << t.text;
+    }
 }
 
 TEST_F(ClientDates, LeapYearsAndOleDatesAgreeWithPythonsDatetime) {

@@ -1,16 +1,26 @@
 #include "client/ui/wx/wx_backend.h"
 
+#include "client/ui/grid.h"
+#include "client/ui/painter.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <wx/wx.h>
+#include <wx/calctrl.h>
 #include <wx/colordlg.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +96,43 @@ int VirtualKey(int code) {
     case WXK_DELETE: return VK_DELETE;
     default: return 0;
     }
+}
+
+// Colours of the painter are 0x00BBGGRR.
+wxColour Colour(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Draws what a self-drawn window recorded into its painter.
+void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops) {
+    for (const auto &op : ops) {
+        if (op.what == "fill") {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(Colour(op.colour)));
+            dc.DrawRectangle(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height());
+        } else if (op.what == "line") {
+            dc.SetPen(wxPen(Colour(op.colour), 1));
+            dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
+        } else if (op.what == "text") {
+            // The painter's line is a fifth taller than its font.
+            wxFont font(wxFontInfo(wxSize(0, std::max(op.rect.Height() * 4 / 5, 6))));
+            dc.SetFont(font);
+            dc.SetTextForeground(Colour(op.colour));
+            dc.DrawText(wxString::FromUTF8(op.text), op.rect.left, op.rect.top);
+        }
+    }
+}
+
+wxDateTime DayOf(const std::string &ymd) {
+    int y = 0, m = 0, d = 0;
+    if (ymd.size() == 8 && std::sscanf(ymd.c_str(), "%4d%2d%2d", &y, &m, &d) == 3 && m >= 1 &&
+        m <= 12 && d >= 1 && d <= wxDateTime::GetNumberOfDays(wxDateTime::Month(m - 1), y))
+        return wxDateTime(wxDateTime::wxDateTime_t(d), wxDateTime::Month(m - 1), y);
+    return wxDateTime::Today();
+}
+
+std::string YmdOf(const wxDateTime &t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", t.GetYear(), int(t.GetMonth()) + 1, t.GetDay());
+    return text;
 }
 
 class WxBackend : public UiBackend {
@@ -196,6 +243,25 @@ public:
                     app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
             });
             break;
+        case UiKind::Custom:
+            p = new wxWindow(parent, wxID_ANY, pos, size, wxFULL_REPAINT_ON_RESIZE);
+            BindCustom(p, w);
+            break;
+        case UiKind::Calendar:
+            p = new wxCalendarCtrl(parent, wxID_ANY, DayOf(w.Text()), pos, size);
+            BindCalendar(static_cast<wxCalendarCtrl *>(p), w);
+            break;
+        case UiKind::Grid: {
+            auto *g = new wxGrid(parent, wxID_ANY, pos, size);
+            g->CreateGrid(0, 0);
+            g->EnableEditing(false);
+            g->SetRowLabelSize(0);
+            g->EnableDragColMove(true);
+            g->EnableDragRowSize(false);
+            p = g;
+            BindGrid(g, w);
+            break;
+        }
         }
         }
         if (!p) return;
@@ -223,7 +289,8 @@ public:
                 key.vk = VirtualKey(e.GetKeyCode());
                 key.scan = int(e.GetRawKeyFlags());
                 key.modifiers = (e.ShiftDown() ? UI_MOD_SHIFT : 0) | (e.ControlDown() ? UI_MOD_CTRL : 0) |
-                                (e.AltDown() ? UI_MOD_ALT : 0);
+                                (e.AltDown() ? UI_MOD_ALT : 0) |
+                                (wxGetKeyState(WXK_CAPITAL) ? UI_MOD_CAPS : 0);
                 key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
@@ -275,7 +342,10 @@ public:
         wxString text = wxString::FromUTF8(w.Text());
         switch (what) {
         case UiChange::Text:
-            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
+            if (auto *cal = dynamic_cast<wxCalendarCtrl *>(p)) cal->SetDate(DayOf(w.Text()));
+            else if (dynamic_cast<wxGrid *>(p)) break;
+            else if (w.Kind() == UiKind::Custom) p->Refresh();
+            else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
             else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
             else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
@@ -298,6 +368,10 @@ public:
             }
             break;
         case UiChange::Items: {
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
+                break;
+            }
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
             if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
@@ -321,7 +395,9 @@ public:
             break;
         }
         case UiChange::Selection:
-            if (auto *l = dynamic_cast<wxListBox *>(p)) {
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) ShowGridCursor(g, *model);
+            } else if (auto *l = dynamic_cast<wxListBox *>(p)) {
                 for (size_t i = 0; i < w.Items().size(); ++i) {
                     if (w.IsSelected(int(i))) l->SetSelection(int(i));
                     else l->Deselect(int(i));
@@ -339,6 +415,13 @@ public:
         }
         updating_ = false;
     }
+
+    void Invalidate(UiWindow &w, const UiRect &r) override {
+        if (auto *p = static_cast<wxWindow *>(w.peer)) p->RefreshRect(wxRect(r.left, r.top, r.Width(), r.Height()));
+    }
+    // GTK draws only in paint events: the part is painted again, and the window's paint
+    // draws what it drew (its caret) from its state.
+    void ShowDrawing(UiWindow &w, const UiRect &r) override { Invalidate(w, r); }
 
     bool ProcessNative() override {
         if (!ok_ || in_native_) return false;
@@ -368,6 +451,8 @@ public:
     std::string NativeText(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p) return w.Text();
+        if (auto *c = dynamic_cast<wxCalendarCtrl *>(p)) return YmdOf(c->GetDate());
+        if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
@@ -550,6 +635,46 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // The X keyboard's layout of the current group from the root window's rules names
+    // ("us", "am", "no(smi)"); "" without an X display.
+    std::string KeyboardLayout() override {
+        if (!ok_) return "";
+        GdkDisplay *gd = gdk_display_get_default();
+        if (!gd || !GDK_IS_X11_DISPLAY(gd)) return "";
+        Display *dpy = GDK_DISPLAY_XDISPLAY(gd);
+        Atom names = XInternAtom(dpy, "_XKB_RULES_NAMES", True);
+        if (names == None) return "";
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), names, 0, 1024, False, XA_STRING, &type, &format,
+                               &count, &after, &data) != Success || !data)
+            return "";
+        // Five texts one after another: rules, model, layouts, variants, options.
+        std::vector<std::string> parts;
+        for (unsigned long i = 0; i < count && parts.size() < 5;) {
+            std::string part(reinterpret_cast<char *>(data) + i);
+            parts.push_back(part);
+            i += part.size() + 1;
+        }
+        XFree(data);
+        if (parts.size() < 3) return "";
+        XkbStateRec state{};
+        unsigned group = XkbGetState(dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+        auto nth = [](const std::string &list, unsigned n) {
+            size_t start = 0;
+            for (unsigned k = 0; k < n; ++k) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos) return std::string();
+                start = comma + 1;
+            }
+            return list.substr(start, list.find(',', start) - start);
+        };
+        std::string layout = nth(parts[2], group), variant = parts.size() > 3 ? nth(parts[3], group) : "";
+        return variant.empty() ? layout : layout + "(" + variant + ")";
+    }
+
     bool Capture(UiWindow &w, const std::string &png_path) override {
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p || !p->IsShown()) return false;
@@ -606,6 +731,141 @@ private:
             if (UiWindow *x = Model(handle)) app_->Click(x);
         });
     }
+    void BindCustom(wxWindow *p, UiWindow &w) {
+        int handle = w.Handle();
+        p->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        p->Bind(wxEVT_PAINT, [this, handle, p](wxPaintEvent &) {
+            wxPaintDC dc(p);
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            app_->Paint(x);
+            Replay(dc, PainterOf(*x).Ops());
+        });
+        p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->MouseDown(x, e.GetX(), e.GetY());
+        });
+        // GTK keeps sending moves to the window while its button is held, also outside it.
+        p->Bind(wxEVT_MOTION, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle); x && e.LeftIsDown()) app_->MouseMove(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_LEFT_UP, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->MouseUp(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_LEFT_DCLICK, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->DoubleClick(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            int vk = VirtualKey(e.GetKeyCode());
+            // The scan code of the key: X keycodes are scan codes + 8.
+            int scan = int(e.GetRawKeyFlags()) - 8;
+            if (!x || vk == VK_TAB || app_->Send(x, UI_KEYDOWN, vk, scan) == 0) e.Skip();
+        });
+        p->Bind(wxEVT_CHAR, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            wxChar ch = e.GetUnicodeKey();
+            if (!x || ch == WXK_NONE || ch < 0x20 || ch == 0x7F) {
+                e.Skip();
+                return;
+            }
+            // GTK's input method commits its text as characters: those beyond Latin-1 reach
+            // the control as composed text.
+            if (ch >= 0x100) app_->ComposeText(wxString(ch).utf8_string());
+            else app_->Send(x, UI_CHAR, int64_t(ch), 0);
+        });
+    }
+    // The model's columns, rows, widths, display order and row colours into the grid.
+    void FillGrid(wxGrid *g, UiGrid &m) {
+        g->BeginBatch();
+        // Columns and rows made again only when their counts changed; wxGrid's column order
+        // is put back to the natural one first (its order table does not follow a deletion).
+        if (g->GetNumberCols() != m.ColumnCount()) {
+            if (g->GetNumberCols() > 0) {
+                g->ResetColPos();
+                g->DeleteCols(0, g->GetNumberCols());
+            }
+            g->AppendCols(m.ColumnCount());
+        }
+        if (g->GetNumberRows() != m.RowCount()) {
+            if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
+            g->AppendRows(m.RowCount());
+        }
+        wxArrayInt order;
+        for (int c = 0; c < m.ColumnCount(); ++c) {
+            g->SetColLabelValue(c, wxString::FromUTF8(m.ColumnTitle(c)));
+            g->SetColSize(c, m.ColumnWidth(c));
+            order.Add(m.OrderToIndex(c));
+        }
+        if (m.ColumnCount() > 0) g->SetColumnsOrder(order);
+        for (int r = 0; r < m.RowCount(); ++r) {
+            for (int c = 0; c < m.ColumnCount(); ++c) {
+                g->SetCellValue(r, c, wxString::FromUTF8(m.CellText(r, c)));
+                g->SetCellTextColour(r, c, Colour(m.RowTextColour(r)));
+            }
+        }
+        g->EndBatch();
+        ShowGridCursor(g, m);
+    }
+    void ShowGridCursor(wxGrid *g, UiGrid &m) {
+        // The current cell in the button face; the focused row selected.
+        for (int r = 0; r < g->GetNumberRows(); ++r)
+            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, *wxWHITE);
+        g->ClearSelection();
+        int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
+        if (row >= 0 && row < g->GetNumberRows()) {
+            g->SelectRow(row);
+            if (col >= 0 && col < g->GetNumberCols()) {
+                g->SetCellBackgroundColour(row, col, wxColour(192, 192, 192));
+                g->SetGridCursor(row, col);
+            }
+        }
+        g->ForceRefresh();
+    }
+    void BindGrid(wxGrid *g, UiWindow &w) {
+        int handle = w.Handle();
+        // A click becomes a press at the model's point of the cell; the grid does not move
+        // its own cursor.
+        g->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m) return;
+            int x, y;
+            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
+            app_->MouseDown(m, x, y);
+        });
+        g->Bind(wxEVT_GRID_COL_MOVE, [this, handle, g](wxGridEvent &e) {
+            e.Skip();
+            // The order is known once the move is done.
+            g->CallAfter([this, handle, g] {
+                auto *m = dynamic_cast<UiGrid *>(Model(handle));
+                if (!m || updating_) return;
+                std::vector<int> order;
+                for (int c = 0; c < g->GetNumberCols(); ++c) order.push_back(g->GetColAt(c));
+                updating_ = true;
+                m->SetColumnOrder(order);
+                updating_ = false;
+            });
+        });
+    }
+    void BindCalendar(wxCalendarCtrl *c, UiWindow &w) {
+        int handle = w.Handle();
+        auto note = [this, handle, c](int code) {
+            UiWindow *x = Model(handle);
+            if (!x || updating_) return;
+            updating_ = true;
+            x->SetText(YmdOf(c->GetDate()));
+            updating_ = false;
+            if ((x = Model(handle)) && x->Parent())
+                app_->Send(x->Parent(), UI_NOTIFY, MakeCommandParam(x->Id(), code), handle);
+        };
+        // GTK's calendar reports a click on a day and a month scrolled alike: a day is chosen
+        // by a double click.
+        c->Bind(wxEVT_CALENDAR_SEL_CHANGED, [note](wxCalendarEvent &) { note(UI_MCN_SELCHANGE); });
+        c->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [note](wxCalendarEvent &) { note(UI_MCN_SELECT); });
+    }
     void BindText(wxWindow *p, UiWindow &w) {
         int handle = w.Handle();
         p->Bind(wxEVT_TEXT, [this, handle, p](wxCommandEvent &) {
@@ -615,6 +875,9 @@ private:
             updating_ = true;
             if (auto *t = dynamic_cast<wxTextEntry *>(p)) x->SetText(t->GetValue().utf8_string());
             updating_ = false;
+            // The control may correct what the user put in (its peer then shows the change).
+            app_->Send(x, UI_EDITCHANGED, 0, 0);
+            if (!(x = Model(handle))) return;
             if (x->Parent())
                 app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
         });

@@ -132,3 +132,14 @@ TEST_F(WxSmoke, WindowsArePlacedWhereTheInterfaceSaysOnX11) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WxSmoke, KeyboardLayoutComesFromTheXServer) {
+    // Xvfb's keyboard has the X rules' default layout.
+    std::string layout = app->Backend().KeyboardLayout();
+    EXPECT_FALSE(layout.empty());
+    EXPECT_EQ(layout.find(','), std::string::npos) << layout;
+}
+
+}  // namespace

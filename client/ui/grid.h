@@ -1,0 +1,70 @@
+// The grid widget of the interface: columns with titles and widths in a display order the
+// user may change, rows of cell texts with a number of their own (item data), a focused row,
+// a current column, horizontal scrolling and the geometry of rows and cells for hit tests.
+// The headless back end keeps it as the model; the wx back end shows it as a wxGrid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/ui/ui.h"
+
+class UiGrid : public UiWindow {
+public:
+    static constexpr int kHeaderHeight = 20;
+    static constexpr int kRowHeight = 20;
+
+    UiGrid() : UiWindow(UiKind::Grid) {}
+
+    int AddColumn(const std::string &title, int width);
+    int ColumnCount() const { return int(titles_.size()); }
+    const std::string &ColumnTitle(int index) const { return titles_[size_t(index)]; }
+    int ColumnWidth(int index) const;
+    void SetColumnWidth(int index, int width);
+    /// Column indexes in display order.
+    const std::vector<int> &ColumnOrder() const { return order_; }
+    /// A permutation of the column indexes (the user dragged a header); another list is refused.
+    bool SetColumnOrder(const std::vector<int> &order);
+    int OrderToIndex(int position) const;
+    int IndexToOrder(int index) const;
+
+    int AddRow(const std::vector<std::string> &cells, int64_t data = 0);
+    void ClearRows();
+    int RowCount() const { return int(rows_.size()); }
+    std::string CellText(int row, int column) const;
+    void SetCellText(int row, int column, const std::string &text);
+    int64_t RowData(int row) const;
+
+    int FocusedRow() const { return focused_; }
+    /// The row focused and selected (single selection); -1 none.
+    void SetFocusedRow(int row);
+    /// A display position or -1; what the back end shows as the current cell.
+    int CurrentColumn() const { return current_; }
+    void SetCurrentColumn(int position);
+    /// The text colour of a row (0x00BBGGRR); black unless a subclass marks it.
+    virtual uint32_t RowTextColour(int row) const;
+
+    int ScrollX() const { return scroll_x_; }
+    void ScrollHorizontally(int dx);
+    int TopRow() const { return top_row_; }
+    /// The row's bounds in client coordinates (all columns); false for no such row.
+    bool RowRect(int row, UiRect *rect) const;
+    /// Scrolls vertically until the row shows (partly is enough); false for no such row.
+    bool EnsureRowVisible(int row);
+    /// The left x of the column (display order, before scrolling) and its width.
+    void ColumnSpan(int index, int *x, int *width) const;
+    /// The row and column index under the client point; row -1 when no row is there.
+    void HitTest(int x, int y, int *row, int *column) const;
+    /// A client point inside the cell (for a back end's click on it).
+    void CellPoint(int row, int column, int *x, int *y) const;
+
+private:
+    void Changed(UiChange what);
+    std::vector<std::string> titles_;
+    std::vector<int> widths_, order_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<int64_t> data_;
+    int focused_ = -1, current_ = -1;
+    int scroll_x_ = 0, top_row_ = 0;
+};
