@@ -243,6 +243,7 @@ public:
                     app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
             });
             break;
+        }
         case UiKind::Custom:
             p = new wxWindow(parent, wxID_ANY, pos, size, wxFULL_REPAINT_ON_RESIZE);
             BindCustom(p, w);
@@ -261,7 +262,6 @@ public:
             p = g;
             BindGrid(g, w);
             break;
-        }
         }
         }
         if (!p) return;
