@@ -85,7 +85,43 @@ int UiPainter::HitTest(const std::string &s, int x) const {
 }
 
 void UiPainter::DrawText(int x, int y, const std::string &s) {
-    ops_.push_back({"text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_});
+    Op op{"text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_};
+    op.clipped = clipped_;
+    op.clip = clip_;
+    op.opaque = opaque_;
+    op.background = background_;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::SetClip(const UiRect *clip) {
+    clipped_ = clip != nullptr;
+    clip_ = clip ? *clip : UiRect{};
+}
+
+void UiPainter::SetTextBackground(bool opaque, uint32_t colour) {
+    opaque_ = opaque;
+    background_ = colour;
+}
+
+void UiPainter::DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int width, int style) {
+    Op op{"line", {x0, y0, x1, y1}, "", colour};
+    op.pen_width = width;
+    op.pen_style = style;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fill) {
+    Op op{"frame", r, "", pen};
+    op.pen_width = width;
+    op.background = fill;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::DrawImage(int x, int y, std::shared_ptr<const UiImage> image) {
+    if (!image) return;
+    Op op{"image", {x, y, x + image->width, y + image->height}, "", 0};
+    op.image = std::move(image);
+    ops_.push_back(std::move(op));
 }
 
 void UiPainter::FillRect(const UiRect &r, uint32_t colour) {
@@ -108,5 +144,29 @@ void SelectGdiObject(UiPainter *painter, const UiGdiObject *object) {
 }
 
 UiPainter &PainterOf(const UiWindow &window) { return Painters()[window.Handle()]; }
+
+void PaintListLines(UiWindow &list, UiPainter &painter) {
+    UiApp *app = CurrentUi();
+    if (!app || !list.Exists()) return;
+    int handle = list.Handle();
+    app->Send(&list, UI_ERASEBKGND, int64_t(&painter), 0);
+    int bottom = list.ClientRect().Height();
+    for (int i = list.TopIndex(); i < int(list.Items().size()); ++i) {
+        UiRect r = list.ItemRect(i);
+        if (r.top >= bottom) break;
+        UiDrawItem item{&painter, i, r, UI_ODA_DRAWENTIRE, 0};
+        if (list.IsSelected(i)) item.state |= UI_ODS_SELECTED;
+        if (list.IsSelected(i) && app->Focus() == &list) item.state |= UI_ODS_FOCUS;
+        if (!list.Enabled()) item.state |= UI_ODS_DISABLED;
+        app->Send(&list, UI_DRAWITEM, 0, int64_t(&item));
+        if (!app->FromHandle(handle)) return;  // the drawing closed the list
+    }
+}
+
+void PaintWindow(UiWindow &window) {
+    UiPainter &p = PainterOf(window);
+    p.ClearOps();
+    PaintListLines(window, p);
+}
 
 void ForgetPainter(int handle) { Painters().erase(handle); }

@@ -38,13 +38,28 @@ bool UiKindFromName(const std::string &name, UiKind *kind);
 enum : unsigned {
     UI_TABSTOP = 1, UI_GROUP = 2, UI_DEFAULT = 4, UI_MULTISELECT = 8, UI_EXTENDEDSELECT = 16,
     UI_READONLY = 32, UI_PASSWORD = 64, UI_MULTILINE = 128, UI_DISABLED = 256, UI_HIDDEN = 512,
+    UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself
 };
 
 // Messages. Those of the client's own (1124 to 1352) travel under their numbers.
 enum : int {
     UI_SIZE = 0x0005, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
+    // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
+    UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
+    UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
+    // Mouse: lparam the point in the window's client coordinates (MakePointParam).
+    UI_LBUTTONDOWN = 0x0201, UI_LBUTTONUP = 0x0202, UI_RBUTTONDOWN = 0x0204,
+    UI_RBUTTONUP = 0x0205,
 };
+enum : int {
+    UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,
+    UI_SB_THUMBPOSITION = 4, UI_SB_THUMBTRACK = 5, UI_SB_TOP = 6, UI_SB_BOTTOM = 7,
+    UI_SB_ENDSCROLL = 8,
+};
+// What an owner-drawn line is drawn for, and its state.
+enum : int { UI_ODA_DRAWENTIRE = 1, UI_ODA_SELECT = 2, UI_ODA_FOCUS = 4 };
+enum : unsigned { UI_ODS_SELECTED = 1, UI_ODS_DISABLED = 4, UI_ODS_FOCUS = 16 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
              UI_TVN_SELCHANGED = 0x2000 };
@@ -53,8 +68,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 // Virtual key codes.
 enum : int {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-    VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+    VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
     VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    VK_F11 = 0x7A,
 };
 enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4 };
 
@@ -66,6 +82,28 @@ struct UiEvent {
 inline int64_t MakeCommandParam(int id, int code) {
     return (int64_t(uint16_t(code)) << 16) | uint16_t(id);
 }
+/// A point as the mouse messages carry it: x in the low word, y in the high, each signed.
+inline int64_t MakePointParam(int x, int y) {
+    return (int64_t(uint16_t(y)) << 16) | uint16_t(x);
+}
+inline int PointX(int64_t lparam) { return int16_t(lparam & 0xFFFF); }
+inline int PointY(int64_t lparam) { return int16_t((lparam >> 16) & 0xFFFF); }
+
+class UiPainter;
+/// UI_MEASUREITEM: the window sets height for the line of index at the width.
+struct UiMeasureItem {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+};
+/// UI_DRAWITEM: the window paints the line into rect (its client coordinates).
+struct UiDrawItem {
+    UiPainter *painter = nullptr;
+    int index = 0;
+    UiRect rect;
+    int action = UI_ODA_DRAWENTIRE;
+    unsigned state = 0;
+};
 
 struct UiKey {
     int vk = 0;
@@ -136,6 +174,31 @@ public:
     bool IsSelected(int index) const;
     void SetSelection(int index);  // single: only that line; -1 none
     void SetSelected(int index, bool on);
+    /// Inserts a line before index (= count appends); -1 when index is beyond the count.
+    int InsertItem(int index, const std::string &text);
+    bool DeleteItem(int index);
+    void SetItemText(int index, const std::string &text);
+    // Owner-drawn lists (UI_OWNERDRAW): a height per line, asked of the window itself with
+    // UI_MEASUREITEM when the line is added; the first line shown; scrolling.
+    int ItemHeight(int index) const;
+    void SetItemHeight(int index, int height);
+    int TopIndex() const { return top_index_; }
+    void SetTopIndex(int index);
+    /// The line at client y (lines from the top index on), -1 where there is none.
+    int ItemFromPoint(int y) const;
+    /// The line's rectangle in client coordinates; empty above the top line.
+    UiRect ItemRect(int index) const;
+    /// The lines that fit from the top index (at least 1 on a list with lines).
+    int LinesShown() const;
+    /// The largest top index that still fills the window (the scroll bar's bottom end).
+    int MaxTopIndex() const;
+    /// Moves the top index so that the line is shown whole.
+    void EnsureVisible(int index);
+    /// A list's own answer to a scroll code: the top index moved by it.
+    void DefaultScroll(int code, int position);
+    /// A list's own answer to a left click at client y: the line under it selected, the parent
+    /// told with LBN_SELCHANGE; the line or -1.
+    int DefaultClick(int y);
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
@@ -155,6 +218,8 @@ public:
 
 protected:
     virtual void OnCreated() {}
+    /// Style bits a control class needs whatever its template says; before Create.
+    void RequireStyle(unsigned bits) { required_style_ |= bits; }
 
 private:
     friend class UiApp;
@@ -162,7 +227,7 @@ private:
     UiKind kind_;
     int id_ = 0;
     int handle_ = 0;
-    unsigned style_ = 0;
+    unsigned style_ = 0, required_style_ = 0;
     bool created_ = false;
     UiWindow *parent_ = nullptr;
     std::vector<UiWindow *> children_;
@@ -176,13 +241,15 @@ private:
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
     std::vector<bool> selected_;
+    std::vector<int> heights_;
+    int top_index_ = 0;
     std::vector<UiTreeItem> tree_;
     int tree_selection_ = -1;
     std::map<int, std::function<int64_t(const UiEvent &)>> handlers_;
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, Paint };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -295,6 +362,10 @@ public:
     bool RunIdleHook() { return idle_ ? idle_() : false; }
 
     void Changed(UiWindow &w, UiChange what);
+    /// Asks for the window to be painted again (the wx back end refreshes it; the headless back
+    /// end counts the requests, and a test paints with PaintWindow).
+    void Invalidate(UiWindow *w);
+    int Invalidations(const UiWindow &w) const;
 
 private:
     friend class UiWindow;
@@ -321,6 +392,7 @@ private:
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;
     std::deque<std::string> chooser_answers_;
+    std::map<int, int> invalidations_;
 };
 
 /// The process's interface; null until a UiApp exists.

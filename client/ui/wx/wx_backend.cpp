@@ -271,6 +271,7 @@ public:
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
+        case UiChange::Paint: p->Refresh(); break;
         }
         updating_ = false;
     }
