@@ -90,6 +90,7 @@ void UiPainter::DrawText(int x, int y, const std::string &s) {
     op.clip = clip_;
     op.opaque = opaque_;
     op.background = background_;
+    op.font = font_;
     ops_.push_back(std::move(op));
 }
 

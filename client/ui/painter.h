@@ -50,6 +50,7 @@ public:
         // Line and frame: the pen's width and style (0 solid, 4 dash-dot).
         int pen_width = 0, pen_style = 0;
         std::shared_ptr<const UiImage> image;
+        UiFont font;  // text: the font it is drawn in
     };
     int Advance(char32_t ch) const;
     int TextWidth(const std::string &utf8) const;

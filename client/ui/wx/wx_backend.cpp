@@ -1,5 +1,7 @@
 #include "client/ui/wx/wx_backend.h"
 
+#include "client/ui/painter.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,8 +12,11 @@
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
+#include <wx/vlbox.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -82,9 +87,83 @@ int VirtualKey(int code) {
     case WXK_DOWN: return VK_DOWN;
     case WXK_INSERT: return VK_INSERT;
     case WXK_DELETE: return VK_DELETE;
+    case WXK_PAGEUP: return VK_PRIOR;
+    case WXK_PAGEDOWN: return VK_NEXT;
     default: return 0;
     }
 }
+
+wxColour ToWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// What a recording painter was asked to draw, drawn on a device context at (dx, dy).
+void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
+    for (const auto &op : ops) {
+        const UiRect &r = op.rect;
+        if (op.what == "fill" || op.what == "frame") {
+            if (op.what == "fill") dc.SetPen(*wxTRANSPARENT_PEN);
+            else dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1)));
+            dc.SetBrush(wxBrush(ToWx(op.what == "fill" ? op.colour : op.background)));
+            dc.DrawRectangle(r.left + dx, r.top + dy, r.Width(), r.Height());
+        } else if (op.what == "line") {
+            wxPenStyle style = op.pen_style == 4 ? wxPENSTYLE_DOT_DASH
+                               : op.pen_style == 2 ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID;
+            dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1), style));
+            dc.DrawLine(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+        } else if (op.what == "image" && op.image && op.image->width > 0) {
+            wxImage image(op.image->width, op.image->height);
+            std::memcpy(image.GetData(), op.image->rgb.data(), op.image->rgb.size());
+            dc.DrawBitmap(wxBitmap(image), r.left + dx, r.top + dy);
+        } else if (op.what == "text") {
+            wxFont font(wxFontInfo(wxSize(0, std::max(op.font.height * 3 / 4, 6)))
+                            .FaceName(wxString::FromUTF8(op.font.face))
+                            .Bold(op.font.bold));
+            dc.SetFont(font);
+            dc.SetTextForeground(ToWx(op.colour));
+            if (op.clipped)
+                dc.SetClippingRegion(op.clip.left + dx, op.clip.top + dy, op.clip.Width(), op.clip.Height());
+            if (op.opaque) {
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.SetBrush(wxBrush(ToWx(op.background)));
+                const UiRect &box = op.clipped ? op.clip : r;
+                dc.DrawRectangle(box.left + dx, box.top + dy, box.Width(), box.Height());
+            }
+            // The text is in visual order already: GTK must not reorder it again.
+            dc.DrawText(wxString::FromUTF8("\xE2\x80\xAD" + op.text + "\xE2\x80\xAC"), r.left + dx,
+                        r.top + dy);
+            if (op.clipped) dc.DestroyClippingRegion();
+        }
+    }
+}
+
+// An owner-drawn list of variable-height lines: the window of the tree measures and draws
+// each line (UI_DRAWITEM into a recording painter, replayed here).
+class OwnerDrawnList : public wxVListBox {
+public:
+    OwnerDrawnList(wxWindow *parent, const wxPoint &pos, const wxSize &size, UiApp *app, int handle)
+        : wxVListBox(parent, wxID_ANY, pos, size, wxBORDER_SIMPLE), app_(app), handle_(handle) {}
+
+protected:
+    wxCoord OnMeasureItem(size_t n) const override {
+        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
+        return w ? std::max(w->ItemHeight(int(n)), 1) : 1;
+    }
+    void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override {
+        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
+        if (!w) return;
+        UiPainter painter;
+        UiDrawItem item{&painter, int(n), {0, 0, rect.width, rect.height}, UI_ODA_DRAWENTIRE, 0};
+        if (IsSelected(n)) item.state |= UI_ODS_SELECTED;
+        if (IsCurrent(n) && HasFocus()) item.state |= UI_ODS_FOCUS;
+        if (!w->Enabled()) item.state |= UI_ODS_DISABLED;
+        app_->Send(w, UI_DRAWITEM, 0, int64_t(&item));
+        Replay(dc, painter.Ops(), rect.x, rect.y);
+    }
+    void OnDrawBackground(wxDC &, const wxRect &, size_t) const override {}
+
+private:
+    UiApp *app_;
+    int handle_;
+};
 
 class WxBackend : public UiBackend {
 public:
@@ -155,6 +234,14 @@ public:
             BindList(p, wxEVT_COMBOBOX, w);
             break;
         case UiKind::ListBox:
+            if (w.Style() & UI_OWNERDRAW) {
+                auto *l = new OwnerDrawnList(parent, pos, size, app_, w.Handle());
+                l->SetItemCount(w.Items().size());
+                BindOwnerDrawn(l, w);
+                p = l;
+                break;
+            }
+            [[fallthrough]];
         case UiKind::ListView:
             p = new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr,
                               w.Style() & (UI_MULTISELECT | UI_EXTENDEDSELECT) ? wxLB_EXTENDED : wxLB_SINGLE);
@@ -246,7 +333,10 @@ public:
         case UiChange::Items: {
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
-            if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
+            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
+                v->SetItemCount(w.Items().size());
+                v->RefreshAll();
+            } else if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->Set(items);
                 c->ChangeValue(text);
@@ -260,7 +350,10 @@ public:
             break;
         }
         case UiChange::Selection:
-            if (auto *l = dynamic_cast<wxListBox *>(p)) {
+            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
+                v->SetSelection(w.Selection());
+                if (w.TopIndex() >= 0 && size_t(w.TopIndex()) < w.Items().size()) v->ScrollToRow(size_t(w.TopIndex()));
+            } else if (auto *l = dynamic_cast<wxListBox *>(p)) {
                 for (size_t i = 0; i < w.Items().size(); ++i) {
                     if (w.IsSelected(int(i))) l->SetSelection(int(i));
                     else l->Deselect(int(i));
@@ -271,7 +364,10 @@ public:
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
-        case UiChange::Paint: p->Refresh(); break;
+        case UiChange::Paint:
+            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) v->RefreshAll();
+            else p->Refresh();
+            break;
         }
         updating_ = false;
     }
@@ -317,6 +413,7 @@ public:
     }
     int NativeSelection(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
+        if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) return v->GetSelection();
         if (auto *l = dynamic_cast<wxListBox *>(p)) {
             wxArrayInt sel;
             return l->GetSelections(sel) > 0 ? sel[0] : -1;
@@ -553,6 +650,26 @@ private:
                 app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
         });
     }
+    // Keys and clicks of an owner-drawn list go to its window first: a key it answers with
+    // non-zero is its own; a click is its own (it selects the line and tells the parent).
+    void BindOwnerDrawn(OwnerDrawnList *l, UiWindow &w) {
+        int handle = w.Handle();
+        l->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            int vk = VirtualKey(e.GetKeyCode());
+            if (!x || vk == 0 || app_->Send(x, UI_KEYDOWN, vk, 0) == 0) e.Skip();
+        });
+        l->Bind(wxEVT_LEFT_DOWN, [this, handle, l](wxMouseEvent &e) {
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            l->SetFocus();
+            // The model counts lines from its top index, as the native list shows them.
+            x->SetTopIndex(int(l->GetVisibleRowsBegin()));
+            app_->Send(x, UI_LBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
+        });
+        BindList(l, wxEVT_LISTBOX, w);
+    }
+
     void BindList(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
         int handle = w.Handle();
         p->Bind(type, [this, handle](wxCommandEvent &e) {
