@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "client/controls/control_table.h"
+#include "client/controls/list_caption.h"
+#include "client/core/ini_file.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/requests/request_base.h"
@@ -64,16 +66,145 @@ AListBox::AListBox(UiWindow *owner, int, bool at_most_three_lines, bool selectio
     // Lists in dialogs are never information lists; those of views and pages take the
     // process-wide style.
     info_list_ = (!owner || owner->Kind() != UiKind::Dialog) && g_info_list_style;
+    if (info_list_ && !selection_shown_) create_caption_ = false;
     LoadSettings();
 }
 
-AListBox::~AListBox() = default;
+AListBox::~AListBox() {
+    if (caption_) caption_->Destroy();
+}
 
 void AListBox::SetupControl() {
     if (owner_ == nullptr || owner_->Kind() != UiKind::Dialog)
         info_list_ = Owner() && Owner()->Kind() != UiKind::Dialog && g_info_list_style;
+    if (info_list_ && !selection_shown_) create_caption_ = false;
     LoadSettings();
     if (source_) FillFromSource();
+    if (create_caption_) CreateCaption();
+}
+
+// ---- Columns ----
+
+namespace {
+constexpr int kScrollBarWidth = 16;
+
+std::string UserColumnsPath() { return BuildDataCommonPath({"tab", "UserTabCol.ini"}); }
+}  // namespace
+
+void AListBox::CreateCaption() {
+    UiWindow *owner = Owner();
+    if (!owner || !Exists() || !Parent()) return;
+    if (caption_ && !caption_->Exists()) caption_.reset();
+    if (caption_) return;
+    UiRect r = Rect();
+    caption_ = std::make_unique<ListBoxCaption>(owner, this);
+    caption_->Create(Parent(), Id() + 20000,
+                     {r.left, r.top, r.right - kScrollBarWidth, r.top + ListBoxCaption::kHeight});
+    Move({r.left, r.top + ListBoxCaption::kHeight, r.right, r.bottom});
+    caption_->RebuildItems(caption_->ClientRect().Width());
+}
+
+void AListBox::SetCaptionLine(const std::string &line) {
+    if (!caption_) return;
+    caption_line_ = line;
+    caption_key_ = ScreenLineKey(line.c_str());
+    caption_->Columns().clear();
+    LoadCaptionColumns(line, true);
+    if (CurrentUi()) CurrentUi()->Invalidate(this);
+}
+
+void AListBox::LoadCaptionColumns(const std::string &line, bool apply) {
+    if (!caption_) return;
+    auto &columns = caption_->Columns();
+    columns.clear();
+    if (line.empty()) {
+        columns.push_back({1.0, "", false, 0});
+        RebuildCaptionItems();
+        return;
+    }
+    int n = ScreenLineSegmentCount(line.c_str());
+    for (int i = 0; i < n; ++i) {
+        int length = 0, width = 0;
+        if (!ScreenLineSegmentWidth(line.c_str(), i, &length, &width)) break;
+        std::string caption = ScreenLineSegmentAttribute(line.c_str(), i) == "bitmap"
+                                  ? std::string()
+                                  : ScreenLineSegmentText(line.c_str(), i);
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        columns.push_back({width / 100.0, caption, width == 0, 0});
+    }
+    caption_->NormaliseFractions();
+    if (apply) LoadUserColumnWidths();
+    SaveUserColumnWidths();
+    RebuildCaptionItems();
+    if (CurrentUi()) CurrentUi()->Send(this, kMsgMeasureAll);
+}
+
+void AListBox::LoadUserColumnWidths() {
+    if (!caption_ || caption_key_.empty()) return;
+    std::string value;
+    if (!IniReadValue(UserColumnsPath(), "ListBoxColumns", caption_key_, value)) return;
+    if (value.size() > 999) value.resize(999);
+    std::vector<double> numbers;
+    size_t at = 0;
+    while (at <= value.size() && numbers.size() < 100) {
+        size_t comma = value.find(',', at);
+        std::string part = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        numbers.push_back(std::atof(part.c_str()));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    auto &columns = caption_->Columns();
+    double sum = 0;
+    for (double v : numbers) sum += v;
+    if (numbers.size() != columns.size() || sum < 0.99 || sum > 1.01) return;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        columns[k].fraction = numbers[k];
+        columns[k].hidden = numbers[k] == 0;
+    }
+    caption_->NormaliseFractions();
+}
+
+void AListBox::SaveUserColumnWidths() {
+    if (!caption_ || caption_key_.empty() || caption_->Columns().empty()) return;
+    std::string value;
+    for (const auto &c : caption_->Columns()) {
+        if (!value.empty()) value += ",";
+        char number[32];
+        if (c.hidden || c.fraction == 0) std::snprintf(number, sizeof number, "0.0");
+        else std::snprintf(number, sizeof number, "%.4f", c.fraction);
+        value += number;
+    }
+    IniWriteValue(UserColumnsPath(), "ListBoxColumns", caption_key_, value.c_str());
+}
+
+void AListBox::RebuildCaptionItems() {
+    if (!caption_) return;
+    caption_->RebuildItems(Rect().Width() - kScrollBarWidth);
+}
+
+int AListBox::ColumnAtPoint(int x, int y, const UiRect &row, int index) const {
+    if (caption_ && !caption_->Columns().empty() && !caption_line_.empty()) {
+        int v = 0;
+        const auto &columns = caption_->Columns();
+        for (size_t j = 0; j < columns.size(); ++j) {
+            if (columns[j].hidden) continue;
+            int left = caption_->ItemLeft(v), right = caption_->ItemRight(v);
+            ++v;
+            if (x >= left && x < right && y >= row.top && y < row.bottom) return int(j);
+        }
+        return -1;
+    }
+    if (index < 0 || index >= count_) return -1;
+    const char *line = rows_[size_t(index)].text.c_str();
+    int width = ItemRect(0).Width() > 0 ? ItemRect(0).Width() : ClientRect().Width();
+    int n = ScreenLineSegmentCount(line);
+    for (int i = 0; i < n; ++i) {
+        float start = 0, end = 0;
+        int length = 0;
+        if (!ScreenLineSegment(line, i, &length, &start, &end)) break;
+        if (start != end && x > start * float(width) + 5 && x < end * float(width) - 5) return i;
+    }
+    return -1;
 }
 
 void AListBox::LoadSettings() {
@@ -136,6 +267,7 @@ int AListBox::InsertLine(const std::string &line, int index, const void *data, i
     }
     ++count_;
     InsertItem(index, SearchString(line));
+    DefaultCaptionFrom(line);
     return index;
 }
 
@@ -151,7 +283,23 @@ int AListBox::AddLine(const std::string &line, const void *data, int length) {
     }
     int index = count_++;
     InsertItem(index, paged_ ? std::string() : SearchString(line));
+    DefaultCaptionFrom(line);
     return index;
+}
+
+void AListBox::DefaultCaptionFrom(const std::string &line) {
+    if (count_ != 1 || !caption_ || !caption_->Columns().empty() || line.size() < 4) return;
+    // One blank caption per column of the first row.
+    std::string caption = line.substr(0, 4);
+    int n = ScreenLineSegmentCount(line.c_str());
+    for (int i = 0; i < n; ++i) {
+        int length = 0, width = 0;
+        if (!ScreenLineSegmentWidth(line.c_str(), i, &length, &width)) break;
+        char segment[32];
+        std::snprintf(segment, sizeof segment, "0014%03dL01C01 ", width % 1000);
+        caption += segment;
+    }
+    SetCaptionLine(caption);
 }
 
 int AListBox::DeleteLine(int index) {
@@ -394,9 +542,7 @@ bool AListBox::OnLeftButton(int x, int y) {
     }
     int previous_column = cell_column_, previous_row = cell_row_;
     std::string line = rows_[size_t(row)].text;
-    int column = -1;
-    for (const Column &c : Columns(line.c_str(), ClientRect().Width()))
-        if (x > c.x0 && x < c.x1) column = c.segment;
+    int column = ColumnAtPoint(x, y, ItemRect(row), row);
     std::string text = column >= 0 ? ScreenLineSegmentText(line.c_str(), column) : std::string();
     bool blank = text.find_first_not_of(' ') == std::string::npos;
     if (column < 0 || blank) {
@@ -484,6 +630,11 @@ int64_t AListBox::OnMessage(const UiEvent &e) {
     }
     case UI_SIZE: {
         int width = int(e.lparam & 0xFFFF);
+        if (caption_ && caption_->Exists()) {
+            UiRect r = Rect();
+            caption_->Move({r.left, r.top - ListBoxCaption::kHeight, r.right - kScrollBarWidth, r.top});
+            return 0;
+        }
         if (width > 20) {
             for (int i = 0; i < count_; ++i) SetItemHeight(i, MeasureRow(i, width));
         }

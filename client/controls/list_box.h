@@ -15,6 +15,7 @@
 #include "client/ui/painter.h"
 #include "client/ui/ui.h"
 
+class ListBoxCaption;
 class RequestWithParams;
 
 constexpr int kNotifyNextPage = 21;
@@ -48,6 +49,9 @@ public:
     void SetBlockedNavKeys(int mode) { blocked_keys_ = mode; }
     void SetPagingNotify(bool on) { paging_notify_ = on; }
     void DisableLineBubble() { bubble_enabled_ = false; }
+    /// Whether set-up makes the caption control (before set-up).
+    void DisableCaption() { create_caption_ = false; }
+    void EnableCaption() { create_caption_ = true; }
     void EnableWindow(bool enable);
     /// Colours and flags of [TextListBox]; the caches emptied; the rows' search strings again.
     void LoadSettings();
@@ -81,6 +85,21 @@ public:
     /// Rows of a failed fetch: painted as error lines until the user's next scroll or key.
     bool RowFailed(int index) const;
 
+    // Columns (the caption control above the list).
+    /// Makes the caption control: the top 20 pixels of the list's rectangle.
+    void CreateCaption();
+    ListBoxCaption *Caption() const { return caption_.get(); }
+    void SetCaptionLine(const std::string &line);
+    const std::string &CaptionLine() const { return caption_line_; }
+    const std::string &CaptionKey() const { return caption_key_; }
+    void LoadCaptionColumns(const std::string &line, bool apply_user_widths);
+    /// The user's fractions from UserTabCol.ini when they fit the columns.
+    void LoadUserColumnWidths();
+    void SaveUserColumnWidths();
+    void RebuildCaptionItems();
+    /// The column under the point of the row, -1 for none.
+    int ColumnAtPoint(int x, int y, const UiRect &row_rect, int row) const;
+
     // Cells.
     int SelectedCellColumn() const { return cell_column_; }
     int SelectedCellRow() const { return cell_row_; }
@@ -108,6 +127,8 @@ public:
         int segment = 0;
         int x0 = 0, x1 = 0;
     };
+    /// With a caption control its visible columns (header item v: segment of column v's index
+    /// among all columns), else the row's segments.
     std::vector<Column> Columns(const char *line, int width) const;
     uint32_t BackgroundColour() const;
 
@@ -138,6 +159,7 @@ private:
     };
     UiWindow *Owner() const { return owner_ ? owner_ : Parent(); }
     std::string SearchString(const std::string &line) const;
+    void DefaultCaptionFrom(const std::string &line);
     void Grow();
     int OnKey(int vk);
     int OnScroll(int code, int position);
@@ -170,6 +192,9 @@ private:
     };
     std::vector<CachedBitmap> bitmap_cache_;
     DcObjectStack fonts_;
+    bool create_caption_ = true;
+    std::unique_ptr<ListBoxCaption> caption_;
+    std::string caption_line_, caption_key_;
 };
 
 /// Registers the list's factory and set-up step with the control table (kind BDLG_ALISTBOX).

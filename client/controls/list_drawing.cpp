@@ -6,6 +6,7 @@
 
 #include "client/controls/dib_file.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/controls/screen_line.h"
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
@@ -43,6 +44,17 @@ bool HasSpacer(char16_t ch) {
 std::vector<AListBox::Column> AListBox::Columns(const char *line, int width) const {
     std::vector<Column> out;
     int n = ScreenLineSegmentCount(line);
+    if (caption_) {
+        if (!caption_->Exists()) return out;  // the caption is gone: no text
+        int v = 0;
+        const auto &columns = caption_->Columns();
+        for (size_t j = 0; j < columns.size(); ++j) {
+            if (columns[j].hidden) continue;
+            if (int(j) < n) out.push_back({int(j), caption_->ItemLeft(v) + 5, caption_->ItemRight(v) - 5});
+            ++v;
+        }
+        return out;
+    }
     for (int i = 0; i < n; ++i) {
         float start = 0, end = 0;
         int length = 0;
@@ -149,6 +161,7 @@ void AListBox::DrawRowText(UiPainter &painter, const UiRect &rect, const std::st
 
 int AListBox::MeasureRow(int index, int width) {
     if (IsEmptyLine(index)) return 100;
+    if (caption_ && !caption_->Exists()) return -1;
     std::string line;
     if (!GetLine(&line, index)) return 1;
     UiPainter painter;

@@ -64,8 +64,9 @@ void ListTest::InstallShippedFiles() {
                               std::filesystem::copy_options::overwrite_existing);
 }
 
-AListBox &ListTest::MakeList(bool three_lines, bool selection_shown, const UiRect &rect) {
+AListBox &ListTest::MakeList(bool three_lines, bool selection_shown, const UiRect &rect, bool caption) {
     list = std::make_unique<AListBox>(&host, 100, three_lines, selection_shown);
+    if (!caption) list->DisableCaption();
     list->Create(&host, 100, rect);
     list->SetupControl();
     return *list;

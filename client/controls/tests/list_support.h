@@ -45,7 +45,7 @@ protected:
     void TearDown() override;
     /// The list in the host, made and set up as the control table does.
     AListBox &MakeList(bool three_lines = false, bool selection_shown = true,
-                       const UiRect &rect = {10, 10, 410, 310});
+                       const UiRect &rect = {10, 10, 410, 310}, bool caption = false);
     void InstallShippedFiles();
     ListHost host;
     std::unique_ptr<AListBox> list;
