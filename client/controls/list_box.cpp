@@ -504,6 +504,7 @@ int AListBox::OnKey(int vk) {
         return 1;
     }
     ClearFailedRuns();
+    if (vk == VK_F11) PrintHtml();
     int caret = Selection();
     if (vk == VK_RETURN) Notify(kNotifyEnter);
     if (count_ > 0) {

@@ -100,6 +100,14 @@ public:
     /// The column under the point of the row, -1 for none.
     int ColumnAtPoint(int x, int y, const UiRect &row_rect, int row) const;
 
+    // Printout (F11).
+    /// The HTML table of the rows under the caption's titles.
+    std::string BuildPrintout() const;
+    /// Writes the printout to a file of the per-user temporary folder and prints it; false
+    /// when the list is empty or nothing was printed.
+    bool PrintHtml();
+    const std::string &LastPrintout() const { return last_printout_; }
+
     // Cells.
     int SelectedCellColumn() const { return cell_column_; }
     int SelectedCellRow() const { return cell_row_; }
@@ -195,6 +203,7 @@ private:
     bool create_caption_ = true;
     std::unique_ptr<ListBoxCaption> caption_;
     std::string caption_line_, caption_key_;
+    std::string last_printout_;
 };
 
 /// Registers the list's factory and set-up step with the control table (kind BDLG_ALISTBOX).
