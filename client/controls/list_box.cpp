@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/controls/control_table.h"
+#include "client/controls/line_bubble.h"
 #include "client/controls/list_caption.h"
 #include "client/core/ini_file.h"
 #include "client/controls/screen_line.h"
@@ -67,11 +68,13 @@ AListBox::AListBox(UiWindow *owner, int, bool at_most_three_lines, bool selectio
     // process-wide style.
     info_list_ = (!owner || owner->Kind() != UiKind::Dialog) && g_info_list_style;
     if (info_list_ && !selection_shown_) create_caption_ = false;
+    bubble_ = std::make_unique<LineBubble>(this, 0, true, 400);
     LoadSettings();
 }
 
 AListBox::~AListBox() {
     if (caption_) caption_->Destroy();
+    if (bubble_) bubble_->Destroy();
 }
 
 void AListBox::SetupControl() {
@@ -613,7 +616,23 @@ int64_t AListBox::OnMessage(const UiEvent &e) {
             DefaultClick(PointY(e.lparam));
         }
         return 1;
+    case UI_RBUTTONUP:
+        if (bubble_) bubble_->Hide();
+        return 1;
     case UI_RBUTTONDOWN:
+        if (bubble_enabled_ && count_ > 0 && (selection_shown_ || !info_list_)) {
+            int row = ItemFromPoint(PointY(e.lparam));
+            if (row >= 0) {
+                std::string caption = caption_line_, line = rows_[size_t(row)].text;
+                if (g_show_line_link) AddLinkColumn(&caption, &line);
+                int x = PointX(e.lparam), y = PointY(e.lparam);
+                for (const UiWindow *w = this; w; w = w->Parent()) {
+                    x += w->Rect().left;
+                    y += w->Rect().top;
+                }
+                bubble_->Show(caption, line, x, y);
+            }
+        }
         if (UiApp *app = CurrentUi(); app && Owner()) {
             int x = PointX(e.lparam) + Rect().left, y = PointY(e.lparam) + Rect().top;
             app->Send(Owner(), UI_RBUTTONDOWN, e.wparam, MakePointParam(x, y));
@@ -644,6 +663,29 @@ int64_t AListBox::OnMessage(const UiEvent &e) {
     default:
         return UiWindow::OnMessage(e);
     }
+}
+
+void AListBox::AddLinkColumn(std::string *caption, std::string *row) {
+    if (row->empty()) return;
+    int n = ScreenLineSegmentCount(row->c_str());
+    std::string key = ScreenLineKey(row->c_str());
+    char count[8];
+    std::snprintf(count, sizeof count, "%03d", (n + 1) % 1000);
+    row->resize(row->size() - key.size());
+    if (row->size() >= 3) row->replace(0, 3, count);
+    std::string part;
+    if (!caption->empty()) {
+        std::string ckey = ScreenLineKey(caption->c_str());
+        size_t underscore = ckey.rfind('_');
+        part = underscore == std::string::npos ? ckey : ckey.substr(0, underscore);
+        caption->resize(caption->size() - ckey.size());
+        if (caption->size() >= 3) caption->replace(0, 3, count);
+        *caption += "0017000L01C01Link";
+    }
+    std::string text = "[" + part + "] \"" + key + "\"";
+    char head[16];
+    std::snprintf(head, sizeof head, "%04zu", (text.size() + 13) % 10000);
+    *row += std::string(head) + "000L01C01" + text;
 }
 
 // ---- Process-wide flags ----

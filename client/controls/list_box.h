@@ -15,6 +15,7 @@
 #include "client/ui/painter.h"
 #include "client/ui/ui.h"
 
+class LineBubble;
 class ListBoxCaption;
 class RequestWithParams;
 
@@ -99,6 +100,12 @@ public:
     void RebuildCaptionItems();
     /// The column under the point of the row, -1 for none.
     int ColumnAtPoint(int x, int y, const UiRect &row_rect, int row) const;
+
+    // The bubble of the right button.
+    LineBubble *Bubble() const { return bubble_.get(); }
+    /// The caption and row lines with the link column (the list's name part and the row's key
+    /// in a hidden segment captioned "Link").
+    static void AddLinkColumn(std::string *caption_line, std::string *row_line);
 
     // Printout (F11).
     /// The HTML table of the rows under the caption's titles.
@@ -204,6 +211,7 @@ private:
     std::unique_ptr<ListBoxCaption> caption_;
     std::string caption_line_, caption_key_;
     std::string last_printout_;
+    std::unique_ptr<LineBubble> bubble_;
 };
 
 /// Registers the list's factory and set-up step with the control table (kind BDLG_ALISTBOX).

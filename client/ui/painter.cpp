@@ -167,7 +167,8 @@ void PaintListLines(UiWindow &list, UiPainter &painter) {
 void PaintWindow(UiWindow &window) {
     UiPainter &p = PainterOf(window);
     p.ClearOps();
-    PaintListLines(window, p);
+    if (window.Style() & UI_OWNERDRAW) PaintListLines(window, p);
+    else if (CurrentUi()) CurrentUi()->Send(&window, UI_PAINT, int64_t(&p), 0);
 }
 
 void ForgetPainter(int handle) { Painters().erase(handle); }

@@ -93,8 +93,9 @@ private:
 void SelectGdiObject(UiPainter *painter, const UiGdiObject *object);
 /// The painter that records a window's drawing.
 UiPainter &PainterOf(const UiWindow &window);
-/// Paints an owner-drawn list into its painter (the old drawing dropped): UI_ERASEBKGND, then
-/// UI_DRAWITEM for each line shown from the top index on.
+/// Paints a window into its painter (the old drawing dropped): an owner-drawn list with
+/// UI_ERASEBKGND, then UI_DRAWITEM for each line shown from the top index on; any other window
+/// with UI_PAINT.
 void PaintWindow(UiWindow &window);
 /// The same into the painter given.
 void PaintListLines(UiWindow &list, UiPainter &painter);

@@ -39,6 +39,7 @@ enum : unsigned {
     UI_TABSTOP = 1, UI_GROUP = 2, UI_DEFAULT = 4, UI_MULTISELECT = 8, UI_EXTENDEDSELECT = 16,
     UI_READONLY = 32, UI_PASSWORD = 64, UI_MULTILINE = 128, UI_DISABLED = 256, UI_HIDDEN = 512,
     UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself
+    UI_POPUP = 2048,      // a topmost top-level window that never takes the focus
 };
 
 // Messages. Those of the client's own (1124 to 1352) travel under their numbers.
@@ -47,6 +48,7 @@ enum : int {
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
     // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
     UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
+    UI_PAINT = 0x000F,  // a popup paints itself: wparam the painter
     UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
     // Mouse: lparam the point in the window's client coordinates (MakePointParam).
     UI_LBUTTONDOWN = 0x0201, UI_LBUTTONUP = 0x0202, UI_RBUTTONDOWN = 0x0204,

@@ -12,6 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
+#include <wx/popupwin.h>
 #include <wx/vlbox.h>
 
 #include <algorithm>
@@ -191,6 +192,26 @@ public:
             }
             [[fallthrough]];
         case UiKind::Window:
+            if ((w.Style() & UI_POPUP) && !parent) {
+                // A popup that never takes the focus, painted by its window.
+                wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+                if (top) {
+                    auto *popup = new wxPopupWindow(top, wxBORDER_NONE);
+                    popup->SetSize(r.left, r.top, r.Width(), r.Height());
+                    int handle = w.Handle();
+                    popup->Bind(wxEVT_PAINT, [this, handle, popup](wxPaintEvent &) {
+                        wxPaintDC dc(popup);
+                        UiWindow *x = Model(handle);
+                        if (!x) return;
+                        UiPainter painter;
+                        app_->Send(x, UI_PAINT, int64_t(&painter), 0);
+                        Replay(dc, painter.Ops(), 0, 0);
+                    });
+                    p = popup;
+                    break;
+                }
+            }
+            [[fallthrough]];
         case UiKind::View:
         case UiKind::PropertyPage:
         case UiKind::Splitter:
