@@ -586,8 +586,8 @@ bool AListBox::CopyCell(int row, int column) {
             out += text[i];
         }
     }
-    if (UiApp *app = CurrentUi()) app->SetClipboardText(out);
-    return true;
+    UiApp *app = CurrentUi();
+    return app && app->SetClipboardText(out);
 }
 
 int64_t AListBox::OnMessage(const UiEvent &e) {

@@ -441,6 +441,12 @@ UiWindow *UiApp::FromHandle(int handle) const {
 
 void UiApp::Changed(UiWindow &w, UiChange what) { backend_->Update(w, what); }
 
+bool UiApp::SetClipboardText(const std::string &text) {
+    if (clipboard_busy_ || !backend_->SetClipboard(text)) return false;
+    clipboard_ = text;
+    return true;
+}
+
 void UiApp::Invalidate(UiWindow *w) {
     if (!w || !w->Exists()) return;
     ++invalidations_[w->Handle()];

@@ -327,9 +327,11 @@ public:
     /// A button, check box or radio pressed: its state changes and its parent hears of it.
     void Click(UiWindow *control);
 
-    // Clipboard.
-    void SetClipboardText(const std::string &text) { clipboard_ = text; }
+    // Clipboard (UTF-8 text). false, and the clipboard unchanged, when it cannot be opened.
+    bool SetClipboardText(const std::string &text);
     const std::string &ClipboardText() const { return clipboard_; }
+    /// A test's clipboard that another program holds open.
+    void SetClipboardBusy(bool busy) { clipboard_busy_ = busy; }
 
     // Message boxes: a test driver may answer them; else the back end shows them.
     int MessageBox(UiWindow *owner, const std::string &title, const std::string &text,
@@ -390,6 +392,7 @@ private:
     bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false;
     int busy_ = 0;
     std::string clipboard_;
+    bool clipboard_busy_ = false;
     BoxAnswerer answerer_;
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;

@@ -228,6 +228,12 @@ TEST_F(ListTest, CellsAreCopiedAndEscapeOnlyClearsTheCell) {
     EXPECT_EQ(app->ClipboardText(), "kept");
     EXPECT_EQ(l.SelectedCellRow(), -1);
 
+    // A clipboard another program holds open changes nothing.
+    app->SetClipboardBusy(true);
+    EXPECT_FALSE(l.CopyCell(0, 0));
+    EXPECT_EQ(app->ClipboardText(), "kept");
+    app->SetClipboardBusy(false);
+
     l.SetSelection(0);
     app->Send(&l, UI_LBUTTONDOWN, 0, MakePointParam(20, y));
     ASSERT_EQ(l.SelectedCellRow(), 0);

@@ -12,6 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
+#include <wx/clipbrd.h>
 #include <wx/popupwin.h>
 #include <wx/vlbox.h>
 
@@ -391,6 +392,13 @@ public:
             break;
         }
         updating_ = false;
+    }
+
+    bool SetClipboard(const std::string &text) override {
+        if (!ok_ || !wxTheClipboard->Open()) return false;
+        bool put = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        wxTheClipboard->Close();
+        return put;
     }
 
     bool ProcessNative() override {

@@ -3,9 +3,12 @@
 // back from it, and a screenshot kept among the build's test artifacts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
@@ -48,6 +51,21 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
         EXPECT_EQ(app.Backend().NativeSelection(list), 0);
         EXPECT_GT(list.ItemHeight(0), list.ItemHeight(2));  // the wrapped row is taller
+
+        // A copied cell reaches the X clipboard: xclip reads it while the events run.
+        ASSERT_TRUE(list.CopyCell(1, 0));
+        std::string out = root + "/clip.txt";
+        std::string command = "timeout 10 xclip -o -selection clipboard > '" + out + "' 2>/dev/null &";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string got;
+        for (int i = 0; i < 400 && got.empty(); ++i) {
+            app.Backend().ProcessNative();
+            app.Backend().WaitNative();
+            std::ifstream in(out);
+            std::getline(in, got, '\0');
+            if (got.empty()) ::usleep(10000);
+        }
+        EXPECT_EQ(got, "First\r\nSecond");
 
         const char *dir = std::getenv("KV_ARTIFACT_DIR");
         std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_list.png";
