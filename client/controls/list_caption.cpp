@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/controls/list_box.h"
+#include "client/text/bidi.h"
 
 namespace {
 
@@ -13,7 +14,26 @@ HeaderConfigHook g_header_config;
 void SetHeaderConfigHook(HeaderConfigHook hook) { g_header_config = std::move(hook); }
 
 ListBoxCaption::ListBoxCaption(UiWindow *owner, AListBox *list)
-    : UiWindow(UiKind::ListView), owner_(owner), list_(list) {}
+    : UiWindow(UiKind::Window), owner_(owner), list_(list) {
+    RequireStyle(UI_OWNERDRAW);
+}
+
+void ListBoxCaption::Paint(UiPainter &p) {
+    int height = ClientRect().Height();
+    for (int v = 0; v < int(items_.size()); ++v) {
+        int column = ColumnOfItem(v);
+        UiRect r{ItemLeft(v), 0, ItemRight(v), height};
+        // The push-button face: light grey with a dark border.
+        p.FrameRect(r, 0x808080, 1, 0xD4D0C8);
+        if (column < 0) continue;
+        const std::string &caption = columns_[size_t(column)].caption;
+        if (caption.empty()) continue;
+        fonts_.Push();
+        DrawBidiTextWithFonts(&p, &fonts_, "ListBoxCaption", "", r.left + 3, r.top + 1, r.right - 3,
+                              r.bottom - 1, caption.c_str(), int(caption.size()), 0, 0, 0xD4D0C8);
+        fonts_.Pop(&p);
+    }
+}
 
 void ListBoxCaption::NormaliseFractions() {
     double sum = 0;
@@ -64,6 +84,7 @@ void ListBoxCaption::SetItems(const std::vector<int> &widths) {
         int column = ColumnOfItem(int(v));
         AddItem(column >= 0 ? columns_[size_t(column)].caption : std::string());
     }
+    if (CurrentUi() && Exists()) CurrentUi()->Invalidate(this);
 }
 
 void ListBoxCaption::RebuildItems(int total) {
@@ -179,6 +200,10 @@ void ListBoxCaption::ConfigureColumns() {
 }
 
 int64_t ListBoxCaption::OnMessage(const UiEvent &e) {
+    if (e.message == UI_PAINT) {
+        if (auto *p = reinterpret_cast<UiPainter *>(e.wparam)) Paint(*p);
+        return 1;
+    }
     if (e.message == UI_SIZE) {
         ApplyPixelWidths();
         return 0;

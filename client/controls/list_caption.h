@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "client/text/fonts.h"
+#include "client/ui/painter.h"
 #include "client/ui/ui.h"
 
 class AListBox;
@@ -50,6 +52,9 @@ public:
     /// The column of header item v (the v-th that is not hidden), -1 for none.
     int ColumnOfItem(int v) const;
 
+    /// The header items: push-button frames with the captions ("ListBoxCaption" fonts).
+    void Paint(UiPainter &painter);
+
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
@@ -59,6 +64,7 @@ private:
     std::vector<Column> columns_;
     std::vector<int> items_;
     bool notifications_ = true;
+    DcObjectStack fonts_;
 };
 
 /// The column dialog (shown or not-shown per column; IDOK, 9 for "GetDefault", else nothing

@@ -167,7 +167,7 @@ void PaintListLines(UiWindow &list, UiPainter &painter) {
 void PaintWindow(UiWindow &window) {
     UiPainter &p = PainterOf(window);
     p.ClearOps();
-    if (window.Style() & UI_OWNERDRAW) PaintListLines(window, p);
+    if ((window.Style() & UI_OWNERDRAW) && window.Kind() == UiKind::ListBox) PaintListLines(window, p);
     else if (CurrentUi()) CurrentUi()->Send(&window, UI_PAINT, int64_t(&p), 0);
 }
 

@@ -38,7 +38,8 @@ bool UiKindFromName(const std::string &name, UiKind *kind);
 enum : unsigned {
     UI_TABSTOP = 1, UI_GROUP = 2, UI_DEFAULT = 4, UI_MULTISELECT = 8, UI_EXTENDEDSELECT = 16,
     UI_READONLY = 32, UI_PASSWORD = 64, UI_MULTILINE = 128, UI_DISABLED = 256, UI_HIDDEN = 512,
-    UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself
+    UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself; any other
+                          // window that paints itself on UI_PAINT
     UI_POPUP = 2048,      // a topmost top-level window that never takes the focus
 };
 

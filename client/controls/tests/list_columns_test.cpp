@@ -46,6 +46,15 @@ TEST_F(ColumnsTest, TheCaptionLineGivesTheColumnsAndTheirSavedWidths) {
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{120, 280}));
     EXPECT_EQ(l.Caption()->Items(), (std::vector<std::string>{"Title", "Price"}));
     EXPECT_EQ(Saved("MYLIST"), "0.3000,0.7000");
+    PaintWindow(*l.Caption());
+    std::vector<UiRect> frames;
+    std::string captions;
+    for (const auto &op : PainterOf(*l.Caption()).Ops()) {
+        if (op.what == "frame") frames.push_back(op.rect);
+        if (op.what == "text") captions += op.text;
+    }
+    EXPECT_EQ(frames, (std::vector<UiRect>{{0, 0, 120, 20}, {120, 0, 400, 20}}));
+    EXPECT_EQ(captions, "TitlePrice");
 
     // Rows are drawn in the caption's columns; a segment beyond them is not.
     l.AddLine("003L0014050L01C01A0014050L01C01B0014050L01C01C");

@@ -212,6 +212,24 @@ public:
                     break;
                 }
             }
+            if ((w.Style() & UI_OWNERDRAW) && parent) {
+                // A child that paints itself; its right button goes to its window.
+                auto *panel = new wxPanel(parent, wxID_ANY, pos, size);
+                int handle = w.Handle();
+                panel->Bind(wxEVT_PAINT, [this, handle, panel](wxPaintEvent &) {
+                    wxPaintDC dc(panel);
+                    UiWindow *x = Model(handle);
+                    if (!x) return;
+                    UiPainter painter;
+                    app_->Send(x, UI_PAINT, int64_t(&painter), 0);
+                    Replay(dc, painter.Ops(), 0, 0);
+                });
+                panel->Bind(wxEVT_RIGHT_DOWN, [this, handle](wxMouseEvent &e) {
+                    if (UiWindow *x = Model(handle)) app_->Send(x, UI_RBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
+                });
+                p = panel;
+                break;
+            }
             [[fallthrough]];
         case UiKind::View:
         case UiKind::PropertyPage:
@@ -333,7 +351,7 @@ public:
         case UiChange::Text:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
-            else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
+            else if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) t->SetTitle(text);
             else p->SetLabel(text);
             break;
         case UiChange::Rect: {
@@ -343,7 +361,7 @@ public:
         }
         case UiChange::Visible:
             p->Show(w.Visible());
-            if (w.Visible() && p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->Raise();
+            if (w.Visible() && dynamic_cast<wxTopLevelWindow *>(p)) p->Raise();
             break;
         case UiChange::Enabled: p->Enable(w.Enabled()); break;
         case UiChange::Check:
@@ -431,7 +449,7 @@ public:
         if (!p) return w.Text();
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
-        if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
+        if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) return t->GetTitle().utf8_string();
         return p->GetLabel().utf8_string();
     }
     int NativeCheck(const UiWindow &w) override {

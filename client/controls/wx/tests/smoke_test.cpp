@@ -10,6 +10,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "client/controls/line_bubble.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
@@ -40,6 +41,7 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         ASSERT_TRUE(list.Create(&host, 100, {10, 10, 510, 310}));
         list.SetupControl();
         host.Show(true);
+        list.SetCaptionLine("002L" + Segment("030", "C01", "Title") + Segment("070", "C01", "Notes") + "SMOKE");
         list.AddLine("002L" + Segment("030", "C01", "Dune") +
                      Segment("070", "C02", "A long title that wraps onto a second line of its cell"));
         list.AddLine("002L" + Segment("030", "C01", "First##Second") + Segment("070", "C01", "forced break"));
@@ -73,6 +75,17 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         fs::remove(png);
         ASSERT_TRUE(app.Backend().Capture(host, png));
         EXPECT_GT(fs::file_size(png), 500u);
+        // The bubble of the right button: a popup that takes no focus.
+        app.SetFocus(&list);
+        app.Send(&list, UI_RBUTTONDOWN, 0, MakePointParam(40, 10));
+        ASSERT_NE(list.Bubble(), nullptr);
+        EXPECT_TRUE(list.Bubble()->Visible());
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+        EXPECT_EQ(app.Focus(), &list);
+        std::string bubble = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_bubble.png";
+        EXPECT_TRUE(app.Backend().Capture(*list.Bubble(), bubble));
+        app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(40, 10));
+        EXPECT_FALSE(list.Bubble()->Visible());
         list.Destroy();
         host.Destroy();
     }
