@@ -14,13 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "client/controls/testing/server_pages.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "client/ui/backend.h"
 #include "client/ui/painter.h"
-#include "server/codecs/gen/search.h"
-#include "server/foundation/mem.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
@@ -73,78 +72,6 @@ void BM_FillMeasurePaint(benchmark::State &state) {
 }
 BENCHMARK(BM_FillMeasurePaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The rows of a found set through C1005 "SET" pages, round the set.
-class ServerPages : public RequestWithParams {
-public:
-    ServerPages(WireClient &client, WireLogin login, long set, long size, int total)
-        : client_(client), login_(std::move(login)), set_(set), size_(size) {
-        second_count = total;
-    }
-    RequestResult FetchRows(RequestResult &out, int32_t first, int32_t count) override {
-        ClearParams(out, first, count);
-        int n = 0;
-        while (n < count) {
-            long start = (first + n - 1) % size_ + 1;
-            long take = std::min<long>(count - n, size_ - start + 1);
-            std::vector<std::string> got;
-            if (!Page(start, take, &got) || got.empty()) {
-                result_.error_code = -1;
-                out = result_;
-                return out;
-            }
-            for (const auto &line : got) {
-                if (n >= count) break;
-                texts_[size_t(n)] = line;
-                lines[n] = texts_[size_t(n)].data();
-                ++n;
-            }
-        }
-        line_count = n;
-        out = result_;
-        return out;
-    }
-    int requests = 0;
-
-private:
-    bool Page(long start, long count, std::vector<std::string> *out) {
-        C1005Message m{};
-        IFC_IniC1005(&m);
-        m.set_number = int32_t(set_);
-        m.start = int32_t(start);
-        m.line_number = int32_t(start);
-        m.no_lines = int32_t(count);
-        m.total_no_lines = int32_t(size_);
-        std::string packed = WIRE_Pack(m, [](int32_t &l, char *&c, C1005Message *x) { return IFC_PutC1005(l, c, x, 1); });
-        std::string request = WIRE_Header(login_, "C1005", "SET") + packed.substr(IFC_HDR_LEN);
-        WireReply r;
-        ++requests;
-        if (!client_.call(login_, request, r) || r.header.error_code != 0) return false;
-        std::string back = r.record();
-        C1005Message reply{};
-        IFC_IniC1005(&reply);
-        int32_t left = int32_t(back.size());
-        char *cursor = back.data();
-        if (left >= IFC_HDR_LEN) IFC_GetC1005(left, cursor, &reply, 1);
-        std::string text = reply.reply.data ? std::string(reply.reply.data, reply.reply.length) : "";
-        MEM_DataFree(&reply.reply);
-        // Entries of a four-digit length that counts itself; the first is the heading.
-        size_t at = 0;
-        bool heading = start == 1;
-        while (at + 4 <= text.size()) {
-            size_t len = std::strtoul(text.substr(at, 4).c_str(), nullptr, 10);
-            if (len < 4 || at + len > text.size()) break;
-            if (!heading) out->push_back(text.substr(at + 4, len - 4));
-            heading = false;
-            at += len;
-        }
-        return true;
-    }
-    WireClient &client_;
-    WireLogin login_;
-    long set_, size_;
-    std::vector<std::string> texts_ = std::vector<std::string>(kLines);
-};
-
 void BM_PagedScrollAgainstServer(benchmark::State &state) {
     DemoRuntime demo;
     if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_list_bench_", true) || !demo.setPort() || !demo.load() ||
@@ -161,28 +88,9 @@ void BM_PagedScrollAgainstServer(benchmark::State &state) {
     login.user = "CATALOGUER";
     login.password = "DEMO-CAT";
     // The largest of a few broad finds.
-    long set = 0, size = 0;
-    for (const char *query : {"WRD=history OR WRD=music OR WRD=river OR WRD=art OR WRD=new OR WRD=world "
-                              "OR WRD=life OR WRD=american OR WRD=opera OR WRD=washington",
-                              "WRD=history OR WRD=music OR WRD=new"}) {
-        C1011Message f{};
-        IFC_IniC1011(&f);
-        std::snprintf(f.query, sizeof f.query, "%s", query);
-        std::snprintf(f.adjacent, sizeof f.adjacent, "N");
-        std::string packed = WIRE_Pack(f, [](int32_t &l, char *&c, C1011Message *x) { return IFC_PutC1011(l, c, x, 1); });
-        WireReply r;
-        if (!client.call(login, WIRE_Header(login, "C1011", "") + packed.substr(IFC_HDR_LEN), r)) continue;
-        std::string back = r.record();
-        C1011Message got{};
-        IFC_IniC1011(&got);
-        int32_t left = int32_t(back.size());
-        char *cursor = back.data();
-        if (left >= IFC_HDR_LEN) IFC_GetC1011(left, cursor, &got, 1);
-        if (got.no_results > size) {
-            size = got.no_results;
-            set = got.set_number;
-        }
-    }
+    long size = 0;
+    long set = FindLargestSet(client, login, {"WRD=history OR WRD=music OR WRD=river OR WRD=art OR WRD=new OR WRD=world "
+                                              "OR WRD=life OR WRD=american OR WRD=opera OR WRD=washington"}, &size);
     if (size == 0) {
         state.SkipWithError("no set found");
         return;
