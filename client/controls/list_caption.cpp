@@ -1,6 +1,7 @@
 #include "client/controls/list_caption.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/controls/list_box.h"
 #include "client/text/bidi.h"
@@ -207,6 +208,19 @@ int64_t ListBoxCaption::OnMessage(const UiEvent &e) {
     if (e.message == UI_SIZE) {
         ApplyPixelWidths();
         return 0;
+    }
+    if (e.message == UI_LBUTTONDOWN) {
+        // The button on a border (3 pixels either side) takes hold of it.
+        int x = PointX(e.lparam);
+        dragging_ = -1;
+        for (int v = 0; v < int(items_.size()); ++v)
+            if (std::abs(x - ItemRight(v)) <= 3) dragging_ = v;
+        return 1;
+    }
+    if (e.message == UI_LBUTTONUP) {
+        if (dragging_ >= 0) DragBorder(dragging_, std::max(PointX(e.lparam) - ItemLeft(dragging_), 0));
+        dragging_ = -1;
+        return 1;
     }
     if (e.message == UI_RBUTTONDOWN) {
         ConfigureColumns();

@@ -64,6 +64,7 @@ private:
     std::vector<Column> columns_;
     std::vector<int> items_;
     bool notifications_ = true;
+    int dragging_ = -1;  // the header item whose right border the left button holds
     DcObjectStack fonts_;
 };
 

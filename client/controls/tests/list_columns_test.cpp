@@ -87,6 +87,11 @@ TEST_F(ColumnsTest, BorderDragsKeepTenPixelsForTheLaterColumns) {
     EXPECT_EQ(Saved("DRAG"), "0.9500,0.0250,0.0250");
     l.Caption()->DragBorder(0, 100);  // narrower: the later columns share the room
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{100, 150, 150}));
+    // The border taken with the left button at x 99 and let go at 160: the same drag by mouse.
+    app->Send(l.Caption(), UI_LBUTTONDOWN, 0, MakePointParam(99, 5));
+    app->Send(l.Caption(), UI_LBUTTONUP, 0, MakePointParam(160, 5));
+    EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{160, 120, 120}));
+    l.Caption()->DragBorder(0, 100);
     l.Caption()->DragBorder(2, 40);   // the last border: it keeps the rest, nothing else moves
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{100, 150, 150}));
     int sum = 0;

@@ -224,9 +224,13 @@ public:
                     app_->Send(x, UI_PAINT, int64_t(&painter), 0);
                     Replay(dc, painter.Ops(), 0, 0);
                 });
-                panel->Bind(wxEVT_RIGHT_DOWN, [this, handle](wxMouseEvent &e) {
-                    if (UiWindow *x = Model(handle)) app_->Send(x, UI_RBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
-                });
+                for (auto [type, message] : {std::pair{wxEVT_RIGHT_DOWN, int(UI_RBUTTONDOWN)},
+                                             std::pair{wxEVT_LEFT_DOWN, int(UI_LBUTTONDOWN)},
+                                             std::pair{wxEVT_LEFT_UP, int(UI_LBUTTONUP)}})
+                    panel->Bind(type, [this, handle, message](wxMouseEvent &e) {
+                        if (UiWindow *x = Model(handle))
+                            app_->Send(x, message, 0, MakePointParam(e.GetX(), e.GetY()));
+                    });
                 p = panel;
                 break;
             }
