@@ -29,6 +29,15 @@ char32_t Next(const std::string &s, size_t *i) {
     return v;
 }
 
+UiPainter::Op MakeOp(const char *what, const UiRect &rect, const std::string &text, uint32_t colour) {
+    UiPainter::Op op;
+    op.what = what;
+    op.rect = rect;
+    op.text = text;
+    op.colour = colour;
+    return op;
+}
+
 std::map<int, UiPainter> &Painters() {
     static std::map<int, UiPainter> painters;
     return painters;
@@ -85,7 +94,7 @@ int UiPainter::HitTest(const std::string &s, int x) const {
 }
 
 void UiPainter::DrawText(int x, int y, const std::string &s) {
-    Op op{"text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_};
+    Op op = MakeOp("text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_);
     op.clipped = clipped_;
     op.clip = clip_;
     op.opaque = opaque_;
@@ -105,14 +114,14 @@ void UiPainter::SetTextBackground(bool opaque, uint32_t colour) {
 }
 
 void UiPainter::DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int width, int style) {
-    Op op{"line", {x0, y0, x1, y1}, "", colour};
+    Op op = MakeOp("line", {x0, y0, x1, y1}, "", colour);
     op.pen_width = width;
     op.pen_style = style;
     ops_.push_back(std::move(op));
 }
 
 void UiPainter::FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fill) {
-    Op op{"frame", r, "", pen};
+    Op op = MakeOp("frame", r, "", pen);
     op.pen_width = width;
     op.background = fill;
     ops_.push_back(std::move(op));
@@ -120,13 +129,13 @@ void UiPainter::FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fil
 
 void UiPainter::DrawImage(int x, int y, std::shared_ptr<const UiImage> image) {
     if (!image) return;
-    Op op{"image", {x, y, x + image->width, y + image->height}, "", 0};
+    Op op = MakeOp("image", {x, y, x + image->width, y + image->height}, "", 0);
     op.image = std::move(image);
     ops_.push_back(std::move(op));
 }
 
 void UiPainter::FillRect(const UiRect &r, uint32_t colour) {
-    ops_.push_back({"fill", r, "", colour});
+    ops_.push_back(MakeOp("fill", r, "", colour));
 }
 
 UiGdiObject UiPainter::Select(const UiGdiObject &o) {
@@ -136,7 +145,7 @@ UiGdiObject UiPainter::Select(const UiGdiObject &o) {
     case UiGdiObject::TextColour: old.colour = text_colour_; text_colour_ = o.colour; break;
     case UiGdiObject::Brush: old.colour = brush_; brush_ = o.colour; break;
     }
-    ops_.push_back({"select", {}, o.kind == UiGdiObject::Font ? o.font.face : "", o.colour});
+    ops_.push_back(MakeOp("select", {}, o.kind == UiGdiObject::Font ? o.font.face : "", o.colour));
     return old;
 }
 

@@ -125,7 +125,9 @@ TEST_F(ListTest, RowColoursFollowTheRowsState) {
     l.DrawRow(p, {0, 0, 400, 20}, 0, true);
     EXPECT_EQ(p.Ops()[0].colour, 0xFFCC99u);
     for (const auto &op : p.Ops())
-        if (op.what == "text") EXPECT_EQ(op.colour, 0x808080u);
+        if (op.what == "text") {
+            EXPECT_EQ(op.colour, 0x808080u);
+        }
 }
 
 TEST_F(ListTest, TheSelectedCellIsFramedAndItsTextHighlighted) {
