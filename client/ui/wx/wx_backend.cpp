@@ -432,7 +432,13 @@ public:
             loop->Dispatch();
             any = true;
         }
-        if (wxTheApp) wxTheApp->ProcessIdle();
+        if (wxTheApp) {
+            if (wxTheApp->HasPendingEvents()) {
+                wxTheApp->ProcessPendingEvents();  // what CallAfter queued
+                any = true;
+            }
+            wxTheApp->ProcessIdle();
+        }
         if (!virtual_ && app_) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start_).count();
@@ -718,6 +724,22 @@ private:
             x->SetTopIndex(int(l->GetVisibleRowsBegin()));
             app_->Send(x, UI_LBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
         });
+        // A scroll action of the native bar moves the window's top index and ends as
+        // UI_SB_ENDSCROLL, once the native list has scrolled.
+        for (auto type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
+                          wxEVT_SCROLLWIN_BOTTOM})
+            l->Bind(type, [this, handle, l](wxScrollWinEvent &e) {
+                e.Skip();
+                l->CallAfter([this, handle, l] {
+                    UiWindow *x = Model(handle);
+                    if (!x) return;
+                    updating_ = true;
+                    x->SetTopIndex(int(l->GetVisibleRowsBegin()));
+                    updating_ = false;
+                    app_->Send(x, UI_VSCROLL, UI_SB_ENDSCROLL, 0);
+                });
+            });
         BindList(l, wxEVT_LISTBOX, w);
     }
 

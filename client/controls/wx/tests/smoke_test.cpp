@@ -5,7 +5,11 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+
+#include <wx/wx.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -86,6 +90,21 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         EXPECT_TRUE(app.Backend().Capture(*list.Bubble(), bubble));
         app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(40, 10));
         EXPECT_FALSE(list.Bubble()->Visible());
+        // The native scroll bar at its bottom end asks the parent for the next page.
+        std::vector<int> codes;
+        host.On(UI_COMMAND, [&](const UiEvent &e) {
+            if ((e.wparam & 0xFFFF) == 100) codes.push_back(int(e.wparam >> 16));
+            return int64_t(0);
+        });
+        for (int i = 0; i < 40; ++i) list.AddLine("001L" + Segment("100", "C01", "row " + std::to_string(i)));
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        auto *native = static_cast<wxWindow *>(list.peer);
+        wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+        bottom.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(bottom);
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+        EXPECT_GT(list.TopIndex(), 0);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), kNotifyNextPage), codes.end());
         list.Destroy();
         host.Destroy();
     }
