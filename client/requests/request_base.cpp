@@ -155,6 +155,10 @@ RequestResult RequestWithParams::ClearParams(RequestResult &out, int32_t, int32_
     return out;
 }
 
+RequestResult RequestWithParams::FetchRows(RequestResult &out, int32_t firstLine, int32_t count) {
+    return ClearParams(out, firstLine, count);
+}
+
 // ---- Lists ----
 
 int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,

@@ -164,6 +164,10 @@ public:
     /// Clears the first count line pointers (at most kLines), sets the line count to count and
     /// error_code to 0, and copies the result into out. Subclasses fetch a page after it.
     virtual RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count);
+    /// The paged line source of a screen-line list: rows firstLine (counting from 1) on, at
+    /// most count of them, into lines; line_count the rows delivered, second_count the rows of
+    /// the whole list. The base only clears (ClearParams); a list class fetches a page.
+    virtual RequestResult FetchRows(RequestResult &out, int32_t firstLine, int32_t count);
 
     char *first_line = nullptr;
     char *lines[kLines] = {};

@@ -59,6 +59,8 @@ public:
     /// kind: 0 beep, 1 information, 2 warning, 3 error, 4 question, 5 default.
     virtual bool Beep(int kind) = 0;
     virtual bool PlayWave(const std::string &path) = 0;
+    /// The system clipboard takes the UTF-8 text; false when it cannot be opened.
+    virtual bool SetClipboard(const std::string &) { return true; }
     /// The wait cursor on or off (the interface counts nested calls).
     virtual void SetBusyCursor(bool) {}
     /// The window as shown, saved as PNG.

@@ -29,6 +29,15 @@ char32_t Next(const std::string &s, size_t *i) {
     return v;
 }
 
+UiPainter::Op MakeOp(const char *what, const UiRect &rect, const std::string &text, uint32_t colour) {
+    UiPainter::Op op;
+    op.what = what;
+    op.rect = rect;
+    op.text = text;
+    op.colour = colour;
+    return op;
+}
+
 std::map<int, UiPainter> &Painters() {
     static std::map<int, UiPainter> painters;
     return painters;
@@ -85,15 +94,48 @@ int UiPainter::HitTest(const std::string &s, int x) const {
 }
 
 void UiPainter::DrawText(int x, int y, const std::string &s) {
-    ops_.push_back({"text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_});
+    Op op = MakeOp("text", {x, y, x + TextWidth(s), y + LineHeight()}, s, text_colour_);
+    op.clipped = clipped_;
+    op.clip = clip_;
+    op.opaque = opaque_;
+    op.background = background_;
+    op.font = font_;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::SetClip(const UiRect *clip) {
+    clipped_ = clip != nullptr;
+    clip_ = clip ? *clip : UiRect{};
+}
+
+void UiPainter::SetTextBackground(bool opaque, uint32_t colour) {
+    opaque_ = opaque;
+    background_ = colour;
+}
+
+void UiPainter::DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int width, int style) {
+    Op op = MakeOp("line", {x0, y0, x1, y1}, "", colour);
+    op.pen_width = width;
+    op.pen_style = style;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fill) {
+    Op op = MakeOp("frame", r, "", pen);
+    op.pen_width = width;
+    op.background = fill;
+    ops_.push_back(std::move(op));
+}
+
+void UiPainter::DrawImage(int x, int y, std::shared_ptr<const UiImage> image) {
+    if (!image) return;
+    Op op = MakeOp("image", {x, y, x + image->width, y + image->height}, "", 0);
+    op.image = std::move(image);
+    ops_.push_back(std::move(op));
 }
 
 void UiPainter::FillRect(const UiRect &r, uint32_t colour) {
-    ops_.push_back({"fill", r, "", colour});
-}
-
-void UiPainter::DrawLine(int x0, int y0, int x1, int y1, uint32_t colour) {
-    ops_.push_back({"line", {x0, y0, x1, y1}, "", colour});
+    ops_.push_back(MakeOp("fill", r, "", colour));
 }
 
 UiGdiObject UiPainter::Select(const UiGdiObject &o) {
@@ -103,7 +145,7 @@ UiGdiObject UiPainter::Select(const UiGdiObject &o) {
     case UiGdiObject::TextColour: old.colour = text_colour_; text_colour_ = o.colour; break;
     case UiGdiObject::Brush: old.colour = brush_; brush_ = o.colour; break;
     }
-    ops_.push_back({"select", {}, o.kind == UiGdiObject::Font ? o.font.face : "", o.colour});
+    ops_.push_back(MakeOp("select", {}, o.kind == UiGdiObject::Font ? o.font.face : "", o.colour));
     return old;
 }
 
@@ -112,5 +154,30 @@ void SelectGdiObject(UiPainter *painter, const UiGdiObject *object) {
 }
 
 UiPainter &PainterOf(const UiWindow &window) { return Painters()[window.Handle()]; }
+
+void PaintListLines(UiWindow &list, UiPainter &painter) {
+    UiApp *app = CurrentUi();
+    if (!app || !list.Exists()) return;
+    int handle = list.Handle();
+    app->Send(&list, UI_ERASEBKGND, int64_t(&painter), 0);
+    int bottom = list.ClientRect().Height();
+    for (int i = list.TopIndex(); i < int(list.Items().size()); ++i) {
+        UiRect r = list.ItemRect(i);
+        if (r.top >= bottom) break;
+        UiDrawItem item{&painter, i, r, UI_ODA_DRAWENTIRE, 0};
+        if (list.IsSelected(i)) item.state |= UI_ODS_SELECTED;
+        if (list.IsSelected(i) && app->Focus() == &list) item.state |= UI_ODS_FOCUS;
+        if (!list.Enabled()) item.state |= UI_ODS_DISABLED;
+        app->Send(&list, UI_DRAWITEM, 0, int64_t(&item));
+        if (!app->FromHandle(handle)) return;  // the drawing closed the list
+    }
+}
+
+void PaintWindow(UiWindow &window) {
+    UiPainter &p = PainterOf(window);
+    p.ClearOps();
+    if ((window.Style() & UI_OWNERDRAW) && window.Kind() == UiKind::ListBox) PaintListLines(window, p);
+    else if (CurrentUi()) CurrentUi()->Send(&window, UI_PAINT, int64_t(&p), 0);
+}
 
 void ForgetPainter(int handle) { Painters().erase(handle); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ struct UiFont {
     std::string face = "Sans";
     int height = 16;
     bool bold = false;
+};
+
+/// An RGB picture, rows from the top, three bytes a pixel (red, green, blue).
+struct UiImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    /// 0x00BBGGRR as the colours of the interface.
+    uint32_t Pixel(int x, int y) const {
+        const uint8_t *p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
 };
 
 /// What a painter may hold selected: a font, a colour for text or filling.
@@ -26,10 +38,19 @@ struct UiGdiObject {
 class UiPainter {
 public:
     struct Op {
-        std::string what;  // "text", "fill", "line", "select", "invalidate"
+        std::string what;  // "text", "fill", "select", "line", "frame", "image", "invalidate"
         UiRect rect;
         std::string text;
         uint32_t colour = 0;
+        // Text: the clip rectangle and the background it is drawn on, when set.
+        bool clipped = false;
+        UiRect clip;
+        bool opaque = false;
+        uint32_t background = 0;
+        // Line and frame: the pen's width and style (0 solid, 4 dash-dot).
+        int pen_width = 0, pen_style = 0;
+        std::shared_ptr<const UiImage> image;
+        UiFont font;  // text: the font it is drawn in
     };
     int Advance(char32_t ch) const;
     int TextWidth(const std::string &utf8) const;
@@ -43,8 +64,14 @@ public:
 
     void DrawText(int x, int y, const std::string &utf8);
     void FillRect(const UiRect &r, uint32_t colour);
-    /// A one-pixel line from (x0, y0) to (x1, y1), recorded as "line" with rect {x0, y0, x1, y1}.
-    void DrawLine(int x0, int y0, int x1, int y1, uint32_t colour);
+    /// Text drawn after this is cut to the rectangle (null: not cut).
+    void SetClip(const UiRect *clip);
+    /// Text drawn after this fills its cell with the colour first (opaque), or not.
+    void SetTextBackground(bool opaque, uint32_t colour);
+    void DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int width = 1, int style = 0);
+    /// The rectangle's outline in a pen of the width (0 draws one pixel), filled with fill.
+    void FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fill);
+    void DrawImage(int x, int y, std::shared_ptr<const UiImage> image);
     /// An operation of another kind kept in the record ("invalidate").
     void Record(const std::string &what, const UiRect &r) { ops_.push_back({what, r, "", 0}); }
     /// The object selected; returns the one it replaced (of the same kind).
@@ -58,6 +85,9 @@ private:
     UiFont font_;
     uint32_t text_colour_ = 0;
     uint32_t brush_ = 0xFFFFFF;
+    bool clipped_ = false, opaque_ = false;
+    UiRect clip_;
+    uint32_t background_ = 0;
     std::vector<Op> ops_;
 };
 
@@ -65,5 +95,11 @@ private:
 void SelectGdiObject(UiPainter *painter, const UiGdiObject *object);
 /// The painter that records a window's drawing.
 UiPainter &PainterOf(const UiWindow &window);
+/// Paints a window into its painter (the old drawing dropped): an owner-drawn list with
+/// UI_ERASEBKGND, then UI_DRAWITEM for each line shown from the top index on; any other window
+/// with UI_PAINT.
+void PaintWindow(UiWindow &window);
+/// The same into the painter given.
+void PaintListLines(UiWindow &list, UiPainter &painter);
 /// Drops the painter of a window that is gone.
 void ForgetPainter(int handle);

@@ -127,7 +127,7 @@ bool UiWindow::Create(UiWindow *parent, int id, const UiRect &rect, const std::s
     id_ = id;
     rect_ = rect;
     text_ = text;
-    style_ = style;
+    style_ = style | required_style_;
     visible_ = !(style & UI_HIDDEN);
     enabled_ = !(style & UI_DISABLED);
     if (parent_) parent_->children_.push_back(this);
@@ -231,16 +231,140 @@ void UiWindow::SetCheck(int check) {
 }
 
 int UiWindow::AddItem(const std::string &text) {
-    items_.push_back(text);
-    selected_.push_back(false);
-    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
-    return int(items_.size()) - 1;
+    return InsertItem(int(items_.size()), text);
 }
 
 void UiWindow::ClearItems() {
     items_.clear();
     selected_.clear();
+    heights_.clear();
+    top_index_ = 0;
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
+int UiWindow::InsertItem(int index, const std::string &text) {
+    if (index < 0 || size_t(index) > items_.size()) return -1;
+    items_.insert(items_.begin() + index, text);
+    selected_.insert(selected_.begin() + index, false);
+    heights_.insert(heights_.begin() + index, 0);
+    if (style_ & UI_OWNERDRAW) {
+        UiMeasureItem m{index, rect_.Width(), 0};
+        if (created_ && CurrentUi()) CurrentUi()->Send(this, UI_MEASUREITEM, 0, int64_t(&m));
+        heights_[size_t(index)] = std::max(m.height, 0);
+    }
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+    return index;
+}
+
+bool UiWindow::DeleteItem(int index) {
+    if (index < 0 || size_t(index) >= items_.size()) return false;
+    items_.erase(items_.begin() + index);
+    selected_.erase(selected_.begin() + index);
+    heights_.erase(heights_.begin() + index);
+    if (top_index_ > 0 && top_index_ >= int(items_.size())) top_index_ = int(items_.size()) - 1;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+    return true;
+}
+
+void UiWindow::SetItemText(int index, const std::string &text) {
+    if (index < 0 || size_t(index) >= items_.size()) return;
+    items_[size_t(index)] = text;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
+int UiWindow::ItemHeight(int index) const {
+    return index >= 0 && size_t(index) < heights_.size() ? heights_[size_t(index)] : 0;
+}
+
+void UiWindow::SetItemHeight(int index, int height) {
+    if (index < 0 || size_t(index) >= heights_.size()) return;
+    heights_[size_t(index)] = std::max(height, 0);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
+void UiWindow::SetTopIndex(int index) {
+    int n = int(items_.size());
+    top_index_ = n == 0 ? 0 : std::clamp(index, 0, n - 1);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
+}
+
+int UiWindow::ItemFromPoint(int y) const {
+    if (y < 0) return -1;
+    int top = 0;
+    for (int i = top_index_; i < int(items_.size()); ++i) {
+        int h = heights_[size_t(i)];
+        if (y < top + h) return i;
+        top += h;
+        if (top > rect_.Height()) break;
+    }
+    return -1;
+}
+
+UiRect UiWindow::ItemRect(int index) const {
+    if (index < top_index_ || size_t(index) >= items_.size()) return {};
+    int top = 0;
+    for (int i = top_index_; i < index; ++i) top += heights_[size_t(i)];
+    return {0, top, rect_.Width(), top + heights_[size_t(index)]};
+}
+
+int UiWindow::LinesShown() const {
+    int n = 0, used = 0;
+    for (int i = top_index_; i < int(items_.size()); ++i) {
+        used += heights_[size_t(i)];
+        if (used > rect_.Height() && n > 0) break;
+        ++n;
+    }
+    return n;
+}
+
+int UiWindow::MaxTopIndex() const {
+    int used = 0, i = int(items_.size());
+    while (i > 0 && used + heights_[size_t(i - 1)] <= rect_.Height()) used += heights_[size_t(--i)];
+    return std::min(i, std::max(int(items_.size()) - 1, 0));
+}
+
+void UiWindow::EnsureVisible(int index) {
+    if (index < 0 || size_t(index) >= items_.size()) return;
+    if (index < top_index_) {
+        SetTopIndex(index);
+        return;
+    }
+    int top = top_index_;
+    auto bottom = [&] {
+        int used = 0;
+        for (int i = top; i <= index; ++i) used += heights_[size_t(i)];
+        return used;
+    };
+    while (top < index && bottom() > rect_.Height()) ++top;
+    if (top != top_index_) SetTopIndex(top);
+}
+
+void UiWindow::DefaultScroll(int code, int position) {
+    int page = std::max(LinesShown(), 1), top = top_index_;
+    switch (code) {
+    case UI_SB_LINEUP: --top; break;
+    case UI_SB_LINEDOWN: ++top; break;
+    case UI_SB_PAGEUP: top -= page; break;
+    case UI_SB_PAGEDOWN: top += page; break;
+    case UI_SB_THUMBPOSITION:
+    case UI_SB_THUMBTRACK: top = position; break;
+    case UI_SB_TOP: top = 0; break;
+    case UI_SB_BOTTOM: top = MaxTopIndex(); break;
+    default: return;
+    }
+    SetTopIndex(std::clamp(top, 0, MaxTopIndex()));
+}
+
+int UiWindow::DefaultClick(int y) {
+    int line = ItemFromPoint(y);
+    if (line < 0) return -1;
+    if (!IsSelected(line)) {
+        SetSelection(line);
+        if (parent_ && CurrentUi())
+            CurrentUi()->Send(parent_, UI_COMMAND, MakeCommandParam(id_, UI_LBN_SELCHANGE),
+                              handle_);
+    }
+    return line;
 }
 
 int UiWindow::Selection() const {
@@ -335,6 +459,23 @@ UiWindow *UiApp::FromHandle(int handle) const {
 }
 
 void UiApp::Changed(UiWindow &w, UiChange what) { backend_->Update(w, what); }
+
+bool UiApp::SetClipboardText(const std::string &text) {
+    if (clipboard_busy_ || !backend_->SetClipboard(text)) return false;
+    clipboard_ = text;
+    return true;
+}
+
+void UiApp::Invalidate(UiWindow *w) {
+    if (!w || !w->Exists()) return;
+    ++invalidations_[w->Handle()];
+    backend_->Update(*w, UiChange::Paint);
+}
+
+int UiApp::Invalidations(const UiWindow &w) const {
+    auto it = invalidations_.find(w.Handle());
+    return it == invalidations_.end() ? 0 : it->second;
+}
 
 int64_t UiApp::Send(UiWindow *w, int message, int64_t wparam, int64_t lparam) {
     if (!w || !w->Exists()) return 0;
@@ -488,8 +629,9 @@ void UiApp::DoubleClick(UiWindow *w, int x, int y) {
 
 void UiApp::Paint(UiWindow *w) {
     if (!w || !w->Exists()) return;
-    PainterOf(*w).ClearOps();
-    Send(w, UI_PAINT, 0, 0);
+    UiPainter &painter = PainterOf(*w);
+    painter.ClearOps();
+    Send(w, UI_PAINT, int64_t(&painter), 0);
 }
 
 void UiApp::ChooseDay(UiWindow *c, const std::string &ymd) {
@@ -586,12 +728,16 @@ void UiApp::ControlKey(UiWindow *focus, const UiKey &key) {
         int n = int(focus->Items().size());
         int sel = focus->Selection();
         int to = sel;
+        int page = std::max(focus->LinesShown(), 1);
         if (key.vk == VK_DOWN) to = std::min(sel + 1, n - 1);
         else if (key.vk == VK_UP) to = sel < 0 ? 0 : std::max(sel - 1, 0);
+        else if (key.vk == VK_NEXT) to = std::min(std::max(sel, 0) + page - 1, n - 1);
+        else if (key.vk == VK_PRIOR) to = sel < 0 ? 0 : std::max(sel - page + 1, 0);
         else if (key.vk == VK_HOME) to = n > 0 ? 0 : -1;
         else if (key.vk == VK_END) to = n - 1;
         if (to != sel && to >= 0) {
             focus->SetSelection(to);
+            if (focus->Style() & UI_OWNERDRAW) focus->EnsureVisible(to);
             if (focus->Parent())
                 Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_LBN_SELCHANGE),
                      focus->Handle());

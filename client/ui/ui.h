@@ -44,6 +44,9 @@ bool UiKindFromName(const std::string &name, UiKind *kind);
 enum : unsigned {
     UI_TABSTOP = 1, UI_GROUP = 2, UI_DEFAULT = 4, UI_MULTISELECT = 8, UI_EXTENDEDSELECT = 16,
     UI_READONLY = 32, UI_PASSWORD = 64, UI_MULTILINE = 128, UI_DISABLED = 256, UI_HIDDEN = 512,
+    UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself; any other
+                          // window that paints itself on UI_PAINT
+    UI_POPUP = 2048,      // a topmost top-level window that never takes the focus
 };
 
 // Messages. Those of the client's own (1124 to 1352) travel under their numbers.
@@ -55,7 +58,9 @@ enum : int {
     UI_ENABLE = 0x000A, UI_SHOWWINDOW = 0x0018,
     /// After every Move (UI_SIZE follows when the size changed).
     UI_MOVE = 0x0003,
-    /// Draw the window into its painter (PainterOf); the back end shows what it drew.
+    /// Draw the window: wparam the painter to draw into (its own, PainterOf, unless a back
+    /// end paints a popup or an owner-drawn child into one of its own); the back end shows
+    /// what it drew.
     UI_PAINT = 0x000F,
     /// Left button pressed: lparam (y << 16) | x in client coordinates; the same for the
     /// mouse moved, the button released and a double click.
@@ -65,7 +70,20 @@ enum : int {
     /// To an edit or combo itself after the user changed its text (typed, pasted), before its
     /// parent hears EN_CHANGE; the control may correct the text.
     UI_EDITCHANGED = 0x0401,
+    // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
+    UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
+    UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
+    // The right button: lparam the point in client coordinates (MakePointParam).
+    UI_RBUTTONDOWN = 0x0204, UI_RBUTTONUP = 0x0205,
 };
+enum : int {
+    UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,
+    UI_SB_THUMBPOSITION = 4, UI_SB_THUMBTRACK = 5, UI_SB_TOP = 6, UI_SB_BOTTOM = 7,
+    UI_SB_ENDSCROLL = 8,
+};
+// What an owner-drawn line is drawn for, and its state.
+enum : int { UI_ODA_DRAWENTIRE = 1, UI_ODA_SELECT = 2, UI_ODA_FOCUS = 4 };
+enum : unsigned { UI_ODS_SELECTED = 1, UI_ODS_DISABLED = 4, UI_ODS_FOCUS = 16 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
              UI_TVN_SELCHANGED = 0x2000,
@@ -77,8 +95,9 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 // Virtual key codes.
 enum : int {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-    VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+    VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
     VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    VK_F11 = 0x7A,
 };
 enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4,
                   /// Caps Lock is on; the right Alt key (AltGr) is held.
@@ -92,6 +111,28 @@ struct UiEvent {
 inline int64_t MakeCommandParam(int id, int code) {
     return (int64_t(uint16_t(code)) << 16) | uint16_t(id);
 }
+/// A point as the mouse messages carry it: x in the low word, y in the high, each signed.
+inline int64_t MakePointParam(int x, int y) {
+    return (int64_t(uint16_t(y)) << 16) | uint16_t(x);
+}
+inline int PointX(int64_t lparam) { return int16_t(lparam & 0xFFFF); }
+inline int PointY(int64_t lparam) { return int16_t((lparam >> 16) & 0xFFFF); }
+
+class UiPainter;
+/// UI_MEASUREITEM: the window sets height for the line of index at the width.
+struct UiMeasureItem {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+};
+/// UI_DRAWITEM: the window paints the line into rect (its client coordinates).
+struct UiDrawItem {
+    UiPainter *painter = nullptr;
+    int index = 0;
+    UiRect rect;
+    int action = UI_ODA_DRAWENTIRE;
+    unsigned state = 0;
+};
 
 struct UiKey {
     int vk = 0;
@@ -173,6 +214,31 @@ public:
     // UI_SYSCOMMAND with its id (UiApp::ChooseTitleMenuItem).
     const std::vector<UiTitleMenuItem> &TitleMenu() const { return title_menu_; }
     void AppendTitleMenuItem(int id, const std::string &text);
+    /// Inserts a line before index (= count appends); -1 when index is beyond the count.
+    int InsertItem(int index, const std::string &text);
+    bool DeleteItem(int index);
+    void SetItemText(int index, const std::string &text);
+    // Owner-drawn lists (UI_OWNERDRAW): a height per line, asked of the window itself with
+    // UI_MEASUREITEM when the line is added; the first line shown; scrolling.
+    int ItemHeight(int index) const;
+    void SetItemHeight(int index, int height);
+    int TopIndex() const { return top_index_; }
+    void SetTopIndex(int index);
+    /// The line at client y (lines from the top index on), -1 where there is none.
+    int ItemFromPoint(int y) const;
+    /// The line's rectangle in client coordinates; empty above the top line.
+    UiRect ItemRect(int index) const;
+    /// The lines that fit from the top index (at least 1 on a list with lines).
+    int LinesShown() const;
+    /// The largest top index that still fills the window (the scroll bar's bottom end).
+    int MaxTopIndex() const;
+    /// Moves the top index so that the line is shown whole.
+    void EnsureVisible(int index);
+    /// A list's own answer to a scroll code: the top index moved by it.
+    void DefaultScroll(int code, int position);
+    /// A list's own answer to a left click at client y: the line under it selected, the parent
+    /// told with LBN_SELCHANGE; the line or -1.
+    int DefaultClick(int y);
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
@@ -195,6 +261,8 @@ public:
 
 protected:
     virtual void OnCreated() {}
+    /// Style bits a control class needs whatever its template says; before Create.
+    void RequireStyle(unsigned bits) { required_style_ |= bits; }
 
 private:
     friend class UiApp;
@@ -202,7 +270,7 @@ private:
     UiKind kind_;
     int id_ = 0;
     int handle_ = 0;
-    unsigned style_ = 0;
+    unsigned style_ = 0, required_style_ = 0;
     bool created_ = false;
     UiWindow *parent_ = nullptr;
     std::vector<UiWindow *> children_;
@@ -216,6 +284,8 @@ private:
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
     std::vector<bool> selected_;
+    std::vector<int> heights_;
+    int top_index_ = 0;
     std::vector<UiTreeItem> tree_;
     std::vector<UiTitleMenuItem> title_menu_;
     int tree_selection_ = -1;
@@ -223,7 +293,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -324,9 +394,11 @@ public:
     /// parent hears UI_MCN_SELCHANGE, then UI_MCN_SELECT.
     void ChooseDay(UiWindow *calendar, const std::string &ymd);
 
-    // Clipboard.
-    void SetClipboardText(const std::string &text) { clipboard_ = text; }
+    // Clipboard (UTF-8 text). false, and the clipboard unchanged, when it cannot be opened.
+    bool SetClipboardText(const std::string &text);
     const std::string &ClipboardText() const { return clipboard_; }
+    /// A test's clipboard that another program holds open.
+    void SetClipboardBusy(bool busy) { clipboard_busy_ = busy; }
 
     // Message boxes: a test driver may answer them; else the back end shows them.
     int MessageBox(UiWindow *owner, const std::string &title, const std::string &text,
@@ -361,6 +433,10 @@ public:
     bool RunIdleHook() { return idle_ ? idle_() : false; }
 
     void Changed(UiWindow &w, UiChange what);
+    /// Asks for the window to be painted again (the wx back end refreshes it; the headless back
+    /// end counts the requests, and a test paints with PaintWindow).
+    void Invalidate(UiWindow *w);
+    int Invalidations(const UiWindow &w) const;
 
 private:
     friend class UiWindow;
@@ -384,10 +460,12 @@ private:
     std::string composed_;
     int busy_ = 0;
     std::string clipboard_;
+    bool clipboard_busy_ = false;
     BoxAnswerer answerer_;
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;
     std::deque<std::string> chooser_answers_;
+    std::map<int, int> invalidations_;
 };
 
 /// The process's interface; null until a UiApp exists.

@@ -64,7 +64,8 @@ TEST(RequestWithParams, BasePageFetchClearsTheLinesAsked) {
     EXPECT_EQ(list.line_count, 0);
     EXPECT_EQ(list.lines[0], text); // count 0 changes no pointer
     EXPECT_EQ(out.error_code, 0);
-    list.ClearParams(out, 1, 3);
+    RequestWithParams &source = list;
+    source.FetchRows(out, 1, 3); // the named fetch of the base only clears
     EXPECT_EQ(list.line_count, 3);
     EXPECT_EQ(list.lines[2], nullptr);
     EXPECT_EQ(list.lines[3], text);

@@ -31,7 +31,8 @@ TEST_F(TextShipped, EveryFrameworkMessageIsThere) {
         {"PasswordChangeOnOverride", ""}, {"SERVER_MESSAGE", "s"}, {"HelpError", ""},
         {"HelpTopicError", "s"}, {"SaveDefCanNotOpenFile", "s"}, {"SaveDefCanNotWriteFile", "s"},
         {"DeleteDefCanNotDelFile", "s"}, {"IDE_FAILED_TO_OPEN_FILE", "s"},
-        {"IDE_FAILED_TO_OPEN_BITMAP", "s"}, {"DE_FAILED_TO_OPEN_FILE", "s"},
+        {"IDE_FAILED_TO_OPEN_BITMAP", "s"}, {"IDE_FAILED_TO_LOAD_BITMAP", "s"},
+        {"DE_FAILED_TO_OPEN_FILE", "s"},
         {"IDS_LOAD_FAILED", "s"}, {"HexadecimalCtrlValue", "s"}, {"NonHexadecimalValue", "s"},
         {"NonRetrieveableData", ""}, {"PackageImportFiles", "s s"},
         {"PackageLocalFileOverride", "s s"}, {"PackageLocalFileExtention", "s"},
@@ -76,7 +77,7 @@ TEST_F(TextShipped, CaptionsStatusTextsLanguagesAndFonts) {
     ASSERT_EQ(languages.Count(), 2);
     EXPECT_EQ(languages.DirectionAt(1), 'R');
     FontTable fonts;
-    EXPECT_EQ(fonts.Rows().size(), 24u);
+    EXPECT_EQ(fonts.Rows().size(), 27u);
     FontSpec f;
     fonts.FindFont(&f, "WindowControls", "", 0, 0);
     EXPECT_EQ(f.face, "DejaVu Sans");

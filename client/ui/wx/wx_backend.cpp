@@ -19,9 +19,13 @@
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
+#include <wx/clipbrd.h>
+#include <wx/popupwin.h>
+#include <wx/vlbox.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -94,29 +98,51 @@ int VirtualKey(int code) {
     case WXK_DOWN: return VK_DOWN;
     case WXK_INSERT: return VK_INSERT;
     case WXK_DELETE: return VK_DELETE;
+    case WXK_PAGEUP: return VK_PRIOR;
+    case WXK_PAGEDOWN: return VK_NEXT;
     default: return 0;
     }
 }
 
 // Colours of the painter are 0x00BBGGRR.
-wxColour Colour(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+wxColour ToWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Draws what a self-drawn window recorded into its painter.
-void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops) {
+// What a recording painter was asked to draw, drawn on a device context at (dx, dy).
+void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
     for (const auto &op : ops) {
-        if (op.what == "fill") {
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(wxBrush(Colour(op.colour)));
-            dc.DrawRectangle(op.rect.left, op.rect.top, op.rect.Width(), op.rect.Height());
+        const UiRect &r = op.rect;
+        if (op.what == "fill" || op.what == "frame") {
+            if (op.what == "fill") dc.SetPen(*wxTRANSPARENT_PEN);
+            else dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1)));
+            dc.SetBrush(wxBrush(ToWx(op.what == "fill" ? op.colour : op.background)));
+            dc.DrawRectangle(r.left + dx, r.top + dy, r.Width(), r.Height());
         } else if (op.what == "line") {
-            dc.SetPen(wxPen(Colour(op.colour), 1));
-            dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
+            wxPenStyle style = op.pen_style == 4 ? wxPENSTYLE_DOT_DASH
+                               : op.pen_style == 2 ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID;
+            dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1), style));
+            dc.DrawLine(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+        } else if (op.what == "image" && op.image && op.image->width > 0) {
+            wxImage image(op.image->width, op.image->height);
+            std::memcpy(image.GetData(), op.image->rgb.data(), op.image->rgb.size());
+            dc.DrawBitmap(wxBitmap(image), r.left + dx, r.top + dy);
         } else if (op.what == "text") {
-            // The painter's line is a fifth taller than its font.
-            wxFont font(wxFontInfo(wxSize(0, std::max(op.rect.Height() * 4 / 5, 6))));
+            wxFont font(wxFontInfo(wxSize(0, std::max(op.font.height * 3 / 4, 6)))
+                            .FaceName(wxString::FromUTF8(op.font.face))
+                            .Bold(op.font.bold));
             dc.SetFont(font);
-            dc.SetTextForeground(Colour(op.colour));
-            dc.DrawText(wxString::FromUTF8(op.text), op.rect.left, op.rect.top);
+            dc.SetTextForeground(ToWx(op.colour));
+            if (op.clipped)
+                dc.SetClippingRegion(op.clip.left + dx, op.clip.top + dy, op.clip.Width(), op.clip.Height());
+            if (op.opaque) {
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.SetBrush(wxBrush(ToWx(op.background)));
+                const UiRect &box = op.clipped ? op.clip : r;
+                dc.DrawRectangle(box.left + dx, box.top + dy, box.Width(), box.Height());
+            }
+            // The text is in visual order already: GTK must not reorder it again.
+            dc.DrawText(wxString::FromUTF8("\xE2\x80\xAD" + op.text + "\xE2\x80\xAC"), r.left + dx,
+                        r.top + dy);
+            if (op.clipped) dc.DestroyClippingRegion();
         }
     }
 }
@@ -134,6 +160,35 @@ std::string YmdOf(const wxDateTime &t) {
     std::snprintf(text, sizeof text, "%04d%02d%02d", t.GetYear(), int(t.GetMonth()) + 1, t.GetDay());
     return text;
 }
+// An owner-drawn list of variable-height lines: the window of the tree measures and draws
+// each line (UI_DRAWITEM into a recording painter, replayed here).
+class OwnerDrawnList : public wxVListBox {
+public:
+    OwnerDrawnList(wxWindow *parent, const wxPoint &pos, const wxSize &size, UiApp *app, int handle)
+        : wxVListBox(parent, wxID_ANY, pos, size, wxBORDER_SIMPLE), app_(app), handle_(handle) {}
+
+protected:
+    wxCoord OnMeasureItem(size_t n) const override {
+        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
+        return w ? std::max(w->ItemHeight(int(n)), 1) : 1;
+    }
+    void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override {
+        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
+        if (!w) return;
+        UiPainter painter;
+        UiDrawItem item{&painter, int(n), {0, 0, rect.width, rect.height}, UI_ODA_DRAWENTIRE, 0};
+        if (IsSelected(n)) item.state |= UI_ODS_SELECTED;
+        if (IsCurrent(n) && HasFocus()) item.state |= UI_ODS_FOCUS;
+        if (!w->Enabled()) item.state |= UI_ODS_DISABLED;
+        app_->Send(w, UI_DRAWITEM, 0, int64_t(&item));
+        Replay(dc, painter.Ops(), rect.x, rect.y);
+    }
+    void OnDrawBackground(wxDC &, const wxRect &, size_t) const override {}
+
+private:
+    UiApp *app_;
+    int handle_;
+};
 
 class WxBackend : public UiBackend {
 public:
@@ -161,6 +216,48 @@ public:
             }
             [[fallthrough]];
         case UiKind::Window:
+            if ((w.Style() & UI_POPUP) && !parent) {
+                // A popup that never takes the focus, painted by its window.
+                wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+                if (top) {
+                    auto *popup = new wxPopupWindow(top, wxBORDER_NONE);
+                    popup->SetSize(r.left, r.top, r.Width(), r.Height());
+                    int handle = w.Handle();
+                    popup->Bind(wxEVT_PAINT, [this, handle, popup](wxPaintEvent &) {
+                        wxPaintDC dc(popup);
+                        UiWindow *x = Model(handle);
+                        if (!x) return;
+                        UiPainter painter;
+                        app_->Send(x, UI_PAINT, int64_t(&painter), 0);
+                        Replay(dc, painter.Ops(), 0, 0);
+                    });
+                    p = popup;
+                    break;
+                }
+            }
+            if ((w.Style() & UI_OWNERDRAW) && parent) {
+                // A child that paints itself; its right button goes to its window.
+                auto *panel = new wxPanel(parent, wxID_ANY, pos, size);
+                int handle = w.Handle();
+                panel->Bind(wxEVT_PAINT, [this, handle, panel](wxPaintEvent &) {
+                    wxPaintDC dc(panel);
+                    UiWindow *x = Model(handle);
+                    if (!x) return;
+                    UiPainter painter;
+                    app_->Send(x, UI_PAINT, int64_t(&painter), 0);
+                    Replay(dc, painter.Ops(), 0, 0);
+                });
+                for (auto [type, message] : {std::pair{wxEVT_RIGHT_DOWN, int(UI_RBUTTONDOWN)},
+                                             std::pair{wxEVT_LEFT_DOWN, int(UI_LBUTTONDOWN)},
+                                             std::pair{wxEVT_LEFT_UP, int(UI_LBUTTONUP)}})
+                    panel->Bind(type, [this, handle, message](wxMouseEvent &e) {
+                        if (UiWindow *x = Model(handle))
+                            app_->Send(x, message, 0, MakePointParam(e.GetX(), e.GetY()));
+                    });
+                p = panel;
+                break;
+            }
+            [[fallthrough]];
         case UiKind::View:
         case UiKind::PropertyPage:
         case UiKind::Splitter:
@@ -219,6 +316,14 @@ public:
             BindList(p, wxEVT_COMBOBOX, w);
             break;
         case UiKind::ListBox:
+            if (w.Style() & UI_OWNERDRAW) {
+                auto *l = new OwnerDrawnList(parent, pos, size, app_, w.Handle());
+                l->SetItemCount(w.Items().size());
+                BindOwnerDrawn(l, w);
+                p = l;
+                break;
+            }
+            [[fallthrough]];
         case UiKind::ListView:
             p = new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr,
                               w.Style() & (UI_MULTISELECT | UI_EXTENDEDSELECT) ? wxLB_EXTENDED : wxLB_SINGLE);
@@ -347,7 +452,7 @@ public:
             else if (w.Kind() == UiKind::Custom) p->Refresh();
             else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
-            else if (p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->SetTitle(text);
+            else if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) t->SetTitle(text);
             else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
             else p->SetLabel(text);
             break;
@@ -358,7 +463,7 @@ public:
         }
         case UiChange::Visible:
             p->Show(w.Visible());
-            if (w.Visible() && p->IsTopLevel()) static_cast<wxTopLevelWindow *>(p)->Raise();
+            if (w.Visible() && dynamic_cast<wxTopLevelWindow *>(p)) p->Raise();
             break;
         case UiChange::Enabled: p->Enable(w.Enabled()); break;
         case UiChange::Check:
@@ -374,7 +479,10 @@ public:
             }
             wxArrayString items;
             for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
-            if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
+            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
+                v->SetItemCount(w.Items().size());
+                v->RefreshAll();
+            } else if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
             else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
                 // A tab strip: one empty page a tab, the strip's own selection kept.
                 n->DeleteAllPages();
@@ -397,6 +505,9 @@ public:
         case UiChange::Selection:
             if (auto *g = dynamic_cast<wxGrid *>(p)) {
                 if (auto *model = dynamic_cast<UiGrid *>(&w)) ShowGridCursor(g, *model);
+            } else if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
+                v->SetSelection(w.Selection());
+                if (w.TopIndex() >= 0 && size_t(w.TopIndex()) < w.Items().size()) v->ScrollToRow(size_t(w.TopIndex()));
             } else if (auto *l = dynamic_cast<wxListBox *>(p)) {
                 for (size_t i = 0; i < w.Items().size(); ++i) {
                     if (w.IsSelected(int(i))) l->SetSelection(int(i));
@@ -412,6 +523,10 @@ public:
             break;
         case UiChange::Focus: p->SetFocus(); break;
         case UiChange::TitleMenu: break;  // built when it is shown
+        case UiChange::Paint:
+            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) v->RefreshAll();
+            else p->Refresh();
+            break;
         }
         updating_ = false;
     }
@@ -422,6 +537,12 @@ public:
     // GTK draws only in paint events: the part is painted again, and the window's paint
     // draws what it drew (its caret) from its state.
     void ShowDrawing(UiWindow &w, const UiRect &r) override { Invalidate(w, r); }
+    bool SetClipboard(const std::string &text) override {
+        if (!ok_ || !wxTheClipboard->Open()) return false;
+        bool put = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        wxTheClipboard->Close();
+        return put;
+    }
 
     bool ProcessNative() override {
         if (!ok_ || in_native_) return false;
@@ -432,7 +553,13 @@ public:
             loop->Dispatch();
             any = true;
         }
-        if (wxTheApp) wxTheApp->ProcessIdle();
+        if (wxTheApp) {
+            if (wxTheApp->HasPendingEvents()) {
+                wxTheApp->ProcessPendingEvents();  // what CallAfter queued
+                any = true;
+            }
+            wxTheApp->ProcessIdle();
+        }
         if (!virtual_ && app_) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start_).count();
@@ -455,7 +582,7 @@ public:
         if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
-        if (p->IsTopLevel()) return static_cast<wxTopLevelWindow *>(p)->GetTitle().utf8_string();
+        if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) return t->GetTitle().utf8_string();
         if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) return c->GetLabelText().utf8_string();
         return p->GetLabel().utf8_string();
     }
@@ -467,6 +594,7 @@ public:
     }
     int NativeSelection(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
+        if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) return v->GetSelection();
         if (auto *l = dynamic_cast<wxListBox *>(p)) {
             wxArrayInt sel;
             return l->GetSelections(sel) > 0 ? sel[0] : -1;
@@ -739,7 +867,7 @@ private:
             UiWindow *x = Model(handle);
             if (!x) return;
             app_->Paint(x);
-            Replay(dc, PainterOf(*x).Ops());
+            Replay(dc, PainterOf(*x).Ops(), 0, 0);
         });
         p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
             e.Skip();
@@ -804,7 +932,7 @@ private:
         for (int r = 0; r < m.RowCount(); ++r) {
             for (int c = 0; c < m.ColumnCount(); ++c) {
                 g->SetCellValue(r, c, wxString::FromUTF8(m.CellText(r, c)));
-                g->SetCellTextColour(r, c, Colour(m.RowTextColour(r)));
+                g->SetCellTextColour(r, c, ToWx(m.RowTextColour(r)));
             }
         }
         g->EndBatch();
@@ -882,6 +1010,42 @@ private:
                 app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
         });
     }
+    // Keys and clicks of an owner-drawn list go to its window first: a key it answers with
+    // non-zero is its own; a click is its own (it selects the line and tells the parent).
+    void BindOwnerDrawn(OwnerDrawnList *l, UiWindow &w) {
+        int handle = w.Handle();
+        l->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            int vk = VirtualKey(e.GetKeyCode());
+            if (!x || vk == 0 || app_->Send(x, UI_KEYDOWN, vk, 0) == 0) e.Skip();
+        });
+        l->Bind(wxEVT_LEFT_DOWN, [this, handle, l](wxMouseEvent &e) {
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            l->SetFocus();
+            // The model counts lines from its top index, as the native list shows them.
+            x->SetTopIndex(int(l->GetVisibleRowsBegin()));
+            app_->Send(x, UI_LBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
+        });
+        // A scroll action of the native bar moves the window's top index and ends as
+        // UI_SB_ENDSCROLL, once the native list has scrolled.
+        for (auto type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
+                          wxEVT_SCROLLWIN_BOTTOM})
+            l->Bind(type, [this, handle, l](wxScrollWinEvent &e) {
+                e.Skip();
+                l->CallAfter([this, handle, l] {
+                    UiWindow *x = Model(handle);
+                    if (!x) return;
+                    updating_ = true;
+                    x->SetTopIndex(int(l->GetVisibleRowsBegin()));
+                    updating_ = false;
+                    app_->Send(x, UI_VSCROLL, UI_SB_ENDSCROLL, 0);
+                });
+            });
+        BindList(l, wxEVT_LISTBOX, w);
+    }
+
     void BindList(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
         int handle = w.Handle();
         p->Bind(type, [this, handle](wxCommandEvent &e) {

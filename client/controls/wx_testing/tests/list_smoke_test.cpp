@@ -1,0 +1,117 @@
+// The screen-line list on the wx back end under Xvfb: rows of several states, a wrapped and a
+// right-to-left cell drawn by the list into the native owner-drawn list, the selection read
+// back from it, and a screenshot kept among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <wx/wx.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "client/controls/line_bubble.h"
+#include "client/controls/list_box.h"
+#include "client/core/settings.h"
+#include "client/ui/backend.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Segment(const std::string &width, const std::string &colour, const std::string &text) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%04zu", text.size() + 13);
+    return head + width + "L01" + colour + text;
+}
+
+TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
+    std::string pattern = (fs::temp_directory_path() / "kv-controls-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    WriteCommonSetting("TextListBox", "ColorC02", "170,000,000");
+    {
+        UiApp app(MakeWxBackend(true));
+        UiWindow host(UiKind::Dialog);
+        ASSERT_TRUE(host.Create(nullptr, 0, {100, 100, 620, 420}, "Screen lines"));
+        AListBox list(&host, 100, false, true);
+        ASSERT_TRUE(list.Create(&host, 100, {10, 10, 510, 310}));
+        list.SetupControl();
+        host.Show(true);
+        list.SetCaptionLine("002L" + Segment("030", "C01", "Title") + Segment("070", "C01", "Notes") + "SMOKE");
+        list.AddLine("002L" + Segment("030", "C01", "Dune") +
+                     Segment("070", "C02", "A long title that wraps onto a second line of its cell"));
+        list.AddLine("002L" + Segment("030", "C01", "First##Second") + Segment("070", "C01", "forced break"));
+        list.AddLine("002L" + Segment("030", "C01", "Marked") + Segment("070", "C01", "a marked row"));
+        list.AddLine("001R" + Segment("100", "C01", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"));
+        list.SetLineFlag(2, 1);
+        list.SetSelection(0);
+        app.Invalidate(&list);
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+        EXPECT_EQ(app.Backend().NativeSelection(list), 0);
+        EXPECT_GT(list.ItemHeight(0), list.ItemHeight(2));  // the wrapped row is taller
+
+        // A copied cell reaches the X clipboard: xclip reads it while the events run.
+        ASSERT_TRUE(list.CopyCell(1, 0));
+        std::string out = root + "/clip.txt";
+        std::string command = "timeout 10 xclip -o -selection clipboard > '" + out + "' 2>/dev/null &";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string got;
+        for (int i = 0; i < 400 && got.empty(); ++i) {
+            app.Backend().ProcessNative();
+            app.Backend().WaitNative();
+            std::ifstream in(out);
+            std::getline(in, got, '\0');
+            if (got.empty()) ::usleep(10000);
+        }
+        EXPECT_EQ(got, "First\r\nSecond");
+
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_list.png";
+        fs::create_directories(fs::path(png).parent_path());
+        fs::remove(png);
+        ASSERT_TRUE(app.Backend().Capture(host, png));
+        EXPECT_GT(fs::file_size(png), 500u);
+        // The bubble of the right button: a popup that takes no focus.
+        app.SetFocus(&list);
+        app.Send(&list, UI_RBUTTONDOWN, 0, MakePointParam(40, 10));
+        ASSERT_NE(list.Bubble(), nullptr);
+        EXPECT_TRUE(list.Bubble()->Visible());
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+        EXPECT_EQ(app.Focus(), &list);
+        std::string bubble = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_bubble.png";
+        EXPECT_TRUE(app.Backend().Capture(*list.Bubble(), bubble));
+        app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(40, 10));
+        EXPECT_FALSE(list.Bubble()->Visible());
+        // The native scroll bar at its bottom end asks the parent for the next page.
+        std::vector<int> codes;
+        host.On(UI_COMMAND, [&](const UiEvent &e) {
+            if ((e.wparam & 0xFFFF) == 100) codes.push_back(int(e.wparam >> 16));
+            return int64_t(0);
+        });
+        for (int i = 0; i < 40; ++i) list.AddLine("001L" + Segment("100", "C01", "row " + std::to_string(i)));
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        auto *native = static_cast<wxWindow *>(list.peer);
+        wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+        bottom.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(bottom);
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+        EXPECT_GT(list.TopIndex(), 0);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), kNotifyNextPage), codes.end());
+        list.Destroy();
+        host.Destroy();
+    }
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+}  // namespace
