@@ -80,6 +80,10 @@ public:
     int AddGroup(int id);
     int AddListBox(int id);
     int AddShade(int id);
+    /// The edits of kinds 5, 6 and 7 (owner: the host; a negative length: no long-text button).
+    int AddEdit(int id, int max_length);
+    int AddMailerEdit(int id, int max_length);
+    int AddReturnEdit(int id, int max_length);
     /// A kind another layer registered (edits, combos, lists, browser, picture).
     int AddOfKind(int id, int kind);
 

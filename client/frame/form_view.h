@@ -16,6 +16,7 @@
 #include "client/ui/popup.h"
 
 class AScreenTabCtrl;
+class ABaseFormDlg;
 
 /// Messages of the form views.
 constexpr int kMsgLanguageSelected = 1125;
@@ -105,8 +106,9 @@ public:
     void ShowModeCaption(int mode, const char *text);
     void SetDialogMode(int mode);
     int DialogMode() const { return dialog_mode_; }
-    /// The form dialog that hosts the form in dialog mode; none until that dialog exists.
-    UiWindow *GetHostDialog() const { return nullptr; }
+    /// The form dialog that hosts the form in dialog mode; none outside one.
+    ABaseFormDlg *GetHostDialog() const { return host_dialog_; }
+    void SetHostDialog(ABaseFormDlg *host) { host_dialog_ = host; }
     void FocusFirstControl();
     /// True when the form is its splitter's active pane; no splitter holds a form yet.
     bool IsActivePane() const { return false; }
@@ -183,6 +185,7 @@ private:
     int synced_ = 0;
     int enabled_state_ = 1;
     int dialog_mode_ = 0;
+    ABaseFormDlg *host_dialog_ = nullptr;
     std::vector<LinkedPair> links_;
     int armed_ = 0;
     std::unique_ptr<UiPopupText> bubble_;

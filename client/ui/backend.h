@@ -59,6 +59,9 @@ public:
     virtual void SetBusyCursor(bool) {}
     /// The window as shown, saved as PNG.
     virtual bool Capture(UiWindow &w, const std::string &png_path) = 0;
+    /// The system clipboard's text; false when the back end has none (the interface keeps it).
+    virtual bool WriteClipboard(const std::string &) { return false; }
+    virtual bool ReadClipboard(std::string *) { return false; }
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area

@@ -42,9 +42,9 @@ enum : unsigned {
 
 // Messages. Those of the client's own (1124 to 1352) travel under their numbers.
 enum : int {
-    UI_SIZE = 0x0005, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
+    UI_MOVE = 0x0003, UI_SIZE = 0x0005, UI_ENABLE = 0x000A, UI_SHOWWINDOW = 0x0018, UI_SETFOCUS = 0x0007, UI_KILLFOCUS = 0x0008, UI_KEYDOWN = 0x0100,
     UI_CHAR = 0x0102, UI_COMMAND = 0x0111, UI_TIMER = 0x0113, UI_NOTIFY = 0x004E,
-    UI_SYSCOMMAND = 0x0112,
+    UI_SYSCOMMAND = 0x0112, UI_CUT = 0x0300, UI_COPY = 0x0301, UI_PASTE = 0x0302,
 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
@@ -55,7 +55,7 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 enum : int {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
     VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
-    VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F3 = 0x72,
 };
 enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4 };
 
@@ -127,6 +127,13 @@ public:
     void SetMinimised(bool m) { minimised_ = m; }
     int Check() const { return check_; }
     void SetCheck(int check);
+    /// An edit's selection in bytes of its text (start == end: the caret); a new text puts the
+    /// caret at its end.
+    int SelStart() const { return sel_start_; }
+    int SelEnd() const { return sel_end_; }
+    void SetEditSelection(int start, int end);
+    /// An edit's read-only state after creation.
+    void SetReadOnlyStyle(bool on);
     int TextLimit() const { return limit_; }
     void SetTextLimit(int limit) { limit_ = limit; }
     uint32_t BackColour() const { return back_colour_; }
@@ -184,6 +191,7 @@ private:
     bool visible_ = true, enabled_ = true, minimised_ = false;
     int check_ = 0;
     int limit_ = 0;
+    int sel_start_ = 0, sel_end_ = 0;
     uint32_t back_colour_ = 0xFFFFFF;
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
@@ -195,7 +203,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Style };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -274,9 +282,12 @@ public:
     /// window; false when the menu has no such entry.
     bool ChooseTitleMenuItem(UiWindow *window, int id);
 
-    // Clipboard.
-    void SetClipboardText(const std::string &text) { clipboard_ = text; }
-    const std::string &ClipboardText() const { return clipboard_; }
+    // Clipboard: the back end's (wx: the X clipboard), else one kept here.
+    void SetClipboardText(const std::string &text);
+    std::string ClipboardText() const;
+    /// The user's paste into an edit (Ctrl+V, Shift+Insert, its context menu): UI_PASTE goes to
+    /// the control; when it answers 0 the clipboard text replaces the selection.
+    void Paste(UiWindow *edit);
 
     // Message boxes: a test driver may answer them; else the back end shows them.
     int MessageBox(UiWindow *owner, const std::string &title, const std::string &text,
