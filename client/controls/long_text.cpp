@@ -170,8 +170,7 @@ bool LongTextPopup::OnInitDialog() {
     edit_->SetTextLimit(max_length_ > 0 ? max_length_ : 0);
     edit_->SetReadOnlyStyle(read_only_ == 1);
     if (buffer_) {
-        edit_->SetText(*buffer_);
-        edit_->SetEditSelection(0, 0);
+        edit_->SetText(*buffer_);  // no selection, the caret at the end
     }
     OnSize();
     return true;
