@@ -352,3 +352,22 @@ TEST_F(EditTest, TheFullTextEditCountsBytesAndPastesAtMost5000) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, KindsFiveSixAndSevenAreTheEdits) {
+    TableHost host(kEdits, "EditsDlg");
+    ASSERT_GE(host.table.AddOfKind(kFirst, BDLG_EDIT), 0);
+    ASSERT_GE(host.table.AddOfKind(kMail, BDLG_EDIT_MAILER), 0);
+    ASSERT_GE(host.table.AddOfKind(kReturn, BDLG_RETURN_EDIT), 0);
+    ASSERT_TRUE(driver->Open(host));
+    EXPECT_NE(dynamic_cast<VembaEdit *>(host.table.GetControl(kFirst, BDLG_EDIT)), nullptr);
+    auto *mail = dynamic_cast<AMailEdit *>(host.table.GetControl(kMail, BDLG_EDIT_MAILER));
+    ASSERT_NE(mail, nullptr);
+    EXPECT_NE(mail->MailButton(), nullptr);  // set up by the table's pass
+    EXPECT_NE(dynamic_cast<AReturnEdit *>(host.table.GetControl(kReturn, BDLG_RETURN_EDIT)), nullptr);
+    driver->TypeInto(kFirst, "abc");
+    EXPECT_EQ(Changes(host, kFirst), 3);
+}
+
+}  // namespace
