@@ -2,6 +2,7 @@
 // order; Ctrl+Tab between the forms (and nothing with one); the start timer's focus once.
 #include <gtest/gtest.h>
 
+#include "client/core/settings.h"
 #include "client/frame/form_dialog.h"
 #include "client/frame/form_view.h"
 #include "client/frame/tests/frame_support.h"
@@ -121,6 +122,28 @@ TEST_F(FormDialogTest, WithOneFormCtrlTabDoesNothing) {
     EXPECT_EQ(dlg.SwitchFocus(), 0);
     driver->PressKey(VK_TAB, UI_MOD_CTRL);
     EXPECT_EQ(app->Focus(), edit);
+}
+
+TEST_F(FormDialogTest, TitleAndStoredPlacementAndTwoThirdsWithout) {
+    Program("window.dat", IdLine("TwoFormDlg.Title", "Two forms"));
+    {
+        TwoFormDlg unplaced;
+        ASSERT_TRUE(driver->Open(unplaced));
+        EXPECT_EQ(unplaced.Text(), "Two forms");
+        // No stored place: two thirds of the work area.
+        EXPECT_NEAR(unplaced.Rect().Width(), 1280 * 2 / 3, 1);
+        EXPECT_NEAR(unplaced.Rect().Height(), 984 * 2 / 3, 1);
+        // The splitter fills the dialog inside its margin, the rows one below the other.
+        UiRect s = unplaced.Splitter().Rect();
+        EXPECT_EQ(s.left, ABaseFormDlg::kMargin);
+        EXPECT_EQ(s.right, unplaced.ClientRect().right - ABaseFormDlg::kMargin);
+        EXPECT_EQ(unplaced.second.Rect().bottom, s.Height());
+    }
+    WriteProgramZadIviSetting("DialogLocation", "TwoFormDlg", "30,40,500,300");
+    TwoFormDlg placed;
+    ASSERT_TRUE(driver->Open(placed));
+    EXPECT_EQ(placed.Rect(), (UiRect{30, 40, 530, 340}));
+    EXPECT_EQ(placed.Splitter().Rect().Height(), 300 - 2 * ABaseFormDlg::kMargin);
 }
 
 TEST_F(FormDialogTest, TitleMenuHasTheVisualProperties) {
