@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "client/controls/control_table.h"
 #include "client/controls/frame_services.h"
@@ -494,7 +495,7 @@ void VembaEdit::ApplyAutoInput(const char *section, const char *library, int kin
         if (mode_ == 4) {
             pad_length_ = std::atoi(value);
         } else {
-            std::sscanf(value, "%d,%d,%d", &a, &b, &c);
+            ParseAutoInputNumbers(value, &a, &b, &c);
             if (mode_ == 1) {
                 if (a < 0 || b < 0 || c < 0 || a + b > c) {
                     mode_ = 0;
@@ -519,28 +520,46 @@ void VembaEdit::ApplyAutoInput(const char *section, const char *library, int kin
     }
 }
 
-void VembaEdit::LoadPrefixTable() {
-    prefixes_.clear();
-    std::string path = BuildDataCommonPath({"tab"}) + "/AutoInp3.dat";
-    std::ifstream in(path);
-    if (!in) {
-        path = BuildInstallCommonPath({"tab"}) + "/AutoInp3.dat";
-        in.open(path);
-    }
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line) && int(prefixes_.size()) < kPrefixEntries) {
+std::vector<VembaEdit::PrefixRule> ParseAutoInputPrefixes(const std::string &text) {
+    std::vector<VembaEdit::PrefixRule> rules;
+    size_t at = 0;
+    while (at < text.size() && int(rules.size()) < VembaEdit::kPrefixEntries) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
         if (line.size() > 99) line.resize(99);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-            line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (line.empty() || line[0] == '!') continue;
-        PrefixRule rule;
+        VembaEdit::PrefixRule rule;
         rule.prefix = line.substr(0, 5);
         while (!rule.prefix.empty() && rule.prefix.back() == ' ') rule.prefix.pop_back();
+        // Offsets and lengths are small: at most two digits and what fits a field's width.
         rule.offset = line.size() > 6 ? std::atoi(line.substr(6, 2).c_str()) : 0;
-        rule.length = line.size() > 9 ? std::atoi(line.substr(9).c_str()) : 0;
-        prefixes_.push_back(rule);
+        rule.length = line.size() > 9 ? int(std::strtol(line.substr(9, 4).c_str(), nullptr, 10)) : 0;
+        rules.push_back(rule);
     }
+    return rules;
+}
+
+void ParseAutoInputNumbers(const char *value, int *a, int *b, int *c) {
+    *a = *b = *c = 0;
+    int *out[3] = {a, b, c};
+    const char *p = value ? value : "";
+    for (int i = 0; i < 3 && *p; ++i) {
+        char *end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        *out[i] = v > 99999 ? 99999 : v < -99999 ? -99999 : int(v);
+        p = end && *end == ',' ? end + 1 : "";
+    }
+}
+
+void VembaEdit::LoadPrefixTable() {
+    prefixes_.clear();
+    std::ifstream in(BuildDataCommonPath({"tab"}) + "/AutoInp3.dat", std::ios::binary);
+    if (!in) in.open(BuildInstallCommonPath({"tab"}) + "/AutoInp3.dat", std::ios::binary);
+    if (!in) return;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    prefixes_ = ParseAutoInputPrefixes(text);
 }
 
 void VembaEdit::RunAutoInput() {

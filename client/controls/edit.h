@@ -199,5 +199,12 @@ private:
 using MailerDialogHook = std::function<void(UiWindow *parent, const std::string &address)>;
 void SetMailerDialogHook(MailerDialogHook hook);
 
+/// The prefix rules of an AutoInp3.dat text: lines cut to 99 characters, their line end and
+/// trailing blanks removed; empty lines and lines starting "!" skipped; columns 1-5 the prefix
+/// (trailing blanks cut), 7-8 the offset, 10- the length; at most ten rules.
+std::vector<VembaEdit::PrefixRule> ParseAutoInputPrefixes(const std::string &text);
+/// AutoInput1 of modes 1 and 3: up to three numbers joined by commas (0 for those missing).
+void ParseAutoInputNumbers(const char *value, int *a, int *b, int *c);
+
 /// The factories and set-up steps of kinds 5, 6 and 7 in the control table.
 void RegisterEditControlKinds();
