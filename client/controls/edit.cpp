@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kPopupBorder = 1;  // the popup's thin border
+// The button's own message: the closed popup may go now.
+constexpr int kMsgDestroyClosedPopup = 0x8001;
 
 void Beep() {
     if (UiApp *app = CurrentUi()) app->Backend().Beep(0);
@@ -119,12 +121,18 @@ void LongTextButton::OnReflectedClick() {
 void LongTextButton::ClosePopup() {
     if (!popup_) return;
     popup_open_ = false;
-    // The popup may be inside its own handlers: its window goes now, its object later.
-    popup_->Destroy();
+    // The popup may be inside its own handlers (a native key's among them): it is hidden now
+    // and its window and object go once the queue reaches the button.
+    popup_->Show(false);
     closed_ = std::move(popup_);
+    if (UiApp *app = CurrentUi()) app->Post(this, kMsgDestroyClosedPopup, 0, 0);
 }
 
 int64_t LongTextButton::OnMessage(const UiEvent &event) {
+    if (event.message == kMsgDestroyClosedPopup) {
+        closed_.reset();
+        return 1;
+    }
     if (event.message != kMsgLongTextClosed) return UiWindow::OnMessage(event);
     if (!popup_open_) return 0;
     ClosePopup();
