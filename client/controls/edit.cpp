@@ -184,8 +184,9 @@ void VembaEdit::SetupControl() {
     button_->SetReadOnly(Style() & UI_READONLY);
     Move(rtl ? UiRect{r.left + kLongTextButtonWidth, r.top, r.right, r.bottom}
              : UiRect{r.left, r.top, r.right - kLongTextButtonWidth, r.bottom});
-    if (Resizer *resizer = CurrentFrameServices().OwnerResizer(Parent()); resizer && resizer->ControlCount() > 0)
-        resizer->UpdateControl(this);
+    auto *host = dynamic_cast<ResizerHost *>(Parent());
+    Resizer *resizer = host ? host->HostResizer() : CurrentFrameServices().OwnerResizer(Parent());
+    if (resizer && resizer->ControlCount() > 0) resizer->UpdateControl(this);
 }
 
 void VembaEdit::SetReadOnly(bool on) {

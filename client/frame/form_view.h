@@ -51,7 +51,7 @@ struct LinkedPair {
     int label = -1;
 };
 
-class ABaseFormView : public UiDialog {
+class ABaseFormView : public UiDialog, public ResizerHost {
 public:
     static constexpr size_t kMaxAlternativeText = 40;
     static constexpr size_t kMaxModeText = 999;
@@ -71,6 +71,7 @@ public:
     const std::string &Name() const { return name_; }
     ControlTable &Controls() { return table_; }
     Resizer &FormResizer() { return resizer_; }
+    Resizer *HostResizer() override { return &resizer_; }
     AcceleratorTable &Accelerators() { return accelerators_; }
     int FirstScreen() const { return first_screen_; }
     bool Initialised() const { return initialised_ != 0; }
