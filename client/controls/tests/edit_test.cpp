@@ -11,6 +11,7 @@
 #include "client/controls/long_text.h"
 #include "client/controls/tests/controls_support.h"
 #include "client/core/settings.h"
+#include "client/text/fonts.h"
 #include "client/ui/backend.h"
 
 namespace {
@@ -368,6 +369,30 @@ TEST_F(EditTest, KindsFiveSixAndSevenAreTheEdits) {
     EXPECT_NE(dynamic_cast<AReturnEdit *>(host.table.GetControl(kReturn, BDLG_RETURN_EDIT)), nullptr);
     driver->TypeInto(kFirst, "abc");
     EXPECT_EQ(Changes(host, kFirst), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, InARightToLeftLanguageTheButtonsComeFirst) {
+    Write("install/vembacom/tab/conv_lng.dat", "ARA R Arabic\n");
+    LanguageTable languages;
+    ASSERT_EQ(languages.Direction(), 'R');
+    SetCurrentLanguageTable(&languages);
+    TableHost host(kEdits, "EditsDlg");
+    host.table.AddEdit(kLong, 120);
+    host.table.AddMailerEdit(kMail, 60);
+    ASSERT_TRUE(driver->Open(host));
+    auto *edit = Edit(host, kLong);
+    ASSERT_NE(edit->LongText(), nullptr);
+    EXPECT_EQ(edit->LongText()->Rect().right, edit->Rect().left);
+    EXPECT_EQ(edit->Rect().left, 14 + kLongTextButtonWidth);  // 7 dialog units, then the button
+    auto *mail = dynamic_cast<AMailEdit *>(host.table.GetControl(kMail, BDLG_EDIT_MAILER));
+    ASSERT_NE(mail->MailButton(), nullptr);
+    EXPECT_EQ(mail->MailButton()->Rect().right, mail->Rect().left);
+    EXPECT_EQ(mail->Rect().right, 14 + 240);
+    SetCurrentLanguageTable(nullptr);
 }
 
 }  // namespace
