@@ -311,12 +311,12 @@ void VembaEdit::NotifyChanged() {
     if (UiApp *app = CurrentUi(); app && Owner()) app->Send(Owner(), kMsgEditChanged, ControlId(), 0);
 }
 
-void VembaEdit::InsertText(const std::string &piece) {
+void VembaEdit::InsertText(const std::string &added) {
     std::string t = Text();
     int at = SelStart();
-    t.replace(size_t(at), size_t(SelEnd() - at), piece);
+    t.replace(size_t(at), size_t(SelEnd() - at), added);
     UiWindow::SetText(t);
-    SetEditSelection(at + int(piece.size()), at + int(piece.size()));
+    SetEditSelection(at + int(added.size()), at + int(added.size()));
 }
 
 void VembaEdit::DeleteAtCaret(bool forward) {
@@ -375,17 +375,17 @@ bool VembaEdit::OnChar(char32_t ch) {
     if (ch < 0x20) return false;  // Enter, Tab, Escape: the dialog's
     if (Style() & UI_READONLY) return true;
     if (input_type_ != 0) last_valid_ = Value();
-    std::string piece;
-    AppendUtf8(piece, ch);
+    std::string added;
+    AppendUtf8(added, ch);
     // The limit holds whatever the mode; what is typed replaces the selection.
     if (max_length_ > 0) {
         int n = int(Text().size()) - (SelEnd() - SelStart());
-        if (n + int(piece.size()) > max_length_) {
+        if (n + int(added.size()) > max_length_) {
             Beep();
             return true;
         }
     }
-    InsertText(piece);
+    InsertText(added);
     AfterChange(true);
     return true;
 }

@@ -122,7 +122,7 @@ protected:
     bool long_allowed_ = true;
 
 private:
-    void InsertText(const std::string &piece);
+    void InsertText(const std::string &added);
     void AfterChange(bool typed);
     void DeleteAtCaret(bool forward);
     void LoadPrefixTable();

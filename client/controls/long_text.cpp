@@ -39,12 +39,12 @@ void Beep() {
 
 int AFullTextEdit::CharLength(char32_t ch) { return Utf8Bytes(ch); }
 
-void AFullTextEdit::Replace(const std::string &piece) {
+void AFullTextEdit::Replace(const std::string &added) {
     std::string t = Text();
     int at = SelStart();
-    t.replace(size_t(at), size_t(SelEnd() - at), piece);
+    t.replace(size_t(at), size_t(SelEnd() - at), added);
     SetText(t);
-    SetEditSelection(at + int(piece.size()), at + int(piece.size()));
+    SetEditSelection(at + int(added.size()), at + int(added.size()));
     kept_ = Text();
 }
 
@@ -108,9 +108,9 @@ bool AFullTextEdit::OnChar(char32_t ch) {
         Beep();
         return true;
     }
-    std::string piece;
-    AppendUtf8(piece, ch);
-    Replace(piece);
+    std::string added;
+    AppendUtf8(added, ch);
+    Replace(added);
     return true;
 }
 

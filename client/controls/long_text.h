@@ -34,7 +34,7 @@ protected:
     virtual bool OnChar(char32_t ch);
 
 private:
-    void Replace(const std::string &piece);
+    void Replace(const std::string &added);
     std::string kept_;
     int max_length_ = -1;
 };
