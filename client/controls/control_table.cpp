@@ -1,6 +1,7 @@
 #include "client/controls/control_table.h"
 
 #include "client/controls/buttons.h"
+#include "client/controls/edit.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 
@@ -83,6 +84,7 @@ void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup) {
 }
 
 ControlTable::ControlTable(std::string host_name) : host_name_(std::move(host_name)) {
+    RegisterEditControlKinds();
     if (const FontTable *fonts = CurrentFontTable())
         fonts->FindFont(&font_, "WindowControls", "", 0, 0);
 }
@@ -147,6 +149,15 @@ int ControlTable::AddListBox(int id) {
 }
 int ControlTable::AddShade(int id) {
     return AddControl(id, std::make_unique<UiWindow>(UiKind::Static), BDLG_SHADE);
+}
+int ControlTable::AddEdit(int id, int max_length) {
+    return AddControl(id, std::make_unique<VembaEdit>(host_, id, max_length), BDLG_EDIT);
+}
+int ControlTable::AddMailerEdit(int id, int max_length) {
+    return AddControl(id, std::make_unique<AMailEdit>(host_, id, max_length), BDLG_EDIT_MAILER);
+}
+int ControlTable::AddReturnEdit(int id, int max_length) {
+    return AddControl(id, std::make_unique<AReturnEdit>(host_, id, max_length), BDLG_RETURN_EDIT);
 }
 int ControlTable::AddOfKind(int id, int kind) {
     auto it = KindFactories().find(kind);
@@ -253,6 +264,8 @@ bool ControlTable::ReflectCommand(const UiEvent &event) {
         }
         return false;
     }
+    // A companion the controls made beside themselves (an edit's, a date edit's button) acts on
+    // its click.
     UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
     if (auto *r = dynamic_cast<ClickReflected *>(w); r && host_ && w->Parent() == host_) {
         r->OnReflectedClick();

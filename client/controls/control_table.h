@@ -30,6 +30,15 @@ const char *ControlKindName(int kind);
 /// for the other kinds.
 const char *ControlKindWord(int kind);
 
+class Resizer;
+/// A host whose resizer its controls rebase after they moved themselves (the dialogs and form
+/// views): an edit that makes room for its button beside it.
+class ResizerHost {
+public:
+    virtual ~ResizerHost() = default;
+    virtual Resizer *HostResizer() = 0;
+};
+
 /// Template items 98, 99 and 97 are separator lines: registered as shades, in this order.
 constexpr int kShadeIds[3] = {98, 99, 97};
 
@@ -92,6 +101,10 @@ public:
     int AddFloatDisplay(int id, int integer_width, int decimals);
     int AddTimeDisplay(int id);
     int AddGridListCtrl(int id);
+    /// The edits of kinds 5, 6 and 7 (owner: the host; a negative length: no long-text button).
+    int AddEdit(int id, int max_length);
+    int AddMailerEdit(int id, int max_length);
+    int AddReturnEdit(int id, int max_length);
     /// A kind another layer registered (edits, combos, lists, browser, picture).
     int AddOfKind(int id, int kind);
 

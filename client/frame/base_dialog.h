@@ -12,7 +12,7 @@
 #include "client/ui/dialog.h"
 #include "client/ui/placement.h"
 
-class ABaseDialog : public UiDialog {
+class ABaseDialog : public UiDialog, public ResizerHost {
 public:
     static constexpr int kHelpButton = 9;
     /// The screen class's constructor registers its controls after this one.
@@ -24,6 +24,7 @@ public:
     /// Any flag but 1 turns the restore of the stored placement off.
     void SetUseDialogLocation(int flag) { use_location_ = flag; }
     Resizer &DialogResizer() { return resizer_; }
+    Resizer *HostResizer() override { return &resizer_; }
     ControlTable &Controls() { return table_; }
     /// The dialog's own keys; a screen class adds its keys here.
     AcceleratorTable &Accelerators() { return accelerators_; }

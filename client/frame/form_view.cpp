@@ -7,6 +7,7 @@
 #include "client/controls/frame_services.h"
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
+#include "client/frame/form_dialog.h"
 #include "client/frame/form_properties.h"
 #include "client/frame/help.h"
 #include "client/frame/host_steps.h"
@@ -608,6 +609,9 @@ bool ABaseFormView::PreTranslateKey(const UiKey &key) {
         FormHelp();
         return true;
     }
+    // Ctrl+Tab moves between the two forms of the form dialog.
+    if (key.vk == VK_TAB && key.modifiers == UI_MOD_CTRL && dialog_mode_ && host_dialog_)
+        return host_dialog_->SwitchFocus() == 1;
     if (accelerators_.TranslateKey(this, key)) return true;
     if (CurrentFrameServices().TranslateFrameKey(key)) return true;
     return UiDialog::PreTranslateKey(key);

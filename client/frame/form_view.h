@@ -16,6 +16,7 @@
 #include "client/ui/popup.h"
 
 class AScreenTabCtrl;
+class ABaseFormDlg;
 
 /// Messages of the form views.
 constexpr int kMsgLanguageSelected = 1125;
@@ -50,7 +51,7 @@ struct LinkedPair {
     int label = -1;
 };
 
-class ABaseFormView : public UiDialog {
+class ABaseFormView : public UiDialog, public ResizerHost {
 public:
     static constexpr size_t kMaxAlternativeText = 40;
     static constexpr size_t kMaxModeText = 999;
@@ -70,6 +71,7 @@ public:
     const std::string &Name() const { return name_; }
     ControlTable &Controls() { return table_; }
     Resizer &FormResizer() { return resizer_; }
+    Resizer *HostResizer() override { return &resizer_; }
     AcceleratorTable &Accelerators() { return accelerators_; }
     int FirstScreen() const { return first_screen_; }
     bool Initialised() const { return initialised_ != 0; }
@@ -105,8 +107,9 @@ public:
     void ShowModeCaption(int mode, const char *text);
     void SetDialogMode(int mode);
     int DialogMode() const { return dialog_mode_; }
-    /// The form dialog that hosts the form in dialog mode; none until that dialog exists.
-    UiWindow *GetHostDialog() const { return nullptr; }
+    /// The form dialog that hosts the form in dialog mode; none outside one.
+    ABaseFormDlg *GetHostDialog() const { return host_dialog_; }
+    void SetHostDialog(ABaseFormDlg *host) { host_dialog_ = host; }
     void FocusFirstControl();
     /// True when the form is its splitter's active pane; no splitter holds a form yet.
     bool IsActivePane() const { return false; }
@@ -183,6 +186,7 @@ private:
     int synced_ = 0;
     int enabled_state_ = 1;
     int dialog_mode_ = 0;
+    ABaseFormDlg *host_dialog_ = nullptr;
     std::vector<LinkedPair> links_;
     int armed_ = 0;
     std::unique_ptr<UiPopupText> bubble_;

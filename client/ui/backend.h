@@ -67,6 +67,8 @@ public:
     virtual bool Capture(UiWindow &w, const std::string &png_path) = 0;
     /// The keyboard layout in the X keyboard's names ("us", "am", "no(smi)"); "" when unknown.
     virtual std::string KeyboardLayout() { return ""; }
+    /// The system clipboard's text; false when the back end has none (the interface keeps it).
+    virtual bool ReadClipboard(std::string *) { return false; }
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area

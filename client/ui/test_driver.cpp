@@ -81,6 +81,18 @@ void UiTestDriver::PressKey(int vk, unsigned modifiers) {
     Settle();
 }
 
+void UiTestDriver::SelectText(int id, int start, int end) {
+    FocusOn(id);
+    if (UiWindow *c = Control(id)) c->SetEditSelection(start, end);
+    Settle();
+}
+
+void UiTestDriver::PasteInto(int id) {
+    FocusOn(id);
+    app_.Paste(Control(id));
+    Settle();
+}
+
 void UiTestDriver::Press(int id) {
     app_.Click(Control(id));
     Settle();

@@ -33,6 +33,10 @@ public:
     /// Focuses the control and types the UTF-8 text into it character by character.
     void TypeInto(int id, const std::string &utf8);
     void PressKey(int vk, unsigned modifiers = 0);
+    /// Selects bytes [start, end) of an edit's text, as a drag of the mouse would.
+    void SelectText(int id, int start, int end);
+    /// Paste from the edit's context menu.
+    void PasteInto(int id);
     void Press(int id);  // a button, check box or radio clicked
     void ClickListLine(int id, int index);
     void ClickTreeItem(int id, const std::string &text);

@@ -191,7 +191,23 @@ void UiWindow::SetText(const std::string &text) {
     if (limit_ > 0 && int(Utf8Count(text_)) > limit_) {
         while (int(Utf8Count(text_)) > limit_) PopUtf8(text_);
     }
+    sel_start_ = sel_end_ = int(text_.size());
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Text);
+}
+
+void UiWindow::SetEditSelection(int start, int end) {
+    int n = int(text_.size());
+    start = std::clamp(start, 0, n);
+    end = std::clamp(end, 0, n);
+    if (end < start) std::swap(start, end);
+    sel_start_ = start;
+    sel_end_ = end;
+    if (created_ && CurrentUi() && kind_ == UiKind::Edit) CurrentUi()->Changed(*this, UiChange::Selection);
+}
+
+void UiWindow::SetReadOnlyStyle(bool on) {
+    style_ = on ? style_ | UI_READONLY : style_ & ~unsigned(UI_READONLY);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Style);
 }
 
 void UiWindow::Move(const UiRect &rect) {
@@ -199,24 +215,23 @@ void UiWindow::Move(const UiRect &rect) {
     rect_ = rect;
     if (!created_ || !CurrentUi()) return;
     CurrentUi()->Changed(*this, UiChange::Rect);
+    // Companions of a control (its buttons) follow it on these messages.
     CurrentUi()->Send(this, UI_MOVE, 0, (int64_t(uint16_t(rect.top)) << 16) | uint16_t(rect.left));
     if (sized) CurrentUi()->Send(this, UI_SIZE, 0, (int64_t(rect.Height()) << 16) | rect.Width());
 }
 
 void UiWindow::Show(bool show) {
     visible_ = show;
-    if (created_ && CurrentUi()) {
-        CurrentUi()->Changed(*this, UiChange::Visible);
-        CurrentUi()->Send(this, UI_SHOWWINDOW, show ? 1 : 0, 0);
-    }
+    if (!created_ || !CurrentUi()) return;
+    CurrentUi()->Changed(*this, UiChange::Visible);
+    CurrentUi()->Send(this, UI_SHOWWINDOW, show ? 1 : 0, 0);
 }
 
 void UiWindow::Enable(bool enable) {
     enabled_ = enable;
-    if (created_ && CurrentUi()) {
-        CurrentUi()->Changed(*this, UiChange::Enabled);
-        CurrentUi()->Send(this, UI_ENABLE, enable ? 1 : 0, 0);
-    }
+    if (!created_ || !CurrentUi()) return;
+    CurrentUi()->Changed(*this, UiChange::Enabled);
+    CurrentUi()->Send(this, UI_ENABLE, enable ? 1 : 0, 0);
 }
 
 void UiWindow::Invalidate(const UiRect &rect) {
@@ -745,6 +760,11 @@ void UiApp::ControlKey(UiWindow *focus, const UiKey &key) {
         return;
     }
     case UiKind::Edit:
+        if ((key.vk == 'V' && key.modifiers == UI_MOD_CTRL) ||
+            (key.vk == VK_INSERT && key.modifiers == UI_MOD_SHIFT)) {
+            Paste(focus);
+            return;
+        }
         if (key.vk == VK_BACK && !(focus->Style() & UI_READONLY) && !focus->Text().empty()) {
             std::string t = focus->Text();
             PopUtf8(t);
@@ -798,6 +818,26 @@ void UiApp::TypeChar(char32_t ch) {
     if (focus->Parent())
         Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
              focus->Handle());
+}
+
+
+std::string UiApp::ClipboardText() const {
+    std::string text;
+    return backend_->ReadClipboard(&text) ? text : clipboard_;
+}
+
+void UiApp::Paste(UiWindow *edit) {
+    if (!edit || !edit->Exists() || edit->Kind() != UiKind::Edit) return;
+    int handle = edit->Handle();
+    if (Send(edit, UI_PASTE, 0, 0) != 0 || !FromHandle(handle) || (edit->Style() & UI_READONLY)) return;
+    std::string t = edit->Text();
+    std::string clip = ClipboardText();
+    int at = edit->SelStart();
+    t.replace(size_t(at), size_t(edit->SelEnd() - at), clip);
+    edit->SetText(t);
+    edit->SetEditSelection(at + int(clip.size()), at + int(clip.size()));
+    if (edit->Parent())
+        Send(edit->Parent(), UI_COMMAND, MakeCommandParam(edit->Id(), UI_EN_CHANGE), edit->Handle());
 }
 
 int UiApp::MessageBox(UiWindow *owner, const std::string &title, const std::string &text,

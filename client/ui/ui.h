@@ -75,6 +75,7 @@ enum : int {
     UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
     // The right button: lparam the point in client coordinates (MakePointParam).
     UI_RBUTTONDOWN = 0x0204, UI_RBUTTONUP = 0x0205,
+    UI_CUT = 0x0300, UI_COPY = 0x0301, UI_PASTE = 0x0302,
 };
 enum : int {
     UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,
@@ -96,7 +97,7 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 enum : int {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
     VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
-    VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F3 = 0x72,
     VK_F11 = 0x7A,
 };
 enum : unsigned { UI_MOD_SHIFT = 1, UI_MOD_CTRL = 2, UI_MOD_ALT = 4,
@@ -193,6 +194,13 @@ public:
     void SetMinimised(bool m) { minimised_ = m; }
     int Check() const { return check_; }
     void SetCheck(int check);
+    /// An edit's selection in bytes of its text (start == end: the caret); a new text puts the
+    /// caret at its end.
+    int SelStart() const { return sel_start_; }
+    int SelEnd() const { return sel_end_; }
+    void SetEditSelection(int start, int end);
+    /// An edit's read-only state after creation.
+    void SetReadOnlyStyle(bool on);
     int TextLimit() const { return limit_; }
     void SetTextLimit(int limit) { limit_ = limit; }
     uint32_t BackColour() const { return back_colour_; }
@@ -280,6 +288,7 @@ private:
     bool visible_ = true, enabled_ = true, minimised_ = false;
     int check_ = 0;
     int limit_ = 0;
+    int sel_start_ = 0, sel_end_ = 0;
     uint32_t back_colour_ = 0xFFFFFF;
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
@@ -293,7 +302,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -394,11 +403,15 @@ public:
     /// parent hears UI_MCN_SELCHANGE, then UI_MCN_SELECT.
     void ChooseDay(UiWindow *calendar, const std::string &ymd);
 
-    // Clipboard (UTF-8 text). false, and the clipboard unchanged, when it cannot be opened.
+    // Clipboard (UTF-8 text): the back end's (wx: the X clipboard), else one kept here. false,
+    // and the clipboard unchanged, when it cannot be opened.
     bool SetClipboardText(const std::string &text);
-    const std::string &ClipboardText() const { return clipboard_; }
+    std::string ClipboardText() const;
     /// A test's clipboard that another program holds open.
     void SetClipboardBusy(bool busy) { clipboard_busy_ = busy; }
+    /// The user's paste into an edit (Ctrl+V, Shift+Insert, its context menu): UI_PASTE goes to
+    /// the control; when it answers 0 the clipboard text replaces the selection.
+    void Paste(UiWindow *edit);
 
     // Message boxes: a test driver may answer them; else the back end shows them.
     int MessageBox(UiWindow *owner, const std::string &title, const std::string &text,

@@ -440,4 +440,37 @@ TEST_F(UiInterface, PropertySheetPagesAndATree) {
     EXPECT_EQ(app->ClipboardText(), "Signatur 12");
 }
 
+TEST_F(UiInterface, APasteReplacesAnEditsSelectionUnlessTheEditTakesIt) {
+    UiDialog dlg(7000);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow *edit = driver->Control(7002);
+    driver->TypeInto(7002, "Signatur 12");
+    app->SetClipboardText("ATUR");
+    driver->SelectText(7002, 3, 8);
+    EXPECT_EQ(edit->SelStart(), 3);
+    EXPECT_EQ(edit->SelEnd(), 8);
+    driver->PasteInto(7002);
+    EXPECT_EQ(driver->Text(7002), "SigATUR 12");
+    EXPECT_EQ(edit->SelStart(), 7);
+    // An edit that answers the paste takes it: the text stays.
+    int pastes = 0;
+    edit->On(UI_PASTE, [&](const UiEvent &) { return int64_t(++pastes); });
+    driver->PressKey('V', UI_MOD_CTRL);
+    driver->PressKey(VK_INSERT, UI_MOD_SHIFT);
+    EXPECT_EQ(pastes, 2);
+    EXPECT_EQ(driver->Text(7002), "SigATUR 12");
+    // A control hears of its moves, showing and enabling.
+    std::vector<int> heard;
+    for (int m : {UI_MOVE, UI_SHOWWINDOW, UI_ENABLE})
+        edit->On(m, [&heard, m](const UiEvent &) { heard.push_back(m); return int64_t(0); });
+    UiRect r = edit->Rect();
+    edit->Move({r.left + 1, r.top, r.right + 1, r.bottom});
+    edit->Show(false);
+    edit->Enable(false);
+    EXPECT_EQ(heard, (std::vector<int>{UI_MOVE, UI_SHOWWINDOW, UI_ENABLE}));
+    edit->SetReadOnlyStyle(true);
+    EXPECT_TRUE(edit->Style() & UI_READONLY);
+    driver->Press(IDCANCEL);
+}
+
 }  // namespace

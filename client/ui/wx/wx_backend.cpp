@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <wx/wx.h>
 #include <wx/calctrl.h>
+#include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
@@ -308,6 +309,7 @@ public:
                          (w.Style() & UI_READONLY ? wxTE_READONLY : 0);
             p = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size, style);
             BindText(p, w);
+            BindEditInput(static_cast<wxTextCtrl *>(p), w);
             break;
         }
         case UiKind::Combo:
@@ -519,6 +521,12 @@ public:
             } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
                 if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
                     n->ChangeSelection(size_t(w.Selection()));
+            } else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
+                // Bytes of the model, characters of the control.
+                auto chars = [&](int bytes) {
+                    return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
+                };
+                t->SetSelection(chars(w.SelStart()), chars(w.SelEnd()));
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
@@ -526,6 +534,9 @@ public:
         case UiChange::Paint:
             if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) v->RefreshAll();
             else p->Refresh();
+            break;
+        case UiChange::Style:
+            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->SetEditable(!(w.Style() & UI_READONLY));
             break;
         }
         updating_ = false;
@@ -540,6 +551,8 @@ public:
     bool SetClipboard(const std::string &text) override {
         if (!ok_ || !wxTheClipboard->Open()) return false;
         bool put = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        // The text stays on the X clipboard after the program ends.
+        wxTheClipboard->Flush();
         wxTheClipboard->Close();
         return put;
     }
@@ -829,6 +842,15 @@ public:
         return saved;
     }
 
+    bool ReadClipboard(std::string *text) override {
+        if (!ok_ || !wxTheClipboard->Open()) return false;
+        wxTextDataObject data;
+        bool got = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        *text = got ? data.GetText().utf8_string() : std::string();
+        return true;
+    }
+
 private:
     wxMenu *BuildMenu(const UiMenu &menu) {
         auto *m = new wxMenu;
@@ -1046,6 +1068,42 @@ private:
         BindList(l, wxEVT_LISTBOX, w);
     }
 
+    // The model's selection from the control's, in bytes.
+    void SyncSelection(wxTextCtrl *t, UiWindow &x) {
+        long from = 0, to = 0;
+        t->GetSelection(&from, &to);
+        wxString v = t->GetValue();
+        auto bytes = [&](long chars) { return int(v.Left(size_t(chars)).utf8_string().size()); };
+        updating_ = true;
+        x.SetEditSelection(bytes(from), bytes(to));
+        updating_ = false;
+    }
+    // Characters and pastes go to the model's control first; an answer other than 0 takes them.
+    void BindEditInput(wxTextCtrl *t, UiWindow &w) {
+        int handle = w.Handle();
+        t->Bind(wxEVT_CHAR, [this, handle, t](wxKeyEvent &e) {
+            UiWindow *x = Model(handle);
+            int code = e.GetKeyCode();
+            char32_t ch = 0;
+            if (e.GetUnicodeKey() != WXK_NONE) ch = char32_t(e.GetUnicodeKey());
+            if (code > 0 && code < 0x20) ch = char32_t(code);  // Ctrl+letter and Backspace
+            if (!x || ch == 0 || code == WXK_TAB || code == WXK_ESCAPE) {
+                e.Skip();
+                return;
+            }
+            SyncSelection(t, *x);
+            if (app_->Send(x, UI_CHAR, int64_t(ch), 0) == 0) e.Skip();
+        });
+        t->Bind(wxEVT_TEXT_PASTE, [this, handle, t](wxClipboardTextEvent &e) {
+            UiWindow *x = Model(handle);
+            if (!x) {
+                e.Skip();
+                return;
+            }
+            SyncSelection(t, *x);
+            if (app_->Send(x, UI_PASTE, 0, 0) == 0) e.Skip();
+        });
+    }
     void BindList(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
         int handle = w.Handle();
         p->Bind(type, [this, handle](wxCommandEvent &e) {
