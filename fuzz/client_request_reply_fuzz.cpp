@@ -1,5 +1,5 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
-// and patron dialogs and of the search screens): the first byte picks the class,
+// and patron dialogs the search screens and the record displays): the first byte picks the class,
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/requests/common_requests.h"
+#include "client/requests/display_requests.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/print_requests.h"
 #include "client/requests/search_requests.h"
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 30) {
+    switch (data[0] % 33) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -220,6 +221,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC1026::Instance()->Send(out, "L-BIB", "L-BIB", numbers, 1, "DN");
         break;
     }
+    case 30: {
+        RequestC1001 &full = *RequestC1001::Instance();
+        full.Select("L-BIB", 1, 1);
+        full.ClearParams(out, 0, 40);
+        if (full.line_count < 0 || full.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &text = full.Record().Msg().fulldsp;
+        if (out.error_code == 0)
+            for (int32_t i = 0; i < full.line_count; ++i)
+                if (full.lines[i] < text.data || full.lines[i] > text.data + text.length)
+                    __builtin_trap();
+        break;
+    }
+    case 31: {
+        const int32_t numbers[] = {1};
+        RequestC1029 &headings = *RequestC1029::Instance();
+        headings.Get(out, "L-BIB", numbers, 1);
+        checkLines(headings, 10000, headings.Record().Msg().lines);
+        break;
+    }
+    case 32:
+        RequestC1032::Instance()->Get(out, "L-BIB", 1);
+        break;
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");
         if (std::strlen(RequestC0168::Instance()->Answer()) > 30) __builtin_trap();

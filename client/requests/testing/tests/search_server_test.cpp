@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/core/settings.h"
+#include "client/requests/display_requests.h"
 #include "client/requests/search_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -240,6 +241,38 @@ TEST_F(SearchRequests, SetOfNumbersCodeIsUnknownToServer) {
     sets.Send(out, "L-BIB", "L-BIB", numbers, 2, "DN");
     EXPECT_EQ(out.error_code, 99);
     EXPECT_EQ(sets.SetNumber(), 0);
+}
+
+TEST_F(SearchRequests, FullDisplayPagesFromTheStart) {
+    SearchSetInfo puget = Found("WTI", "puget");
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", puget.set_number, 0);
+    ASSERT_EQ(sets.NumberOfDocs(), 1);
+    RequestC1001 &full = *RequestC1001::Instance();
+    full.Select("L-BIB", sets.DocNumbers().front(), 1);
+    full.ClearParams(out, 0, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(full.first_line, nullptr);
+    ASSERT_GT(full.line_count, 3);
+    EXPECT_GE(full.TotalLines(), full.line_count);
+    std::string shown;
+    for (int32_t i = 0; i < full.line_count; ++i) {
+        ASSERT_NE(full.lines[i], nullptr) << i;
+        shown += full.lines[i];
+    }
+    EXPECT_NE(shown.find("Puget Sound"), std::string::npos) << shown;
+}
+
+TEST_F(SearchRequests, CorrectionCodesAreUnknownToServer) {
+    RequestResult out;
+    const int32_t numbers[] = {1};
+    RequestC1029 &headings = *RequestC1029::Instance();
+    headings.Get(out, "L-BIB", numbers, 1);
+    EXPECT_EQ(out.error_code, 99);
+    EXPECT_EQ(headings.LineCount(), 0);
+    RequestC1032::Instance()->Get(out, "L-BIB", 1);
+    EXPECT_EQ(out.error_code, 99);
 }
 
 } // namespace

@@ -1,0 +1,231 @@
+// The record display and correction records against bytes built by hand from the layouts:
+// the request body of every operation, the parsers of the display lines, and recorded replies
+// (a full display without a first line, correction lines cut at the end of their field, the
+// edited texts sent back without a reset).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/requests/display_requests.h"
+#include "client/requests/tests/request_support.h"
+#include "client/transport/server_connection.h"
+
+namespace {
+
+constexpr size_t kHeader = 2255;
+
+class DisplayRecords : public testing::Test {
+protected:
+    void SetUp() override {
+        LoginState login;
+        login.userName = "CLERK";
+        login.password = "SECRET";
+        SetLoginState(login);
+        InstallRecordedCall();
+    }
+    void TearDown() override {
+        UninstallRecordedCall();
+        SetLoginState(LoginState());
+    }
+};
+
+std::string HeaderOf(const char *code, const std::string &action) {
+    HeaderBytes h;
+    h.service = code;
+    h.action = action;
+    h.library = "L-BIB";
+    return h.Bytes();
+}
+
+std::string Zeros(size_t n) { return std::string(n, '0'); }
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+TEST_F(DisplayRecords, SizesOfTheClientLayouts) {
+    EXPECT_EQ(RequestC1001Record().Size(), 52283);
+    EXPECT_EQ(RequestC1029Record().Size(), 55159);
+    EXPECT_EQ(RequestC1032Record().Size(), 10402);
+}
+
+TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
+    struct Case {
+        const char *name, *code;
+        std::function<void(RequestResult &)> run;
+        std::string action, body;
+    };
+    RequestC1001 full;
+    RequestC1029 headings;
+    RequestC1032 texts;
+    const int32_t numbers[] = {11, 22};
+    std::string two = Digits(11, 9) + Digits(22, 9) + Zeros(98 * 9);
+    std::vector<Case> cases = {
+        {"full display page", "C1001",
+         [&](RequestResult &out) {
+             full.Select("L-BIB", 4711, 1);
+             full.ClearParams(out, 10, 20);
+         },
+         "", Digits(4711, 9) + "001" + Digits(10, 6) + Digits(20, 4) + Blanks(50006)},
+        {"heading get", "C1029", [&](RequestResult &out) { headings.Get(out, "L-BIB", numbers, 2); },
+         "GET", Blanks(2000) + two + Zeros(4) + Blanks(50000)},
+        {"heading get of none", "C1029",
+         [&](RequestResult &out) { headings.Get(out, "L-BIB", nullptr, 0); }, "GET",
+         Blanks(2000) + Zeros(900) + Zeros(4) + Blanks(50000)},
+        {"heading correct", "C1029",
+         [&](RequestResult &out) { headings.Correct(out, "L-BIB", numbers, 2, "Smith, J."); },
+         "CORRECT", Pad("Smith, J.", 2000) + two + Zeros(4) + Blanks(50000)},
+        {"heading update", "C1029",
+         [&](RequestResult &out) { headings.Update(out, "L-BIB", numbers, 2, "Smith, J."); },
+         "UPDATE", Pad("Smith, J.", 2000) + two + Zeros(4) + Blanks(50000)},
+        {"texts get", "C1032", [&](RequestResult &out) { texts.Get(out, "L-BIB", 4711); }, "GET",
+         Digits(4711, 9) + Blanks(8138)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestResult out;
+        c.run(out);
+        ASSERT_FALSE(SentRequests().empty());
+        const std::string &wire = SentRequests().back();
+        EXPECT_EQ(wire.substr(0, kHeader), HeaderOf(c.code, c.action));
+        EXPECT_TRUE(wire.substr(kHeader) == c.body)
+            << "sizes " << wire.size() - kHeader << " and " << c.body.size();
+    }
+    // More than 100 records: refused, nothing sent.
+    size_t sent = SentRequests().size();
+    std::vector<int32_t> many(101, 1);
+    RequestResult out;
+    headings.Get(out, "L-BIB", many.data(), 101);
+    EXPECT_EQ(out.error_code, kRequestRefused);
+    EXPECT_STRNE(out.error_text, "");
+    EXPECT_EQ(SentRequests().size(), sent);
+}
+
+TEST_F(DisplayRecords, ParsersOfTheDisplayLines) {
+    struct Case {
+        const char *name;
+        std::string line;
+        int32_t acc;
+        bool marked;
+        int32_t lkr;
+        std::string lkrLibrary;
+        int flags;
+    } cases[] = {
+        {"an item link, marked", "DUMMY_LINK ACC_LINK000012345YN", 12345, true, 0, "", 3},
+        {"an item link, not marked", "xxACC_LINK000000042NN", 42, false, 0, "", 2},
+        {"a record link", "LKR_LINKZB001000000777 text", 0, false, 777, "ZB001", 4},
+        {"a short library", "LKR_LINKZB   000000778", 0, false, 778, "ZB", 4},
+        {"without the words", "SET_LINK plain line", 0, false, 0, "", 16},
+        {"too short for the number", "ACC_LINK0001", 0, false, 0, "", 2},
+        {"too short for the mark", "ACC_LINK000000001", 1, false, 0, "", 2},
+        {"too short for the library", "LKR_LINKZB", 0, false, 0, "", 4},
+        {"too short after the library", "LKR_LINKZB00100001", 0, false, 0, "ZB001", 4},
+        {"the other kinds", "EXTERNAL_LINK", 0, false, 0, "", 8},
+        {"a sublibrary item", "SUB_LIB_ITEM", 0, false, 0, "", 32},
+        {"a global item", "GLOBAL_ITEM", 0, false, 0, "", 64},
+        {"empty", "", 0, false, 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RequestC1001::AccLinkNumber(c.line), c.acc);
+        EXPECT_EQ(RequestC1001::IsAccLinkMarked(c.line), c.marked);
+        std::string library = "stale";
+        EXPECT_EQ(RequestC1001::LkrLinkNumber(c.line, library), c.lkr);
+        EXPECT_EQ(library, c.lkrLibrary);
+        EXPECT_EQ(LinkTypeFlags(c.line), c.flags);
+    }
+    std::string library;
+    int32_t number = -1;
+    EXPECT_EQ(RequestC1001::ParseLink("SET_LINK000012345ZB00107", library, number), 12345);
+    EXPECT_EQ(library, "ZB001");
+    EXPECT_EQ(number, 7);
+    // A descriptor that ends early reads nothing past its end.
+    EXPECT_EQ(RequestC1001::ParseLink("SET_LINK0000123", library, number), 0);
+    EXPECT_EQ(library, "");
+    EXPECT_EQ(number, 0);
+    std::string text;
+    RequestC1001::LinkText("0123456789ABCThe text", text);
+    EXPECT_EQ(text, "The text");
+    RequestC1001::LinkText("short", text);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(DisplayRecords, FullDisplayHasNoFirstLine) {
+    RequestC1001 full;
+    full.Select("L-BIB", 4711, 1);
+    RecordedReplies().push_back(HeaderOf("C1001", "") + Digits(4711, 9) + "001" + Digits(0, 6) +
+                                Digits(2, 4) + Digits(55, 6) + Entry("Title") + Entry("Author") +
+                                Entry("Beyond the count"));
+    RequestResult out;
+    full.ClearParams(out, 0, 40);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(full.first_line, nullptr);
+    ASSERT_EQ(full.line_count, 2);
+    EXPECT_STREQ(full.lines[0], "Title");
+    EXPECT_STREQ(full.lines[1], "Author");
+    EXPECT_EQ(full.TotalLines(), 55);
+    // A failed fetch: the count asked for and no lines; the total stays.
+    full.ClearParams(out, 0, 30);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(full.line_count, 30);
+    EXPECT_EQ(full.lines[0], nullptr);
+    EXPECT_EQ(full.TotalLines(), 55);
+}
+
+TEST_F(DisplayRecords, CorrectionLinesAndEditedTexts) {
+    RequestC1029 headings;
+    const int32_t numbers[] = {11};
+    // A count beyond the entries and an entry whose length runs past the field.
+    RecordedReplies().push_back(HeaderOf("C1029", "CORRECT") + Blanks(2000) + Digits(11, 9) +
+                                Zeros(99 * 9) + "0009" + Entry("Caption") + Entry("Line") +
+                                "0999Cut");
+    RequestResult out;
+    headings.Correct(out, "L-BIB", numbers, 1, "x");
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_EQ(headings.LineCount(), 3);
+    EXPECT_STREQ(headings.Line(0), "Caption");
+    EXPECT_STREQ(headings.Line(2), "Cut");
+    // A failed call keeps them; a count of 0 empties them.
+    headings.Get(out, "L-BIB", numbers, 1);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(headings.LineCount(), 3);
+    RecordedReplies().push_back(HeaderOf("C1029", "GET") + Blanks(2000) + Zeros(900) + "0000");
+    headings.Get(out, "L-BIB", numbers, 1);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(headings.LineCount(), 0);
+
+    RequestC1032 texts;
+    HeaderBytes refused;
+    refused.service = "C1032";
+    refused.action = "GET";
+    refused.library = "L-BIB";
+    refused.code = 20;
+    refused.control = 3;
+    refused.text = "Text 3 is wrong";
+    std::string six = Pad("One", 2000) + Pad("Two", 2000) + Pad("Three", 69) +
+                      Pad("Edit me", 2000) + Pad("Five", 2000) + Pad("Six", 69);
+    RecordedReplies().push_back(HeaderOf("C1032", "GET") + Digits(4711, 9) + six);
+    texts.Get(out, "L-BIB", 4711);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(texts.Record().Msg().second_text_1, "Edit me");
+    std::strcpy(texts.Record().Msg().second_text_1, "Edited");
+    RecordedReplies().push_back(refused.Bytes() + Digits(4711, 9) + six);
+    texts.Correct(out, "L-BIB", 4711);
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(SentRequests().back().substr(kHeader + 9 + 4069, 2000), Pad("Edited", 2000));
+    EXPECT_EQ(SentRequests().back().substr(kHeader + 9, 2000), Pad("One", 2000));
+    // The error fields of that reply go back with the next "PUT".
+    std::strcpy(texts.Record().Msg().second_text_1, "Edited again");
+    texts.Put(out, "L-BIB", 4711);
+    const std::string &put = SentRequests().back();
+    EXPECT_EQ(put.substr(10, 10), Pad("PUT", 10));
+    EXPECT_EQ(put.substr(48, 6), "200003");
+    EXPECT_EQ(put.substr(55, 15), Pad("Text 3 is wrong", 15));
+    EXPECT_EQ(put.substr(kHeader + 9 + 4069, 2000), Pad("Edited again", 2000));
+    // A Get in between discards the edits.
+    std::strcpy(texts.Record().Msg().second_text_1, "Lost edit");
+    texts.Get(out, "L-BIB", 4711);
+    EXPECT_EQ(SentRequests().back().substr(kHeader + 9, 8138), Blanks(8138));
+}
+
+} // namespace
