@@ -1,5 +1,5 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
-// and patron dialogs the search screens and the record displays): the first byte picks the class,
+// and patron dialogs the search screens, the record displays and the overview tree): the first byte picks the class,
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -13,6 +13,7 @@
 #include "client/requests/patron_requests.h"
 #include "client/requests/print_requests.h"
 #include "client/requests/search_requests.h"
+#include "client/requests/tree_requests.h"
 #include "client/requests/vendor_requests.h"
 
 namespace {
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 33) {
+    switch (data[0] % 36) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -242,6 +243,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 32:
         RequestC1032::Instance()->Get(out, "L-BIB", 1);
+        break;
+    case 33:
+        RequestC1507::Instance()->Send(out, "L-BIB", 1);
+        if (RequestC1507::Instance()->LineCount() > RequestC1507::kLines) __builtin_trap();
+        break;
+    case 34:
+        RequestC1501::Instance()->Send(out, "L-BIB", "ADM-PARENT", "L-BIB000000001");
+        if (RequestC1501::Instance()->LineCount() > RequestC1501::kLines) __builtin_trap();
+        break;
+    case 35:
+        RequestC1502::Instance()->Send(out, "L-BIB", "BIB", "L-BIB000000001");
+        if (RequestC1502::Instance()->Text().size() > RequestC1502::kText) __builtin_trap();
         break;
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");

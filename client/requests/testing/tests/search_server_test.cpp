@@ -10,6 +10,7 @@
 #include "client/core/settings.h"
 #include "client/requests/display_requests.h"
 #include "client/requests/search_requests.h"
+#include "client/requests/tree_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -262,6 +263,51 @@ TEST_F(SearchRequests, FullDisplayPagesFromTheStart) {
         shown += full.lines[i];
     }
     EXPECT_NE(shown.find("Puget Sound"), std::string::npos) << shown;
+}
+
+TEST_F(SearchRequests, OverviewTreeChildrenAndNodeText) {
+    SearchSetInfo puget = Found("WTI", "puget");
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", puget.set_number, 0);
+    ASSERT_EQ(sets.NumberOfDocs(), 1);
+    int32_t record = sets.DocNumbers().front();
+
+    RequestC1507 &tree = *RequestC1507::Instance();
+    tree.Send(out, "L-BIB", record);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GT(tree.LineCount(), 0);
+    EXPECT_EQ(tree.Line(0).rep_level, 0);
+    for (int32_t i = 1; i < tree.LineCount(); ++i) {
+        EXPECT_GE(tree.Line(i).rep_level, 1) << i; // one top node
+        EXPECT_LE(tree.Line(i).rep_level, tree.Line(i - 1).rep_level + 1) << i;
+    }
+    EXPECT_EQ(std::string(tree.Line(0).node_key).substr(0, 5), "L-BIB");
+
+    // The record's node: one child whose key has five blanks before the number, which goes
+    // back unchanged.
+    char key[32];
+    std::snprintf(key, sizeof key, "L-BIB%09d", record);
+    RequestC1501 &children = *RequestC1501::Instance();
+    children.Send(out, "L-BIB", "ADM-PARENT", key);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(children.LineCount(), 1);
+    std::string child = children.Line(0).node_key;
+    std::snprintf(key, sizeof key, "L-BIB     %09d", record);
+    EXPECT_EQ(child, key);
+    std::string childType = children.Line(0).rep_type;
+    children.Send(out, "L-BIB", childType, child);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC1502 &info = *RequestC1502::Instance();
+    std::snprintf(key, sizeof key, "L-BIB%09d", record);
+    info.Send(out, "L-BIB", "BIB", key);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_NE(info.Text().find("Puget"), std::string::npos) << info.Text();
+    std::string kept = info.Text();
+    info.Send(out, "L-XYZ", "BIB", "L-XYZ000000001");
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(info.Text(), kept);
 }
 
 TEST_F(SearchRequests, CorrectionCodesAreUnknownToServer) {
