@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 36) {
+    switch (data[0] % 40) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -256,6 +256,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC1502::Instance()->Send(out, "L-BIB", "BIB", "L-BIB000000001");
         if (RequestC1502::Instance()->Text().size() > RequestC1502::kText) __builtin_trap();
         break;
+    case 36: {
+        RequestC1005 &brief = *RequestC1005::Instance();
+        brief.SelectSet("L-BIB", "L-BIB", 1, 0);
+        brief.ClearParams(out, 0, 50);
+        if (brief.line_count < 0 || brief.line_count > RequestWithParams::kLines) __builtin_trap();
+        break;
+    }
+    case 37: {
+        RequestC1022 &items = *RequestC1022::Instance();
+        items.Select("L-BIB", 1, "");
+        items.ClearParams(out, 0, 50);
+        if (items.bib_line_count < 0 || items.bib_line_count > RequestC1022::kBibLines)
+            __builtin_trap();
+        break;
+    }
+    case 38:
+        RequestC1016::Instance()->Send(out, "L-BIB", "L-BIB", 1);
+        if (RequestC1016::Instance()->Query().size() > 500) __builtin_trap();
+        break;
+    case 39: {
+        PrintoutParams params;
+        RequestC1013::Instance()->PrintSet(out, "L-BIB", 1, 1, "P", "", "", params);
+        if (RequestC1013::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    }
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");
         if (std::strlen(RequestC0168::Instance()->Answer()) > 30) __builtin_trap();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 
 namespace {
 
@@ -33,6 +37,23 @@ std::string textAt(const std::string &line, size_t at, size_t width) {
 
 bool startsWith(const std::string &text, const char *word) { return text.rfind(word, 0) == 0; }
 
+// Splits a list field in place: its first entry into first (when given), then up to room
+// entries into rows; the number of rows.
+int32_t splitWithFirst(DataBuffer &field, char **first, int32_t count, char **rows,
+                       int32_t room) {
+    if (field.data == nullptr) return 0;
+    std::vector<char *> all(static_cast<size_t>(room) + 1, nullptr);
+    int32_t n = SplitList(field.data, static_cast<int32_t>(field.length), count + 1, all.data(),
+                          room + 1);
+    if (n == 0) return 0;
+    *first = all[0];
+    for (int32_t i = 1; i < n; ++i)
+        rows[i - 1] = all[static_cast<size_t>(i)];
+    return n - 1;
+}
+
+constexpr size_t kHeaderSize = 2255;
+
 } // namespace
 
 int LinkTypeFlags(const std::string &descriptor) {
@@ -45,6 +66,214 @@ int LinkTypeFlags(const std::string &descriptor) {
     if (startsWith(descriptor, "SUB_LIB_ITEM")) flags |= 32;
     if (startsWith(descriptor, "GLOBAL_ITEM")) flags |= 64;
     return flags;
+}
+
+// ---- C1005 ----
+
+int RequestC1005Record::Pack() {
+    int rc = RequestRecordBase::Pack();
+    // The slots Server reads from body offset 54; the write put zeros there.
+    char digits[16];
+    for (size_t i = 0; i < numbers.size() && i < static_cast<size_t>(RequestC1005::kMaxDocs); ++i) {
+        std::snprintf(digits, sizeof digits, "%09d", std::clamp(numbers[i], 0, 999999999));
+        std::memcpy(Wire() + kHeaderSize + 54 + 9 * i, digits, 9);
+    }
+    return rc;
+}
+
+void RequestC1005::SelectSet(const std::string &library, const std::string &base,
+                             int32_t setNumber, int32_t kind) {
+    library_ = library.substr(0, 5);
+    base_ = base.substr(0, 20);
+    action_ = "SET";
+    setNumber_ = setNumber;
+    kind_ = kind;
+    numbers_.clear();
+}
+
+void RequestC1005::SelectRecords(const std::string &library, const std::string &base,
+                                 int32_t count, const int32_t *numbers, int32_t kind) {
+    library_ = library.substr(0, 5);
+    base_ = base.substr(0, 20);
+    action_ = "DOCS";
+    setNumber_ = 0;
+    kind_ = kind;
+    count = std::clamp(count, 0, kMaxDocs);
+    numbers_.assign(numbers, numbers + count);
+}
+
+RequestResult RequestC1005::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    first_line = nullptr;
+    record_.Reset();
+    FillHeader(record_, action_.c_str(), library_);
+    C1005Message &m = record_.Msg();
+    setField(m.base, 20, base_);
+    m.set_number = setNumber_;
+    m.reserved_number = kind_;
+    m.number_documents = static_cast<int32_t>(numbers_.size());
+    record_.numbers = numbers_;
+    m.start = firstLine;
+    m.no_lines = line_count;
+    int32_t code = Exchange(record_, library_, false);
+    if (code == 0 || code == 91 || code == 92) {
+        second_count = m.total_no_lines;
+        currentLine_ = m.line_number;
+        sortText_ = m.sort_text;
+        setLibrary_ = m.set_base;
+        setText_ = m.query;
+        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
+        line_count = splitWithFirst(m.reply, &first_line, wanted, lines, kLines);
+    }
+    return ResultOf(out, record_);
+}
+
+// ---- C1022 ----
+
+void RequestC1022::Select(const std::string &library, int32_t recordNumber,
+                          const std::string &subLibrary) {
+    library_ = library.substr(0, 5);
+    recordNumber_ = recordNumber;
+    subLibrary_ = subLibrary.substr(0, 5);
+}
+
+RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    first_line = nullptr;
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    C1022Message &m = record_.Msg();
+    m.doc_number = recordNumber_;
+    setField(m.sub_library, 5, subLibrary_);
+    m.format_num = format_num;
+    m.start = firstLine;
+    m.no_lines = line_count;
+    if (Exchange(record_, library_, false) == 0) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        titleAlpha_ = m.title_alpha;
+        title_ = m.title;
+        dataType_ = m.data_type;
+        totalHol_ = m.total_hol_num;
+        currentHol_ = m.current_hol_num;
+        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
+        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
+        bib_first_line = nullptr;
+        std::fill(std::begin(bib_lines), std::end(bib_lines), nullptr);
+        int32_t bib = std::clamp(m.no_lines_bib, 0, kBibLines);
+        bib_line_count = splitWithFirst(m.bibdata, &bib_first_line, bib, bib_lines, kBibLines);
+    }
+    return ResultOf(out, record_);
+}
+
+// ---- C1016 ----
+
+RequestResult RequestC1016::Locate(RequestResult &out, const std::string &library,
+                                   const std::string &base, int32_t recordNumber,
+                                   const Z00Record *record) {
+    size_t used = record != nullptr && record->doc_data.data != nullptr ? record->doc_data.length : 0;
+    const char *data = used > 0 ? record->doc_data.data : "";
+    while (used > 0 && data[used - 1] == ' ')
+        --used;
+    if (used > kMaxData)
+        return SetResult(out, kRequestRefused, 0, "",
+                         "The record is too long to be located: at most 45000 characters");
+    record_.Reset();
+    FillHeader(record_, "", library);
+    C1016Message &m = record_.Msg();
+    m.doc_number = record != nullptr ? 0 : recordNumber;
+    setField(m.locate_base, 20, base);
+    MEM_DataClear(&m.record.doc_data);
+    if (record != nullptr) {
+        m.record.doc_number = record->doc_number;
+        m.record.doc_nr_lines = record->doc_nr_lines;
+        m.record.doc_dlen = static_cast<int32_t>(used);
+        if (used > 0) MEM_DataMove(&m.record.doc_data, static_cast<uint32_t>(used), data);
+    } else {
+        m.record.doc_number = m.record.doc_nr_lines = m.record.doc_dlen = 0;
+    }
+    if (Exchange(record_, library, false) == 0) {
+        queryAlpha_ = m.locate_alpha[0] != '\0' && m.locate_alpha[0] != ' ' ? m.locate_alpha : "L";
+        std::string query = m.locate_request.data != nullptr
+                                ? std::string(m.locate_request.data, m.locate_request.length)
+                                : std::string();
+        query = query.substr(0, 500);
+        size_t end = query.find_last_not_of(' ');
+        query.resize(end == std::string::npos ? 0 : end + 1);
+        query_.swap(query);
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC1016::Send(RequestResult &out, const std::string &library,
+                                 const std::string &base, int32_t recordNumber) {
+    return Locate(out, library, base, recordNumber, nullptr);
+}
+
+RequestResult RequestC1016::SendRecord(RequestResult &out, const std::string &library,
+                                       const std::string &base, const Z00Record &record) {
+    return Locate(out, library, base, 0, &record);
+}
+
+// ---- C1013 ----
+
+RequestResult RequestC1013::Send(RequestResult &out, const char *action,
+                                 const std::string &library, const int32_t *numbers,
+                                 int32_t count, int32_t setNumber, int32_t formatNumber,
+                                 const std::string &printFlag, const std::string &printText,
+                                 const std::string &printHeader, const PrintoutParams &params) {
+    record_.Reset();
+    FillHeader(record_, action, library);
+    C1013Message &m = record_.Msg();
+    m.print_id = params.number;
+    for (int i = 0; i < 10; ++i)
+        setField(m.devices[i], 10, params.devices[i]);
+    m.set_number = setNumber;
+    count = std::clamp(count, 0, kMaxDocs);
+    m.number_docs = count;
+    LST_Free(&m.doc_number);
+    if (count > 0 && LST_Alloc(&m.doc_number, static_cast<uint32_t>(count)) == 0)
+        for (int32_t i = 0; i < count; ++i)
+            LST_Put(&m.doc_number, numbers[i]);
+    char format[8];
+    std::snprintf(format, sizeof format, "%03d", std::clamp(formatNumber, 0, 999));
+    setField(m.format_number, 3, format);
+    setField(m.print_mode, 1, printFlag);
+    setField(m.email_address, 100, printText);
+    setField(m.subject, 200, printHeader);
+    if (Exchange(record_, library, false) == 0) printFile_ = m.prtfile;
+    LST_Free(&m.doc_number);
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC1013::PrintRecords(RequestResult &out, const std::string &library,
+                                         const int32_t *numbers, int32_t count,
+                                         int32_t formatNumber, const std::string &printFlag,
+                                         const std::string &printText,
+                                         const std::string &printHeader,
+                                         const PrintoutParams &params) {
+    return Send(out, "", library, numbers, count, 0, formatNumber, printFlag, printText,
+                printHeader, params);
+}
+
+RequestResult RequestC1013::PrintSetEntries(RequestResult &out, const std::string &library,
+                                            const int32_t *entries, int32_t count,
+                                            int32_t setNumber, bool reverse,
+                                            int32_t formatNumber, const std::string &printFlag,
+                                            const std::string &printText,
+                                            const std::string &printHeader,
+                                            const PrintoutParams &params) {
+    return Send(out, reverse ? "SETENTRYR" : "SETENTRY", library, entries, count, setNumber,
+                formatNumber, printFlag, printText, printHeader, params);
+}
+
+RequestResult RequestC1013::PrintSet(RequestResult &out, const std::string &library,
+                                     int32_t setNumber, int32_t formatNumber,
+                                     const std::string &printFlag, const std::string &printText,
+                                     const std::string &printHeader,
+                                     const PrintoutParams &params) {
+    return Send(out, "SET", library, nullptr, 0, setNumber, formatNumber, printFlag, printText,
+                printHeader, params);
 }
 
 // ---- C1001 ----

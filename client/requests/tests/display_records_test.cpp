@@ -12,6 +12,7 @@
 #include "client/requests/display_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
+#include "server/foundation/mem.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ std::string Zeros(size_t n) { return std::string(n, '0'); }
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 TEST_F(DisplayRecords, SizesOfTheClientLayouts) {
+    EXPECT_EQ(RequestC1005Record().Size(), 90537);
     EXPECT_EQ(RequestC1001Record().Size(), 52283);
+    EXPECT_EQ(RequestC1022Record().Size(), 72428);
+    EXPECT_EQ(RequestC1016Record().Size(), 47804);
+    EXPECT_EQ(RequestC1013Record().Size(), 38771);
     EXPECT_EQ(RequestC1029Record().Size(), 55159);
     EXPECT_EQ(RequestC1032Record().Size(), 10402);
 }
@@ -58,9 +63,82 @@ TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
     RequestC1001 full;
     RequestC1029 headings;
     RequestC1032 texts;
+    RequestC1005 brief;
+    RequestC1022 items;
+    RequestC1016 locate;
+    RequestC1013 print;
     const int32_t numbers[] = {11, 22};
     std::string two = Digits(11, 9) + Digits(22, 9) + Zeros(98 * 9);
+    PrintoutParams params;
+    params.number = 3;
+    params.devices[0] = "LASER1";
+    params.devices[9] = "LABELS";
+    std::string devices = Pad("LASER1", 10) + Blanks(80) + Pad("LABELS", 10);
+    auto printBody = [&](long set, const std::string &block) {
+        return Digits(3, 2) + Blanks(100) + devices + Digits(set, 6) + block + "001" + "P" +
+               Pad("For Ann", 100) + Pad("Printout", 200);
+    };
+    Z00Record flat{};
+    std::string data = "0019LDR  L00000nam";
+    MEM_DataMove(&flat.doc_data, static_cast<uint32_t>(data.size() + 3), (data + "   ").c_str());
+    flat.doc_number = 0;
+    flat.doc_nr_lines = 1;
     std::vector<Case> cases = {
+        {"brief list of a set", "C1005",
+         [&](RequestResult &out) {
+             brief.SelectSet("L-BIB", "L-BIB", 5, 2);
+             brief.ClearParams(out, 1, 10);
+         },
+         "SET",
+         Pad("L-BIB", 20) + Blanks(20) + Digits(5, 6) + "02" + Zeros(6) + Zeros(36000) +
+             Zeros(7) + Digits(1, 7) + Digits(10, 7) + Zeros(7) + Blanks(52200)},
+        {"brief list of records", "C1005",
+         [&](RequestResult &out) {
+             brief.SelectRecords("L-BIB", "L-BIB", 2, numbers, 0);
+             brief.ClearParams(out, 0, 40);
+         },
+         "DOCS",
+         Pad("L-BIB", 20) + Blanks(20) + Zeros(6) + "00" + Digits(2, 6) + Digits(11, 9) +
+             Digits(22, 9) + Zeros(36000 - 18) + Zeros(7) + Zeros(7) + Digits(40, 7) + Zeros(7) +
+             Blanks(52200)},
+        {"items of a record", "C1022",
+         [&](RequestResult &out) {
+             items.Select("L-BIB", 4711, "ZB");
+             items.format_num = 999;
+             items.ClearParams(out, 0, 20);
+         },
+         "",
+         Digits(4711, 9) + Pad("ZB", 5) + Blanks(101) + Zeros(12) + Zeros(4) + Digits(20, 6) +
+             Zeros(6) + Blanks(20000) + Zeros(27) + "999" + Blanks(50000)},
+        {"locate a stored record", "C1016",
+         [&](RequestResult &out) { locate.Send(out, "L-BIB", "L-OTH", 4711); }, "",
+         Digits(4711, 9) + Pad("L-OTH", 20) + Blanks(501) + Zeros(19) + Blanks(45000)},
+        {"locate a record given", "C1016",
+         [&](RequestResult &out) { locate.SendRecord(out, "L-BIB", "L-OTH", flat); }, "",
+         Zeros(9) + Pad("L-OTH", 20) + Blanks(501) + Zeros(9) + Digits(1, 4) +
+             Digits(static_cast<long>(data.size()), 6) + data + Blanks(45000 - data.size())},
+        {"print records", "C1013",
+         [&](RequestResult &out) {
+             print.PrintRecords(out, "L-BIB", numbers, 2, 1, "P", "For Ann", "Printout", params);
+         },
+         "", printBody(0, Digits(2, 4) + Digits(11, 9) + Digits(22, 9) + Zeros(36000 - 18))},
+        {"print set entries", "C1013",
+         [&](RequestResult &out) {
+             print.PrintSetEntries(out, "L-BIB", numbers, 2, 6, false, 1, "P", "For Ann",
+                                   "Printout", params);
+         },
+         "SETENTRY", printBody(6, Digits(2, 4) + Digits(11, 9) + Digits(22, 9) + Zeros(35982))},
+        {"print set entries reversed", "C1013",
+         [&](RequestResult &out) {
+             print.PrintSetEntries(out, "L-BIB", numbers, 2, 6, true, 1, "P", "For Ann",
+                                   "Printout", params);
+         },
+         "SETENTRYR", printBody(6, Digits(2, 4) + Digits(11, 9) + Digits(22, 9) + Zeros(35982))},
+        {"print a set", "C1013",
+         [&](RequestResult &out) {
+             print.PrintSet(out, "L-BIB", 6, 1, "P", "For Ann", "Printout", params);
+         },
+         "SET", printBody(6, Zeros(4) + Zeros(36000))},
         {"full display page", "C1001",
          [&](RequestResult &out) {
              full.Select("L-BIB", 4711, 1);
@@ -88,9 +166,26 @@ TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
         ASSERT_FALSE(SentRequests().empty());
         const std::string &wire = SentRequests().back();
         EXPECT_EQ(wire.substr(0, kHeader), HeaderOf(c.code, c.action));
-        EXPECT_TRUE(wire.substr(kHeader) == c.body)
-            << "sizes " << wire.size() - kHeader << " and " << c.body.size();
+        std::string body = wire.substr(kHeader);
+        size_t at = 0;
+        while (at < body.size() && at < c.body.size() && body[at] == c.body[at])
+            ++at;
+        EXPECT_TRUE(body == c.body) << "sizes " << body.size() << " and " << c.body.size()
+                                    << ", first difference at " << at << ": \""
+                                    << body.substr(at, 30) << "\"";
     }
+    MEM_DataFree(&flat.doc_data);
+    // Data over 45,000 characters: refused, nothing sent.
+    Z00Record big{};
+    std::string longData(45001, 'x');
+    MEM_DataMove(&big.doc_data, static_cast<uint32_t>(longData.size()), longData.c_str());
+    size_t before = SentRequests().size();
+    RequestResult refusedOut;
+    locate.SendRecord(refusedOut, "L-BIB", "L-OTH", big);
+    EXPECT_EQ(refusedOut.error_code, kRequestRefused);
+    EXPECT_STRNE(refusedOut.error_text, "");
+    EXPECT_EQ(SentRequests().size(), before);
+    MEM_DataFree(&big.doc_data);
     // More than 100 records: refused, nothing sent.
     size_t sent = SentRequests().size();
     std::vector<int32_t> many(101, 1);
@@ -170,6 +265,60 @@ TEST_F(DisplayRecords, FullDisplayHasNoFirstLine) {
     EXPECT_EQ(full.line_count, 30);
     EXPECT_EQ(full.lines[0], nullptr);
     EXPECT_EQ(full.TotalLines(), 55);
+}
+
+TEST_F(DisplayRecords, BriefListsAndItemLists) {
+    RequestC1005 brief;
+    brief.SelectSet("L-BIB", "L-BIB", 5, 0);
+    // The soft code 91 still carries the lines.
+    HeaderBytes soft;
+    soft.service = "C1005";
+    soft.action = "SET";
+    soft.library = "L-BIB";
+    soft.code = 91;
+    soft.text = "More lines than shown";
+    RecordedReplies().push_back(soft.Bytes() + Pad("L-BIB", 20) + Pad("L-SET", 20) +
+                                Digits(5, 6) + "00" + Zeros(6) + Zeros(36000) + Digits(3, 7) +
+                                Zeros(7) + Digits(2, 7) + Digits(77, 7) + Pad("WRD = (rose)", 2000) +
+                                Pad("Year", 200) + Entry("Heading") + Entry("One") +
+                                Entry("Two") + Entry("Beyond"));
+    RequestResult out;
+    brief.ClearParams(out, 0, 2);
+    EXPECT_EQ(out.error_code, 91);
+    ASSERT_NE(brief.first_line, nullptr);
+    EXPECT_STREQ(brief.first_line, "Heading");
+    ASSERT_EQ(brief.line_count, 2);
+    EXPECT_STREQ(brief.lines[1], "Two");
+    EXPECT_EQ(brief.TotalLines(), 77);
+    EXPECT_EQ(brief.CurrentLine(), 3);
+    EXPECT_EQ(brief.SetText(), "WRD = (rose)");
+    EXPECT_EQ(brief.SortText(), "Year");
+    EXPECT_EQ(brief.SetLibrary(), "L-SET");
+
+    // 120 bibliographic lines claimed: 100 kept.
+    RequestC1022 items;
+    items.Select("L-BIB", 4711, "ZB");
+    std::string bib = Entry("Bib heading");
+    for (int i = 0; i < 120; ++i)
+        bib += Entry("B" + Digits(i, 3));
+    std::string data = Entry("Item heading") + Entry("Item 1") + Entry("Item 2");
+    RecordedReplies().push_back(HeaderOf("C1022", "") + Digits(4711, 9) + Pad("ZB", 5) + "L" +
+                                Pad("The title", 100) + Digits(1, 6) + Zeros(6) +
+                                Digits(120, 4) + Digits(2, 6) + Digits(2, 6) + Pad(bib, 20000) +
+                                Digits(2, 9) + Digits(1, 9) + Digits(4, 9) + "999" + data);
+    items.ClearParams(out, 0, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(items.bib_first_line, "Bib heading");
+    ASSERT_EQ(items.bib_line_count, 100);
+    EXPECT_STREQ(items.bib_lines[99], "B099");
+    EXPECT_STREQ(items.first_line, "Item heading");
+    ASSERT_EQ(items.line_count, 2);
+    EXPECT_STREQ(items.lines[1], "Item 2");
+    EXPECT_EQ(items.Title(), "The title");
+    EXPECT_EQ(items.TitleAlpha(), "L");
+    EXPECT_EQ(items.TotalHoldings(), 2);
+    EXPECT_EQ(items.CurrentHolding(), 1);
+    EXPECT_EQ(items.DataType(), 4);
 }
 
 TEST_F(DisplayRecords, CorrectionLinesAndEditedTexts) {

@@ -310,6 +310,69 @@ TEST_F(SearchRequests, OverviewTreeChildrenAndNodeText) {
     EXPECT_EQ(info.Text(), kept);
 }
 
+TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
+    SearchSetInfo music = Found("WRD", "music");
+    ASSERT_EQ(music.no_results, 4);
+    RequestC1005 &brief = *RequestC1005::Instance();
+    RequestResult out;
+    brief.SelectSet("L-BIB", "L-BIB", music.set_number, 0);
+    brief.ClearParams(out, 0, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_NE(brief.first_line, nullptr);
+    EXPECT_EQ(brief.line_count, 4);
+    EXPECT_EQ(brief.TotalLines(), 4);
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < brief.line_count; ++i)
+        listed.push_back(brief.lines[i]);
+
+    // The same records chosen by their numbers.
+    RequestC1010 &sets = *RequestC1010::Instance();
+    sets.GetSet(out, "L-BIB", music.set_number, 0);
+    std::vector<int32_t> numbers = sets.DocNumbers();
+    ASSERT_EQ(numbers.size(), 4u);
+    brief.SelectRecords("L-BIB", "L-BIB", 4, numbers.data(), 0);
+    brief.ClearParams(out, 0, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(brief.line_count, 4);
+    for (int32_t i = 0; i < brief.line_count; ++i)
+        EXPECT_EQ(std::string(brief.lines[i]), listed[static_cast<size_t>(i)]) << i;
+
+    // The demo's first title has two items: their lines after the heading line. Server sends
+    // no bibliographic lines (a blank field).
+    RequestC1022 &items = *RequestC1022::Instance();
+    items.Select("L-BIB", 1, "");
+    items.format_num = 999;
+    items.ClearParams(out, 0, 20);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_NE(items.first_line, nullptr);
+    ASSERT_EQ(items.line_count, 2);
+    EXPECT_EQ(items.TotalLines(), 2);
+    EXPECT_NE(std::string(items.lines[0]).find("30001000000001"), std::string::npos);
+    EXPECT_NE(std::string(items.lines[1]).find("30001000000002"), std::string::npos);
+    EXPECT_EQ(items.bib_line_count, 0);
+
+    // The locate query of a record by its author, in the record's own base, finds it.
+    RequestC1016 &locate = *RequestC1016::Instance();
+    locate.Send(out, "L-BIB", "SAME-AUTHOR", numbers.front());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(locate.Query().empty());
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.FindCcl(out, "L-BIB", "L-BIB", locate.Query(), locate.QueryAlpha(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text << " " << locate.Query();
+    ASSERT_GE(find.SetInfo().no_results, 1);
+    sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 0);
+    EXPECT_NE(std::find(sets.DocNumbers().begin(), sets.DocNumbers().end(), numbers.front()),
+              sets.DocNumbers().end());
+
+    // The printout of the set: Server's file name.
+    RequestC1013 &print = *RequestC1013::Instance();
+    PrintoutParams params;
+    params.number = 1;
+    print.PrintSet(out, "L-BIB", music.set_number, 1, "P", "", "Music", params);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(print.PrintFile().empty());
+}
+
 TEST_F(SearchRequests, CorrectionCodesAreUnknownToServer) {
     RequestResult out;
     const int32_t numbers[] = {1};
