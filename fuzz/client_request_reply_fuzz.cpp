@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 40) {
+    switch (data[0] % 42) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -279,6 +279,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         PrintoutParams params;
         RequestC1013::Instance()->PrintSet(out, "L-BIB", 1, 1, "P", "", "", params);
         if (RequestC1013::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    }
+    case 40: {
+        RequestC1027 &record = *RequestC1027::Instance();
+        record.Select("L-BIB", 1, "");
+        record.ClearParams(out, 0, 50);
+        if (record.bib_line_count < 0 || record.bib_line_count > RequestC1027::kBibLines)
+            __builtin_trap();
+        break;
+    }
+    case 41: {
+        RequestC1031 &set = *RequestC1031::Instance();
+        set.Select("L-BIB", 1);
+        set.ClearParams(out, 0, 50);
+        const DataBuffer &entries = set.Record().Msg().entries;
+        for (int32_t i = 0; i < set.EntryCount(); ++i)
+            if (set.Entry(i) < entries.data || set.Entry(i) > entries.data + entries.length)
+                __builtin_trap();
         break;
     }
     default:

@@ -166,6 +166,78 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
     return ResultOf(out, record_);
 }
 
+// ---- C1027 ----
+
+void RequestC1027::Select(const std::string &library, int32_t recordNumber,
+                          const std::string &subLibrary) {
+    library_ = library.substr(0, 5);
+    recordNumber_ = recordNumber;
+    subLibrary_ = subLibrary.substr(0, 5);
+}
+
+RequestResult RequestC1027::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    first_line = nullptr;
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    C1027Message &m = record_.Msg();
+    m.doc_number = recordNumber_;
+    setField(m.sub_library, 5, subLibrary_);
+    m.start = firstLine;
+    m.no_lines = line_count;
+    if (Exchange(record_, library_, false) == 0) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        titleAlpha_ = m.title_alpha;
+        title_ = m.title;
+        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
+        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
+        bib_first_line = nullptr;
+        std::fill(std::begin(bib_lines), std::end(bib_lines), nullptr);
+        int32_t bib = std::clamp(m.no_lines_bib, 0, kBibLines);
+        bib_line_count = splitWithFirst(m.bibdata, &bib_first_line, bib, bib_lines, kBibLines);
+    }
+    return ResultOf(out, record_);
+}
+
+// ---- C1031 ----
+
+void RequestC1031::Select(const std::string &library, int32_t setNumber) {
+    library_ = library.substr(0, 5);
+    while (!library_.empty() && library_.back() == ' ')
+        library_.pop_back();
+    setNumber_ = setNumber;
+}
+
+RequestResult RequestC1031::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    first_line = nullptr;
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    C1031Message &m = record_.Msg();
+    m.set_number = setNumber_;
+    m.start = firstLine;
+    m.no_lines = line_count;
+    int32_t code = Exchange(record_, library_, false);
+    if (code == 0 || code == 91 || code == 92) {
+        second_count = m.total_lines;
+        currentLine_ = m.current_line;
+        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
+        line_count = splitWithFirst(m.lines, &first_line, wanted, lines, kLines);
+        // A new array of the entries the field holds, at most no_entries (an entry takes at
+        // least its four digits).
+        int32_t claimed = std::clamp(m.no_entries, 0, 20000 / 4);
+        std::vector<char *> entries(static_cast<size_t>(claimed), nullptr);
+        int32_t kept = m.entries.data != nullptr
+                           ? SplitList(m.entries.data, static_cast<int32_t>(m.entries.length),
+                                       claimed, entries.data(), claimed)
+                           : 0;
+        entries.resize(static_cast<size_t>(kept));
+        entries_.swap(entries);
+    }
+    return ResultOf(out, record_);
+}
+
 // ---- C1016 ----
 
 RequestResult RequestC1016::Locate(RequestResult &out, const std::string &library,

@@ -32,6 +32,8 @@
 constexpr int32_t kRecordSizeC1005 = 90537;
 constexpr int32_t kRecordSizeC1001 = 52283;
 constexpr int32_t kRecordSizeC1022 = 72428;
+constexpr int32_t kRecordSizeC1027 = 72398;
+constexpr int32_t kRecordSizeC1031 = 42291;
 constexpr int32_t kRecordSizeC1016 = 47804;
 constexpr int32_t kRecordSizeC1013 = 38771;
 constexpr int32_t kRecordSizeC1029 = 55159;
@@ -48,6 +50,12 @@ struct RequestC1005Record : RequestRecord<C1005Message> {
 };
 struct RequestC1022Record : RequestRecord<C1022Message> {
     RequestC1022Record() : RequestRecord(CDC_DescC1022, "C1022", kRecordSizeC1022) {}
+};
+struct RequestC1027Record : RequestRecord<C1027Message> {
+    RequestC1027Record() : RequestRecord(CDC_DescC1027, "C1027", kRecordSizeC1027) {}
+};
+struct RequestC1031Record : RequestRecord<C1031Message> {
+    RequestC1031Record() : RequestRecord(CDC_DescC1031, "C1031", kRecordSizeC1031) {}
 };
 struct RequestC1016Record : RequestRecord<C1016Message> {
     RequestC1016Record() : RequestRecord(CDC_DescC1016, "C1016", kRecordSizeC1016) {}
@@ -124,6 +132,49 @@ private:
     int32_t recordNumber_ = 0;
     int32_t lineNumber_ = 0, dataType_ = 0, totalHol_ = 0, currentHol_ = 0;
     std::string titleAlpha_, title_;
+};
+
+/// A record's bibliographic and data lines, page by page (Server has no handler for it).
+class RequestC1027 : public RequestWithParams, public RequestSingleton<RequestC1027> {
+public:
+    static constexpr int32_t kBibLines = 100;
+    void Select(const std::string &library, int32_t recordNumber, const std::string &subLibrary);
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    int32_t TotalLines() const { return second_count; }
+    char *bib_first_line = nullptr;
+    char *bib_lines[kBibLines] = {};
+    int32_t bib_line_count = 0;
+    int32_t LineNumber() const { return lineNumber_; }
+    const std::string &TitleAlpha() const { return titleAlpha_; }
+    const std::string &Title() const { return title_; }
+    RequestC1027Record &Record() { return record_; }
+
+private:
+    RequestC1027Record record_;
+    std::string library_, subLibrary_;
+    int32_t recordNumber_ = 0, lineNumber_ = 0;
+    std::string titleAlpha_, title_;
+};
+
+/// The entries and lines of a set, page by page (Server has no handler for it). Lines are
+/// taken also with the soft codes 91 and 92.
+class RequestC1031 : public RequestWithParams, public RequestSingleton<RequestC1031> {
+public:
+    /// The library is the first five characters of the text (a set's description begins with
+    /// its library).
+    void Select(const std::string &library, int32_t setNumber);
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    int32_t TotalLines() const { return second_count; }
+    int32_t CurrentLine() const { return currentLine_; }
+    int32_t EntryCount() const { return static_cast<int32_t>(entries_.size()); }
+    const char *Entry(int32_t i) const { return entries_[static_cast<size_t>(i)]; }
+    RequestC1031Record &Record() { return record_; }
+
+private:
+    RequestC1031Record record_;
+    std::string library_;
+    int32_t setNumber_ = 0, currentLine_ = 0;
+    std::vector<char *> entries_;
 };
 
 /// The query that finds a record's matches in another base, from a stored record or from the

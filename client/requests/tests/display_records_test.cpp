@@ -48,6 +48,8 @@ TEST_F(DisplayRecords, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC1005Record().Size(), 90537);
     EXPECT_EQ(RequestC1001Record().Size(), 52283);
     EXPECT_EQ(RequestC1022Record().Size(), 72428);
+    EXPECT_EQ(RequestC1027Record().Size(), 72398);
+    EXPECT_EQ(RequestC1031Record().Size(), 42291);
     EXPECT_EQ(RequestC1016Record().Size(), 47804);
     EXPECT_EQ(RequestC1013Record().Size(), 38771);
     EXPECT_EQ(RequestC1029Record().Size(), 55159);
@@ -110,6 +112,24 @@ TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
          "",
          Digits(4711, 9) + Pad("ZB", 5) + Blanks(101) + Zeros(12) + Zeros(4) + Digits(20, 6) +
              Zeros(6) + Blanks(20000) + Zeros(27) + "999" + Blanks(50000)},
+        {"record and data lines", "C1027",
+         [&](RequestResult &out) {
+             RequestC1027 lines;
+             lines.Select("L-BIB", 4711, "ZB");
+             lines.ClearParams(out, 5, 20);
+         },
+         "",
+         Digits(4711, 9) + Pad("ZB", 5) + Blanks(101) + Zeros(6) + Digits(5, 6) + Zeros(4) +
+             Digits(20, 6) + Zeros(6) + Blanks(20000) + Blanks(50000)},
+        {"entries and lines of a set", "C1031",
+         [&](RequestResult &out) {
+             RequestC1031 set;
+             set.Select("L-BIB  rest of a set's description", 6);
+             set.ClearParams(out, 5, 20);
+         },
+         "",
+         Digits(6, 6) + Zeros(6) + Blanks(20000) + Zeros(6) + Digits(5, 6) + Digits(20, 6) +
+             Zeros(6) + Blanks(20000)},
         {"locate a stored record", "C1016",
          [&](RequestResult &out) { locate.Send(out, "L-BIB", "L-OTH", 4711); }, "",
          Digits(4711, 9) + Pad("L-OTH", 20) + Blanks(501) + Zeros(19) + Blanks(45000)},
@@ -319,6 +339,52 @@ TEST_F(DisplayRecords, BriefListsAndItemLists) {
     EXPECT_EQ(items.TotalHoldings(), 2);
     EXPECT_EQ(items.CurrentHolding(), 1);
     EXPECT_EQ(items.DataType(), 4);
+}
+
+TEST_F(DisplayRecords, SetEntriesAndLinesWithASoftCode) {
+    RequestC1031 set;
+    set.Select("L-BIB", 6);
+    HeaderBytes soft;
+    soft.service = "C1031";
+    soft.library = "L-BIB";
+    soft.code = 92;
+    std::string entries = Entry("E1") + Entry("E2") + Entry("E3");
+    std::string lines = Entry("Heading") + Entry("Line 1") + Entry("Line 2");
+    // Nine entries claimed, three in the field.
+    RecordedReplies().push_back(soft.Bytes() + Digits(6, 6) + Digits(9, 6) + Pad(entries, 20000) +
+                                Digits(4, 6) + Zeros(6) + Digits(2, 6) + Digits(30, 6) +
+                                Pad(lines, 20000));
+    RequestResult out;
+    set.ClearParams(out, 0, 10);
+    EXPECT_EQ(out.error_code, 92);
+    ASSERT_EQ(set.EntryCount(), 3);
+    EXPECT_STREQ(set.Entry(2), "E3");
+    EXPECT_STREQ(set.first_line, "Heading");
+    ASSERT_EQ(set.line_count, 2);
+    EXPECT_STREQ(set.lines[1], "Line 2");
+    EXPECT_EQ(set.TotalLines(), 30);
+    EXPECT_EQ(set.CurrentLine(), 4);
+    // A failed fetch keeps the entries.
+    set.ClearParams(out, 0, 10);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(set.EntryCount(), 3);
+
+    RequestC1027 record;
+    record.Select("L-BIB", 4711, "");
+    std::string bib = Entry("Bib");
+    for (int i = 0; i < 101; ++i)
+        bib += Entry("B" + Digits(i, 3));
+    RecordedReplies().push_back(HeaderOf("C1027", "") + Digits(4711, 9) + Blanks(5) + "L" +
+                                Pad("A title", 100) + Zeros(6) + Zeros(6) + Digits(120, 4) +
+                                Digits(1, 6) + Digits(1, 6) + Pad(bib, 20000) + Entry("Data") +
+                                Entry("D1"));
+    record.ClearParams(out, 0, 10);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(record.bib_line_count, 100);
+    EXPECT_STREQ(record.first_line, "Data");
+    ASSERT_EQ(record.line_count, 1);
+    EXPECT_STREQ(record.lines[0], "D1");
+    EXPECT_EQ(record.Title(), "A title");
 }
 
 TEST_F(DisplayRecords, CorrectionLinesAndEditedTexts) {

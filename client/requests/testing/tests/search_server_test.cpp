@@ -373,6 +373,7 @@ TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
     EXPECT_FALSE(print.PrintFile().empty());
 }
 
+// The codes Server has no handler for.
 TEST_F(SearchRequests, CorrectionCodesAreUnknownToServer) {
     RequestResult out;
     const int32_t numbers[] = {1};
@@ -382,6 +383,15 @@ TEST_F(SearchRequests, CorrectionCodesAreUnknownToServer) {
     EXPECT_EQ(headings.LineCount(), 0);
     RequestC1032::Instance()->Get(out, "L-BIB", 1);
     EXPECT_EQ(out.error_code, 99);
+    RequestC1027 &record = *RequestC1027::Instance();
+    record.Select("L-BIB", 1, "");
+    record.ClearParams(out, 0, 10);
+    EXPECT_EQ(out.error_code, 99);
+    RequestC1031 &set = *RequestC1031::Instance();
+    set.Select("L-BIB", 1);
+    set.ClearParams(out, 0, 10);
+    EXPECT_EQ(out.error_code, 99);
+    EXPECT_EQ(set.EntryCount(), 0);
 }
 
 } // namespace
