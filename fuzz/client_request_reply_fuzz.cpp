@@ -1,5 +1,5 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
-// and patron dialogs): the first byte picks the class,
+// and patron dialogs the search screens, the record displays and the overview tree): the first byte picks the class,
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -9,8 +9,11 @@
 #include <string>
 
 #include "client/requests/common_requests.h"
+#include "client/requests/display_requests.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/print_requests.h"
+#include "client/requests/search_requests.h"
+#include "client/requests/tree_requests.h"
 #include "client/requests/vendor_requests.h"
 
 namespace {
@@ -37,6 +40,17 @@ void checkRows(const Request &request, int32_t room, const DataBuffer &list) {
     }
 }
 
+// The lines of a line class stay within its capacity and inside the record's field.
+template <class Request>
+void checkLines(const Request &request, int32_t room, const DataBuffer &field) {
+    if (request.LineCount() < 0 || request.LineCount() > room) __builtin_trap();
+    for (int32_t i = 0; i < request.LineCount(); ++i) {
+        const char *line = request.Line(i);
+        if (line < field.data || line > field.data + field.length) __builtin_trap();
+        if (line + std::strlen(line) > field.data + field.length) __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -46,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
-    switch (data[0] % 22) {
+    switch (data[0] % 42) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();
         list.ListAll(out, "L-BIB", "CODES", "", false);
@@ -165,6 +179,126 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0106::Instance()->CheckId(out, "L-BIB", "A");
         if (RequestC0106::Instance()->RecordId().size() > 12) __builtin_trap();
         break;
+    case 22: {
+        RequestC1011 &find = *RequestC1011::Instance();
+        find.FindCcl(out, "L-BIB", "L-BIB", "WRD = x", "L", false);
+        const SearchSetInfo &info = find.SetInfo();
+        if (std::strlen(info.query_long) > 2000 || std::strlen(info.query) > 500) __builtin_trap();
+        break;
+    }
+    case 23:
+        RequestC1010::Instance()->GetSet(out, "L-BIB", 1, 0);
+        if (RequestC1010::Instance()->NumberOfDocs() > RequestC1010::kMaxDocs) __builtin_trap();
+        break;
+    case 24: {
+        RequestC1020 &scan = *RequestC1020::Instance();
+        scan.ScanText(out, "L-BIB", "L-BIB", "AUT", "L", "a");
+        checkLines(scan, RequestC1020::kLines, scan.Record().Msg().reply);
+        if (scan.NextLink().size() > 2000 || scan.PreviousLink().size() > 2000) __builtin_trap();
+        break;
+    }
+    case 25: {
+        RequestC1004 &detail = *RequestC1004::Instance();
+        detail.Send(out, "L-BIB", "L-BIB", 1);
+        checkLines(detail, RequestC1004::kLines, detail.Record().Msg().reply);
+        break;
+    }
+    case 26: {
+        const int32_t entries[] = {1, 2};
+        RequestC1012::Instance()->Browse(out, "L-BIB", "L-BIB", entries, 2, true);
+        break;
+    }
+    case 27: {
+        SearchSetInfo set;
+        std::strcpy(set.library, "L-BIB");
+        RequestC1019::Instance()->SetToFile(out, set, 1, "SET", false);
+        break;
+    }
+    case 28:
+        RequestC1030::Instance()->Send(out, "L-BIB", 1, "1", false);
+        break;
+    case 29: {
+        const int32_t numbers[] = {1};
+        RequestC1026::Instance()->Send(out, "L-BIB", "L-BIB", numbers, 1, "DN");
+        break;
+    }
+    case 30: {
+        RequestC1001 &full = *RequestC1001::Instance();
+        full.Select("L-BIB", 1, 1);
+        full.ClearParams(out, 0, 40);
+        if (full.line_count < 0 || full.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &text = full.Record().Msg().fulldsp;
+        if (out.error_code == 0)
+            for (int32_t i = 0; i < full.line_count; ++i)
+                if (full.lines[i] < text.data || full.lines[i] > text.data + text.length)
+                    __builtin_trap();
+        break;
+    }
+    case 31: {
+        const int32_t numbers[] = {1};
+        RequestC1029 &headings = *RequestC1029::Instance();
+        headings.Get(out, "L-BIB", numbers, 1);
+        checkLines(headings, 10000, headings.Record().Msg().lines);
+        break;
+    }
+    case 32:
+        RequestC1032::Instance()->Get(out, "L-BIB", 1);
+        break;
+    case 33:
+        RequestC1507::Instance()->Send(out, "L-BIB", 1);
+        if (RequestC1507::Instance()->LineCount() > RequestC1507::kLines) __builtin_trap();
+        break;
+    case 34:
+        RequestC1501::Instance()->Send(out, "L-BIB", "ADM-PARENT", "L-BIB000000001");
+        if (RequestC1501::Instance()->LineCount() > RequestC1501::kLines) __builtin_trap();
+        break;
+    case 35:
+        RequestC1502::Instance()->Send(out, "L-BIB", "BIB", "L-BIB000000001");
+        if (RequestC1502::Instance()->Text().size() > RequestC1502::kText) __builtin_trap();
+        break;
+    case 36: {
+        RequestC1005 &brief = *RequestC1005::Instance();
+        brief.SelectSet("L-BIB", "L-BIB", 1, 0);
+        brief.ClearParams(out, 0, 50);
+        if (brief.line_count < 0 || brief.line_count > RequestWithParams::kLines) __builtin_trap();
+        break;
+    }
+    case 37: {
+        RequestC1022 &items = *RequestC1022::Instance();
+        items.Select("L-BIB", 1, "");
+        items.ClearParams(out, 0, 50);
+        if (items.bib_line_count < 0 || items.bib_line_count > RequestC1022::kBibLines)
+            __builtin_trap();
+        break;
+    }
+    case 38:
+        RequestC1016::Instance()->Send(out, "L-BIB", "L-BIB", 1);
+        if (RequestC1016::Instance()->Query().size() > 500) __builtin_trap();
+        break;
+    case 39: {
+        PrintoutParams params;
+        RequestC1013::Instance()->PrintSet(out, "L-BIB", 1, 1, "P", "", "", params);
+        if (RequestC1013::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    }
+    case 40: {
+        RequestC1027 &record = *RequestC1027::Instance();
+        record.Select("L-BIB", 1, "");
+        record.ClearParams(out, 0, 50);
+        if (record.bib_line_count < 0 || record.bib_line_count > RequestC1027::kBibLines)
+            __builtin_trap();
+        break;
+    }
+    case 41: {
+        RequestC1031 &set = *RequestC1031::Instance();
+        set.Select("L-BIB", 1);
+        set.ClearParams(out, 0, 50);
+        const DataBuffer &entries = set.Record().Msg().entries;
+        for (int32_t i = 0; i < set.EntryCount(); ++i)
+            if (set.Entry(i) < entries.data || set.Entry(i) > entries.data + entries.length)
+                __builtin_trap();
+        break;
+    }
     default:
         RequestC0168::Instance()->Send(out, "L-BIB", "");
         if (std::strlen(RequestC0168::Instance()->Answer()) > 30) __builtin_trap();

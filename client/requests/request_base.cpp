@@ -6,6 +6,7 @@
 
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/message_parts.h"
 #include "server/foundation/lst.h"
 
 RequestResult LastRequestResult;
@@ -93,6 +94,8 @@ void RequestRecordBase::Release() {
         char *at = static_cast<char *>(message_) + r.offset;
         if (r.kind == CK_DATA)
             MEM_DataFree(reinterpret_cast<DataBuffer *>(at));
+        else if (r.kind == CK_Z00)
+            MEM_DataFree(&reinterpret_cast<Z00Record *>(at)->doc_data);
         else if (r.kind == CK_IDLIST || r.kind == CK_SLOTS)
             LST_Free(reinterpret_cast<IdList *>(at));
         else if (r.kind == CK_GROUP)

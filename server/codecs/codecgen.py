@@ -398,7 +398,9 @@ def resolve(code):
             for r in row.rows:
                 r.final = base_modes(code, r)
         elif row.kind == "call":
+            # A hand-written step runs in every mode unless the row turns one off.
             row.final = {"r0": "r", "r1": "r", "w0": "w", "w1": "w"}
+            row.final.update(row.modes)
         else:
             row.final = base_modes(code, row)
     trim_trailing_skips(code)

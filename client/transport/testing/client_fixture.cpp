@@ -17,9 +17,9 @@ void WriteFile(const std::string &path, const std::string &text) {
 
 } // namespace
 
-bool ClientServerFixture::Make(const std::string &prefix) {
+bool ClientServerFixture::Make(const std::string &prefix, bool samples) {
     demo_ = new DemoRuntime;
-    if (!demo_->make(KV_SOURCE_DIR, prefix, false) || !demo_->setPort() || !demo_->load())
+    if (!demo_->make(KV_SOURCE_DIR, prefix, samples) || !demo_->setPort() || !demo_->load())
         return false;
     config_ = demo_->config();
     return true;

@@ -24,8 +24,9 @@ struct ClientServerSetup {
 
 class ClientServerFixture {
 public:
-    /// Makes the runtime and builds its pool; false on a failure.
-    bool Make(const std::string &prefix);
+    /// Makes the runtime and builds its pool (with samples, the bibliographic samples too);
+    /// false on a failure.
+    bool Make(const std::string &prefix, bool samples = false);
     /// Removes the runtime (Server stopped first).
     void Remove();
     /// Writes both ends' settings, starts Server and waits until it listens; the client's roots

@@ -122,9 +122,9 @@ TEST(CodecFields, DescribeRowsGroupsAndFixedFieldRows) {
         EXPECT_EQ(f.secret, k.secret);
         EXPECT_EQ(f.counts, k.counts);
     }
-    // A stand-in that no front end writes and no reply carries is no request field.
+    // The set-number slots: a front end writes them, no reply carries them.
     CodecField sets = field("C1011", "setnumbers");
-    EXPECT_FALSE(sets.request);
+    EXPECT_TRUE(sets.request);
     EXPECT_FALSE(sets.reply);
     CodecField f;
     EXPECT_EQ(CDC_FindField(*CDC_FindCode("C1011")->desc, "querx", &f), -1);

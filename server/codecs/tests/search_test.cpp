@@ -242,12 +242,15 @@ TEST(SearchCodecs, GoldenRoundTripOfEveryCode) {
                 m->no_prev_acc = 2;
                 m->no_next_acc = 8;
                 std::strcpy(m->find_key_ind, "K");
-                std::strcpy(m->find_key_set, "000004");
+                m->key_set = 4; // a front end's number where the server has a text
             },
             "YN" + T("BIB01", 20) + T("", 30) + N(0, 6) + "L" + T("AUT", 5) + T("smith", 2000) +
                 T("", 500) + N(2, 2) + N(8, 2) + T("", 2000) + N(0, 4) + T("", 2000) + T("", 2000) +
-                "K" + "000004" + T("", 6),
-            [](C1020Message *m) { EXPECT_STREQ(m->req_text, "smith"); },
+                "K" + "000004" + "000000",
+            [](C1020Message *m) {
+                EXPECT_STREQ(m->req_text, "smith");
+                EXPECT_STREQ(m->find_key_set, "000004");
+            },
             [](C1020Message *m) {
                 m->no_acc = 10;
                 std::strcpy(m->prev_link, "000000101");
@@ -256,9 +259,10 @@ TEST(SearchCodecs, GoldenRoundTripOfEveryCode) {
             },
             "YN" + T("BIB01", 20) + T("", 30) + N(0, 6) + "L" + T("AUT", 5) + T("smith", 2000) +
                 T("", 500) + N(2, 2) + N(8, 2) + T("", 2000) + N(10, 4) + T("000000101", 2000) +
-                T("000000111", 2000) + "K" + "000004" + T("", 6) + "0005Smith",
+                T("000000111", 2000) + "K" + "000004" + "000000" + "0005Smith",
             [](C1020Message *m) {
                 EXPECT_EQ(m->no_acc, 10);
+                EXPECT_EQ(m->key_set, 4);
                 EXPECT_STREQ(m->next_link, "000000111");
                 EXPECT_EQ(Text(m->reply), "0005Smith");
             }),
@@ -297,9 +301,10 @@ TEST(SearchCodecs, GoldenRoundTripOfEveryCode) {
                 m->set_number = 3;
                 std::strcpy(m->find_string, "25");
             },
-            N(3, 6) + T("25", 100) + N(0, 6), nullptr, [](C1030Message *m) { m->line_number = 25; },
-            N(3, 6) + T("25", 100) + N(25, 6),
-            [](C1030Message *m) { EXPECT_EQ(m->line_number, 25); }),
+            // A front end's six further digits, which the server does not read.
+            N(3, 6) + T("25", 100) + N(0, 6) + N(0, 6), nullptr,
+            [](C1030Message *m) { m->line_number = 25; }, N(3, 6) + T("25", 100) + N(25, 6),
+            [](C1030Message *m) { EXPECT_EQ(m->line_number, 25); }, 0, 6),
     };
     EXPECT_EQ(rows.size(), 16u);
     for (const Golden &g : rows) {

@@ -258,6 +258,8 @@ TEST_F(DialogRequests, PatronSearchByNameAndContinued) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_GE(find.RowCount(), 3);
     EXPECT_NE(std::string(find.Row(1)).find("Smith, John"), std::string::npos);
+    // A demo patron carries its name in both fields of the name index: listed once.
+    EXPECT_EQ(std::string(find.Row(2)).find("Smith, John"), std::string::npos) << find.Row(2);
     EXPECT_EQ(find.FullMore(), 0);
     EXPECT_TRUE(find.IsNameKey());
     EXPECT_EQ(find.Key(), "SMITH");
@@ -273,6 +275,38 @@ TEST_F(DialogRequests, PatronSearchByNameAndContinued) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(find.Action(), "NAME-B");
     EXPECT_EQ(find.Full(), 0);
+}
+
+// 41 patrons of one surname, made through the patron record: a page of 40 and the more flag;
+// the name search continued from the last patron of the page lists the rest.
+TEST_F(DialogRequests, PatronSearchByNameOverFortyOneMatches) {
+    for (int i = 0; i < 41; ++i) {
+        char name[40], barcode[21];
+        std::snprintf(name, sizeof name, "Manyfold, Member %02d", i);
+        std::snprintf(barcode, sizeof barcode, "2999100000%04d", i);
+        ASSERT_FALSE(NewPatron(name, barcode).empty()) << i;
+    }
+    RequestC0107 &find = *RequestC0107::Instance();
+    RequestResult out;
+    find.FindByName(out, "L-BIB", 'U', "MANYFOLD", 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(find.RowCount(), 41); // the heading and 40 patrons
+    EXPECT_EQ(find.FullMore(), 1);
+    for (int32_t i = 1; i < find.RowCount(); ++i)
+        EXPECT_NE(std::string(find.Row(i)).find("Manyfold"), std::string::npos) << find.Row(i);
+
+    // The continuation starts at the last patron of the page, by its record id.
+    std::string last = find.Row(40);
+    size_t mark = last.find('!');
+    ASSERT_TRUE(mark != std::string::npos && mark >= 12) << last;
+    find.FindByNameX(out, "L-BIB", 'U', last.substr(mark - 12, 13), 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.Action(), "NAME");
+    ASSERT_GE(find.RowCount(), 3);
+    EXPECT_NE(std::string(find.Row(1)).find("Manyfold, Member 39"), std::string::npos)
+        << find.Row(1);
+    EXPECT_NE(std::string(find.Row(2)).find("Manyfold, Member 40"), std::string::npos)
+        << find.Row(2);
 }
 
 TEST_F(DialogRequests, PatronIdentifierCheckAndVerification) {

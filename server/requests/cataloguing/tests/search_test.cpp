@@ -968,12 +968,12 @@ TEST_F(Search, IndexBrowseAndEntryDisplay) {
             std::snprintf(m->request_link, sizeof m->request_link, "%s", textOrLink.c_str());
         m->no_prev_acc = 0;
         m->no_next_acc = after;
-        std::snprintf(m->find_key_set, sizeof m->find_key_set, "KEPT");
+        m->key_set = 77; // a front end's number, the server's text of 6
         int e = call(action, *m);
         *prev = m->prev_link;
         *next = m->next_link;
         *reply = text(m->reply);
-        EXPECT_EQ(std::string(m->find_key_set), "KEPT");
+        EXPECT_EQ(m->key_set, 77);
         return std::make_pair(e, m->no_acc);
     };
     std::string prev, next, reply;

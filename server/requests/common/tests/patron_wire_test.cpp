@@ -247,6 +247,37 @@ TEST_F(Patrons, ReadUnknownNewAndSublibraryRefusal) {
     EXPECT_EQ(refused.m.f001, 0);
 }
 
+// The name list (C0107 "NAME") finds a patron by the name key that the patron record writes,
+// and follows a replaced name.
+TEST_F(Patrons, NameListFindsPatronsMadeAndRenamed) {
+    auto firstListed = [&](const char *key) {
+        WireLogin l = desk();
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0107", "NAME") + "U" + WIRE_Pad(key, 20) + "L",
+                                 reply));
+        EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+        // After the request's 22 characters: have_more, no_lines and the entries.
+        std::string b = reply.record().substr(IFC_HDR_LEN + 22);
+        if (b.size() < 5 || std::atoi(b.substr(1, 4).c_str()) < 2) return std::string();
+        // After the heading entry, the first patron's entry.
+        size_t heading = static_cast<size_t>(std::atoi(b.substr(5, 4).c_str()));
+        size_t first = 5 + heading;
+        return b.substr(first + 4, static_cast<size_t>(std::atoi(b.substr(first, 4).c_str())) - 4);
+    };
+    C0121Message fresh{};
+    std::snprintf(fresh.f100, sizeof fresh.f100, "30009000000088");
+    std::snprintf(fresh.f102, sizeof fresh.f102, "Quillfeather, Ida");
+    Reply made = patron("NEW", fresh);
+    ASSERT_EQ(made.code, 0) << made.text;
+    EXPECT_NE(firstListed("QUILLFEATHER").find("Quillfeather, Ida"), std::string::npos);
+
+    C0121Message renamed = patron("GET", byId(made.m.f001)).m;
+    std::snprintf(renamed.f102, sizeof renamed.f102, "Quillpen, Ida");
+    ASSERT_EQ(patron("REPLACE", renamed).code, 0);
+    EXPECT_NE(firstListed("QUILLPEN").find("Quillpen, Ida"), std::string::npos);
+    EXPECT_EQ(firstListed("QUILLFEATHER").find("Quillfeather"), std::string::npos);
+}
+
 TEST_F(Patrons, PasswordChangesOnlyThroughItsHash) {
     C0121Message m = byId(2);
     std::snprintf(m.f108, sizeof m.f108, "NEW-SECRET");

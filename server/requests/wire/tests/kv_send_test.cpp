@@ -143,7 +143,7 @@ TEST_F(KvSend, MistakesAreNamedAndNothingIsSent) {
         {"C1011 maxres=ten", "C1011 field maxres takes a number, not 'ten'; nothing was sent"},
         {"C1011 maxres=1000", "C1011 field maxres takes at most 3 characters, not 4"},
         {"C0129 amount=12,50", "C0129 field amount takes an amount, not '12,50'"},
-        {"C1011 setnumbers=1", "C1011 field setnumbers is not sent by a client"},
+        {"C1005 doc_numbers=1", "C1005 field doc_numbers is not sent by a client"},
         {"C0101 sub_library=ZB", "C0101 field sub_library is not sent in a request, only in the reply"},
         {"C9004 basket_itm.idn=1", "C9004 field basket_itm.idn repeats: name an entry, basket_itm[1].idn=..."},
         {"C9004 basket_itm[201].idn=1", "C9004 field basket_itm[201].idn: its group carries 200 entries"},
