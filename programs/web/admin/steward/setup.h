@@ -65,6 +65,10 @@ void PSUP_InitList();
 int PSUP_WriteList(const char *block);
 /// SETUP_LOD: the block replaced by the copy Server saved at the day's first change.
 int PSUP_Load(const char *block);
+/// An entry name as a delete button posts it: the line templates hand the name out
+/// percent-encoded for a link, and a form field carries those codes on as they are, so "%XX"
+/// codes are decoded once ("%23%23%23%231224" is "####1224").
+std::string PSUP_EntryName(const char *posted);
 /// The value of the item name ("NAME=value" items separated by ",", name case ignored) of
 /// text, or with name null the first item's value; "" when there is none. A process-wide
 /// buffer of 103 characters, overwritten by the next call.

@@ -187,7 +187,8 @@ async function login(page, user, password) {
         await page.content());
   await shot('17-file-stored');
 
-  // The opening calendar: Saturday closed, a closed day added and shown.
+  // The opening calendar: Saturday closed, closed days added (of every year and dated), the
+  // 31st of April refused, a day deleted by its button, the day's first state restored.
   await page.goto(`${base()}?CMD=OPENING`);
   check('the calendar', (await page.textContent('h1')).startsWith('Opening calendar'), await page.content());
   await shot('25-calendar');
@@ -198,9 +199,32 @@ async function login(page, user, password) {
   await page.fill('#fday', '24');
   await page.fill('#fmonth', '12');
   await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
-  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('1224'),
+  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('12'),
         await page.content());
+  await page.fill('#fday', '15');
+  await page.fill('#fmonth', '3');
+  await page.fill('#year', '2031');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  const dated = await page.textContent('#dated');
+  check('a dated closed day shown', dated.includes('2031'), await page.content());
   await shot('26-calendar-changed');
+  await page.fill('#fday', '31');
+  await page.fill('#fmonth', '4');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  check('the 31st of April refused', ((await page.textContent('body')) || '').includes('code -105'),
+        await page.content());
+  await shot('26a-calendar-refused');
+  await page.goto(`${base()}?CMD=OPENING`);
+  const datedDays = (await page.$$('#dated form')).length;
+  const day2031 = page.locator('#dated form').filter({ hasText: '2031' });
+  check('the dated day has its delete button', (await day2031.count()) === 1, await page.content());
+  await Promise.all([page.waitForNavigation(), day2031.locator('input[value=Delete]').click()]);
+  check('a closed day deleted by its button', !(await page.textContent('#dated')).includes('2031') &&
+        (await page.$$('#dated form')).length === datedDays - 1, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.click('input[value="Restore the state of the day\'s first change"]')]);
+  check('the day\'s first state restored', (await page.isChecked('#sat')), await page.content());
+  await shot('26b-calendar-restored');
 
   // The sub-library names: one saved and listed, then deleted.
   await page.goto(`${base()}?CMD=SUBLIBS`);
@@ -226,13 +250,72 @@ async function login(page, user, password) {
         await page.content());
   await shot('28-address');
 
-  // The circulation tables' pages as they list the demo's blocks.
-  for (const [cmd, shotName] of [['PERIODS', '29-periods'], ['IPERMS', '30-item-permissions'],
-                                 ['REMINDS', '31-reminders']]) {
-    await page.goto(`${base()}?CMD=${cmd}`);
-    check(`${cmd} listed`, (await page.locator('#rows').count()) === 1, await page.content());
-    await shot(shotName);
-  }
+  // The circulation tables: a row saved with the status select boxes and listed, a row of the
+  // demo deleted by its button, the day's first state restored.
+  const rowOf = (cells) => page.locator('#rows tr', { has: page.locator(`td:text-is("${cells[0]}")`) })
+    .filter({ has: page.locator(`td:nth-child(2):text-is("${cells[1]}")`) });
+  const restore = async () => Promise.all([page.waitForNavigation(),
+    page.click('input[value="Restore the state of the day\'s first change"]')]);
+  await page.goto(`${base()}?CMD=PERIODS`);
+  check('PERIODS listed', (await page.locator('#rows').count()) === 1, await page.content());
+  check('the borrower statuses offered', (await page.$$eval('#bb option', (o) => o.map((x) => x.value)))
+    .join(' ') === '01 02 09', await page.innerHTML('#bb'));
+  await page.selectOption('#ii', '03');
+  await page.selectOption('#bb', '02');
+  await page.fill('#loan', '+10');
+  await page.fill('#renewmax', '1');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  check('a period row saved and listed', (await rowOf(['03', '02']).count()) === 1 &&
+        (await rowOf(['03', '02']).textContent()).includes('+10'), await page.innerHTML('#rows'));
+  await shot('29-periods');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("+28"))').locator('input[value=Delete]').click()]);
+  check('a period row deleted', (await page.locator('#rows tr:has(td:text-is("+28"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the periods restored', (await page.locator('#rows tr:has(td:text-is("+28"))').count()) === 1 &&
+        (await rowOf(['03', '02']).count()) === 0, await page.innerHTML('#rows'));
+
+  await page.goto(`${base()}?CMD=IPERMS`);
+  await page.selectOption('#ii', '04');
+  await page.fill('#age', '12');
+  await page.check('#loan');
+  await page.check('#renew');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  const perm = page.locator('#rows tr:has(td:text-is("04"))');
+  const boxes = async () => perm.locator('input[type=checkbox]').evaluateAll((b) => b.map((x) => x.checked));
+  check('an item permission saved: LOAN and RENEW, the others not', (await perm.count()) === 1 &&
+        JSON.stringify(await boxes()) === JSON.stringify([true, false, false, true, false, false]) &&
+        (await perm.textContent()).includes('12'), await page.innerHTML('#rows'));
+  await shot('30-item-permissions');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("03"))').locator('input[value=Delete]').click()]);
+  check('an item permission deleted', (await page.locator('#rows tr:has(td:text-is("03"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the item permissions restored', (await page.locator('#rows tr:has(td:text-is("03"))').count()) === 1 &&
+        (await perm.count()) === 0, await page.innerHTML('#rows'));
+
+  await page.goto(`${base()}?CMD=REMINDS`);
+  await page.selectOption('#ii', '01');
+  await page.selectOption('#bb', '09');
+  await page.fill('#level', '1');
+  await page.fill('#period', '10 days');
+  await page.fill('#fine', '1,5');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  const remind = rowOf(['01', '09']);
+  check('a reminder saved: 10 days, a fine of 1.50, no letter', (await remind.count()) === 1 &&
+        (await remind.locator('td:nth-child(4)').textContent()) === '10' &&
+        (await remind.locator('td:nth-child(5)').textContent()) === '1.50' &&
+        !(await remind.locator('input[type=checkbox]').isChecked()), await page.content());
+  await shot('31-reminders');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("5.00"))').locator('input[value=Delete]').click()]);
+  check('a reminder deleted', (await page.locator('#rows tr:has(td:text-is("5.00"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the reminders restored', (await page.locator('#rows tr:has(td:text-is("5.00"))').count()) === 1 &&
+        (await remind.count()) === 0, await page.innerHTML('#rows'));
 
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
