@@ -43,7 +43,6 @@ ADM_SEAM(ADM_SdiPrepare)
 ADM_SEAM(ADM_SdiDelete)
 ADM_SEAM(ADM_SdiModify)
 ADM_SEAM(ADM_SdiNew)
-ADM_SEAM(ADM_Sysconf)
 ADM_SEAM(ADM_Tables)
 #undef ADM_SEAM
 

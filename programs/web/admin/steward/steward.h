@@ -29,6 +29,7 @@ constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
 constexpr int ADM_ERR_VIEW = -158;    // a file that cannot be opened or may not be shown
 constexpr int ADM_ERR_PATH = -159;    // FILE_GET or FILE_PUT without a path
 constexpr int ADM_ERR_TOOLONG = -163; // a FILE_PUT text longer than one transfer carries
+constexpr int ADM_ERR_SETTING = -165; // a setting the page may not write, or a value not of its kind
 
 /// Longest command line a parameter may be added to, and longest value of one parameter (what
 /// the batch parser keeps for one).
@@ -151,6 +152,14 @@ int ADM_Calendar();
 /// LOAD_ADDRESS restores the day's first state. Changes need the form token. The circulation
 /// tables' commands answer -125 until their pages are built.
 int ADM_ParmTable();
+
+// ---- The server configuration and downtime pages ----
+
+/// SYSCONF, SEND_SYSCONF, DOWNTIME, SEND_DOWNTIME: the settings of korvella.cfg edited in the
+/// session's working copy (only the page's 25 settings, each value of its kind, else -165 and
+/// nothing written), a send copying it over the live file after the posted pairs went into it;
+/// then the page with the settings in slots 10 to 40.
+int ADM_Sysconf();
 
 // Session and navigation handlers.
 int ADM_Login();
