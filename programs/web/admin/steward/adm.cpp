@@ -43,7 +43,6 @@ ADM_SEAM(ADM_SdiPrepare)
 ADM_SEAM(ADM_SdiDelete)
 ADM_SEAM(ADM_SdiModify)
 ADM_SEAM(ADM_SdiNew)
-ADM_SEAM(ADM_Tables)
 #undef ADM_SEAM
 
 // The language of the run's texts, kept here: the text layer holds it by reference.

@@ -161,6 +161,19 @@ int ADM_ParmTable();
 /// then the page with the settings in slots 10 to 40.
 int ADM_Sysconf();
 
+// ---- The parameter tables page ----
+
+/// TABLES, DEL_TABENT, LOAD_TABLE on the session's table TABNO: a TABNO posted that differs
+/// only selects that table; else TABLES saves the posted entries (NAME, then TEXT and INFO; a
+/// name of other characters than letters, digits and "!#$%&()*+-./:;<>?[\]^_{|}~" is named
+/// in slot 11 by text 214 and not saved), DEL_TABENT deletes NAME, LOAD_TABLE restores the
+/// day's first state (each by POST with the form token). Then the page Tables: the entries
+/// through text 215 in slot 10 (table 0: none), the tables' select box in slot 8.
+int ADM_Tables();
+/// The text for HTML: &, <, >, " and ' as entities (the page conversion's "##" line breaks
+/// would change stored codes such as "##").
+std::string ADM_EscapeHtml(const std::string &text);
+
 // Session and navigation handlers.
 int ADM_Login();
 int ADM_Logout();
