@@ -29,22 +29,6 @@ int record(const char *function, int code, const char *value) {
     return code;
 }
 
-// Handlers of the rows whose commands are served by pages still to be built: each answers
-// that the function is not available, naming the command.
-int notAvailable() { return record("ADM_Request", ADM_ERR_SEAM, ADM_Commands[ADM_Current].name); }
-
-#define ADM_SEAM(name) \
-    int name() { return notAvailable(); }
-ADM_SEAM(ADM_MaintUser)
-ADM_SEAM(ADM_SdiSearch)
-ADM_SEAM(ADM_SdiList)
-ADM_SEAM(ADM_SdiGet)
-ADM_SEAM(ADM_SdiPrepare)
-ADM_SEAM(ADM_SdiDelete)
-ADM_SEAM(ADM_SdiModify)
-ADM_SEAM(ADM_SdiNew)
-#undef ADM_SEAM
-
 // The language of the run's texts, kept here: the text layer holds it by reference.
 char runLanguage[16];
 

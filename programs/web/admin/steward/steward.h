@@ -22,7 +22,6 @@ constexpr int ADM_ERR_FIELD = -105;   // a form field of the login missing
 constexpr int ADM_ERR_NOCMD = -108;   // CMD missing or empty
 constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name not allowed
 constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
-constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
 constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
 constexpr int ADM_ERR_FORM = -127;    // a change not posted with the session's form token
 constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
@@ -150,7 +149,7 @@ int ADM_Calendar();
 /// DEL_SUBLIB deletes the code STATUS; ADDRESS saves the posted addresses (EXT, CIR, PURVEYOR,
 /// SER, INT: nine lines each, the whole block replaced) and shows them in slots 10 to 14,
 /// LOAD_ADDRESS restores the day's first state. Changes need the form token. The circulation
-/// tables' commands answer -125 until their pages are built.
+/// tables' commands go to CIRC_Control.
 int ADM_ParmTable();
 
 // ---- The server configuration and downtime pages ----
@@ -173,6 +172,43 @@ int ADM_Tables();
 /// The text for HTML: &, <, >, " and ' as entities (the page conversion's "##" line breaks
 /// would change stored codes such as "##").
 std::string ADM_EscapeHtml(const std::string &text);
+
+// ---- Users and the patrons' profiles ----
+
+/// MAINT_USER: the user of the form's first non-empty NAME shown (USER_INFO, also with GET),
+/// deleted (DELETE: USER_DEL), changed (UPDATE: USER_UPD) or added (ADD: USER_ADD) with POOL
+/// (none: POOL=""), GROUP, SUBLIB and PERM and FUNC as "+"-joined lists, a change read back by
+/// USER_INFO; slots 6 to 9 name, sub-library, pool and group, 10 to 38 "CHECKED" for the
+/// permission areas of the stored lists, 4 the user list. Changes need the form token.
+int ADM_MaintUser();
+/// The "+"-joined values of the form's PERM (FUNC) pairs in form order.
+std::string ADM_PermList();
+std::string ADM_FuncList();
+/// The slot of a permission area's code (its first three characters), or -1.
+int ADM_PermSlot(const char *code);
+/// "CHECKED" into the slot of each code after a "+" of the list; unknown codes passed over.
+void ADM_CheckPerms(const char *list);
+/// SDI_SEARCH (with BARCODE when given; the session's SDIBARCODE and SDINAME emptied, and set
+/// again only when a barcode was passed) and the list page: SdiSearch, rows through SdiTabRow
+/// with SDI_CreateLinks, SdiFoot.
+int ADM_SdiPage(const char *barcode);
+int ADM_SdiSearch();
+int ADM_SdiList();
+int ADM_SdiGet();
+int ADM_SdiPrepare();
+int ADM_SdiNew();
+int ADM_SdiModify();
+int ADM_SdiDelete();
+/// The profile form: its 16 fields filled from the first 19 reply lines (text fields escaped,
+/// list boxes of texts 240 to 243 and 245 with the value selected, the check box CHECKED when
+/// the value is text 244); the list boxes without selection; the posted fields as request pairs
+/// (a check box not posted as "NA", an empty field sent empty); the delete and change links of
+/// a list row (texts 233 and 234 with the row's number into slots 18 and 19; none for a row
+/// whose key is no number).
+int SDI_FillPage();
+int SDI_PrepPage();
+int SDI_FillRec();
+int SDI_CreateLinks(const char *supplement);
 
 // Session and navigation handlers.
 int ADM_Login();

@@ -257,7 +257,7 @@ int ADM_Tables() {
         WWW_AddRawContent(11, (ADM_EscapeHtml(text) + " " + names).c_str());
     }
     if (stored != 0 && (rc = display(static_cast<unsigned>(stored))) != 0) return rc;
-    char current[8];
+    char current[24];
     std::snprintf(current, sizeof current, "%03ld", stored);
     if ((rc = PRP_SelTable("TABHEADER", current, 8)) != 0) return rc;
     return WWW_FlushPage("Tables");

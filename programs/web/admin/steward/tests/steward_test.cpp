@@ -139,7 +139,6 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         {"a bare StartLender before login", false, "StartLender", "Administrator login</h1>"},
         {"a bare VIEWLOG before login", false, "VIEWLOG", "Please log in as administrator first."},
         {"a command in lower case", true, "CMD=viewlog", "Job log</h1>"},
-        {"a command still to come", true, "CMD=maint_user", "not available yet: (code -125", "value MAINT_USER)"},
         {"a part of a name", true, "CMD=VIEW", "not known: (code -109", "value VIEW)"},
         {"a bare name not in the table", true, "NOSUCH", "(code -109", "value NOSUCH)"},
         {"a bare name that is no page name", true, "..%2Fetc", "(code -109", "value ../etc)"},

@@ -66,7 +66,7 @@ std::string valueIn(const std::string &path, const char *section, const char *ke
     return v;
 }
 
-class Sysconf : public testing::Test {
+class StewardSysconf : public testing::Test {
 public:
     static void SetUpTestSuite() {
         web = new webharness::WebRuntime;
@@ -88,7 +88,7 @@ public:
     }
 };
 
-TEST_F(Sysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBackups) {
+TEST_F(StewardSysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBackups) {
     // SEND_SYSCONF in a new session without a working copy sends nothing.
     Session first = login();
     ASSERT_EQ(first.token.size(), 32u);
@@ -157,7 +157,7 @@ TEST_F(Sysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBackups) {
     EXPECT_NE(page.find("The form is not one of this session"), std::string::npos) << page;
 }
 
-TEST_F(Sysconf, OnlyThePagesSettingsWithValuesOfTheirKindAreWritten) {
+TEST_F(StewardSysconf, OnlyThePagesSettingsWithValuesOfTheirKindAreWritten) {
     Session s = login();
     std::set<std::string> temp = filesIn(tempDir());
     s.get("CMD=SYSCONF");
@@ -201,7 +201,7 @@ TEST_F(Sysconf, OnlyThePagesSettingsWithValuesOfTheirKindAreWritten) {
     EXPECT_EQ(valueIn(working, "Shutdown", "Weekday"), "Mon-Fri");
 }
 
-TEST_F(Sysconf, TheDowntimeIsSetClearedAndSent) {
+TEST_F(StewardSysconf, TheDowntimeIsSetClearedAndSent) {
     Session s = login();
     std::set<std::string> temp = filesIn(tempDir());
     s.get("CMD=SYSCONF");
