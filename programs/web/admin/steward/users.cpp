@@ -173,6 +173,11 @@ int ADM_MaintUser() {
         ADM_CheckPerms(permReply.c_str());
         ADM_CheckPerms(funcReply.c_str());
     }
+    // The user list again after a change: an added user is in it, a deleted one is not.
+    if (changes) {
+        MEM_DataFree(&batchreq.reply);
+        if ((rc = PRP_SelTable("USER-NAME", nullptr, 4)) != 0) return rc;
+    }
     PRP_MakeProtLink(3);
     WWW_AddContent(1, TXT_Get(2));
     rc = WWW_FlushPage("MaintUser");

@@ -317,6 +317,127 @@ async function login(page, user, password) {
   check('the reminders restored', (await page.locator('#rows tr:has(td:text-is("5.00"))').count()) === 1 &&
         (await remind.count()) === 0, await page.innerHTML('#rows'));
 
+  // The server configuration: the live file's settings shown, MaxPrintList changed and sent,
+  // a check box left unchecked under NEEDS kept as N (the test reads the live file after).
+  await page.goto(`${base()}?CMD=SYSCONF`);
+  check('the configuration page', (await page.textContent('h1')) === 'Server configuration', await page.content());
+  check('the live settings shown', (await page.inputValue('#port')) !== '' &&
+        (await page.inputValue('#host')) === '127.0.0.1', await page.content());
+  await page.fill('#maxprintlist', '321');
+  await page.uncheck('#holdavail');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the changes"]')]);
+  check('the change kept in the working copy', (await page.inputValue('#maxprintlist')) === '321', await page.content());
+  await shot('32-sysconf');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Send to the server\'s configuration"]')]);
+  check('the configuration sent', (await page.inputValue('#maxprintlist')) === '321' &&
+        !(await page.isChecked('#holdavail')), await page.content());
+
+  // The downtime: a weekday alone stops at 00:00, a time with seconds keeps hours and
+  // minutes, no downtime clears both, a time sent goes into the live file.
+  await page.goto(`${base()}?CMD=DOWNTIME`);
+  await page.fill('#weekday', 'Sun');
+  await page.fill('#time', '');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  check('a weekday alone stops at 00:00', (await page.textContent('#shuttime')) === '00:00', await page.content());
+  await page.fill('#time', '23:45:30');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  check('a time with seconds kept as HH:MI', (await page.textContent('#shuttime')) === '23:45', await page.content());
+  await Promise.all([page.waitForNavigation(), page.click('input[value="No downtime"]')]);
+  check('no downtime clears both', (await page.textContent('#shuttime')) === '' &&
+        (await page.textContent('#shutdays')) === '', await page.content());
+  await page.fill('#time', '22:30');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  await shot('33-downtime');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Send to the server\'s configuration"]')]);
+  check('the downtime sent', (await page.textContent('#shuttime')) === '22:30', await page.content());
+
+  // The code tables: table 1 listed, two entries saved (a name with a blank named as not
+  // saved), one without INFO stored with its name, one deleted, the day's first state restored.
+  await page.goto(`${base()}?CMD=TABLES`);
+  await page.fill('#tabnumber', '1');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Show the table by number"]')]);
+  check('a code table listed', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 1,
+        await page.content());
+  await page.fill('#name1', '07');
+  await page.fill('#text1', 'Interlibrary loan');
+  await page.fill('#name2', 'no good');
+  await page.fill('#text2', '<script>alert(1)</script>');
+  let dialogs = 0;
+  page.on('dialog', async (d) => { dialogs++; await d.dismiss(); });
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the entries"]')]);
+  const seven = page.locator('#entries tr:has(td:text-is("07"))');
+  check('an entry without INFO stored with its name', (await seven.count()) === 1 &&
+        (await seven.locator('td:nth-child(3)').textContent()) === '07', await page.content());
+  check('a name with a blank named as not saved', (await page.textContent('#refused')).includes('"no good"'),
+        await page.content());
+  await shot('34-tables');
+  await page.fill('#name1', '09');
+  await page.fill('#text1', '<script>alert(2)</script>');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the entries"]')]);
+  check('a stored script shown as text, no dialog', (await page.locator('#entries td:text-is("<script>alert(2)</script>")').count()) === 1 &&
+        dialogs === 0, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#entries tr:has(td:text-is("Short loan"))').locator('input[value=Delete]').click()]);
+  check('an entry deleted', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 0,
+        await page.content());
+  await restore();
+  check('the table restored', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 1 &&
+        (await seven.count()) === 0, await page.content());
+
+  // The users: DESK shown with its boxes; a user added, changed to ADM and CAT, deleted.
+  await page.goto(`${base()}?CMD=MAINT_USER`);
+  await page.selectOption('#users', 'DESK');
+  await page.fill('#pool', 'L');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Show]')]);
+  check('a demo user shown with its boxes', (await page.isChecked('#perm_cir')) && !(await page.isChecked('#perm_adm')),
+        await page.content());
+  await shot('35-user');
+  await page.fill('#newname', 'WALKER');
+  await page.selectOption('#users', '');
+  for (const box of await page.$$('input[type=checkbox]:checked')) await box.uncheck();
+  await page.check('#perm_sea');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Add]')]);
+  check('a user added', (await page.inputValue('#newname')) === 'WALKER' && (await page.isChecked('#perm_sea')),
+        await page.content());
+  await page.uncheck('#perm_sea');
+  await page.check('#perm_adm');
+  await page.check('#perm_cat');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Change]')]);
+  check('ADM and CAT read back checked', (await page.isChecked('#perm_adm')) && (await page.isChecked('#perm_cat')) &&
+        !(await page.isChecked('#perm_sea')), await page.content());
+  // Without a pool the user goes; with one, only the user's rights in that pool.
+  await page.fill('#pool', '');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Delete]')]);
+  check('the user deleted', (await page.locator('#users option[value=WALKER]').count()) === 0, await page.content());
+
+  // The profiles: patron 3's listed by barcode, one shown, changed, saved as new, deleted.
+  await page.goto(`${base()}?CMD=SDI_SEARCH`);
+  await page.fill('#barcode', '20001000000003');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="List the profiles"]')]);
+  check('a patron\'s profiles by barcode', (await page.locator('#profiles .profile:has-text("Maps and atlases")').count()) === 1,
+        await page.content());
+  await shot('36-profiles');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Maps and atlases") a:text-is("Show and change")').click()]);
+  check('a profile shown', (await page.inputValue('#f100')) === 'Maps and atlases' &&
+        (await page.inputValue('#bor')) === '20001000000003', await page.content());
+  await shot('37-profile');
+  await page.fill('#f100', 'Maps and globes');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Save]')]);
+  check('a profile changed', (await page.locator('#profiles .profile:has-text("Maps and globes")').count()) === 1,
+        await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Maps and globes") a:text-is("Show and change")').click()]);
+  await page.fill('#f100', 'Atlases again');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save as new"]')]);
+  check('a profile saved as new', (await page.locator('#profiles .profile:has-text("Atlases again")').count()) === 1 &&
+        (await page.locator('#profiles .profile:has-text("Maps and globes")').count()) === 1, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Atlases again") input[value=Delete]').click()]);
+  check('a profile deleted, the list of no patron', (await page.locator('#profiles .profile:has-text("Atlases again")').count()) === 0 &&
+        (await page.textContent('#sdibarcode')) === '', await page.content());
+  await shot('38-profiles-after-delete');
+
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
   check('logout shows Index', (await page.textContent('h1')).includes('web administration'),
