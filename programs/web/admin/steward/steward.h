@@ -11,7 +11,9 @@
 // [Communication] (the server call).
 //
 // Session variables: ADMUSER (the login; its presence means logged in), ADMPASS (the password
-// sealed, never in clear), POOL, EXTF, SUBLIB, LANGUAGE, TASK, MENU, JOBNO, SETNO, TOTAL.
+// sealed, never in clear), POOL, EXTF, SUBLIB, LANGUAGE, TASK, MENU, JOBNO, SETNO, TOTAL,
+// FILE_CONFIG and FILE_CONFIG_HASH (the configuration's working copy), TABNO (the code table),
+// SDIBARCODE, SDINAME and SDIRECNO (the profile list).
 #pragma once
 
 #include <cstddef>
