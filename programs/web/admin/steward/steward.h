@@ -61,6 +61,9 @@ int ADM_Main();
 /// 0 when the request is a POST whose FORMTOKEN is the session's form token, else -127
 /// (recorded under function): the handlers that change something check it first.
 int ADM_CheckForm(const char *function);
+/// 0 when Server answers the session's user as an administrator (USER_INFO is theirs only),
+/// else -119 (recorded): the pages that ask Server nothing else check the right with it.
+int ADM_CheckAdmin();
 /// Dispatches one request: 0 or 1, else a recorded negative message number.
 int ADM_Request();
 /// Row index of name (whole name, case ignored), or -1.

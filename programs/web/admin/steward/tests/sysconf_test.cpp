@@ -152,9 +152,23 @@ TEST_F(StewardSysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBack
     EXPECT_NE(page.find("code -164"), std::string::npos) << page;
     EXPECT_EQ(live(), sent);
 
-    // A send by GET changes nothing.
+    // A send by GET changes nothing; nor does a POST with the token from another site's page
+    // (its Origin), while one from this host's page is taken.
     page = s.get("CMD=SEND_SYSCONF&FORMTOKEN=" + s.token);
     EXPECT_NE(page.find("The form is not one of this session"), std::string::npos) << page;
+    sent = live();
+    auto fromOrigin = [&s](const std::string &origin) {
+        return curl({"-H", "Origin: " + origin, "--data-urlencode", "CMD=SEND_SYSCONF", "--data-urlencode",
+                     "BLOCK=Limits", "--data-urlencode", "MaxPrintList=999", "--data-urlencode", "FORMTOKEN=" + s.token,
+                     s.url});
+    };
+    page = fromOrigin("http://elsewhere.example");
+    EXPECT_NE(page.find("The form is not one of this session"), std::string::npos) << page;
+    EXPECT_EQ(live(), sent);
+    std::string own = web->url("");
+    own = own.substr(0, own.find('/', 7));
+    fromOrigin(own);
+    EXPECT_EQ(valueIn(web->config(), "Limits", "MaxPrintList"), "999");
 }
 
 TEST_F(StewardSysconf, OnlyThePagesSettingsWithValuesOfTheirKindAreWritten) {

@@ -165,6 +165,24 @@ TEST_F(StewardUsers, UsersAreShownChangedAddedAndDeleted) {
     EXPECT_TRUE(sent("USER_DEL").empty());
 }
 
+TEST_F(StewardUsers, PagesThatAskServerNothingElseCheckTheAdministratorRight) {
+    // A second administrator logs in; its right taken away by SYS, its session's configuration,
+    // file and protocol pages are refused and show nothing.
+    post({"CMD=MAINT_USER", "NAME=ADMIN2", "PERM=ADM", "PERM=SEA", "ADD=Add"});
+    std::string form = curl({web->url("/Steward?Top")});
+    std::string other =
+        sessionUrl(stewardpages::post(sessionUrl(form), "", {"CMD=LOGIN", "ADMUSER=ADMIN2", "ADMPASS=ADMIN2"}));
+    ASSERT_FALSE(other.empty());
+    EXPECT_NE(curl({other + "?CMD=SYSCONF"}).find("Server configuration</h1>"), std::string::npos);
+    post({"CMD=MAINT_USER", "NAME=ADMIN2", "PERM=SEA", "UPDATE=Change"});
+    for (const char *query : {"CMD=SYSCONF", "CMD=DOWNTIME", "CMD=FILE_VIEW&PATH=../run/print/x", "CMD=VIEWPROT&JOBNO=1"}) {
+        std::string page = curl({other + "?" + query});
+        EXPECT_NE(page.find("Please log in as administrator first. (code -119"), std::string::npos) << query << "\n" << page;
+        EXPECT_EQ(page.find("name=\"Port\""), std::string::npos) << query;
+    }
+    post({"CMD=MAINT_USER", "NAME=ADMIN2", "DELETE=Delete"});
+}
+
 TEST_F(StewardUsers, APatronsProfilesAreListedShownChangedSavedAsNewAndDeleted) {
     // The search form, then patron 3's two profiles by barcode, with their links.
     std::string page = curl({session + "?CMD=SDI_SEARCH"});
