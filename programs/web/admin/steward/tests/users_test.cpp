@@ -219,6 +219,12 @@ TEST_F(StewardUsers, APatronsProfilesAreListedShownChangedSavedAsNewAndDeleted) 
     EXPECT_NE(page.find("name=\"109\" value=\"\""), std::string::npos) << page;
     EXPECT_NE(page.find("<option value=\"W\" selected>weekly</option>"), std::string::npos) << page;
 
+    // A text with quotes and markup stays inside its field.
+    post({"CMD=SDI_MODIFY", "IDN=" + profile, "BOR$a=20001000000003", "100=Maps, atlases and globes",
+          "109=He said \"x\" <b>y</b>"});
+    page = curl({session + "?CMD=SDI_GET&IDN=" + profile});
+    EXPECT_NE(page.find("name=\"109\" value=\"He said &quot;x&quot; &lt;b&gt;y&lt;/b&gt;\""), std::string::npos) << page;
+
     // Saved as new with NEW although an IDN is given: a third profile of the patron.
     web->relay.clear();
     page = post({"CMD=SDI_MODIFY", "NEW=Save as new", "IDN=" + profile, "BOR$a=20001000000003", "100=Globes",
