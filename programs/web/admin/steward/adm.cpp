@@ -29,24 +29,6 @@ int record(const char *function, int code, const char *value) {
     return code;
 }
 
-// Handlers of the rows whose commands are served by pages still to be built: each answers
-// that the function is not available, naming the command.
-int notAvailable() { return record("ADM_Request", ADM_ERR_SEAM, ADM_Commands[ADM_Current].name); }
-
-#define ADM_SEAM(name) \
-    int name() { return notAvailable(); }
-ADM_SEAM(ADM_MaintUser)
-ADM_SEAM(ADM_SdiSearch)
-ADM_SEAM(ADM_SdiList)
-ADM_SEAM(ADM_SdiGet)
-ADM_SEAM(ADM_SdiPrepare)
-ADM_SEAM(ADM_SdiDelete)
-ADM_SEAM(ADM_SdiModify)
-ADM_SEAM(ADM_SdiNew)
-ADM_SEAM(ADM_Sysconf)
-ADM_SEAM(ADM_Tables)
-#undef ADM_SEAM
-
 // The language of the run's texts, kept here: the text layer holds it by reference.
 char runLanguage[16];
 
@@ -302,7 +284,31 @@ int ADM_Request() {
     return runRow(index);
 }
 
+// A request a browser sent from a page of another site names that site in Origin; one of
+// Steward's own pages names this host (a request without Origin, as older browsers and tools
+// send it, is judged by the token alone).
+bool foreignOrigin() {
+    const char *origin = std::getenv("HTTP_ORIGIN");
+    if (origin == nullptr || origin[0] == 0) return false;
+    const char *host = std::getenv("HTTP_HOST");
+    if (host == nullptr || host[0] == 0) return true;
+    const char *https = std::getenv("HTTPS");
+    bool secure = https != nullptr && (STR_CmpNoCase(https, "on") == 0 || std::strcmp(https, "1") == 0);
+    return std::string(origin) != std::string(secure ? "https://" : "http://") + host;
+}
+
+int ADM_CheckAdmin() {
+    // USER_INFO is for administrators only: Server's answer is the check of the right.
+    char line[64];
+    std::snprintf(line, sizeof line, "USER_INFO NAME=\"%.10s\" POOL=\"\"", LOG_GetString("ADMUSER"));
+    DBA_Clear();
+    int rc = DBA_C9010(&batchreq, line);
+    MEM_DataFree(&batchreq.reply);
+    return rc != 0 ? record("ADM_CheckAdmin", ADM_ERR_LOGIN, LOG_GetString("ADMUSER")) : 0;
+}
+
 int ADM_CheckForm(const char *function) {
+    if (foreignOrigin()) return record(function, ADM_ERR_FORM, std::getenv("HTTP_ORIGIN"));
     // Compared in full whatever the first difference, so the time tells nothing of the token.
     const char *sent = posted() ? WWW_GetValByName("FORMTOKEN") : nullptr;
     std::string kept = LOG_GetString("form_token");
@@ -338,6 +344,19 @@ int ADM_Login() {
     if (rc != 0) return rc;
     // A session that holds a login already sends that one (DBA_C9010), and keeps it.
     bool first = LOG_GetString("ADMUSER")[0] == 0;
+    // The login of a user without the administrator right is refused: Server answers
+    // USER_INFO to administrators only.
+    char check[64];
+    std::snprintf(check, sizeof check, "USER_INFO NAME=\"%s\" POOL=\"\"", first ? formUser : LOG_GetString("ADMUSER"));
+    DBA_Clear();
+    std::memcpy(batchreq.header.user_name, formUser, sizeof formUser);
+    std::memcpy(batchreq.header.user_password, formPassword, sizeof formPassword);
+    rc = DBA_C9010(&batchreq, check);
+    MEM_DataFree(&batchreq.reply);
+    if (rc != 0) {
+        std::memset(formPassword, 0, sizeof formPassword);
+        return rc;
+    }
     DBA_Clear();
     std::memcpy(batchreq.header.user_name, formUser, sizeof formUser);
     std::memcpy(batchreq.header.user_password, formPassword, sizeof formPassword);

@@ -188,12 +188,20 @@ struct Arg {
     double real = 0;
 };
 
+// A cell's text for HTML. Not through the page output's conversion, which makes every "##"
+// a line break: "##" is the key of any status.
 std::string escaped(const std::string &text) {
-    if (text.empty()) return "";
-    char *conv = const_cast<char *>(text.c_str());
-    if (WWW_ConvOutput(&conv) != 0) return "";
-    std::string r = conv;
-    MEM_Free(conv);
+    std::string r;
+    for (char c : text) {
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"': r += "&quot;"; break;
+        case '\'': r += "&#39;"; break;
+        default: r += c;
+        }
+    }
     return r;
 }
 
@@ -324,7 +332,7 @@ int CIRC_Control(const char *command) {
             if ((rc = ADM_CheckForm("ADM_ParmTable")) != 0) return rc;
             const char *status = WWW_GetValByName("STATUS");
             if (status == nullptr) return record(t, "SETUP_Control", ERR_MISSING, "STATUS");
-            rc = PSUP_DelParm(t.block, status);
+            rc = PSUP_DelParm(t.block, PSUP_EntryName(status).c_str());
             MEM_DataFree(&batchreq.reply);
         } else if (std::strcmp(command, c.load) == 0) {
             if ((rc = ADM_CheckForm("ADM_ParmTable")) != 0) return rc;

@@ -251,6 +251,9 @@ int ADM_BatchCommand() {
     if (row().fileList != 0 && (rc = PRP_SelFile(4)) != 0) return rc;
     const char *required = row().required != nullptr ? WWW_GetValByName(row().required) : nullptr;
     if (row().required != nullptr && !given(required)) return ADM_FormPage();
+    // A batch command runs only from a POST of the session's own form: many of them change or
+    // delete records, send letters or replace the pool.
+    if ((rc = ADM_CheckForm("ADM_BatchCommand")) != 0) return rc;
 
     const char *line = ADM_MakeCmdLine(preset.empty() ? nullptr : preset.c_str());
     if (line == nullptr) return ADM_ERR_VALUE;

@@ -50,7 +50,7 @@ long number(const char *text, size_t digits) {
 int delClosed() {
     const char *date = WWW_GetValByName("DATE");
     if (date == nullptr) return record("KAL_DelClosed", ERR_MISSING, "DATE");
-    return PSUP_DelParm("Opening", date);
+    return PSUP_DelParm("Opening", PSUP_EntryName(date).c_str());
 }
 
 int load() {
@@ -176,7 +176,9 @@ int present() {
                 text += *p;
             }
         }
-        if (text.size() > 255) text.resize(255);
+        // A day's delete button is a form with the session's address and token, longer than a
+        // link: cut only where the other table lines are, never inside the installation's form.
+        if (text.size() > 2047) text.resize(2047);
         (entry.compare(0, 4, "####") == 0 ? yearly : dated) += text + "\n";
         rc = 0;
     }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -233,6 +234,20 @@ int PSUP_WriteList(const char *block) {
 }
 
 int PSUP_Load(const char *block) { return sendBlock("PSUP_Load", "SETUP_LOD", block, nullptr, true); }
+
+std::string PSUP_EntryName(const char *posted) {
+    std::string out;
+    for (const char *p = posted != nullptr ? posted : ""; *p != 0; ++p) {
+        if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+            char hex[3] = {p[1], p[2], 0};
+            out += static_cast<char>(std::strtol(hex, nullptr, 16));
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
 
 const char *PSUP_CutValue(const char *text, const char *name) {
     cutBuffer[0] = 0;

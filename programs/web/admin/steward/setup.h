@@ -65,7 +65,29 @@ void PSUP_InitList();
 int PSUP_WriteList(const char *block);
 /// SETUP_LOD: the block replaced by the copy Server saved at the day's first change.
 int PSUP_Load(const char *block);
+/// An entry name as a delete button posts it: the line templates hand the name out
+/// percent-encoded for a link, and a form field carries those codes on as they are, so "%XX"
+/// codes are decoded once ("%23%23%23%231224" is "####1224").
+std::string PSUP_EntryName(const char *posted);
 /// The value of the item name ("NAME=value" items separated by ",", name case ignored) of
 /// text, or with name null the first item's value; "" when there is none. A process-wide
 /// buffer of 103 characters, overwritten by the next call.
 const char *PSUP_CutValue(const char *text, const char *name);
+
+// ---- Server's code tables (TABLE_ batch commands, "TABLE_<op> TABNO=n" and the session's
+// LANGUAGE; a line over 103 characters refused with -124) ----
+
+/// TABLE_GET: the reply lines "name=INFO=...,TEXT=..." stay in batchreq for the caller.
+int PTAB_GetList(unsigned number);
+/// TABLE_DEL of the entry, its name in double quotes with inner quotes doubled; reply freed.
+int PTAB_DelEntry(unsigned number, const char *name);
+/// TABLE_DLT of the table in every language; reply freed.
+int PTAB_DelTable(unsigned number);
+/// Empties batchreq for pairs collected with FRM_AddPair.
+void PTAB_InitList();
+/// TABLE_PUT of the collected pairs; none: nothing sent, 0. The data freed.
+int PTAB_WriteList(unsigned number);
+/// TABLE_LOD: the table restored from the copy Server saved at the day's first change.
+int PTAB_Load(unsigned number);
+/// Value cutting as PSUP_CutValue, in a buffer of its own.
+const char *PTAB_CutValue(const char *text, const char *name);

@@ -11,7 +11,9 @@
 // [Communication] (the server call).
 //
 // Session variables: ADMUSER (the login; its presence means logged in), ADMPASS (the password
-// sealed, never in clear), POOL, EXTF, SUBLIB, LANGUAGE, TASK, MENU, JOBNO, SETNO, TOTAL.
+// sealed, never in clear), POOL, EXTF, SUBLIB, LANGUAGE, TASK, MENU, JOBNO, SETNO, TOTAL,
+// FILE_CONFIG and FILE_CONFIG_HASH (the configuration's working copy), TABNO (the code table),
+// SDIBARCODE, SDINAME and SDIRECNO (the profile list).
 #pragma once
 
 #include <cstddef>
@@ -22,13 +24,13 @@ constexpr int ADM_ERR_FIELD = -105;   // a form field of the login missing
 constexpr int ADM_ERR_NOCMD = -108;   // CMD missing or empty
 constexpr int ADM_ERR_UNKNOWN = -109; // not in the command table; a page name not allowed
 constexpr int ADM_ERR_LOGIN = -119;   // no administrator login
-constexpr int ADM_ERR_SEAM = -125;    // a command whose handler is not built yet
 constexpr int ADM_ERR_VALUE = -126;   // a form value longer than a batch parameter keeps
 constexpr int ADM_ERR_FORM = -127;    // a change not posted with the session's form token
 constexpr int ADM_ERR_PROT = -157;    // a job protocol that cannot be opened
 constexpr int ADM_ERR_VIEW = -158;    // a file that cannot be opened or may not be shown
 constexpr int ADM_ERR_PATH = -159;    // FILE_GET or FILE_PUT without a path
 constexpr int ADM_ERR_TOOLONG = -163; // a FILE_PUT text longer than one transfer carries
+constexpr int ADM_ERR_SETTING = -165; // a setting the page may not write, or a value not of its kind
 
 /// Longest command line a parameter may be added to, and longest value of one parameter (what
 /// the batch parser keeps for one).
@@ -59,6 +61,9 @@ int ADM_Main();
 /// 0 when the request is a POST whose FORMTOKEN is the session's form token, else -127
 /// (recorded under function): the handlers that change something check it first.
 int ADM_CheckForm(const char *function);
+/// 0 when Server answers the session's user as an administrator (USER_INFO is theirs only),
+/// else -119 (recorded): the pages that ask Server nothing else check the right with it.
+int ADM_CheckAdmin();
 /// Dispatches one request: 0 or 1, else a recorded negative message number.
 int ADM_Request();
 /// Row index of name (whole name, case ignored), or -1.
@@ -149,8 +154,66 @@ int ADM_Calendar();
 /// DEL_SUBLIB deletes the code STATUS; ADDRESS saves the posted addresses (EXT, CIR, PURVEYOR,
 /// SER, INT: nine lines each, the whole block replaced) and shows them in slots 10 to 14,
 /// LOAD_ADDRESS restores the day's first state. Changes need the form token. The circulation
-/// tables' commands answer -125 until their pages are built.
+/// tables' commands go to CIRC_Control.
 int ADM_ParmTable();
+
+// ---- The server configuration and downtime pages ----
+
+/// SYSCONF, SEND_SYSCONF, DOWNTIME, SEND_DOWNTIME: the settings of korvella.cfg edited in the
+/// session's working copy (only the page's 25 settings, each value of its kind, else -165 and
+/// nothing written), a send copying it over the live file after the posted pairs went into it;
+/// then the page with the settings in slots 10 to 40.
+int ADM_Sysconf();
+
+// ---- The parameter tables page ----
+
+/// TABLES, DEL_TABENT, LOAD_TABLE on the session's table TABNO: a TABNO posted that differs
+/// only selects that table; else TABLES saves the posted entries (NAME, then TEXT and INFO; a
+/// name of other characters than letters, digits and "!#$%&()*+-./:;<>?[\]^_{|}~" is named
+/// in slot 11 by text 214 and not saved), DEL_TABENT deletes NAME, LOAD_TABLE restores the
+/// day's first state (each by POST with the form token). Then the page Tables: the entries
+/// through text 215 in slot 10 (table 0: none), the tables' select box in slot 8.
+int ADM_Tables();
+/// The text for HTML: &, <, >, " and ' as entities (the page conversion's "##" line breaks
+/// would change stored codes such as "##").
+std::string ADM_EscapeHtml(const std::string &text);
+
+// ---- Users and the patrons' profiles ----
+
+/// MAINT_USER: the user of the form's first non-empty NAME shown (USER_INFO, also with GET),
+/// deleted (DELETE: USER_DEL), changed (UPDATE: USER_UPD) or added (ADD: USER_ADD) with POOL
+/// (none: POOL=""), GROUP, SUBLIB and PERM and FUNC as "+"-joined lists, a change read back by
+/// USER_INFO; slots 6 to 9 name, sub-library, pool and group, 10 to 38 "CHECKED" for the
+/// permission areas of the stored lists, 4 the user list. Changes need the form token.
+int ADM_MaintUser();
+/// The "+"-joined values of the form's PERM (FUNC) pairs in form order.
+std::string ADM_PermList();
+std::string ADM_FuncList();
+/// The slot of a permission area's code (its first three characters), or -1.
+int ADM_PermSlot(const char *code);
+/// "CHECKED" into the slot of each code after a "+" of the list; unknown codes passed over.
+void ADM_CheckPerms(const char *list);
+/// SDI_SEARCH (with BARCODE when given; the session's SDIBARCODE and SDINAME emptied, and set
+/// again only when a barcode was passed) and the list page: SdiSearch, rows through SdiTabRow
+/// with SDI_CreateLinks, SdiFoot.
+int ADM_SdiPage(const char *barcode);
+int ADM_SdiSearch();
+int ADM_SdiList();
+int ADM_SdiGet();
+int ADM_SdiPrepare();
+int ADM_SdiNew();
+int ADM_SdiModify();
+int ADM_SdiDelete();
+/// The profile form: its 16 fields filled from the first 19 reply lines (text fields escaped,
+/// list boxes of texts 240 to 243 and 245 with the value selected, the check box CHECKED when
+/// the value is text 244); the list boxes without selection; the posted fields as request pairs
+/// (a check box not posted as "NA", an empty field sent empty); the delete and change links of
+/// a list row (texts 233 and 234 with the row's number into slots 18 and 19; none for a row
+/// whose key is no number).
+int SDI_FillPage();
+int SDI_PrepPage();
+int SDI_FillRec();
+int SDI_CreateLinks(const char *supplement);
 
 // Session and navigation handlers.
 int ADM_Login();

@@ -267,7 +267,7 @@ int ADM_ParmTable() {
     if (command == "DEL_SUBLIB") {
         const char *status = WWW_GetValByName("STATUS");
         if (status == nullptr) return record("wad_sublib", "SETUP_Control", ERR_MISSING, "STATUS");
-        rc = PSUP_DelParm("SUBLIB", status);
+        rc = PSUP_DelParm("SUBLIB", PSUP_EntryName(status).c_str());
         MEM_DataFree(&batchreq.reply);
     } else if (command == "LOAD_ADDRESS") {
         rc = PSUP_Load("Address");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "programs/web/catalogue/testing/web_harness.h"
@@ -58,6 +59,15 @@ TEST(StewardBrowser, AnAdministratorWalksThroughThePages) {
     std::string record = stored.record();
     EXPECT_NE(record.find("<subfield code=\"a\">Edited in the browser</subfield>"), std::string::npos) << record;
     EXPECT_NE(record.find("<subfield code=\"c\">Walk Editor</subfield>"), std::string::npos) << record;
+    // The configuration sent in the browser is the live file's; its backups were made.
+    std::string live = webharness::readFile(web.config());
+    EXPECT_TRUE(std::regex_search(live, std::regex("\nMaxPrintList *= *321\n"))) << live;
+    EXPECT_TRUE(std::regex_search(live, std::regex("\nHoldAvail *= *N\n"))) << live;
+    EXPECT_TRUE(std::regex_search(live, std::regex("\nTime *= *22:30\n"))) << live;
+    int backups = 0;
+    for (const auto &e : std::filesystem::directory_iterator(web.dir() + "/run/backup"))
+        backups += e.path().filename().string().rfind("korvella.cfg", 0) == 0 ? 1 : 0;
+    EXPECT_GE(backups, 1);
     std::string errors = webharness::readFile(web.dir() + "/cgi-stderr.log");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     web.stop();

@@ -1,9 +1,11 @@
 // Steward's opening calendar under lighttpd with the real Server on this test's own copy of the
-// demo pool: the weekdays saved, closed days added (dated and every year), refused and
-// deleted, the day's first state restored; the commands as the recording relay saw them; tidy
-// on every page.
+// demo pool, both on the fixed day of the test build's [Test] Clock: the weekdays saved, closed
+// days added (dated and every year), refused and deleted, the day's first state restored; the
+// commands as the recording relay saw them; tidy on every page; a loan's due date that Server
+// computes moving past a day closed on the page.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -16,7 +18,9 @@
 #include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/mem.h"
+#include "server/requests/wire/wire.h"
 
 namespace {
 
@@ -36,7 +40,36 @@ std::string post(const std::vector<std::string> &pairs, const std::string &at = 
 
 std::vector<std::string> sentLines() { return stewardpages::sentLines(*web); }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+WireLogin desk() {
+    WireLogin l;
+    l.user = "DESK";
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    return l;
+}
+
+// The due date Server gives a loan of the item to the borrower: the item lent at the desk
+// (C0441) and given back at once (C0442), whose answer names the loan's due date; "" when the
+// loan or the return fails.
+std::string dueDateOfALoan(long borrower, const std::string &barcode) {
+    WireClient client;
+    if (!client.open(web->demo.port)) return "";
+    WireLogin l = desk();
+    char loan[209];
+    std::snprintf(loan, sizeof loan, "%012ld%-30.30s%03d%-1.1s%-162.162s", borrower, barcode.c_str(), 0, "", "");
+    WireReply lent, back;
+    if (!client.call(l, WIRE_Header(l, "C0441", "") + loan, lent)) return "";
+    EXPECT_TRUE(lent.header.error_code == 0 || lent.header.error_code == 20) << lent.header.error_text;
+    char head[33];
+    std::snprintf(head, sizeof head, "%-30.30s%-1.1s", barcode.c_str(), "");
+    std::string giveBack = std::string(head) + std::string(13069, ' ') + std::string(12, ' ');
+    if (!client.call(l, WIRE_Header(l, "C0442", "") + giveBack, back)) return "";
+    EXPECT_TRUE(back.header.error_code == 0 || back.header.error_code == 20) << back.header.error_text;
+    std::string record = back.record();
+    constexpr size_t due = 13112; // the due date's place in the return's answer
+    return record.size() >= IFC_HDR_LEN + due + 8 ? record.substr(IFC_HDR_LEN + due, 8) : "";
+}
 
 // The calendar's state as the page shows it: the open days' boxes and the closed days' lines.
 struct Shown {
@@ -61,6 +94,13 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     web = new webharness::WebRuntime;
     ASSERT_TRUE(web->start("steward_kal_"));
     web->addProgram("Steward", KV_STEWARD_PROGRAM);
+    // Server and Steward on Monday, 1 March 2027.
+    const std::string clock = web->demo.dir() + "/clock";
+    webharness::writeFile(clock, "20270301 1000\n");
+    web->demo.server.stop(SIGINT);
+    ASSERT_TRUE(web->demo.writeConfig(web->demo.config() + "\n(Test)\nClock = " + clock + "\n"));
+    ASSERT_TRUE(web->demo.start(KV_SERVER_PROGRAM));
+    web->set("Test", "Clock", clock);
     std::filesystem::create_directories(web->dir() + "/run");
     // Server saves a block into its backup folder before the day's first change.
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
@@ -117,11 +157,13 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
         EXPECT_NE(page.find(std::string(r.named) + ")</p>"), std::string::npos) << r.named << "\n" << page;
         EXPECT_EQ(sentLines(), std::vector<std::string>{}) << r.named;
     }
-    time_t now = time(nullptr);
-    struct tm today{};
-    localtime_r(&now, &today);
+    // The 29th of February of every year: refused in 2027, kept in the leap year 2028.
     std::string leap = post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=2", "YEAR="});
-    EXPECT_EQ(shown(leap).yearly.find("0229") != std::string::npos, leapYear(today.tm_year + 1900)) << leap;
+    EXPECT_NE(leap.find("code -105"), std::string::npos) << leap;
+    webharness::writeFile(clock, "20280301 1000\n");
+    leap = post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=2", "YEAR="});
+    EXPECT_NE(shown(leap).yearly.find("0229"), std::string::npos) << leap;
+    webharness::writeFile(clock, "20270301 1000\n");
 
     // A day deleted.
     days = shown(post({"CMD=DEL_CLOSED", "DATE=####1224"}));
@@ -132,6 +174,13 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     Shown restored = shown(post({"CMD=LOAD_KAL"}));
     EXPECT_EQ(restored.open, before.open);
     EXPECT_EQ(restored.dated.find("20270315"), std::string::npos) << restored.dated;
+
+    // A loan of 28 days (the demo's items of status 01) falls due on Monday, 29 March; once
+    // the page closes that day, Server moves the due date of the next loan past it.
+    EXPECT_EQ(dueDateOfALoan(1, "30001000000001"), "20270329");
+    days = shown(post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=3", "YEAR=2027"}));
+    EXPECT_NE(days.dated.find("20270329"), std::string::npos) << days.dated;
+    EXPECT_EQ(dueDateOfALoan(1, "30001000000001"), "20270330");
 
     // A change by GET is refused.
     std::string byGet = curl({session + "?CMD=DEL_CLOSED&DATE=20270315&FORMTOKEN=" + formToken});

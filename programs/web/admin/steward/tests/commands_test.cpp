@@ -334,12 +334,14 @@ TEST_F(Commands, TheRecordEditorStoresAChangedAndANewSubfield) {
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("XGETREC SET=[0-9]+ NUMBER=0 IDN=2 TYPE=\"HTML\""))) << lines[0];
 }
 
-// What changes something (a typed command, the editor's store, the restore's answer, a file
-// stored) runs only from a POST carrying the session's form token: by GET, without the token
-// or with another one it is refused with message 127 and nothing is sent.
+// What changes something (a typed command, a batch command of a form, the editor's store, the
+// restore's answer, a file stored) runs only from a POST carrying the session's form token: by
+// GET, without the token or with another one it is refused with message 127 and nothing is
+// sent.
 TEST_F(Commands, ChangesNeedAPostWithTheSessionsFormToken) {
     const std::vector<std::vector<std::string>> changes = {
         {"CMD=BATCH", "TEXTCMD=GET_INFO"},
+        {"CMD=DELETE", "FILES=BIB", "SELECT=IDN=2"},
         {"CMD=XPUTREC", "idn=2", "base=L-BIB", "i1=1", "i2=0", "MAIN=245", "SUB_0001a=Refused"},
         {"CMD=RESTORE", "PATH=first", "CONFIRM=Y"},
         {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/refused.txt", "OVER=Y", "TEXT=refused"},

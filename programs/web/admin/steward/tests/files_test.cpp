@@ -132,6 +132,7 @@ TEST_F(Files, FilesOfTheWebHostAreShownInsideTheViewingDirectoriesOnly) {
         {"the configuration", "../etc/korvella.cfg", {"(code -158", "value ../etc/korvella.cfg)"}, {"Password"}},
         {"a link out of the print directory", "../run/print/out.txt", {"(code -158"}, {"Password"}},
         {"a path climbing out", "../run/print/../../etc/korvella.cfg", {"(code -158"}, {"Password"}},
+        {"the system's password file", "../../../../../../etc/passwd", {"(code -158", "value ../../../../../../etc/passwd)"}, {"root:"}},
     };
     for (const Case &c : cases) {
         std::string page = post({"CMD=FILE_VIEW", "PATH=" + c.path});

@@ -139,7 +139,6 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         {"a bare StartLender before login", false, "StartLender", "Administrator login</h1>"},
         {"a bare VIEWLOG before login", false, "VIEWLOG", "Please log in as administrator first."},
         {"a command in lower case", true, "CMD=viewlog", "Job log</h1>"},
-        {"a command still to come", true, "CMD=maint_user", "not available yet: (code -125", "value MAINT_USER)"},
         {"a part of a name", true, "CMD=VIEW", "not known: (code -109", "value VIEW)"},
         {"a bare name not in the table", true, "NOSUCH", "(code -109", "value NOSUCH)"},
         {"a bare name that is no page name", true, "..%2Fetc", "(code -109", "value ../etc)"},
@@ -173,6 +172,7 @@ TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
         {"no password field", {"CMD=LOGIN", "ADMUSER=SYS"}, "A required name or setting is missing. (code -105", nullptr},
         {"a user of 12 characters", {"CMD=LOGIN", "ADMUSER=ABCDEFGHIJKL", "ADMPASS=secret"}, "Error:", "ABCDEFGHIJ"},
         {"a wrong password", {"CMD=login", "ADMUSER=SYS", "ADMPASS=WRONG"}, "Error:", "SYS"},
+        {"a user without the administrator right", {"CMD=LOGIN", "ADMUSER=DESK", "ADMPASS=DEMO-DESK"}, "Error:", "DESK"},
     };
     for (const Case &c : cases) {
         web->relay.clear();
@@ -184,10 +184,12 @@ TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
             EXPECT_TRUE(sent.empty()) << c.what;
             continue;
         }
+        // First Server's check of the administrator right, which refuses these logins.
         ASSERT_EQ(sent.size(), 1u) << c.what;
         EXPECT_STREQ(sent[0].header.user_name, c.sentUser) << c.what;
-        EXPECT_STREQ(sent[0].header.action, "GET_INFO") << c.what;
-        EXPECT_STREQ(sent[0].cmdline, "GET_INFO POOL=\"\" LANGUAGE=\"ENG\"") << c.what;
+        EXPECT_STREQ(sent[0].header.action, "USER_INFO") << c.what;
+        EXPECT_EQ(std::string(sent[0].cmdline), "USER_INFO NAME=\"" + std::string(c.sentUser) + "\" POOL=\"\" LANGUAGE=\"ENG\"")
+            << c.what;
     }
     // A login in a query string is not taken: the password would stand in the access log.
     web->relay.clear();

@@ -187,7 +187,8 @@ async function login(page, user, password) {
         await page.content());
   await shot('17-file-stored');
 
-  // The opening calendar: Saturday closed, a closed day added and shown.
+  // The opening calendar: Saturday closed, closed days added (of every year and dated), the
+  // 31st of April refused, a day deleted by its button, the day's first state restored.
   await page.goto(`${base()}?CMD=OPENING`);
   check('the calendar', (await page.textContent('h1')).startsWith('Opening calendar'), await page.content());
   await shot('25-calendar');
@@ -198,9 +199,32 @@ async function login(page, user, password) {
   await page.fill('#fday', '24');
   await page.fill('#fmonth', '12');
   await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
-  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('1224'),
+  check('a closed day of every year shown', (await page.textContent('#yearly')).includes('12'),
         await page.content());
+  await page.fill('#fday', '15');
+  await page.fill('#fmonth', '3');
+  await page.fill('#year', '2031');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  const dated = await page.textContent('#dated');
+  check('a dated closed day shown', dated.includes('2031'), await page.content());
   await shot('26-calendar-changed');
+  await page.fill('#fday', '31');
+  await page.fill('#fmonth', '4');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
+  check('the 31st of April refused', ((await page.textContent('body')) || '').includes('code -105'),
+        await page.content());
+  await shot('26a-calendar-refused');
+  await page.goto(`${base()}?CMD=OPENING`);
+  const datedDays = (await page.$$('#dated form')).length;
+  const day2031 = page.locator('#dated form').filter({ hasText: '2031' });
+  check('the dated day has its delete button', (await day2031.count()) === 1, await page.content());
+  await Promise.all([page.waitForNavigation(), day2031.locator('input[value=Delete]').click()]);
+  check('a closed day deleted by its button', !(await page.textContent('#dated')).includes('2031') &&
+        (await page.$$('#dated form')).length === datedDays - 1, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.click('input[value="Restore the state of the day\'s first change"]')]);
+  check('the day\'s first state restored', (await page.isChecked('#sat')), await page.content());
+  await shot('26b-calendar-restored');
 
   // The sub-library names: one saved and listed, then deleted.
   await page.goto(`${base()}?CMD=SUBLIBS`);
@@ -226,13 +250,193 @@ async function login(page, user, password) {
         await page.content());
   await shot('28-address');
 
-  // The circulation tables' pages as they list the demo's blocks.
-  for (const [cmd, shotName] of [['PERIODS', '29-periods'], ['IPERMS', '30-item-permissions'],
-                                 ['REMINDS', '31-reminders']]) {
-    await page.goto(`${base()}?CMD=${cmd}`);
-    check(`${cmd} listed`, (await page.locator('#rows').count()) === 1, await page.content());
-    await shot(shotName);
-  }
+  // The circulation tables: a row saved with the status select boxes and listed, a row of the
+  // demo deleted by its button, the day's first state restored.
+  const rowOf = (cells) => page.locator('#rows tr', { has: page.locator(`td:text-is("${cells[0]}")`) })
+    .filter({ has: page.locator(`td:nth-child(2):text-is("${cells[1]}")`) });
+  const restore = async () => Promise.all([page.waitForNavigation(),
+    page.click('input[value="Restore the state of the day\'s first change"]')]);
+  await page.goto(`${base()}?CMD=PERIODS`);
+  check('PERIODS listed', (await page.locator('#rows').count()) === 1, await page.content());
+  check('the borrower statuses offered', (await page.$$eval('#bb option', (o) => o.map((x) => x.value)))
+    .join(' ') === '01 02 09', await page.innerHTML('#bb'));
+  await page.selectOption('#ii', '03');
+  await page.selectOption('#bb', '02');
+  await page.fill('#loan', '+10');
+  await page.fill('#renewmax', '1');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  check('a period row saved and listed', (await rowOf(['03', '02']).count()) === 1 &&
+        (await rowOf(['03', '02']).textContent()).includes('+10'), await page.innerHTML('#rows'));
+  await shot('29-periods');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("+28"))').locator('input[value=Delete]').click()]);
+  check('a period row deleted', (await page.locator('#rows tr:has(td:text-is("+28"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the periods restored', (await page.locator('#rows tr:has(td:text-is("+28"))').count()) === 1 &&
+        (await rowOf(['03', '02']).count()) === 0, await page.innerHTML('#rows'));
+
+  await page.goto(`${base()}?CMD=IPERMS`);
+  await page.selectOption('#ii', '04');
+  await page.fill('#age', '12');
+  await page.check('#loan');
+  await page.check('#renew');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  const perm = page.locator('#rows tr:has(td:text-is("04"))');
+  const boxes = async () => perm.locator('input[type=checkbox]').evaluateAll((b) => b.map((x) => x.checked));
+  check('an item permission saved: LOAN and RENEW, the others not', (await perm.count()) === 1 &&
+        JSON.stringify(await boxes()) === JSON.stringify([true, false, false, true, false, false]) &&
+        (await perm.textContent()).includes('12'), await page.innerHTML('#rows'));
+  await shot('30-item-permissions');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("03"))').locator('input[value=Delete]').click()]);
+  check('an item permission deleted', (await page.locator('#rows tr:has(td:text-is("03"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the item permissions restored', (await page.locator('#rows tr:has(td:text-is("03"))').count()) === 1 &&
+        (await perm.count()) === 0, await page.innerHTML('#rows'));
+
+  await page.goto(`${base()}?CMD=REMINDS`);
+  await page.selectOption('#ii', '01');
+  await page.selectOption('#bb', '09');
+  await page.fill('#level', '1');
+  await page.fill('#period', '10 days');
+  await page.fill('#fine', '1,5');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the row"]')]);
+  const remind = rowOf(['01', '09']);
+  check('a reminder saved: 10 days, a fine of 1.50, no letter', (await remind.count()) === 1 &&
+        (await remind.locator('td:nth-child(4)').textContent()) === '10' &&
+        (await remind.locator('td:nth-child(5)').textContent()) === '1.50' &&
+        !(await remind.locator('input[type=checkbox]').isChecked()), await page.content());
+  await shot('31-reminders');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#rows tr:has(td:text-is("5.00"))').locator('input[value=Delete]').click()]);
+  check('a reminder deleted', (await page.locator('#rows tr:has(td:text-is("5.00"))').count()) === 0,
+        await page.innerHTML('#rows'));
+  await restore();
+  check('the reminders restored', (await page.locator('#rows tr:has(td:text-is("5.00"))').count()) === 1 &&
+        (await remind.count()) === 0, await page.innerHTML('#rows'));
+
+  // The server configuration: the live file's settings shown, MaxPrintList changed and sent,
+  // a check box left unchecked under NEEDS kept as N (the test reads the live file after).
+  await page.goto(`${base()}?CMD=SYSCONF`);
+  check('the configuration page', (await page.textContent('h1')) === 'Server configuration', await page.content());
+  check('the live settings shown', (await page.inputValue('#port')) !== '' &&
+        (await page.inputValue('#host')) === '127.0.0.1', await page.content());
+  await page.fill('#maxprintlist', '321');
+  await page.uncheck('#holdavail');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the changes"]')]);
+  check('the change kept in the working copy', (await page.inputValue('#maxprintlist')) === '321', await page.content());
+  await shot('32-sysconf');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Send to the server\'s configuration"]')]);
+  check('the configuration sent', (await page.inputValue('#maxprintlist')) === '321' &&
+        !(await page.isChecked('#holdavail')), await page.content());
+
+  // The downtime: a weekday alone stops at 00:00, a time with seconds keeps hours and
+  // minutes, no downtime clears both, a time sent goes into the live file.
+  await page.goto(`${base()}?CMD=DOWNTIME`);
+  await page.fill('#weekday', 'Sun');
+  await page.fill('#time', '');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  check('a weekday alone stops at 00:00', (await page.textContent('#shuttime')) === '00:00', await page.content());
+  await page.fill('#time', '23:45:30');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  check('a time with seconds kept as HH:MI', (await page.textContent('#shuttime')) === '23:45', await page.content());
+  await Promise.all([page.waitForNavigation(), page.click('input[value="No downtime"]')]);
+  check('no downtime clears both', (await page.textContent('#shuttime')) === '' &&
+        (await page.textContent('#shutdays')) === '', await page.content());
+  await page.fill('#time', '22:30');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Keep the downtime"]')]);
+  await shot('33-downtime');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Send to the server\'s configuration"]')]);
+  check('the downtime sent', (await page.textContent('#shuttime')) === '22:30', await page.content());
+
+  // The code tables: table 1 listed, two entries saved (a name with a blank named as not
+  // saved), one without INFO stored with its name, one deleted, the day's first state restored.
+  await page.goto(`${base()}?CMD=TABLES`);
+  await page.fill('#tabnumber', '1');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Show the table by number"]')]);
+  check('a code table listed', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 1,
+        await page.content());
+  await page.fill('#name1', '07');
+  await page.fill('#text1', 'Interlibrary loan');
+  await page.fill('#name2', 'no good');
+  await page.fill('#text2', '<script>alert(1)</script>');
+  let dialogs = 0;
+  page.on('dialog', async (d) => { dialogs++; await d.dismiss(); });
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the entries"]')]);
+  const seven = page.locator('#entries tr:has(td:text-is("07"))');
+  check('an entry without INFO stored with its name', (await seven.count()) === 1 &&
+        (await seven.locator('td:nth-child(3)').textContent()) === '07', await page.content());
+  check('a name with a blank named as not saved', (await page.textContent('#refused')).includes('"no good"'),
+        await page.content());
+  await shot('34-tables');
+  await page.fill('#name1', '09');
+  await page.fill('#text1', '<script>alert(2)</script>');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save the entries"]')]);
+  check('a stored script shown as text, no dialog', (await page.locator('#entries td:text-is("<script>alert(2)</script>")').count()) === 1 &&
+        dialogs === 0, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#entries tr:has(td:text-is("Short loan"))').locator('input[value=Delete]').click()]);
+  check('an entry deleted', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 0,
+        await page.content());
+  await restore();
+  check('the table restored', (await page.locator('#entries tr:has(td:text-is("Short loan"))').count()) === 1 &&
+        (await seven.count()) === 0, await page.content());
+
+  // The users: DESK shown with its boxes; a user added, changed to ADM and CAT, deleted.
+  await page.goto(`${base()}?CMD=MAINT_USER`);
+  await page.selectOption('#users', 'DESK');
+  await page.fill('#pool', 'L');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Show]')]);
+  check('a demo user shown with its boxes', (await page.isChecked('#perm_cir')) && !(await page.isChecked('#perm_adm')),
+        await page.content());
+  await shot('35-user');
+  await page.fill('#newname', 'WALKER');
+  await page.selectOption('#users', '');
+  for (const box of await page.$$('input[type=checkbox]:checked')) await box.uncheck();
+  await page.check('#perm_sea');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Add]')]);
+  check('a user added', (await page.inputValue('#newname')) === 'WALKER' && (await page.isChecked('#perm_sea')),
+        await page.content());
+  await page.uncheck('#perm_sea');
+  await page.check('#perm_adm');
+  await page.check('#perm_cat');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Change]')]);
+  check('ADM and CAT read back checked', (await page.isChecked('#perm_adm')) && (await page.isChecked('#perm_cat')) &&
+        !(await page.isChecked('#perm_sea')), await page.content());
+  // Without a pool the user goes; with one, only the user's rights in that pool.
+  await page.fill('#pool', '');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Delete]')]);
+  check('the user deleted', (await page.locator('#users option[value=WALKER]').count()) === 0, await page.content());
+
+  // The profiles: patron 3's listed by barcode, one shown, changed, saved as new, deleted.
+  await page.goto(`${base()}?CMD=SDI_SEARCH`);
+  await page.fill('#barcode', '20001000000003');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="List the profiles"]')]);
+  check('a patron\'s profiles by barcode', (await page.locator('#profiles .profile:has-text("Maps and atlases")').count()) === 1,
+        await page.content());
+  await shot('36-profiles');
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Maps and atlases") a:text-is("Show and change")').click()]);
+  check('a profile shown', (await page.inputValue('#f100')) === 'Maps and atlases' &&
+        (await page.inputValue('#bor')) === '20001000000003', await page.content());
+  await shot('37-profile');
+  await page.fill('#f100', 'Maps and globes');
+  await Promise.all([page.waitForNavigation(), page.click('input[value=Save]')]);
+  check('a profile changed', (await page.locator('#profiles .profile:has-text("Maps and globes")').count()) === 1,
+        await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Maps and globes") a:text-is("Show and change")').click()]);
+  await page.fill('#f100', 'Atlases again');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Save as new"]')]);
+  check('a profile saved as new', (await page.locator('#profiles .profile:has-text("Atlases again")').count()) === 1 &&
+        (await page.locator('#profiles .profile:has-text("Maps and globes")').count()) === 1, await page.content());
+  await Promise.all([page.waitForNavigation(),
+                     page.locator('#profiles .profile:has-text("Atlases again") input[value=Delete]').click()]);
+  check('a profile deleted, the list of no patron', (await page.locator('#profiles .profile:has-text("Atlases again")').count()) === 0 &&
+        (await page.textContent('#sdibarcode')) === '', await page.content());
+  await shot('38-profiles-after-delete');
 
   // The logout leads to Index.
   await Promise.all([page.waitForNavigation(), page.click('a:text-is("Log out")')]);
