@@ -57,6 +57,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::vector<Connection> done_;
+    size_t generation_ = 0; // counts the clears
 };
 
 /// A scripted stand-in for a server on a free loopback port: each connection it accepts is

@@ -288,7 +288,7 @@ TEST_F(History, Combinations) {
     open("/history-cross", "SET-LIST=000001-000002&OP=AND");
     int rc = 0;
     std::string out = page(&rc);
-    EXPECT_NE(out.find("The combination found nothing."), std::string::npos) << out;
+    EXPECT_NE(out.find("Nothing was found. Please try other words or another field."), std::string::npos) << out;
     bytes = readFile(LOG_GetString("FILE_HIST"));
     ASSERT_EQ(HIST_ReadAll(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), entries), 0);
     EXPECT_EQ(entries.size(), 6u);
