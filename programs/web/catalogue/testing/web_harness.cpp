@@ -316,8 +316,10 @@ std::string payload(const std::string &frame, int method) {
 
 WebRuntime::~WebRuntime() { stop(); }
 
-bool WebRuntime::start(const std::string &prefix) {
-    if (!demo.make(KV_SOURCE_DIR, prefix) || !demo.setPort() || !demo.load()) return false;
+bool WebRuntime::start(const std::string &prefix, const std::function<void(DemoRuntime &)> &prepare) {
+    if (!demo.make(KV_SOURCE_DIR, prefix) || !demo.setPort()) return false;
+    if (prepare) prepare(demo);
+    if (!demo.load()) return false;
     if (!demo.start(KV_SERVER_PROGRAM)) return false;
     WireClient probe;
     if (!probe.open(demo.port)) return false;

@@ -539,7 +539,7 @@ TEST_F(Searches, FormBuilders) {
     run("/find-simple", "F1=WRD&V1=computer");
     out = run("/form/refine", "");
     EXPECT_NE(out.find("<select id=\"f1\" name=\"F1\">\n<option value=\"TIT\">Titles</option>\n<option value=\"AUT\">Names</option>\n\n</select>"), std::string::npos) << out;
-    EXPECT_NE(out.find("value=\"" + std::to_string(G_PAC.listSet.number) + "\""), std::string::npos) << out;
+    EXPECT_NE(out.find("value=\"SET=" + std::to_string(G_PAC.listSet.number) + " AND \""), std::string::npos) << out;
     WWW_FreeContent(nullptr);
     WWW_AddContent(1000, "AUT");
     ASSERT_EQ(SCR_InsertAspects("REFINE", 1000), 0);
