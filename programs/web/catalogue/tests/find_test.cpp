@@ -573,3 +573,50 @@ TEST_F(Searches, TextHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+// A search without hits with a suggestion of the library's own server (a stand-in answering
+// the find with no hits and the spelling request with a suggestion that holds markup): the
+// suggestion is a link on the page before, encoded in its address and escaped as text.
+TEST_F(Searches, SpellingSuggestion) {
+    std::vector<std::string> actions;
+    int answered = 0;
+    StandIn speller([&](int fd) {
+        std::string frame;
+        if (!readFrame(fd, frame)) return;
+        std::string record = payload(frame).substr(COM_ENVELOPE);
+        if (record.compare(0, 5, "C1011") != 0) return;
+        C1011Message m;
+        IFC_IniC1011(&m);
+        char *in = record.data();
+        int32_t left = static_cast<int32_t>(record.size());
+        IFC_GetC1011(left, in, &m, 0);
+        LST_Free(&m.setnumbers);
+        actions.push_back(m.header.action);
+        C1011Message r;
+        IFC_IniC1011(&r);
+        std::snprintf(r.header.service, sizeof r.header.service, "C1011");
+        std::snprintf(r.header.library, sizeof r.header.library, "L-BIB");
+        if (std::strcmp(m.header.action, "SPELLING") == 0)
+            std::snprintf(r.query_long, sizeof r.query_long, "garden <b>party</b>");
+        static char buffer[COM_BUFFER];
+        char *cursor = buffer;
+        int32_t length = 0;
+        IFC_PutC1011(length, cursor, &r, 0);
+        LST_Free(&r.setnumbers);
+        ++answered;
+        sendAll(fd, framed(std::string(COM_ENVELOPE, ' ') + std::string(buffer, static_cast<size_t>(length))));
+    });
+    configure("\n(Libraries)\nL-BIB = 127.0.0.1:" + std::to_string(speller.port) + "\n");
+    run("", "");
+    std::string out = run("/find-simple", "F1=WRD&V1=gardn");
+    ASSERT_EQ(actions, (std::vector<std::string>{"", "SPELLING"}));
+    EXPECT_NE(out.find("Nothing was found."), std::string::npos) << out;
+    EXPECT_NE(out.find("Did you mean <a id=\"suggestion\" href=\"http:///" + id + "-"), std::string::npos) << out;
+    EXPECT_NE(out.find("/find-simple?F1=WRD&amp;V1=garden%20%3Cb%3Eparty%3C%2Fb%3E\">garden &lt;b&gt;party&lt;/b&gt;</a>?"),
+              std::string::npos)
+        << out;
+}
+
+} // namespace
