@@ -620,3 +620,23 @@ TEST_F(Searches, SpellingSuggestion) {
 }
 
 } // namespace
+
+namespace {
+
+// SHORT-FORMAT 1: each entry of the page in display format "001" (sent as "WWW"), its first
+// line with the position's link and the check box.
+TEST_F(Searches, FormattedList) {
+    configure("\n(Options)\nSHORT-FORMAT = 1\nSHORT-NO-LINES = 2\nPRESORT =\n");
+    std::string out = run("/find-simple", "F1=WTI&V1=computer");
+    long set = G_PAC.listSet.number;
+    ASSERT_GT(set, 0) << out;
+    EXPECT_EQ(count(out, "/full-set?SET=" + std::to_string(set) + "&amp;NUM="), 2) << out;
+    EXPECT_EQ(count(out, "type=\"checkbox\""), 2) << out;
+    EXPECT_GT(count(out, "<p class=\"line\">"), 4) << out;
+    EXPECT_NE(out.find("<span class=\"field\">TITLE</span>"), std::string::npos) << out;
+    int c9001 = 0;
+    for (const Sent &s : sent()) c9001 += s.service == "C9001" ? 1 : 0;
+    EXPECT_EQ(c9001, 2);
+}
+
+} // namespace
