@@ -142,26 +142,14 @@ int checkBox(int slot, long position, const std::vector<long> &selected) {
 
 } // namespace
 
-// ---- Calls into the index browse and the full record ----
-// Until the index browse and the full view are part of this build, these answer "not
-// available" (-190), recorded and logged, so that the page says so.
+// ---- Call into the full record ----
+// Until the full view is part of this build, it answers "not available" (-190), recorded and
+// logged, so that the page says so.
 
 int PAC_Full(long position, const char *format) {
     (void)position;
     (void)format;
     LOG_Prot("PAC_Full: the full view is not part of this build");
-    return PAC_NotAvailable();
-}
-
-int PAC_ScanSupport(const char *code, const char *term) {
-    (void)code;
-    (void)term;
-    LOG_Prot("PAC_ScanSupport: the index browse is not part of this build");
-    return PAC_NotAvailable();
-}
-
-int PAC_ScanListHead() {
-    LOG_Prot("PAC_ScanListHead: the index browse is not part of this build");
     return PAC_NotAvailable();
 }
 

@@ -58,7 +58,10 @@ int SRT_MakeLinkTags(const int *slots);
 int SRT_AddHint(int slot);
 int SRT_Sortable();
 
-// ---- Calls into the index browse and the full record (not part of this build yet) ----
+// ---- Calls into the full record (not part of this build yet) and the index browse ----
 int PAC_Full(long position, const char *format);
+/// The browse proposed instead of an empty result (code and term), or its pages ("/scan-supp":
+/// SEQ, SCAN_DIR).
 int PAC_ScanSupport(const char *code, const char *term);
+/// The index rows above the short list of an entry's records; nothing when SCAN_SEQ is 0.
 int PAC_ScanListHead();

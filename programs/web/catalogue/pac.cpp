@@ -13,6 +13,7 @@
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/list.h"
+#include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
@@ -92,10 +93,10 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/sendmail", PAC_NA, nullptr, 1},
     {"/short-mail", PAC_NA, nullptr, 1},
     {"/full-mail", PAC_NA, nullptr, 1},
-    {"/scan-start", PAC_NA, nullptr, 0},
-    {"/scan-continue", PAC_NA, nullptr, 0},
-    {"/scan-previous", PAC_NA, nullptr, 0},
-    {"/scan-supp", PAC_NA, nullptr, 0},
+    {"/scan-start", PAC_ScanStart, nullptr, 0},
+    {"/scan-continue", PAC_ScanNext, nullptr, 0},
+    {"/scan-previous", PAC_ScanPrevious, nullptr, 0},
+    {"/scan-supp", PAC_ScanSupp, nullptr, 0},
     {"/scan-take", SCR_ScanTake, nullptr, 0},
     {"/short-jump", PAC_ShortJump, nullptr, 0},
     {"/short-sort", PAC_ShortSort, nullptr, 0},
@@ -112,7 +113,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/present-set", PAC_PresentSet, nullptr, 0},
     {"/full-set", PAC_NA, nullptr, 0},
     {"/full-record", PAC_NA, "full-record-open", 0},
-    {"/find-scan", PAC_NA, nullptr, 0},
+    {"/find-scan", PAC_FindScan, nullptr, 0},
     {"/history-exec", HIST_Exec, nullptr, 0},
     {"/history-cross", HIST_Cross, nullptr, 1},
     {"/history", HIST_Display, nullptr, 0},

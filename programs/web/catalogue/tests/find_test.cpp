@@ -19,6 +19,7 @@
 #include "programs/web/catalogue/find.h"
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/search.h"
@@ -549,11 +550,12 @@ TEST_F(Searches, FormBuilders) {
     // "/scan-take" after a browse from the fixed-field form: the other values back, the term
     // in its field.
     run("/form/find-fix", "");
-    // The browse of field 2 (S2) is not part of this build: "not available", the values kept.
+    // The browse of field 2 (S2) instead of a search: the index around its value.
     int rc = 0;
-    run("/find-fix", "F1=WTI&V1=garden&F2=AUT&V2=mairs&S2=Browse&F3=YEA&V3=1977", &rc);
-    EXPECT_EQ(rc, PAC_ERR_NOTAVAIL);
+    out = run("/find-fix", "F1=WTI&V1=garden&F2=AUT&V2=mairs&S2=Browse&F3=YEA&V3=1977", &rc);
+    EXPECT_EQ(rc, 0);
     EXPECT_TRUE(finds().empty());
+    EXPECT_NE(out.find("<b>mairs</b>"), std::string::npos) << out;
     EXPECT_EQ(LOG_GetInt("SCAN_SRC"), 2);
     out = run("/scan-take", "TERM=Mairs%2C+John+W.");
     EXPECT_NE(out.find("id=\"v1\" name=\"V1\" size=\"40\" value=\"garden\""), std::string::npos) << out;
@@ -637,6 +639,101 @@ TEST_F(Searches, FormattedList) {
     int c9001 = 0;
     for (const Sent &s : sent()) c9001 += s.service == "C9001" ? 1 : 0;
     EXPECT_EQ(c9001, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A window line: entry length, column count, layout kind, each column with its 13 head bytes,
+// then the supplement.
+std::string windowLine(const std::vector<std::string> &columns, const std::string &supplement) {
+    std::string body = (std::string(3, '0') + std::to_string(columns.size())).substr(std::to_string(columns.size()).size()) + "1";
+    for (const std::string &c : columns) {
+        std::string n = std::to_string(c.size() + 13);
+        body += std::string(4 - n.size(), '0') + n + std::string(9, ' ') + c;
+    }
+    body += supplement;
+    std::string n = std::to_string(body.size() + 4);
+    return std::string(4 - n.size(), '0') + n + body;
+}
+
+// The browse form's pages on the real Server: the fields of C1020 as sent, the rows with their
+// counts, the links to an entry's records and into the form, the buttons; the proposed browse
+// of a search without hits with the typed term (escaped) between the fifth and sixth entries;
+// the records of an entry with the index head above the list.
+TEST_F(Searches, IndexBrowse) {
+    configure();
+    run("/form/scan", "");
+    std::string out = run("/scan-start", "SCAN_CODE=AUT&SCAN_START=m");
+    std::vector<Sent> s = sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].service, "C1020");
+    EXPECT_NE(out.find("<span id=\"index\">Names</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<option value=\"AUT\" SELECTED>Names</option>"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "<tr class=\"entry\">"), 10) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("<tr class=\"entry\"><td>[1-9][0-9]*</td><td><a class=\"entry-records\" href=\"[^\"]*/find-scan\\?SEQ=[0-9]{9}\">"))) << out;
+    EXPECT_NE(out.find("/scan-take?TERM="), std::string::npos) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("scan-continue\\?SEQ=([0-9]+)\">Next"))) << out;
+    std::string next = m[1].str();
+    out = run("/scan-continue", "SEQ=" + next);
+    EXPECT_GE(count(out, "<tr class=\"entry\">"), 1) << out;
+    EXPECT_NE(out.find("<span id=\"index\">Names</span>"), std::string::npos) << "the index of the session: " << out;
+    out = run("/scan-previous", "SEQ=" + next);
+    EXPECT_GE(count(out, "<tr class=\"entry\">"), 1) << out;
+
+    // The records of an entry: the short list with the index head.
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("find-scan\\?SEQ=([0-9]{9})\">([^<]*)</a>"))) << out;
+    std::string entry = m[2].str();
+    out = run("/find-scan", "SEQ=" + m[1].str());
+    EXPECT_NE(out.find("<span id=\"head-index\">Names</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<tr class=\"head-entry\">"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span id=\"hits\">"), std::string::npos) << out;
+    EXPECT_GT(LOG_GetLong("SCAN_SEQ"), 0);
+    // A new search has no index head.
+    out = run("/find-simple", "F1=WRD&V1=computer");
+    EXPECT_EQ(out.find("head-index"), std::string::npos) << out;
+
+    // A search without hits in an index of SCAN: the browse around the typed term, which shows
+    // as text between the fifth and the sixth entry.
+    run("/form/find-simple", "");
+    out = run("/find-simple", "F1=AUT&V1=m%3Ci%3Ex%3C%2Fi%3E");
+    EXPECT_NE(out.find("Nothing was found for your words"), std::string::npos) << out;
+    size_t term = out.find("<b>m&lt;i&gt;x&lt;/i&gt;</b>");
+    ASSERT_NE(term, std::string::npos) << out;
+    EXPECT_EQ(count(out.substr(0, term), "<tr class=\"entry\">"), 6) << "five entries, then the term's row: " << out;
+    EXPECT_EQ(LOG_GetInt("SCAN_SRC"), 1);
+}
+
+// The rows of a reply: the header line not written, counts without leading zeros, ">500"
+// kept, a flag "Y" entry linked, the term only before a sixth line.
+TEST_F(Searches, ScanRows) {
+    configure();
+    run("/help", "");
+    std::string head = windowLine({"Records", "Entry"}, "");
+    std::string yes = "ACC  YYN  000000042", no = "ACC  NYN  000000043";
+    DataBuffer reply{};
+    std::string lines = head + windowLine({"0000012", "Smith"}, yes) + windowLine({">000500", "Smyth"}, no) +
+                        windowLine({"x12", "S<m>"}, no) + "0000";
+    MEM_DataMove(&reply, static_cast<uint32_t>(lines.size()), lines.data());
+    std::string page = [&] {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(WWW_ReadPages("scan-table-row"), 0);
+        EXPECT_EQ(PAC_ScanRows(&reply, "typed"), 0) << ERR_Form(nullptr);
+        WWW_FreePages(nullptr);
+        fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }();
+    EXPECT_EQ(count(page, "<tr class=\"entry\">"), 3) << page;
+    EXPECT_EQ(page.find("typed"), std::string::npos) << "fewer than six lines: " << page;
+    EXPECT_EQ(page.find("Records"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>12</td><td><a class=\"entry-records\" href=\"http:///" + id + "-"), std::string::npos) << page;
+    EXPECT_NE(page.find("/find-scan?SEQ=000000042\">Smith</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>&gt;500</td><td>Smyth</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>x12</td><td>S&lt;m&gt;</td><td><a class=\"take\" href=\"http:///" + id), std::string::npos) << page;
+    EXPECT_NE(page.find("/scan-take?TERM=S%3Cm%3E\">"), std::string::npos) << page;
+    MEM_DataFree(&reply);
 }
 
 } // namespace

@@ -194,6 +194,40 @@ async function search(page, words) {
     check((await a.inputValue('input[name="V1"]')) === 'zzyzxq', 'no hits: the words kept');
     await shot(a, 'no-hits');
 
+    // ---- The index browse: pages forwards and backwards, an entry's records with the index
+    // head, a search without hits in a browsable index, an entry taken into the form. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Browse an index")');
+    await a.selectOption('#code', 'AUT');
+    await a.fill('#term', 'm');
+    await follow(a, 'input[value="Browse"]');
+    check((await a.innerText('#index')) === 'Names', 'browse: the index');
+    check((await a.locator('#scan tr.entry').count()) === 10, 'browse: ten entries');
+    await shot(a, 'scan');
+    const firstEntry = await a.innerText('#scan tr.entry >> nth=0');
+    await follow(a, '#next-page');
+    check((await a.innerText('#scan tr.entry >> nth=0')) !== firstEntry, 'browse: the next page');
+    await follow(a, '#previous-page');
+    check((await a.locator('#scan tr.entry').count()) >= 1, 'browse: the page before');
+    await follow(a, '#scan a.entry-records >> nth=0');
+    check(await a.isVisible('#index-rows'), 'entry: the index head above the list');
+    check((await numberOf(a, 'hits')) >= 1, 'entry: its records');
+    await shot(a, 'scan-entry');
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Simple search")');
+    await a.selectOption('#f1', 'AUT');
+    await a.fill('#v1', 'm<i>x</i>');
+    await follow(a, 'input[value="Search"]');
+    check((await text(a)).includes('Nothing was found for your words'), 'proposed browse: its page');
+    const rows = await a.$$eval('#scan tr.entry', (r) => r.map((x) => x.children[1].innerText));
+    check(rows[5] === 'm<i>x</i>', 'proposed browse: the typed term as text after five entries: ' + rows.join(' | '));
+    check((await a.locator('#scan i').count()) === 0, 'proposed browse: no markup from the term');
+    await shot(a, 'scan-proposed');
+    const taken = (await a.innerText('#scan tr.entry >> nth=6 >> td >> nth=1')).trim();
+    await follow(a, '#scan tr.entry >> nth=6 >> a.take');
+    check((await a.inputValue('#v1')) === taken, 'scan-take: the entry in the form: ' + taken);
+    check((await a.locator('#f1 option[selected]').getAttribute('value')) === 'AUT', 'scan-take: the index chosen');
+
     // ---- The history after three more searches: two combined with AND, two shown together. ----
     const second = await browser.newContext();
     const b = await second.newPage();
