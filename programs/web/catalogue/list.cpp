@@ -13,6 +13,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/full.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "server/foundation/charset.h"
@@ -141,17 +142,6 @@ int checkBox(int slot, long position, const std::vector<long> &selected) {
 }
 
 } // namespace
-
-// ---- Call into the full record ----
-// Until the full view is part of this build, it answers "not available" (-190), recorded and
-// logged, so that the page says so.
-
-int PAC_Full(long position, const char *format) {
-    (void)position;
-    (void)format;
-    LOG_Prot("PAC_Full: the full view is not part of this build");
-    return PAC_NotAvailable();
-}
 
 // ---- Presentation ----
 
@@ -307,33 +297,16 @@ int formattedList(long first, long last) {
     if (rc != 0) return rc;
     char format[8];
     std::snprintf(format, sizeof format, "%03d", G_PAC.shortFormat % 1000);
-    std::string row = std::string("short-table-row-") + format;
-    if ((rc = WWW_ReadPages(row.c_str())) != 0) return rc;
     for (long position = first; position <= last && rc == 0; ++position) {
         const DataBuffer *display = nullptr;
         rc = DBA_C9001_SetEntry(G_PAC.listSet.number, position, format, &display, nullptr);
         if (rc != 0) break;
-        bool firstLine = true;
-        Lines lines(display);
-        FRM_Numbering(100, 0);
-        const char *supplement = nullptr;
         // The position's link and check box go with the entry's first display line.
-        auto marks = [&]() {
+        rc = PAC_FullRecord(display, format, 1, [&]() {
             WWW_AddContent(300, num(position).c_str());
             int r = fullLink(300, position);
             return r == 0 ? checkBox(400, position, selected) : r;
-        };
-        while (rc == 0 && lines.next(&supplement, &rc)) {
-            if (rc == 0 && firstLine) rc = marks();
-            firstLine = false;
-            if (rc == 0) rc = WWW_Output();
-            WWW_FreeContent(nullptr);
-        }
-        if (rc == 0 && firstLine) {
-            rc = marks();
-            if (rc == 0) rc = WWW_Output();
-            WWW_FreeContent(nullptr);
-        }
+        });
     }
     WWW_FreePages(nullptr);
     return rc;

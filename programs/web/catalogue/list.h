@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/web/catalogue/full.h"
+
 struct DataBuffer;
 
 /// The slot of a media picture and of a content link's picture.
@@ -58,8 +60,7 @@ int SRT_MakeLinkTags(const int *slots);
 int SRT_AddHint(int slot);
 int SRT_Sortable();
 
-// ---- Calls into the full record (not part of this build yet) and the index browse ----
-int PAC_Full(long position, const char *format);
+// ---- Calls into the index browse ----
 /// The browse proposed instead of an empty result (code and term), or its pages ("/scan-supp":
 /// SEQ, SCAN_DIR).
 int PAC_ScanSupport(const char *code, const char *term);

@@ -11,6 +11,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
 #include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/full.h"
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/scan.h"
@@ -111,13 +112,13 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/deselect-all", PAC_DeselectAll, nullptr, 0},
     {"/present-current", PAC_Present, nullptr, 0},
     {"/present-set", PAC_PresentSet, nullptr, 0},
-    {"/full-set", PAC_NA, nullptr, 0},
-    {"/full-record", PAC_NA, "full-record-open", 0},
+    {"/full-set", PAC_FullSet, nullptr, 0},
+    {"/full-record", PAC_DirectFull, "full-record-open", 0},
     {"/find-scan", PAC_FindScan, nullptr, 0},
     {"/history-exec", HIST_Exec, nullptr, 0},
     {"/history-cross", HIST_Cross, nullptr, 1},
     {"/history", HIST_Display, nullptr, 0},
-    {"/view-selected", PAC_NA, nullptr, 0},
+    {"/view-selected", PAC_ViewSelected, nullptr, 0},
     {"/create-subset", PAC_NA, nullptr, 0},
     {"/basket-display", PAC_NA, nullptr, 0},
     {"/basket-delete", PAC_NA, nullptr, 0},

@@ -17,6 +17,7 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
+#include "programs/web/catalogue/full.h"
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scan.h"
@@ -734,6 +735,105 @@ TEST_F(Searches, ScanRows) {
     EXPECT_NE(page.find("<td>x12</td><td>S&lt;m&gt;</td><td><a class=\"take\" href=\"http:///" + id), std::string::npos) << page;
     EXPECT_NE(page.find("/scan-take?TERM=S%3Cm%3E\">"), std::string::npos) << page;
     MEM_DataFree(&reply);
+}
+
+} // namespace
+
+namespace {
+
+// The marking of search words as a table: whole words only, ignoring case, the text's own
+// spelling kept; the marked text escaped around the markers.
+TEST(FullRecordText, MarkedWords) {
+    struct Row {
+        const char *text, *words, *marked;
+    } rows[] = {
+        {"Gardens and garden party", "garden", "Gardens and \x1Cgarden\x1D party"},
+        {"Garden of roses", "garden", "\x1CGarden\x1D of roses"},
+        {"the garden", "GARDEN", "the \x1Cgarden\x1D"},
+        {"rose garden; Rose", "rose,garden", "\x1Crose\x1D \x1Cgarden\x1D; \x1CRose\x1D"},
+        {"gardening", "garden", "gardening"},
+        {"", "garden", ""},
+    };
+    for (const Row &r : rows) EXPECT_EQ(PAC_FullMark(r.text, r.words), r.marked) << r.text;
+    EXPECT_EQ(PAC_FullMarkedHtml("a <b> \x1Cgarden\x1D & \"x\""), "a &lt;b&gt; <mark>garden</mark> &amp; &quot;x&quot;");
+}
+
+// A record in full from the short list: its place, the previous and next records, the tabs;
+// the search words marked; the selection view of ticks 4, 9 and 2 showing 9; "/full-record".
+TEST_F(Searches, FullRecord) {
+    configure("\n(Options)\nPRESORT =\n");
+    run("/find-simple", "F1=WRD&V1=computer");
+    long set = G_PAC.listSet.number;
+    long hits = G_PAC.listSet.ids.count;
+    ASSERT_GE(hits, 9);
+    std::string out = run("/full-set", "SET=" + std::to_string(set) + "&NUM=1");
+    EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">" + std::to_string(hits) + "</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=2\">Next record</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("class=\"tab current\" href"), std::string::npos) << out;
+    EXPECT_NE(out.find("<mark>computer</mark>"), std::string::npos) << out;
+    EXPECT_EQ(LOG_GetInt("CUR_POSITION"), 1);
+    int rc = 0;
+    run("/full-set", "NUM=0", &rc);
+    EXPECT_EQ(rc, PAC_ERR_FULLPOS);
+
+    // The second format: the record field by field, no word marked.
+    out = run("/full-set", "NUM=2&FRM=002");
+    EXPECT_NE(out.find("class=\"tab current\" href=\"http:///" + id), std::string::npos) << out;
+    EXPECT_EQ(out.find("<mark>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=1\">Previous record</a>"), std::string::npos) << out;
+
+    // The selection view of three ticks: place 1 of 3 first, its neighbours from the selection.
+    run("/present-current", "");
+    for (const char *tick : {"NUM=4&MARK=on", "NUM=9&MARK=on", "NUM=2&MARK=on"}) run("/short-select", tick);
+    out = run("/view-selected", "");
+    EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
+    EXPECT_EQ(LOG_GetInt("FULLSELECTION"), 1);
+
+    // A record named by number; none, or a pool the catalogue does not serve, refused.
+    out = run("/full-record", "BASE=L-BIB&IDN=000000010");
+    EXPECT_NE(out.find("<span id=\"idn\">000000010</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<tr class=\"line\">"), std::string::npos) << out;
+    run("/full-record", "BASE=L-BIB", &rc);
+    EXPECT_EQ(rc, PAC_ERR_FULLPOS);
+    run("/full-record", "BASE=L-PAT&IDN=1", &rc);
+    EXPECT_EQ(rc, WWW_ERR_NULL);
+}
+
+// The line links as a table: each supplement's rewrite of slots 100 and 200.
+TEST_F(Searches, LineLinks) {
+    configure();
+    run("/help", "");
+    G_PAC.recordNumber = 26;
+    struct Row {
+        const char *supplement, *label, *text;
+    } rows[] = {
+        // ACC_LINK with LKR_LINK: both apply.
+        {"ACC_LINK000000042YLKR_LINKL-BIB000000007", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>",
+         "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">A &lt;b&gt;</a> <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=L%2DBIB&amp;IDN=000000007\">(show)</a>"},
+        {"ACC_LINK000000042N", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>", "A <b>"},
+        {"LKR_LINKX-OTH000000007", "Author", "A &lt;b&gt; <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=X%2DOTH&amp;IDN=000000007\" rel=\"noopener noreferrer\">(in another library)</a>"},
+        {"GLOBAL_ITEM", "<a class=\"items\" href=\"http:///%s-00001/item-global?BASE=L%2DBIB&amp;IDN=000000026\">Author</a>", "A <b>"},
+        {"SUB_LIB_ITEM     ", "<a class=\"items\" href=\"http:///%s-00001/item-global?BASE=L%2DBIB&amp;IDN=000000026\">Author</a>", "A <b>"},
+        {"SUB_LIB_ITEMZB   ", "<a class=\"items\" href=\"http:///%s-00001/item-sublib?BASE=L%2DBIB&amp;IDN=000000026&amp;SUB=ZB\">Author</a>", "A <b>"},
+        {"OPAC_EMPH", "Author", "<em>A &lt;b&gt;</em>"},
+        // An address without a scheme is a relative link, escaped.
+        {"EXTERNAL_LINK", "Author", "<a href=\"A &lt;b&gt;\" rel=\"noopener noreferrer\">A &lt;b&gt;</a>"},
+    };
+    for (const Row &r : rows) {
+        WWW_FreeContent(nullptr);
+        WWW_AddContent(100, "Author");
+        WWW_AddContent(200, "A <b>");
+        ASSERT_EQ(PAC_FullLineLinks(r.supplement), 0) << r.supplement << ERR_Form(nullptr);
+        auto expand = [&](std::string t) {
+            for (size_t at; (at = t.find("%s")) != std::string::npos;) t.replace(at, 2, id);
+            return t;
+        };
+        auto shown = [](int slot) { return std::regex_replace(SCR_Slot(slot), std::regex("-[0-9]{5}/"), "-00001/"); };
+        EXPECT_EQ(shown(100), expand(r.label)) << r.supplement;
+        EXPECT_EQ(shown(200), expand(r.text)) << r.supplement;
+    }
 }
 
 } // namespace

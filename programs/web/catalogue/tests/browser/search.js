@@ -94,6 +94,24 @@ async function search(page, words) {
     check((await a.locator('#facets script, #facets img').count()) === 0, 'facet: no script or picture element');
     await shot(a, 'list');
 
+    // The record with markup in full: its title as text, its javascript: address no link; the
+    // search word marked; previous and next.
+    await follow(a, 'a.full:text-is("1")');
+    body = await text(a);
+    check(body.includes('<script>alert(1)</script>'), 'full: the title as text');
+    check(body.includes('javascript://%0Aalert(3)'), 'full: the address shown');
+    check((await a.locator('#record a[href^="javascript"]').count()) === 0, 'full: no javascript link');
+    check((await a.locator('#record mark').count()) >= 1, 'full: the search word marked');
+    check((await a.innerText('#place')) === '1', 'full: place 1');
+    await shot(a, 'full');
+    await follow(a, '#next-record');
+    check((await a.innerText('#place')) === '2', 'full: the next record');
+    await follow(a, '#previous-record');
+    check((await a.innerText('#place')) === '1', 'full: the previous record');
+    await follow(a, 'a:text-is("Fields")');
+    check((await a.locator('a.tab.current').innerText()) === 'Fields', 'full: the second format tab');
+    await follow(a, 'a:text-is("Back to the list")');
+
     // Paging.
     await follow(a, '#next-page');
     check((await numberOf(a, 'first')) === 11 && (await numberOf(a, 'last')) === 15, 'page 2: entries 11 to 15');
