@@ -45,11 +45,12 @@ long position = 0; // the position shown
 
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Selection view: the positions of the selection, in selection order.
+// Selection view: the list positions of the selection (Server's INFO gives them in list order;
+// LIST would give record numbers).
 std::vector<long> selection() {
     std::vector<long> out;
     IdList found{};
-    if (DBA_C9002(0, "LIST", &found) == 0)
+    if (DBA_C9002(0, "INFO", &found) == 0)
         for (uint32_t i = 0; i < found.count; ++i) out.push_back(found.ids[i]);
     LST_Free(&found);
     return out;

@@ -790,6 +790,14 @@ TEST_F(Searches, FullRecord) {
     EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
     EXPECT_EQ(LOG_GetInt("FULLSELECTION"), 1);
+    // Server gives the selected positions in list order: 9 is the third, after 4.
+    out = run("/full-set", "NUM=9");
+    EXPECT_NE(out.find("<span id=\"place\">3</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=4\">Previous record</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"button off\">Next record</span>"), std::string::npos) << out;
+    out = run("/full-set", "NUM=4");
+    EXPECT_NE(out.find("NUM=2\">Previous record</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=9\">Next record</a>"), std::string::npos) << out;
 
     // A record named by number; none, or a pool the catalogue does not serve, refused.
     out = run("/full-record", "BASE=L-BIB&IDN=000000010");
@@ -834,6 +842,24 @@ TEST_F(Searches, LineLinks) {
         EXPECT_EQ(shown(100), expand(r.label)) << r.supplement;
         EXPECT_EQ(shown(200), expand(r.text)) << r.supplement;
     }
+}
+
+} // namespace
+
+namespace {
+
+// AUTO-FULL 1: a one-hit search shows its record in full, a two-hit search the list; a second
+// presentation of the one-hit set is its list (the set is no longer new).
+TEST_F(Searches, AutoFull) {
+    configure("\n(Options)\nAUTO-FULL = 1\n");
+    std::string out = run("/find-simple", "F1=WTI&V1=puget");
+    EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">1</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"button off\">Next record</span>"), std::string::npos) << out;
+    out = run("/present-current", "");
+    EXPECT_NE(out.find("<span id=\"hits\">1</span>"), std::string::npos) << out;
+    out = run("/find-simple", "F1=WTI&V1=puget&O1=OR&F2=WTI&V2=bible");
+    EXPECT_NE(out.find("<span id=\"hits\">2</span>"), std::string::npos) << out;
 }
 
 } // namespace
