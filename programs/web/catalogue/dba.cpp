@@ -768,11 +768,12 @@ int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const Dat
         ERR_Service("dba_c9006", "DBA_C9006Detail", __LINE__, &items.header, document, nullptr);
         return -1;
     }
-    // Only the first two texts are handed out.
+    // The title's lines and the item's detail lines (Server writes the detail where the list
+    // has its item lines); the filter texts are not part of a detail.
+    MEM_DataFree(&items.filter1_values);
     MEM_DataFree(&items.filter2_values);
-    MEM_DataFree(&items.dsp);
     if (isbd != nullptr) *isbd = &items.isbd;
-    if (lines != nullptr) *lines = &items.filter1_values;
+    if (lines != nullptr) *lines = &items.dsp;
     if (serial != nullptr) *serial = items.is_serial;
     return 0;
 }

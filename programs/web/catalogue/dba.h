@@ -73,7 +73,8 @@ struct ItemList {
     long volumeCount = 0, yearCount = 0, sent = 0;
 };
 int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out);
-/// One item (C9006 "DETAIL"): *isbd and *lines the first two reply texts, *serial the flag.
+/// One item (C9006 "DETAIL"): *isbd the title's lines, *lines the item's detail lines, *serial
+/// the flag.
 int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial);
 /// C9012: with a term "FIND" of the code's first 3 characters, "=" and the term (the set kept
 /// as the session's SCAN_SET, the code as SCAN_CODE); without, the page from start of SCAN_SET.

@@ -13,6 +13,7 @@
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/full.h"
 #include "programs/web/catalogue/hist.h"
+#include "programs/web/catalogue/items.h"
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
@@ -80,10 +81,10 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/end-session", PAC_EndSession, "bye", 1},
     {"/option-lang", OPT_Display, "option-lang", 0},
     {"/option-display", OPT_Display, "option-display", 0},
-    {"/item-global", PAC_NA, nullptr, 0},
-    {"/item-sublib", PAC_NA, nullptr, 0},
-    {"/item-local", PAC_NA, nullptr, 0},
-    {"/item-detail", PAC_NA, nullptr, 0},
+    {"/item-global", ITEM_List, nullptr, 0},
+    {"/item-sublib", ITEM_SubList, nullptr, 0},
+    {"/item-local", ITEM_Local, nullptr, 0},
+    {"/item-detail", ITEM_Detail, nullptr, 0},
     {"/facet", FIND_Facet, nullptr, 0},
     {"/filter", FIND_Filter, nullptr, 0},
     {"/find-simple", FIND_Simple, nullptr, 0},

@@ -863,3 +863,70 @@ TEST_F(Searches, AutoFull) {
 }
 
 } // namespace
+
+namespace {
+
+// The items of an item title of the demo: with [Permissions] ExactRequest a hold link per item
+// and none for the title, without it one for the title and none in the rows; the sublibrary
+// list after a global one; the filters kept while paging; no hold link without HoldRequest; the
+// detail of one item; the refusals.
+TEST_F(Searches, ItemsOfATitle) {
+    configure("\n(Permissions)\nExactRequest = Y\n");
+    run("/help", "");
+    // Title 1 has the demo's first copies (items.txt).
+    std::string serial = std::to_string(WIRE_SERIAL_TITLE), title = "1";
+    std::string out = run("/item-global", "BASE=L-BIB&IDN=" + title);
+    int items = count(out, "<tr class=\"item\">");
+    ASSERT_GT(items, 0) << out;
+    EXPECT_EQ(count(out, "class=\"hold\""), items) << out;
+    EXPECT_EQ(count(out, "class=\"detail\""), items) << out;
+    EXPECT_NE(out.find("<p class=\"title-hold\"></p>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span id=\"title-idn\">000000001</span>"), std::string::npos) << out;
+    EXPECT_STREQ(LOG_GetString("SUBLIB"), "");
+
+    configure();
+    run("/help", "");
+    out = run("/item-global", "IDN=" + title);
+    int copies = count(out, "<tr class=\"item\">");
+    ASSERT_GT(copies, 0) << out;
+    EXPECT_EQ(count(out, "class=\"hold\""), 1) << out;
+    EXPECT_NE(out.find("hold-request?BASE=L%2DBIB&amp;IDN=" + title + "&amp;SEQ=0&amp;VOLUME="), std::string::npos) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("item-detail\\?BASE=L%2DBIB&amp;IDN=" + title + "&amp;SEQ=([0-9]+)\""))) << out;
+    std::string sequence = m[1].str();
+
+    // The sublibrary list without SUB takes the session's SUBLIB (empty after the global list).
+    out = run("/item-sublib", "IDN=" + title);
+    EXPECT_EQ(count(out, "<tr class=\"item\">"), copies) << out;
+    EXPECT_STREQ(LOG_GetString("SUBLIB"), "");
+
+    // The filters of a new list, kept while paging.
+    run("/item-global", "IDN=" + serial + "&VOLUME=%3Cb%3E1&YEAR=2001");
+    EXPECT_STREQ(LOG_GetString("FILTER_VOLUME"), "<b>1");
+    run("/item-global", "START=11");
+    EXPECT_STREQ(LOG_GetString("FILTER_VOLUME"), "<b>1");
+    EXPECT_STREQ(LOG_GetString("FILTER_YEAR"), "2001");
+    run("/item-global", "IDN=" + serial);
+    EXPECT_STREQ(LOG_GetString("FILTER_VOLUME"), "");
+
+    // One item in detail.
+    out = run("/item-detail", "IDN=" + title + "&SEQ=" + sequence);
+    EXPECT_NE(out.find("<tr class=\"detail-line\">"), std::string::npos) << "SEQ=" << sequence << out;
+    int rc = 0;
+    run("/item-detail", "IDN=" + title, &rc);
+    EXPECT_EQ(rc, WWW_ERR_NULL);
+    run("/item-local", "BASE=L-BIB", &rc);
+    EXPECT_EQ(rc, WWW_ERR_NULL);
+    run("/item-global", "BASE=L-PAT&IDN=" + title, &rc);
+    EXPECT_EQ(rc, WWW_ERR_NULL) << "a pool the catalogue does not serve";
+
+    // Without HoldRequest no hold link anywhere.
+    configure("\n(Permissions)\nHoldRequest = N\n");
+    run("/help", "");
+    out = run("/item-global", "IDN=" + serial);
+    EXPECT_EQ(count(out, "class=\"hold\""), 0) << out;
+    out = run("/item-global", "IDN=" + title);
+    EXPECT_EQ(count(out, "class=\"hold\""), 0) << out;
+}
+
+} // namespace
