@@ -246,6 +246,22 @@ async function search(page, words) {
     check((await a.inputValue('#v1')) === taken, 'scan-take: the entry in the form: ' + taken);
     check((await a.locator('#f1 option[selected]').getAttribute('value')) === 'AUT', 'scan-take: the index chosen');
 
+    // ---- A record from an outside link, the copies of a title and one copy in detail. ----
+    const session = (await a.getAttribute('a:text-is("Search")', 'href'));
+    await a.goto(session + '/full-record?BASE=L-BIB&IDN=000000001');
+    check((await a.innerText('#idn')) === '000000001', 'full-record: the record by number');
+    check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
+    await shot(a, 'full-record');
+    await a.goto(session + '/item-global?BASE=L-BIB&IDN=1');
+    const copies = await a.locator('#items tr.item').count();
+    check(copies > 0, 'items: the copies of title 1');
+    check((await a.locator('.title-hold a.hold').count()) === 1, 'items: one hold link for the title');
+    check((await a.locator('#items a.hold').count()) === 0, 'items: none in the rows');
+    await shot(a, 'items');
+    await follow(a, '#items a.detail >> nth=0');
+    check((await a.locator('#item tr.detail-line').count()) > 0, 'item detail: its lines');
+    await shot(a, 'item-detail');
+
     // ---- The history after three more searches: two combined with AND, two shown together. ----
     const second = await browser.newContext();
     const b = await second.newPage();
