@@ -768,11 +768,12 @@ int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const Dat
         ERR_Service("dba_c9006", "DBA_C9006Detail", __LINE__, &items.header, document, nullptr);
         return -1;
     }
-    // Only the first two texts are handed out.
+    // The title's lines and the item's detail lines (Server writes the detail where the list
+    // has its item lines); the filter texts are not part of a detail.
+    MEM_DataFree(&items.filter1_values);
     MEM_DataFree(&items.filter2_values);
-    MEM_DataFree(&items.dsp);
     if (isbd != nullptr) *isbd = &items.isbd;
-    if (lines != nullptr) *lines = &items.filter1_values;
+    if (lines != nullptr) *lines = &items.dsp;
     if (serial != nullptr) *serial = items.is_serial;
     return 0;
 }
@@ -1221,4 +1222,85 @@ int DBA_C9001_Direct(const DataBuffer **display, std::vector<LinkQuery> *queries
     }
     if (queries != nullptr) linkQueries(base);
     return fullCall("DBA_C9001_Direct", G_PAC.recordNumber, display, queries);
+}
+
+// ---- The result pages' requests ----
+
+int DBA_C1005(long set, long start, long count, const DataBuffer **list) {
+    static C1005Message msg;
+    MEM_DataFree(&msg.reply);
+    LST_Free(&msg.doc_numbers);
+    IFC_IniC1005(&msg);
+    DBA_PrepHeader(&msg.header, "C1005");
+    copy(msg.header.action, sizeof msg.header.action, "SET-WWW", 10);
+    msg.set_number = static_cast<int32_t>(set);
+    msg.start = static_cast<int32_t>(start);
+    msg.no_lines = static_cast<int32_t>(count);
+    int rc = call(msg, IFC_PutC1005, IFC_GetC1005);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c1005", "DBA_C1005", __LINE__, &msg.header, set, nullptr);
+        return -1;
+    }
+    if (list != nullptr) *list = &msg.reply;
+    return 0;
+}
+
+int DBA_C1009(const char *base, long record, const char *code) {
+    static C1009Message msg;
+    IFC_IniC1009(&msg);
+    DBA_PrepHeader(&msg.header, "C1009");
+    copy(msg.base, sizeof msg.base, base, 5);
+    msg.doc_number = static_cast<int32_t>(record);
+    copy(msg.code, sizeof msg.code, code, 3);
+    int rc = call(msg, IFC_PutC1009, IFC_GetC1009);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c1009", "DBA_C1009", __LINE__, &msg.header, record, code);
+        return -1;
+    }
+    PAC_NoteSet(msg.set_number);
+    G_PAC.listSet.number = msg.set_number;
+    return 0;
+}
+
+std::string DBA_C9009_Unquote(const char *query) {
+    std::string text;
+    for (const char *p = query != nullptr ? query : ""; *p != 0; ++p)
+        if (*p != '"') text += *p;
+    return text;
+}
+
+int DBA_C9009(long sequence) {
+    static C9009Message msg;
+    IFC_IniC9009(&msg);
+    DBA_PrepHeader(&msg.header, "C9009");
+    msg.req_acc_seq = static_cast<int32_t>(sequence);
+    int rc = call(msg, IFC_PutC9009, IFC_GetC9009);
+    if (rc != 0) return rc;
+    std::string query = DBA_C9009_Unquote(msg.query);
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9009", "DBA_C9009", __LINE__, &msg.header, sequence, query.c_str());
+        return -1;
+    }
+    PAC_NoteSet(msg.set_number);
+    rc = PAC_PutSet("FILE_BLST", msg.set_number, msg.no_of_docs, query.c_str(), msg.header.library);
+    if (rc == 0) rc = HIST_AddSet();
+    return rc;
+}
+
+int DBA_C9014(const DataBuffer *blocks[DBA_FACET_BLOCKS]) {
+    static C9014Message msg;
+    for (DataBuffer &d : msg.facet) MEM_DataFree(&d);
+    IFC_IniC9014(&msg);
+    DBA_PrepHeader(&msg.header, "C9014");
+    msg.set = G_PAC.listSet.number;
+    int rc = call(msg, IFC_PutC9014, IFC_GetC9014);
+    if (rc != 0) return rc;
+    if (msg.header.error_code != 0) {
+        ERR_Service("dba_c9014", "DBA_C9014", __LINE__, &msg.header, msg.set, nullptr);
+        return -1;
+    }
+    for (int i = 0; i < DBA_FACET_BLOCKS; ++i) blocks[i] = &msg.facet[i];
+    return 0;
 }

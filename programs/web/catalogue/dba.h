@@ -73,7 +73,8 @@ struct ItemList {
     long volumeCount = 0, yearCount = 0, sent = 0;
 };
 int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out);
-/// One item (C9006 "DETAIL"): *isbd and *lines the first two reply texts, *serial the flag.
+/// One item (C9006 "DETAIL"): *isbd the title's lines, *lines the item's detail lines, *serial
+/// the flag.
 int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial);
 /// C9012: with a term "FIND" of the code's first 3 characters, "=" and the term (the set kept
 /// as the session's SCAN_SET, the code as SCAN_CODE); without, the page from start of SCAN_SET.
@@ -193,3 +194,21 @@ int BASKET_Migrate();
 /// The sort definition of key: up to three codes of up to five digits and the sequence ("D"
 /// or ""), before the direction toggle. 0 or -105 (recorded) without a definition.
 int DBA_SortDefinition(const char *key, char codes[3][6], char sequence[2]);
+
+// ---- The result pages' requests ----
+
+/// Facet blocks of a C9014 reply.
+constexpr int DBA_FACET_BLOCKS = 10;
+/// C1005 "SET-WWW": the short list of the set from start (count entries); *list becomes the
+/// reply's window lines (a header line, then one per entry), valid until the next call.
+int DBA_C1005(long set, long start, long count, const DataBuffer **list);
+/// C1009: the set of the records linked to record by code (base's first 5 characters, the
+/// code's first 3); its number becomes the list set's number and is given to the session.
+int DBA_C1009(const char *base, long record, const char *code);
+/// The query text without its double quotes.
+std::string DBA_C9009_Unquote(const char *query);
+/// C9009: the set of an index entry becomes the list set (stored, in the history).
+int DBA_C9009(long sequence);
+/// C9014: the facets of the list set; blocks[i] point at the reply's blocks (empty ones of
+/// length 0), valid until the next call.
+int DBA_C9014(const DataBuffer *blocks[DBA_FACET_BLOCKS]);

@@ -8,6 +8,7 @@
 
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
@@ -133,9 +134,12 @@ int view() {
     LOG_PutString("SORT", "");
     long hits = 0;
     rc = DBA_C1011Find(query.c_str(), 'S', &hits);
+    if (rc == 0) rc = DBA_C9002(0, "CLEAR", nullptr);
     if (rc != 0) return rc;
-    // The basket selection is cleared and the set shown by the selection and the short list.
-    return PAC_NotAvailable();
+    LOG_PutInt("NEWRESULT", 1);
+    LOG_PutLong("SCAN_SEQ", 0);
+    LOG_PutString("SORT", "");
+    return PAC_Present();
 }
 
 int remove() {

@@ -9,8 +9,14 @@
 
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/find.h"
 #include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/full.h"
 #include "programs/web/catalogue/hist.h"
+#include "programs/web/catalogue/items.h"
+#include "programs/web/catalogue/list.h"
+#include "programs/web/catalogue/scan.h"
+#include "programs/web/catalogue/scr.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -33,14 +39,14 @@ int PAC_NA() { return PAC_NotAvailable(); }
 // clang-format off
 const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"", PAC_StartPage, "start", 0},
-    {"/form/find-simple", PAC_NA, "find-simple", 0},
-    {"/form/find-fix", PAC_NA, "find-fix", 0},
-    {"/form/find-multibase", PAC_NA, "find-multibase", 0},
-    {"/form/refine", PAC_NA, "refine", 0},
-    {"/form/find-complex", PAC_NA, "find-complex", 0},
+    {"/form/find-simple", SCR_FindSimple, "find-simple", 0},
+    {"/form/find-fix", SCR_MultiField, "find-fix", 0},
+    {"/form/find-multibase", SCR_MultiServ, "find-multibase", 0},
+    {"/form/refine", SCR_ShortRefine, "refine", 0},
+    {"/form/find-complex", SCR_FindKomplex, "find-complex", 0},
     {"/form/find-ccl", PAC_PathPage, nullptr, 0},
-    {"/form/sysix", PAC_NA, "sysix", 0},
-    {"/form/scan", PAC_NA, "scan", 0},
+    {"/form/sysix", SCR_SysIdx, "sysix", 0},
+    {"/form/scan", SCR_Scan, "scan", 0},
     {"/form/end-session", PAC_PathPage, nullptr, 0},
     {"/form/basket-note", PAC_FormBasketNote, nullptr, 1},
     {"/form/feedback", PAC_FormFeedback, nullptr, 0},
@@ -54,7 +60,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/form/custom-", PAC_PathPage, nullptr, 0},
     {"/help", PAC_PathPage, nullptr, 0},
     {"/jscalendar", PAC_PathPage, nullptr, 0},
-    {"/base-list", PAC_NA, "base-list", 0},
+    {"/base-list", SCR_BaseList, "base-list", 0},
     {"/bor-verify", PAC_NA, "start", 1},
     {"/bor-info", PAC_NA, nullptr, 0},
     {"/bor-loanlist", PAC_NA, nullptr, 0},
@@ -75,45 +81,45 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/end-session", PAC_EndSession, "bye", 1},
     {"/option-lang", OPT_Display, "option-lang", 0},
     {"/option-display", OPT_Display, "option-display", 0},
-    {"/item-global", PAC_NA, nullptr, 0},
-    {"/item-sublib", PAC_NA, nullptr, 0},
-    {"/item-local", PAC_NA, nullptr, 0},
-    {"/item-detail", PAC_NA, nullptr, 0},
-    {"/facet", PAC_NA, nullptr, 0},
-    {"/filter", PAC_NA, nullptr, 0},
-    {"/find-simple", PAC_NA, nullptr, 0},
-    {"/find-fix", PAC_NA, nullptr, 0},
-    {"/find-complex", PAC_NA, "find-complex-result", 0},
-    {"/find-multibase", PAC_NA, nullptr, 0},
-    {"/find-ccl", PAC_NA, nullptr, 0},
+    {"/item-global", ITEM_List, nullptr, 0},
+    {"/item-sublib", ITEM_SubList, nullptr, 0},
+    {"/item-local", ITEM_Local, nullptr, 0},
+    {"/item-detail", ITEM_Detail, nullptr, 0},
+    {"/facet", FIND_Facet, nullptr, 0},
+    {"/filter", FIND_Filter, nullptr, 0},
+    {"/find-simple", FIND_Simple, nullptr, 0},
+    {"/find-fix", FIND_FixField, nullptr, 0},
+    {"/find-complex", FIND_Komplex, "find-complex-result", 0},
+    {"/find-multibase", FIND_MultiServ, nullptr, 0},
+    {"/find-ccl", FIND_Expert, nullptr, 0},
     {"/sendmail", PAC_NA, nullptr, 1},
     {"/short-mail", PAC_NA, nullptr, 1},
     {"/full-mail", PAC_NA, nullptr, 1},
-    {"/scan-start", PAC_NA, nullptr, 0},
-    {"/scan-continue", PAC_NA, nullptr, 0},
-    {"/scan-previous", PAC_NA, nullptr, 0},
-    {"/scan-supp", PAC_NA, nullptr, 0},
-    {"/scan-take", PAC_NA, nullptr, 0},
-    {"/short-jump", PAC_NA, nullptr, 0},
+    {"/scan-start", PAC_ScanStart, nullptr, 0},
+    {"/scan-continue", PAC_ScanNext, nullptr, 0},
+    {"/scan-previous", PAC_ScanPrevious, nullptr, 0},
+    {"/scan-supp", PAC_ScanSupp, nullptr, 0},
+    {"/scan-take", SCR_ScanTake, nullptr, 0},
+    {"/short-jump", PAC_ShortJump, nullptr, 0},
     {"/short-sort", PAC_ShortSort, nullptr, 0},
-    {"/short-select", PAC_NA, nullptr, 0},
+    {"/short-select", PAC_ShortSelect, nullptr, 0},
     {"/short-basket", PAC_NA, nullptr, 1},
-    {"/select-all", PAC_NA, nullptr, 0},
+    {"/select-all", PAC_SelectAll, nullptr, 0},
     {"/select-filter", PAC_SelectFilter, nullptr, 0},
     {"/self-service", PAC_NA, "self-service", 0},
     {"/self-getitem", PAC_NA, nullptr, 1},
     {"/self-loan", PAC_NA, nullptr, 1},
     {"/self-return", PAC_NA, nullptr, 1},
-    {"/deselect-all", PAC_NA, nullptr, 0},
-    {"/present-current", PAC_NA, nullptr, 0},
+    {"/deselect-all", PAC_DeselectAll, nullptr, 0},
+    {"/present-current", PAC_Present, nullptr, 0},
     {"/present-set", PAC_PresentSet, nullptr, 0},
-    {"/full-set", PAC_NA, nullptr, 0},
-    {"/full-record", PAC_NA, "full-record-open", 0},
-    {"/find-scan", PAC_NA, nullptr, 0},
+    {"/full-set", PAC_FullSet, nullptr, 0},
+    {"/full-record", PAC_DirectFull, "full-record-open", 0},
+    {"/find-scan", PAC_FindScan, nullptr, 0},
     {"/history-exec", HIST_Exec, nullptr, 0},
     {"/history-cross", HIST_Cross, nullptr, 1},
     {"/history", HIST_Display, nullptr, 0},
-    {"/view-selected", PAC_NA, nullptr, 0},
+    {"/view-selected", PAC_ViewSelected, nullptr, 0},
     {"/create-subset", PAC_NA, nullptr, 0},
     {"/basket-display", PAC_NA, nullptr, 0},
     {"/basket-delete", PAC_NA, nullptr, 0},
@@ -122,7 +128,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/basket-mail", PAC_NA, nullptr, 1},
     {"/basket-getorder", PAC_NA, "basket-order", 0},
     {"/basket-sendorder", PAC_NA, nullptr, 1},
-    {"/link-list", PAC_NA, nullptr, 0},
+    {"/link-list", FIND_Linked, nullptr, 0},
     {"/option", OPT_Set, "start", 0},
     {"/sysix", PAC_NA, "sysix", 0},
     {"/sysfull", PAC_NA, nullptr, 0},
@@ -413,8 +419,7 @@ int PAC_PresentSet() {
     if (rc != 0) return rc;
     LOG_PutInt("NEWRESULT", 1);
     LOG_PutInt("SCAN_SEQ", 0);
-    // The presentation of the set comes with the short list.
-    return PAC_NotAvailable();
+    return PAC_Present();
 }
 
 int PAC_ShortSort() {
@@ -424,8 +429,7 @@ int PAC_ShortSort() {
     int rc = DBA_C1021(number, key != nullptr ? key : "");
     if (rc != 0) return rc;
     LOG_PutString("SORT", key); // the next sort by the same key reverses the order
-    // The presentation of the set comes with the short list.
-    return PAC_NotAvailable();
+    return PAC_Present();
 }
 
 int PAC_SelectFilter() {

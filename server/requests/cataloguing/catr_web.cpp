@@ -696,7 +696,9 @@ int REQ_C9006(C9006Message &m, char *) {
     if ((rc = SRT_Set(&set.set, kSortKey7, direction)) != 0) return rc;
     COMM.current_file = items;
     int page = m.no_lines;
-    rc = FRM_List(&set.set, "WEBFORM", m.start, &m.dsp, &page, 'L');
+    // Each line's supplement begins with the item's sequence under its title (6 digits), which
+    // the detail request and the hold request name the item by.
+    rc = FRM_List(&set.set, "WEBFORM", m.start, &m.dsp, &page, 'S');
     m.no_lines = page;
     return rc;
 }

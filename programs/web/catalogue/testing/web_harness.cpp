@@ -148,15 +148,19 @@ std::vector<Relay::Connection> Relay::connections() {
 }
 
 void Relay::clear() {
+    // A connection still open keeps relaying, but its bytes no longer count (its index would
+    // name an entry of the connections after the clear).
     std::lock_guard<std::mutex> lock(mutex_);
     done_.clear();
+    ++generation_;
 }
 
 void Relay::loop() {
     struct Pair {
         int client;
         int server;
-        size_t index; // into done_
+        size_t index;      // into done_
+        size_t generation; // of done_ when accepted
     };
     std::vector<Pair> pairs;
     for (;;) {
@@ -177,7 +181,7 @@ void Relay::loop() {
                 } else {
                     std::lock_guard<std::mutex> lock(mutex_);
                     done_.push_back({});
-                    pairs.push_back({client, server, done_.size() - 1});
+                    pairs.push_back({client, server, done_.size() - 1, generation_});
                 }
             }
         }
@@ -198,7 +202,8 @@ void Relay::loop() {
                 }
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    (side == 0 ? done_[p.index].request : done_[p.index].reply).append(buf, static_cast<size_t>(n));
+                    if (p.generation == generation_)
+                        (side == 0 ? done_[p.index].request : done_[p.index].reply).append(buf, static_cast<size_t>(n));
                 }
                 size_t sent = 0;
                 while (sent < static_cast<size_t>(n)) {
@@ -311,8 +316,10 @@ std::string payload(const std::string &frame, int method) {
 
 WebRuntime::~WebRuntime() { stop(); }
 
-bool WebRuntime::start(const std::string &prefix) {
-    if (!demo.make(KV_SOURCE_DIR, prefix) || !demo.setPort() || !demo.load()) return false;
+bool WebRuntime::start(const std::string &prefix, const std::function<void(DemoRuntime &)> &prepare) {
+    if (!demo.make(KV_SOURCE_DIR, prefix) || !demo.setPort()) return false;
+    if (prepare) prepare(demo);
+    if (!demo.load()) return false;
     if (!demo.start(KV_SERVER_PROGRAM)) return false;
     WireClient probe;
     if (!probe.open(demo.port)) return false;

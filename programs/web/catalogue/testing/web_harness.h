@@ -57,6 +57,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::vector<Connection> done_;
+    size_t generation_ = 0; // counts the clears
 };
 
 /// A scripted stand-in for a server on a free loopback port: each connection it accepts is
@@ -101,8 +102,10 @@ class WebRuntime {
 public:
     ~WebRuntime();
     /// Builds the demo pool, starts Server on it and the relay; makes dir()/bin, dir()/etc
-    /// (the demo's korvella.cfg with Host 127.0.0.1 and the relay's port), dir()/web.
-    bool start(const std::string &prefix);
+    /// (the demo's korvella.cfg with Host 127.0.0.1 and the relay's port), dir()/web. prepare
+    /// (when given) changes the demo's copy (records, dictionary, configuration) before the
+    /// pool is built.
+    bool start(const std::string &prefix, const std::function<void(DemoRuntime &)> &prepare = {});
     /// Links the program into bin/ under name.
     void addProgram(const std::string &name, const std::string &path);
     /// Starts lighttpd on bin/; false when it did not start.

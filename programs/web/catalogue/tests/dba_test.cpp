@@ -520,7 +520,7 @@ TEST_F(Wrappers, CodeListsAndLibraries) {
          "(Libraries)\nL-BIB = 127.0.0.1:1\nm-bib = x\n");
     EXPECT_EQ(SCR_Codes("FIND"), (Codes{"TIT:ABC", "AUT"}));
     EXPECT_EQ(SCR_Codes("SCAN"), Codes{"AUT"}) << "the common section for a key the library lacks";
-    EXPECT_EQ(SCR_Codes("REFINE"), Codes{});
+    EXPECT_EQ(SCR_Codes("UNKNOWN"), Codes{});
     for (const char *code : {"L-BIB", "l-bib", "M-BIB"}) EXPECT_EQ(SCR_IsBibLibrary(code), 1) << code;
     for (const char *code : {"L-PAT", "", "L-BI"}) EXPECT_EQ(SCR_IsBibLibrary(code), 0) << code;
     EXPECT_EQ(SCR_IsBibLibrary(nullptr), 0);

@@ -288,7 +288,7 @@ TEST_F(History, Combinations) {
     open("/history-cross", "SET-LIST=000001-000002&OP=AND");
     int rc = 0;
     std::string out = page(&rc);
-    EXPECT_NE(out.find("The combination found nothing."), std::string::npos) << out;
+    EXPECT_NE(out.find("Nothing was found. Please try other words or another field."), std::string::npos) << out;
     bytes = readFile(LOG_GetString("FILE_HIST"));
     ASSERT_EQ(HIST_ReadAll(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), entries), 0);
     EXPECT_EQ(entries.size(), 6u);
@@ -313,12 +313,13 @@ TEST_F(History, Combinations) {
     EXPECT_NE(out.find("name=\"SET-LIST\" value=\"000002-000004\""), std::string::npos) << out;
     EXPECT_EQ(rows(out), 2);
 
-    // The union of marked entries of one pool: SET= ... OR SET= in list order.
+    // The union of marked entries of one pool: SET= ... OR SET= in list order (its short list
+    // follows; the browser test sees it on the real Server).
     size_t before = finds->queries.size();
     open("/history-exec", "SET=4&SET=1&VIEW=x");
     out = page(&rc);
-    ASSERT_EQ(finds->queries.size(), before + 1);
-    EXPECT_EQ(finds->queries.back(), "SET=30 OR SET=20");
+    ASSERT_GT(finds->queries.size(), before);
+    EXPECT_EQ(finds->queries[before], "SET=30 OR SET=20");
     EXPECT_STREQ(LOG_GetString("POOL"), "L-BIB");
 }
 

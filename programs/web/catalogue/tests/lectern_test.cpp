@@ -51,7 +51,7 @@ TEST_F(LecternWeb, StartPageAndSessionCookie) {
     ASSERT_TRUE(std::regex_search(answer, m, std::regex("Set-Cookie: KVSESSION=([A-Z]{20}); Path=/; HttpOnly; SameSite=Lax\r?\n")))
         << answer;
     EXPECT_NE(answer.find("/" + m[1].str() + "-"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("name=\"REQUEST\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("name=\"V1\""), std::string::npos) << answer;
     // Under HTTPS the cookie travels over HTTPS only.
     Outcome https = run({"env", "-C", web->dir() + "/bin", "./Lectern"}, "",
                         {"HTTPS=on", "REMOTE_ADDR=127.0.0.1", "REQUEST_METHOD=GET", "QUERY_STRING=",
@@ -159,7 +159,7 @@ TEST(MakeRun, StartsTheWebCatalogue) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("run-demo: the web catalogue at http://127\\.0\\.0\\.1:[0-9]+/Lectern")))
         << r.out;
-    EXPECT_NE(r.out.find("name=\"REQUEST\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("name=\"V1\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("STILL SERVING"), std::string::npos) << r.out;
     fs::remove_all(rt);
 }

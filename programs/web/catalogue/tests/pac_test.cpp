@@ -238,7 +238,7 @@ TEST_F(Lectern, OptionCookies) {
     LOG_PutString("SHORT-NO-LINES", "30");
     OPT_ReadComm(0);
     EXPECT_EQ(G_PAC.shortLines, 30);
-    EXPECT_EQ(G_PAC.shortFormat, 1);
+    EXPECT_EQ(G_PAC.shortFormat, 0);
 }
 
 // The request file: 300 bytes of path, a 32-bit big-endian length, the raw input.

@@ -80,7 +80,7 @@ async function post(page, url, fields) {
     const a = await one.newPage();
     record(a);
     await a.goto(base);
-    check(await a.isVisible('input[name="REQUEST"]'), 'start page: search field');
+    check(await a.isVisible('input[name="V1"]'), 'start page: search field');
     check(await a.isVisible('form[action$="/find-simple"]'), 'start page: form to /find-simple');
     await shot(a, 'start');
     const cookie = await sessionOf(one);
@@ -103,15 +103,15 @@ async function post(page, url, fields) {
     check((await a.inputValue('input[name="SHORT-NO-LINES"]')) === '25', 'options: 25 kept for the session');
     await shot(a, 'options');
 
-    // ---- "/FIND-SIMPLE" and more text reaches the row of "/find-simple" (a later part). ----
+    // ---- A row of a later part: "not available" on the page before. ----
     let url = await sessionUrl(a);
     await a.goto(url + '/help');
     check((await text(a)).includes('Help'), 'help page');
     url = await sessionUrl(a);
-    await a.goto(url + '/FIND-SIMPLE-and-more');
+    await a.goto(url + '/BASKET-DISPLAY-and-more');
     let body = await text(a);
-    check(body.includes('This function is not available in this catalogue yet.'), '/FIND-SIMPLE...: not available');
-    check(body.includes('Help'), '/FIND-SIMPLE...: the previous page again');
+    check(body.includes('This function is not available in this catalogue yet.'), '/BASKET-DISPLAY...: not available');
+    check(body.includes('Help'), '/BASKET-DISPLAY...: the previous page again');
 
     // ---- An unknown function path: the previous page with a text error. ----
     url = await sessionUrl(a);
@@ -131,12 +131,12 @@ async function post(page, url, fields) {
     check(body.includes('This page does not exist.'), 'after the POST: text error');
     check((await a.innerText('#record')) === '000000012', 'after the POST: replayed with its body');
 
-    // ---- A row of a later part through the start page's form: "not available". ----
+    // ---- A search without hits through the start page's form: the start page again. ----
     await a.click('a:text-is("Search")');
-    await a.fill('input[name="REQUEST"]', 'river');
+    await a.fill('input[name="V1"]', 'zzyzxriver');
     await Promise.all([a.waitForNavigation(), a.click('input[value="Search"]')]);
     body = await text(a);
-    check(body.includes('not available'), 'search: not available');
+    check(body.includes('Nothing was found.'), 'search: nothing found');
     check(body.includes('Search the catalogue'), 'search: the start page again');
 
     // ---- The search history of a session without searches. ----

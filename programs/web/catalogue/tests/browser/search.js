@@ -1,0 +1,295 @@
+// Drives chromium (headless, through playwright-core) through the catalogue's searches as a new
+// user would: the simple search from the start page, the short list with its pages, ticks,
+// sort links and facets, the other search forms, a search without hits, the history. Arguments:
+// the catalogue's address and the folder for screenshots and the HTML of every page. Prints
+// "FAIL what" for each check that fails; exit code 1 on a failure. A dialog that opens is a
+// failure (no title of a record may run as script).
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const [base, out] = process.argv.slice(2);
+fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
+let failures = 0;
+let pageNo = 0;
+
+function check(ok, what) {
+  if (!ok) {
+    failures++;
+    console.log('FAIL ' + what);
+  }
+}
+
+function record(page) {
+  page.on('response', async (response) => {
+    if (response.request().resourceType() !== 'document') return;
+    try {
+      const body = await response.text();
+      pageNo++;
+      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
+    } catch (e) {
+      // A document replaced before its body was read.
+    }
+  });
+  page.on('dialog', async (dialog) => {
+    check(false, 'a dialog opened: ' + dialog.message());
+    await dialog.dismiss();
+  });
+}
+
+async function text(page) {
+  return page.innerText('body');
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
+}
+
+async function follow(page, selector) {
+  await Promise.all([page.waitForNavigation(), page.click(selector)]);
+}
+
+async function numberOf(page, id) {
+  return Number(await page.innerText('#' + id));
+}
+
+// The authors column of the list, in order.
+async function authors(page) {
+  return page.$$eval('tr.entry', (rows) => rows.map((r) => r.children[3].innerText.trim()));
+}
+
+async function search(page, words) {
+  await page.click('a:text-is("Search")');
+  await page.fill('input[name="V1"]', words);
+  await follow(page, 'input[value="Search"]');
+}
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  try {
+    const context = await browser.newContext();
+    const a = await context.newPage();
+    record(a);
+    await a.goto(base);
+    await shot(a, 'form');
+
+    // ---- A simple search from the start page: the short list. ----
+    await search(a, 'quillwort');
+    let body = await text(a);
+    check(body.includes('Results'), 'list: its page');
+    check((await numberOf(a, 'first')) === 1 && (await numberOf(a, 'last')) === 10, 'list: entries 1 to 10');
+    const hits = await numberOf(a, 'hits');
+    check(hits === 15, 'list: 15 hits, not ' + hits);
+    check((await a.innerText('#query')) === 'WRD=quillwort', 'list: the find text');
+    check((await a.locator('tr.entry').count()) === 10, 'list: ten rows');
+    check(await a.isVisible('#next-page'), 'list: a next button');
+    check(!(await a.isVisible('#previous-page')), 'list: no previous button on page 1');
+    check(body.includes('<script>alert(1)</script>') && body.includes('"><img src=x onerror=alert(2)>'),
+      'list: the title with markup shown as text');
+    check((await a.locator('#short-list img[src="x"]').count()) === 0, 'list: no picture from a title');
+    // The author with markup is text in the author facet too (the newest title comes first).
+    const facet = a.locator('a.facet', { hasText: /<script>alert\(1\)<\/script>/i });
+    check((await facet.count()) === 1, 'facet: the author with markup as a facet entry');
+    check((await a.locator('#facets script, #facets img').count()) === 0, 'facet: no script or picture element');
+    await shot(a, 'list');
+
+    // The record with markup in full: its title as text, its javascript: address no link; the
+    // search word marked; previous and next.
+    await follow(a, 'a.full:text-is("1")');
+    body = await text(a);
+    check(body.includes('<script>alert(1)</script>'), 'full: the title as text');
+    check(body.includes('javascript://%0Aalert(3)'), 'full: the address shown');
+    check((await a.locator('#record a[href^="javascript"]').count()) === 0, 'full: no javascript link');
+    check((await a.locator('#record mark').count()) >= 1, 'full: the search word marked');
+    check((await a.innerText('#place')) === '1', 'full: place 1');
+    await shot(a, 'full');
+    await follow(a, '#next-record');
+    check((await a.innerText('#place')) === '2', 'full: the next record');
+    await follow(a, '#previous-record');
+    check((await a.innerText('#place')) === '1', 'full: the previous record');
+    await follow(a, 'a:text-is("Fields")');
+    check((await a.locator('a.tab.current').innerText()) === 'Fields', 'full: the second format tab');
+    await follow(a, 'a:text-is("Back to the list")');
+
+    // Paging.
+    await follow(a, '#next-page');
+    check((await numberOf(a, 'first')) === 11 && (await numberOf(a, 'last')) === 15, 'page 2: entries 11 to 15');
+    check((await a.locator('tr.entry').count()) === 5, 'page 2: five rows');
+    await follow(a, '#previous-page');
+    check((await numberOf(a, 'first')) === 1, 'back on page 1');
+
+    // A tick: the page comes back anchored after the ticked entry, its box checked.
+    await Promise.all([a.waitForNavigation(), a.click('#pos3')]);
+    await a.waitForFunction(() => location.hash === '#pos4');
+    check(await a.isChecked('#pos3'), 'tick: box 3 checked');
+    check(!(await a.isChecked('#pos4')), 'tick: box 4 not checked');
+    await follow(a, '#select-all');
+    check((await a.locator('tr.entry input:checked').count()) === 10, 'select all: ten boxes checked');
+    await follow(a, '#deselect-all');
+    check((await a.locator('tr.entry input:checked').count()) === 0, 'deselect all: none checked');
+
+    // A sort link on a column head, and a second click that reverses the order.
+    await follow(a, 'a.sort:text-is("AUTHOR")');
+    const up = await authors(a);
+    check(up[0] <= up[up.length - 1], 'sort: authors ascending ' + up.join(' | '));
+    check((await a.innerText('#sort')) === 'Author and title', 'sort: its name');
+    await follow(a, 'a.sort:text-is("AUTHOR")');
+    const down = await authors(a);
+    check(down[0] >= down[down.length - 1] && down[0] !== up[0], 'sort: reversed ' + down.join(' | '));
+
+    // A facet narrows the set.
+    const year = a.locator('a.facet', { hasText: '2002' });
+    check((await year.count()) === 1, 'facet: the year 2002');
+    await Promise.all([a.waitForNavigation(), year.first().click()]);
+    check((await numberOf(a, 'hits')) === 7, 'facet: seven hits of 2002 left');
+    check((await a.innerText('#query')).includes('YEA=2002'), 'facet: the narrowed find text');
+
+    // The filter form: the years of the list.
+    await search(a, 'quillwort');
+    await follow(a, 'a:text-is("Narrow by year")');
+    await a.fill('#v1', '2001');
+    await a.fill('#v2', '2001');
+    await follow(a, 'input[value="Narrow"]');
+    check((await numberOf(a, 'hits')) === 7, 'filter: seven hits of 2001');
+    const years = await a.$$eval('tr.entry', (rows) => rows.map((r) => r.children[5].innerText.trim()));
+    check(years.length > 0 && years.every((y) => y === '2001'), 'filter: the years of 2001 only ' + years.join(','));
+
+    // The list narrowed by a field of the REFINE list: a search within the current set.
+    await a.selectOption('#refine', 'AUT');
+    await a.fill('input[name="V1"]', 'writer');
+    await follow(a, 'input[value="Narrow"]');
+    check((await numberOf(a, 'hits')) === 7, 'refine: the seven of 2001 by writers');
+    check((await a.innerText('#query')).endsWith(' AND AUT=writer*'), 'refine: within the set');
+
+    // ---- The fixed-field form. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Title, name and year")');
+    await a.fill('#v1', 'quillwort');
+    await a.fill('#v3', '2002');
+    await follow(a, 'input[value="Search"]');
+    check((await a.innerText('#query')) === 'WTI=quillwort AND YEA=2002', 'fixed fields: the find text');
+    check((await numberOf(a, 'hits')) === 7, 'fixed fields: seven hits');
+
+    // ---- The search language. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Search language")');
+    await a.fill('#ccl', 'WTI=quillwort AND WTI=bindweed');
+    await follow(a, 'input[value="Search"]');
+    check((await numberOf(a, 'hits')) === 14, 'expert: fourteen hits');
+
+    // ---- The complex form: each row's result, then the combination. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Search in steps")');
+    await a.selectOption('select[name="F1"]', 'WTI');
+    await a.fill('input[name="V1"]', 'quillwort');
+    await a.selectOption('select[name="F2"]', 'WTI');
+    await a.fill('input[name="V2"]', 'bindweed');
+    await shot(a, 'form-complex');
+    await follow(a, 'input[value="Search"]');
+    check((await text(a)).includes('Search in steps: the results'), 'complex: find-complex-result');
+    check((await a.innerText('#result1')) === '15', 'complex: row 1 has 15 hits');
+    check((await a.innerText('#result2')) === '14', 'complex: row 2 has 14 hits');
+    check((await a.innerText('#total')) === '14', 'complex: the combination 14');
+    check((await a.locator('select[name="F1"] option[selected]').getAttribute('value')) === 'WTI', 'complex: row 1 code kept');
+    await follow(a, '#total a');
+    check((await numberOf(a, 'hits')) === 14, 'complex: the combination shown');
+
+    // ---- Several libraries: the history page. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Several libraries")');
+    check(await a.isChecked('input[name="BASE"][value="L-BIB"]'), 'multi-base: the library ticked');
+    await a.selectOption('select[name="F1"]', 'WTI');
+    await a.fill('input[name="V1"]', 'puget');
+    await follow(a, 'input[value="Search"]');
+    check((await text(a)).includes('Search history'), 'multi-base: the history page');
+
+    // ---- Without hits: message 160 on the page before. ----
+    await search(a, 'zzyzxq');
+    body = await text(a);
+    check(body.includes('Nothing was found.'), 'no hits: message 160');
+    check(body.includes('Search the catalogue'), 'no hits: the start page again');
+    check((await a.inputValue('input[name="V1"]')) === 'zzyzxq', 'no hits: the words kept');
+    await shot(a, 'no-hits');
+
+    // ---- The index browse: pages forwards and backwards, an entry's records with the index
+    // head, a search without hits in a browsable index, an entry taken into the form. ----
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Browse an index")');
+    await a.selectOption('#code', 'AUT');
+    await a.fill('#term', 'm');
+    await follow(a, 'input[value="Browse"]');
+    check((await a.innerText('#index')) === 'Names', 'browse: the index');
+    check((await a.locator('#scan tr.entry').count()) === 10, 'browse: ten entries');
+    await shot(a, 'scan');
+    const firstEntry = await a.innerText('#scan tr.entry >> nth=0');
+    await follow(a, '#next-page');
+    check((await a.innerText('#scan tr.entry >> nth=0')) !== firstEntry, 'browse: the next page');
+    await follow(a, '#previous-page');
+    check((await a.locator('#scan tr.entry').count()) >= 1, 'browse: the page before');
+    await follow(a, '#scan a.entry-records >> nth=0');
+    check(await a.isVisible('#index-rows'), 'entry: the index head above the list');
+    check((await numberOf(a, 'hits')) >= 1, 'entry: its records');
+    await shot(a, 'scan-entry');
+    await a.click('a:text-is("Search")');
+    await follow(a, 'a:text-is("Simple search")');
+    await a.selectOption('#f1', 'AUT');
+    await a.fill('#v1', 'm<i>x</i>');
+    await follow(a, 'input[value="Search"]');
+    check((await text(a)).includes('Nothing was found for your words'), 'proposed browse: its page');
+    const rows = await a.$$eval('#scan tr.entry', (r) => r.map((x) => x.children[1].innerText));
+    check(rows[5] === 'm<i>x</i>', 'proposed browse: the typed term as text after five entries: ' + rows.join(' | '));
+    check((await a.locator('#scan i').count()) === 0, 'proposed browse: no markup from the term');
+    await shot(a, 'scan-proposed');
+    const taken = (await a.innerText('#scan tr.entry >> nth=6 >> td >> nth=1')).trim();
+    await follow(a, '#scan tr.entry >> nth=6 >> a.take');
+    check((await a.inputValue('#v1')) === taken, 'scan-take: the entry in the form: ' + taken);
+    check((await a.locator('#f1 option[selected]').getAttribute('value')) === 'AUT', 'scan-take: the index chosen');
+
+    // ---- A record from an outside link, the copies of a title and one copy in detail. ----
+    const session = (await a.getAttribute('a:text-is("Search")', 'href'));
+    await a.goto(session + '/full-record?BASE=L-BIB&IDN=000000001');
+    check((await a.innerText('#idn')) === '000000001', 'full-record: the record by number');
+    check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
+    await shot(a, 'full-record');
+    await a.goto(session + '/item-global?BASE=L-BIB&IDN=1');
+    const copies = await a.locator('#items tr.item').count();
+    check(copies > 0, 'items: the copies of title 1');
+    check((await a.locator('.title-hold a.hold').count()) === 1, 'items: one hold link for the title');
+    check((await a.locator('#items a.hold').count()) === 0, 'items: none in the rows');
+    await shot(a, 'items');
+    await follow(a, '#items a.detail >> nth=0');
+    check((await a.locator('#item tr.detail-line').count()) > 0, 'item detail: its lines');
+    await shot(a, 'item-detail');
+
+    // ---- The history after three more searches: two combined with AND, two shown together. ----
+    const second = await browser.newContext();
+    const b = await second.newPage();
+    record(b);
+    await b.goto(base);
+    for (const words of ['quillwort', 'bindweed', 'puget']) await search(b, words);
+    await b.click('a:text-is("Search history")');
+    await b.waitForSelector('#history');
+    check((await b.locator('tr.entry').count()) === 3, 'history: three entries');
+    await shot(b, 'history');
+    // Entries 2 (bindweed) and 3 (quillwort): AND.
+    await b.check('input[name="SET"][value="000002"]');
+    await b.check('input[name="SET"][value="000003"]');
+    await follow(b, 'input[name="CROSS"]');
+    await b.selectOption('#op', 'AND');
+    await follow(b, 'input[value="Combine"]');
+    check((await b.locator('tr.entry').count()) === 4, 'history: the combination joined it');
+    check((await b.innerText('#history tr.entry >> nth=0')).includes('14'), 'history: the combination has 14 hits');
+    // The union of entries 2 (puget) and 4 (quillwort).
+    await b.check('input[name="SET"][value="000002"]');
+    await b.check('input[name="SET"][value="000004"]');
+    await follow(b, 'input[name="VIEW"]');
+    check((await numberOf(b, 'hits')) === 16, 'history: the union of puget and quillwort, 16 hits');
+  } finally {
+    await browser.close();
+  }
+  process.exit(failures === 0 ? 0 : 1);
+})().catch((e) => {
+  console.log('FAIL ' + e.message);
+  process.exit(1);
+});
