@@ -158,8 +158,18 @@ bool CheckPasswordDialog::OnInitDialog() {
     if (UiApp *app = CurrentUi()) {
         app->BeginBusy();
         busy_ = true;
+        // The window holds the user's input while the servers are asked.
+        if (UiWindow *list = Item(kServers)) app->SetFocus(list);
     }
     return true;
+}
+
+bool CheckPasswordDialog::PreTranslateKey(const UiKey &key) {
+    if (key.vk == VK_RETURN && key.modifiers == 0) {
+        OnOK();
+        return true;
+    }
+    return ABaseDialog::PreTranslateKey(key);
 }
 
 void CheckPasswordDialog::OnOK() {
@@ -207,10 +217,12 @@ bool LoginDialog::OnCommand(int id, int code) {
 }
 
 void LoginDialog::OnOK() {
-    if (OkUsable(*this)) CheckLogin();
+    // Not again while the servers are asked (the pump runs this dialog's events meanwhile).
+    if (OkUsable(*this) && !progress_) CheckLogin();
 }
 
 int LoginDialog::CheckLogin() {
+    if (progress_) return kCallBusy;
     SetLogin(EditField(*this, kUser, 10), EditField(*this, kPassword, 10));
     DeleteSavedLogin();
     progress_ = std::make_unique<CheckPasswordDialog>(this, Addresses(servers_));
@@ -271,7 +283,7 @@ bool ChangePasswordDialog::OnCommand(int id, int code) {
 }
 
 void ChangePasswordDialog::OnOK() {
-    if (!OkUsable(*this)) return;
+    if (!OkUsable(*this) || progress_) return;
     auto typed = [&](int id) {
         UiWindow *w = Item(id);
         return w ? w->Text().substr(0, 10) : std::string();

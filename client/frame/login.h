@@ -37,6 +37,8 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override {}
+    /// Enter cancels also while the hidden OK cannot be clicked.
+    bool PreTranslateKey(const UiKey &key) override;
 
 private:
     std::vector<std::string> addresses_;
