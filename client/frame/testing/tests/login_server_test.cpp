@@ -5,7 +5,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "client/ui/backend.h"
 
 namespace fs = std::filesystem;
+extern char **environ;
 
 namespace {
 
@@ -185,13 +189,24 @@ TEST_F(Screens, TheSecondServerAcceptsAfterTheFirstRefused) {
     ASSERT_EQ(ChangeAt("L", "DEMO-ADMIN", "SECOND-PW"), 0);
     SetLoginState(Admin("NONE"));
 
-    SiblingReceiver sibling(1);
-    ASSERT_TRUE(sibling.Listening());
-    std::vector<std::string> told;
-    sibling.SetHandler(4, [&](int, const std::string &text, std::string *) {
-        told.push_back(text);
-        return 0;
-    });
+    // A running sibling: the start-up's peer program (Lender) over its socket, writing each
+    // command it gets to its log.
+    std::string peerLog = runtimeRoot + "/peer.log";
+    ::setenv("KV_PEER_LOG", peerLog.c_str(), 1);
+    fs::remove(peerLog);
+    pid_t peer = 0;
+    std::string peerPath = KV_SIBLING_PEER;
+    char *peerArgv[] = {peerPath.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&peer, peerPath.c_str(), nullptr, nullptr, peerArgv, environ), 0);
+    for (int i = 0; i < 500 && !FindProgramWindow(3); ++i) ::poll(nullptr, 0, 10);
+    ASSERT_TRUE(FindProgramWindow(3));
+    auto told = [&] {
+        std::vector<std::string> lines;
+        std::ifstream in(peerLog);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("4 ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
 
     LoginDialog dialog(nullptr);
     std::vector<std::string> rows;
@@ -214,14 +229,13 @@ TEST_F(Screens, TheSecondServerAcceptsAfterTheFirstRefused) {
     EXPECT_EQ(rows[1], second.Address());
     EXPECT_EQ(CurrentLogin().userName, "SYS");
     EXPECT_EQ(CurrentLogin().password, "SECOND-PW");
-    EXPECT_EQ(told, std::vector<std::string>{"SYS/SECOND-PW"});
+    EXPECT_EQ(told(), std::vector<std::string>{"4 13 SYS/SECOND-PW"});
     EXPECT_FALSE(app->Busy());  // the progress window gave the cursor back
     // The box was checked ([Main] SavePassword unset): the login is kept sealed.
     EXPECT_TRUE(fs::exists(SavedLoginPath()));
     EXPECT_EQ(ReadAll(SavedLoginPath()).find("SECOND-PW"), std::string::npos);
 
     // A failed login: "NONE" here, the sibling keeps its session (nothing is sent to it).
-    told.clear();
     LoginDialog again(nullptr);
     driver->RunModal(again, nullptr, [&](UiTestDriver &d) {
         d.ExpectBox("No server accepted", IDOK);
@@ -233,8 +247,11 @@ TEST_F(Screens, TheSecondServerAcceptsAfterTheFirstRefused) {
         EXPECT_EQ(CurrentLogin().password, "NONE");
         d.Press(IDCANCEL);
     });
-    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(told().size(), 1u);
     EXPECT_FALSE(fs::exists(SavedLoginPath()));  // deleted before the servers were asked
+    EXPECT_EQ(SendToSibling(3, 3), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(peer, &status, 0), peer);
     mainWindow->On(1128, [](const UiEvent &) { return int64_t(0); });
     ASSERT_EQ(ChangeAt("L", "SECOND-PW", "DEMO-ADMIN"), 0);
 }
