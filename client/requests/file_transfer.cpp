@@ -160,6 +160,7 @@ int SilentFileTransfer::Get(const std::string &tempPath) {
             break;
         }
         remaining -= n;
+        if (progress_) progress_(size - remaining, size);
         RunSocketPump();
         if (IsSocketCancelled()) {
             SocketClose();
@@ -182,6 +183,7 @@ int SilentFileTransfer::Put(const std::string &data) {
         size_t n = std::min(data.size() - at, static_cast<size_t>(kPiece));
         int rc = SocketSend(true, fd, data.data() + at, static_cast<int32_t>(n));
         if (rc != 0) return rc;
+        if (progress_) progress_(static_cast<long>(at + n), static_cast<long>(data.size()));
         RunSocketPump();
         if (IsSocketCancelled()) {
             SocketClose();
@@ -254,7 +256,11 @@ int SilentFileTransfer::RunPut() {
 int SilentFileTransfer::Run() {
     SetLastRequestText("PC-GBL-GET-FILE", 15);
     if (TheServerConnection() != nullptr && TheServerConnection()->Busy()) return kCallBusy;
-    return direction_ == kGet ? RunGet() : RunPut();
+    // The login check and the transfer share one connection, also under CloseConnection "Y".
+    SocketHoldConnection(true);
+    int rc = direction_ == kGet ? RunGet() : RunPut();
+    SocketHoldConnection(false);
+    return rc;
 }
 
 RequestResult TransferFile(RequestResult &out, const std::string &address,

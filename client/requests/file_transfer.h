@@ -11,7 +11,8 @@
 // Server serves a transfer only on a connection on which a request passed its user check: on
 // a connection not known to have carried the transfer's own login check, the login check
 // C0111 of the current login is sent first (a refused check ends the transfer with its
-// error_code).
+// error_code). The check and the transfer run on one connection, held open also under
+// [Main] CloseConnection "Y" until the transfer ends.
 //
 // A get lands in a temporary file (exclusive, mode 0600, the per-user folder), is unpacked
 // when Server sent "+", and is copied to the local path, whose folders are created; the target
@@ -20,6 +21,7 @@
 // LF into CR LF on a get of uncompressed data.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "client/requests/request_base.h"
@@ -46,6 +48,9 @@ public:
                        bool deleteFlag);
     /// 0, or a negative code (a refused login check: its positive error_code).
     int Run();
+    /// Called after each piece with the bytes moved and the file size (the progress dialog).
+    using Progress = std::function<void(long moved, long size)>;
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
 
 private:
     int LoginCheck();
@@ -62,6 +67,7 @@ private:
     bool binary_, deleteFlag_;
     int direction_;
     bool compressed_ = false;
+    Progress progress_;
 };
 
 /// Runs a SilentFileTransfer; the result's error_code is 0 or the code, its texts empty.

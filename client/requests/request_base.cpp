@@ -60,6 +60,7 @@ int RequestRegistry::Count() { return static_cast<int>(deleters().size()); }
 // ---- Settings of the send cycle ----
 
 void SetRequestDirectory(LibraryDirectory *directory) { requestDirectory = directory; }
+LibraryDirectory *RequestDirectory() { return requestDirectory; }
 void SetRequestServerCall(RequestServerCall call) { requestCall = call; }
 void SetRequestLanguage(const std::string &code) { requestLanguage = code.substr(0, 3); }
 const std::string &RequestLanguage() { return requestLanguage; }

@@ -76,6 +76,8 @@ using RequestServerCall = int (*)(const std::string &library, char *buffer, int3
                                   int32_t size, bool cache);
 /// The directory the default call goes through (none: -11, the library is unknown).
 void SetRequestDirectory(LibraryDirectory *directory);
+/// The directory the requests use (null before the start-up sets one).
+LibraryDirectory *RequestDirectory();
 /// Replaces the call (null: back to the directory's); tests play recorded replies through it.
 void SetRequestServerCall(RequestServerCall call);
 /// The session's current language code for the request headers ("ENG" until set).

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
 
 #include "client/core/settings.h"
 #include "client/transport/identity.h"
@@ -17,7 +22,45 @@ constexpr int32_t kEnvelope = 100;
 constexpr int32_t kHead = 12;
 constexpr int kPauseMs = 300;
 
-LoginState login;
+// The login sits in pages of its own marked don't-dump: its strings keep short texts (the
+// 10-character passwords) inside the object, longer ones get their heap pages marked too.
+struct LoginPage {
+    void *base = nullptr;
+    size_t size = 0;
+    LoginState *state = nullptr;
+};
+LoginPage page;
+
+void Wipe(std::string &text) {
+    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+void MarkHeapText(const std::string &text) {
+    if (text.capacity() < 16) return;  // held inside the object
+    uintptr_t pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    uintptr_t first = reinterpret_cast<uintptr_t>(text.data()) & ~(pageSize - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(text.data()) + text.capacity() + 1;
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTDUMP);
+}
+
+void ReleaseAtExit() { ReleaseLoginState(); }
+
+LoginState &Login() {
+    if (page.state != nullptr) return *page.state;
+    size_t size = (sizeof(LoginState) + static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1) &
+                  ~(static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1);
+    void *base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        static LoginState fallback;  // no page to be had: the login still works
+        return fallback;
+    }
+    ::madvise(base, size, MADV_DONTDUMP);
+    page = {base, size, new (base) LoginState()};
+    std::atexit(ReleaseAtExit);
+    return *page.state;
+}
+
 MessageBoxHook messageBox = nullptr;
 std::string recordedBoxes;
 std::string lastRequest;
@@ -41,11 +84,43 @@ void ShowMessageBox(const char *text) {
 } // namespace
 
 void SetLoginState(const LoginState &state) {
+    LoginState &login = Login();
+    if (&state == &login) return;
+    Wipe(login.password);
+    Wipe(login.savedPassword);
     login = state;
+    MarkHeapText(login.password);
+    MarkHeapText(login.savedPassword);
 }
 
 const LoginState &CurrentLogin() {
-    return login;
+    return Login();
+}
+
+void ReleaseLoginState() {
+    if (page.state == nullptr) return;
+    Wipe(page.state->password);
+    Wipe(page.state->savedPassword);
+    page.state->~LoginState();
+    ::explicit_bzero(page.base, page.size);
+    page.state = new (page.base) LoginState();
+}
+
+bool IsDontDumpMemory(const void *address) {
+    // smaps lists each mapping's range and, in VmFlags, "dd" for don't-dump.
+    std::ifstream smaps("/proc/self/smaps");
+    uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx%n", &from, &to, &used) == 2 && line[used] == ' ') {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" dd") != std::string::npos;
+    }
+    return false;
 }
 
 const char *ProgramCode(int program) {
@@ -101,9 +176,9 @@ ServerConnection::ServerConnection() {
 std::string ServerConnection::Envelope() {
     std::string address = address_;
     address.resize(12, ' ');
-    std::string code = ProgramCode(login.program);
-    std::string account = account_, station = login.stationId;
-    std::string profile = login.profile.empty() ? "default" : login.profile;
+    std::string code = ProgramCode(CurrentLogin().program);
+    std::string account = account_, station = CurrentLogin().stationId;
+    std::string profile = CurrentLogin().profile.empty() ? "default" : CurrentLogin().profile;
     // Server reads the application id backwards from byte 99: the program code and its ";"
     // must end there, so the free texts give way, the longest first.
     size_t room = kEnvelope - address.size() - uuid_.size() - code.size() - 5;
@@ -121,7 +196,7 @@ std::string ServerConnection::Envelope() {
 
 int ServerConnection::WriteFrame(int socket, const char *body, int32_t length) {
     char head[kHead + 1];
-    std::snprintf(head, sizeof head, "%-6.6s%06d", login.version.c_str(), length);
+    std::snprintf(head, sizeof head, "%-6.6s%06d", CurrentLogin().version.c_str(), length);
     std::string frame(head, kHead);
     frame.append(body, static_cast<size_t>(length));
     return SocketSend(true, socket, frame.data(), static_cast<int32_t>(frame.size()));
@@ -136,8 +211,8 @@ int ServerConnection::ReadFrame(int socket, char *buffer, int32_t &length, bool 
     if (rc != 0) return rc;
     gotAny = true;
     if ((rc = SocketReceive(true, socket, head + 1, kHead - 1)) != 0) return rc;
-    size_t versionLength = login.version.size() < 6 ? login.version.size() : 6;
-    if (std::memcmp(head, login.version.data(), versionLength) != 0) {
+    size_t versionLength = CurrentLogin().version.size() < 6 ? CurrentLogin().version.size() : 6;
+    if (std::memcmp(head, CurrentLogin().version.data(), versionLength) != 0) {
         SocketClose(); // the rest of the frame stays unread: the stream cannot be trusted
         return kCallNoVersion;
     }

@@ -42,9 +42,20 @@ struct LoginState {
     std::string password;     // never logged or shown
     std::string stationId;
     std::string version = "5.0";
+    // While an override login runs, userName and password hold it and these the replaced one.
+    bool overrideLogin = false;
+    std::string savedUserName;
+    std::string savedPassword;
 };
+/// The process's login lives in a page marked don't-dump (madvise MADV_DONTDUMP), so a core
+/// file holds no password of it; the old passwords are wiped before they are replaced, and
+/// the page is wiped at exit (ReleaseLoginState).
 void SetLoginState(const LoginState &login);
 const LoginState &CurrentLogin();
+/// Wipes the page of the login and empties it (also run at exit).
+void ReleaseLoginState();
+/// Whether the bytes lie in memory marked don't-dump (for tests: /proc/self/smaps).
+bool IsDontDumpMemory(const void *address);
 /// The envelope's program code of a program number.
 const char *ProgramCode(int program);
 

@@ -28,6 +28,7 @@ struct Channel {
     bool debug = true;
     bool cancel = false;
     bool reused = false;
+    bool hold = false;  // a transfer's connection, kept also under CloseConnection "Y"
     int lastErrno = 0;
     std::string lastErrorText;
     SocketPump pump;
@@ -263,7 +264,7 @@ bool SplitSocketAddress(const std::string &address, std::string &host, int &port
 int SocketConnect(const char *address) {
     Init();
     std::string wanted = address != nullptr ? address : "";
-    if (!channel.keep || wanted != channel.target) SocketClose();
+    if ((!channel.keep && !channel.hold) || wanted != channel.target) SocketClose();
     channel.reused = false;
     if (channel.fd >= 0) {
         // Anything readable on an idle kept connection is its end (the server's idle close).
@@ -279,6 +280,12 @@ int SocketConnect(const char *address) {
 
 bool SocketConnectionWasKept() {
     return channel.reused;
+}
+
+void SocketHoldConnection(bool hold) {
+    Init();
+    channel.hold = hold;
+    if (!hold && !channel.keep) SocketClose();
 }
 
 int SocketSend(bool pump, int socket, const char *data, int32_t length) {

@@ -42,6 +42,10 @@ void RunSocketPump();
 int SocketConnect(const char *address);
 /// Whether the last SocketConnect gave a connection kept from before (not a new one).
 bool SocketConnectionWasKept();
+/// While held, SocketConnect to the same address keeps the open connection also under
+/// CloseConnection "Y", so that a file transfer runs on the connection its login check
+/// passed on; the release closes it under "Y".
+void SocketHoldConnection(bool hold);
 /// Sends all length bytes on the socket; with pump set the installed pump runs between
 /// rounds. 0, kSocketSendFailed or kSocketCancelled; a failure closes the connection. Never
 /// raises SIGPIPE.

@@ -473,6 +473,12 @@ UiWindow *UiApp::FromHandle(int handle) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+UiWindow *UiApp::FindTopLevel(const std::string &title) const {
+    for (const auto &[handle, w] : windows_)
+        if (w->Parent() == nullptr && w->Exists() && w->Text() == title) return w;
+    return nullptr;
+}
+
 void UiApp::Changed(UiWindow &w, UiChange what) { backend_->Update(w, what); }
 
 bool UiApp::SetClipboardText(const std::string &text) {

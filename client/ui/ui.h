@@ -334,6 +334,8 @@ public:
     UiBackend &Backend() { return *backend_; }
 
     UiWindow *FromHandle(int handle) const;
+    /// The first top-level window (in the order made) whose title is the text, or null.
+    UiWindow *FindTopLevel(const std::string &title) const;
     UiWindow *MainWindow() const { return FromHandle(main_); }
     void SetMainWindow(UiWindow *w) { main_ = w ? w->Handle() : 0; }
 

@@ -1,6 +1,6 @@
 // The base dialog on the wx back end under Xvfb: the caption-kinds dialog opened in a
-// right-to-left language with captions from window.dat, its controls mirrored, and a
-// screenshot kept among the build's test artifacts.
+// right-to-left language with captions from window.dat, its controls mirrored, and the login
+// dialog with typed capitals; a screenshot of each kept among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "client/frame/command_toolbar.h"
 #include "client/frame/form_view.h"
 #include "client/frame/screen_tabs.h"
+#include "client/frame/login.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/resources.h"
@@ -197,6 +198,48 @@ TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
         SetCurrentCommandTable(nullptr);
     }
     SetCommandBitmapIdSource(nullptr);
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+
+TEST(FrameWxSmoke, LoginDialog) {
+    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        LoginDialog dlg(nullptr);
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                          "/frame_wx_login_dialog.png";
+        fs::create_directories(fs::path(png).parent_path());
+        fs::remove(png);
+        bool captured = false;
+        int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+            EXPECT_EQ(dlg.Text(), "Login");
+            EXPECT_FALSE(d.Enabled(IDOK));
+            EXPECT_EQ(d.Checked(LoginDialog::kSave), 1);
+            d.TypeInto(LoginDialog::kUser, "desk");
+            d.TypeInto(LoginDialog::kPassword, "secret");
+            EXPECT_EQ(d.Text(LoginDialog::kUser), "DESK");
+            EXPECT_TRUE(d.Enabled(IDOK));
+            captured = app.Backend().Capture(dlg, png);
+            d.Press(IDCANCEL);
+        });
+        EXPECT_EQ(code, IDCANCEL);
+        EXPECT_TRUE(captured);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    }
     SetDataRoot("");
     SetInstallRoot("");
     std::error_code ignored;

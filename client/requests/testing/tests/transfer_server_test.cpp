@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -198,6 +199,60 @@ TEST_F(Transfer, LoginCheckOnANewConnection) {
     int rc = Get(print() + "/check.prt", local + "/check-wrong");
     EXPECT_GT(rc, 0); // Server's answer to the login check
     EXPECT_FALSE(fs::exists(local + "/check-wrong"));
+    EXPECT_EQ(tempFiles(), 0u);
+}
+
+// [Main] CloseConnection "Y": every call opens a connection of its own, so a transfer must run
+// on the one its login check passed on (Server refuses a transfer on an unchecked one).
+TEST_F(Transfer, CloseConnectionYesChecksTheTransfersOwnConnection) {
+    std::string ini = fixture.Runtime().dir() + "/client/data/vembacom/tab/vembacom.ini";
+    std::string saved = readFile(ini);
+    std::string changed = saved;
+    changed.insert(changed.find("[Main]\n") + 7, "CloseConnection = Y\n");
+    writeFile(ini, changed);
+    SocketCleanup();
+    ASSERT_FALSE(KeepsConnection());
+
+    writeFile(print() + "/closing.prt", bytes(120000));
+    EXPECT_EQ(Get(print() + "/closing.prt", local + "/closing"), 0);
+    EXPECT_EQ(readFile(local + "/closing"), bytes(120000));
+    writeFile(local + "/closing-put", "stored under Y\n");
+    EXPECT_EQ(Put(local + "/closing-put", print() + "/closing-put.prt"), 0);
+    EXPECT_EQ(Get(print() + "/closing-put.prt", local + "/closing-back"), 0);
+    EXPECT_EQ(readFile(local + "/closing-back"), "stored under Y\n");
+
+    SetLoginState(Admin("WRONG"));
+    EXPECT_GT(Get(print() + "/closing.prt", local + "/closing-wrong"), 0);
+    EXPECT_FALSE(fs::exists(local + "/closing-wrong"));
+    EXPECT_EQ(tempFiles(), 0u);
+
+    writeFile(ini, saved);
+    SocketCleanup();
+    EXPECT_TRUE(KeepsConnection());
+}
+
+// gzip's own tools check a gzip file stored on Server and fetched back: the bytes survive both
+// ways whole (gzip -t), and zcat gives the original text.
+TEST_F(Transfer, GzipFileStoredAndFetchedPassesGzipTools) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the packed file\n";
+    writeFile(local + "/packed.txt", text);
+    std::string gz = local + "/packed.txt.gz";
+    ASSERT_EQ(std::system(("gzip -c '" + local + "/packed.txt' > '" + gz + "'").c_str()), 0);
+    EXPECT_EQ(Put(gz, print() + "/packed.gz"), 0);
+    EXPECT_EQ(std::system(("gzip -t '" + print() + "/packed.gz'").c_str()), 0);
+    std::string back = local + "/fetched/packed.gz";
+    EXPECT_EQ(Get(print() + "/packed.gz", back), 0);
+    EXPECT_EQ(std::system(("gzip -t '" + back + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("zcat '" + back + "' > '" + local + "/unpacked.txt'").c_str()), 0);
+    EXPECT_EQ(readFile(local + "/unpacked.txt"), text);
+
+    // A plain text that Server sends compressed (above 50,000 bytes) lands unpacked: the
+    // fetched file is the text itself, no gzip file.
+    writeFile(print() + "/plain.prt", text);
+    EXPECT_EQ(Get(print() + "/plain.prt", local + "/plain"), 0);
+    EXPECT_EQ(readFile(local + "/plain"), text);
+    EXPECT_NE(std::system(("gzip -t '" + local + "/plain' 2>/dev/null").c_str()), 0);
     EXPECT_EQ(tempFiles(), 0u);
 }
 

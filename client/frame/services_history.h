@@ -1,0 +1,48 @@
+// The history of the batch services a user submitted: ServicesHistory.xml in
+// files/<library>/Services/History under the common folder at the data root.
+//
+// A new file holds exactly three lines:
+//   <?xml version="1.0"?>
+//   <ServicesHistory>
+//   </ServicesHistory>
+// Each submission appends one element service to the root, with seven text children in this
+// order: proc, title, xml_filename, html_filename, date, time, param (the parameter values
+// joined by ",").
+#pragma once
+
+#include <string>
+#include <vector>
+
+class UiWindow;
+typedef struct _xmlDoc xmlDoc;
+typedef struct _xmlNode xmlNode;
+
+constexpr int kMsgHistoryChanged = 1333;
+
+class ServicesHistory {
+public:
+    /// Without the create flag a missing file gives no document.
+    ServicesHistory(const std::string &library, bool create);
+    ~ServicesHistory();
+    ServicesHistory(const ServicesHistory &) = delete;
+    ServicesHistory &operator=(const ServicesHistory &) = delete;
+
+    const std::string &Path() const { return path_; }
+    bool Loaded() const { return loaded_; }
+    /// 1 loaded, 0 failed ("DE_FAILED_TO_OPEN_FILE" shown).
+    int Load();
+    /// 1 saved, 0 not ("IDE_FAILED_TO_SAVE_FILE" shown, or no document: nothing touched).
+    /// An open history window (found by its title) hears message 1333.
+    int Add(const std::string &proc, const std::string &title, const std::string &xml_filename,
+            const std::string &html_filename, const std::string &date, const std::string &time,
+            const std::vector<std::string> &params);
+    /// The history dialog, modal; until it exists the request is logged and nothing shows.
+    void ShowHistory(UiWindow *parent, const std::string &filter);
+
+private:
+    std::string path_, library_;
+    xmlDoc *doc_ = nullptr;
+    xmlNode *root_ = nullptr;
+    bool loaded_ = false;
+    bool file_ = false;  // the file exists (or was made)
+};
