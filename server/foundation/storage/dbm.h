@@ -615,13 +615,13 @@ int DBM_Commit(const char *pool);
 /// only the end of the outermost one writes. A pool that writes back is left as it is. 0 or
 /// -203 (no such pool).
 int DBM_GroupBegin(const char *pool);
-/// Ends the group: the waiting journal entries in one write, then every changed block in the
-/// write-back order (the index blocks of record files last, so that a process killed part-way
-/// leaves a new record unnamed rather than named without the entries written for it), the
-/// releases held back and the table entries owed; the pool writes through again. A write
-/// that fails is the result, and the group stays under way (what waits is written by the
-/// next DBM_GroupEnd, commit or close). An inner group's end only counts it off. 0 also for
-/// a pool without a group; -203 no such pool.
+/// Ends the group: the waiting journal entries in one write, the table entries owed (LAST
+/// never behind an id on disk), then every changed block in the write-back order (the index
+/// blocks of record files last, so that a process killed part-way leaves a new record unnamed
+/// rather than named without the entries written for it) and the releases held back; the
+/// pool writes through again. A write that fails is the result, and the group stays under way
+/// (what waits is written by the next DBM_GroupEnd, commit or close). An inner group's end
+/// only counts it off. 0 also for a pool without a group; -203 no such pool.
 int DBM_GroupEnd(const char *pool);
 int DBM_NewId(const char *pool, int file, int32_t *id);
 int DBM_ResetId(const char *pool, int file);
