@@ -11,6 +11,7 @@
 
 #include "server/batch/bat.h"
 #include "server/batch/bat_import_modes.h"
+#include "server/batch/bat_task.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
@@ -107,12 +108,27 @@ struct Import {
     XmlParser *parser = nullptr;
     BatchParmList *command = nullptr;
     char language[4] = "";
+    // The records stored since the pool's group was begun: each record's changes are a group
+    // of their own inside it, and the pool writes them every kGroupRecords records.
+    const char *groupPool = nullptr;
+    int groupRecords = 0;
+    static constexpr int kGroupRecords = 16;
 
     ~Import() {
         BIO_Close(&in);
         MEM_DataFree(&messages);
         IMEX_MergeClose(rules);
         XMLP_Delete(parser);
+    }
+
+    // Ends the pool's group: what its records changed goes to the disk (journal entries in one
+    // write, then the blocks, a record's key after its entries). 0 or the write's error.
+    int writeGroup() {
+        if (groupPool == nullptr) return 0;
+        const char *name = groupPool;
+        groupPool = nullptr;
+        groupRecords = 0;
+        return DBM_GroupEnd(name);
     }
 
     // The share of the input read so far, in percent; -1 when it cannot be told.
@@ -392,9 +408,15 @@ struct Import {
         int result = 0;
         ApplDictPool *pool = COMM.current_pool;
         ApplDictFile *file = COMM.current_file;
-        // The record's changes go to the disk together when it is stored: its journal entries
-        // in one write, then its blocks in the write-back order.
+        // The record's changes go to the disk with those of the records stored just before
+        // it (the job's group): their journal entries in one write, then their blocks in the
+        // write-back order, each record's key after its entries, so that a killed run leaves
+        // every record either whole or unnamed, and a rerun stores each one once.
         const char *poolName = pool->dd_pool->name;
+        if (groupPool == nullptr) {
+            groupPool = poolName;
+            DBM_GroupBegin(poolName);
+        }
         DBM_GroupBegin(poolName);
         switch (mode) {
         case 'M':
@@ -412,7 +434,11 @@ struct Import {
                                        mode, rules);
             break;
         }
-        const int written = DBM_GroupEnd(poolName);
+        int written = DBM_GroupEnd(poolName);
+        // Inside a task of Server's loop every record is written before the next may yield:
+        // other requests between the slices must not join the job's group.
+        if (written >= 0 && (++groupRecords >= kGroupRecords || BAT_TaskActive()))
+            written = writeGroup();
         if (result >= 0 && written < 0) result = written;
         if (result < 0) return result;
         rc = ziz(psiPost);
@@ -657,6 +683,9 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
             job.summary(true);
         }
     }
+    // The records of the last group go to the disk before the run reports them.
+    const int written = job.writeGroup();
+    if (rc == 0 && written < 0) rc = written;
     if (rc != 0) BAT_MsgError(path, rc);
     job.summary(false);
     // Records whose steps failed make the run a failure, with their count in the summary.

@@ -5,7 +5,10 @@
 // the steps already done are undone in reverse order, so that a failed store leaves the stored
 // record and its entries as they were: a record is never left stored without the entries that
 // make it findable, and no entry points to a record that is not stored. Undo steps that fail in
-// turn are passed over; the result is that of the step that failed first.
+// turn are passed over; the result is that of the step that failed first. A new record and its
+// entries go to the disk as one group, the record's key last: a process killed while they are
+// written leaves the record unnamed rather than stored without some of its entries (entries
+// already written then name an id that no record holds).
 #include "server/records/rec_store.h"
 
 #include "server/foundation/mem.h"
@@ -107,24 +110,45 @@ int triggers(DataDictFile *file, Record *rec, Record *old = nullptr) {
     return oai < 0 ? oai : cons;
 }
 
-// Stores a new record by insert ('W') or load ('L') with or without its entries.
+// Stores a new record by insert ('W') or load ('L') with or without its entries, and with the
+// change triggers when fire is set.
 int storeNew(char op, DataDictPool *pool, DataDictFile *file, Record *rec, bool entries,
-             int32_t highest) {
+             int32_t highest, bool fire) {
+    // The record's id, the record, its entries and what the triggers store as one group of the
+    // storage engine: their journal entries in one write, then their blocks, before the store
+    // returns (inside a caller's group, with that group).
+    DBM_GroupBegin(pool->name);
+    auto refused = [&](int rc) {
+        DBM_GroupEnd(pool->name);
+        return rc;
+    };
     if (rec->id == 0) {
         int rc = REC_GetNewId(pool, file, rec);
-        if (rc < 0) return rc;
+        if (rc < 0) return refused(rc);
     }
     REC_PutHead(rec);
     Internal in(file, rec);
     Record *r = in.get();
-    if (r == nullptr) return REC_E_COPY;
-    if (rec->id < 1 || rec->id > uint32_t(highest)) return REC_E_ARGUMENT;
+    if (r == nullptr) return refused(REC_E_COPY);
+    if (rec->id < 1 || rec->id > uint32_t(highest)) return refused(REC_E_ARGUMENT);
     int rc = storeData(op, pool, file, r);
-    if (rc != 0 || !entries) return rc;
-    rc = addEntries(pool, file, r);
-    if (rc != 0) {
-        undoAdd(pool, file, r);
+    if (rc == 0 && entries) {
+        rc = addEntries(pool, file, r);
+        if (rc != 0) {
+            undoAdd(pool, file, r);
+            storeData('D', pool, file, r);
+        }
+    }
+    const bool stored = rc == 0;
+    if (stored && fire) rc = triggers(file, rec);
+    const int written = DBM_GroupEnd(pool->name);
+    if (stored && written < 0) {
+        // Not written: taken out again as after a failed step (the pool writes what waits at
+        // its next group end, commit or close).
+        if (entries) undoAdd(pool, file, r);
         storeData('D', pool, file, r);
+        DBM_GroupEnd(pool->name);
+        rc = written;
     }
     return rc;
 }
@@ -135,14 +159,12 @@ int REC_Insert(DataDictPool *pool, DataDictFile *file, Record *rec) {
     if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
     int rc = REC_CheckPerm(pool, file, REC_INSERT);
     if (rc < 0) return rc;
-    rc = storeNew('W', pool, file, rec, true, REC_MAX_ID);
-    if (rc != 0) return rc;
-    return triggers(file, rec);
+    return storeNew('W', pool, file, rec, true, REC_MAX_ID, true);
 }
 
 int REC_Load(DataDictPool *pool, DataDictFile *file, Record *rec, int noEntries) {
     if (pool == nullptr || file == nullptr || rec == nullptr) return REC_E_ARGUMENT;
-    return storeNew('L', pool, file, rec, noEntries == 0, REC_MAX_UPDATE_ID);
+    return storeNew('L', pool, file, rec, noEntries == 0, REC_MAX_UPDATE_ID, false);
 }
 
 int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old) {

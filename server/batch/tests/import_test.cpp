@@ -700,17 +700,11 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
                              std::to_string(before + 1));
         ASSERT_EQ(out.result, 0) << out.protocol;
         std::multiset<std::string> got = isbns(data("stored.mrc")), want = isbns(data(name));
-        if (save[0] == 'Y') {
-            EXPECT_EQ(got.size(), want.size());
-            EXPECT_TRUE(got == want) << "each input record stored once";
-        } else {
-            // Without the journal the record in hand at the kill may lack index entries, so
-            // the run again stores it once more: every record is there, one of them at most
-            // twice.
-            std::set<std::string> gotOnce(got.begin(), got.end()), wantOnce(want.begin(), want.end());
-            EXPECT_TRUE(gotOnce == wantOnce) << "every input record stored";
-            EXPECT_LE(got.size(), want.size() + 1);
-        }
+        // Also without the journal: the record in hand at the kill is either named by its key
+        // with all its entries, or not named at all (its entries already on disk name an id
+        // that no record holds, which the double check passes over).
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "each input record stored once";
         EXPECT_EQ(admin("CHECK POOL=L").result, 0);
     }
 }

@@ -127,6 +127,7 @@ struct DbmFcb {
     int32_t hintBlock;  // data block of this file with the most room when last seen
     int32_t lockOwner;  // memory only: owner of DBM_Lock, 0 = none
     int32_t rightLeaf;  // memory only: the index's rightmost leaf as last seen (checked at use)
+    uint8_t tableOwed;  // memory only: LAST changed in a group, its table entry written at the end
 };
 
 // Block 0 in memory, and the file control blocks by file number.
@@ -223,6 +224,7 @@ struct DbmPool {
     char name[DBM_NAME_LEN + 1];
     char mode;          // 'C', 'I', 'R' or 'U'
     char writeBack;     // 'W' write back, 'G' a group under way (DBM_GroupBegin), ' ' through
+    int16_t groupDepth; // groups begun and not yet ended (a group inside a group is part of it)
     char journalOpen;   // 'O' while the journal file is open
     char journalShared; // 'S' once the open journal was found to have other writers
     int32_t journalSince; // entries appended since journalEnd was read off the file
@@ -607,14 +609,19 @@ int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
-/// blocks they change (written in the write-back order when a slot is needed) and their
-/// journal entries wait in memory, written in one write before any block write. A pool that
-/// writes back, or one with a group under way, is left as it is. 0 or -203 (no such pool).
+/// blocks they change (written in the write-back order when a slot is needed), their journal
+/// entries wait in memory, written in one write before any block write, and the table entries
+/// of the ids they issue (LAST) wait for the end. A group begun inside a group is part of it:
+/// only the end of the outermost one writes. A pool that writes back is left as it is. 0 or
+/// -203 (no such pool).
 int DBM_GroupBegin(const char *pool);
-/// Ends the group: the waiting journal entries in one write, then every changed block in the
-/// write-back order and the releases held back; the pool writes through again. A write that
-/// fails is the result, and the group stays under way (what waits is written by the next
-/// DBM_GroupEnd, commit or close). 0 also for a pool without a group; -203 no such pool.
+/// Ends the group: the waiting journal entries in one write, the table entries owed (LAST
+/// never behind an id on disk), then every changed block in the write-back order (the index
+/// blocks of record files last, so that a process killed part-way leaves a new record unnamed
+/// rather than named without the entries written for it) and the releases held back; the
+/// pool writes through again. A write that fails is the result, and the group stays under way
+/// (what waits is written by the next DBM_GroupEnd, commit or close). An inner group's end
+/// only counts it off. 0 also for a pool without a group; -203 no such pool.
 int DBM_GroupEnd(const char *pool);
 int DBM_NewId(const char *pool, int file, int32_t *id);
 int DBM_ResetId(const char *pool, int file);

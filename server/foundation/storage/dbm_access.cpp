@@ -32,8 +32,15 @@ int logged(int rc, const char *func, const char *pool, int file) {
     return rc;
 }
 
+// LAST of a record file: written at once when the pool writes through, at the group's end in
+// a group, at commit or close when it writes back.
 int writeIndexFcb(DbmPool *pool, DbmFcb *idx) {
-    return pool->writeBack == 'W' ? DBM_OK : DBM_FcbPut(pool, idx);
+    if (pool->writeBack == 'W') return DBM_OK;
+    if (pool->writeBack == 'G') {
+        idx->tableOwed = 1;
+        return DBM_OK;
+    }
+    return DBM_FcbPut(pool, idx);
 }
 
 // The shared path of the changing operations.
@@ -297,7 +304,8 @@ int DBM_Commit(const char *pool) {
                  ? dbm_JournalSync(p)
                  : DBM_OK;
     if (rc == DBM_OK && p->mode != 'I') {
-        rc = dbm_Settle(p);
+        rc = dbm_FcbPutOwed(p);
+        if (rc == DBM_OK) rc = dbm_Settle(p);
         if (rc == DBM_OK) rc = dbm_SyncPool(p);
         if (rc == DBM_OK) rc = syncDirectory(p->file.file.name);
     }
@@ -317,7 +325,13 @@ int DBM_Commit(const char *pool) {
 int DBM_GroupBegin(const char *pool) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return logged(DBM_E_NOPOOL, "GROUP", pool, 0);
-    if (p->mode != 'I' && p->writeBack == ' ') p->writeBack = 'G';
+    if (p->mode == 'I') return DBM_OK;
+    if (p->writeBack == ' ') {
+        p->writeBack = 'G';
+        p->groupDepth = 1;
+    } else if (p->writeBack == 'G') {
+        ++p->groupDepth;
+    }
     return DBM_OK;
 }
 
@@ -325,11 +339,18 @@ int DBM_GroupEnd(const char *pool) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return logged(DBM_E_NOPOOL, "GROUP", pool, 0);
     if (p->writeBack != 'G') return DBM_OK;
+    if (p->groupDepth > 1) {
+        --p->groupDepth; // the outermost group writes
+        return DBM_OK;
+    }
     // A failed change undone first, then the journal ahead of the blocks (the cache's first
-    // write takes the waiting entries along), then the blocks in the write-back order.
+    // write takes the waiting entries along), the ids issued (LAST never behind an id on
+    // disk), then the blocks in the write-back order.
     int rc = dbm_Undone(p);
     if (rc == DBM_OK) rc = dbm_JournalDrain();
+    if (rc == DBM_OK) rc = dbm_FcbPutOwed(p);
     if (rc == DBM_OK) rc = dbm_Settle(p, false);
+    p->groupDepth = 0; // after a failure the next end writes what waits
     if (rc != DBM_OK) return logged(rc, "GROUP", pool, 0);
     p->writeBack = ' ';
     return DBM_OK;

@@ -500,29 +500,46 @@ bool belongs(const DbmBlockBuffer *b, const DbmFcb *fcb, int level) {
     return b->level == level && b->owner == fcb->file;
 }
 
+// An index block of a record file (keyed by ids): the flush writes these after the others, so
+// that a record stored with its entries in one flush is named by its key only once the
+// entries naming its id are on disk.
+bool recordIndex(DbmPool *pool, const DbmBlockBuffer *b) {
+    const DbmFcb *f = b->owner > 0 && b->owner <= DBM_MAX_FILE ? pool->pcb.fcb[b->owner] : nullptr;
+    return f != nullptr && (f->keyFlags & DBM_KEY_RECORD);
+}
+
 int flushRing(DbmPool *pool, DbmBufferRing *r) {
     const bool index = r == &pool->indexRing;
     DbmPoolState *st = pool->state;
     int first = DBM_OK;
-    if (st->changedLost) {
-        for (int i = 0; i < r->slots; ++i) {
-            DbmBlockBuffer *b = r->slot[i];
-            if (b->block == 0 || !b->changed) continue;
+    // Index blocks in two rounds: those of other files, then those of record files (no block
+    // of another file depends on one of a record file). Data blocks in one.
+    for (int round = 0; round < (index ? 2 : 1) && first == DBM_OK; ++round) {
+        auto turn = [&](DbmBlockBuffer *b) {
+            return !index || recordIndex(pool, b) == (round == 1);
+        };
+        if (st->changedLost) {
+            for (int i = 0; i < r->slots; ++i) {
+                DbmBlockBuffer *b = r->slot[i];
+                if (b->block == 0 || !b->changed || !turn(b)) continue;
+                int rc = writeOrdered(pool, b, index);
+                if (rc != DBM_OK && first == DBM_OK) first = rc;
+            }
+            continue;
+        }
+        // Only the slots changed since the last flush; a slot written on the way (a
+        // dependency of another) or emptied since is passed over.
+        auto &list = st->changedSlots[index ? 0 : 1];
+        for (size_t i = 0; i < list.size(); ++i) {
+            DbmBlockBuffer *b = list[i];
+            if (b->block == 0 || !b->changed || !turn(b)) continue;
             int rc = writeOrdered(pool, b, index);
             if (rc != DBM_OK && first == DBM_OK) first = rc;
         }
-        return first;
     }
-    // Only the slots changed since the last flush; a slot written on the way (a dependency of
-    // another) or emptied since is passed over.
-    auto &list = st->changedSlots[index ? 0 : 1];
-    for (size_t i = 0; i < list.size(); ++i) {
-        DbmBlockBuffer *b = list[i];
-        if (b->block == 0 || !b->changed) continue;
-        int rc = writeOrdered(pool, b, index);
-        if (rc != DBM_OK && first == DBM_OK) first = rc;
-    }
+    if (st->changedLost) return first;
     // What was written leaves the list; a slot whose write failed stays on it.
+    auto &list = st->changedSlots[index ? 0 : 1];
     size_t kept = 0;
     for (DbmBlockBuffer *b : list) {
         if (b->block != 0 && b->changed) list[kept++] = b;

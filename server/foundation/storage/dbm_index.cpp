@@ -273,7 +273,9 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
         int32_t id = dbm_GetFW(path->key);
         if (id > idx->last) {
             idx->last = id;
-            if (pool->writeBack != 'W') {
+            if (pool->writeBack == 'G') {
+                idx->tableOwed = 1; // written at the group's end, before its blocks
+            } else if (pool->writeBack != 'W') {
                 rc = DBM_FcbPut(pool, idx);
                 if (rc != DBM_OK) return rc;
             }

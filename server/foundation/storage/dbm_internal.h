@@ -69,6 +69,10 @@ int dbm_LockPool(const char *path, BioFile *lock);
 /// Releases the lock (closes its descriptor); a handle that is not open is ignored.
 void dbm_UnlockPool(BioFile *lock);
 
+/// Writes the table entries a group owes (DbmFcb::tableOwed), each table block once; 0 or the
+/// first error (an entry that was not written stays owed).
+int dbm_FcbPutOwed(DbmPool *pool);
+
 /// Block 0 on disk gets ERROR 'E' and no in-use mark (the rest as it is on disk); synced.
 int dbm_MarkFaulty(DbmPool *pool);
 /// Block 0 on disk gets the in-use mark (the rest as it is on disk), so that the next open

@@ -122,6 +122,7 @@ void decodeFcb(const uint8_t *e, DbmFcb *f) {
     f->hintBlock = dbm_GetFW(e + 32);
     f->lockOwner = 0;
     f->rightLeaf = 0;
+    f->tableOwed = 0;
 }
 
 // Reads file-table block t (1 to 23) into b: 0, -212, -218.
@@ -510,6 +511,32 @@ int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
     if (rc != DBM_OK) return rc;
     encodeFcb(b.content() + (fcb->file % DBM_TABLE_ENTRIES) * DBM_FCB_SIZE, fcb);
     return writeTable(pool, &b);
+}
+
+int dbm_FcbPutOwed(DbmPool *pool) {
+    uint32_t blocks = 0; // table blocks with an entry owed
+    for (int n = 1; n <= DBM_MAX_FILE; ++n)
+        if (const DbmFcb *f = pool->pcb.fcb[n]; f != nullptr && f->tableOwed)
+            blocks |= 1u << (n / DBM_TABLE_ENTRIES + 1);
+    for (int t = 1; blocks != 0 && t <= DBM_TABLE_BLOCKS; ++t) {
+        if (!(blocks & (1u << t))) continue;
+        blocks &= ~(1u << t);
+        DbmBlockBuffer b;
+        int rc = tableForChange(pool, t, &b);
+        if (rc != DBM_OK) return rc;
+        const int from = (t - 1) * DBM_TABLE_ENTRIES;
+        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
+            DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
+            if (f == nullptr || !f->tableOwed) continue;
+            dbm_TableWritten(pool, f->file);
+            encodeFcb(b.content() + i * DBM_FCB_SIZE, f);
+        }
+        rc = writeTable(pool, &b);
+        if (rc != DBM_OK) return rc;
+        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i)
+            if (DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr) f->tableOwed = 0;
+    }
+    return DBM_OK;
 }
 
 int DBM_FcbDel(DbmPool *pool, int file) {

@@ -7,6 +7,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
 #include "server/interchange/exchange/imex.h"
 #include "server/records/duplicate_search.h"
 #include "server/records/field_references.h"
@@ -75,6 +76,23 @@ int merge(ApplDictPool *pool, ApplDictFile *file, Record *rec, uint32_t id, Imex
     return kReplaced;
 }
 
+// Keeps the ids of the list that name a stored record. Entries can name an id that no record
+// holds: those a killed store wrote before the record itself; such an id is no double.
+int storedOnly(ApplDictPool *pool, ApplDictFile *file, IdList *ids) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < ids->count; ++i) {
+        uint8_t key[4];
+        MEM_PutFW(key, ids->ids[i]);
+        DbmDatum k{4, key};
+        int32_t length = 1;
+        int rc = DBM_GetLength(pool->dd_pool->name, file->dd_file->number, &k, &length);
+        if (rc < 0) return rc;
+        if (rc == DBM_OK) ids->ids[kept++] = ids->ids[i];
+    }
+    ids->count = kept;
+    return 0;
+}
+
 // The double check: 0 new, 1 replaced or merged, 2 a double (message added), or an error.
 int doubles(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *messages,
             char doubleMode, uint32_t given, ImexMergeRule *rules, bool stamp) {
@@ -85,6 +103,8 @@ int doubles(ApplDictPool *pool, ApplDictFile *file, Record *rec, DataBuffer *mes
         LST_Put(&candidates.list, static_cast<int32_t>(given));
     } else {
         int rc = DUB_Search(pool->dd_pool, file->dd_file, rec, &candidates.list, 'N');
+        if (rc < 0) return rc;
+        rc = storedOnly(pool, file, &candidates.list);
         if (rc < 0) return rc;
     }
     uint32_t n = candidates.list.count;

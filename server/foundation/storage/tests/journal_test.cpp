@@ -280,6 +280,10 @@ std::map<std::string, std::string> content() {
 // the outcome of a change that fails is written before the change returns, with what waits
 // in front of it; replayed onto the pool as it was, the journal gives what the group stored.
 TEST_F(JournalTest, AGroupsEntriesGoInOneWriteAheadOfItsBlocks) {
+    // A list whose ids lie in a run of a data block, which no change below reads before the
+    // one that fails.
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_EQ(change('I', LIST, text("RUNKEY01"), be(i, 4)), 0);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     fs::copy_file(path, dir + "/base");
     open('U');
@@ -295,12 +299,16 @@ TEST_F(JournalTest, AGroupsEntriesGoInOneWriteAheadOfItsBlocks) {
     ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
     EXPECT_EQ(now.writes, start.writes) << "the blocks wait for the group's end";
     EXPECT_EQ(journal().size(), before) << "and so do their entries";
-    // An insert of a new record number writes the file's control block at once, which takes
-    // the waiting entries along; when that write fails, the insert is undone and its outcome
-    // is on file when it returns.
-    DBM_TestFailWrites(0);
-    EXPECT_LT(change('W', RECS, be(9, 4), text("never stored")), 0);
-    DBM_TestFailWrites(-1);
+    // A new record number waits as well: its table entry is written at the group's end.
+    ASSERT_EQ(change('W', RECS, be(9, 4), text("a new number")), 0);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
+    EXPECT_EQ(now.writes, start.writes) << "the table entry of LAST waits too";
+    EXPECT_EQ(journal().size(), before);
+    // A change that fails part-way (the run of its list cannot be read) is undone, and its
+    // outcome is on file when it returns, behind the entries that waited.
+    DBM_TestFailReads(0);
+    EXPECT_LT(change('I', LIST, text("RUNKEY01"), be(99, 4)), 0);
+    DBM_TestFailReads(-1);
     const Bytes failed = journal();
     ASSERT_GE(failed.size(), 26u);
     EXPECT_EQ(failed[failed.size() - 26 + 16], 2) << "the failure's outcome ends the journal";
@@ -315,9 +323,48 @@ TEST_F(JournalTest, AGroupsEntriesGoInOneWriteAheadOfItsBlocks) {
     open('R');
     ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, nullptr, nullptr), 0);
     EXPECT_EQ(content(), stored);
-    EXPECT_EQ(stored.count(std::to_string(RECS) + ":" + std::string("\0\0\0\x09", 4)), 0u)
+    EXPECT_EQ(stored.at(std::to_string(RECS) + ":" + std::string("\0\0\0\x09", 4)), "a new number");
+    const std::string run = stored.at(std::to_string(LIST) + ":RUNKEY01");
+    EXPECT_EQ(run.find(std::string("\0\0\0\x63", 4)), std::string::npos)
         << "the failed insert is neither stored nor replayed";
+    EXPECT_EQ(run.size(), 20u * 4);
     EXPECT_EQ(stored.at(std::to_string(RECS) + ":" + std::string("\0\0\0\x01", 4)), "changed in the group");
+}
+
+// Groups nest: the end of an inner group writes nothing. The outermost end writes the index
+// blocks of record files last: stopped after any of its writes, the disk never names the new
+// record while the list entry stored with it is missing.
+TEST_F(JournalTest, GroupsNestAndTheirEndWritesARecordsKeyLast) {
+    auto onDisk = [&](const std::string &bytes) {
+        std::ifstream in(path, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find(bytes) != std::string::npos;
+    };
+    DbmCounters start{}, now{};
+    ASSERT_EQ(DBM_PoolCounters("LIB", &start), 0);
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    ASSERT_EQ(change('W', RECS, be(30, 4), text("named last")), 0);
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    ASSERT_EQ(change('I', LIST, text("KEYKEY30"), be(30, 4)), 0);
+    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
+    EXPECT_EQ(now.writes, start.writes) << "an inner group's end writes nothing";
+    // Each end that fails has written one block more (what it wrote is not written again).
+    int allowed = 0;
+    for (;; ++allowed) {
+        DBM_TestFailWrites(1);
+        const int rc = DBM_GroupEnd("LIB");
+        DBM_TestFailWrites(-1);
+        if (onDisk("named last")) EXPECT_TRUE(onDisk("KEYKEY30")) << allowed;
+        if (rc == 0) break;
+        ASSERT_LT(allowed, 20);
+    }
+    EXPECT_GE(allowed, 2);
+    EXPECT_TRUE(onDisk("named last"));
+    ASSERT_EQ(DBM_PoolCounters("LIB", &start), 0);
+    ASSERT_EQ(change('W', RECS, be(31, 4), text("written through")), 0);
+    ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
+    EXPECT_GT(now.writes, start.writes) << "after the end the pool writes through again";
 }
 
 TEST_F(JournalTest, ReplayOntoRestoredCopy) {
