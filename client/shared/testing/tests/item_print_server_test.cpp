@@ -14,6 +14,7 @@
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/item_print_requests.h"
+#include "client/shared/testing/tests/server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -62,27 +63,8 @@ protected:
     // The demo serial's title number: the first title, as the runtime is built without the
     // sample titles.
     static int32_t SerialTitle() { return 1; }
-    // Fetches and cuts the print file with recording handlers: the printouts' texts.
     std::vector<std::string> FetchAndCut(const std::string &library, const std::string &file) {
-        std::vector<std::string> texts;
-        PrintHooks hooks;
-        hooks.queueExists = [](const std::string &) { return false; };
-        hooks.report = [](std::FILE *, const std::string &id, const std::string &,
-                          const MessageArgs &) { ADD_FAILURE() << "message " << id; };
-        for (PrintoutHandler &h : hooks.handlers)
-            h = [&](PrintUtility &, const std::string &, const std::string &path,
-                    const PrintoutInfo &) {
-                std::ifstream in(path);
-                texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                return 1;
-            };
-        PrintUtility pu(hooks);
-        pu.SetLibraryDirectory(directory.get());
-        // Server names the file from its working folder.
-        std::string path = fs::path(fixture.Runtime().dir() + "/run/" + file).lexically_normal().string();
-        EXPECT_EQ(pu.FetchAndPrint(library, path, true), 1) << path;
-        EXPECT_FALSE(fs::exists(path)); // taken away after the run
-        return texts;
+        return ::FetchAndCut(directory.get(), fixture.Runtime().dir(), library, file);
     }
 };
 
