@@ -227,3 +227,45 @@ RequestResult RequestC0142::Send(RequestResult &out, const std::string &library,
     }
     return ResultOf(out, record_);
 }
+
+// ---- C0161 ----
+
+void RequestC0161::Take() {
+    C0161Message &m = record_.Msg();
+    recordNumber_ = m.bib_link;
+    secondNumber_ = m.extra_3;
+    // A new array to the count on every reply, bounded by what the lines' field holds.
+    int32_t want = m.no_lines > 0 ? m.no_lines : 0;
+    std::vector<char *> rows(static_cast<size_t>(want < 10000 / 4 ? want : 10000 / 4), nullptr);
+    int32_t kept = splitRows(m.reply, want, rows.data(), static_cast<int32_t>(rows.size()));
+    rows.resize(static_cast<size_t>(kept));
+    lines_ = std::move(rows);
+}
+
+RequestResult RequestC0161::Get(RequestResult &out, const std::string &library,
+                                const std::string &code, const std::string &text) {
+    record_.Reset();
+    FillHeader(record_, "GET", library);
+    C0161Message &m = record_.Msg();
+    setField(m.extra_1, 5, code);
+    setField(m.extra_4, 10, text);
+    if (Exchange(record_, library, false) == 0)
+        Take();
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0161::Write(RequestResult &out, const std::string &library,
+                                  const std::string &code) {
+    // The entries as the caller filled them after the Get: nothing blanked.
+    MessageHeader &h = record_.Header();
+    h.error_code = 0;
+    h.error_control_id = 0;
+    h.error_alpha[0] = '\0';
+    h.error_text[0] = '\0';
+    h.message_text[0] = '\0';
+    FillHeader(record_, "WRITE", library);
+    setField(record_.Msg().extra_1, 5, code);
+    if (Exchange(record_, library, false) == 0)
+        Take();
+    return ResultOf(out, record_);
+}

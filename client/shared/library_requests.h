@@ -11,18 +11,26 @@
 //                reply has_item_link 1, no_lines 4, selected_line 4, the lines (50000)
 //   C0142 52356  location 1, list_start 80, cont_doc_number 9, cont_item_sequence 6; reply
 //                have_more 1, no_lines 4, the lines (50000)
+//   C0161 19296  a code 5, the new record's number 9, a second number 9, a text 10, no_entries
+//                4, 50 form entries of 140; reply no_lines 4, the display lines (10000)
+//   C0509 52517  the order index's fixed fields (262); reply the lines (50000)
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/requests/request_base.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/holdings.h"
+#include "server/codecs/gen/order.h"
+#include "server/codecs/gen/subsinfo.h"
 
 constexpr int32_t kRecordSizeC0101 = 11651;
 constexpr int32_t kRecordSizeC0102 = 52338;
 constexpr int32_t kRecordSizeC0142 = 52356;
+constexpr int32_t kRecordSizeC0161 = 19296;
+constexpr int32_t kRecordSizeC0509 = 52517;
 
 struct RequestC0101Record : RequestRecord<C0101Message> {
     RequestC0101Record() : RequestRecord(CDC_DescC0101, "C0101", kRecordSizeC0101) {}
@@ -32,6 +40,14 @@ struct RequestC0102Record : RequestRecord<C0102Message> {
 };
 struct RequestC0142Record : RequestRecord<C0142Message> {
     RequestC0142Record() : RequestRecord(CDC_DescC0142, "C0142", kRecordSizeC0142) {}
+};
+struct RequestC0161Record : RequestRecord<C0161Message> {
+    RequestC0161Record() : RequestRecord(CDC_DescC0161, "C0161", kRecordSizeC0161) {}
+};
+/// The order index record; its request class belongs to the acquisitions screens, which call
+/// Pack and Unpack.
+struct RequestC0509Record : RequestRecord<C0509Message> {
+    RequestC0509Record() : RequestRecord(CDC_DescC0509, "C0509", kRecordSizeC0509) {}
 };
 
 /// The start of work in a library.
@@ -130,4 +146,26 @@ private:
     char *lines_[kLines] = {};
     int32_t count_ = 0;
     bool more_ = false;
+};
+
+/// The brief cataloguing form: Get fills the record's form entries; the caller fills their
+/// values and Write stores a new record from them (the entries as filled, nothing blanked).
+class RequestC0161 : public RequestBase, public RequestSingleton<RequestC0161> {
+public:
+    RequestResult Get(RequestResult &out, const std::string &library, const std::string &code,
+                      const std::string &text);
+    RequestResult Write(RequestResult &out, const std::string &library, const std::string &code);
+    C0161Message &Form() { return record_.Msg(); }
+    /// The new record's number ("BIB$L") and the reply's second record number.
+    int32_t RecordNumber() const { return recordNumber_; }
+    int32_t SecondNumber() const { return secondNumber_; }
+    int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
+    const char *Line(int32_t i) const { return lines_[static_cast<size_t>(i)]; }
+    RequestC0161Record &Record() { return record_; }
+
+private:
+    void Take();
+    RequestC0161Record record_;
+    int32_t recordNumber_ = 0, secondNumber_ = 0;
+    std::vector<char *> lines_;
 };

@@ -81,6 +81,47 @@ TEST_F(LibraryRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0101Record().Size(), 11651);
     EXPECT_EQ(RequestC0102Record().Size(), 52338);
     EXPECT_EQ(RequestC0142Record().Size(), 52356);
+    EXPECT_EQ(RequestC0161Record().Size(), 19296);
+    EXPECT_EQ(RequestC0509Record().Size(), 52517);
+}
+
+TEST_F(LibraryRequests, BriefFormRequestAndTheOrderIndexRecord) {
+    RequestC0161 &form = *RequestC0161::Instance();
+    RequestResult out;
+    form.Get(out, "L-BIB", "BRIEF", "FORM");
+    EXPECT_EQ(sent.back().substr(10, 10), Pad("GET", 10));
+    EXPECT_EQ(sent.back().substr(IFC_HDR_LEN, 37), Pad("BRIEF", 5) + Num(0, 9) + Num(0, 9) + Pad("FORM", 10) + Num(0, 4));
+    // Write sends the entries as the caller filled them.
+    form.Form().no_entries = 1;
+    std::snprintf(form.Form().tag[0], sizeof form.Form().tag[0], "%s", "245");
+    std::snprintf(form.Form().value[0], sizeof form.Form().value[0], "%s", "A title");
+    form.Write(out, "L-BIB", "BRIEF");
+    EXPECT_EQ(sent.back().substr(10, 10), Pad("WRITE", 10));
+    std::string entry = sent.back().substr(IFC_HDR_LEN + 37, 140);
+    EXPECT_EQ(entry.substr(4, 5), Pad("245", 5));
+    EXPECT_EQ(entry.substr(40, 100), Pad("A title", 100));
+    // A reply's record numbers and display lines.
+    std::string reply = sent.back();
+    reply.replace(IFC_HDR_LEN + 5, 18, Num(77, 9) + Num(77, 9));
+    reply.replace(IFC_HDR_LEN + 37 + 7000, 4 + 22, Num(2, 4) + Entry("Line one") + Entry("Line two"));
+    replies.push_back(reply);
+    form.Write(out, "L-BIB", "BRIEF");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(form.RecordNumber(), 77);
+    EXPECT_EQ(form.SecondNumber(), 77);
+    ASSERT_EQ(form.LineCount(), 2);
+    EXPECT_STREQ(form.Line(1), "Line two");
+
+    // The order index record packs and unpacks at its layout.
+    RequestC0509Record index;
+    std::snprintf(index.Msg().index_code, sizeof index.Msg().index_code, "%s", "ORD");
+    std::snprintf(index.Msg().index_term, sizeof index.Msg().index_term, "%s", "2026/17");
+    ASSERT_EQ(index.Pack(), 0);
+    EXPECT_EQ(std::string(index.Wire() + IFC_HDR_LEN + 11, 40), Pad("ORD", 5) + Pad("2026/17", 35));
+    index.Msg().index_code[0] = '\0';
+    index.Unpack();
+    EXPECT_STREQ(index.Msg().index_code, "ORD");
+    EXPECT_STREQ(index.Msg().index_term, "2026/17");
 }
 
 TEST_F(LibraryRequests, StartOfWorkRequestAndReply) {

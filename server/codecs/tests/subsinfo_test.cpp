@@ -101,7 +101,9 @@ std::vector<Case> Cases() {
         formReply.end(),
         {{"bib_link", "4711"}, {"extra_3", "4711"}, {"no_lines", "2"}, {"reply", lines}});
     std::vector<trip::Field> formBack = form;
-    formBack.insert(formBack.end(), {{"bib_link", "4711"}, {"extra_3", "4711"}});
+    // A front end reads the display lines too.
+    formBack.insert(formBack.end(),
+                    {{"bib_link", "4711"}, {"extra_3", "4711"}, {"no_lines", "2"}, {"reply", lines}});
     const std::string formRequest =
         T("BRIEF", 5) + N(0, 9) + N(0, 9) + T("", 10) + N(2, 4) + FormEntries() + N(0, 4);
     const std::string formAnswer = T("BRIEF", 5) + N(4711, 9) + N(4711, 9) + T("", 10) + N(2, 4) +
@@ -237,8 +239,7 @@ std::vector<Case> Cases() {
          {}},
         // Always 50 entries of 140 characters.
         {{"C0161 request", TRIP_CODEC(C0161), 1, form, formRequest, form, 4}, {}, {}},
-        {{"C0161 reply", TRIP_CODEC(C0161), 0, formReply, formAnswer, formBack,
-          static_cast<int32_t>(4 + lines.size())},
+        {{"C0161 reply", TRIP_CODEC(C0161), 0, formReply, formAnswer, formBack, 0},
          {},
          {}},
         {{"C0162 request",

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/core/settings.h"
+#include "client/requests/search_requests.h"
 #include "client/shared/library_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -121,6 +122,40 @@ TEST_F(LibraryServer, ShelfListStartedAndContinued) {
     EXPECT_FALSE(shelf.HaveMore());
     for (int32_t i = 1; i < shelf.LineCount(); ++i)
         EXPECT_TRUE(seen.insert(shelf.Line(i)).second) << shelf.Line(i);
+}
+
+TEST_F(LibraryServer, BriefCataloguingFormGetAndWrite) {
+    RequestC0161 &form = *RequestC0161::Instance();
+    RequestResult out;
+    form.Get(out, "L-BIB", "BRIEF", "FORM");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0161Message &m = form.Form();
+    ASSERT_EQ(m.no_entries, 5);
+    EXPECT_STREQ(m.tag[0], "100");
+    EXPECT_STREQ(m.label[1], "Title");
+    EXPECT_STREQ(m.optional[1], "N"); // the title is required
+    std::snprintf(m.value[0], sizeof m.value[0], "%s", "Wombatson, Ida");
+    std::snprintf(m.value[1], sizeof m.value[1], "%s", "Wombat burrows");
+    form.Write(out, "L-BIB", "BRIEF");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GT(form.RecordNumber(), 0);
+    EXPECT_EQ(form.SecondNumber(), form.RecordNumber());
+    ASSERT_GT(form.LineCount(), 0);
+    std::string lines;
+    for (int32_t i = 0; i < form.LineCount(); ++i)
+        lines += form.Line(i);
+    EXPECT_NE(lines.find("Wombat burrows"), std::string::npos) << lines;
+    // A search finds the stored record.
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.FindCcl(out, "L-BIB", "L-BIB", "WTI=WOMBAT", "", false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.SetInfo().no_results, 1);
+    // A required value left empty: the form's refusal, nothing stored.
+    form.Get(out, "L-BIB", "BRIEF", "FORM");
+    std::snprintf(form.Form().value[0], sizeof form.Form().value[0], "%s", "Nobodyknows");
+    form.Write(out, "L-BIB", "BRIEF");
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(out.error_control_id, 2);
 }
 
 } // namespace
