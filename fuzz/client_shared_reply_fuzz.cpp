@@ -1,5 +1,5 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
-// shelf list, labels, bind list and item data), and arbitrary key texts to the key
+// shelf list, brief cataloguing form, budgets, labels, bind list and item data), and arbitrary key texts to the key
 // parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/shared/budget_requests.h"
 #include "client/shared/item_print_requests.h"
 #include "client/shared/key_parsers.h"
 #include "client/shared/library_requests.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 11) {
+    switch (data[0] % 14) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -128,6 +129,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const char *row = shelf.Line(i);
             if (row < list.data || row + std::strlen(row) > list.data + list.length) __builtin_trap();
         }
+        break;
+    }
+    case 11: {
+        RequestC0126 &tx = *RequestC0126::Instance();
+        tx.SetParams("L-BIB", "B-ART", "");
+        tx.ClearParams(out, 1, 40);
+        if (tx.line_count < 0 || tx.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &list = tx.Record().Msg().dsp;
+        // A failed page keeps its cleared pointers (null); a taken line lies inside the list.
+        for (int32_t i = 0; i < tx.line_count; ++i) {
+            const char *row = tx.lines[i];
+            if (row != nullptr && (row < list.data || row + std::strlen(row) > list.data + list.length))
+                __builtin_trap();
+        }
+        break;
+    }
+    case 12: {
+        RequestC0161 &form = *RequestC0161::Instance();
+        form.Get(out, "L-BIB", "BRIEF", "");
+        const DataBuffer &list = form.Record().Msg().reply;
+        for (int32_t i = 0; i < form.LineCount(); ++i) {
+            const char *row = form.Line(i);
+            if (row < list.data || row + std::strlen(row) > list.data + list.length) __builtin_trap();
+        }
+        if (form.Form().no_entries < 0 || form.Form().no_entries > 50) __builtin_trap();
+        break;
+    }
+    case 13: {
+        RequestC0120 &budget = *RequestC0120::Instance();
+        budget.Get(out, "L-BIB", "B-ART");
+        bounded(budget.Budget().f101);
+        RequestC0128::Instance()->Send(out, "L-BIB", "B-ART", "", selection);
+        if (RequestC0128::Instance()->PrintFileName().size() > 100) __builtin_trap();
         break;
     }
     default: {

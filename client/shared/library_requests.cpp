@@ -1,5 +1,6 @@
 #include "client/shared/library_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -232,6 +233,8 @@ RequestResult RequestC0142::Send(RequestResult &out, const std::string &library,
 
 void RequestC0161::Take() {
     C0161Message &m = record_.Msg();
+    // The record holds 50 entries: a reply counting more is cut to them.
+    m.no_entries = std::clamp(m.no_entries, 0, 50);
     recordNumber_ = m.bib_link;
     secondNumber_ = m.extra_3;
     // A new array to the count on every reply, bounded by what the lines' field holds.

@@ -111,6 +111,11 @@ TEST_F(LibraryRequests, BriefFormRequestAndTheOrderIndexRecord) {
     EXPECT_EQ(form.SecondNumber(), 77);
     ASSERT_EQ(form.LineCount(), 2);
     EXPECT_STREQ(form.Line(1), "Line two");
+    // A reply counting more entries than the record holds is cut to its 50.
+    reply.replace(IFC_HDR_LEN + 33, 4, Num(9999, 4));
+    replies.push_back(reply);
+    form.Write(out, "L-BIB", "BRIEF");
+    EXPECT_EQ(form.Form().no_entries, 50);
 
     // The order index record packs and unpacks at its layout.
     RequestC0509Record index;
