@@ -14,6 +14,7 @@
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
+#include "server/requests/wire/wire.h"
 
 namespace {
 
@@ -74,13 +75,35 @@ TEST_F(BudgetServer, MadeChangedReadAgainAndDeleted) {
 }
 
 TEST_F(BudgetServer, TransactionsPagedAndBothPrintouts) {
+    // Three transfers from B-ART to B-MUS (C0129, sent as a front end would) give B-ART its
+    // transactions.
+    {
+        WireLogin admin;
+        admin.user = "SYS";
+        admin.password = "DEMO-ADMIN";
+        admin.application = "PURVEYOR";
+        WireClient client;
+        ASSERT_TRUE(client.open(fixture.Runtime().port));
+        for (long cents : {2500L, 1200L, 300L}) {
+            WireReply reply;
+            ASSERT_TRUE(client.call(admin,
+                                    WIRE_Header(admin, "C0129", "") + WIRE_Pad("B-ART", 50) +
+                                        WIRE_Pad("B-MUS", 50) + WIRE_Num(cents, 14) +
+                                        WIRE_Pad("Moved", 200),
+                                    reply));
+            ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+        }
+    }
     RequestC0126 &tx = *RequestC0126::Instance();
     tx.SetParams("L-BIB", "B-ART", "");
     RequestResult out;
     tx.ClearParams(out, 1, 40);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_LE(tx.line_count, 40);
+    EXPECT_STRNE(tx.Caption(), "");
+    EXPECT_GE(tx.Total(), 3);
     EXPECT_EQ(tx.line_count, std::min(tx.Total(), 40));
+    for (int32_t i = 0; i < tx.line_count; ++i)
+        EXPECT_NE(tx.lines[i], nullptr) << i;
 
     PrintSelection selection;
     selection.number = 1;
