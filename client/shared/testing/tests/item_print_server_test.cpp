@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
+#include "server/requests/wire/wire.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +99,7 @@ TEST_F(ItemPrintServer, LabelsOfDemoBarcodesAndABindListArePrintedFetchedAndCut)
 }
 
 TEST_F(ItemPrintServer, AnItemsTagData) {
-    // The runtime lends nothing: both items answer not on loan, without loan date or borrower.
+    // Not lent: both items answer not on loan, without loan date or borrower.
     struct Case {
         int title, sequence;
         const char *barcode, *location;
@@ -114,6 +116,31 @@ TEST_F(ItemPrintServer, AnItemsTagData) {
         EXPECT_STREQ(item.Item().loan_date, "");
         EXPECT_STREQ(item.Item().patron_key, "");
         EXPECT_STRNE(item.Item().title, "");
+    }
+    // Lent at the desk (C0441 to the first demo patron, sent as a front end would), the item
+    // answers on loan with the loan date and the borrower.
+    {
+        WireLogin desk;
+        desk.user = "DESK";
+        desk.password = "DEMO-DESK";
+        desk.application = "LENDER";
+        desk.library = "L-PAT";
+        char body[209];
+        std::snprintf(body, sizeof body, "%012ld%-30.30s%03d%-1.1s%-162.162s", 1L, "30001000000001",
+                      0, "", "");
+        WireClient client;
+        ASSERT_TRUE(client.open(fixture.Runtime().port));
+        WireReply reply;
+        ASSERT_TRUE(client.call(desk, WIRE_Header(desk, "C0441", "") + body, reply));
+        ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
+    }
+    {
+        RequestResult out;
+        item.Get(out, "L-BIB", 1, 1);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(item.Item().on_loan, 1);
+        EXPECT_EQ(std::strlen(item.Item().loan_date), 10u) << item.Item().loan_date;
+        EXPECT_STREQ(item.Item().patron_key, "00000000001!");
     }
     // An item that does not exist: Server's refusal, and the record holds no item data.
     RequestResult out;
