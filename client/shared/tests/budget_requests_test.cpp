@@ -11,55 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "client/transport/server_connection.h"
+#include "client/shared/tests/shared_support.h"
 
 namespace {
-
-std::vector<std::string> sent;
-std::deque<std::string> replies;
-
-int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
-    sent.emplace_back(buffer, static_cast<size_t>(length));
-    if (replies.empty())
-        return -5;
-    std::string r = replies.front();
-    replies.pop_front();
-    length = static_cast<int32_t>(std::min(r.size(), static_cast<size_t>(size)));
-    std::memcpy(buffer, r.data(), static_cast<size_t>(length));
-    return 1;
-}
-
-std::string Pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string Num(long n, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, n);
-    return b;
-}
-std::string Entry(const std::string &text) { return Num(static_cast<long>(text.size() + 4), 4) + text; }
 
 class BudgetRequests : public testing::Test {
 protected:
     void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        SetRequestServerCall(recordedCall);
-        sent.clear();
-        replies.clear();
+        InstallRecordedCall();
         selection.number = 4;
         selection.printers = {"", "LASER"};
     }
     void TearDown() override {
-        SetRequestServerCall(nullptr);
-        SetLoginState(LoginState());
-        RequestRegistry::DeleteAll();
+        UninstallRecordedCall();
     }
-    std::string Body() const { return sent.back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return sent.back().substr(10, 10); }
+    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
+    std::string Action() const { return SentRequests().back().substr(10, 10); }
     PrintSelection selection;
 };
 
@@ -77,9 +44,9 @@ TEST_F(BudgetRequests, GetThenNewSendsWhatTheGetAnsweredWithTheChanges) {
     EXPECT_EQ(Action(), Pad("GET", 10));
     EXPECT_EQ(Body().substr(0, 50), Pad("BOOKS", 50));
     // The answer: the budget's name in "101" (after 100, 200, 104, 102 and a flag).
-    std::string reply = sent.back();
+    std::string reply = SentRequests().back();
     reply.replace(IFC_HDR_LEN + 50 + 50 + 5 + 50 + 1, 60, Pad("Monographs", 60));
-    replies.push_back(reply);
+    RecordedReplies().push_back(reply);
     budget.Get(out, "L-ACQ", "BOOKS");
     ASSERT_EQ(out.error_code, 0);
     EXPECT_STREQ(budget.Budget().f101, "Monographs");
@@ -92,8 +59,8 @@ TEST_F(BudgetRequests, GetThenNewSendsWhatTheGetAnsweredWithTheChanges) {
     EXPECT_EQ(Body().substr(216, 20), Pad("2026", 20));
     C0120Message srv{};
     IFC_IniC0120(&srv);
-    int32_t n = static_cast<int32_t>(sent.back().size());
-    char *p = sent.back().data();
+    int32_t n = static_cast<int32_t>(SentRequests().back().size());
+    char *p = SentRequests().back().data();
     IFC_GetC0120(n, p, &srv);
     EXPECT_STREQ(srv.f100, "BOOKS-2");
     EXPECT_STREQ(srv.f101, "Monographs");
@@ -116,7 +83,7 @@ TEST_F(BudgetRequests, TransactionsPagePrintoutsAndTheirRequests) {
     EXPECT_EQ(Body().substr(0, 172),
               Pad("BOOKS", 50) + Pad("2026", 100) + Num(0, 6) + Num(41, 6) + Num(40, 4) + Num(0, 6));
     // A page of two lines with its caption and total; and a page of none keeps the caption.
-    replies.push_back(sent.back().substr(0, IFC_HDR_LEN) + Pad("BOOKS", 50) + Pad("2026", 100) +
+    RecordedReplies().push_back(SentRequests().back().substr(0, IFC_HDR_LEN) + Pad("BOOKS", 50) + Pad("2026", 100) +
                       Num(3, 6) + Num(41, 6) + Num(2, 4) + Num(42, 6) + Entry("caption") +
                       Entry("first") + Entry("second"));
     tx.ClearParams(out, 41, 40);
@@ -127,7 +94,7 @@ TEST_F(BudgetRequests, TransactionsPagePrintoutsAndTheirRequests) {
     EXPECT_EQ(tx.lines[2], nullptr);
     EXPECT_EQ(tx.Total(), 42);
     EXPECT_EQ(tx.LineNumber(), 3);
-    replies.push_back(sent.back().substr(0, IFC_HDR_LEN) + std::string(162, ' ') + Num(0, 4) +
+    RecordedReplies().push_back(SentRequests().back().substr(0, IFC_HDR_LEN) + std::string(162, ' ') + Num(0, 4) +
                       Num(42, 6) + Entry("caption"));
     tx.ClearParams(out, 81, 40);
     EXPECT_EQ(tx.line_count, 0);
@@ -138,9 +105,9 @@ TEST_F(BudgetRequests, TransactionsPagePrintoutsAndTheirRequests) {
     EXPECT_EQ(Body(), "04" + Pad("", 100) + printers + Pad("BOOKS", 50) + Pad("2026", 100));
     RequestC0130::Instance()->Send(out, "L-ACQ", "BOOKS", "BUDGET-NUMBER", selection);
     EXPECT_EQ(Body(), "04" + Pad("", 100) + printers + Pad("BUDGET-NUMBER", 15) + Pad("BOOKS", 50));
-    std::string reply = sent.back();
+    std::string reply = SentRequests().back();
     reply.replace(IFC_HDR_LEN + 2, 100, Pad("print/budget.prt", 100));
-    replies.push_back(reply);
+    RecordedReplies().push_back(reply);
     RequestC0130::Instance()->Send(out, "L-ACQ", "BOOKS", "BUDGET-NUMBER", selection);
     EXPECT_EQ(out.error_code, 0);
     EXPECT_EQ(RequestC0130::Instance()->PrintFileName(), "print/budget.prt");

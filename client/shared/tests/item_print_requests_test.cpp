@@ -8,54 +8,30 @@
 #include <cstring>
 #include <string>
 
-#include "client/transport/server_connection.h"
+#include "client/shared/tests/shared_support.h"
 
 namespace {
-
-std::string sent;
-std::string reply; // empty: the call fails with -5 and the buffer keeps the request
-
-int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
-    sent.assign(buffer, static_cast<size_t>(length));
-    if (reply.empty())
-        return -5;
-    length = static_cast<int32_t>(std::min(reply.size(), static_cast<size_t>(size)));
-    std::memcpy(buffer, reply.data(), static_cast<size_t>(length));
-    return 1;
-}
-
-std::string Pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
 
 class ItemPrint : public testing::Test {
 protected:
     void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        SetRequestServerCall(recordedCall);
-        sent.clear();
-        reply.clear();
+        InstallRecordedCall();
         selection.number = 7;
         selection.printers = {"LASER", "", "LABELS"};
     }
     void TearDown() override {
-        SetRequestServerCall(nullptr);
-        SetLoginState(LoginState());
-        RequestRegistry::DeleteAll();
+        UninstallRecordedCall();
     }
     // The request's header as the serving side reads it, and the body behind it.
     template <class M, class Get> M Read(Get get) {
         M m{};
+        std::string sent = SentRequests().back();
         int32_t n = static_cast<int32_t>(sent.size());
         char *p = sent.data();
         get(n, p, &m);
         return m;
     }
-    std::string Body() const { return sent.substr(IFC_HDR_LEN); }
+    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
     PrintSelection selection;
 };
 
@@ -100,8 +76,9 @@ TEST_F(ItemPrint, LabelBarcodesUpToTheLimitAndTheirRequest) {
 
     // A reply names the print file; the barcodes stay until Clear.
     labels.AddBarcode("30001000000002");
-    reply = sent;
+    std::string reply = SentRequests().back();
     reply.replace(IFC_HDR_LEN + 2, 100, Pad("print/labels.prt", 100));
+    RecordedReplies().push_back(reply);
     labels.Print(out, "L-ITM", selection);
     EXPECT_EQ(out.error_code, 0);
     EXPECT_EQ(labels.print_file_name, "print/labels.prt");
@@ -128,11 +105,12 @@ TEST_F(ItemPrint, BindListAndItemRequests) {
     EXPECT_EQ(g.item_sequence, 3);
 
     // A reply of an item on loan: every reply field is read back into the record.
-    reply = sent;
-    reply.replace(IFC_HDR_LEN + 15, 15 + 3 + 80 + 200 + 200 + 80 + 80 + 1 + 1 + 10 + 12,
+    std::string loaned = SentRequests().back();
+    loaned.replace(IFC_HDR_LEN + 15, 15 + 3 + 80 + 200 + 200 + 80 + 80 + 1 + 1 + 10 + 12,
                   Pad("30001000000001", 15) + "001" + Pad("9780000000001", 80) + Pad("A title", 200) +
                       Pad("An author", 200) + Pad("005.1 COL", 80) + Pad("ZB/STACK", 80) + "1" + "1" +
                       "10.03.2025" + "00000000001!");
+    RecordedReplies().push_back(loaned);
     item.Get(out, "L-BIB", 6, 3);
     EXPECT_EQ(out.error_code, 0);
     const C0182Message &i = item.Item();

@@ -4,48 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "client/core/settings.h"
 #include "client/shared/budget_requests.h"
 #include "client/shared/testing/tests/server_support.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/testing/client_fixture.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+SharedServer server;
 
 class BudgetServer : public testing::Test {
 public:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(fixture.Make("kv_client_budget_", true));
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 1)) << fixture.Errors();
-        LoginState login;
-        login.program = 1;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(server.Start("kv_client_budget_", 1, true)); }
+    static void TearDownTestSuite() { server.Stop(); }
 };
 
 TEST_F(BudgetServer, MadeChangedReadAgainAndDeleted) {
@@ -83,7 +55,7 @@ TEST_F(BudgetServer, TransactionsPagedAndBothPrintouts) {
         admin.password = "DEMO-ADMIN";
         admin.application = "PURVEYOR";
         WireClient client;
-        ASSERT_TRUE(client.open(fixture.Runtime().port));
+        ASSERT_TRUE(client.open(server.Fixture().Runtime().port));
         for (long cents : {2500L, 1200L, 300L}) {
             WireReply reply;
             ASSERT_TRUE(client.call(admin,
@@ -111,12 +83,12 @@ TEST_F(BudgetServer, TransactionsPagedAndBothPrintouts) {
     list.Send(out, "L-BIB", "B-ART", "", selection);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_FALSE(list.PrintFileName().empty());
-    EXPECT_FALSE(FetchAndCut(directory.get(), fixture.Runtime().dir(), "L-BIB", list.PrintFileName()).empty());
+    EXPECT_FALSE(server.FetchAndCut("L-BIB", list.PrintFileName()).empty());
     RequestC0130 &one = *RequestC0130::Instance();
     one.Send(out, "L-BIB", "B-ART", "BUDGET-NUMBER", selection);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_FALSE(one.PrintFileName().empty());
-    EXPECT_FALSE(FetchAndCut(directory.get(), fixture.Runtime().dir(), "L-BIB", one.PrintFileName()).empty());
+    EXPECT_FALSE(server.FetchAndCut("L-BIB", one.PrintFileName()).empty());
 }
 
 } // namespace

@@ -8,65 +8,31 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "client/core/settings.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/item_print_requests.h"
 #include "client/shared/testing/tests/server_support.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/testing/client_fixture.h"
 #include "server/requests/wire/wire.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+SharedServer server;
 
 class ItemPrintServer : public testing::Test {
 public:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(fixture.Make("kv_client_itemprint_"));
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
-        // The item library beside the catalogue, on the same Server.
-        std::string line = "Demo items";
-        line.resize(31, ' ');
-        std::ofstream(fixture.Runtime().dir() + "/client/install/vembacom/tab/library.ini",
-                      std::ios::app)
-            << line << "L-ITM " << fixture.Address() << "\n";
-        LoginState login;
-        login.program = 2;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(server.Start("kv_client_itemprint_", 2)); }
+    static void TearDownTestSuite() { server.Stop(); }
 
 protected:
     // The demo serial's title number: the first title, as the runtime is built without the
     // sample titles.
     static int32_t SerialTitle() { return 1; }
     std::vector<std::string> FetchAndCut(const std::string &library, const std::string &file) {
-        return ::FetchAndCut(directory.get(), fixture.Runtime().dir(), library, file);
+        return server.FetchAndCut(library, file);
     }
 };
 
@@ -129,7 +95,7 @@ TEST_F(ItemPrintServer, AnItemsTagData) {
         std::snprintf(body, sizeof body, "%012ld%-30.30s%03d%-1.1s%-162.162s", 1L, "30001000000001",
                       0, "", "");
         WireClient client;
-        ASSERT_TRUE(client.open(fixture.Runtime().port));
+        ASSERT_TRUE(client.open(server.Fixture().Runtime().port));
         WireReply reply;
         ASSERT_TRUE(client.call(desk, WIRE_Header(desk, "C0441", "") + body, reply));
         ASSERT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;

@@ -7,31 +7,24 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "client/core/settings.h"
 #include "client/requests/search_requests.h"
 #include "client/shared/library_requests.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/testing/client_fixture.h"
+#include "client/shared/testing/tests/server_support.h"
 
 namespace {
 
-ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+SharedServer server;
 
 class LibraryServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(fixture.Make("kv_client_library_"));
         // 205 items of the first title with the shelf marks SH001 to SH205: a shelf list of
         // more than its 200 lines a page.
-        {
-            std::ofstream items(fixture.Runtime().dir() + "/records/items.txt", std::ios::app);
+        ASSERT_TRUE(server.Start("kv_client_library_", 2, false, [](DemoRuntime &runtime) {
+            std::ofstream items(runtime.dir() + "/records/items.txt", std::ios::app);
             for (int i = 1; i <= 205; ++i) {
                 char mark[8], barcode[16];
                 std::snprintf(mark, sizeof mark, "SH%03d", i);
@@ -39,35 +32,9 @@ public:
                 items << "\nBIB 000000001\nSUB ZB\n100    $a " << mark << "\n120 " << barcode
                       << "\nA95 01\n";
             }
-        }
-        ASSERT_TRUE(fixture.Runtime().load());
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
-        // The item library beside the catalogue, on the same Server.
-        std::string line = "Demo items";
-        line.resize(31, ' ');
-        std::ofstream(fixture.Runtime().dir() + "/client/install/vembacom/tab/library.ini",
-                      std::ios::app)
-            << line << "L-ITM " << fixture.Address() << "\n";
-        LoginState login;
-        login.program = 2;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        }));
     }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
-    }
+    static void TearDownTestSuite() { server.Stop(); }
 };
 
 TEST_F(LibraryServer, StartOfWorkInTheCatalogue) {

@@ -7,12 +7,58 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/core/settings.h"
 #include "client/printing/print_utility.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> FetchAndCut(const LibraryDirectory *directory, const std::string &runtime,
-                                     const std::string &library, const std::string &file) {
+bool SharedServer::Start(const std::string &prefix, int program, bool samples,
+                         const std::function<void(DemoRuntime &)> &prepare) {
+    if (!fixture_.Make(prefix, samples))
+        return false;
+    if (prepare) {
+        prepare(fixture_.Runtime());
+        if (!fixture_.Runtime().load())
+            return false;
+    }
+    if (!fixture_.Start(ClientServerSetup(), program)) {
+        ADD_FAILURE() << fixture_.Errors();
+        return false;
+    }
+    std::string line = "Demo items";
+    line.resize(31, ' ');
+    std::ofstream(fixture_.Runtime().dir() + "/client/install/vembacom/tab/library.ini",
+                  std::ios::app)
+        << line << "L-ITM " << fixture_.Address() << "\n";
+    LoginState login;
+    login.program = program;
+    login.userName = "SYS";
+    login.password = "DEMO-ADMIN";
+    SetLoginState(login);
+    SocketCleanup();
+    CreateServerConnection();
+    directory_ = std::make_unique<LibraryDirectory>();
+    SetRequestDirectory(directory_.get());
+    return true;
+}
+
+void SharedServer::Stop() {
+    RequestRegistry::DeleteAll();
+    SetRequestDirectory(nullptr);
+    directory_.reset();
+    DestroyServerConnection();
+    fixture_.Stop();
+    fixture_.Remove();
+    SetDataRoot("");
+    SetInstallRoot("");
+}
+
+std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
+                                                   const std::string &file) {
     std::vector<std::string> texts;
     PrintHooks hooks;
     hooks.queueExists = [](const std::string &) { return false; };
@@ -26,8 +72,8 @@ std::vector<std::string> FetchAndCut(const LibraryDirectory *directory, const st
             return 1;
         };
     PrintUtility pu(hooks);
-    pu.SetLibraryDirectory(directory);
-    std::string path = fs::path(runtime + "/run/" + file).lexically_normal().string();
+    pu.SetLibraryDirectory(directory_.get());
+    std::string path = fs::path(fixture_.Runtime().dir() + "/run/" + file).lexically_normal().string();
     EXPECT_EQ(pu.FetchAndPrint(library, path, true), 1) << path;
     EXPECT_FALSE(fs::exists(path)); // taken away after the run
     return texts;

@@ -1,13 +1,32 @@
-// Shared by the tests against the real Server: a print file Server wrote, fetched with the print
-// utility, cut into the print history and handed to recording handlers.
+// Shared by the tests against the real Server: the demo runtime with the client logged in as
+// the demo administrator, and a print file Server wrote, fetched with the print utility, cut
+// into the print history and handed to recording handlers.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class LibraryDirectory;
+#include "client/transport/testing/client_fixture.h"
 
-/// The texts of the printouts of Server's print file (named from Server's working folder in
-/// the runtime dir); Server's copy is taken away after the run (checked).
-std::vector<std::string> FetchAndCut(const LibraryDirectory *directory, const std::string &runtime,
-                                     const std::string &library, const std::string &file);
+#include "client/transport/library_directory.h"
+
+/// One runtime for a test suite: Start makes it (prepare may add records before the pool is
+/// built), starts Server, adds the item library L-ITM on the same Server, logs the program in
+/// as SYS and sets the request directory; Stop undoes it all.
+class SharedServer {
+public:
+    bool Start(const std::string &prefix, int program, bool samples = false,
+               const std::function<void(DemoRuntime &)> &prepare = nullptr);
+    void Stop();
+    ClientServerFixture &Fixture() { return fixture_; }
+    LibraryDirectory *Directory() { return directory_.get(); }
+    /// The texts of the printouts of Server's print file (named from Server's working folder);
+    /// Server's copy is taken away after the run (checked).
+    std::vector<std::string> FetchAndCut(const std::string &library, const std::string &file);
+
+private:
+    ClientServerFixture fixture_;
+    std::unique_ptr<LibraryDirectory> directory_;
+};
