@@ -35,13 +35,29 @@ std::string IdLine(const std::string &id, const std::string &text) {
     return s + " " + text + "\n";
 }
 
+// A fresh data and installation root for Lender (program 3) with the shipped resources; gone
+// again at the end of the test.
+struct WxRoots {
+    std::string path;
+    WxRoots() {
+        std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+        SetDataRoot(path + "/data");
+        SetInstallRoot(path + "/install");
+        SetProgramNumber(3);
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    }
+    ~WxRoots() {
+        SetDataRoot("");
+        SetInstallRoot("");
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
-    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    WxRoots roots;
+    const std::string &root = roots.path;
     Write(root + "/install/vembacom/tab/conv_lng.dat", "HEB R Hebrew\n");
     Write(root + "/install/lender/tab/heb/window.dat",
           IdLine("TestDlg.Title", "Right to left") + IdLine("TestDlg.Static.Name", "Borrower") +
@@ -83,10 +99,6 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
     SetCurrentLanguageTable(nullptr);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 class SmokeForm : public ABaseFormView {
@@ -106,12 +118,8 @@ public:
 };
 
 TEST(FrameWxSmoke, FormViewWithScreenTabs) {
-    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    WxRoots roots;
+    const std::string &root = roots.path;
     Write(root + "/install/lender/tab/eng/window.dat",
           IdLine("TestForm.Tab.Screen0", "Title") + IdLine("TestForm.Tab.Screen1", "Copies") +
               IdLine("TestForm.Tab.Screen2", "Orders") + IdLine("TestForm.Static.Title", "Title") +
@@ -143,19 +151,11 @@ TEST(FrameWxSmoke, FormViewWithScreenTabs) {
         form.Destroy();
         frame.Destroy();
     }
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
-    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    WxRoots roots;
+    const std::string &root = roots.path;
     // The shipped client tree, with three commands on the toolbar of the user's copy.
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
              fs::copy_options::recursive);
@@ -198,20 +198,11 @@ TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
         SetCurrentCommandTable(nullptr);
     }
     SetCommandBitmapIdSource(nullptr);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
-
 TEST(FrameWxSmoke, LoginDialog) {
-    std::string pattern = (fs::temp_directory_path() / "kv-frame-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    WxRoots roots;
+    const std::string &root = roots.path;
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
              fs::copy_options::recursive);
     {
@@ -240,10 +231,6 @@ TEST(FrameWxSmoke, LoginDialog) {
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 }  // namespace
