@@ -174,9 +174,6 @@ int ADM_Sysconf();
 /// day's first state (each by POST with the form token). Then the page Tables: the entries
 /// through text 215 in slot 10 (table 0: none), the tables' select box in slot 8.
 int ADM_Tables();
-/// The text for HTML: &, <, >, " and ' as entities (the page conversion's "##" line breaks
-/// would change stored codes such as "##").
-std::string ADM_EscapeHtml(const std::string &text);
 
 // ---- Users and the patrons' profiles ----
 
