@@ -265,6 +265,7 @@ int ADM_BareName(const char *name) {
     }
     int index = ADM_FindCommand(name);
     if (index < 0) return record("ADM_BareName", ADM_ERR_UNKNOWN, name);
+    if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     return runRow(index);
 }
 
@@ -281,6 +282,11 @@ int ADM_Request() {
     }
     int index = ADM_FindCommand(cmd);
     if (index < 0) return record("ADM_Request", ADM_ERR_UNKNOWN, cmd);
+    // Every page but the login's (and the logout) asks Server first whether the session's user
+    // still holds the administrator right: a right taken away shows nothing more.
+    if (STR_CmpNoCase(cmd, "LOGIN") != 0 && STR_CmpNoCase(cmd, "LOGOUT") != 0) {
+        if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
+    }
     return runRow(index);
 }
 
