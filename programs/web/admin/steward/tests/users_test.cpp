@@ -78,8 +78,10 @@ struct Scripted {
             char *cursor = record.data();
             IFC_GetC9010(n, cursor, msg.get(), 0);
             std::lock_guard<std::mutex> hold(mutex);
-            lines.push_back(msg->cmdline);
-            sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            if (!stewardpages::adminCheck(msg->cmdline)) {
+                lines.push_back(msg->cmdline);
+                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            }
         }
         MEM_DataFree(&msg->reply);
         IFC_IniC9010(msg.get());
@@ -184,7 +186,7 @@ TEST_F(StewardUsers, EveryPageChecksTheAdministratorRightWithServer) {
         EXPECT_NE(page.find("Please log in as administrator first. (code -119"), std::string::npos) << query << "\n" << page;
         EXPECT_EQ(page.find("name=\"Port\""), std::string::npos) << query;
         EXPECT_EQ(page.find("Maps and atlases"), std::string::npos) << query;
-        EXPECT_EQ(stewardpages::sentLines(*web), (std::vector<std::string>{"USER_INFO NAME=\"ADMIN2\" POOL=\"\" LANGUAGE=\"ENG\""}))
+        EXPECT_EQ(stewardpages::sentLines(*web, true), (std::vector<std::string>{"USER_INFO NAME=\"ADMIN2\" POOL=\"\" LANGUAGE=\"ENG\""}))
             << query;
     }
     post({"CMD=MAINT_USER", "NAME=ADMIN2", "DELETE=Delete"});
