@@ -10,6 +10,9 @@
 // Whoami, Application (default language); [Common] Library; [Names<lang>]; [Mobiles] Agent.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 struct DataBuffer;
 
 // One form pair: decoded name and value (null for a pair without "=").
@@ -49,6 +52,20 @@ int WWW_ConvOutput(char **textptr);
 /// "=" and encodes values; any other mode encodes all but letters and digits. Apostrophes are
 /// dropped. out ends with a counted zero byte. Returns in.
 DataBuffer *WWW_EncodeUrl(DataBuffer *in, DataBuffer *out, int mode);
+
+// ---- Output escaping ----
+
+// Where a value enters a page.
+enum WwwContext {
+    WWW_HTML_TEXT, // between tags
+    WWW_HTML_ATTR, // an attribute value in double or single quotes
+    WWW_URL_PART,  // a name or value of a URL's query (inside an attribute it needs no more)
+};
+
+/// The one escaping of the web programs' pages: value as it may stand in the context. Text and
+/// attribute: &, <, > and both quotes as entities; a URL part: every byte but letters and digits
+/// as %XX. Applied at output only: what is stored stays as it came.
+std::string WWW_Escape(std::string_view value, WwwContext context);
 
 // ---- Cookies and URLs ----
 

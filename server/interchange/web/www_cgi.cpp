@@ -234,16 +234,7 @@ int WWW_ConvOutput(char **textptr) {
         html.assign(out, static_cast<size_t>(outLen));
         MEM_Free(out);
     } else {
-        for (const char *p = text; *p != 0; ++p) {
-            switch (*p) {
-            case '&': html += "&amp;"; break;
-            case '<': html += "&lt;"; break;
-            case '>': html += "&gt;"; break;
-            case '"': html += "&quot;"; break;
-            case '\'': html += "&#39;"; break;
-            default: html += *p;
-            }
-        }
+        html = WWW_Escape(text, WWW_HTML_TEXT);
     }
     std::string result;
     for (size_t i = 0; i < html.size(); ++i) {
@@ -261,6 +252,34 @@ int WWW_ConvOutput(char **textptr) {
     }
     *textptr = copy;
     return 0;
+}
+
+std::string WWW_Escape(std::string_view value, WwwContext context) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(value.size());
+    for (char ch : value) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (context == WWW_URL_PART) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                r += ch;
+            } else {
+                r += '%';
+                r += hex[c >> 4];
+                r += hex[c & 15];
+            }
+            continue;
+        }
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"': r += "&quot;"; break;
+        case '\'': r += "&#39;"; break;
+        default: r += ch;
+        }
+    }
+    return r;
 }
 
 DataBuffer *WWW_EncodeUrl(DataBuffer *in, DataBuffer *out, int mode) {

@@ -38,20 +38,7 @@ FILE *out() { return destination ? destination : stdout; }
 
 void write(const std::string &s) { std::fwrite(s.data(), 1, s.size(), out()); }
 
-std::string escapeHtml(const std::string &s) {
-    std::string r;
-    for (char c : s) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        case '\'': r += "&#39;"; break;
-        default: r += c;
-        }
-    }
-    return r;
-}
+std::string escapeHtml(const std::string &s) { return WWW_Escape(s, WWW_HTML_TEXT); }
 
 const char *charset() {
     const char *c = PAR_GetString(PAR_MAINSET, "WebApp", "Charset");

@@ -265,6 +265,7 @@ int ADM_BareName(const char *name) {
     }
     int index = ADM_FindCommand(name);
     if (index < 0) return record("ADM_BareName", ADM_ERR_UNKNOWN, name);
+    if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     return runRow(index);
 }
 
@@ -281,6 +282,11 @@ int ADM_Request() {
     }
     int index = ADM_FindCommand(cmd);
     if (index < 0) return record("ADM_Request", ADM_ERR_UNKNOWN, cmd);
+    // Every page but the login's (and the logout) asks Server first whether the session's user
+    // still holds the administrator right: a right taken away shows nothing more.
+    if (STR_CmpNoCase(cmd, "LOGIN") != 0 && STR_CmpNoCase(cmd, "LOGOUT") != 0) {
+        if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
+    }
     return runRow(index);
 }
 
@@ -301,9 +307,18 @@ int ADM_CheckAdmin() {
     // USER_INFO is for administrators only: Server's answer is the check of the right.
     char line[64];
     std::snprintf(line, sizeof line, "USER_INFO NAME=\"%.10s\" POOL=\"\"", LOG_GetString("ADMUSER"));
+    // The check is no command of the page: the job, set and line count that the session keeps
+    // from the page's last command stay as they were.
+    const char *kept[] = {"JOBNO", "SETNO", "TOTAL"};
+    std::string before[3];
+    for (int i = 0; i < 3; ++i) before[i] = LOG_GetString(kept[i]);
     DBA_Clear();
     int rc = DBA_C9010(&batchreq, line);
     MEM_DataFree(&batchreq.reply);
+    for (int i = 0; i < 3; ++i) {
+        if (before[i].empty()) LOG_DelString(kept[i]);
+        else LOG_PutString(kept[i], before[i].c_str());
+    }
     return rc != 0 ? record("ADM_CheckAdmin", ADM_ERR_LOGIN, LOG_GetString("ADMUSER")) : 0;
 }
 

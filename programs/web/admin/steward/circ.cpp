@@ -191,29 +191,11 @@ struct Arg {
 // A cell's text for HTML. Not through the page output's conversion, which makes every "##"
 // a line break: "##" is the key of any status.
 std::string escaped(const std::string &text) {
-    std::string r;
-    for (char c : text) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        case '\'': r += "&#39;"; break;
-        default: r += c;
-        }
-    }
-    return r;
+    return WWW_Escape(text, WWW_HTML_TEXT);
 }
 
 std::string urlEncoded(const std::string &text) {
-    DataBuffer in{}, out{};
-    MEM_DataInit(&in, 0);
-    MEM_DataMove(&in, static_cast<uint32_t>(text.size()), text.data());
-    WWW_EncodeUrl(&in, &out, 0);
-    std::string r = out.data != nullptr ? std::string(out.data) : "";
-    MEM_DataFree(&in);
-    MEM_DataFree(&out);
-    return r;
+    return WWW_Escape(text, WWW_URL_PART);
 }
 
 // The template's conversions filled in order, each with the argument of its kind: "%s" any

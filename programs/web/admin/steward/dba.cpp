@@ -97,14 +97,9 @@ void copyCut(char *target, const std::string &text) {
     target[n] = 0;
 }
 
-// The text HTML-escaped (the translation of the page when one is loaded); "" stays "".
+// The text HTML-escaped by the web programs' one helper ("##" stays as it is); "" stays "".
 std::string escaped(const std::string &text) {
-    if (text.empty()) return "";
-    char *conv = const_cast<char *>(text.c_str());
-    if (WWW_ConvOutput(&conv) != 0) return "";
-    std::string r = conv;
-    MEM_Free(conv);
-    return r;
+    return WWW_Escape(text, WWW_HTML_TEXT);
 }
 
 // "%s" replaced by text and one long-number conversion ("%ld" or "%d") by n, in the order

@@ -108,14 +108,7 @@ int fileLink(const char *supplement, int text, const char *name) {
     if (places == 0) return 0;
     // More places than the link texts have are refused rather than guessed at.
     if (places > 4) return record("ADM_FileLink", PRP_ERR_NOTEXT, name);
-    std::string file;
-    if (supplement != nullptr) {
-        char *conv = const_cast<char *>(supplement);
-        if (supplement[0] != 0 && WWW_ConvOutput(&conv) == 0) {
-            file = conv;
-            MEM_Free(conv);
-        }
-    }
+    std::string file = WWW_Escape(supplement != nullptr ? supplement : "", WWW_HTML_TEXT);
     std::string out;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
@@ -158,8 +151,6 @@ void positionSlot(long start) {
 int ADM_FileLink(const char *supplement, int text, const char *name) { return fileLink(supplement, text, name); }
 
 int ADM_ShowFile(const char *path) {
-    // Files of the web host ask Server nothing: the administrator's right is checked first.
-    if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     char latin[101];
     UTF_StrToIso(path, static_cast<int>(std::strlen(path)), latin, sizeof latin - 1);
     latin[sizeof latin - 1] = 0;
@@ -178,15 +169,7 @@ int ADM_ShowFile(const char *path) {
         shown = end == std::string::npos ? "" : text.substr(end + 1);
     } else {
         // A text file is shown as text: its own markup is escaped.
-        std::string escaped;
-        if (!text.empty()) {
-            char *conv = const_cast<char *>(text.c_str());
-            if (WWW_ConvOutput(&conv) == 0) {
-                escaped = conv;
-                MEM_Free(conv);
-            }
-        }
-        shown = "<PRE>\n" + escaped + "</PRE>\n";
+        shown = "<PRE>\n" + WWW_Escape(text, WWW_HTML_TEXT) + "</PRE>\n";
     }
     WWW_AddRawContent(2, shown.c_str());
     return WWW_FlushPage(row().page != nullptr ? row().page : "");
@@ -256,7 +239,6 @@ int ADM_ViewStat() {
 }
 
 int ADM_ViewProt() {
-    if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     char number[32];
     long last = LOG_GetLong("JOBNO");
     if (last != 0) {
@@ -330,15 +312,7 @@ int ADM_ViewLog() {
     std::string log = copy != nullptr ? copy : "";
     MEM_Free(copy);
     // The lines escaped first, then linked: the links are the only markup.
-    std::string escaped = log;
-    if (!log.empty()) {
-        char *conv = const_cast<char *>(log.c_str());
-        if (WWW_ConvOutput(&conv) == 0) {
-            escaped = conv;
-            MEM_Free(conv);
-        }
-    }
-    WWW_AddSubstContent(2, ADM_LinkJobLog(escaped).c_str());
+    WWW_AddSubstContent(2, ADM_LinkJobLog(WWW_Escape(log, WWW_HTML_TEXT)).c_str());
     const char *job = FRM_GetReplyVal("JOBNO");
     long n = job != nullptr ? std::atol(job) : 0;
     PRP_MakePageLink(211, n, 4);

@@ -129,14 +129,7 @@ std::string displayDate(const std::string &entry) {
 }
 
 std::string urlEncoded(const std::string &text) {
-    DataBuffer in{}, out{};
-    MEM_DataInit(&in, 0);
-    MEM_DataMove(&in, static_cast<uint32_t>(text.size()), text.data());
-    WWW_EncodeUrl(&in, &out, 0);
-    std::string r = out.data != nullptr ? std::string(out.data) : "";
-    MEM_DataFree(&in);
-    MEM_DataFree(&out);
-    return r;
+    return WWW_Escape(text, WWW_URL_PART);
 }
 
 int present() {

@@ -24,12 +24,7 @@ int record(const char *function, int code, const char *value) {
 }
 
 std::string escaped(const char *text) {
-    if (text == nullptr || text[0] == 0) return "";
-    char *conv = const_cast<char *>(text);
-    if (WWW_ConvOutput(&conv) != 0) return "";
-    std::string r = conv;
-    MEM_Free(conv);
-    return r;
+    return WWW_Escape(text != nullptr ? text : "", WWW_HTML_TEXT);
 }
 
 // The options in the shared accumulated text, put into a slot at the end when it holds any.

@@ -62,7 +62,7 @@ int ADM_Main();
 /// (recorded under function): the handlers that change something check it first.
 int ADM_CheckForm(const char *function);
 /// 0 when Server answers the session's user as an administrator (USER_INFO is theirs only),
-/// else -119 (recorded): the pages that ask Server nothing else check the right with it.
+/// else -119 (recorded): the dispatcher checks it before every row but LOGIN and LOGOUT.
 int ADM_CheckAdmin();
 /// Dispatches one request: 0 or 1, else a recorded negative message number.
 int ADM_Request();
@@ -174,9 +174,6 @@ int ADM_Sysconf();
 /// day's first state (each by POST with the form token). Then the page Tables: the entries
 /// through text 215 in slot 10 (table 0: none), the tables' select box in slot 8.
 int ADM_Tables();
-/// The text for HTML: &, <, >, " and ' as entities (the page conversion's "##" line breaks
-/// would change stored codes such as "##").
-std::string ADM_EscapeHtml(const std::string &text);
 
 // ---- Users and the patrons' profiles ----
 

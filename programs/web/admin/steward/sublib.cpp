@@ -45,23 +45,11 @@ int record(const char *module, const char *function, int code, const char *value
 
 // The value as the page may show it (the one output helper of the web programs); "" stays "".
 std::string escaped(const std::string &text) {
-    if (text.empty()) return "";
-    char *conv = const_cast<char *>(text.c_str());
-    if (WWW_ConvOutput(&conv) != 0) return "";
-    std::string r = conv;
-    MEM_Free(conv);
-    return r;
+    return WWW_Escape(text, WWW_HTML_TEXT);
 }
 
 std::string urlEncoded(const std::string &text) {
-    DataBuffer in{}, out{};
-    MEM_DataInit(&in, 0);
-    MEM_DataMove(&in, static_cast<uint32_t>(text.size()), text.data());
-    WWW_EncodeUrl(&in, &out, 0);
-    std::string r = out.data != nullptr ? std::string(out.data) : "";
-    MEM_DataFree(&in);
-    MEM_DataFree(&out);
-    return r;
+    return WWW_Escape(text, WWW_URL_PART);
 }
 
 std::string trimmed(const char *text) {

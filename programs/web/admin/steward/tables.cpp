@@ -79,14 +79,7 @@ std::string trimmed(const char *text) {
 }
 
 std::string urlEncoded(const std::string &text) {
-    DataBuffer in{}, out{};
-    MEM_DataInit(&in, 0);
-    MEM_DataMove(&in, static_cast<uint32_t>(text.size()), text.data());
-    WWW_EncodeUrl(&in, &out, 0);
-    std::string r = out.data != nullptr ? std::string(out.data) : "";
-    MEM_DataFree(&in);
-    MEM_DataFree(&out);
-    return r;
+    return WWW_Escape(text, WWW_URL_PART);
 }
 
 // Saves the entries of the form (a NAME, then its TEXT and INFO pairs); the names refused by
@@ -140,7 +133,7 @@ int display(unsigned number) {
         }
         std::string entry = name;
         std::string text = PTAB_CutValue(value, "TEXT"), info = PTAB_CutValue(value, "INFO");
-        const std::string args[] = {ADM_EscapeHtml(entry), ADM_EscapeHtml(text), ADM_EscapeHtml(info), urlEncoded(entry)};
+        const std::string args[] = {WWW_Escape(entry, WWW_HTML_TEXT), WWW_Escape(text, WWW_HTML_TEXT), WWW_Escape(info, WWW_HTML_TEXT), urlEncoded(entry)};
         std::string line;
         size_t used = 0;
         for (size_t i = 0; i < format.size(); ++i) {
@@ -204,21 +197,6 @@ const char *PTAB_CutValue(const char *text, const char *name) {
     return buffer;
 }
 
-std::string ADM_EscapeHtml(const std::string &text) {
-    std::string r;
-    for (char c : text) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        case '\'': r += "&#39;"; break;
-        default: r += c;
-        }
-    }
-    return r;
-}
-
 int ADM_Tables() {
     const std::string command = ADM_Commands[ADM_Current].name;
     long stored = LOG_GetInt("TABNO");
@@ -252,9 +230,9 @@ int ADM_Tables() {
     if (!refused.empty()) {
         // The refused names are named on the page; the others were saved.
         std::string names;
-        for (const std::string &r : refused) names += (names.empty() ? "" : ", ") + ADM_EscapeHtml("\"" + r + "\"");
+        for (const std::string &r : refused) names += (names.empty() ? "" : ", ") + WWW_Escape("\"" + r + "\"", WWW_HTML_TEXT);
         std::string text = TXT_Get(REFUSED_TEXT);
-        WWW_AddRawContent(11, (ADM_EscapeHtml(text) + " " + names).c_str());
+        WWW_AddRawContent(11, (WWW_Escape(text, WWW_HTML_TEXT) + " " + names).c_str());
     }
     if (stored != 0 && (rc = display(static_cast<unsigned>(stored))) != 0) return rc;
     char current[24];

@@ -119,6 +119,26 @@ TEST_F(WebConfig, ConvOutputEscapesWithoutTable) {
     EXPECT_EQ(WWW_ConvOutput(&t), WWW_ERR_NULL);
 }
 
+TEST(WebEscape, EveryContextKeepsMarkupAndBreaksOut) {
+    struct Row {
+        const char *in;
+        WwwContext context;
+        const char *out;
+    } rows[] = {
+        {"<svg/onload=alert(1)>", WWW_HTML_TEXT, "&lt;svg/onload=alert(1)&gt;"},
+        {"<script>x</script> & ##", WWW_HTML_TEXT, "&lt;script&gt;x&lt;/script&gt; &amp; ##"},
+        {"\" onfocus='a' x=\"", WWW_HTML_ATTR, "&quot; onfocus=&#39;a&#39; x=&quot;"},
+        {"&amp;", WWW_HTML_ATTR, "&amp;amp;"},
+        {"a b&c=d/'\"<", WWW_URL_PART, "a%20b%26c%3Dd%2F%27%22%3C"},
+        {"\xC3\xA4-x", WWW_URL_PART, "%C3%A4%2Dx"},
+        {"", WWW_HTML_TEXT, ""},
+        {"Plain 42", WWW_HTML_TEXT, "Plain 42"},
+    };
+    for (const Row &r : rows) EXPECT_EQ(WWW_Escape(r.in, r.context), r.out) << r.in;
+    // A zero byte inside the value is kept for what it is, not an end.
+    EXPECT_EQ(WWW_Escape(std::string("a\0b", 3), WWW_URL_PART), "a%00b");
+}
+
 TEST_F(WebConfig, ConvOutputThroughTable) {
     // With a table the table decides: here "<" passes and "&" becomes "+".
     writeFile(dir.path + "/html.tru", "LETPASS=ALL\n38 43\n");

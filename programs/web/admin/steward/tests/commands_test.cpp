@@ -53,7 +53,7 @@ std::vector<std::string> sentLines() {
             std::string line = msg->cmdline;
             size_t tail = line.find(" POOL=\"L\" LANGUAGE=\"ENG\"");
             if (tail != std::string::npos && tail + 24 == line.size()) line.resize(tail);
-            out.push_back(line);
+            if (!stewardpages::adminCheck(line)) out.push_back(line);
         }
     return out;
 }
@@ -163,7 +163,7 @@ struct Scripted {
             IFC_GetC9010(n, cursor, msg.get(), 0);
             std::lock_guard<std::mutex> hold(mutex);
             std::string cmd = msg->cmdline;
-            lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
+            if (!stewardpages::adminCheck(cmd)) lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
         }
         MEM_DataFree(&msg->reply);
         IFC_IniC9010(msg.get());

@@ -64,8 +64,10 @@ struct Scripted {
             IFC_GetC9010(n, cursor, msg.get(), 0);
             std::lock_guard<std::mutex> hold(mutex);
             std::string cmd = msg->cmdline;
-            lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
-            sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            if (!stewardpages::adminCheck(cmd)) {
+                lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
+                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            }
         }
         MEM_DataFree(&msg->reply);
         IFC_IniC9010(msg.get());

@@ -57,8 +57,13 @@ inline std::string post(const std::string &url, const std::string &formToken,
     return page;
 }
 
-// The command lines of the C9010 requests the relay saw.
-inline std::vector<std::string> sentLines(webharness::WebRuntime &web) {
+// Whether a command line is Steward's check of the administrator right, which goes before
+// every page's own requests.
+inline bool adminCheck(const std::string &line) { return line.rfind("USER_INFO NAME=\"", 0) == 0; }
+
+// The command lines of the C9010 requests the relay saw, without the administrator checks
+// unless asked for.
+inline std::vector<std::string> sentLines(webharness::WebRuntime &web, bool withChecks = false) {
     std::vector<std::string> out;
     for (const auto &c : web.relay.connections())
         for (const std::string &f : webharness::frames(c.request)) {
@@ -71,7 +76,7 @@ inline std::vector<std::string> sentLines(webharness::WebRuntime &web) {
             char *cursor = record.data();
             IFC_GetC9010(n, cursor, msg.get(), 0);
             MEM_DataFree(&msg->reply);
-            out.push_back(msg->cmdline);
+            if (withChecks || !adminCheck(msg->cmdline)) out.push_back(msg->cmdline);
         }
     return out;
 }

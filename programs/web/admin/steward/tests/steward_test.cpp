@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
@@ -153,8 +154,10 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         EXPECT_NE(page.find(c.shows), std::string::npos) << c.what << "\n" << page;
         if (c.also != nullptr) EXPECT_NE(page.find(c.also), std::string::npos) << c.what << "\n" << page;
     }
-    // Of these only the job log asked anything of Server.
+    // Of these, besides the administrator check before every page after the login, only the job
+    // log asked anything of Server.
     std::vector<C9010Message> sent = sentRequests();
+    std::erase_if(sent, [](const C9010Message &m) { return stewardpages::adminCheck(m.cmdline); });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_STREQ(sent[0].header.action, "VIEWLOG");
 }
@@ -226,11 +229,15 @@ TEST_F(Steward, ALoginKeepsNoClearPasswordAndMovesTheSession) {
     web->relay.clear();
     std::string pools = get("CMD=SELPOOL", sessionUrl(page));
     EXPECT_NE(pools.find("selected>"), std::string::npos) << pools;
+    // The administrator check first, then the page's own request.
     std::vector<C9010Message> sent = sentRequests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_STREQ(sent[0].header.user_name, "SYS");
-    EXPECT_STREQ(sent[0].header.user_password, PASSWORD.c_str());
-    EXPECT_STREQ(sent[0].header.library, "L-BIB");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::string(sent[0].cmdline), "USER_INFO NAME=\"SYS\" POOL=\"\" LANGUAGE=\"ENG\"");
+    for (const C9010Message &m : sent) {
+        EXPECT_STREQ(m.header.user_name, "SYS");
+        EXPECT_STREQ(m.header.user_password, PASSWORD.c_str());
+        EXPECT_STREQ(m.header.library, "L-BIB");
+    }
     // Nowhere on disk in clear: session store, protocol log, Server's request log.
     for (const std::string &file : {web->dir() + "/run/sessions.log", web->dir() + "/run/webprot.log",
                                     web->demo.dir() + "/run/request.log"}) {

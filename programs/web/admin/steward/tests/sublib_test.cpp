@@ -110,7 +110,7 @@ struct Refusing {
             IFC_GetC9010(n, cursor, msg.get(), 0);
             cmd = msg->cmdline;
             std::lock_guard<std::mutex> hold(mutex);
-            lines.push_back(cmd);
+            if (!stewardpages::adminCheck(cmd)) lines.push_back(cmd);
         }
         MEM_DataFree(&msg->reply);
         IFC_IniC9010(msg.get());

@@ -78,8 +78,10 @@ struct Scripted {
             char *cursor = record.data();
             IFC_GetC9010(n, cursor, msg.get(), 0);
             std::lock_guard<std::mutex> hold(mutex);
-            lines.push_back(msg->cmdline);
-            sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            if (!stewardpages::adminCheck(msg->cmdline)) {
+                lines.push_back(msg->cmdline);
+                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            }
         }
         MEM_DataFree(&msg->reply);
         IFC_IniC9010(msg.get());
@@ -165,9 +167,10 @@ TEST_F(StewardUsers, UsersAreShownChangedAddedAndDeleted) {
     EXPECT_TRUE(sent("USER_DEL").empty());
 }
 
-TEST_F(StewardUsers, PagesThatAskServerNothingElseCheckTheAdministratorRight) {
-    // A second administrator logs in; its right taken away by SYS, its session's configuration,
-    // file and protocol pages are refused and show nothing.
+TEST_F(StewardUsers, EveryPageChecksTheAdministratorRightWithServer) {
+    // A second administrator logs in; its right taken away by SYS, every page of its session
+    // (those that ask Server nothing else, those that do, the menus) is refused and shows
+    // nothing, and nothing but Server's check is sent.
     post({"CMD=MAINT_USER", "NAME=ADMIN2", "PERM=ADM", "PERM=SEA", "ADD=Add"});
     std::string form = curl({web->url("/Steward?Top")});
     std::string other =
@@ -175,10 +178,16 @@ TEST_F(StewardUsers, PagesThatAskServerNothingElseCheckTheAdministratorRight) {
     ASSERT_FALSE(other.empty());
     EXPECT_NE(curl({other + "?CMD=SYSCONF"}).find("Server configuration</h1>"), std::string::npos);
     post({"CMD=MAINT_USER", "NAME=ADMIN2", "PERM=SEA", "UPDATE=Change"});
-    for (const char *query : {"CMD=SYSCONF", "CMD=DOWNTIME", "CMD=FILE_VIEW&PATH=../run/print/x", "CMD=VIEWPROT&JOBNO=1"}) {
+    for (const char *query : {"CMD=SYSCONF", "CMD=DOWNTIME", "CMD=FILE_VIEW&PATH=../run/print/x", "CMD=VIEWPROT&JOBNO=1",
+                              "CMD=TABLES&TABNO=1", "CMD=SUBLIBS", "CMD=PERIODS", "CMD=MAINT_USER&NAME=SYS&GET=Show",
+                              "CMD=SDI_SEARCH&BARCODE=20001000000003", "CMD=ServiceMenu", "StartLender"}) {
+        web->relay.clear();
         std::string page = curl({other + "?" + query});
         EXPECT_NE(page.find("Please log in as administrator first. (code -119"), std::string::npos) << query << "\n" << page;
         EXPECT_EQ(page.find("name=\"Port\""), std::string::npos) << query;
+        EXPECT_EQ(page.find("Maps and atlases"), std::string::npos) << query;
+        EXPECT_EQ(stewardpages::sentLines(*web, true), (std::vector<std::string>{"USER_INFO NAME=\"ADMIN2\" POOL=\"\" LANGUAGE=\"ENG\""}))
+            << query;
     }
     post({"CMD=MAINT_USER", "NAME=ADMIN2", "DELETE=Delete"});
 }
