@@ -50,14 +50,27 @@ struct AdmCommand {
 
 /// The table: 166 rows and a closing row without name.
 extern const AdmCommand ADM_Commands[];
+/// The table the run serves: Steward's own, or another program's that links this frame.
+extern const AdmCommand *ADM_Table;
+/// The bare-name path of the run (ADM_BareName unless another program sets its own).
+extern int (*ADM_BareNamePath)(const char *name);
+/// Runs the row of the table (current row, command line and action emptied first).
+int ADM_RunRow(int index);
+/// Shows the current row's page (none: "").
+int ADM_ShowRowPage();
+/// A page name allowed from a form or a link: letters, digits, "_" and "-" only.
+bool ADM_PageNameAllowed(const char *name);
+/// True when the request came by POST.
+bool ADM_Posted();
 /// The index of the row being served.
 extern int ADM_Current;
 /// Room of the command-line buffer of the handlers.
 constexpr size_t ADM_LINE_MAX = 1003;
 extern char ADM_CommandLine[ADM_LINE_MAX + 1];
 
-/// One run; the process's exit status (0 served, 1 configuration or session not had).
-int ADM_Main();
+/// One run on the configuration file config (null: ../etc/korvella.cfg); the process's exit
+/// status (0 served, 1 configuration or session not had).
+int ADM_Main(const char *config = nullptr);
 /// 0 when the request is a POST whose FORMTOKEN is the session's form token, else -127
 /// (recorded under function): the handlers that change something check it first.
 int ADM_CheckForm(const char *function);

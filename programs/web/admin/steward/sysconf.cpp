@@ -235,7 +235,7 @@ bool workingCopy() { return LOG_GetString("FILE_CONFIG")[0] != 0; }
 } // namespace
 
 int ADM_Sysconf() {
-    const std::string command = ADM_Commands[ADM_Current].name;
+    const std::string command = ADM_Table[ADM_Current].name;
     bool send = command.rfind("SEND_", 0) == 0;
     bool downtime = command.find("DOWNTIME") != std::string::npos;
     // A change comes by POST with the session's form token: a send, or posted settings.
@@ -258,5 +258,5 @@ int ADM_Sysconf() {
     }
     if (rc == ADM_ERR_SETTING) return rc; // refused: its message, nothing written
     if (rc != 0) ERR_Appl(MODULE, "CFG_Present", __LINE__, rc, command.c_str());
-    return WWW_FlushPage(ADM_Commands[ADM_Current].page);
+    return WWW_FlushPage(ADM_Table[ADM_Current].page);
 }
