@@ -177,6 +177,11 @@ int ADM_ParmTable();
 /// nothing written), a send copying it over the live file after the posted pairs went into it;
 /// then the page with the settings in slots 10 to 40.
 int ADM_Sysconf();
+/// The downtime editor on the open set of the configuration file identifier (CLEAR, TIME,
+/// WEEKDAY; a value not of its kind -165), written to its working copy when one of them came.
+int ADM_DowntimeEdit(int identifier);
+/// True when the request carries CLEAR, TIME or WEEKDAY.
+bool ADM_DowntimePosted();
 
 // ---- The parameter tables page ----
 

@@ -272,6 +272,3 @@ int WAZ_ViewProt() {
 
 int WAZ_ViewLog() { return ADM_ViewLog(); }
 
-// Not built yet: the target and downtime pages answer "unknown command", recorded, and write
-// nothing.
-int WAZ_Sysconf() { return record("WAZ_Sysconf", ADM_ERR_UNKNOWN, row().name); }

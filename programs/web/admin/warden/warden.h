@@ -38,7 +38,14 @@ int WAZ_FileIo();
 int WAZ_ViewProt();
 /// VIEWLOG: the gateway's job log with every line's job number linked (text 206).
 int WAZ_ViewLog();
-/// SYSCONF, SEND_SYSCONF, DOWNTIME, SEND_DOWNTIME: the target and downtime pages over
-/// farlink.cfg are not built yet; each answers -109 naming the command (recorded) and shows
-/// nothing and writes nothing.
+/// SYSCONF, SEND_SYSCONF, DOWNTIME, SEND_DOWNTIME: farlink.cfg through the session's working
+/// copy. The target page chooses a target (ZLIB, upper-cased), saves (PUT_TARGET: BLOCK names
+/// the section, NEEDS check boxes stored "N" when not posted, an empty Pass keeps the stored
+/// one) or deletes it (DEL_TARGET); the downtime page is Steward's downtime editor. Only the
+/// keys of a target section in sections named as targets are written; another key or section,
+/// a BLOCK over 35 characters or a value holding a line break refuses the request with -165
+/// and nothing is written. A send applies the pairs posted with it, then copies the working
+/// copy over farlink.cfg with its backups. Changes need the form token.
 int WAZ_Sysconf();
+/// A target section's name: five characters with "-" second.
+bool WAZ_TargetName(const char *name);

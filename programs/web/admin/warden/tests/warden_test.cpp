@@ -91,7 +91,11 @@ public:
         std::filesystem::copy_file(cfg, own);
         ASSERT_TRUE(wardenzebra::SetCfg(own, "Communication", "Host", "127.0.0.1"));
         ASSERT_TRUE(wardenzebra::SetCfg(own, "Files", "UtilProt", rt->run("farlink_prot")));
-        std::filesystem::create_directories(rt->web.dir() + "/run");
+        std::filesystem::create_directories(rt->web.dir() + "/run/tmp");
+        std::filesystem::create_directories(rt->web.dir() + "/run/backup");
+        ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Target", "tcp:127.0.0.1:9/Default"));
+        ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Pass", "secret-pass"));
+        ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Scan", "Y"));
         std::string key = rt->web.dir() + "/etc/steward.key";
         webharness::writeFile(key, std::string("0123456789abcdef0123456789ABCDEF"));
         chmod(key.c_str(), 0600);
@@ -222,6 +226,64 @@ TEST_F(Warden, ProtocolAndJobLog) {
     std::string log = get("CMD=VIEWLOG", url);
     EXPECT_NE(log.find("EXPORT"), std::string::npos) << log;
     EXPECT_NE(log.find("CMD=VIEWPROT"), std::string::npos) << log;
+}
+
+// The target page: a target chosen, created, its check box saved as N, its password never
+// shown and kept when posted empty, deleted; keys and sections it may not write refused with
+// nothing written; a send writing farlink.cfg after its backup; the downtime page.
+TEST_F(Warden, TargetPages) {
+    std::string url, token;
+    login(&url, &token);
+    std::string live = rt->web.dir() + "/etc/farlink.cfg";
+    std::string page = post(url, {"CMD=SYSCONF", "ZLIB=a-cat"});
+    EXPECT_NE(page.find("value=\"A-CAT\""), std::string::npos) << page;
+    EXPECT_NE(page.find("tcp:127.0.0.1:9/Default"), std::string::npos) << page;
+    EXPECT_EQ(page.find("secret-pass"), std::string::npos) << page;
+    EXPECT_NE(page.find("id=\"scan\" name=\"Scan\" value=\"Y\" CHECKED"), std::string::npos) << page;
+    // A-CAT saved with an empty Pass and Scan unchecked: Pass kept, Scan N.
+    post(url, {"CMD=SYSCONF", "PUT_TARGET=Y", "BLOCK=A-CAT", "Target=tcp:127.0.0.1:9/Default", "Pass=",
+               "NEEDS=Scan", "NEEDS=Navigate", "ZLIB=A-CAT"}, token);
+    std::string copy = rt->web.dir() + "/run/tmp";
+    page = post(url, {"CMD=SYSCONF", "PUT_TARGET=Y", "BLOCK=X-NEW", "Target=tcp:127.0.0.1:10/Default"}, token);
+    EXPECT_NE(page.find("<option value=\"X-NEW\">"), std::string::npos) << page;
+    // Refused whole: another key, another section, a line break, a BLOCK of 36 characters.
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"BLOCK=X-NEW", "Target=tcp:a", "DESKey=k"},
+             {"BLOCK=Communication", "Port=1"},
+             {"BLOCK=X-NEW", "Target=tcp:a\r\n(Ipfilter)"},
+             {"BLOCK=" + std::string(36, 'X')}}) {
+        std::vector<std::string> pairs = {"CMD=SYSCONF", "PUT_TARGET=Y"};
+        pairs.insert(pairs.end(), bad.begin(), bad.end());
+        std::string refused = post(url, pairs, token);
+        EXPECT_NE(refused.find("class=\"error\""), std::string::npos) << bad[1] << refused;
+    }
+    EXPECT_EQ(wardenzebra::ReadText(live).find("X-NEW"), std::string::npos);  // not sent yet
+    post(url, {"CMD=SEND_SYSCONF"}, token);
+    std::string sent = wardenzebra::ReadText(live);
+    EXPECT_NE(sent.find("(X-NEW)"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("tcp:a"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("DESKey            =\nk"), std::string::npos);
+    EXPECT_NE(sent.find("secret-pass"), std::string::npos);  // the empty Pass kept it
+    size_t acat = sent.find("(A-CAT)");
+    ASSERT_NE(acat, std::string::npos);
+    std::string section = sent.substr(acat, sent.find("\n(", acat + 1) - acat);
+    EXPECT_TRUE(std::regex_search(section, std::regex("\nScan *= *N\n"))) << section;
+    EXPECT_FALSE(std::filesystem::is_empty(rt->web.dir() + "/run/backup"));
+    // X-NEW deleted and sent.
+    post(url, {"CMD=SYSCONF", "ZLIB=X-NEW"});
+    post(url, {"CMD=SYSCONF", "DEL_TARGET=Y"}, token);
+    post(url, {"CMD=SEND_SYSCONF"}, token);
+    EXPECT_EQ(wardenzebra::ReadText(live).find("(X-NEW)"), std::string::npos);
+    // A change without the form token writes nothing.
+    post(url, {"CMD=SYSCONF", "PUT_TARGET=Y", "BLOCK=Y-NEW", "Target=t", "FORMTOKEN=0"});
+    post(url, {"CMD=SEND_SYSCONF", "FORMTOKEN=0"});
+    EXPECT_EQ(wardenzebra::ReadText(live).find("Y-NEW"), std::string::npos);
+    // The downtime, sent with its pairs.
+    post(url, {"CMD=SEND_DOWNTIME", "TIME=22:30:00", "WEEKDAY=Mon-Fri"}, token);
+    std::string down = wardenzebra::ReadText(live);
+    EXPECT_NE(down.find("22:30"), std::string::npos) << down;
+    EXPECT_NE(down.find("Mon-Fri"), std::string::npos) << down;
+    EXPECT_NE(get("CMD=DOWNTIME", url).find("22:30"), std::string::npos);
 }
 
 // SETSHUT with DOWN ends the gateway cleanly (exit 0). Last: the gateway is gone after it.
