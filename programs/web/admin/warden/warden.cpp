@@ -2,6 +2,7 @@
 #include "programs/web/admin/warden/warden.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -270,5 +271,60 @@ int WAZ_ViewProt() {
     return WWW_FlushPage(row().page);
 }
 
-int WAZ_ViewLog() { return ADM_ViewLog(); }
+// The line's leading job number (six characters) linked by text 206 (number, the six
+// characters), whether or not the job's protocol is there; a template empty or over 87
+// characters links nothing.
+std::string WAZ_LinkLogLine(const std::string &line) {
+    std::string format = TXT_Get(206);
+    if (format.empty() || format.size() > 87 || line.size() < 6) return line;
+    std::string head = line.substr(0, 6);
+    long job = std::atol(head.c_str());
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 3, "%ld") == 0) {
+            out += std::to_string(job);
+            i += 2;
+        } else if (format.compare(i, 2, "%s") == 0) {
+            out += head;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out + line.substr(6);
+}
+
+int WAZ_ViewLog() {
+    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "VIEWLOG");
+    for (const char *name : {"JOBNO", "PAGE"}) {
+        int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
+        if (rc < 0) return rc;
+    }
+    std::string line = ADM_CommandLine;
+    DBA_Clear();
+    int rc = DBA_C9010(&batchreq, line.c_str());
+    if (rc != 0) return rc;
+    char *copy = nullptr;
+    FRM_GetReplyVal("JOBLOG", &copy);
+    std::string log = copy != nullptr ? copy : "";
+    MEM_Free(copy);
+    // The lines escaped first, then linked: the links are the only markup.
+    std::string escaped = ADM_EscapeHtml(log), linked;
+    size_t start = 0;
+    while (start < escaped.size()) {
+        size_t end = escaped.find('\n', start);
+        std::string one = escaped.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        linked += WAZ_LinkLogLine(one);
+        if (end == std::string::npos) break;
+        linked += '\n';
+        start = end + 1;
+    }
+    WWW_AddSubstContent(2, linked.c_str());
+    const char *job = FRM_GetReplyVal("JOBNO");
+    long n = job != nullptr ? std::atol(job) : 0;
+    PRP_MakePageLink(211, n, 4);
+    PRP_MakePageLink(212, n, 5);
+    MEM_DataFree(&batchreq.reply);
+    return WWW_FlushPage(row().page);
+}
 

@@ -4,6 +4,8 @@
 // port, where Farlink runs it in its own batch command table.
 #pragma once
 
+#include <string>
+
 #include "programs/web/admin/steward/steward.h"
 
 /// The table: 22 rows and a closing row without name.
@@ -36,8 +38,10 @@ int WAZ_SetShut();
 int WAZ_FileIo();
 /// VIEWPROT: the job's protocol of [Files] UtilProt, at most 999 lines, then "MORE ...".
 int WAZ_ViewProt();
-/// VIEWLOG: the gateway's job log with every line's job number linked (text 206).
+/// VIEWLOG: the gateway's job log with every line's job number linked (text 206), whether or
+/// not the job's protocol is there; texts 211 and 212 the jobs before and after.
 int WAZ_ViewLog();
+std::string WAZ_LinkLogLine(const std::string &line);
 /// SYSCONF, SEND_SYSCONF, DOWNTIME, SEND_DOWNTIME: farlink.cfg through the session's working
 /// copy. The target page chooses a target (ZLIB, upper-cased), saves (PUT_TARGET: BLOCK names
 /// the section, NEEDS check boxes stored "N" when not posted, an empty Pass keeps the stored

@@ -223,9 +223,16 @@ TEST_F(Warden, ProtocolAndJobLog) {
     EXPECT_EQ(page.find("line 1000"), std::string::npos);
     EXPECT_NE(page.find("MORE ..."), std::string::npos);
     post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=log.mrc"}, token);
+    for (const auto &e : std::filesystem::directory_iterator(rt->gateway() + "/run"))
+        if (e.path().filename().string().rfind("farlink_prot.", 0) == 0) std::filesystem::remove(e.path());
     std::string log = get("CMD=VIEWLOG", url);
     EXPECT_NE(log.find("EXPORT"), std::string::npos) << log;
     EXPECT_NE(log.find("CMD=VIEWPROT"), std::string::npos) << log;
+    // Every line is linked, also a job whose protocol is gone.
+    size_t lines = 0, links = 0;
+    for (size_t at = log.find("EXPORT"); at != std::string::npos; at = log.find("EXPORT", at + 1)) ++lines;
+    for (size_t at = log.find("CMD=VIEWPROT"); at != std::string::npos; at = log.find("CMD=VIEWPROT", at + 1)) ++links;
+    EXPECT_GE(links, lines) << log;
 }
 
 // The target page: a target chosen, created, its check box saved as N, its password never
