@@ -293,6 +293,30 @@ TEST_F(Warden, TargetPages) {
     EXPECT_NE(get("CMD=DOWNTIME", url).find("22:30"), std::string::npos);
 }
 
+// The same pages in chromium (playwright-core) as an administrator walks them; a screenshot of
+// each in warden-screens/ of the build folder.
+TEST_F(Warden, BrowserWalk) {
+    const std::string modules = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core";
+    if (!std::filesystem::exists(modules))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::ofstream(rt->run("export/browser.txt")) << "<script>alert(1)</script>\n";
+    std::string text;
+    for (int i = 1; i <= 1500; ++i) text += "line " + std::to_string(i) + "\n";
+    std::ofstream(rt->run("farlink_prot.4343")) << text;
+    const std::string shots = KV_BINARY_DIR "/warden-screens";
+    std::filesystem::create_directories(shots);
+    webharness::Outcome o = webharness::run(
+        {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_walk.js", rt->web.url("/Warden"), shots, modules});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("walk done"), std::string::npos) << o.out;
+    EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), kPlain);
+    EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.mab")).size(),
+              wardenzebra::ReadText(rt->run("export/browser.mrc")).size() + kPlain);
+    std::string live = wardenzebra::ReadText(rt->web.dir() + "/etc/farlink.cfg");
+    EXPECT_EQ(live.find("(X-NEW)"), std::string::npos);
+    EXPECT_NE(live.find("secret-pass"), std::string::npos);
+}
+
 // SETSHUT with DOWN ends the gateway cleanly (exit 0). Last: the gateway is gone after it.
 TEST_F(Warden, ZzSetShutDownStopsTheGateway) {
     std::string url, token;
