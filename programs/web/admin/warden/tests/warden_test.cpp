@@ -206,6 +206,9 @@ TEST_F(Warden, FileTransferShowsText) {
     std::string page = post(url, {"CMD=FILE_GET", "PATH=../run/export/note.txt"});
     EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << page;
+    // Lines as a browser posts them (CR LF).
+    post(url, {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/export/lines.txt", "OVER=Y", "TEXT=one\r\ntwo\r\n"}, token);
+    EXPECT_NE(wardenzebra::ReadText(rt->run("export/lines.txt")).find("two"), std::string::npos);
     // A store without the form token changes nothing.
     post(url, {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/export/note.txt", "OVER=Y", "TEXT=changed"});
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/note.txt")), "<script>alert(1)</script>");
