@@ -195,6 +195,19 @@ TEST_F(Warden, ExecuteACommandFile) {
     EXPECT_EQ(marcRecords(rt->run("export/two.mrc")), kPlain);
 }
 
+// A typed command and USER_LIST, which the gateway's table does not have: it answers an
+// unknown name with success and nothing, so the page shows no error.
+TEST_F(Warden, TypedCommandAndUserList) {
+    std::string url, token;
+    login(&url, &token);
+    std::string typed = post(url, {"CMD=BATCH", "TEXTCMD=EXPORT POOL=L FILE=BIB DATA=typed.mrc SELECT=\"ti=plain\""}, token);
+    EXPECT_EQ(typed.find("class=\"error\""), std::string::npos) << typed;
+    EXPECT_EQ(marcRecords(rt->run("export/typed.mrc")), kPlain);
+    std::string users = post(url, {"CMD=USER_LIST", "LIST=Y"}, token);
+    EXPECT_EQ(users.find("class=\"error\""), std::string::npos) << users;
+    EXPECT_NE(users.find("<h1>Users</h1>"), std::string::npos) << users;
+}
+
 // FILE_PUT and FILE_GET through the gateway: a file holding markup shows as text.
 TEST_F(Warden, FileTransferShowsText) {
     std::string url, token;
