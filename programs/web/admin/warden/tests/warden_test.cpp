@@ -93,6 +93,8 @@ public:
         ASSERT_TRUE(wardenzebra::SetCfg(own, "Files", "UtilProt", rt->run("farlink_prot")));
         std::filesystem::create_directories(rt->web.dir() + "/run/tmp");
         std::filesystem::create_directories(rt->web.dir() + "/run/backup");
+        // The gateway backs a replaced file up into its [Directories] Backup first.
+        std::filesystem::create_directories(rt->run("backup"));
         ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Target", "tcp:127.0.0.1:9/Default"));
         ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Pass", "secret-pass"));
         ASSERT_TRUE(wardenzebra::SetCfg(own, "A-CAT", "Scan", "Y"));
@@ -222,6 +224,9 @@ TEST_F(Warden, FileTransferShowsText) {
     // Lines as a browser posts them (CR LF).
     post(url, {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/export/lines.txt", "OVER=Y", "TEXT=one\r\ntwo\r\n"}, token);
     EXPECT_NE(wardenzebra::ReadText(rt->run("export/lines.txt")).find("two"), std::string::npos);
+    // An existing file replaced.
+    std::string replaced = post(url, {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/export/lines.txt", "OVER=Y", "TEXT=three\r\n"}, token);
+    EXPECT_EQ(wardenzebra::ReadText(rt->run("export/lines.txt")), "three\n") << replaced;
     // A store without the form token changes nothing.
     post(url, {"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/export/note.txt", "OVER=Y", "TEXT=changed"});
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/note.txt")), "<script>alert(1)</script>");
@@ -328,6 +333,7 @@ TEST_F(Warden, BrowserWalk) {
     EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), kPlain);
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.mab")).size(),
               wardenzebra::ReadText(rt->run("export/browser.mrc")).size() + kPlain);
+    EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.txt")), "stored from the browser\n");
     std::string live = wardenzebra::ReadText(rt->web.dir() + "/etc/farlink.cfg");
     EXPECT_EQ(live.find("(X-NEW)"), std::string::npos);
     EXPECT_NE(live.find("secret-pass"), std::string::npos);

@@ -86,6 +86,9 @@ async function submit(page, selector) {
   await submit(page, 'input[value="Fetch"]');
   check('a file holding a script shows as text',
         (await page.inputValue('#text')).includes('<script>') && dialogs === 0, await page.content());
+  await page.fill('#text', 'stored from the browser\n');
+  await submit(page, 'input[value="Store"]');
+  check('the file stored back', (await page.$('p.error')) === null, await page.content());
   await shot('10-fileio');
 
   await submit(page, 'a:text-is("Batch commands")');
