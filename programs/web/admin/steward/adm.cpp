@@ -32,7 +32,7 @@ int record(const char *function, int code, const char *value) {
 // The language of the run's texts, kept here: the text layer holds it by reference.
 char runLanguage[16];
 
-const AdmCommand &row() { return ADM_Commands[ADM_Current]; }
+const AdmCommand &row() { return ADM_Table[ADM_Current]; }
 
 bool posted() {
     const char *method = std::getenv("REQUEST_METHOD");
@@ -228,32 +228,34 @@ const AdmCommand ADM_Commands[] = {
     {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+const AdmCommand *ADM_Table = ADM_Commands;
+int (*ADM_BareNamePath)(const char *name) = ADM_BareName;
 int ADM_Current = -1;
 char ADM_CommandLine[ADM_LINE_MAX + 1];
 
 int ADM_CommandCount() {
     int n = 0;
-    while (ADM_Commands[n].name != nullptr) ++n;
+    while (ADM_Table[n].name != nullptr) ++n;
     return n;
 }
 
 int ADM_FindCommand(const char *name) {
     if (name == nullptr) return -1;
-    for (int i = 0; ADM_Commands[i].name != nullptr; ++i)
-        if (STR_CmpNoCase(ADM_Commands[i].name, name) == 0) return i;
+    for (int i = 0; ADM_Table[i].name != nullptr; ++i)
+        if (STR_CmpNoCase(ADM_Table[i].name, name) == 0) return i;
     return -1;
 }
 
-namespace {
-
-int runRow(int index) {
+int ADM_RunRow(int index) {
     ADM_Current = index;
     ADM_CommandLine[0] = 0;
     batchreq.header.action[0] = 0;
-    return ADM_Commands[index].handler();
+    return ADM_Table[index].handler();
 }
 
-} // namespace
+int ADM_ShowRowPage() { return showRowPage(); }
+bool ADM_PageNameAllowed(const char *name) { return pageNameAllowed(name); }
+bool ADM_Posted() { return posted(); }
 
 int ADM_BareName(const char *name) {
     if (!pageNameAllowed(name)) return record("ADM_BareName", ADM_ERR_UNKNOWN, name);
@@ -266,14 +268,14 @@ int ADM_BareName(const char *name) {
     int index = ADM_FindCommand(name);
     if (index < 0) return record("ADM_BareName", ADM_ERR_UNKNOWN, name);
     if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
-    return runRow(index);
+    return ADM_RunRow(index);
 }
 
 int ADM_Request() {
     char *name = nullptr, *value = nullptr;
     int position = 0;
     if (WWW_GetNextPair(&name, &value, &position) != 0) return WWW_FlushPage("Index");
-    if (name != nullptr && name[0] != 0 && value == nullptr) return ADM_BareName(name);
+    if (name != nullptr && name[0] != 0 && value == nullptr) return ADM_BareNamePath(name);
     const char *cmd = WWW_GetValByName("CMD");
     if (cmd == nullptr || cmd[0] == 0) return record("ADM_Request", ADM_ERR_NOCMD, nullptr);
     if (STR_CmpNoCase(cmd, "LOGIN") != 0) {
@@ -287,7 +289,7 @@ int ADM_Request() {
     if (STR_CmpNoCase(cmd, "LOGIN") != 0 && STR_CmpNoCase(cmd, "LOGOUT") != 0) {
         if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     }
-    return runRow(index);
+    return ADM_RunRow(index);
 }
 
 // A request a browser sent from a page of another site names that site in Origin; one of
@@ -482,8 +484,8 @@ int ADM_Flush() {
     return WWW_FlushPage(name);
 }
 
-int ADM_Main() {
-    if (PAR_Config(nullptr) != 0) WWW_HardErr("Error reading configuration!");
+int ADM_Main(const char *config) {
+    if (PAR_Config(config) != 0) WWW_HardErr("Error reading configuration!");
     WWW_ReadPairs();
     int rc = LOG_In();
     if (rc == WWW_ERR_SESSIONID) {

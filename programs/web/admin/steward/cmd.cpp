@@ -32,7 +32,7 @@ int record(const char *function, int code, const char *value) {
     return code;
 }
 
-const AdmCommand &row() { return ADM_Commands[ADM_Current]; }
+const AdmCommand &row() { return ADM_Table[ADM_Current]; }
 
 bool given(const char *value) { return value != nullptr && value[0] != 0; }
 
@@ -397,7 +397,7 @@ int ADM_Display() {
     for (const char *other : {"XGETREC", "XNEWREC", "GET"}) {
         if (WWW_GetValByName(other) == nullptr) continue;
         ADM_Current = ADM_FindCommand(other);
-        return ADM_Commands[ADM_Current].handler();
+        return ADM_Table[ADM_Current].handler();
     }
     long no = number("NO");
     if (no == 0) no = 1;

@@ -33,7 +33,7 @@ int record(const char *function, int code, const char *value) {
     return code;
 }
 
-const AdmCommand &row() { return ADM_Commands[ADM_Current]; }
+const AdmCommand &row() { return ADM_Table[ADM_Current]; }
 
 
 std::string protBase() {

@@ -186,7 +186,7 @@ int present() {
 } // namespace
 
 int ADM_Calendar() {
-    std::string command = ADM_Commands[ADM_Current].name;
+    std::string command = ADM_Table[ADM_Current].name;
     int rc = 0;
     bool change = command == "DEL_CLOSED" || command == "LOAD_KAL" || WWW_GetValByName("ADD_CLOSED") != nullptr ||
                   WWW_GetValByName("YEAR") != nullptr;

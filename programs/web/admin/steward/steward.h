@@ -50,14 +50,27 @@ struct AdmCommand {
 
 /// The table: 166 rows and a closing row without name.
 extern const AdmCommand ADM_Commands[];
+/// The table the run serves: Steward's own, or another program's that links this frame.
+extern const AdmCommand *ADM_Table;
+/// The bare-name path of the run (ADM_BareName unless another program sets its own).
+extern int (*ADM_BareNamePath)(const char *name);
+/// Runs the row of the table (current row, command line and action emptied first).
+int ADM_RunRow(int index);
+/// Shows the current row's page (none: "").
+int ADM_ShowRowPage();
+/// A page name allowed from a form or a link: letters, digits, "_" and "-" only.
+bool ADM_PageNameAllowed(const char *name);
+/// True when the request came by POST.
+bool ADM_Posted();
 /// The index of the row being served.
 extern int ADM_Current;
 /// Room of the command-line buffer of the handlers.
 constexpr size_t ADM_LINE_MAX = 1003;
 extern char ADM_CommandLine[ADM_LINE_MAX + 1];
 
-/// One run; the process's exit status (0 served, 1 configuration or session not had).
-int ADM_Main();
+/// One run on the configuration file config (null: ../etc/korvella.cfg); the process's exit
+/// status (0 served, 1 configuration or session not had).
+int ADM_Main(const char *config = nullptr);
 /// 0 when the request is a POST whose FORMTOKEN is the session's form token, else -127
 /// (recorded under function): the handlers that change something check it first.
 int ADM_CheckForm(const char *function);
@@ -164,6 +177,11 @@ int ADM_ParmTable();
 /// nothing written), a send copying it over the live file after the posted pairs went into it;
 /// then the page with the settings in slots 10 to 40.
 int ADM_Sysconf();
+/// The downtime editor on the open set of the configuration file identifier (CLEAR, TIME,
+/// WEEKDAY; a value not of its kind -165), written to its working copy when one of them came.
+int ADM_DowntimeEdit(int identifier);
+/// True when the request carries CLEAR, TIME or WEEKDAY.
+bool ADM_DowntimePosted();
 
 // ---- The parameter tables page ----
 

@@ -239,14 +239,14 @@ int addressDisplay() {
 } // namespace
 
 int ADM_ParmTable() {
-    const std::string command = ADM_Commands[ADM_Current].name;
+    const std::string command = ADM_Table[ADM_Current].name;
     bool sublibs = command == "SUBLIBS" || command == "DEL_SUBLIB";
     bool address = command == "ADDRESS" || command == "LOAD_ADDRESS";
     int rc = 0;
     if (!sublibs && !address) {
         if ((rc = CIRC_Control(command.c_str())) != 0) return rc;
         if (WWW_GetValByName("SUBLIB") == nullptr) WWW_AddContent(7, escaped(LOG_GetString("SUBLIB")).c_str());
-        return WWW_FlushPage(ADM_Commands[ADM_Current].page);
+        return WWW_FlushPage(ADM_Table[ADM_Current].page);
     }
     // A change comes by POST with the session's form token.
     bool change = command.rfind("DEL_", 0) == 0 || command.rfind("LOAD_", 0) == 0 ||
@@ -266,5 +266,5 @@ int ADM_ParmTable() {
     if (rc != 0) return rc;
     if ((rc = sublibs ? sublibDisplay() : addressDisplay()) != 0) return rc;
     if (WWW_GetValByName("SUBLIB") == nullptr) WWW_AddContent(7, escaped(LOG_GetString("SUBLIB")).c_str());
-    return WWW_FlushPage(ADM_Commands[ADM_Current].page);
+    return WWW_FlushPage(ADM_Table[ADM_Current].page);
 }

@@ -180,12 +180,12 @@ bool downtimePosted() { return hasPair("CLEAR") || hasPair("TIME") || hasPair("W
 
 // The downtime editor: CLEAR removes the shutdown, TIME (its first five characters) and
 // WEEKDAY set it, a weekday without a time stops at "00:00". Written only when one of them came.
-int downtimeEdit() {
+int downtimeEdit(int identifier = SETUP_CONFIG) {
     if (!downtimePosted()) return 0;
     if (hasPair("CLEAR")) {
         SETUP_DelParm("Shutdown", "Time");
         SETUP_DelParm("Shutdown", "Weekday");
-        return SETUP_WriteTable(SETUP_CONFIG);
+        return SETUP_WriteTable(identifier);
     }
     std::vector<Change> changes;
     const char *time = WWW_GetValByName("TIME");
@@ -202,7 +202,7 @@ int downtimeEdit() {
         if (t.empty() && weekday[0] != 0) changes.push_back({findSetting("Shutdown", "Time"), "00:00"});
     }
     int rc = applyChanges(changes);
-    return rc != 0 ? rc : SETUP_WriteTable(SETUP_CONFIG);
+    return rc != 0 ? rc : SETUP_WriteTable(identifier);
 }
 
 // The settings of the open set into their slots.
@@ -234,8 +234,11 @@ bool workingCopy() { return LOG_GetString("FILE_CONFIG")[0] != 0; }
 
 } // namespace
 
+int ADM_DowntimeEdit(int identifier) { return downtimeEdit(identifier); }
+bool ADM_DowntimePosted() { return downtimePosted(); }
+
 int ADM_Sysconf() {
-    const std::string command = ADM_Commands[ADM_Current].name;
+    const std::string command = ADM_Table[ADM_Current].name;
     bool send = command.rfind("SEND_", 0) == 0;
     bool downtime = command.find("DOWNTIME") != std::string::npos;
     // A change comes by POST with the session's form token: a send, or posted settings.
@@ -256,5 +259,5 @@ int ADM_Sysconf() {
     }
     if (rc == ADM_ERR_SETTING) return rc; // refused: its message, nothing written
     if (rc != 0) ERR_Appl(MODULE, "CFG_Present", __LINE__, rc, command.c_str());
-    return WWW_FlushPage(ADM_Commands[ADM_Current].page);
+    return WWW_FlushPage(ADM_Table[ADM_Current].page);
 }

@@ -198,7 +198,7 @@ const char *PTAB_CutValue(const char *text, const char *name) {
 }
 
 int ADM_Tables() {
-    const std::string command = ADM_Commands[ADM_Current].name;
+    const std::string command = ADM_Table[ADM_Current].name;
     long stored = LOG_GetInt("TABNO");
     long posted = tableNumber(WWW_GetValByName("TABNO"));
     int rc = 0;
