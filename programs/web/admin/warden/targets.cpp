@@ -119,7 +119,7 @@ void targetList() {
     std::string options;
     for (ParamEntry *e = list.first; e != nullptr; e = e->next) {
         if (e->name == nullptr || !WAZ_TargetName(e->name)) continue;
-        std::string escaped = ADM_EscapeHtml(e->name);
+        std::string escaped = WWW_Escape(e->name, WWW_HTML_ATTR);
         options += "<option value=\"" + escaped + "\">" + escaped + "</option>\n";
     }
     PAR_FreeList(&list);

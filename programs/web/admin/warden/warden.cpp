@@ -309,7 +309,7 @@ int WAZ_ViewLog() {
     std::string log = copy != nullptr ? copy : "";
     MEM_Free(copy);
     // The lines escaped first, then linked: the links are the only markup.
-    std::string escaped = ADM_EscapeHtml(log), linked;
+    std::string escaped = WWW_Escape(log, WWW_HTML_TEXT), linked;
     size_t start = 0;
     while (start < escaped.size()) {
         size_t end = escaped.find('\n', start);
