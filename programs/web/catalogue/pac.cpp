@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "programs/web/catalogue/basket.h"
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
@@ -121,13 +122,13 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/history", HIST_Display, nullptr, 0},
     {"/view-selected", PAC_ViewSelected, nullptr, 0},
     {"/create-subset", PAC_NA, nullptr, 0},
-    {"/basket-display", PAC_NA, nullptr, 0},
-    {"/basket-delete", PAC_NA, nullptr, 0},
-    {"/basket-clear", PAC_NA, nullptr, 0},
-    {"/basket-store", PAC_NA, nullptr, 1},
-    {"/basket-mail", PAC_NA, nullptr, 1},
-    {"/basket-getorder", PAC_NA, "basket-order", 0},
-    {"/basket-sendorder", PAC_NA, nullptr, 1},
+    {"/basket-display", BASKET_Display, nullptr, 0},
+    {"/basket-delete", BASKET_DeleteOne, nullptr, 0},
+    {"/basket-clear", BASKET_Clear, nullptr, 0},
+    {"/basket-store", BASKET_AddOne, nullptr, 1},
+    {"/basket-mail", BASKET_Mail, nullptr, 1},
+    {"/basket-getorder", BASKET_OrderGet, "basket-order", 0},
+    {"/basket-sendorder", BASKET_OrderSend, nullptr, 1},
     {"/link-list", FIND_Linked, nullptr, 0},
     {"/option", OPT_Set, "start", 0},
     {"/sysix", PAC_NA, "sysix", 0},

@@ -610,7 +610,7 @@ TEST_F(Wrappers, EShelf) {
 
     open("\n(Permissions)\neShelf = Y\n");
     LOG_PutLong(WWW_LibPrefix("USERID"), patron);
-    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL); // the hand-over
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form("%O %T"); // the e-shelf merged
     entries.resize(2);
     entries[1].number = 3;
     std::snprintf(entries[1].base, sizeof entries[1].base, "L-BIB");
