@@ -8,6 +8,7 @@
 #include <string>
 
 #include "programs/web/catalogue/basket.h"
+#include "programs/web/catalogue/bor.h"
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
@@ -62,8 +63,8 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/help", PAC_PathPage, nullptr, 0},
     {"/jscalendar", PAC_PathPage, nullptr, 0},
     {"/base-list", SCR_BaseList, "base-list", 0},
-    {"/bor-verify", PAC_NA, "start", 1},
-    {"/bor-info", PAC_NA, nullptr, 0},
+    {"/bor-verify", BOR_Verify, "start", 1},
+    {"/bor-info", BOR_Info, nullptr, 0},
     {"/bor-loanlist", PAC_NA, nullptr, 0},
     {"/bor-holdlist", PAC_NA, nullptr, 0},
     {"/bor-cashlist", PAC_NA, nullptr, 0},
@@ -73,7 +74,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/bor-orderdetail", PAC_NA, "order-detail", 0},
     {"/bor-getaddr", PAC_NA, "bor-address", 1},
     {"/bor-putaddr", PAC_NA, nullptr, 1},
-    {"/bor-chgpass", PAC_NA, nullptr, 1},
+    {"/bor-chgpass", BOR_ChgPassword, nullptr, 1},
     {"/loan-renew", PAC_NA, nullptr, 1},
     {"/hold-delete", PAC_NA, nullptr, 1},
     {"/hold-request", PAC_NA, nullptr, 0},
@@ -385,10 +386,11 @@ int PAC_FormBasketNote() {
 }
 
 int PAC_FormFeedback() {
-    const char *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
-    if (mail[0] != 0) WWW_AddContent(100, mail);
-    const char *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
-    if (name[0] != 0) WWW_AddContent(200, name);
+    std::string name, mail;
+    int rc = BOR_NameEmail(&name, &mail);
+    if (rc != 0) return rc;
+    if (!mail.empty()) WWW_AddContent(100, mail.c_str());
+    if (!name.empty()) WWW_AddContent(200, name.c_str());
     return PAC_PathPage();
 }
 

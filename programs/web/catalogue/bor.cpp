@@ -1,0 +1,166 @@
+// The patron account: login, login gate, overview and PIN change.
+#include "programs/web/catalogue/bor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/frm.h"
+#include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/scr.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/str.h"
+#include "server/foundation/uti.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace {
+
+constexpr const char *MODULE = "pac_bor";
+constexpr const char *WAITING = "FILE_BOR_CGI";
+
+char balanceText[64];
+
+bool loggedIn() { return LOG_GetLong(WWW_LibPrefix("USERID")) > 0; }
+
+// A field of a POST body; "" for any other method, so that a link carrying it does nothing.
+std::string posted(const char *name) {
+    const char *method = std::getenv("REQUEST_METHOD");
+    if (method == nullptr || std::strcmp(method, "POST") != 0) return {};
+    const char *v = WWW_GetValByName(name);
+    return v != nullptr ? v : "";
+}
+
+// The login of the key (with the PIN when verify is set); the key is kept for the PIN change's
+// check, never the PIN.
+int login(const std::string &key, const char *pin, int verify) {
+    int rc = DBA_C0106(key.c_str(), pin, verify);
+    if (rc != 0) return rc;
+    return LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+}
+
+}  // namespace
+
+const char *BOR_FormatBalance(char kind, double amount) {
+    if (amount != 0) std::snprintf(balanceText, sizeof balanceText, "%.2f", kind == 'D' ? -amount : amount);
+    else std::snprintf(balanceText, sizeof balanceText, "0.00");
+    STR_Replace(balanceText, ".", ",", sizeof balanceText);
+    return balanceText;
+}
+
+int BOR_Verify() {
+    std::string user = posted("USER"), pass = posted("PASS");
+    if (user.empty() || pass.empty()) {
+        PAC_MsgOut(156);
+        return 0;
+    }
+    int rc = LOG_NewId();
+    if (rc != 0) return rc;
+    rc = login(user.substr(0, 20), pass.substr(0, 15).c_str(), 1);
+    if (rc != 0) return rc;
+    rc = PAC_RecoverCGI(WAITING);
+    if (rc == -99) return WWW_FlushPage(LOG_GetString("CURPAGE"));
+    if (rc != 0) return rc;
+    return PAC_Request();
+}
+
+int BOR_AutoRemoteUser() {
+    const char *auth = std::getenv("AUTH_TYPE");
+    const char *remote = std::getenv("REMOTE_USER");
+    std::string user = remote != nullptr ? std::string(remote).substr(0, 50) : "";
+    // Only a user the web server authenticated itself (it then sets AUTH_TYPE) is trusted.
+    if (auth == nullptr || auth[0] == 0 || user.empty()) {
+        ERR_Appl(MODULE, "BOR_AutoRemoteUser", __LINE__, DBA_ERR_NOPATRON, nullptr);
+        return DBA_ERR_NOPATRON;
+    }
+    std::string key = UTI_Basename(user.c_str());
+    key = key.substr(0, 20);
+    if (key.empty()) {
+        ERR_Appl(MODULE, "BOR_AutoRemoteUser", __LINE__, DBA_ERR_NOPATRON, nullptr);
+        return DBA_ERR_NOPATRON;
+    }
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    int rc = LOG_NewId();
+    if (rc != 0) return rc;
+    return login(key, "", 0);
+}
+
+int BOR_LoginGate() {
+    if (loggedIn()) return 1;
+    int rc = PAC_SaveCGI(WAITING);
+    if (rc != 0) return rc;
+    if (BOR_AutoRemoteUser() == 0) return 1;
+    ERR_Clear(nullptr);
+    return WWW_FlushPage("bor-verify");
+}
+
+int BOR_Info() {
+    int rc = BOR_LoginGate();
+    if (rc != 1) return rc;
+    const C9013Message *info = nullptr;
+    if ((rc = DBA_C9013(&info)) != 0) return rc;
+    WWW_AddContent(100, info->patron_name);
+    if ((rc = WWW_FlushPage("borinfo-open")) != 0) return rc;
+    if ((rc = WWW_ReadPages("borinfo-table-row")) != 0) return rc;
+    FRM_Numbering(100, 0);
+    rc = FRM_VembaLine(&info->reply, nullptr);
+    WWW_FreePages(nullptr);
+    if (rc != 0) return rc;
+    WWW_AddContent(110, info->patron_id);
+    WWW_AddContent(120, DAT_Format(info->expiry_date, ""));
+    WWW_AddContent(130, DAT_Format(info->last_activity_date, ""));
+    WWW_AddContent(140, info->email_address);
+    WWW_AddContent(150, std::to_string(info->loan_count).c_str());
+    WWW_AddContent(160, std::to_string(info->hold_count).c_str());
+    WWW_AddContent(170, std::to_string(info->sdi_count).c_str());
+    WWW_AddContent(175, std::to_string(info->order_count).c_str());
+    WWW_AddContent(180, BOR_FormatBalance(info->balance_type[0], info->balance));
+    WWW_AddContent(190, info->note);
+    if ((rc = WWW_FlushPage("borinfo-close")) != 0) return rc;
+    return PAC_FixCGI("/bor-info", 1);
+}
+
+int BOR_ChgPassword() {
+    std::string current = posted("PIN"), pin = posted("NEWPIN"), verify = posted("VERIFY");
+    if (pin.empty() || verify.empty()) {
+        PAC_MsgOut(158);
+        return 0;
+    }
+    if (pin != verify) {
+        PAC_MsgOut(159);
+        return 0;
+    }
+    long patron = DBA_PatronId(MODULE, "BOR_ChgPassword");
+    if (patron <= 0) return DBA_ERR_NOPATRON;
+    // The current PIN proves that the session's patron asks, not someone at his open session.
+    std::string key = LOG_GetString(WWW_LibPrefix("BORKEY"));
+    if (key.empty() || current.empty()) {
+        PAC_MsgOut(158);
+        return 0;
+    }
+    int rc = DBA_C0106(key.c_str(), current.substr(0, 15).c_str(), 1);
+    if (rc != 0) return rc;
+    if (LOG_GetLong(WWW_LibPrefix("USERID")) != patron) return DBA_ERR_NOPATRON;
+    if ((rc = DBA_C0121(pin.substr(0, 20).c_str())) != 0) return rc;
+    PAC_MsgSet(174);
+    return BOR_Info();
+}
+
+int BOR_NameEmail(std::string *name, std::string *mail) {
+    if (name != nullptr) name->clear();
+    if (mail != nullptr) mail->clear();
+    if (!loggedIn()) return 0;
+    if (LOG_GetString(WWW_LibPrefix("USERNAME"))[0] == 0 && LOG_GetString(WWW_LibPrefix("USERMAIL"))[0] == 0) {
+        int rc = DBA_C9013(nullptr);
+        if (rc != 0) return rc;
+    }
+    if (name != nullptr) *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
+    if (mail != nullptr) *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
+    return 0;
+}

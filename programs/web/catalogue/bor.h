@@ -1,0 +1,26 @@
+// The patron account of the web catalogue: the login by form or by the web server's user, the
+// login gate of the pages reached from outside the account, the account overview and the PIN
+// change.
+#pragma once
+
+#include <string>
+
+/// "/bor-verify": USER and PASS of a POST body; the session moves to a new id before the login
+/// is sent (an address seen before it is worth nothing after it), then the request kept in
+/// FILE_BOR_CGI runs, or the page "start" is written. Message 156 without both.
+int BOR_Verify();
+/// The web server's user (REMOTE_USER, only when AUTH_TYPE says the web server authenticated
+/// it) as patron: 0, -156 without one, or the login's error.
+int BOR_AutoRemoteUser();
+/// 1 when a patron is logged in; else the request kept in FILE_BOR_CGI and, when the web
+/// server's user is no patron either, the login page written (0) or an error (< 0).
+int BOR_LoginGate();
+/// "/bor-info": the overview of the logged-in patron (the gate first).
+int BOR_Info();
+/// "/bor-chgpass": PIN (the current one, verified for the session's patron), NEWPIN and VERIFY
+/// of a POST body; message 158 without both new ones, 159 when they differ.
+int BOR_ChgPassword();
+/// The balance as shown: "%.2f", negated for the debit letter "D", the point a comma.
+const char *BOR_FormatBalance(char kind, double amount);
+/// The logged-in patron's name and mail address (C9013 when the session has neither).
+int BOR_NameEmail(std::string *name, std::string *mail);
