@@ -7,10 +7,13 @@
 
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm.h"
+#include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/items.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/foundation/uti.h"
 #include "server/interchange/web/err.h"
@@ -162,5 +165,149 @@ int BOR_NameEmail(std::string *name, std::string *mail) {
     }
     if (name != nullptr) *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
     if (mail != nullptr) *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
+    return 0;
+}
+
+namespace {
+
+long number(const char *name) {
+    const char *v = WWW_GetValByName(name);
+    return v != nullptr ? std::strtol(v, nullptr, 10) : 0;
+}
+
+bool allowed(const char *key) {
+    char c = PAR_GetString(PAR_MAINSET, "Permissions", key)[0];
+    return c == 'Y' || c == 'y';
+}
+
+// The number field, -105 naming it when missing or 0.
+int required(const char *function, const char *name, long *value) {
+    *value = number(name);
+    if (*value != 0) return 0;
+    ERR_Appl(MODULE, function, __LINE__, WWW_ERR_NULL, name);
+    return WWW_ERR_NULL;
+}
+
+// The renewal's outcome on the page before: 178 with the refusal lines, else 179.
+int renewed(long count, const DataBuffer *errors) {
+    if (count > 0 && errors != nullptr) {
+        FRM_ErrorLines(errors);
+        PAC_MsgOut(178);
+    } else {
+        PAC_MsgOut(179);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int BOR_GetDate(const char *field, char *date) {
+    const char *v = WWW_GetValByName(field);
+    if (v == nullptr) return 0;
+    char text[DAT_MAXTEXT] = "";
+    std::snprintf(text, sizeof text, "%s", v);
+    int form = text[0] != 0 ? DAT_Recognize(text, LOG_GetString("LANGUAGE")) : 0;
+    return DAT_Convert(form, 6, text, date);
+}
+
+int BOR_CheckDates(const char *from, const char *to, int mode) {
+    const char *f = from != nullptr ? from : "", *t = to != nullptr ? to : "";
+    if (f[0] != 0 && DAT_Check(6, f) != 0) return 20;
+    if (t[0] != 0 && DAT_Check(6, t) != 0) return 20;
+    if (mode == 1) {
+        char today[DAT_MAXTEXT] = "";
+        DAT_Convert(0, 6, "", today);
+        if (std::strcmp(f, today) < 0) return 20;
+    }
+    if (std::strcmp(f, "00000000") == 0 || std::strcmp(t, "00000000") == 0) return 0;
+    if (t[0] != 0 && std::strcmp(t, f) < 0) return 20;
+    return 0;
+}
+
+int BOR_LoanRenew() {
+    if (!allowed("LoanRenew")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0, item = 0;
+    int rc = required("BOR_LoanRenew", "IDN", &document);
+    if (rc == 0) rc = required("BOR_LoanRenew", "SEQ", &item);
+    if (rc != 0) return rc;
+    long count = 0;
+    const DataBuffer *lines = nullptr, *errors = nullptr;
+    if ((rc = DBA_C0445("", &count, &lines, &errors, document, item)) != 0) return rc;
+    return renewed(count, errors);
+}
+
+int BOR_RenewAll() {
+    long count = 0;
+    const DataBuffer *lines = nullptr, *errors = nullptr;
+    int rc = DBA_C0445("ALL", &count, &lines, &errors, 0, 0);
+    if (rc != 0) return rc;
+    if (lines != nullptr && lines->data != nullptr && lines->length > 0)
+        WWW_AddContent(6999, std::string(lines->data, lines->length).c_str());
+    return renewed(count, errors);
+}
+
+int BOR_HoldCheck() {
+    if (!allowed("HoldRequest")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0;
+    int rc = required("BOR_HoldCheck", "IDN", &document);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    if ((rc = BOR_LoginGate()) != 1) return rc;
+    long count = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0419_Check(&count, &lines, document, item)) != 0) return rc;
+    return ITEM_ListPlus(count > 0 ? static_cast<int>(-count) : 0, count > 0 ? lines : nullptr);
+}
+
+int BOR_HoldSend() {
+    if (!allowed("HoldRequest")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0;
+    int rc = required("BOR_HoldSend", "IDN", &document);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    char from[DAT_MAXTEXT] = "", to[DAT_MAXTEXT] = "";
+    if (BOR_GetDate("FROM", from) != 0 || BOR_GetDate("TO", to) != 0 || BOR_CheckDates(from, to, 1) != 0) {
+        PAC_MsgOut(157);
+        return 0;
+    }
+    std::string volume, rush, note, pickup;
+    auto text = [](const char *name, size_t max) {
+        const char *v = WWW_GetValByName(name);
+        return v != nullptr ? std::string(v).substr(0, max) : std::string();
+    };
+    volume = text("VOLUME", 15);
+    rush = text("RUSH-REQUEST", 1);
+    note = text("NOTE", 200);
+    pickup = text("PICKUP", 5);
+    HoldForm form;
+    form.requestDate = from;
+    form.endDate = to;
+    if (!volume.empty()) form.volume = volume.c_str();
+    if (!rush.empty()) form.rush = rush.c_str();
+    if (!note.empty()) form.note = note.c_str();
+    if (!pickup.empty()) form.pickup = pickup.c_str();
+    long count = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0419_Set(&count, &lines, document, item, form)) != 0) return rc;
+    return ITEM_ListPlus(count > 0 ? static_cast<int>(-count) : 1, lines);
+}
+
+int BOR_HoldDelete() {
+    long document = 0, sequence = 0;
+    int rc = required("BOR_HoldDelete", "IDN", &document);
+    if (rc == 0) rc = required("BOR_HoldDelete", "HSEQ", &sequence);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    if ((rc = DBA_C0421(document, item, sequence)) != 0) return rc;
+    PAC_MsgOut(180);
     return 0;
 }

@@ -24,3 +24,27 @@ int BOR_ChgPassword();
 const char *BOR_FormatBalance(char kind, double amount);
 /// The logged-in patron's name and mail address (C9013 when the session has neither).
 int BOR_NameEmail(std::string *name, std::string *mail);
+
+// ---- Dates of the forms ----
+
+/// The form field's date as YYYYMMDD in date (DAT_MAXTEXT bytes): recognised by the session
+/// LANGUAGE's template (an empty or unrecognised text is today); 0, or the conversion's result.
+/// A missing field returns 0 and leaves date as it was.
+int BOR_GetDate(const char *field, char *date);
+/// 0 when both dates are empty or valid, in mode 1 the from date is not before today, and the
+/// to date is not before the from date unless one of them is "00000000"; else 20.
+int BOR_CheckDates(const char *from, const char *to, int mode);
+
+// ---- Renewals and hold requests ----
+
+/// "/loan-renew": the loan IDN, SEQ renewed ([Permissions] LoanRenew; 140 when forbidden);
+/// message 179, or 178 with the refusal lines.
+int BOR_LoanRenew();
+/// "/all-renew": every loan renewed (LoanRenew not consulted).
+int BOR_RenewAll();
+/// "/hold-request": the gate, then the hold check of IDN (SEQ: one item) with the item list.
+int BOR_HoldCheck();
+/// "/hold-send": FROM and TO checked (157), the hold placed, the item list with 182 or 181.
+int BOR_HoldSend();
+/// "/hold-delete": the hold IDN, SEQ, HSEQ of the patron deleted; message 180.
+int BOR_HoldDelete();

@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/c01.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
@@ -31,6 +32,9 @@ using namespace webharness;
 namespace {
 
 constexpr const char *CARD = "20001000000001";
+
+time_t clockNow = 1767268245; // 2026-01-01 11:50:45 UTC
+time_t testClock() { return clockNow; }
 
 class Account : public testing::Test {
 protected:
@@ -52,6 +56,7 @@ protected:
     }
     // A run of the session (a new one when fresh) with the function path and the form's pairs,
     // as a POST body when post is set.
+    std::string extra;
     void run(const std::string &path, const std::string &query = "", bool fresh = false, bool post = false) {
         std::string id = fresh ? "" : LOG_GetSessionId();
         LOG_Off();
@@ -61,7 +66,7 @@ protected:
         if (fresh) PAC_Reset();
         std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
         cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg);
+        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
         setenv("REMOTE_ADDR", "127.0.0.1", 1);
@@ -79,10 +84,14 @@ protected:
         web->relay.clear();
     }
     void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        DAT_SetClock(testClock);
         unsetenv("REMOTE_USER");
         unsetenv("AUTH_TYPE");
     }
     void TearDown() override {
+        DAT_SetClock(nullptr);
         LOG_Off();
         WWW_ClearPairs(nullptr);
         WWW_FreeContent(nullptr);
@@ -117,9 +126,19 @@ protected:
             }
         return out;
     }
+    // Whether a request of the code went out since the last run.
+    bool sentCode(const char *code) {
+        for (const Relay::Connection &c : web->relay.connections())
+            for (const std::string &f : frames(c.request)) {
+                std::string p = payload(f);
+                if (p.size() > COM_ENVELOPE && p.compare(COM_ENVELOPE, 5, code) == 0) return true;
+            }
+        return false;
+    }
     // A fresh session's login by POST: its result.
-    int signIn(const std::string &pin) {
-        run("/bor-verify", std::string("USER=") + CARD + "&PASS=" + pin, true, true);
+    int signIn(const std::string &pin) { return signInAs(CARD, pin); }
+    int signInAs(const std::string &card, const std::string &pin) {
+        run("/bor-verify", "USER=" + card + "&PASS=" + pin, true, true);
         int rc = -1;
         page(&rc);
         return rc;
@@ -244,6 +263,96 @@ TEST_F(Account, PinChange) {
     run("/bor-chgpass", "PIN=NEW-SECRET&NEWPIN=JS-SECRET&VERIFY=JS-SECRET", false, true);
     page(&rc);
     EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+}
+
+// The dates of the forms: both modes as one table (today is 2026-01-01).
+TEST(Dates, Checks) {
+    DAT_SetClock(testClock);
+    struct Case {
+        const char *from, *to;
+        int mode, result;
+    } cases[] = {
+        {"20260101", "", 1, 0},         {"20260101", "20260301", 1, 0}, {"20251231", "", 1, 20},
+        {"", "", 1, 20},                {"20251231", "", 4, 0},         {"20260301", "20260201", 4, 20},
+        {"20260301", "00000000", 4, 0}, {"20260301", "00000000", 1, 0}, {"20261301", "", 4, 20},
+        {"", "", 4, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BOR_CheckDates(c.from, c.to, c.mode), c.result) << c.from << " " << c.to << " " << c.mode;
+    DAT_SetClock(nullptr);
+}
+
+// A hold asked for from the item list while logged out: the login form, then the check runs
+// (the hold form); dates of the past refused (157, nothing sent); the hold placed (182) and in
+// the patron's holds; another patron's hold numbers refused, the hold kept.
+TEST_F(Account, HoldRequests) {
+    run("/hold-request", "BASE=L-BIB&IDN=1&SEQ=1", true);
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("name=\"PASS\""), std::string::npos) << out;
+    run("/bor-verify", std::string("USER=") + CARD + "&PASS=JS-SECRET", false, true);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("hold-send"), std::string::npos) << out;
+
+    run("/hold-send", "BASE=L-BIB&IDN=1&SEQ=1&FROM=31.12.2025");
+    out = page(&rc);
+    EXPECT_NE(out.find("Please check the dates"), std::string::npos) << out;
+    EXPECT_FALSE(sentCode("C0419")); // the page before is drawn again, nothing placed
+    run("/hold-send", "BASE=L-BIB&IDN=1&SEQ=1&FROM=&TO=00000000&NOTE=desk");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Your request has been placed."), std::string::npos) << out;
+    long first = 1;
+    int more = 0;
+    const DataBuffer *list = nullptr;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    ASSERT_NE(list, nullptr);
+    std::string holds(list->data, list->length);
+    size_t key = holds.find("000000001000001");
+    ASSERT_NE(key, std::string::npos) << holds;
+    std::string item = holds.substr(key + 9, 6), hseq = holds.substr(key + 15, 6); // the supplement: title 9, item 6, hold 6
+
+    // Patron 2 names patron 1's hold: refused as text, the hold stays.
+    ASSERT_GE(signInAs("20001000000002", "AS-SECRET"), 0);
+    run("/hold-delete", "IDN=1&SEQ=" + item + "&HSEQ=" + hseq);
+    out = page(&rc);
+    EXPECT_LT(rc, 0);
+    ASSERT_GE(signIn("JS-SECRET"), 0);
+    first = 1;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0);
+    EXPECT_NE(std::string(list->data, list->length).find("000000001" + item + hseq), std::string::npos);
+    // His own hold reaches Server, which keeps a hold whose copy waits on the shelf while the
+    // library writes no clear-shelf receipts for the web: its words, no page of success.
+    run("/hold-delete", "IDN=1&SEQ=" + item + "&HSEQ=" + hseq);
+    out = page(&rc);
+    EXPECT_LT(rc, 0);
+    EXPECT_STREQ(ERR_Form("%O"), "159") << ERR_Form(nullptr);
+    EXPECT_EQ(out.find("Your request has been deleted."), std::string::npos) << out;
+
+    run("/hold-delete", "IDN=1&SEQ=1");
+    EXPECT_EQ(page(&rc).find("Your request has been deleted."), std::string::npos);
+    EXPECT_EQ(rc, -105);
+}
+
+// Renewals: LoanRenew "N" answers 140 for one loan while "/all-renew" still renews.
+TEST_F(Account, Renewals) {
+    extra = "\n(Permissions)\nLoanRenew = N\n";
+    ASSERT_GE(signIn("JS-SECRET"), 0);
+    run("/loan-renew", "IDN=1&SEQ=1");
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_NE(out.find("This function is not offered by the library."), std::string::npos) << out;
+    EXPECT_FALSE(sentCode("C0445"));
+    run("/all-renew");
+    out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_TRUE(out.find("Your loans have been renewed.") != std::string::npos ||
+                out.find("Not every loan could be renewed:") != std::string::npos)
+        << out;
+    EXPECT_TRUE(sentCode("C0445"));
+    extra.clear();
 }
 
 } // namespace
