@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm.h"
@@ -308,6 +309,111 @@ int BOR_HoldDelete() {
     if (rc != 0) return rc;
     long item = number("SEQ");
     if ((rc = DBA_C0421(document, item, sequence)) != 0) return rc;
-    PAC_MsgOut(180);
-    return 0;
+    PAC_MsgSet(180);
+    return BOR_Holds();
 }
+
+namespace {
+
+struct ListKind {
+    int text;
+    const char *open, *head, *row, *close;
+};
+
+const ListKind KINDS[] = {
+    {226, "bor-loanlist-open", "bor-loanlist-head", "bor-loanlist-row", "bor-loanlist-close"},
+    {227, "bor-holdlist-open", "bor-holdlist-head", "bor-holdlist-row", "bor-holdlist-close"},
+    {228, "bor-cashlist-open", "bor-cashlist-head", "bor-cashlist-row", "bor-cashlist-close"},
+    {252, "bor-orderlist-open", "bor-orderlist-head", "bor-orderlist-row", "bor-orderlist-close"},
+};
+
+long field(const std::string &s, size_t at, size_t width) {
+    return at < s.size() ? std::strtol(s.substr(at, width).c_str(), nullptr, 10) : 0;
+}
+
+// The row's link in slot 100 from its supplement; -105 without one, -111 without the text.
+int rowLink(int kind, const char *supplement, long row) {
+    if (supplement == nullptr) {
+        ERR_Appl(MODULE, "BOR_RowLink", __LINE__, WWW_ERR_NULL, "LIST_TAIL");
+        return WWW_ERR_NULL;
+    }
+    std::string format = TXT_Get(KINDS[kind].text);
+    if (format.empty()) {
+        ERR_Appl(MODULE, "BOR_RowLink", __LINE__, WWW_ERR_COUNTPH, std::to_string(KINDS[kind].text).c_str());
+        return WWW_ERR_COUNTPH;
+    }
+    std::string s = supplement, r = std::to_string(row);
+    std::vector<std::string> args;
+    if (kind == 0) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), r, r};
+    else if (kind == 1) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), std::to_string(field(s, 15, 6)), r, r};
+    else if (kind == 2) args = {r};
+    else args = {std::to_string(field(s, 0, 9)), r};
+    return WWW_AddSubstContent(100, SCR_Fill(format, args).c_str());
+}
+
+int listRows(int kind, const DataBuffer *list, long start) {
+    FRM_Numbering(100, 0);
+    const char *p = list->data;
+    int32_t left = static_cast<int32_t>(list->length);
+    int rc = 0;
+    for (long index = 0; rc == 0 && left >= 4; ++index) {
+        int32_t entry = 0;
+        for (int i = 0; i < 4; ++i, ++p, --left)
+            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
+        if (entry < 4) break;
+        const char *supplement = nullptr;
+        if ((rc = FRM_SplitLine(&supplement, &left, &p, entry - 4)) != 0) break;
+        if (index == 0) {
+            rc = WWW_FlushPage(KINDS[kind].head);
+            continue;
+        }
+        if (index == 1 && (rc = WWW_ReadPages(KINDS[kind].row)) != 0) break;
+        if ((rc = rowLink(kind, supplement, start + index - 1)) != 0) break;
+        rc = WWW_Output();
+        WWW_FreeContent(nullptr);
+    }
+    WWW_FreePages(nullptr);
+    return rc;
+}
+
+int listPage(int kind) {
+    long start = number("START");
+    if (start < 1) start = 1;
+    long first = start;
+    int more = 0;
+    const DataBuffer *list = nullptr;
+    int rc = kind == 0   ? DBA_C0407(&first, &more, &list, 0, 0)
+             : kind == 1 ? DBA_C0405(&first, &more, &list, 0, 0, 0)
+             : kind == 2 ? DBA_C0705(&first, &more, &list)
+                         : DBA_C9016(&first, &more, &list, 0, nullptr);
+    if (rc != 0) return rc;
+    // Lines beyond the header line.
+    bool lines = false;
+    if (list != nullptr && list->data != nullptr && list->length > 4) {
+        long head = field(std::string(list->data, 4), 0, 4);
+        lines = head >= 4 && static_cast<long>(list->length) > head + 4;
+    }
+    if (lines) {
+        if ((rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0) return rc;
+        if (kind == 0) {
+            std::string renew = TXT_Get(264);
+            if (!renew.empty()) WWW_AddSubstContent(2000, renew.c_str());
+        }
+    }
+    WWW_AddContent(100, LOG_GetString(WWW_LibPrefix("USERNAME")));
+    if ((rc = WWW_FlushPage(KINDS[kind].open)) != 0) return rc;
+    if (lines) {
+        if ((rc = listRows(kind, list, start)) != 0) return rc;
+        if ((rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0) return rc;
+    } else if ((rc = WWW_FlushPage("bor-emptylist")) != 0) {
+        return rc;
+    }
+    return WWW_FlushPage(KINDS[kind].close);
+}
+
+}  // namespace
+
+int BOR_Loans() { return listPage(0); }
+int BOR_Holds() { return listPage(1); }
+int BOR_Cash() { return listPage(2); }
+int BOR_Orders() { return listPage(3); }

@@ -48,3 +48,12 @@ int BOR_HoldCheck();
 int BOR_HoldSend();
 /// "/hold-delete": the hold IDN, SEQ, HSEQ of the patron deleted; message 180.
 int BOR_HoldDelete();
+
+// ---- The account's lists ----
+
+/// "/bor-loanlist", "/bor-holdlist", "/bor-cashlist", "/bor-orderlist": a page of the list from
+/// START, each row's first column its link (texts 226, 227, 228, 252), numbered from START.
+int BOR_Loans();
+int BOR_Holds();
+int BOR_Cash();
+int BOR_Orders();

@@ -314,6 +314,20 @@ TEST_F(Account, HoldRequests) {
     ASSERT_NE(key, std::string::npos) << holds;
     std::string item = holds.substr(key + 9, 6), hseq = holds.substr(key + 15, 6); // the supplement: title 9, item 6, hold 6
 
+    // The holds list: the row's link names the hold and numbers the row from START.
+    run("/bor-holdlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("bor-holddetail?IDN=1&amp;SEQ=" + std::to_string(std::stol(item)) + "&amp;HSEQ=" +
+                       std::to_string(std::stol(hseq)) + "&amp;NUM=1\">1</a>"),
+              std::string::npos)
+        << out;
+    run("/bor-cashlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("id=\"empty\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("id=\"next-page\""), std::string::npos) << out;
+
     // Patron 2 names patron 1's hold: refused as text, the hold stays.
     ASSERT_GE(signInAs("20001000000002", "AS-SECRET"), 0);
     run("/hold-delete", "IDN=1&SEQ=" + item + "&HSEQ=" + hseq);
