@@ -228,13 +228,6 @@ int DBA_C0106(const char *key, const char *pin, int verify) {
     return BASKET_Migrate();
 }
 
-int BASKET_Migrate() {
-    char eShelf = PAR_GetString(PAR_MAINSET, "Permissions", "eShelf")[0];
-    if (eShelf == 'n' || eShelf == 'N') return 0;
-    // The basket on the server comes with the basket's requests.
-    return PAC_NotAvailable();
-}
-
 int DBA_C9010(const char *line, const DataBuffer **reply) {
     static C9010Message msg;
     MEM_DataFree(&msg.reply);

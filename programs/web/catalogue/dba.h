@@ -187,10 +187,6 @@ int DBA_C9010(const char *line, const DataBuffer **reply);
 /// The index-th line of a C9010 reply split at its first "=" into key and value; *index on
 /// by one. 0, or -106 when the list has no such line.
 int DBA_C9010_NextReply(const DataBuffer *reply, std::string &key, std::string &value, int *index);
-/// Hands the session's anonymous basket over to the patron who logged in: 0 with [Permissions]
-/// eShelf "N" (no basket on the server); "not available" otherwise, until the basket is built.
-int BASKET_Migrate();
-
 /// The sort definition of key: up to three codes of up to five digits and the sequence ("D"
 /// or ""), before the direction toggle. 0 or -105 (recorded) without a definition.
 int DBA_SortDefinition(const char *key, char codes[3][6], char sequence[2]);

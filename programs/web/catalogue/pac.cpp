@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "programs/web/catalogue/basket.h"
+#include "programs/web/catalogue/bor.h"
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
@@ -61,23 +63,23 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/help", PAC_PathPage, nullptr, 0},
     {"/jscalendar", PAC_PathPage, nullptr, 0},
     {"/base-list", SCR_BaseList, "base-list", 0},
-    {"/bor-verify", PAC_NA, "start", 1},
-    {"/bor-info", PAC_NA, nullptr, 0},
-    {"/bor-loanlist", PAC_NA, nullptr, 0},
-    {"/bor-holdlist", PAC_NA, nullptr, 0},
-    {"/bor-cashlist", PAC_NA, nullptr, 0},
-    {"/bor-orderlist", PAC_NA, nullptr, 0},
+    {"/bor-verify", BOR_Verify, "start", 1},
+    {"/bor-info", BOR_Info, nullptr, 0},
+    {"/bor-loanlist", BOR_Loans, nullptr, 0},
+    {"/bor-holdlist", BOR_Holds, nullptr, 0},
+    {"/bor-cashlist", BOR_Cash, nullptr, 0},
+    {"/bor-orderlist", BOR_Orders, nullptr, 0},
     {"/bor-loandetail", PAC_NA, "loan-detail", 0},
     {"/bor-holddetail", PAC_NA, "hold-detail", 0},
     {"/bor-orderdetail", PAC_NA, "order-detail", 0},
     {"/bor-getaddr", PAC_NA, "bor-address", 1},
     {"/bor-putaddr", PAC_NA, nullptr, 1},
-    {"/bor-chgpass", PAC_NA, nullptr, 1},
-    {"/loan-renew", PAC_NA, nullptr, 1},
-    {"/hold-delete", PAC_NA, nullptr, 1},
-    {"/hold-request", PAC_NA, nullptr, 0},
-    {"/hold-send", PAC_NA, nullptr, 1},
-    {"/all-renew", PAC_NA, nullptr, 1},
+    {"/bor-chgpass", BOR_ChgPassword, nullptr, 1},
+    {"/loan-renew", BOR_LoanRenew, nullptr, 1},
+    {"/hold-delete", BOR_HoldDelete, nullptr, 1},
+    {"/hold-request", BOR_HoldCheck, nullptr, 0},
+    {"/hold-send", BOR_HoldSend, nullptr, 1},
+    {"/all-renew", BOR_RenewAll, nullptr, 1},
     {"/end-session", PAC_EndSession, "bye", 1},
     {"/option-lang", OPT_Display, "option-lang", 0},
     {"/option-display", OPT_Display, "option-display", 0},
@@ -121,13 +123,13 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/history", HIST_Display, nullptr, 0},
     {"/view-selected", PAC_ViewSelected, nullptr, 0},
     {"/create-subset", PAC_NA, nullptr, 0},
-    {"/basket-display", PAC_NA, nullptr, 0},
-    {"/basket-delete", PAC_NA, nullptr, 0},
-    {"/basket-clear", PAC_NA, nullptr, 0},
-    {"/basket-store", PAC_NA, nullptr, 1},
-    {"/basket-mail", PAC_NA, nullptr, 1},
-    {"/basket-getorder", PAC_NA, "basket-order", 0},
-    {"/basket-sendorder", PAC_NA, nullptr, 1},
+    {"/basket-display", BASKET_Display, nullptr, 0},
+    {"/basket-delete", BASKET_DeleteOne, nullptr, 0},
+    {"/basket-clear", BASKET_Clear, nullptr, 0},
+    {"/basket-store", BASKET_AddOne, nullptr, 1},
+    {"/basket-mail", BASKET_Mail, nullptr, 1},
+    {"/basket-getorder", BASKET_OrderGet, "basket-order", 0},
+    {"/basket-sendorder", BASKET_OrderSend, nullptr, 1},
     {"/link-list", FIND_Linked, nullptr, 0},
     {"/option", OPT_Set, "start", 0},
     {"/sysix", PAC_NA, "sysix", 0},
@@ -384,10 +386,11 @@ int PAC_FormBasketNote() {
 }
 
 int PAC_FormFeedback() {
-    const char *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
-    if (mail[0] != 0) WWW_AddContent(100, mail);
-    const char *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
-    if (name[0] != 0) WWW_AddContent(200, name);
+    std::string name, mail;
+    int rc = BOR_NameEmail(&name, &mail);
+    if (rc != 0) return rc;
+    if (!mail.empty()) WWW_AddContent(100, mail.c_str());
+    if (!name.empty()) WWW_AddContent(200, name.c_str());
     return PAC_PathPage();
 }
 

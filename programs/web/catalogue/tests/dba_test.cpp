@@ -373,9 +373,9 @@ TEST_F(Wrappers, PatronVerification) {
     EXPECT_STREQ(out[1].header.action, "VERIFY");
     EXPECT_STREQ(out[1].key, "20001000000001");
     EXPECT_STREQ(out[1].verification, "JS-SECRET");
-    // With the e-shelf on the server the basket would go over to the patron: not built yet.
+    // With the e-shelf on the server its entries are merged into the basket (none here).
     open("\n(Permissions)\neShelf = Y\n");
-    EXPECT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL);
+    EXPECT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form("%O %T");
     EXPECT_GT(LOG_GetLong(WWW_LibPrefix("USERID")), 0);
 }
 
@@ -610,7 +610,7 @@ TEST_F(Wrappers, EShelf) {
 
     open("\n(Permissions)\neShelf = Y\n");
     LOG_PutLong(WWW_LibPrefix("USERID"), patron);
-    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), PAC_ERR_NOTAVAIL); // the hand-over
+    ASSERT_EQ(DBA_C0106("20001000000001", "JS-SECRET", 1), 0) << ERR_Form("%O %T"); // the e-shelf merged
     entries.resize(2);
     entries[1].number = 3;
     std::snprintf(entries[1].base, sizeof entries[1].base, "L-BIB");

@@ -1,0 +1,419 @@
+// The patron account: login, login gate, overview and PIN change.
+#include "programs/web/catalogue/bor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/frm.h"
+#include "programs/web/catalogue/frm_buttons.h"
+#include "programs/web/catalogue/items.h"
+#include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/scr.h"
+#include "server/codecs/gen/webbatch.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/foundation/str.h"
+#include "server/foundation/uti.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace {
+
+constexpr const char *MODULE = "pac_bor";
+constexpr const char *WAITING = "FILE_BOR_CGI";
+
+char balanceText[64];
+
+bool loggedIn() { return LOG_GetLong(WWW_LibPrefix("USERID")) > 0; }
+
+// A field of a POST body; "" for any other method, so that a link carrying it does nothing.
+std::string posted(const char *name) {
+    const char *method = std::getenv("REQUEST_METHOD");
+    if (method == nullptr || std::strcmp(method, "POST") != 0) return {};
+    const char *v = WWW_GetValByName(name);
+    return v != nullptr ? v : "";
+}
+
+// The login of the key (with the PIN when verify is set); the key is kept for the PIN change's
+// check, never the PIN.
+int login(const std::string &key, const char *pin, int verify) {
+    int rc = DBA_C0106(key.c_str(), pin, verify);
+    if (rc != 0) return rc;
+    return LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+}
+
+}  // namespace
+
+const char *BOR_FormatBalance(char kind, double amount) {
+    if (amount != 0) std::snprintf(balanceText, sizeof balanceText, "%.2f", kind == 'D' ? -amount : amount);
+    else std::snprintf(balanceText, sizeof balanceText, "0.00");
+    STR_Replace(balanceText, ".", ",", sizeof balanceText);
+    return balanceText;
+}
+
+int BOR_Verify() {
+    std::string user = posted("USER"), pass = posted("PASS");
+    if (user.empty() || pass.empty()) {
+        PAC_MsgOut(156);
+        return 0;
+    }
+    int rc = LOG_NewId();
+    if (rc != 0) return rc;
+    rc = login(user.substr(0, 20), pass.substr(0, 15).c_str(), 1);
+    if (rc != 0) return rc;
+    rc = PAC_RecoverCGI(WAITING);
+    if (rc == -99) return WWW_FlushPage(LOG_GetString("CURPAGE"));
+    if (rc != 0) return rc;
+    return PAC_Request();
+}
+
+int BOR_AutoRemoteUser() {
+    const char *auth = std::getenv("AUTH_TYPE");
+    const char *remote = std::getenv("REMOTE_USER");
+    std::string user = remote != nullptr ? std::string(remote).substr(0, 50) : "";
+    // Only a user the web server authenticated itself (it then sets AUTH_TYPE) is trusted.
+    if (auth == nullptr || auth[0] == 0 || user.empty()) {
+        ERR_Appl(MODULE, "BOR_AutoRemoteUser", __LINE__, DBA_ERR_NOPATRON, nullptr);
+        return DBA_ERR_NOPATRON;
+    }
+    std::string key = UTI_Basename(user.c_str());
+    key = key.substr(0, 20);
+    if (key.empty()) {
+        ERR_Appl(MODULE, "BOR_AutoRemoteUser", __LINE__, DBA_ERR_NOPATRON, nullptr);
+        return DBA_ERR_NOPATRON;
+    }
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    int rc = LOG_NewId();
+    if (rc != 0) return rc;
+    return login(key, "", 0);
+}
+
+int BOR_LoginGate() {
+    if (loggedIn()) return 1;
+    int rc = PAC_SaveCGI(WAITING);
+    if (rc != 0) return rc;
+    if (BOR_AutoRemoteUser() == 0) return 1;
+    ERR_Clear(nullptr);
+    return WWW_FlushPage("bor-verify");
+}
+
+int BOR_Info() {
+    int rc = BOR_LoginGate();
+    if (rc != 1) return rc;
+    const C9013Message *info = nullptr;
+    if ((rc = DBA_C9013(&info)) != 0) return rc;
+    WWW_AddContent(100, info->patron_name);
+    if ((rc = WWW_FlushPage("borinfo-open")) != 0) return rc;
+    if ((rc = WWW_ReadPages("borinfo-table-row")) != 0) return rc;
+    FRM_Numbering(100, 0);
+    rc = FRM_VembaLine(&info->reply, nullptr);
+    WWW_FreePages(nullptr);
+    if (rc != 0) return rc;
+    WWW_AddContent(110, info->patron_id);
+    WWW_AddContent(120, DAT_Format(info->expiry_date, ""));
+    WWW_AddContent(130, DAT_Format(info->last_activity_date, ""));
+    WWW_AddContent(140, info->email_address);
+    WWW_AddContent(150, std::to_string(info->loan_count).c_str());
+    WWW_AddContent(160, std::to_string(info->hold_count).c_str());
+    WWW_AddContent(170, std::to_string(info->sdi_count).c_str());
+    WWW_AddContent(175, std::to_string(info->order_count).c_str());
+    WWW_AddContent(180, BOR_FormatBalance(info->balance_type[0], info->balance));
+    WWW_AddContent(190, info->note);
+    if ((rc = WWW_FlushPage("borinfo-close")) != 0) return rc;
+    return PAC_FixCGI("/bor-info", 1);
+}
+
+int BOR_ChgPassword() {
+    std::string current = posted("PIN"), pin = posted("NEWPIN"), verify = posted("VERIFY");
+    if (pin.empty() || verify.empty()) {
+        PAC_MsgOut(158);
+        return 0;
+    }
+    if (pin != verify) {
+        PAC_MsgOut(159);
+        return 0;
+    }
+    long patron = DBA_PatronId(MODULE, "BOR_ChgPassword");
+    if (patron <= 0) return DBA_ERR_NOPATRON;
+    // The current PIN proves that the session's patron asks, not someone at his open session.
+    std::string key = LOG_GetString(WWW_LibPrefix("BORKEY"));
+    if (key.empty() || current.empty()) {
+        PAC_MsgOut(158);
+        return 0;
+    }
+    int rc = DBA_C0106(key.c_str(), current.substr(0, 15).c_str(), 1);
+    if (rc != 0) return rc;
+    if (LOG_GetLong(WWW_LibPrefix("USERID")) != patron) return DBA_ERR_NOPATRON;
+    if ((rc = DBA_C0121(pin.substr(0, 20).c_str())) != 0) return rc;
+    PAC_MsgSet(174);
+    return BOR_Info();
+}
+
+int BOR_NameEmail(std::string *name, std::string *mail) {
+    if (name != nullptr) name->clear();
+    if (mail != nullptr) mail->clear();
+    if (!loggedIn()) return 0;
+    if (LOG_GetString(WWW_LibPrefix("USERNAME"))[0] == 0 && LOG_GetString(WWW_LibPrefix("USERMAIL"))[0] == 0) {
+        int rc = DBA_C9013(nullptr);
+        if (rc != 0) return rc;
+    }
+    if (name != nullptr) *name = LOG_GetString(WWW_LibPrefix("USERNAME"));
+    if (mail != nullptr) *mail = LOG_GetString(WWW_LibPrefix("USERMAIL"));
+    return 0;
+}
+
+namespace {
+
+long number(const char *name) {
+    const char *v = WWW_GetValByName(name);
+    return v != nullptr ? std::strtol(v, nullptr, 10) : 0;
+}
+
+bool allowed(const char *key) {
+    char c = PAR_GetString(PAR_MAINSET, "Permissions", key)[0];
+    return c == 'Y' || c == 'y';
+}
+
+// The number field, -105 naming it when missing or 0.
+int required(const char *function, const char *name, long *value) {
+    *value = number(name);
+    if (*value != 0) return 0;
+    ERR_Appl(MODULE, function, __LINE__, WWW_ERR_NULL, name);
+    return WWW_ERR_NULL;
+}
+
+// The renewal's outcome on the page before: 178 with the refusal lines, else 179.
+int renewed(long count, const DataBuffer *errors) {
+    if (count > 0 && errors != nullptr) {
+        FRM_ErrorLines(errors);
+        PAC_MsgOut(178);
+    } else {
+        PAC_MsgOut(179);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int BOR_GetDate(const char *field, char *date) {
+    const char *v = WWW_GetValByName(field);
+    if (v == nullptr) return 0;
+    char text[DAT_MAXTEXT] = "";
+    std::snprintf(text, sizeof text, "%s", v);
+    int form = text[0] != 0 ? DAT_Recognize(text, LOG_GetString("LANGUAGE")) : 0;
+    return DAT_Convert(form, 6, text, date);
+}
+
+int BOR_CheckDates(const char *from, const char *to, int mode) {
+    const char *f = from != nullptr ? from : "", *t = to != nullptr ? to : "";
+    if (f[0] != 0 && DAT_Check(6, f) != 0) return 20;
+    if (t[0] != 0 && DAT_Check(6, t) != 0) return 20;
+    if (mode == 1) {
+        char today[DAT_MAXTEXT] = "";
+        DAT_Convert(0, 6, "", today);
+        if (std::strcmp(f, today) < 0) return 20;
+    }
+    if (std::strcmp(f, "00000000") == 0 || std::strcmp(t, "00000000") == 0) return 0;
+    if (t[0] != 0 && std::strcmp(t, f) < 0) return 20;
+    return 0;
+}
+
+int BOR_LoanRenew() {
+    if (!allowed("LoanRenew")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0, item = 0;
+    int rc = required("BOR_LoanRenew", "IDN", &document);
+    if (rc == 0) rc = required("BOR_LoanRenew", "SEQ", &item);
+    if (rc != 0) return rc;
+    long count = 0;
+    const DataBuffer *lines = nullptr, *errors = nullptr;
+    if ((rc = DBA_C0445("", &count, &lines, &errors, document, item)) != 0) return rc;
+    return renewed(count, errors);
+}
+
+int BOR_RenewAll() {
+    long count = 0;
+    const DataBuffer *lines = nullptr, *errors = nullptr;
+    int rc = DBA_C0445("ALL", &count, &lines, &errors, 0, 0);
+    if (rc != 0) return rc;
+    if (lines != nullptr && lines->data != nullptr && lines->length > 0)
+        WWW_AddContent(6999, std::string(lines->data, lines->length).c_str());
+    return renewed(count, errors);
+}
+
+int BOR_HoldCheck() {
+    if (!allowed("HoldRequest")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0;
+    int rc = required("BOR_HoldCheck", "IDN", &document);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    if ((rc = BOR_LoginGate()) != 1) return rc;
+    long count = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0419_Check(&count, &lines, document, item)) != 0) return rc;
+    return ITEM_ListPlus(count > 0 ? static_cast<int>(-count) : 0, count > 0 ? lines : nullptr);
+}
+
+int BOR_HoldSend() {
+    if (!allowed("HoldRequest")) {
+        PAC_MsgOut(140);
+        return 0;
+    }
+    long document = 0;
+    int rc = required("BOR_HoldSend", "IDN", &document);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    char from[DAT_MAXTEXT] = "", to[DAT_MAXTEXT] = "";
+    if (BOR_GetDate("FROM", from) != 0 || BOR_GetDate("TO", to) != 0 || BOR_CheckDates(from, to, 1) != 0) {
+        PAC_MsgOut(157);
+        return 0;
+    }
+    std::string volume, rush, note, pickup;
+    auto text = [](const char *name, size_t max) {
+        const char *v = WWW_GetValByName(name);
+        return v != nullptr ? std::string(v).substr(0, max) : std::string();
+    };
+    volume = text("VOLUME", 15);
+    rush = text("RUSH-REQUEST", 1);
+    note = text("NOTE", 200);
+    pickup = text("PICKUP", 5);
+    HoldForm form;
+    form.requestDate = from;
+    form.endDate = to;
+    if (!volume.empty()) form.volume = volume.c_str();
+    if (!rush.empty()) form.rush = rush.c_str();
+    if (!note.empty()) form.note = note.c_str();
+    if (!pickup.empty()) form.pickup = pickup.c_str();
+    long count = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0419_Set(&count, &lines, document, item, form)) != 0) return rc;
+    return ITEM_ListPlus(count > 0 ? static_cast<int>(-count) : 1, lines);
+}
+
+int BOR_HoldDelete() {
+    long document = 0, sequence = 0;
+    int rc = required("BOR_HoldDelete", "IDN", &document);
+    if (rc == 0) rc = required("BOR_HoldDelete", "HSEQ", &sequence);
+    if (rc != 0) return rc;
+    long item = number("SEQ");
+    if ((rc = DBA_C0421(document, item, sequence)) != 0) return rc;
+    PAC_MsgSet(180);
+    return BOR_Holds();
+}
+
+namespace {
+
+struct ListKind {
+    int text;
+    const char *open, *head, *row, *close;
+};
+
+const ListKind KINDS[] = {
+    {226, "bor-loanlist-open", "bor-loanlist-head", "bor-loanlist-row", "bor-loanlist-close"},
+    {227, "bor-holdlist-open", "bor-holdlist-head", "bor-holdlist-row", "bor-holdlist-close"},
+    {228, "bor-cashlist-open", "bor-cashlist-head", "bor-cashlist-row", "bor-cashlist-close"},
+    {252, "bor-orderlist-open", "bor-orderlist-head", "bor-orderlist-row", "bor-orderlist-close"},
+};
+
+long field(const std::string &s, size_t at, size_t width) {
+    return at < s.size() ? std::strtol(s.substr(at, width).c_str(), nullptr, 10) : 0;
+}
+
+// The row's link in slot 100 from its supplement; -105 without one, -111 without the text.
+int rowLink(int kind, const char *supplement, long row) {
+    if (supplement == nullptr) {
+        ERR_Appl(MODULE, "BOR_RowLink", __LINE__, WWW_ERR_NULL, "LIST_TAIL");
+        return WWW_ERR_NULL;
+    }
+    std::string format = TXT_Get(KINDS[kind].text);
+    if (format.empty()) {
+        ERR_Appl(MODULE, "BOR_RowLink", __LINE__, WWW_ERR_COUNTPH, std::to_string(KINDS[kind].text).c_str());
+        return WWW_ERR_COUNTPH;
+    }
+    std::string s = supplement, r = std::to_string(row);
+    std::vector<std::string> args;
+    if (kind == 0) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), r, r};
+    else if (kind == 1) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), std::to_string(field(s, 15, 6)), r, r};
+    else if (kind == 2) args = {r};
+    else args = {std::to_string(field(s, 0, 9)), r};
+    return WWW_AddSubstContent(100, SCR_Fill(format, args).c_str());
+}
+
+int listRows(int kind, const DataBuffer *list, long start) {
+    FRM_Numbering(100, 0);
+    const char *p = list->data;
+    int32_t left = static_cast<int32_t>(list->length);
+    int rc = 0;
+    for (long index = 0; rc == 0 && left >= 4; ++index) {
+        int32_t entry = 0;
+        for (int i = 0; i < 4; ++i, ++p, --left)
+            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
+        if (entry < 4) break;
+        const char *supplement = nullptr;
+        if ((rc = FRM_SplitLine(&supplement, &left, &p, entry - 4)) != 0) break;
+        if (index == 0) {
+            rc = WWW_FlushPage(KINDS[kind].head);
+            continue;
+        }
+        if (index == 1 && (rc = WWW_ReadPages(KINDS[kind].row)) != 0) break;
+        if ((rc = rowLink(kind, supplement, start + index - 1)) != 0) break;
+        rc = WWW_Output();
+        WWW_FreeContent(nullptr);
+    }
+    WWW_FreePages(nullptr);
+    return rc;
+}
+
+int listPage(int kind) {
+    long start = number("START");
+    if (start < 1) start = 1;
+    long first = start;
+    int more = 0;
+    const DataBuffer *list = nullptr;
+    int rc = kind == 0   ? DBA_C0407(&first, &more, &list, 0, 0)
+             : kind == 1 ? DBA_C0405(&first, &more, &list, 0, 0, 0)
+             : kind == 2 ? DBA_C0705(&first, &more, &list)
+                         : DBA_C9016(&first, &more, &list, 0, nullptr);
+    if (rc != 0) return rc;
+    // Lines beyond the header line.
+    bool lines = false;
+    if (list != nullptr && list->data != nullptr && list->length > 4) {
+        long head = field(std::string(list->data, 4), 0, 4);
+        lines = head >= 4 && static_cast<long>(list->length) > head + 4;
+    }
+    if (lines) {
+        if ((rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0) return rc;
+        if (kind == 0) {
+            std::string renew = TXT_Get(264);
+            if (!renew.empty()) WWW_AddSubstContent(2000, renew.c_str());
+        }
+    }
+    WWW_AddContent(100, LOG_GetString(WWW_LibPrefix("USERNAME")));
+    if ((rc = WWW_FlushPage(KINDS[kind].open)) != 0) return rc;
+    if (lines) {
+        if ((rc = listRows(kind, list, start)) != 0) return rc;
+        if ((rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0) return rc;
+    } else if ((rc = WWW_FlushPage("bor-emptylist")) != 0) {
+        return rc;
+    }
+    return WWW_FlushPage(KINDS[kind].close);
+}
+
+}  // namespace
+
+int BOR_Loans() { return listPage(0); }
+int BOR_Holds() { return listPage(1); }
+int BOR_Cash() { return listPage(2); }
+int BOR_Orders() { return listPage(3); }

@@ -1,0 +1,372 @@
+// The patron account in the test's own process with a CGI environment, through the recording
+// relay to the real Server on the demo pool: the login by POST only and the session's new id,
+// the login gate and the request it keeps, the web server's user, the overview, the PIN change
+// with the current PIN checked, and the balance texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/bor.h"
+#include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "server/codecs/gen/c01.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/txt.h"
+#include "server/interchange/web/www.h"
+
+namespace fs = std::filesystem;
+using namespace webharness;
+
+namespace {
+
+constexpr const char *CARD = "20001000000001";
+
+time_t clockNow = 1767268245; // 2026-01-01 11:50:45 UTC
+time_t testClock() { return clockNow; }
+
+class Account : public testing::Test {
+protected:
+    static WebRuntime *web;
+    static std::string oldCwd;
+    static void SetUpTestSuite() {
+        web = new WebRuntime;
+        ASSERT_TRUE(web->start("kvbor"));
+        fs::create_directories(web->dir() + "/run/tmp");
+        char buf[4096];
+        oldCwd = getcwd(buf, sizeof buf);
+        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        web->stop();
+        delete web;
+        web = nullptr;
+    }
+    // A run of the session (a new one when fresh) with the function path and the form's pairs,
+    // as a POST body when post is set.
+    std::string extra;
+    void run(const std::string &path, const std::string &query = "", bool fresh = false, bool post = false) {
+        std::string id = fresh ? "" : LOG_GetSessionId();
+        LOG_Off();
+        WWW_ClearPairs(nullptr);
+        WWW_FreeContent(nullptr);
+        PAR_FreeCfg();
+        if (fresh) PAC_Reset();
+        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
+        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
+        TXT_Lang("ENG");
+        setenv("REMOTE_ADDR", "127.0.0.1", 1);
+        setenv("REQUEST_METHOD", "GET", 1);
+        setenv("QUERY_STRING", query.c_str(), 1);
+        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
+        if (id.empty()) unsetenv("HTTP_COOKIE");
+        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
+        WWW_ReadPairs();
+        // The pairs read as from a body: the handlers see the method.
+        if (post) setenv("REQUEST_METHOD", "POST", 1);
+        ERR_Clear(nullptr);
+        ASSERT_EQ(LOG_In(), 0);
+        G_PAC.refreshCount = 0;
+        web->relay.clear();
+    }
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        DAT_SetClock(testClock);
+        unsetenv("REMOTE_USER");
+        unsetenv("AUTH_TYPE");
+    }
+    void TearDown() override {
+        DAT_SetClock(nullptr);
+        LOG_Off();
+        WWW_ClearPairs(nullptr);
+        WWW_FreeContent(nullptr);
+        WWW_FreePages(nullptr);
+        PAC_Reset();
+        PAR_FreeCfg();
+        unsetenv("HTTP_COOKIE");
+        unsetenv("REMOTE_USER");
+        unsetenv("AUTH_TYPE");
+    }
+    std::string page(int *rc) {
+        testing::internal::CaptureStdout();
+        *rc = PAC_Request();
+        fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+    static long patron() { return LOG_GetLong(WWW_LibPrefix("USERID")); }
+    // The keys of the C0106 requests sent since the last run.
+    std::vector<std::string> keysSent() {
+        std::vector<std::string> out;
+        for (const Relay::Connection &c : web->relay.connections())
+            for (const std::string &f : frames(c.request)) {
+                std::string p = payload(f);
+                if (p.size() <= COM_ENVELOPE || p.compare(COM_ENVELOPE, 5, "C0106") != 0) continue;
+                std::string record = p.substr(COM_ENVELOPE);
+                C0106Message m;
+                IFC_IniC0106(&m);
+                char *cursor = record.data();
+                int32_t left = static_cast<int32_t>(record.size());
+                IFC_GetC0106(left, cursor, &m, 0);
+                out.push_back(m.key);
+            }
+        return out;
+    }
+    // Whether a request of the code went out since the last run.
+    bool sentCode(const char *code) {
+        for (const Relay::Connection &c : web->relay.connections())
+            for (const std::string &f : frames(c.request)) {
+                std::string p = payload(f);
+                if (p.size() > COM_ENVELOPE && p.compare(COM_ENVELOPE, 5, code) == 0) return true;
+            }
+        return false;
+    }
+    // A fresh session's login by POST: its result.
+    int signIn(const std::string &pin) { return signInAs(CARD, pin); }
+    int signInAs(const std::string &card, const std::string &pin) {
+        run("/bor-verify", "USER=" + card + "&PASS=" + pin, true, true);
+        int rc = -1;
+        page(&rc);
+        return rc;
+    }
+};
+WebRuntime *Account::web = nullptr;
+std::string Account::oldCwd;
+
+TEST(Balance, Texts) {
+    struct Case {
+        char kind;
+        double amount;
+        const char *text;
+    } cases[] = {{'C', 0, "0,00"}, {'D', 0, "0,00"}, {'C', 3, "3,00"}, {'D', 3, "-3,00"}, {'D', 12.5, "-12,50"}};
+    for (const Case &c : cases) EXPECT_STREQ(BOR_FormatBalance(c.kind, c.amount), c.text) << c.kind << c.amount;
+}
+
+// A GET carrying USER and PASS logs nobody in (message 156); the POST does, on a new session
+// id with the session's variables kept, writes "start", and the old id opens a new session.
+TEST_F(Account, LoginByPostOnNewId) {
+    run("/bor-verify", std::string("USER=") + CARD + "&PASS=JS-SECRET", true);
+    LOG_PutString("KEPT", "yes");
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_GE(rc, 0);
+    EXPECT_NE(out.find("Please give your card number and PIN."), std::string::npos) << out;
+    EXPECT_EQ(patron(), 0);
+    EXPECT_TRUE(keysSent().empty());
+    std::string before = LOG_GetSessionId();
+    run("/bor-verify", std::string("USER=") + CARD + "&PASS=JS-SECRET", false, true);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_GT(patron(), 0);
+    std::string after = LOG_GetSessionId();
+    EXPECT_NE(after, before);
+    EXPECT_STREQ(LOG_GetString("KEPT"), "yes");
+    EXPECT_NE(out.find("Search the catalogue"), std::string::npos) << out;
+    EXPECT_EQ(out.find("JS-SECRET"), std::string::npos);
+    // The id known before the login opens a session without the patron.
+    LOG_Off();
+    setenv("PATH_INFO", ("/" + before + "-00002/bor-info").c_str(), 1);
+    setenv("HTTP_COOKIE", ("KVSESSION=" + before).c_str(), 1);
+    ASSERT_EQ(LOG_In(), 0);
+    EXPECT_NE(LOG_GetSessionId(), before);
+    EXPECT_EQ(patron(), 0);
+
+    EXPECT_LT(signIn("WRONG"), 0);
+    EXPECT_EQ(patron(), 0);
+}
+
+// The overview behind the gate: without a patron the login form, the request kept; the login
+// then runs it and shows the patron's name, counts and balance.
+TEST_F(Account, GateKeepsTheRequest) {
+    run("/bor-info", "", true);
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("name=\"PASS\""), std::string::npos) << out;
+    EXPECT_STRNE(LOG_GetString("FILE_BOR_CGI"), "");
+    run("/bor-verify", std::string("USER=") + CARD + "&PASS=JS-SECRET", false, true);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("id=\"patron-name\">"), std::string::npos) << out;
+    EXPECT_NE(out.find("Smith"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("id=\"balance\">-?[0-9]+,[0-9][0-9]<"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("id=\"loans\">[0-9]+<"))) << out;
+}
+
+// The web server's user: trusted only with AUTH_TYPE; its last path component upper-cased is
+// the key sent. Server admits no patron login without his PIN from a web session, so the key
+// it is sent is refused and the login form follows.
+TEST_F(Account, RemoteUser) {
+    struct Case {
+        const char *remote; // null: unset
+        const char *auth;
+        bool loggedIn;
+        const char *key; // the key sent, "" for none
+    } cases[] = {
+        {"REALM\\20001000000001", "Basic", false, CARD},
+        {"REALM\\20001000000001", nullptr, false, ""},
+        {nullptr, "Basic", false, ""},
+        {"REALM\\jsmith", "Basic", false, "JSMITH"}, // no such patron in the demo: refused
+    };
+    for (const Case &c : cases) {
+        run("/bor-info", "", true);
+        if (c.remote != nullptr) setenv("REMOTE_USER", c.remote, 1);
+        else unsetenv("REMOTE_USER");
+        if (c.auth != nullptr) setenv("AUTH_TYPE", c.auth, 1);
+        else unsetenv("AUTH_TYPE");
+        int rc = -1;
+        std::string out = page(&rc);
+        EXPECT_EQ(patron() > 0, c.loggedIn) << c.key;
+        std::vector<std::string> keys = keysSent();
+        if (c.key[0] == 0) EXPECT_TRUE(keys.empty()) << c.key;
+        else if (!keys.empty()) EXPECT_EQ(keys[0], c.key);
+        else ADD_FAILURE() << "no login sent for " << c.key;
+        EXPECT_EQ(out.find("name=\"PASS\"") != std::string::npos, !c.loggedIn) << out;
+    }
+}
+
+// The PIN change: a wrong current PIN changes nothing, new PINs differing in one character give
+// 159, a good change 174; the new PIN then logs in and the old one not.
+TEST_F(Account, PinChange) {
+    ASSERT_GE(signIn("JS-SECRET"), 0);
+    run("/bor-chgpass", "PIN=WRONG&NEWPIN=NEW-SECRET&VERIFY=NEW-SECRET", false, true);
+    int rc = -1;
+    page(&rc);
+    EXPECT_LT(rc, 0);
+    run("/bor-chgpass", "PIN=JS-SECRET&NEWPIN=NEW-SECRET&VERIFY=NEW-SECRFT", false, true);
+    std::string out = page(&rc);
+    EXPECT_NE(out.find("The two new PINs differ."), std::string::npos) << out;
+    run("/bor-chgpass", "PIN=JS-SECRET&NEWPIN=NEW-SECRET&VERIFY=NEW-SECRET", false, false);
+    out = page(&rc);
+    EXPECT_NE(out.find("Please give the new PIN twice."), std::string::npos) << out; // not by GET
+    EXPECT_GE(signIn("JS-SECRET"), 0); // nothing changed so far
+    run("/bor-chgpass", "PIN=JS-SECRET&NEWPIN=NEW-SECRET&VERIFY=NEW-SECRET", false, true);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Your PIN has been changed."), std::string::npos) << out;
+    EXPECT_LT(signIn("JS-SECRET"), 0);
+    ASSERT_GE(signIn("NEW-SECRET"), 0);
+    run("/bor-chgpass", "PIN=NEW-SECRET&NEWPIN=JS-SECRET&VERIFY=JS-SECRET", false, true);
+    page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+}
+
+// The dates of the forms: both modes as one table (today is 2026-01-01).
+TEST(Dates, Checks) {
+    DAT_SetClock(testClock);
+    struct Case {
+        const char *from, *to;
+        int mode, result;
+    } cases[] = {
+        {"20260101", "", 1, 0},         {"20260101", "20260301", 1, 0}, {"20251231", "", 1, 20},
+        {"", "", 1, 20},                {"20251231", "", 4, 0},         {"20260301", "20260201", 4, 20},
+        {"20260301", "00000000", 4, 0}, {"20260301", "00000000", 1, 0}, {"20261301", "", 4, 20},
+        {"", "", 4, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BOR_CheckDates(c.from, c.to, c.mode), c.result) << c.from << " " << c.to << " " << c.mode;
+    DAT_SetClock(nullptr);
+}
+
+// A hold asked for from the item list while logged out: the login form, then the check runs
+// (the hold form); dates of the past refused (157, nothing sent); the hold placed (182) and in
+// the patron's holds; another patron's hold numbers refused, the hold kept.
+TEST_F(Account, HoldRequests) {
+    run("/hold-request", "BASE=L-BIB&IDN=1&SEQ=1", true);
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("name=\"PASS\""), std::string::npos) << out;
+    run("/bor-verify", std::string("USER=") + CARD + "&PASS=JS-SECRET", false, true);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("hold-send"), std::string::npos) << out;
+
+    run("/hold-send", "BASE=L-BIB&IDN=1&SEQ=1&FROM=31.12.2025");
+    out = page(&rc);
+    EXPECT_NE(out.find("Please check the dates"), std::string::npos) << out;
+    EXPECT_FALSE(sentCode("C0419")); // the page before is drawn again, nothing placed
+    run("/hold-send", "BASE=L-BIB&IDN=1&SEQ=1&FROM=&TO=00000000&NOTE=desk");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Your request has been placed."), std::string::npos) << out;
+    long first = 1;
+    int more = 0;
+    const DataBuffer *list = nullptr;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
+    ASSERT_NE(list, nullptr);
+    std::string holds(list->data, list->length);
+    size_t key = holds.find("000000001000001");
+    ASSERT_NE(key, std::string::npos) << holds;
+    std::string item = holds.substr(key + 9, 6), hseq = holds.substr(key + 15, 6); // the supplement: title 9, item 6, hold 6
+
+    // The holds list: the row's link names the hold and numbers the row from START.
+    run("/bor-holdlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("bor-holddetail?IDN=1&amp;SEQ=" + std::to_string(std::stol(item)) + "&amp;HSEQ=" +
+                       std::to_string(std::stol(hseq)) + "&amp;NUM=1\">1</a>"),
+              std::string::npos)
+        << out;
+    run("/bor-cashlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("id=\"empty\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("id=\"next-page\""), std::string::npos) << out;
+
+    // Patron 2 names patron 1's hold: refused as text, the hold stays.
+    ASSERT_GE(signInAs("20001000000002", "AS-SECRET"), 0);
+    run("/hold-delete", "IDN=1&SEQ=" + item + "&HSEQ=" + hseq);
+    out = page(&rc);
+    EXPECT_LT(rc, 0);
+    ASSERT_GE(signIn("JS-SECRET"), 0);
+    first = 1;
+    ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0);
+    EXPECT_NE(std::string(list->data, list->length).find("000000001" + item + hseq), std::string::npos);
+    // His own hold reaches Server, which keeps a hold whose copy waits on the shelf while the
+    // library writes no clear-shelf receipts for the web: its words, no page of success.
+    run("/hold-delete", "IDN=1&SEQ=" + item + "&HSEQ=" + hseq);
+    out = page(&rc);
+    EXPECT_LT(rc, 0);
+    EXPECT_STREQ(ERR_Form("%O"), "159") << ERR_Form(nullptr);
+    EXPECT_EQ(out.find("Your request has been deleted."), std::string::npos) << out;
+
+    run("/hold-delete", "IDN=1&SEQ=1");
+    EXPECT_EQ(page(&rc).find("Your request has been deleted."), std::string::npos);
+    EXPECT_EQ(rc, -105);
+}
+
+// Renewals: LoanRenew "N" answers 140 for one loan while "/all-renew" still renews.
+TEST_F(Account, Renewals) {
+    extra = "\n(Permissions)\nLoanRenew = N\n";
+    ASSERT_GE(signIn("JS-SECRET"), 0);
+    run("/loan-renew", "IDN=1&SEQ=1");
+    int rc = -1;
+    std::string out = page(&rc);
+    EXPECT_NE(out.find("This function is not offered by the library."), std::string::npos) << out;
+    EXPECT_FALSE(sentCode("C0445"));
+    run("/all-renew");
+    out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_TRUE(out.find("Your loans have been renewed.") != std::string::npos ||
+                out.find("Not every loan could be renewed:") != std::string::npos)
+        << out;
+    EXPECT_TRUE(sentCode("C0445"));
+    extra.clear();
+}
+
+} // namespace
