@@ -175,15 +175,16 @@ int ADM_ShowFile(const char *path) {
     return WWW_FlushPage(row().page != nullptr ? row().page : "");
 }
 
-int ADM_FileIo() {
+int ADM_FileTransferPage(const char *function, bool withIso) {
     const char *path = WWW_GetValByName("PATH");
     if (path == nullptr) return WWW_FlushPage(row().page);
     bool put = WWW_GetValByName("FILE_PUT") != nullptr;
     if (put)
-        if (int refused = ADM_CheckForm("ADM_FileIo")) return refused;
-    if (path[0] == 0) return record("ADM_FileIo", ADM_ERR_PATH, nullptr);
+        if (int refused = ADM_CheckForm(function)) return refused;
+    if (path[0] == 0) return record(function, ADM_ERR_PATH, nullptr);
     std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", put ? "FILE_PUT" : "FILE_GET");
     for (const char *name : {"PATH", "OVER", "ISO"}) {
+        if (!withIso && std::strcmp(name, "ISO") == 0) continue;
         int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
         if (rc < 0) return rc;
     }
@@ -194,10 +195,10 @@ int ADM_FileIo() {
         uint32_t n = static_cast<uint32_t>(std::strlen(text));
         // The request carries 99,999 characters at most: a longer text would be stored cut,
         // its end lost, so it is refused whole.
-        if (n > REPLY_FULL) return record("ADM_FileIo", ADM_ERR_TOOLONG, "TEXT");
+        if (n > REPLY_FULL) return record(function, ADM_ERR_TOOLONG, "TEXT");
         // The text alone: Server stores the data as it comes, a closing zero byte included.
         if (MEM_DataMove(&batchreq.reply, n, text) != 0)
-            return record("ADM_FileIo", WWW_ERR_MEMORY, nullptr);
+            return record(function, WWW_ERR_MEMORY, nullptr);
     }
     int rc = DBA_C9010(&batchreq, line.c_str());
     if (rc != 0) return rc;
@@ -205,6 +206,7 @@ int ADM_FileIo() {
     for (uint32_t i = 0; batchreq.reply.data != nullptr && i < batchreq.reply.length; ++i)
         if (batchreq.reply.data[i] != '\r') data += batchreq.reply.data[i];
     bool full = batchreq.reply.length == REPLY_FULL;
+    // The file's text is content, escaped: a file holding markup shows as text.
     WWW_AddContent(2, data.c_str());
     WWW_AddContent(6, path);
     if (full) {
@@ -215,13 +217,15 @@ int ADM_FileIo() {
         std::string done = std::string(TXT_Get(209)).substr(0, 255);
         WWW_AddSubstContent(9, done.c_str());
         WWW_AddSubstContent(1, TXT_Get(2));
-        const char *iso = WWW_GetValByName("ISO");
+        const char *iso = withIso ? WWW_GetValByName("ISO") : nullptr;
         if (iso != nullptr && iso[0] == 'N') WWW_AddRawContent(4, "CHECKED");
     }
     rc = WWW_FlushPage(row().page);
     MEM_DataFree(&batchreq.reply);
     return rc;
 }
+
+int ADM_FileIo() { return ADM_FileTransferPage("ADM_FileIo", true); }
 
 int ADM_FileView() {
     const char *path = WWW_GetValByName("PATH");

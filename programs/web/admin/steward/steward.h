@@ -146,6 +146,9 @@ std::string ADM_LinkLogLine(const std::string &line);
 /// leaves the slot; an empty text or more than four "%s" is -110 (recorded with name).
 int ADM_FileLink(const char *supplement, int text, const char *name);
 int ADM_FileIo();
+/// The file page's transfer (FILE_GET, or FILE_PUT by a POST with the form token) for the
+/// page function named in refusals; withIso sends and shows the ISO switch (Steward's page).
+int ADM_FileTransferPage(const char *function, bool withIso);
 int ADM_FileView();
 int ADM_ViewStat();
 int ADM_ViewProt();

@@ -200,49 +200,8 @@ int WAZ_SetShut() {
     return WAZ_BatchCommand();
 }
 
-int WAZ_FileIo() {
-    const char *path = WWW_GetValByName("PATH");
-    if (path == nullptr) return WWW_FlushPage(row().page);
-    bool put = WWW_GetValByName("FILE_PUT") != nullptr;
-    if (put)
-        if (int refused = ADM_CheckForm("WAZ_FileIo")) return refused;
-    if (path[0] == 0) return record("WAZ_FileIo", ADM_ERR_PATH, nullptr);
-    std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", put ? "FILE_PUT" : "FILE_GET");
-    for (const char *name : {"PATH", "OVER"}) {
-        int rc = ADM_AddParm(ADM_CommandLine, name, WWW_GetValByName(name));
-        if (rc < 0) return rc;
-    }
-    std::string line = ADM_CommandLine;
-    DBA_Clear();
-    const char *text = WWW_GetValByName("TEXT");
-    if (put && text != nullptr) {
-        uint32_t n = static_cast<uint32_t>(std::strlen(text));
-        // More than one transfer carries would be stored cut: refused whole.
-        if (n > REPLY_FULL) return record("WAZ_FileIo", ADM_ERR_TOOLONG, "TEXT");
-        if (MEM_DataMove(&batchreq.reply, n, text) != 0)
-            return record("WAZ_FileIo", WWW_ERR_MEMORY, nullptr);
-    }
-    int rc = DBA_C9010(&batchreq, line.c_str());
-    if (rc != 0) return rc;
-    std::string data;
-    for (uint32_t i = 0; batchreq.reply.data != nullptr && i < batchreq.reply.length; ++i)
-        if (batchreq.reply.data[i] != '\r') data += batchreq.reply.data[i];
-    bool cut = batchreq.reply.length == REPLY_FULL;
-    // The file's text is content, escaped: a file holding markup shows as text.
-    WWW_AddContent(2, data.c_str());
-    WWW_AddContent(6, path);
-    if (cut) {
-        WWW_AddRawContent(8, "READONLY");
-        WWW_AddSubstContent(1, TXT_Get(163));
-    } else {
-        std::string done = std::string(TXT_Get(209)).substr(0, 255);
-        WWW_AddSubstContent(9, done.c_str());
-        WWW_AddSubstContent(1, TXT_Get(2));
-    }
-    rc = WWW_FlushPage(row().page);
-    MEM_DataFree(&batchreq.reply);
-    return rc;
-}
+// Steward's file transfer page without the ISO switch (the gateway has none).
+int WAZ_FileIo() { return ADM_FileTransferPage("WAZ_FileIo", false); }
 
 int WAZ_ViewProt() {
     const char *form = WWW_GetValByName("JOBNO");
