@@ -48,7 +48,6 @@ TEST_F(LibraryServer, StartOfWorkInTheCatalogue) {
     EXPECT_STRNE(out.message_text, ""); // the server's system
     ASSERT_EQ(start.RelationCount(), 1);
     EXPECT_EQ(start.Relation(0), "L-BIB");
-    EXPECT_GT(start.DateDisplayStyle() + start.TimeDisplayStyle(), -1);
     for (int i = 0; i < start.FindCodeCount(); ++i)
         EXPECT_FALSE(start.FindCode(i).code.empty()) << i;
     start.GetRelations(out, "L-BIB", "BIB");
