@@ -68,8 +68,13 @@ protected:
             int sig = WSTOPSIG(status);
             ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(sig == SIGTRAP ? 0 : sig));
         }
-        // The reporter runs on by itself; its record is awaited for at most a few seconds.
-        for (int i = 0; i < 200 && !traced && !fs::exists(starts); ++i) poll(nullptr, 0, 10);
+        // The reporter runs on by itself; its whole line (the file appears before the line is
+        // written) is awaited for at most twenty seconds, a loaded machine starts sh slowly.
+        for (int i = 0; i < 2000 && !traced; ++i) {
+            std::string line = Slurp(starts);
+            if (!line.empty() && line.back() == '\n') break;
+            poll(nullptr, 0, 10);
+        }
         return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     std::string Log() const { return Slurp(tmp + "/files/Nuverrlog.txt"); }
