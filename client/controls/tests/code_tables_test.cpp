@@ -9,7 +9,9 @@
 #include "client/controls/expand_edit.h"
 #include "client/controls/frame_services.h"
 #include "client/controls/tests/controls_support.h"
+#include "client/text/fonts.h"
 #include "client/ui/painter.h"
+#include "client/ui/resources.h"
 
 namespace {
 
@@ -361,6 +363,58 @@ TEST_F(CodeTablesTest, ExpandEditButtonFollowsTheEditAndItsKeys) {
     EXPECT_EQ(notified, 1);
     EXPECT_FALSE(host.Ended());
     EXPECT_EQ(driver->Text(kExpand), "ab");
+}
+
+TEST_F(CodeTablesTest, ListButtonStandsPastTheLongTextButtonInEitherDirection) {
+    constexpr int kLongEdit = 7232;  // 7 22 200 12: pixels 14 .. 414
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        Write("install/vembacom/tab/conv_lng.dat", rtl ? "ARA R Arabic\n" : "ENG L English\n");
+        LanguageTable languages;
+        SetCurrentLanguageTable(&languages);
+        TableHost host(kDialog, "CodesDlg");
+        host.table.AddExpandEdit(kLongEdit, "L-BIB", 120, kExpandTemplateS, "CODES", nullptr, 0);
+        ASSERT_TRUE(driver->Open(host));
+        auto *edit = dynamic_cast<AExpandEdit *>(host.table.GetControl(kLongEdit, BDLG_EDIT));
+        ASSERT_NE(edit->LongText(), nullptr);
+        ExpandListButton *button = edit->ListButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(edit->Rect().Width(), 400 - kExpandButtonWidth - kLongTextButtonWidth);
+        if (rtl) {
+            EXPECT_EQ(edit->LongText()->Rect().right, edit->Rect().left);
+            EXPECT_EQ(button->Rect().right, edit->LongText()->Rect().left - 1);
+            EXPECT_EQ(button->BitmapFiles().front(), BitmapPath(kExpandButtonBitmapRtl));
+        } else {
+            EXPECT_EQ(edit->LongText()->Rect().left, edit->Rect().right);
+            EXPECT_EQ(button->Rect().left, edit->LongText()->Rect().right + 1);
+            EXPECT_EQ(button->BitmapFiles().front(), BitmapPath(kExpandButtonBitmapLtr));
+        }
+        EXPECT_EQ(button->Rect().Width(), kExpandButtonWidth);
+        // New texts reach the button; what is not given stays.
+        edit->SetExpandTexts("F1", nullptr);
+        EXPECT_EQ(button->Filter(), "F1");
+        EXPECT_EQ(button->Library(), "L-BIB");
+        edit->SetExpandTexts(nullptr, "L-OTH");
+        EXPECT_EQ(button->Filter(), "F1");
+        EXPECT_EQ(edit->Library(), "L-OTH");
+        EXPECT_EQ(button->Library(), "L-OTH");
+        SetCurrentLanguageTable(nullptr);
+    }
+}
+
+TEST_F(CodeTablesTest, CreatedCodeComboIsMadeAndRegistered) {
+    TableHost host(kDialog, "CodesDlg");
+    ASSERT_TRUE(driver->Open(host));
+    // Without a library nothing is asked of Server: the combo shows its empty line.
+    int index = host.table.CreateExpandCombo(&host, 7300, {10, 300, 200, 324}, nullptr, "T", nullptr, true, 0, 1);
+    EXPECT_EQ(index, 0);
+    auto *combo = dynamic_cast<AExpand_Combo *>(host.table.GetControl(7300, BDLG_EXPAND_COMBO));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->Exists());
+    EXPECT_EQ(combo->Parent(), &host);
+    EXPECT_TRUE(combo->Style() & UI_READONLY);  // a drop-down list
+    EXPECT_EQ(combo->Items(), (std::vector<std::string>{"All"}));
+    EXPECT_TRUE(app->ShownBoxes().empty());
 }
 
 class MainFrame : public FrameServices {
