@@ -19,7 +19,7 @@
 /// The lines with their ticks and item data; the exclusive rules are the subclasses'.
 class ACheckLineList : public UiWindow {
 public:
-    static constexpr int kLineHeight = 18;
+    static constexpr int kLineHeight = 20;
     /// A press left of this x (client coordinates) is on the line's box.
     static constexpr int kBoxRight = 16;
 

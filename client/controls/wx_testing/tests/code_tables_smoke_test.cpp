@@ -77,8 +77,9 @@ TEST(ControlsWxSmoke, ExpandPopupAndCodeList) {
     SetInstallRoot(root + "/install");
     SetProgramNumber(3);
     fs::create_directories(root + "/install/vembacom/tab/eng");
-    std::ofstream(root + "/install/vembacom/tab/eng/window.dat")
-        << "VembaControl.EmptyLine.All              All\n";
+    std::string id = "VembaControl.EmptyLine.All";
+    id.resize(41, ' ');  // the id in 40 columns, a flag column, then the text
+    std::ofstream(root + "/install/vembacom/tab/eng/window.dat") << id << "All\n";
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     const char *dir = std::getenv("KV_ARTIFACT_DIR");
     std::string artifacts = dir ? dir : KV_BINARY_DIR "/test-artifacts";
