@@ -3,6 +3,8 @@
 // the toolbar's expand edit, and the default rule of the code-table adders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/custom_control.h"
@@ -10,6 +12,7 @@
 #include "client/controls/frame_services.h"
 #include "client/controls/tests/controls_support.h"
 #include "client/text/fonts.h"
+#include "client/ui/backend.h"
 #include "client/ui/painter.h"
 #include "client/ui/resources.h"
 
@@ -415,6 +418,43 @@ TEST_F(CodeTablesTest, CreatedCodeComboIsMadeAndRegistered) {
     EXPECT_TRUE(combo->Style() & UI_READONLY);  // a drop-down list
     EXPECT_EQ(combo->Items(), (std::vector<std::string>{"All"}));
     EXPECT_TRUE(app->ShownBoxes().empty());
+}
+
+std::string Segment(const std::string &text) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%04zu", text.size() + 13);
+    return head + std::string("100L01C01") + text;
+}
+
+TEST_F(CodeTablesTest, PopupStaysInsideTheWorkAreaAndPreselectsWithBlanksCollapsed) {
+    TableHost host(kDialog, "CodesDlg");
+    host.table.AddExpandEdit(kExpand, "L-BIB", 10, kExpandTemplateS, "CODES", nullptr, 0);
+    ASSERT_TRUE(driver->Open(host));
+    auto *edit = dynamic_cast<AExpandEdit *>(host.table.GetControl(kExpand, BDLG_EDIT));
+    const std::vector<std::string> rows = {"001L" + Segment("Code") + "HEAD", "001L" + Segment("A B") + "A B",
+                                           "001L" + Segment("C") + "C"};
+    const UiRect work = app->Backend().WorkArea();
+    const int w = app->Backend().DialogUnitsX(150), h = app->Backend().DialogUnitsY(120);
+    struct Case { bool rtl; UiRect button; int left, top; };
+    const Case cases[] = {
+        {false, {100, 100, 114, 124}, 114, 100},                                      // at the button's right edge
+        {false, {work.right - 14, work.bottom - 24, work.right, work.bottom}, work.right - w, work.bottom - h},
+        {true, {500, 100, 514, 124}, 500 - w, 100},                                   // its right edge at the button
+        {true, {20, 100, 34, 124}, work.left, 100},                                   // not beyond the left edge
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.button.left) + (c.rtl ? " rtl" : ""));
+        Write("install/vembacom/tab/conv_lng.dat", c.rtl ? "ARA R Arabic\n" : "ENG L English\n");
+        LanguageTable languages;
+        SetCurrentLanguageTable(&languages);
+        std::string pick = "  A   B ";
+        ExpandListPopup popup(kExpandTemplateS, edit, rows, &pick, 10, work, c.button, nullptr);
+        ASSERT_TRUE(popup.ShowModeless(edit));
+        EXPECT_EQ(popup.Rect(), (UiRect{c.left, c.top, c.left + w, c.top + h}));
+        EXPECT_EQ(popup.List().Count(), 2);
+        EXPECT_EQ(popup.List().Selection(), 0);
+        SetCurrentLanguageTable(nullptr);
+    }
 }
 
 class MainFrame : public FrameServices {

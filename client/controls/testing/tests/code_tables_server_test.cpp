@@ -199,6 +199,16 @@ TEST_F(CodeTablesServer, PopupOfATableListsItsRowsAndTakesTheChosenKey) {
     EXPECT_EQ(button->Popup(), nullptr);
     EXPECT_EQ(driver->Text(kExpand), "V4");
     EXPECT_EQ(host.Heard(UI_COMMAND, MakeCommandParam(kExpand, kNotifyEditReturn)), 2);
+    // Escape closes it as cancelled.
+    driver->FocusOn(kExpand);
+    driver->PressKey(kVkF4);
+    ASSERT_NE(button->Popup(), nullptr);
+    driver->PressKey(VK_DOWN);
+    driver->PressKey(VK_ESCAPE);
+    EXPECT_EQ(button->Popup(), nullptr);
+    EXPECT_EQ(driver->Text(kExpand), "V4");
+    EXPECT_EQ(app->Focus(), edit);
+    EXPECT_FALSE(host.Ended());
 
     // The edit without a library of its own asks for the frame's.
     AExpandEdit *other = Edit(host, kOther);
