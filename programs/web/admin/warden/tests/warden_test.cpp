@@ -314,6 +314,39 @@ TEST_F(Warden, TargetPages) {
     EXPECT_NE(get("CMD=DOWNTIME", url).find("22:30"), std::string::npos);
 }
 
+// In chromium against a lesser user and other sites (tests/browser/warden_safety.js): DESK's
+// login refused and its direct addresses changing nothing, a target holding markup shown as
+// text with no dialog, a foreign Origin and POSTs without the form token refused, another
+// site's form not reaching the session, ../../etc/passwd refused. Read back here: the live
+// farlink.cfg as it was, no file written, no refused target in any working copy, the gateway
+// still running.
+TEST_F(Warden, SafetyInTheBrowser) {
+    const std::string modules = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core";
+    if (!std::filesystem::exists(modules))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    const std::string live = rt->web.dir() + "/etc/farlink.cfg";
+    const std::string before = wardenzebra::ReadText(live);
+    webharness::Outcome o = webharness::run(
+        {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_safety.js", rt->web.url("/Warden"), modules});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("safety done"), std::string::npos) << o.out;
+    EXPECT_EQ(wardenzebra::ReadText(live), before);
+    for (const char *name : {"export/desk.txt", "export/notoken.txt", "export/desk.mrc", "export/notoken.mrc"})
+        EXPECT_FALSE(std::filesystem::exists(rt->run(name))) << name;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(rt->web.dir() + "/run")) {
+        if (!e.is_regular_file()) continue;
+        std::string text = wardenzebra::ReadText(e.path().string());
+        for (const char *refused : {"(D-ESK)", "(X-ORG)", "(X-TOK)", "(X-XSS)"})
+            EXPECT_EQ(text.find(refused), std::string::npos) << refused << " in " << e.path();
+    }
+    // Neither DESK's nor the token-less SETSHUT DOWN reached the gateway.
+    WireClient probe;
+    EXPECT_TRUE(probe.open(rt->port));
+    std::string errors = webharness::readFile(rt->web.dir() + "/cgi-stderr.log");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
 // The same pages in chromium (playwright-core) as an administrator walks them; a screenshot of
 // each in warden-screens/ of the build folder.
 TEST_F(Warden, BrowserWalk) {
