@@ -23,6 +23,7 @@ using webharness::curl;
 
 const std::string PASSWORD = "DEMO-ADMIN";
 constexpr int kPlain = 3;
+constexpr int kOther = 2; // titled "other", which no export here asks for
 
 std::string marcRecord(int id, const std::string &title) {
     std::vector<std::pair<std::string, std::string>> fields = {
@@ -66,6 +67,11 @@ std::string sessionUrl(const std::string &page) {
 
 std::string tokenOf(const std::string &page) { return stewardpages::tokenOf(page); }
 
+// The hits of query on zebrasrv itself, under the gateway's CCL rules.
+int zebraHits(const std::string &query) {
+    return wardenzebra::Hits(rt->zebra.port, rt->gateway() + "/etc/farlink.ccl", query);
+}
+
 int marcRecords(const std::string &path) {
     return std::atoi(wardenzebra::Capture("yaz-marcdump -p '" + path + "' 2>/dev/null | grep -c '^001 '").c_str());
 }
@@ -77,6 +83,7 @@ public:
         ASSERT_TRUE(rt->web.start("warden_"));
         std::string records;
         for (int i = 1; i <= kPlain; ++i) records += marcRecord(i, "plain record");
+        for (int i = 1; i <= kOther; ++i) records += marcRecord(100 + i, "other record");
         std::string marc = rt->gateway() + "/targets.mrc";
         std::ofstream(marc, std::ios::binary) << records;
         ASSERT_TRUE(rt->zebra.start(rt->gateway(), marc));
@@ -169,7 +176,10 @@ TEST_F(Warden, ExportThroughTheGateway) {
     std::string form = get("CMD=EXPORT", url);
     EXPECT_NE(form.find("name=\"SELECT\""), std::string::npos) << form;
     std::string done = post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=web.mrc"}, token);
-    EXPECT_EQ(marcRecords(rt->run("export/web.mrc")), kPlain) << done;
+    // As many records as the same search finds in zebrasrv, which holds others too.
+    ASSERT_EQ(zebraHits("ti=plain"), kPlain);
+    EXPECT_EQ(zebraHits("ti=record"), kPlain + kOther);
+    EXPECT_EQ(marcRecords(rt->run("export/web.mrc")), zebraHits("ti=plain")) << done;
     EXPECT_NE(done.find("CMD=VIEWPROT"), std::string::npos) << done;  // the job's protocol link
     post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=web.mab", "TYPE=MABI"}, token);
     std::string mab = wardenzebra::ReadText(rt->run("export/web.mab"));
@@ -363,10 +373,12 @@ TEST_F(Warden, BrowserWalk) {
         {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_walk.js", rt->web.url("/Warden"), shots, modules});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("walk done"), std::string::npos) << o.out;
-    EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), kPlain);
+    EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), zebraHits("ti=plain"));
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.mab")).size(),
               wardenzebra::ReadText(rt->run("export/browser.mrc")).size() + kPlain);
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.txt")), "stored from the browser\n");
+    EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser-new.txt")), "a new file\n");
+    EXPECT_EQ(marcRecords(rt->run("export/browser-typed.mrc")), zebraHits("ti=plain"));
     std::string live = wardenzebra::ReadText(rt->web.dir() + "/etc/farlink.cfg");
     EXPECT_EQ(live.find("(X-NEW)"), std::string::npos);
     EXPECT_NE(live.find("secret-pass"), std::string::npos);
@@ -377,7 +389,15 @@ TEST_F(Warden, ZzSetShutDownStopsTheGateway) {
     std::string url, token;
     login(&url, &token);
     EXPECT_NE(get("CMD=SETSHUT", url).find("name=\"TIME\""), std::string::npos);
-    post(url, {"CMD=SETSHUT", "TIME=", "DOWN=Y"}, token);
+    // In chromium: the shutdown page, Stop now checked and run.
+    const std::string modules = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core";
+    if (!std::filesystem::exists(modules))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    const std::string shots = KV_BINARY_DIR "/warden-screens";
+    std::filesystem::create_directories(shots);
+    webharness::Outcome o = webharness::run(
+        {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_walk.js", rt->web.url("/Warden"), shots, modules, "down"});
+    ASSERT_EQ(o.status, 0) << o.out; // else the gateway may not end by itself
     EXPECT_EQ(rt->farlink.wait(), 0) << rt->farlink.err();
 }
 
