@@ -324,6 +324,40 @@ TEST_F(Warden, TargetPages) {
     EXPECT_NE(get("CMD=DOWNTIME", url).find("22:30"), std::string::npos);
 }
 
+// The German pages: after LANGUAGE GER every page of the table from demo/web/warden/ger, with
+// the German messages; tidy on each; ENG brings the English ones back.
+TEST_F(Warden, GermanPages) {
+    std::string url, token;
+    login(&url, &token);
+    // The page of the switch is still in the language its texts were read in.
+    EXPECT_NE(get("CMD=LANGUAGE&NAME=GER", url).find("Gateway administration, pool"), std::string::npos);
+    struct Page {
+        const char *query, *text;
+    } pages[] = {
+        {"CMD=Top", "Verwaltung des Gateways, Pool"},
+        {"StartAdmz", "Befehlsdatei ausführen"},
+        {"StartSetupz", "Ruhezeit"},
+        {"CMD=EXPORT", "Fortschritt alle"},
+        {"CMD=EXECUTE", "Befehlsdatei"},
+        {"CMD=BATCH", "Stapelbefehl"},
+        {"CMD=FILE_GET", "Dateiübertragung"},
+        {"CMD=SETSHUT", "Sofort beenden"},
+        {"CMD=VIEWPROT", "Protokoll des Auftrags"},
+        {"CMD=VIEWLOG", "Auftragsprotokoll"},
+        {"CMD=SYSCONF", "Ziele des Gateways"},
+        {"CMD=DOWNTIME", "Ruhezeit des Gateways"},
+        {"CMD=SELPOOL", "Pool wählen"},
+    };
+    for (const Page &p : pages)
+        EXPECT_NE(get(p.query, url).find(p.text), std::string::npos) << p.query << "\n" << get(p.query, url);
+    // A command's outcome in the German message, written as UTF-8 like the page.
+    std::string done = post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=german.mrc"}, token);
+    EXPECT_NE(done.find("Der Befehl wurde ausgeführt."), std::string::npos) << done;
+    EXPECT_EQ(marcRecords(rt->run("export/german.mrc")), zebraHits("ti=plain"));
+    get("CMD=LANGUAGE&NAME=ENG", url);
+    EXPECT_NE(get("CMD=Top", url).find("Gateway administration, pool"), std::string::npos);
+}
+
 // In chromium against a lesser user and other sites (tests/browser/warden_safety.js): DESK's
 // login refused and its direct addresses changing nothing, a target holding markup shown as
 // text with no dialog, a foreign Origin and POSTs without the form token refused, another
