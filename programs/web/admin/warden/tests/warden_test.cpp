@@ -376,7 +376,8 @@ TEST_F(Warden, SafetyInTheBrowser) {
     EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("safety done"), std::string::npos) << o.out;
     EXPECT_EQ(wardenzebra::ReadText(live), before);
-    for (const char *name : {"export/desk.txt", "export/notoken.txt", "export/desk.mrc", "export/notoken.mrc"})
+    for (const char *name : {"export/desk.txt", "export/notoken.txt", "export/desk.mrc", "export/notoken.mrc",
+                             "export/notoken-typed.mrc"})
         EXPECT_FALSE(std::filesystem::exists(rt->run(name))) << name;
     for (const auto &e : std::filesystem::recursive_directory_iterator(rt->web.dir() + "/run")) {
         if (!e.is_regular_file()) continue;

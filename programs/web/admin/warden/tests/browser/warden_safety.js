@@ -108,6 +108,8 @@ async function submit(page, selector) {
                       { CMD: 'SEND_SYSCONF' },
                       { CMD: 'FILE_PUT', FILE_PUT: 'Y', PATH: '../run/export/notoken.txt', OVER: 'Y', TEXT: 'x' },
                       { CMD: 'EXPORT', POOL: 'L', FILE: 'BIB', SELECT: 'ti=plain', DATA: 'notoken.mrc' },
+                      { CMD: 'BATCH', TEXTCMD: 'EXPORT POOL=L FILE=BIB DATA=notoken-typed.mrc SELECT="ti=plain"' },
+                      { CMD: 'EXECUTE', COMMAND: 'two.cmd' },
                       { CMD: 'SETSHUT', TIME: '', DOWN: 'Y' }]) {
     const text = await page.evaluate(async ([url, body]) => {
       const r = await fetch(url, { method: 'POST', body: new URLSearchParams(body) });
