@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/core/settings.h"
+#include "client/printing/html_output.h"
 
 extern char **environ;
 
@@ -90,6 +91,8 @@ bool Answers(int port) {
     return ok;
 }
 
+} // namespace
+
 // Runs a program with its arguments (no shell), output to log; its exit status or -1.
 int RunTool(const std::vector<std::string> &argv, const std::string &log) {
     std::vector<char *> args;
@@ -110,8 +113,6 @@ int RunTool(const std::vector<std::string> &argv, const std::string &log) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace
 
 TestCupsScheduler::~TestCupsScheduler() { Stop(); }
 
@@ -200,3 +201,31 @@ std::string TestCupsScheduler::Errors() const {
     return ReadText(folder_ + "/log/cupsd.out") + ReadText(folder_ + "/log/error_log") +
            ReadText(folder_ + "/log/lpadmin.out");
 }
+
+RecordingOutput::RecordingOutput() {
+    HtmlOutputHooks hooks;
+    hooks.browserDialog = [this](const std::string &path, bool preview) {
+        calls.push_back({preview ? "preview" : "browser", path, "", false, ReadText(path)});
+        return previewEnd;
+    };
+    hooks.replacePrintBrowser = [this](const std::string &printer) {
+        calls.push_back({"replace", "", printer, false, ""});
+        currentPrinter = printer;
+        return true;
+    };
+    hooks.printFile = [this](const std::string &html, bool setup, int method,
+                             const std::string &printer) {
+        calls.push_back({method == PRINT_METHOD_SAVEAS ? "saveas" : "print", html, printer, setup,
+                         ReadText(html)});
+        return print ? print(html, printer.empty() ? currentPrinter : printer) : true;
+    };
+    hooks.mailPrintout = [this](const std::string &mail, const std::string &plain,
+                                const std::string &address, const std::string &) {
+        calls.push_back({"mail", mail, address, false, ReadText(mail)});
+        calls.push_back({"mail-plain", plain, address, false, plain.empty() ? "" : ReadText(plain)});
+        return 1;
+    };
+    SetHtmlOutputHooks(hooks);
+}
+
+RecordingOutput::~RecordingOutput() { SetHtmlOutputHooks({}); }
