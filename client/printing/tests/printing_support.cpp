@@ -121,8 +121,20 @@ bool TestCupsScheduler::Start() {
     if (!mkdtemp(tmpl.data()))
         return false;
     folder_ = tmpl;
-    for (const char *sub : {"spool", "cache", "state", "log", "out"})
+    for (const char *sub : {"spool", "cache", "state", "log", "out", "bin/backend"})
         fs::create_directories(folder_ + "/" + sub);
+    // The system's helper programs, and a backend of the test's own: "kvfile:<path>" puts
+    // each job whole into the file (moved into place once written).
+    for (const char *sub : {"filter", "daemon", "notifier", "monitor", "driver", "cgi-bin"})
+        fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub,
+                                     folder_ + "/bin/" + sub);
+    WriteText(folder_ + "/bin/backend/kvfile",
+              "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct kvfile \"Unknown\" \"Test file\"'; "
+              "exit 0; }\ntarget=\"${DEVICE_URI#kvfile:}\"\n"
+              "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$target.part\" || exit 1\n"
+              "mv \"$target.part\" \"$target\"\n");
+    fs::permissions(folder_ + "/bin/backend/kvfile", fs::perms::owner_all);
+    fs::permissions(folder_ + "/out", fs::perms::all);
     port_ = FreeLoopbackPort();
     if (port_ == 0)
         return false;
@@ -137,7 +149,7 @@ bool TestCupsScheduler::Start() {
                   "/spool\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ +
                   "/state\nTempDir " + folder_ + "/spool\nErrorLog " + folder_ +
                   "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " +
-                  folder_ + "/log/page_log\nSandboxing Relaxed\n");
+                  folder_ + "/log/page_log\nServerBin " + folder_ + "/bin\nSandboxing Relaxed\n");
     std::string conf = folder_ + "/cupsd.conf", files = folder_ + "/cups-files.conf";
     const char *argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     std::string out = folder_ + "/log/cupsd.out";
@@ -189,7 +201,7 @@ void TestCupsScheduler::Stop() {
 }
 
 bool TestCupsScheduler::AddQueue(const std::string &queue) {
-    return RunTool({"lpadmin", "-p", queue, "-E", "-v", "file://" + QueueOutput(queue)},
+    return RunTool({"lpadmin", "-p", queue, "-E", "-v", "kvfile:" + QueueOutput(queue)},
                    folder_ + "/log/lpadmin.out") == 0;
 }
 

@@ -38,7 +38,8 @@ public:
     /// Starts cupsd and waits until it answers; false (with the reason in Errors()) when not.
     bool Start();
     void Stop();
-    /// Adds an enabled queue whose device is the file <folder>/<queue>.out; false on failure.
+    /// Adds an enabled raw queue whose device is the file <folder>/<queue>.out (each job
+    /// replaces it whole); false on failure.
     bool AddQueue(const std::string &queue);
     std::string QueueOutput(const std::string &queue) const;
     std::string Errors() const;
