@@ -213,6 +213,23 @@ TEST_F(PlainHtml, CloseAllInAPreviewStopsTheRestOfThePrintFile) {
     EXPECT_NE(output.calls[0].content.find("Notice 0"), std::string::npos);
 }
 
+TEST_F(PlainHtml, BrowseXmlShowsXmlPrintoutsInTheBrowserDialog) {
+    RecordingOutput output;
+    std::string xml = Printout("x.xmlxsl", "## - XML_XSL\n<?xml version=\"1.0\"?>\n<printout/>\n");
+    EXPECT_EQ(pu->PrintPrintout("KVL01", xml, "", PRINT_CONF_BROWSE_XML, 0, "", false), 1);
+    ASSERT_EQ(output.calls.size(), 1u);
+    EXPECT_EQ(output.calls[0].what, "browser"); // browser mode, not a preview
+    EXPECT_EQ(output.calls[0].content, "<?xml version=\"1.0\"?>\n<printout/>\n");
+    EXPECT_FALSE(fs::exists(output.calls[0].file));
+    // The other kinds are opened with the edit command.
+    std::string plain = Printout("p.plain", kPlainText);
+    EXPECT_EQ(pu->PrintPrintout("KVL01", plain, "", PRINT_CONF_BROWSE_XML, 0, "", false), 1);
+    EXPECT_EQ(executed, std::vector<std::string>{"EDIT"});
+    // Without the browser dialog: not shown.
+    SetHtmlOutputHooks({});
+    EXPECT_EQ(pu->PrintPrintout("KVL01", xml, "", PRINT_CONF_BROWSE_XML, 0, "", false), 0);
+}
+
 TEST_F(PlainHtml, WithoutTheBrowserDialogsNothingIsReportedDelivered) {
     SetHtmlOutputHooks({});
     std::string logPath = roots.path() + "/spool.log";
