@@ -1,6 +1,7 @@
 // An HTML template and a printout's XML of arbitrary bytes (the template first, then a line
 // "----" and the XML): the filling ends, answers 1 or 0, and writes no output when the XML
-// does not load.
+// does not load; the form header read from the XML is either refused or made of the letters
+// a form's file name may hold.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "client/printing/html_template.h"
+#include "client/printing/print_utility.h"
 
 namespace {
 
@@ -45,5 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (rc != 0 && rc != 1) __builtin_trap();
     if (rc == 0 && std::fopen(out.c_str(), "r")) __builtin_trap();
+    static PrintUtility *utility = [] {
+        PrintHooks hooks;
+        hooks.report = [](std::FILE *, const std::string &, const std::string &,
+                          const MessageArgs &) {};
+        hooks.queueExists = [](const std::string &) { return false; };
+        return new PrintUtility(hooks);
+    }();
+    PrintForm form;
+    if (utility->ReadFormHeader(x, form) == 1)
+        for (const std::string *part : {&form.name, &form.format, &form.language}) {
+            if (part->empty() || part->size() > 40) __builtin_trap();
+            for (char c : *part)
+                if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                    __builtin_trap();
+        }
     return 0;
 }
