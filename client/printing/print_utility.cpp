@@ -12,7 +12,9 @@
 #include <ctime>
 
 #include "client/core/settings.h"
+#include "client/printing/html_output.h"
 #include "client/printing/print_status_window.h"
+#include "client/printing/print_text.h"
 #include "client/requests/file_transfer.h"
 #include "client/text/messages.h"
 #include "client/transport/library_directory.h"
@@ -25,6 +27,10 @@ namespace {
 const char *const kSuffix[] = {"plain", "xml2html", "execute", "html", "xmlxsl", "message", "prn"};
 const char *const kKindName[] = {"PRINT_TYPE_PLAIN", "PRINT_TYPE_XML_TO_HTML",
                                  "PRINT_TYPE_EXECUTE", "PRINT_TYPE_HTML", "PRINT_TYPE_XML_XSL"};
+
+} // namespace
+
+namespace printtext {
 
 std::string TrimRight(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' ||
@@ -45,7 +51,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-/// Up to count lines of at most width characters, line ends and trailing blanks removed.
 std::vector<std::string> ReadLines(const std::string &path, size_t count, size_t width,
                                    bool *opened) {
     std::vector<std::string> lines;
@@ -66,6 +71,7 @@ std::vector<std::string> ReadLines(const std::string &path, size_t count, size_t
     return lines;
 }
 
+namespace {
 std::string DecodeEntities(const std::string &s) {
     static const struct {
         const char *from, *to;
@@ -87,7 +93,8 @@ std::string DecodeEntities(const std::string &s) {
     return out;
 }
 
-/// The text between <tag> and </tag> on the line, when both are there.
+} // namespace
+
 bool Element(const std::string &line, const std::string &tag, std::string &value) {
     std::string open = "<" + tag + ">", close = "</" + tag + ">";
     size_t a = line.find(open);
@@ -100,8 +107,7 @@ bool Element(const std::string &line, const std::string &tag, std::string &value
     return true;
 }
 
-// Library codes are letters, digits, "-" and "_" (as "L-BIB"): no separator or dot can make
-// the path part leave the print folder.
+// Library codes are letters, digits, "-" and "_" (as "L-BIB").
 bool SafeLibraryCode(const std::string &code) {
     return !code.empty() && code.size() <= 10 &&
            std::all_of(code.begin(), code.end(), [](unsigned char c) {
@@ -109,11 +115,61 @@ bool SafeLibraryCode(const std::string &code) {
            });
 }
 
-} // namespace
+std::string EscapeHtml(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool ForEachLine(const std::string &path, const std::function<void(const std::string &)> &line) {
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    while ((got = getline(&buf, &cap, f)) > 0) {
+        std::string l(buf, static_cast<size_t>(got));
+        if (!l.empty() && l.back() == '\n')
+            l.pop_back();
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        line(l);
+    }
+    std::free(buf);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace printtext
+
+using namespace printtext;
 
 PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     if (!hooks_.queueExists)
         hooks_.queueExists = DefaultQueueCheck();
+    // The print utility's own handlers where the caller set none.
+    using Member = int (PrintUtility::*)(const std::string &, const std::string &,
+                                         const PrintoutInfo &);
+    const std::pair<int, Member> own[] = {{PRINT_TYPE_PLAIN, &PrintUtility::PrintPlain},
+                                          {PRINT_TYPE_HTML, &PrintUtility::PrintHtml},
+                                          {PRINT_TYPE_XML_XSL, &PrintUtility::PrintXmlXsl},
+                                          {PRINT_TYPE_XML_TO_HTML, &PrintUtility::PrintXmlToHtml}};
+    for (const auto &[kind, member] : own)
+        if (!hooks_.handlers[static_cast<size_t>(kind)])
+            hooks_.handlers[static_cast<size_t>(kind)] =
+                [member](PrintUtility &u, const std::string &library, const std::string &path,
+                         const PrintoutInfo &info) { return (u.*member)(library, path, info); };
     char buf[256];
     ReadCommonSetting("Print", "TempDir", "/tmp/Korvella", buf, sizeof buf, 1, false);
     std::string temp = buf;
@@ -143,12 +199,26 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     SelectPrintoutParams("default");
     ReadCommonSetting("Print", "DefaultPrintConfig", "0", buf, sizeof buf, 1, true);
     printConfig_ = (buf[0] >= '0' && buf[0] <= '3' && buf[1] == 0) ? buf[0] - '0' : 0;
+    output_ = std::make_unique<HtmlOutput>(*this);
     CleanPrintHistory();
 }
 
 PrintUtility::~PrintUtility() {
     if (history_)
         std::fclose(history_);
+    ReapChildren(editors_);
+}
+
+HtmlOutput &PrintUtility::Output() {
+    if (!output_)
+        output_ = std::make_unique<HtmlOutput>(*this);
+    return *output_;
+}
+
+void PrintUtility::Note(const std::string &text) {
+    std::fprintf(log_ ? log_ : stderr, "%s\n", text.c_str());
+    if (log_)
+        std::fflush(log_);
 }
 
 void PrintUtility::Report(const std::string &id, const std::string &types,
@@ -419,10 +489,19 @@ int PrintUtility::PrintPrintout(const std::string &library, const std::string &p
     } else if (config == PRINT_CONF_BROWSE_XML) {
         if (info.kind == PRINT_TYPE_XML_TO_HTML || info.kind == PRINT_TYPE_XML_XSL ||
             info.kind == PRINT_TYPE_RAW_XML) {
-            // The browser dialog belongs to the HTML handlers; until they are there the
-            // printout is not shown.
-            Report("ErrorOpenInput", "s", {path});
-            return 0;
+            std::string xml;
+            if (!StripHeaderLines(path, xml))
+                return 0;
+            const HtmlOutputHooks &browser = GetHtmlOutputHooks();
+            int shown = 1;
+            if (browser.browserDialog) {
+                browser.browserDialog(xml, false);
+            } else {
+                Note("The browser dialog is not there; " + path + " is not shown");
+                shown = 0;
+            }
+            std::remove(xml.c_str());
+            return shown;
         }
         info.kind = PRINT_TYPE_EXECUTE;
         info.command = "EDIT";

@@ -80,6 +80,14 @@ struct PrintSelection {
 
 class PrintUtility;
 class LibraryDirectory;
+class HtmlOutput;
+
+/// The form header of an XML printout: print form name, format and language, in lower case.
+struct PrintForm {
+    std::string name;
+    std::string format;
+    std::string language;
+};
 
 /// A kind handler: 1 done, 0 or -1 failed.
 using PrintoutHandler = std::function<int(PrintUtility &, const std::string &library,
@@ -87,8 +95,8 @@ using PrintoutHandler = std::function<int(PrintUtility &, const std::string &lib
 
 /// What the print utility reaches outside itself; each has a working default.
 struct PrintHooks {
-    /// The handlers of kinds 0 to 5; an empty slot logs that its handler is not there and
-    /// answers 0.
+    /// The handlers of kinds 0 to 5; the plain, HTML and XML kinds default to the print
+    /// utility's own; an empty slot logs that its handler is not there and answers 0.
     std::array<PrintoutHandler, 6> handlers;
     /// The server address of a library, false for a library the directory does not know
     /// (default: the library directory given with SetLibraryDirectory).
@@ -146,6 +154,44 @@ public:
     void SetPrintConfiguration(int config) { printConfig_ = config; }
     bool Typesetter() const { return typesetter_; }
 
+    // ---- Plain and HTML printouts and their output ----
+    int PrintPlain(const std::string &library, const std::string &path, const PrintoutInfo &info);
+    int PrintHtml(const std::string &library, const std::string &path, const PrintoutInfo &info);
+    /// The printout as HTML in a new temporary file (its text escaped inside <pre>); 1 or 0.
+    int PlainToHtml(const std::string &path, std::string &html);
+    int GetPlainTextStyle(const std::string &path, int &size, std::string &font,
+                          std::string &charset);
+    int GetHtmlCharset(const std::string &path, std::string &charset);
+    bool IsUtf8Printout(const std::string &path);
+    /// The printout without its "## -" lines in a new temporary file; 1 or 0.
+    int StripHeaderLines(const std::string &path, std::string &temp);
+    /// Delivers the HTML file by the printout's method; a file whose extension is neither
+    /// ".html" nor ".htm" is first moved to ".html" (html then names it). 1 delivered, else 0.
+    int PrintHtmlFile(std::string &html, const std::string &plain, const std::string &mailHtml,
+                      const PrintoutInfo &info);
+    HtmlOutput &Output();
+
+    // ---- XML printouts: forms, XSLT and HTML templates ----
+    int ReadFormHeader(const std::string &path, PrintForm &form);
+    int FindXslForm(const std::string &library, const PrintForm &form, std::string &path);
+    int FindMailXslForm(const std::string &library, const PrintForm &form, std::string &path);
+    int FindPlainXslForm(const std::string &library, const PrintForm &form, std::string &path);
+    int FindHtmlTemplate(const std::string &library, const PrintForm &form, std::string &path);
+    /// Transforms the XML with the XSL form into the output (libxslt, no file writing, no
+    /// network); 1 done, else 0 with the error report written or shown.
+    int RunXslt(const std::string &xsl, const std::string &xml, const std::string &output);
+    int Utf8FileToAnsi(const std::string &input, const std::string &output);
+    int PrintXmlXsl(const std::string &library, const std::string &path, const PrintoutInfo &info);
+    int PrintXmlToHtml(const std::string &library, const std::string &path,
+                       const PrintoutInfo &info);
+    /// The folder of print templates of a library (nothing created), empty for a code that
+    /// cannot be a path part.
+    std::string TemplateFolder(const std::string &library) const;
+    std::FILE *LogFile() const { return log_; }
+    /// A note on what is not there or went wrong outside the messages: to the log when one is
+    /// set, else to standard error.
+    void Note(const std::string &text);
+
     // ---- Printout processing ----
     int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
     int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
@@ -179,6 +225,9 @@ private:
     bool LibraryAddress(const std::string &library, std::string &address) const;
     std::string HistoryFolder(const std::string &library);
     void DispatchRun(const std::string &library, const std::string &localFile, size_t first);
+    int FindForm(const std::string &library, const PrintForm &form, const char *prefix,
+                 const char *extension, const char *message, std::string &path);
+    void StartEditor(const std::string &editor, const std::string &file, bool last);
 
     PrintHooks hooks_;
     bool typesetter_ = false;
@@ -196,4 +245,6 @@ private:
     bool cancel_ = false;
     long numberNext_ = 0, numberEnd_ = 0;
     const LibraryDirectory *directory_ = nullptr;
+    std::unique_ptr<HtmlOutput> output_;
+    std::vector<int> editors_; // started error editors not yet reaped
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/core/settings.h"
+#include "client/printing/html_output.h"
 
 extern char **environ;
 
@@ -90,6 +91,8 @@ bool Answers(int port) {
     return ok;
 }
 
+} // namespace
+
 // Runs a program with its arguments (no shell), output to log; its exit status or -1.
 int RunTool(const std::vector<std::string> &argv, const std::string &log) {
     std::vector<char *> args;
@@ -111,8 +114,6 @@ int RunTool(const std::vector<std::string> &argv, const std::string &log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
-
 TestCupsScheduler::~TestCupsScheduler() { Stop(); }
 
 bool TestCupsScheduler::Start() {
@@ -120,8 +121,20 @@ bool TestCupsScheduler::Start() {
     if (!mkdtemp(tmpl.data()))
         return false;
     folder_ = tmpl;
-    for (const char *sub : {"spool", "cache", "state", "log", "out"})
+    for (const char *sub : {"spool", "cache", "state", "log", "out", "bin/backend"})
         fs::create_directories(folder_ + "/" + sub);
+    // The system's helper programs, and a backend of the test's own: "kvfile:<path>" puts
+    // each job whole into the file (moved into place once written).
+    for (const char *sub : {"filter", "daemon", "notifier", "monitor", "driver", "cgi-bin"})
+        fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub,
+                                     folder_ + "/bin/" + sub);
+    WriteText(folder_ + "/bin/backend/kvfile",
+              "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct kvfile \"Unknown\" \"Test file\"'; "
+              "exit 0; }\ntarget=\"${DEVICE_URI#kvfile:}\"\n"
+              "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$target.part\" || exit 1\n"
+              "mv \"$target.part\" \"$target\"\n");
+    fs::permissions(folder_ + "/bin/backend/kvfile", fs::perms::owner_all);
+    fs::permissions(folder_ + "/out", fs::perms::all);
     port_ = FreeLoopbackPort();
     if (port_ == 0)
         return false;
@@ -136,7 +149,7 @@ bool TestCupsScheduler::Start() {
                   "/spool\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ +
                   "/state\nTempDir " + folder_ + "/spool\nErrorLog " + folder_ +
                   "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " +
-                  folder_ + "/log/page_log\nSandboxing Relaxed\n");
+                  folder_ + "/log/page_log\nServerBin " + folder_ + "/bin\nSandboxing Relaxed\n");
     std::string conf = folder_ + "/cupsd.conf", files = folder_ + "/cups-files.conf";
     const char *argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     std::string out = folder_ + "/log/cupsd.out";
@@ -188,7 +201,7 @@ void TestCupsScheduler::Stop() {
 }
 
 bool TestCupsScheduler::AddQueue(const std::string &queue) {
-    return RunTool({"lpadmin", "-p", queue, "-E", "-v", "file://" + QueueOutput(queue)},
+    return RunTool({"lpadmin", "-p", queue, "-E", "-v", "kvfile:" + QueueOutput(queue)},
                    folder_ + "/log/lpadmin.out") == 0;
 }
 
@@ -200,3 +213,31 @@ std::string TestCupsScheduler::Errors() const {
     return ReadText(folder_ + "/log/cupsd.out") + ReadText(folder_ + "/log/error_log") +
            ReadText(folder_ + "/log/lpadmin.out");
 }
+
+RecordingOutput::RecordingOutput() {
+    HtmlOutputHooks hooks;
+    hooks.browserDialog = [this](const std::string &path, bool preview) {
+        calls.push_back({preview ? "preview" : "browser", path, "", false, ReadText(path)});
+        return previewEnd;
+    };
+    hooks.replacePrintBrowser = [this](const std::string &printer) {
+        calls.push_back({"replace", "", printer, false, ""});
+        currentPrinter = printer;
+        return true;
+    };
+    hooks.printFile = [this](const std::string &html, bool setup, int method,
+                             const std::string &printer) {
+        calls.push_back({method == PRINT_METHOD_SAVEAS ? "saveas" : "print", html, printer, setup,
+                         ReadText(html)});
+        return print ? print(html, printer.empty() ? currentPrinter : printer) : true;
+    };
+    hooks.mailPrintout = [this](const std::string &mail, const std::string &plain,
+                                const std::string &address, const std::string &) {
+        calls.push_back({"mail", mail, address, false, ReadText(mail)});
+        calls.push_back({"mail-plain", plain, address, false, plain.empty() ? "" : ReadText(plain)});
+        return 1;
+    };
+    SetHtmlOutputHooks(hooks);
+}
+
+RecordingOutput::~RecordingOutput() { SetHtmlOutputHooks({}); }

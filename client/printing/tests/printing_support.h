@@ -1,7 +1,9 @@
 // Shared by the printing tests: a fresh pair of client roots and small file helpers.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class PrintRoots {
 public:
@@ -20,6 +22,9 @@ private:
 
 void WriteText(const std::string &path, const std::string &text);
 std::string ReadText(const std::string &path);
+/// Runs a program with its arguments (no shell), its output and errors appended to log; its
+/// exit status or -1.
+int RunTool(const std::vector<std::string> &argv, const std::string &log);
 
 /// A CUPS scheduler of the test's own: cupsd in the foreground with its configuration, spool
 /// and logs in a fresh folder, listening on a free loopback port; CUPS_SERVER points the
@@ -33,7 +38,8 @@ public:
     /// Starts cupsd and waits until it answers; false (with the reason in Errors()) when not.
     bool Start();
     void Stop();
-    /// Adds an enabled queue whose device is the file <folder>/<queue>.out; false on failure.
+    /// Adds an enabled raw queue whose device is the file <folder>/<queue>.out (each job
+    /// replaces it whole); false on failure.
     bool AddQueue(const std::string &queue);
     std::string QueueOutput(const std::string &queue) const;
     std::string Errors() const;
@@ -44,4 +50,22 @@ private:
     int pid_ = -1;
     std::string oldServer_;
     bool hadServer_ = false;
+};
+
+/// The browser dialogs and the mail as the main frame would install them, recording each
+/// call; a print browser "prints" by the given function (default: true). Uninstalls itself.
+struct RecordingOutput {
+    RecordingOutput();
+    ~RecordingOutput();
+    struct Call {
+        std::string what;  // "browser", "preview", "replace", "print", "saveas", "mail"
+        std::string file;  // the HTML (or mail HTML)
+        std::string arg;   // printer, plain file, or address
+        bool setup = false;
+        std::string content; // the file's text at the time of the call
+    };
+    std::vector<Call> calls;
+    int previewEnd = 2;
+    std::string currentPrinter; // the printer of the print browser window last made
+    std::function<bool(const std::string &html, const std::string &printer)> print;
 };
