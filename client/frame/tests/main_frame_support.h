@@ -1,0 +1,54 @@
+// Shared by the main frame's tests: the client tree with the shipped definition files, and a
+// frame whose status bar or rebar can be made to fail.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/frame/main_frame.h"
+#include "client/frame/tests/frame_support.h"
+
+class TestFrame : public AMDIMainFrame {
+public:
+    TestFrame() : AMDIMainFrame(nullptr, 7101) {}
+    bool fail_status = false, fail_rebar = false;
+    std::vector<int> own;  // the program's own messages it heard (1324, 1337)
+    int64_t veto = 0;
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message == kMsgCloseVeto) {
+            own.push_back(event.message);
+            return veto;
+        }
+        if (event.message == kMsgSiblingOwnCommand) {
+            own.push_back(int(event.wparam));
+            return 42;
+        }
+        return AMDIMainFrame::OnMessage(event);
+    }
+
+protected:
+    bool CreateStatusBar() override { return !fail_status && AMDIMainFrame::CreateStatusBar(); }
+    bool CreateRebar() override { return !fail_rebar && AMDIMainFrame::CreateRebar(); }
+};
+
+/// The print utility as the frame and the status bar see it.
+class FakePrint : public FramePrintUtility {
+public:
+    explicit FakePrint(int mode) : mode_(mode) {}
+    int PrintConfiguration() const override { return mode_; }
+    void SetPrintConfiguration(int mode) override { mode_ = mode; }
+
+private:
+    int mode_;
+};
+
+class ShellTest : public FrameTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    /// The common ini at the data root.
+    void Ini(const std::string &text) const { Write("data/vembacom/tab/vembacom.ini", text); }
+    /// A frame made and created at (0, 0, 1000, 700).
+    std::unique_ptr<TestFrame> Make(bool create = true);
+};
