@@ -15,7 +15,18 @@ public:
     bool fail_status = false, fail_rebar = false;
     std::vector<int> own;  // the program's own messages it heard (1324, 1337)
     int64_t veto = 0;
+    int64_t language_answer = -1;  // >= 0: the answer to 1125 in place of the frame's
+    bool keep_commands = false;    // commands are only recorded
+    std::vector<int> commands;
     int64_t OnMessage(const UiEvent &event) override {
+        if (event.message == 1125 && language_answer >= 0) {
+            own.push_back(int(event.wparam));
+            return language_answer;
+        }
+        if (event.message == UI_COMMAND && keep_commands) {
+            commands.push_back(int(event.wparam & 0xFFFF));
+            return 0;
+        }
         if (event.message == kMsgCloseVeto) {
             own.push_back(event.message);
             return veto;
