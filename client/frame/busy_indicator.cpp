@@ -12,9 +12,7 @@
 #include "client/transport/socket_channel.h"
 #include "client/ui/resources.h"
 
-namespace {
-
-std::shared_ptr<const UiImage> LoadPicture(int id) {
+std::shared_ptr<const UiImage> LoadResourcePicture(int id) {
     std::ifstream in(ResourceFolder() + "/bitmaps/" + std::to_string(id) + ".bmp", std::ios::binary);
     if (!in) return nullptr;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -24,10 +22,8 @@ std::shared_ptr<const UiImage> LoadPicture(int id) {
     return file.GetBitmap();
 }
 
-} // namespace
-
 BusyIndicator::BusyIndicator() : UiWindow(UiKind::Window) {
-    for (int k = 0; k < 5; ++k) pictures_[size_t(k)] = LoadPicture(kFirstPicture + k);
+    for (int k = 0; k < 5; ++k) pictures_[size_t(k)] = LoadResourcePicture(kFirstPicture + k);
 }
 
 BusyIndicator::~BusyIndicator() {

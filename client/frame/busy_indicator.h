@@ -18,6 +18,10 @@
 class AStatusBar;
 class WaitMessageDlg;
 
+/// The picture of a bitmap resource as the painter draws it: bitmaps/<id>.bmp of the resource
+/// folder; null when it is missing or cannot be read.
+std::shared_ptr<const UiImage> LoadResourcePicture(int id);
+
 class BusyIndicator : public UiWindow, public ServerWaitIndicator {
 public:
     static constexpr int kTimer = 1;

@@ -338,7 +338,9 @@ int AMDIMainFrame::OnCreate() {
 }
 
 void AMDIMainFrame::Layout() {
-    UiRect all = ClientRect();
+    // The native client area: on wx the menu bar takes its room from the frame.
+    UiApp *app = CurrentUi();
+    UiRect all = app ? app->Backend().NativeClientRect(*this) : ClientRect();
     int top = 0, bottom = all.bottom;
     if (rebar_) {
         rebar_->Move({0, 0, all.right, rebar_->Rect().Height()});
@@ -414,6 +416,7 @@ int AMDIMainFrame::StartSession() {
     }
     if (app) app->Send(this, kMsgBarLanguage, 0, 0);
     Show(true);
+    Layout();
     always_maximized_ = Setting(false, "Main", "AlwaysMaximized", "Y", 20, 1, true) == "Y";
     never_close_ = Setting(false, "Main", "NeverClose", "N", 20, 1, true) == "Y";
     if (Setting(false, "Main", "ActivateSplashWindow", "Y", 20, 1, true) == "Y") ShowSplash(this);
@@ -554,6 +557,7 @@ int64_t AMDIMainFrame::OnLanguageSelected(int index, char) {
         if (common_accels_) commands_->RegisterAccelerators(*common_accels_);
         menu_ = shown;
         if (UiApp *app = CurrentUi()) app->Backend().SetMenuBar(*this, menu_);
+        Layout();
     }
     BroadcastToDescendants(this, kMsgBarLanguage, languages_->CurrentIndex(), languages_->Direction());
     return 1;

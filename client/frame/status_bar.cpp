@@ -64,6 +64,29 @@ void SetEnabled(UiMenu &menu, int id, bool enabled) {
         if (item.id == id) item.flags = enabled ? (item.flags & ~MF_GRAYED) : (item.flags | MF_GRAYED);
 }
 
+// An icon on its pane: it draws the picture of its icon id (the model keeps the id).
+class StatusIcon : public UiWindow {
+public:
+    StatusIcon() : UiWindow(UiKind::Window) {}
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message != UI_PAINT) return UiWindow::OnMessage(event);
+        UiPainter &painter = event.wparam ? *reinterpret_cast<UiPainter *>(event.wparam) : PainterOf(*this);
+        painter.FillRect(ClientRect(), 0xF0F0F0);
+        if (shown_ != IconId(false)) {
+            shown_ = IconId(false);
+            picture_ = LoadResourcePicture(shown_);
+        }
+        if (picture_)
+            painter.DrawImage((Rect().Width() - picture_->width) / 2, (Rect().Height() - picture_->height) / 2,
+                              picture_);
+        return 0;
+    }
+
+private:
+    int shown_ = -1;
+    std::shared_ptr<const UiImage> picture_;
+};
+
 bool Lower(const std::string &a, const std::string &b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -80,6 +103,7 @@ AStatusBar::AStatusBar(UiWindow *frame) : UiWindow(UiKind::Window), frame_(frame
 AStatusBar::~AStatusBar() {
     if (g_bar == this) g_bar = nullptr;
     indicator_.reset();
+    icons_.clear();
     if (UiApp *app = CurrentUi()) app->KillTimer(this, kHelpTimer);
     Destroy();
 }
@@ -109,9 +133,11 @@ void AStatusBar::SetupPanes() {
 }
 
 UiWindow *AStatusBar::MakeIconControl(int pane, int icon) {
-    UiWindow *control = AddChild(UiKind::Static, pane, {}, "");
-    if (control) control->SetIconId(icon, false);
-    return control;
+    auto control = std::make_unique<StatusIcon>();
+    control->SetIconId(icon, false);
+    if (!control->Create(this, pane, {}, "", UI_OWNERDRAW)) return nullptr;
+    icons_.push_back(std::move(control));
+    return icons_.back().get();
 }
 
 bool AStatusBar::CreatePaneControls() {

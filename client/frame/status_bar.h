@@ -149,6 +149,7 @@ private:
     UiWindow *frame_;
     std::vector<Pane> panes_;
     std::map<int, UiWindow *> controls_;
+    std::vector<std::unique_ptr<UiWindow>> icons_;
     std::unique_ptr<BusyIndicator> indicator_;
     std::string direction_ = "L";
     bool connected_ = false;
