@@ -74,7 +74,7 @@ std::string AcceleratorText(const char *name) {
 
 void CloseApplication(int /*exit_code*/) {
     // After "ExitApp" was answered yes elsewhere: the frame goes without asking again.
-    if (g_frame) g_frame->Destroy();
+    if (g_frame) g_frame->EndProgram(0);
 }
 
 constexpr const char *kDefaultsFiles[] = {"itemdef.dmp", "copydef.dmp", "orderdef.dmp"};
@@ -645,6 +645,9 @@ int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
     case kMsgOverrideClosed:
         Delete(override_, "OverrideDialog");
         return 1;
+    case kMsgDisconnect:
+        if (override_) override_->Destroy();
+        return OnWindowClosed(event.wparam, event.lparam);
     default:
         return UiWindow::OnMessage(event);
     }

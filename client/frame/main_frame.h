@@ -197,6 +197,11 @@ public:
     virtual void OnChangePassword();
     /// A library of the library menu chosen (33500 + its index).
     virtual void OnLibraryMenu(int command);
+    /// After 1157 closed the override dialog; the answer of 1157 (non-zero: the connection is
+    /// given up, which the status bar's disconnect shows).
+    virtual int64_t OnWindowClosed(int64_t /*wparam*/, int64_t /*lparam*/) { return 0; }
+    /// The program's end: the window goes, and with it the program's loop.
+    virtual void EndProgram(int exit_code);
 
 protected:
     /// The program's client area and splitters (the platform's creation step); false fails it.
@@ -205,8 +210,6 @@ protected:
     virtual bool CreateStatusBar();
     /// The rebar of full mode; false fails the creation.
     virtual bool CreateRebar();
-    /// The program's end: the window goes, and with it the program's loop.
-    virtual void EndProgram(int exit_code);
     /// The normal pane layout again before the splitters save it (the pane issue's).
     virtual void RestorePaneLayout() {}
 

@@ -18,6 +18,12 @@ public:
     int64_t language_answer = -1;  // >= 0: the answer to 1125 in place of the frame's
     bool keep_commands = false;    // commands are only recorded
     std::vector<int> commands;
+    int64_t disconnect_answer = 0;
+    std::vector<int64_t> closed;  // wparam of each 1157
+    int64_t OnWindowClosed(int64_t wparam, int64_t) override {
+        closed.push_back(wparam);
+        return disconnect_answer;
+    }
     int64_t OnMessage(const UiEvent &event) override {
         if (event.message == 1125 && language_answer >= 0) {
             own.push_back(int(event.wparam));

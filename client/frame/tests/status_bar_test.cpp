@@ -104,11 +104,10 @@ TEST_F(ShellTest, TheConnectionMenuOpensOnlyInLenderWhileConnected) {
         EXPECT_EQ(bar.ShownMenu()->x, bar.PaneRect(0).right);
         EXPECT_EQ(bar.ShownMenu()->y, bar.Rect().top - 20 - 8);
         // The disconnect request: the frame's answer 0 keeps the flag, non-zero clears it.
-        int64_t answer = 0;
-        frame->On(kMsgDisconnect, [&](const UiEvent &e) { EXPECT_EQ(e.wparam, 1); return answer; });
         EXPECT_TRUE(bar.ChooseMenuItem(AStatusBar::kDisconnect));
         EXPECT_TRUE(bar.Connected());
-        answer = 1;
+        EXPECT_EQ(frame->closed, std::vector<int64_t>{1});
+        frame->disconnect_answer = 1;
         RightClick(*app, bar, AStatusBar::kConnection);
         EXPECT_TRUE(bar.ChooseMenuItem(AStatusBar::kDisconnect));
         EXPECT_FALSE(bar.Connected());
