@@ -24,5 +24,7 @@ int main(int argc, char **argv) {
     ShellFrame frame;
     UiRect work = app.Backend().WorkArea();
     if (StartShellSession(frame, work, base.receiver()) < 0) return 0;
+    std::printf("frametest: %s\n", frame.Text().c_str());  // the session runs
+    std::fflush(stdout);
     return RunShellLoop(app, frame, base.receiver());
 }
