@@ -554,7 +554,10 @@ int64_t AMDIMainFrame::OnLanguageSelected(int index, char) {
         commands_->Populate(&menu);
         UiMenu shown = menu;
         commands_->TranslateMenu(&shown, &menu);
-        if (common_accels_) commands_->RegisterAccelerators(*common_accels_);
+        if (common_accels_) {
+            *common_accels_ = AcceleratorTable();  // the keys of the new language only
+            commands_->RegisterAccelerators(*common_accels_);
+        }
         menu_ = shown;
         if (UiApp *app = CurrentUi()) app->Backend().SetMenuBar(*this, menu_);
         Layout();

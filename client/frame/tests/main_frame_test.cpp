@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/controls/edit.h"
 #include "client/core/settings.h"
+#include "client/frame/base_dialog.h"
 #include "client/frame/command_table.h"
 #include "client/frame/form_view.h"
 #include "client/frame/main_frame.h"
@@ -51,6 +53,13 @@ void Touch(const std::string &path, time_t second) {
     timeval times[2] = {{second, 0}, {second, 0}};
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
+
+// A dialog with one edit of 200 characters (the edits' test template).
+class EditOf200 : public ABaseDialog {
+public:
+    static constexpr int kEdit = 7178;
+    EditOf200() : ABaseDialog(nullptr, "EditsDlg", 7170) { Controls().AddEdit(kEdit, 200); }
+};
 
 } // namespace
 
@@ -158,10 +167,22 @@ TEST_F(ShellTest, TheClientAreaPaintsItsColour) {
 }
 
 TEST_F(ShellTest, TheExpandTextLengthReachesTheControls) {
-    for (auto [value, length] : {std::pair{"0", 100}, {"250", 250}, {"", 100}}) {
-        Ini(std::string("[Edit]\nExpandTextLength=") + value + "\n");
+    // An edit of 200 characters gets its long-text button only from the length on.
+    struct Case {
+        const char *value;
+        int length;
+        bool button;
+    } cases[] = {{"0", 100, true}, {"250", 250, false}, {"", 100, true}, {"200", 200, true}};
+    for (const Case &c : cases) {
+        Ini(std::string("[Edit]\nExpandTextLength=") + c.value + "\n");
         auto frame = Make(false);
-        EXPECT_EQ(CurrentFrameServices().ExpandTextLength(), length) << value;
+        EXPECT_EQ(CurrentFrameServices().ExpandTextLength(), c.length) << c.value;
+        EditOf200 dlg;
+        ASSERT_TRUE(driver->Open(dlg));
+        auto *edit = dynamic_cast<VembaEdit *>(dlg.GetControl(EditOf200::kEdit, BDLG_EDIT));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->LongText() != nullptr, c.button) << c.value;
+        dlg.Destroy();
     }
 }
 
@@ -383,4 +404,21 @@ TEST_F(ShellTest, SiblingCommandsThroughTheReceiver) {
     EXPECT_EQ(receiver.Handle(3, "", &answer), 0);
     EXPECT_TRUE(frame->Ended());
     EXPECT_FALSE(frame->Exists());
+}
+
+TEST_F(ShellTest, TheMenuAndItsKeysAfterEachLanguageSwitch) {
+    auto frame = Make();
+    EXPECT_EQ(app->Send(frame.get(), 1125, 0, 0), 1);
+    int keys = CommonAccelerators()->Count();
+    EXPECT_GT(keys, 0);
+    EXPECT_EQ(app->Send(frame.get(), 1125, 0, 0), 1);
+    EXPECT_EQ(CommonAccelerators()->Count(), keys);  // registered once, not twice
+    ASSERT_FALSE(frame->Menu().items.empty());
+    EXPECT_EQ(frame->Menu().items[0].text, "&File");
+    EXPECT_EQ(app->Send(frame.get(), 1125, 9, 0), 0);  // no such language
+    // A key of the menu's commands through the frame's services, as a dialog hands it on.
+    frame->keep_commands = true;
+    UiKey ctrl_d{'D', 0, UI_MOD_CTRL, 4};
+    EXPECT_TRUE(CurrentFrameServices().TranslateFrameKey(ctrl_d));
+    EXPECT_EQ(frame->commands, std::vector<int>{33853});
 }
