@@ -1,5 +1,6 @@
 #include "client/frame/tests/main_frame_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "client/core/settings.h"
@@ -10,6 +11,10 @@ namespace fs = std::filesystem;
 
 void ShellTest::SetUp() {
     FrameTest::SetUp();
+    // The sibling sockets of this test only.
+    fs::create_directories(root + "/run");
+    fs::permissions(root + "/run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     LoginState login;

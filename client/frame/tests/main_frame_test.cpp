@@ -387,6 +387,7 @@ TEST_F(ShellTest, PumpWindowTreeAndAbout) {
 TEST_F(ShellTest, SiblingCommandsThroughTheReceiver) {
     auto frame = Make();
     SiblingReceiver receiver(3);
+    EXPECT_TRUE(receiver.Listening());
     frame->AttachReceiver(receiver);
     std::string answer;
     EXPECT_EQ(receiver.Handle(2, "", &answer), 0);
