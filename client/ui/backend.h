@@ -33,6 +33,9 @@ public:
     virtual int NativeCheck(const UiWindow &w) { return w.Check(); }
     virtual int NativeSelection(const UiWindow &w) { return w.Selection(); }
     virtual bool NativeEnabled(const UiWindow &w) { return w.Enabled(); }
+    /// The client area the native window has (a frame's menu bar takes its room); the model's
+    /// own where there is no peer.
+    virtual UiRect NativeClientRect(const UiWindow &w) { return w.ClientRect(); }
     /// Handle of the window the native focus is on, 0 for none.
     virtual int NativeFocus() = 0;
 

@@ -621,6 +621,13 @@ public:
         auto *p = static_cast<wxWindow *>(w.peer);
         return p ? p->IsThisEnabled() : w.Enabled();
     }
+    UiRect NativeClientRect(const UiWindow &w) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!p) return w.ClientRect();
+        wxSize size = p->GetClientSize();
+        return {0, 0, size.GetWidth(), size.GetHeight()};
+    }
+
     int NativeFocus() override {
         // The focus widget each top-level window keeps, active or not (Xvfb has no window
         // manager to activate one): the innermost peer holding it.

@@ -171,7 +171,7 @@ TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
         ACommandTable table;
         SetCurrentCommandTable(&table);
         UiMenu menu;
-        ASSERT_TRUE(LoadMenu(101, &menu));
+        ASSERT_TRUE(LoadMenu(7101, &menu));
         ASSERT_TRUE(table.Populate(&menu));
         EXPECT_EQ(table.GetBitmapType(), 5);
         CommandToolBar bar;

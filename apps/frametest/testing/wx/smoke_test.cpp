@@ -1,0 +1,81 @@
+// The test frame program on the wx back end under Xvfb: logged in to the demo Server through
+// the login dialog, the first library current; screenshots of the frame and of its status bar
+// among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "apps/frametest/shell_frame.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/common_requests.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
+    std::string runtime = fs::temp_directory_path() / ("kv-shellwx-run-" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_shell_wx_"));
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\nApplicationBgColor=000,128,255\n";
+    ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        ShellFrame frame;
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "sys");
+            EXPECT_EQ(d.Text(LoginDialog::kUser), "SYS");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-ADMIN");
+            d.Press(IDOK);
+        });
+        ASSERT_EQ(StartShellSession(frame, {20, 20, 1020, 720}, nullptr), 1);
+        EXPECT_EQ(CurrentLogin().userName, "SYS");
+        EXPECT_TRUE(frame.StatusBar()->Connected());
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);  // the panes follow the native client area (the menu bar)
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        UiRect client = app.Backend().NativeClientRect(frame);
+        EXPECT_EQ(frame.StatusBar()->Rect().bottom, client.bottom);
+
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string folder = dir ? dir : KV_BINARY_DIR "/test-artifacts";
+        fs::create_directories(folder);
+        for (auto [window, name] : {std::pair<UiWindow *, const char *>{&frame, "frametest_wx_main_frame.png"},
+                                    {frame.StatusBar(), "frametest_wx_status_bar.png"}}) {
+            std::string png = folder + "/" + name;
+            fs::remove(png);
+            EXPECT_TRUE(app.Backend().Capture(*window, png)) << name;
+            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u) << name;
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(runtime);
+}

@@ -1,0 +1,657 @@
+// The main frame and its process-wide objects (main_frame.h).
+#include "client/frame/main_frame.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/core/date_format.h"
+#include "client/core/encoding.h"
+#include "client/core/fields.h"
+#include "client/core/settings.h"
+#include "client/frame/busy_indicator.h"
+#include "client/frame/command_table.h"
+#include "client/frame/form_view.h"
+#include "client/frame/help.h"
+#include "client/frame/login.h"
+#include "client/frame/server_wait.h"
+#include "client/frame/splash.h"
+#include "client/frame/station.h"
+#include "client/requests/request_base.h"
+#include "client/startup/application.h"
+#include "client/startup/siblings.h"
+#include "client/text/accelerators.h"
+#include "client/text/fonts.h"
+#include "client/text/messages.h"
+#include "client/text/text_resources.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
+#include "client/ui/backend.h"
+#include "client/ui/helpers.h"
+#include "client/ui/resources.h"
+
+namespace {
+
+PrintUtilityFactory g_print_factory;
+SearchPanesFactory g_panes_factory;
+FramePrintUtility *g_print = nullptr;
+AcceleratorTable *g_common_accels = nullptr;
+AMDIMainFrame *g_frame = nullptr;
+std::vector<std::string> g_trace;
+
+void Made(const char *name) { g_trace.push_back(std::string("+") + name); }
+void Gone(const char *name) { g_trace.push_back(std::string("-") + name); }
+
+// Deletes the object and records it (nothing for one that was never made).
+template <typename T>
+void Delete(std::unique_ptr<T> &object, const char *name) {
+    if (!object) return;
+    object.reset();
+    Gone(name);
+}
+
+std::string Setting(bool program, const char *section, const char *key, const char *fallback, int size,
+                    int min_length, bool exact) {
+    std::vector<char> out(size_t(size) + 1, 0);
+    if (program) ReadProgramSetting(section, key, fallback, out.data(), size, min_length, exact);
+    else ReadCommonSetting(section, key, fallback, out.data(), size, min_length, exact);
+    return out.data();
+}
+
+bool YesFlag(const std::string &value) { return !value.empty() && (value[0] == 'Y' || value[0] == 'y'); }
+
+std::string AcceleratorText(const char *name) {
+    ACommandTable *commands = CurrentCommandTable();
+    if (!commands || !name) return "";
+    return commands->FindText(kAccelText, name).value_or("");
+}
+
+void CloseApplication(int /*exit_code*/) {
+    // After "ExitApp" was answered yes elsewhere: the frame goes without asking again.
+    if (g_frame) g_frame->EndProgram(0);
+}
+
+constexpr const char *kDefaultsFiles[] = {"itemdef.dmp", "copydef.dmp", "orderdef.dmp"};
+
+} // namespace
+
+void SetPrintUtilityFactory(PrintUtilityFactory factory) { g_print_factory = std::move(factory); }
+void SetSearchPanesFactory(SearchPanesFactory factory) { g_panes_factory = std::move(factory); }
+FramePrintUtility *CurrentFramePrintUtility() { return g_print; }
+const std::vector<std::string> &FrameObjectTrace() { return g_trace; }
+AcceleratorTable *CommonAccelerators() { return g_common_accels; }
+
+std::string ProgramWindowClass(int program) {
+    static const char *const kNames[] = {"AcquisitionNuv.50", "CatalogNuv.50", "CirculationNuv.50",
+                                         "FarlendNuv.50", "PrintDaemonNuv.50", "VembaAdmNuv.50"};
+    return program >= 1 && program <= 6 ? kNames[program - 1] : "";
+}
+
+// ---- The client area ----
+
+AMDIClientWnd::AMDIClientWnd() : UiWindow(UiKind::Window) {
+    std::string text = Setting(false, "Main", "ApplicationBgColor", "255,255,255", 20, 11, false);
+    int red = FieldToInt(text.c_str(), 3);
+    int green = text.size() > 4 ? FieldToInt(text.c_str() + 4, 3) : 0;
+    int blue = text.size() > 8 ? FieldToInt(text.c_str() + 8, 3) : 0;
+    colour_ = uint32_t(red & 0xFF) | uint32_t(green & 0xFF) << 8 | uint32_t(blue & 0xFF) << 16;
+}
+
+bool AMDIClientWnd::Subclass(UiWindow *frame, const UiRect &rect) {
+    return frame && UiWindow::Create(frame, kId, rect, "", UI_OWNERDRAW);
+}
+
+int64_t AMDIClientWnd::OnMessage(const UiEvent &event) {
+    if (event.message == UI_PAINT) {
+        UiPainter &painter = event.wparam ? *reinterpret_cast<UiPainter *>(event.wparam) : PainterOf(*this);
+        painter.FillRect(ClientRect(), colour_);
+        return 0;
+    }
+    return UiWindow::OnMessage(event);
+}
+
+// ---- The About dialog ----
+
+AboutDlg::AboutDlg(UiWindow *main) : UiDialog(kTemplate), main_(main) {}
+
+std::string AboutDlg::VersionLine() {
+    char line[96];
+    std::snprintf(line, sizeof line, "%d.%02d Patch %d (%s)", 5, 0, 3, __DATE__);
+    return line;
+}
+
+bool AboutDlg::OnInitDialog() {
+    TextResources local;
+    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    // The login state knows no server version: its line is " - ".
+    std::string format = texts->GetControlText("AboutDlg", "Static", "Version", "s s");
+    std::string text;
+    if (!FormatArguments(format, {VersionLine(), std::string(" - ")}, &text)) text = format;
+    if (UiWindow *version = Item(kVersion)) version->SetText(Utf8ToAnsi(text.c_str()));
+    // The picture at (5,5), the texts beside it, OK centred below; the dialog fits them.
+    UiWindow *picture = Item(kPicture), *name = Item(kName), *line = Item(kVersion), *ok = Item(kOk);
+    int x = 5, y = 5, right = 5, bottom = 5;
+    if (picture) {
+        UiRect r = picture->Rect();
+        picture->Move({5, 5, 5 + r.Width(), 5 + r.Height()});
+        x = 5 + r.Width() + 10;
+        right = x;
+        bottom = 5 + r.Height();
+    }
+    for (UiWindow *t : {name, line}) {
+        if (!t) continue;
+        UiRect r = t->Rect();
+        t->Move({x, y, x + r.Width(), y + r.Height()});
+        y += r.Height() + 4;
+        right = std::max(right, x + r.Width());
+        bottom = std::max(bottom, y);
+    }
+    int width = right + 5;
+    if (ok) {
+        UiRect r = ok->Rect();
+        int left = (width - r.Width()) / 2;
+        ok->Move({left, bottom + 6, left + r.Width(), bottom + 6 + r.Height()});
+        bottom += 6 + r.Height();
+    }
+    int height = bottom + 8;
+    UiRect centre = main_ ? main_->Rect() : (CurrentUi() ? CurrentUi()->Backend().Desktop() : UiRect{});
+    int left = centre.left + (centre.Width() - width) / 2, top = centre.top + (centre.Height() - height) / 2;
+    Move({left, top, left + width, top + height});
+    return true;
+}
+
+bool AboutDlg::OnCommand(int id, int) {
+    if (id != kOk) return false;
+    EndDialog(IDOK);
+    return true;
+}
+
+int ShowAboutBox(UiWindow *main) {
+    AboutDlg dialog(main);
+    return dialog.DoModal(main);
+}
+
+// ---- The frame ----
+
+AMDIMainFrame::AMDIMainFrame(void *, int menu_id, void *, void *) : menu_id_(menu_id) {
+    g_trace.clear();
+    full_mode_ = FrameKeyboardMode() == 1;
+    frame_accels_ = std::make_unique<AcceleratorTable>();
+    Made("AcceleratorTable");
+    stop_time_ = ReadStopFileTime();
+
+    fonts_ = std::make_unique<FontTable>(0);
+    SetCurrentFontTable(fonts_.get());
+    Made("FontTable");
+    languages_ = std::make_unique<LanguageTable>();
+    SetCurrentLanguageTable(languages_.get());
+    Made("LanguageTable");
+    texts_ = std::make_unique<TextResources>();
+    SetCurrentTextResources(texts_.get());
+    Made("TextResources");
+    commands_ = std::make_unique<ACommandTable>();
+    SetCurrentCommandTable(commands_.get());
+    SetAcceleratorTextHook(AcceleratorText);
+    Made("ACommandTable");
+    common_accels_ = std::make_unique<AcceleratorTable>();
+    g_common_accels = common_accels_.get();
+    Made("CommonAccelerators");
+    dates_ = std::make_unique<DateFormat>();
+    SetControlDates(dates_.get());
+    Made("DateFormat");
+    directory_ = std::make_unique<LibraryDirectory>();
+    SetRequestDirectory(directory_.get());
+    Made("LibraryDirectory");
+    if (g_print_factory) {
+        print_ = g_print_factory(*this);
+        g_print = print_.get();
+        if (print_) Made("PrintUtility");
+    }
+    CreateServerConnection([] {
+        if (UiPumpForTransport()) SetSocketCancel(true);
+    });
+    Made("ServerConnection");
+    LoadStationId();
+    Made("StationId");
+
+    std::string expand = Setting(false, "Edit", "ExpandTextLength", "100", 10, 1, false);
+    expand_length_ = FieldToInt(expand.c_str(), int(expand.size()));
+    if (expand_length_ == 0) expand_length_ = 100;
+
+    if (full_mode_) {
+        docking_ = YesFlag(Setting(true, "AdditionalToolBars", "Docking", "N", 11, 1, false));
+        if (g_panes_factory) {
+            search_panes_ = g_panes_factory(*this);
+            if (search_panes_) Made("SearchPanes");
+        }
+    }
+    external_ill_ = YesFlag(Setting(false, "Main", "ExternalFARLEND", "N", 10, 1, true));
+    spooler_start_ = YesFlag(Setting(false, "PrintDaemon", "SpoolerAutoActivate", "N", 10, 1, true));
+    spooler_stop_ = YesFlag(Setting(false, "PrintDaemon", "SpoolerAutoDeactivate", "N", 10, 1, true));
+    SetFrameServices(this);
+    SetCloseApplicationHook(CloseApplication);
+    g_frame = this;
+}
+
+AMDIMainFrame::~AMDIMainFrame() {
+    if (UiApp *app = CurrentUi()) app->KillTimer(this, kStopTimer);
+    DestroyServerConnection();
+    Gone("ServerConnection");
+    TabColLine::FreeColumnTable();
+    if (search_panes_) search_panes_->SaveHeights();
+    Delete(frame_accels_, "AcceleratorTable");
+    SetAcceleratorTextHook(nullptr);
+    SetCurrentCommandTable(nullptr);
+    Delete(commands_, "ACommandTable");
+    SetCurrentTextResources(nullptr);
+    Delete(texts_, "TextResources");
+    SetControlDates(nullptr);
+    Delete(dates_, "DateFormat");
+    SetRequestDirectory(nullptr);
+    Delete(directory_, "LibraryDirectory");  // saves the transaction log
+    g_print = nullptr;
+    Delete(print_, "PrintUtility");
+    SetCurrentFontTable(nullptr);
+    Delete(fonts_, "FontTable");
+    SetCurrentLanguageTable(nullptr);
+    Delete(languages_, "LanguageTable");
+    g_common_accels = nullptr;
+    Delete(common_accels_, "CommonAccelerators");
+    SetServerWaitIndicator(nullptr);
+    SetCurrentStatusBar(nullptr);
+    Delete(status_bar_, "StatusBar");
+    SocketCleanup();
+    Gone("SocketLayer");
+    Delete(override_, "OverrideDialog");
+    Delete(search_panes_, "SearchPanes");
+    if (spooler_stop_) {
+        // The print daemon closes when no other client runs any more (its command 32).
+        bool others = false;
+        for (int program : {1, 2, 3, 4, 6})
+            if (program != ProgramNumber() && FindProgramWindow(program)) others = true;
+        if (!others && FindProgramWindow(5)) SendToSibling(5, 32);
+    }
+    SetFrameServices(nullptr);
+    SetCloseApplicationHook(nullptr);
+    if (g_frame == this) g_frame = nullptr;
+    Destroy();
+}
+
+std::string AMDIMainFrame::StopFilePath() { return BuildInstallProgramPath({"tab"}) + "/stopapp.dat"; }
+
+int64_t AMDIMainFrame::ReadStopFileTime() {
+    struct stat st {};
+    std::string path = StopFilePath();
+    if (path == "/stopapp.dat" || ::stat(path.c_str(), &st) != 0) return 0;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool AMDIMainFrame::CreateFrame(const UiRect &rect) {
+    if (!Create(nullptr, 0, rect, "", 0)) return false;
+    if (OnCreate() != 0) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+bool AMDIMainFrame::CreateStatusBar() {
+    status_bar_ = std::make_unique<AStatusBar>(this);
+    if (!status_bar_->Create()) {
+        status_bar_.reset();
+        return false;
+    }
+    Made("StatusBar");
+    return true;
+}
+
+bool AMDIMainFrame::CreateRebar() {
+    rebar_ = AddChild(UiKind::Toolbar, kRebarId, {0, 0, ClientRect().right, 0});
+    return rebar_ != nullptr;
+}
+
+int AMDIMainFrame::OnCreate() {
+    if (!CreateClientArea()) return -1;
+    if (!client_.Subclass(this, ClientRect())) return -1;
+    if (!CreateStatusBar()) return -1;
+    SetCurrentStatusBar(status_bar_.get());
+    status_bar_->SetPrintUtility(g_print);
+    SetServerWaitIndicator(status_bar_->Indicator());
+    SetTitle(BaseTitle());
+    static const int kIcons[] = {0, 206, 203, 207, 211, 0, 201};
+    int program = ProgramNumber();
+    if (program >= 1 && program <= 6 && kIcons[program]) {
+        SetWindowIconResource(this, kIcons[program], false);
+        SetWindowIconResource(this, kIcons[program], true);
+    }
+    if (UiApp *app = CurrentUi()) app->SetTimer(this, kStopTimer, kStopTimerMs);
+    // The print browser comes with the browser dialogs; the print utility prints without it.
+    if (full_mode_ && !CreateRebar()) return -1;
+    Layout();
+    return 0;
+}
+
+void AMDIMainFrame::Layout() {
+    // The native client area: on wx the menu bar takes its room from the frame.
+    UiApp *app = CurrentUi();
+    UiRect all = app ? app->Backend().NativeClientRect(*this) : ClientRect();
+    int top = 0, bottom = all.bottom;
+    if (rebar_) {
+        rebar_->Move({0, 0, all.right, rebar_->Rect().Height()});
+        top = rebar_->Rect().Height();
+    }
+    if (status_bar_) {
+        status_bar_->Move({0, all.bottom - AStatusBar::kHeight, all.right, all.bottom});
+        bottom = all.bottom - AStatusBar::kHeight;
+    }
+    if (client_.Exists()) client_.Move({0, top, all.right, std::max(top, bottom)});
+}
+
+std::string AMDIMainFrame::BaseTitle() const {
+    std::string window_class = ProgramWindowClass(ProgramNumber());
+    std::string name = window_class.substr(0, window_class.find('.'));
+    TextResources local;
+    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    std::string format = texts->GetWindowText(name, "Title", "s");
+    std::string title;
+    if (!FormatArguments(format, {CurrentLogin().version}, &title)) title = format;
+    return title;
+}
+
+void AMDIMainFrame::UpdateTitle(const char *library, const char *connection) {
+    std::string title = BaseTitle();
+    if (ProgramNumber() != 6) {
+        if (library) title += std::string(10, ' ') + library;
+        if (connection) title += std::string(10, ' ') + connection;
+    }
+    SetTitle(title);
+}
+
+void AMDIMainFrame::SetTitle(const std::string &utf8) { SetText(Utf8ToAnsi(utf8.c_str())); }
+
+void AMDIMainFrame::SetStatusText(const std::string &utf8) {
+    if (status_bar_) status_bar_->SetMessageText(utf8);
+}
+
+bool AMDIMainFrame::TranslateFrameKey(const UiKey &key) {
+    return common_accels_ && common_accels_->TranslateKey(this, key);
+}
+
+bool AMDIMainFrame::PreTranslateKey(const UiKey &key) {
+    if (key.vk == VK_F1 && status_bar_ && !status_bar_->HighlightedCommand().empty()) {
+        status_bar_->NoteHelpKey();
+        return true;
+    }
+    if (frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
+    return TranslateFrameKey(key);
+}
+
+int AMDIMainFrame::Login() {
+    const LoginState &login = CurrentLogin();
+    if (!login.userName.empty() && !login.password.empty()) return 1;
+    LoadSavedLogin();
+    if (!CurrentLogin().userName.empty() && !CurrentLogin().password.empty()) return 1;
+    Show(false);
+    if (RunLoginDialog(this) == IDOK) return 1;
+    // No made-up login: the session goes on with an empty one, which Server refuses.
+    LoginState empty = CurrentLogin();
+    empty.userName.clear();
+    empty.password.clear();
+    SetLoginState(empty);
+    return ShowMessage(this, "NoVembaLogin", "") == 1 ? 1 : 0;
+}
+
+int AMDIMainFrame::StartSession() {
+    UiApp *app = CurrentUi();
+    if (!Login()) {
+        ended_ = true;
+        Destroy();
+        return -1;
+    }
+    if (app) app->Send(this, kMsgBarLanguage, 0, 0);
+    Show(true);
+    Layout();
+    always_maximized_ = Setting(false, "Main", "AlwaysMaximized", "Y", 20, 1, true) == "Y";
+    never_close_ = Setting(false, "Main", "NeverClose", "N", 20, 1, true) == "Y";
+    if (Setting(false, "Main", "ActivateSplashWindow", "Y", 20, 1, true) == "Y") ShowSplash(this);
+    return Setting(false, "Main", "DataBaseAutoSelect", "Y", 20, 1, true) == "N" ? 0 : 1;
+}
+
+void AMDIMainFrame::EndProgram(int) {
+    ended_ = true;
+    Destroy();
+}
+
+void AMDIMainFrame::Close() {
+    if (never_close_) return;
+    if (ShowMessage(this, "ExitApp", "") != 1) return;
+    UiApp *app = CurrentUi();
+    if (full_mode_ && (CanCloseViewPanes() == 0 || (app && app->Send(this, kMsgCloseVeto) != 0))) return;
+    RestorePaneLayout();
+    CloseHelp();
+    EndProgram(0);
+}
+
+int AMDIMainFrame::CanCloseViewPanes() {
+    if (!upper_ || !lower_ || !upper_->Exists() || !lower_->Exists()) return 0;
+    for (UiWindow *pane : {upper_, lower_})
+        if (auto *form = dynamic_cast<ABaseFormView *>(pane))
+            if (!form->CanClose()) return 0;
+    return 1;
+}
+
+int AMDIMainFrame::SendToWindowTree(UiWindow *parent, int message, int64_t wparam, int64_t lparam) {
+    UiApp *app = CurrentUi();
+    if (!parent || !app) return 0;
+    std::vector<UiWindow *> children = parent->Children();
+    for (UiWindow *child : children) {
+        if (app->Send(child, message, wparam, lparam) == 1) return 1;
+        if (SendToWindowTree(child, message, wparam, lparam) == 1) return 1;
+    }
+    return 0;
+}
+
+std::string AMDIMainFrame::DefaultsPath(int command) {
+    if (command < kCmdDelItemDefaults || command > kCmdDelOrderDefaults) return "";
+    return BuildDataProgramPath({"tab"}) + "/" + kDefaultsFiles[command - kCmdDelItemDefaults];
+}
+
+bool AMDIMainFrame::IsCommandEnabled(int command) const {
+    if (command >= kCmdDelItemDefaults && command <= kCmdDelOrderDefaults) {
+        std::error_code ignored;
+        return std::filesystem::exists(DefaultsPath(command), ignored);
+    }
+    return true;
+}
+
+void AMDIMainFrame::DeleteDefaults(int command) {
+    if (command == kCmdDelOrderDefaults)
+        for (const char *key : {"BudgetCode", "ItemCollection", "OrderStatus"})
+            WriteProgramZadIviSetting("OrderDefaults", key, "");
+    std::string path = DefaultsPath(command);
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+        ShowMessage(this, "DeleteDefCanNotDelFile", "s", {path});
+}
+
+void AMDIMainFrame::OnChangePassword() { RunChangePasswordDialog(this); }
+
+void AMDIMainFrame::OnLibraryMenu(int command) {
+    const LibraryDirectory *directory = RequestDirectory();
+    size_t index = size_t(command - kCmdLibraryFirst);
+    if (!directory || index >= directory->Libraries().size()) return;
+    std::string code = directory->Libraries()[index].code;
+    if (UiApp *app = CurrentUi()) app->Send(this, kMsgSelectLibrary, 0, reinterpret_cast<int64_t>(code.c_str()));
+}
+
+void AMDIMainFrame::OpenOverride() {
+    if (override_ && override_->Exists()) return;
+    override_ = std::make_unique<OverrideDialog>(this);
+    if (!override_->Open()) override_.reset();
+}
+
+void AMDIMainFrame::OnCommand(int id) {
+    switch (id) {
+    case kCmdExit:
+    case IDCANCEL:  // the close box
+        Close();
+        return;
+    case kCmdTransLog:
+        // The transaction-log window belongs to the shared dialogs, not built yet.
+        std::fprintf(stderr, "frame: the transaction log window is not there yet\n");
+        return;
+    case kCmdHelpContents: OpenHelpContents(this); return;
+    case kCmdHelpKeyword: OpenHelpSearch(this, ""); return;
+    case kCmdHelpOnHelp: OpenHelpOnHelp(this); return;
+    case kCmdAbout: ShowAboutBox(this); return;
+    case kCmdDelItemDefaults:
+    case kCmdDelCopyDefaults:
+    case kCmdDelOrderDefaults:
+        if (IsCommandEnabled(id)) DeleteDefaults(id);
+        return;
+    case kCmdPassword: OnChangePassword(); return;
+    case kCmdOverride: OpenOverride(); return;
+    case kCmdChangePassword: RunChangePasswordDialog(this); return;
+    case kCmdSetStationId: {
+        std::string library = GetTemplateLibrary();
+        if (!library.empty()) RunStationIdDialog(this, library);
+        return;
+    }
+    case kCmdCloseAll: CloseAllClients(ProgramNumber()); return;
+    default: break;
+    }
+    if (id >= kCmdPrintConfNormal && id <= kCmdPrintConfNormal + 3) {
+        if (print_) print_->SetPrintConfiguration(id - kCmdPrintConfNormal);
+        return;
+    }
+    if (id >= kCmdRunPurveyor && id <= kCmdRunFarlend) {
+        StartSiblingProgram(this, id - kCmdRunPurveyor + 1);
+        return;
+    }
+    if (id >= kCmdLibraryFirst && id <= kCmdLibraryLast) OnLibraryMenu(id);
+}
+
+void AMDIMainFrame::OnTimer(int id) {
+    if (id != kStopTimer) return;
+    int64_t now = ReadStopFileTime();
+    if (now != 0 && now != stop_time_) EndProgram(0);
+}
+
+int64_t AMDIMainFrame::OnLanguageSelected(int index, char) {
+    if (!languages_ || !languages_->Select(index)) return 0;
+    if (texts_) texts_->SetLanguage(languages_->Code());
+    if (dates_) dates_->SetLanguage(languages_->Code().c_str());
+    // The menu of the program translated by the command table, its keys registered.
+    UiMenu menu;
+    if (LoadMenu(menu_id_, &menu) && commands_) {
+        commands_ = std::make_unique<ACommandTable>();
+        SetCurrentCommandTable(commands_.get());
+        commands_->Populate(&menu);
+        UiMenu shown = menu;
+        commands_->TranslateMenu(&shown, &menu);
+        if (common_accels_) {
+            *common_accels_ = AcceleratorTable();  // the keys of the new language only
+            commands_->RegisterAccelerators(*common_accels_);
+        }
+        menu_ = shown;
+        if (UiApp *app = CurrentUi()) app->Backend().SetMenuBar(*this, menu_);
+        Layout();
+    }
+    BroadcastToDescendants(this, kMsgBarLanguage, languages_->CurrentIndex(), languages_->Direction());
+    return 1;
+}
+
+int64_t AMDIMainFrame::OnConnectionTexts(int64_t wparam, int64_t lparam) {
+    if (!client_.Exists()) return 0;
+    std::string library = library_;
+    if (wparam != 1) {
+        const char *text = reinterpret_cast<const char *>(lparam);
+        library = text ? std::string(text).substr(0, std::string(text).find(',')) : "";
+    }
+    TextResources local;
+    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    std::string shown;
+    if (!library.empty() &&
+        !FormatArguments(texts->GetStatusText("CONNECTED_TO_LIBRARY", "s"), {library}, &shown))
+        shown.clear();
+    UiApp *app = CurrentUi();
+    if (status_bar_ && app)
+        app->Send(status_bar_.get(), kMsgConnectionText, library.empty() ? 0 : 1,
+                  reinterpret_cast<int64_t>(shown.c_str()));
+    return 1;
+}
+
+int AMDIMainFrame::SiblingCommand(int command, const std::string &text, std::string *answer) {
+    UiApp *app = CurrentUi();
+    bool busy = busy_ != 0 || !Enabled();
+    if (busy && (command == 2 || command >= 7)) return kSiblingBusy;
+    switch (command) {
+    case 0:
+        SetMinimised(false);
+        Show(true);
+        if (app) app->SetFocus(this);
+        return 0;
+    case 1:
+    case 2: return 0;
+    case 3:
+        EndProgram(0);
+        return 0;
+    default: break;
+    }
+    if (command < 7 || !app) return 0;
+    std::string copy = text;
+    int64_t result = app->Send(this, kMsgSiblingOwnCommand, command, reinterpret_cast<int64_t>(copy.c_str()));
+    if (answer) *answer = copy;
+    return int(result);
+}
+
+void AMDIMainFrame::AttachReceiver(SiblingReceiver &receiver) {
+    InstallLoginHandlers(receiver);  // 4 login change, 5 login query, 6 station id
+    for (int command : {0, 1, 2, 3})
+        receiver.SetHandler(command, [this](int c, const std::string &t, std::string *a) { return SiblingCommand(c, t, a); });
+    for (int command = 7; command < 64; ++command)
+        receiver.SetHandler(command, [this](int c, const std::string &t, std::string *a) { return SiblingCommand(c, t, a); });
+}
+
+int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
+    switch (event.message) {
+    case UI_TIMER:
+        OnTimer(int(event.wparam));
+        return 0;
+    case UI_COMMAND:
+        OnCommand(int(event.wparam & 0xFFFF));
+        return 0;
+    case UI_SIZE:
+        Layout();
+        return 0;
+    case UI_SYSCOMMAND:
+        // Restore, move and size are ignored while the frame stays maximised.
+        if (always_maximized_ && (event.wparam == 0xF120 || event.wparam == 0xF010 || event.wparam == 0xF000))
+            return 0;
+        return UiWindow::OnMessage(event);
+    case kMsgPumpStatus:
+        if (status_bar_)
+            while (ABaseApp::PumpWindowMessages(status_bar_.get())) {
+            }
+        if (UiApp *app = CurrentUi()) app->RunIdleHook();
+        return 1;
+    case kMsgBarLanguage:
+        if (UiWindow::OnMessage(event)) return 1;  // a program's own handler
+        return OnLanguageSelected(int(event.wparam), char(event.lparam));
+    case kMsgShowConnection:
+        return OnConnectionTexts(event.wparam, event.lparam);
+    case kMsgOverrideClosed:
+        Delete(override_, "OverrideDialog");
+        return 1;
+    case kMsgDisconnect:
+        if (override_) override_->Destroy();
+        return OnWindowClosed(event.wparam, event.lparam);
+    default:
+        return UiWindow::OnMessage(event);
+    }
+}

@@ -1,0 +1,255 @@
+// The main window of the full client programs and the process-wide client objects it owns.
+//
+// AMDIMainFrame's constructor creates, in this order: the frame's own AcceleratorTable,
+// FontTable, LanguageTable, TextResources, ACommandTable, the common AcceleratorTable,
+// DateFormat, LibraryDirectory and the print utility (through the factory the printing layer
+// registers; none until it does), then the server connection and the station id. The
+// destructor ends the server connection first and deletes the objects in the order of
+// ~AMDIMainFrame. FrameObjectTrace records both orders.
+//
+// Frame keyboard mode 1 (SetFrameKeyboardMode before the frame is made) is the full mode with
+// a rebar, split panes and search panes; otherwise the simple mode.
+//
+// Session start: the login is a sibling's when one was taken over, else password.dat, else the
+// login dialog. A cancelled dialog leaves the login empty and "NoVembaLogin" asks whether to go
+// on: answer 1 runs without a login (Server refuses every request with its message), any other
+// answer ends the program. No made-up login is ever sent.
+//
+// The stop file <installation root>/<program folder>/tab/stopapp.dat: every 5 s (timer 3) its
+// modification time is read; a time other than the one at start (and not "missing") ends the
+// frame. An administrator stops every running client by writing it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/controls/frame_services.h"
+#include "client/frame/status_bar.h"
+#include "client/ui/dialog.h"
+#include "client/ui/menu.h"
+#include "client/ui/ui.h"
+
+class AcceleratorTable;
+class ACommandTable;
+class DateFormat;
+class FontTable;
+class LanguageTable;
+class LibraryDirectory;
+class OverrideDialog;
+class SiblingReceiver;
+class TextResources;
+class AMDIMainFrame;
+
+// The frame's own messages.
+constexpr int kMsgSiblingCommand = 1124;
+constexpr int kMsgPumpStatus = 1128;
+constexpr int kMsgSelectLibrary = 1140;
+constexpr int kMsgSiblingOwnCommand = 1324;
+constexpr int kMsgCloseVeto = 1337;
+
+// The frame's commands.
+enum : int {
+    kCmdExit = 32768, kCmdTransLog = 32775, kCmdHelpContents = 32778, kCmdHelpKeyword = 32779,
+    kCmdHelpOnHelp = 32780, kCmdAbout = 32781, kCmdDelItemDefaults = 32784,
+    kCmdDelCopyDefaults = 32785, kCmdDelOrderDefaults = 32786, kCmdPassword = 33850,
+    kCmdOverride = 33851, kCmdChangePassword = 33852, kCmdPrintConfNormal = 33854,
+    kCmdSetStationId = 33861, kCmdRunPurveyor = 33900, kCmdRunFarlend = 33904,
+    kCmdCloseAll = 33905, kCmdLibraryFirst = 33500, kCmdLibraryLast = 33699,
+};
+
+/// The search panes of the search views (their row heights are saved when the frame goes).
+class FrameSearchPanes {
+public:
+    virtual ~FrameSearchPanes() = default;
+    virtual void SaveHeights() = 0;
+};
+/// The makers the printing layer and the search views register; until then the objects are
+/// absent.
+using PrintUtilityFactory = std::function<std::unique_ptr<FramePrintUtility>(AMDIMainFrame &)>;
+using SearchPanesFactory = std::function<std::unique_ptr<FrameSearchPanes>(AMDIMainFrame &)>;
+void SetPrintUtilityFactory(PrintUtilityFactory factory);
+void SetSearchPanesFactory(SearchPanesFactory factory);
+/// The process's print utility (null: none).
+FramePrintUtility *CurrentFramePrintUtility();
+
+/// "+Name" as each process-wide object is made, "-Name" as it goes, in order; cleared when a
+/// frame is constructed.
+const std::vector<std::string> &FrameObjectTrace();
+/// The common accelerators the command table fills (null while there is no frame).
+AcceleratorTable *CommonAccelerators();
+
+/// The window class of a program: its sibling name ("CirculationNuv.50" for program 3); empty
+/// outside 1 to 6.
+std::string ProgramWindowClass(int program);
+
+/// The client area behind the program's panes: it only paints its colour, [Main]
+/// ApplicationBgColor of the common ini ("255,255,255"; red, green, blue at 0, 4 and 8).
+class AMDIClientWnd : public UiWindow {
+public:
+    static constexpr int kId = 0xE900;
+    AMDIClientWnd();
+    /// Covers the frame's client area; false when it cannot be made.
+    bool Subclass(UiWindow *frame, const UiRect &rect);
+    uint32_t Colour() const { return colour_; }
+    int64_t OnMessage(const UiEvent &event) override;
+
+private:
+    uint32_t colour_;
+};
+
+/// "AboutDlg" (template 1000): the program's version and build date, the server's version when
+/// one is known; OK (6057) closes it.
+class AboutDlg : public UiDialog {
+public:
+    static constexpr int kTemplate = 1000;
+    enum : int { kPicture = 6062, kName = 6043, kVersion = 6047, kOk = 6057 };
+    explicit AboutDlg(UiWindow *main);
+    static std::string VersionLine();
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    UiWindow *main_;
+};
+int ShowAboutBox(UiWindow *main);
+
+class AMDIMainFrame : public UiFrameWindow, public FrameServices {
+public:
+    static constexpr int kStopTimer = 3;
+    static constexpr int kStopTimerMs = 5000;
+    static constexpr int kRebarId = 0xE804;
+    /// The first, third and fourth arguments are not used.
+    AMDIMainFrame(void *unused, int menu_id, void *unused2 = nullptr, void *unused3 = nullptr);
+    ~AMDIMainFrame() override;
+
+    /// Makes the window (a top-level window at rect) and runs OnCreate; false when it failed
+    /// (the window is gone again).
+    bool CreateFrame(const UiRect &rect);
+    /// 0 created, -1 failed.
+    virtual int OnCreate();
+    /// Login, texts and menus (1125 with language 0), shown; -1 without a login (the window is
+    /// destroyed), 0 the library is left to the library menu, 1 the first library is to be
+    /// selected ([Main] DataBaseAutoSelect other than "N").
+    virtual int StartSession();
+    /// 1 logged in or going on without a login; 0 the program ends.
+    virtual int Login();
+    virtual void SetTitle(const std::string &utf8);
+    /// The title with the library and the connection texts (either may be null).
+    void UpdateTitle(const char *library, const char *connection);
+    /// "Title" of the program's window class, formatted with the protocol version.
+    std::string BaseTitle() const;
+    /// The close sequence (the close box and command 32768).
+    void Close();
+    /// The message to each descendant of parent in z-order, depth first, until one answers 1.
+    int SendToWindowTree(UiWindow *parent, int message, int64_t wparam, int64_t lparam);
+    /// 1 when both view panes exist and each is no form view or agrees to close.
+    int CanCloseViewPanes();
+    /// The two view panes of the program's view splitter (until the splitters exist).
+    void SetViewPanes(UiWindow *upper, UiWindow *lower) { upper_ = upper; lower_ = lower; }
+    /// The sibling commands 0, 2, 3, 4, 5, 6 and from 7 on (as message 1324) into the receiver.
+    void AttachReceiver(SiblingReceiver &receiver);
+    /// Whether a command of the frame's menu is enabled (the saved-defaults commands only while
+    /// their files exist).
+    bool IsCommandEnabled(int command) const;
+    /// The saved-defaults files of the commands 32784 to 32786.
+    static std::string DefaultsPath(int command);
+
+    bool FullMode() const { return full_mode_; }
+    AStatusBar *StatusBar() const { return status_bar_.get(); }
+    AMDIClientWnd &ClientWnd() { return client_; }
+    UiWindow *Rebar() const { return rebar_; }
+    int MenuId() const { return menu_id_; }
+    int ExpandLength() const { return expand_length_; }
+    bool AlwaysMaximized() const { return always_maximized_; }
+    bool NeverClose() const { return never_close_; }
+    int64_t StopFileTime() const { return stop_time_; }
+    static std::string StopFilePath();
+    static int64_t ReadStopFileTime();
+    int Busy() const { return busy_; }
+    void SetBusy(int busy) { busy_ = busy; }
+    const std::string &CurrentLibrary() const { return library_; }
+    void SetCurrentLibrary(const std::string &code) { library_ = code; }
+    bool ExternalInterlibraryLoan() const { return external_ill_; }
+    bool SpoolerAutoActivate() const { return spooler_start_; }
+    bool SpoolerAutoDeactivate() const { return spooler_stop_; }
+    bool Docking() const { return docking_; }
+    const UiMenu &Menu() const { return menu_; }
+    /// Whether the program asked for the end (the stop file, sibling command 3, a close).
+    bool Ended() const { return ended_; }
+
+    // The frame's services to the controls.
+    std::string TemplateLibrary() override { return GetTemplateLibrary(); }
+    int ExpandTextLength() override { return expand_length_; }
+    void SetStatusText(const std::string &utf8) override;
+    bool TranslateFrameKey(const UiKey &key) override;
+
+    int64_t OnMessage(const UiEvent &event) override;
+    bool PreTranslateKey(const UiKey &key) override;
+
+    // Hooks of the programs.
+    /// The library whose code tables the controls and the station id check use.
+    virtual std::string GetTemplateLibrary() { return library_; }
+    virtual void OnChangePassword();
+    /// A library of the library menu chosen (33500 + its index).
+    virtual void OnLibraryMenu(int command);
+    /// After 1157 closed the override dialog; the answer of 1157 (non-zero: the connection is
+    /// given up, which the status bar's disconnect shows).
+    virtual int64_t OnWindowClosed(int64_t /*wparam*/, int64_t /*lparam*/) { return 0; }
+    /// The program's end: the window goes, and with it the program's loop.
+    virtual void EndProgram(int exit_code);
+
+protected:
+    /// The program's client area and splitters (the platform's creation step); false fails it.
+    virtual bool CreateClientArea() { return true; }
+    /// The status bar; false fails the creation.
+    virtual bool CreateStatusBar();
+    /// The rebar of full mode; false fails the creation.
+    virtual bool CreateRebar();
+    /// The normal pane layout again before the splitters save it (the pane issue's).
+    virtual void RestorePaneLayout() {}
+
+private:
+    void Layout();
+    void OnCommand(int id);
+    void OnTimer(int id);
+    int64_t OnLanguageSelected(int index, char direction);
+    int64_t OnConnectionTexts(int64_t wparam, int64_t lparam);
+    void DeleteDefaults(int command);
+    void OpenOverride();
+    int SiblingCommand(int command, const std::string &text, std::string *answer);
+
+    // The frame's own state, as the process-wide objects above it.
+    int expand_length_ = 100;
+    int busy_ = 0;
+    UiWindow *rebar_ = nullptr;
+    bool external_ill_ = false;
+    AMDIClientWnd client_;
+    int menu_id_;
+    std::unique_ptr<AStatusBar> status_bar_;
+    bool always_maximized_ = false, never_close_ = false;
+    int64_t stop_time_ = 0;
+    std::string library_;
+    std::unique_ptr<OverrideDialog> override_;
+    bool docking_ = false;
+    bool full_mode_ = false;
+    bool spooler_start_ = false, spooler_stop_ = false;
+    bool ended_ = false;
+    UiWindow *upper_ = nullptr, *lower_ = nullptr;
+    UiMenu menu_;
+
+    std::unique_ptr<AcceleratorTable> frame_accels_;
+    std::unique_ptr<FontTable> fonts_;
+    std::unique_ptr<LanguageTable> languages_;
+    std::unique_ptr<TextResources> texts_;
+    std::unique_ptr<ACommandTable> commands_;
+    std::unique_ptr<AcceleratorTable> common_accels_;
+    std::unique_ptr<DateFormat> dates_;
+    std::unique_ptr<LibraryDirectory> directory_;
+    std::unique_ptr<FramePrintUtility> print_;
+    std::unique_ptr<FrameSearchPanes> search_panes_;
+};
