@@ -4,6 +4,19 @@
 
 #include "client/ui/painter.h"
 
+namespace {
+
+// A point of the window in screen coordinates: the grip moves with the corner it drags, so the
+// drag is measured on the screen.
+void ToScreen(const UiWindow *w, int *x, int *y) {
+    for (; w; w = w->Parent()) {
+        *x += w->Rect().left;
+        *y += w->Rect().top;
+    }
+}
+
+}  // namespace
+
 int64_t ASizeGrip::OnMessage(const UiEvent &event) {
     UiWindow *top = TopLevel();
     switch (event.message) {
@@ -24,11 +37,14 @@ int64_t ASizeGrip::OnMessage(const UiEvent &event) {
         dragging_ = true;
         start_x_ = PointX(event.lparam);
         start_y_ = PointY(event.lparam);
+        ToScreen(this, &start_x_, &start_y_);
         start_ = top->Rect();
         return 0;
     case UI_MOUSEMOVE:
         if (dragging_ && top) {
-            int dx = PointX(event.lparam) - start_x_, dy = PointY(event.lparam) - start_y_;
+            int x = PointX(event.lparam), y = PointY(event.lparam);
+            ToScreen(this, &x, &y);
+            int dx = x - start_x_, dy = y - start_y_;
             top->Move({start_.left, start_.top, std::max(start_.left + 1, start_.right + dx),
                        std::max(start_.top + 1, start_.bottom + dy)});
         }
