@@ -26,12 +26,12 @@ bool YesFlag(const char *key, const char *fallback) {
     return value[0] == 'Y';
 }
 
-// The 3-D edge: top and left in one colour, bottom and right in the other.
-void Draw3dRect(UiPainter &p, const UiRect &r, uint32_t top_left, uint32_t bottom_right) {
-    p.DrawLine(r.left, r.top, r.right - 1, r.top, top_left);
-    p.DrawLine(r.left, r.top, r.left, r.bottom - 1, top_left);
-    p.DrawLine(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, bottom_right);
-    p.DrawLine(r.right - 1, r.top, r.right - 1, r.bottom - 1, bottom_right);
+// The 3-D edge: top and left in one colour, bottom and right in the other; style 1 dashes.
+void Draw3dRect(UiPainter &p, const UiRect &r, uint32_t top_left, uint32_t bottom_right, int style = 0) {
+    p.DrawLine(r.left, r.top, r.right - 1, r.top, top_left, 1, style);
+    p.DrawLine(r.left, r.top, r.left, r.bottom - 1, top_left, 1, style);
+    p.DrawLine(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, bottom_right, 1, style);
+    p.DrawLine(r.right - 1, r.top, r.right - 1, r.bottom - 1, bottom_right, 1, style);
 }
 
 }  // namespace
@@ -67,6 +67,8 @@ ADlgSplitter::ADlgSplitter(int rows) : UiSplitter(rows) {
 
 bool ADlgSplitter::SetActivePaneOf(UiWindow *window) {
     if (!FocusPane(window)) return false;
+    // The focus goes to the window itself when it lies inside its pane.
+    if (UiApp *app = CurrentUi(); app && window != Pane(RowOf(window))) app->SetFocus(window);
     pane_activated_ = true;
     RedrawSplitBars();
     return true;
@@ -84,11 +86,8 @@ void ADlgSplitter::RedrawSplitBars() {
 int ADlgSplitter::GetActivePane() const {
     UiApp *app = CurrentUi();
     UiWindow *focus = app ? app->Focus() : nullptr;
-    if (!focus || !focus->Parent()) return -1;
-    // The parent of the focused window is one of the panes.
-    for (int row = 0; row < RowCount(); ++row)
-        if (Pane(row) && Pane(row) == focus->Parent()) return row;
-    return -1;
+    // The pane that is or holds the focused window.
+    return focus ? RowOf(focus) : -1;
 }
 
 int ADlgSplitter::FramedRow() const {
@@ -111,8 +110,8 @@ UiRect ADlgSplitter::BarRect(int row) const {
 void ADlgSplitter::DrawFocusFrame(UiPainter &painter, const UiRect &r) const {
     UiRect inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     if (broken_line_) {
-        painter.FrameRect(r, colours_[kBroken], 1, 0);
-        painter.FrameRect(inner, colours_[kBroken], 1, 0);
+        Draw3dRect(painter, r, colours_[kBroken], colours_[kBroken], 1);
+        Draw3dRect(painter, inner, colours_[kBroken], colours_[kBroken], 1);
         return;
     }
     Draw3dRect(painter, r, colours_[kOuterTopLeft], colours_[kOuterBottomRight]);

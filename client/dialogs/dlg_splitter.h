@@ -25,7 +25,7 @@ public:
     bool SetActivePaneOf(UiWindow *window);
     /// Has every bar and border drawn again.
     void RedrawSplitBars();
-    /// The row of the pane whose child has the keyboard focus, -1 for none.
+    /// The row of the pane that is or holds the keyboard focus, -1 for none.
     int GetActivePane() const;
     /// The row whose border is drawn as the focus frame, -1 when every border is plain.
     int FramedRow() const;

@@ -119,7 +119,8 @@ void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
             dc.DrawRectangle(r.left + dx, r.top + dy, r.Width(), r.Height());
         } else if (op.what == "line") {
             wxPenStyle style = op.pen_style == 4 ? wxPENSTYLE_DOT_DASH
-                               : op.pen_style == 2 ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID;
+                               : op.pen_style == 2 ? wxPENSTYLE_DOT
+                               : op.pen_style == 1 ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID;
             dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1), style));
             dc.DrawLine(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
         } else if (op.what == "image" && op.image && op.image->width > 0) {
