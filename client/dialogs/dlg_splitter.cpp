@@ -54,6 +54,7 @@ bool ParseSplitterColour(const char *text, uint32_t *colour) {
 }
 
 ADlgSplitter::ADlgSplitter(int rows) : UiSplitter(rows) {
+    RequireStyle(UI_OWNERDRAW);  // it draws its borders and bars
     highlight_ = YesFlag("HighlightFocusedPane", "Y");
     broken_line_ = YesFlag("FocusedPaneBrokenLine", "N");
     for (int c = 0; c < kColours; ++c) {
@@ -63,6 +64,20 @@ ADlgSplitter::ADlgSplitter(int rows) : UiSplitter(rows) {
         if (!ParseSplitterColour(value, &colours_[c]))
             ParseSplitterColour(kColourSettings[c].fallback, &colours_[c]);
     }
+}
+
+void ADlgSplitter::SetPane(int row, UiWindow *pane) {
+    UiSplitter::SetPane(row, pane);
+    Layout();
+}
+
+void ADlgSplitter::Layout() {
+    RecalcLayout();
+    for (int row = 0; row < RowCount(); ++row)
+        if (UiWindow *p = Pane(row)) {
+            UiRect r = p->Rect();
+            p->Move({r.left + kBorder, r.top + kBorder, r.right - kBorder, r.bottom - kBorder});
+        }
 }
 
 bool ADlgSplitter::SetActivePaneOf(UiWindow *window) {
@@ -97,7 +112,9 @@ int ADlgSplitter::FramedRow() const {
 
 UiRect ADlgSplitter::BorderRect(int row) const {
     UiWindow *pane = Pane(row);
-    return pane ? pane->Rect() : UiRect{};
+    if (!pane) return {};
+    UiRect r = pane->Rect();
+    return {r.left - kBorder, r.top - kBorder, r.right + kBorder, r.bottom + kBorder};
 }
 
 UiRect ADlgSplitter::BarRect(int row) const {
@@ -158,13 +175,18 @@ int64_t ADlgSplitter::OnMessage(const UiEvent &event) {
         if (tracking_ >= 0 && !locked_) {
             int top = tracking_ == 0 ? 0 : BarRect(tracking_ - 1).bottom;
             SetRowInfo(tracking_, std::max(PointY(event.lparam) - top, 0), 0);
-            RecalcLayout();
+            Layout();
             RedrawSplitBars();
         }
         return 0;
     case UI_LBUTTONUP:
         tracking_ = -1;
         return 0;
+    case UI_SIZE: {
+        int64_t answer = UiSplitter::OnMessage(event);
+        Layout();
+        return answer;
+    }
     default:
         return UiSplitter::OnMessage(event);
     }

@@ -10,8 +10,15 @@
 class ADlgSplitter : public UiSplitter {
 public:
     enum Colour { kOuterTopLeft, kOuterBottomRight, kInnerTopLeft, kInnerBottomRight, kBroken, kColours };
+    /// The border around each pane, where the focus frame is drawn.
+    static constexpr int kBorder = 2;
     /// Reads the [Splitter] settings of the common ini.
     explicit ADlgSplitter(int rows = 2);
+
+    /// The pane of a row, placed inside the row's border.
+    void SetPane(int row, UiWindow *pane);
+    /// Places the panes by their rows' heights, each inside its border.
+    void Layout();
 
     void SetLocked(int flag) { locked_ = flag != 0; }
     bool Locked() const { return locked_; }
@@ -29,7 +36,7 @@ public:
     int GetActivePane() const;
     /// The row whose border is drawn as the focus frame, -1 when every border is plain.
     int FramedRow() const;
-    /// The rectangle of a pane's border (the pane's rectangle).
+    /// The rectangle of a pane's border: its row.
     UiRect BorderRect(int row) const;
     /// The bar below a row (empty for the last row, and for every row while locked).
     UiRect BarRect(int row) const;

@@ -76,6 +76,7 @@ void AScreenDialog::ShowMessage(const std::string &utf8) {
     if (message_mode_ != 1) return;
     AStaticText *text = GetStatic(message_id_);
     if (!text) return;
+    text->SetTextColour(ControlTextColour(text));
     text->Show(true);
     text->SetText(utf8);
 }

@@ -124,13 +124,16 @@ TEST_F(DlgSplitterTest, OneByOneNeverFramesAndLockedShowsNoBars) {
 
     ADlgSplitter s;
     Build(s);
+    // Each pane inside its border.
+    EXPECT_EQ(panes[0]->Rect(), (UiRect{2, 2, 398, 148}));
+    EXPECT_EQ(s.BorderRect(1), (UiRect{0, 156, 400, 306}));
     UiRect bar = s.BarRect(0);
     ASSERT_FALSE(bar.Empty());
     // Unlocked, a drag of the bar moves it.
     app->MouseDown(&s, 50, bar.top + 2);
     app->MouseMove(&s, 50, 100);
     app->MouseUp(&s, 50, 100);
-    EXPECT_EQ(panes[0]->Rect().Height(), 100);
+    EXPECT_EQ(s.BorderRect(0).Height(), 100);
     // Locked: no bar, no border drawn, drags ignored.
     s.SetLocked(1);
     s.SetActivePaneOf(edits[0]);
@@ -141,7 +144,7 @@ TEST_F(DlgSplitterTest, OneByOneNeverFramesAndLockedShowsNoBars) {
     app->MouseDown(&s, 50, 102);
     app->MouseMove(&s, 50, 200);
     app->MouseUp(&s, 50, 200);
-    EXPECT_EQ(panes[0]->Rect().Height(), 100);
+    EXPECT_EQ(s.BorderRect(0).Height(), 100);
     s.Destroy();
 }
 

@@ -180,6 +180,7 @@ TEST_F(ScreenDialogTest, StatusTwentyReplyOpensTheScreenOfItsField) {
     EXPECT_EQ(driver->Text(kMessage), "Date is not valid");
     EXPECT_TRUE(Shown(kMessage));
     EXPECT_EQ(dlg.ControlTextColour(driver->Control(kMessage)), 0x000080u);  // RGB 128, 0, 0
+    EXPECT_EQ(driver->Control(kMessage)->TextColour(), 0x000080u);
     dlg.Destroy();
 }
 

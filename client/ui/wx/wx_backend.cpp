@@ -217,6 +217,7 @@ public:
                 break;
             }
             [[fallthrough]];
+        case UiKind::Splitter:  // a splitter that draws its borders paints like a window
         case UiKind::Window:
             if ((w.Style() & UI_POPUP) && !parent) {
                 // A popup that never takes the focus, painted by its window.
@@ -262,7 +263,6 @@ public:
             [[fallthrough]];
         case UiKind::View:
         case UiKind::PropertyPage:
-        case UiKind::Splitter:
         case UiKind::Toolbar:  // a strip that holds its tools as child windows
         case UiKind::Frame:
             if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
@@ -538,6 +538,10 @@ public:
             break;
         case UiChange::Style:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->SetEditable(!(w.Style() & UI_READONLY));
+            if (w.TextColour() != UiWindow::kDefaultTextColour) {
+                p->SetForegroundColour(ToWx(w.TextColour()));
+                p->Refresh();
+            }
             break;
         }
         updating_ = false;
