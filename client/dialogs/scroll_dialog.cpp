@@ -57,10 +57,85 @@ int64_t ASizeGrip::OnMessage(const UiEvent &event) {
     }
 }
 
+void AScrollBar::SetScroll(int maximum, int page, int position) {
+    maximum_ = std::max(maximum, 0);
+    page_ = std::max(page, 1);
+    position_ = std::clamp(position, 0, maximum_);
+    if (Exists()) Invalidate(ClientRect());
+}
+
+void AScrollBar::ThumbSpan(int *from, int *to) const {
+    int track = std::max(Length() - 2 * kWidth, 0);
+    int thumb = maximum_ > 0 ? std::max(8, int(int64_t(track) * page_ / (maximum_ + page_))) : track;
+    thumb = std::min(thumb, track);
+    int start = maximum_ > 0 ? int(int64_t(track - thumb) * position_ / maximum_) : 0;
+    *from = kWidth + start;
+    *to = kWidth + start + thumb;
+}
+
+void AScrollBar::Tell(int code, int position) {
+    if (UiApp *app = CurrentUi(); app && Parent())
+        app->Send(Parent(), vertical_ ? int(UI_VSCROLL) : AScrollDialog::kHScroll, code, position);
+}
+
+int64_t AScrollBar::OnMessage(const UiEvent &event) {
+    int along = vertical_ ? PointY(event.lparam) : PointX(event.lparam);
+    switch (event.message) {
+    case UI_PAINT: {
+        auto *painter = reinterpret_cast<UiPainter *>(event.wparam);
+        if (!painter) painter = &PainterOf(*this);
+        UiRect r = ClientRect();
+        painter->FillRect(r, 0xE0E0E0);
+        int from = 0, to = 0;
+        ThumbSpan(&from, &to);
+        auto span = [&](int a, int b) {
+            return vertical_ ? UiRect{0, a, r.right, b} : UiRect{a, 0, b, r.bottom};
+        };
+        painter->FrameRect(span(0, kWidth), 0x808080, 1, 0xC0C0C0);
+        painter->FrameRect(span(Length() - kWidth, Length()), 0x808080, 1, 0xC0C0C0);
+        if (to > from) painter->FrameRect(span(from, to), 0x808080, 1, 0xA0A0A0);
+        return 0;
+    }
+    case UI_LBUTTONDOWN: {
+        int from = 0, to = 0;
+        ThumbSpan(&from, &to);
+        if (along < kWidth) Tell(UI_SB_LINEUP, 0);
+        else if (along >= Length() - kWidth) Tell(UI_SB_LINEDOWN, 0);
+        else if (along < from) Tell(UI_SB_PAGEUP, 0);
+        else if (along >= to) Tell(UI_SB_PAGEDOWN, 0);
+        else drag_ = along - from;
+        return 0;
+    }
+    case UI_MOUSEMOVE:
+    case UI_LBUTTONUP: {
+        if (drag_ < 0) return 0;
+        int from = 0, to = 0;
+        ThumbSpan(&from, &to);
+        int room = Length() - 2 * kWidth - (to - from);
+        int position = room > 0 ? int(int64_t(along - drag_ - kWidth) * maximum_ / room) : 0;
+        position = std::clamp(position, 0, maximum_);
+        if (event.message == UI_MOUSEMOVE) {
+            Tell(UI_SB_THUMBTRACK, position);
+        } else {
+            drag_ = -1;
+            Tell(UI_SB_THUMBPOSITION, position);
+            Tell(UI_SB_ENDSCROLL, 0);
+        }
+        return 0;
+    }
+    default:
+        return UiWindow::OnMessage(event);
+    }
+}
+
 AScrollDialog::AScrollDialog(int template_id, UiWindow *parent, const std::string &name)
     : ABaseDialog(parent, name, template_id) {}
 
-AScrollDialog::~AScrollDialog() { grip_.Destroy(); }
+AScrollDialog::~AScrollDialog() {
+    grip_.Destroy();
+    vbar_.Destroy();
+    hbar_.Destroy();
+}
 
 bool AScrollDialog::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
@@ -71,7 +146,24 @@ bool AScrollDialog::OnInitDialog() {
     grip_.Create(this, ASizeGrip::kId,
                  {c.right - ASizeGrip::kSize, c.bottom - ASizeGrip::kSize, c.right, c.bottom}, "",
                  UI_OWNERDRAW);
+    vbar_.Create(this, 0, {c.right - AScrollBar::kWidth, 0, c.right, c.bottom}, "", UI_OWNERDRAW);
+    hbar_.Create(this, 0, {0, c.bottom - AScrollBar::kWidth, c.right, c.bottom}, "", UI_OWNERDRAW);
+    vbar_.Show(false);
+    hbar_.Show(false);
     return true;
+}
+
+void AScrollDialog::PlaceBars() {
+    if (!vbar_.Exists() || !hbar_.Exists()) return;
+    UiRect c = ClientRect();
+    bool v = v_max_ > 0, h = h_max_ > 0;
+    constexpr int w = AScrollBar::kWidth;
+    vbar_.Move({c.right - w, 0, c.right, c.bottom - (h ? w : 0)});
+    hbar_.Move({0, c.bottom - w, c.right - (v ? w : 0), c.bottom});
+    vbar_.SetScroll(v_max_, std::max(c.Height() / kUnitY, 1), v_pos_);
+    hbar_.SetScroll(h_max_, std::max(c.Width() / kUnitX, 1), h_pos_);
+    vbar_.Show(v);
+    hbar_.Show(h);
 }
 
 void AScrollDialog::UpdateScrollBars() {
@@ -87,12 +179,13 @@ void AScrollDialog::UpdateScrollBars() {
         UiRect g = grip_.Rect();
         grip_.Move({client.right - g.Width(), client.bottom - g.Height(), client.right, client.bottom});
     }
+    PlaceBars();
 }
 
 void AScrollDialog::ScrollContent(int dx, int dy) {
     if (dx == 0 && dy == 0) return;
     for (UiWindow *c : Children()) {
-        if (c == &grip_) continue;
+        if (c == &grip_ || c == &vbar_ || c == &hbar_) continue;
         UiRect r = c->Rect();
         c->Move({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
     }
@@ -102,12 +195,14 @@ void AScrollDialog::ResetScroll() {
     ScrollContent(h_pos_ * kUnitX, 0);
     ScrollContent(0, v_pos_ * kUnitY);
     h_pos_ = v_pos_ = 0;
+    PlaceBars();
 }
 
 void AScrollDialog::SetVerticalPosition(int units) {
     int change = std::clamp(units, 0, std::max(v_max_, 0)) - v_pos_;
     v_pos_ += change;
     ScrollContent(0, -change * kUnitY);
+    PlaceBars();
 }
 
 void AScrollDialog::OnVScroll(int code, int thumb) {
@@ -126,6 +221,7 @@ void AScrollDialog::OnVScroll(int code, int thumb) {
     if (change == 0) return;
     v_pos_ += change;
     ScrollContent(0, -change * kUnitY);
+    PlaceBars();
 }
 
 void AScrollDialog::OnHScroll(int code, int thumb) {
@@ -144,6 +240,7 @@ void AScrollDialog::OnHScroll(int code, int thumb) {
     if (change == 0) return;
     h_pos_ += change;
     ScrollContent(-change * kUnitX, 0);
+    PlaceBars();
 }
 
 int64_t AScrollDialog::OnMessage(const UiEvent &event) {

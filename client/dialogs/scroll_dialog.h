@@ -26,6 +26,29 @@ private:
     UiRect start_;
 };
 
+/// A scroll bar the dialog draws itself: arrows at both ends, a thumb sized by the page; a
+/// press on an arrow scrolls a line, beside the thumb a page, and a drag of the thumb tracks.
+/// It tells its parent UI_VSCROLL (vertical) or WM_HSCROLL with the scroll code and position.
+class AScrollBar : public UiWindow {
+public:
+    static constexpr int kWidth = 16;
+    explicit AScrollBar(bool vertical) : UiWindow(UiKind::Window), vertical_(vertical) {}
+    /// The range 0 .. maximum, the units a page shows and the position.
+    void SetScroll(int maximum, int page, int position);
+    int Maximum() const { return maximum_; }
+    int Position() const { return position_; }
+    /// The thumb's span along the bar, in pixels from its start.
+    void ThumbSpan(int *from, int *to) const;
+    int64_t OnMessage(const UiEvent &event) override;
+
+private:
+    int Length() const { return vertical_ ? Rect().Height() : Rect().Width(); }
+    void Tell(int code, int position);
+    bool vertical_;
+    int maximum_ = 0, page_ = 1, position_ = 0;
+    int drag_ = -1;  // the press's offset into the thumb while the thumb is dragged
+};
+
 class AScrollDialog : public ABaseDialog {
 public:
     static constexpr int kUnitX = 8, kUnitY = 4;
@@ -56,6 +79,8 @@ public:
     void SetVerticalPosition(int units);
     void SetVerticalMaximum(int units) { v_max_ = units; }
     ASizeGrip &SizeGrip() { return grip_; }
+    AScrollBar &VerticalBar() { return vbar_; }
+    AScrollBar &HorizontalBar() { return hbar_; }
     bool Initialised() const { return initialised_; }
 
     int64_t OnMessage(const UiEvent &event) override;
@@ -68,6 +93,8 @@ protected:
 private:
     /// Moves every content window by (dx, dy) pixels.
     void ScrollContent(int dx, int dy);
+    /// The bars shown where the content overflows, at the client area's right and bottom.
+    void PlaceBars();
     UiRect content_;
     int h_overflow_ = 0, v_overflow_ = 0;
     int v_max_ = 0, h_max_ = 0;
@@ -75,4 +102,5 @@ private:
     bool initialised_ = false;
     bool maximized_ = false;
     ASizeGrip grip_;
+    AScrollBar vbar_{true}, hbar_{false};
 };

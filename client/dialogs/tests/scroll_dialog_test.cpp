@@ -81,6 +81,27 @@ TEST_F(ScrollDialogTest, TallContentScrollsInUnitsOfFourPixels) {
         EXPECT_EQ(dlg.VerticalPosition(), s.position) << s.code;
         EXPECT_EQ(top->Rect().top, origin - 4 * s.position) << s.code;
     }
+    // The vertical bar shows the range; the user's presses on it scroll.
+    AScrollBar &bar = dlg.VerticalBar();
+    EXPECT_TRUE(bar.Visible());
+    EXPECT_FALSE(dlg.HorizontalBar().Visible());
+    EXPECT_EQ(bar.Maximum(), 25);
+    EXPECT_EQ(bar.Position(), 12);
+    int from = 0, to = 0;
+    bar.ThumbSpan(&from, &to);
+    app->MouseDown(&bar, 5, to + 1);  // below the thumb: a page
+    EXPECT_EQ(dlg.VerticalPosition(), 25);
+    app->MouseDown(&bar, 5, 2);  // the upper arrow: a line of 10 units
+    EXPECT_EQ(dlg.VerticalPosition(), 15);
+    EXPECT_EQ(bar.Position(), 15);
+    bar.ThumbSpan(&from, &to);
+    app->MouseDown(&bar, 5, from + 1);  // the thumb dragged to the top
+    app->MouseMove(&bar, 5, -50);
+    EXPECT_EQ(dlg.VerticalPosition(), 0);
+    app->MouseUp(&bar, 5, -50);
+    EXPECT_EQ(dlg.VerticalPosition(), 0);
+    EXPECT_EQ(top->Rect().top, origin);
+    app->Send(&dlg, UI_VSCROLL, UI_SB_THUMBTRACK, 12);
     // A size change while scrolled returns to the origin before the ranges are recomputed.
     UiRect r = dlg.Rect();
     dlg.Move({r.left, r.top, r.right, r.bottom + 40});

@@ -119,6 +119,8 @@ public:
         Controls().AddEdit(412, 20);
     }
     bool OnInitDialog() override {
+        UiRect c = ClientRect();
+        SetContentRect({0, 0, c.Width(), c.Height() + 100});  // 25 units more than it shows
         if (!AScrollDialog::OnInitDialog()) return false;
         UpdateScrollBars();
         return true;
@@ -134,10 +136,27 @@ TEST(DialogsWxSmoke, ScrollingDialogWithItsGrip) {
     std::string png = Artifact("dialogs_wx_scroll_dialog.png");
     ASSERT_TRUE(driver.Open(dlg));
     app.RunUntilIdle();
+    EXPECT_FALSE(dlg.SizeGrip().Visible());  // scrolling is needed
+    EXPECT_EQ(dlg.VerticalMaximum(), 25);
+    // A press on the vertical bar's lower arrow scrolls a line of 10 units.
+    AScrollBar &bar = dlg.VerticalBar();
+    ASSERT_TRUE(bar.Visible());
+    app.MouseDown(&bar, 5, bar.Rect().Height() - 3);
+    app.RunUntilIdle();
+    EXPECT_EQ(dlg.VerticalPosition(), 10);
+    EXPECT_TRUE(app.Backend().Capture(dlg, png));
+    EXPECT_TRUE(Kept(png));
+    // Grown to hold the whole content: no bar, the grip in the corner.
+    UiRect r = dlg.Rect();
+    dlg.Move({r.left, r.top, r.right, r.bottom + 120});
+    app.RunUntilIdle();
+    EXPECT_EQ(dlg.VerticalPosition(), 0);
+    EXPECT_FALSE(bar.Visible());
     EXPECT_TRUE(dlg.SizeGrip().Visible());
     UiRect c = dlg.ClientRect();
     EXPECT_EQ(dlg.SizeGrip().Rect().right, c.right);
     EXPECT_EQ(dlg.SizeGrip().Rect().bottom, c.bottom);
+    png = Artifact("dialogs_wx_scroll_dialog_grip.png");
     EXPECT_TRUE(app.Backend().Capture(dlg, png));
     EXPECT_TRUE(Kept(png));
     dlg.Destroy();
