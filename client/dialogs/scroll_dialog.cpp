@@ -114,9 +114,9 @@ int64_t AScrollBar::OnMessage(const UiEvent &event) {
         int room = Length() - 2 * kWidth - (to - from);
         int position = room > 0 ? int(int64_t(along - drag_ - kWidth) * maximum_ / room) : 0;
         position = std::clamp(position, 0, maximum_);
-        if (event.message == UI_MOUSEMOVE) {
-            Tell(UI_SB_THUMBTRACK, position);
-        } else {
+        // The release tracks to its point too: a back end that tells no moves still drags.
+        Tell(UI_SB_THUMBTRACK, position);
+        if (event.message == UI_LBUTTONUP) {
             drag_ = -1;
             Tell(UI_SB_THUMBPOSITION, position);
             Tell(UI_SB_ENDSCROLL, 0);

@@ -100,6 +100,12 @@ TEST_F(ScrollDialogTest, TallContentScrollsInUnitsOfFourPixels) {
     EXPECT_EQ(dlg.VerticalPosition(), 0);
     app->MouseUp(&bar, 5, -50);
     EXPECT_EQ(dlg.VerticalPosition(), 0);
+    // Released without moves (as wx tells it): the thumb goes to the release point.
+    bar.ThumbSpan(&from, &to);
+    app->MouseDown(&bar, 5, from + 1);
+    app->MouseUp(&bar, 5, 500);
+    EXPECT_EQ(dlg.VerticalPosition(), 25);
+    app->Send(&dlg, UI_VSCROLL, UI_SB_TOP, 0);
     EXPECT_EQ(top->Rect().top, origin);
     app->Send(&dlg, UI_VSCROLL, UI_SB_THUMBTRACK, 12);
     // A size change while scrolled returns to the origin before the ranges are recomputed.
