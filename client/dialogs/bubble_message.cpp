@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
 
@@ -29,7 +30,7 @@ void BubbleMessage::Show(const std::string &utf8, const UiRect &anchor) {
     UiApp *app = CurrentUi();
     if (!app || !app->Focus()) return;
     Hide();
-    text_ = utf8;
+    text_ = Utf8ToAnsi(utf8.c_str());  // as the static texts show theirs
     Place(anchor.left, anchor.top - 3);
 }
 

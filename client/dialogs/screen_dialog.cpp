@@ -157,10 +157,19 @@ void AScreenDialog::GoToScreen(int screen, int focus, int force) {
         bool show = v == kAllScreens || v == screen;
         if (e.kind == BDLG_BROWSER || c->Kind() == UiKind::WebBrowser) {
             // A browser is never hidden: it is parked at the empty rectangle and brought back.
+            // Its place is the resizer's rectangle; one the resizer does not hold comes back
+            // to where it stood before it was parked.
             UiRect empty{0, 0, 0, 0};
-            if (v == kNoScreen) c->Move(empty);
-            else if (v == screen) c->Move(DialogResizer().GetOriginalRect(c));
-            else if (v != kAllScreens && !(c->Rect() == empty)) c->Move(empty);
+            auto park = [&] {
+                if (!(c->Rect() == empty)) parked_[c->Id()] = c->Rect();
+                c->Move(empty);
+            };
+            if (v == kNoScreen) park();
+            else if (v == screen) {
+                UiRect back = DialogResizer().GetOriginalRect(c);
+                if (back.Empty() && parked_.count(c->Id())) back = parked_[c->Id()];
+                if (!back.Empty()) c->Move(back);
+            } else if (v != kAllScreens && !(c->Rect() == empty)) park();
             continue;
         }
         if (show && (!c->Visible() || force)) c->Show(true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -76,4 +77,5 @@ private:
     int message_id_ = -1;
     int current_ = -1;
     std::unique_ptr<ATabControl> tab_;
+    std::map<int, UiRect> parked_;  // a browser's place before it was parked, by control id
 };

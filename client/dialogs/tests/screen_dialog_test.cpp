@@ -21,8 +21,9 @@ public:
         SetTabsPerRow(per_row);
         Controls().AddStatic(kMessage, 1);
         for (int id = 402; id <= 407; ++id) Controls().AddEdit(id, 20);
+        AddControl(408, std::make_unique<UiWindow>(UiKind::WebBrowser), BDLG_BROWSER);
         SetControlScreen(402, 0);
-        SetControlsScreen(1, 403, 407, -1);
+        SetControlsScreen(1, 403, 407, 408, -1);
         SetControlScreen(404, kNoScreen);
         SetControlScreen(405, kAllScreens);
         SetControlScreen(406, kUntouched);
@@ -127,6 +128,23 @@ TEST_F(ScreenDialogTest, ScreensByTabAndByAltKeys) {
     // Alt+3 is no screen of this dialog.
     AltDigit('3');
     EXPECT_EQ(dlg.CurrentScreen(), 0);
+    dlg.Destroy();
+}
+
+TEST_F(ScreenDialogTest, TheBrowserIsParkedNotHidden) {
+    ScreenDlg dlg(2);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow *browser = driver->Control(408);
+    EXPECT_TRUE(browser->Visible());
+    EXPECT_EQ(browser->Rect(), UiRect{});  // screen 0 parks it
+    dlg.GoToScreen(1, 0, 0);
+    EXPECT_TRUE(browser->Visible());
+    UiRect shown = browser->Rect();
+    EXPECT_FALSE(shown.Empty());  // back where the template put it
+    dlg.GoToScreen(0, 0, 0);
+    EXPECT_EQ(browser->Rect(), UiRect{});
+    dlg.GoToScreen(1, 0, 0);
+    EXPECT_EQ(browser->Rect(), shown);
     dlg.Destroy();
 }
 
