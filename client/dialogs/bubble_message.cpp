@@ -45,9 +45,9 @@ void BubbleMessage::Place(int x, int y) {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;
     int w = width_, h = height_;
-    // The screen's far edges are those of the work area the back end gives (the owner's
-    // screen); the clamps at the near edges stay at 0.
-    UiRect area = app->Backend().WorkArea();
+    // The far edges are those of the work area of the screen that shows the owner (several
+    // monitors); the clamps at the near edges stay at 0.
+    UiRect area = owner_ ? app->Backend().WorkAreaOf(*owner_) : app->Backend().WorkArea();
     if (x - w - 10 < 0) x = w + 10;
     if (y - h < 0) y = h;
     int top = y > area.bottom ? area.bottom - h : y - h;

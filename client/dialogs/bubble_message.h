@@ -30,7 +30,7 @@ public:
     void Show(const std::string &utf8, const UiRect &anchor);
     void Hide();
     /// The bubble's right edge 10 pixels before (x, y), its bottom edge on it, kept inside the
-    /// work area of the screen.
+    /// work area of the screen that shows the owner.
     void Place(int x, int y);
     void StartTimer();
     void StopTimer();

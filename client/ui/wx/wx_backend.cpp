@@ -659,6 +659,13 @@ public:
         wxRect r = wxDisplay(0u).GetClientArea();
         return {r.x, r.y, r.x + r.width, r.y + r.height};
     }
+    UiRect WorkAreaOf(const UiWindow &w) override {
+        if (!ok_) return {};
+        auto *p = static_cast<wxWindow *>(w.peer);
+        int index = p ? wxDisplay::GetFromWindow(p) : wxNOT_FOUND;
+        wxRect r = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+        return {r.x, r.y, r.x + r.width, r.y + r.height};
+    }
     int MenuItemHeight() override {
         int h = wxSystemSettings::GetMetric(wxSYS_MENU_Y);
         return h > 0 ? h : 24;

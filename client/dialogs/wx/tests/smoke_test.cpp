@@ -171,6 +171,9 @@ TEST(DialogsWxSmoke, BubbleBesideAFocusedEdit) {
     form.Show(true);
     app.RunUntilIdle();
     app.SetFocus(edit);
+    // The owner's monitor: Xvfb's one screen.
+    EXPECT_EQ(app.Backend().WorkAreaOf(form), app.Backend().WorkArea());
+    EXPECT_FALSE(app.Backend().WorkAreaOf(form).Empty());
     BubbleMessage bubble;
     ASSERT_TRUE(bubble.Create(&form));
     bubble.SetWidth(160);
