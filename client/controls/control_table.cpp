@@ -1,6 +1,8 @@
 #include "client/controls/control_table.h"
 
 #include "client/controls/buttons.h"
+#include "client/controls/check_lists.h"
+#include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
@@ -85,6 +87,8 @@ void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup) {
 
 ControlTable::ControlTable(std::string host_name) : host_name_(std::move(host_name)) {
     RegisterEditControlKinds();
+    RegisterComboKinds();
+    RegisterCheckListKinds();
     if (const FontTable *fonts = CurrentFontTable())
         fonts->FindFont(&font_, "WindowControls", "", 0, 0);
 }
@@ -254,6 +258,14 @@ void ControlTable::RebuildKeyList() {
 }
 
 bool ControlTable::ReflectCommand(const UiEvent &event) {
+    if (event.message == UI_COMMAND && ((event.wparam >> 16) & 0xFFFF) == UI_CBN_SELCHANGE) {
+        // A combo's line chosen: the combo tells its owner; the host still hears the command.
+        UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
+        for (int i = 0; i < count_ && w; ++i)
+            if (entries_[i].object == w)
+                if (auto *combo = dynamic_cast<VembaComboBox *>(w)) combo->OnSelectionChosen();
+        return false;
+    }
     if (event.message != UI_COMMAND || ((event.wparam >> 16) & 0xFFFF) != UI_BN_CLICKED) return false;
     for (int i = 0; i < count_; ++i) {
         ControlEntry &e = entries_[i];

@@ -105,6 +105,21 @@ public:
     int AddEdit(int id, int max_length);
     int AddMailerEdit(int id, int max_length);
     int AddReturnEdit(int id, int max_length);
+    /// The expand edit (kind 5) with its list button; the combos (kinds 16 and 21) and the
+    /// check lists (kinds 22 and 26). The code-table adders take the library as filter for the
+    /// lists of one library's entries (CodeTableFilter); the Create forms make the window too
+    /// (0 without a parent or when the window is not made).
+    int AddExpandEdit(int id, const char *library, int max_length, int popup_template, const char *table,
+                      const char *filter, int cache);
+    int AddCombo(int id, int unused = 0);
+    int AddExpandCombo(int id, const char *library, const char *table, const char *filter, int cache, int mode);
+    int CreateExpandCombo(UiWindow *parent, int id, const UiRect &rect, const char *library, const char *table,
+                          const char *filter, bool drop_list, int cache, int mode);
+    int AddExpandListCtrl(int id, const char *library, const char *table, const char *filter, int cache,
+                          int mode);
+    int CreateExpandListCtrl(UiWindow *parent, int id, const UiRect &rect, const char *library,
+                             const char *table, const char *filter, int cache, int mode);
+    int AddCheckListCtrl(int id, int notification_id);
     /// A kind another layer registered (edits, combos, lists, browser, picture).
     int AddOfKind(int id, int kind);
 

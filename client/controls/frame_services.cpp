@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "client/ui/ui.h"
+
 namespace {
 
 // Stands in until the main frame exists: every answer is the "not there" one.
@@ -13,6 +15,7 @@ public:
     UiWindow *MainPane() override { Note(); return nullptr; }
     Resizer *OwnerResizer(UiWindow *) override { Note(); return nullptr; }
     bool TranslateFrameKey(const UiKey &) override { Note(); return false; }
+    UiWindow *MainWindow() override { Note(); return nullptr; }
 
 private:
     void Note() {
@@ -27,6 +30,14 @@ AbsentFrame g_absent;
 FrameServices *g_services = nullptr;
 
 }  // namespace
+
+void FrameServices::BeginServerWait() {
+    if (UiApp *app = CurrentUi()) app->BeginBusy();
+}
+
+void FrameServices::EndServerWait() {
+    if (UiApp *app = CurrentUi()) app->EndBusy();
+}
 
 FrameServices &CurrentFrameServices() { return g_services ? *g_services : g_absent; }
 void SetFrameServices(FrameServices *services) { g_services = services; }

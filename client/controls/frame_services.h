@@ -1,5 +1,5 @@
 // What the controls need of the main frame (template library, expand-text length, status-bar
-// text, main pane, the owner's resizer). The controls never include the frame's headers: the
+// text, main pane and main window, the owner's resizer, the server-wait display). The controls never include the frame's headers: the
 // main frame fills this seam at start-up; until it does, each service answers its "not there"
 // result.
 #pragma once
@@ -25,6 +25,13 @@ public:
     /// The key through the frame's common accelerators (targeting the main window); false
     /// when it names no command or there is no frame.
     virtual bool TranslateFrameKey(const UiKey & /*key*/) { return false; }
+    /// The main window, which the toolbar's own buttons send their commands to; null when
+    /// there is no frame.
+    virtual UiWindow *MainWindow() { return nullptr; }
+    /// Around a control's synchronous server call: the frame's wait display. Without a frame
+    /// the interface's busy cursor alone shows the wait.
+    virtual void BeginServerWait();
+    virtual void EndServerWait();
 };
 
 /// The services in use: the frame's once it set them, else a stand-in that answers every

@@ -72,6 +72,8 @@ public:
     virtual std::string KeyboardLayout() { return ""; }
     /// The system clipboard's text; false when the back end has none (the interface keeps it).
     virtual bool ReadClipboard(std::string *) { return false; }
+    /// A combo's drop-down list opened or closed by the program.
+    virtual void ShowDropDown(UiWindow &, bool) {}
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area

@@ -135,7 +135,13 @@ bool UiWindow::Create(UiWindow *parent, int id, const UiRect &rect, const std::s
     created_ = true;
     app->Backend().CreatePeer(*this);
     OnCreated();
-    return true;
+    return created_;
+}
+
+void UiWindow::ShowDropDown(bool show) {
+    if (kind_ != UiKind::Combo) return;
+    dropped_ = show;
+    if (UiApp *app = CurrentUi(); app && created_) app->Backend().ShowDropDown(*this, show);
 }
 
 UiWindow *UiWindow::AddChild(UiKind kind, int id, const UiRect &rect, const std::string &text,

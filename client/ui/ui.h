@@ -161,7 +161,8 @@ public:
     UiWindow &operator=(const UiWindow &) = delete;
 
     /// Makes the window a child of parent (null: a top-level window; rect in screen
-    /// coordinates) and gives it a native peer. False when it exists already.
+    /// coordinates) and gives it a native peer. False when it exists already, or when its
+    /// class refused it (destroyed itself in OnCreated).
     bool Create(UiWindow *parent, int id, const UiRect &rect, const std::string &text = "",
                 unsigned style = 0);
     /// A child control made and owned by this window.
@@ -201,6 +202,11 @@ public:
     void SetEditSelection(int start, int end);
     /// An edit's read-only state after creation.
     void SetReadOnlyStyle(bool on);
+    /// A combo's drop-down list: shown or hidden by the program (the back end opens or closes
+    /// it); the back end notes the user's own with NoteDroppedDown.
+    bool DroppedDown() const { return dropped_; }
+    void ShowDropDown(bool show);
+    void NoteDroppedDown(bool shown) { dropped_ = shown; }
     int TextLimit() const { return limit_; }
     void SetTextLimit(int limit) { limit_ = limit; }
     uint32_t BackColour() const { return back_colour_; }
@@ -291,6 +297,7 @@ private:
     UiRect rect_;
     bool visible_ = true, enabled_ = true, minimised_ = false;
     int check_ = 0;
+    bool dropped_ = false;
     int limit_ = 0;
     int sel_start_ = 0, sel_end_ = 0;
     uint32_t back_colour_ = 0xFFFFFF;

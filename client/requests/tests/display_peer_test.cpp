@@ -3,16 +3,11 @@
 // bibliographic lines keeps the 100 the class holds.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "client/core/settings.h"
 #include "client/requests/display_requests.h"
 #include "client/requests/tests/request_support.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
 
 namespace {
 
@@ -37,27 +32,9 @@ TEST(DisplayPeer, SoftCodeLinesAndBibliographicLinesAtTheRoom) {
                         Digits(1, 6) + Pad(bib, 20000) + Digits(1, 9) + Digits(1, 9) +
                         Digits(0, 9) + "999" + Entry("Items") + Entry("Item 1");
     std::vector<std::string> replies = {brief, items};
-    std::vector<std::string> requests;
-    size_t next = 0;
-    ScriptedPeer peer([&](int fd, int) {
-        for (;;) {
-            std::string payload = ReadRequestPayload(fd);
-            if (payload.size() <= 100 || next >= replies.size()) return;
-            requests.push_back(payload.substr(100));
-            if (!WriteAll(fd, ReplyFrame(replies[next++]))) return;
-        }
-    });
-    std::string root = UseClientRoots(peer.Address(), "");
-    ASSERT_FALSE(root.empty());
-    LoginState login;
-    login.userName = "CLERK";
-    login.password = "SECRET";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
+    ReplayedSession session(replies);
+    ASSERT_TRUE(session.Ready());
     {
-        LibraryDirectory directory;
-        SetRequestDirectory(&directory);
         RequestResult out;
         RequestC1005 list;
         list.SelectSet("L-BIB", "L-BIB", 5, 0);
@@ -76,14 +53,10 @@ TEST(DisplayPeer, SoftCodeLinesAndBibliographicLinesAtTheRoom) {
         EXPECT_STREQ(record.bib_lines[99], "B099");
         ASSERT_EQ(record.line_count, 1);
         EXPECT_STREQ(record.lines[0], "Item 1");
-        SocketClose();
-        SetRequestDirectory(nullptr);
     }
-    DestroyServerConnection();
+    session.Close();
+    const std::vector<std::string> &requests = session.Requests();
     EXPECT_EQ(requests.size(), 2u);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include <fstream>
 
 #include "client/core/settings.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
 #include "server/foundation/compress.h"
 
 #include "client/requests/request_base.h"
@@ -156,4 +159,41 @@ std::string UseClientRoots(const std::string &address, const std::string &mainLi
     SetInstallRoot(root + "/install");
     SetProgramNumber(7);
     return root;
+}
+
+ReplayedSession::ReplayedSession(std::vector<std::string> replies)
+    : replies_(std::move(replies)), peer_([this](int fd, int) {
+          for (;;) {
+              std::string payload = ReadRequestPayload(fd);
+              if (payload.size() <= 100 || next_ >= replies_.size()) return;
+              requests_.push_back(payload.substr(100));
+              if (!WriteAll(fd, ReplyFrame(replies_[next_++]))) return;
+          }
+      }) {
+    root_ = UseClientRoots(peer_.Address(), "");
+    if (root_.empty()) return;
+    LoginState login;
+    login.userName = "CLERK";
+    login.password = "SECRET";
+    SetLoginState(login);
+    SocketCleanup();
+    CreateServerConnection();
+    directory_ = std::make_unique<LibraryDirectory>();
+    SetRequestDirectory(directory_.get());
+}
+
+void ReplayedSession::Close() {
+    if (!directory_) return;
+    SocketClose();
+    SetRequestDirectory(nullptr);
+    directory_.reset();
+    DestroyServerConnection();
+}
+
+ReplayedSession::~ReplayedSession() {
+    Close();
+    if (root_.empty()) return;
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::filesystem::remove_all(root_);
 }

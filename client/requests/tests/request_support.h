@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -70,3 +71,28 @@ bool WriteAll(int fd, const std::string &bytes);
 /// The client roots in a new folder with library.ini naming address as "L-BIB" and the
 /// common ini's [Main] lines; returns the folder (removed by the caller).
 std::string UseClientRoots(const std::string &address, const std::string &mainLines);
+
+class LibraryDirectory;
+
+/// A client session logged in as CLERK/SECRET against a scripted peer that answers each
+/// request with the next of the replies and keeps each request record (frame head off). The
+/// request directory is set while the session is open; Close ends the connection, the
+/// destructor closes too and removes the client roots.
+class ReplayedSession {
+public:
+    explicit ReplayedSession(std::vector<std::string> replies);
+    ~ReplayedSession();
+    ReplayedSession(const ReplayedSession &) = delete;
+    ReplayedSession &operator=(const ReplayedSession &) = delete;
+    /// False when the client roots could not be made.
+    bool Ready() const { return !root_.empty(); }
+    void Close();
+    const std::vector<std::string> &Requests() const { return requests_; }
+
+private:
+    std::vector<std::string> replies_, requests_;
+    size_t next_ = 0;
+    ScriptedPeer peer_;
+    std::string root_;
+    std::unique_ptr<LibraryDirectory> directory_;
+};

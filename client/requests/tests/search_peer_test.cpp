@@ -4,16 +4,11 @@
 // sends; a set of no numbers; the new set of C1026.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "client/core/settings.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/tests/request_support.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
 
 namespace {
 
@@ -45,27 +40,9 @@ TEST(SearchPeer, ScanLinksSetsOfNoNumbersAndTheSetOfNumbers) {
         HeaderOf("C1026", "") + Pad("L-BIB", 20) + std::string(30, ' ') + Digits(0, 6) +
             Pad("DN", 5) + Digits(0, 900) + Digits(17, 6),
     };
-    std::vector<std::string> requests;
-    size_t next = 0;
-    ScriptedPeer peer([&](int fd, int) {
-        for (;;) {
-            std::string payload = ReadRequestPayload(fd);
-            if (payload.size() <= 100 || next >= replies.size()) return;
-            requests.push_back(payload.substr(100));
-            if (!WriteAll(fd, ReplyFrame(replies[next++]))) return;
-        }
-    });
-    std::string root = UseClientRoots(peer.Address(), "");
-    ASSERT_FALSE(root.empty());
-    LoginState login;
-    login.userName = "CLERK";
-    login.password = "SECRET";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
+    ReplayedSession session(replies);
+    ASSERT_TRUE(session.Ready());
     {
-        LibraryDirectory directory;
-        SetRequestDirectory(&directory);
         RequestResult out;
         RequestC1020 scan;
         scan.ScanText(out, "L-BIB", "L-BIB", "AUT", "L", "a");
@@ -103,10 +80,9 @@ TEST(SearchPeer, ScanLinksSetsOfNoNumbersAndTheSetOfNumbers) {
         numbers.Send(out, "L-BIB", "L-BIB", some, 2, "DN");
         ASSERT_EQ(out.error_code, 0) << out.error_text;
         EXPECT_EQ(numbers.SetNumber(), 17);
-        SocketClose();
-        SetRequestDirectory(nullptr);
     }
-    DestroyServerConnection();
+    session.Close();
+    const std::vector<std::string> &requests = session.Requests();
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[1].substr(kHeader + kRequestLink, 2000), Pad("N1", 2000));
     EXPECT_EQ(requests[1].substr(kHeader + 59, 5), Pad("AUT", 5)); // the same index
@@ -115,9 +91,6 @@ TEST(SearchPeer, ScanLinksSetsOfNoNumbersAndTheSetOfNumbers) {
                        Digits(0, 6) + Pad("DN", 5) + Digits(101, 9) + Digits(202, 9) +
                        Digits(0, 98 * 9) + Digits(0, 6);
     EXPECT_EQ(requests[4].substr(0, sent.size()), sent);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

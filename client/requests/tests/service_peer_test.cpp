@@ -3,16 +3,11 @@
 // ones and only its 3 entries are overwritten), and the folder and backup names answered.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "client/core/settings.h"
 #include "client/requests/print_requests.h"
 #include "client/requests/tests/request_support.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
 
 namespace {
 
@@ -26,7 +21,6 @@ std::string Head(const char *code, const char *action, const char *message = "")
 }
 
 TEST(ServicePeer, ParametersFolderAndBackupFromRecordedReplies) {
-    std::vector<std::string> requests;
     std::vector<std::string> replies = {
         Head("C0172", "", "Submitted") + Pad("SERVICE", 30) + Pad("", 100) + "N000" +
             Pad("", 20) + Pad("R1", 1000) + Pad("R2", 1000) + Pad("R3", 1000) +
@@ -34,26 +28,9 @@ TEST(ServicePeer, ParametersFolderAndBackupFromRecordedReplies) {
         Head("C0181", "GET") + Pad("", 255) + Pad("/forms", 255) + Pad("", 255),
         Head("C0181", "COPY") + Pad("form.xml", 255) + Pad("/forms", 255) +
             Pad("form.xml.1", 255)};
-    size_t next = 0;
-    ScriptedPeer peer([&](int fd, int) {
-        for (;;) {
-            std::string payload = ReadRequestPayload(fd);
-            if (payload.size() <= 100 || next >= replies.size()) return;
-            requests.push_back(payload.substr(100));
-            if (!WriteAll(fd, ReplyFrame(replies[next++]))) return;
-        }
-    });
-    std::string root = UseClientRoots(peer.Address(), "");
-    ASSERT_FALSE(root.empty());
-    LoginState login;
-    login.userName = "CLERK";
-    login.password = "SECRET";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
+    ReplayedSession session(replies);
+    ASSERT_TRUE(session.Ready());
     {
-        LibraryDirectory directory;
-        SetRequestDirectory(&directory);
         RequestResult out;
         std::vector<std::string> parameters = {"P1", "P2", "P3"};
         RequestC0172 submit;
@@ -68,10 +45,9 @@ TEST(ServicePeer, ParametersFolderAndBackupFromRecordedReplies) {
         std::string backup;
         form.Copy(out, "L-BIB", "form.xml", form.Folder(), backup);
         EXPECT_EQ(backup, "form.xml.1");
-        SocketClose();
-        SetRequestDirectory(nullptr);
     }
-    DestroyServerConnection();
+    session.Close();
+    const std::vector<std::string> &requests = session.Requests();
     ASSERT_EQ(requests.size(), 3u);
     HeaderBytes h;
     h.service = "C0172";
@@ -83,9 +59,6 @@ TEST(ServicePeer, ParametersFolderAndBackupFromRecordedReplies) {
     h.service = "C0181";
     h.action = "COPY";
     EXPECT_EQ(requests[2], h.Bytes() + Pad("form.xml", 255) + Pad("/forms", 255) + Pad("", 255));
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -3,16 +3,11 @@
 // information text of exactly 50,000 characters, and a failed call keeping the old text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "client/core/settings.h"
 #include "client/requests/tests/request_support.h"
 #include "client/requests/tree_requests.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
 
 namespace {
 
@@ -49,27 +44,9 @@ TEST(TreePeer, RequestBytesTreesChildrenAndTexts) {
         HeaderOf("C1502") + Pad(childKey, 100) + Pad("HOL", 10) + "Short text",
         HeaderOf("C1502", 20) + Pad(childKey, 100) + Pad("HOL", 10),
     };
-    std::vector<std::string> requests;
-    size_t next = 0;
-    ScriptedPeer peer([&](int fd, int) {
-        for (;;) {
-            std::string payload = ReadRequestPayload(fd);
-            if (payload.size() <= 100 || next >= replies.size()) return;
-            requests.push_back(payload.substr(100));
-            if (!WriteAll(fd, ReplyFrame(replies[next++]))) return;
-        }
-    });
-    std::string root = UseClientRoots(peer.Address(), "");
-    ASSERT_FALSE(root.empty());
-    LoginState login;
-    login.userName = "CLERK";
-    login.password = "SECRET";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
+    ReplayedSession session(replies);
+    ASSERT_TRUE(session.Ready());
     {
-        LibraryDirectory directory;
-        SetRequestDirectory(&directory);
         RequestResult out;
         RequestC1507 trees;
         trees.Send(out, "L-BIB", 7);
@@ -100,10 +77,9 @@ TEST(TreePeer, RequestBytesTreesChildrenAndTexts) {
         info.Send(out, "L-BIB", "HOL", childKey);
         EXPECT_EQ(out.error_code, 20);
         EXPECT_EQ(info.Text(), "Short text");
-        SocketClose();
-        SetRequestDirectory(nullptr);
     }
-    DestroyServerConnection();
+    session.Close();
+    const std::vector<std::string> &requests = session.Requests();
     ASSERT_EQ(requests.size(), 5u);
     HeaderBytes h;
     h.service = "C1507";
@@ -126,9 +102,6 @@ TEST(TreePeer, RequestBytesTreesChildrenAndTexts) {
     EXPECT_TRUE(requests[2] == infoRequest) << requests[2].size() << " " << infoRequest.size();
     // The node key goes back unchanged, its five blanks with it.
     EXPECT_EQ(requests[2].substr(kHeader, 19), childKey);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

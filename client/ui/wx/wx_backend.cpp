@@ -317,6 +317,7 @@ public:
             p = new wxComboBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             BindText(p, w);
             BindList(p, wxEVT_COMBOBOX, w);
+            BindDropDown(static_cast<wxComboBox *>(p), w);
             break;
         case UiKind::ListBox:
             if (w.Style() & UI_OWNERDRAW) {
@@ -854,6 +855,24 @@ public:
         return saved;
     }
 
+    void ShowDropDown(UiWindow &w, bool show) override {
+        if (auto *c = dynamic_cast<wxComboBox *>(static_cast<wxWindow *>(w.peer))) {
+            if (show) c->Popup();
+            else c->Dismiss();
+        }
+    }
+    // The user's own opening and closing of a combo's list reach the model's state.
+    void BindDropDown(wxComboBox *c, UiWindow &w) {
+        int handle = w.Handle();
+        c->Bind(wxEVT_COMBOBOX_DROPDOWN, [this, handle](wxCommandEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) x->NoteDroppedDown(true);
+        });
+        c->Bind(wxEVT_COMBOBOX_CLOSEUP, [this, handle](wxCommandEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) x->NoteDroppedDown(false);
+        });
+    }
     bool ReadClipboard(std::string *text) override {
         if (!ok_ || !wxTheClipboard->Open()) return false;
         wxTextDataObject data;
@@ -1060,6 +1079,12 @@ private:
             // The model counts lines from its top index, as the native list shows them.
             x->SetTopIndex(int(l->GetVisibleRowsBegin()));
             app_->Send(x, UI_LBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
+        });
+        l->Bind(wxEVT_LEFT_DCLICK, [this, handle, l](wxMouseEvent &e) {
+            UiWindow *x = Model(handle);
+            if (!x) return;
+            x->SetTopIndex(int(l->GetVisibleRowsBegin()));
+            app_->Send(x, UI_LBUTTONDBLCLK, 0, MakePointParam(e.GetX(), e.GetY()));
         });
         // A scroll action of the native bar moves the window's top index and ends as
         // UI_SB_ENDSCROLL, once the native list has scrolled.

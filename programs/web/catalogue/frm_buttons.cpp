@@ -167,7 +167,8 @@ int FRM_ErrorPieces(int *slot) {
         size_t end = text.find("##", from);
         std::string part = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
         s += 10;
-        rc = WWW_AddSubstContent(s, part.c_str());
+        // Server's text may repeat what a patron typed: content, escaped like the first part.
+        rc = WWW_AddContent(s, part.c_str());
         if (rc == 0) rc = WWW_AddContent(s + 1, "\n");
         if (end == std::string::npos) break;
         from = end + 2;

@@ -34,21 +34,7 @@ std::string number(int n) { return std::to_string(n); }
 
 // ---- Text helpers ----
 
-std::string SCR_Html(const std::string &text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string SCR_Html(const std::string &text) { return WWW_Escape(text, WWW_HTML_TEXT); }
 
 std::string SCR_Url(const std::string &text, int mode) {
     DataBuffer in{}, out{};

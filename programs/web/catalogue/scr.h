@@ -11,7 +11,8 @@ struct DataBuffer;
 
 // ---- Text helpers ----
 
-/// text with &, <, >, " and ' written as HTML character references.
+/// text as it may stand in HTML text or a quoted attribute: the web library's one escaping
+/// (WWW_Escape), &, <, >, " and ' as character references.
 std::string SCR_Html(const std::string &text);
 /// text URL-encoded (mode 0: all but letters and digits, apostrophes dropped; mode 1: the
 /// values of name=value pairs).

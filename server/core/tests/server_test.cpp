@@ -879,7 +879,9 @@ bool guessFrom(const std::string &address, int port, const std::string &user, Re
 // request for up to four hashes, so either bound still tells the fault apart.
 TEST(Server, WrongPasswordsStallNoOtherClient) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 60\n"));
+    // The timed connection never logs in: LoginTime must outlast the run of the guesses, which
+    // on a loaded machine under the sanitizers takes longer than the default 30 s.
+    server.start(baseConfig("MaxConns = 60\nLoginTime = 120\n"));
     int good = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(good, 0);
     ASSERT_TRUE(answeredWithin(good, 5000));

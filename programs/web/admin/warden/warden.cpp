@@ -103,6 +103,9 @@ int WAZ_BareName(const char *name) {
     }
     int index = ADM_FindCommand(name);
     if (index < 0) return record("WAZ_BareName", ADM_ERR_UNKNOWN, name);
+    // A bare name runs its row as CMD does: after the gateway has taken the session's user as
+    // an administrator (its batch row asks the right of every call).
+    if (int rc = ADM_CheckAdmin(); rc != 0) return rc;
     return ADM_RunRow(index);
 }
 

@@ -579,6 +579,16 @@ TEST_F(Lectern, ButtonsRecordIdAndErrorLines) {
             EXPECT_STREQ(WWW_GetContent(71), "</div>");
         }
     }
+    // Every part of a text is content, escaped at output: Server's text may repeat a value a
+    // patron typed.
+    WWW_FreeContent(nullptr);
+    std::string bytes = line("<i>a</i>##<script>b</script>##<img src=x onerror=c>") + "0000";
+    DataBuffer marked{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()), bytes.data()};
+    EXPECT_EQ(FRM_ErrorLines(&marked), 0);
+    for (int slot : {7000, 7010, 7020}) {
+        ASSERT_NE(WWW_GetContent(slot), nullptr) << slot;
+        EXPECT_EQ(WWW_ContentTranslated(slot), 1) << slot << " " << WWW_GetContent(slot);
+    }
 }
 
 } // namespace

@@ -157,7 +157,9 @@ TEST(FarlinkStart, EncryptionOutsideItsRangeIsNone) {
         WireClient client;
         ASSERT_TRUE(client.open(g.port));
         WireReply reply;
-        bool answered = client.call(admin, WIRE_Header(admin, "C0101", ""), reply, 5000) &&
+        // The answer is awaited long; the refusal needs no such wait.
+        int wait = std::string(mode) == "3" ? 30000 : 5000;
+        bool answered = client.call(admin, WIRE_Header(admin, "C0101", ""), reply, wait) &&
                         reply.header.error_control_id == 0;
         EXPECT_EQ(answered, std::string(mode) == "3");
     }

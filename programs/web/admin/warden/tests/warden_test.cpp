@@ -23,6 +23,7 @@ using webharness::curl;
 
 const std::string PASSWORD = "DEMO-ADMIN";
 constexpr int kPlain = 3;
+constexpr int kOther = 2; // titled "other", which no export here asks for
 
 std::string marcRecord(int id, const std::string &title) {
     std::vector<std::pair<std::string, std::string>> fields = {
@@ -66,6 +67,11 @@ std::string sessionUrl(const std::string &page) {
 
 std::string tokenOf(const std::string &page) { return stewardpages::tokenOf(page); }
 
+// The hits of query on zebrasrv itself, under the gateway's CCL rules.
+int zebraHits(const std::string &query) {
+    return wardenzebra::Hits(rt->zebra.port, rt->gateway() + "/etc/farlink.ccl", query);
+}
+
 int marcRecords(const std::string &path) {
     return std::atoi(wardenzebra::Capture("yaz-marcdump -p '" + path + "' 2>/dev/null | grep -c '^001 '").c_str());
 }
@@ -77,6 +83,7 @@ public:
         ASSERT_TRUE(rt->web.start("warden_"));
         std::string records;
         for (int i = 1; i <= kPlain; ++i) records += marcRecord(i, "plain record");
+        for (int i = 1; i <= kOther; ++i) records += marcRecord(100 + i, "other record");
         std::string marc = rt->gateway() + "/targets.mrc";
         std::ofstream(marc, std::ios::binary) << records;
         ASSERT_TRUE(rt->zebra.start(rt->gateway(), marc));
@@ -169,7 +176,10 @@ TEST_F(Warden, ExportThroughTheGateway) {
     std::string form = get("CMD=EXPORT", url);
     EXPECT_NE(form.find("name=\"SELECT\""), std::string::npos) << form;
     std::string done = post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=web.mrc"}, token);
-    EXPECT_EQ(marcRecords(rt->run("export/web.mrc")), kPlain) << done;
+    // As many records as the same search finds in zebrasrv, which holds others too.
+    ASSERT_EQ(zebraHits("ti=plain"), kPlain);
+    EXPECT_EQ(zebraHits("ti=record"), kPlain + kOther);
+    EXPECT_EQ(marcRecords(rt->run("export/web.mrc")), zebraHits("ti=plain")) << done;
     EXPECT_NE(done.find("CMD=VIEWPROT"), std::string::npos) << done;  // the job's protocol link
     post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=web.mab", "TYPE=MABI"}, token);
     std::string mab = wardenzebra::ReadText(rt->run("export/web.mab"));
@@ -314,6 +324,74 @@ TEST_F(Warden, TargetPages) {
     EXPECT_NE(get("CMD=DOWNTIME", url).find("22:30"), std::string::npos);
 }
 
+// The German pages: after LANGUAGE GER every page of the table from demo/web/warden/ger, with
+// the German messages; tidy on each; ENG brings the English ones back.
+TEST_F(Warden, GermanPages) {
+    std::string url, token;
+    login(&url, &token);
+    // The page of the switch is still in the language its texts were read in.
+    EXPECT_NE(get("CMD=LANGUAGE&NAME=GER", url).find("Gateway administration, pool"), std::string::npos);
+    struct Page {
+        const char *query, *text;
+    } pages[] = {
+        {"CMD=Top", "Verwaltung des Gateways, Pool"},
+        {"StartAdmz", "Befehlsdatei ausführen"},
+        {"StartSetupz", "Ruhezeit"},
+        {"CMD=EXPORT", "Fortschritt alle"},
+        {"CMD=EXECUTE", "Befehlsdatei"},
+        {"CMD=BATCH", "Stapelbefehl"},
+        {"CMD=FILE_GET", "Dateiübertragung"},
+        {"CMD=SETSHUT", "Sofort beenden"},
+        {"CMD=VIEWPROT", "Protokoll des Auftrags"},
+        {"CMD=VIEWLOG", "Auftragsprotokoll"},
+        {"CMD=SYSCONF", "Ziele des Gateways"},
+        {"CMD=DOWNTIME", "Ruhezeit des Gateways"},
+        {"CMD=SELPOOL", "Pool wählen"},
+    };
+    for (const Page &p : pages)
+        EXPECT_NE(get(p.query, url).find(p.text), std::string::npos) << p.query << "\n" << get(p.query, url);
+    // A command's outcome in the German message, written as UTF-8 like the page.
+    std::string done = post(url, {"CMD=EXPORT", "POOL=L", "FILE=BIB", "SELECT=ti=plain", "DATA=german.mrc"}, token);
+    EXPECT_NE(done.find("Der Befehl wurde ausgeführt."), std::string::npos) << done;
+    EXPECT_EQ(marcRecords(rt->run("export/german.mrc")), zebraHits("ti=plain"));
+    get("CMD=LANGUAGE&NAME=ENG", url);
+    EXPECT_NE(get("CMD=Top", url).find("Gateway administration, pool"), std::string::npos);
+}
+
+// In chromium against a lesser user and other sites (tests/browser/warden_safety.js): DESK's
+// login refused and its direct addresses changing nothing, a target holding markup shown as
+// text with no dialog, a foreign Origin and POSTs without the form token refused, another
+// site's form not reaching the session, ../../etc/passwd refused. Read back here: the live
+// farlink.cfg as it was, no file written, no refused target in any working copy, the gateway
+// still running.
+TEST_F(Warden, SafetyInTheBrowser) {
+    const std::string modules = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core";
+    if (!std::filesystem::exists(modules))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    const std::string live = rt->web.dir() + "/etc/farlink.cfg";
+    const std::string before = wardenzebra::ReadText(live);
+    webharness::Outcome o = webharness::run(
+        {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_safety.js", rt->web.url("/Warden"), modules});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out.find("FAIL"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("safety done"), std::string::npos) << o.out;
+    EXPECT_EQ(wardenzebra::ReadText(live), before);
+    for (const char *name : {"export/desk.txt", "export/notoken.txt", "export/desk.mrc", "export/notoken.mrc",
+                             "export/notoken-typed.mrc"})
+        EXPECT_FALSE(std::filesystem::exists(rt->run(name))) << name;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(rt->web.dir() + "/run")) {
+        if (!e.is_regular_file()) continue;
+        std::string text = wardenzebra::ReadText(e.path().string());
+        for (const char *refused : {"(D-ESK)", "(X-ORG)", "(X-TOK)", "(X-XSS)"})
+            EXPECT_EQ(text.find(refused), std::string::npos) << refused << " in " << e.path();
+    }
+    // Neither DESK's nor the token-less SETSHUT DOWN reached the gateway.
+    WireClient probe;
+    EXPECT_TRUE(probe.open(rt->port));
+    std::string errors = webharness::readFile(rt->web.dir() + "/cgi-stderr.log");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
 // The same pages in chromium (playwright-core) as an administrator walks them; a screenshot of
 // each in warden-screens/ of the build folder.
 TEST_F(Warden, BrowserWalk) {
@@ -330,10 +408,12 @@ TEST_F(Warden, BrowserWalk) {
         {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_walk.js", rt->web.url("/Warden"), shots, modules});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("walk done"), std::string::npos) << o.out;
-    EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), kPlain);
+    EXPECT_EQ(marcRecords(rt->run("export/browser.mrc")), zebraHits("ti=plain"));
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.mab")).size(),
               wardenzebra::ReadText(rt->run("export/browser.mrc")).size() + kPlain);
     EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser.txt")), "stored from the browser\n");
+    EXPECT_EQ(wardenzebra::ReadText(rt->run("export/browser-new.txt")), "a new file\n");
+    EXPECT_EQ(marcRecords(rt->run("export/browser-typed.mrc")), zebraHits("ti=plain"));
     std::string live = wardenzebra::ReadText(rt->web.dir() + "/etc/farlink.cfg");
     EXPECT_EQ(live.find("(X-NEW)"), std::string::npos);
     EXPECT_NE(live.find("secret-pass"), std::string::npos);
@@ -344,7 +424,15 @@ TEST_F(Warden, ZzSetShutDownStopsTheGateway) {
     std::string url, token;
     login(&url, &token);
     EXPECT_NE(get("CMD=SETSHUT", url).find("name=\"TIME\""), std::string::npos);
-    post(url, {"CMD=SETSHUT", "TIME=", "DOWN=Y"}, token);
+    // In chromium: the shutdown page, Stop now checked and run.
+    const std::string modules = KV_SOURCE_DIR "/programs/web/admin/steward/tests/browser/node_modules/playwright-core";
+    if (!std::filesystem::exists(modules))
+        GTEST_FAIL() << "playwright-core is not installed (scripts/install-deps installs it)";
+    const std::string shots = KV_BINARY_DIR "/warden-screens";
+    std::filesystem::create_directories(shots);
+    webharness::Outcome o = webharness::run(
+        {"node", KV_SOURCE_DIR "/programs/web/admin/warden/tests/browser/warden_walk.js", rt->web.url("/Warden"), shots, modules, "down"});
+    ASSERT_EQ(o.status, 0) << o.out; // else the gateway may not end by itself
     EXPECT_EQ(rt->farlink.wait(), 0) << rt->farlink.err();
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,6 +40,15 @@ inline std::string Capture(const std::string &command) {
     while ((n = fread(piece, 1, sizeof piece, p)) > 0) out.append(piece, n);
     pclose(p);
     return out;
+}
+
+// The number of hits zebrasrv on port finds for a CCL query under the rules of cclFile, as
+// yaz-client reports it; -1 when it reports none.
+inline int Hits(int port, const std::string &cclFile, const std::string &query) {
+    std::string out = Capture("printf 'set_cclfile %s\\nquerytype ccl2rpn\\nfind %s\\nquit\\n' '" + cclFile + "' '" +
+                              query + "' | yaz-client 'tcp:127.0.0.1:" + std::to_string(port) + "/Default' 2>&1");
+    size_t at = out.find("Number of hits: ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
 }
 
 // Sets key = value in section (both added when missing); false when the file cannot be had.

@@ -1,8 +1,9 @@
 // Warden in chromium as an administrator would use it: Warden's address, a folder for the
-// screenshots and the playwright-core module as arguments. Prints one line per step ("ok" or
+// screenshots and the playwright-core module as arguments, and "down" to log in and stop the
+// gateway on the shutdown page instead. Prints one line per step ("ok" or
 // "FAIL" and what was seen) and ends with status 1 when a step failed.
 'use strict';
-const [warden, shots, playwright] = process.argv.slice(2);
+const [warden, shots, playwright, mode] = process.argv.slice(2);
 const { chromium } = require(playwright);
 let failed = 0;
 
@@ -28,12 +29,27 @@ async function submit(page, selector) {
   await page.goto(`${warden}?StartAdmz`);
   check('bare StartAdmz before login shows AdmizLogin',
         (await page.textContent('h1')) === 'Gateway administrator login', page.url());
-  await shot('01-login');
+  if (mode !== 'down') await shot('01-login');
   await page.fill('#admuser', 'SYS');
   await page.fill('#admpass', 'DEMO-ADMIN');
   await submit(page, 'input[type=submit]');
   check('the login shows ZLogged', (await page.textContent('h1')).startsWith('Gateway administration'),
         await page.content());
+
+  if (mode === 'down') {
+    // The shutdown page: DOWN ends the gateway.
+    await submit(page, 'a:text-is("Batch commands")');
+    await submit(page, 'a:text-is("Shutdown")');
+    check('the shutdown form', (await page.$('#time')) !== null && (await page.$('#down')) !== null, await page.content());
+    await shot('13-setshut');
+    await page.check('#down');
+    await submit(page, 'input[value="Run"]');
+    check('DOWN run', (await page.$('p.error')) === null, await page.content());
+    await shot('14-setshut-down');
+    await browser.close();
+    console.log(failed === 0 ? 'walk done' : `${failed} steps failed`);
+    process.exit(failed === 0 ? 0 : 1);
+  }
   await shot('02-logged');
 
   await submit(page, 'a:text-is("Batch commands")');
@@ -90,6 +106,22 @@ async function submit(page, selector) {
   await submit(page, 'input[value="Store"]');
   check('the file stored back', (await page.$('p.error')) === null, await page.content());
   await shot('10-fileio');
+  // A new file stored under a path of its own.
+  await page.fill('#putpath', '../run/export/browser-new.txt');
+  await page.fill('#text', 'a new file\n');
+  await submit(page, 'input[value="Store"]');
+  check('a new file stored', (await page.$('p.error')) === null && (await page.inputValue('#path')) === '../run/export/browser-new.txt',
+        await page.content());
+  await shot('10-fileio-new');
+
+  // A typed command on ZBatch.
+  await submit(page, 'a:text-is("Batch commands")');
+  await submit(page, 'a:text-is("Typed command")');
+  await page.fill('#textcmd', 'EXPORT POOL=L FILE=BIB DATA=browser-typed.mrc SELECT="ti=plain"');
+  await submit(page, 'input[value="Run"]');
+  check('the typed command ran', (await page.$('p.error')) === null && (await page.textContent('h1')) === 'Batch command',
+        await page.content());
+  await shot('10-zbatch');
 
   await submit(page, 'a:text-is("Batch commands")');
   await submit(page, 'a:text-is("Job log")');
