@@ -2,6 +2,8 @@
 // its kind and answers the object as the kind's class. The table refuses a control registered
 // under another kind (after its "GetControlMismatch" diagnostic); the registered object is the
 // answer all the same when it is of the getter's class, never an object of another class.
+#include "client/controls/check_lists.h"
+#include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/grid_list.h"
 #include "client/controls/list_box.h"
@@ -52,6 +54,16 @@ AListBox *ABaseDialog::GetAListBox(int id) { return Typed<AListBox>(*this, id, B
 AGridListCtrl *ABaseDialog::GetGridListCtrl(int id) {
     return Typed<AGridListCtrl>(*this, id, BDLG_GRID_LISTCTRL);
 }
+VembaComboBox *ABaseDialog::GetComboBox(int id) { return Typed<VembaComboBox>(*this, id, BDLG_COMBO); }
+AExpand_Combo *ABaseDialog::GetExpandCombo(int id) {
+    return Typed<AExpand_Combo>(*this, id, BDLG_EXPAND_COMBO);
+}
+AExp_ListCtrl *ABaseDialog::GetExpandListCtrl(int id) {
+    return Typed<AExp_ListCtrl>(*this, id, BDLG_EXPAND_LISTCTRL);
+}
+ACheckListCtrl *ABaseDialog::GetCheckListCtrl(int id) {
+    return Typed<ACheckListCtrl>(*this, id, BDLG_CHECK_LISTCTRL);
+}
 
 AStaticText *ABaseFormView::GetStatic(int id) { return Typed<AStaticText>(*this, id, BDLG_STATIC); }
 VembaBitmapButton *ABaseFormView::GetBitmapButton(int id) {
@@ -73,3 +85,10 @@ AScreenTabCtrl *ABaseFormView::GetScreenTabCtrl(int id) {
     return Typed<AScreenTabCtrl>(*this, id, BDLG_TAB_CTRL);
 }
 AListBox *ABaseFormView::GetAListBox(int id) { return Typed<AListBox>(*this, id, BDLG_ALISTBOX); }
+VembaComboBox *ABaseFormView::GetComboBox(int id) { return Typed<VembaComboBox>(*this, id, BDLG_COMBO); }
+AExpand_Combo *ABaseFormView::GetExpandCombo(int id) {
+    return Typed<AExpand_Combo>(*this, id, BDLG_EXPAND_COMBO);
+}
+AExp_ListCtrl *ABaseFormView::GetExpandListCtrl(int id) {
+    return Typed<AExp_ListCtrl>(*this, id, BDLG_EXPAND_LISTCTRL);
+}

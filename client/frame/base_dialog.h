@@ -22,6 +22,10 @@ class ATimeEdit;
 class ADateDisplay;
 class AListBox;
 class AGridListCtrl;
+class VembaComboBox;
+class AExpand_Combo;
+class AExp_ListCtrl;
+class ACheckListCtrl;
 
 class ABaseDialog : public UiDialog, public ResizerHost {
 public:
@@ -70,6 +74,10 @@ public:
     AStaticText *GetGroupBox(int id);
     AListBox *GetAListBox(int id);
     AGridListCtrl *GetGridListCtrl(int id);
+    VembaComboBox *GetComboBox(int id);
+    AExpand_Combo *GetExpandCombo(int id);
+    AExp_ListCtrl *GetExpandListCtrl(int id);
+    ACheckListCtrl *GetCheckListCtrl(int id);
 
     /// The visual properties entry 1104 (title-area context menu, Ctrl+Shift+F1): where the
     /// dialog opens the next time, and its text keys.

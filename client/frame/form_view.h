@@ -21,6 +21,9 @@ class VembaEdit;
 class AReturnEdit;
 class AUnicodeEdit;
 class AListBox;
+class VembaComboBox;
+class AExpand_Combo;
+class AExp_ListCtrl;
 
 /// Messages of the form views.
 constexpr int kMsgLanguageSelected = 1125;
@@ -108,6 +111,9 @@ public:
     AStaticText *GetGroupBox(int id);
     AScreenTabCtrl *GetScreenTabCtrl(int id);
     AListBox *GetAListBox(int id);
+    VembaComboBox *GetComboBox(int id);
+    AExpand_Combo *GetExpandCombo(int id);
+    AExp_ListCtrl *GetExpandListCtrl(int id);
     /// Registers the screen tab control of the form (kind 23); the form keeps it.
     int AddScreenTabCtrl(int id, int screen_count);
     AScreenTabCtrl *ScreenTabs() const { return tabs_; }

@@ -2,6 +2,8 @@
 // registered under another kind, kind 0, unknown ids with diagnostics on and off.
 #include <gtest/gtest.h>
 
+#include "client/controls/check_lists.h"
+#include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/grid_list.h"
 #include "client/dialogs/tests/dialogs_support.h"
@@ -20,6 +22,8 @@ public:
         Controls().AddReturnEdit(422, 20);
         Controls().AddGridListCtrl(424);
         Controls().AddStatic(425, 0);
+        Controls().AddCombo(426);
+        Controls().AddCheckListCtrl(427, 427);  // no template item: registered, never bound
     }
 };
 
@@ -62,10 +66,14 @@ TEST_F(TypedGettersTest, DialogGettersByKind) {
     driver->ExpectBox("GetControlMismatch 422 GetterDlg BDLG_RETURN_EDIT BDLG_EDIT", IDOK);
     EXPECT_EQ(dlg.GetEdit(422), dlg.Item(422));
     driver->ExpectBox("GetControlMismatch 424 GetterDlg BDLG_GRID_LISTCTRL BDLG_CHECK_LISTCTRL", IDOK);
-    EXPECT_EQ(dlg.GetControl(424, BDLG_CHECK_LISTCTRL), nullptr);
+    EXPECT_EQ(dlg.GetCheckListCtrl(424), nullptr);
     driver->ExpectBox("GetControlMismatch 424 GetterDlg BDLG_GRID_LISTCTRL BDLG_EDIT", IDOK);
     EXPECT_EQ(dlg.GetEdit(424), nullptr);
-    EXPECT_EQ(app->ShownBoxes().size(), 3u);
+    driver->ExpectBox("GetControlMismatch 426 GetterDlg BDLG_COMBO BDLG_EXPAND_COMBO", IDOK);
+    EXPECT_EQ(dlg.GetExpandCombo(426), nullptr);  // a plain combo is no code combo
+    EXPECT_EQ(app->ShownBoxes().size(), 4u);
+    EXPECT_EQ(dlg.GetComboBox(426), dlg.Item(426));
+    EXPECT_EQ(static_cast<UiWindow *>(dlg.GetCheckListCtrl(427)), dlg.Controls().Entry(6).object);
 
     // An unknown id: null, the diagnostic only while diagnostics are on.
     driver->ExpectBox("GetControlError 999 GetterDlg", IDOK);
@@ -73,7 +81,7 @@ TEST_F(TypedGettersTest, DialogGettersByKind) {
     CommonIni("[Main]\ndiagnostic = N\n");
     EXPECT_EQ(dlg.GetAListBox(999), nullptr);
     EXPECT_EQ(dlg.GetEdit(424), nullptr);
-    EXPECT_EQ(app->ShownBoxes().size(), 4u);
+    EXPECT_EQ(app->ShownBoxes().size(), 5u);
     dlg.Destroy();
 }
 
