@@ -12,6 +12,21 @@
 #include "client/ui/dialog.h"
 #include "client/ui/placement.h"
 
+class VembaEdit;
+class AMailEdit;
+class AReturnEdit;
+class AUnicodeEdit;
+class ADateEdit;
+class ANumberEdit;
+class ATimeEdit;
+class ADateDisplay;
+class AListBox;
+class AGridListCtrl;
+class VembaComboBox;
+class AExpand_Combo;
+class AExp_ListCtrl;
+class ACheckListCtrl;
+
 class ABaseDialog : public UiDialog, public ResizerHost {
 public:
     static constexpr int kHelpButton = 9;
@@ -45,6 +60,24 @@ public:
     VembaBitmapButton *GetBitmapButton(int id) {
         return static_cast<VembaBitmapButton *>(GetControl(id, BDLG_BITMAPBUTTON));
     }
+    // The typed getters of the other kinds, defined with the shared dialogs (client/dialogs):
+    // a program that calls them links that library.
+    VembaEdit *GetEdit(int id);
+    AMailEdit *GetMailerEdit(int id);
+    AReturnEdit *GetReturnEdit(int id);
+    AUnicodeEdit *GetUnicodeEdit(int id);
+    ADateEdit *GetDateEdit(int id);
+    ANumberEdit *GetFloatEdit(int id);
+    ATimeEdit *GetTimeEdit(int id);
+    ADateDisplay *GetDateDisplay(int id);
+    VembaRadioButton *GetRadioButton(int id);
+    AStaticText *GetGroupBox(int id);
+    AListBox *GetAListBox(int id);
+    AGridListCtrl *GetGridListCtrl(int id);
+    VembaComboBox *GetComboBox(int id);
+    AExpand_Combo *GetExpandCombo(int id);
+    AExp_ListCtrl *GetExpandListCtrl(int id);
+    ACheckListCtrl *GetCheckListCtrl(int id);
 
     /// The visual properties entry 1104 (title-area context menu, Ctrl+Shift+F1): where the
     /// dialog opens the next time, and its text keys.

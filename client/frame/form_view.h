@@ -17,6 +17,13 @@
 
 class AScreenTabCtrl;
 class ABaseFormDlg;
+class VembaEdit;
+class AReturnEdit;
+class AUnicodeEdit;
+class AListBox;
+class VembaComboBox;
+class AExpand_Combo;
+class AExp_ListCtrl;
 
 /// Messages of the form views.
 constexpr int kMsgLanguageSelected = 1125;
@@ -92,6 +99,21 @@ public:
     virtual void OnControlsCreated() {}
 
     VembaButton *GetButton(int id) { return dynamic_cast<VembaButton *>(GetControl(id, BDLG_BUTTON)); }
+    // The typed getters of the other kinds, defined with the shared dialogs (client/dialogs):
+    // a program that calls them links that library.
+    AStaticText *GetStatic(int id);
+    VembaBitmapButton *GetBitmapButton(int id);
+    VembaEdit *GetEdit(int id);
+    AReturnEdit *GetReturnEdit(int id);
+    AUnicodeEdit *GetUnicodeEdit(int id);
+    VembaRadioButton *GetRadioButton(int id);
+    VembaCheckBox *GetCheckBox(int id);
+    AStaticText *GetGroupBox(int id);
+    AScreenTabCtrl *GetScreenTabCtrl(int id);
+    AListBox *GetAListBox(int id);
+    VembaComboBox *GetComboBox(int id);
+    AExpand_Combo *GetExpandCombo(int id);
+    AExp_ListCtrl *GetExpandListCtrl(int id);
     /// Registers the screen tab control of the form (kind 23); the form keeps it.
     int AddScreenTabCtrl(int id, int screen_count);
     AScreenTabCtrl *ScreenTabs() const { return tabs_; }

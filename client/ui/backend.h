@@ -42,6 +42,9 @@ public:
     // Screen measures in pixels.
     virtual UiRect Desktop() = 0;
     virtual UiRect WorkArea() = 0;
+    /// The work area of the screen that shows the window (several monitors); the one work area
+    /// where the back end knows of one screen.
+    virtual UiRect WorkAreaOf(const UiWindow &) { return WorkArea(); }
     virtual int MenuItemHeight() = 0;
     virtual int CaptionHeight() = 0;
     /// Dialog units to pixels.

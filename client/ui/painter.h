@@ -47,7 +47,7 @@ public:
         UiRect clip;
         bool opaque = false;
         uint32_t background = 0;
-        // Line and frame: the pen's width and style (0 solid, 4 dash-dot).
+        // Line and frame: the pen's width and style (0 solid, 1 dash, 2 dot, 4 dash-dot).
         int pen_width = 0, pen_style = 0;
         std::shared_ptr<const UiImage> image;
         UiFont font;  // text: the font it is drawn in

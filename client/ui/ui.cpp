@@ -211,6 +211,12 @@ void UiWindow::SetEditSelection(int start, int end) {
     if (created_ && CurrentUi() && kind_ == UiKind::Edit) CurrentUi()->Changed(*this, UiChange::Selection);
 }
 
+void UiWindow::SetTextColour(uint32_t c) {
+    if (c == text_colour_) return;
+    text_colour_ = c;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Style);
+}
+
 void UiWindow::SetReadOnlyStyle(bool on) {
     style_ = on ? style_ | UI_READONLY : style_ & ~unsigned(UI_READONLY);
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Style);

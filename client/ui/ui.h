@@ -211,6 +211,10 @@ public:
     void SetTextLimit(int limit) { limit_ = limit; }
     uint32_t BackColour() const { return back_colour_; }
     void SetBackColour(uint32_t c) { back_colour_ = c; }
+    /// The colour a control's text is drawn in; kDefaultTextColour leaves the system's.
+    static constexpr uint32_t kDefaultTextColour = 0xFFFFFFFF;
+    uint32_t TextColour() const { return text_colour_; }
+    void SetTextColour(uint32_t c);
     int IconId(bool large) const { return large ? icon_large_ : icon_small_; }
     void SetIconId(int id, bool large) { (large ? icon_large_ : icon_small_) = id; }
 
@@ -297,6 +301,7 @@ private:
     int limit_ = 0;
     int sel_start_ = 0, sel_end_ = 0;
     uint32_t back_colour_ = 0xFFFFFF;
+    uint32_t text_colour_ = kDefaultTextColour;
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
     std::vector<bool> selected_;

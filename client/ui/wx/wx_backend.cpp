@@ -119,7 +119,8 @@ void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
             dc.DrawRectangle(r.left + dx, r.top + dy, r.Width(), r.Height());
         } else if (op.what == "line") {
             wxPenStyle style = op.pen_style == 4 ? wxPENSTYLE_DOT_DASH
-                               : op.pen_style == 2 ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID;
+                               : op.pen_style == 2 ? wxPENSTYLE_DOT
+                               : op.pen_style == 1 ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID;
             dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1), style));
             dc.DrawLine(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
         } else if (op.what == "image" && op.image && op.image->width > 0) {
@@ -216,6 +217,7 @@ public:
                 break;
             }
             [[fallthrough]];
+        case UiKind::Splitter:  // a splitter that draws its borders paints like a window
         case UiKind::Window:
             if ((w.Style() & UI_POPUP) && !parent) {
                 // A popup that never takes the focus, painted by its window.
@@ -261,7 +263,6 @@ public:
             [[fallthrough]];
         case UiKind::View:
         case UiKind::PropertyPage:
-        case UiKind::Splitter:
         case UiKind::Toolbar:  // a strip that holds its tools as child windows
         case UiKind::Frame:
             if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
@@ -538,6 +539,10 @@ public:
             break;
         case UiChange::Style:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->SetEditable(!(w.Style() & UI_READONLY));
+            if (w.TextColour() != UiWindow::kDefaultTextColour) {
+                p->SetForegroundColour(ToWx(w.TextColour()));
+                p->Refresh();
+            }
             break;
         }
         updating_ = false;
@@ -660,6 +665,13 @@ public:
     UiRect WorkArea() override {
         if (!ok_) return {};
         wxRect r = wxDisplay(0u).GetClientArea();
+        return {r.x, r.y, r.x + r.width, r.y + r.height};
+    }
+    UiRect WorkAreaOf(const UiWindow &w) override {
+        if (!ok_) return {};
+        auto *p = static_cast<wxWindow *>(w.peer);
+        int index = p ? wxDisplay::GetFromWindow(p) : wxNOT_FOUND;
+        wxRect r = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
         return {r.x, r.y, r.x + r.width, r.y + r.height};
     }
     int MenuItemHeight() override {
