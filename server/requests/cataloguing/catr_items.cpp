@@ -240,9 +240,14 @@ int applyNewValues(Record *rec, FixedField *table) {
     return changed;
 }
 
+// Items of a CHANGE that matched the selection and that were stored changed.
+struct ChangeCounts {
+    int matched = 0, changed = 0;
+};
+
 // One collected item of a CHANGE: left alone unless it matches and its sublibrary is the
 // user's to act for. 0, or the failed update's result.
-int changeItem(uint32_t id, FixedField *table) {
+int changeItem(uint32_t id, FixedField *table, ChangeCounts &counts) {
     ItemRecord item;
     if (UTL_SetFile("ITEMS") != 0 || UTL_ReadRecord(id, &item.rec) != 0) return 0;
     MatchTable match;
@@ -251,10 +256,13 @@ int changeItem(uint32_t id, FixedField *table) {
     if (UTL_CheckSubPerm(match.sub) != 0) return 0;
     for (int i = 0; i < OLD_ROWS; ++i)
         if (!rowMatches(table[OLD_FIRST + i], match.rows[i])) return 0;
+    ++counts.matched;
     int changed = applyNewValues(&item.rec, table);
     if (changed < 0) return changed;
     if (changed == 0) return 0;
-    return UTL_UpdateRecord(&item.rec);
+    int rc = UTL_UpdateRecord(&item.rec);
+    if (rc == 0) ++counts.changed;
+    return rc;
 }
 
 int changeItems(C0902Message &m, FixedField *table) {
@@ -276,12 +284,17 @@ int changeItems(C0902Message &m, FixedField *table) {
         rc = ACC_GetIdn(COMM.current_file, "BIBLS", static_cast<uint32_t>(m.bib_link), 0, &ids.l);
         if (rc != 0) return rc;
     }
-    // Every item is tried; the result is the first update that failed.
+    // Every item is tried; the result is the first update that failed. A success answers the
+    // items matched and the items changed as two five-digit numbers in the error text.
     int first = 0;
+    ChangeCounts counts;
     for (uint32_t k = 0; k < ids.l.count; ++k) {
-        int one = changeItem(static_cast<uint32_t>(ids.l.ids[k]), table);
+        int one = changeItem(static_cast<uint32_t>(ids.l.ids[k]), table, counts);
         if (one != 0 && first == 0) first = one;
     }
+    if (first == 0)
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%05d%05d",
+                      std::min(counts.matched, 99999), std::min(counts.changed, 99999));
     return first;
 }
 

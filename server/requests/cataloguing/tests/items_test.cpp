@@ -393,9 +393,34 @@ TEST_F(Items, ChangeAppliesTheNewValuesToTheMatchingItems) {
     }
 }
 
+TEST_F(Items, ChangeAnswersTheItemsMatchedAndChanged) {
+    // Item 45 leaves the selection A95 "01"; 43 and 44 match it.
+    ASSERT_EQ(change(almanac, {}, {0, 0, "", "", "03", "", "", "", "", ""}, {45}).code, 0);
+    Fields selection;
+    selection.a95 = "01";
+    struct Case {
+        const char *name;
+        NewFields now;
+        const char *counts;
+    } cases[] = {
+        {"two matched and changed", {0, 0, "CNT", "", "", "", "", "", "", ""}, "0000200002"},
+        {"two matched, nothing to change", {0, 0, "ZZ", "", "", "", "", "", "", ""}, "0000200000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer a = change(almanac, selection, c.now, {43, 44, 45});
+        ASSERT_EQ(a.code, 0) << a.text;
+        EXPECT_EQ(a.text, c.counts);
+    }
+    EXPECT_EQ(get(almanac, 43).f105, "CNT");
+    EXPECT_EQ(get(almanac, 44).f105, "CNT");
+    EXPECT_NE(get(almanac, 45).f105, "CNT");
+}
+
 TEST_F(Items, ChangeWithoutSequencesTakesEveryItemOfTheTitle) {
     Answer a = change(annual, {}, {0, 0, "", "", "", "", "", "", "", "ALL"}, {});
     ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.text, "0000500005"); // every item of the title matched and changed
     for (long s = 1; s <= 5; ++s)
         EXPECT_EQ(get(annual, s).a41, "ALL") << s;
 }
