@@ -42,6 +42,8 @@ void putSequences(IdList &list, const int32_t *sequences, int32_t count) {
 
 } // namespace
 
+RequestC0902Record::~RequestC0902Record() { LST_Free(&Msg().item_sequences); }
+
 void RequestC0902Record::Blank() {
     LST_Free(&Msg().item_sequences);
     Msg() = {};

@@ -47,6 +47,7 @@ struct RequestC0901Record : RequestRecord<C0901Message> {
 /// The item fields: Blank empties both blocks too (Reset keeps the table's values).
 struct RequestC0902Record : RequestRecord<C0902Message> {
     RequestC0902Record() : RequestRecord(CDC_DescC0902, "C0902", kRecordSizeC0902) {}
+    ~RequestC0902Record() override; // the sequence list is the hook's, not a row's
     void Blank();
 };
 struct RequestC0903Record : RequestRecord<C0903Message> {

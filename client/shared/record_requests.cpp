@@ -42,6 +42,8 @@ bool flagSet(const char *flag) { return flag[0] == 'Y'; }
 
 } // namespace
 
+RequestC0138Record::~RequestC0138Record() { LST_Free(&Msg().item_numbers); }
+
 void RequestC0138Record::Blank() {
     LST_Free(&Msg().item_numbers);
     Msg() = {};

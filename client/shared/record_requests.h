@@ -38,6 +38,7 @@ constexpr int32_t kRecordSizeC0135 = 2474;
 /// short-term loans and full slot; extra_10 the history sequence.
 struct RequestC0138Record : RequestRecord<C0138Message> {
     RequestC0138Record() : RequestRecord(CDC_DescC0138, "C0138", kRecordSizeC0138) {}
+    ~RequestC0138Record() override; // the sequence list is the hook's, not a row's
     void Blank();
 };
 /// The subscription record (extra_2 the copy sequence, extra_3 the sequence).
