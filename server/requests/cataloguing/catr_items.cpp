@@ -106,6 +106,48 @@ int readItem(long title, long sequence, Record *rec) {
     return UTL_ReadRecord(static_cast<uint32_t>(id), rec);
 }
 
+// The keys of a binding screen's page (action "BIND", sort text "ITEM-BIND"): each line's
+// key, the item's record number, becomes the six-digit item sequence, a blank and a
+// four-digit sort number (the line's place in the list, from start), by which the screen
+// orders its bind list. Lines that would leave the data's 50000 characters are dropped;
+// *lines counts those kept.
+int bindKeys(DataBuffer *data, int32_t start, int *lines) {
+    if (data->data == nullptr) return 0;
+    const std::string in(data->data, data->length);
+    std::string out;
+    size_t at = 0;
+    int entry = 0, kept = 0;
+    while (at + 4 <= in.size()) {
+        const std::string digits = in.substr(at, 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) break;
+        size_t n = static_cast<size_t>(std::atoi(digits.c_str()));
+        if (n < 4 || at + n > in.size()) break;
+        std::string text = in.substr(at + 4, n - 4);
+        at += n;
+        if (entry++ > 0 && text.size() >= 9 &&
+            text.find_first_not_of("0123456789", text.size() - 9) == std::string::npos) {
+            long title = 0, sequence = 0;
+            uint32_t id = static_cast<uint32_t>(std::strtoul(text.c_str() + text.size() - 9, nullptr, 10));
+            ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, id, &title, &sequence);
+            char key[16];
+            std::snprintf(key, sizeof key, "%06ld %04d", sequence % 1000000,
+                          (start + entry - 2) % 10000);
+            text = text.substr(0, text.size() - 9) + key;
+        }
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", text.size() + 4);
+        if (text.size() + 4 > 9999 || out.size() + text.size() + 4 > 50000) break;
+        out += length + text;
+        if (entry > 1) ++kept;
+    }
+    *lines = kept;
+    MEM_DataClear(data);
+    if (MEM_DataMove(data, static_cast<uint32_t>(out.size() + 1), out.c_str()) != 0)
+        return SET_E_MEMORY;
+    data->length -= 1; // the terminator stays behind the text
+    return 0;
+}
+
 } // namespace
 
 // ---- C0901 item list of a title ----
@@ -153,6 +195,9 @@ int REQ_C0901(C0901Message &m, char *) {
     int lines = m.no_lines;
     rc = FRM_List(&items.set, form.empty() ? "ALTFORM" : form.c_str(), m.start, &m.data, &lines,
                   'L');
+    if (rc == 0 && form == "BIND" && trimmed(m.sort_key) == "ITEM-BIND" &&
+        (rc = UTL_SetFile("ITEMS")) == 0)
+        rc = bindKeys(&m.data, m.start, &lines);
     m.no_lines = lines;
     if (m.item_sequence != 0) {
         int line = m.line_number;

@@ -1,6 +1,7 @@
 // The item request classes and the item and subscription record classes against the real
 // Server on the demo runtime, with items, loan history, a hold and an order of the test's own
-// added before the pool is built: a title's item lines paged, the global change with Server's
+// added before the pool is built: a title's item lines paged (also with the binding screens'
+// keys), the global change with Server's
 // counts, the holdings links made, listed, removed and made again, an item made, read,
 // replaced, numbered and deleted, the delete of an item with a hold, one loan-history entry
 // removed, a binding, an order's data, a subscription's round trip, the information texts and
@@ -88,6 +89,23 @@ TEST_F(ItemRecordServer, ItemLinesOfTheDemoTitlePageByPage) {
     EXPECT_EQ(lines.line_count, 15);
     EXPECT_NE(lines.lines[14], nullptr);
     EXPECT_EQ(lines.lines[15], nullptr);
+
+    // The binding screens' lines: the given item's line first, each key the item's six-digit
+    // sequence and the four-digit sort number.
+    lines.SetParams(kLib, "BIND", "ITEM-BIND", 26, 7);
+    lines.ClearParams(out, 1, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(lines.Total(), 55);
+    EXPECT_EQ(lines.LineNumber(), 7);
+    ASSERT_EQ(lines.line_count, 40);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        std::string line = lines.lines[i];
+        ASSERT_GE(line.size(), 11u);
+        char key[16];
+        std::snprintf(key, sizeof key, "%06d %04d", i + 1, i + 1);
+        EXPECT_EQ(line.substr(line.size() - 11), key);
+    }
 }
 
 TEST_F(ItemRecordServer, GlobalChangeAnswersTheItemsMatchedAndChanged) {
