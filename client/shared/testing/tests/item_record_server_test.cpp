@@ -162,6 +162,11 @@ TEST_F(ItemRecordServer, HoldingsLinksMadeListedRemovedAndMadeAgain) {
     EXPECT_EQ(fields.Fields().hol_link, made);
     make.Send(out, kLib, 5, 1, kLib, 5);
     EXPECT_EQ(Number(out), 103);
+    // The title lists the new holdings record, the item's own.
+    RequestC0912::Instance()->Send(out, kLib, 5, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(RequestC0912::Instance()->LineCount(), 2);
+    EXPECT_EQ(RequestC0912::Instance()->MarkedLine(), 1);
 
     // Title 1's holdings 1 and 3: the line of the item's own is marked (the first line when
     // it has none).
