@@ -10,6 +10,8 @@
 #include <string>
 
 #include "client/shared/tests/shared_support.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
 
 namespace {
 
@@ -204,6 +206,10 @@ TEST_F(ItemRequests, LabelBindingCheckAndHoldingsLinkRequests) {
     RequestC0910 &make = *RequestC0910::Instance();
     make.Send(out, "L-BIB", 26, 4, "L-BIB", 26);
     EXPECT_EQ(Body().substr(0, 43), Num(26, 9) + Num(4, 6) + "L-BIB" + Num(26, 9) + Pad("", 5) + Num(0, 9));
+    auto h = Read<C0910Message>([](int32_t &n, char *&p, C0910Message *x) { return IFC_GetC0910(n, p, x); });
+    EXPECT_EQ(h.item_sequence, 4);
+    EXPECT_STREQ(h.library, "L-BIB");
+    EXPECT_EQ(h.bib_doc_number, 26);
     r = Reply(0);
     r.replace(IFC_HDR_LEN, 43, Num(26, 9) + Num(4, 6) + "L-BIB" + Num(26, 9) + "L-HOL" + Num(17, 9));
     RecordedReplies().push_back(r);
@@ -219,6 +225,9 @@ TEST_F(ItemRequests, LabelBindingCheckAndHoldingsLinkRequests) {
     EXPECT_EQ(k.hol_doc_number, 17);
     RequestC0913::Instance()->Send(out, "L-BIB", 26, 4);
     EXPECT_EQ(Body().substr(0, 15), Num(26, 9) + Num(4, 6));
+    auto u = Read<C0913Message>([](int32_t &n, char *&p, C0913Message *x) { return IFC_GetC0913(n, p, x); });
+    EXPECT_EQ(u.doc_number, 26);
+    EXPECT_EQ(u.item_sequence, 4);
 }
 
 TEST_F(ItemRequests, HoldingsLinesAreCutAtTheEntriesPresent) {
@@ -226,6 +235,14 @@ TEST_F(ItemRequests, HoldingsLinesAreCutAtTheEntriesPresent) {
     RequestResult out;
     holdings.Send(out, "L-BIB", 26, 4);
     EXPECT_EQ(Body().substr(0, 20), Num(26, 9) + Num(4, 6) + Num(0, 4) + " ");
+    C0912Message srv{};
+    std::string sent = SentRequests().back();
+    int32_t n = static_cast<int32_t>(sent.size());
+    char *p = sent.data();
+    IFC_GetC0912(n, p, &srv);
+    EXPECT_EQ(srv.doc_number, 26);
+    EXPECT_EQ(srv.item_sequence, 4);
+    MEM_DataFree(&srv.hol_list);
     std::string data = Entry("caption") + Entry("L-BIB000000017") + Entry("L-BIB000000016");
     struct Case {
         int count;
