@@ -22,13 +22,13 @@ struct Row {
 };
 
 // The rows of a layout in order; "X1*7" repeats a row.
-std::vector<Row> Layout(const std::string &spec) {
+std::vector<Row> Layout(const std::string &text) {
     std::vector<Row> rows;
     size_t at = 0;
-    while (at < spec.size()) {
-        size_t end = spec.find(' ', at);
-        std::string token = spec.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? spec.size() : end + 1;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        std::string token = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
         if (token.empty()) continue;
         int times = 1;
         size_t star = token.find('*');
