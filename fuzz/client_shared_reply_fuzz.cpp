@@ -1,6 +1,7 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
-// shelf list, brief cataloguing form, budgets, labels, bind list and item data), and arbitrary key texts to the key
-// parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
+// item fields, holdings links, item and subscription records, information texts and
+// printouts), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -10,8 +11,10 @@
 
 #include "client/shared/budget_requests.h"
 #include "client/shared/item_print_requests.h"
+#include "client/shared/item_requests.h"
 #include "client/shared/key_parsers.h"
 #include "client/shared/library_requests.h"
+#include "client/shared/record_requests.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ template <size_t N> void bounded(const char (&text)[N]) {
     if (strnlen(text, N) >= N) __builtin_trap();
 }
 
+// Every taken line lies inside the list it was split from.
+void inside(const char *row, const DataBuffer &list) {
+    if (row != nullptr && (row < list.data || row + std::strlen(row) > list.data + list.length))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -38,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 14) {
+    switch (data[0] % 20) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -162,6 +171,67 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bounded(budget.Budget().f101);
         RequestC0128::Instance()->Send(out, "L-BIB", "B-ART", "", selection);
         if (RequestC0128::Instance()->PrintFileName().size() > 100) __builtin_trap();
+        break;
+    }
+    case 14: {
+        RequestC0901 &items = *RequestC0901::Instance();
+        items.SetParams("L-BIB", "BIND", "ITEM-BIND", 26, 1);
+        items.ClearParams(out, 1, 40);
+        if (items.line_count < 0 || items.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < items.line_count; ++i)
+            inside(items.lines[i], items.Record().Msg().data);
+        break;
+    }
+    case 15: {
+        RequestC0902 &fields = *RequestC0902::Instance();
+        const int32_t seqs[] = {1, 2};
+        fields.Change(out, "L-BIB", 26, seqs, 2);
+        if (fields.Matched() < 0 || fields.Matched() > 99999 || fields.Changed() < 0 ||
+            fields.Changed() > 99999)
+            __builtin_trap();
+        bounded(fields.Fields().f100_a);
+        RequestC0903::Instance()->Send(out, "L-BIB", 26, 1, selection);
+        if (RequestC0903::Instance()->print_file_name.size() > 100) __builtin_trap();
+        break;
+    }
+    case 16: {
+        RequestC0912 &holdings = *RequestC0912::Instance();
+        holdings.Send(out, "L-BIB", 26, 1);
+        for (int32_t i = 0; i < holdings.LineCount(); ++i)
+            inside(holdings.Line(i), holdings.Record().Msg().hol_list);
+        RequestC0910::Instance()->Send(out, "L-BIB", 26, 1, "L-BIB", 26);
+        if (RequestC0910::Instance()->HoldingsText().size() > 5) __builtin_trap();
+        const int32_t seqs[] = {1, 2};
+        RequestC0905::Instance()->Send(out, "L-BIB", 26, seqs, 2);
+        break;
+    }
+    case 17: {
+        RequestC0138 &item = *RequestC0138::Instance();
+        item.Get(out, "L-BIB", 26, 1);
+        bounded(item.Item().a77_b);
+        if (item.Item().item_numbers.ids != nullptr &&
+            item.Item().item_numbers.count > static_cast<uint32_t>(item.Item().item_numbers.capacity))
+            __builtin_trap();
+        const int32_t seqs[] = {1, 2};
+        item.Bind(out, "L-BIB", 26, seqs, 2);
+        item.CheckDelete(out, "L-BIB", 26, 1);
+        break;
+    }
+    case 18: {
+        RequestC0131 &sub = *RequestC0131::Instance();
+        sub.Get(out, "L-BIB", 25, 1, 0);
+        bounded(sub.Subscription().f124);
+        RequestC0135::Instance()->Print(out, "L-BIB", 25, 1, 0, selection);
+        if (RequestC0135::Instance()->PrintFileName().size() > 100) __builtin_trap();
+        break;
+    }
+    case 19: {
+        RequestC0152::Instance()->Send(out, "L-BIB", 26, 1);
+        RequestC0153::Instance()->Send(out, "L-BIB", 25, 1, 0);
+        RequestC0169::Instance()->SendBib(out, "L-BIB", 26, -1);
+        for (size_t n : {RequestC0152::Instance()->info.size(), RequestC0153::Instance()->info.size(),
+                         RequestC0169::Instance()->info.size()})
+            if (n > 50000) __builtin_trap();
         break;
     }
     default: {

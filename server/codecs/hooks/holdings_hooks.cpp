@@ -22,7 +22,7 @@ FixedField *Bound(const CodecDesc &d, void *msg, std::vector<FixedField> &copy) 
 } // namespace
 
 int ITM_CountedTable(const CountedTable &t, int op, int32_t &counter, char *&cursor, void *msg,
-                     IdList *list) {
+                     IdList *list, int flag) {
     std::vector<FixedField> copy;
     switch (op) {
     case CDC_OP_GET: {
@@ -44,11 +44,14 @@ int ITM_CountedTable(const CountedTable &t, int op, int32_t &counter, char *&cur
         FixedField *rows = Bound(*t.desc, msg, copy);
         int32_t *count = static_cast<int32_t *>(rows[t.count_row].value);
         uint32_t held = list->ids != nullptr ? list->count : 0;
-        int32_t n = std::min({std::max(*count, 0), static_cast<int32_t>(held), t.most});
+        const bool slotted = flag == 1 && t.slots1 > 0;
+        int32_t n = std::min({std::max(*count, 0), static_cast<int32_t>(held),
+                              slotted ? t.slots1 : t.most});
         *count = n;
         FIX_WriteIFC(counter, cursor, rows + t.first);
         for (int32_t k = 0; k < n; ++k)
             IFC_PutInt(counter, cursor, t.width, list->ids[k]);
+        if (slotted) IFC_PutFill(counter, cursor, t.width * (t.slots1 - n), '0');
         LST_Free(list);
         return 0;
     }
@@ -62,8 +65,8 @@ int ITM_CountedTable(const CountedTable &t, int op, int32_t &counter, char *&cur
 }
 
 // C0138: the table after the order link (which never travels), then the item numbers; the
-// count row has three digits.
-int C0138_Body(int op, int32_t &counter, char *&cursor, C0138Message *msg, int) {
-    static const CountedTable table = {&CDC_DescC0138, 1, 66, 6, 999, 0};
-    return ITM_CountedTable(table, op, counter, cursor, msg, &msg->item_numbers);
+// count row has three digits. A front end's request always carries 400 number slots.
+int C0138_Body(int op, int32_t &counter, char *&cursor, C0138Message *msg, int flag) {
+    static const CountedTable table = {&CDC_DescC0138, 1, 66, 6, 999, 0, 400};
+    return ITM_CountedTable(table, op, counter, cursor, msg, &msg->item_numbers, flag);
 }

@@ -19,11 +19,14 @@ struct CountedTable {
     int width;             // digits per number
     int32_t most;          // numbers written at most (what the count row's width can say)
     int32_t cap;           // capacity the clear sets the list up with (0: the list default)
+    int32_t slots1 = 0;    // a front end's write: this many numbers always, zeros after the
+                           // list's (0: as many as the count row)
 };
 
 /// Runs one operation of the table and its list on msg, whose list is *list: reads (rows
 /// before `first` cleared with FIX_ClearField, then the rows, then as many numbers as the
-/// count row says, stopping at the end of the data), writes (and releases the list), or
+/// count row says, stopping at the end of the data), writes (and releases the list; with
+/// flag 1 and `slots1` set, at most slots1 numbers and zeros up to slots1), or
 /// clears (the list set up anew). The trace prints nothing of them.
 int ITM_CountedTable(const CountedTable &t, int op, int32_t &counter, char *&cursor, void *msg,
-                     IdList *list);
+                     IdList *list, int flag = 0);

@@ -274,9 +274,12 @@ std::vector<Case> Cases() {
           0},
          {},
          {}},
-        // The table and its list in both directions; the order link stays behind.
+        // The table and its list in both directions; the order link stays behind. A front
+        // end's request carries all 400 slots, zeros after the list; the serving side reads
+        // the count's.
         {{"C0138 request", TRIP_CODEC(C0138), 1, itemOrder,
-          ItemTable(3) + N(11, 6) + N(22, 6) + N(999999, 6), kItemFields, 0},
+          ItemTable(3) + N(11, 6) + N(22, 6) + N(999999, 6) + Rep("000000", 397), kItemFields,
+          397 * 6},
          {11, 22, 999999},
          {11, 22, 999999}},
         {{"C0138 reply", TRIP_CODEC(C0138), 0, itemOrder,

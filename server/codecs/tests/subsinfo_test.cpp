@@ -166,8 +166,9 @@ std::vector<Case> Cases() {
           {{"print_id", "2"},
            {"print_area", "AREA 1"},
            {"doc_number", "4711"},
-           {"copy_sequence", "2"}},
-          100},
+           {"copy_sequence", "2"},
+           {"printfile", "/print/abc50/subs-2.prt"}},
+          0},
          {},
          {}},
         // A front end's request with its empty list: no_docs 0, no numbers.

@@ -66,23 +66,29 @@ std::string trimmed(const char *text) {
     return s;
 }
 
-// The item's field of its holdings link: the link field of the items' link into the holdings
-// file as the dictionary defines it, "HOL$L" when it defines none.
-const char *holdingsField() {
-    static std::string ref;
-    ref = "HOL$L";
-    ApplDictFile *source = UTL_FindFile("ITEMS"), *target = UTL_FindFile("HOLDG");
+// The field of file from's link into file to as the dictionary defines it, fallback when it
+// defines none.
+std::string linkField(const char *from, const char *to, const char *fallback) {
+    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
     if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
         target->dd_file == nullptr)
-        return ref.c_str();
+        return fallback;
     for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
         if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
         const FieldDesignation &d = l->link_tags->link_tag;
         if (d.tag_entry == nullptr) continue;
-        ref = d.tag_entry->tag;
+        std::string ref = d.tag_entry->tag;
         if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
-        break;
+        return ref;
     }
+    return fallback;
+}
+
+// The item's field of its holdings link: the link field of the items' link into the holdings
+// file as the dictionary defines it, "HOL$L" when it defines none.
+const char *holdingsField() {
+    static std::string ref;
+    ref = linkField("ITEMS", "HOLDG", "HOL$L");
     return ref.c_str();
 }
 
@@ -104,6 +110,48 @@ int readItem(long title, long sequence, Record *rec) {
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     return UTL_ReadRecord(static_cast<uint32_t>(id), rec);
+}
+
+// The keys of a binding screen's page (action "BIND", sort text "ITEM-BIND"): each line's
+// key, the item's record number, becomes the six-digit item sequence, a blank and a
+// four-digit sort number (the line's place in the list, from start), by which the screen
+// orders its bind list. Lines that would leave the data's 50000 characters are dropped;
+// *lines counts those kept.
+int bindKeys(DataBuffer *data, int32_t start, int *lines) {
+    if (data->data == nullptr) return 0;
+    const std::string in(data->data, data->length);
+    std::string out;
+    size_t at = 0;
+    int entry = 0, kept = 0;
+    while (at + 4 <= in.size()) {
+        const std::string digits = in.substr(at, 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) break;
+        size_t n = static_cast<size_t>(std::atoi(digits.c_str()));
+        if (n < 4 || at + n > in.size()) break;
+        std::string text = in.substr(at + 4, n - 4);
+        at += n;
+        if (entry++ > 0 && text.size() >= 9 &&
+            text.find_first_not_of("0123456789", text.size() - 9) == std::string::npos) {
+            long title = 0, sequence = 0;
+            uint32_t id = static_cast<uint32_t>(std::strtoul(text.c_str() + text.size() - 9, nullptr, 10));
+            ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, id, &title, &sequence);
+            char key[16];
+            std::snprintf(key, sizeof key, "%06ld %04d", sequence % 1000000,
+                          (start + entry - 2) % 10000);
+            text = text.substr(0, text.size() - 9) + key;
+        }
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", text.size() + 4);
+        if (text.size() + 4 > 9999 || out.size() + text.size() + 4 > 50000) break;
+        out += length + text;
+        if (entry > 1) ++kept;
+    }
+    *lines = kept;
+    MEM_DataClear(data);
+    if (MEM_DataMove(data, static_cast<uint32_t>(out.size() + 1), out.c_str()) != 0)
+        return SET_E_MEMORY;
+    data->length -= 1; // the terminator stays behind the text
+    return 0;
 }
 
 } // namespace
@@ -153,6 +201,9 @@ int REQ_C0901(C0901Message &m, char *) {
     int lines = m.no_lines;
     rc = FRM_List(&items.set, form.empty() ? "ALTFORM" : form.c_str(), m.start, &m.data, &lines,
                   'L');
+    if (rc == 0 && form == "BIND" && trimmed(m.sort_key) == "ITEM-BIND" &&
+        (rc = UTL_SetFile("ITEMS")) == 0)
+        rc = bindKeys(&m.data, m.start, &lines);
     m.no_lines = lines;
     if (m.item_sequence != 0) {
         int line = m.line_number;
@@ -240,9 +291,14 @@ int applyNewValues(Record *rec, FixedField *table) {
     return changed;
 }
 
+// Items of a CHANGE that matched the selection and that were stored changed.
+struct ChangeCounts {
+    int matched = 0, changed = 0;
+};
+
 // One collected item of a CHANGE: left alone unless it matches and its sublibrary is the
 // user's to act for. 0, or the failed update's result.
-int changeItem(uint32_t id, FixedField *table) {
+int changeItem(uint32_t id, FixedField *table, ChangeCounts &counts) {
     ItemRecord item;
     if (UTL_SetFile("ITEMS") != 0 || UTL_ReadRecord(id, &item.rec) != 0) return 0;
     MatchTable match;
@@ -251,10 +307,13 @@ int changeItem(uint32_t id, FixedField *table) {
     if (UTL_CheckSubPerm(match.sub) != 0) return 0;
     for (int i = 0; i < OLD_ROWS; ++i)
         if (!rowMatches(table[OLD_FIRST + i], match.rows[i])) return 0;
+    ++counts.matched;
     int changed = applyNewValues(&item.rec, table);
     if (changed < 0) return changed;
     if (changed == 0) return 0;
-    return UTL_UpdateRecord(&item.rec);
+    int rc = UTL_UpdateRecord(&item.rec);
+    if (rc == 0) ++counts.changed;
+    return rc;
 }
 
 int changeItems(C0902Message &m, FixedField *table) {
@@ -276,12 +335,17 @@ int changeItems(C0902Message &m, FixedField *table) {
         rc = ACC_GetIdn(COMM.current_file, "BIBLS", static_cast<uint32_t>(m.bib_link), 0, &ids.l);
         if (rc != 0) return rc;
     }
-    // Every item is tried; the result is the first update that failed.
+    // Every item is tried; the result is the first update that failed. A success answers the
+    // items matched and the items changed as two five-digit numbers in the error text.
     int first = 0;
+    ChangeCounts counts;
     for (uint32_t k = 0; k < ids.l.count; ++k) {
-        int one = changeItem(static_cast<uint32_t>(ids.l.ids[k]), table);
+        int one = changeItem(static_cast<uint32_t>(ids.l.ids[k]), table, counts);
         if (one != 0 && first == 0) first = one;
     }
+    if (first == 0)
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%05d%05d",
+                      std::min(counts.matched, 99999), std::min(counts.changed, 99999));
     return first;
 }
 
@@ -363,7 +427,8 @@ int REQ_C0910(C0910Message &m, char *) {
     std::snprintf(m.hol_base, sizeof m.hol_base, "%.1s-%.3s", pool->name, file->name);
     ItemRecord holding;
     if ((rc = REC_Init(&holding.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
-    RCS_PutLong(&holding.rec, "BIB$L", m.doc_number);
+    // The title link under the pool's own field, so that the title lists the new holdings.
+    RCS_PutLong(&holding.rec, linkField("HOLDG", "BIBLS", "BIB$L").c_str(), m.doc_number);
     RCS_Put(&holding.rec, "SUB", COMM.sublibrary);
     rc = REC_Prepare(pool->dd_pool, file->dd_file, &holding.rec, 'N');
     if (rc >= 0) rc = REC_Insert(pool->dd_pool, file->dd_file, &holding.rec);

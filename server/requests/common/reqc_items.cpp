@@ -318,19 +318,22 @@ int deleteAll(const char *name, const IdList &list) {
 }
 
 // The delete check before anything is removed: only the loan record and the loan history,
-// which go with the item, may still point to item id. 0 or the refusal (-905).
-int deleteCheckFirst(long id) {
+// which go with the item, and with holdsGo its holds may still point to item id. 0 or the
+// refusal (-905).
+int deleteCheckFirst(long id, bool holdsGo) {
     int rc = UTL_SetFile("ITEMS");
     if (rc != 0) return rc;
     ApplDictPool *pool = COMM.current_pool;
     ApplDictFile *items = COMM.current_file;
     ApplDictFile *loans = UTL_FindFile("LOANS"), *history = UTL_FindFile("LOANH");
+    ApplDictFile *holds = holdsGo ? UTL_FindFile("HOLDS") : nullptr;
     for (ApplDictLink *link = items->links; link != nullptr; link = link->next) {
         if (link->direct != 'B' || link->dd_link == nullptr) continue;
         DataDictFile *owner = GEN_DDFile(pool->dd_pool->files, link->dd_file_no);
         if (owner == nullptr) owner = items->dd_file;
         if ((loans != nullptr && owner == loans->dd_file) ||
-            (history != nullptr && owner == history->dd_file))
+            (history != nullptr && owner == history->dd_file) ||
+            (holds != nullptr && owner == holds->dd_file))
             continue;
         IdList ids{};
         rc = RET_GetLinkList(pool, owner, link->dd_link, static_cast<int32_t>(id), &ids, 'B');
@@ -355,6 +358,16 @@ int deleteCheck(long id, Record *item) {
     return refused ? CHK_E_LINKED : 0;
 }
 
+// The result flags of a DELETE after the confirmation (extra_1): loans, holds, photos, claims,
+// short-term loans and full slot. The pool keeps holds of these only.
+char *resultFlag(C0138Message &m, int k) {
+    char *flags[] = {m.extra_2, m.extra_3, m.extra_4, m.extra_5, m.extra_6, m.extra_7};
+    return flags[k];
+}
+
+// A DELETE confirmed with "Y" deletes despite the warnings, the item's holds with it; any
+// other confirmation deletes only an item without dependents, and with dependents answers
+// them in the flags and deletes nothing.
 int deleteItem(C0138Message &m) {
     int rc = permitted();
     if (rc != 0) return rc;
@@ -362,6 +375,9 @@ int deleteItem(C0138Message &m) {
     long id = 0;
     if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
     if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
+    const bool confirmed = m.extra_1[0] == 'Y';
+    for (int k = 0; k < 6; ++k)
+        REQC_SetText(resultFlag(m, k), 2, "");
 
     // Every check comes first, so that a refusal removes nothing.
     if ((rc = UTL_SetFile("LOANS")) != 0) return rc;
@@ -373,11 +389,18 @@ int deleteItem(C0138Message &m) {
     if (hasLoan && value(&loan.rec, "100").rfind('A', 0) == 0) return kOnLoan;
     REQC_Ids history;
     if ((rc = linkedTo(id, "LNH", &history.list)) != 0) return rc;
+    REQC_Ids holds;
+    if ((rc = linkedTo(id, "VOR", &holds.list)) != 0) return rc;
+    if (holds.list.count > 0 && !confirmed) {
+        REQC_SetText(resultFlag(m, 1), 2, "Y");
+        return 0;
+    }
     REQC_Record stored;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
-    if ((rc = deleteCheckFirst(id)) != 0) return rc;
+    if ((rc = deleteCheckFirst(id, confirmed)) != 0) return rc;
 
+    if (confirmed && (rc = deleteAll("HOLDS", holds.list)) != 0) return rc;
     if (hasLoan) {
         REQC_Ids one;
         LST_Put(&one.list, static_cast<int32_t>(id));
@@ -387,6 +410,26 @@ int deleteItem(C0138Message &m) {
     if ((rc = deleteCheck(id, &stored.rec)) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     return UTL_DeleteRecord(&stored.rec);
+}
+
+// Removes the one loan-history entry of the item named by its record number (extra_10, the
+// history sequence); an entry the item does not link answers "not found".
+int deleteHistory(C0138Message &m) {
+    int rc = permitted();
+    if (rc != 0) return rc;
+    REQC_Record item;
+    long id = 0;
+    if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
+    if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
+    REQC_Ids history;
+    if ((rc = linkedTo(id, "LNH", &history.list)) != 0) return rc;
+    for (uint32_t i = 0; i < history.list.count; ++i) {
+        if (history.list.ids[i] != m.extra_10 || m.extra_10 <= 0) continue;
+        REQC_Ids one;
+        LST_Put(&one.list, m.extra_10);
+        return deleteAll("LOANH", one.list);
+    }
+    return UTL_E_NOT_FOUND;
 }
 
 int orderItem(C0138Message &m, ItemRows &rows) {
@@ -453,9 +496,8 @@ int itemRecord(C0138Message &m, char *) {
     if (REQC_IsAction(a, "CORRECT")) return correctItem(m);
     if (REQC_IsAction(a, "NEW")) return newItem(m, rows);
     if (REQC_IsAction(a, "REPLACE")) return replaceItem(m, rows);
-    // The item history's delete of one history entry is no delete of the item: it changes
-    // nothing here.
-    if (REQC_IsAction(a, "DELETE-HIS")) return 0;
+    // The item history's delete of one history entry is no delete of the item.
+    if (REQC_IsAction(a, "DELETE-HIS")) return deleteHistory(m);
     if (REQC_IsAction(a, "DELETE")) return deleteItem(m);
     if (REQC_IsAction(a, "G-O-ITEM")) return orderItem(m, rows);
     if (REQC_IsAction(a, "BIND-INFO")) return readItem(m, rows);

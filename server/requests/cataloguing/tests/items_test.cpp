@@ -264,6 +264,39 @@ TEST_F(Items, ListOfFiftyFiveGivesFortyLinesInAltformWithTheSelectedLine) {
     EXPECT_EQ(a.number(152, 6), 55);
 }
 
+TEST_F(Items, BindingScreensLinesCarryTheSequenceAndTheSortNumber) {
+    Answer a = send("C0901", "BIND",
+                    num(almanac, 9) + num(7, 6) + pad("ITEM-BIND", 20) + std::string(101, ' ') +
+                        num(0, 6) + num(41, 6) + num(0, 4));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.number(152, 6), 55);
+    EXPECT_EQ(a.number(148, 4), 15);
+    EXPECT_EQ(a.number(136, 6), 7);
+    // The caption, then each line's key: its item's sequence, a blank, its place from 41.
+    std::string data = a.body.size() > 158 ? a.body.substr(158) : "";
+    std::vector<std::string> keys;
+    for (size_t at = 0; at + 4 <= data.size();) {
+        size_t n = static_cast<size_t>(std::atoi(data.substr(at, 4).c_str()));
+        if (n < 4 || at + n > data.size()) break;
+        keys.push_back(n >= 15 ? data.substr(at + n - 11, 11) : "");
+        at += n;
+    }
+    ASSERT_EQ(keys.size(), 16u);
+    for (size_t i = 1; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        char want[16];
+        std::snprintf(want, sizeof want, "%06zu %04zu", 40 + i, 40 + i);
+        EXPECT_EQ(keys[i], want);
+    }
+    // Another sort text keeps the record-number keys.
+    a = send("C0901", "BIND",
+             num(almanac, 9) + num(7, 6) + pad("0", 20) + std::string(101, ' ') + num(0, 6) +
+                 num(41, 6) + num(0, 4));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.body.substr(a.body.find_last_not_of(' ') - 8, 9).find_first_not_of("0123456789"),
+              std::string::npos);
+}
+
 TEST_F(Items, SerialTitleByVolumeListsTheRequestedItemsVolume) {
     std::vector<std::string> marks;
     Answer a = list(annual, 2, 0, 0, &marks);
@@ -393,9 +426,34 @@ TEST_F(Items, ChangeAppliesTheNewValuesToTheMatchingItems) {
     }
 }
 
+TEST_F(Items, ChangeAnswersTheItemsMatchedAndChanged) {
+    // Item 45 leaves the selection A95 "01"; 43 and 44 match it.
+    ASSERT_EQ(change(almanac, {}, {0, 0, "", "", "03", "", "", "", "", ""}, {45}).code, 0);
+    Fields selection;
+    selection.a95 = "01";
+    struct Case {
+        const char *name;
+        NewFields now;
+        const char *counts;
+    } cases[] = {
+        {"two matched and changed", {0, 0, "CNT", "", "", "", "", "", "", ""}, "0000200002"},
+        {"two matched, nothing to change", {0, 0, "ZZ", "", "", "", "", "", "", ""}, "0000200000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer a = change(almanac, selection, c.now, {43, 44, 45});
+        ASSERT_EQ(a.code, 0) << a.text;
+        EXPECT_EQ(a.text, c.counts);
+    }
+    EXPECT_EQ(get(almanac, 43).f105, "CNT");
+    EXPECT_EQ(get(almanac, 44).f105, "CNT");
+    EXPECT_NE(get(almanac, 45).f105, "CNT");
+}
+
 TEST_F(Items, ChangeWithoutSequencesTakesEveryItemOfTheTitle) {
     Answer a = change(annual, {}, {0, 0, "", "", "", "", "", "", "", "ALL"}, {});
     ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_EQ(a.text, "0000500005"); // every item of the title matched and changed
     for (long s = 1; s <= 5; ++s)
         EXPECT_EQ(get(annual, s).a41, "ALL") << s;
 }

@@ -45,6 +45,7 @@ std::string loanRecord(int item, const char *status, const char *more = "") {
 //   6       title 8: a closed loan and one history record
 //   7 to 47 title 2: 41 items without barcode
 //   48 to 252 title 4: 205 items with shelf marks SH000 to SH204
+//   253, 254 title 9, sequences 1 and 2: 253 with loan-history records 5 and 6 and hold 3
 // Holdings: 1 and 2 the demo's, 3 to 5 of title 5 without 852. Orders O-1 to O-6 of title 1.
 void writeRecords(const std::string &d) {
     std::ofstream items(d + "/records/items.txt");
@@ -58,6 +59,7 @@ void writeRecords(const std::string &d) {
         std::snprintf(cal, sizeof cal, "100    $a SH%03d", i);
         items << itemRecord(4, cal);
     }
+    items << itemRecord(9, "A95 01") << itemRecord(9, "A95 01");
     std::ofstream(d + "/records/holdings.txt")
         << "004 000000001\n852 0  $b ZB $h 005.1 COL\n\n004 000000003\n852 0  $b ZB $h 001.6 MAR\n\n"
         << "004 000000005\n125 first\n\n004 000000005\n125 second\n\n004 000000005\n125 third\n";
@@ -68,10 +70,12 @@ void writeRecords(const std::string &d) {
     // An item's history keeps its newest record first (the loan library rotates the records).
     std::ofstream(d + "/records/loan_history.txt")
         << loanRecord(2, "R", "105 20250201") << loanRecord(2, "R", "105 20250101")
-        << loanRecord(4, "R", "105 20250115") << loanRecord(6, "R", "105 20250116");
+        << loanRecord(4, "R", "105 20250115") << loanRecord(6, "R", "105 20250116")
+        << loanRecord(253, "R", "105 20250210") << loanRecord(253, "R", "105 20250110");
     std::ofstream(d + "/records/holds.txt")
         << "BOR    $L 000000003\nBIB    $L 000000006\nITM    $L 000000002\nSUB ZB\n100 S\nSEQ 1\n\n"
-        << "BOR    $L 000000003\nBIB    $L 000000007\nITM    $L 000000005\nSUB ZB\n100 S\nSEQ 1\n";
+        << "BOR    $L 000000003\nBIB    $L 000000007\nITM    $L 000000005\nSUB ZB\n100 S\nSEQ 1\n\n"
+        << "BOR    $L 000000003\nBIB    $L 000000009\nITM    $L 000000253\nSUB ZB\n100 S\nSEQ 1\n";
     std::ofstream orders(d + "/records/orders.txt");
     const char *statuses[] = {"NEW", "IP", "SV", "RSV", "CLS", "XXX"};
     for (int i = 0; i < 6; ++i)
@@ -383,18 +387,53 @@ TEST_F(Items, DeleteChecksComeFirst) {
     onLoan.reset(6, 1);
     EXPECT_EQ(send(onLoan, "DELETE").number, 122);
     EXPECT_EQ(get(6, 1).code, 0);
-    // A hold still points to it: refused, and its loan history is kept.
-    ASSERT_EQ(history(6, 2), 2);
-    Item held;
-    held.reset(6, 2);
-    EXPECT_EQ(send(held, "DELETE").number, 905);
-    EXPECT_EQ(get(6, 2).code, 0);
-    EXPECT_EQ(history(6, 2), 2);
-    // The history view's delete of one entry is no delete of the item.
+    // A hold still points to it: unconfirmed ("N" or none), the hold is answered in flag 3
+    // and nothing is deleted.
+    ASSERT_EQ(history(9, 1), 2);
+    for (const char *confirm : {"N", ""}) {
+        SCOPED_TRACE(confirm);
+        Item held;
+        held.reset(9, 1);
+        std::snprintf(held->extra_1, sizeof held->extra_1, "%s", confirm);
+        std::snprintf(held->extra_2, sizeof held->extra_2, "Y"); // answered anew
+        ASSERT_EQ(send(held, "DELETE").code, 0) << demo->server.err();
+        EXPECT_EQ(trimmed(held->extra_1), confirm);
+        EXPECT_EQ(trimmed(held->extra_2), "");
+        EXPECT_EQ(trimmed(held->extra_3), "Y");
+        EXPECT_EQ(get(9, 1).code, 0);
+        EXPECT_EQ(history(9, 1), 2);
+    }
+    // Without dependents "N" deletes the item.
+    Item plain;
+    plain.reset(9, 2);
+    std::snprintf(plain->extra_1, sizeof plain->extra_1, "N");
+    ASSERT_EQ(send(plain, "DELETE").code, 0) << demo->server.err();
+    EXPECT_EQ(trimmed(plain->extra_3), "");
+    EXPECT_EQ(get(9, 2).number, 457);
+    // The history view's delete removes the one entry named by its record number, nothing
+    // else; an entry the item does not link (another item's, or one gone) is not found.
     Item his;
-    his.reset(6, 2);
-    EXPECT_EQ(send(his, "DELETE-HIS").code, 0);
-    EXPECT_EQ(get(6, 2).code, 0);
+    his.reset(9, 1);
+    his->extra_10 = 1; // item 2's
+    EXPECT_EQ(send(his, "DELETE-HIS").number, 457);
+    his.reset(9, 1);
+    his->extra_10 = 5;
+    ASSERT_EQ(send(his, "DELETE-HIS").code, 0) << demo->server.err();
+    EXPECT_EQ(history(9, 1), 1);
+    EXPECT_EQ(history(6, 2), 2);
+    his.reset(9, 1);
+    his->extra_10 = 5;
+    EXPECT_EQ(send(his, "DELETE-HIS").number, 457);
+    EXPECT_EQ(history(9, 1), 1);
+    EXPECT_EQ(get(9, 1).code, 0);
+    // Confirmed with "Y": deleted despite the hold, which goes with it (the delete check
+    // would refuse an item a hold still pointed to), and so does its history.
+    Item forced;
+    forced.reset(9, 1);
+    std::snprintf(forced->extra_1, sizeof forced->extra_1, "Y");
+    ASSERT_EQ(send(forced, "DELETE").code, 0) << demo->server.err();
+    EXPECT_EQ(get(9, 1).number, 457);
+    EXPECT_EQ(history(9, 0), 0);
     // A closed loan and its history go with the item.
     ASSERT_EQ(history(8, 0), 1);
     Item closed;
