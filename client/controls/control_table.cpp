@@ -254,6 +254,14 @@ void ControlTable::RebuildKeyList() {
 }
 
 bool ControlTable::ReflectCommand(const UiEvent &event) {
+    if (event.message == UI_COMMAND && ((event.wparam >> 16) & 0xFFFF) == UI_LBN_SELCHANGE) {
+        UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
+        if (auto *r = dynamic_cast<SelectionReflected *>(w); r && host_ && w->Parent() == host_) {
+            r->OnReflectedSelection();
+            return true;
+        }
+        return false;
+    }
     if (event.message != UI_COMMAND || ((event.wparam >> 16) & 0xFFFF) != UI_BN_CLICKED) return false;
     for (int i = 0; i < count_; ++i) {
         ControlEntry &e = entries_[i];

@@ -23,6 +23,14 @@
 #include <wx/clipbrd.h>
 #include <wx/popupwin.h>
 #include <wx/vlbox.h>
+#include <wx/dcgraph.h>
+#include <wx/filename.h>
+#include <wx/graphics.h>
+#include <wx/html/htmlwin.h>
+#include <wx/html/htmprint.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -272,10 +280,13 @@ public:
             p = new wxStaticText(parent, wxID_ANY, "", pos, size);
             static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
             break;
-        case UiKind::Group:
-        case UiKind::StatusBar:
         case UiKind::Html:
         case UiKind::WebBrowser:
+            // The HTML view: wxHtmlWindow shows local files and runs no scripts.
+            p = new wxHtmlWindow(parent, wxID_ANY, pos, size, wxHW_DEFAULT_STYLE | wxBORDER_SUNKEN);
+            break;
+        case UiKind::Group:
+        case UiKind::StatusBar:
             p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             break;
         case UiKind::Button:
@@ -840,6 +851,59 @@ public:
         }
         g_object_unref(pb);
         return saved;
+    }
+
+    void ShowHtml(UiWindow &w, const std::string &path) override {
+        auto *html = dynamic_cast<wxHtmlWindow *>(static_cast<wxWindow *>(w.peer));
+        if (!html) return;
+        if (path.empty()) html->SetPage("<html><body></body></html>");
+        else html->LoadFile(wxFileName(wxString::FromUTF8(path)));
+    }
+
+    // The document through wxHtmlPrintout, its pages drawn on a cairo PDF surface (A4 at 72
+    // points an inch, the printout told of a 72-dpi printer).
+    bool RenderHtmlPdf(const std::string &html_path, const std::string &pdf_path) override {
+        if (!ok_) return UiBackend::RenderHtmlPdf(html_path, pdf_path);
+        const int width = 595, height = 842;
+        cairo_surface_t *surface = cairo_pdf_surface_create(pdf_path.c_str(), width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return false;
+        }
+        cairo_t *cr = cairo_create(surface);
+        bool ok = false;
+        {
+            wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
+            wxGraphicsContext *gc = renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
+            if (gc) {
+                wxGCDC dc(gc);
+                wxHtmlPrintout printout("Korvella");
+                printout.SetMargins(14, 14, 14, 14, 0);
+                printout.SetHtmlFile(wxString::FromUTF8(html_path));
+                printout.SetDC(&dc);
+                printout.SetPageSizePixels(width, height);
+                printout.SetPageSizeMM(210, 297);
+                printout.SetPPIPrinter(72, 72);
+                printout.SetPPIScreen(72, 72);
+                printout.SetPaperRectPixels(wxRect(0, 0, width, height));
+                printout.OnPreparePrinting();
+                int min_page = 0, max_page = 0, from = 0, to = 0;
+                printout.GetPageInfo(&min_page, &max_page, &from, &to);
+                ok = printout.OnBeginDocument(min_page, max_page);
+                for (int page = min_page; ok && page <= max_page && printout.HasPage(page); ++page) {
+                    ok = printout.OnPrintPage(page);
+                    dc.GetGraphicsContext()->Flush();
+                    cairo_show_page(cr);
+                }
+                printout.OnEndDocument();
+                printout.SetDC(nullptr);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
     }
 
     bool ReadClipboard(std::string *text) override {
