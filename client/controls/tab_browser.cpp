@@ -112,7 +112,11 @@ void ATabBrowser::LoadTabFile(const std::string &text) {
         // Read whole: the copy goes at once, the document is shown through a file of its own.
         std::remove(local.c_str());
         if (!opened) return;
-        document = all.str();
+        // Read in text mode: the transfer's line ends are CR LF.
+        document.clear();
+        const std::string raw = all.str();
+        for (size_t i = 0; i < raw.size(); ++i)
+            if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) document += raw[i];
     }
     sections_ = ParseSections(document);
     if (sections_.empty()) {
