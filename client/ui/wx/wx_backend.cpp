@@ -37,6 +37,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "client/ui/resources.h"
@@ -604,6 +605,7 @@ public:
         if (!p) return w.Text();
         if (auto *c = dynamic_cast<wxCalendarCtrl *>(p)) return YmdOf(c->GetDate());
         if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
+        if (auto *h = dynamic_cast<wxHtmlWindow *>(p)) return h->ToText().utf8_string();  // the page's text
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) return t->GetTitle().utf8_string();
@@ -860,44 +862,60 @@ public:
         else html->LoadFile(wxFileName(wxString::FromUTF8(path)));
     }
 
-    // The document through wxHtmlPrintout, its pages drawn on a cairo PDF surface (A4 at 72
-    // points an inch, the printout told of a 72-dpi printer).
+    // The document laid out by wxHtmlDCRenderer (the renderer of wxHtmlPrintout) on a cairo
+    // PDF surface: A4 at 72 points an inch with 40-point margins, a page a PDF page.
     bool RenderHtmlPdf(const std::string &html_path, const std::string &pdf_path) override {
         if (!ok_) return UiBackend::RenderHtmlPdf(html_path, pdf_path);
-        const int width = 595, height = 842;
+        wxString html;
+        {
+            std::FILE *in = std::fopen(html_path.c_str(), "rb");
+            if (!in) return false;
+            std::string data;
+            char buffer[8192];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) data.append(buffer, n);
+            std::fclose(in);
+            html = wxString::FromUTF8(data);
+            if (html.empty() && !data.empty()) html = wxString(data.c_str(), wxConvISO8859_1);
+        }
+        const int width = 595, height = 842, margin = 40;
         cairo_surface_t *surface = cairo_pdf_surface_create(pdf_path.c_str(), width, height);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             return false;
         }
         cairo_t *cr = cairo_create(surface);
-        bool ok = false;
-        {
+        // A context of its own for each page: one that lives past cairo_show_page draws
+        // nothing more.
+        wxString base = wxFileName(wxString::FromUTF8(html_path)).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+        auto with_page = [&](const std::function<void(wxHtmlDCRenderer &, wxGCDC &)> &use) {
             wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
             wxGraphicsContext *gc = renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
-            if (gc) {
-                wxGCDC dc(gc);
-                wxHtmlPrintout printout("Korvella");
-                printout.SetMargins(14, 14, 14, 14, 0);
-                printout.SetHtmlFile(wxString::FromUTF8(html_path));
-                printout.SetDC(&dc);
-                printout.SetPageSizePixels(width, height);
-                printout.SetPageSizeMM(210, 297);
-                printout.SetPPIPrinter(72, 72);
-                printout.SetPPIScreen(72, 72);
-                printout.SetPaperRectPixels(wxRect(0, 0, width, height));
-                printout.OnPreparePrinting();
-                int min_page = 0, max_page = 0, from = 0, to = 0;
-                printout.GetPageInfo(&min_page, &max_page, &from, &to);
-                ok = printout.OnBeginDocument(min_page, max_page);
-                for (int page = min_page; ok && page <= max_page && printout.HasPage(page); ++page) {
-                    ok = printout.OnPrintPage(page);
-                    dc.GetGraphicsContext()->Flush();
-                    cairo_show_page(cr);
-                }
-                printout.OnEndDocument();
-                printout.SetDC(nullptr);
+            if (!gc) return false;
+            wxGCDC dc(gc);
+            wxHtmlDCRenderer page;
+            page.SetDC(&dc);
+            page.SetSize(width - 2 * margin, height - 2 * margin);
+            page.SetHtmlText(html, base, true);
+            use(page, dc);
+            dc.GetGraphicsContext()->Flush();
+            return true;
+        };
+        std::vector<int> breaks{0};
+        bool ok = with_page([&](wxHtmlDCRenderer &page, wxGCDC &) {
+            int total = page.GetTotalHeight();
+            for (int pos = 0; pos < total;) {
+                int next = page.FindNextPageBreak(pos);
+                if (next == wxNOT_FOUND || next <= pos) next = std::max(total, pos + 1);
+                breaks.push_back(next);
+                pos = next;
             }
+        });
+        if (breaks.size() == 1) breaks.push_back(0);  // an empty document: one empty page
+        for (size_t i = 0; ok && i + 1 < breaks.size(); ++i) {
+            ok = with_page([&](wxHtmlDCRenderer &page, wxGCDC &) {
+                page.Render(margin, margin, breaks[i], breaks[i + 1]);
+            });
+            cairo_show_page(cr);
         }
         cairo_destroy(cr);
         cairo_surface_finish(surface);
