@@ -1,4 +1,5 @@
 #include "client/controls/control_table.h"
+#include "client/controls/tab_browser.h"
 
 #include "client/controls/buttons.h"
 #include "client/controls/edit.h"
@@ -85,6 +86,7 @@ void RegisterControlSetup(int kind, std::function<void(UiWindow &)> setup) {
 
 ControlTable::ControlTable(std::string host_name) : host_name_(std::move(host_name)) {
     RegisterEditControlKinds();
+    RegisterBrowserKinds();
     if (const FontTable *fonts = CurrentFontTable())
         fonts->FindFont(&font_, "WindowControls", "", 0, 0);
 }

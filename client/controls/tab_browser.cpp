@@ -173,6 +173,9 @@ int64_t ATabBrowser::OnMessage(const UiEvent &event) {
     return AWebBrowser2::OnMessage(event);
 }
 
-void RegisterTabBrowserKind() {
-    RegisterControlKind(BDLG_TAB_BROWSER, [](int) { return std::make_unique<ATabBrowser>(); });
+void RegisterBrowserKinds() {
+    if (!ControlKindRegistered(BDLG_BROWSER))
+        RegisterControlKind(BDLG_BROWSER, [](int) { return std::make_unique<AWebBrowser2>(); });
+    if (!ControlKindRegistered(BDLG_TAB_BROWSER))
+        RegisterControlKind(BDLG_TAB_BROWSER, [](int) { return std::make_unique<ATabBrowser>(); });
 }

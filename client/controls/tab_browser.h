@@ -68,5 +68,6 @@ private:
     int tab_count_ = 0;
 };
 
-/// Kind 28 of the control tables.
-void RegisterTabBrowserKind();
+/// Kinds 27 (the HTML view) and 28 (the tab browser) of the control tables, when not
+/// registered yet; every control table does it when it is made.
+void RegisterBrowserKinds();

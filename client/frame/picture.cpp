@@ -125,7 +125,7 @@ int64_t APictureStatic::OnMessage(const UiEvent &event) {
     return UiWindow::OnMessage(event);
 }
 
-void RegisterPictureAndBrowserKinds() {
-    RegisterControlKind(BDLG_PICTURE, [](int) { return std::make_unique<APictureStatic>(); });
-    RegisterControlKind(BDLG_BROWSER, [](int) { return std::make_unique<AWebBrowser2>(); });
+void RegisterPictureKind() {
+    if (!ControlKindRegistered(BDLG_PICTURE))
+        RegisterControlKind(BDLG_PICTURE, [](int) { return std::make_unique<APictureStatic>(); });
 }

@@ -48,5 +48,6 @@ private:
     std::string default_name_;
 };
 
-/// Kind 29 of the control tables (picture, no default image) and kind 27 (the HTML view).
-void RegisterPictureAndBrowserKinds();
+/// Kind 29 of the control tables (a picture without a default image); the screen hosts
+/// register it when they are made.
+void RegisterPictureKind();

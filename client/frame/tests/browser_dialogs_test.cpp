@@ -244,6 +244,21 @@ TEST_F(Browsers, PreviewModePrintsStaysOpenAndClosesAllWithEight) {
     EXPECT_EQ(driver->RunModal(closed, &main, [](UiTestDriver &d) { d.Press(IDCANCEL); }), IDCANCEL);
 }
 
+TEST_F(Browsers, TheScreenHostsMakeTheBrowserAndPictureKinds) {
+    ABrowserDlg dlg(&main, "", 1);  // any base dialog registers the picture kind
+    struct Case {
+        int id, kind;
+    } cases[] = {{6601, BDLG_BROWSER}, {6602, BDLG_TAB_BROWSER}, {6603, BDLG_PICTURE}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_GE(dlg.Controls().AddOfKind(c.id, c.kind), 0);
+        UiWindow *made = dlg.Controls().GetControl(c.id, c.kind);
+        ASSERT_NE(made, nullptr);
+        if (c.kind == BDLG_PICTURE) EXPECT_NE(dynamic_cast<APictureStatic *>(made), nullptr);
+        else EXPECT_NE(dynamic_cast<AWebBrowser2 *>(made), nullptr);
+    }
+}
+
 TEST_F(Browsers, PictureNamesStayPlainAndTheDefaultImageShows) {
     struct Case {
         const char *server_path, *name;
