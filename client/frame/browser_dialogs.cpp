@@ -131,7 +131,7 @@ std::string ABrowserDlg::ControlText(const std::string &control, const std::stri
 }
 
 bool ABrowserDlg::OnInitDialog() {
-    ABaseDialog::OnInitDialog();
+    if (!ABaseDialog::OnInitDialog()) return false;
     Move({0, 0, 0, 0});
     Show(false);
     SetIconId(402, true);

@@ -39,6 +39,10 @@ void APictureStatic::SetPicture(const std::string &server_path, const std::strin
     default_shown_ = false;
     Clear();
     std::string folder = BuildDataProgramPath({"files", "Picture", ""});
+    if (folder.empty() || folder[0] != '/') {
+        std::fprintf(stderr, "picture: no data folder for %s\n", server_path.c_str());
+        return;
+    }
     std::string name = PlainName(server_path);
     std::string local;
     if (name.empty()) {
