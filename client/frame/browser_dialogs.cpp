@@ -136,6 +136,8 @@ bool ABrowserDlg::OnInitDialog() {
     Show(false);
     SetIconId(402, true);
     if (!SetUp()) {
+        // The modal loop starts after this returns: the cancel comes through it.
+        if (UiApp *app = CurrentUi()) app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
         EndDialog(IDCANCEL);
         return false;
     }

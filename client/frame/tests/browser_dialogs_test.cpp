@@ -244,6 +244,21 @@ TEST_F(Browsers, PreviewModePrintsStaysOpenAndClosesAllWithEight) {
     EXPECT_EQ(driver->RunModal(closed, &main, [](UiTestDriver &d) { d.Press(IDCANCEL); }), IDCANCEL);
 }
 
+TEST_F(Browsers, ABrowserWithoutItsToolbarEndsAtOnceWithTwo) {
+    // The resource files without the toolbar's template.
+    std::string folder = root + "/resources";
+    fs::create_directories(folder);
+    std::string dialogs = ReadAll(std::string(KV_SOURCE_DIR) + "/client/resources/dialogs.txt");
+    size_t at = dialogs.find("DIALOG 160 ");
+    ASSERT_NE(at, std::string::npos);
+    dialogs.erase(at, dialogs.find("END", at) + 3 - at);
+    std::ofstream(folder + "/dialogs.txt") << dialogs;
+    SetResourceFolder(folder);
+    ABrowserDlg dlg(&main, Page("a.html", "A"), 0);
+    EXPECT_EQ(dlg.DoModal(&main), IDCANCEL);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+}
+
 TEST_F(Browsers, TheScreenHostsMakeTheBrowserAndPictureKinds) {
     ABrowserDlg dlg(&main, "", 1);  // any base dialog registers the picture kind
     struct Case {
