@@ -1,4 +1,5 @@
 #include "client/controls/control_table.h"
+#include "client/controls/tab_browser.h"
 
 #include "client/controls/buttons.h"
 #include "client/controls/check_lists.h"
@@ -89,6 +90,7 @@ ControlTable::ControlTable(std::string host_name) : host_name_(std::move(host_na
     RegisterEditControlKinds();
     RegisterComboKinds();
     RegisterCheckListKinds();
+    RegisterBrowserKinds();
     if (const FontTable *fonts = CurrentFontTable())
         fonts->FindFont(&font_, "WindowControls", "", 0, 0);
 }
@@ -258,12 +260,17 @@ void ControlTable::RebuildKeyList() {
 }
 
 bool ControlTable::ReflectCommand(const UiEvent &event) {
+    // A list's or a combo's selection changed (the two codes are one value): a combo tells its
+    // owner and the host still hears the command; a tab strip hands it back to its browser.
     if (event.message == UI_COMMAND && ((event.wparam >> 16) & 0xFFFF) == UI_CBN_SELCHANGE) {
-        // A combo's line chosen: the combo tells its owner; the host still hears the command.
         UiWindow *w = CurrentUi() ? CurrentUi()->FromHandle(int(event.lparam)) : nullptr;
         for (int i = 0; i < count_ && w; ++i)
             if (entries_[i].object == w)
                 if (auto *combo = dynamic_cast<VembaComboBox *>(w)) combo->OnSelectionChosen();
+        if (auto *r = dynamic_cast<SelectionReflected *>(w); r && host_ && w->Parent() == host_) {
+            r->OnReflectedSelection();
+            return true;
+        }
         return false;
     }
     if (event.message != UI_COMMAND || ((event.wparam >> 16) & 0xFFFF) != UI_BN_CLICKED) return false;

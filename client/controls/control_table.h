@@ -30,6 +30,14 @@ const char *ControlKindName(int kind);
 /// for the other kinds.
 const char *ControlKindWord(int kind);
 
+/// Implemented by companions the controls make beside themselves that act on their own
+/// selection change (a tab browser's tab strip); the host reflects it to them.
+class SelectionReflected {
+public:
+    virtual ~SelectionReflected() = default;
+    virtual void OnReflectedSelection() = 0;
+};
+
 class Resizer;
 /// A host whose resizer its controls rebase after they moved themselves (the dialogs and form
 /// views): an edit that makes room for its button beside it.

@@ -7,6 +7,7 @@
 #include "client/controls/frame_services.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/help.h"
+#include "client/frame/picture.h"
 #include "client/frame/host_steps.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
@@ -23,6 +24,7 @@ std::string WindowText(const std::string &dialog, const std::string &key) {
 
 ABaseDialog::ABaseDialog(UiWindow *parent, const std::string &name, int template_id)
     : UiDialog(template_id), name_(name), parent_(parent), table_(name) {
+    RegisterPictureKind();
     // Binding is creation: the registered objects become the template's items.
     table_.BeginBinding(this);
     UiDialogTemplate t;

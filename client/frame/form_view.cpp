@@ -11,6 +11,7 @@
 #include "client/frame/form_properties.h"
 #include "client/frame/help.h"
 #include "client/frame/host_steps.h"
+#include "client/frame/picture.h"
 #include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
@@ -49,6 +50,7 @@ bool Focusable(const UiWindow *w) {
 
 ABaseFormView::ABaseFormView(const std::string &name, int template_id)
     : UiDialog(template_id, UiKind::View), name_(name), table_(name) {
+    RegisterPictureKind();
     table_.BeginBinding(this);
 }
 

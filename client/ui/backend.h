@@ -77,6 +77,11 @@ public:
     virtual bool ReadClipboard(std::string *) { return false; }
     /// A combo's drop-down list opened or closed by the program.
     virtual void ShowDropDown(UiWindow &, bool) {}
+    /// An HTML view shows the local file (empty: an empty page); the headless back end draws
+    /// nothing, the view records its navigations.
+    virtual void ShowHtml(UiWindow &, const std::string & /*path*/) {}
+    /// The HTML file as a PDF file (the default: the interface's text layout, html_view.h).
+    virtual bool RenderHtmlPdf(const std::string &html_path, const std::string &pdf_path);
 };
 
 /// In-process and deterministic: no peers, a fixed screen of 1280 by 1024 pixels (work area

@@ -4,6 +4,7 @@
 
 #include "client/ui/backend.h"
 #include "client/ui/grid.h"
+#include "client/ui/html_view.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void RegisterControlFactory(UiKind kind, UiControlFactory factory) {
 
 std::unique_ptr<UiWindow> MakePlainControl(UiKind kind) {
     if (kind == UiKind::Grid) return std::make_unique<UiGrid>();
+    if (kind == UiKind::WebBrowser) return std::make_unique<AWebBrowser2>();
     return std::make_unique<UiWindow>(kind);
 }
 

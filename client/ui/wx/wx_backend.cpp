@@ -23,12 +23,21 @@
 #include <wx/clipbrd.h>
 #include <wx/popupwin.h>
 #include <wx/vlbox.h>
+#include <wx/dcgraph.h>
+#include <wx/filename.h>
+#include <wx/graphics.h>
+#include <wx/html/htmlwin.h>
+#include <wx/html/htmprint.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "client/ui/resources.h"
@@ -273,10 +282,13 @@ public:
             p = new wxStaticText(parent, wxID_ANY, "", pos, size);
             static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
             break;
-        case UiKind::Group:
-        case UiKind::StatusBar:
         case UiKind::Html:
         case UiKind::WebBrowser:
+            // The HTML view: wxHtmlWindow shows local files and runs no scripts.
+            p = new wxHtmlWindow(parent, wxID_ANY, pos, size, wxHW_DEFAULT_STYLE | wxBORDER_SUNKEN);
+            break;
+        case UiKind::Group:
+        case UiKind::StatusBar:
             p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             break;
         case UiKind::Button:
@@ -599,6 +611,7 @@ public:
         if (!p) return w.Text();
         if (auto *c = dynamic_cast<wxCalendarCtrl *>(p)) return YmdOf(c->GetDate());
         if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
+        if (auto *h = dynamic_cast<wxHtmlWindow *>(p)) return h->ToText().utf8_string();  // the page's text
         if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
         if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) return t->GetTitle().utf8_string();
@@ -880,6 +893,75 @@ public:
             if (UiWindow *x = Model(handle)) x->NoteDroppedDown(false);
         });
     }
+    void ShowHtml(UiWindow &w, const std::string &path) override {
+        auto *html = dynamic_cast<wxHtmlWindow *>(static_cast<wxWindow *>(w.peer));
+        if (!html) return;
+        if (path.empty()) html->SetPage("<html><body></body></html>");
+        else html->LoadFile(wxFileName(wxString::FromUTF8(path)));
+    }
+
+    // The document laid out by wxHtmlDCRenderer (the renderer of wxHtmlPrintout) on a cairo
+    // PDF surface: A4 at 72 points an inch with 40-point margins, a page a PDF page.
+    bool RenderHtmlPdf(const std::string &html_path, const std::string &pdf_path) override {
+        if (!ok_) return UiBackend::RenderHtmlPdf(html_path, pdf_path);
+        wxString html;
+        {
+            std::FILE *in = std::fopen(html_path.c_str(), "rb");
+            if (!in) return false;
+            std::string data;
+            char buffer[8192];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) data.append(buffer, n);
+            std::fclose(in);
+            html = wxString::FromUTF8(data);
+            if (html.empty() && !data.empty()) html = wxString(data.c_str(), wxConvISO8859_1);
+        }
+        const int width = 595, height = 842, margin = 40;
+        cairo_surface_t *surface = cairo_pdf_surface_create(pdf_path.c_str(), width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return false;
+        }
+        cairo_t *cr = cairo_create(surface);
+        // A context of its own for each page: one that lives past cairo_show_page draws
+        // nothing more.
+        wxString base = wxFileName(wxString::FromUTF8(html_path)).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+        auto with_page = [&](const std::function<void(wxHtmlDCRenderer &, wxGCDC &)> &use) {
+            wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
+            wxGraphicsContext *gc = renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
+            if (!gc) return false;
+            wxGCDC dc(gc);
+            wxHtmlDCRenderer page;
+            page.SetDC(&dc);
+            page.SetSize(width - 2 * margin, height - 2 * margin);
+            page.SetHtmlText(html, base, true);
+            use(page, dc);
+            dc.GetGraphicsContext()->Flush();
+            return true;
+        };
+        std::vector<int> breaks{0};
+        bool ok = with_page([&](wxHtmlDCRenderer &page, wxGCDC &) {
+            int total = page.GetTotalHeight();
+            for (int pos = 0; pos < total;) {
+                int next = page.FindNextPageBreak(pos);
+                if (next == wxNOT_FOUND || next <= pos) next = std::max(total, pos + 1);
+                breaks.push_back(next);
+                pos = next;
+            }
+        });
+        if (breaks.size() == 1) breaks.push_back(0);  // an empty document: one empty page
+        for (size_t i = 0; ok && i + 1 < breaks.size(); ++i) {
+            ok = with_page([&](wxHtmlDCRenderer &page, wxGCDC &) {
+                page.Render(margin, margin, breaks[i], breaks[i + 1]);
+            });
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
+
     bool ReadClipboard(std::string *text) override {
         if (!ok_ || !wxTheClipboard->Open()) return false;
         wxTextDataObject data;
