@@ -475,6 +475,30 @@ TEST(Server, ClosesIdleConnections) {
     close(fd);
 }
 
+// A connection whose request is still under way is not idle: a reply held back longer than
+// MaxIdle (a fifth wrong password in a row, 2 s) arrives, and the idle time starts only once
+// it has left, so that a request sent right after it is answered on the same connection.
+TEST(Server, IdleTimeStartsWhenTheReplyHasLeft) {
+    ServerProcess server;
+    server.start(baseConfig("MaxIdle = 1\n"));
+    Reply reply;
+    for (int guess = 1; guess <= 5; ++guess) {
+        SCOPED_TRACE(guess);
+        int fd = connectFrom("127.0.0.6", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
+        ASSERT_TRUE(readReply(fd, 0, reply, 30000)) << server.err();
+        EXPECT_EQ(reply.header.error_control_id, 125);
+        if (guess == 5) {
+            ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 5000)) << server.err();
+            ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT"), 0)));
+            EXPECT_TRUE(readReply(fd, 0, reply, 30000)) << server.out();
+        }
+        close(fd);
+    }
+}
+
 // Idle time is not read off the date: a clock that jumps days ahead closes no connection.
 TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     ServerProcess server;
