@@ -900,10 +900,12 @@ bool guessFrom(const std::string &address, int port, const std::string &user, Re
 //
 // The bound is 100 ms, or half the time one hash takes on this machine when that is longer
 // (a loaded machine under the sanitizers): a hash verified in the loop would hold a plain
-// request for up to four hashes, so either bound still tells the fault apart.
+// request for up to four hashes, so either bound still tells the fault apart. The plain
+// connection never logs in: LoginTime is set past the test's own bound, since slow hashes
+// make the test outlast the default 30 s.
 TEST(Server, WrongPasswordsStallNoOtherClient) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 60\n"));
+    server.start(baseConfig("MaxConns = 60\nLoginTime = 600\n"));
     int good = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(good, 0);
     ASSERT_TRUE(answeredWithin(good, 5000));
