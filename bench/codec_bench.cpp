@@ -62,11 +62,11 @@ void BM_C0112_PutGet(benchmark::State &state) {
     for (auto _ : state) {
         int32_t n = 0;
         char *p = buf.data();
-        IFC_PutC0112(n, p, m.get());
+        IFC_PutC0112(n, p, m.get(), 0);
         IFC_IniC0112(srv.get());
         int32_t left = n;
         char *q = buf.data();
-        IFC_GetC0112(left, q, srv.get());
+        IFC_GetC0112(left, q, srv.get(), 0);
         benchmark::DoNotOptimize(srv->pc_type[0]);
         state.SetBytesProcessed(state.bytes_processed() + n);
     }

@@ -119,6 +119,7 @@ bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (io.output.capacity() > 64 * 1024) std::string().swap(io.output);
     io.sent = 0;
     io.write_progress = 0;
+    slot->last_activity = SRV_NowMs() / 1000; // idle from when the reply has left
     if (io.input.size() > 0) io.frame_started = now; // reading goes on from now
     if (io.close_after_output || (io.peer_closed && io.input.frame() <= 0)) {
         SRV_CloseSlot(slot);
@@ -469,8 +470,16 @@ void SRV_CloseIdle() {
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         if (slot->state == SRV_FREE) continue;
-        if (static_cast<size_t>(i) < SRV.io.size() && SRV.io[static_cast<size_t>(i)].task_wait != 0)
-            continue; // its request waits for a task: not idle
+        if (static_cast<size_t>(i) < SRV.io.size()) {
+            // A request under way is not idle: its check being verified, its reply held back or
+            // still being written, its task running. Its idle time starts once it is done.
+            const SlotIo &io = SRV.io[static_cast<size_t>(i)];
+            if (io.task_wait != 0 || io.verifying != 0 || io.hold_until != 0 ||
+                !io.replay.empty() || outputPending(io)) {
+                slot->last_activity = now;
+                continue;
+            }
+        }
         if (now > slot->last_activity &&
             now - slot->last_activity > static_cast<UtiTimeKey>(SRV.settings.max_idle)) {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Timed out [Address=%s / Application=%s]\n",

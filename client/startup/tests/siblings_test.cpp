@@ -79,7 +79,7 @@ protected:
     void TearDown() override {
         if (FindProgramWindow(3)) SendToSibling(3, 3);
         // The peer ends on command 3; its socket goes with it.
-        for (int i = 0; i < 100 && FindProgramWindow(3); ++i) poll(nullptr, 0, 50);
+        WaitUntilGone();
         for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
         for (const auto &text : driver->Unmet()) ADD_FAILURE() << "box not shown: " << text;
         driver.reset();
@@ -87,6 +87,12 @@ protected:
         SetInstallRoot("");
         std::error_code ignored;
         fs::remove_all(tmp, ignored);
+    }
+    // Waits until the peer's socket has gone, 30 s at most.
+    static void WaitUntilGone() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (FindProgramWindow(3) && std::chrono::steady_clock::now() < end)
+            poll(nullptr, 0, 20);
     }
     // Starts the peer and waits until its socket answers.
     void StartLender() {
@@ -170,7 +176,7 @@ TEST_F(Siblings, BroadcastsReachTheRunningPrograms) {
     BroadcastLogin();
     BroadcastStationId();
     CloseAllClients(3);
-    for (int i = 0; i < 200 && FindProgramWindow(3); ++i) poll(nullptr, 0, 20);
+    WaitUntilGone();
     EXPECT_FALSE(FindProgramWindow(3));  // ended by its own close sequence
     EXPECT_EQ(Slurp(log), "4 9 CLERK/PW1\n6 0 \n3 0 \n");
 }

@@ -319,7 +319,7 @@ TEST(C0112, ColumnArraysOfHundredEntries) {
     Wire w;
     int32_t n = 0;
     char *p = w.begin();
-    IFC_PutC0112(n, p, m.get());
+    IFC_PutC0112(n, p, m.get(), 0);
     std::string empty = T("WIN", 10) + N(0, 4) + std::string(100 * 12, ' ') +
                         std::string(100 * 20, ' ') + Rep("000000000", 100) +
                         std::string(100 * 200, ' ');
@@ -337,7 +337,7 @@ TEST(C0112, ColumnArraysOfHundredEntries) {
     std::strcpy(m->file_name[1], "client/lender.ini");
     n = 0;
     p = w.begin();
-    IFC_PutC0112(n, p, m.get());
+    IFC_PutC0112(n, p, m.get(), 0);
     std::string two = T("", 10) + N(2, 4) + T("202612210830", 12) + T("202612200000", 12) +
                       std::string(98 * 12, ' ') + T("21.12.2026 08:30", 20) +
                       std::string(99 * 20, ' ') + N(1234, 9) + N(99, 9) + Rep("000000000", 98) +
@@ -350,9 +350,29 @@ TEST(C0112, ColumnArraysOfHundredEntries) {
     IFC_IniC0112(srv.get());
     int32_t left = n;
     char *q = w.begin();
-    IFC_GetC0112(left, q, srv.get());
+    IFC_GetC0112(left, q, srv.get(), 0);
     EXPECT_EQ(srv->no_files, 0);
     EXPECT_STREQ(srv->file_name[0], "");
+
+    // A front end reads the reply field by field, each column at its own place.
+    auto front = Fresh<C0112Message>();
+    IFC_IniC0112(front.get());
+    left = n;
+    q = w.begin();
+    IFC_GetC0112(left, q, front.get(), 1);
+    EXPECT_EQ(front->no_files, 2);
+    EXPECT_STREQ(front->file_time[1], "202612200000");
+    EXPECT_STREQ(front->file_time_text[0], "21.12.2026 08:30");
+    EXPECT_EQ(front->file_size[0], 1234);
+    EXPECT_EQ(front->file_size[1], 99);
+    EXPECT_STREQ(front->file_name[0], "client/lender.exe");
+    EXPECT_STREQ(front->file_name[1], "client/lender.ini");
+    // Its request: the type, then blanks over every reply place.
+    std::strcpy(front->pc_type, "DESK");
+    n = 0;
+    p = w.begin();
+    IFC_PutC0112(n, p, front.get(), 1);
+    EXPECT_EQ(w.text(n), HeaderWire("C0112") + T("DESK", 10) + std::string(4 + 100 * 241, ' '));
 }
 
 TEST(C0171, DataAreaAtItsUsedLengthAndReleased) {

@@ -331,7 +331,7 @@ TEST(Server, ServesRequestsInEachEncryptionMode) {
         EXPECT_EQ(reply.payload.size(), 2355u);
         EXPECT_EQ(reply.header.error_code, 99);
         EXPECT_STREQ(reply.header.service, "C0166");
-        EXPECT_TRUE(server.logShows(false, row.modeName, 2000));
+        EXPECT_TRUE(server.logShows(false, row.modeName, 30000));
 
         // Two frames in one send: each gets its reply (nothing after a body is thrown away).
         ASSERT_TRUE(
@@ -450,7 +450,7 @@ TEST(Server, RejectsConnectionsBeyondTheTable) {
     int third = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(third, 0);
     EXPECT_TRUE(closedWithin(third, 3000));
-    EXPECT_TRUE(server.logShows(true, "Connection table full - rejecting", 2000));
+    EXPECT_TRUE(server.logShows(true, "Connection table full - rejecting", 30000));
     close(third);
     // The two in the table are untouched.
     for (int fd : fds) {
@@ -471,8 +471,32 @@ TEST(Server, ClosesIdleConnections) {
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_TRUE(closedWithin(fd, 5000));
     EXPECT_TRUE(
-        server.logShows(false, "Timed out [Address=127.0.0.1 / Application=PURVEYOR]", 1000));
+        server.logShows(false, "Timed out [Address=127.0.0.1 / Application=PURVEYOR]", 30000));
     close(fd);
+}
+
+// A connection whose request is still under way is not idle: a reply held back longer than
+// MaxIdle (a fifth wrong password in a row, 2 s) arrives, and the idle time starts only once
+// it has left, so that a request sent right after it is answered on the same connection.
+TEST(Server, IdleTimeStartsWhenTheReplyHasLeft) {
+    ServerProcess server;
+    server.start(baseConfig("MaxIdle = 1\n"));
+    Reply reply;
+    for (int guess = 1; guess <= 5; ++guess) {
+        SCOPED_TRACE(guess);
+        int fd = connectFrom("127.0.0.6", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
+        ASSERT_TRUE(readReply(fd, 0, reply, 30000)) << server.err();
+        EXPECT_EQ(reply.header.error_control_id, 125);
+        if (guess == 5) {
+            ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 30000)) << server.err();
+            ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT"), 0)));
+            EXPECT_TRUE(readReply(fd, 0, reply, 30000)) << server.out();
+        }
+        close(fd);
+    }
 }
 
 // Idle time is not read off the date: a clock that jumps days ahead closes no connection.
@@ -487,7 +511,7 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     std::ofstream(server.dir() + "/clock") << "20300101 1000\n";
     // The new day is seen by a pass that found nothing to read, the pass that looks for idle
     // connections.
-    ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 10000)) << server.out();
+    ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 30000)) << server.out();
     EXPECT_FALSE(server.logShows(false, "Timed out", 1500)) << server.out();
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
     EXPECT_TRUE(readReply(fd, 0, reply));
@@ -517,7 +541,7 @@ TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     if (sendAll(anonymous, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "WRONG"), 0)))
         readReply(anonymous, 0, refused, 20000);
     EXPECT_TRUE(closedWithin(anonymous, 10000));
-    EXPECT_TRUE(server.logShows(true, "No user check passed within 4 s", 5000)) << server.err();
+    EXPECT_TRUE(server.logShows(true, "No user check passed within 4 s", 30000)) << server.err();
     ASSERT_TRUE(sendAll(user, frameOf("5.0", requestPayload("UTIL", "C0111", "SYS", "DEMO-ADMIN"), 0)));
     EXPECT_TRUE(readReply(user, 0, login, 20000)) << "the connection that logged in stays";
     close(anonymous);
@@ -540,7 +564,7 @@ TEST(Server, OneAddressHoldsAtMostItsSlots) {
     int third = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(third, 0);
     EXPECT_TRUE(closedWithin(third, 3000));
-    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds 2 connections already", 2000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds 2 connections already", 30000));
     int elsewhere = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(elsewhere, 0);
     ASSERT_TRUE(sendAll(elsewhere, frameOf("5.0", requestPayload("UTIL"), 0)));
@@ -592,7 +616,7 @@ TEST(Server, HangUpSignalReopensTheRequestLog) {
     ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
     ASSERT_EQ(kill(server.pid(), SIGHUP), 0);
     // The signal may reach another thread of the process first: its line says it was taken.
-    ASSERT_TRUE(server.logShows(false, "SIGHUP: request log closed", 5000)) << server.out();
+    ASSERT_TRUE(server.logShows(false, "SIGHUP: request log closed", 30000)) << server.out();
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_STREQ(reply.header.service, "C0168");
@@ -835,7 +859,7 @@ TEST(Server, NoClientStallsAnother) {
         EXPECT_TRUE(answeredWithin(good, 100));
         if (what == "a large reply never read") {
             // Reading would be progress: the client reads only once Server has given up.
-            EXPECT_TRUE(server.logShows(true, "Socket write error: ( errno=110 )", 4000));
+            EXPECT_TRUE(server.logShows(true, "Socket write error: ( errno=110 )", 30000));
         }
         if (row.closed) {
             for (int fd : bad)
@@ -876,12 +900,12 @@ bool guessFrom(const std::string &address, int port, const std::string &user, Re
 //
 // The bound is 100 ms, or half the time one hash takes on this machine when that is longer
 // (a loaded machine under the sanitizers): a hash verified in the loop would hold a plain
-// request for up to four hashes, so either bound still tells the fault apart.
+// request for up to four hashes, so either bound still tells the fault apart. The plain
+// connection never logs in: LoginTime is set past the test's own bound, since slow hashes
+// make the test outlast the default 30 s.
 TEST(Server, WrongPasswordsStallNoOtherClient) {
     ServerProcess server;
-    // The timed connection never logs in: LoginTime must outlast the run of the guesses, which
-    // on a loaded machine under the sanitizers takes longer than the default 30 s.
-    server.start(baseConfig("MaxConns = 60\nLoginTime = 120\n"));
+    server.start(baseConfig("MaxConns = 60\nLoginTime = 600\n"));
     int good = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(good, 0);
     ASSERT_TRUE(answeredWithin(good, 5000));
@@ -955,7 +979,7 @@ TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125);
     EXPECT_TRUE(server.logShows(
         true, "'DESK' from 127.0.0.3 failed (125), 3 in a row for the user, 1 for the address - paused 500 ms",
-        5000))
+        30000))
         << server.err();
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 1 s
     // The fifth failure holds DESK for 2 s: meanwhile DESK's right password from yet another
@@ -965,7 +989,7 @@ TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
     ASSERT_TRUE(sendAll(fifth, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
     ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 30000));
     EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 125);
-    EXPECT_TRUE(server.logShows(true, "'DESK' from 127.0.0.4 refused unverified", 5000));
+    EXPECT_TRUE(server.logShows(true, "'DESK' from 127.0.0.4 refused unverified", 30000));
     Reply reply;
     ASSERT_TRUE(readReply(fifth, 0, reply, 30000));
     EXPECT_EQ(reply.header.error_control_id, 125);

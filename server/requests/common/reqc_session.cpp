@@ -168,7 +168,7 @@ int IFC_C0111(int32_t &length, char *record) {
 int IFC_C0112(int32_t &length, char *record) {
     return REQC_Frame(
         length, record, filesMsg, IFC_IniC0112,
-        [](int32_t &r, char *&c, C0112Message *m) { return IFC_GetC0112(r, c, m); },
-        [](int32_t &l, char *&c, C0112Message *m) { return IFC_PutC0112(l, c, m); },
+        [](int32_t &r, char *&c, C0112Message *m) { return IFC_GetC0112(r, c, m, 0); },
+        [](int32_t &l, char *&c, C0112Message *m) { return IFC_PutC0112(l, c, m, 0); },
         clientFiles);
 }

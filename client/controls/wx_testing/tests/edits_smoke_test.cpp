@@ -81,6 +81,29 @@ int RunXclip(UiApp &app, const std::vector<std::string> &args, const std::string
     return -1;
 }
 
+// What xclip reads from the X clipboard now; empty when it reads nothing.
+std::string XclipOutput(UiApp &app, const std::string &root) {
+    const std::string path = root + "/out.txt";
+    if (RunXclip(app, {"-selection", "clipboard", "-o"}, "", path) != 0) return "";
+    std::ifstream out(path, std::ios::binary);
+    std::stringstream got;
+    got << out.rdbuf();
+    return got.str();
+}
+
+// Reads the X clipboard until it holds text, or 30 s have passed; what it read last. A new
+// owner takes the clipboard some time after the step that asked for it: "xclip -i" exits as
+// soon as its background child runs, and the child's claim reaches the X server with its first
+// request; this process's own claim goes out when the interface is pumped.
+std::string ClipboardOnceItHolds(UiApp &app, const std::string &root, const std::string &text) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string got;
+    do {
+        got = XclipOutput(app, root);
+    } while (got != text && std::chrono::steady_clock::now() < until);
+    return got;
+}
+
 void NativeChar(wxTextCtrl *t, wxChar c) {
     wxKeyEvent e(wxEVT_CHAR);
     e.m_keyCode = c;
@@ -116,6 +139,7 @@ TEST(ControlsWxSmoke, EditsWithTheXClipboard) {
             EXPECT_EQ(edit->Value(), "abcdefghij");
             // xclip's text pasted natively: the line end cleaned, cut at the limit.
             EXPECT_EQ(RunXclip(app, {"-selection", "clipboard", "-i"}, root + "/clip.txt", ""), 0);
+            EXPECT_EQ(ClipboardOnceItHolds(app, root, "ab\r\ncd efghijkl"), "ab\r\ncd efghijkl");
             edit->SetText("");
             native->SetFocus();
             native->Paste();
@@ -126,11 +150,7 @@ TEST(ControlsWxSmoke, EditsWithTheXClipboard) {
             // A copy of the selection reaches the X clipboard.
             native->SetSelection(3, 5);
             NativeChar(native, 3);  // Ctrl+C
-            EXPECT_EQ(RunXclip(app, {"-selection", "clipboard", "-o"}, "", root + "/out.txt"), 0);
-            std::ifstream out(root + "/out.txt", std::ios::binary);
-            std::stringstream got;
-            got << out.rdbuf();
-            EXPECT_EQ(got.str(), "cd");
+            EXPECT_EQ(ClipboardOnceItHolds(app, root, "cd"), "cd");
 
             // F3 in the long edit opens its popup below it.
             d.FocusOn(kLong);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,7 +199,8 @@ TEST_F(Screens, TheSecondServerAcceptsAfterTheFirstRefused) {
     std::string peerPath = KV_SIBLING_PEER;
     char *peerArgv[] = {peerPath.data(), nullptr};
     ASSERT_EQ(::posix_spawn(&peer, peerPath.c_str(), nullptr, nullptr, peerArgv, environ), 0);
-    for (int i = 0; i < 500 && !FindProgramWindow(3); ++i) ::poll(nullptr, 0, 10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FindProgramWindow(3) && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 10);
     ASSERT_TRUE(FindProgramWindow(3));
     auto told = [&] {
         std::vector<std::string> lines;

@@ -6,6 +6,9 @@
 // a CUPS scheduler of the test's own as the PDF of the print browser window.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -150,6 +153,13 @@ TEST_F(FetchAndPrint, ServersPrintFileIsCutDispatchedAndRemovedAfterTheRun) {
             << seen[0].path;
         EXPECT_NE(seen[0].text.find("No. 000000001"), std::string::npos) << seen[0].text;
         EXPECT_NE(seen[0].text.find("No. 000000002"), std::string::npos) << seen[0].text;
+        if (remove) {
+            // Server deletes a file taken away once its last piece has left, so the client may
+            // have the whole file a moment before the file is gone.
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (fs::exists(serverFile) && std::chrono::steady_clock::now() < until)
+                poll(nullptr, 0, 10);
+        }
         EXPECT_EQ(fs::exists(serverFile), !remove);
     }
     // A library the directory does not know fetches nothing.

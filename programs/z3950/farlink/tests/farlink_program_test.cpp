@@ -157,11 +157,13 @@ TEST(FarlinkStart, EncryptionOutsideItsRangeIsNone) {
         WireClient client;
         ASSERT_TRUE(client.open(g.port));
         WireReply reply;
-        // The answer is awaited long; the refusal needs no such wait.
-        int wait = std::string(mode) == "3" ? 30000 : 5000;
-        bool answered = client.call(admin, WIRE_Header(admin, "C0101", ""), reply, wait) &&
-                        reply.header.error_control_id == 0;
-        EXPECT_EQ(answered, std::string(mode) == "3");
+        // The answer expected may take long on a loaded machine; the one not expected is given
+        // a few seconds to come.
+        bool expected = std::string(mode) == "3";
+        bool answered =
+            client.call(admin, WIRE_Header(admin, "C0101", ""), reply, expected ? 30000 : 5000) &&
+            reply.header.error_control_id == 0;
+        EXPECT_EQ(answered, expected);
     }
 }
 

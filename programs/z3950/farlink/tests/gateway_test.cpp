@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <algorithm>
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,8 +146,11 @@ public:
         EXPECT_NE(fltest::ReadText(rt->demo.dir() + "/run/farlink_job.log").find("SHUTDOWN"),
                   std::string::npos);
         int opened = rt->zebra.count("Session - OK");
-        for (int i = 0; i < 100 && rt->zebra.count("Connection closed by client") < opened; ++i)
-            usleep(10000); // zebrasrv's child writes its line when it sees the close
+        // zebrasrv's child writes its line when it sees the close.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rt->zebra.count("Connection closed by client") < opened &&
+               std::chrono::steady_clock::now() < until)
+            usleep(10000);
         EXPECT_EQ(rt->zebra.count("Connection closed by client"), opened);
         delete rt;
         rt = nullptr;

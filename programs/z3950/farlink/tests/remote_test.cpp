@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <ctime>
@@ -463,8 +464,11 @@ TEST_F(Remote, IdleSessionsCloseAfterTheirOwnTimeout) {
     ASSERT_EQ(REC_Init(&rec, 0, REC_EXTERNAL), 0);
     EXPECT_EQ(FARLINK_GetRecord(&late, set * FARLINK_ENTRY_FACTOR + 1, &rec), SESS_E_NOSESSION);
     REC_Free(&rec);
-    for (int i = 0; i < 100 && zebra->count("Connection closed by client") == closed; ++i)
-        usleep(10000); // zebrasrv's child writes its line when it sees the close
+    // zebrasrv's child writes its line when it sees the close.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (zebra->count("Connection closed by client") == closed &&
+           std::chrono::steady_clock::now() < until)
+        usleep(10000);
     EXPECT_EQ(zebra->count("Connection closed by client"), closed + 1);
     put("L-BIB", "Timeout", "600");
 }

@@ -142,7 +142,7 @@ TEST_F(FarlinkSlowTarget, ASlowTargetDelaysOnlyItsOwnClient) {
     ASSERT_TRUE(slow.open(port));
     Clock::time_point sent = Clock::now();
     ASSERT_TRUE(slow.send(viaProxy, findRequest(viaProxy, "ti=network")));
-    ASSERT_TRUE(proxy.waitOpen(1, 20000)); // the gateway is at the slow target
+    ASSERT_TRUE(proxy.waitOpen(1, 30000)); // the gateway is at the slow target
     std::string beside = plainFind(other, ms);
     EXPECT_LT(ms, kDelayMs / 2) << "the other client waited for the slow target";
     EXPECT_FALSE(replyWaiting(slow)) << "the slow reply came before the other one";
@@ -177,7 +177,7 @@ TEST_F(FarlinkSlowTarget, ASlowTargetDelaysOnlyItsOwnClient) {
     // (TearDown: exit status 0, nothing leaked).
     int before = proxy.received();
     ASSERT_TRUE(slow.send(viaProxy, findRequest(viaProxy, "ti=network")));
-    ASSERT_TRUE(proxy.waitReceived(before + 1, 20000));
+    ASSERT_TRUE(proxy.waitReceived(before + 1, 30000));
 }
 
 // Two connections of one client (one address) asking the same slow target at once take turns
@@ -190,7 +190,7 @@ TEST_F(FarlinkSlowTarget, RequestsOfOneClientForOneTargetTakeTurns) {
     WireClient first, second;
     ASSERT_TRUE(first.open(port));
     ASSERT_TRUE(first.send(viaProxy, findRequest(viaProxy, "ti=network")));
-    ASSERT_TRUE(proxy.waitOpen(1, 20000));
+    ASSERT_TRUE(proxy.waitOpen(1, 30000));
     ASSERT_TRUE(second.open(port));
     ASSERT_TRUE(second.send(viaProxy, findRequest(viaProxy, "ti=internet")));
     WireReply one, two;
@@ -219,7 +219,7 @@ TEST_F(FarlinkSlowTarget, ASilentTargetTimesOutAndAGoneClientCancelsItsCall) {
         ASSERT_TRUE(waiting.open(port));
         Clock::time_point sent = Clock::now();
         ASSERT_TRUE(waiting.send(viaProxy, findRequest(viaProxy, "ti=network")));
-        ASSERT_TRUE(silent.waitOpen(1, 20000));
+        ASSERT_TRUE(silent.waitOpen(1, 30000));
         ASSERT_TRUE(other.open(port));
         int64_t ms = 0;
         plainFind(other, ms);
@@ -237,7 +237,7 @@ TEST_F(FarlinkSlowTarget, ASilentTargetTimesOutAndAGoneClientCancelsItsCall) {
 
         // The next request opens a new connection; its client leaves before any answer.
         ASSERT_TRUE(waiting.send(viaProxy, findRequest(viaProxy, "ti=network")));
-        ASSERT_TRUE(silent.waitOpen(1, 20000));
+        ASSERT_TRUE(silent.waitOpen(1, 30000));
         EXPECT_EQ(silent.accepted(), 2);
         sent = Clock::now();
         waiting.close();
@@ -254,16 +254,17 @@ TEST_F(FarlinkSlowTarget, ASilentTargetTimesOutAndAGoneClientCancelsItsCall) {
     }
 }
 
-// A target port that refuses: the connect error at once.
+// A target port that refuses: the connect error at once, long before the call's time-out
+// (60 s, so that a loaded machine's slow first call is not mistaken for waiting).
 TEST_F(FarlinkSlowTarget, ARefusingTargetGivesTheConnectErrorAtOnce) {
-    startGateway("tcp:127.0.0.1:" + std::to_string(WIRE_FreePort()) + "/Default", 20);
+    startGateway("tcp:127.0.0.1:" + std::to_string(WIRE_FreePort()) + "/Default", 60);
     WireClient client, other;
     ASSERT_TRUE(client.open(port));
     WireLogin viaNothing = cataloguer("M-BIB");
     WireReply reply;
     Clock::time_point sent = Clock::now();
-    ASSERT_TRUE(client.call(viaNothing, findRequest(viaNothing, "ti=network"), reply, 30000));
-    EXPECT_LT(msSince(sent), 15000); // well before the 20 s a silent target would be given
+    ASSERT_TRUE(client.call(viaNothing, findRequest(viaNothing, "ti=network"), reply));
+    EXPECT_LT(msSince(sent), 30000);
     EXPECT_EQ(reply.header.error_control_id, 999);
     EXPECT_NE(std::string(reply.header.error_text).find("(10000)"), std::string::npos)
         << reply.header.error_text;

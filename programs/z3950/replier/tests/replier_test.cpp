@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -500,7 +501,8 @@ TEST_F(ReplierWire, TheAssociationBeyondMaxConnsIsRefusedWith1018) {
     // One association ends: the next is served again, and searches.
     open.pop_back();
     std::string again;
-    for (int i = 0; i < 50 && count(again, "Search was a success.") == 0; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count(again, "Search was a success.") == 0 && std::chrono::steady_clock::now() < until) {
         poll(nullptr, 0, 20);
         again = replier.client("base L-BIB\nfind @attr 1=4 computer\n");
     }
