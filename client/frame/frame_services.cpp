@@ -148,7 +148,7 @@ int AMDIMainFrame::FetchServiceFiles(const std::string &library, const std::stri
     std::string address;
     if (const LibraryDirectory *directory = RequestDirectory()) directory->GetServerAddress(library, address);
     RequestResult out;
-    TransferFile(out, address, xml_path, server_xml, false, false, 0);
+    TransferFile(out, address, xml_path, server_xml, false, false, SilentFileTransfer::kGet);
     if (out.error_code != 0) {
         RequestErrorFields f = Fields(out);
         ShowRequestError(this, f, true);
@@ -156,7 +156,7 @@ int AMDIMainFrame::FetchServiceFiles(const std::string &library, const std::stri
     }
     if (!server_page.empty()) {
         RequestResult page;
-        TransferFile(page, address, page_path, server_page, false, false, 0);
+        TransferFile(page, address, page_path, server_page, false, false, SilentFileTransfer::kGet);
         if (page.error_code == 0 && page_out) *page_out = page_path;
     }
     if (page_out && !page_out->empty()) RewriteServicePage(*page_out);
