@@ -60,8 +60,6 @@ public:
             << "V1 English templates\nPKC_FILE_BEGIN letter.htm\n<p>one</p>\n";
         ClientServerSetup setup;
         setup.clientMain = "ActivateSplashWindow=N\n";
-        // The packages named by absolute paths, which Server's transfer serves.
-        setup.serverKeys = {{"GUIService", server.Runtime().dir() + "/gui/%s/"}};
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
         fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
