@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "client/core/settings.h"
+#include "client/frame/form_view.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
@@ -48,6 +49,13 @@ std::string Library(const std::string &name, const std::string &code, const std:
     c.resize(6, ' ');
     return line + c + address + "\n";
 }
+
+// A form of the test template with its title static.
+class TitleForm : public ABaseFormView {
+public:
+    TitleForm() : ABaseFormView("TestForm", 7160) { Controls().AddStatic(kTitle, 0); }
+    static constexpr int kTitle = 201;
+};
 
 std::vector<int> Ids(const UiMenu &menu) {
     std::vector<int> ids;
@@ -184,7 +192,11 @@ TEST_F(FrameServicesTest, TheLanguageSwitchRunsItsStepsAndTellsEveryDescendant) 
               IdLine("CONNECTED_PROFILE_USER", "%s: %s"));
     Write("install/vembacom/tab/deu/window.dat", IdLine("CirculationNuv.Title", "Ausleihe %s"));
     Write("install/vembacom/tab/deu/menu.dat", IdLine("FILE", "&Datei") + IdLine("EXIT", "&Beenden"));
+    Write("install/lender/tab/deu/window.dat", IdLine("TestForm.Static.Title", "Titel"));
     auto frame = Frame();
+    TitleForm form;  // opened before the switch
+    ASSERT_TRUE(form.CreateForm(frame.get(), {0, 0, 400, 300}));
+    form.Show(true);
     frame->template_library.clear();
     app->Send(frame.get(), 1129, 0, Text("L-ONE"));
     UiWindow *child = frame->AddChild(UiKind::Window, 4711, {0, 0, 10, 10});
@@ -212,6 +224,7 @@ TEST_F(FrameServicesTest, TheLanguageSwitchRunsItsStepsAndTellsEveryDescendant) 
     // The process-wide objects are new ones, reached through their accessors.
     EXPECT_NE(CurrentTextResources(), before);
     EXPECT_EQ(frame->Menu().items[0].text, "&Datei");
+    EXPECT_EQ(form.Item(TitleForm::kTitle)->Text(), "Titel");
     EXPECT_EQ(frame->StatusBar()->LibraryText(), "Verbunden mit Library one (L-ONE)");
     EXPECT_EQ(frame->Text().rfind("Ausleihe 5.0", 0), 0u) << frame->Text();
     ASSERT_NE(frame->LibraryMenu(), nullptr);

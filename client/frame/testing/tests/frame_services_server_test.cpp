@@ -119,6 +119,13 @@ TEST_F(FrameServicesServer, ASelectedLibraryGetsItsPrintTemplatesOnce) {
     frame->RefreshPrintTemplates();
     EXPECT_EQ(ReadAll(Templates("ENG") + "/letter.htm"), "changed here\n");
     EXPECT_EQ(frame->Busy(), 0);
+
+    // A list request that fails: silent in the refresh, shown by the import.
+    frame->template_library = "L-NONE";
+    frame->RefreshPrintTemplates();
+    EXPECT_TRUE(driver->Boxes().empty());
+    driver->ExpectBox("", IDOK);
+    EXPECT_EQ(frame->ImportPrintTemplates(frame.get(), "L-NONE"), 0);
 }
 
 TEST_F(FrameServicesServer, AServicesXmlAndPageComeFromServer) {
