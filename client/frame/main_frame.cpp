@@ -16,6 +16,8 @@
 #include "client/frame/busy_indicator.h"
 #include "client/frame/command_table.h"
 #include "client/frame/form_view.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/services_history.h"
 #include "client/frame/help.h"
 #include "client/frame/login.h"
 #include "client/frame/server_wait.h"
@@ -86,6 +88,7 @@ void SetSearchPanesFactory(SearchPanesFactory factory) { g_panes_factory = std::
 FramePrintUtility *CurrentFramePrintUtility() { return g_print; }
 const std::vector<std::string> &FrameObjectTrace() { return g_trace; }
 AcceleratorTable *CommonAccelerators() { return g_common_accels; }
+void SetCommonAccelerators(AcceleratorTable *table) { g_common_accels = table; }
 
 std::string ProgramWindowClass(int program) {
     static const char *const kNames[] = {"AcquisitionNuv.50", "CatalogNuv.50", "CirculationNuv.50",
@@ -270,13 +273,11 @@ AMDIMainFrame::~AMDIMainFrame() {
     Gone("SocketLayer");
     Delete(override_, "OverrideDialog");
     Delete(search_panes_, "SearchPanes");
-    if (spooler_stop_) {
-        // The print daemon closes when no other client runs any more (its command 32).
-        bool others = false;
-        for (int program : {1, 2, 3, 4, 6})
-            if (program != ProgramNumber() && FindProgramWindow(program)) others = true;
-        if (!others && FindProgramWindow(5)) SendToSibling(5, 32);
-    }
+    if (service_dialog_) service_dialog_->Close();
+    service_dialog_.reset();
+    history_.reset();
+    // The print daemon closes when no other client runs any more (its command 32).
+    if (spooler_stop_) StopSpoolerWhenLast();
     SetFrameServices(nullptr);
     SetCloseApplicationHook(nullptr);
     if (g_frame == this) g_frame = nullptr;
@@ -467,6 +468,21 @@ bool AMDIMainFrame::IsCommandEnabled(int command) const {
         std::error_code ignored;
         return std::filesystem::exists(DefaultsPath(command), ignored);
     }
+    int program = ProgramNumber();
+    switch (command) {
+    case kCmdRunPurveyor: return program != 1;
+    case kCmdRunOwn: return program != 6;
+    case kCmdRunPurveyor + 2: return program != 2;
+    case kCmdRunPurveyor + 3: return program != 3;
+    case kCmdRunFarlend: return program != 4 && !external_ill_;
+    case kCmdPrintHistory:
+    case kCmdJobManager: return !const_cast<AMDIMainFrame *>(this)->GetTemplateLibrary().empty();
+    default: break;
+    }
+    if (command >= kCmdLibraryFirst && command <= kCmdLibraryLast)
+        return const_cast<AMDIMainFrame *>(this)->OnUpdateLibraryMenu(command, nullptr);
+    if (command >= kCmdServiceFirst && command <= kCmdServiceLast)
+        return const_cast<AMDIMainFrame *>(this)->OnUpdateFrameCommand(command);
     return true;
 }
 
@@ -480,14 +496,6 @@ void AMDIMainFrame::DeleteDefaults(int command) {
 }
 
 void AMDIMainFrame::OnChangePassword() { RunChangePasswordDialog(this); }
-
-void AMDIMainFrame::OnLibraryMenu(int command) {
-    const LibraryDirectory *directory = RequestDirectory();
-    size_t index = size_t(command - kCmdLibraryFirst);
-    if (!directory || index >= directory->Libraries().size()) return;
-    std::string code = directory->Libraries()[index].code;
-    if (UiApp *app = CurrentUi()) app->Send(this, kMsgSelectLibrary, 0, reinterpret_cast<int64_t>(code.c_str()));
-}
 
 void AMDIMainFrame::OpenOverride() {
     if (override_ && override_->Exists()) return;
@@ -523,14 +531,16 @@ void AMDIMainFrame::OnCommand(int id) {
         return;
     }
     case kCmdCloseAll: CloseAllClients(ProgramNumber()); return;
+    case kCmdRunOwn: return;  // the program's own command (its frame class handles it)
     default: break;
     }
+    if (ServiceCommand(id)) return;
     if (id >= kCmdPrintConfNormal && id <= kCmdPrintConfNormal + 3) {
         if (print_) print_->SetPrintConfiguration(id - kCmdPrintConfNormal);
         return;
     }
     if (id >= kCmdRunPurveyor && id <= kCmdRunFarlend) {
-        StartSiblingProgram(this, id - kCmdRunPurveyor + 1);
+        if (IsCommandEnabled(id)) StartSiblingProgram(this, id - kCmdRunPurveyor + 1);
         return;
     }
     if (id >= kCmdLibraryFirst && id <= kCmdLibraryLast) OnLibraryMenu(id);
@@ -542,49 +552,7 @@ void AMDIMainFrame::OnTimer(int id) {
     if (now != 0 && now != stop_time_) EndProgram(0);
 }
 
-int64_t AMDIMainFrame::OnLanguageSelected(int index, char) {
-    if (!languages_ || !languages_->Select(index)) return 0;
-    if (texts_) texts_->SetLanguage(languages_->Code());
-    if (dates_) dates_->SetLanguage(languages_->Code().c_str());
-    // The menu of the program translated by the command table, its keys registered.
-    UiMenu menu;
-    if (LoadMenu(menu_id_, &menu) && commands_) {
-        commands_ = std::make_unique<ACommandTable>();
-        SetCurrentCommandTable(commands_.get());
-        commands_->Populate(&menu);
-        UiMenu shown = menu;
-        commands_->TranslateMenu(&shown, &menu);
-        if (common_accels_) {
-            *common_accels_ = AcceleratorTable();  // the keys of the new language only
-            commands_->RegisterAccelerators(*common_accels_);
-        }
-        menu_ = shown;
-        if (UiApp *app = CurrentUi()) app->Backend().SetMenuBar(*this, menu_);
-        Layout();
-    }
-    BroadcastToDescendants(this, kMsgBarLanguage, languages_->CurrentIndex(), languages_->Direction());
-    return 1;
-}
-
-int64_t AMDIMainFrame::OnConnectionTexts(int64_t wparam, int64_t lparam) {
-    if (!client_.Exists()) return 0;
-    std::string library = library_;
-    if (wparam != 1) {
-        const char *text = reinterpret_cast<const char *>(lparam);
-        library = text ? std::string(text).substr(0, std::string(text).find(',')) : "";
-    }
-    TextResources local;
-    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
-    std::string shown;
-    if (!library.empty() &&
-        !FormatArguments(texts->GetStatusText("CONNECTED_TO_LIBRARY", "s"), {library}, &shown))
-        shown.clear();
-    UiApp *app = CurrentUi();
-    if (status_bar_ && app)
-        app->Send(status_bar_.get(), kMsgConnectionText, library.empty() ? 0 : 1,
-                  reinterpret_cast<int64_t>(shown.c_str()));
-    return 1;
-}
+int64_t AMDIMainFrame::OnLanguageSelected(int index, char) { return LanguageSwitch(index); }
 
 int AMDIMainFrame::SiblingCommand(int command, const std::string &text, std::string *answer) {
     UiApp *app = CurrentUi();
@@ -599,7 +567,8 @@ int AMDIMainFrame::SiblingCommand(int command, const std::string &text, std::str
     case 1:
     case 2: return 0;
     case 3:
-        EndProgram(0);
+        // The close sequence: "ExitApp" asks first, NeverClose keeps the frame.
+        Close();
         return 0;
     default: break;
     }
@@ -612,6 +581,7 @@ int AMDIMainFrame::SiblingCommand(int command, const std::string &text, std::str
 
 void AMDIMainFrame::AttachReceiver(SiblingReceiver &receiver) {
     InstallLoginHandlers(receiver);  // 4 login change, 5 login query, 6 station id
+    receiver.SetHandler(4, [this](int, const std::string &t, std::string *) { return TakeSiblingLogin(t); });
     for (int command : {0, 1, 2, 3})
         receiver.SetHandler(command, [this](int c, const std::string &t, std::string *a) { return SiblingCommand(c, t, a); });
     for (int command = 7; command < 64; ++command)
@@ -645,6 +615,12 @@ int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
         return OnLanguageSelected(int(event.wparam), char(event.lparam));
     case kMsgShowConnection:
         return OnConnectionTexts(event.wparam, event.lparam);
+    case kMsgSelectLibrary:
+        if (int64_t own = UiWindow::OnMessage(event)) return own;  // a handler set on the window
+        return OnSelectLibrary(reinterpret_cast<const char *>(event.wparam));
+    case kMsgServiceClosed:
+        service_dialog_.reset();
+        return 1;
     case kMsgOverrideClosed:
         Delete(override_, "OverrideDialog");
         return 1;

@@ -58,7 +58,11 @@ enum : int {
     kCmdOverride = 33851, kCmdChangePassword = 33852, kCmdPrintConfNormal = 33854,
     kCmdSetStationId = 33861, kCmdRunPurveyor = 33900, kCmdRunFarlend = 33904,
     kCmdCloseAll = 33905, kCmdLibraryFirst = 33500, kCmdLibraryLast = 33699,
+    kCmdPrintHistory = 32769, kCmdCustomize = 32782, kCmdLibraryPlaceholder = 32783,
+    kCmdJobManager = 33859, kCmdRunOwn = 33901, kCmdServiceFirst = 33200, kCmdServiceLast = 33499,
 };
+constexpr int kMsgServiceClosed = 1330;
+
 
 /// The search panes of the search views (their row heights are saved when the frame goes).
 class FrameSearchPanes {
@@ -80,6 +84,7 @@ FramePrintUtility *CurrentFramePrintUtility();
 const std::vector<std::string> &FrameObjectTrace();
 /// The common accelerators the command table fills (null while there is no frame).
 AcceleratorTable *CommonAccelerators();
+void SetCommonAccelerators(AcceleratorTable *table);
 
 /// The window class of a program: its sibling name ("CirculationNuv.50" for program 3); empty
 /// outside 1 to 6.
@@ -117,6 +122,10 @@ private:
     UiWindow *main_;
 };
 int ShowAboutBox(UiWindow *main);
+
+class FrameServiceDialog;
+class ServicesHistory;
+struct FrameServiceFiles;
 
 class AMDIMainFrame : public UiFrameWindow, public FrameServices {
 public:
@@ -195,8 +204,71 @@ public:
     /// The library whose code tables the controls and the station id check use.
     virtual std::string GetTemplateLibrary() { return library_; }
     virtual void OnChangePassword();
-    /// A library of the library menu chosen (33500 + its index).
-    virtual void OnLibraryMenu(int command);
+    /// A library of the library menu chosen (33500 + its index): 1140 with its code; the
+    /// answer of 1140 (0 for an id outside the directory).
+    virtual int OnLibraryMenu(int command);
+    /// The program connects to the library: -1 refuses, 0 accepts, a positive value accepts
+    /// and refreshes the print templates.
+    virtual int OnLibrarySelect(const std::string & /*code*/) { return 1; }
+    /// After every language switch: the program selects its library again.
+    virtual void OnLibraryChanged() {}
+    virtual void OnMenusReloaded() {}
+    /// The library menu's items (33500 + n for each named library n); 0 leaves it empty.
+    virtual int BuildLibraryMenu(UiMenu *popup);
+    /// Whether a library item is enabled, and whether it carries the check mark.
+    virtual bool OnUpdateLibraryMenu(int command, bool *checked);
+    /// The enable state of a service command (33200 to 33499): none by default.
+    virtual bool OnUpdateFrameCommand(int /*command*/) { return false; }
+    virtual std::string GetServiceParameter() { return ""; }
+    virtual void OpenSearchRecord(void * /*buffer*/, const std::string & /*reference*/, int /*mode*/) {}
+    virtual void OnRecordsChanged(int64_t, int64_t, int64_t, int64_t) {}
+    virtual void SelectMainTabPage(int /*page*/, int64_t /*argument*/) {}
+    virtual int GetSearchTabIndex() { return -1; }
+    virtual void RefreshMainTab() {}
+    virtual void OnProgramNotify(int64_t, int64_t) {}
+    virtual void OnReturnKey() {}
+    virtual void AddCustomizePages(int *first, int *count) { *first = -1; *count = -1; }
+    virtual void CreateMainTabPages(std::vector<std::string> * /*names*/) {}
+    virtual void RegisterProgramWindows(void * /*receiver*/) {}
+    virtual UiWindow *GetActiveProgramPane() { return nullptr; }
+    virtual UiWindow *GetLowerProgramPane() { return nullptr; }
+    virtual int FocusNextInView(UiWindow * /*focused*/) { return 0; }
+    virtual int FocusPrevInView(UiWindow * /*focused*/) { return 0; }
+    virtual int HandleNavKey() { return 0; }
+    virtual int HandleNavKeyArg(int /*flag*/) { return 0; }
+
+    // Library menu and switching (library_menu.cpp, language_switch.cpp).
+    /// The library popup: the first popup of the menu's first popup; null without one.
+    UiMenu *LibraryMenu();
+    void RebuildLibraryMenu();
+    /// Message 1140: the hook's answer, 0 for a null code.
+    int64_t OnSelectLibrary(const char *code);
+    /// The menu read again in the current language, its keys registered anew.
+    void ReloadMenusAndToolBars();
+    void RefitMenus();
+    /// The steps of the last language switch in order ("select", "menu", "texts", ...).
+    const std::vector<std::string> &LanguageSteps() const { return language_steps_; }
+
+    // Spooler, print templates and services (frame_services.cpp).
+    /// -1 when the Spooler runs already, else the start's result.
+    int StartSpooler();
+    void AutoStartSpooler();
+    /// Command 32 to the Spooler when no other client runs.
+    void StopSpoolerWhenLast();
+    bool FindSpoolerWindow() const;
+    void RefreshPrintTemplates();
+    /// 1 done, 0 the list request failed (shown on the window).
+    int ImportPrintTemplates(UiWindow *window, const std::string &library);
+    /// 1 fetched (page_out: the page, empty without one), 0 the XML could not be fetched.
+    int FetchServiceFiles(const std::string &library, const std::string &xml_path,
+                          const std::string &page_path, std::string *page_out,
+                          const std::string &server_xml, const std::string &server_page);
+    void RewriteServicePage(const std::string &page_path);
+    /// The service dialog (an open one closes first); null when it could not be made.
+    FrameServiceDialog *OpenServiceDialog(const FrameServiceFiles &files);
+    FrameServiceDialog *ServiceDialog() const { return service_dialog_.get(); }
+    void ResetServicesHistory(const std::string &library, bool create);
+    ServicesHistory *History() const { return history_.get(); }
     /// After 1157 closed the override dialog; the answer of 1157 (non-zero: the connection is
     /// given up, which the status bar's disconnect shows).
     virtual int64_t OnWindowClosed(int64_t /*wparam*/, int64_t /*lparam*/) { return 0; }
@@ -218,7 +290,10 @@ private:
     void OnCommand(int id);
     void OnTimer(int id);
     int64_t OnLanguageSelected(int index, char direction);
+    int64_t LanguageSwitch(int index);
     int64_t OnConnectionTexts(int64_t wparam, int64_t lparam);
+    bool ServiceCommand(int id);
+    int TakeSiblingLogin(const std::string &text);
     void DeleteDefaults(int command);
     void OpenOverride();
     int SiblingCommand(int command, const std::string &text, std::string *answer);
@@ -241,6 +316,9 @@ private:
     bool ended_ = false;
     UiWindow *upper_ = nullptr, *lower_ = nullptr;
     UiMenu menu_;
+    std::vector<std::string> language_steps_;
+    std::unique_ptr<FrameServiceDialog> service_dialog_;
+    std::unique_ptr<ServicesHistory> history_;
 
     std::unique_ptr<AcceleratorTable> frame_accels_;
     std::unique_ptr<FontTable> fonts_;

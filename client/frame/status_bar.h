@@ -100,6 +100,8 @@ public:
     bool RightToLeft() const { return direction_ == "R"; }
     /// The library the frame has selected (its index in the library directory; -1 none).
     void SetLibraryIndex(int index) { library_index_ = index; }
+    int LibraryIndex() const { return library_index_; }
+    void SetConnected(bool connected) { connected_ = connected; }
     BusyIndicator *Indicator() const { return indicator_.get(); }
     /// The print utility whose configuration menu 102 shows (null: none yet).
     void SetPrintUtility(FramePrintUtility *print) { print_ = print; }

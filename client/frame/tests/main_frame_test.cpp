@@ -402,6 +402,10 @@ TEST_F(ShellTest, SiblingCommandsThroughTheReceiver) {
     frame->Show(false);
     EXPECT_EQ(receiver.Handle(0, "", &answer), 0);
     EXPECT_TRUE(frame->Visible());
+    driver->ExpectBox("Close the program", IDNO);
+    EXPECT_EQ(receiver.Handle(3, "", &answer), 0);
+    EXPECT_TRUE(frame->Exists());
+    driver->ExpectBox("Close the program", IDYES);
     EXPECT_EQ(receiver.Handle(3, "", &answer), 0);
     EXPECT_TRUE(frame->Ended());
     EXPECT_FALSE(frame->Exists());

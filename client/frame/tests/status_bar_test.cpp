@@ -209,7 +209,7 @@ TEST_F(ShellTest, TheLibraryMenuBreaksIntoColumns) {
     EXPECT_EQ(bar.ShownMenu()->y, bar.Rect().top - 49 * 20 - (10 - 2 * 49));
     // Choosing one asks the frame to select it.
     std::string asked;
-    frame->On(kMsgSelectLibrary, [&](const UiEvent &e) { asked = reinterpret_cast<const char *>(e.lparam); return int64_t(1); });
+    frame->On(kMsgSelectLibrary, [&](const UiEvent &e) { asked = reinterpret_cast<const char *>(e.wparam); return int64_t(1); });
     EXPECT_TRUE(bar.ChooseMenuItem(AStatusBar::kLibraryBase + 3));
     EXPECT_EQ(asked, "L3");
 }

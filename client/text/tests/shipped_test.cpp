@@ -71,7 +71,7 @@ TEST_F(TextShipped, CaptionsStatusTextsLanguagesAndFonts) {
     EXPECT_EQ(t.GetStandardMessage(), "Ready");
     for (const char *id : {"EXTRACTING_REMOTE_FILES", "PRINT_CONFIG"})
         EXPECT_EQ(t.GetStatusText(id, "").find("Unable"), std::string::npos) << id;
-    EXPECT_EQ(t.GetStatusText("CONNECTED_TO_LIBRARY", "s"), "Connected to library %s");
+    EXPECT_EQ(t.GetStatusText("CONNECTED_TO_LIBRARY", "s s"), "Connected to library %s (%s)");
 
     LanguageTable languages;
     ASSERT_EQ(languages.Count(), 2);

@@ -123,7 +123,13 @@ int templatePackages(C0180Message &m, char *) {
         if (dir.empty()) continue;
         std::string path = dir + "print_template.pck";
         int i = m.number_files;
-        if (path.size() >= sizeof m.file_name[i] || !insideDirectory(dir, path)) continue;
+        if (!insideDirectory(dir, path)) continue;
+        // The package's real path: a configured folder relative to the working directory
+        // ("../gui/ENG/") would name it with "..", which the file transfer refuses.
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real) == nullptr) continue;
+        path = real;
+        if (path.size() >= sizeof m.file_name[i]) continue;
         if (packageDate(path, m.file_date[i], sizeof m.file_date[i]) != 0) continue;
         std::snprintf(m.file_lng[i], sizeof m.file_lng[i], "%.3s", e->name);
         std::snprintf(m.file_name[i], sizeof m.file_name[i], "%s", path.c_str());

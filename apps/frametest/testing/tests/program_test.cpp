@@ -114,7 +114,7 @@ protected:
 
 TEST_F(Program, StartsHeadlessAndEndsWhenNothingIsLeft) {
     Spawned run = Start("--ui=headless");
-    EXPECT_EQ(FirstLine(run), "frametest: Lender 5.0");
+    EXPECT_EQ(FirstLine(run), "frametest: Lender 5.0          Not connected");  // no library here
     EXPECT_EQ(Exit(run), 0);
     ::close(run.out);
 
@@ -126,7 +126,7 @@ TEST_F(Program, StartsHeadlessAndEndsWhenNothingIsLeft) {
 TEST_F(Program, StartsOnWxAndTheStopFileEndsIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     Spawned run = Start("--ui=wx");
-    EXPECT_EQ(FirstLine(run), "frametest: Lender 5.0");
+    EXPECT_EQ(FirstLine(run), "frametest: Lender 5.0          Not connected");  // no library here
     // An administrator writes the stop file: the program ends at its next 5-second check.
     std::string stop = root + "/lender/tab/stopapp.dat";
     fs::create_directories(fs::path(stop).parent_path());

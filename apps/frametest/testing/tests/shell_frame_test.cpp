@@ -86,11 +86,11 @@ TEST_F(ShellProgram, LoggedInTheFirstLibraryIsShownAndServed) {
     AStatusBar &bar = *frame.StatusBar();
     EXPECT_TRUE(bar.Connected());
     EXPECT_EQ(bar.IconOf(AStatusBar::kConnection), 204);
-    EXPECT_EQ(bar.ConnectionText(), "Connected to library L-BIB");
+    EXPECT_EQ(bar.ConnectionText().rfind("Connected to 127.0.0.1:", 0), 0u) << bar.ConnectionText();
     EXPECT_EQ(bar.UserText(), "SYS");
     EXPECT_EQ(bar.IconOf(AStatusBar::kUser), 210);
     EXPECT_EQ(frame.Text().rfind("Lender 5.0          ", 0), 0u) << frame.Text();
-    EXPECT_NE(frame.Text().find("Connected to library L-BIB"), std::string::npos);
+    EXPECT_NE(frame.Text().find("Connected to 127.0.0.1:"), std::string::npos);
     EXPECT_EQ(frame.CanCloseViewPanes(), 1);
     // The menu of the program, translated.
     ASSERT_FALSE(frame.Menu().items.empty());
@@ -122,6 +122,7 @@ TEST_F(ShellProgram, ASiblingsCloseCommandEndsTheProgram) {
     std::string text;
     EXPECT_EQ(SendToSibling(3, 5, &text), 0);
     EXPECT_EQ(text.substr(text.find('/')), "/SYS/DEMO-ADMIN");
+    driver->ExpectBox("Close the program", IDYES);  // the close sequence asks first
     EXPECT_EQ(SendToSibling(3, 3), 0);
     EXPECT_TRUE(frame.Ended());
     EXPECT_EQ(RunShellLoop(*app, frame, &receiver), 0);
