@@ -41,8 +41,9 @@ public:
 };
 
 std::string WindowText(const std::string &key) {
-    TextResources *texts = CurrentTextResources();
-    return texts ? texts->GetWindowText("JobMgrFileList", key, "") : key;
+    if (TextResources *texts = CurrentTextResources()) return texts->GetWindowText("JobMgrFileList", key, "");
+    TextResources texts;  // none of the process's: one for the call
+    return texts.GetWindowText("JobMgrFileList", key, "");
 }
 
 std::string Setting(const char *key, const char *fallback) {
