@@ -24,6 +24,7 @@ namespace {
 
 constexpr size_t kNameMax = 100;
 constexpr int64_t kSizeMax = 999999999;  // the widest size of the 9-digit column
+constexpr int32_t kStartPointMax = 9999;  // the widest start point of C1201
 
 bool EndsWith(const std::string &s, const char *tail) {
     size_t n = std::strlen(tail);
@@ -220,7 +221,9 @@ void RemotePrintFileList::Load(RequestResult &out, const std::string &library) {
     for (;;) {
         for (int32_t i = 0; i < request->LineCount(); ++i) AddRow(request->Line(i));
         start += request->LineCount();
-        if (!request->More()) break;
+        // The start point travels in four digits: a listing past it cannot be asked for, and
+        // a start point that does not fit would be sent cut and page the same rows again.
+        if (!request->More() || start > kStartPointMax) break;
         request->Send(out, library, start);
         ++calls_;
         if (out.error_code != 0 || request->LineCount() == 0) break;

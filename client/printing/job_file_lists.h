@@ -68,7 +68,8 @@ private:
 class RemotePrintFileList {
 public:
     static RemotePrintFileList *Instance();
-    /// C1201 from start 0 while the reply says more follow; the result of the last call.
+    /// C1201 from start 0 while the reply says more follow, up to the widest start point of
+    /// the request (9999, so at most 9999 rows and one page); the result of the last call.
     void Load(RequestResult &out, const std::string &library);
     void Sort(int kind);
     void Clear() { entries_.clear(); }

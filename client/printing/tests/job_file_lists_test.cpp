@@ -236,6 +236,21 @@ TEST_F(JobFileLists, ServerPagesFollowTheMoreFlagAndAFailedPageKeepsTheRowsSoFar
     EXPECT_EQ(out.error_code, 12);
     EXPECT_EQ(RemoteNames(), (std::vector<std::string>{"a"}));
 
+    // The start point has four digits: after 10,000 rows no further page is asked for, even
+    // when the last one says more follow.
+    starts.clear();
+    replies.clear();
+    for (int page = 0; page < 126; ++page) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 80; ++i) rows.push_back(Row('F', "201901010000", 1, "f" + std::to_string(page * 80 + i)));
+        replies.push_back(Page(rows, true));
+    }
+    list->Load(out, "L-BIB");
+    EXPECT_EQ(out.error_code, 0);
+    EXPECT_EQ(list->Count(), 10000);
+    EXPECT_EQ(list->Calls(), 125);
+    EXPECT_EQ(starts.back(), 9920);
+
     // A failing first call leaves the list empty, without library or directory.
     replies.clear();
     list->Load(out, "L-BIB");
