@@ -350,6 +350,21 @@ TEST_F(FileListPage, DeleteAsksAndRenameNeverReplaces) {
     EXPECT_FALSE(fs::exists(LocalPrint() + "/three.prt"));
     EXPECT_FALSE(fs::exists(DataRoot() + "/lender/files/l-bib/four.prt"));
     EXPECT_EQ(Line(JobMgrFileList::kLocalList, "four.prt") >= 0, true);
+
+    // A file another program removed meanwhile: "NotFoundLclFile" with the old path, the
+    // dialog stays open until Cancel.
+    ClickLine(JobMgrFileList::kLocalList, Line(JobMgrFileList::kLocalList, "four.prt"));
+    fs::remove(LocalPrint() + "/four.prt");
+    driver->ExpectBox(LocalPrint() + "/four.prt does not exist", IDOK);
+    modalSteps = {[](UiTestDriver &d) {
+        d.TypeInto(JobMgrRenameFile::kNewName, "five.prt");
+        d.Press(JobMgrRenameFile::kOk);
+        EXPECT_EQ(d.Text(JobMgrRenameFile::kNewName), "five.prt");
+        d.Press(IDCANCEL);
+    }};
+    Press(JobMgrFileList::kRename);
+    EXPECT_FALSE(fs::exists(LocalPrint() + "/five.prt"));
+    EXPECT_EQ(Names(JobMgrFileList::kLocalList), (std::vector<std::string>{"two.prt"}));
 }
 
 TEST_F(FileListPage, ButtonRulesAndSortOrders) {
@@ -388,6 +403,15 @@ TEST_F(FileListPage, ButtonRulesAndSortOrders) {
     Press(JobMgrFileList::kRefresh);
     EXPECT_EQ(Names(JobMgrFileList::kRemoteList), (std::vector<std::string>{"B.prt", "a.prt"}));
     EXPECT_EQ(page->SortCode(), "1");
+
+    // A refresh whose server listing fails empties both screen lists without a message.
+    SetRequestServerCall([](const std::string &, char *, int32_t &, int32_t, bool) { return -5; });
+    Press(JobMgrFileList::kRefresh);
+    SetRequestServerCall(nullptr);
+    EXPECT_EQ(List(JobMgrFileList::kLocalList).Count(), 0);
+    EXPECT_EQ(List(JobMgrFileList::kRemoteList).Count(), 0);
+    Press(JobMgrFileList::kRefresh);
+    EXPECT_EQ(List(JobMgrFileList::kRemoteList).Count(), 2);
 }
 
 TEST_F(FileListPage, PrintingAServerFileReachesTheQueueAndShowsTheFetchedFile) {
