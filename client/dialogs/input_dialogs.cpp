@@ -12,6 +12,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/fields.h"
+#include "client/dialogs/user_list.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
@@ -28,7 +29,6 @@ constexpr int kLibraryTemplate = 3043, kUserIdTemplate = 3049;
 constexpr int kTextEdit = 6036, kCodeEdit = 6037, kFirst = 6378, kSecond = 6379, kValue = 6401, kTime = 6402;
 constexpr int kPairText = 6889, kPairAmount = 6891, kLibNumber = 6038, kLibCombo = 6177, kListButton = 6470;
 
-AskUserListRunner g_user_list;
 
 // The prompt's text edit; a password prompt's shows "*" for every character.
 class PromptEdit : public VembaEdit {
@@ -60,8 +60,6 @@ std::string TextOf(VembaEdit *edit) {
 }
 
 }  // namespace
-
-void SetAskUserListRunner(AskUserListRunner runner) { g_user_list = std::move(runner); }
 
 bool AskParseNumber(const std::string &text, long *out) {
     int64_t value = 0;
@@ -467,10 +465,9 @@ bool AskUserIdDlg::OnCommand(int id, int code) {
     int x = 0, y = 0;
     if (UiWindow *button = Item(kListButton))
         if (LanguageTable *lang = CurrentLanguageTable()) lang->GetPopupOrigin(*button, &x, &y);
-    int answer = kCancel;
-    if (g_user_list) answer = g_user_list(this, library_, x, y, id_);
-    else std::fprintf(stderr, "dialogs: the patron list is not there; no patron chosen\n");
-    if (answer == 1) EndDialog(IDOK);
+    if (ShowUserList(this, library_, false, false, x, y, id_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     false) == IDOK)
+        EndDialog(IDOK);
     return true;
 }
 

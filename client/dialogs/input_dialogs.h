@@ -198,12 +198,6 @@ private:
     char *id_;
 };
 
-/// The patron list the user-id prompt's list button opens: its answer (1 a patron chosen into
-/// buffer). Without one the button logs that the list is not there and nothing is chosen.
-using AskUserListRunner = std::function<int(UiWindow *parent, const std::string &library, int x, int y,
-                                            char *buffer)>;
-void SetAskUserListRunner(AskUserListRunner runner);
-
 int AskNumber(UiWindow *parent, const std::string &name, long *number, int length);
 int AskAmount(UiWindow *parent, const std::string &name, double *amount, int digits, int decimals);
 int AskText(UiWindow *parent, const std::string &name, char *text, int length, bool password, bool upper);

@@ -271,25 +271,6 @@ TEST_F(InputDialogsTest, NumberAndLibraryLeavesOutUnknownCodes) {
     SetRequestDirectory(nullptr);
 }
 
-TEST_F(InputDialogsTest, UserIdListButtonWithoutAListChoosesNothing) {
-    char id[21] = "";
-    driver->OnNextModal([&](UiTestDriver &d) {
-        EXPECT_FALSE(d.Enabled(1));
-        d.Press(6470);  // no patron list: the prompt stays
-        d.Press(2);
-    });
-    EXPECT_EQ(AskUserId(nullptr, "AskUserId", "L-BIB", id), IDCANCEL);
-    // A list that chooses closes the prompt with OK at once, without the server's check.
-    SetAskUserListRunner([](UiWindow *, const std::string &library, int, int, char *buffer) {
-        std::strcpy(buffer, ("P-" + library).c_str());
-        return 1;
-    });
-    driver->OnNextModal([&](UiTestDriver &d) { d.Press(6470); });
-    EXPECT_EQ(AskUserId(nullptr, "AskUserId", "L-BIB", id), IDOK);
-    EXPECT_STREQ(id, "P-L-BIB");
-    SetAskUserListRunner(nullptr);
-}
-
 TEST_F(InputDialogsTest, FlyingMessageShowsFiveLines) {
     FlyingMsgDlg dlg;
     ASSERT_TRUE(driver->Open(dlg));
