@@ -30,23 +30,41 @@ void CopyOut(const std::string &text, char *buf, size_t length) {
     buf[n] = '\0';
 }
 
-// The fields of a line's key: the id (12, Server closes it with "!"), barcode (20), name
-// (100), fourth field (50), blank-padded.
+// The fields of a line's key: the id (12), barcode (20), name (100), fourth field (50),
+// blank-padded. Server closes the id with "!" and lets the id's first digit end the last
+// segment, so the id is read as the 12 characters before the "!" of the line.
 struct LineKey {
     std::string id, page_id, barcode, name, fourth;
 };
 
-LineKey CutKey(std::string key) {
+LineKey CutLine(const std::string &line) {
     LineKey k;
-    size_t at = 12;
-    if (key.size() > 12 && key[12] == '!') at = 13;
-    k.page_id = key.substr(0, std::min(key.size(), at));
-    key.resize(std::max(key.size(), at + 170), ' ');
-    k.id = Trim(key.substr(0, 12));
-    k.barcode = Trim(key.substr(at, 20));
-    k.name = Trim(key.substr(at + 20, 100));
-    k.fourth = Trim(key.substr(at + 120, 50));
+    const char *key = ScreenLineKey(line.c_str());
+    size_t key_at = size_t(key - line.c_str());
+    std::string rest;
+    size_t mark = std::string(key).find('!');
+    if (mark != std::string::npos && mark <= 12 && key_at + mark >= 12) {
+        k.id = line.substr(key_at + mark - 12, 12);
+        rest = line.substr(key_at + mark + 1);
+    } else {
+        std::string plain = key;
+        plain.resize(std::max<size_t>(plain.size(), 12), ' ');
+        k.id = plain.substr(0, 12);
+        rest = plain.substr(12);
+    }
+    k.page_id = k.id + "!";
+    rest.resize(std::max<size_t>(rest.size(), 170), ' ');
+    k.id = Trim(k.id);
+    k.barcode = Trim(rest.substr(0, 20));
+    k.name = Trim(rest.substr(20, 100));
+    k.fourth = Trim(rest.substr(120, 50));
     return k;
+}
+
+LineKey LineOf(AListBox *list, int index) {
+    std::string line;
+    list->GetLine(&line, index);
+    return CutLine(line);
 }
 
 void ShowResult(UiWindow *window, const RequestResult &r) {
@@ -191,10 +209,9 @@ void UserList::ShowLines(bool clear, int skip) {
         // A backward page comes in list order and ends with the line it was asked from: that
         // one is dropped, the others go in front.
         std::string anchor;
-        if (skip > 0 && list->Count() > 0) list->GetLineKey(&anchor, 0);
+        if (skip > 0 && list->Count() > 0) anchor = LineOf(list, 0).id;
         int end = find.RowCount();
-        if (skip > 0 && end > 1 && !anchor.empty() && CutKey(ScreenLineKey(find.Row(end - 1))).id == CutKey(anchor).id)
-            --end;
+        if (skip > 0 && end > 1 && !anchor.empty() && CutLine(find.Row(end - 1)).id == anchor) --end;
         for (int i = 1; i < end; ++i) list->InsertLine(find.Row(i), inserted++);
     }
     if (clear && list->Count() > 0) list->SetSelection(0);
@@ -260,9 +277,7 @@ void UserList::OnPage(bool next) {
     if (!list || list->Count() == 0) return;
     if (next ? find.FullMore() == 0 : find.BriefMore() == 0) return;
     list->SetPagingNotify(false);
-    std::string key;
-    list->GetLineKey(&key, next ? list->Count() - 1 : 0);
-    LineKey k = CutKey(key);
+    LineKey k = LineOf(list, next ? list->Count() - 1 : 0);
     Kind kind = CurrentKind();
     int selected = list->Selection();
     RequestResult out;
@@ -299,9 +314,7 @@ int UserList::GetLineFields(int index, std::string *id, std::string *barcode, st
     if (!list) return -1;
     if (index < 0) index = list->Selection();
     if (index < 0 || index >= list->Count()) return -1;
-    std::string key;
-    list->GetLineKey(&key, index);
-    LineKey k = CutKey(key);
+    LineKey k = LineOf(list, index);
     if (id) *id = k.id;
     if (barcode) *barcode = k.barcode;
     if (name) *name = k.name;
@@ -328,9 +341,7 @@ bool UserList::Choose() {
     AListBox *list = GetAListBox(kList);
     int index = list ? list->Selection() : -1;
     if (index < 0) return false;
-    std::string key;
-    list->GetLineKey(&key, index);
-    LineKey k = CutKey(key);
+    LineKey k = LineOf(list, index);
     CopyOut(k.id, id_, 12);
     CopyOut(k.barcode, barcode_, 20);
     CopyOut(k.name, name_, 100);

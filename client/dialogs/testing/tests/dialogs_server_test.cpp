@@ -159,6 +159,7 @@ TEST_F(DialogsServer, PatronListPagesForwardWithoutRepeating) {
     std::set<std::string> unique(after.begin(), after.end());
     EXPECT_EQ(unique.size(), after.size());
     EXPECT_EQ(std::string(id), after[41]);
+    EXPECT_EQ(std::string(id).find_first_not_of("0123456789"), std::string::npos) << id;
     EXPECT_STREQ(barcode, "28881000000041");
     EXPECT_NE(std::string(name), "");
 }
@@ -296,7 +297,7 @@ TEST_F(DialogsServer, UserIdCheckedByServer) {
         d.Press(6470);
     });
     EXPECT_EQ(AskUserId(nullptr, "AskUserId", "L-BIB", chosen), IDOK);
-    EXPECT_EQ(std::string(chosen).size(), 12u);
+    EXPECT_STREQ(chosen, "000000000001");  // the first by barcode: the demo's first patron
     WriteCommonSettingForTest("UserList", "FilterType", "0");
 }
 
