@@ -9,6 +9,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/dialogs/record_lists.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
@@ -403,14 +404,26 @@ bool UserList::OnCommand(int id, int code) {
         case kDelPatron:
             if (Choose()) EndDialog(kDeleteAnswer);
             return true;
-        case kKeyWords:
-            // The keyword search for patrons is not built yet.
-            std::fprintf(stderr, "dialogs: the keyword list is not there\n");
-            return true;
+        case kKeyWords: OnKeyWords(); return true;
         default: break;
         }
     }
     return ABaseDialog::OnCommand(id, code);
+}
+
+void UserList::OnKeyWords() {
+    char id[13] = "", rest[121] = "";
+    UiWindow *box = Item(kBorrowers);
+    int status = 0;
+    KeyWordsList words(this, library_.c_str(), id, rest, 303, 0, &status, box && box->Check() ? 1 : 0);
+    if (status != 0 || words.DoModal(this) != IDOK) return;
+    // The second buffer: the barcode (20 characters), then the name.
+    std::string tail(rest);
+    tail.resize(std::max<size_t>(tail.size(), 20), ' ');
+    CopyOut(Trim(id), id_, 12);
+    CopyOut(Trim(tail.substr(0, 20)), barcode_, 20);
+    CopyOut(Trim(tail.substr(20)), name_, 100);
+    EndDialog(IDOK);
 }
 
 int ShowUserList(UiWindow *parent, const std::string &library, bool offer_borrowers, bool borrowers_only, int x,

@@ -40,6 +40,7 @@ private:
     void OnBorrowers();
     void OnStartPoint();
     void OnPage(bool next);
+    void OnKeyWords();
     bool Choose();
     void ShowFailure();
 

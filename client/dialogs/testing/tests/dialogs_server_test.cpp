@@ -18,6 +18,8 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/dialogs/record_lists.h"
+#include "client/requests/common_requests.h"
 #include "client/dialogs/trans_log.h"
 #include "client/dialogs/user_list.h"
 #include "client/requests/patron_requests.h"
@@ -56,6 +58,10 @@ public:
         // The framework's list columns, as an installation carries them.
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
+        std::string search_failed = "SearchFailed";
+        search_failed.resize(30, ' ');
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"}))
+            << search_failed + " Info                 O      I No record was found\n";
     }
     static void TearDownTestSuite() {
         RequestRegistry::DeleteAll();
@@ -223,6 +229,23 @@ TEST_F(DialogsServer, PatronListButtonsAndVariants) {
     EXPECT_STREQ(barcode, "28881000000002");
     EXPECT_EQ(std::string(id).size(), 12u);
 
+    // The keyword search chooses for the list.
+    char name[101] = "";
+    driver->OnNextModal([&](UiTestDriver &d) {
+        driver->OnNextModal([&](UiTestDriver &w) {
+            w.TypeInto(KeyWordsList::kEdit, "WEBER");
+            w.Press(KeyWordsList::kSearch);
+            w.Press(IDOK);
+        });
+        d.Press(UserList::kKeyWords);
+    });
+    EXPECT_EQ(ShowUserList(nullptr, "L-BIB", true, false, 0, 0, id, barcode, name, nullptr, "", "", "PAGEWISE",
+                           true),
+              IDOK);
+    EXPECT_STREQ(id, "000000000003");
+    EXPECT_STREQ(barcode, "20001000000003");
+    EXPECT_NE(std::string(name).find("Weber"), std::string::npos) << name;
+
     // Borrowers only: the box checked and the letter sent.
     driver->OnNextModal([&](UiTestDriver &d) {
         EXPECT_EQ(d.Checked(UserList::kBorrowers), 1);
@@ -328,6 +351,112 @@ TEST_F(DialogsServer, TransactionLogOfRealCalls) {
         d.Press(IDCANCEL);
     });
     EXPECT_EQ(ShowTransLogWindow(nullptr), 0);
+}
+
+
+TEST_F(DialogsServer, KeyWordsFillTheCallersBuffers) {
+    struct Case {
+        int kind;
+        const char *words, *first;
+    } cases[] = {{303, "SMITH", "000000000001"}, {70, "ALPHA BOOKS", "V-ALPHA"}, {76, "WRD=B-ART", "B-ART"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        char first[51] = "", second[151] = "";
+        int status = -1;
+        KeyWordsList dlg(nullptr, "L-BIB", first, second, c.kind, 0, &status, 0);
+        ASSERT_EQ(status, 0);
+        int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+            EXPECT_FALSE(d.Enabled(IDOK));
+            d.TypeInto(KeyWordsList::kEdit, c.words);
+            d.Press(KeyWordsList::kSearch);
+            EXPECT_TRUE(d.Enabled(IDOK));
+            EXPECT_EQ(d.Selection(KeyWordsList::kList), 0);
+            d.Press(IDOK);
+        });
+        EXPECT_EQ(code, IDOK);
+        EXPECT_STREQ(first, c.first);
+        if (c.kind == 76) EXPECT_STREQ(second, "");
+        else EXPECT_STRNE(second, "");
+    }
+    // Patrons without a second buffer: the id alone. No hits: "SearchFailed", OK disabled.
+    char id[13] = "";
+    int status = -1;
+    KeyWordsList dlg(nullptr, "L-BIB", id, nullptr, 303, 0, &status, 0);
+    ASSERT_EQ(status, 0);
+    driver->ExpectBox("No record was found", IDOK);
+    int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        d.TypeInto(KeyWordsList::kEdit, "NOSUCHWORDATALL");
+        d.Press(KeyWordsList::kSearch);
+        EXPECT_FALSE(d.Enabled(IDOK));
+        EXPECT_TRUE(d.ListLines(KeyWordsList::kList).empty());
+        d.Control(KeyWordsList::kEdit)->SetText("WEBER");
+        d.Press(KeyWordsList::kSearch);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_STREQ(id, "000000000003");
+}
+
+TEST_F(DialogsServer, VendorCodesEditedAndWrittenBack) {
+    RequestC0145 &sub = *RequestC0145::Instance();
+    RequestResult out;
+    // A code the order units do not list.
+    sub.Send(out, 2, "V-ALPHA", "L-BIB");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::memset(sub.Record().Msg().sub_library, 0, sizeof sub.Record().Msg().sub_library);
+    std::snprintf(sub.Record().Msg().sub_library[0], 6, "QQ");
+    sub.Replace(out, 2, "V-ALPHA", "L-BIB");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    // The demo's order units hold one code, ZB.
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *chosen = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kChosen));
+        auto *table = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kTable));
+        ASSERT_TRUE(chosen && table);
+        ASSERT_EQ(chosen->Count(), 1);
+        std::string line;
+        chosen->GetLine(&line, 0);
+        EXPECT_EQ(ScreenLineSegmentText(line.c_str(), 0), "QQ");
+        ASSERT_EQ(table->Count(), 1);
+        // Added twice, listed once.
+        table->SetSelected(0, true);
+        d.Press(RecordSubLibrary::kAdd);
+        d.Press(RecordSubLibrary::kAdd);
+        EXPECT_EQ(chosen->Count(), 2);
+        EXPECT_TRUE(d.Enabled(RecordSubLibrary::kRemove));
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(EditRecordSubLibraries(nullptr, "L-BIB", 2, "V-ALPHA"), IDOK);
+    sub.Send(out, 2, "V-ALPHA", "L-BIB");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(sub.Record().Msg().sub_library[0], "QQ");  // kept, though the table lacks it
+    EXPECT_STREQ(sub.Record().Msg().sub_library[1], "ZB");
+    EXPECT_STREQ(sub.Record().Msg().sub_library[2], "");
+
+    // The unknown code removed; then every code: OK writes an empty list.
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *chosen = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kChosen));
+        ASSERT_TRUE(chosen);
+        ASSERT_EQ(chosen->Count(), 2);
+        chosen->SetSelected(0, true);
+        d.Press(RecordSubLibrary::kRemove);
+        EXPECT_EQ(chosen->Count(), 1);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(EditRecordSubLibraries(nullptr, "L-BIB", 2, "V-ALPHA"), IDOK);
+    sub.Send(out, 2, "V-ALPHA", "L-BIB");
+    EXPECT_STREQ(sub.Record().Msg().sub_library[0], "ZB");
+    EXPECT_STREQ(sub.Record().Msg().sub_library[1], "");
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *chosen = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kChosen));
+        chosen->SetSelected(0, true);
+        d.Press(RecordSubLibrary::kRemove);
+        EXPECT_FALSE(d.Enabled(RecordSubLibrary::kRemove));
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(EditRecordSubLibraries(nullptr, "L-BIB", 2, "V-ALPHA"), IDOK);
+    sub.Send(out, 2, "V-ALPHA", "L-BIB");
+    EXPECT_STREQ(sub.Record().Msg().sub_library[0], "");
 }
 
 }  // namespace
