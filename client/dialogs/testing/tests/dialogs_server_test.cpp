@@ -256,6 +256,18 @@ TEST_F(DialogsServer, PatronListButtonsAndVariants) {
     });
     ShowUserList(nullptr, "L-BIB", true, true, 0, 0, nullptr, nullptr, nullptr, nullptr, "", "", "PAGEWISE", false);
 
+    // A filter type other than 0, 1 or 2 searches by name.
+    WriteCommonSettingForTest("UserList", "FilterType", "7");
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_EQ(d.Checked(UserList::kName), 1);
+        EXPECT_EQ(d.Text(UserList::kStart), "PAGEWISE");
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(ShowUserList(nullptr, "L-BIB", true, false, 0, 0, nullptr, nullptr, nullptr, nullptr, "1", "2",
+                           "PAGEWISE", false),
+              IDCANCEL);
+    WriteCommonSettingForTest("UserList", "FilterType", "0");
+
     // The remote variant: no id radio, no borrowers box, no edit buttons.
     driver->OnNextModal([&](UiTestDriver &d) {
         EXPECT_FALSE(d.Control(UserList::kIdent)->Visible());
@@ -455,6 +467,32 @@ TEST_F(DialogsServer, VendorCodesEditedAndWrittenBack) {
         d.Press(IDOK);
     });
     EXPECT_EQ(EditRecordSubLibraries(nullptr, "L-BIB", 2, "V-ALPHA"), IDOK);
+    sub.Send(out, 2, "V-ALPHA", "L-BIB");
+    EXPECT_STREQ(sub.Record().Msg().sub_library[0], "");
+
+    // Sixty lines selected at once: the first fifty are added; Cancel writes nothing.
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *chosen = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kChosen));
+        auto *table = dynamic_cast<AListBox *>(d.Control(RecordSubLibrary::kTable));
+        ASSERT_TRUE(chosen && table);
+        table->ClearLines();
+        for (int i = 0; i < 60; ++i) {
+            TabColLine line;
+            char code[6];
+            std::snprintf(code, sizeof code, "C%02d", i);
+            line.AddField('L', code);
+            line.SetKey(code);
+            table->AddLine(line.BuildLine("RECORD_SUBLIB_LIST2", 'L'));
+        }
+        for (int i = 0; i < 60; ++i) table->SetSelected(i, true);
+        d.Press(RecordSubLibrary::kAdd);
+        ASSERT_EQ(chosen->Count(), 50);
+        std::string key;
+        chosen->GetLineKey(&key, 49);
+        EXPECT_EQ(key.substr(0, 3), "C49");
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(EditRecordSubLibraries(nullptr, "L-BIB", 2, "V-ALPHA"), IDCANCEL);
     sub.Send(out, 2, "V-ALPHA", "L-BIB");
     EXPECT_STREQ(sub.Record().Msg().sub_library[0], "");
 }
