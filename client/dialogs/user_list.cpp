@@ -88,8 +88,6 @@ UserList::UserList(UiWindow *parent, const std::string &library, bool offer_borr
     : ABaseDialog(parent, remote ? "RemoteUserList" : "UserList", kTemplate), allow_edit_(allow_edit && !remote),
       offer_borrowers_(offer_borrowers), remote_(remote), x_(x), y_(y), library_(library), id_(id),
       barcode_(barcode), name_(name), fourth_(fourth), dialog_name_(remote ? "RemoteUserList" : "UserList") {
-    RequestC0107 &find = *RequestC0107::Instance();
-    (void)find;
     char filter = 'U';
     if (offer_borrowers) {
         char value[2] = "";
@@ -226,7 +224,7 @@ void UserList::ShowLines(bool clear, int skip) {
 
 void UserList::OnKind(Kind kind) {
     RequestC0107 &find = *RequestC0107::Instance();
-    std::string old_key = find.Key(), old_action = find.Action();
+    std::string old_key = find.Key();
     Kind old_kind = CurrentKind();
     int old_full = find.Full();
     SetKindControls(kind);
@@ -237,7 +235,6 @@ void UserList::OnKind(Kind kind) {
     ShowFailure();
     // The previous search state back, and the controls matching it.
     Search(old_kind, old_key, old_full);
-    (void)old_action;
     SetKindControls(CurrentKind());
 }
 
