@@ -1,7 +1,6 @@
 // Printouts saved and mailed, and the feedback mail.
 #include "programs/web/catalogue/file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -167,49 +166,44 @@ int FILE_Receive(const std::string &serverFile) {
     return LOG_PutString(DOWN, path.c_str());
 }
 
+size_t FILE_SplitHeader(const std::string &text, std::string *extension) {
+    extension->clear();
+    size_t at = 0;
+    while (at < text.size() && text.compare(at, 5, "## - ") == 0) {
+        size_t end = text.find('\n', at);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at + 5, 8, "EXECUTE ") == 0) {
+            std::string ext;
+            for (size_t i = at + 13; i < next && ext.size() < 4 && text[i] != '\r' && text[i] != '\n'; ++i)
+                ext += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+            // The extension becomes part of a path: letters and digits only.
+            bool good = !ext.empty();
+            for (char c : ext)
+                if (std::isalnum(static_cast<unsigned char>(c)) == 0) good = false;
+            if (good) *extension = ext;
+        }
+        at = next;
+    }
+    return at;
+}
+
 int FILE_StripHeader(const std::string &path) {
-    std::FILE *in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());
+    int64_t size = BIO_GetLength(path.c_str());
+    BioFile in;
+    BIO_Init(&in);
+    if (size < 0 || size > FILE_PRINT_MAX || BIO_Open(&in, path.c_str(), 'I', 'B') != 0)
+        return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());
+    std::string text(static_cast<size_t>(size), '\0');
+    bool read = size == 0 || BIO_Read(&in, text.data(), static_cast<int>(size)) == static_cast<int>(size);
+    BIO_Close(&in);
+    if (!read) return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());
+    std::string extension;
+    size_t body = FILE_SplitHeader(text, &extension);
     std::string copyName = path + "x";
-    int fd = open(copyName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (out == nullptr) {
-        if (fd >= 0) close(fd);
-        std::fclose(in);
+    if (!writeText(copyName, text.substr(body))) {
+        BIO_Delete(copyName.c_str());
         return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, copyName.c_str());
     }
-    std::string extension;
-    bool head = true, lineStart = true, dropping = false;
-    char piece[1024];
-    while (std::fgets(piece, sizeof piece, in) != nullptr) {
-        size_t n = std::strlen(piece);
-        if (lineStart && head) {
-            if (std::strncmp(piece, "## - ", 5) == 0) {
-                dropping = true;
-                if (std::strncmp(piece + 5, "EXECUTE ", 8) == 0) {
-                    std::string ext;
-                    for (const char *p = piece + 13; *p != 0 && *p != '\r' && *p != '\n' && ext.size() < 4; ++p)
-                        ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-                    // The extension becomes part of a path: letters and digits only.
-                    bool good = !ext.empty();
-                    for (char c : ext)
-                        if (std::isalnum(static_cast<unsigned char>(c)) == 0) good = false;
-                    if (good) extension = ext;
-                }
-            } else {
-                head = false;
-                dropping = false;
-            }
-        }
-        lineStart = n > 0 && piece[n - 1] == '\n';
-        if (dropping) {
-            if (lineStart) dropping = false;
-            continue;
-        }
-        if (std::fwrite(piece, 1, n, out) != n) break;
-    }
-    std::fclose(in);
-    std::fclose(out);
     if (extension.empty()) {
         if (BIO_Rename(copyName.c_str(), path.c_str()) != 0)
             return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());

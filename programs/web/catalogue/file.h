@@ -2,6 +2,8 @@
 // of the basket fetched from Server into a download file of the session, offered as a link or
 // mailed as the attachment of a cover text; the feedback mail to the library.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 constexpr int FILE_ERR_MEMORY = -102;   // no memory for the link text
@@ -37,6 +39,11 @@ int FILE_MailCover(std::string *path);
 /// A new download file in [Directories] Temp: a random name ending ".htm", created
 /// exclusively and private; the previous one of FILE_DOWN deleted. 0 or -152.
 int FILE_DownloadName(std::string *path);
+/// Largest print file whose header is stripped.
+constexpr int64_t FILE_PRINT_MAX = 64 * 1024 * 1024;
+/// The leading "## - " lines of a print text: the offset of its content, *extension the last
+/// "## - EXECUTE " line's four letters or digits at most (lower case), empty without one.
+size_t FILE_SplitHeader(const std::string &text, std::string *extension);
 /// The leading "## - " lines of the download file dropped; an "## - EXECUTE " line gives the
 /// file's new extension (four letters or digits at most, lower case). 0, -905 or the move's
 /// failure; FILE_DOWN names the result.
