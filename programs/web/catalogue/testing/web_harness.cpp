@@ -396,7 +396,7 @@ bool WebRuntime::startWeb() {
                        // session files (".TMP"); every other file of bin/ runs as a CGI program:
                        // the programs have no extension.
                        "alias.url = (\"/downloads/\" => \"" + dir_ + "/run/tmp/\")\n" +
-                       "$HTTP[\"url\"] =~ \"^/downloads/\" { url.access-deny = (\".TMP\", \".TMPx\") }\n" +
+                       "$HTTP[\"url\"] =~ \"^/downloads/\" { url.access-deny = (\".TMP\") }\n" +
                        "else { cgi.assign = (\"\" => \"\") }\n";
     writeFile(dir_ + "/lighttpd.conf", conf);
     pid_t child = fork();
