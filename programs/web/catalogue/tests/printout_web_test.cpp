@@ -61,7 +61,7 @@ TEST(PrintoutWeb, InTheBrowser) {
     EXPECT_NE(order.find("\"type\": \"text/html\""), std::string::npos) << order;
 
     for (const char *name : {"list-mailed", "download", "login-before-mail", "feedback", "order-form", "order-sent",
-                             "profiles-empty", "self-service-item"})
+                             "profiles-empty", "self-service-item", "profile-new", "profiles", "self-service-lent"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {
@@ -69,6 +69,6 @@ TEST(PrintoutWeb, InTheBrowser) {
         Outcome tidy = run({"tidy", "-errors", "-quiet", f.path().string()});
         EXPECT_EQ(tidy.status == 0 || tidy.status == 1, true) << f.path() << tidy.out;
     }
-    EXPECT_GE(pages, 12);
+    EXPECT_GE(pages, 20);
     web.stop();
 }

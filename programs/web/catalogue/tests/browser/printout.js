@@ -157,6 +157,44 @@ async function go(page, context, where) {
     await submit(a, '#check');
     check((await a.$('#self-loan')) !== null, 'self-service: the loan button');
     await shot(a, 'self-service-item');
+    // A patron with profiles: the list, a new one from the form, shown and changed.
+    const weber = await browser.newContext();
+    const w = await weber.newPage();
+    record(w);
+    await w.goto(base);
+    await go(w, weber, '/bor-info');
+    await signIn(w, '20001000000003', 'KW-SECRET');
+    await go(w, weber, '/bor-sdilist');
+    check((await w.locator('a.sdi-show').count()) === 2, 'profiles: the two of the demo');
+    await submit(w, '#sdi-new');
+    await w.fill('#sdi-name', 'Atlases');
+    await w.fill('#sdi-search', 'WRD=atlas');
+    await w.fill('#sdi-itype', 'W');
+    await shot(w, 'profile-new');
+    await submit(w, '#create');
+    check((await text(w)).includes('The profile has been created.'), 'profile created');
+    check((await w.locator('a.sdi-show').count()) === 3, 'profiles: three now');
+    await shot(w, 'profiles');
+    await submit(w, 'tr.entry:has-text("Atlases") a.sdi-show');
+    check((await w.inputValue('#sdi-name')) === 'Atlases', 'profile shown');
+    await w.fill('#sdi-name', 'Atlases and globes');
+    await submit(w, '#change');
+    check((await text(w)).includes('The profile has been changed.'), 'profile changed');
+    check((await text(w)).includes('Atlases and globes'), 'profile: the new name');
+
+    // Self-service: the item lent with its button, then returned.
+    await go(w, weber, '/self-service');
+    await w.fill('#bar', '30001000000003');
+    await submit(w, '#check');
+    await submit(w, '#self-loan');
+    check((await text(w)).includes('The item has been lent to you.'), 'self-service: lent');
+    await shot(w, 'self-service-lent');
+    await go(w, weber, '/self-service');
+    await w.fill('#bar', '30001000000003');
+    await submit(w, '#check');
+    await submit(w, '#self-return');
+    check((await text(w)).includes('The item has been returned.'), 'self-service: returned');
+    await weber.close();
   } catch (e) {
     failures++;
     console.log('FAIL ' + (e && e.stack ? e.stack : e));
