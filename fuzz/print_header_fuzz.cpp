@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (body > 0 && text[body - 1] != '\n' && body != text.size()) __builtin_trap();
     if (extension.size() > 4) __builtin_trap();
     for (char c : extension)
-        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)))) __builtin_trap();
+        if (!(std::islower(static_cast<unsigned char>(c)) ||
+              std::isdigit(static_cast<unsigned char>(c))))
+            __builtin_trap();
     return 0;
 }

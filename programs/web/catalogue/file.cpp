@@ -42,16 +42,26 @@ std::string pair(const char *name) {
     return v != nullptr ? v : "";
 }
 
-bool yes(const char *value) { return value[0] == 'Y' || value[0] == 'y'; }
+bool yes(const char *value) {
+    return value[0] == 'Y' || value[0] == 'y';
+}
 
-bool hideParams() { return yes(PAR_GetString(PAR_MAINSET, "MailAuth", "HideParams")); }
+bool hideParams() {
+    return yes(PAR_GetString(PAR_MAINSET, "MailAuth", "HideParams"));
+}
 
 // The head text of the printout: HEAD, or none when the library hides the user's texts.
-std::string headText() { return hideParams() ? "" : pair("HEAD"); }
+std::string headText() {
+    return hideParams() ? "" : pair("HEAD");
+}
 
-std::string tempDir() { return PAR_GetString(PAR_MAINSET, "Directories", "Temp"); }
+std::string tempDir() {
+    return PAR_GetString(PAR_MAINSET, "Directories", "Temp");
+}
 
-std::string mailFrom() { return WWW_LibConfig("Webapp", "MailFrom"); }
+std::string mailFrom() {
+    return WWW_LibConfig("Webapp", "MailFrom");
+}
 
 // The subject: SUBJECT (unless hidden), else the library's MailSubject; one line, cut to limit.
 std::string subject(bool hide, size_t limit) {
@@ -90,18 +100,22 @@ std::string FILE_OneLine(const std::string &text) {
 
 bool FILE_PlainAddress(const std::string &address) {
     size_t at = address.rfind('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= address.size() || address.size() > 254) return false;
+    if (at == std::string::npos || at == 0 || at + 1 >= address.size() || address.size() > 254)
+        return false;
     std::string local = address.substr(0, at), domain = address.substr(at + 1);
-    if (local.size() > 64 || local.front() == '.' || local.back() == '.' || local.find("..") != std::string::npos)
+    if (local.size() > 64 || local.front() == '.' || local.back() == '.' ||
+        local.find("..") != std::string::npos)
         return false;
     for (char c : local)
         if (c != '.' && !atext(static_cast<unsigned char>(c))) return false;
-    if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string::npos) return false;
+    if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string::npos)
+        return false;
     size_t label = 0;
     for (size_t i = 0; i < domain.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(domain[i]);
         if (c == '.') {
-            if (domain[i - 1] == '-' || (i + 1 < domain.size() && domain[i + 1] == '-')) return false;
+            if (domain[i - 1] == '-' || (i + 1 < domain.size() && domain[i + 1] == '-'))
+                return false;
             label = 0;
             continue;
         }
@@ -122,7 +136,8 @@ int FILE_CheckRecipients(const std::string &list) {
         size_t a = one.find_first_not_of(' '), b = one.find_last_not_of(' ');
         one = a == std::string::npos ? "" : one.substr(a, b - a + 1);
         if (!one.empty()) {
-            if (!FILE_PlainAddress(one)) return fail("FILE_CheckRecipients", __LINE__, FILE_ERR_ADDRESS, nullptr);
+            if (!FILE_PlainAddress(one))
+                return fail("FILE_CheckRecipients", __LINE__, FILE_ERR_ADDRESS, nullptr);
             if (++count > FILE_RECIPIENTS_MAX)
                 return fail("FILE_CheckRecipients", __LINE__, FILE_ERR_ADDRESS, nullptr);
         }
@@ -174,7 +189,8 @@ size_t FILE_SplitHeader(const std::string &text, std::string *extension) {
         size_t next = end == std::string::npos ? text.size() : end + 1;
         if (text.compare(at + 5, 8, "EXECUTE ") == 0) {
             std::string ext;
-            for (size_t i = at + 13; i < next && ext.size() < 4 && text[i] != '\r' && text[i] != '\n'; ++i)
+            for (size_t i = at + 13;
+                 i < next && ext.size() < 4 && text[i] != '\r' && text[i] != '\n'; ++i)
                 ext += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
             // The extension becomes part of a path: letters and digits only.
             bool good = !ext.empty();
@@ -194,7 +210,8 @@ int FILE_StripHeader(const std::string &path) {
     if (size < 0 || size > FILE_PRINT_MAX || BIO_Open(&in, path.c_str(), 'I', 'B') != 0)
         return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());
     std::string text(static_cast<size_t>(size), '\0');
-    bool read = size == 0 || BIO_Read(&in, text.data(), static_cast<int>(size)) == static_cast<int>(size);
+    bool read =
+        size == 0 || BIO_Read(&in, text.data(), static_cast<int>(size)) == static_cast<int>(size);
     BIO_Close(&in);
     if (!read) return fail("FILE_StripHeader", __LINE__, FILE_ERR_OPEN, path.c_str());
     std::string extension;
@@ -285,7 +302,8 @@ int mailPrint(const std::string &file, const std::string &address) {
     std::string cover;
     if ((rc = FILE_MailCover(&cover)) != 0) return rc;
     // The sender is always the library: an address from the form is never the sender.
-    return mailResult(MAIL_SendMail(mailFrom().c_str(), to.c_str(), title.c_str(), cover.c_str(), file.c_str()));
+    return mailResult(
+        MAIL_SendMail(mailFrom().c_str(), to.c_str(), title.c_str(), cover.c_str(), file.c_str()));
 }
 
 } // namespace
@@ -337,7 +355,8 @@ int FILE_SendMail() {
     std::string path;
     std::string message = pair("MESSAGE"), name = pair("NAME"), email = pair("EMAIL");
     if (message.empty()) return fail("FILE_SendMail", __LINE__, FILE_ERR_EMPTY, "MESSAGE");
-    if (!email.empty() && !FILE_PlainAddress(email)) return fail("FILE_SendMail", __LINE__, FILE_ERR_ADDRESS, nullptr);
+    if (!email.empty() && !FILE_PlainAddress(email))
+        return fail("FILE_SendMail", __LINE__, FILE_ERR_ADDRESS, nullptr);
     int rc = FILE_DownloadName(&path);
     if (rc != 0) return rc;
     std::string text = "## - PLAIN\n\n";
@@ -345,12 +364,14 @@ int FILE_SendMail() {
     // The typed address is the patron's word in the text, never the mail's sender.
     if (!email.empty()) text += "=== EMAIL ===\n" + email + "\n\n";
     text += "=== MESSAGE ===\n" + message + "\n";
-    if (!writeText(path, text)) return fail("FILE_SendMail", __LINE__, FILE_ERR_WRITE, path.c_str());
+    if (!writeText(path, text))
+        return fail("FILE_SendMail", __LINE__, FILE_ERR_WRITE, path.c_str());
     if ((rc = LOG_PutString(DOWN, path.c_str())) != 0) return rc;
     if (email.empty()) return fail("FILE_SendMail", __LINE__, FILE_ERR_EMPTY, "EMAIL");
     std::string title = subject(false, 254);
     std::string library = mailFrom();
-    rc = mailResult(MAIL_SendMail(library.c_str(), library.c_str(), title.c_str(), path.c_str(), nullptr));
+    rc = mailResult(
+        MAIL_SendMail(library.c_str(), library.c_str(), title.c_str(), path.c_str(), nullptr));
     if (rc == 0) PAC_MsgOut(167);
     return rc;
 }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <string>
 
-constexpr int FILE_ERR_MEMORY = -102;   // no memory for the link text
-constexpr int FILE_ERR_NULL = -105;     // FORMAT or IDN missing
-constexpr int FILE_ERR_TEXT = -111;     // text 213 without, or with more than three, "%s"
-constexpr int FILE_ERR_EMPTY = -120;    // MESSAGE or EMAIL missing on feedback
-constexpr int FILE_ERR_WRITE = -152;    // the feedback file cannot be written
-constexpr int FILE_ERR_COVER = -155;    // no cover file, or it cannot be written
-constexpr int FILE_ERR_ADDRESS = -188;  // a typed address that is no plain address, or too many
-constexpr int FILE_ERR_MAIL = -189;     // the mail server refused the mail
-constexpr int FILE_ERR_OPEN = -905;     // a file of the header stripping cannot be opened
+constexpr int FILE_ERR_MEMORY = -102;  // no memory for the link text
+constexpr int FILE_ERR_NULL = -105;    // FORMAT or IDN missing
+constexpr int FILE_ERR_TEXT = -111;    // text 213 without, or with more than three, "%s"
+constexpr int FILE_ERR_EMPTY = -120;   // MESSAGE or EMAIL missing on feedback
+constexpr int FILE_ERR_WRITE = -152;   // the feedback file cannot be written
+constexpr int FILE_ERR_COVER = -155;   // no cover file, or it cannot be written
+constexpr int FILE_ERR_ADDRESS = -188; // a typed address that is no plain address, or too many
+constexpr int FILE_ERR_MAIL = -189;    // the mail server refused the mail
+constexpr int FILE_ERR_OPEN = -905;    // a file of the header stripping cannot be opened
 
 /// Recipients one mail may have.
 constexpr int FILE_RECIPIENTS_MAX = 5;

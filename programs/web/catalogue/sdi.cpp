@@ -37,12 +37,15 @@ long profileNumber(const char *function) {
     return idn;
 }
 
-const char *userName() { return LOG_GetString(WWW_LibPrefix("USERNAME")); }
+const char *userName() {
+    return LOG_GetString(WWW_LibPrefix("USERNAME"));
+}
 
 // Text n as a format with the profile number in every placeholder, into slot.
 int linkText(int n, long number, int slot) {
     std::string format = TXT_Get(n);
-    if (format.empty()) return fail("SDI_LinkText", __LINE__, PAC_ERR_TEXT, std::to_string(n).c_str());
+    if (format.empty())
+        return fail("SDI_LinkText", __LINE__, PAC_ERR_TEXT, std::to_string(n).c_str());
     std::string digits = std::to_string(number), text;
     size_t at = 0, p;
     while ((p = format.find('%', at)) != std::string::npos) {
@@ -82,7 +85,8 @@ int SDI_List() {
     int rc = DBA_C9008_GetList(&first, &more, &lines);
     if (rc != 0) return rc;
     long count = first;
-    if (count > 0 && (rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0) return rc;
+    if (count > 0 && (rc = FRM_SimplePageButtons(more != 0, static_cast<int>(start))) != 0)
+        return rc;
     WWW_AddContent(100, userName());
     if ((rc = WWW_FlushPage("bor-sdilist-open")) != 0) return rc;
     if (count > 0) {
@@ -124,9 +128,15 @@ int changeThenList(const char *action, const char *function, int message, bool n
 
 } // namespace
 
-int SDI_New() { return changeThenList("NEW", "SDI_New", 176, false); }
-int SDI_Modify() { return changeThenList("MODIFY", "SDI_Modify", 175, true); }
-int SDI_Delete() { return changeThenList("DELETE", "SDI_Delete", 177, true); }
+int SDI_New() {
+    return changeThenList("NEW", "SDI_New", 176, false);
+}
+int SDI_Modify() {
+    return changeThenList("MODIFY", "SDI_Modify", 175, true);
+}
+int SDI_Delete() {
+    return changeThenList("DELETE", "SDI_Delete", 177, true);
+}
 
 int SDI_Get() {
     long idn = profileNumber("SDI_Get");

@@ -30,11 +30,21 @@ int fail(const char *function, int line, int code, const char *text) {
     return code;
 }
 
-char setting() { return PAR_GetString(PAR_MAINSET, "Permissions", "SelfService")[0]; }
-bool mayLend() { char c = setting(); return c == 'Y' || c == 'y' || c == 'L'; }
-bool mayReturn() { char c = setting(); return c == 'Y' || c == 'y' || c == 'R'; }
+char setting() {
+    return PAR_GetString(PAR_MAINSET, "Permissions", "SelfService")[0];
+}
+bool mayLend() {
+    char c = setting();
+    return c == 'Y' || c == 'y' || c == 'L';
+}
+bool mayReturn() {
+    char c = setting();
+    return c == 'Y' || c == 'y' || c == 'R';
+}
 
-const char *selfUser() { return WWW_LibPrefix("SELFUSER"); }
+const char *selfUser() {
+    return WWW_LibPrefix("SELFUSER");
+}
 
 // Slot 100 the patron's name, slot 10 the self-service patron's number with "!".
 void patronSlots() {
@@ -102,7 +112,8 @@ int SELF_ActionButton(const char *status, long item) {
     if (lend ? !mayLend() : !mayReturn()) return 0;
     int n = lend ? 257 : 258;
     std::string format = TXT_Get(n);
-    if (format.empty()) return fail("SELF_ActionButton", __LINE__, PAC_ERR_TEXT, std::to_string(n).c_str());
+    if (format.empty())
+        return fail("SELF_ActionButton", __LINE__, PAC_ERR_TEXT, std::to_string(n).c_str());
     std::string digits = std::to_string(item), text;
     size_t at = 0, p;
     while ((p = format.find("%ld", at)) != std::string::npos) {

@@ -62,7 +62,8 @@ protected:
     // Lines replacing the demo's own (key = value of any section) or added at the end.
     std::vector<std::pair<std::string, std::string>> change;
     std::string extra;
-    void run(const std::string &path, const std::string &query = "", bool fresh = false, bool post = false) {
+    void run(const std::string &path, const std::string &query = "", bool fresh = false,
+             bool post = false) {
         std::string id = fresh ? "" : LOG_GetSessionId();
         LOG_Off();
         WWW_ClearPairs(nullptr);
@@ -70,10 +71,13 @@ protected:
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
         std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"), "\nMail = 127.0.0.1:" + std::to_string(smtp->port));
+        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
+                                 "\nPort = " + std::to_string(web->relay.port()));
+        cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"),
+                                 "\nMail = 127.0.0.1:" + std::to_string(smtp->port));
         for (const auto &[key, value] : change)
-            cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"), value.empty() ? "\n" : "\n" + key + " = " + value);
+            cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"),
+                                     value.empty() ? "\n" : "\n" + key + " = " + value);
         writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
@@ -81,8 +85,10 @@ protected:
         setenv("REQUEST_METHOD", "GET", 1);
         setenv("QUERY_STRING", query.c_str(), 1);
         setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
+        if (id.empty())
+            unsetenv("HTTP_COOKIE");
+        else
+            setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
         WWW_ReadPairs();
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);
@@ -106,7 +112,8 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     // The page of the run; its result into *rc when given.
-    std::string call(const std::string &path, const std::string &query, int *rc = nullptr, bool post = true) {
+    std::string call(const std::string &path, const std::string &query, int *rc = nullptr,
+                     bool post = true) {
         run(path, query, false, post);
         int r = -1;
         std::string out = page(&r);
@@ -164,7 +171,8 @@ TEST(MailAddress, PlainAddresses) {
         {"", FILE_ERR_ADDRESS},
         {";", FILE_ERR_ADDRESS},
     };
-    for (const Case &c : cases) EXPECT_EQ(FILE_CheckRecipients(c.list), c.rc) << c.list;
+    for (const Case &c : cases)
+        EXPECT_EQ(FILE_CheckRecipients(c.list), c.rc) << c.list;
     EXPECT_EQ(FILE_OneLine("a\r\nb\nc"), "a  b c");
 }
 
@@ -203,7 +211,8 @@ TEST_F(Printouts, StripHeader) {
     ASSERT_EQ(FILE_DownloadName(&second), 0);
     EXPECT_NE(first, second);
     EXPECT_FALSE(fs::exists(first));
-    EXPECT_TRUE(std::regex_match(fs::path(second).filename().string(), std::regex("[A-Z]{12}\\.htm")));
+    EXPECT_TRUE(
+        std::regex_match(fs::path(second).filename().string(), std::regex("[A-Z]{12}\\.htm")));
 }
 
 // Three ticked entries mailed: one mail from MailFrom whatever EMAIL says, its body the cover
@@ -212,7 +221,10 @@ TEST_F(Printouts, ShortListMailedAndSaved) {
     signIn();
     tickThree();
     int rc = -1;
-    std::string out = call("/short-mail", "FORMAT=WEB&HEAD=My+reading+list&SUBJECT=Three%0D%0Arecords&EMAIL=reader%40example.org", &rc);
+    std::string out = call(
+        "/short-mail",
+        "FORMAT=WEB&HEAD=My+reading+list&SUBJECT=Three%0D%0Arecords&EMAIL=reader%40example.org",
+        &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("The mail has been sent."), std::string::npos) << out;
     std::string mail = newMail();
@@ -222,12 +234,14 @@ TEST_F(Printouts, ShortListMailedAndSaved) {
     EXPECT_NE(mail.find("\"subject\": \"Three  records\""), std::string::npos) << mail;
     EXPECT_NE(mail.find("My reading list"), std::string::npos) << mail;
     EXPECT_EQ(mail.find("## - "), std::string::npos) << mail;
-    EXPECT_TRUE(std::regex_search(mail, std::regex("\"type\": \"text/plain\".*\"type\": \"text/"))) << mail;
+    EXPECT_TRUE(std::regex_search(mail, std::regex("\"type\": \"text/plain\".*\"type\": \"text/")))
+        << mail;
 
     out = call("/short-mail", "FORMAT=WEB&HEAD=Saved", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("href=\"/downloads/([A-Z]{12}\\.[a-z]+)\""))) << out;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("href=\"/downloads/([A-Z]{12}\\.[a-z]+)\"")))
+        << out;
     std::string file = m[1];
     std::string served = curl({web->url("/downloads/" + file)});
     EXPECT_FALSE(served.empty());
@@ -236,7 +250,8 @@ TEST_F(Printouts, ShortListMailedAndSaved) {
     // Session files are not served, nor the folder's listing.
     std::string status = curl({"-o", "/dev/null", "-w", "%{http_code}", web->url("/downloads/")});
     EXPECT_NE(status, "200");
-    std::string basket = curl({"-o", "/dev/null", "-w", "%{http_code}", web->url("/downloads/X.TMP")});
+    std::string basket =
+        curl({"-o", "/dev/null", "-w", "%{http_code}", web->url("/downloads/X.TMP")});
     EXPECT_EQ(basket, "403");
 }
 
@@ -247,7 +262,8 @@ TEST_F(Printouts, FullRecordAndRefusals) {
     run("/full-mail", "FORMAT=WEB&IDN=2&HEAD=One+record&EMAIL=reader%40example.org", false, true);
     EXPECT_EQ(FILE_FullMail(), 0) << ERR_Form(nullptr);
     int rc = -1;
-    std::string out = call("/full-mail", "FORMAT=WEB&IDN=2&HEAD=One+record&EMAIL=reader%40example.org", &rc);
+    std::string out =
+        call("/full-mail", "FORMAT=WEB&IDN=2&HEAD=One+record&EMAIL=reader%40example.org", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::string mail = newMail();
     EXPECT_NE(mail.find("One record"), std::string::npos) << mail;
@@ -259,8 +275,10 @@ TEST_F(Printouts, FullRecordAndRefusals) {
     } cases[] = {
         {"IDN=2", FILE_ERR_NULL},
         {"FORMAT=WEB&IDN=0", FILE_ERR_NULL},
-        {"FORMAT=WEB&IDN=2&EMAIL=reader%40example.org%0D%0ARCPT+TO%3A%3Cx%40evil.org%3E", FILE_ERR_ADDRESS},
-        {"FORMAT=WEB&IDN=2&EMAIL=a%40b.c%3Bb%40b.c%3Bc%40b.c%3Bd%40b.c%3Be%40b.c%3Bf%40b.c", FILE_ERR_ADDRESS},
+        {"FORMAT=WEB&IDN=2&EMAIL=reader%40example.org%0D%0ARCPT+TO%3A%3Cx%40evil.org%3E",
+         FILE_ERR_ADDRESS},
+        {"FORMAT=WEB&IDN=2&EMAIL=a%40b.c%3Bb%40b.c%3Bc%40b.c%3Bd%40b.c%3Be%40b.c%3Bf%40b.c",
+         FILE_ERR_ADDRESS},
     };
     for (const Case &c : cases) {
         mailsBefore = smtp->count();
@@ -280,7 +298,8 @@ TEST_F(Printouts, Cover) {
     EXPECT_EQ(cover, "../web/lectern/mail/cover_eng.txt");
     run("/full-mail", "HEAD=%C3%9Cbersicht", false, true);
     ASSERT_EQ(FILE_MailCover(&cover), 0);
-    EXPECT_EQ(readFile(cover), "## - PLAIN\n\n\xC3\x9C" "bersicht\n");
+    EXPECT_EQ(readFile(cover), "## - PLAIN\n\n\xC3\x9C"
+                               "bersicht\n");
     EXPECT_STREQ(LOG_GetString("FILE_COVER"), cover.c_str());
     change = {{"eng", ""}};
     run("/full-mail", "HEAD=", false, true);
@@ -306,7 +325,8 @@ TEST_F(Printouts, Feedback) {
     EXPECT_EQ(readFile(written), "## - PLAIN\n\n=== NAME ===\nAnn\n\n=== MESSAGE ===\nHello\n");
     EXPECT_FALSE(smtpContacted());
     int rc = -1;
-    std::string out = call("/sendmail", "MESSAGE=Please+buy+more+maps&EMAIL=ann%40example.org&SUBJECT=Maps", &rc);
+    std::string out =
+        call("/sendmail", "MESSAGE=Please+buy+more+maps&EMAIL=ann%40example.org&SUBJECT=Maps", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::string mail = newMail();
     EXPECT_NE(mail.find("\"from\": \"library@demo.invalid\""), std::string::npos) << mail;
@@ -350,7 +370,8 @@ TEST_F(Printouts, BasketMailAndOrder) {
         call("/basket-store", std::string("BASE=L-BIB&IDN=") + idn, &rc);
         ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     }
-    std::string out = call("/basket-mail", "FORMAT=WEB&HEAD=My+basket&EMAIL=reader%40example.org", &rc);
+    std::string out =
+        call("/basket-mail", "FORMAT=WEB&HEAD=My+basket&EMAIL=reader%40example.org", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::string mail = newMail();
     EXPECT_NE(mail.find("My basket"), std::string::npos) << mail;
@@ -359,7 +380,8 @@ TEST_F(Printouts, BasketMailAndOrder) {
     EXPECT_NE(out.find("id=\"printout\""), std::string::npos) << out;
     EXPECT_EQ(out.find("## - PLAIN"), std::string::npos) << out;
     mailsBefore = smtp->count();
-    out = call("/basket-sendorder", "ZZ_FIRST=Ann+Reader&AA_SECOND=two%0D%0Alines+%3Cb%3E&EMAIL=ann%40example.org", &rc);
+    out = call("/basket-sendorder",
+               "ZZ_FIRST=Ann+Reader&AA_SECOND=two%0D%0Alines+%3Cb%3E&EMAIL=ann%40example.org", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("The mail has been sent."), std::string::npos) << out;
     mail = newMail();

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "programs/web/catalogue/com.h"
+#include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/sdi.h"
 #include "programs/web/catalogue/self.h"
+#include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
-#include "programs/web/catalogue/pac.h"
-#include "programs/web/catalogue/testing/web_harness.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
@@ -43,7 +43,7 @@ protected:
     static std::string oldCwd;
     static void SetUpTestSuite() {
         web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvfile"));
+        ASSERT_TRUE(web->start("kvsdi"));
         fs::create_directories(web->dir() + "/run/tmp");
         ASSERT_TRUE(web->startWeb());
         char buf[4096];
@@ -59,7 +59,8 @@ protected:
     // Lines replacing the demo's own (key = value of any section) or added at the end.
     std::vector<std::pair<std::string, std::string>> change;
     std::string extra;
-    void run(const std::string &path, const std::string &query = "", bool fresh = false, bool post = false) {
+    void run(const std::string &path, const std::string &query = "", bool fresh = false,
+             bool post = false) {
         std::string id = fresh ? "" : LOG_GetSessionId();
         LOG_Off();
         WWW_ClearPairs(nullptr);
@@ -67,9 +68,11 @@ protected:
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
         std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
+        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
+                                 "\nPort = " + std::to_string(web->relay.port()));
         for (const auto &[key, value] : change)
-            cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"), value.empty() ? "\n" : "\n" + key + " = " + value);
+            cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"),
+                                     value.empty() ? "\n" : "\n" + key + " = " + value);
         writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
@@ -77,8 +80,10 @@ protected:
         setenv("REQUEST_METHOD", "GET", 1);
         setenv("QUERY_STRING", query.c_str(), 1);
         setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
+        if (id.empty())
+            unsetenv("HTTP_COOKIE");
+        else
+            setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
         WWW_ReadPairs();
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);
@@ -102,7 +107,8 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     // The page of the run; its result into *rc when given.
-    std::string call(const std::string &path, const std::string &query, int *rc = nullptr, bool post = true) {
+    std::string call(const std::string &path, const std::string &query, int *rc = nullptr,
+                     bool post = true) {
         run(path, query, false, post);
         int r = -1;
         std::string out = page(&r);
@@ -131,7 +137,8 @@ protected:
         for (const Relay::Connection &c : web->relay.connections())
             for (const std::string &f : frames(c.request)) {
                 std::string p = payload(f);
-                if (p.size() > COM_ENVELOPE && p.compare(COM_ENVELOPE, 5, code) == 0 && p.find(text) != std::string::npos)
+                if (p.size() > COM_ENVELOPE && p.compare(COM_ENVELOPE, 5, code) == 0 &&
+                    p.find(text) != std::string::npos)
                     return true;
             }
         return false;
@@ -140,12 +147,12 @@ protected:
 WebRuntime *Station::web = nullptr;
 std::string Station::oldCwd;
 
-
 // The profile numbers of the list's rows.
 std::vector<std::string> profileLinks(const std::string &page) {
     std::vector<std::string> out;
     std::regex link("sdi-get\\?IDN=([0-9]+)\"");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link);
+         it != std::sregex_iterator(); ++it)
         out.push_back((*it)[1]);
     return out;
 }
@@ -166,12 +173,15 @@ TEST_F(Station, EmptyListAndPreparedForm) {
     struct Case {
         const char *query;
         const char *search; // the search field's value
-    } cases[] = {{"SET=2", "WRD=maps"}, {"SET=1", "WRD=history"}, {"SET=0", ""}, {"", ""}, {"SET=9", ""}};
+    } cases[] = {
+        {"SET=2", "WRD=maps"}, {"SET=1", "WRD=history"}, {"SET=0", ""}, {"", ""}, {"SET=9", ""}};
     for (const Case &c : cases) {
         out = call("/sdi-prepare", c.query, &rc, false);
         ASSERT_GE(rc, 0) << c.query << ERR_Form("%O %T");
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("name=\"SDI_SEARCH\" size=\"60\" value=\"([^\"]*)\""))) << out;
+        ASSERT_TRUE(std::regex_search(
+            out, m, std::regex("name=\"SDI_SEARCH\" size=\"60\" value=\"([^\"]*)\"")))
+            << out;
         EXPECT_NE(std::string(m[1]).find(c.search), std::string::npos) << c.query << " " << m[1];
         if (c.search[0] == 0) EXPECT_EQ(std::string(m[1]), "") << c.query;
         EXPECT_NE(out.find("name=\"SDI_ACTIVE\" value=\"AC\""), std::string::npos) << out;
@@ -187,7 +197,9 @@ TEST_F(Station, ProfileLifecycle) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::vector<std::string> before = profileLinks(out);
     EXPECT_EQ(before.size(), 2u) << out;
-    out = call("/sdi-new", "SDI_NAME=Atlases&SDI_SEARCH=WRD%3Datlas&SDI_ITYPE=W&SDI_ICOUNT=1&SDI_ACTIVE=AC", &rc);
+    out =
+        call("/sdi-new",
+             "SDI_NAME=Atlases&SDI_SEARCH=WRD%3Datlas&SDI_ITYPE=W&SDI_ICOUNT=1&SDI_ACTIVE=AC", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("The profile has been created."), std::string::npos) << out;
     std::vector<std::string> after = profileLinks(out);
@@ -200,7 +212,9 @@ TEST_F(Station, ProfileLifecycle) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("value=\"Atlases\""), std::string::npos) << out;
     EXPECT_NE(out.find("value=\"WRD=atlas\""), std::string::npos) << out;
-    out = call("/sdi-modify", "IDN=" + made + "&SDI_NAME=Atlases+and+globes&SDI_SEARCH=WRD%3Datlas&SDI_ITYPE=W", &rc);
+    out = call("/sdi-modify",
+               "IDN=" + made + "&SDI_NAME=Atlases+and+globes&SDI_SEARCH=WRD%3Datlas&SDI_ITYPE=W",
+               &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("The profile has been changed."), std::string::npos) << out;
     EXPECT_NE(out.find("Atlases and globes"), std::string::npos) << out;
@@ -210,13 +224,17 @@ TEST_F(Station, ProfileLifecycle) {
     // stand-in below).
     out = call("/sdi-run", "IDN=" + made, &rc);
     EXPECT_TRUE(sentWith("C9008", "GET"));
-    EXPECT_TRUE(sentWith("C9010", "SDI_RUN SELECT=\"IDN=" + std::to_string(std::stol(made)) + "\"")) << out;
+    EXPECT_TRUE(sentWith("C9010", "SDI_RUN SELECT=\"IDN=" + std::to_string(std::stol(made)) + "\""))
+        << out;
     EXPECT_LT(rc, 0);
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos) << ERR_Form(nullptr);
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos)
+        << ERR_Form(nullptr);
     for (const char *path : {"/sdi-get", "/sdi-modify", "/sdi-run", "/sdi-delete"}) {
         run(path, "IDN=0", false, true);
-        int (*handler)() = std::string(path) == "/sdi-get" ? SDI_Get : std::string(path) == "/sdi-modify" ? SDI_Modify
-                         : std::string(path) == "/sdi-run" ? SDI_Run : SDI_Delete;
+        int (*handler)() = std::string(path) == "/sdi-get"      ? SDI_Get
+                           : std::string(path) == "/sdi-modify" ? SDI_Modify
+                           : std::string(path) == "/sdi-run"    ? SDI_Run
+                                                                : SDI_Delete;
         EXPECT_EQ(handler(), WWW_ERR_NULL) << path;
         EXPECT_STREQ(ERR_Form("%v"), "IDN") << path;
     }
@@ -226,7 +244,8 @@ TEST_F(Station, ProfileLifecycle) {
     out = call("/sdi-get", "IDN=" + made, &rc, false);
     EXPECT_LT(rc, 0);
     EXPECT_EQ(out.find("Atlases"), std::string::npos) << out;
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos) << ERR_Form(nullptr);
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos)
+        << ERR_Form(nullptr);
     out = call("/sdi-run", "IDN=" + made, &rc);
     EXPECT_LT(rc, 0);
     EXPECT_FALSE(sentWith("C9010", "SDI_RUN"));
@@ -234,7 +253,8 @@ TEST_F(Station, ProfileLifecycle) {
     signIn(WEBER, "KW-SECRET");
     out = call("/sdi-delete", "IDN=" + made, &rc);
     EXPECT_TRUE(sentWith("C9008", "DELETE"));
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos) << ERR_Form(nullptr);
+    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos)
+        << ERR_Form(nullptr);
 }
 
 // The action button by SelfService and the item's loan status.
@@ -255,9 +275,11 @@ TEST_F(Station, ActionButtons) {
         ASSERT_EQ(SELF_ActionButton(c.status, 42), 0);
         const char *slot = WWW_GetContent(1000);
         std::string got = slot != nullptr ? slot : "";
-        if (c.button[0] == 0) EXPECT_EQ(got, "") << c.setting << c.status;
+        if (c.button[0] == 0)
+            EXPECT_EQ(got, "") << c.setting << c.status;
         else {
-            EXPECT_NE(got.find(std::string("id=\"") + c.button + "\""), std::string::npos) << c.setting << c.status << got;
+            EXPECT_NE(got.find(std::string("id=\"") + c.button + "\""), std::string::npos)
+                << c.setting << c.status << got;
             EXPECT_NE(got.find("value=\"42\""), std::string::npos) << got;
         }
     }
@@ -279,8 +301,13 @@ TEST_F(Station, LoanAndReturn) {
     out = call("/self-getitem", "BAR=30001000000002", &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("id=\"self-loan\"|name=\"IDN\" value=\"([0-9]+)\""))) << out;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("name=\"IDN\" value=\"([0-9]+)\"><input type=\"submit\" id=\"self-loan\""))) << out;
+    ASSERT_TRUE(
+        std::regex_search(out, m, std::regex("id=\"self-loan\"|name=\"IDN\" value=\"([0-9]+)\"")))
+        << out;
+    ASSERT_TRUE(std::regex_search(
+        out, m,
+        std::regex("name=\"IDN\" value=\"([0-9]+)\"><input type=\"submit\" id=\"self-loan\"")))
+        << out;
     std::string item = m[1];
     out = call("/self-loan", "IDN=" + item, &rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
@@ -345,12 +372,14 @@ TEST_F(Station, NoVerifyOnlyAtTheStation) {
 // patron may not borrow): message 183 and both lines.
 TEST_F(Station, LoanWithTwoErrorLines) {
     auto line = [](const std::string &column) {
-        std::string body = "001L" + std::string(4 - std::to_string(column.size() + 13).size(), '0') +
+        std::string body = "001L" +
+                           std::string(4 - std::to_string(column.size() + 13).size(), '0') +
                            std::to_string(column.size() + 13) + "ATTRIBUTE" + column;
         std::string len = std::to_string(body.size() + 4);
         return std::string(4 - len.size(), '0') + len + body;
     };
-    std::string errors = line("The patron has overdue loans.") + line("The patron owes 12,50.") + "0000";
+    std::string errors =
+        line("The patron has overdue loans.") + line("The patron owes 12,50.") + "0000";
     C9007Message answer;
     IFC_IniC9007(&answer);
     std::snprintf(answer.header.service, sizeof answer.header.service, "C9007");
@@ -424,7 +453,8 @@ TEST_F(Station, RunAndDeleteTaken) {
             if (!readFrame(fd, frame)) return;
             received.push_back(payload(frame));
             size_t n = received.size() - 1;
-            if (n < c.replies.size()) sendAll(fd, framed(std::string(COM_ENVELOPE, ' ') + c.replies[n]));
+            if (n < c.replies.size())
+                sendAll(fd, framed(std::string(COM_ENVELOPE, ' ') + c.replies[n]));
         });
         extra = "";
         run("/", "", true);
@@ -436,7 +466,8 @@ TEST_F(Station, RunAndDeleteTaken) {
         ASSERT_EQ(received.size(), c.codes.size()) << c.path;
         for (size_t i = 0; i < c.codes.size(); ++i)
             EXPECT_EQ(received[i].compare(COM_ENVELOPE, 5, c.codes[i]), 0) << c.path << i;
-        if (c.codes.size() == 3) EXPECT_NE(received[1].find("SDI_RUN SELECT=\"IDN=17\""), std::string::npos);
+        if (c.codes.size() == 3)
+            EXPECT_NE(received[1].find("SDI_RUN SELECT=\"IDN=17\""), std::string::npos);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_NE(out.find("There is nothing to show."), std::string::npos) << out;
     }

@@ -49,7 +49,8 @@ struct SmtpPeer {
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            std::string script = std::string(KV_SOURCE_DIR) + "/server/interchange/web/tests/smtp_peer.py";
+            std::string script =
+                std::string(KV_SOURCE_DIR) + "/server/interchange/web/tests/smtp_peer.py";
             std::string p = std::to_string(port);
             execl("/usr/bin/python3", "python3", script.c_str(), p.c_str(), outdir.c_str(), "-",
                   static_cast<char *>(nullptr));
@@ -74,7 +75,9 @@ struct SmtpPeer {
             if (e.path().extension() == ".json") ++n;
         return n;
     }
-    std::string mail(int n) const { return readFile(outdir + "/mail-" + std::to_string(n) + ".json"); }
+    std::string mail(int n) const {
+        return readFile(outdir + "/mail-" + std::to_string(n) + ".json");
+    }
 };
 
 } // namespace mailpeer
