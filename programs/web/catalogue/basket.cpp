@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/file.h"
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/pac.h"
@@ -14,6 +15,8 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
+#include "server/interchange/web/mail.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
@@ -130,11 +133,25 @@ int print(const char *function, const char *format, const char *kind, const char
     return DBA_C9004File(items, format, kind, head, &file);
 }
 
-// Seams: the fetch, the download offer, the mail and the mail cover of printouts are not in
-// this build; each answers "not available" (-190), recorded.
-int FILE_SaveOrMail(const std::string &) { return PAC_NotAvailable(); }
-int FILE_Receive(const std::string &) { return PAC_NotAvailable(); }
-int FILE_MailCover() { return PAC_NotAvailable(); }
+// The print file fetched into the download file, its leading "## - PLAIN" or "## - HTML"
+// line dropped, the rest into slot 100.
+int receivePrint(const std::string &file) {
+    int rc = FILE_Receive(file);
+    if (rc != 0) return rc;
+    const char *path = LOG_GetString("FILE_DOWN");
+    int64_t size = BIO_GetLength(path);
+    BioFile f;
+    BIO_Init(&f);
+    if (size < 0 || size > 64 * 1024 * 1024 || BIO_Open(&f, path, 'I', 'B') != 0)
+        return fail("BASKET_ReceivePrint", __LINE__, BASKET_ERR_FILE, path);
+    std::string text(static_cast<size_t>(size), '\0');
+    bool read = size == 0 || BIO_Read(&f, text.data(), static_cast<int>(size)) == static_cast<int>(size);
+    BIO_Close(&f);
+    if (!read) return fail("BASKET_ReceivePrint", __LINE__, BASKET_ERR_FILE, path);
+    if (text.rfind("## - PLAIN\n", 0) == 0) text.erase(0, 11);
+    else if (text.rfind("## - HTML\n", 0) == 0) text.erase(0, 10);
+    return WWW_AddContent(100, text.c_str());
+}
 
 }  // namespace
 
@@ -340,7 +357,42 @@ int BASKET_OrderGet() {
     std::string file;
     int rc = print("BASKET_OrderGet", format, "PLAIN", head != nullptr ? head : "", file);
     if (rc != 0 || file.empty()) return rc;
-    return FILE_Receive(file);
+    rc = receivePrint(file);
+    int written = WWW_FlushPage(LOG_GetString("CURPAGE"));
+    return rc != 0 ? rc : written;
 }
 
-int BASKET_OrderSend() { return FILE_MailCover(); }
+int BASKET_OrderSend() {
+    // The form's fields by position: slot n is the n-th pair's value on one line. The values
+    // are the user's: escaped like any other text of a page.
+    char *name = nullptr, *value = nullptr;
+    int index = 0;
+    for (int n = 1; WWW_GetNextPair(&name, &value, &index) == 0; ++n) {
+        if (value == nullptr || value[0] == 0) continue;
+        std::string line = FILE_OneLine(value);
+        STR_ElimBlanc(line.data(), "LTD");
+        line.resize(std::strlen(line.c_str()));
+        if (!line.empty()) WWW_AddContent(n, line.c_str());
+    }
+    std::string down;
+    int rc = FILE_DownloadName(&down);
+    if (rc != 0) return rc;
+    if ((rc = LOG_PutString("FILE_DOWN", down.c_str())) != 0) return rc;
+    if ((rc = WWW_FilePage("basket-order-form", down.c_str())) != 0) return rc;
+    // The typed address stands in the form's text; the sender is always the library.
+    const char *email = WWW_GetValByName("EMAIL");
+    if (email != nullptr && email[0] != 0 && !FILE_PlainAddress(email))
+        return fail("BASKET_OrderSend", __LINE__, FILE_ERR_ADDRESS, nullptr);
+    std::string cover;
+    if ((rc = FILE_MailCover(&cover)) != 0) return rc;
+    std::string to = PAR_GetString(PAR_MAINSET, "Webapp", "MailOrder");
+    std::string from = WWW_LibConfig("Webapp", "MailFrom");
+    if (to.empty()) to = from;
+    std::string subject = FILE_OneLine(TXT_Get(173));
+    rc = MAIL_SendMail(from.c_str(), to.c_str(), subject.c_str(), cover.c_str(), down.c_str());
+    if (rc > 0) rc = fail("BASKET_OrderSend", __LINE__, FILE_ERR_MAIL, std::to_string(rc).c_str());
+    if (rc != 0) return rc;
+    PAC_MsgSet(167);
+    if ((rc = PAC_FixCGI("/basket-display", 1)) != 0) return rc;
+    return BASKET_Display();
+}

@@ -11,6 +11,7 @@
 #include "programs/web/catalogue/bor.h"
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
+#include "programs/web/catalogue/file.h"
 #include "programs/web/catalogue/find.h"
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/full.h"
@@ -19,6 +20,8 @@
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
+#include "programs/web/catalogue/sdi.h"
+#include "programs/web/catalogue/self.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -57,7 +60,7 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/form/basket-mail", PAC_PathPage, nullptr, 0},
     {"/form/bor-verify", PAC_PathPage, nullptr, 0},
     {"/form/bor-chgpass", PAC_PathPage, nullptr, 0},
-    {"/form/sdi-new", PAC_NA, "sdi-new", 0},
+    {"/form/sdi-new", SDI_PrepForm, "sdi-new", 0},
     {"/form/filter-", PAC_PathPage, nullptr, 0},
     {"/form/custom-", PAC_PathPage, nullptr, 0},
     {"/help", PAC_PathPage, nullptr, 0},
@@ -94,9 +97,9 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/find-complex", FIND_Komplex, "find-complex-result", 0},
     {"/find-multibase", FIND_MultiServ, nullptr, 0},
     {"/find-ccl", FIND_Expert, nullptr, 0},
-    {"/sendmail", PAC_NA, nullptr, 1},
-    {"/short-mail", PAC_NA, nullptr, 1},
-    {"/full-mail", PAC_NA, nullptr, 1},
+    {"/sendmail", FILE_SendMail, nullptr, 1},
+    {"/short-mail", FILE_ShortMailHandler, nullptr, 1},
+    {"/full-mail", FILE_FullMail, nullptr, 1},
     {"/scan-start", PAC_ScanStart, nullptr, 0},
     {"/scan-continue", PAC_ScanNext, nullptr, 0},
     {"/scan-previous", PAC_ScanPrevious, nullptr, 0},
@@ -108,10 +111,10 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/short-basket", PAC_NA, nullptr, 1},
     {"/select-all", PAC_SelectAll, nullptr, 0},
     {"/select-filter", PAC_SelectFilter, nullptr, 0},
-    {"/self-service", PAC_NA, "self-service", 0},
-    {"/self-getitem", PAC_NA, nullptr, 1},
-    {"/self-loan", PAC_NA, nullptr, 1},
-    {"/self-return", PAC_NA, nullptr, 1},
+    {"/self-service", SELF_Form, "self-service", 0},
+    {"/self-getitem", SELF_Check, nullptr, 1},
+    {"/self-loan", SELF_LoanItem, nullptr, 1},
+    {"/self-return", SELF_ReturnItem, nullptr, 1},
     {"/deselect-all", PAC_DeselectAll, nullptr, 0},
     {"/present-current", PAC_Present, nullptr, 0},
     {"/present-set", PAC_PresentSet, nullptr, 0},
@@ -134,13 +137,13 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/option", OPT_Set, "start", 0},
     {"/sysix", PAC_NA, "sysix", 0},
     {"/sysfull", PAC_NA, nullptr, 0},
-    {"/bor-sdilist", PAC_NA, nullptr, 0},
-    {"/sdi-get", PAC_NA, "sdi-modify", 0},
-    {"/sdi-prepare", PAC_NA, "sdi-new", 0},
-    {"/sdi-new", PAC_NA, nullptr, 1},
-    {"/sdi-modify", PAC_NA, nullptr, 1},
-    {"/sdi-run", PAC_NA, nullptr, 1},
-    {"/sdi-delete", PAC_NA, nullptr, 1},
+    {"/bor-sdilist", SDI_List, nullptr, 0},
+    {"/sdi-get", SDI_Get, "sdi-modify", 0},
+    {"/sdi-prepare", SDI_PrepForm, "sdi-new", 0},
+    {"/sdi-new", SDI_New, nullptr, 1},
+    {"/sdi-modify", SDI_Modify, nullptr, 1},
+    {"/sdi-run", SDI_Run, nullptr, 1},
+    {"/sdi-delete", SDI_Delete, nullptr, 1},
     {"/node-open", PAC_NA, nullptr, 0},
     {"/node-close", PAC_NA, nullptr, 0},
     {nullptr, nullptr, nullptr, 0},

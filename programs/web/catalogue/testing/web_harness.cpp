@@ -390,10 +390,14 @@ bool WebRuntime::startWeb() {
                        "server.systemd-socket-activation = \"enable\"\n" +
                        "server.errorlog = \"" + dir_ + "/error.log\"\n" +
                        "server.breakagelog = \"" + dir_ + "/cgi-stderr.log\"\n" +
-                       "server.modules = (\"mod_cgi\")\n" +
+                       "server.modules = (\"mod_access\", \"mod_alias\", \"mod_cgi\")\n" +
                        "server.dir-listing = \"disable\"\n" +
-                       // Every file of bin/ runs as a CGI program: the programs have no extension.
-                       "cgi.assign = (\"\" => \"\")\n";
+                       // The downloads of the web catalogue from its temporary folder, never its
+                       // session files (".TMP"); every other file of bin/ runs as a CGI program:
+                       // the programs have no extension.
+                       "alias.url = (\"/downloads/\" => \"" + dir_ + "/run/tmp/\")\n" +
+                       "$HTTP[\"url\"] =~ \"^/downloads/\" { url.access-deny = (\".TMP\") }\n" +
+                       "else { cgi.assign = (\"\" => \"\") }\n";
     writeFile(dir_ + "/lighttpd.conf", conf);
     pid_t child = fork();
     if (child == 0) {

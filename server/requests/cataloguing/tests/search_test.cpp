@@ -926,7 +926,10 @@ TEST_F(Search, PrintAndMailOfASet) {
 
     ASSERT_EQ(print(0, {1, 2}, "E", "reader@example.org", "Titles\r\nfor you", &file), 0) << lastText_;
     ASSERT_FALSE(file.empty());
-    std::string printed = readFile(demo->dir() + "/run/" + file);
+    // The name is absolute: the transfer refuses ".." in a path.
+    ASSERT_EQ(file.rfind('/', 0), 0u) << file;
+    EXPECT_EQ(file.find(".."), std::string::npos) << file;
+    std::string printed = readFile(file);
     EXPECT_EQ(printed.rfind("## - PLAIN\n", 0), 0u) << printed.substr(0, 200);
     EXPECT_NE(printed.find("## - EMAIL_ADDRESS reader@example.org\n"), std::string::npos) << printed.substr(0, 200);
     EXPECT_NE(printed.find("## - SUBJECT Titlesfor you\n"), std::string::npos) << printed.substr(0, 200);
@@ -934,7 +937,7 @@ TEST_F(Search, PrintAndMailOfASet) {
 
     // Mode "W": the report output opened on the form, the page head from the title, the list.
     ASSERT_EQ(print(0, {1, 2}, "W", "", "A page for the web", &file), 0) << lastText_;
-    std::string web = readFile(demo->dir() + "/run/" + file);
+    std::string web = readFile(file);
     EXPECT_EQ(web.rfind("## - PLAIN\n", 0), 0u) << web.substr(0, 200);
     EXPECT_EQ(web.find("## - EMAIL_ADDRESS"), std::string::npos);
     EXPECT_NE(web.find("No. 000000001"), std::string::npos) << web;
@@ -943,9 +946,9 @@ TEST_F(Search, PrintAndMailOfASet) {
     // SETENTRY prints the listed positions of the set.
     long set = makeSet({3, 1, 2});
     ASSERT_EQ(print(set, {2}, "P", "", "", &file, "SETENTRY"), 0);
-    std::string one = readFile(demo->dir() + "/run/" + file);
+    std::string one = readFile(file);
     ASSERT_EQ(print(0, {1}, "P", "", "", &file), 0);
-    EXPECT_EQ(readFile(demo->dir() + "/run/" + file), one);
+    EXPECT_EQ(readFile(file), one);
 
     for (const char *bad : {"a@b.org,c@d.org", "a@b.org\r\nBcc: c@d.org", "a b@c.org", "no-at-sign",
                             "a@b@c.org", "a@b.org;c@d.org"}) {

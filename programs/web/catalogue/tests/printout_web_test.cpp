@@ -1,0 +1,85 @@
+// Printouts, feedback, the order form, profiles and the self-service station behind lighttpd
+// with the real Server on the demo pool and an SMTP server on a loopback port (aiosmtpd):
+// chromium (headless, through playwright-core) tries them as a patron would
+// (tests/browser/printout.js), tidy at every page; the mails that arrive are read part by
+// part. Screenshots and the pages stay in the build tree (printout-pages/).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/smtp_peer.h"
+
+namespace fs = std::filesystem;
+using namespace webharness;
+
+TEST(PrintoutWeb, InTheBrowser) {
+    WebRuntime web;
+    ASSERT_TRUE(web.start("kvprint"));
+    web.addProgram("Lectern", KV_LECTERN_PROGRAM);
+    fs::create_directories(web.dir() + "/run/tmp");
+    mailpeer::SmtpPeer smtp(web.dir());
+    ASSERT_GT(smtp.port, 0);
+    std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+    cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
+                             "\nPort = " + std::to_string(web.relay.port()));
+    cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"),
+                             "\nMail = 127.0.0.1:" + std::to_string(smtp.port));
+    // ValidUser missing reads as "Y".
+    cfg = std::regex_replace(cfg, std::regex("\nValidUser *= *[^\n]*"), "\n");
+    writeFile(web.dir() + "/etc/lectern.cfg", cfg);
+    ASSERT_TRUE(web.startWeb());
+    std::string out = fs::absolute("printout-pages").string();
+    fs::remove_all(out);
+    std::string script =
+        std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/printout.js";
+    ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) +
+                           "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
+        << "playwright-core is not installed (scripts/install-deps installs it)";
+    Outcome browser = run({"node", script, web.url("/Lectern"), out});
+    EXPECT_EQ(browser.status, 0) << browser.out;
+    EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
+
+    // The mails in the order the script sent them.
+    ASSERT_EQ(smtp.count(), 6) << browser.out;
+    std::string list = smtp.mail(1), login = smtp.mail(2), full = smtp.mail(3),
+                feedback = smtp.mail(4), basket = smtp.mail(5), order = smtp.mail(6);
+    for (const std::string *m : {&list, &login, &full, &feedback, &basket, &order})
+        EXPECT_NE(m->find("\"from\": \"library@demo.invalid\""), std::string::npos) << *m;
+    // Three ticked entries: the cover as the body, the printout attached, types of their lines.
+    EXPECT_NE(list.find("\"rcpt\": [\"reader@example.org\"]"), std::string::npos) << list;
+    // The cover is "## - PLAIN", the demo's list format "## - RAW_XML".
+    EXPECT_TRUE(std::regex_search(
+        list,
+        std::regex("\"parts\": \\[\\{\"body\": \"\\\\nMy reading list\\\\n\", \"cte\": \"7bit\", "
+                   "\"filename\": \"\", \"type\": \"text/plain\"\\}, \\{\"body\": "
+                   "\"[^\"]*<\\?xml.*\"filename\": \"[A-Z]{12}\\.htm\", \"type\": \"text/xml\"")))
+        << list;
+    EXPECT_EQ(std::regex_search(list, std::regex("<ENTRY>")), true) << list;
+    EXPECT_EQ(list.find("## - "), std::string::npos) << list;
+    EXPECT_NE(login.find("The records you asked"), std::string::npos)
+        << "no heading: the cover file: " << login;
+    EXPECT_NE(full.find("One record"), std::string::npos) << full;
+    EXPECT_NE(feedback.find("\"rcpt\": [\"library@demo.invalid\"]"), std::string::npos) << feedback;
+    EXPECT_NE(feedback.find("=== MESSAGE ===\\nMore maps, please."), std::string::npos) << feedback;
+    EXPECT_NE(basket.find("My basket"), std::string::npos) << basket;
+    EXPECT_NE(order.find("\"rcpt\": [\"library@demo.invalid\"]"), std::string::npos) << order;
+    EXPECT_NE(order.find("id=\\\"slot1\\\">Ann Reader<"), std::string::npos) << order;
+    EXPECT_NE(order.find("id=\\\"slot2\\\">first line second line<"), std::string::npos) << order;
+    EXPECT_NE(order.find("\"type\": \"text/html\""), std::string::npos) << order;
+
+    for (const char *name :
+         {"list-mailed", "download", "login-before-mail", "feedback", "order-form", "order-sent",
+          "profiles-empty", "self-service-item", "profile-new", "profiles", "self-service-lent"})
+        EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
+    int pages = 0;
+    for (const auto &f : fs::directory_iterator(out + "/pages")) {
+        ++pages;
+        Outcome tidy = run({"tidy", "-errors", "-quiet", f.path().string()});
+        EXPECT_EQ(tidy.status == 0 || tidy.status == 1, true) << f.path() << tidy.out;
+    }
+    EXPECT_GE(pages, 20);
+    web.stop();
+}
