@@ -97,7 +97,9 @@ protected:
         LST_Free(&out.doc_number);
         if (name.empty())
             return name;
-        // Server names the file from its working folder; the transfer asks for the plain path.
+        // Server names the file by its full path (a name relative to its working folder is
+        // taken from there); the transfer asks for the plain path.
+        if (fs::path(name).is_absolute()) return fs::path(name).lexically_normal().string();
         return fs::path(fixture.Runtime().dir() + "/run/" + name).lexically_normal().string();
     }
 };
