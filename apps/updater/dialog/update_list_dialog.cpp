@@ -203,7 +203,10 @@ UpdaterApp::UpdaterApp(const std::string &executable, std::function<void()> pump
             char here[4096];
             if (getcwd(here, sizeof here)) working = here;
         }
-        SetInstallRoot(ParentOf(ParentOf(working)));
+        // The program lives in <root>/apps/<folder>/bin, as every client program.
+        std::string root = ParentOf(ParentOf(working));
+        if (root.size() >= 5 && root.compare(root.size() - 5, 5, "/apps") == 0) root.resize(root.size() - 5);
+        SetInstallRoot(root);
         SetDataRoot("");
         LoadProfile();
     }
