@@ -6,7 +6,10 @@
 // fetched.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 
 #include "apps/updater/dialog/testing/updater_run.h"
 #include "client/core/settings.h"
+#include "client/frame/help.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
@@ -30,8 +34,25 @@
 #include "client/ui/resources.h"
 
 namespace fs = std::filesystem;
+extern char **environ;
 
 namespace {
+
+// The help topics asked for, whichever kind of help [Main] HtmlHelp names.
+struct TopicViewer : HelpViewer {
+    std::vector<std::string> topics;
+    void HtmlHelpTopic(UiWindow *, const std::string &topic) override { topics.push_back(topic); }
+    void HtmlHelpIndex(UiWindow *, const std::string &) override {}
+    void HtmlHelpShowIndex(UiWindow *) override {}
+    void HtmlHelpContents(UiWindow *) override {}
+    void HtmlHelpClose() override {}
+    void WinHelpTopic(UiWindow *, const std::string &topic) override { topics.push_back(topic); }
+    void WinHelpOnHelp(UiWindow *) override {}
+    void WinHelpSearch(UiWindow *, const std::string &) override {}
+    void WinHelpIndex(UiWindow *) override {}
+    void WinHelpContents(UiWindow *) override {}
+    void WinHelpQuit() override {}
+};
 
 ClientServerFixture fixture;
 std::string tree;  // the server's client-version tree
@@ -183,6 +204,14 @@ TEST_F(UpdateDialog, ListsTheNewerFilesAndOkFetchesThemByteForByte) {
 
 TEST_F(UpdateDialog, SelectiveFetchesOnlyTheSelectedLinesAndWaitsForASelection) {
     OldWindowDat();
+    // bin/Spooler is a program that runs while it is replaced.
+    fs::create_directories(InstallRoot() + "/bin");
+    fs::copy_file("/bin/sleep", InstallRoot() + "/bin/Spooler");
+    Touch(InstallRoot() + "/bin/Spooler", "2020-01-01 00:00");
+    std::string running = InstallRoot() + "/bin/Spooler", seconds = "600";
+    char *argv[] = {running.data(), seconds.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, running.c_str(), nullptr, nullptr, argv, environ), 0);
     UpdaterRun run;
     run.steps = [](UiTestDriver &d, UpdateListDialog &dialog) {
         ASSERT_EQ(dialog.Lines().size(), 3u);  // x.so, Spooler, window.dat
@@ -206,6 +235,11 @@ TEST_F(UpdateDialog, SelectiveFetchesOnlyTheSelectedLinesAndWaitsForASelection) 
     EXPECT_FALSE(fs::exists(InstallRoot() + "/bin/x.so"));
     EXPECT_EQ(Sha256(InstallRoot() + "/bin/Spooler"), Sha256(tree + "/version/bin/Spooler"));
     EXPECT_EQ(Sha256(InstallRoot() + "/tab/window.dat"), Sha256(tree + "/version/tab/window.dat"));
+    // The running program kept its old file and runs on.
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
 }
 
 TEST_F(UpdateDialog, CancelInTheProgressWindowLeavesTheTargetAndTheDialogOpen) {
@@ -261,8 +295,12 @@ TEST_F(UpdateDialog, MinimizeYMinimisesWhileTheListIsFetchedAndNDoesNot) {
 // Type desk: the marker is /desk/; the title names the type; Help shows the dialog's topic.
 TEST_F(UpdateDialog, ATypeListsItsOwnFolder) {
     Settings("L-BIBXX", "desk", "N");  // cut to "L-BIB"
+    TopicViewer help;
+    SetHelpViewer(&help);
     UpdaterRun run;
-    run.steps = [](UiTestDriver &d, UpdateListDialog &dialog) {
+    run.steps = [&](UiTestDriver &d, UpdateListDialog &dialog) {
+        d.Press(UpdateListDialog::kHelpButton);
+        EXPECT_EQ(help.topics, std::vector<std::string>{"Version"});
         EXPECT_EQ(dialog.Settings().library, "L-BIB");
         EXPECT_EQ(dialog.Text(), "Client files to update (desk)");
         ASSERT_EQ(dialog.Lines().size(), 1u);
@@ -270,6 +308,7 @@ TEST_F(UpdateDialog, ATypeListsItsOwnFolder) {
         d.Press(IDCANCEL);
     };
     RunUpdater(*app, *driver, run);
+    SetHelpViewer(nullptr);
     EXPECT_TRUE(run.listed);
     EXPECT_FALSE(fs::exists(InstallRoot() + "/bin/x.so"));
 }
