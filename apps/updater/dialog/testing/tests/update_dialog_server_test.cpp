@@ -270,6 +270,37 @@ TEST_F(UpdateDialog, CancelInTheProgressWindowLeavesTheTargetAndTheDialogOpen) {
     EXPECT_EQ(Leftovers(InstallRoot() + "/bin"), 0u);
 }
 
+// The file changed on the server after it was listed: the bytes received are not the size
+// listed, so the old file stays, the message says why and the dialog waits with its list.
+TEST_F(UpdateDialog, AFileOfAnotherSizeThanListedIsNotInstalled) {
+    OldWindowDat();
+    fs::create_directories(InstallRoot() + "/bin");
+    for (const char *f : {"bin/x.so", "bin/Spooler"}) {
+        fs::copy_file(tree + "/version/" + f, InstallRoot() + "/" + f,
+                      fs::copy_options::overwrite_existing);
+        Touch(InstallRoot() + "/" + f, "2026-05-06 07:08");
+    }
+    const std::string served = tree + "/version/tab/window.dat", kept = Read(served);
+    UpdaterRun run;
+    bool stillOpen = false;
+    run.steps = [&](UiTestDriver &d, UpdateListDialog &dialog) {
+        ASSERT_EQ(dialog.Lines().size(), 1u);
+        Write(served, "a longer line than was listed\n");
+        d.ExpectBox("not the size Server listed", IDOK);
+        d.Press(IDOK);
+        stillOpen = dialog.Exists() && d.ListLines(UpdateListDialog::kList).size() == 1;
+        d.Press(IDCANCEL);
+    };
+    RunUpdater(*app, *driver, run);
+    Write(served, kept);
+    Touch(served, "2026-05-06 07:08");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(run.code, IDCANCEL);
+    EXPECT_EQ(run.transfers, 1);
+    EXPECT_EQ(Read(InstallRoot() + "/tab/window.dat"), "old");
+    EXPECT_EQ(Leftovers(InstallRoot() + "/tab"), 0u);
+}
+
 TEST_F(UpdateDialog, MinimizeYMinimisesWhileTheListIsFetchedAndNDoesNot) {
     OldWindowDat();
     for (const char *flag : {"Y", "N"}) {
