@@ -323,13 +323,18 @@ TEST_F(UpdateDialog, MinimizeYMinimisesWhileTheListIsFetchedAndNDoesNot) {
     }
 }
 
-// Type desk: the marker is /desk/; the title names the type; Help shows the dialog's topic.
+// Type desk: the marker is /desk/; the title names the type; the dialog opens at its stored
+// place; Help shows the dialog's topic.
 TEST_F(UpdateDialog, ATypeListsItsOwnFolder) {
     Settings("L-BIBXX", "desk", "N");  // cut to "L-BIB"
     TopicViewer help;
     SetHelpViewer(&help);
+    // The dialog opens where it was placed last.
+    WriteProgramZadIviSetting("DialogLocation", "Version", "40,30");
     UpdaterRun run;
     run.steps = [&](UiTestDriver &d, UpdateListDialog &dialog) {
+        EXPECT_EQ(dialog.Rect().left, 40);
+        EXPECT_EQ(dialog.Rect().top, 30);
         d.Press(UpdateListDialog::kHelpButton);
         EXPECT_EQ(help.topics, std::vector<std::string>{"Version"});
         EXPECT_EQ(dialog.Settings().library, "L-BIB");
@@ -340,6 +345,7 @@ TEST_F(UpdateDialog, ATypeListsItsOwnFolder) {
     };
     RunUpdater(*app, *driver, run);
     SetHelpViewer(nullptr);
+    WriteProgramZadIviSetting("DialogLocation", "Version", "");
     EXPECT_TRUE(run.listed);
     EXPECT_FALSE(fs::exists(InstallRoot() + "/bin/x.so"));
 }
