@@ -18,9 +18,11 @@
 
 namespace {
 
-// The connection on which the last login check of a transfer passed.
-int checkedSocket = -1;
+// The connection on which the last login check of a transfer passed, and its user: a new
+// connection, even one with the same socket number, or another user is checked again.
+long checkedConnection = -1;
 std::string checkedAddress;
+std::string checkedUser;
 
 void setField(char *field, size_t width, const std::string &text) {
     std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
@@ -71,7 +73,9 @@ SilentFileTransfer::SilentFileTransfer(const std::string &address, const std::st
 int SilentFileTransfer::LoginCheck() {
     int fd = SocketConnect(address_.c_str());
     if (fd < 0) return fd;
-    if (SocketConnectionWasKept() && fd == checkedSocket && address_ == checkedAddress) return 0;
+    if (SocketConnectionWasKept() && SocketConnectionSerial() == checkedConnection &&
+        address_ == checkedAddress && CurrentLogin().userName == checkedUser)
+        return 0;
     // The login check of the current login, on this connection.
     RequestC0111Record record;
     const LoginState &login = CurrentLogin();
@@ -88,8 +92,9 @@ int SilentFileTransfer::LoginCheck() {
     fd = SocketConnect(address_.c_str());
     if (fd < 0) return fd;
     if (SocketConnectionWasKept()) {
-        checkedSocket = fd;
+        checkedConnection = SocketConnectionSerial();
         checkedAddress = address_;
+        checkedUser = CurrentLogin().userName;
     }
     return 0;
 }

@@ -28,6 +28,7 @@ struct Channel {
     bool debug = true;
     bool cancel = false;
     bool reused = false;
+    long serial = 0;  // counts the connections made
     bool hold = false;  // a transfer's connection, kept also under CloseConnection "Y"
     int lastErrno = 0;
     std::string lastErrorText;
@@ -148,6 +149,7 @@ int Open(const std::string &address) {
     }
     channel.fd = fd;
     channel.target = address;
+    ++channel.serial;
     // No zero linger: a close delivers what is still queued instead of resetting. No delay:
     // a frame goes in pieces of 8,192 bytes, and holding each piece back until the one before
     // is acknowledged would cost a delayed acknowledgement per call.
@@ -281,6 +283,8 @@ int SocketConnect(const char *address) {
 bool SocketConnectionWasKept() {
     return channel.reused;
 }
+
+long SocketConnectionSerial() { return channel.serial; }
 
 void SocketHoldConnection(bool hold) {
     Init();

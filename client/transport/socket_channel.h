@@ -42,6 +42,8 @@ void RunSocketPump();
 int SocketConnect(const char *address);
 /// Whether the last SocketConnect gave a connection kept from before (not a new one).
 bool SocketConnectionWasKept();
+/// A number that changes with every new connection (a socket number may come again).
+long SocketConnectionSerial();
 /// While held, SocketConnect to the same address keeps the open connection also under
 /// CloseConnection "Y", so that a file transfer runs on the connection its login check
 /// passed on; the release closes it under "Y".

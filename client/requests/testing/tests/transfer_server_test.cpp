@@ -194,6 +194,13 @@ TEST_F(Transfer, LoginCheckOnANewConnection) {
     EXPECT_EQ(Get(print() + "/check.prt", local + "/check"), 0);
     EXPECT_EQ(readFile(local + "/check"), "checked");
 
+    // A new connection that another call opened (likely with the same socket number) is
+    // checked again before the transfer runs on it.
+    SocketClose();
+    ASSERT_GE(SocketConnect(fixture.Address().c_str()), 0);
+    EXPECT_EQ(Get(print() + "/check.prt", local + "/check-again"), 0);
+    EXPECT_EQ(readFile(local + "/check-again"), "checked");
+
     SocketClose();
     SetLoginState(Admin("WRONG"));
     int rc = Get(print() + "/check.prt", local + "/check-wrong");

@@ -1,0 +1,117 @@
+// The program Updater itself, copied into the client installation of the demo Server's
+// fixture (<root>/apps/updater/bin): headless it builds its list at once; a library unknown to
+// library.ini ends it with the message of -11, nothing to update ends it without a box, and a
+// list of newer files opens the dialog, which nobody headless can answer.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "client/core/settings.h"
+#include "client/transport/testing/client_fixture.h"
+
+namespace fs = std::filesystem;
+extern char **environ;
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    std::string errors;  // the program's stderr
+};
+
+// Runs the program with the option and waits (up to a generous bound) for its end.
+Ran RunProgram(const std::string &program, const std::string &option) {
+    int err[2];
+    EXPECT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::string path = program, arg = option;
+    char *argv[] = {path.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    Ran ran;
+    for (int waited = 0; waited < 180000;) {
+        pollfd p{err[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            waited += 100;
+            continue;
+        }
+        char c[512];
+        ssize_t n = ::read(err[0], c, sizeof c);
+        if (n <= 0) break;
+        ran.errors.append(c, size_t(n));
+    }
+    ::close(err[0]);
+    int status = 0;
+    for (int i = 0; i < 1200 && ::waitpid(pid, &status, WNOHANG) != pid; ++i) ::poll(nullptr, 0, 100);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return ran;
+    }
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return ran;
+}
+
+TEST(UpdaterProgram, HeadlessRunsEndAsTheListTells) {
+    ClientServerFixture fixture;
+    ASSERT_TRUE(fixture.Make("kv_updater_program_"));
+    const std::string tree = fixture.Runtime().dir() + "/clientversion";
+    fs::create_directories(tree + "/version/bin");
+    std::ofstream(tree + "/version/bin/x.so") << "x";
+    ClientServerSetup setup;
+    setup.serverKeys = {{"ClientVersion", tree}};
+    setup.clientMain = "Version=5.0\n";
+    ASSERT_TRUE(fixture.Start(setup, 7)) << fixture.Errors();
+    const std::string root = InstallRoot();
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(root + "/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/apps/updater/resources", root + "/resources/updater",
+             fs::copy_options::recursive);
+    // The installation's common ini names the data root of the default profile.
+    std::ofstream(root + "/vembacom/tab/vembacom.ini") << "[General]\nDataRoot=" << DataRoot() << "\n";
+    fs::create_directories(root + "/apps/updater/bin");
+    const std::string program = root + "/apps/updater/bin/Updater";
+    fs::copy_file(KV_UPDATER, program);
+
+    struct Case {
+        const char *library, *type;
+        int code;
+        const char *errorPart;  // in stderr; "" for none at all
+    };
+    for (const Case &c : {Case{"PCVER", "", 1, "library.ini"}, Case{"L-BIB", "nothing", 1, ""},
+                          Case{"L-BIB", "", 1, "has nothing left"}}) {
+        SCOPED_TRACE(std::string(c.library) + "/" + c.type);
+        WriteCommonSetting("VersionControl", "Library", c.library);
+        WriteCommonSetting("VersionControl", "Type", c.type);
+        WriteCommonSetting("VersionControl", "Minimize", "N");
+        Ran ran = RunProgram(program, "--ui=headless");
+        EXPECT_EQ(ran.code, c.code) << ran.errors;
+        if (*c.errorPart)
+            EXPECT_NE(ran.errors.find(c.errorPart), std::string::npos) << ran.errors;
+        else
+            EXPECT_EQ(ran.errors.find("ui: box"), std::string::npos) << ran.errors;
+    }
+    EXPECT_FALSE(fs::exists(root + "/bin/x.so"));
+    EXPECT_EQ(RunProgram(program, "--ui=nothing").code, 2);
+    fixture.Stop();
+    fixture.Remove();
+    SetDataRoot("");
+    SetInstallRoot("");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// RunUpdater (updater_run.h).
+#include "apps/updater/dialog/testing/updater_run.h"
+
+#include <set>
+
+#include "client/frame/transfer_dialog.h"
+
+void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
+    UpdateListDialog *dialog = nullptr;
+    bool timerFired = false;
+    std::set<int> started;  // the progress windows whose transfer was started
+    auto findDialog = [&]() -> UpdateListDialog * {
+        UiWindow *focus = app.Focus();
+        for (UiWindow *w = focus ? focus->TopLevel() : nullptr; w; w = nullptr)
+            if (auto *d = dynamic_cast<UpdateListDialog *>(w)) return d;
+        return dialog;
+    };
+    UpdaterApp updater("", [&] {
+        if (UiWindow *transfer = app.FindTopLevel("File transfer")) {
+            if (run.duringTransfer) run.duringTransfer(*transfer);
+        } else if (dialog && run.duringList && !run.listed) {
+            run.duringList(*dialog);
+        }
+    });
+    app.SetIdleHook([&]() {
+        if (UiWindow *transfer = app.FindTopLevel("File transfer")) {
+            if (!started.insert(transfer->Handle()).second) return false;
+            ++run.transfers;
+            app.AdvanceClock(1);
+            return true;
+        }
+        if (!dialog) dialog = findDialog();
+        if (!dialog) return false;
+        if (!timerFired) {
+            timerFired = true;
+            app.AdvanceClock(1);
+            return true;
+        }
+        if (run.listed) return false;
+        run.listed = true;
+        if (UiWindow *list = dialog->Item(UpdateListDialog::kList)) run.lines = list->Items();
+        driver.ActIn(*dialog);
+        if (run.steps) run.steps(driver, *dialog);
+        return true;
+    });
+    run.code = updater.InitInstance();
+    app.SetIdleHook(nullptr);
+}
