@@ -28,10 +28,25 @@ int ShellFrame::OnCreate() {
         !views_.CreateStatic(&navigation_, ASplitterWnd::PaneId(0, 1), {}))
         return -1;
     navigation_.RecalcLayout();
-    if (!left_.CreateView(0, 0, main_pane_) || !left_.CreateView(1, 0, left_lower_)) return -1;
+    if (!main_tab_.CreateView(&left_, ASplitterWnd::PaneId(0, 0), {}) || !left_.CreateView(1, 0, left_lower_))
+        return -1;
     left_.SetRowInfo(0, std::max(left_.Rect().Height() * 2 / 3, 0), 0);
     left_.RecalcLayout();
-    left_.SetTreePane(&main_pane_);
+    left_.SetTreePane(&main_tab_);
+    // Three pages, each a tree of its own; the first with an overview.
+    AMainTabCtrl &strip = *main_tab_.Strip();
+    strip.SetNavigationSplitter(&navigation_);
+    for (int i = 0; i < 3; ++i) {
+        auto tree = std::make_unique<UiWindow>(UiKind::Tree);
+        UiRect r = strip.ClientRect();
+        if (!tree->Create(&strip, 100 + i, {0, 0, std::max(r.Width() - 6, 1), std::max(r.Height() - 27, 1)}))
+            return -1;
+        tree->SetBackColour(0xFFFFFF);
+        tree->AddTreeItem("Page " + std::to_string(i + 1));
+        strip.AddPage(tree.get(), "Page " + std::to_string(i + 1), i, i == 0);
+        pages_.push_back(std::move(tree));
+    }
+    strip.ActivateCurrentPage();
     if (ProgramNumber() != 2) left_.SetLocked(true);
     auto upper = std::make_unique<UiView>(), lower = std::make_unique<UiView>();
     upper_ = upper.get();
@@ -40,7 +55,6 @@ int ShellFrame::OnCreate() {
         return -1;
     upper_->SetText("Upper view");
     lower_->SetText("Lower view");
-    main_pane_.AddChild(UiKind::Static, 10, {8, 8, 200, 28}, "Main pane");
     upper_->AddChild(UiKind::Static, 11, {8, 8, 300, 28}, "Upper view pane");
     lower_->AddChild(UiKind::Static, 12, {8, 8, 300, 28}, "Lower view pane");
     SetViewPanes(upper_, lower_);

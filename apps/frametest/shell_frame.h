@@ -3,9 +3,12 @@
 // two view panes), started on either back end (--ui=headless|wx).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/frame/main_frame.h"
+#include "client/frame/main_tab_view.h"
 #include "client/frame/splitters.h"
 #include "client/ui/dialog.h"
 
@@ -25,13 +28,17 @@ public:
     TreeSplitter &LeftColumn() { return left_; }
     /// The upper and the lower view pane.
     MultiViewSplitter &ViewSplitter() { return views_; }
-    UiView &MainPaneView() { return main_pane_; }
+    /// The main pane: the main tab view with three pages, an overview on the first.
+    ABaseMainTabView &MainTabView() { return main_tab_; }
+    UiWindow &PageTree(int page) { return *pages_[size_t(page)]; }
 
 private:
     TreeSplitter navigation_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
-    UiView main_pane_, left_lower_;
+    ABaseMainTabView main_tab_;
+    std::vector<std::unique_ptr<UiWindow>> pages_;
+    UiView left_lower_;
     UiView *upper_ = nullptr, *lower_ = nullptr;
 };
 

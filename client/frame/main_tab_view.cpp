@@ -309,6 +309,7 @@ void AMainTabCtrl::Paint(UiPainter &painter) {
         const Page &p = pages_[size_t(tabs_[size_t(t)].page)];
         uint32_t back = selected ? (p.function ? p.function->BackColour() : kWindowColour) : kButtonFace;
         painter.FillRect(r, back);
+        painter.FrameRect(r, 0x808080, 1, back);
         int left = r.left;
         if (tabs_[size_t(t)].image >= 0) {
             left += painter.Advance(U' ');

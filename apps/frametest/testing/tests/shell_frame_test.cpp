@@ -123,8 +123,18 @@ TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
     EXPECT_EQ(nav.Rect(), frame.ClientWnd().ClientRect());
     EXPECT_EQ(nav.GetPane(0, 0), &frame.LeftColumn());
     EXPECT_EQ(nav.GetPane(0, 1), &views);
-    EXPECT_EQ(nav.ColumnWidth(0), 220);
-    EXPECT_EQ(frame.LeftColumn().GetPane(0, 0), &frame.MainPaneView());
+    EXPECT_EQ(frame.LeftColumn().GetPane(0, 0), &frame.MainTabView());
+    // The main tab view's three pages, the first shown; the column fits the icon tabs.
+    AMainTabCtrl &strip = *frame.MainTabView().Strip();
+    EXPECT_EQ(strip.TabCount(), 3);
+    EXPECT_EQ(strip.CurrentPage(), 0);
+    EXPECT_TRUE(frame.PageTree(0).Visible());
+    EXPECT_FALSE(frame.PageTree(1).Visible());
+    EXPECT_EQ(nav.ColumnWidth(0), strip.ColumnWidth());
+    UiRect second = strip.TabRect(1);
+    app->Send(&strip, UI_LBUTTONDOWN, 0, MakePointParam(second.left + 1, second.top + 1));
+    EXPECT_EQ(strip.CurrentPage(), 1);
+    EXPECT_TRUE(frame.PageTree(1).Visible());
     EXPECT_TRUE(frame.LeftColumn().Locked());  // every program but Registrar
     EXPECT_FALSE(nav.Locked());
     EXPECT_EQ(views.GetPane(0, 0), &frame.Upper());
