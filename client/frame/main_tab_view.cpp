@@ -16,14 +16,6 @@ namespace {
 
 constexpr uint32_t kWindowColour = 0xFFFFFF, kButtonFace = 0xF0F0F0, kButtonText = 0x000000;
 
-// The page's navigation tree operations (announcing the selection again, refreshing its items)
-// belong to the navigation trees, which are not there yet: logged, nothing done.
-void SwitchTreeAbsent(const char *what) {
-    static bool logged = false;
-    if (!logged) std::fprintf(stderr, "frame: no switch tree yet (%s)\n", what);
-    logged = true;
-}
-
 AMDIMainFrame *Frame() {
     UiApp *app = CurrentUi();
     return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
@@ -131,7 +123,8 @@ int AMainTabCtrl::AddPage(UiWindow *window, const std::string &caption, int imag
         if (with_overview && Parent()) {
             auto overview = std::make_unique<MainTabOverviewTree>();
             UiRect r = window ? window->Rect() : UiRect{};
-            if (overview->Create(this, kOverviewFirstId + int(pages_.size()), r, "", UI_TABSTOP)) {
+            if (overview->CreateTree(this, kOverviewFirstId + int(pages_.size()), r)) {
+                overview->SetDragEnabled(false);
                 overview->Show(false);
                 p.overview = std::move(overview);
             }
@@ -256,7 +249,7 @@ void AMainTabCtrl::SetPageMode(int mode) {
     UiWindow *w = GetPageWindow(current_);
     if (w) {
         w->Show(true);
-        SwitchTreeAbsent("SelectCommand(-1)");
+        if (auto *tree = dynamic_cast<ABaseSwitchTree *>(w)) tree->SelectCommand(-1);
     }
     RepositionPages();
     if (UiApp *app = CurrentUi(); app && w) app->SetFocus(w);
@@ -269,7 +262,7 @@ void AMainTabCtrl::EnableSwitch(bool enabled) {
 
 void AMainTabCtrl::RefreshCurrentPage() {
     if (current_ < 0 || preview_) return;
-    if (GetPageWindow(current_)) SwitchTreeAbsent("RefreshItems");
+    if (auto *tree = dynamic_cast<ABaseSwitchTree *>(GetPageWindow(current_))) tree->RefreshItems();
 }
 
 void AMainTabCtrl::SetPageBkColor(int index, uint32_t colour) {
@@ -447,6 +440,7 @@ bool ABaseMainTabView::HandleSwitchHotKey(char32_t key) {
         }
     UiWindow *shown = strip_->GetPageWindow(-1);
     if (!app->MainWindow() || !shown) return true;
+    if (auto *tree = dynamic_cast<ABaseSwitchTree *>(shown); tree && tree->TreeSelection() < 0) tree->SelectCommand(0);
     app->SetFocus(shown);
     app->Invalidate(shown);
     app->Invalidate(this);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/frame/switch_tree.h"
 #include "client/ui/dialog.h"
 #include "client/ui/ui.h"
 
@@ -20,12 +21,11 @@ class ABaseMainTabView;
 /// new index (the program's).
 constexpr int kMsgMainTabPageChange = 1341;
 
-/// The overview window of a page until the search views' overview tree lands: a tree named
-/// "OverviewTree" with the overview text and data of the record open in the program panes.
-class MainTabOverviewTree : public UiWindow {
+/// The overview window of a page until the search views' overview tree lands: a navigate tree
+/// named "OverviewTree" with the overview text and data of the record open in the program panes.
+class MainTabOverviewTree : public ABaseNavigateTree {
 public:
-    MainTabOverviewTree() : UiWindow(UiKind::Tree) {}
-    const std::string &Name() const { return name_; }
+    MainTabOverviewTree() : ABaseNavigateTree("OverviewTree") {}
     const std::string &OverviewText() const { return text_; }
     bool HasOverviewData() const { return has_data_; }
     void SetOverview(const std::string &text, bool data) {
@@ -34,7 +34,6 @@ public:
     }
 
 private:
-    std::string name_ = "OverviewTree";
     std::string text_;
     bool has_data_ = false;
 };
