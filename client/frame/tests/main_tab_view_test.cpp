@@ -12,6 +12,7 @@
 #include "client/frame/form_view.h"
 #include "client/frame/main_tab_view.h"
 #include "client/frame/splitters.h"
+#include "client/frame/switch_tree.h"
 #include "client/frame/tests/main_frame_support.h"
 #include "client/transport/server_connection.h"
 #include "client/ui/painter.h"
@@ -194,6 +195,30 @@ TEST_F(MainTabTest, AddingAWindowTwiceAddsASecondTabForTheSamePage) {
         if (op.what == "fill" && op.colour == 0x00FF00 && op.rect == view.Strip()->TabRect(0)) tree_coloured = true;
     }
     EXPECT_TRUE(tree_coloured);
+}
+
+// A switch tree's change while a form of the view panes refuses: the previous item comes back
+// and is announced again; the next change is asked again.
+TEST_F(MainTabTest, ARefusedTreeChangeReturnsToThePreviousItem) {
+    Build(1);
+    ABaseSwitchTree tree("Functions");
+    ASSERT_TRUE(tree.CreateTree(&view, 120, {0, 0, 200, 300}));
+    std::vector<int> announced;
+    tree.On(kMsgCommandSelected, [&](const UiEvent &e) {
+        announced.push_back(int(e.lparam));
+        return int64_t(0);
+    });
+    for (int c : {1, 2, 3}) tree.InsertItem("Function", c);
+    tree.SelectItem(0);
+    lower.agrees = false;
+    tree.SelectItem(2);
+    EXPECT_EQ(tree.TreeSelection(), 0);
+    EXPECT_EQ(announced, (std::vector<int>{1, 1}));
+    lower.agrees = true;
+    tree.SelectItem(1);
+    EXPECT_EQ(tree.GetSelectedData(), 2);
+    EXPECT_EQ(announced.back(), 2);
+    tree.Destroy();
 }
 
 }  // namespace
