@@ -1,6 +1,10 @@
 // The test frame program's frame (shell_frame.h).
 #include "apps/frametest/shell_frame.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "client/startup/siblings.h"
 #include "client/text/messages.h"
@@ -13,14 +17,47 @@ ShellFrame::ShellFrame() : AMDIMainFrame(nullptr, 7101) {}
 
 int ShellFrame::OnCreate() {
     if (AMDIMainFrame::OnCreate() != 0) return -1;
-    UiRect area = ClientWnd().ClientRect();
-    int half = area.Height() / 2;
-    if (!upper_.Create(&ClientWnd(), 1, {8, 8, area.right - 8, half - 4}, "Upper view") ||
-        !lower_.Create(&ClientWnd(), 2, {8, half + 4, area.right - 8, area.bottom - 8}, "Lower view"))
+    // The navigation splitter covers the client area and follows its size.
+    if (!navigation_.CreateStatic(&ClientWnd(), 1, ClientWnd().ClientRect())) return -1;
+    ClientWnd().On(UI_SIZE, [this](const UiEvent &) {
+        navigation_.Move(ClientWnd().ClientRect());
+        return int64_t(0);
+    });
+    navigation_.SetColumnInfo(0, 220, 0);
+    if (!left_.CreateStatic(&navigation_, ASplitterWnd::PaneId(0, 0), {}) ||
+        !views_.CreateStatic(&navigation_, ASplitterWnd::PaneId(0, 1), {}))
         return -1;
-    upper_.AddChild(UiKind::Static, 11, {8, 8, 300, 28}, "Upper view pane");
-    lower_.AddChild(UiKind::Static, 12, {8, 8, 300, 28}, "Lower view pane");
-    SetViewPanes(&upper_, &lower_);
+    navigation_.RecalcLayout();
+    if (!main_tab_.CreateView(&left_, ASplitterWnd::PaneId(0, 0), {}) || !left_.CreateView(1, 0, left_lower_))
+        return -1;
+    left_.SetRowInfo(0, std::max(left_.Rect().Height() * 2 / 3, 0), 0);
+    left_.RecalcLayout();
+    left_.SetTreePane(&main_tab_);
+    // Three pages, each a tree of its own; the first with an overview.
+    AMainTabCtrl &strip = *main_tab_.Strip();
+    strip.SetNavigationSplitter(&navigation_);
+    for (int i = 0; i < 3; ++i) {
+        auto tree = std::make_unique<UiWindow>(UiKind::Tree);
+        UiRect r = strip.ClientRect();
+        if (!tree->Create(&strip, 100 + i, {0, 0, std::max(r.Width() - 6, 1), std::max(r.Height() - 27, 1)}))
+            return -1;
+        tree->SetBackColour(0xFFFFFF);
+        tree->AddTreeItem("Page " + std::to_string(i + 1));
+        strip.AddPage(tree.get(), "Page " + std::to_string(i + 1), i, i == 0);
+        pages_.push_back(std::move(tree));
+    }
+    strip.ActivateCurrentPage();
+    if (ProgramNumber() != 2) left_.SetLocked(true);
+    auto upper = std::make_unique<UiView>(), lower = std::make_unique<UiView>();
+    upper_ = upper.get();
+    lower_ = lower.get();
+    if (views_.CreatePaneView(0, 0, std::move(upper)) < 0 || views_.CreatePaneView(1, 0, std::move(lower)) < 0)
+        return -1;
+    upper_->SetText("Upper view");
+    lower_->SetText("Lower view");
+    upper_->AddChild(UiKind::Static, 11, {8, 8, 300, 28}, "Upper view pane");
+    lower_->AddChild(UiKind::Static, 12, {8, 8, 300, 28}, "Lower view pane");
+    SetViewPanes(upper_, lower_);
     return 0;
 }
 

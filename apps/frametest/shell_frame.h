@@ -1,10 +1,15 @@
-// The test frame program: the framework's main frame as the programs derive from it, with two
-// view panes in its client area, started on either back end (--ui=headless|wx).
+// The test frame program: the framework's main frame as the programs derive from it, its client
+// area divided by the frame's three splitters (the navigation splitter, the left column and the
+// two view panes), started on either back end (--ui=headless|wx).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/frame/main_frame.h"
+#include "client/frame/main_tab_view.h"
+#include "client/frame/splitters.h"
 #include "client/ui/dialog.h"
 
 class SiblingReceiver;
@@ -12,12 +17,29 @@ class SiblingReceiver;
 class ShellFrame : public AMDIMainFrame {
 public:
     ShellFrame();
-    UiView &Upper() { return upper_; }
-    UiView &Lower() { return lower_; }
+    UiView &Upper() { return *upper_; }
+    UiView &Lower() { return *lower_; }
     int OnCreate() override;
 
+    /// One row, two columns: the left column and the view splitter.
+    TreeSplitter &NavigationSplitter() { return navigation_; }
+    /// Two rows in the left column: the main pane and the pane below it; locked except in
+    /// Registrar.
+    TreeSplitter &LeftColumn() { return left_; }
+    /// The upper and the lower view pane.
+    MultiViewSplitter &ViewSplitter() { return views_; }
+    /// The main pane: the main tab view with three pages, an overview on the first.
+    ABaseMainTabView &MainTabView() { return main_tab_; }
+    UiWindow &PageTree(int page) { return *pages_[size_t(page)]; }
+
 private:
-    UiView upper_, lower_;
+    TreeSplitter navigation_{1, 2};
+    TreeSplitter left_{2, 1};
+    MultiViewSplitter views_{2, 1};
+    ABaseMainTabView main_tab_;
+    std::vector<std::unique_ptr<UiWindow>> pages_;
+    UiView left_lower_;
+    UiView *upper_ = nullptr, *lower_ = nullptr;
 };
 
 /// The frame made at rect, its sibling commands on the receiver (may be null), the session

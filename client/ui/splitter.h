@@ -7,6 +7,10 @@
 
 #include "client/ui/ui.h"
 
+/// The elements a splitter that draws itself draws: the box and intersection where scroll bars
+/// and bars meet, a bar, and the border around a pane (where a focus frame goes).
+enum class UiSplitElement { Box, Bar, Intersection, Border };
+
 class UiSplitter : public UiWindow {
 public:
     static constexpr int kBar = 6;

@@ -172,6 +172,8 @@ public:
     bool Exists() const { return created_; }
 
     int Id() const { return id_; }
+    /// A new control id (a splitter's views take and give up the id of their pane).
+    void SetControlId(int id) { id_ = id; }
     int Handle() const { return handle_; }
     UiKind Kind() const { return kind_; }
     unsigned Style() const { return style_; }

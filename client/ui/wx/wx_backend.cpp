@@ -266,6 +266,11 @@ public:
                         if (UiWindow *x = Model(handle))
                             app_->Send(x, message, 0, MakePointParam(e.GetX(), e.GetY()));
                     });
+                if (w.Kind() == UiKind::Splitter)  // a splitter that draws itself drags its bars
+                    panel->Bind(wxEVT_MOTION, [this, handle](wxMouseEvent &e) {
+                        if (UiWindow *x = Model(handle))
+                            app_->Send(x, UI_MOUSEMOVE, 0, MakePointParam(e.GetX(), e.GetY()));
+                    });
                 p = panel;
                 break;
             }

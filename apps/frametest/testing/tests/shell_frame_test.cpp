@@ -112,6 +112,52 @@ TEST_F(ShellProgram, LoggedInTheFirstLibraryIsShownAndServed) {
     EXPECT_FALSE(frame.Exists());
 }
 
+// The three splitters of the client area: the left column (locked in Lender) and the two view
+// panes by their pane ids, the focus frame moving with the activated view pane.
+TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
+    ShellFrame frame;
+    TypeLogin();
+    ASSERT_EQ(StartShellSession(frame, {0, 0, 1200, 800}, nullptr), 1);
+    TreeSplitter &nav = frame.NavigationSplitter();
+    MultiViewSplitter &views = frame.ViewSplitter();
+    EXPECT_EQ(nav.Rect(), frame.ClientWnd().ClientRect());
+    EXPECT_EQ(nav.GetPane(0, 0), &frame.LeftColumn());
+    EXPECT_EQ(nav.GetPane(0, 1), &views);
+    EXPECT_EQ(frame.LeftColumn().GetPane(0, 0), &frame.MainTabView());
+    // The main tab view's three pages, the first shown; the column fits the icon tabs.
+    AMainTabCtrl &strip = *frame.MainTabView().Strip();
+    EXPECT_EQ(strip.TabCount(), 3);
+    EXPECT_EQ(strip.CurrentPage(), 0);
+    EXPECT_TRUE(frame.PageTree(0).Visible());
+    EXPECT_FALSE(frame.PageTree(1).Visible());
+    EXPECT_EQ(nav.ColumnWidth(0), strip.ColumnWidth());
+    UiRect second = strip.TabRect(1);
+    app->Send(&strip, UI_LBUTTONDOWN, 0, MakePointParam(second.left + 1, second.top + 1));
+    EXPECT_EQ(strip.CurrentPage(), 1);
+    EXPECT_TRUE(frame.PageTree(1).Visible());
+    EXPECT_TRUE(frame.LeftColumn().Locked());  // every program but Registrar
+    EXPECT_FALSE(nav.Locked());
+    EXPECT_EQ(views.GetPane(0, 0), &frame.Upper());
+    EXPECT_EQ(views.GetPane(1, 0), &frame.Lower());
+    EXPECT_EQ(frame.Upper().Id(), ASplitterWnd::PaneId(0, 0));
+    EXPECT_EQ(frame.Lower().Id(), ASplitterWnd::PaneId(1, 0));
+    EXPECT_GT(frame.Upper().Rect().Height(), 100);
+    EXPECT_EQ(frame.CanCloseViewPanes(), 1);
+
+    views.ActivateView(&frame.Lower());
+    EXPECT_EQ(app->Focus(), &frame.Lower());
+    PaintWindow(views);
+    int framed = 0;
+    for (const auto &op : PainterOf(views).Ops())
+        if (op.what == "line" && op.colour == 0x194BB4 && op.rect.top > frame.Upper().Rect().bottom) ++framed;
+    EXPECT_EQ(framed, 2);  // the outer frame's left and top edges around the lower pane
+
+    // The frame follows a new size of the client area.
+    frame.Move({0, 0, 1000, 700});
+    EXPECT_EQ(nav.Rect(), frame.ClientWnd().ClientRect());
+    frame.Destroy();
+}
+
 TEST_F(ShellProgram, ASiblingsCloseCommandEndsTheProgram) {
     SiblingReceiver receiver(3);
     ASSERT_TRUE(receiver.Listening());

@@ -1,5 +1,6 @@
 // The test frame program on the wx back end under Xvfb: logged in to the demo Server through
-// the login dialog, the first library current; screenshots of the frame and of its status bar
+// the login dialog, the first library current, the lower view pane active; screenshots of the
+// frame, its status bar and its view splitter
 // among the build's test artifacts.
 #include <gtest/gtest.h>
 
@@ -60,8 +61,15 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         const char *dir = std::getenv("KV_ARTIFACT_DIR");
         std::string folder = dir ? dir : KV_BINARY_DIR "/test-artifacts";
         fs::create_directories(folder);
+        // The lower view pane active: the view splitter frames it.
+        frame.ViewSplitter().ActivateView(&frame.Lower());
+        EXPECT_EQ(frame.ViewSplitter().GetActivePane(), &frame.Lower());
+        EXPECT_GT(frame.Lower().Rect().Height(), 100);
+        app.Invalidate(&frame.ViewSplitter());
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         for (auto [window, name] : {std::pair<UiWindow *, const char *>{&frame, "frametest_wx_main_frame.png"},
-                                    {frame.StatusBar(), "frametest_wx_status_bar.png"}}) {
+                                    {frame.StatusBar(), "frametest_wx_status_bar.png"},
+                                    {&frame.ViewSplitter(), "frametest_wx_view_splitter.png"}}) {
             std::string png = folder + "/" + name;
             fs::remove(png);
             EXPECT_TRUE(app.Backend().Capture(*window, png)) << name;
