@@ -166,8 +166,8 @@ std::vector<Case> Cases() {
           0,
           {{"barcode", "BC-0001"}, {"doc_number", "4711"}, {"item_sequence", "10"}},
           T("BC-0001", 30) + N(4711, 9) + N(10, 6) + N(0, 5),
-          {{"barcode", "BC-0001"}},
-          20},
+          {{"barcode", "BC-0001"}, {"doc_number", "4711"}, {"item_sequence", "10"}},
+          0},
          {},
          {}},
         // printfile stands between request fields: the server reads past it.
