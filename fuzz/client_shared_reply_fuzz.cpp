@@ -1,7 +1,7 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
 // shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
 // item fields, holdings links, item and subscription records, information texts and
-// printouts, the acquisitions requests), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// printouts, the acquisitions requests, triggers, invoice lines and the barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "client/shared/budget_requests.h"
 #include "client/shared/item_print_requests.h"
 #include "client/shared/item_requests.h"
+#include "client/shared/item_view_requests.h"
 #include "client/shared/key_parsers.h"
 #include "client/shared/library_requests.h"
 #include "client/shared/record_requests.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 23) {
+    switch (data[0] % 24) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -267,6 +268,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bounded(RequestC0119::Instance()->Record().Msg().currency_name);
         RequestC0129::Instance()->Send(out, "L-BIB");
         bounded(RequestC0129::Instance()->Transfer().transfer_text);
+        break;
+    }
+    case 23: {
+        RequestC0159 &lines = *RequestC0159::Instance();
+        lines.Send(out, "L-BIB", 1, 1, "O-1", 1);
+        if (lines.entry_count != static_cast<int32_t>(lines.entries.size())) __builtin_trap();
+        for (const char *row : lines.entries)
+            inside(row, lines.Record().Msg().dsp);
+        RequestC0134 &trigger = *RequestC0134::Instance();
+        trigger.Get(out, "L-BIB", 1, 1);
+        bounded(trigger.Trigger().txt);
+        RequestC0105::Instance()->Send(out, "L-ITM", "30001000000002");
         break;
     }
     default: {

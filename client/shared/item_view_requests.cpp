@@ -1,0 +1,106 @@
+#include "client/shared/item_view_requests.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "client/shared/item_requests.h"
+
+namespace {
+
+void setField(char *field, size_t width, const std::string &text) {
+    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
+}
+
+// The result fields of a record that is sent again without a reset.
+void clearResult(RequestRecordBase &record) {
+    MessageHeader &h = record.Header();
+    h.error_code = 0;
+    h.error_control_id = 0;
+    h.error_alpha[0] = '\0';
+    h.error_text[0] = '\0';
+    h.message_text[0] = '\0';
+}
+
+} // namespace
+
+// ---- C0134 ----
+
+RequestResult RequestC0134::Send(RequestResult &out, const std::string &library,
+                                 int32_t document, int32_t sequence, int kind) {
+    static const char *const kActions[] = {"GET", "NEW", "REPLACE", "DELETE"};
+    if (kind < 1 || kind > 4)
+        return SetResult(out, kItemRequestRefused, 0, "", "Unknown trigger operation");
+    if (kind == 1 || kind == 4)
+        record_.Blank();
+    else
+        clearResult(record_);
+    FillHeader(record_, kActions[kind - 1], library);
+    C0134Message &m = record_.Msg();
+    m.doc_number = document;
+    m.sequence = kind == 2 ? 0 : sequence;
+    Exchange(record_, library, false);
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0134::Get(RequestResult &out, const std::string &library,
+                                int32_t document, int32_t sequence) {
+    return Send(out, library, document, sequence, 1);
+}
+RequestResult RequestC0134::New(RequestResult &out, const std::string &library,
+                                int32_t document) {
+    return Send(out, library, document, 0, 2);
+}
+RequestResult RequestC0134::Replace(RequestResult &out, const std::string &library,
+                                    int32_t document, int32_t sequence) {
+    return Send(out, library, document, sequence, 3);
+}
+RequestResult RequestC0134::Delete(RequestResult &out, const std::string &library,
+                                   int32_t document, int32_t sequence) {
+    return Send(out, library, document, sequence, 4);
+}
+
+// ---- C0159 ----
+
+RequestResult RequestC0159::Send(RequestResult &out, const std::string &library,
+                                 int32_t document, int32_t orderSequence,
+                                 const std::string &orderNumber, int32_t start) {
+    if (start == 1)
+        next_start = 1;
+    record_.Reset();
+    FillHeader(record_, "", library);
+    C0159Message &m = record_.Msg();
+    m.doc_number = document;
+    m.order_sequence = orderSequence;
+    setField(m.order_number, 30, orderNumber);
+    m.start = start;
+    if (Exchange(record_, library, false) == 0) {
+        more = m.have_more[0] == 'Y';
+        // The entries the count names, as far as the data holds them.
+        int32_t want = std::clamp(m.no_lines, 0, 9999);
+        entries.assign(static_cast<size_t>(want), nullptr);
+        int32_t kept = 0;
+        if (want > 0 && m.dsp.data != nullptr)
+            kept = SplitList(m.dsp.data, static_cast<int32_t>(m.dsp.length), want, entries.data(),
+                             want);
+        entries.resize(static_cast<size_t>(kept));
+        entry_count = kept;
+        if (kept > 0)
+            next_start += kept - 1;
+    }
+    return ResultOf(out, record_);
+}
+
+// ---- C0105 ----
+
+RequestResult RequestC0105::Send(RequestResult &out, const std::string &library,
+                                 const std::string &barcode) {
+    record_.Reset();
+    FillHeader(record_, "", library);
+    setField(record_.Msg().barcode, 30, barcode);
+    if (Exchange(record_, library, false) == 0) {
+        doc_number = record_.Msg().doc_number;
+        item_sequence = record_.Msg().item_sequence;
+        spare_number = record_.Msg().spare_number;
+    }
+    return ResultOf(out, record_);
+}
