@@ -1,7 +1,8 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
 // shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
 // item fields, holdings links, item and subscription records, information texts and
-// printouts, the acquisitions requests, triggers, invoice lines and the barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// printouts, the acquisitions requests, trigger lists and triggers, invoice lines and the
+// barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 24) {
+    switch (data[0] % 25) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -280,6 +281,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         trigger.Get(out, "L-BIB", 1, 1);
         bounded(trigger.Trigger().txt);
         RequestC0105::Instance()->Send(out, "L-ITM", "30001000000002");
+        break;
+    }
+    case 24: {
+        RequestC0137 &due = *RequestC0137::Instance();
+        due.SetParams("L-BIB", 7, 14, "ACQ");
+        due.ClearParams(out, 41, 40);
+        if (due.line_count < 0 || due.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < due.line_count; ++i)
+            inside(due.lines[i], due.Record().Msg().listdsp);
+        RequestC0133 &memos = *RequestC0133::Instance();
+        memos.SetParams("L-BIB", 1, 0);
+        memos.ClearParams(out, 0, 0);
+        if (memos.line_count < 0 || memos.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < memos.line_count; ++i)
+            inside(memos.lines[i], memos.Record().Msg().listdsp);
         break;
     }
     default: {

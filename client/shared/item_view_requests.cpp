@@ -21,7 +21,73 @@ void clearResult(RequestRecordBase &record) {
     h.message_text[0] = '\0';
 }
 
+// The caption and the page's lines of a list reply: entries entries at most (the caption
+// among them), cut at the room and at the data.
+void takePage(RequestWithParams &page, DataBuffer &data, int32_t entries) {
+    constexpr int32_t kRoom = RequestWithParams::kLines;
+    char *rows[kRoom + 1] = {};
+    int32_t kept = 0;
+    if (data.data != nullptr && entries > 0)
+        kept = SplitList(data.data, static_cast<int32_t>(data.length), entries, rows, kRoom + 1);
+    page.first_line = kept > 0 ? rows[0] : nullptr;
+    page.line_count = kept > 1 ? kept - 1 : 0;
+    for (int32_t i = 0; i < kRoom; ++i)
+        page.lines[i] = i < page.line_count ? rows[i + 1] : nullptr;
+}
+
 } // namespace
+
+// ---- C0137, C0133 ----
+
+void RequestC0137::SetParams(const std::string &library, int32_t daysBack, int32_t daysForward,
+                             const std::string &department) {
+    library_ = library.substr(0, 5);
+    back_ = std::clamp(daysBack, 0, 999);
+    forward_ = std::clamp(daysForward, 0, 999);
+    department_ = department.substr(0, 10);
+}
+
+RequestResult RequestC0137::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    C0137Message &m = record_.Msg();
+    m.days_back = back_;
+    m.days_ahead = forward_;
+    setField(m.department, 10, department_);
+    m.start = std::max(firstLine, 0);
+    m.no_lines = std::clamp(count, 0, kLines);
+    if (Exchange(record_, library_, false) == 0) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        // no_lines counts the caption: the caption and no_lines - 1 lines.
+        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines + 1));
+    }
+    return ResultOf(out, record_);
+}
+
+void RequestC0133::SetParams(const std::string &library, int32_t document, int32_t sequence) {
+    library_ = library.substr(0, 5);
+    document_ = document;
+    sequence_ = sequence;
+}
+
+RequestResult RequestC0133::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    C0133Message &m = record_.Msg();
+    m.doc_number = document_;
+    m.sequence = sequence_;
+    m.start = std::max(firstLine, 0);
+    m.no_lines = std::clamp(count, 0, kLines);
+    if (Exchange(record_, library_, false) == 0) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
+    }
+    return ResultOf(out, record_);
+}
 
 // ---- C0134 ----
 

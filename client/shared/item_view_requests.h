@@ -1,8 +1,12 @@
-// The single calls of the shared item, trigger and order-invoice screens: one trigger of a
-// record read, made, replaced and deleted (C0134), an order's invoice lines fetched in pieces
-// (C0159) and an item found by its barcode (C0105).
+// The requests of the shared item, trigger and order-invoice screens: the triggers due in a
+// window of days (C0137) and the triggers of a record (C0133) as paged line sources, one trigger
+// of a record read, made, replaced and deleted (C0134), an order's invoice lines fetched in
+// pieces (C0159) and an item found by its barcode (C0105).
 //
 // Client record sizes (header 2255):
+//   C0137 52293  days back 3, days forward 3, department 10, line_number 6, start 6,
+//                no_lines 4, total_no_lines 6; the caption and the lines (50000)
+//   C0133 52289  doc_number 9, sequence 3, then as C0137
 //   C0134  2503  doc_number 9, sequence 3, then DTN 8, DTM 8, USR 10, DEP 10, TXT 200
 //   C0159 52308  doc_number 9, order sequence 5, order number 30, start 4; reply more flag 1,
 //                entry count 4 and the entries (50000)
@@ -18,9 +22,53 @@
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/vendor.h"
 
+constexpr int32_t kRecordSizeC0137 = 52293;
+constexpr int32_t kRecordSizeC0133 = 52289;
 constexpr int32_t kRecordSizeC0134 = 2503;
 constexpr int32_t kRecordSizeC0159 = 52308;
 constexpr int32_t kRecordSizeC0105 = 2305;
+
+struct RequestC0137Record : RequestRecord<C0137Message> {
+    RequestC0137Record() : RequestRecord(CDC_DescC0137, "C0137", kRecordSizeC0137) {}
+};
+struct RequestC0133Record : RequestRecord<C0133Message> {
+    RequestC0133Record() : RequestRecord(CDC_DescC0133, "C0133", kRecordSizeC0133) {}
+};
+
+/// The triggers whose date lies from today minus the days back to today plus the days
+/// forward, of one department when one is given. Server counts the caption in no_lines.
+class RequestC0137 : public RequestWithParams, public RequestSingleton<RequestC0137> {
+public:
+    void SetParams(const std::string &library, int32_t daysBack, int32_t daysForward,
+                   const std::string &department);
+    /// The page of count lines from firstLine (counted from 1; 0 and 0: the first page).
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    const char *Caption() const { return first_line != nullptr ? first_line : ""; }
+    int32_t Total() const { return second_count; }
+    int32_t LineNumber() const { return lineNumber_; }
+    RequestC0137Record &Record() { return record_; }
+
+private:
+    RequestC0137Record record_;
+    std::string library_, department_;
+    int32_t back_ = 0, forward_ = 0, lineNumber_ = 0;
+};
+
+/// The triggers of one record.
+class RequestC0133 : public RequestWithParams, public RequestSingleton<RequestC0133> {
+public:
+    void SetParams(const std::string &library, int32_t document, int32_t sequence);
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    const char *Caption() const { return first_line != nullptr ? first_line : ""; }
+    int32_t Total() const { return second_count; }
+    int32_t LineNumber() const { return lineNumber_; }
+    RequestC0133Record &Record() { return record_; }
+
+private:
+    RequestC0133Record record_;
+    std::string library_;
+    int32_t document_ = 0, sequence_ = 0, lineNumber_ = 0;
+};
 
 /// The trigger record; its fields outlive the codec's clear, so Blank empties them with it.
 struct RequestC0134Record : RequestRecord<C0134Message> {

@@ -24,9 +24,63 @@ protected:
 };
 
 TEST_F(ItemViewRequests, SizesOfTheClientLayouts) {
+    EXPECT_EQ(RequestC0137Record().Size(), 52293);
+    EXPECT_EQ(RequestC0133Record().Size(), 52289);
     EXPECT_EQ(RequestC0134Record().Size(), 2503);
     EXPECT_EQ(RequestC0159Record().Size(), 52308);
     EXPECT_EQ(RequestC0105Record().Size(), 2305);
+}
+
+TEST_F(ItemViewRequests, TriggerListsPageAndTakeOnlyTheLinesPresent) {
+    RequestC0137 &due = *RequestC0137::Instance();
+    due.SetParams("L-BIB", 7, 14, "ACQ");
+    RequestResult out;
+    due.ClearParams(out, 41, 40);
+    EXPECT_EQ(SentRequests().back().substr(0, 5), "C0137");
+    EXPECT_EQ(Body().substr(0, 38), Num(7, 3) + Num(14, 3) + Pad("ACQ", 10) + Num(0, 6) +
+                                        Num(41, 6) + Num(40, 4) + Num(0, 6));
+    std::string head = Header();
+    auto reply = [&](int noLines, int present) {
+        std::string data = Entry("caption");
+        for (int i = 1; i <= present; ++i)
+            data += Entry("line " + std::to_string(i));
+        return head + Num(7, 3) + Num(14, 3) + Pad("ACQ", 10) + Num(1, 6) + Num(41, 6) +
+               Num(noLines, 4) + Num(45, 6) + data;
+    };
+    // no_lines counts the caption; a count past the entries stops at the data's end.
+    struct Row {
+        const char *name;
+        int noLines, present, lines;
+    } rows[] = {{"caption and four", 5, 4, 4}, {"count past the data", 9, 2, 2}, {"caption alone", 1, 0, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        RecordedReplies().push_back(reply(r.noLines, r.present));
+        due.ClearParams(out, 41, 40);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_STREQ(due.Caption(), "caption");
+        EXPECT_EQ(due.line_count, r.lines);
+        EXPECT_EQ(due.lines[r.lines], nullptr);
+        if (r.lines > 0) {
+            EXPECT_STREQ(due.lines[r.lines - 1], ("line " + std::to_string(r.lines)).c_str());
+        }
+        EXPECT_EQ(due.Total(), 45);
+        EXPECT_EQ(due.LineNumber(), 1);
+    }
+
+    RequestC0133 &memos = *RequestC0133::Instance();
+    memos.SetParams("L-BIB", 4711, 0);
+    memos.ClearParams(out, 0, 0);
+    EXPECT_EQ(Body().substr(0, 34), Num(4711, 9) + Num(0, 3) + Num(0, 6) + Num(0, 6) + Num(0, 4) +
+                                        Num(0, 6));
+    // Its no_lines counts the lines after the caption.
+    RecordedReplies().push_back(Header() + Num(4711, 9) + Num(0, 3) + Num(1, 6) + Num(1, 6) +
+                                Num(2, 4) + Num(2, 6) + Entry("caption") + Entry("one") +
+                                Entry("two"));
+    memos.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(memos.line_count, 2);
+    EXPECT_STREQ(memos.lines[1], "two");
+    EXPECT_EQ(memos.Total(), 2);
 }
 
 TEST_F(ItemViewRequests, TriggerOperations) {

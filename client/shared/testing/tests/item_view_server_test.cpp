@@ -1,6 +1,7 @@
 // The trigger, invoice-line and barcode requests against the real Server on the demo runtime,
 // with an order of 45 invoice lines added before the pool is built: a trigger of a record made,
-// read, changed and deleted; the invoice lines in two pieces; an item found by its barcode
+// read, changed and deleted; 45 triggers listed by their record and by day and department in
+// two pages; the invoice lines in two pieces; an item found by its barcode
 // and Server's message for an unknown one.
 #include <gtest/gtest.h>
 
@@ -59,6 +60,81 @@ TEST_F(ItemViewServer, TriggerMadeReadChangedAndDeleted) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     trigger.Get(out, "L-BIB", 1, made);
     EXPECT_NE(out.error_code, 0);
+}
+
+TEST_F(ItemViewServer, TriggersListedByRecordAndByDaysAndDepartmentPagePast40) {
+    RequestC0134 &trigger = *RequestC0134::Instance();
+    RequestResult out;
+    std::string today;
+    for (int n = 1; n <= 45; ++n) {
+        trigger.Record().Blank();
+        std::snprintf(trigger.Trigger().dtm, sizeof trigger.Trigger().dtm, "%s", today.c_str());
+        std::snprintf(trigger.Trigger().dep, sizeof trigger.Trigger().dep, "%s", "PAGED");
+        std::snprintf(trigger.Trigger().txt, sizeof trigger.Trigger().txt, "Paged %d", n);
+        trigger.New(out, "L-BIB", 2);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        if (n == 1) {
+            // The first is dated by Server's day; the others are due that day.
+            trigger.Get(out, "L-BIB", 2, trigger.Trigger().sequence);
+            ASSERT_EQ(out.error_code, 0) << out.error_text;
+            today = trigger.Trigger().dtn;
+            std::snprintf(trigger.Trigger().dtm, sizeof trigger.Trigger().dtm, "%s", today.c_str());
+            trigger.Replace(out, "L-BIB", 2, trigger.Trigger().sequence);
+            ASSERT_EQ(out.error_code, 0) << out.error_text;
+        }
+    }
+    auto collect = [](RequestWithParams &list, std::vector<std::string> &into) {
+        for (int32_t i = 0; i < list.line_count; ++i)
+            into.emplace_back(list.lines[i] != nullptr ? list.lines[i] : "");
+    };
+    // Every trigger once: its text column is a segment whose length counts its own digits.
+    auto allOnce = [](const std::vector<std::string> &lines) {
+        for (int n = 1; n <= 45; ++n) {
+            std::string text = "Paged " + std::to_string(n);
+            char segment[64];
+            std::snprintf(segment, sizeof segment, "%04zu060L01000%s", text.size() + 13,
+                          text.c_str());
+            int found = 0;
+            for (const std::string &line : lines)
+                found += line.find(segment) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(found, 1) << text;
+        }
+    };
+
+    RequestC0133 &record = *RequestC0133::Instance();
+    record.SetParams("L-BIB", 2, 0);
+    record.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(record.Total(), 45);
+    EXPECT_EQ(record.line_count, 40);
+    EXPECT_STRNE(record.Caption(), "");
+    std::vector<std::string> byRecord;
+    collect(record, byRecord);
+    record.ClearParams(out, 41, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(record.line_count, 5);
+    collect(record, byRecord);
+    allOnce(byRecord);
+
+    RequestC0137 &due = *RequestC0137::Instance();
+    due.SetParams("L-BIB", 0, 0, "PAGED");
+    due.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(due.Total(), 45);
+    EXPECT_EQ(due.line_count, 40);
+    std::vector<std::string> byDay;
+    collect(due, byDay);
+    due.ClearParams(out, 41, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(due.line_count, 5);
+    collect(due, byDay);
+    allOnce(byDay);
+    // Another department finds none of them.
+    due.SetParams("L-BIB", 0, 0, "OTHER");
+    due.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(due.Total(), 0);
+    EXPECT_EQ(due.line_count, 0);
 }
 
 TEST_F(ItemViewServer, InvoiceLinesInTwoPieces) {
