@@ -1,8 +1,8 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
 // shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
 // item fields, holdings links, item and subscription records, information texts and
-// printouts, the acquisitions requests, trigger lists and triggers, invoice lines and the
-// barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// printouts, the acquisitions requests, trigger and item lists, triggers, invoice lines and
+// the barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 25) {
+    switch (data[0] % 26) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -296,6 +296,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (memos.line_count < 0 || memos.line_count > RequestWithParams::kLines) __builtin_trap();
         for (int32_t i = 0; i < memos.line_count; ++i)
             inside(memos.lines[i], memos.Record().Msg().listdsp);
+        break;
+    }
+    case 25: {
+        RequestC0146 &history = *RequestC0146::Instance();
+        history.SetParams("L-BIB", 1, 1);
+        history.ClearParams(out, 1, 40);
+        if (history.line_count < 0 || history.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < history.line_count; ++i)
+            inside(history.lines[i], history.Rec().Msg().listdsp);
+        RequestC0139 &one = *RequestC0139::Instance();
+        one.SetParams("L-BIB", 1, 1);
+        one.ClearParams(out, 0, 0);
+        for (int32_t i = 0; i < one.line_count; ++i)
+            inside(one.lines[i], one.Rec().Msg().listdsp);
         break;
     }
     default: {

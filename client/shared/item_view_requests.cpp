@@ -89,6 +89,32 @@ RequestResult RequestC0133::ClearParams(RequestResult &out, int32_t firstLine, i
     return ResultOf(out, record_);
 }
 
+// ---- C0146, C0148, C0139 ----
+
+template <class Record>
+RequestResult ItemListRequest<Record>::ClearParams(RequestResult &out, int32_t firstLine,
+                                                   int32_t count) {
+    RequestWithParams::ClearParams(out, firstLine, count);
+    record_.Reset();
+    FillHeader(record_, "", library_);
+    auto &m = record_.Msg();
+    m.doc_number = document_;
+    m.item_sequence = itemSequence_;
+    m.start = std::max(firstLine, 0);
+    m.no_lines = std::clamp(count, 0, kLines);
+    int32_t code = Exchange(record_, library_, false);
+    if (code == 0 || code == 91 || code == 92) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
+    }
+    return ResultOf(out, record_);
+}
+
+template class ItemListRequest<RequestC0146Record>;
+template class ItemListRequest<RequestC0148Record>;
+template class ItemListRequest<RequestC0139Record>;
+
 // ---- C0134 ----
 
 RequestResult RequestC0134::Send(RequestResult &out, const std::string &library,

@@ -1,12 +1,17 @@
 // The requests of the shared item, trigger and order-invoice screens: the triggers due in a
-// window of days (C0137) and the triggers of a record (C0133) as paged line sources, one trigger
-// of a record read, made, replaced and deleted (C0134), an order's invoice lines fetched in
-// pieces (C0159) and an item found by its barcode (C0105).
+// window of days (C0137), the triggers of a record (C0133), an item's loan history, holds and
+// list line (C0146, C0148, C0139) as paged line sources; one trigger of a record read, made,
+// replaced and deleted (C0134), an order's invoice lines fetched in pieces (C0159) and an item
+// found by its barcode (C0105).
 //
 // Client record sizes (header 2255):
 //   C0137 52293  days back 3, days forward 3, department 10, line_number 6, start 6,
 //                no_lines 4, total_no_lines 6; the caption and the lines (50000)
 //   C0133 52289  doc_number 9, sequence 3, then as C0137
+//   C0146 52307  doc_number 9, item_sequence 6, time 15 (blank), line_number 6, start 6,
+//                no_lines 4, total_no_lines 6; the caption and the lines (50000); C0148 alike
+//   C0139 52300  doc_number 9, item_sequence 6, history_sequence 6 (0), line_number 6, start 6,
+//                no_lines 6, total_no_lines 6; the caption and the line (50000)
 //   C0134  2503  doc_number 9, sequence 3, then DTN 8, DTM 8, USR 10, DEP 10, TXT 200
 //   C0159 52308  doc_number 9, order sequence 5, order number 30, start 4; reply more flag 1,
 //                entry count 4 and the entries (50000)
@@ -19,11 +24,15 @@
 
 #include "client/requests/request_base.h"
 #include "server/codecs/gen/holdings.h"
+#include "server/codecs/gen/iteminfo.h"
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/vendor.h"
 
 constexpr int32_t kRecordSizeC0137 = 52293;
 constexpr int32_t kRecordSizeC0133 = 52289;
+constexpr int32_t kRecordSizeC0146 = 52307;
+constexpr int32_t kRecordSizeC0148 = 52307;
+constexpr int32_t kRecordSizeC0139 = 52300;
 constexpr int32_t kRecordSizeC0134 = 2503;
 constexpr int32_t kRecordSizeC0159 = 52308;
 constexpr int32_t kRecordSizeC0105 = 2305;
@@ -69,6 +78,48 @@ private:
     std::string library_;
     int32_t document_ = 0, sequence_ = 0, lineNumber_ = 0;
 };
+
+struct RequestC0146Record : RequestRecord<C0146Message> {
+    RequestC0146Record() : RequestRecord(CDC_DescC0146, "C0146", kRecordSizeC0146) {}
+};
+struct RequestC0148Record : RequestRecord<C0148Message> {
+    RequestC0148Record() : RequestRecord(CDC_DescC0148, "C0148", kRecordSizeC0148) {}
+};
+struct RequestC0139Record : RequestRecord<C0139Message> {
+    RequestC0139Record() : RequestRecord(CDC_DescC0139, "C0139", kRecordSizeC0139) {}
+};
+
+/// The lists of one item (or, for the loan history with item sequence 0, of every item of the
+/// record): a page is taken on 0 and on Server's messages 91 and 92, which still carry a list.
+template <class Record>
+class ItemListRequest : public RequestWithParams {
+public:
+    void SetParams(const std::string &library, int32_t document, int32_t itemSequence) {
+        library_ = library.substr(0, 5);
+        document_ = document;
+        itemSequence_ = itemSequence;
+    }
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    const char *Caption() const { return first_line != nullptr ? first_line : ""; }
+    int32_t Total() const { return second_count; }
+    int32_t LineNumber() const { return lineNumber_; }
+    Record &Rec() { return record_; }
+
+private:
+    Record record_;
+    std::string library_;
+    int32_t document_ = 0, itemSequence_ = 0, lineNumber_ = 0;
+};
+
+/// An item's loan history (item sequence 0: of every item of the record).
+class RequestC0146 : public ItemListRequest<RequestC0146Record>,
+                     public RequestSingleton<RequestC0146> {};
+/// An item's hold requests.
+class RequestC0148 : public ItemListRequest<RequestC0148Record>,
+                     public RequestSingleton<RequestC0148> {};
+/// The list line of one item.
+class RequestC0139 : public ItemListRequest<RequestC0139Record>,
+                     public RequestSingleton<RequestC0139> {};
 
 /// The trigger record; its fields outlive the codec's clear, so Blank empties them with it.
 struct RequestC0134Record : RequestRecord<C0134Message> {

@@ -26,6 +26,9 @@ protected:
 TEST_F(ItemViewRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0137Record().Size(), 52293);
     EXPECT_EQ(RequestC0133Record().Size(), 52289);
+    EXPECT_EQ(RequestC0146Record().Size(), 52307);
+    EXPECT_EQ(RequestC0148Record().Size(), 52307);
+    EXPECT_EQ(RequestC0139Record().Size(), 52300);
     EXPECT_EQ(RequestC0134Record().Size(), 2503);
     EXPECT_EQ(RequestC0159Record().Size(), 52308);
     EXPECT_EQ(RequestC0105Record().Size(), 2305);
@@ -81,6 +84,66 @@ TEST_F(ItemViewRequests, TriggerListsPageAndTakeOnlyTheLinesPresent) {
     EXPECT_EQ(memos.line_count, 2);
     EXPECT_STREQ(memos.lines[1], "two");
     EXPECT_EQ(memos.Total(), 2);
+}
+
+// A reply header of code with Server's message number in error_code, packed as Server's are.
+template <class Record>
+std::string HeaderWithCode(int32_t code) {
+    Record r;
+    r.Header().error_code = code;
+    r.Pack();
+    return std::string(r.Wire(), IFC_HDR_LEN);
+}
+
+TEST_F(ItemViewRequests, ItemListsTakeTheirLinesAlsoWithMessages91And92) {
+    RequestResult out;
+    RequestC0146 &history = *RequestC0146::Instance();
+    history.SetParams("L-BIB", 4711, 3);
+    history.ClearParams(out, 41, 40);
+    EXPECT_EQ(SentRequests().back().substr(0, 5), "C0146");
+    EXPECT_EQ(Body().substr(0, 52), Num(4711, 9) + Num(3, 6) + Pad("", 15) + Num(0, 6) +
+                                        Num(41, 6) + Num(40, 4) + Num(0, 6));
+    RequestC0148 &holds = *RequestC0148::Instance();
+    holds.SetParams("L-BIB", 4711, 3);
+    holds.ClearParams(out, 0, 0);
+    EXPECT_EQ(SentRequests().back().substr(0, 5), "C0148");
+    EXPECT_EQ(Body().substr(0, 52), Num(4711, 9) + Num(3, 6) + Pad("", 15) + Num(0, 6) +
+                                        Num(0, 6) + Num(0, 4) + Num(0, 6));
+    RequestC0139 &one = *RequestC0139::Instance();
+    one.SetParams("L-BIB", 4711, 3);
+    one.ClearParams(out, 1, 1);
+    EXPECT_EQ(SentRequests().back().substr(0, 5), "C0139");
+    EXPECT_EQ(Body().substr(0, 45), Num(4711, 9) + Num(3, 6) + Num(0, 6) + Num(0, 6) + Num(1, 6) +
+                                        Num(1, 6) + Num(0, 6));
+
+    std::string lines = Entry("caption") + Entry("one") + Entry("two") + Entry("three");
+    for (int32_t code : {0, 91, 92}) {
+        SCOPED_TRACE(code);
+        RecordedReplies().push_back(HeaderWithCode<RequestC0146Record>(code) + Num(4711, 9) +
+                                    Num(3, 6) + Pad("", 15) + Num(1, 6) + Num(1, 6) + Num(3, 4) +
+                                    Num(45, 6) + lines);
+        history.ClearParams(out, 1, 40);
+        EXPECT_EQ(out.error_code, code);
+        EXPECT_EQ(history.line_count, 3);
+        EXPECT_STREQ(history.lines[2], "three");
+        EXPECT_EQ(history.Total(), 45);
+    }
+    RecordedReplies().push_back(HeaderWithCode<RequestC0139Record>(92) + Num(4711, 9) + Num(3, 6) +
+                                Num(0, 6) + Num(1, 6) + Num(1, 6) + Num(1, 6) + Num(1, 6) +
+                                Entry("caption") + Entry("item"));
+    one.ClearParams(out, 1, 1);
+    EXPECT_EQ(out.error_code, 92);
+    EXPECT_EQ(one.line_count, 1);
+    EXPECT_STREQ(one.lines[0], "item");
+    // The trigger list takes none with 92.
+    RequestC0133 &memos = *RequestC0133::Instance();
+    memos.SetParams("L-BIB", 4711, 0);
+    RecordedReplies().push_back(HeaderWithCode<RequestC0133Record>(92) + Num(4711, 9) + Num(0, 3) +
+                                Num(1, 6) + Num(1, 6) + Num(3, 4) + Num(3, 6) + lines);
+    memos.ClearParams(out, 1, 40);
+    EXPECT_EQ(out.error_code, 92);
+    EXPECT_EQ(memos.line_count, 40); // the requested count, its pointers empty
+    EXPECT_EQ(memos.lines[0], nullptr);
 }
 
 TEST_F(ItemViewRequests, TriggerOperations) {

@@ -209,8 +209,8 @@ int shelfMarks(C0142Message &m, char *) {
 
 // ---- C0146 loan history, C0148 holds ----
 
-// The list of file from start, at most a page, without line kind; total_no_lines the lines
-// written and the text ended with a zero byte.
+// The list of file from start, at most a page, without line kind; total_no_lines every entry
+// of the list (so that a list longer than a page pages in) and the text ended with a zero byte.
 template <class Message> int pageOf(Message &m, const char *file, const IdList &ids, const char *form) {
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
@@ -221,7 +221,7 @@ template <class Message> int pageOf(Message &m, const char *file, const IdList &
     if (m.start == 0) m.start = 1;
     if (lines > 0 && (rc = FRM_List(&set.set, form, m.start, &m.listdsp, &lines, 0)) != 0) return rc;
     m.no_lines = lines;
-    m.total_no_lines = lines;
+    m.total_no_lines = set.count();
     MEM_DataMove(&m.listdsp, 1, "");
     return 0;
 }

@@ -1,10 +1,13 @@
 // The trigger, invoice-line and barcode requests against the real Server on the demo runtime,
-// with an order of 45 invoice lines added before the pool is built: a trigger of a record made,
+// with an order of 45 invoice lines and an item's loan history and holds added before the pool
+// is built: a trigger of a record made,
 // read, changed and deleted; 45 triggers listed by their record and by day and department in
-// two pages; the invoice lines in two pieces; an item found by its barcode
+// two pages; an item's 45 loans returned in two pages, its holds and its line; the invoice lines
+// in two pieces; an item found by its barcode
 // and Server's message for an unknown one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -25,6 +28,19 @@ public:
             std::ofstream lines(records + "invoice_lines.txt");
             for (int n = 1; n <= 45; ++n)
                 lines << "ORD    $L 000000001\n203 " << n << ",50\n\n";
+            // Item 1 (title 1, sequence 1): 45 loans returned and holds of three patrons.
+            std::ofstream history(records + "loan_history.txt");
+            for (int n = 1; n <= 45; ++n) {
+                char entry[96];
+                std::snprintf(entry, sizeof entry,
+                              "ITM    $L 000000001\nSUB ZB\n100 R\n105 2024%02d%02d\n\n",
+                              1 + (n - 1) / 28, 1 + (n - 1) % 28);
+                history << entry;
+            }
+            std::ofstream holds(records + "holds.txt");
+            for (int borrower = 1; borrower <= 3; ++borrower)
+                holds << "ITM    $L 000000001\nBOR    $L 00000000" << borrower
+                      << "\nSUB ZB\n100 V\n103 20240101\n104 20251231\n\n";
         }));
     }
     static void TearDownTestSuite() { server.Stop(); }
@@ -164,6 +180,48 @@ TEST_F(ItemViewServer, InvoiceLinesInTwoPieces) {
             found += line.find(amount) != std::string::npos ? 1 : 0;
         EXPECT_EQ(found, 1) << amount;
     }
+}
+
+TEST_F(ItemViewServer, AnItemsLoanHistoryHoldsAndLine) {
+    RequestC0146 &history = *RequestC0146::Instance();
+    history.SetParams("L-BIB", 1, 1);
+    RequestResult out;
+    history.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(history.Total(), 45);
+    EXPECT_EQ(history.line_count, 40);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < history.line_count; ++i)
+        got.emplace_back(history.lines[i]);
+    history.ClearParams(out, 41, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(history.Total(), 45);
+    ASSERT_EQ(history.line_count, 5);
+    for (int32_t i = 0; i < history.line_count; ++i)
+        got.emplace_back(history.lines[i]);
+    // Each entry once over the two pages.
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());
+    // Of the whole title (sequence 0) too.
+    history.SetParams("L-BIB", 1, 0);
+    history.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GE(history.Total(), 45);
+
+    RequestC0148 &holds = *RequestC0148::Instance();
+    holds.SetParams("L-BIB", 1, 1);
+    holds.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(holds.Total(), 3);
+    EXPECT_EQ(holds.line_count, 3);
+
+    RequestC0139 &one = *RequestC0139::Instance();
+    one.SetParams("L-BIB", 1, 1);
+    one.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.Total(), 1);
+    ASSERT_EQ(one.line_count, 1);
+    EXPECT_NE(std::string(one.lines[0]).find("30001000000001"), std::string::npos) << one.lines[0];
 }
 
 TEST_F(ItemViewServer, ItemByBarcode) {
