@@ -305,6 +305,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (history.line_count < 0 || history.line_count > RequestWithParams::kLines) __builtin_trap();
         for (int32_t i = 0; i < history.line_count; ++i)
             inside(history.lines[i], history.Rec().Msg().listdsp);
+        RequestC0122 &items = *RequestC0122::Instance();
+        items.SetOrderParams("L-BIB", "", 1, 1, "O-1");
+        items.ClearParams(out, 0, 0);
+        if (items.line_count < 0 || items.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < items.line_count; ++i)
+            inside(items.lines[i], items.Record().Msg().reply);
         RequestC0139 &one = *RequestC0139::Instance();
         one.SetParams("L-BIB", 1, 1);
         one.ClearParams(out, 0, 0);

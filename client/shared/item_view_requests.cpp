@@ -89,6 +89,57 @@ RequestResult RequestC0133::ClearParams(RequestResult &out, int32_t firstLine, i
     return ResultOf(out, record_);
 }
 
+// ---- C0122 ----
+
+void RequestC0122::SetParams(const std::string &library, const std::string &sortType,
+                             int32_t document, int32_t itemSequence) {
+    mode_ = 0;
+    library_ = library.substr(0, 5);
+    sortType_ = sortType.substr(0, 20);
+    document_ = document;
+    itemSequence_ = itemSequence;
+    orderNumber_.clear();
+    copySequence_ = 0;
+}
+
+void RequestC0122::SetSubscriptionParams(const std::string &library, const std::string &sortType,
+                                         int32_t document, int32_t itemSequence,
+                                         int32_t copySequence) {
+    SetParams(library, sortType, document, itemSequence);
+    mode_ = 1;
+    copySequence_ = copySequence;
+}
+
+void RequestC0122::SetOrderParams(const std::string &library, const std::string &sortType,
+                                  int32_t document, int32_t itemSequence,
+                                  const std::string &orderNumber) {
+    SetParams(library, sortType, document, itemSequence);
+    mode_ = 2;
+    orderNumber_ = orderNumber.substr(0, 30);
+}
+
+RequestResult RequestC0122::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
+    static const char *const kActions[] = {"", "SUBSC", "ORDER"};
+    RequestWithParams::ClearParams(out, firstLine, count);
+    record_.Reset();
+    FillHeader(record_, kActions[mode_], library_);
+    C0122Message &m = record_.Msg();
+    m.doc_number = document_;
+    m.item_sequence = itemSequence_;
+    setField(m.order_number, 30, orderNumber_);
+    m.copy_sequence = copySequence_;
+    setField(m.sort_type, 20, sortType_);
+    m.start = std::max(firstLine, 0);
+    m.no_lines = std::clamp(count, 0, kLines);
+    int32_t code = Exchange(record_, library_, false);
+    if (code == 0 || code == 91 || code == 92) {
+        second_count = m.total_no_lines;
+        lineNumber_ = m.line_number;
+        takePage(*this, m.reply, std::clamp(m.no_lines, 0, kLines) + 1);
+    }
+    return ResultOf(out, record_);
+}
+
 // ---- C0146, C0148, C0139 ----
 
 template <class Record>

@@ -1,6 +1,7 @@
 // The requests of the shared item, trigger and order-invoice screens: the triggers due in a
-// window of days (C0137), the triggers of a record (C0133), an item's loan history, holds and
-// list line (C0146, C0148, C0139) as paged line sources; one trigger of a record read, made,
+// window of days (C0137), the triggers of a record (C0133), the items of a record, a
+// subscription or an order (C0122), an item's loan history, holds and list line (C0146, C0148,
+// C0139) as paged line sources; one trigger of a record read, made,
 // replaced and deleted (C0134), an order's invoice lines fetched in pieces (C0159) and an item
 // found by its barcode (C0105).
 //
@@ -8,6 +9,8 @@
 //   C0137 52293  days back 3, days forward 3, department 10, line_number 6, start 6,
 //                no_lines 4, total_no_lines 6; the caption and the lines (50000)
 //   C0133 52289  doc_number 9, sequence 3, then as C0137
+//   C0122 52347  doc_number 9, item_sequence 6, order_number 30, copy_sequence 5, sort_type 20,
+//                line_number 6, start 6, no_lines 4, total_no_lines 6; the caption and lines
 //   C0146 52307  doc_number 9, item_sequence 6, time 15 (blank), line_number 6, start 6,
 //                no_lines 4, total_no_lines 6; the caption and the lines (50000); C0148 alike
 //   C0139 52300  doc_number 9, item_sequence 6, history_sequence 6 (0), line_number 6, start 6,
@@ -30,6 +33,7 @@
 
 constexpr int32_t kRecordSizeC0137 = 52293;
 constexpr int32_t kRecordSizeC0133 = 52289;
+constexpr int32_t kRecordSizeC0122 = 52347;
 constexpr int32_t kRecordSizeC0146 = 52307;
 constexpr int32_t kRecordSizeC0148 = 52307;
 constexpr int32_t kRecordSizeC0139 = 52300;
@@ -77,6 +81,36 @@ private:
     RequestC0133Record record_;
     std::string library_;
     int32_t document_ = 0, sequence_ = 0, lineNumber_ = 0;
+};
+
+struct RequestC0122Record : RequestRecord<C0122Message> {
+    RequestC0122Record() : RequestRecord(CDC_DescC0122, "C0122", kRecordSizeC0122) {}
+};
+
+/// The items of a record (mode 0), of a subscription (1, "SUBSC") or of an order (2, "ORDER"),
+/// sorted by the sort number when it is not 0. Start 0 answers the page that holds the item
+/// named by document number and item sequence; `LineNumber` is its place in the whole list. A
+/// page is taken on 0 and on Server's messages 91 and 92.
+class RequestC0122 : public RequestWithParams, public RequestSingleton<RequestC0122> {
+public:
+    void SetParams(const std::string &library, const std::string &sortType, int32_t document,
+                   int32_t itemSequence);
+    void SetSubscriptionParams(const std::string &library, const std::string &sortType,
+                               int32_t document, int32_t itemSequence, int32_t copySequence);
+    void SetOrderParams(const std::string &library, const std::string &sortType,
+                        int32_t document, int32_t itemSequence, const std::string &orderNumber);
+    RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
+    const char *Caption() const { return first_line != nullptr ? first_line : ""; }
+    int32_t Total() const { return second_count; }
+    int32_t LineNumber() const { return lineNumber_; }
+    int Mode() const { return mode_; }
+    RequestC0122Record &Record() { return record_; }
+
+private:
+    RequestC0122Record record_;
+    std::string library_, sortType_, orderNumber_;
+    int mode_ = 0;
+    int32_t document_ = 0, itemSequence_ = 0, copySequence_ = 0, lineNumber_ = 0;
 };
 
 struct RequestC0146Record : RequestRecord<C0146Message> {

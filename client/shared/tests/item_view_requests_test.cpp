@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "client/shared/item_requests.h"
@@ -26,6 +27,7 @@ protected:
 TEST_F(ItemViewRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0137Record().Size(), 52293);
     EXPECT_EQ(RequestC0133Record().Size(), 52289);
+    EXPECT_EQ(RequestC0122Record().Size(), 52347);
     EXPECT_EQ(RequestC0146Record().Size(), 52307);
     EXPECT_EQ(RequestC0148Record().Size(), 52307);
     EXPECT_EQ(RequestC0139Record().Size(), 52300);
@@ -115,6 +117,31 @@ TEST_F(ItemViewRequests, ItemListsTakeTheirLinesAlsoWithMessages91And92) {
     EXPECT_EQ(SentRequests().back().substr(0, 5), "C0139");
     EXPECT_EQ(Body().substr(0, 45), Num(4711, 9) + Num(3, 6) + Num(0, 6) + Num(0, 6) + Num(1, 6) +
                                         Num(1, 6) + Num(0, 6));
+
+    // The items in their three modes: the action and the fields of the other modes cleared.
+    RequestC0122 &items = *RequestC0122::Instance();
+    struct Mode {
+        const char *action;
+        std::function<void()> set;
+        std::string fields;
+    } modes[] = {
+        {"", [&] { items.SetParams("L-BIB", "3", 4711, 43); },
+         Num(4711, 9) + Num(43, 6) + Pad("", 30) + Num(0, 5) + Pad("3", 20)},
+        {"SUBSC", [&] { items.SetSubscriptionParams("L-BIB", "", 4711, 43, 2); },
+         Num(4711, 9) + Num(43, 6) + Pad("", 30) + Num(2, 5) + Pad("", 20)},
+        {"ORDER", [&] { items.SetOrderParams("L-BIB", "", 4711, 43, "O-1"); },
+         Num(4711, 9) + Num(43, 6) + Pad("O-1", 30) + Num(0, 5) + Pad("", 20)},
+        {"", [&] { items.SetParams("L-BIB", "", 4711, 43); },
+         Num(4711, 9) + Num(43, 6) + Pad("", 30) + Num(0, 5) + Pad("", 20)},
+    };
+    for (const Mode &m : modes) {
+        SCOPED_TRACE(m.action);
+        m.set();
+        items.ClearParams(out, 0, 0);
+        EXPECT_EQ(SentRequests().back().substr(0, 5), "C0122");
+        EXPECT_EQ(Action(), Pad(m.action, 10));
+        EXPECT_EQ(Body().substr(0, 92), m.fields + Num(0, 6) + Num(0, 6) + Num(0, 4) + Num(0, 6));
+    }
 
     std::string lines = Entry("caption") + Entry("one") + Entry("two") + Entry("three");
     for (int32_t code : {0, 91, 92}) {

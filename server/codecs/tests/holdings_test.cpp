@@ -238,8 +238,9 @@ std::vector<Case> Cases() {
            {"line_number", "2"},
            {"start", "1"},
            {"no_lines", "2"},
-           {"total_no_lines", "2"}},
-          static_cast<int32_t>(items.size())},
+           {"total_no_lines", "2"},
+           {"reply", "0008item 1  0008item 2"}}, // the front end's text loses trailing blanks
+          0},
          {},
          {}},
         // The server reads past prtfile and printer_name.

@@ -126,20 +126,21 @@ int itemList(C0122Message &m, char *) {
     if ((rc = set.fill(ids.list)) != 0) return rc;
     m.total_no_lines = set.count();
     int lines = std::min<int32_t>(set.count(), kPage);
-    if (m.line_number == 0) m.line_number = 1;
-    if (m.start == 0) m.start = 1;
     int sortKey = std::atoi(m.sort_type);
     if (sortKey != 0) {
         uint16_t keys[2] = {static_cast<uint16_t>(sortKey), 0};
         if ((rc = SRT_Set(&set.set, keys, 0)) != 0) return rc;
         if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     }
+    // The named item's place in the whole list; start 0 asks for the page that holds it.
+    int line = 1;
+    UTL_SetLineNumber(m.doc_number, m.item_sequence, "BIBLS", "ITEMS", &set.set.ids, &line);
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if (m.start <= 0) m.start = (line - 1) / kPage * kPage + 1;
     rc = FRM_List(&set.set, subscription || order ? "MEXPURVEYOR" : "IT_LIST", m.start, &m.reply,
                   &lines, 'S');
     if (rc != 0) return rc;
     m.no_lines = lines;
-    int line = 1;
-    UTL_SetLineNumber(m.doc_number, m.item_sequence, "BIBLS", "ITEMS", &set.set.ids, &line);
     m.line_number = line;
     return 0;
 }

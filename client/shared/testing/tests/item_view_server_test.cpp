@@ -224,6 +224,32 @@ TEST_F(ItemViewServer, AnItemsLoanHistoryHoldsAndLine) {
     EXPECT_NE(std::string(one.lines[0]).find("30001000000001"), std::string::npos) << one.lines[0];
 }
 
+TEST_F(ItemViewServer, ItemsOfATitlePositionedOnTheNamedItem) {
+    RequestC0122 &items = *RequestC0122::Instance();
+    RequestResult out;
+    for (int32_t sequence : {1, 2}) {
+        SCOPED_TRACE(sequence);
+        items.SetParams("L-BIB", "", 1, sequence);
+        items.ClearParams(out, 0, 0);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(items.Total(), 2);
+        ASSERT_EQ(items.line_count, 2);
+        ASSERT_GE(items.LineNumber(), 1);
+        ASSERT_LE(items.LineNumber(), 2);
+        // The line at line_number is the named item's.
+        char barcode[16];
+        std::snprintf(barcode, sizeof barcode, "3000100000000%d", sequence);
+        EXPECT_NE(std::string(items.lines[items.LineNumber() - 1]).find(barcode), std::string::npos)
+            << items.lines[items.LineNumber() - 1];
+    }
+    // The order mode of an order without items: none.
+    items.SetOrderParams("L-BIB", "", 1, 1, "O-INV");
+    items.ClearParams(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(items.Total(), 0);
+    EXPECT_EQ(items.line_count, 0);
+}
+
 TEST_F(ItemViewServer, ItemByBarcode) {
     RequestC0105 &find = *RequestC0105::Instance();
     RequestResult out;
