@@ -1,7 +1,8 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
 // shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
 // item fields, holdings links, item and subscription records, information texts and
-// printouts), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// printouts, the acquisitions requests, trigger and item lists, triggers, invoice lines and
+// the barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -9,9 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "client/shared/acquisition_requests.h"
 #include "client/shared/budget_requests.h"
 #include "client/shared/item_print_requests.h"
 #include "client/shared/item_requests.h"
+#include "client/shared/item_view_requests.h"
 #include "client/shared/key_parsers.h"
 #include "client/shared/library_requests.h"
 #include "client/shared/record_requests.h"
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RequestResult out;
     PrintSelection selection;
     std::string key(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 20) {
+    switch (data[0] % 26) {
     case 0: {
         RequestC0136 &labels = *RequestC0136::Instance();
         labels.Clear();
@@ -232,6 +235,87 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t n : {RequestC0152::Instance()->info.size(), RequestC0153::Instance()->info.size(),
                          RequestC0169::Instance()->info.size()})
             if (n > 50000) __builtin_trap();
+        break;
+    }
+    case 20: {
+        RequestC0118 &list = *RequestC0118::Instance();
+        list.Send(out, "L-BIB", 20260315);
+        if (list.line_count < 0 || list.line_count > RequestC0118::kLines) __builtin_trap();
+        for (int32_t i = 0; i < list.line_count; ++i)
+            inside(list.lines[i], list.Record().Msg().curlst);
+        RequestC0162 &claims = *RequestC0162::Instance();
+        claims.Send(out, "L-BIB", 1, 1);
+        if (claims.line_count < 0 || claims.line_count > RequestC0162::kLines) __builtin_trap();
+        for (int32_t i = 0; i < claims.line_count; ++i)
+            inside(claims.lines[i], claims.Record().Msg().dsp);
+        break;
+    }
+    case 21: {
+        RequestC0163 &claim = *RequestC0163::Instance();
+        claim.Get(out, "L-BIB", 1, 1, 0);
+        bounded(claim.Claim().claim_text);
+        claim.Print(out, "L-BIB", 1, 1, selection, true);
+        if (claim.print_file_name.size() > 100) __builtin_trap();
+        RequestC0132 &vendor = *RequestC0132::Instance();
+        vendor.Send(out, "L-BIB", "V-ALPHA");
+        if (vendor.setting_code.size() > 2) __builtin_trap();
+        break;
+    }
+    case 22: {
+        RequestC0127 &tx = *RequestC0127::Instance();
+        tx.Get(out, "L-BIB", "B-ART", "000000000000001");
+        bounded(tx.Transaction().f212);
+        RequestC0119::Instance()->AddRate(out, "L-BIB", "CHF", 20260201, 1.2345);
+        bounded(RequestC0119::Instance()->Record().Msg().currency_name);
+        RequestC0129::Instance()->Send(out, "L-BIB");
+        bounded(RequestC0129::Instance()->Transfer().transfer_text);
+        break;
+    }
+    case 23: {
+        RequestC0159 &lines = *RequestC0159::Instance();
+        lines.Send(out, "L-BIB", 1, 1, "O-1", 1);
+        if (lines.entry_count != static_cast<int32_t>(lines.entries.size())) __builtin_trap();
+        for (const char *row : lines.entries)
+            inside(row, lines.Record().Msg().dsp);
+        RequestC0134 &trigger = *RequestC0134::Instance();
+        trigger.Get(out, "L-BIB", 1, 1);
+        bounded(trigger.Trigger().txt);
+        RequestC0105::Instance()->Send(out, "L-ITM", "30001000000002");
+        break;
+    }
+    case 24: {
+        RequestC0137 &due = *RequestC0137::Instance();
+        due.SetParams("L-BIB", 7, 14, "ACQ");
+        due.ClearParams(out, 41, 40);
+        if (due.line_count < 0 || due.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < due.line_count; ++i)
+            inside(due.lines[i], due.Record().Msg().listdsp);
+        RequestC0133 &memos = *RequestC0133::Instance();
+        memos.SetParams("L-BIB", 1, 0);
+        memos.ClearParams(out, 0, 0);
+        if (memos.line_count < 0 || memos.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < memos.line_count; ++i)
+            inside(memos.lines[i], memos.Record().Msg().listdsp);
+        break;
+    }
+    case 25: {
+        RequestC0146 &history = *RequestC0146::Instance();
+        history.SetParams("L-BIB", 1, 1);
+        history.ClearParams(out, 1, 40);
+        if (history.line_count < 0 || history.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < history.line_count; ++i)
+            inside(history.lines[i], history.Rec().Msg().listdsp);
+        RequestC0122 &items = *RequestC0122::Instance();
+        items.SetOrderParams("L-BIB", "", 1, 1, "O-1");
+        items.ClearParams(out, 0, 0);
+        if (items.line_count < 0 || items.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < items.line_count; ++i)
+            inside(items.lines[i], items.Record().Msg().reply);
+        RequestC0139 &one = *RequestC0139::Instance();
+        one.SetParams("L-BIB", 1, 1);
+        one.ClearParams(out, 0, 0);
+        for (int32_t i = 0; i < one.line_count; ++i)
+            inside(one.lines[i], one.Rec().Msg().listdsp);
         break;
     }
     default: {

@@ -354,7 +354,8 @@ int CUR_List(DataBuffer *list, int *count, const char *date) {
     return CUR_Each(date, [](Record *cur, void *context) {
         Lines &l = *static_cast<Lines *>(context);
         int n = 0;
-        int r = FRM_RecList(l.list, l.form, cur, &n, ' ');
+        // The key behind each line is the currency's: code, rate date, unit, name and rate.
+        int r = FRM_RecList(l.list, l.form, cur, &n, 'Y');
         if (r < 0) return r;
         *l.count += n;
         return 0;

@@ -53,9 +53,10 @@ int CUR_UpdateRatio(Record *rec);
 /// Deletes the ratio of the day given by fields 100 and 110.
 int CUR_DeleteRatio(Record *rec);
 /// The list lines of every currency in ascending order of the codes, each with its ratio valid
-/// on date when it has one, after the heading line unless the file's default list form says
-/// HEAD=N. list is emptied and *count set to 0 first; a file without a searchable index "COD"
-/// gives 0 and no lines; -455 without a list form; a storage error of the walk is returned.
+/// on date when it has one and the currency key ("Y") behind it, after the heading line unless
+/// the file's default list form says HEAD=N. list is emptied and *count set to 0 first; a file
+/// without a searchable index "COD" gives 0 and no lines; -455 without a list form; a storage
+/// error of the walk is returned.
 int CUR_List(DataBuffer *list, int *count, const char *date);
 /// Called with each currency record of CUR_Each; a non-zero answer ends the walk with it.
 using CurVisit = int (*)(Record *currency, void *context);

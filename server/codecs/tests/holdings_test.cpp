@@ -166,8 +166,8 @@ std::vector<Case> Cases() {
           0,
           {{"barcode", "BC-0001"}, {"doc_number", "4711"}, {"item_sequence", "10"}},
           T("BC-0001", 30) + N(4711, 9) + N(10, 6) + N(0, 5),
-          {{"barcode", "BC-0001"}},
-          20},
+          {{"barcode", "BC-0001"}, {"doc_number", "4711"}, {"item_sequence", "10"}},
+          0},
          {},
          {}},
         // printfile stands between request fields: the server reads past it.
@@ -238,8 +238,9 @@ std::vector<Case> Cases() {
            {"line_number", "2"},
            {"start", "1"},
            {"no_lines", "2"},
-           {"total_no_lines", "2"}},
-          static_cast<int32_t>(items.size())},
+           {"total_no_lines", "2"},
+           {"reply", "0008item 1  0008item 2"}}, // the front end's text loses trailing blanks
+          0},
          {},
          {}},
         // The server reads past prtfile and printer_name.

@@ -52,6 +52,9 @@ std::vector<Case> Cases() {
         N(4711, 9) + N(10, 6) + "202612211030000" + N(1, 6) + N(41, 6) + N(2, 4) + N(42, 6);
     std::vector<trip::Field> pagedReply = paged;
     pagedReply.push_back({"listdsp", lines});
+    // The front end reads the list as text: its trailing blanks go.
+    std::vector<trip::Field> pagedBack = paged;
+    pagedBack.push_back({"listdsp", "0010Item 1    0010Item 2"});
     const std::vector<int32_t> docs = {4711, 12, 999999999};
     const std::vector<trip::Field> c0139 = {
         {"doc_number", "4711"}, {"item_sequence", "10"}, {"history_sequence", "3"},
@@ -59,13 +62,14 @@ std::vector<Case> Cases() {
         {"total_no_lines", "1"}};
     std::vector<trip::Field> c0139Reply = c0139;
     c0139Reply.push_back({"listdsp", lines});
+    std::vector<trip::Field> c0139Back = c0139;
+    c0139Back.push_back({"listdsp", "0010Item 1    0010Item 2"});
     const std::string c0139Body =
         N(4711, 9) + N(10, 6) + N(3, 6) + N(1, 6) + N(1, 6) + N(1, 6) + N(1, 6);
 
     std::vector<Case> cases = {
         {{"C0139 request", TRIP_CODEC(C0139), 1, c0139, c0139Body, c0139, 0}, {}, {}},
-        {{"C0139 reply", TRIP_CODEC(C0139), 0, c0139Reply, c0139Body + lines, c0139,
-          static_cast<int32_t>(lines.size())},
+        {{"C0139 reply", TRIP_CODEC(C0139), 0, c0139Reply, c0139Body + lines, c0139Back, 0},
          {},
          {}},
         {{"C0141 request",
@@ -94,7 +98,7 @@ std::vector<Case> Cases() {
                          {},
                          {}});
         cases.push_back({{std::strcmp(code, "C0146") == 0 ? "C0146 reply" : "C0148 reply", codec, 0,
-                          pagedReply, pagedBody + lines, paged, static_cast<int32_t>(lines.size())},
+                          pagedReply, pagedBody + lines, pagedBack, 0},
                          {},
                          {}});
     }

@@ -234,8 +234,12 @@ std::vector<Case> Cases() {
            {"no_lines", "2"},
            {"dsp", dsp}},
           N(4711, 9) + N(0, 5) + T("", 30) + N(1, 4) + "Y" + N(2, 4) + dsp,
-          {{"doc_number", "4711"}, {"start", "1"}},
-          static_cast<int32_t>(5 + dsp.size())},
+          {{"doc_number", "4711"},
+           {"start", "1"},
+           {"have_more", "Y"},
+           {"no_lines", "2"},
+           {"dsp", dsp}},
+          0},
          {},
          {}},
         // Always 50 entries of 140 characters.
@@ -257,16 +261,17 @@ std::vector<Case> Cases() {
           0,
           {{"doc_number", "4711"}, {"order_sequence", "1"}, {"no_lines", "1"}, {"dsp", claims}},
           N(4711, 9) + N(1, 5) + N(1, 4) + claims,
-          {{"doc_number", "4711"}, {"order_sequence", "1"}},
-          static_cast<int32_t>(4 + claims.size())},
+          {{"doc_number", "4711"}, {"order_sequence", "1"}, {"no_lines", "1"}, {"dsp", claims}},
+          0},
          {},
          {}},
-        // printfile stands between request fields: the server reads past it.
+        // printfile stands between request fields: the server reads past it, the front end
+        // reads it.
         {{"C0163 request", TRIP_CODEC(C0163), 1, claim, N(2, 2) + T("", 100) + claimTail, claim, 0},
          {},
          {}},
         {{"C0163 reply", TRIP_CODEC(C0163), 0, claimReply,
-          N(2, 2) + T("/print/abc50/claim-3.prt", 100) + claimTail, claim, 0},
+          N(2, 2) + T("/print/abc50/claim-3.prt", 100) + claimTail, claimReply, 0},
          {},
          {}},
     };

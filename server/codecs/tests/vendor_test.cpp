@@ -307,7 +307,8 @@ TEST(VendorCodecs, ShortRequestsReadEmptyAndZero) {
     IFC_GetC0133(left, q, memo.get());
     EXPECT_EQ(memo->doc_number, 4711);
     EXPECT_EQ(memo->sequence, 0);
-    EXPECT_EQ(left, 2);
+    EXPECT_EQ(memo->start, 0); // the page's start is read too: a request cut short reads 0
+    EXPECT_EQ(left, 0);
     MEM_DataFree(&memo->listdsp);
 }
 

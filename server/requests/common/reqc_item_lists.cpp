@@ -126,20 +126,21 @@ int itemList(C0122Message &m, char *) {
     if ((rc = set.fill(ids.list)) != 0) return rc;
     m.total_no_lines = set.count();
     int lines = std::min<int32_t>(set.count(), kPage);
-    if (m.line_number == 0) m.line_number = 1;
-    if (m.start == 0) m.start = 1;
     int sortKey = std::atoi(m.sort_type);
     if (sortKey != 0) {
         uint16_t keys[2] = {static_cast<uint16_t>(sortKey), 0};
         if ((rc = SRT_Set(&set.set, keys, 0)) != 0) return rc;
         if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     }
+    // The named item's place in the whole list; start 0 asks for the page that holds it.
+    int line = 1;
+    UTL_SetLineNumber(m.doc_number, m.item_sequence, "BIBLS", "ITEMS", &set.set.ids, &line);
+    if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
+    if (m.start <= 0) m.start = (line - 1) / kPage * kPage + 1;
     rc = FRM_List(&set.set, subscription || order ? "MEXPURVEYOR" : "IT_LIST", m.start, &m.reply,
                   &lines, 'S');
     if (rc != 0) return rc;
     m.no_lines = lines;
-    int line = 1;
-    UTL_SetLineNumber(m.doc_number, m.item_sequence, "BIBLS", "ITEMS", &set.set.ids, &line);
     m.line_number = line;
     return 0;
 }
@@ -209,8 +210,8 @@ int shelfMarks(C0142Message &m, char *) {
 
 // ---- C0146 loan history, C0148 holds ----
 
-// The list of file from start, at most a page, without line kind; total_no_lines the lines
-// written and the text ended with a zero byte.
+// The list of file from start, at most a page, without line kind; total_no_lines every entry
+// of the list (so that a list longer than a page pages in) and the text ended with a zero byte.
 template <class Message> int pageOf(Message &m, const char *file, const IdList &ids, const char *form) {
     int rc = UTL_SetFile(file);
     if (rc != 0) return rc;
@@ -221,7 +222,7 @@ template <class Message> int pageOf(Message &m, const char *file, const IdList &
     if (m.start == 0) m.start = 1;
     if (lines > 0 && (rc = FRM_List(&set.set, form, m.start, &m.listdsp, &lines, 0)) != 0) return rc;
     m.no_lines = lines;
-    m.total_no_lines = lines;
+    m.total_no_lines = set.count();
     MEM_DataMove(&m.listdsp, 1, "");
     return 0;
 }

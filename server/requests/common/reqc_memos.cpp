@@ -88,12 +88,13 @@ int recordMemos(C0133Message &m, char *) {
     uint32_t count = 0;
     int rc = memos.find(query, &count);
     if (rc != 0 || count == 0) return rc;
-    int lines = static_cast<int>(std::min<uint32_t>(count, kListLines));
+    // The page from start (0 is 1), at most kListLines; the total is every memo found.
+    if (m.start < 1) m.start = 1;
+    int lines = kListLines;
+    rc = FRM_List(&memos.set, nullptr, m.start, &m.listdsp, &lines, 'M');
     m.no_lines = lines;
-    rc = FRM_List(&memos.set, nullptr, 1, &m.listdsp, &lines, 'M');
-    m.total_no_lines = lines;
+    m.total_no_lines = static_cast<int32_t>(count);
     m.line_number = 1;
-    m.start = 1;
     return rc;
 }
 
@@ -187,10 +188,11 @@ int dueMemos(C0137Message &m, char *) {
     if (rc != 0) return rc;
     m.total_no_lines = static_cast<int32_t>(count);
     if (m.line_number == 0) m.line_number = 1;
-    if (m.start == 0) m.start = 1;
+    if (m.start < 1) m.start = 1;
     if (count == 0) return 0;
-    int lines = static_cast<int>(std::min<uint32_t>(count, kListLines));
-    rc = FRM_List(&memos.set, nullptr, 1, &m.listdsp, &lines, 'M');
+    // The page from start, at most kListLines; no_lines counts the caption too.
+    int lines = kListLines;
+    rc = FRM_List(&memos.set, nullptr, m.start, &m.listdsp, &lines, 'M');
     m.no_lines = lines > 0 ? lines + 1 : 0;
     return rc;
 }

@@ -370,6 +370,9 @@ std::string claimLogText(const std::string &date) {
 }
 
 int orderClaim(C0163Message &m, char *) {
+    // The message outlives the call and the request never carries printfile: a reply names
+    // only the letter this call wrote.
+    m.printfile[0] = '\0';
     int32_t id = 0;
     int rc = PURVEYOR_GetOrder(m.doc_number, m.ord_sequence, &id);
     if (rc != 0) return rc;

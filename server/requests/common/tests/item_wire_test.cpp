@@ -471,6 +471,15 @@ TEST_F(Items, ItemListsAndShelfMarks) {
     EXPECT_EQ(list->total_no_lines, 41);
     EXPECT_EQ(list->no_lines, 40);
     EXPECT_EQ(list->line_number, 37); // sequence 5 of 41, the title's items listed newest first
+    // Start 0 answers the page that holds the named item: sequence 1 is the 41st.
+    auto last = KV_NEW(C0122);
+    last->doc_number = 2;
+    last->item_sequence = 1;
+    ASSERT_EQ(exchange(login(), "C0122", "", *last, KV_FLAG(C0122)).code, 0);
+    EXPECT_EQ(last->line_number, 41);
+    EXPECT_EQ(last->start, 41);
+    EXPECT_EQ(last->no_lines, 1);
+    EXPECT_EQ(last->total_no_lines, 41);
 
     auto one = KV_NEW(C0139);
     one->doc_number = 2;

@@ -90,6 +90,13 @@ TEST_F(Memos, ListNewReadReplaceDelete) {
     ASSERT_EQ(two.number, 0) << demo->server.err();
     EXPECT_EQ(two.at(24, 4), 2);
     EXPECT_EQ(two.at(28, 6), 2);
+    // From the second memo: one line, the total still every memo of the record.
+    char from[32];
+    std::snprintf(from, sizeof from, "%09d%03d%06d%06d", 1, 0, 0, 2);
+    Reply second = call("C0133", "", from);
+    ASSERT_EQ(second.number, 0);
+    EXPECT_EQ(second.at(24, 4), 1);
+    EXPECT_EQ(second.at(28, 6), 2);
     std::snprintf(ask, sizeof ask, "%09d%03d", 2, 0);
     Reply none = call("C0133", "", ask);
     EXPECT_EQ(none.number, 0);
@@ -118,6 +125,13 @@ TEST_F(Memos, WindowOfDaysAndDepartment) {
     EXPECT_EQ(today.at(28, 4), 2); // its line and the heading
     EXPECT_EQ(due(0, 7, "").at(32, 6), 2);
     EXPECT_EQ(due(0, 7, "CAT").at(32, 6), 1);
+    // From the second: the heading and one line, the total every memo found.
+    char from[40];
+    std::snprintf(from, sizeof from, "%03d%03d%-10s%06d%06d", 0, 7, "", 0, 2);
+    Reply second = call("C0137", "", from);
+    ASSERT_EQ(second.number, 0);
+    EXPECT_EQ(second.at(28, 4), 2);
+    EXPECT_EQ(second.at(32, 6), 2);
 
     // A department holding a quote is one value: it finds its own memo only.
     ASSERT_EQ(memo("NEW", 2, 0, "20250303", "X\" OR DEP", "Quoted").number, 0);

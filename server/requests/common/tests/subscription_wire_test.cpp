@@ -329,6 +329,11 @@ TEST_F(Subscriptions, NewClaims) {
     int entry = findLog("Claim of 03.03.2025 sent");
     ASSERT_NE(entry, 0);
     EXPECT_NE(logEntry(entry).find("07"), std::string::npos);
+    // A later call that writes no letter names no print file.
+    std::unique_ptr<C0163Message> read;
+    Answer again = getClaim(5, 1, read);
+    ASSERT_EQ(again.code, 0) << again.text;
+    EXPECT_EQ(trimmed(again.body.substr(2, 100)), "");
 
     // A vendor that is not active takes no letter: 119, the claim stored all the same.
     auto sleep = claimMessage(0, "20250303", "Wake up");
