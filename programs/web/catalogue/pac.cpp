@@ -19,6 +19,8 @@
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
+#include "programs/web/catalogue/sysix.h"
+#include "programs/web/catalogue/tree.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -132,8 +134,8 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/basket-sendorder", BASKET_OrderSend, nullptr, 1},
     {"/link-list", FIND_Linked, nullptr, 0},
     {"/option", OPT_Set, "start", 0},
-    {"/sysix", PAC_NA, "sysix", 0},
-    {"/sysfull", PAC_NA, nullptr, 0},
+    {"/sysix", SYS_List, "sysix", 0},
+    {"/sysfull", SYS_Full, nullptr, 0},
     {"/bor-sdilist", PAC_NA, nullptr, 0},
     {"/sdi-get", PAC_NA, "sdi-modify", 0},
     {"/sdi-prepare", PAC_NA, "sdi-new", 0},
@@ -141,8 +143,8 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/sdi-modify", PAC_NA, nullptr, 1},
     {"/sdi-run", PAC_NA, nullptr, 1},
     {"/sdi-delete", PAC_NA, nullptr, 1},
-    {"/node-open", PAC_NA, nullptr, 0},
-    {"/node-close", PAC_NA, nullptr, 0},
+    {"/node-open", TREE_OpenNode, nullptr, 0},
+    {"/node-close", TREE_CloseNode, nullptr, 0},
     {nullptr, nullptr, nullptr, 0},
 };
 // clang-format on
@@ -312,6 +314,7 @@ void PAC_Reset() {
     G_PAC = PacGlobals{};
     currentRow = 0;
     FRM_ButtonReset();
+    TREE_Forget();
 }
 
 int PAC_Main() {
