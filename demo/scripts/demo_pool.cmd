@@ -38,6 +38,9 @@ IMPORT POOL=L FILE=MEM DATA=records/memos.txt MODE=L DOUBLE=I
 * the authority records of names and subjects, which the item titles name
 IMPORT POOL=L FILE=AUT DATA=records/authorities.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=SBJ DATA=records/subjects.txt MODE=L DOUBLE=I
+* the classification, a tree of classes (each under its broader one), which the item titles
+* are classed by
+IMPORT POOL=L FILE=CLS DATA=records/classes.txt MODE=L DOUBLE=I
 * the digital object of title 4 (its file in ../run/objects), seen only by patrons logged in
 * to the web catalogue and by staff
 IMPORT POOL=L FILE=OBJ DATA=records/objects.txt MODE=L DOUBLE=I

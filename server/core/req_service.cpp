@@ -187,13 +187,13 @@ void takeSessionIdentity(const char *session, const char *message) {
 }
 
 // The files a web session's catalogue searches may name: the public catalogue's titles,
-// holdings, items, authorities and objects. Patrons, their loans, holds, cash and profiles,
+// holdings, items, authorities, classification and objects. Patrons, their loans, holds, cash and profiles,
 // orders and anything else stay out of its reach; a request that names no file searches the
 // pool's titles.
 bool webPublicFile() {
     if (COMM.current_file == nullptr) return true;
     if (COMM.current_pool == nullptr) return false;
-    for (const char *type : {"BIBLS", "HOLDG", "ITEMS", "AUTHS", "SUBJS", "OBJTS"}) {
+    for (const char *type : {"BIBLS", "HOLDG", "ITEMS", "AUTHS", "SUBJS", "CLASS", "OBJTS"}) {
         const char *name = GEN_ADName(COMM.current_pool->names, type);
         if (name != nullptr && std::strcmp(name, COMM.current_file->name) == 0) return true;
     }

@@ -927,7 +927,7 @@ int DBA_C1011Spelling(const char *query, std::string *suggestion) {
 }
 
 int DBA_C9003(const char *code, const char *term, long from, int back, const DataBuffer **list,
-              std::string *previous, std::string *next) {
+              std::string *previous, std::string *next, long *previousId, long *nextId) {
     static C9003Message msg;
     MEM_DataFree(&msg.reply);
     IFC_IniC9003(&msg);
@@ -949,6 +949,8 @@ int DBA_C9003(const char *code, const char *term, long from, int back, const Dat
     if (list != nullptr) *list = &msg.reply;
     if (previous != nullptr && msg.previous_term[0] != 0) *previous = msg.previous_term;
     if (next != nullptr && msg.next_term[0] != 0) *next = msg.next_term;
+    if (previousId != nullptr) *previousId = msg.previous_from_idn;
+    if (nextId != nullptr) *nextId = msg.next_from_idn;
     return 0;
 }
 

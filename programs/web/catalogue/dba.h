@@ -92,9 +92,10 @@ int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, co
 /// and no suggestion, nothing recorded.
 int DBA_C1011Spelling(const char *query, std::string *suggestion);
 /// C9003: a page of ten lines of the index list of the code (SCAN_CODE) from the start term
-/// and from number, backwards when back is set; *previous and *next the reply's terms.
+/// and from number, backwards when back is set; *previous and *next the reply's terms,
+/// *previousId and *nextId (when given) the record ids those pages begin from.
 int DBA_C9003(const char *code, const char *term, long from, int back, const DataBuffer **list,
-              std::string *previous, std::string *next);
+              std::string *previous, std::string *next, long *previousId = nullptr, long *nextId = nullptr);
 /// C9005: the records linked to from number ("UBG"), 100 lines from start; *more the flag.
 int DBA_C9005(long from, long start, int *more, const DataBuffer **list);
 /// C0140: the document search of the text; *count the records found; the first of them becomes

@@ -14,6 +14,7 @@
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
+#include "programs/web/catalogue/sysix.h"
 #include "server/foundation/charset.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -482,7 +483,9 @@ int FIND_Linked() {
     std::string code = pair("ASP");
     if (code.empty()) return fail("FIND_Linked", __LINE__, WWW_ERR_NULL, "ASP");
     std::string base = pair("BASE");
-    if (!base.empty() && SCR_BaseAllowed(base.c_str()) == 0) return fail("FIND_Linked", __LINE__, WWW_ERR_NULL, "BASE");
+    // A library of the catalogue, or a file its system index lists publish.
+    if (!base.empty() && SCR_BaseAllowed(base.c_str()) == 0 && SYS_BaseAllowed(base.c_str()) == 0)
+        return fail("FIND_Linked", __LINE__, WWW_ERR_NULL, "BASE");
     if (base.empty()) base = WWW_Library();
     int rc = DBA_C1009(base.c_str(), record, code.c_str());
     if (rc == 0) rc = DBA_C1011Load(0);

@@ -22,6 +22,8 @@
 #include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/sdi.h"
 #include "programs/web/catalogue/self.h"
+#include "programs/web/catalogue/sysix.h"
+#include "programs/web/catalogue/tree.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/err.h"
@@ -135,8 +137,8 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/basket-sendorder", BASKET_OrderSend, nullptr, 1},
     {"/link-list", FIND_Linked, nullptr, 0},
     {"/option", OPT_Set, "start", 0},
-    {"/sysix", PAC_NA, "sysix", 0},
-    {"/sysfull", PAC_NA, nullptr, 0},
+    {"/sysix", SYS_List, "sysix", 0},
+    {"/sysfull", SYS_Full, nullptr, 0},
     {"/bor-sdilist", SDI_List, nullptr, 0},
     {"/sdi-get", SDI_Get, "sdi-modify", 0},
     {"/sdi-prepare", SDI_PrepForm, "sdi-new", 0},
@@ -144,8 +146,8 @@ const PacFunction PAC_Functions[PAC_FUNCTION_ROWS + 1] = {
     {"/sdi-modify", SDI_Modify, nullptr, 1},
     {"/sdi-run", SDI_Run, nullptr, 1},
     {"/sdi-delete", SDI_Delete, nullptr, 1},
-    {"/node-open", PAC_NA, nullptr, 0},
-    {"/node-close", PAC_NA, nullptr, 0},
+    {"/node-open", TREE_OpenNode, nullptr, 0},
+    {"/node-close", TREE_CloseNode, nullptr, 0},
     {nullptr, nullptr, nullptr, 0},
 };
 // clang-format on
@@ -315,6 +317,7 @@ void PAC_Reset() {
     G_PAC = PacGlobals{};
     currentRow = 0;
     FRM_ButtonReset();
+    TREE_Forget();
 }
 
 int PAC_Main() {
