@@ -10,6 +10,7 @@
 #include "client/core/settings.h"
 #include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
+#include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -100,6 +101,43 @@ TEST_F(ShowRecordServer, ARecordBecomesAOneRecordSetInTheBriefList) {
         EXPECT_EQ(sets.DocNumbers()[0], record);
     }
     frame.Destroy();
+}
+
+TEST_F(ShowRecordServer, ASortByTwoKeysReordersTheSetAndIsRemembered) {
+    RequestC1011 &find = *RequestC1011::Instance();
+    RequestResult out;
+    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    SearchSetInfo set = find.SetInfo();
+    ASSERT_GT(set.no_results, 1);
+    RequestC1010 &sets = *RequestC1010::Instance();
+
+    auto sorted = [&](char order) {
+        RequestResult r = SortSearchSet(set, {"00001", "00002", order});
+        EXPECT_EQ(r.error_code, 0) << r.error_text;
+        RequestResult got;
+        sets.GetSet(got, "L-BIB", set.set_number, 1);
+        EXPECT_EQ(got.error_code, 0) << got.error_text;
+        return sets.DocNumbers();
+    };
+    std::vector<int32_t> ascending = sorted('A');
+    SearchSortChoice remembered = ReadSearchSort("L-BIB");
+    EXPECT_EQ(remembered.first, "00001");
+    EXPECT_EQ(remembered.second, "00002");
+    EXPECT_EQ(remembered.order, 'A');
+    std::vector<int32_t> descending = sorted('D');
+    ASSERT_EQ(ascending.size(), size_t(set.no_results));
+    std::vector<int32_t> reversed(descending.rbegin(), descending.rend());
+    EXPECT_EQ(ascending, reversed);
+    EXPECT_NE(ascending, descending);
+    EXPECT_EQ(ReadSearchSort("L-BIB").order, 'D');
+
+    // A refused sort is not remembered.
+    SearchSetInfo none = set;
+    none.set_number = 999999;
+    EXPECT_NE(SortSearchSet(none, {"00001", "", 'A'}).error_code, 0);
+    EXPECT_EQ(ReadSearchSort("L-BIB").order, 'D');
 }
 
 }  // namespace
