@@ -47,6 +47,9 @@ public:
     virtual UiRect WorkAreaOf(const UiWindow &) { return WorkArea(); }
     virtual int MenuItemHeight() = 0;
     virtual int CaptionHeight() = 0;
+    /// The screen's vertical dots per inch and the height of a thin window border.
+    virtual int ScreenDpiY() { return 96; }
+    virtual int BorderHeight() { return 1; }
     /// Dialog units to pixels.
     virtual int DialogUnitsX(int du) { return du * 2; }
     virtual int DialogUnitsY(int du) { return du * 2; }
@@ -108,6 +111,9 @@ public:
     bool PlayWave(const std::string &path) override;
     bool Capture(UiWindow &w, const std::string &png_path) override;
 
+    int ScreenDpiY() override { return dpi_y_; }
+    /// Tests set the screen's vertical dots per inch.
+    void SetScreenDpiY(int dpi) { dpi_y_ = dpi; }
     std::string KeyboardLayout() override { return layout_; }
     void SetKeyboardLayout(const std::string &layout) { layout_ = layout; }
     void SetDesktop(const UiRect &desktop, const UiRect &work_area) {
@@ -124,4 +130,5 @@ private:
     std::vector<std::string> sounds_;
     std::map<int, UiMenu> menus_;
     std::string layout_;
+    int dpi_y_ = 96;
 };

@@ -701,6 +701,14 @@ public:
         return h > 0 ? h : 24;
     }
     int DialogUnitsY(int du) override { return du * 5 / 2; }
+    int ScreenDpiY() override {
+        int dpi = wxGetDisplayPPI().y;
+        return dpi > 0 ? dpi : 96;
+    }
+    int BorderHeight() override {
+        int h = wxSystemSettings::GetMetric(wxSYS_BORDER_Y);
+        return h > 0 ? h : 1;
+    }
 
     int ShowMessageBox(UiWindow *owner, const UiShownBox &box) override {
         if (!ok_) return 0;

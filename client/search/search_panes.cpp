@@ -1,0 +1,206 @@
+#include "client/search/search_panes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "client/core/encoding.h"
+#include "client/frame/main_frame.h"
+#include "client/frame/server_wait.h"
+#include "client/frame/splitters.h"
+#include "client/text/messages.h"
+#include "client/ui/ui.h"
+
+namespace {
+
+// Logged once per kind: a view whose screen has not landed yet was handed something.
+void NotThere(const char *what) {
+    std::fprintf(stderr, "search: %s not there yet\n", what);
+}
+
+RequestErrorFields Fields(const RequestResult &r) {
+    RequestErrorFields f;
+    f.error_code = r.error_code;
+    f.error_control_id = r.error_control_id;
+    f.error_alpha = r.error_alpha;
+    f.error_text = r.error_text;
+    f.message_text = r.message_text;
+    return f;
+}
+
+AMDIMainFrame *MainFrame() {
+    UiApp *app = CurrentUi();
+    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
+}
+
+}  // namespace
+
+void SearchFind::AddSets(const SearchSetInfo *, int, int) { NotThere("the find view's set list"); }
+void SearchFind::AddQueryToHistory(const std::string &) { NotThere("the find view's history"); }
+void SearchBrowse::BrowseAt(const std::string &, const std::string &, int) {
+    NotThere("the browse view's index");
+}
+void SearchBrief::ShowSet(const SearchSetInfo &set, int) { set_ = set; }
+
+SearchPanes::SearchPanes() : bases_(std::make_unique<BaseListFile>("SearBase.dat", 0)) {
+    defaultHeight_ -= 100;
+    bases_->Load();
+}
+
+SearchPanes::~SearchPanes() = default;
+
+PaneEntry &SearchPanes::Entry(int entry) {
+    // The tree loads the four entries; a stack used before that grows to the entry.
+    while (int(entries_.size()) <= entry) entries_.push_back({upperDefault_, lowerDefault_, 0});
+    return entries_[size_t(entry)];
+}
+
+void SearchPanes::CreateFind(int entry) {
+    if (find_ || !splitter_) return;
+    int index = splitter_->CreatePaneView(0, 0, std::make_unique<SearchFind>(), kFullHeight);
+    if (index < 0) return;
+    splitter_->ShowView(index);
+    find_ = static_cast<SearchFind *>(splitter_->GetView(index));
+    find_->SetSearchPanes(this);
+    PaneEntry &e = Entry(entry);
+    e.view = find_;
+    e.height = kFullHeight;
+}
+
+void SearchPanes::CreateBrowse(int entry) {
+    if (browse_ || !splitter_) return;
+    int index = splitter_->CreatePaneView(0, 0, std::make_unique<SearchBrowse>(), kFullHeight);
+    if (index < 0) return;
+    splitter_->ShowView(index);
+    browse_ = static_cast<SearchBrowse *>(splitter_->GetView(index));
+    browse_->SetSearchPanes(this);
+    PaneEntry &e = Entry(entry);
+    e.view = browse_;
+    e.height = kFullHeight;
+}
+
+void SearchPanes::CreateBrief(int entry) {
+    if (brief_ || !splitter_) return;
+    PaneEntry &e = Entry(entry);
+    int height = e.height > 0 ? e.height : defaultHeight_;
+    int index = splitter_->CreatePaneView(0, 0, std::make_unique<SearchBrief>(), height);
+    if (index < 0) return;
+    brief_ = static_cast<SearchBrief *>(splitter_->GetView(index));
+    brief_->SetSearchPanes(this);
+    if (!full_) {
+        int full = splitter_->CreatePaneView(1, 0, std::make_unique<SearchFull>(), 200);
+        if (full >= 0) {
+            full_ = static_cast<SearchFull *>(splitter_->GetView(full));
+            full_->SetSearchPanes(this);
+        }
+    }
+    PaneEntry &again = Entry(entry);
+    again.view = brief_;
+    again.companion = full_;
+    brief_->SetFullView(full_);
+    if (full_) full_->SetBriefView(brief_);
+}
+
+void SearchPanes::Select(int command) {
+    if (tree_) tree_->SelectCommand(command);
+}
+
+void SearchPanes::ShowFind(int entry) {
+    CreateFind(entry);
+    ShowPane(entry);
+}
+
+void SearchPanes::ShowBrowse(int entry) {
+    CreateBrowse(entry);
+    ShowPane(entry);
+}
+
+void SearchPanes::ShowBrief(int entry) {
+    CreateBrief(entry);
+    ShowPane(entry);
+}
+
+void SearchPanes::ShowSetInFind(const SearchSetInfo *sets, int count, int autoShow) {
+    if (!find_) return;  // a set handed over before the find view was opened is lost
+    find_->AddSets(sets, count, autoShow);
+    Select(kFind);
+}
+
+void SearchPanes::SetFindQueryText(const std::string &text) {
+    if (find_) find_->AddQueryToHistory(text);
+}
+
+void SearchPanes::ShowSetInBrief(const SearchSetInfo &set) {
+    CreateBrief(kShow);
+    if (brief_) brief_->ShowSet(set, 1);
+    Select(kShow);
+    // The frame activates its search pane row when it has its tab pages.
+}
+
+void SearchPanes::ShowBrowseAt(const std::string &library, const std::string &base, int heading) {
+    CreateBrowse(kBrowse);
+    if (browse_) browse_->BrowseAt(library, base, heading);
+    Select(kBrowse);
+}
+
+int SearchPanes::ShowRecord(const std::string &base, int32_t record) {
+    int row = bases_->FindByCode(base.c_str());
+    if (row < 0) {
+        ShowMessage(nullptr, "CantFindBase", "s", {base});
+        return 0;
+    }
+    RequestResult result;
+    BeginServerWait();
+    RequestResult created = RequestC1010::Instance()->CreateSet(result, base, bases_->rows[row].code, 1, &record);
+    EndServerWait();
+    if (created.error_code != 0) {
+        RequestErrorFields f = Fields(created);
+        ShowRequestError(nullptr, f, true);
+        return 0;
+    }
+    RequestC1011 &find = *RequestC1011::Instance();
+    BeginServerWait();
+    RequestResult loaded = find.LoadSet(result, base, RequestC1010::Instance()->CreatedSet());
+    EndServerWait();
+    if (loaded.error_code != 0) {
+        RequestErrorFields f = Fields(loaded);
+        ShowRequestError(nullptr, f, true);
+        return 0;
+    }
+    ShowSetInBrief(find.SetInfo());
+    AMDIMainFrame *frame = MainFrame();
+    int tab = frame ? frame->GetSearchTabIndex() : -1;
+    if (tab == -1) return 0;
+    frame->SelectMainTabPage(tab, 3);
+    return 1;
+}
+
+bool SearchTree::Create(UiWindow *parent, int id, const UiRect &rect) {
+    if (!CreateTree(parent, id, rect)) return false;
+    const char *keys[] = {"Root", "Find", "Browse", "Show"};
+    int root = -1;
+    for (int command = 0; command < 4; ++command) {
+        std::string caption = Utf8ToAnsi(LoadItemCaption(command, "SearchTree", keys[command]).c_str());
+        int item = InsertItem(caption, command, command == 0 ? -1 : root);
+        if (command == 0) root = item;
+    }
+    MapCommand(0, 1);
+    return true;
+}
+
+void SearchTree::SetPaneStack(SearchPanes *panes) {
+    panes_ = panes;
+    if (!panes) return;
+    panes->Load(4, "SearchTree");
+    panes->SetTree(this);
+}
+
+void SearchTree::OnItemActivated(int item, int command) {
+    if (item < 0 || !panes_) return;
+    switch (command) {
+    case SearchPanes::kFind: panes_->ShowFind(1); break;
+    case SearchPanes::kBrowse: panes_->ShowBrowse(2); break;
+    case SearchPanes::kShow: panes_->ShowBrief(3); break;
+    default: break;
+    }
+    Invalidate(ClientRect());
+}

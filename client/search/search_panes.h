@@ -1,0 +1,129 @@
+// The search page's panes: the views of the right-hand splitter (find, browse, the brief list
+// with the full record below it), created on first use and shown as the search tree asks, and
+// the search bases of SearBase.dat. The tree on the left drives them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "client/frame/form_view.h"
+#include "client/frame/switch_tree.h"
+#include "client/requests/search_requests.h"
+#include "client/search/base_list.h"
+#include "client/search/pane_stack.h"
+
+class SearchPanes;
+
+/// The base of the search views: a plain view that knows its panes.
+class SearchView : public ABaseView {
+public:
+    explicit SearchView(std::string name) : ABaseView(std::move(name)) {}
+    void SetSearchPanes(SearchPanes *panes) { panes_ = panes; }
+    SearchPanes *Panes() const { return panes_; }
+
+private:
+    SearchPanes *panes_ = nullptr;
+};
+
+// The views' own screens land with the find, browse, brief and full record views; until then
+// each is an empty view that keeps what it is handed.
+class SearchFind : public SearchView {
+public:
+    SearchFind() : SearchView("SearchFind") {}
+    void AddSets(const SearchSetInfo *sets, int count, int autoShow);
+    void AddQueryToHistory(const std::string &text);
+};
+
+class SearchBrowse : public SearchView {
+public:
+    SearchBrowse() : SearchView("SearchBrowse") {}
+    void BrowseAt(const std::string &library, const std::string &base, int heading);
+};
+
+class SearchFull;
+
+class SearchBrief : public SearchView {
+public:
+    SearchBrief() : SearchView("SearchBrief") {}
+    void SetFullView(SearchFull *full) { full_ = full; }
+    SearchFull *FullView() const { return full_; }
+    /// Takes the set as the list's set.
+    void ShowSet(const SearchSetInfo &set, int flag);
+    /// The set shown; set_number 0 while none is.
+    const SearchSetInfo &Set() const { return set_; }
+
+private:
+    SearchFull *full_ = nullptr;
+    SearchSetInfo set_;
+};
+
+class SearchFull : public SearchView {
+public:
+    SearchFull() : SearchView("SearchFull") {}
+    void SetBriefView(SearchBrief *brief) { brief_ = brief; }
+    SearchBrief *BriefView() const { return brief_; }
+
+private:
+    SearchBrief *brief_ = nullptr;
+};
+
+class SearchTree;
+
+class SearchPanes : public PaneStack {
+public:
+    enum Command { kRoot = 0, kFind = 1, kBrowse = 2, kShow = 3 };
+
+    /// The stack's default height less 100; SearBase.dat loaded.
+    SearchPanes();
+    ~SearchPanes() override;
+
+    void ShowFind(int entry);
+    void ShowBrowse(int entry);
+    void ShowBrief(int entry);
+    void ShowSetInFind(const SearchSetInfo *sets, int count, int autoShow);
+    void SetFindQueryText(const std::string &text);
+    void ShowSetInBrief(const SearchSetInfo &set);
+    void ShowBrowseAt(const std::string &library, const std::string &base, int heading);
+    /// Shows the record as a one-record set in the brief list and selects the search page: 1,
+    /// or 0 (a base not in SearBase.dat: "CantFindBase"; a request error shown).
+    int ShowRecord(const std::string &base, int32_t record);
+    void SetTree(SearchTree *tree) { tree_ = tree; }
+
+    SearchFind *Find() const { return find_; }
+    SearchBrowse *Browse() const { return browse_; }
+    SearchBrief *Brief() const { return brief_; }
+    SearchFull *Full() const { return full_; }
+    BaseListFile &Bases() { return *bases_; }
+
+private:
+    PaneEntry &Entry(int entry);
+    void CreateFind(int entry);
+    void CreateBrowse(int entry);
+    void CreateBrief(int entry);
+    void Select(int command);
+
+    SearchFind *find_ = nullptr;
+    SearchBrowse *browse_ = nullptr;
+    SearchBrief *brief_ = nullptr;
+    SearchFull *full_ = nullptr;
+    SearchTree *tree_ = nullptr;
+    std::unique_ptr<BaseListFile> bases_;
+};
+
+/// The search page's navigation tree: Root with Find, Browse and Show.
+class SearchTree : public ABaseSwitchTree {
+public:
+    SearchTree() : ABaseSwitchTree("SearchTree") {}
+    /// Makes the tree with its four items, Root expanded.
+    bool Create(UiWindow *parent, int id, const UiRect &rect);
+    /// Loads the four entries of section "SearchTree" into the panes and joins them.
+    void SetPaneStack(SearchPanes *panes);
+    SearchPanes *Panes() const { return panes_; }
+
+    void OnItemActivated(int item, int command) override;
+    void RefreshItems() override {}
+    int GetCommandCount() override { return 4; }
+
+private:
+    SearchPanes *panes_ = nullptr;
+};

@@ -1,0 +1,141 @@
+// The search panes and their tree on a headless splitter: views made on first use, Root showing
+// nothing new, a record of a base that SearBase.dat lacks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "client/core/settings.h"
+#include "client/frame/splitters.h"
+#include "client/search/search_panes.h"
+#include "client/text/fonts.h"
+#include "client/text/text_resources.h"
+#include "client/ui/backend.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pad(std::string s, size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+class SearchPanesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_search_XXXXXX";
+        root = mkdtemp(tmpl);
+        fs::create_directories(root + "/data");
+        SetProgramNumber(3);
+        SetDataRoot(root + "/data");
+        SetInstallRoot(root + "/install");
+        Write("install/vembacom/tab/eng/message.dat",
+              Pad("CantFindBase", 30) + " " + Pad("Diagnostic", 20) + " " + Pad("O", 3) +
+                  "   W The base %s is not in the list.\n");
+        Write("install/vembacom/tab/eng/window.dat",
+              Pad("SearchTree.Root", 40) + " Search\n" + Pad("SearchTree.Find", 40) + " Find\n" +
+                  Pad("SearchTree.Browse", 40) + " Browse\n" + Pad("SearchTree.Show", 40) + " Show\n");
+        Write("install/vembacom/tab/SearBase.dat",
+              Pad("Catalogue", 27) + Pad("KVCAT", 21) + "CAT\r\n");
+        SetCurrentTextResources(&texts);
+        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+        driver = std::make_unique<UiTestDriver>(*app);
+        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
+        splitter = std::make_unique<MultiViewSplitter>(2, 1);
+        splitter->CreateStatic(&frame, 1, {0, 0, 600, 702});
+        upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
+        lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
+        panes = std::make_unique<SearchPanes>();
+        panes->SetSplitter(splitter.get());
+        panes->SetUpperPane(splitter->GetView(upper), upper);
+        panes->SetLowerPane(splitter->GetView(lower), lower);
+        ASSERT_TRUE(tree.Create(&frame, 2, {0, 0, 200, 700}));
+        tree.SetPaneStack(panes.get());
+    }
+    void TearDown() override {
+        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        tree.Destroy();
+        splitter.reset();
+        frame.Destroy();
+        panes.reset();
+        driver.reset();
+        app.reset();
+        SetCurrentTextResources(nullptr);
+        SetDataRoot("");
+        SetInstallRoot("");
+        fs::remove_all(root);
+    }
+    void Write(const std::string &relative, const std::string &text) {
+        fs::path p = fs::path(root) / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string root;
+    TextResources texts;
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    UiWindow frame;
+    std::unique_ptr<MultiViewSplitter> splitter;
+    int upper = -1, lower = -1;
+    std::unique_ptr<SearchPanes> panes;
+    SearchTree tree;
+};
+
+TEST_F(SearchPanesTest, TheTreeLoadsFourEntriesAndItsBases) {
+    EXPECT_EQ(panes->Entries().size(), 4u);
+    EXPECT_EQ(panes->Section(), "SearchTree");
+    EXPECT_EQ(panes->DefaultHeight(), 300);  // 96 dots per inch: 400 less 100
+    EXPECT_EQ(tree.GetCommandCount(), 4);
+    EXPECT_EQ(panes->Bases().count, 1);
+    EXPECT_EQ(panes->Bases().FindByCode("KVCAT"), 0);
+}
+
+TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
+    tree.OnItemActivated(3, SearchPanes::kShow);
+    ASSERT_NE(panes->Brief(), nullptr);
+    ASSERT_NE(panes->Full(), nullptr);
+    EXPECT_EQ(panes->Find(), nullptr);
+    EXPECT_EQ(panes->Brief()->Set().set_number, 0);
+    EXPECT_EQ(panes->Brief()->FullView(), panes->Full());
+    EXPECT_EQ(panes->Full()->BriefView(), panes->Brief());
+    EXPECT_EQ(splitter->GetPane(0, 0), panes->Brief());
+    EXPECT_EQ(splitter->GetPane(1, 0), panes->Full());
+    EXPECT_EQ(splitter->RowHeight(0), 200);  // no stored height: the default (300) less 100
+    SearchBrief *brief = panes->Brief();
+    tree.OnItemActivated(3, SearchPanes::kShow);  // made once
+    EXPECT_EQ(panes->Brief(), brief);
+
+    // Find takes the full height and is never shortened below a 702-pixel splitter.
+    tree.OnItemActivated(1, SearchPanes::kFind);
+    ASSERT_NE(panes->Find(), nullptr);
+    EXPECT_EQ(panes->Entries()[1].height, PaneStack::kFullHeight);
+    EXPECT_EQ(splitter->GetPane(0, 0), panes->Find());
+}
+
+TEST_F(SearchPanesTest, RootChangesNoViewAndASetForANeverOpenedFindIsLost) {
+    tree.OnItemActivated(2, SearchPanes::kBrowse);
+    UiWindow *shown = splitter->GetPane(0, 0);
+    ASSERT_EQ(shown, panes->Browse());
+    tree.OnItemActivated(0, SearchPanes::kRoot);
+    EXPECT_EQ(splitter->GetPane(0, 0), shown);
+    tree.OnItemActivated(-1, SearchPanes::kFind);  // no item: nothing
+    EXPECT_EQ(panes->Find(), nullptr);
+    SearchSetInfo set;
+    set.set_number = 5;
+    panes->ShowSetInFind(&set, 1, 1);
+    EXPECT_EQ(panes->Find(), nullptr);
+}
+
+TEST_F(SearchPanesTest, ARecordOfABaseMissingFromTheListGivesCantFindBase) {
+    driver->ExpectBox("The base KVNONE is not in the list.", 1);
+    EXPECT_EQ(panes->ShowRecord("KVNONE", 1), 0);
+    EXPECT_EQ(panes->Brief(), nullptr);
+}
+
+}  // namespace
