@@ -19,6 +19,8 @@
 #include "client/core/settings.h"
 #include "client/dialogs/budget_dialogs.h"
 #include "client/dialogs/html_text_dialog.h"
+#include "client/dialogs/patron_dialogs.h"
+#include "client/requests/patron_requests.h"
 #include "client/dialogs/record_lists.h"
 #include "client/requests/common_requests.h"
 #include "client/requests/vendor_requests.h"
@@ -92,7 +94,8 @@ public:
         std::string search_failed = "SearchFailed";
         search_failed.resize(30, ' ');
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"}))
-            << search_failed + " Info                 O      I No record was found\n";
+            << search_failed + " Info                 O      I No record was found\n" +
+                   "DeleteAddressConfirmation      Address              YN    Q Delete the address?\n";
         std::string temp = BuildInstallCommonPath({"tmp"});
         std::filesystem::create_directories(temp);
         WriteCommonSetting("Main", "TempDir", temp.c_str());
@@ -360,6 +363,99 @@ TEST_F(BudgetDialogsServer, HtmlTextDialogPagesAndTabs) {
         EXPECT_EQ(tabs, c.tabs);
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// A new patron of the name through the patron record; its record id.
+std::string NewPatron(const std::string &name, const std::string &barcode) {
+    RequestC0121 &patron = *RequestC0121::Instance();
+    RequestResult out;
+    patron.Init();
+    std::snprintf(patron.Record().Msg().f102, sizeof patron.Record().Msg().f102, "%s", name.c_str());
+    std::snprintf(patron.Record().Msg().f100, sizeof patron.Record().Msg().f100, "%s", barcode.c_str());
+    patron.New(out, "L-BIB", "");
+    EXPECT_EQ(out.error_code, 0) << out.error_text << " " << out.message_text;
+    if (out.error_code != 0 || patron.Record().Msg().f001 == 0) return "";
+    return PatronRecordId(patron.Record().Msg().f001);
+}
+
+struct AddressSeen {
+    std::vector<size_t> counts;
+    std::vector<bool> new_enabled;
+    long valid_from = 0;
+    std::string duplicated;
+};
+
+TEST_F(BudgetDialogsServer, AddressesAddedDuplicatedChangedAndDeleted) {
+    std::string id = NewPatron("ADDRESS, TESTER", "29990000000001");
+    ASSERT_FALSE(id.empty());
+    AddressSeen seen;
+    driver->OnNextModal([&seen, this](UiTestDriver &d) {
+        AddressSeen *r = &seen;
+        UiTestDriver *drv = driver.get();
+        auto *list = dynamic_cast<AListBox *>(d.Control(AddrList::kList));
+        ASSERT_NE(list, nullptr);
+        UiWindow *dlg = list->Parent();
+        auto note = [r, list, dlg](UiTestDriver &x) {
+            x.ActIn(*dlg);
+            r->counts.push_back(size_t(list->Count()));
+            r->new_enabled.push_back(x.Enabled(AddrList::kNew));
+        };
+        note(d);  // no addresses: the caption only
+        EXPECT_FALSE(d.Enabled(IDOK));
+        EXPECT_FALSE(d.Enabled(AddrList::kDuplicate));
+        EXPECT_FALSE(d.Enabled(AddrList::kDelete));
+        drv->OnNextModal([r](UiTestDriver &f) {
+            r->valid_from = dynamic_cast<ADateEdit *>(f.Control(AddressForm::kValidFrom))->GetDateValue();
+            f.Control(AddressForm::kLines[0])->SetText("First Street 1");
+            f.Control(AddressForm::kZip)->SetText("10115");
+            f.Control(AddressForm::kType)->SetText("01");
+            f.Press(IDOK);
+        });
+        d.Press(AddrList::kNew);
+        note(d);
+        // Four duplicates make five addresses: New disabled.
+        for (int i = 0; i < 4; ++i) {
+            drv->OnNextModal([r](UiTestDriver &f) {
+                r->duplicated = f.Text(AddressForm::kLines[0]);
+                f.Press(IDOK);
+            });
+            d.Press(AddrList::kDuplicate);
+            note(d);
+        }
+        // A change of the first address.
+        d.ClickListLine(AddrList::kList, 0);
+        drv->OnNextModal([](UiTestDriver &f) {
+            f.Control(AddressForm::kZip)->SetText("99999");
+            f.Press(IDOK);
+        });
+        d.Press(IDOK);
+        note(d);
+        // Delete the last one: New enabled again.
+        d.ClickListLine(AddrList::kList, list->Count() - 1);
+        drv->ExpectBox("Delete the address?", IDYES);
+        d.Press(AddrList::kDelete);
+        note(d);
+        d.Press(IDCANCEL);
+    });
+    ShowAddressList(nullptr, "L-BIB", id);
+    EXPECT_EQ(seen.counts, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 5, 4}));
+    EXPECT_EQ(seen.new_enabled, (std::vector<bool>{true, true, true, true, true, false, false, true}));
+    EXPECT_EQ(seen.valid_from, ControlDates().TodayNumber());
+    EXPECT_EQ(seen.duplicated, "First Street 1");
+    // The change of the first address reached Server; four addresses are left.
+    RequestC0124 &list = *RequestC0124::Instance();
+    RequestResult out;
+    list.Send(out, "L-BIB", id);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(list.RowCount(), 5);  // the caption and four lines
+    RequestC0125 &one = *RequestC0125::Instance();
+    one.Get(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(one.Record().Msg().f105, "99999");
+    EXPECT_STREQ(one.Record().Msg().f100, "First Street 1");
+    one.Get(out, "L-BIB", id, 4);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(one.Record().Msg().f105, "10115");  // a duplicate keeps the copied fields
 }
 
 }  // namespace
