@@ -458,4 +458,41 @@ TEST_F(BudgetDialogsServer, AddressesAddedDuplicatedChangedAndDeleted) {
     EXPECT_STREQ(one.Record().Msg().f105, "10115");  // a duplicate keeps the copied fields
 }
 
+TEST_F(BudgetDialogsServer, AddressCancelAndRefusedDeleteLeaveTheList) {
+    std::string id = NewPatron("ADDRESS, KEEPER", "29990000000002");
+    ASSERT_FALSE(id.empty());
+    RequestC0125 &one = *RequestC0125::Instance();
+    RequestResult out;
+    one.Init();
+    std::snprintf(one.Record().Msg().f100, sizeof one.Record().Msg().f100, "%s", "Kept Lane 3");
+    one.New(out, "L-BIB", id, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::vector<size_t> counts;
+    driver->OnNextModal([&counts, this](UiTestDriver &d) {
+        std::vector<size_t> *r = &counts;
+        UiTestDriver *drv = driver.get();
+        auto *list = dynamic_cast<AListBox *>(d.Control(AddrList::kList));
+        UiWindow *dlg = list->Parent();
+        r->push_back(size_t(list->Count()));
+        // The form cancelled: no change, no reload.
+        drv->OnNextModal([](UiTestDriver &f) {
+            f.Control(AddressForm::kLines[0])->SetText("Changed but cancelled");
+            f.Press(IDCANCEL);
+        });
+        d.Press(IDOK);
+        d.ActIn(*dlg);
+        r->push_back(size_t(list->Count()));
+        // Delete answered No.
+        drv->ExpectBox("Delete the address?", IDNO);
+        d.Press(AddrList::kDelete);
+        r->push_back(size_t(list->Count()));
+        d.Press(IDCANCEL);
+    });
+    ShowAddressList(nullptr, "L-BIB", id);
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1}));
+    one.Get(out, "L-BIB", id, 1);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(one.Record().Msg().f100, "Kept Lane 3");
+}
+
 }  // namespace
