@@ -1,6 +1,10 @@
 // The main frame and its process-wide objects (main_frame.h).
 #include "client/frame/main_frame.h"
 
+#include "client/frame/command_toolbar.h"
+#include "client/frame/splitters.h"
+#include "client/frame/toolbar.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -313,8 +317,50 @@ bool AMDIMainFrame::CreateStatusBar() {
 }
 
 bool AMDIMainFrame::CreateRebar() {
-    rebar_ = AddChild(UiKind::Toolbar, kRebarId, {0, 0, ClientRect().right, 0});
-    return rebar_ != nullptr;
+    auto rebar = std::make_unique<AReBar>();
+    if (!rebar->Create(this, kRebarId, {0, 0, ClientRect().right, 0})) return false;
+    rebar_obj_ = std::move(rebar);
+    rebar_ = rebar_obj_.get();
+    return true;
+}
+
+namespace {
+constexpr int kPlacementNone = 3;       // a command toolbar sized to its buttons
+constexpr int kMsgPaneActivated = 1352;  // to the frame: (1, lower pane) or (0, 0)
+}  // namespace
+
+int AMDIMainFrame::AddToolBar(int band, UiWindow *toolbar, int id, bool command_bar) {
+    (void)band;  // the bands come in order: the rebar counts them itself
+    if (!toolbar || !rebar_obj_) return 0;
+    bool made = false;
+    if (auto *fields = dynamic_cast<AToolBar *>(toolbar)) made = fields->Create(rebar_obj_.get(), id);
+    else if (auto *commands = dynamic_cast<CommandToolBar *>(toolbar))
+        made = commands->Create(rebar_obj_.get(), kPlacementNone);
+    if (!made) return 0;
+    toolbar->SetControlId(id);
+    rebar_obj_->AddBand(toolbar, id, command_bar, command_bar && docking_);
+    toolbars_.push_back(toolbar);
+    Layout();
+    return 1;
+}
+
+int AMDIMainFrame::FocusToolbarBand(int digit) {
+    auto *bar = rebar_obj_ ? dynamic_cast<AToolBar *>(rebar_obj_->BandToolbar(digit - 5)) : nullptr;
+    UiApp *app = CurrentUi();
+    if (!bar || !app) return 0;
+    for (int i = 0; i < int(bar->Buttons().size()); ++i) {
+        int command = bar->Buttons()[size_t(i)].command;
+        if (command == AToolBar::kInfoFieldId || command == AToolBar::kBitmapFieldId) continue;
+        UiWindow *field = bar->GetEmbeddedControl(i);
+        if (!field) continue;
+        // No view pane keeps the focus.
+        for (UiWindow *pane : {upper_, lower_})
+            if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+        app->Send(this, kMsgPaneActivated, 0, 0);
+        app->SetFocus(field);
+        return 1;
+    }
+    return 0;
 }
 
 int AMDIMainFrame::OnCreate() {
@@ -390,7 +436,11 @@ bool AMDIMainFrame::PreTranslateKey(const UiKey &key) {
         return true;
     }
     if (frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
-    return TranslateFrameKey(key);
+    if (TranslateFrameKey(key)) return true;
+    if (!full_mode_) return false;
+    bool ctrl = key.modifiers & UI_MOD_CTRL, alt = key.modifiers & UI_MOD_ALT;
+    if (ctrl && !alt && key.vk >= '5' && key.vk <= '7') return FocusToolbarBand(key.vk - '0') == 1;
+    return false;
 }
 
 int AMDIMainFrame::Login() {

@@ -175,7 +175,10 @@ void AToolBar::Layout() {
         if (windows_[i] && !(windows_[i]->Rect() == ButtonRect(int(i)))) windows_[i]->Move(ButtonRect(int(i)));
     if (!Exists() || !Parent()) return;
     UiRect mine = {Rect().left, Rect().top, Rect().left + int(buttons_.size()) * button_w_, Rect().top + button_h_};
-    if (!(Rect() == mine)) Move(mine);
+    if (Rect() == mine) return;
+    Move(mine);
+    // In a band the rebar places the rows again.
+    if (auto *rebar = dynamic_cast<AReBar *>(Parent())) rebar->Layout();
 }
 
 int AToolBar::FindButton(int command) const {
@@ -394,5 +397,58 @@ int64_t AToolBar::OnMessage(const UiEvent &event) {
     if (event.message == 1125) return OnLanguageChanged();
     int64_t r = UiWindow::OnMessage(event);
     if (event.message == UI_SIZE) OnSize();
+    return r;
+}
+
+void AReBar::AddBand(UiWindow *toolbar, int id, bool command_bar, bool gripper) {
+    int commands = 0;
+    for (const auto &b : bands_) commands += b.command_bar ? 1 : 0;
+    Band band;
+    band.toolbar = toolbar;
+    band.id = id;
+    band.command_bar = command_bar;
+    band.gripper = gripper;
+    band.number = command_bar ? -1 : int(bands_.size()) - commands;
+    bands_.push_back(band);
+    Layout();
+}
+
+UiWindow *AReBar::BandToolbar(int number) const {
+    for (const auto &b : bands_)
+        if (b.number == number && !b.command_bar) return b.toolbar;
+    return nullptr;
+}
+
+void AReBar::Layout() {
+    int top = 0, left = 0, row_height = 0;
+    for (size_t i = 0; i < bands_.size(); ++i) {
+        UiWindow *t = bands_[i].toolbar;
+        // A toolbar whose window went is no longer placed.
+        if (!t || std::find(Children().begin(), Children().end(), t) == Children().end()) continue;
+        if (i > 0 && !bands_[i].command_bar) {  // a field toolbar starts a new row
+            top += row_height;
+            left = row_height = 0;
+        }
+        int w = t->Rect().Width(), h = t->Rect().Height();
+        if (!bands_[i].command_bar) w = std::max(w, Rect().Width() - left);
+        UiRect r{left, top, left + w, top + h};
+        if (!(t->Rect() == r)) t->Move(r);
+        left += w;
+        row_height = std::max(row_height, h);
+    }
+    int height = top + row_height;
+    if (!Exists() || Rect().Height() == height) return;
+    Move({Rect().left, Rect().top, Rect().right, Rect().top + height});
+    // The frame gives the room below the new height to its client area.
+    if (Parent() && CurrentUi()) CurrentUi()->Send(Parent(), UI_SIZE, 0, 0);
+}
+
+int64_t AReBar::OnMessage(const UiEvent &event) {
+    int64_t r = UiWindow::OnMessage(event);
+    if (event.message == UI_SIZE) {
+        // The rows follow the new width at once.
+        Layout();
+        Invalidate(ClientRect());
+    }
     return r;
 }

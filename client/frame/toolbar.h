@@ -147,3 +147,30 @@ public:
         return true;
     }
 };
+
+/// The frame's toolbar band manager: each band holds one toolbar; a field toolbar starts a new
+/// row, a command toolbar follows on the row before it. The band's number tells the field
+/// toolbars apart for the pane keys (-1 for a command toolbar).
+class AReBar : public UiWindow {
+public:
+    struct Band {
+        UiWindow *toolbar = nullptr;
+        int id = 0;
+        int number = -1;
+        bool command_bar = false;
+        bool gripper = false;
+    };
+    AReBar() : UiWindow(UiKind::Toolbar) {}
+    /// A band for the toolbar (a child of this rebar) at the end; its number from the bands
+    /// before it.
+    void AddBand(UiWindow *toolbar, int id, bool command_bar, bool gripper);
+    const std::vector<Band> &Bands() const { return bands_; }
+    /// The toolbar of the band with that number; null without one.
+    UiWindow *BandToolbar(int number) const;
+    /// The rows placed under each other; the rebar as high as they are.
+    void Layout();
+    int64_t OnMessage(const UiEvent &event) override;
+
+private:
+    std::vector<Band> bands_;
+};
