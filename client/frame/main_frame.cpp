@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
@@ -344,6 +345,61 @@ int AMDIMainFrame::AddToolBar(int band, UiWindow *toolbar, int id, bool command_
     return 1;
 }
 
+void AMDIMainFrame::RegisterView(UiWindow *window) {
+    if (!full_mode_ || !window) return;
+    fields_.push_back(window);
+    if (auto *expand = dynamic_cast<ToolBarExpandEdit *>(window))
+        if (expand->Button()) fields_.push_back(expand->Button());
+}
+
+namespace {
+
+bool IsExpandButton(const UiWindow *w) { return dynamic_cast<const ToolBarExpandButton *>(w) != nullptr; }
+bool IsReadOnlyEdit(const UiWindow *w) { return w->Kind() == UiKind::Edit && (w->Style() & UI_READONLY); }
+
+}  // namespace
+
+int AMDIMainFrame::FocusToolbarField(int index, bool backward) {
+    UiApp *app = CurrentUi();
+    int n = int(fields_.size());
+    if (!app || n == 0 || index < 0) return 0;
+    UiWindow *found = nullptr;
+    if (!backward) {
+        for (int i = index; i < n && !found; ++i) {
+            UiWindow *w = fields_[size_t(i)];
+            if (IsReadOnlyEdit(w)) ++i;  // and the expand button after it
+            else if (!IsExpandButton(w) || w->Enabled()) found = w;
+        }
+    } else {
+        for (int i = std::min(index, n - 1); i >= 0 && !found && index < n; --i) {
+            UiWindow *w = fields_[size_t(i)];
+            if (!IsReadOnlyEdit(w) && !(IsExpandButton(w) && !w->Enabled())) found = w;
+        }
+    }
+    if (!found) return 0;
+    for (UiWindow *pane : {upper_, lower_})
+        if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+    app->SetFocus(found);
+    return 1;
+}
+
+int AMDIMainFrame::FocusNextToolbarField() {
+    UiApp *app = CurrentUi();
+    UiWindow *focus = app ? app->Focus() : nullptr;
+    auto at = std::find(fields_.begin(), fields_.end(), focus);
+    if (!focus || at == fields_.end()) return 0;
+    int index = int(at - fields_.begin());
+    if (index + 1 < int(fields_.size()) && FocusToolbarField(index + 1, false)) return 1;
+    return FocusToolbarField(0, false);
+}
+
+bool AMDIMainFrame::IsToolbarFieldFocused() const {
+    UiApp *app = CurrentUi();
+    UiWindow *focus = app ? app->Focus() : nullptr;
+    if (!focus || std::find(fields_.begin(), fields_.end(), focus) == fields_.end()) return false;
+    return focus->Kind() == UiKind::Edit || focus->Kind() == UiKind::Combo || IsExpandButton(focus);
+}
+
 int AMDIMainFrame::FocusToolbarBand(int digit) {
     auto *bar = rebar_obj_ ? dynamic_cast<AToolBar *>(rebar_obj_->BandToolbar(digit - 5)) : nullptr;
     UiApp *app = CurrentUi();
@@ -439,6 +495,11 @@ bool AMDIMainFrame::PreTranslateKey(const UiKey &key) {
     if (TranslateFrameKey(key)) return true;
     if (!full_mode_) return false;
     bool ctrl = key.modifiers & UI_MOD_CTRL, alt = key.modifiers & UI_MOD_ALT;
+    if (key.vk == VK_TAB && !ctrl) return FocusNextToolbarField() == 1;  // Shift is not looked at
+    if (key.vk == VK_RETURN && IsToolbarFieldFocused()) {
+        OnReturnKey();
+        return true;
+    }
     if (ctrl && !alt && key.vk >= '5' && key.vk <= '7') return FocusToolbarBand(key.vk - '0') == 1;
     return false;
 }

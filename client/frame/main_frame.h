@@ -181,6 +181,16 @@ public:
     /// Ctrl+5 to Ctrl+7: the first input field of the field toolbar of band number digit - 5
     /// gets the focus; 1 when it did.
     int FocusToolbarBand(int digit);
+    /// Full mode: the window joins the toolbar fields Tab runs through (an expand edit with
+    /// its button after it).
+    void RegisterView(UiWindow *window);
+    const std::vector<UiWindow *> &ToolbarFields() const { return fields_; }
+    /// The next focusable field at or after the index (at or before it, backward) gets the
+    /// focus; 1 when one did.
+    int FocusToolbarField(int index, bool backward);
+    /// Tab in a toolbar field: the next focusable one, from the start after the last.
+    int FocusNextToolbarField();
+    bool IsToolbarFieldFocused() const;
     int MenuId() const { return menu_id_; }
     int ExpandLength() const { return expand_length_; }
     bool AlwaysMaximized() const { return always_maximized_; }
@@ -313,6 +323,7 @@ private:
     UiWindow *rebar_ = nullptr;
     std::unique_ptr<AReBar> rebar_obj_;
     std::vector<UiWindow *> toolbars_;
+    std::vector<UiWindow *> fields_;
     bool external_ill_ = false;
     AMDIClientWnd client_;
     int menu_id_;

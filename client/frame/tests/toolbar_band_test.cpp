@@ -69,4 +69,65 @@ TEST_F(ShellTest, FieldAndCommandBandsAndTheirDigitKeys) {
     EXPECT_EQ(app->Focus(), first.CommandEdit());
 }
 
+class ReturnFrame : public TestFrame {
+public:
+    int returns = 0;
+    void OnReturnKey() override { ++returns; }
+};
+
+TEST_F(ShellTest, TabRunsThroughTheToolbarFieldsAndEnterReachesTheProgram) {
+    SetFrameKeyboardMode(1);
+    ReturnFrame frame;
+    ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+    app->SetMainWindow(&frame);
+    Fields first("FirstBar", {AToolBar::kCommandEditId, AToolBar::kExpandEditId});
+    Fields second("SecondBar", {AToolBar::kCommandEditId});
+    ASSERT_EQ(frame.AddToolBar(0, &first, 100, false), 1);
+    ASSERT_EQ(frame.AddToolBar(1, &second, 101, false), 1);
+    first.ResizeButtons(40);
+    second.ResizeButtons(40);
+    ASSERT_TRUE(first.CreateCommandEdit(20, false));
+    ASSERT_TRUE(first.CreateExpandEdit(33000, 20, false));
+    ASSERT_TRUE(second.CreateCommandEdit(20, false));
+
+    // One field: Tab keeps the focus there.
+    frame.RegisterView(first.CommandEdit());
+    app->SetFocus(first.CommandEdit());
+    driver->PressKey(VK_TAB);
+    EXPECT_EQ(app->Focus(), first.CommandEdit());
+
+    frame.RegisterView(first.ExpandEdit());
+    frame.RegisterView(second.CommandEdit());
+    ASSERT_EQ(frame.ToolbarFields().size(), 4u);  // the expand edit's button follows it
+    EXPECT_EQ(frame.ToolbarFields()[2], static_cast<UiWindow *>(first.ExpandEdit()->Button()));
+
+    first.EnableEmbeddedControls(false);  // the expand edit is read-only
+    first.CommandEdit()->SetReadOnlyStyle(false);
+    struct Step { int vk; unsigned mods; UiWindow *want; };
+    const Step steps[] = {
+        {VK_TAB, 0, second.CommandEdit()},           // over the read-only edit and its button
+        {VK_TAB, 0, first.CommandEdit()},            // after the last: the first again
+        {VK_TAB, UI_MOD_SHIFT, second.CommandEdit()}, // Shift is not looked at
+    };
+    for (const auto &s : steps) {
+        driver->PressKey(s.vk, s.mods);
+        EXPECT_EQ(app->Focus(), s.want) << s.vk << " " << s.mods;
+    }
+    first.EnableEmbeddedControls(true);
+    driver->PressKey(VK_TAB);
+    EXPECT_EQ(app->Focus(), first.CommandEdit());
+    driver->PressKey(VK_TAB);
+    EXPECT_EQ(app->Focus(), first.ExpandEdit());
+
+    EXPECT_TRUE(frame.IsToolbarFieldFocused());
+    driver->PressKey(VK_RETURN);
+    EXPECT_EQ(frame.returns, 1);
+    app->SetFocus(&frame);  // outside the fields Enter and Tab are not the frame's
+    driver->PressKey(VK_RETURN);
+    driver->PressKey(VK_TAB);
+    EXPECT_EQ(frame.returns, 1);
+    EXPECT_EQ(frame.FocusNextToolbarField(), 0);
+    frame.Destroy();
+}
+
 }  // namespace
