@@ -400,6 +400,20 @@ bool AMDIMainFrame::IsToolbarFieldFocused() const {
     return focus->Kind() == UiKind::Edit || focus->Kind() == UiKind::Combo || IsExpandButton(focus);
 }
 
+std::string AMDIMainFrame::OnHelpInfo(int id, bool menu_item) {
+    if (id <= 0) return "";
+    if (menu_item) {
+        ACommandTable *table = CurrentCommandTable();
+        std::optional<std::string> name = table ? table->GetCommandName(id) : std::nullopt;
+        if (!name) return "";
+        ShowHelp(this, *name);
+        return *name;
+    }
+    if (!full_mode_) return "";
+    HandleF1Help(this, "Main");
+    return "Main";
+}
+
 int AMDIMainFrame::FocusToolbarBand(int digit) {
     auto *bar = rebar_obj_ ? dynamic_cast<AToolBar *>(rebar_obj_->BandToolbar(digit - 5)) : nullptr;
     UiApp *app = CurrentUi();

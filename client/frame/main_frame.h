@@ -191,6 +191,10 @@ public:
     /// Tab in a toolbar field: the next focusable one, from the start after the last.
     int FocusNextToolbarField();
     bool IsToolbarFieldFocused() const;
+    /// A help request for the control id (above 0 only): for a menu item its command's topic;
+    /// for a window in full mode "Main" (shown, or named in a box with [Main] F1Help not "Y").
+    /// The topic asked for; empty when none was.
+    std::string OnHelpInfo(int id, bool menu_item);
     int MenuId() const { return menu_id_; }
     int ExpandLength() const { return expand_length_; }
     bool AlwaysMaximized() const { return always_maximized_; }

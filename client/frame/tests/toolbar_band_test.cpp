@@ -6,6 +6,7 @@
 #include "client/controls/expand_edit.h"
 #include "client/frame/command_table.h"
 #include "client/frame/command_toolbar.h"
+#include "client/core/settings.h"
 #include "client/frame/tests/main_frame_support.h"
 #include "client/frame/toolbar.h"
 
@@ -128,6 +129,18 @@ TEST_F(ShellTest, TabRunsThroughTheToolbarFieldsAndEnterReachesTheProgram) {
     EXPECT_EQ(frame.returns, 1);
     EXPECT_EQ(frame.FocusNextToolbarField(), 0);
     frame.Destroy();
+}
+
+TEST_F(ShellTest, HelpOfTheFrameNamesMainOrTheMenuCommand) {
+    SetFrameKeyboardMode(1);
+    auto frame = Make();
+    CurrentCommandTable()->AddCommand("EXIT", 57665, "Exit");
+    WriteProgramZadIviSetting("Main", "F1Help", "N");
+    driver->ExpectBox("Main", IDOK);
+    EXPECT_EQ(frame->OnHelpInfo(59392, false), "Main");
+    EXPECT_EQ(frame->OnHelpInfo(0, false), "");  // no control id: no help
+    EXPECT_EQ(frame->OnHelpInfo(57665, true), "EXIT");
+    EXPECT_EQ(frame->OnHelpInfo(12345, true), "");  // a menu item without a command
 }
 
 }  // namespace
