@@ -1,12 +1,17 @@
 // The main frame and its process-wide objects (main_frame.h).
 #include "client/frame/main_frame.h"
 
+#include "client/frame/command_toolbar.h"
+#include "client/frame/splitters.h"
+#include "client/frame/toolbar.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
@@ -313,8 +318,119 @@ bool AMDIMainFrame::CreateStatusBar() {
 }
 
 bool AMDIMainFrame::CreateRebar() {
-    rebar_ = AddChild(UiKind::Toolbar, kRebarId, {0, 0, ClientRect().right, 0});
-    return rebar_ != nullptr;
+    auto rebar = std::make_unique<AReBar>();
+    if (!rebar->Create(this, kRebarId, {0, 0, ClientRect().right, 0})) return false;
+    rebar_obj_ = std::move(rebar);
+    rebar_ = rebar_obj_.get();
+    return true;
+}
+
+namespace {
+constexpr int kPlacementNone = 3;       // a command toolbar sized to its buttons
+constexpr int kMsgPaneActivated = 1352;  // to the frame: (1, lower pane) or (0, 0)
+}  // namespace
+
+int AMDIMainFrame::AddToolBar(int band, UiWindow *toolbar, int id, bool command_bar) {
+    (void)band;  // the bands come in order: the rebar counts them itself
+    if (!toolbar || !rebar_obj_) return 0;
+    bool made = false;
+    if (auto *fields = dynamic_cast<AToolBar *>(toolbar)) made = fields->Create(rebar_obj_.get(), id);
+    else if (auto *commands = dynamic_cast<CommandToolBar *>(toolbar))
+        made = commands->Create(rebar_obj_.get(), kPlacementNone);
+    if (!made) return 0;
+    toolbar->SetControlId(id);
+    rebar_obj_->AddBand(toolbar, id, command_bar, command_bar && docking_);
+    toolbars_.push_back(toolbar);
+    Layout();
+    return 1;
+}
+
+void AMDIMainFrame::RegisterView(UiWindow *window) {
+    if (!full_mode_ || !window) return;
+    fields_.push_back(window);
+    if (auto *expand = dynamic_cast<ToolBarExpandEdit *>(window))
+        if (expand->Button()) fields_.push_back(expand->Button());
+}
+
+namespace {
+
+bool IsExpandButton(const UiWindow *w) { return dynamic_cast<const ToolBarExpandButton *>(w) != nullptr; }
+bool IsReadOnlyEdit(const UiWindow *w) { return w->Kind() == UiKind::Edit && (w->Style() & UI_READONLY); }
+
+}  // namespace
+
+int AMDIMainFrame::FocusToolbarField(int index, bool backward) {
+    UiApp *app = CurrentUi();
+    int n = int(fields_.size());
+    if (!app || n == 0 || index < 0) return 0;
+    UiWindow *found = nullptr;
+    if (!backward) {
+        for (int i = index; i < n && !found; ++i) {
+            UiWindow *w = fields_[size_t(i)];
+            if (IsReadOnlyEdit(w)) ++i;  // and the expand button after it
+            else if (!IsExpandButton(w) || w->Enabled()) found = w;
+        }
+    } else {
+        for (int i = std::min(index, n - 1); i >= 0 && !found && index < n; --i) {
+            UiWindow *w = fields_[size_t(i)];
+            if (!IsReadOnlyEdit(w) && !(IsExpandButton(w) && !w->Enabled())) found = w;
+        }
+    }
+    if (!found) return 0;
+    for (UiWindow *pane : {upper_, lower_})
+        if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+    app->SetFocus(found);
+    return 1;
+}
+
+int AMDIMainFrame::FocusNextToolbarField() {
+    UiApp *app = CurrentUi();
+    UiWindow *focus = app ? app->Focus() : nullptr;
+    auto at = std::find(fields_.begin(), fields_.end(), focus);
+    if (!focus || at == fields_.end()) return 0;
+    int index = int(at - fields_.begin());
+    if (index + 1 < int(fields_.size()) && FocusToolbarField(index + 1, false)) return 1;
+    return FocusToolbarField(0, false);
+}
+
+bool AMDIMainFrame::IsToolbarFieldFocused() const {
+    UiApp *app = CurrentUi();
+    UiWindow *focus = app ? app->Focus() : nullptr;
+    if (!focus || std::find(fields_.begin(), fields_.end(), focus) == fields_.end()) return false;
+    return focus->Kind() == UiKind::Edit || focus->Kind() == UiKind::Combo || IsExpandButton(focus);
+}
+
+std::string AMDIMainFrame::OnHelpInfo(int id, bool menu_item) {
+    if (id <= 0) return "";
+    if (menu_item) {
+        ACommandTable *table = CurrentCommandTable();
+        std::optional<std::string> name = table ? table->GetCommandName(id) : std::nullopt;
+        if (!name) return "";
+        ShowHelp(this, *name);
+        return *name;
+    }
+    if (!full_mode_) return "";
+    HandleF1Help(this, "Main");
+    return "Main";
+}
+
+int AMDIMainFrame::FocusToolbarBand(int digit) {
+    auto *bar = rebar_obj_ ? dynamic_cast<AToolBar *>(rebar_obj_->BandToolbar(digit - 5)) : nullptr;
+    UiApp *app = CurrentUi();
+    if (!bar || !app) return 0;
+    for (int i = 0; i < int(bar->Buttons().size()); ++i) {
+        int command = bar->Buttons()[size_t(i)].command;
+        if (command == AToolBar::kInfoFieldId || command == AToolBar::kBitmapFieldId) continue;
+        UiWindow *field = bar->GetEmbeddedControl(i);
+        if (!field) continue;
+        // No view pane keeps the focus.
+        for (UiWindow *pane : {upper_, lower_})
+            if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+        app->Send(this, kMsgPaneActivated, 0, 0);
+        app->SetFocus(field);
+        return 1;
+    }
+    return 0;
 }
 
 int AMDIMainFrame::OnCreate() {
@@ -390,7 +506,16 @@ bool AMDIMainFrame::PreTranslateKey(const UiKey &key) {
         return true;
     }
     if (frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
-    return TranslateFrameKey(key);
+    if (TranslateFrameKey(key)) return true;
+    if (!full_mode_) return false;
+    bool ctrl = key.modifiers & UI_MOD_CTRL, alt = key.modifiers & UI_MOD_ALT;
+    if (key.vk == VK_TAB && !ctrl) return FocusNextToolbarField() == 1;  // Shift is not looked at
+    if (key.vk == VK_RETURN && IsToolbarFieldFocused()) {
+        OnReturnKey();
+        return true;
+    }
+    if (ctrl && !alt && key.vk >= '5' && key.vk <= '7') return FocusToolbarBand(key.vk - '0') == 1;
+    return false;
 }
 
 int AMDIMainFrame::Login() {

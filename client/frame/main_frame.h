@@ -124,6 +124,7 @@ private:
 int ShowAboutBox(UiWindow *main);
 
 class FrameServiceDialog;
+class AReBar;
 class ServicesHistory;
 struct FrameServiceFiles;
 
@@ -172,6 +173,28 @@ public:
     AStatusBar *StatusBar() const { return status_bar_.get(); }
     AMDIClientWnd &ClientWnd() { return client_; }
     UiWindow *Rebar() const { return rebar_; }
+    AReBar *ReBar() const { return rebar_obj_.get(); }
+    /// A toolbar (an AToolBar or a CommandToolBar) made as a band of the rebar with the id;
+    /// bands 0, 1, 2 ... in order; 1 made, 0 not (also without a rebar).
+    int AddToolBar(int band, UiWindow *toolbar, int id, bool command_bar);
+    const std::vector<UiWindow *> &ToolBars() const { return toolbars_; }
+    /// Ctrl+5 to Ctrl+7: the first input field of the field toolbar of band number digit - 5
+    /// gets the focus; 1 when it did.
+    int FocusToolbarBand(int digit);
+    /// Full mode: the window joins the toolbar fields Tab runs through (an expand edit with
+    /// its button after it).
+    void RegisterView(UiWindow *window);
+    const std::vector<UiWindow *> &ToolbarFields() const { return fields_; }
+    /// The next focusable field at or after the index (at or before it, backward) gets the
+    /// focus; 1 when one did.
+    int FocusToolbarField(int index, bool backward);
+    /// Tab in a toolbar field: the next focusable one, from the start after the last.
+    int FocusNextToolbarField();
+    bool IsToolbarFieldFocused() const;
+    /// A help request for the control id (above 0 only): for a menu item its command's topic;
+    /// for a window in full mode "Main" (shown, or named in a box with [Main] F1Help not "Y").
+    /// The topic asked for; empty when none was.
+    std::string OnHelpInfo(int id, bool menu_item);
     int MenuId() const { return menu_id_; }
     int ExpandLength() const { return expand_length_; }
     bool AlwaysMaximized() const { return always_maximized_; }
@@ -302,6 +325,9 @@ private:
     int expand_length_ = 100;
     int busy_ = 0;
     UiWindow *rebar_ = nullptr;
+    std::unique_ptr<AReBar> rebar_obj_;
+    std::vector<UiWindow *> toolbars_;
+    std::vector<UiWindow *> fields_;
     bool external_ill_ = false;
     AMDIClientWnd client_;
     int menu_id_;
