@@ -174,6 +174,7 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     ReadCommonSetting("Print", "TempDir", "/tmp/Korvella", buf, sizeof buf, 1, false);
     std::string temp = buf;
     std::replace(temp.begin(), temp.end(), '\\', '/');
+    ReadMailSettings();
     ReadCommonSetting("Print", "Typesetter", "N", buf, sizeof buf, 1, true);
     typesetter_ = buf[0] == 'Y' || buf[0] == 'y';
     // Only an absolute folder: a drive-letter path of another system would land in the
@@ -207,6 +208,8 @@ PrintUtility::~PrintUtility() {
     if (history_)
         std::fclose(history_);
     ReapChildren(editors_);
+    // The SMTP password is held for the login only.
+    std::fill(mailPassword_.begin(), mailPassword_.end(), '\0');
 }
 
 HtmlOutput &PrintUtility::Output() {

@@ -192,6 +192,36 @@ public:
     /// set, else to standard error.
     void Note(const std::string &text);
 
+    // ---- Mail of printouts ----
+    /// Reads [Mail] UseSecureSMTP's port, AuthMethod and the user and password of EMailPwd.dat
+    /// (the constructor; again in tests after the settings change).
+    void ReadSecureMailSettings();
+    /// [Mail] MailServer and FromAddress both set.
+    bool IsMailConfigured() const { return !mailServer_.empty() && !fromAddress_.empty(); }
+    /// Sends one mail through the mail queue; attachments are paths separated by ";", empty
+    /// texts are left out, an empty sender is FromAddress. false (the failure shown or logged)
+    /// when it was not sent.
+    bool SendMail(const std::string &to, const std::string &subject, const std::string &text,
+                  const std::string &bodyFile, const std::string &attachments,
+                  const std::string &sender, const std::string &cc, const std::string &bcc,
+                  const std::string &mailerName);
+    /// The same operation under the name other callers use.
+    bool SendEmail(const std::string &to, const std::string &subject, const std::string &text,
+                   const std::string &bodyFile, const std::string &attachments,
+                   const std::string &sender, const std::string &cc, const std::string &bcc,
+                   const std::string &mailerName) {
+        return SendMail(to, subject, text, bodyFile, attachments, sender, cc, bcc, mailerName);
+    }
+    const std::string &MailServer() const { return mailServer_; }
+    const std::string &FromAddress() const { return fromAddress_; }
+    const std::string &MailerName() const { return mailerName_; }
+    const std::string &MailPort() const { return mailPort_; }
+    const std::string &MailUser() const { return mailUser_; }
+    bool SecureMail() const { return secureMail_; }
+    /// The mail head of the current language (data root, then installation root); the data
+    /// root's path when neither holds it.
+    std::string MailHeadPath() const;
+
     // ---- Printout processing ----
     int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
     int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
@@ -247,4 +277,8 @@ private:
     const LibraryDirectory *directory_ = nullptr;
     std::unique_ptr<HtmlOutput> output_;
     std::vector<int> editors_; // started error editors not yet reaped
+    void ReadMailSettings();
+    std::string mailServer_, fromAddress_, mailerName_, mailCharset_, authMethod_;
+    std::string mailPort_, mailUser_, mailPassword_;
+    bool secureMail_ = false;
 };
