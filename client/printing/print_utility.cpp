@@ -164,6 +164,8 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     const std::pair<int, Member> own[] = {{PRINT_TYPE_PLAIN, &PrintUtility::PrintPlain},
                                           {PRINT_TYPE_HTML, &PrintUtility::PrintHtml},
                                           {PRINT_TYPE_XML_XSL, &PrintUtility::PrintXmlXsl},
+                                          {PRINT_TYPE_EXECUTE, &PrintUtility::RunExecutePrintout},
+                                          {PRINT_TYPE_MESSAGE, &PrintUtility::ShowMessagePrintout},
                                           {PRINT_TYPE_XML_TO_HTML, &PrintUtility::PrintXmlToHtml}};
     for (const auto &[kind, member] : own)
         if (!hooks_.handlers[static_cast<size_t>(kind)])

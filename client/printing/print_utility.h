@@ -110,6 +110,9 @@ struct PrintHooks {
     /// Asks Server to remove a print file after it was processed (default: a fetch-and-delete
     /// transfer into a scratch file).
     std::function<int(const std::string &address, const std::string &serverPath)> removeFile;
+    /// Shows the five lines in the floating message window for the seconds while the message
+    /// loop runs, and answers when it closed (the dialogs layer installs it); 1 shown.
+    std::function<int(const std::array<std::string, 5> &lines, int seconds)> flyingMessage;
     /// Shown or logged messages (default: ShowMessageOrLog).
     std::function<void(std::FILE *log, const std::string &id, const std::string &types,
                        const MessageArgs &args)>
@@ -191,6 +194,19 @@ public:
     /// A note on what is not there or went wrong outside the messages: to the log when one is
     /// set, else to standard error.
     void Note(const std::string &text);
+
+    // ---- Execute and message printouts ----
+    /// Starts the [PrintExecute] command of the printout on its header-less copy; 1 started.
+    int RunExecutePrintout(const std::string &library, const std::string &path,
+                           const PrintoutInfo &info);
+    /// Shows or logs the printout's text; 1 shown or logged.
+    int ShowMessagePrintout(const std::string &library, const std::string &path,
+                            const PrintoutInfo &info);
+    /// The argument vector of a command line: split at blanks (double quotes group), "$1" and
+    /// "$2" replaced inside each argument; another "$" stays as written.
+    static std::vector<std::string> ExecuteArguments(const std::string &commandLine,
+                                                     const std::string &path,
+                                                     const std::string &method);
 
     // ---- Mail of printouts ----
     /// Reads [Mail] UseSecureSMTP's port, AuthMethod and the user and password of EMailPwd.dat
