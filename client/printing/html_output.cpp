@@ -39,13 +39,9 @@ HtmlOutput::HtmlOutput(PrintUtility &utility)
 int HtmlOutput::MailPrintout(const std::string &mailHtml, const std::string &plain,
                              const std::string &address, const std::string &subject) {
     const HtmlOutputHooks &hooks = Hooks();
-    if (!hooks.mailPrintout) {
-        // Not there until the mail of printouts is installed: nothing is sent.
-        utility_.Note("The mail of printouts is not there; " + mailHtml + " is not mailed to " +
-                      address);
-        return 0;
-    }
-    return hooks.mailPrintout(mailHtml, plain, address, subject);
+    if (hooks.mailPrintout)
+        return hooks.mailPrintout(mailHtml, plain, address, subject);
+    return SendPrintoutMail(mailHtml, plain, address, subject);
 }
 
 int HtmlOutput::Deliver(const std::string &html, const std::string &plain,
@@ -54,14 +50,16 @@ int HtmlOutput::Deliver(const std::string &html, const std::string &plain,
         return 0;
     const std::string &mail = mailHtml.empty() ? html : mailHtml;
     const HtmlOutputHooks &hooks = Hooks();
+    bool mailFailed = false;
     switch (info.method) {
     case PRINT_METHOD_MAIL:
         if (info.email.empty())
             return 0;
         return MailPrintout(mail, plain, info.email, info.subject) == 1 ? 1 : 0;
     case PRINT_METHOD_BOTH:
+        // A failed mail is reported and the printout is still printed; the answer is 0.
         if (!info.email.empty() && MailPrintout(mail, plain, info.email, info.subject) != 1)
-            return 0;
+            mailFailed = true;
         break;
     case PRINT_METHOD_PREVIEW: {
         if (!hooks.browserDialog) {
@@ -83,6 +81,12 @@ int HtmlOutput::Deliver(const std::string &html, const std::string &plain,
     default:
         break;
     }
+    int printed = PrintOut(html, info);
+    return mailFailed ? 0 : printed;
+}
+
+int HtmlOutput::PrintOut(const std::string &html, const PrintoutInfo &info) {
+    const HtmlOutputHooks &hooks = Hooks();
     if (utility_.Typesetter())
         return PrintWithTypesetter(html, info);
     if (!hooks.printFile || !hooks.replacePrintBrowser) {

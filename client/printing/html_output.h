@@ -28,8 +28,8 @@ struct HtmlOutputHooks {
     std::function<bool(const std::string &html, bool printSetup, int method,
                        const std::string &printer)>
         printFile;
-    /// Mails the printout: the mail HTML, the plain text file (or empty), address and subject;
-    /// 1 when it was handed to the mail.
+    /// Mails the printout in place of the print utility's own mail (SendPrintoutMail): the
+    /// mail HTML, the plain text file (or empty), address and subject; 1 when it was sent.
     std::function<int(const std::string &mailHtml, const std::string &plain,
                       const std::string &address, const std::string &subject)>
         mailPrintout;
@@ -49,6 +49,10 @@ public:
                 const PrintoutInfo &info);
     int MailPrintout(const std::string &mailHtml, const std::string &plain,
                      const std::string &address, const std::string &subject);
+    /// The mail of the printout through PrintUtility::SendMail: body and attachment by
+    /// [Mail] HTMLBody and PlainAttachment, [Mail] BccAddress added; 1 sent, 0 not.
+    int SendPrintoutMail(const std::string &mailHtml, const std::string &plain,
+                         const std::string &address, const std::string &subject);
     int PrintWithTypesetter(const std::string &html, const PrintoutInfo &info);
 
     bool PlainAttachment() const { return plainAttachment_; }
@@ -56,6 +60,8 @@ public:
     const std::string &LastPrinter() const { return lastPrinter_; }
 
 private:
+    int PrintOut(const std::string &html, const PrintoutInfo &info);
+
     PrintUtility &utility_;
     bool plainAttachment_ = true;
     bool htmlBody_ = false;

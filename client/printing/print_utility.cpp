@@ -164,6 +164,8 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     const std::pair<int, Member> own[] = {{PRINT_TYPE_PLAIN, &PrintUtility::PrintPlain},
                                           {PRINT_TYPE_HTML, &PrintUtility::PrintHtml},
                                           {PRINT_TYPE_XML_XSL, &PrintUtility::PrintXmlXsl},
+                                          {PRINT_TYPE_EXECUTE, &PrintUtility::RunExecutePrintout},
+                                          {PRINT_TYPE_MESSAGE, &PrintUtility::ShowMessagePrintout},
                                           {PRINT_TYPE_XML_TO_HTML, &PrintUtility::PrintXmlToHtml}};
     for (const auto &[kind, member] : own)
         if (!hooks_.handlers[static_cast<size_t>(kind)])
@@ -174,6 +176,7 @@ PrintUtility::PrintUtility(PrintHooks hooks) : hooks_(std::move(hooks)) {
     ReadCommonSetting("Print", "TempDir", "/tmp/Korvella", buf, sizeof buf, 1, false);
     std::string temp = buf;
     std::replace(temp.begin(), temp.end(), '\\', '/');
+    ReadMailSettings();
     ReadCommonSetting("Print", "Typesetter", "N", buf, sizeof buf, 1, true);
     typesetter_ = buf[0] == 'Y' || buf[0] == 'y';
     // Only an absolute folder: a drive-letter path of another system would land in the
@@ -207,6 +210,8 @@ PrintUtility::~PrintUtility() {
     if (history_)
         std::fclose(history_);
     ReapChildren(editors_);
+    // The SMTP password is held for the login only.
+    std::fill(mailPassword_.begin(), mailPassword_.end(), '\0');
 }
 
 HtmlOutput &PrintUtility::Output() {

@@ -110,6 +110,9 @@ struct PrintHooks {
     /// Asks Server to remove a print file after it was processed (default: a fetch-and-delete
     /// transfer into a scratch file).
     std::function<int(const std::string &address, const std::string &serverPath)> removeFile;
+    /// Shows the five lines in the floating message window for the seconds while the message
+    /// loop runs, and answers when it closed (the dialogs layer installs it); 1 shown.
+    std::function<int(const std::array<std::string, 5> &lines, int seconds)> flyingMessage;
     /// Shown or logged messages (default: ShowMessageOrLog).
     std::function<void(std::FILE *log, const std::string &id, const std::string &types,
                        const MessageArgs &args)>
@@ -192,6 +195,49 @@ public:
     /// set, else to standard error.
     void Note(const std::string &text);
 
+    // ---- Execute and message printouts ----
+    /// Starts the [PrintExecute] command of the printout on its header-less copy; 1 started.
+    int RunExecutePrintout(const std::string &library, const std::string &path,
+                           const PrintoutInfo &info);
+    /// Shows or logs the printout's text; 1 shown or logged.
+    int ShowMessagePrintout(const std::string &library, const std::string &path,
+                            const PrintoutInfo &info);
+    /// The argument vector of a command line: split at blanks (double quotes group), "$1" and
+    /// "$2" replaced inside each argument; another "$" stays as written.
+    static std::vector<std::string> ExecuteArguments(const std::string &commandLine,
+                                                     const std::string &path,
+                                                     const std::string &method);
+
+    // ---- Mail of printouts ----
+    /// Reads [Mail] UseSecureSMTP's port, AuthMethod and the user and password of EMailPwd.dat
+    /// (the constructor; again in tests after the settings change).
+    void ReadSecureMailSettings();
+    /// [Mail] MailServer and FromAddress both set.
+    bool IsMailConfigured() const { return !mailServer_.empty() && !fromAddress_.empty(); }
+    /// Sends one mail through the mail queue; attachments are paths separated by ";", empty
+    /// texts are left out, an empty sender is FromAddress. false (the failure shown or logged)
+    /// when it was not sent.
+    bool SendMail(const std::string &to, const std::string &subject, const std::string &text,
+                  const std::string &bodyFile, const std::string &attachments,
+                  const std::string &sender, const std::string &cc, const std::string &bcc,
+                  const std::string &mailerName);
+    /// The same operation under the name other callers use.
+    bool SendEmail(const std::string &to, const std::string &subject, const std::string &text,
+                   const std::string &bodyFile, const std::string &attachments,
+                   const std::string &sender, const std::string &cc, const std::string &bcc,
+                   const std::string &mailerName) {
+        return SendMail(to, subject, text, bodyFile, attachments, sender, cc, bcc, mailerName);
+    }
+    const std::string &MailServer() const { return mailServer_; }
+    const std::string &FromAddress() const { return fromAddress_; }
+    const std::string &MailerName() const { return mailerName_; }
+    const std::string &MailPort() const { return mailPort_; }
+    const std::string &MailUser() const { return mailUser_; }
+    bool SecureMail() const { return secureMail_; }
+    /// The mail head of the current language (data root, then installation root); the data
+    /// root's path when neither holds it.
+    std::string MailHeadPath() const;
+
     // ---- Printout processing ----
     int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
     int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
@@ -247,4 +293,8 @@ private:
     const LibraryDirectory *directory_ = nullptr;
     std::unique_ptr<HtmlOutput> output_;
     std::vector<int> editors_; // started error editors not yet reaped
+    void ReadMailSettings();
+    std::string mailServer_, fromAddress_, mailerName_, mailCharset_, authMethod_;
+    std::string mailPort_, mailUser_, mailPassword_;
+    bool secureMail_ = false;
 };

@@ -230,7 +230,7 @@ TEST_F(PlainHtml, BrowseXmlShowsXmlPrintoutsInTheBrowserDialog) {
     EXPECT_EQ(pu->PrintPrintout("KVL01", xml, "", PRINT_CONF_BROWSE_XML, 0, "", false), 0);
 }
 
-TEST_F(PlainHtml, WithoutTheBrowserDialogsNothingIsReportedDelivered) {
+TEST_F(PlainHtml, WithoutTheBrowserDialogsOrAMailServerNothingIsReportedDelivered) {
     SetHtmlOutputHooks({});
     std::string logPath = roots.path() + "/spool.log";
     std::FILE *log = std::fopen(logPath.c_str(), "w");
@@ -247,8 +247,8 @@ TEST_F(PlainHtml, WithoutTheBrowserDialogsNothingIsReportedDelivered) {
     std::string text = ReadText(logPath);
     EXPECT_NE(text.find("print browser window is not there"), std::string::npos) << text;
     EXPECT_NE(text.find("preview browser dialog is not there"), std::string::npos) << text;
-    EXPECT_NE(text.find("mail of printouts is not there"), std::string::npos) << text;
-    EXPECT_TRUE(reported.empty()); // no "Printing" for what was not printed
+    // No [Mail] MailServer: the mail queue's key, and no "Printing" for what was not printed.
+    EXPECT_EQ(reported, std::vector<std::string>{"log:IDE_INSERT_SERVER_ADDRESS"});
 }
 
 TEST_F(PlainHtml, TypesetterPrintsFromTheInstallationWithItsSettings) {
