@@ -1,7 +1,9 @@
 #include "client/shared/testing/tests/server_support.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,8 +75,16 @@ std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
         };
     PrintUtility pu(hooks);
     pu.SetLibraryDirectory(directory_.get());
-    std::string path = fs::path(fixture_.Runtime().dir() + "/run/" + file).lexically_normal().string();
+    // Server names a print file by its full path or relative to its working folder.
+    std::string path = fs::path(file).is_absolute()
+                           ? fs::path(file).lexically_normal().string()
+                           : fs::path(fixture_.Runtime().dir() + "/run/" + file).lexically_normal().string();
     EXPECT_EQ(pu.FetchAndPrint(library, path, true), 1) << path;
-    EXPECT_FALSE(fs::exists(path)); // taken away after the run
+    // Taken away after the run: Server deletes the file once its last piece has left, so the
+    // client may hold the whole file a moment before it is gone.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(path) && std::chrono::steady_clock::now() < until)
+        poll(nullptr, 0, 10);
+    EXPECT_FALSE(fs::exists(path));
     return texts;
 }
