@@ -19,6 +19,7 @@
 #include "programs/web/catalogue/sdi.h"
 #include "programs/web/catalogue/self.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr const char *CARD = "20001000000001";
 constexpr const char *WEBER = "20001000000003";
 
-class Station : public testing::Test {
+class Station : public pageruns::PageRuns {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
@@ -56,82 +57,7 @@ protected:
         delete web;
         web = nullptr;
     }
-    // Lines replacing the demo's own (key = value of any section) or added at the end.
-    std::vector<std::pair<std::string, std::string>> change;
-    std::string extra;
-    void run(const std::string &path, const std::string &query = "", bool fresh = false,
-             bool post = false) {
-        std::string id = fresh ? "" : LOG_GetSessionId();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAR_FreeCfg();
-        if (fresh) PAC_Reset();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
-                                 "\nPort = " + std::to_string(web->relay.port()));
-        for (const auto &[key, value] : change)
-            cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"),
-                                     value.empty() ? "\n" : "\n" + key + " = " + value);
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
-        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty())
-            unsetenv("HTTP_COOKIE");
-        else
-            setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
-        if (post) setenv("REQUEST_METHOD", "POST", 1);
-        ERR_Clear(nullptr);
-        ASSERT_EQ(LOG_In(), 0);
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
-    }
-    void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
-        unsetenv("HTTP_COOKIE");
-    }
-    std::string page(int *rc) {
-        testing::internal::CaptureStdout();
-        *rc = PAC_Request();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-    // The page of the run; its result into *rc when given.
-    std::string call(const std::string &path, const std::string &query, int *rc = nullptr,
-                     bool post = true) {
-        run(path, query, false, post);
-        int r = -1;
-        std::string out = page(&r);
-        if (rc != nullptr) *rc = r;
-        return out;
-    }
-    void signIn(const std::string &card = CARD, const std::string &pin = "JS-SECRET") {
-        run("/bor-verify", "USER=" + card + "&PASS=" + pin, true, true);
-        int rc = -1;
-        page(&rc);
-        ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-        ASSERT_GT(LOG_GetLong(WWW_LibPrefix("USERID")), 0);
-    }
-    // A list of the demo's records with entries 1 to 3 ticked.
-    void tickThree() {
-        int rc = -1;
-        std::string out = call("/find-simple", "F1=WRD&V1=a*", &rc, false);
-        ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
-        for (int n = 1; n <= 3; ++n) {
-            call("/short-select", "NUM=" + std::to_string(n) + "&MARK=on", &rc, false);
-            ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-        }
-    }
+    webharness::WebRuntime &runtime() override { return *web; }
     // Whether a request of the code carrying text went out since the last run.
     bool sentWith(const char *code, const std::string &text) {
         for (const Relay::Connection &c : web->relay.connections())
