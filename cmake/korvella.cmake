@@ -12,6 +12,10 @@
 #     program is a program of the system: its main (server/startup/testing)
 #     installs Console's services before the first test. The tests' sources
 #     still include only what their own library reaches.
+#
+#   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
+#     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
+#     screenshots into test-artifacts of the build; no test where xvfb-run is missing.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -59,4 +63,20 @@ function(kv_tests)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
+endfunction()
+
+function(kv_xvfb_test)
+  cmake_parse_arguments(KV "" "NAME;TARGET;TIMEOUT" "" ${ARGN})
+  find_program(KV_XVFB_RUN xvfb-run)
+  if(NOT KV_XVFB_RUN)
+    return()
+  endif()
+  if(NOT KV_TIMEOUT)
+    set(KV_TIMEOUT 120)
+  endif()
+  add_test(NAME ${KV_NAME}
+           COMMAND ${KV_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${KV_TARGET}>)
+  set_tests_properties(${KV_NAME} PROPERTIES
+    ENVIRONMENT "KV_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1"
+    TIMEOUT ${KV_TIMEOUT})
 endfunction()
