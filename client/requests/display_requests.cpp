@@ -128,6 +128,21 @@ RequestResult RequestC1005::ClearParams(RequestResult &out, int32_t firstLine, i
     return ResultOf(out, record_);
 }
 
+namespace {
+
+// The title's lines of an item list (C1022, C1027): at most the class's room, none past the
+// field's end.
+template <class Request, class Message>
+void takeBibLines(Request &r, Message &m) {
+    r.bib_first_line = nullptr;
+    std::fill(std::begin(r.bib_lines), std::end(r.bib_lines), nullptr);
+    int32_t bib = std::clamp(m.no_lines_bib, 0, Request::kBibLines);
+    r.bib_line_count =
+        splitWithFirst(m.bibdata, &r.bib_first_line, bib, r.bib_lines, Request::kBibLines);
+}
+
+} // namespace
+
 // ---- C1022 ----
 
 void RequestC1022::Select(const std::string &library, int32_t recordNumber,
@@ -158,10 +173,7 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
         currentHol_ = m.current_hol_num;
         int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
         line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        bib_first_line = nullptr;
-        std::fill(std::begin(bib_lines), std::end(bib_lines), nullptr);
-        int32_t bib = std::clamp(m.no_lines_bib, 0, kBibLines);
-        bib_line_count = splitWithFirst(m.bibdata, &bib_first_line, bib, bib_lines, kBibLines);
+        takeBibLines(*this, m);
     }
     return ResultOf(out, record_);
 }
@@ -192,10 +204,7 @@ RequestResult RequestC1027::ClearParams(RequestResult &out, int32_t firstLine, i
         title_ = m.title;
         int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
         line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        bib_first_line = nullptr;
-        std::fill(std::begin(bib_lines), std::end(bib_lines), nullptr);
-        int32_t bib = std::clamp(m.no_lines_bib, 0, kBibLines);
-        bib_line_count = splitWithFirst(m.bibdata, &bib_first_line, bib, bib_lines, kBibLines);
+        takeBibLines(*this, m);
     }
     return ResultOf(out, record_);
 }
