@@ -572,6 +572,17 @@ int AMDIMainFrame::CanCloseViewPanes() {
     return 1;
 }
 
+int AMDIMainFrame::ActivatePaneRow(int flag, int row) {
+    if (!full_mode_ || !navigation_ || !view_splitter_) return 0;
+    if (flag && row != -1) {
+        navigation_->SetActivePane(0, 1);
+        view_splitter_->SetActivePane(row, 0);
+    }
+    view_splitter_->SetFocusFlag(flag != 0);
+    view_splitter_->RedrawSplitBars();
+    return 1;
+}
+
 int AMDIMainFrame::SendToWindowTree(UiWindow *parent, int message, int64_t wparam, int64_t lparam) {
     UiApp *app = CurrentUi();
     if (!parent || !app) return 0;

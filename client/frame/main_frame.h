@@ -42,6 +42,8 @@ class OverrideDialog;
 class SiblingReceiver;
 class TextResources;
 class AMDIMainFrame;
+class ASplitterWnd;
+class MultiViewSplitter;
 
 // The frame's own messages.
 constexpr int kMsgSiblingCommand = 1124;
@@ -161,6 +163,18 @@ public:
     int CanCloseViewPanes();
     /// The two view panes of the program's view splitter (until the splitters exist).
     void SetViewPanes(UiWindow *upper, UiWindow *lower) { upper_ = upper; lower_ = lower; }
+    /// The navigation splitter (the tree column and the view column) and the view splitter
+    /// of the two view rows, as the program made them.
+    void SetPaneSplitters(ASplitterWnd *navigation, MultiViewSplitter *view) {
+        navigation_ = navigation;
+        view_splitter_ = view;
+    }
+    /// Full mode with both splitters: with the flag and a row other than -1, column 1 of the
+    /// navigation splitter and the row of the view splitter become active; the view splitter
+    /// takes the flag as its focus flag and draws its bars again. 1 then, else 0.
+    int ActivatePaneRow(int flag, int row);
+    /// The search views' panes (null while the search views did not register their maker).
+    FrameSearchPanes *GetSearchPanes() const { return search_panes_.get(); }
     /// The sibling commands 0, 2, 3, 4, 5, 6 and from 7 on (as message 1324) into the receiver.
     void AttachReceiver(SiblingReceiver &receiver);
     /// Whether a command of the frame's menu is enabled (the saved-defaults commands only while
@@ -341,6 +355,8 @@ private:
     bool spooler_start_ = false, spooler_stop_ = false;
     bool ended_ = false;
     UiWindow *upper_ = nullptr, *lower_ = nullptr;
+    ASplitterWnd *navigation_ = nullptr;
+    MultiViewSplitter *view_splitter_ = nullptr;
     UiMenu menu_;
     std::vector<std::string> language_steps_;
     std::unique_ptr<FrameServiceDialog> service_dialog_;

@@ -133,7 +133,7 @@ void SearchPanes::ShowSetInBrief(const SearchSetInfo &set) {
     CreateBrief(kShow);
     if (brief_) brief_->ShowSet(set, 1);
     Select(kShow);
-    // The frame activates its search pane row when it has its tab pages.
+    if (AMDIMainFrame *frame = MainFrame()) frame->ActivatePaneRow(1, 0);
 }
 
 void SearchPanes::ShowBrowseAt(const std::string &library, const std::string &base, int heading) {
@@ -183,6 +183,7 @@ bool SearchTree::Create(UiWindow *parent, int id, const UiRect &rect) {
         int item = InsertItem(caption, command, command == 0 ? -1 : root);
         if (command == 0) root = item;
     }
+    SetTreeItemStyle(root, true, true);  // Root: bold, its children shown
     MapCommand(0, 1);
     return true;
 }
@@ -203,4 +204,13 @@ void SearchTree::OnItemActivated(int item, int command) {
     default: break;
     }
     Invalidate(ClientRect());
+}
+
+void InstallSearchPanes() {
+    SetSearchPanesFactory([](AMDIMainFrame &) { return std::make_unique<SearchPanesHolder>(); });
+}
+
+SearchPanes *SearchPanesOf(AMDIMainFrame *frame) {
+    auto *holder = frame ? dynamic_cast<SearchPanesHolder *>(frame->GetSearchPanes()) : nullptr;
+    return holder ? &holder->panes : nullptr;
 }

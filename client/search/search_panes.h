@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/frame/form_view.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/switch_tree.h"
 #include "client/requests/search_requests.h"
 #include "client/search/base_list.h"
@@ -109,6 +110,19 @@ private:
     SearchTree *tree_ = nullptr;
     std::unique_ptr<BaseListFile> bases_;
 };
+
+/// The frame's hold on its search panes: made by the maker InstallSearchPanes registers, the
+/// heights saved as the frame goes.
+class SearchPanesHolder : public FrameSearchPanes {
+public:
+    void SaveHeights() override { panes.SaveHeights(); }
+    SearchPanes panes;
+};
+/// Registers the maker of every main frame's search panes (each program calls it before it
+/// makes its frame).
+void InstallSearchPanes();
+/// The search panes of the frame (AMDIMainFrame::GetSearchPanes); null without them.
+SearchPanes *SearchPanesOf(AMDIMainFrame *frame);
 
 /// The search page's navigation tree: Root with Find, Browse and Show.
 class SearchTree : public ABaseSwitchTree {

@@ -432,6 +432,13 @@ int UiWindow::AddTreeItem(const std::string &text, int parent) {
     return int(tree_.size()) - 1;
 }
 
+void UiWindow::SetTreeItemStyle(int index, bool bold, bool expanded) {
+    if (index < 0 || size_t(index) >= tree_.size()) return;
+    tree_[size_t(index)].bold = bold;
+    tree_[size_t(index)].expanded = expanded;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
 void UiWindow::SetTreeSelection(int index) {
     tree_selection_ = index >= 0 && size_t(index) < tree_.size() ? index : -1;
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);

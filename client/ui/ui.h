@@ -151,6 +151,8 @@ struct UiTitleMenuItem {
 struct UiTreeItem {
     std::string text;
     int parent = -1;  // index of the parent item, -1 at the root
+    bool bold = false;
+    bool expanded = false;  // its children shown
 };
 
 class UiWindow {
@@ -262,6 +264,8 @@ public:
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
+    /// The item drawn bold, its children shown or not.
+    void SetTreeItemStyle(int index, bool bold, bool expanded);
     int TreeSelection() const { return tree_selection_; }
     void SetTreeSelection(int index);
 

@@ -94,6 +94,18 @@ TEST_F(SearchPanesTest, TheTreeLoadsFourEntriesAndItsBases) {
     EXPECT_EQ(tree.GetCommandCount(), 4);
     EXPECT_EQ(panes->Bases().count, 1);
     EXPECT_EQ(panes->Bases().FindByCode("KVCAT"), 0);
+    // Root first, bold and expanded, with the three children in order.
+    const auto &items = tree.TreeItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].text, "Search");
+    EXPECT_TRUE(items[0].bold);
+    EXPECT_TRUE(items[0].expanded);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(items[size_t(i)].parent, 0);
+        EXPECT_FALSE(items[size_t(i)].bold);
+        EXPECT_EQ(tree.ItemCommand(i), i);
+    }
+    EXPECT_EQ(items[3].text, "Show");
 }
 
 TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {

@@ -517,9 +517,14 @@ public:
             } else if (auto *t = dynamic_cast<wxTreeCtrl *>(p)) {
                 t->DeleteChildren(t->GetRootItem());
                 std::vector<wxTreeItemId> ids;
-                for (const auto &item : w.TreeItems())
+                for (const auto &item : w.TreeItems()) {
                     ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[item.parent],
                                                 wxString::FromUTF8(item.text)));
+                    if (item.bold) t->SetItemBold(ids.back());
+                }
+                // Expanded once the children are there.
+                for (size_t i = 0; i < ids.size(); ++i)
+                    if (w.TreeItems()[i].expanded && t->ItemHasChildren(ids[i])) t->Expand(ids[i]);
             }
             break;
         }
