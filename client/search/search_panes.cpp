@@ -34,12 +34,13 @@ AMDIMainFrame *MainFrame() {
 
 }  // namespace
 
-void SearchFind::AddSets(const SearchSetInfo *, int, int) { NotThere("the find view's set list"); }
+void SearchFind::AddSets(const SearchSetInfo *sets, int count, int) {
+    for (int i = 0; i < count; ++i) sets_.push_back(sets[i]);
+}
 void SearchFind::AddQueryToHistory(const std::string &) { NotThere("the find view's history"); }
 void SearchBrowse::BrowseAt(const std::string &, const std::string &, int) {
     NotThere("the browse view's index");
 }
-void SearchBrief::ShowSet(const SearchSetInfo &set, int) { set_ = set; }
 
 SearchPanes::SearchPanes() : bases_(std::make_unique<BaseListFile>("SearBase.dat", 0)) {
     defaultHeight_ -= 100;

@@ -13,6 +13,7 @@
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
+#include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/ui.h"
 
@@ -43,6 +44,7 @@ protected:
         Write("install/vembacom/tab/SearBase.dat",
               Pad("Catalogue", 27) + Pad("KVCAT", 21) + "CAT\r\n");
         SetCurrentTextResources(&texts);
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         driver = std::make_unique<UiTestDriver>(*app);
         frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
