@@ -14,10 +14,10 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
+#include "client/printing/print_utility.h"
 #include "client/printing/xml_document.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
-#include "client/search/search_print.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -520,8 +520,12 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
     SearchFormats formats(this, library, base);
     if (formats.DoModal(this) != IDOK) return;
     if (!importer_ || importer_(this, library) == 0) return;
-    PrintoutParams params;
-    if (print_) SelectSearchPrintout(*print_, "FullPrintout", &params.number, params.devices);
+    RequestPrintParams params;
+    if (print_) {
+        print_->SelectPrintoutParams("FullPrintout");
+        params.number = print_->ParamNumber();
+        for (size_t i = 0; i < 10; ++i) params.devices[i] = print_->ShortDevices()[i];
+    }
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
     BeginServerWait();
@@ -536,7 +540,7 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
         ShowResult(this, out);
         return;
     }
-    if (print_) FetchSearchPrintout(*print_, library, request.PrintFile());
+    if (print_) print_->FetchAndPrint(library, request.PrintFile(), true);
 }
 
 void SearchBrief::PrintSelected() {

@@ -3,7 +3,10 @@
 // sort and save-as-set commands, and my records shown through C1005 DOCS.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "client/requests/search_requests.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
+#include "client/search/testing/recording_print.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -402,6 +406,60 @@ TEST_F(BriefServer, MyRecordsHoldAtMost4000Numbers) {
     brief->AddToMyRecords("L-BIB", "L-BIB", 1, &more);
     EXPECT_EQ(brief->MyRecords().numbers.size(), 4000u);
     EXPECT_EQ(brief->MyRecords().numbers.back(), 4000);
+}
+
+TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedAndCut) {
+    SearchSetInfo set = FindSet("sound");
+    ASSERT_EQ(set.no_results, 3);
+    brief->ShowSet(set, 1);
+    app->RunUntilIdle();
+    PageAll(SearchBrief::kSetList);
+
+    std::vector<std::string> imported;
+    RecordingPrint print(directory.get());
+    std::vector<std::string> &printed = print.printed;
+    brief->SetPrintUtility(&print.Utility());
+    brief->SetTemplateImporter([&](UiWindow *, const std::string &library) {
+        imported.push_back(library);
+        return 1;
+    });
+
+    // The first and the last line: positions 1 and 3 of the set.
+    Select(SearchBrief::kSetList, {0, 2});
+    // The request sends a format by number: the demo's format "001".
+    driver->OnNextModal([](UiTestDriver &d) {
+        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+        ASSERT_NE(dlg, nullptr);
+        const auto &formats = dlg->Formats();
+        auto it = std::find_if(formats.begin(), formats.end(),
+                               [](const RequestC0104::TextRow &r) { return r.third == "001"; });
+        ASSERT_NE(it, formats.end());
+        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+        d.Press(IDOK);
+    });
+    driver->Press(SearchBrief::kPrint);
+    driver->ActIn(*brief);
+    EXPECT_EQ(imported, std::vector<std::string>{"L-BIB"});
+    ASSERT_FALSE(printed.empty());
+    std::string all;
+    for (const std::string &p : printed) all += p;
+    EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
+    EXPECT_NE(all.find("Puget Sound Region"), std::string::npos) << all;
+    EXPECT_EQ(all.find("History of music in sound"), std::string::npos) << all;
+    // Server's copy is taken away once it was handled.
+    std::string file = RequestC1013::Instance()->PrintFile();
+    ASSERT_FALSE(file.empty());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(file) && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
+    EXPECT_FALSE(fs::exists(file));
+
+    // Cancel of the format dialog prints nothing.
+    printed.clear();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    driver->Press(SearchBrief::kPrint);
+    driver->ActIn(*brief);
+    EXPECT_TRUE(printed.empty());
+    brief->SetPrintUtility(nullptr);
 }
 
 }  // namespace
