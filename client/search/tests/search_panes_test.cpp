@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/search/search_panes.h"
 #include "client/text/fonts.h"
@@ -121,6 +122,15 @@ TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
     EXPECT_EQ(splitter->GetPane(0, 0), panes->Brief());
     EXPECT_EQ(splitter->GetPane(1, 0), panes->Full());
     EXPECT_EQ(splitter->RowHeight(0), 200);  // no stored height: the default (300) less 100
+    // Shown without a set: the my-records screen, the result-set tab unavailable.
+    SearchBrief *view = panes->Brief();
+    EXPECT_EQ(view->ScreenTabs()->CurrentTab(), 1);
+    EXPECT_FALSE(view->ScreenTabs()->TabEnabled(0));
+    EXPECT_FALSE(view->Item(SearchBrief::kSetList)->Visible());
+    EXPECT_TRUE(view->Item(SearchBrief::kMyList)->Visible());
+    EXPECT_TRUE(view->Item(SearchBrief::kLoadMine)->Visible());
+    EXPECT_FALSE(view->Item(SearchBrief::kSaveMine)->Enabled());  // nothing to save
+    EXPECT_FALSE(view->Item(SearchBrief::kOpenMine)->Visible());  // not the cataloguing client
     SearchBrief *brief = panes->Brief();
     tree.OnItemActivated(3, SearchPanes::kShow);  // made once
     EXPECT_EQ(panes->Brief(), brief);

@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/controls/list_box.h"
 #include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/search/search_panes.h"
 #include "client/text/text_resources.h"
+#include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/wx_backend.h"
@@ -46,11 +49,11 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         UiFrameWindow frame;
-        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 820, 620}, "Search"));
+        ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1220, 920}, "Search"));
         SearchTree tree;
-        ASSERT_TRUE(tree.Create(&frame, 2, {0, 0, 200, 580}));
+        ASSERT_TRUE(tree.Create(&frame, 2, {0, 0, 200, 880}));
         MultiViewSplitter splitter(2, 1);
-        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {204, 0, 600, 580}));
+        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {204, 0, 1000, 880}));
         int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
         int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
         {
@@ -72,6 +75,19 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
             EXPECT_EQ(splitter.GetPane(0, 0), panes.Brief());
             EXPECT_EQ(splitter.GetPane(1, 0), panes.Full());
             EXPECT_TRUE(panes.Brief()->Visible());
+            // Without a set the view shows my records: a few brief lines as Server sends them,
+            // the second selected.
+            EXPECT_EQ(panes.Brief()->ScreenTabs()->CurrentTab(), 1);
+            AListBox *list = panes.Brief()->GetAListBox(SearchBrief::kMyList);
+            ASSERT_NE(list, nullptr);
+            list->SetCaptionLine("003U0017030L01000Author0016055L01000Title0015015R01000Year");
+            list->AddLine("003L0027030L01000Westrup, J. A.0039055L01000History of music in sound.0017015R010001954000000044");
+            list->AddLine("003L0027030L01000Mairs, John W.0035055L01000The Puget Sound Region0017015R010001974000000005");
+            list->AddLine("003L0025030L01000Gluck, C. W.0030055L01000Orfeo ed Euridice0017015R010001962000000054");
+            list->SetSelected(1, true);
+            app.Invalidate(list);
+            app.RunUntilIdle();
+            for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
 
             const char *dir = std::getenv("KV_ARTIFACT_DIR");
             std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/search_wx_page.png";
