@@ -995,8 +995,14 @@ private:
             } else {
                 // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
                 // and the frame maps it back to its command.
-                wxMenuItem *mi = m->Append(wxID_ANY, wxString::FromUTF8(item.text), "",
-                                           (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                auto *mi = new wxMenuItem(m, wxID_ANY, wxString::FromUTF8(item.text), "",
+                                          (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                // GTK takes an item's picture only before the item is in its menu.
+                wxBitmap picture;
+                if (item.bitmap && !(item.flags & MF_CHECKED) &&
+                    picture.LoadFile(wxString::FromUTF8(BitmapPath(item.bitmap)), wxBITMAP_TYPE_PNG))
+                    mi->SetBitmap(picture);
+                m->Append(mi);
                 if (item.flags & MF_CHECKED) mi->Check(true);
                 if (item.flags & MF_GRAYED) mi->Enable(false);
                 commands_[mi->GetId()] = item.id;
