@@ -259,6 +259,14 @@ public:
     /// toolbar fields, the panes, Enter in a field, the Ctrl+Alt hot keys and the digit keys;
     /// true when the key was taken.
     bool PreTranslateMessage(const UiKey &key);
+    // The customisation (customize.cpp).
+    /// Command 32782: the customisation sheet (in full mode with the main-tab page when the
+    /// program names its pages); the sheet's end code.
+    int OnCustomize();
+    /// 10 the toolbar rebuilt, 11 menus and accelerators reloaded, 12 both; else nothing.
+    void ApplyCustomizeResult(int code);
+    /// Simple mode: the command toolbar's buttons anew.
+    void RedockSimpleToolBar();
     /// The frame's own accelerators (consulted before the common ones).
     AcceleratorTable *FrameAccelerators() const { return frame_accels_.get(); }
     int MenuId() const { return menu_id_; }
