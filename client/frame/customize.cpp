@@ -443,6 +443,9 @@ bool PreviewTree::OnCreate(UiWindow *parent, int id, const UiRect &rect) {
     InsertItem("Item 1", 1, root);
     InsertItem("Item 2", 2, root);
     InsertItem(".....", 3, root);
+    UiTreeItem shown = TreeItems()[size_t(root)];
+    shown.bold = shown.expanded = true;
+    SetTreeItem(root, shown);
     if (UiApp *app = CurrentUi()) app->Invalidate(this);
     opening_ = BackColour();
     return true;

@@ -332,6 +332,8 @@ TEST_F(CustomizeTest, MainTabPagePreviewsAndColoursTheTrees) {
             EXPECT_EQ(page.Tree(i)->TreeItems().size(), 4u);  // the root and three items
         }
         EXPECT_EQ(page.Tree(0)->TreeItems()[0].text, "Circulation");
+        EXPECT_TRUE(page.Tree(0)->TreeItems()[0].bold);
+        EXPECT_TRUE(page.Tree(0)->TreeItems()[0].expanded);
         EXPECT_EQ(preview->CurrentPage(), 2);  // as the real strip
         for (int id : {AMainTabConfigDlg::kSelText, AMainTabConfigDlg::kIconHasText})
             EXPECT_FALSE(d.Control(id)->Visible());
