@@ -21,7 +21,7 @@ TEST_F(ShellTest, TheFrameHandsOutItsPanesAndActivatesAViewRow) {
     ASSERT_NE(dynamic_cast<StubPanes *>(frame->GetSearchPanes()), nullptr);
     EXPECT_EQ(frame->ActivatePaneRow(1, 0), 0);  // no splitters yet
 
-    ASplitterWnd navigation(1, 2);
+    TreeSplitter navigation(1, 2);
     ASSERT_TRUE(navigation.CreateStatic(frame.get(), 10, {0, 0, 900, 600}));
     UiWindow trees;
     ASSERT_TRUE(trees.Create(&navigation, ASplitterWnd::PaneId(0, 0), {0, 0, 296, 600}, ""));
@@ -29,7 +29,7 @@ TEST_F(ShellTest, TheFrameHandsOutItsPanesAndActivatesAViewRow) {
     ASSERT_TRUE(views.CreateStatic(&navigation, ASplitterWnd::PaneId(0, 1), {300, 0, 600, 600}));
     views.CreatePaneView(0, 0, std::make_unique<UiWindow>());
     views.CreatePaneView(1, 0, std::make_unique<UiWindow>());
-    frame->SetPaneSplitters(&navigation, &views);
+    frame->SetPaneSplitters(&navigation, nullptr, &views, nullptr);
 
     EXPECT_EQ(frame->ActivatePaneRow(1, 1), 1);
     int row = -1, column = -1;
@@ -43,7 +43,7 @@ TEST_F(ShellTest, TheFrameHandsOutItsPanesAndActivatesAViewRow) {
     EXPECT_FALSE(views.HasFocus());
     views.GetActivePane(&row, &column);
     EXPECT_EQ(row, 1);
-    frame->SetPaneSplitters(nullptr, nullptr);
+    frame->SetPaneSplitters(nullptr, nullptr, nullptr, nullptr);
     views.Destroy();
     trees.Destroy();
     navigation.Destroy();

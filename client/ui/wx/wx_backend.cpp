@@ -353,6 +353,19 @@ public:
         case UiKind::Tree:
             p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
             static_cast<wxTreeCtrl *>(p)->AddRoot("");
+            {
+                // The user's choice (a click, the tree's own arrow keys) reaches the tree itself.
+                int handle = w.Handle();
+                p->Bind(wxEVT_TREE_SEL_CHANGED, [this, handle](wxTreeEvent &e) {
+                    if (updating_) return;
+                    UiWindow *x = Model(handle);
+                    const std::vector<wxTreeItemId> &ids = tree_ids_[handle];
+                    auto at = std::find(ids.begin(), ids.end(), e.GetItem());
+                    if (!x || at == ids.end() || x->TreeSelection() == int(at - ids.begin())) return;
+                    bool arrow = wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN);
+                    app_->ChooseTreeItem(x, int(at - ids.begin()), arrow);
+                });
+            }
             break;
         case UiKind::Tab: {
             p = new wxNotebook(parent, wxID_ANY, pos, size);
@@ -515,16 +528,21 @@ public:
                 c->Set(items);
                 c->ChangeValue(text);
             } else if (auto *t = dynamic_cast<wxTreeCtrl *>(p)) {
+                bool was = updating_;
+                updating_ = true;  // the rebuild is no choice of the user
                 t->DeleteChildren(t->GetRootItem());
-                std::vector<wxTreeItemId> ids;
+                std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
+                ids.clear();
                 for (const auto &item : w.TreeItems()) {
-                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[item.parent],
+                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[size_t(item.parent)],
                                                 wxString::FromUTF8(item.text)));
-                    if (item.bold) t->SetItemBold(ids.back());
+                    if (item.bold) t->SetItemBold(ids.back(), true);
                 }
-                // Expanded once the children are there.
-                for (size_t i = 0; i < ids.size(); ++i)
-                    if (w.TreeItems()[i].expanded && t->ItemHasChildren(ids[i])) t->Expand(ids[i]);
+                for (size_t i = ids.size(); i-- > 0;)  // the deepest first
+                    if (w.TreeItems()[i].expanded) t->Expand(ids[i]);
+                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
+                    t->SelectItem(ids[size_t(w.TreeSelection())]);
+                updating_ = was;
             }
             break;
         }
@@ -545,6 +563,14 @@ public:
             } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
                 if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
                     n->ChangeSelection(size_t(w.Selection()));
+            } else if (auto *tree = dynamic_cast<wxTreeCtrl *>(p)) {
+                const std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
+                bool was = updating_;
+                updating_ = true;
+                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
+                    tree->SelectItem(ids[size_t(w.TreeSelection())]);
+                else tree->UnselectAll();
+                updating_ = was;
             } else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
                 // Bytes of the model, characters of the control.
                 auto chars = [&](int bytes) {
@@ -1000,8 +1026,14 @@ private:
             } else {
                 // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
                 // and the frame maps it back to its command.
-                wxMenuItem *mi = m->Append(wxID_ANY, wxString::FromUTF8(item.text), "",
-                                           (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                auto *mi = new wxMenuItem(m, wxID_ANY, wxString::FromUTF8(item.text), "",
+                                          (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                // GTK takes an item's picture only before the item is in its menu.
+                wxBitmap picture;
+                if (item.bitmap && !(item.flags & MF_CHECKED) &&
+                    picture.LoadFile(wxString::FromUTF8(BitmapPath(item.bitmap)), wxBITMAP_TYPE_PNG))
+                    mi->SetBitmap(picture);
+                m->Append(mi);
                 if (item.flags & MF_CHECKED) mi->Check(true);
                 if (item.flags & MF_GRAYED) mi->Enable(false);
                 commands_[mi->GetId()] = item.id;
@@ -1269,6 +1301,7 @@ private:
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
+    std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
     std::map<int, int> commands_;  // wx item id -> command id
 };
 
