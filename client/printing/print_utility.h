@@ -249,6 +249,9 @@ public:
     // ---- Printout processing ----
     int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
     int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
+    /// How many printouts of the last ProcessPrintoutFile were not delivered (their handler
+    /// answered other than 1).
+    int FailedPrintouts() const { return failed_; }
     int PrintPrintout(const std::string &library, const std::string &path,
                       const std::string &printer, int config, int paramMethod,
                       const std::string &email, bool printSetup);
@@ -297,6 +300,7 @@ private:
     std::array<std::string, 10> deviceList_;
     std::FILE *log_ = nullptr;
     bool cancel_ = false;
+    int failed_ = 0;
     long numberNext_ = 0, numberEnd_ = 0;
     const LibraryDirectory *directory_ = nullptr;
     std::unique_ptr<HtmlOutput> output_;

@@ -1,0 +1,36 @@
+// Spooler: prints the print files that requests and batch jobs leave in the libraries' print
+// directories on Server, on a timer and without a user. --ui=headless|wx chooses the back end
+// (without it wx when a display is there); the resource files lie in <installation
+// root>/resources. One copy runs per user: a second start brings the first forward and ends
+// with 0; so does a start whose session or profile cannot be set up (1 then).
+#include <cstdio>
+#include <string>
+
+#include "apps/spooler/spooler_app.h"
+#include "client/core/settings.h"
+#include "client/startup/application.h"
+#include "client/startup/siblings.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/resources.h"
+#include "client/ui/wx/wx_backend.h"
+
+int main(int argc, char **argv) {
+    auto backend = BackendForProgram(argc, argv);
+    if (!backend) {
+        std::fprintf(stderr, "Spooler: unknown back end (--ui=headless|wx)\n");
+        return 2;
+    }
+    bool headless = ChooseUiBackend(argc, argv) == "headless";
+    UiApp ui(std::move(backend));
+    ABaseApp base;
+    if (!base.StartFramework(5, argv[0])) {
+        // A running copy came forward (its socket answers), or no session could be made.
+        return FindProgramWindow(5) ? 0 : 1;
+    }
+    SetResourceFolder(InstallRoot() + "/resources");
+    // The saved login of this user's protected file when no sibling gave one.
+    if (CurrentLogin().userName.empty()) LoadSavedLogin();
+    SpoolerApp app(base.receiver());
+    return app.Run(headless);
+}
