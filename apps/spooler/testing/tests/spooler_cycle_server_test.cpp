@@ -103,6 +103,7 @@ protected:
         Settings("L-BIB,M-BIB", "LASER,DESK");
         WriteCommonSetting("PrintDaemon", "SleepTime", "5");
         WriteCommonSetting("PrintDaemon", "LogFile", "Y");
+        WriteCommonSetting("PrintDaemon", "Position", nullptr);
     }
     void TearDown() override {
         app_.reset();
@@ -168,6 +169,10 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     PrintFile(second, "desk-b.prt", "TWO DESK");
     Open();
     ASSERT_EQ(app_->Frame().Dialog().CycleCount(), 0);
+    // "Center" (the default) centres the window on the work area.
+    UiRect work = ui_->Backend().WorkArea(), r = app_->Frame().Dialog().Rect();
+    EXPECT_EQ(r.left, work.left + (work.Width() - r.Width()) / 2);
+    EXPECT_EQ(r.top, work.top + (work.Height() - r.Height()) / 2);
     ui_->AdvanceClock(1);
     ASSERT_EQ(app_->Frame().Dialog().CycleCount(), 1);
 
@@ -261,6 +266,7 @@ TEST_F(SpoolerCycle, Failures) {
         SetHtmlOutputHooks(output);
     };
     Settings("L-NO,, L-BIB", "");
+    WriteCommonSetting("PrintDaemon", "Position", "10,20");
     PrintFile(first, "plain.prt", "PRINTS FINE");
     PrintFile(first, "broken.prt", "FAILS TO PRINT");
     PrintFile(first, "late.prt", "FETCHED NEXT TIME");
@@ -274,6 +280,10 @@ TEST_F(SpoolerCycle, Failures) {
         if (pumps++ == 0) fs::rename(PrintDir(first) + "/late.prt", away);
     });
     WriteCommonZadIviSetting("PrintDaemon", "LocalFileNumber", "7");
+    // "x,y" places the window at that offset of the work area.
+    UiRect work = ui_->Backend().WorkArea(), r = dialog.Rect();
+    EXPECT_EQ(r.left, work.left + 10);
+    EXPECT_EQ(r.top, work.top + 20);
     ui_->AdvanceClock(1);
     fs::rename(away, PrintDir(first) + "/late.prt");
     std::vector<std::string> lines = LogLines();
@@ -310,11 +320,15 @@ TEST_F(SpoolerCycle, Failures) {
 
 TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
     Settings("L-BIB", "");
+    WriteCommonSetting("PrintDaemon", "Position", "5000");  // kept inside the work area
     for (int i = 0; i < 3; ++i) PrintFile(first, "job" + std::to_string(i) + ".prt", "JOB " + std::to_string(i));
     receiver_ = std::make_unique<SiblingReceiver>(5);
     ASSERT_TRUE(receiver_->Listening());
     app_ = std::make_unique<SpoolerApp>(receiver_.get());
     ASSERT_TRUE(app_->Frame().Create());
+    UiRect work = ui_->Backend().WorkArea(), r = app_->Frame().Dialog().Rect();
+    EXPECT_EQ(r.right, work.right);
+    EXPECT_EQ(r.top, work.top);
     std::vector<std::string> printed;
     HtmlOutputHooks output;
     output.replacePrintBrowser = [](const std::string &) { return true; };
