@@ -54,6 +54,9 @@ public:
 protected:
     bool OnInitDialog() override;
     int64_t OnMessage(const UiEvent &event) override;
+    /// The window closed: the program ends as on command 32. Return presses nothing.
+    void OnCancel() override { OnSpoolerCommand(32, ""); }
+    void OnOK() override {}
 
 private:
     void Log(std::FILE *log, const std::string &id, const std::string &types, const MessageArgs &args);

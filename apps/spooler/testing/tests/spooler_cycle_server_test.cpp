@@ -250,6 +250,9 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     EXPECT_EQ(std::count_if(next.begin(), next.end(),
                             [](const std::string &l) { return l.find("were listed") != std::string::npos; }),
               4);
+    // Closing the window ends the program.
+    ui_->Send(&app_->Frame().Dialog(), UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED));
+    EXPECT_FALSE(app_->Frame().IsOpen());
 }
 
 TEST_F(SpoolerCycle, Failures) {
