@@ -1,8 +1,9 @@
 // The program Spooler itself, copied into an installation tree of its own and run headless: it
 // answers the sibling commands of another installed program over the per-user socket (1 a
 // probe, 31 a reload, 7 unknown, 32 the end), a second start brings the first forward and ends
-// with 0, and an unknown back end ends with 2. Its library is unreachable here: each cycle's
-// list fails and is logged.
+// with 0, and an unknown back end ends with 2 (its library unreachable: each cycle's list fails
+// and is logged). Beside the demo Server it logs in with the user's saved login and prints the
+// waiting file, and no password reaches its log or ini files.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -16,7 +17,11 @@
 #include <fstream>
 #include <string>
 
+#include "client/core/settings.h"
 #include "client/printing/tests/printing_support.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
 
 namespace fs = std::filesystem;
 extern char **environ;
@@ -96,6 +101,48 @@ TEST_F(SpoolerProgram, OneCopyAnsweringItsSiblings) {
     EXPECT_EQ(Send(32), "1");
     EXPECT_EQ(Exit(first), 0);
     EXPECT_EQ(Exit(Start("--ui=nothing")), 2);
+}
+
+TEST_F(SpoolerProgram, SavedLoginAndAWaitingFile) {
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_spooler_prog_"));
+    ClientServerSetup setup;
+    setup.clientMain = "Version = 5.0\n";
+    ASSERT_TRUE(server.Start(setup, 5)) << server.Errors();
+    // The installation is the test's tree (its data root, as the default profile has it), with
+    // the client settings the fixture wrote and the demo Server as L-BIB.
+    std::string ini = ReadText(DataRoot() + "/vembacom/tab/vembacom.ini");
+    std::ofstream(root_ + "/vembacom/tab/vembacom.ini")
+        << ini << "[PrintDaemon]\nLibraries=L-BIB\nSleepTime=300\n";
+    std::string name = "Demo library";
+    name.resize(31, ' ');
+    std::ofstream(root_ + "/vembacom/tab/library.ini") << name << "L-BIB " << server.Address() << "\n";
+    SetDataRoot(root_);
+    SetInstallRoot(root_);
+    SetProgramNumber(5);
+    LoginState login;
+    login.program = 5;
+    login.userName = "SYS";
+    login.password = "DEMO-ADMIN";
+    SetLoginState(login);
+    ASSERT_TRUE(SaveLogin());
+    SetLoginState(LoginState{});
+    std::string waiting = server.Runtime().dir() + "/run/print/notice.prt";
+    std::ofstream(waiting) << "## - PLAIN,L01\nOVERDUE NOTICE\n";
+    pid_t run = Start("--ui=headless");
+    std::string log = root_ + "/vembacom/files/spooler.log";
+    for (int i = 0; i < 1200 && ReadText(log).find("Printed") == std::string::npos; ++i) ::poll(nullptr, 0, 100);
+    EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files were listed."), std::string::npos)
+        << ReadText(log);
+    EXPECT_FALSE(fs::exists(waiting));
+    EXPECT_EQ(Send(32), "1");
+    EXPECT_EQ(Exit(run), 0);
+    for (const std::string &file : {log, root_ + "/vembacom/tab/vembacom.ini", root_ + "/vembacom/tab/ZadIvi.ini"})
+        EXPECT_EQ(ReadText(file).find("DEMO-ADMIN"), std::string::npos) << file;
+    SetDataRoot("");
+    SetInstallRoot("");
+    server.Stop();
+    server.Remove();
 }
 
 } // namespace
