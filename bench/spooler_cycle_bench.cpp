@@ -56,7 +56,8 @@ struct Bench {
         if (made) return ok;
         made = true;
         if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_spooler_bench_", false) || !demo.setPort() ||
-            !demo.load() || !demo.set("Logfile", "") || !demo.start(programPath("KV_SERVER", "Server")))
+            !demo.load() || !demo.set("Logfile", "") ||
+            !demo.start(programPath("KV_SERVER", "Server")))
             return false;
         WireClient probe;
         if (!probe.open(demo.port)) return false;
@@ -89,7 +90,8 @@ struct Bench {
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         PrintHooks hooks;
         hooks.queueExists = [](const std::string &) { return false; };
-        hooks.handlers[PRINT_TYPE_PLAIN] = [this](PrintUtility &, const std::string &, const std::string &,
+        hooks.handlers[PRINT_TYPE_PLAIN] = [this](PrintUtility &, const std::string &,
+                                                  const std::string &,
                                                   const PrintoutInfo &) { return ++handled, 1; };
         print = std::make_unique<PrintUtility>(hooks);
         print->SetLibraryDirectory(directory.get());
@@ -115,11 +117,11 @@ Bench &TheBench() {
     return bench;
 }
 
-#define MAKE_OR_SKIP(bench)                                       \
-    Bench &bench = TheBench();                                    \
-    if (!bench.Make()) {                                          \
-        state.SkipWithError("the runtime or Server did not start"); \
-        return;                                                   \
+#define MAKE_OR_SKIP(bench)                                                                        \
+    Bench &bench = TheBench();                                                                     \
+    if (!bench.Make()) {                                                                           \
+        state.SkipWithError("the runtime or Server did not start");                                \
+        return;                                                                                    \
     }
 
 // 1,000 waiting files printed: the cycles until the print directory is empty.
@@ -152,7 +154,8 @@ void BM_List(benchmark::State &state) {
         RequestC1205::Instance()->Send(result, "L-BIB", "LASER");
         if (result.error_code != 0) state.SkipWithError("C1205 failed");
     }
-    for (const auto &e : fs::directory_iterator(bench.PrintDir())) fs::remove(e.path());
+    for (const auto &e : fs::directory_iterator(bench.PrintDir()))
+        fs::remove(e.path());
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +207,8 @@ BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond);
 // The next local name: LocalFileNumber read and written back in the common ZadIvi.ini.
 void BM_NextLocalFileName(benchmark::State &state) {
     MAKE_OR_SKIP(bench)
-    for (auto _ : state) benchmark::DoNotOptimize(SpoolerDialog::NextLocalFileName());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpoolerDialog::NextLocalFileName());
 }
 BENCHMARK(BM_NextLocalFileName)->Unit(benchmark::kMillisecond);
 

@@ -73,7 +73,9 @@ void SpoolerFrame::Place() {
     dialog_->Move({x, y, x + w, y + h});
 }
 
-bool SpoolerFrame::IsOpen() const { return !closed_ && dialog_->Exists(); }
+bool SpoolerFrame::IsOpen() const {
+    return !closed_ && dialog_->Exists();
+}
 
 void SpoolerFrame::Close() {
     closed_ = true;
@@ -139,7 +141,8 @@ SpoolerApp::SpoolerApp(SiblingReceiver *receiver) : receiver_(receiver) {
 SpoolerApp::~SpoolerApp() {
     if (receiver_)
         for (int command : {0, 1, 31, 32})
-            receiver_->SetHandler(command, [](int, const std::string &, std::string *) { return kSiblingFailed; });
+            receiver_->SetHandler(
+                command, [](int, const std::string &, std::string *) { return kSiblingFailed; });
     frame_.reset();
     SetHtmlOutputHooks({});
     print_.reset();
@@ -185,7 +188,7 @@ int SpoolerApp::Run(bool realTime) {
                 ui->AdvanceClock(ms);
             }
         } else if (!ui->Backend().WaitNative()) {
-            break;  // nothing could end the wait
+            break; // nothing could end the wait
         }
     }
     frame_->Close();

@@ -19,7 +19,7 @@ namespace {
 // The cycle's start as "Wed Jun 30 21:49:08 1993" and a line end.
 std::string LocalTimeText() {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -33,7 +33,7 @@ std::string LocalTimeText() {
 
 std::string Today() {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char text[16];
     std::strftime(text, sizeof text, "%Y%m%d", &tm);
@@ -50,7 +50,8 @@ void Disarm(UiWindow *w, int id) {
 
 } // namespace
 
-SpoolerDialog::SpoolerDialog(UiWindow *parent, PrintUtility &print, const LibraryDirectory &directory)
+SpoolerDialog::SpoolerDialog(UiWindow *parent, PrintUtility &print,
+                             const LibraryDirectory &directory)
     : ABaseDialog(parent, "PrintDaemon", kTemplate), print_(print), directory_(directory),
       settings_(std::make_unique<SpoolerSettings>()), log_wanted_(SpoolerSettings::LogWanted()) {
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
@@ -58,9 +59,13 @@ SpoolerDialog::SpoolerDialog(UiWindow *parent, PrintUtility &print, const Librar
     pump_ = [] { ABaseApp::PumpMessages(); };
 }
 
-SpoolerDialog::~SpoolerDialog() { Disarm(this, kCycleTimer); }
+SpoolerDialog::~SpoolerDialog() {
+    Disarm(this, kCycleTimer);
+}
 
-std::string SpoolerDialog::LogPath() { return BuildDataProgramPath({"files", "spooler.log"}); }
+std::string SpoolerDialog::LogPath() {
+    return BuildDataProgramPath({"files", "spooler.log"});
+}
 
 bool SpoolerDialog::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
@@ -109,7 +114,9 @@ int SpoolerDialog::RunCycle() {
     std::FILE *log = nullptr;
     if (log_wanted_) {
         log = std::fopen(LogPath().c_str(), "a");
-        if (!log) std::fprintf(stderr, "Spooler: the log %s cannot be opened (%d)\n", LogPath().c_str(), errno);
+        if (!log)
+            std::fprintf(stderr, "Spooler: the log %s cannot be opened (%d)\n", LogPath().c_str(),
+                         errno);
     }
     print_.SetLogFile(log);
     Log(log, "SpoolerStartLoop", "d s", {cycles_, LocalTimeText()});
@@ -143,13 +150,15 @@ void SpoolerDialog::PrintTargetFiles(size_t libraryIndex, size_t targetIndex, st
     list.Send(result, library, target);
     if (result.error_code != 0) {
         Log(log, "SpoolerListFail", "s s d",
-            {library, target, result.error_control_id != 0 ? result.error_control_id : result.error_code});
+            {library, target,
+             result.error_control_id != 0 ? result.error_control_id : result.error_code});
         return;
     }
     Log(log, "SpoolerListSuccess", "s s", {library, target});
     // The names are copied: the record is the next request's too.
     std::vector<std::string> files;
-    for (int32_t i = 0; i < list.Count() && i < kMaxFiles; ++i) files.emplace_back(list.FileName(i));
+    for (int32_t i = 0; i < list.Count() && i < kMaxFiles; ++i)
+        files.emplace_back(list.FileName(i));
     std::string address;
     directory_.GetServerAddress(library, address);
     std::string folder = print_.PrintFolder(library, true);
@@ -159,14 +168,16 @@ void SpoolerDialog::PrintTargetFiles(size_t libraryIndex, size_t targetIndex, st
         std::string local = NextLocalFileName();
         const std::string &serverPath = files[i];
         size_t slash = serverPath.rfind('/');
-        std::string serverName = slash == std::string::npos ? std::string() : serverPath.substr(slash + 1);
+        std::string serverName =
+            slash == std::string::npos ? std::string() : serverPath.substr(slash + 1);
         std::string localPath = folder.empty() ? std::string() : folder + "/" + local;
         Log(log, "SpoolerRemoteFile", "d s s", {static_cast<int>(i), localPath, serverPath});
         RequestResult fetched;
         if (localPath.empty()) {
             fetched.error_code = kTransferLocal;
         } else {
-            TransferFile(fetched, address, localPath, serverPath, false, false, SilentFileTransfer::kGet);
+            TransferFile(fetched, address, localPath, serverPath, false, false,
+                         SilentFileTransfer::kGet);
         }
         if (fetched.error_code != 0) {
             // The file stays on the server and is listed again in the next cycle.
@@ -225,8 +236,10 @@ int SpoolerDialog::OnSpoolerCommand(int command, const std::string &) {
         return 1;
     }
     if (command == 32) {
-        if (in_cycle_) stop_pending_ = true;
-        else End();
+        if (in_cycle_)
+            stop_pending_ = true;
+        else
+            End();
         return 1;
     }
     return -3;

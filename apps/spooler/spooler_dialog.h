@@ -59,7 +59,8 @@ protected:
     void OnOK() override {}
 
 private:
-    void Log(std::FILE *log, const std::string &id, const std::string &types, const MessageArgs &args);
+    void Log(std::FILE *log, const std::string &id, const std::string &types,
+             const MessageArgs &args);
     void KeepFailedCopy(const std::string &local, std::FILE *log);
     void End();
     PrintUtility &print_;

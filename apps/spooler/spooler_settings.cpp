@@ -41,7 +41,8 @@ std::vector<std::string> SpoolerSettings::ReadList(const char *key, const char *
     // Every piece between commas is an entry, an empty one too.
     while (true) {
         size_t comma = text.find(',', start);
-        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         CollapseBlanks(piece.data());
         piece = piece.c_str();
         if (out.size() >= most) {
@@ -62,7 +63,9 @@ void SpoolerSettings::ReadLibraries() {
     libraries_ = ReadList("Libraries", "USM01", kMaxLibraries, kMaxCodeLength);
 }
 
-void SpoolerSettings::ReadTargets() { targets_ = ReadList("Targets", "", kMaxTargets, kMaxTargetLength); }
+void SpoolerSettings::ReadTargets() {
+    targets_ = ReadList("Targets", "", kMaxTargets, kMaxTargetLength);
+}
 
 bool SpoolerSettings::LogWanted() {
     // Read wider than one character, so that "No" is not cut to "N" but counts as missing.
@@ -70,4 +73,6 @@ bool SpoolerSettings::LogWanted() {
     return flag == "Y" || flag == "y";
 }
 
-std::string SpoolerSettings::Position() { return Setting("Position", "Center", 200, 1, false); }
+std::string SpoolerSettings::Position() {
+    return Setting("Position", "Center", 200, 1, false);
+}

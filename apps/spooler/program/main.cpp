@@ -22,7 +22,8 @@ namespace {
 int RunSpooler(const std::vector<std::string> &args) {
     std::vector<std::string> copy = args;
     std::vector<char *> argv;
-    for (std::string &a : copy) argv.push_back(a.data());
+    for (std::string &a : copy)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(copy.size());
     auto backend = BackendForProgram(argc, argv.data());
@@ -47,4 +48,6 @@ int RunSpooler(const std::vector<std::string> &args) {
 } // namespace
 
 // The crash guard first, as in every client program.
-int main(int argc, char **argv) { return GuardedWinMain(std::vector<std::string>(argv, argv + argc), RunSpooler); }
+int main(int argc, char **argv) {
+    return GuardedWinMain(std::vector<std::string>(argv, argv + argc), RunSpooler);
+}

@@ -30,7 +30,9 @@ protected:
         SetInstallRoot("");
         fs::remove_all(root_);
     }
-    static void Set(const char *key, const char *value) { WriteCommonSetting("PrintDaemon", key, value); }
+    static void Set(const char *key, const char *value) {
+        WriteCommonSetting("PrintDaemon", key, value);
+    }
     std::string root_;
 };
 
@@ -38,7 +40,7 @@ TEST_F(SpoolerSettingsTest, SleepTimeReadsThreeCharactersWithin1To300) {
     struct Case {
         const char *value;
         int sleep;
-    } cases[] = {{nullptr, 30}, {"0", 30},   {"abc", 30}, {"301", 30}, {"1000", 100},
+    } cases[] = {{nullptr, 30}, {"0", 30},    {"abc", 30}, {"301", 30}, {"1000", 100},
                  {"1", 1},      {"300", 300}, {"45s", 45}, {"", 30}};
     for (const Case &c : cases) {
         Set("SleepTime", c.value);
@@ -53,7 +55,7 @@ TEST_F(SpoolerSettingsTest, ListsKeepEveryPieceAndLeaveOutWhatDoesNotFit) {
     SpoolerSettings s;
     // Blanks around codes go, an empty piece stays an (unknown) code, a long code is dropped.
     EXPECT_EQ(s.Libraries(), (List{"L-BIB", "", "KVL01"}));
-    EXPECT_EQ(s.Targets(), (List{""}));  // no Targets: one empty target
+    EXPECT_EQ(s.Targets(), (List{""})); // no Targets: one empty target
     ASSERT_EQ(s.Dropped().size(), 1u);
     EXPECT_EQ(s.Dropped()[0], (std::pair<std::string, std::string>{"Libraries", "TOOLONG"}));
     // Nothing given: the default library.
@@ -66,8 +68,10 @@ TEST_F(SpoolerSettingsTest, ListsKeepEveryPieceAndLeaveOutWhatDoesNotFit) {
     EXPECT_EQ(s.Dropped()[0].second, "a-very-long-target");
     // At most 30 targets (the rest ignored) and 200 codes (the rest noted, each).
     std::string targets, codes;
-    for (int i = 0; i < 32; ++i) targets += (i ? "," : "") + std::string("T") + std::to_string(i);
-    for (int i = 0; i < 202; ++i) codes += (i ? "," : "") + std::to_string(i);
+    for (int i = 0; i < 32; ++i)
+        targets += (i ? "," : "") + std::string("T") + std::to_string(i);
+    for (int i = 0; i < 202; ++i)
+        codes += (i ? "," : "") + std::to_string(i);
     Set("Targets", targets.c_str());
     Set("Libraries", codes.c_str());
     s.Reload();
@@ -82,7 +86,8 @@ TEST_F(SpoolerSettingsTest, LogFlagAndPosition) {
     struct Case {
         const char *value;
         bool log;
-    } cases[] = {{nullptr, true}, {"N", false}, {"n", false}, {"Y", true}, {"No", true}, {"Yes", true}};
+    } cases[] = {{nullptr, true}, {"N", false}, {"n", false},
+                 {"Y", true},     {"No", true}, {"Yes", true}};
     for (const Case &c : cases) {
         Set("LogFile", c.value);
         EXPECT_EQ(SpoolerSettings::LogWanted(), c.log) << (c.value ? c.value : "missing");
@@ -96,8 +101,10 @@ TEST_F(SpoolerSettingsTest, LocalFileNamesRunFrom99BackTo1) {
     struct Case {
         const char *stored;
         const char *name, *next;
-    } cases[] = {{nullptr, "spooler01.~82", "2"}, {"99", "spooler99.~82", "1"},
-                 {"5", "spooler05.~82", "6"},     {"150", "spooler50.~82", "151"}};
+    } cases[] = {{nullptr, "spooler01.~82", "2"},
+                 {"99", "spooler99.~82", "1"},
+                 {"5", "spooler05.~82", "6"},
+                 {"150", "spooler50.~82", "151"}};
     for (const Case &c : cases) {
         if (c.stored) WriteCommonZadIviSetting("PrintDaemon", "LocalFileNumber", c.stored);
         EXPECT_EQ(SpoolerDialog::NextLocalFileName(), c.name);

@@ -21,7 +21,8 @@ constexpr int kBodyLimit = 100000;
 constexpr int kApplicationIcon = 408;
 
 std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
     return s;
 }
 
@@ -49,10 +50,12 @@ public:
 // brackets, commas or semicolons; the domain neither begins nor ends with a dot.
 bool IsAddrSpec(const std::string &s) {
     size_t at = s.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= s.size() || s.find('@', at + 1) != std::string::npos)
+    if (at == std::string::npos || at == 0 || at + 1 >= s.size() ||
+        s.find('@', at + 1) != std::string::npos)
         return false;
     for (unsigned char c : s)
-        if (c <= ' ' || c == 0x7F || std::string_view("\"<>(),;:[]\\").find(char(c)) != std::string_view::npos)
+        if (c <= ' ' || c == 0x7F ||
+            std::string_view("\"<>(),;:[]\\").find(char(c)) != std::string_view::npos)
             return false;
     return s.back() != '.' && s[at + 1] != '.';
 }
@@ -128,7 +131,8 @@ void MailerDlg::LayOutControls() {
     for (int i = 0; i < 5; ++i) {
         if (UiWindow *l = Item(labels[i])) l->Move({labelLeft, y, labelLeft + 10 * m, y + fieldH});
         int bottom = i == 4 ? std::max(y + fieldH, group.bottom - m) : y + fieldH;
-        if (UiWindow *f = Item(fields[i])) f->Move({fieldLeft, y, std::max(fieldLeft, group.right - m), bottom});
+        if (UiWindow *f = Item(fields[i]))
+            f->Move({fieldLeft, y, std::max(fieldLeft, group.right - m), bottom});
         y += fieldH + m;
     }
     int row = height - 2 * m - buttonH;
@@ -146,14 +150,18 @@ void MailerDlg::OnToChange() {
     if (UiWindow *send = Item(IDOK)) send->Enable(!recipient_.empty());
 }
 
-void MailerDlg::OnFromChange() { sender_ = TrimRight(FieldText(kFrom)); }
+void MailerDlg::OnFromChange() {
+    sender_ = TrimRight(FieldText(kFrom));
+}
 
 void MailerDlg::OnSubjectKillFocus() {
     subject_ = FieldText(kSubject);
     if (!subject_.empty()) SetTitleWith(subject_);
 }
 
-void MailerDlg::OnToKillFocus() { recipient_ = FieldText(kTo); }
+void MailerDlg::OnToKillFocus() {
+    recipient_ = FieldText(kTo);
+}
 
 bool MailerDlg::OnCommand(int id, int code) {
     if (code == UI_EN_CHANGE && id == kTo) {
@@ -165,8 +173,10 @@ bool MailerDlg::OnCommand(int id, int code) {
         return true;
     }
     if (code == kEditKillFocus) {
-        if (id == kSubject) OnSubjectKillFocus();
-        else if (id == kTo) OnToKillFocus();
+        if (id == kSubject)
+            OnSubjectKillFocus();
+        else if (id == kTo)
+            OnToKillFocus();
         return true;
     }
     return ABaseDialog::OnCommand(id, code);
@@ -174,8 +184,10 @@ bool MailerDlg::OnCommand(int id, int code) {
 
 int64_t MailerDlg::OnMessage(const UiEvent &event) {
     if (event.message == kMsgEditChanged) {
-        if (event.wparam == kTo) OnToChange();
-        else if (event.wparam == kFrom) OnFromChange();
+        if (event.wparam == kTo)
+            OnToChange();
+        else if (event.wparam == kFrom)
+            OnFromChange();
         return 0;
     }
     int64_t answer = ABaseDialog::OnMessage(event);
@@ -216,7 +228,8 @@ void MailerDlg::OnOK() {
     std::string bcc = CommonMailSetting("BccAddress", 255);
     // The mail reports its own failure; the dialog then stays open with its texts.
     // The recipient goes without the blanks a focus change may have left at its end.
-    if (print_.SendMail(TrimRight(recipient_), subject, body, "", "", sender, cc, bcc, "")) EndDialog(IDOK);
+    if (print_.SendMail(TrimRight(recipient_), subject, body, "", "", sender, cc, bcc, ""))
+        EndDialog(IDOK);
 }
 
 // ---- SendMailDlg ----

@@ -12,9 +12,19 @@ class PrintUtility;
 class MailerDlg : public ABaseDialog {
 public:
     static constexpr int kTemplate = 3035;
-    enum : int { kFrom = 6487, kTo = 6486, kCc = 6490, kSubject = 6492, kBody = 6493,
-                 kGroup = 6495, kFromLabel = 6893, kToLabel = 6485, kCcLabel = 6488,
-                 kSubjectLabel = 6491, kBodyLabel = 6494 };
+    enum : int {
+        kFrom = 6487,
+        kTo = 6486,
+        kCc = 6490,
+        kSubject = 6492,
+        kBody = 6493,
+        kGroup = 6495,
+        kFromLabel = 6893,
+        kToLabel = 6485,
+        kCcLabel = 6488,
+        kSubjectLabel = 6491,
+        kBodyLabel = 6494
+    };
     static constexpr int kMargin = 5;
     MailerDlg(UiWindow *parent, const std::string &recipient, PrintUtility &print);
 

@@ -41,7 +41,9 @@ int ShowFlyingMessage(const std::array<std::string, 5> &lines, int seconds) {
     while (!dlg.expired && app->FromHandle(handle)) {
         if (app->Pump()) continue;
         if (!app->RunIdleHook() && !app->Backend().WaitNative()) {
-            std::fprintf(stderr, "print dialogs: nothing runs the clock; the floating message closes early\n");
+            std::fprintf(
+                stderr,
+                "print dialogs: nothing runs the clock; the floating message closes early\n");
             break;
         }
     }
@@ -68,4 +70,6 @@ void InstallPrintDialogs(PrintUtility &print) {
     });
 }
 
-void UninstallPrintDialogs() { SetMailerDialogHook({}); }
+void UninstallPrintDialogs() {
+    SetMailerDialogHook({});
+}

@@ -32,10 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ClientServerFixture first, second;  // L-BIB (Print and Scratch), M-BIB (Print only)
+ClientServerFixture first, second; // L-BIB (Print and Scratch), M-BIB (Print only)
 
-std::string PrintDir(ClientServerFixture &f) { return f.Runtime().dir() + "/run/print"; }
-std::string ScratchDir() { return first.Runtime().dir() + "/run/scratch"; }
+std::string PrintDir(ClientServerFixture &f) {
+    return f.Runtime().dir() + "/run/print";
+}
+std::string ScratchDir() {
+    return first.Runtime().dir() + "/run/scratch";
+}
 
 // A print.ini row: name, number, method P, its local file and DEVICE-<device>.
 std::string Row(const std::string &name, const char *number, int device) {
@@ -93,7 +97,8 @@ protected:
     void SetUp() override {
         ui_ = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         for (ClientServerFixture *f : {&first, &second})
-            for (const auto &e : fs::directory_iterator(PrintDir(*f))) fs::remove_all(e.path());
+            for (const auto &e : fs::directory_iterator(PrintDir(*f)))
+                fs::remove_all(e.path());
         fs::remove(SpoolerDialog::LogPath());
         std::string common = GetRootFolder(5, 1);
         WriteText(common + "/tab/print.ini", Row("LASER", "01", 1) + Row("DESK", "02", 2));
@@ -114,7 +119,8 @@ protected:
         WriteCommonSetting("PrintDaemon", "Libraries", libraries);
         WriteCommonSetting("PrintDaemon", "Targets", targets);
     }
-    static void PrintFile(ClientServerFixture &f, const std::string &name, const std::string &text) {
+    static void PrintFile(ClientServerFixture &f, const std::string &name,
+                          const std::string &text) {
         WriteText(PrintDir(f) + "/" + name, "## - PLAIN,L01\n" + text + "\n");
     }
     // The program's objects and its window; the first cycle is due 1 ms later.
@@ -143,7 +149,7 @@ protected:
         return false;
     }
     std::unique_ptr<UiApp> ui_;
-    std::unique_ptr<SiblingReceiver> receiver_;  // outlives the program that answers through it
+    std::unique_ptr<SiblingReceiver> receiver_; // outlives the program that answers through it
     std::unique_ptr<SpoolerApp> app_;
 };
 
@@ -156,8 +162,10 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     std::string common = GetRootFolder(5, 1), kept = common + "/sent";
     fs::create_directories(kept);
     std::string lp = common + "/lp-recorder";
-    WriteText(lp, "#!/bin/sh\nn=$(ls '" + kept + "' | wc -l)\nfor a; do last=\"$a\"; done\n"
-                  "cp \"$last\" '" + kept + "'/$n-$2.pdf\nexec lp \"$@\"\n");
+    WriteText(lp, "#!/bin/sh\nn=$(ls '" + kept +
+                      "' | wc -l)\nfor a; do last=\"$a\"; done\n"
+                      "cp \"$last\" '" +
+                      kept + "'/$n-$2.pdf\nexec lp \"$@\"\n");
     chmod(lp.c_str(), 0755);
     WriteCommonSetting("Print", "LpCommand", lp.c_str());
 
@@ -185,7 +193,7 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     EXPECT_TRUE(fs::is_empty(PrintDir(second))) << ReadText(SpoolerDialog::LogPath());
 
     // Each file's text went to its target's queue.
-    std::map<std::string, std::string> queueOf;  // text -> queue
+    std::map<std::string, std::string> queueOf; // text -> queue
     for (int i = 0; i < 5; ++i) {
         std::string pdf;
         for (const auto &e : fs::directory_iterator(kept))
@@ -194,7 +202,8 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
         ASSERT_EQ(RunTool({"pdftotext", pdf, pdf + ".txt"}, kept + "/pdftotext.log"), 0);
         std::string text = ReadText(pdf + ".txt");
         std::string queue = fs::path(pdf).stem().string().substr(std::to_string(i).size() + 1);
-        for (const char *t : {"BIB LASER ONE", "BIB LASER TWO", "BIB DESK ONE", "TWO LASER", "TWO DESK"})
+        for (const char *t :
+             {"BIB LASER ONE", "BIB LASER TWO", "BIB DESK ONE", "TWO LASER", "TWO DESK"})
             if (text.find(t) != std::string::npos) queueOf[t] = queue;
     }
     EXPECT_EQ(queueOf, (std::map<std::string, std::string>{{"BIB LASER ONE", "laser"},
@@ -203,7 +212,8 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
                                                            {"TWO LASER", "laser"},
                                                            {"TWO DESK", "desk"}}));
     // The scheduler printed them: the last job of each queue is in its output.
-    for (const auto &[queue, last] : {std::pair<std::string, std::string>{"laser", "TWO LASER"}, {"desk", "TWO DESK"}}) {
+    for (const auto &[queue, last] :
+         {std::pair<std::string, std::string>{"laser", "TWO LASER"}, {"desk", "TWO DESK"}}) {
         std::string text, out = cups.QueueOutput(queue), scratch = kept + "/" + queue + ".txt";
         for (int i = 0; i < 1200 && text.find(last) == std::string::npos; ++i) {
             if (fs::exists(out) && RunTool({"pdftotext", out, scratch}, scratch + ".log") == 0)
@@ -225,12 +235,13 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
         std::smatch m;
         if (std::regex_search(l, m, steps)) keys.push_back(m[1]);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"Print cycle 0",
-                                              "Library L-BIB, target LASER: the print files were listed",
-                                              "Library L-BIB, target DESK: the print files were listed",
-                                              "Library M-BIB, target LASER: the print files were listed",
-                                              "Library M-BIB, target DESK: the print files were listed"}));
-    EXPECT_TRUE(Has(lines, "File 0: " + GetRootFolder(5, 1) + "/files/l-bib/print/spooler")) << ReadText(SpoolerDialog::LogPath());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "Print cycle 0", "Library L-BIB, target LASER: the print files were listed",
+                        "Library L-BIB, target DESK: the print files were listed",
+                        "Library M-BIB, target LASER: the print files were listed",
+                        "Library M-BIB, target DESK: the print files were listed"}));
+    EXPECT_TRUE(Has(lines, "File 0: " + GetRootFolder(5, 1) + "/files/l-bib/print/spooler"))
+        << ReadText(SpoolerDialog::LogPath());
     EXPECT_TRUE(Has(lines, "File 1: "));
     EXPECT_TRUE(Has(lines, "The print file holds 1 printouts."));
     EXPECT_FALSE(Has(lines, "could not"));
@@ -247,8 +258,9 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     ASSERT_FALSE(next.empty());
     EXPECT_EQ(next[0].rfind("Print cycle 1 started", 0), 0u) << next[0];
     EXPECT_FALSE(Has(next, "File "));
-    EXPECT_EQ(std::count_if(next.begin(), next.end(),
-                            [](const std::string &l) { return l.find("were listed") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  next.begin(), next.end(),
+                  [](const std::string &l) { return l.find("were listed") != std::string::npos; }),
               4);
     // Closing the window ends the program.
     ui_->Send(&app_->Frame().Dialog(), UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED));
@@ -292,7 +304,8 @@ TEST_F(SpoolerCycle, Failures) {
     std::vector<std::string> lines = LogLines();
     std::string log = ReadText(SpoolerDialog::LogPath());
     // The unknown library and the empty code: the library directory's -11.
-    EXPECT_TRUE(Has(lines, "Library L-NO, target : the print files could not be listed (-11).")) << log;
+    EXPECT_TRUE(Has(lines, "Library L-NO, target : the print files could not be listed (-11)."))
+        << log;
     EXPECT_TRUE(Has(lines, "Library , target : the print files could not be listed (-11).")) << log;
     EXPECT_TRUE(Has(lines, "The print file could not be fetched")) << log;
     // The printout that did not print is kept as the failed- copy; the other stays as it is.
@@ -323,8 +336,9 @@ TEST_F(SpoolerCycle, Failures) {
 
 TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
     Settings("L-BIB", "");
-    WriteCommonSetting("PrintDaemon", "Position", "5000");  // kept inside the work area
-    for (int i = 0; i < 3; ++i) PrintFile(first, "job" + std::to_string(i) + ".prt", "JOB " + std::to_string(i));
+    WriteCommonSetting("PrintDaemon", "Position", "5000"); // kept inside the work area
+    for (int i = 0; i < 3; ++i)
+        PrintFile(first, "job" + std::to_string(i) + ".prt", "JOB " + std::to_string(i));
     receiver_ = std::make_unique<SiblingReceiver>(5);
     ASSERT_TRUE(receiver_->Listening());
     app_ = std::make_unique<SpoolerApp>(receiver_.get());
@@ -354,7 +368,7 @@ TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
         Settings("L-BIB,M-BIB", "");
         answers.push_back(SendToSibling(5, 31));
         answers.push_back(SendToSibling(5, 7));
-        EXPECT_EQ(dialog.Settings().Libraries().size(), 1u);  // this cycle keeps its lists
+        EXPECT_EQ(dialog.Settings().Libraries().size(), 1u); // this cycle keeps its lists
     });
     ui_->AdvanceClock(1);
     EXPECT_EQ(answers, (std::vector<int>{0, 1, -3}));
@@ -362,7 +376,8 @@ TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
     EXPECT_EQ(dialog.Settings().Libraries().size(), 2u);
     EXPECT_EQ(static_cast<int>(lines()), before + 1);
     // 32 during a cycle: the file being printed is the last one.
-    for (int i = 0; i < 3; ++i) PrintFile(first, "late" + std::to_string(i) + ".prt", "LATE");
+    for (int i = 0; i < 3; ++i)
+        PrintFile(first, "late" + std::to_string(i) + ".prt", "LATE");
     printed.clear();
     pumps = 0;
     dialog.SetPump([&] {

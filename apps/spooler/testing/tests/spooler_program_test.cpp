@@ -43,7 +43,7 @@ protected:
         fs::create_directories(root_ + "/apps/vembacom/bin");
         fs::create_directories(root_ + "/apps/lender/bin");
         spooler_ = root_ + "/apps/vembacom/bin/spooler";
-        sender_ = root_ + "/apps/lender/bin/lender";  // an installed sibling that sends commands
+        sender_ = root_ + "/apps/lender/bin/lender"; // an installed sibling that sends commands
         fs::copy_file(KV_SPOOLER, spooler_);
         fs::copy_file(KV_SIBLING_PEER, sender_);
         std::ofstream(root_ + "/vembacom/tab/vembacom.ini")
@@ -75,7 +75,8 @@ protected:
     static int Exit(pid_t pid) {
         for (int i = 0; i < 1200; ++i) {
             int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
             ::poll(nullptr, 0, 100);
         }
         ::kill(pid, SIGKILL);
@@ -89,11 +90,14 @@ TEST_F(SpoolerProgram, OneCopyAnsweringItsSiblings) {
     pid_t first = Start("--ui=headless");
     // Up once its socket answers the probe, and once its first cycle has logged.
     std::string log = root_ + "/vembacom/files/spooler.log";
-    for (int i = 0; i < 600 && (Send(1) != "0" || ReadText(log).find("could not be listed") == std::string::npos); ++i)
+    for (int i = 0; i < 600 && (Send(1) != "0" ||
+                                ReadText(log).find("could not be listed") == std::string::npos);
+         ++i)
         ::poll(nullptr, 0, 100);
     EXPECT_EQ(Send(1), "0");
     EXPECT_NE(ReadText(log).find("Print cycle 0 started"), std::string::npos) << ReadText(log);
-    EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files could not be listed"), std::string::npos);
+    EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files could not be listed"),
+              std::string::npos);
     // A second start brings the first forward and ends.
     EXPECT_EQ(Exit(Start("--ui=headless")), 0);
     EXPECT_EQ(Send(31), "1");
@@ -116,7 +120,8 @@ TEST_F(SpoolerProgram, SavedLoginAndAWaitingFile) {
         << ini << "[PrintDaemon]\nLibraries=L-BIB\nSleepTime=300\n";
     std::string name = "Demo library";
     name.resize(31, ' ');
-    std::ofstream(root_ + "/vembacom/tab/library.ini") << name << "L-BIB " << server.Address() << "\n";
+    std::ofstream(root_ + "/vembacom/tab/library.ini")
+        << name << "L-BIB " << server.Address() << "\n";
     SetDataRoot(root_);
     SetInstallRoot(root_);
     SetProgramNumber(5);
@@ -131,13 +136,16 @@ TEST_F(SpoolerProgram, SavedLoginAndAWaitingFile) {
     std::ofstream(waiting) << "## - PLAIN,L01\nOVERDUE NOTICE\n";
     pid_t run = Start("--ui=headless");
     std::string log = root_ + "/vembacom/files/spooler.log";
-    for (int i = 0; i < 1200 && ReadText(log).find("Printed") == std::string::npos; ++i) ::poll(nullptr, 0, 100);
-    EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files were listed."), std::string::npos)
+    for (int i = 0; i < 1200 && ReadText(log).find("Printed") == std::string::npos; ++i)
+        ::poll(nullptr, 0, 100);
+    EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files were listed."),
+              std::string::npos)
         << ReadText(log);
     EXPECT_FALSE(fs::exists(waiting));
     EXPECT_EQ(Send(32), "1");
     EXPECT_EQ(Exit(run), 0);
-    for (const std::string &file : {log, root_ + "/vembacom/tab/vembacom.ini", root_ + "/vembacom/tab/ZadIvi.ini"})
+    for (const std::string &file :
+         {log, root_ + "/vembacom/tab/vembacom.ini", root_ + "/vembacom/tab/ZadIvi.ini"})
         EXPECT_EQ(ReadText(file).find("DEMO-ADMIN"), std::string::npos) << file;
     SetDataRoot("");
     SetInstallRoot("");

@@ -23,7 +23,8 @@
 namespace fs = std::filesystem;
 
 TEST(SpoolerWx, LibraryListAndACycle) {
-    std::string runtime = fs::temp_directory_path() / ("kv-spoolerwx-run-" + std::to_string(::getpid()));
+    std::string runtime =
+        fs::temp_directory_path() / ("kv-spoolerwx-run-" + std::to_string(::getpid()));
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -40,10 +41,12 @@ TEST(SpoolerWx, LibraryListAndACycle) {
     a.resize(31, ' ');
     b.resize(31, ' ');
     std::ofstream(InstallRoot() + "/vembacom/tab/library.ini")
-        << a << "L-BIB " << server.Address() << "\n" << b << "M-BIB " << server.Address() << "\n";
+        << a << "L-BIB " << server.Address() << "\n"
+        << b << "M-BIB " << server.Address() << "\n";
     WriteCommonSetting("PrintDaemon", "Libraries", "L-BIB, M-BIB");
     WriteCommonSetting("PrintDaemon", "Position", "40,30");
-    std::ofstream(server.Runtime().dir() + "/run/print/notice.prt") << "## - PLAIN,L01\nOVERDUE NOTICE\n";
+    std::ofstream(server.Runtime().dir() + "/run/print/notice.prt")
+        << "## - PLAIN,L01\nOVERDUE NOTICE\n";
     LoginState login;
     login.program = 5;
     login.userName = "SYS";
@@ -55,11 +58,14 @@ TEST(SpoolerWx, LibraryListAndACycle) {
         int printed = 0;
         HtmlOutputHooks output;
         output.replacePrintBrowser = [](const std::string &) { return true; };
-        output.printFile = [&](const std::string &, bool, int, const std::string &) { return ++printed, true; };
+        output.printFile = [&](const std::string &, bool, int, const std::string &) {
+            return ++printed, true;
+        };
         SetHtmlOutputHooks(output);
         ASSERT_TRUE(app.Frame().Create());
         SpoolerDialog &dialog = app.Frame().Dialog();
-        auto *list = static_cast<AListBox *>(dialog.GetControl(SpoolerDialog::kList, BDLG_ALISTBOX));
+        auto *list =
+            static_cast<AListBox *>(dialog.GetControl(SpoolerDialog::kList, BDLG_ALISTBOX));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->Count(), 2);
         std::string line;
@@ -70,10 +76,12 @@ TEST(SpoolerWx, LibraryListAndACycle) {
         EXPECT_EQ(printed, 1);
         EXPECT_FALSE(fs::exists(server.Runtime().dir() + "/run/print/notice.prt"));
         ui.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) ui.Backend().ProcessNative();
+        for (int i = 0; i < 20; ++i)
+            ui.Backend().ProcessNative();
         EXPECT_EQ(dialog.Text(), "Spooler 5.0");
         const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/spooler_wx_window.png";
+        std::string png =
+            std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/spooler_wx_window.png";
         fs::create_directories(fs::path(png).parent_path());
         fs::remove(png);
         EXPECT_TRUE(ui.Backend().Capture(dialog, png));

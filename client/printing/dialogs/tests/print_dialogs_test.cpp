@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/controls/edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/mail/tests/mail_support.h"
 #include "client/printing/dialogs/mailer_dialog.h"
@@ -15,7 +16,6 @@
 #include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/text/text_resources.h"
-#include "client/core/encoding.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Source(const std::string &rest) { return std::string(KV_SOURCE_DIR) + "/" + rest; }
+std::string Source(const std::string &rest) {
+    return std::string(KV_SOURCE_DIR) + "/" + rest;
+}
 
 class PrintDialogs : public ::testing::Test {
 protected:
@@ -41,14 +43,17 @@ protected:
         peer_ = std::make_unique<SmtpPeer>(dir_.File("peer"));
         ASSERT_TRUE(peer_->ok()) << "aiosmtpd peer did not start";
         // The peer's free port is named by the secure form host:port (no STARTTLS asked for).
-        WriteCommonSetting("Mail", "MailServer", ("127.0.0.1:" + std::to_string(peer_->port())).c_str());
+        WriteCommonSetting("Mail", "MailServer",
+                           ("127.0.0.1:" + std::to_string(peer_->port())).c_str());
         WriteCommonSetting("Mail", "UseSecureSMTP", "Y");
         WriteCommonSetting("Mail", "FromAddress", "desk@library.test");
         WriteCommonSetting("Mail", "BccAddress", "archive@library.test");
     }
     void TearDown() override {
-        for (const auto &t : driver_->Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        for (const auto &t : driver_->Unmet()) ADD_FAILURE() << "expected box not shown: " << t;
+        for (const auto &t : driver_->Unexpected())
+            ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &t : driver_->Unmet())
+            ADD_FAILURE() << "expected box not shown: " << t;
         UninstallPrintDialogs();
         driver_.reset();
         app_.reset();
@@ -58,15 +63,17 @@ protected:
     }
     int Mails() const {
         int n = 0;
-        while (fs::exists(dir_.File("peer/" + std::to_string(n + 1) + ".eml"))) ++n;
+        while (fs::exists(dir_.File("peer/" + std::to_string(n + 1) + ".eml")))
+            ++n;
         return n;
     }
     // Python's email parser on mail n: its header and part lines.
     std::string Parsed(int n) {
         std::string out = dir_.File("parts-" + std::to_string(n));
         fs::create_directories(out);
-        return RunTool("/usr/bin/python3 " + Quoted(Source("client/mail/tests/read_mail.py")) + " " +
-                       Quoted(dir_.File("peer/" + std::to_string(n) + ".eml")) + " " + Quoted(out));
+        return RunTool("/usr/bin/python3 " + Quoted(Source("client/mail/tests/read_mail.py")) +
+                       " " + Quoted(dir_.File("peer/" + std::to_string(n) + ".eml")) + " " +
+                       Quoted(out));
     }
 
     TempDir dir_;
@@ -90,11 +97,11 @@ TEST_F(PrintDialogs, ComposeRulesAndTheMailWithItsBlindCopy) {
         d.TypeInto(MailerDlg::kTo, "reader@example.test  ");
         EXPECT_TRUE(d.Enabled(IDOK));
         EXPECT_EQ(dlg.Recipient(), "reader@example.test");
-        d.PressKey(VK_RETURN);  // in To: no mail, the dialog stays
+        d.PressKey(VK_RETURN); // in To: no mail, the dialog stays
         EXPECT_FALSE(dlg.Ended());
         EXPECT_EQ(Mails(), 0);
         d.TypeInto(MailerDlg::kSubject, "Your loans \xC3\xA9t\xC3\xA9");
-        d.FocusOn(MailerDlg::kBody);  // leaving the subject names the window
+        d.FocusOn(MailerDlg::kBody); // leaving the subject names the window
         EXPECT_EQ(dlg.Text(), Utf8ToAnsi("Mail: Your loans \xC3\xA9t\xC3\xA9"));
         d.TypeInto(MailerDlg::kBody, "Line one");
         d.PressKey(VK_RETURN);
@@ -116,7 +123,8 @@ TEST_F(PrintDialogs, ComposeRulesAndTheMailWithItsBlindCopy) {
     EXPECT_EQ(env.substr(0, env.find('\n')), "desk@library.test");
     EXPECT_NE(env.find("archive@library.test"), std::string::npos) << env;
     std::string parsed = Parsed(1);
-    EXPECT_NE(parsed.find("header Subject Your loans \xC3\xA9t\xC3\xA9"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("header Subject Your loans \xC3\xA9t\xC3\xA9"), std::string::npos)
+        << parsed;
     EXPECT_NE(parsed.find("header To <reader@example.test>"), std::string::npos) << parsed;
     EXPECT_EQ(parsed.find("archive@"), std::string::npos) << parsed;
     EXPECT_NE(ReadBytes(dir_.File("parts-1/part-1.bin")).find("Line one"), std::string::npos);
@@ -128,11 +136,11 @@ TEST_F(PrintDialogs, WhatIsSentOrNot) {
         bool sent;
         const char *sender;
     } cases[] = {
-        {"desk@library.test", "", "", false, ""},            // nothing to send: closes
+        {"desk@library.test", "", "", false, ""}, // nothing to send: closes
         {"desk@library.test", "Subject only", "", true, "desk@library.test"},
         {"", "", "Body only", true, "desk@library.test"},
         {"branch@library.test", "x", "", true, "branch@library.test"},
-        {"Desk <evil@x.test>", "x", "", true, "desk@library.test"},  // not an address: FromAddress
+        {"Desk <evil@x.test>", "x", "", true, "desk@library.test"}, // not an address: FromAddress
     };
     int mails = 0;
     for (const Case &c : cases) {
@@ -155,7 +163,7 @@ TEST_F(PrintDialogs, WhatIsSentOrNot) {
 }
 
 TEST_F(PrintDialogs, FailedSendKeepsTheDialogWithItsTexts) {
-    peer_.reset();  // nobody listens on the port any more
+    peer_.reset(); // nobody listens on the port any more
     PrintUtility print;
     MailerDlg dlg(nullptr, "reader@example.test", print);
     driver_->ExpectBox("", IDOK);
@@ -214,7 +222,8 @@ TEST_F(PrintDialogs, SendingWindowWhileAPrintoutIsMailed) {
     print.Hooks().mailWindow = [&](const std::string &address) {
         auto close = open(address);
         if (UiWindow *w = app_->FindTopLevel("Sending mail"))
-            shown = w->FindChild(SendMailDlg::kMessage)->Text() + "|" + w->FindChild(SendMailDlg::kAddress)->Text();
+            shown = w->FindChild(SendMailDlg::kMessage)->Text() + "|" +
+                    w->FindChild(SendMailDlg::kAddress)->Text();
         return close;
     };
     std::string html = dir_.File("notice.mail");

@@ -57,7 +57,8 @@ TEST(PrintDialogsWxSmoke, ComposeAndSend) {
             d.Press(IDOK);
         });
         EXPECT_EQ(code, IDOK);
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &t : driver.Unexpected())
+            ADD_FAILURE() << "unexpected box: " << t;
     }
     EXPECT_TRUE(fs::exists(dir.File("peer/1.eml")));
     std::string env = ReadBytes(dir.File("peer/1.env"));
