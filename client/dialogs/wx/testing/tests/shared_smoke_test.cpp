@@ -1,6 +1,6 @@
 // The patron list against the real Server and a password prompt, the budget list with a
-// budget's balance and the patron form on the wx back end under Xvfb; a screenshot of each is
-// kept among the build's test artifacts.
+// budget's balance, the patron form, the vendor list and the vendor form on the wx back end
+// under Xvfb; a screenshot of each is kept among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,8 @@
 #include "client/dialogs/input_dialogs.h"
 #include "client/dialogs/user_form.h"
 #include "client/dialogs/user_list.h"
+#include "client/dialogs/vendor_dialogs.h"
+#include "client/requests/vendor_requests.h"
 #include "client/requests/patron_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -222,6 +224,79 @@ TEST(SharedDialogsWxSmoke, BudgetListBalanceAndPatronForm) {
         EXPECT_EQ(ShowUserForm(nullptr, UserForm::Edit, "L-BIB", "000000000001", nullptr, nullptr, nullptr, nullptr),
                   IDCANCEL);
         EXPECT_EQ(name, "Smith");
+        EXPECT_TRUE(Kept(form_png));
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        CustomControl::UnregisterWindowClass();
+    }
+    SetControlDates(nullptr);
+    TabColLine::FreeColumnTable();
+}
+
+TEST(SharedDialogsWxSmoke, VendorListAndVendorForm) {
+    WxServer server;
+    ASSERT_TRUE(server.Start("kv_dialogs_wx_vendor_")) << server.Errors();
+    std::ifstream columns(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
+    std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << columns.rdbuf();
+    std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
+        << IdLine("VendorList.Title1", "%s") + IdLine("VendorList.VendorTypePURVEYOR", "Vendors") +
+               IdLine("VendorList.Group.SortFrame", "Order") + IdLine("VendorList.Radio.Name", "Name") +
+               IdLine("VendorList.Radio.Code", "Code") + IdLine("VendorList.Static.StartPoint", "Start at") +
+               IdLine("VendorList.Btn.OK", "OK") + IdLine("VendorList.Btn.Filter", "Filter") +
+               IdLine("VendorList.Btn.KeyWords", "Words") + IdLine("VendorList.Btn.Cancel", "Cancel") +
+               IdLine("VendorList.Btn.Help", "Help") +
+               IdLine("VendorForm.Title", "Vendor of %s") + IdLine("VendorForm.Tab.Screen0", "General") +
+               IdLine("VendorForm.Tab.Screen1", "Terms") + IdLine("VendorForm.Static.VendorCode", "Code") +
+               IdLine("VendorForm.Static.VendorName", "Name") + IdLine("VendorForm.Btn.Update", "Update") +
+               IdLine("VendorForm.Btn.Cancel", "Cancel") + IdLine("VendorForm.Btn.Help", "Help") + [] {
+                   std::string labels;
+                   for (const char *key : {"OpenDate", "UpdateDate", "Cataloger", "AddVendorCode", "VendorContact1",
+                                           "VendorContact2", "VendorContact3", "VendorContact4", "VendorContact5",
+                                           "VendorStatus", "VendorCountry", "VendorConLng", "VendorMaterial",
+                                           "VendorNote"})
+                       labels += IdLine(std::string("VendorForm.Static.") + key, key);
+                   return labels;
+               }();
+    std::string temp = BuildInstallCommonPath({"tmp"});
+    fs::create_directories(temp);
+    WriteCommonSetting("Main", "TempDir", temp.c_str());
+    RegisterListBoxKind();
+    DateFormat dates;
+    SetControlDates(&dates);
+    RequestResult made;
+    RequestC0114 &vendor = *RequestC0114::Instance();
+    vendor.Init();
+    std::snprintf(vendor.Record().Msg().vendor_code, 21, "%s", "WX-VENDOR");
+    std::snprintf(vendor.Record().Msg().f102, 151, "%s", "Screen Vendor House");
+    vendor.New(made, "L-BIB", "WX-VENDOR", "", "N");
+    ASSERT_EQ(made.error_code, 0) << made.error_text;
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        CustomControl::RegisterWindowClass();
+
+        std::string list_png = Artifact("dialogs_wx_vendor_list.png");
+        int lines = 0;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            auto *list = dynamic_cast<AListBox *>(d.Control(VendorList::kList));
+            ASSERT_NE(list, nullptr);
+            lines = list->Count();
+            EXPECT_TRUE(app.Backend().Capture(*list->TopLevel(), list_png));
+            d.Press(IDCANCEL);
+        });
+        EXPECT_EQ(ShowVendorList(nullptr, "L-BIB", 0, 0, nullptr, nullptr, 2), 2);
+        EXPECT_GE(lines, 4);
+        EXPECT_TRUE(Kept(list_png));
+
+        std::string form_png = Artifact("dialogs_wx_vendor_form.png");
+        std::string name;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            name = d.Text(VendorForm::kName);
+            EXPECT_TRUE(app.Backend().Capture(*d.Control(VendorForm::kName)->TopLevel(), form_png));
+            d.Press(IDCANCEL);
+        });
+        char code[21] = "WX-VENDOR";
+        EXPECT_EQ(ShowVendorForm(nullptr, "L-BIB", VendorForm::Modify, code, 2), 2);
+        EXPECT_EQ(name, "Screen Vendor House");
         EXPECT_TRUE(Kept(form_png));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         CustomControl::UnregisterWindowClass();
