@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "client/controls/combo_box.h"
 #include "client/controls/custom_control.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
@@ -580,6 +581,7 @@ TEST_F(VendorDialogsServer, OrderUnitsKeepTheMainRecordAndAddOne) {
     g_units = {"L-BIB", "ZW"};
     bool main_deletable = true, other_deletable = false;
     size_t combo_lines = 0;
+    std::string picked;
     std::string chosen_unit, title;
     driver->OnNextModal([&](UiTestDriver &d) {
         title = d.Control(VendorOrderUnit::kList)->Parent()->Text();
@@ -599,6 +601,8 @@ TEST_F(VendorDialogsServer, OrderUnitsKeepTheMainRecordAndAddOne) {
                 return;
             }
             p.ClickListLine(OrderUnitSelection::kCombo, 0);
+            EXPECT_TRUE(p.Enabled(IDOK));
+            dynamic_cast<AExpand_Combo *>(p.Control(OrderUnitSelection::kCombo))->GetSelectedText(&picked);
             UiTestDriver *drv = driver.get();
             std::string *unit = &chosen_unit;
             drv->OnNextModal([unit](UiTestDriver &f) {
@@ -620,7 +624,8 @@ TEST_F(VendorDialogsServer, OrderUnitsKeepTheMainRecordAndAddOne) {
     ASSERT_FALSE(g_unitRequests.empty());
     EXPECT_EQ(g_unitRequests[0].substr(2255, 20), "V-ALPHA             ");
     ASSERT_GT(combo_lines, 0u);
-    EXPECT_EQ(chosen_unit.rfind("VendorForm ", 0), 0u) << chosen_unit;
+    EXPECT_FALSE(picked.empty());
+    EXPECT_EQ(chosen_unit, "VendorForm " + picked);  // the new order-unit record's form
 }
 
 TEST_F(VendorDialogsServer, AddressStylesAndReplace) {
