@@ -1,8 +1,9 @@
 // The vendor list, the vendor form and the vendor addresses against the real Server on the
 // demo runtime (its three vendors and 45 made by the test), driven through the headless back
 // end; a record check of the pool refuses a vendor's note "REFUSED" at its terms and an
-// address note "REFUSED"; the order units of a vendor (C0166, which Server has no handler
-// for) against recorded replies.
+// address note "REFUSED"; a refused terms percent (a field Server's check cannot name: its
+// field 204 points at the terms sign) and the order units of a vendor (C0166, which Server has
+// no handler for) against recorded replies.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,9 +99,20 @@ std::string Entry(const std::string &row) {
     return n + row;
 }
 
+// A field error of the terms percent (position 8) as a vendor record's change is answered:
+// the record as sent, the header's code 20, control 0008 and a text.
+bool g_percentRefused = false;
+
 int RecordedCall(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     constexpr int32_t kHeader = 2255;
     std::string request(buffer, size_t(length));
+    if (g_percentRefused && request.compare(0, 5, "C0114") == 0 && request.compare(10, 9, "REPLACE-V") == 0) {
+        std::string text = "The percent is not valid";
+        text.resize(200, ' ');
+        std::memcpy(buffer + 48, "200008 ", 7);
+        std::memcpy(buffer + 55, text.data(), text.size());
+        return 1;
+    }
     if (g_unitsRecorded && request.find("C0166") != std::string::npos && request.find("C0166") < 50) {
         g_unitRequests.push_back(request);
         std::string reply = request.substr(0, kHeader) + request.substr(kHeader, 20);
@@ -480,6 +492,28 @@ TEST_F(VendorDialogsServer, AFieldErrorOpensTheTermsScreen) {
     // Server's check names field 204, whose first row is the terms sign.
     EXPECT_EQ(focused, VendorForm::kTermsSign);
     EXPECT_FALSE(message.empty());
+}
+
+TEST_F(VendorDialogsServer, ARefusedTermsPercentIsFocused) {
+    SetRequestServerCall(RecordedCall);
+    g_percentRefused = true;
+    int screen = -1, focused = -1;
+    std::string message;
+    driver->OnNextModal([&](UiTestDriver &f) {
+        auto *form = dynamic_cast<VendorForm *>(f.Control(VendorForm::kName)->TopLevel());
+        f.Press(IDOK);
+        screen = form->CurrentScreen();
+        focused = f.FocusedId();
+        message = f.Text(VendorForm::kMessage);
+        f.Press(IDCANCEL);
+    });
+    char vendor[21] = "PV-03";
+    EXPECT_EQ(ShowVendorForm(nullptr, "L-BIB", VendorForm::Modify, vendor, 2), 2);
+    g_percentRefused = false;
+    SetRequestServerCall(nullptr);
+    EXPECT_EQ(screen, 1);
+    EXPECT_EQ(focused, VendorForm::kTermsPercent);
+    EXPECT_EQ(message, "The percent is not valid");
 }
 
 TEST_F(VendorDialogsServer, KindsHaveTheirNamesTablesAndHiddenFields) {
