@@ -80,9 +80,10 @@ std::string Get(const char (&field)[N]) {
 
 bool Yes(const char *value) { return value[0] == 'Y' || value[0] == 'y'; }
 
-std::string CommonValue(const char *section, const char *key, const char *fallback) {
+// A yes/no setting: exactly one character, else the fallback.
+std::string CommonFlag(const char *section, const char *key, const char *fallback) {
     char value[16] = "";
-    ReadCommonSetting(section, key, fallback, value, sizeof value, 0, false);
+    ReadCommonSetting(section, key, fallback, value, sizeof value, 1, true);
     return value;
 }
 
@@ -220,7 +221,7 @@ VendorList::VendorList(UiWindow *parent, const std::string &library, int kind, b
     for (int id : {kNew, int(IDOK), kDuplicate, kDelete, kAddress, kSubLibrary, kFilter, kKeyWords, int(IDCANCEL),
                    kHelpButton})
         Controls().AddButton(id);
-    save_start_ = Yes(CommonValue("VendorList", "SaveVendorListStartPoint", "N").c_str());
+    save_start_ = Yes(CommonFlag("VendorList", "SaveVendorListStartPoint", "N").c_str());
 }
 
 void VendorList::SetFilterTitle() {
@@ -264,9 +265,8 @@ bool VendorList::OnInitDialog() {
     }
     if (UiWindow *w = Item(kSubLibrary))
         w->SetText(Texts().GetControlText(Name(), "Btn", kind_ == 2 ? "OrderUnit" : "SubLibrary", ""));
-    bool by_name = Yes(ZadIviValue("VendorList", "VendorListSortOption", 1).c_str()) ||
-                   ZadIviValue("VendorList", "VendorListSortOption", 1) == "N" ||
-                   ZadIviValue("VendorList", "VendorListSortOption", 1) == "n";
+    std::string sort = ZadIviValue("VendorList", "VendorListSortOption", 500);
+    bool by_name = sort == "N" || sort == "n";
     if (UiWindow *w = Item(kCode)) w->SetCheck(!by_name);
     if (UiWindow *w = Item(kName)) w->SetCheck(by_name);
     if (save_start_)
@@ -532,7 +532,7 @@ int ShowVendorList(UiWindow *parent, const std::string &library, int, int, char 
 
 void ShowVendorListAdmin(UiWindow *parent, const std::string &library, int kind) {
     SetKindLetters(kind);
-    bool filter = CommonValue("VendorListFilter", "ShowVendorListFilter", "N") == "Y";
+    bool filter = CommonFlag("VendorListFilter", "ShowVendorListFilter", "N") == "Y";
     int status = 0;
     VendorList dlg(parent, library, kind, true, filter, nullptr, nullptr, &status);
     if (status == 0) dlg.DoModal(parent);
@@ -791,7 +791,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
         if (mode_ == Duplicate) {
             Put(m.vendor_code, "");
             Put(m.f102, "");
-            duplicate_address_ = CommonValue("Vendor", "DuplicateAddress", "Y") == "Y";
+            duplicate_address_ = CommonFlag("Vendor", "DuplicateAddress", "Y") == "Y";
         }
     }
 

@@ -336,6 +336,39 @@ TEST_F(VendorDialogsServer, CurrencyFilterNarrowsAndNamesTheTitle) {
     EXPECT_EQ(title, "Binders");
 }
 
+TEST_F(VendorDialogsServer, FilterDialogSavesAndClearEmptiesIt) {
+    std::vector<std::string> filtered, cleared;
+    std::string title;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiTestDriver *drv = driver.get();
+        auto *list = dynamic_cast<AListBox *>(d.Control(VendorList::kList));
+        UiWindow *dlg = list->Parent();
+        std::vector<std::string> *narrow = &filtered, *all = &cleared;
+        std::string *named = &title;
+        drv->OnNextModal([](UiTestDriver &f) {
+            f.Control(VendorListFilter::kCurrency)->SetText("EUR");
+            f.Press(IDOK);
+        });
+        d.Press(VendorList::kFilter);
+        d.ActIn(*dlg);
+        *narrow = Codes(list);
+        *named = dlg->Text();
+        drv->OnNextModal([](UiTestDriver &f) {
+            EXPECT_EQ(f.Text(VendorListFilter::kCurrency), "EUR");
+            f.Press(VendorListFilter::kClear);
+        });
+        d.Press(VendorList::kFilter);
+        d.ActIn(*dlg);
+        *all = Codes(list);
+        d.Press(IDCANCEL);
+    });
+    ShowVendorList(nullptr, "L-BIB", 0, 0, nullptr, nullptr, 2);
+    EXPECT_EQ(filtered, (std::vector<std::string>{"V-ALPHA", "V-BET"}));
+    EXPECT_EQ(title, "Vendors (EUR)");
+    EXPECT_EQ(cleared.size(), 40u);
+    EXPECT_EQ(Saved("VendorListFilter", "Currency"), "");
+}
+
 TEST_F(VendorDialogsServer, KeywordPickClosesWithCodeAndName) {
     driver->OnNextModal([&](UiTestDriver &d) {
         driver->OnNextModal([&](UiTestDriver &k) {
