@@ -234,6 +234,9 @@ AddressForm::AddressForm(UiWindow *parent, const std::string &library, int mode,
     for (int id : kPhones) Controls().AddEdit(id, 30);
     Controls().AddDateEdit(kValidFrom);
     Controls().AddDateEdit(kValidTo);
+    // Server's field positions of the dates; its other address fields name no position.
+    SetControlPosition(kValidFrom, 2);
+    SetControlPosition(kValidTo, 3);
     Controls().AddExpandEdit(kType, library.c_str(), 2, 1010, "USER_ADDRESS_TYPE", library.c_str(), 0);
     for (int id : {6417, 6647, 6425, 6652, 6418, 6419, 6420, 6421, 6662, 6677, 6423}) Controls().AddStatic(id, 0);
     Controls().AddStatic(kMessage, 0);

@@ -277,7 +277,14 @@ int patronDelete(C0121Message &m) {
     CshCents balance{};
     if ((rc = CSH_FilterList(&cash.list, &open.list, 'O', 0, &balance)) != 0) return rc;
     if (open.list.count > 0) return kOpenCash;
-    if (checkOnly) return 0;
+    if (checkOnly) {
+        // Holds do not hold the delete back (they go with the patron); the check's reply says
+        // that there are some in its fourth flag, so that the desk can ask first.
+        Ids holds;
+        if ((rc = patronLinks(id, "VOR", &holds.list)) != 0) return rc;
+        if (holds.list.count > 0) m.extra_4[0] = 'Y';
+        return 0;
+    }
     // Every check runs before anything is removed, the delete check included, so that a
     // refusal leaves the patron and his records as they were.
     if ((rc = deleteCheckFirst(id)) != 0) return rc;

@@ -331,6 +331,7 @@ TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
     // Only the checks: the patron, his address and the rest stay.
     Reply checked = patron("DELETE", byId(kDeletable, 'N'));
     EXPECT_EQ(checked.code, 0) << checked.text;
+    EXPECT_EQ(checked.m.extra_4[0], 'Y');  // his hold is told, not refused
     EXPECT_TRUE(exists(kDeletable));
     EXPECT_EQ(addressLines(kDeletable), 2);
 
@@ -340,6 +341,9 @@ TEST_F(Patrons, DeleteChecksThenRemovesEverythingLinked) {
     EXPECT_EQ(addressLines(kDeletable), 0);
 
     // Closed orders do not hold a patron back: they stay, without their link to him.
+    Reply noHolds = patron("DELETE", byId(kClosedOrders, 'N'));
+    EXPECT_EQ(noHolds.code, 0) << noHolds.text;
+    EXPECT_NE(noHolds.m.extra_4[0], 'Y');
     Reply closed = patron("DELETE", byId(kClosedOrders, 'Y'));
     EXPECT_EQ(closed.code, 0) << closed.text << demo->server.err();
     EXPECT_FALSE(exists(kClosedOrders));

@@ -1,0 +1,103 @@
+// The tab browser form in a headless frame: an empty text, one page without sections, and
+// three "##LABEL " sections as three tabs; the browser and the tab follow the form's size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "client/controls/custom_control.h"
+#include "client/controls/tab_browser.h"
+#include "client/core/settings.h"
+#include "client/search/tab_browser_form.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TabBrowserFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_tabform_XXXXXX";
+        root = mkdtemp(tmpl);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/install");
+        SetProgramNumber(3);
+        SetDataRoot(root + "/data");
+        SetInstallRoot(root + "/install");
+        std::string temp = root + "/tmp";
+        fs::create_directories(temp);
+        WriteCommonSetting("Main", "TempDir", temp.c_str());
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+        CustomControl::RegisterWindowClass();
+        RegisterBrowserKinds();
+        frame.Create(nullptr, 0, {0, 0, 800, 600}, "frame");
+    }
+    void TearDown() override {
+        frame.Destroy();
+        app.reset();
+        SetDataRoot("");
+        SetInstallRoot("");
+        fs::remove_all(root);
+    }
+    std::string root;
+    std::unique_ptr<UiApp> app;
+    UiFrameWindow frame;
+};
+
+TEST_F(TabBrowserFormTest, EmptyOnePageAndThreeSections) {
+    struct Case {
+        std::string text;
+        int tabs;
+        std::string shown;
+    } cases[] = {{"", 0, ""},
+                 {"<html><body>One page</body></html>", 0, "<html><body>One page</body></html>"},
+                 {"##LABEL A##<p>a</p>##LABEL B##<p>b</p>##LABEL C##<p>c</p>", 3, "<p>a</p>"}};
+    TabBrowserForm form;
+    ASSERT_TRUE(form.CreateForm(&frame, {0, 0, 400, 300}));
+    ASSERT_NE(form.Browser(), nullptr);
+    UiTestDriver driver(*app);
+    driver.ActIn(form);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        form.ShowText(&c.text);
+        EXPECT_EQ(form.Browser()->TabCount(), c.tabs);
+        std::string file = form.Browser()->ShownFile();
+        EXPECT_EQ(file.empty() ? "" : ReadAll(file), c.shown);
+        if (c.tabs > 0)
+            EXPECT_EQ(driver.ListLines(ABrowseTabCtrl::kId), (std::vector<std::string>{"A", "B", "C"}));
+    }
+    form.ShowText(nullptr);
+    EXPECT_EQ(form.Browser()->TabCount(), 0);
+    EXPECT_TRUE(form.Browser()->ShownFile().empty() || ReadAll(form.Browser()->ShownFile()).empty());
+}
+
+TEST_F(TabBrowserFormTest, BrowserAndTabFollowTheForm) {
+    TabBrowserForm form;
+    ASSERT_TRUE(form.CreateForm(&frame, {0, 0, 400, 300}));
+    UiRect tab = form.Item(TabBrowserForm::kScreenTab)->Rect();
+    UiRect browser = form.Item(TabBrowserForm::kBrowser)->Rect();
+    form.Move({0, 0, 500, 380});
+    UiRect tab2 = form.Item(TabBrowserForm::kScreenTab)->Rect();
+    UiRect browser2 = form.Item(TabBrowserForm::kBrowser)->Rect();
+    EXPECT_EQ(tab2.Width() - tab.Width(), 100);
+    EXPECT_EQ(tab2.Height() - tab.Height(), 80);
+    EXPECT_EQ(browser2.Width() - browser.Width(), 100);
+    EXPECT_EQ(browser2.Height() - browser.Height(), 80);
+}
+
+}  // namespace
