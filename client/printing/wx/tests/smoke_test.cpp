@@ -1,0 +1,89 @@
+// A plain printout previewed on the wx back end under Xvfb: the print utility hands the HTML it
+// made to the browser dialog in preview mode, as the main frame installs it; the dialog shows
+// the page and a screenshot of it is kept among the build's test artifacts. Its Close all ends
+// the preview with code 8, which cancels the rest of the print file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "client/core/settings.h"
+#include "client/frame/browser_dialogs.h"
+#include "client/printing/html_output.h"
+#include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PrintingWxSmoke, PreviewOfAPlainPrintoutShowsThePage) {
+    PrintRoots roots(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteText(GetSettingsFilePath(ProgramNumber(), 2),
+              "[Print]\nTempDir=" + roots.path() + "/tmp\n[PlainTextPrintout]\n"
+              "FontL01=14DejaVu Sans\nCharsetL=utf-8\n");
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                      "/printing_wx_preview.png";
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiWindow main;
+        main.Create(nullptr, 1, {40, 40, 1000, 760}, "Main");
+        app.SetMainWindow(&main);
+
+        // The browser dialog as the main frame installs it for the print utility.
+        std::string shown, previewed;
+        int previews = 0;
+        bool captured = false;
+        HtmlOutputHooks hooks;
+        hooks.browserDialog = [&](const std::string &path, bool preview) {
+            ABrowserDlg dlg(&main, "file://" + path, preview ? 1 : 0);
+            previewed = path;
+            ++previews;
+            driver.OnNextModal([&](UiTestDriver &d) {
+                EXPECT_TRUE(dlg.Preview());
+                EXPECT_TRUE(d.Control(ABrowserDlg::kCloseAll)->Visible());
+                EXPECT_FALSE(d.Control(ABrowserDlg::kAddress)->Visible());
+                shown = dlg.Browser()->DocumentPath();
+                captured = app.Backend().Capture(dlg, png);
+                d.Press(ABrowserDlg::kCloseAll);
+            });
+            return dlg.DoModal(&main);
+        };
+        SetHtmlOutputHooks(hooks);
+
+        std::string prn;
+        for (int i = 1; i <= 2; ++i)
+            prn += "## - PLAIN,L01\n## - PREVIEW\nOverdue notice " + std::to_string(i) +
+                   "\nReader: Jürgen Ødegård\nDer Zauberberg, due 2026-12-01\n";
+        WriteText(roots.Data("files/kvl01/print/in.prn"), prn);
+        PrintHooks print;
+        print.libraryAddress = [](const std::string &, std::string &a) {
+            a = "127.0.0.1:1";
+            return true;
+        };
+        PrintUtility utility(print);
+        EXPECT_EQ(utility.ProcessPrintoutFile("KVL01", "in.prn"), 1);
+        // One preview: Close all cancelled the second printout.
+        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(shown, previewed);
+        EXPECT_TRUE(captured);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 2000u);
+        EXPECT_FALSE(fs::exists(previewed));  // the preview's HTML is gone afterwards
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
+        SetHtmlOutputHooks({});
+        main.Destroy();
+    }
+}
+
+}  // namespace
