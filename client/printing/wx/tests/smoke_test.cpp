@@ -9,6 +9,8 @@
 
 #include "client/core/settings.h"
 #include "client/frame/browser_dialogs.h"
+#include "client/controls/grid_list.h"
+#include "client/printing/designer/xsl_creator.h"
 #include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
@@ -84,6 +86,52 @@ TEST(PrintingWxSmoke, PreviewOfAPlainPrintoutShowsThePage) {
         SetHtmlOutputHooks({});
         main.Destroy();
     }
+}
+
+// The designer on a two-section sample: section 1's screen with two rows included, one of them
+// moved up; the screenshot shows the list with its check boxes and the address row's colour.
+TEST(PrintingWxSmoke, TheFormDesignerShowsASection) {
+    PrintRoots roots(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n");
+    std::string fixtures = std::string(KV_SOURCE_DIR) + "/client/printing/tests/forms/designer/";
+    std::string sample = roots.path() + "/history/letter.prn";
+    WriteText(sample, ReadText(fixtures + "letter.prn"));
+    PrintUtility utility;
+    std::string forms = utility.TemplateFolder("KVL01") + "/eng";
+    WriteText(forms + "/letter-00.xsl", "<old/>\n");
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
+                      "/printing_wx_form_designer.png";
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        XslCreator dlg(nullptr, utility, sample, 2, true, false, false, false, "KVL01");
+        bool captured = false;
+        int end = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+            dlg.GoToScreen(1, 1, 0);
+            AGridListCtrl *list = dlg.List(1);
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->Visible());
+            list->ToggleRowCheck(2);  // Title
+            list->ToggleRowCheck(2);  // Item Barcode
+            EXPECT_EQ(list->CellText(0, 0), "Title");
+            EXPECT_TRUE(d.Enabled(XslCreator::kUp));
+            d.Press(XslCreator::kUp);
+            EXPECT_EQ(list->CellText(0, 0), "Item Barcode");
+            captured = app.Backend().Capture(dlg, png);
+            d.Press(IDCANCEL);
+        });
+        EXPECT_EQ(end, IDCANCEL);
+        EXPECT_TRUE(captured);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 2000u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    }
+    EXPECT_EQ(ReadText(forms + "/letter-00.xsl"), "<old/>\n");
 }
 
 }  // namespace
