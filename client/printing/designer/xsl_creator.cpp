@@ -509,6 +509,11 @@ bool XslCreator::OnCommand(int id, int code) {
 
 int64_t XslCreator::OnMessage(const UiEvent &event) {
     int section = currentSection_;
+    if (event.message == UI_SIZE) {
+        int64_t done = AScreenDialog::OnMessage(event);
+        FitColumns();
+        return done;
+    }
     if (event.message == kMsgEditChanged && (event.wparam == kTitle || event.wparam == kSignature)) {
         StripApostrophes(int(event.wparam));
         return 0;
