@@ -432,6 +432,12 @@ int UiWindow::AddTreeItem(const std::string &text, int parent) {
     return int(tree_.size()) - 1;
 }
 
+void UiWindow::ClearTreeItems() {
+    tree_.clear();
+    tree_selection_ = -1;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
 void UiWindow::SetTreeSelection(int index) {
     tree_selection_ = index >= 0 && size_t(index) < tree_.size() ? index : -1;
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);

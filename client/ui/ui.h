@@ -262,6 +262,7 @@ public:
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
+    void ClearTreeItems();
     int TreeSelection() const { return tree_selection_; }
     void SetTreeSelection(int index);
 
