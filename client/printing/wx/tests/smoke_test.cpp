@@ -11,6 +11,7 @@
 #include "client/frame/browser_dialogs.h"
 #include "client/controls/grid_list.h"
 #include "client/printing/designer/xsl_creator.h"
+#include "client/printing/history/print_history_dialog.h"
 #include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
@@ -132,6 +133,55 @@ TEST(PrintingWxSmoke, TheFormDesignerShowsASection) {
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
     EXPECT_EQ(ReadText(forms + "/letter-00.xsl"), "<old/>\n");
+}
+
+// The print history with two hours of one day, an Arabic and a Hebrew printout among the
+// files, the Hebrew one selected; the screenshot shows the tree, the list, the preview in
+// visual order and the options.
+TEST(PrintingWxSmoke, ThePrintHistoryWithASelectedPrintout) {
+    PrintRoots roots(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteText(GetSettingsFilePath(ProgramNumber(), 2),
+              "[Print]\nTempDir=" + roots.path() + "/tmp\n[PlainTextPrintout]\nCharsetL=utf-8\n");
+    PrintHooks hooks;
+    hooks.libraryAddress = [](const std::string &, std::string &a) {
+        a = "127.0.0.1:1";
+        return true;
+    };
+    PrintUtility utility(hooks);
+    std::string history = PrintHistoryFolder(utility, "KVL01");
+    WriteText(history + "/20261230/09/morning.plain", "## - PLAIN,L01\nOpening hours\n");
+    WriteText(history + "/20261230/14/arabic.plain", "## - PLAIN,L01\nمكتبة المدينة 2026\n");
+    WriteText(history + "/20261230/14/hebrew.plain",
+              "## - PLAIN,L01\n## - EMAIL_ADDRESS reader@example.org\nשלום לקורא 12\nReader: כהן\n");
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/printing_wx_print_history.png";
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiWindow main;
+        main.Create(nullptr, 1, {20, 20, 1100, 860}, "Main");
+        app.SetMainWindow(&main);
+        PrintHistory dlg(&main, utility, "KVL01");
+        bool captured = false;
+        driver.RunModal(dlg, &main, [&](UiTestDriver &d) {
+            ASSERT_EQ(dlg.ShownFiles().size(), 2u);
+            int hebrew = dlg.ShownFiles()[0].name == "hebrew.plain" ? 0 : 1;
+            dlg.SelectFiles({hebrew});
+            EXPECT_EQ(d.Text(PrintHistory::kAddress), "reader@example.org");
+            EXPECT_EQ(dlg.Preview()->VisualLines()[2], PreviewVisualLine("שלום לקורא 12", true));
+            captured = app.Backend().Capture(dlg, png);
+            d.Press(IDCANCEL);
+        });
+        EXPECT_TRUE(captured);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 2000u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        main.Destroy();
+    }
 }
 
 }  // namespace
