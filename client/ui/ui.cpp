@@ -446,6 +446,12 @@ bool UiWindow::SetTreeItem(int index, const UiTreeItem &item) {
     return true;
 }
 
+void UiWindow::ClearTreeItems() {
+    tree_.clear();
+    tree_selection_ = -1;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
 void UiWindow::SetTreeSelection(int index) {
     tree_selection_ = index >= 0 && size_t(index) < tree_.size() ? index : -1;
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);

@@ -275,6 +275,7 @@ public:
     void SetTreeItemStyle(int index, bool bold, bool expanded);
     /// An item's text, parent and attributes replaced; false for an index beyond the items.
     bool SetTreeItem(int index, const UiTreeItem &item);
+    void ClearTreeItems();
     int TreeSelection() const { return tree_selection_; }
     void SetTreeSelection(int index);
 

@@ -501,7 +501,9 @@ public:
             break;
         case UiChange::Enabled: p->Enable(w.Enabled()); break;
         case UiChange::Check:
-            if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
+            } else if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
             else if (auto *r = dynamic_cast<wxRadioButton *>(p)) {
                 if (w.Check()) r->SetValue(true);
             }
@@ -1123,7 +1125,11 @@ private:
         if (m.ColumnCount() > 0) g->SetColumnsOrder(order);
         for (int r = 0; r < m.RowCount(); ++r) {
             for (int c = 0; c < m.ColumnCount(); ++c) {
-                g->SetCellValue(r, c, wxString::FromUTF8(m.CellText(r, c)));
+                wxString cell = wxString::FromUTF8(m.CellText(r, c));
+                // A row's check box in front of the first column shown.
+                if (m.CheckBoxes() && m.IndexToOrder(c) == 0)
+                    cell = wxString::FromUTF8(m.RowChecked(r) ? "\u2611 " : "\u2610 ") + cell;
+                g->SetCellValue(r, c, cell);
                 g->SetCellTextColour(r, c, ToWx(m.RowTextColour(r)));
             }
         }
