@@ -1,9 +1,11 @@
 // The item screens' small dialogs against the real Server on the demo runtime, driven through
 // the headless back end: an order's 45 invoice lines picked from in two pieces and an order
 // without lines; the shelf list of 205 shelf marks paged without a repeated line and a
-// location picked from it into the 852 dialog; the 852, special location and statistic
-// dialogs over their fields.
+// line picked; the 852, special location and statistic dialogs over their fields; a brief
+// record made through the fast cataloguing dialog, a field warning first.
 #include "client/shared/item_dialogs.h"
+
+#include "client/shared/fast_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/requests/search_requests.h"
 #include "client/shared/item_view_requests.h"
+#include "client/shared/library_requests.h"
 #include "client/shared/testing/tests/server_support.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -244,6 +248,47 @@ TEST_F(ItemDialogsServer, SpecialLocationAndStatisticDialogs) {
     ItemStatisticFormDlg cut(nullptr, "L-BIB", longer);
     EXPECT_EQ(cut.DoModal(nullptr), IDOK);
     EXPECT_STREQ(longer, "LONG1Q11X");
+}
+
+TEST_F(ItemDialogsServer, FastCataloguingStoresARecordThatASearchFinds) {
+    int32_t record = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        // The demo's brief form: five entries, rows 6 to 10 hidden.
+        EXPECT_EQ(d.Text(FastCatDlg::kLabels[1]), RequestC0161::Instance()->Form().label[1]);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_TRUE(d.Control(FastCatDlg::kValues[row])->Visible()) << row;
+        for (int row = 5; row < 10; ++row)
+            EXPECT_FALSE(d.Control(FastCatDlg::kValues[row])->Visible()) << row;
+        d.TypeInto(FastCatDlg::kValues[0], "Quokka, Ida");
+        // The title is required: Server's warning in the message line, its value focused.
+        d.Press(IDOK);
+        EXPECT_TRUE(d.Control(FastCatDlg::kMessage)->Visible());
+        EXPECT_NE(d.Text(FastCatDlg::kMessage), "");
+        EXPECT_EQ(d.FocusedId(), FastCatDlg::kValues[1]);
+        d.TypeInto(FastCatDlg::kValues[1], "Quokka trails");
+        d.Press(IDOK);
+    });
+    // One catalogue library: no choice.
+    EXPECT_EQ(RunFastCatalogue(nullptr, "L-BIB", "FORM", "L-BIB ", 1, &record), IDOK);
+    EXPECT_GT(record, 0);
+    RequestResult out;
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.FindCcl(out, "L-BIB", "L-BIB", "WTI=QUOKKA", "", false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.SetInfo().no_results, 1);
+
+    // Two: the choice, cancelled.
+    std::vector<std::string> choices;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        choices = d.ListLines(BibLibraryDlg::kList);
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunFastCatalogue(nullptr, "L-BIB", "FORM", "L-BIB L-ITM ", 2, &record), IDCANCEL);
+    EXPECT_EQ(choices.size(), 2u);
+    // None: the message, nothing asked.
+    driver->ExpectBox("no catalogue library", IDOK);
+    EXPECT_EQ(RunFastCatalogue(nullptr, "L-BIB", "FORM", "", 0, &record), IDCANCEL);
 }
 
 } // namespace
