@@ -72,4 +72,14 @@ IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_opera.mrc MODE=L DOUBLE=
 IMPORT POOL=L FILE=BIB DATA=records/lending_serial.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=SUB DATA=records/lending_serial_subscription.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=ITM DATA=records/lending_serial_items.txt MODE=L DOUBLE=I
+* two patrons of the web catalogue's account pages (the first with loans, requests, fees and
+* orders; the second holds the issue she waits for), imported last as the lending serial's
+* issues they borrow
+IMPORT POOL=L FILE=PAT DATA=records/account_patrons.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PRM DATA=records/account_perms.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ADR DATA=records/account_addresses.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=LOA DATA=records/account_loans.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=HLD DATA=records/account_holds.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL

@@ -37,6 +37,9 @@ struct Titles {
     unsigned lending = WIRE_LENDING_SERIAL;
     unsigned lendingSubscription = WIRE_LENDING_SUBSCRIPTION;
     bool lendingLinks = false; // the file is one of the lending serial's
+    unsigned accountPatron = WIRE_ACCOUNT_PATRON;
+    unsigned lendingIssue = WIRE_LENDING_ISSUE;
+    bool accountLinks = false;  // the file is one of the account patrons'
 };
 Titles titles;
 
@@ -77,7 +80,28 @@ size_t linkNumberAt(const std::string &line) {
     return at != std::string::npos && line.size() >= at + 9 ? at : std::string::npos;
 }
 
+// n moved from the range [from, from + count) to the same place after to.
+unsigned moved(unsigned n, unsigned from, unsigned count, unsigned to) {
+    return n >= from && n < from + count ? to + (n - from) : n;
+}
+
+// The account files' links to the account patrons, the lending serial's issues and title, and
+// the loans' record numbers (a loan is numbered like its item).
+std::string accountLinks(std::string line) {
+    std::string tag = line.substr(0, 4);
+    size_t at = linkNumberAt(line);
+    if (at == std::string::npos) return line;
+    unsigned n = static_cast<unsigned>(std::stoul(line.substr(at, 9)));
+    if (tag == "BOR ") n = moved(n, WIRE_ACCOUNT_PATRON, WIRE_ACCOUNT_PATRONS, titles.accountPatron);
+    else if (tag == "ITM " || tag == "IDN ") n = moved(n, WIRE_LENDING_ISSUE, WIRE_LENDING_ISSUES, titles.lendingIssue);
+    else if (tag == "BIB ") n = moved(n, WIRE_LENDING_SERIAL, 1, titles.lending);
+    else return line;
+    line.replace(at, 9, number(n));
+    return line;
+}
+
 std::string placeholders(std::string line) {
+    if (titles.accountLinks) return accountLinks(line);
     if (titles.lendingLinks && (line.compare(0, 4, "BIB ") == 0 || line.compare(0, 4, "ABO ") == 0)) {
         size_t at = linkNumberAt(line);
         bool title = line[0] == 'B';
@@ -363,6 +387,10 @@ bool DemoRuntime::load() const {
     titles.lending = WIRE_LENDING_SERIAL + titles.item + count(readText(dir_ + "/records/item_titles.txt")) -
                      (WIRE_ITEM_TITLE + 2);
     titles.lendingSubscription = count(readText(dir_ + "/records/subscriptions.txt")) + 1;
+    titles.accountPatron = count(readText(dir_ + "/records/patrons.txt")) + 1;
+    titles.lendingIssue = 1;
+    for (const char *items : {"items.txt", "serial_items.txt", "title_items.txt"})
+        titles.lendingIssue += count(readText(dir_ + "/records/" + items));
     for (const std::string &file : names) {
         std::string text = readText(dir_ + "/records/" + file);
         if (file == "serial_titles.txt" || file == "item_titles.txt") {
@@ -377,6 +405,7 @@ bool DemoRuntime::load() const {
         }
         titles.itemLinks = file == "item_schedules.txt" || file == "title_items.txt";
         titles.lendingLinks = file.rfind("lending_serial", 0) == 0;
+        titles.accountLinks = file.rfind("account_", 0) == 0;
         std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }

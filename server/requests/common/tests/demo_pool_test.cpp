@@ -363,7 +363,10 @@ TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
                              "routing_lists.txt", "routing_members.txt", "schedules.txt",
                              "serial_items.txt", "serial_titles.txt", "subscriptions.txt",
                              "title_items.txt", "vendor_addresses.txt", "vendors.txt", "lending_serial.txt",
-                             "lending_serial_subscription.txt", "lending_serial_items.txt"}) {
+                             "lending_serial_subscription.txt", "lending_serial_items.txt",
+                             "account_patrons.txt", "account_perms.txt", "account_addresses.txt",
+                             "account_loans.txt", "account_holds.txt", "account_cash.txt",
+                             "account_orders.txt"}) {
         std::ifstream in(folder + name, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << name;
@@ -371,7 +374,7 @@ TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
             << name;
         ++files;
     }
-    EXPECT_EQ(files, 25);
+    EXPECT_EQ(files, 32);
     std::string patron = WIRE_ExchangeRecords("ID  20009000000001\n108 NEW-SECRET\n", true);
     size_t at = patron.find("108  ");
     ASSERT_NE(at, std::string::npos) << patron;
