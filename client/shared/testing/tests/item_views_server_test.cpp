@@ -202,11 +202,9 @@ TEST_F(ItemViewsServer, TriggersDueFilteredOpenedAndCaptionedByProgram) {
     driver->Press(TriggersList::kSelect);
     driver->Press(TriggersList::kSelect2);
     EXPECT_EQ(opened, (std::vector<std::pair<int32_t, int>>{{1, 0}, {1, 1}}));
-    // Another department: no line, nothing to select or delete.
-    driver->Control(TriggersList::kDepartment)->SetText("NONE");
-    driver->Press(IDOK);
+    // Deleted from the list: reloaded without it.
+    driver->Press(TriggersList::kDelete);
     EXPECT_EQ(list->Count(), 0);
-    EXPECT_FALSE(driver->Enabled(TriggersList::kSelect));
     EXPECT_FALSE(driver->Enabled(TriggersList::kDelete));
     view.Destroy();
 
@@ -235,7 +233,6 @@ TEST_F(ItemViewsServer, RecordTriggersShownChangedMadeAndCancelled) {
     int before = lines->Count();
     ASSERT_GE(before, 1);
     EXPECT_EQ(expand.Mode(), 1);
-    int32_t shown = list.Key().trigger_sequence;
     std::string shownText = expand.Item(DocTriggerListExpand::kText)->Text();
     EXPECT_NE(shownText, "");
     driver->ActIn(expand);
@@ -276,6 +273,16 @@ TEST_F(ItemViewsServer, RecordTriggersShownChangedMadeAndCancelled) {
     EXPECT_EQ(expand.Item(DocTriggerListExpand::kText)->Text(), "Made in the pane");
     EXPECT_EQ(lines->Count(), before + 1);
 
+    // The new trigger deleted from the record's list: the line before it selected.
+    driver->ActIn(list);
+    int at = lines->Selection();
+    driver->Press(DocTriggerList::kDelete);
+    EXPECT_EQ(lines->Count(), before);
+    EXPECT_EQ(lines->Selection(), at > 0 ? at - 1 : 0);
+    EXPECT_NE(list.Key().trigger_sequence, made);
+    driver->ActIn(expand);
+    driver->TypeInto(DocTriggerListExpand::kText, "!");
+
     // A field warning: the text edit focused, the pane left as it was.
     SetRequestServerCall(warnC0134);
     driver->TypeInto(DocTriggerListExpand::kText, "?");
@@ -283,7 +290,6 @@ TEST_F(ItemViewsServer, RecordTriggersShownChangedMadeAndCancelled) {
     SetRequestServerCall(nullptr);
     EXPECT_EQ(driver->FocusedId(), DocTriggerListExpand::kText);
     EXPECT_TRUE(driver->Enabled(DocTriggerListExpand::kModify));
-    EXPECT_NE(shown, made);
     expand.Destroy();
     list.Destroy();
 }
