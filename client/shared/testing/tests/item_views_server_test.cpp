@@ -1,14 +1,22 @@
 // The item screens' form views against the real Server on the demo runtime, through the
 // headless back end: an item's 45 loans in the history list (two pages, the total in the tab),
-// a record's history through the all-items flag, and an incomplete record.
+// a record's history through the all-items flag, and an incomplete record; the triggers due
+// with their filter, captions and record opening; a record's triggers above the pane that
+// shows, changes and makes one.
 #include "client/shared/item_views.h"
+
+#include "client/shared/trigger_views.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
@@ -18,6 +26,7 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
+#include "client/transport/library_directory.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/testing/tests/server_support.h"
 #include "client/ui/backend.h"
@@ -52,7 +61,25 @@ public:
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
-            << IdLine("ItemHistory.Tab.Screen0", "History (%d)");
+            << IdLine("ItemHistory.Tab.Screen0", "History (%d)")
+            << IdLine("TriggersList.Btn.SelectPurveyor", "Order") << IdLine("TriggersList.Btn.SelectSerial", "Serial")
+            << IdLine("TriggersList.Btn.SelectLender", "Loans");
+        // A trigger of record 1 due today (Server's day), of department TRIG.
+        RequestC0134 &trigger = *RequestC0134::Instance();
+        RequestResult out;
+        trigger.Record().Blank();
+        std::snprintf(trigger.Trigger().dtm, sizeof trigger.Trigger().dtm, "%s", "20200101");
+        std::snprintf(trigger.Trigger().dep, sizeof trigger.Trigger().dep, "%s", "TRIG");
+        std::snprintf(trigger.Trigger().txt, sizeof trigger.Trigger().txt, "%s", "Due today");
+        trigger.New(out, "L-BIB", 1);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        int32_t made = trigger.Trigger().sequence;
+        trigger.Get(out, "L-BIB", 1, made);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        std::string today = trigger.Trigger().dtn;
+        std::snprintf(trigger.Trigger().dtm, sizeof trigger.Trigger().dtm, "%s", today.c_str());
+        trigger.Replace(out, "L-BIB", 1, made);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
     }
     static void TearDownTestSuite() { server.Stop(); }
 
@@ -123,6 +150,148 @@ TEST_F(ItemViewsServer, HistoryOfAnItemOfARecordAndAnIncompleteRecord) {
     EXPECT_EQ(view.EnabledState(), 0);
     EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (46)");
     view.Destroy();
+}
+
+// The C0134 requests answered with a field warning on position 1, without Server.
+int warnC0134(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::strncmp(buffer, "C0134", 5) != 0)
+        return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    RequestC0134Record reply;
+    std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
+    reply.Unpack();
+    reply.Header().error_code = 20;
+    reply.Header().error_control_id = 1;
+    std::snprintf(reply.Header().error_text, sizeof reply.Header().error_text, "%s", "Say what is due");
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), static_cast<size_t>(reply.Size()));
+    length = reply.Size();
+    return 1;
+}
+
+TEST_F(ItemViewsServer, TriggersDueFilteredOpenedAndCaptionedByProgram) {
+    std::vector<std::pair<int32_t, int>> opened;
+    SetTriggerRecordOpener([&](const std::string &library, int32_t document, int mode) {
+        EXPECT_EQ(library, "L-BIB");
+        opened.push_back({document, mode});
+    });
+    WriteCommonZadIviSetting("TriggersList", "FromDays", "0");
+    WriteCommonZadIviSetting("TriggersList", "Department", "TRIG");
+    SetProgramNumber(1);
+    TriggersList view;
+    ASSERT_TRUE(view.CreateForm(frame.get(), {0, 0, 800, 500}));
+    driver->ActIn(view);
+    EXPECT_EQ(driver->Text(TriggersList::kDepartment), "TRIG");
+    EXPECT_EQ(driver->Text(TriggersList::kSelect), "Order");
+    EXPECT_EQ(driver->Text(TriggersList::kSelect2), "Serial");
+    view.SetLibrary("L-BIB");
+    view.Refresh();
+    AListBox *list = view.GetAListBox(TriggersList::kList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(view.Key().doc_number, 1);
+    EXPECT_TRUE(driver->Enabled(TriggersList::kSelect));
+    // "Go" with a from-days text that is no number: 0 days sent, the text kept as typed.
+    driver->Control(TriggersList::kFrom)->SetText("");
+    driver->TypeInto(TriggersList::kFrom, "x");
+    driver->Press(IDOK);
+    EXPECT_EQ(RequestC0137::Instance()->Record().Msg().days_back, 0);
+    char kept[8] = "";
+    ReadCommonZadIviSetting("TriggersList", "FromDays", "?", kept, sizeof kept, 0, false);
+    EXPECT_STREQ(kept, "x");
+    EXPECT_EQ(list->Count(), 1);
+    driver->Press(TriggersList::kSelect);
+    driver->Press(TriggersList::kSelect2);
+    EXPECT_EQ(opened, (std::vector<std::pair<int32_t, int>>{{1, 0}, {1, 1}}));
+    // Deleted from the list: reloaded without it.
+    driver->Press(TriggersList::kDelete);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_FALSE(driver->Enabled(TriggersList::kDelete));
+    view.Destroy();
+
+    // The desk: no Select2.
+    SetProgramNumber(3);
+    TriggersList desk;
+    ASSERT_TRUE(desk.CreateForm(frame.get(), {0, 0, 800, 500}));
+    EXPECT_EQ(desk.Item(TriggersList::kSelect)->Text(), "Loans");
+    EXPECT_FALSE(desk.Item(TriggersList::kSelect2)->Visible());
+    desk.Destroy();
+    SetProgramNumber(1);
+    SetTriggerRecordOpener(nullptr);
+}
+
+TEST_F(ItemViewsServer, RecordTriggersShownChangedMadeAndCancelled) {
+    DocTriggerList list;
+    DocTriggerListExpand expand;
+    ASSERT_TRUE(list.CreateForm(frame.get(), {0, 0, 800, 250}));
+    ASSERT_TRUE(expand.CreateForm(frame.get(), {0, 250, 800, 500}));
+    list.SetExpandView(&expand);
+    expand.SetListView(&list);
+    list.SetRecord("L-BIB", 1);
+    list.Refresh();
+    AListBox *lines = list.GetAListBox(DocTriggerList::kList);
+    ASSERT_NE(lines, nullptr);
+    int before = lines->Count();
+    ASSERT_GE(before, 1);
+    EXPECT_EQ(expand.Mode(), 1);
+    std::string shownText = expand.Item(DocTriggerListExpand::kText)->Text();
+    EXPECT_NE(shownText, "");
+    driver->ActIn(expand);
+    // Modify stays disabled until a field changes.
+    EXPECT_FALSE(driver->Enabled(DocTriggerListExpand::kModify));
+    driver->TypeInto(DocTriggerListExpand::kText, "!");
+    EXPECT_TRUE(driver->Enabled(DocTriggerListExpand::kModify));
+    // Cancel shows the trigger again.
+    driver->Press(DocTriggerListExpand::kCancel);
+    EXPECT_EQ(expand.Item(DocTriggerListExpand::kText)->Text(), shownText);
+    EXPECT_FALSE(driver->Enabled(DocTriggerListExpand::kModify));
+
+    // A new trigger: the list disabled while it is made, then reloaded on it.
+    driver->ActIn(list);
+    driver->Press(DocTriggerList::kNew);
+    EXPECT_EQ(list.EnabledState(), 0);
+    EXPECT_EQ(expand.Mode(), 2);
+    driver->ActIn(expand);
+    EXPECT_TRUE(driver->Enabled(DocTriggerListExpand::kModify));
+    driver->TypeInto(DocTriggerListExpand::kText, "Made in the pane");
+    dynamic_cast<ADateEdit *>(expand.GetControl(DocTriggerListExpand::kTriggerDate, BDLG_NONE))->SetDate("20301231");
+    driver->Press(DocTriggerListExpand::kModify);
+    int32_t made = RequestC0134::Instance()->Trigger().sequence;
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(list.EnabledState(), 1);
+    EXPECT_EQ(lines->Count(), before + 1);
+    EXPECT_EQ(list.Key().trigger_sequence, made) << "the new trigger selected";
+    EXPECT_EQ(expand.Item(DocTriggerListExpand::kText)->Text(), "Made in the pane");
+
+    // New, then Cancel: the list enabled again and the trigger before shown.
+    driver->ActIn(list);
+    driver->Press(DocTriggerList::kNew);
+    driver->ActIn(expand);
+    driver->TypeInto(DocTriggerListExpand::kText, "Never stored");
+    driver->Press(DocTriggerListExpand::kCancel);
+    EXPECT_EQ(list.EnabledState(), 1);
+    EXPECT_EQ(expand.Mode(), 1);
+    EXPECT_EQ(expand.Item(DocTriggerListExpand::kText)->Text(), "Made in the pane");
+    EXPECT_EQ(lines->Count(), before + 1);
+
+    // The new trigger deleted from the record's list: the line before it selected.
+    driver->ActIn(list);
+    int at = lines->Selection();
+    driver->Press(DocTriggerList::kDelete);
+    EXPECT_EQ(lines->Count(), before);
+    EXPECT_EQ(lines->Selection(), at > 0 ? at - 1 : 0);
+    EXPECT_NE(list.Key().trigger_sequence, made);
+    driver->ActIn(expand);
+    driver->TypeInto(DocTriggerListExpand::kText, "!");
+
+    // A field warning: the text edit focused, the pane left as it was.
+    SetRequestServerCall(warnC0134);
+    driver->TypeInto(DocTriggerListExpand::kText, "?");
+    driver->Press(DocTriggerListExpand::kModify);
+    SetRequestServerCall(nullptr);
+    EXPECT_EQ(driver->FocusedId(), DocTriggerListExpand::kText);
+    EXPECT_TRUE(driver->Enabled(DocTriggerListExpand::kModify));
+    expand.Destroy();
+    list.Destroy();
 }
 
 } // namespace
