@@ -20,6 +20,7 @@
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
+#include "client/transport/transaction_log.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -101,7 +102,12 @@ struct Bench {
     void Fail(const std::string &why) { failure = why; }
     SearchBrief &Brief() { return *panes->Brief(); }
     AListBox &List() { return *Brief().GetAListBox(SearchBrief::kSetList); }
+    // The calls since the last Forget (the log keeps the last 50).
     size_t Sent() { return directory->Transactions().Count(); }
+    void Forget() {
+        TransactionLog &log = directory->Transactions();
+        while (log.Count() > 0) log.RemoveAt(0);
+    }
 
     ~Bench() {
         panes.reset();
@@ -127,10 +133,10 @@ void BM_BriefFirstScreen(benchmark::State &state) {
     if (!b.failure.empty()) return state.SkipWithError(b.failure.c_str());
     size_t requests = 0;
     for (auto _ : state) {
-        size_t before = b.Sent();
+        b.Forget();
         b.Brief().ShowSet(b.set, 0);
         b.app->RunUntilIdle();
-        requests += b.Sent() - before;
+        requests += b.Sent();
     }
     if (b.List().Count() != kRecords || b.List().IsEmptyLine(0))
         return state.SkipWithError("the first screen is not there");
@@ -148,14 +154,14 @@ void BM_BriefPageThrough(benchmark::State &state) {
         b.Brief().ShowSet(b.set, 0);
         b.app->RunUntilIdle();
         state.ResumeTiming();
-        size_t before = b.Sent();
         AListBox &list = b.List();
         for (int i = 0; i < list.Count(); ++i)
             if (list.IsEmptyLine(i)) {
+                b.Forget();
                 b.app->Send(&list, kMsgFetchRows, i, 0);
+                requests += b.Sent();
                 ++pages;
             }
-        requests += b.Sent() - before;
         for (int i = 0; i < list.Count(); ++i)
             if (list.IsEmptyLine(i)) return state.SkipWithError("a line was not paged in");
     }
