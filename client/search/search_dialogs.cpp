@@ -240,6 +240,7 @@ bool SearchBrwExpand::OnInitDialog() {
     r.AddToResizer(this, 98, ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     if (!ABaseDialog::OnInitDialog()) return false;
     if (AListBox *list = GetAListBox(kList)) {
+        list->CreateCaption();  // made once; the reply's first line heads the list
         if (!lines_.empty()) list->SetCaptionLine(lines_[0]);
         for (size_t i = 1; i < lines_.size(); ++i) list->AddLine(lines_[i]);
         if (list->Count() > 0) list->SetSelection(0);

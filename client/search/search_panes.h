@@ -13,6 +13,7 @@
 #include "client/requests/search_requests.h"
 #include "client/search/base_list.h"
 #include "client/search/brief_view.h"
+#include "client/search/find_parts.h"
 #include "client/search/pane_stack.h"
 
 class SearchPanes;
@@ -33,13 +34,15 @@ private:
 class SearchFind : public SearchView {
 public:
     SearchFind() : SearchView("SearchFind") {}
-    /// Keeps the sets handed over (its set list is not built yet).
+    /// Keeps the sets and queries handed over (its screens are not built yet).
     void AddSets(const SearchSetInfo *sets, int count, int autoShow);
     void AddQueryToHistory(const std::string &text);
     const std::vector<SearchSetInfo> &Sets() const { return sets_; }
+    const QueryHistory &History() const { return history_; }
 
 private:
     std::vector<SearchSetInfo> sets_;
+    QueryHistory history_;
 };
 
 class SearchBrowse : public SearchView {

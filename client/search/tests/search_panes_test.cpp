@@ -2,11 +2,13 @@
 // nothing new, a record of a base that SearBase.dat lacks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
@@ -38,7 +40,8 @@ protected:
         SetInstallRoot(root + "/install");
         Write("install/vembacom/tab/eng/message.dat",
               Pad("CantFindBase", 30) + " " + Pad("Diagnostic", 20) + " " + Pad("O", 3) +
-                  "   W The base %s is not in the list.\n");
+                  "   W The base %s is not in the list.\n" + Pad("TooManySelected", 30) + " " + Pad("Search", 20) +
+                  " " + Pad("O", 3) + "   I Only the first 4000 selected lines are used.\n");
         Write("install/vembacom/tab/eng/window.dat",
               Pad("SearchTree.Root", 40) + " Search\n" + Pad("SearchTree.Find", 40) + " Find\n" +
                   Pad("SearchTree.Browse", 40) + " Browse\n" + Pad("SearchTree.Show", 40) + " Show\n");
@@ -160,6 +163,26 @@ TEST_F(SearchPanesTest, ARecordOfABaseMissingFromTheListGivesCantFindBase) {
     driver->ExpectBox("The base KVNONE is not in the list.", 1);
     EXPECT_EQ(panes->ShowRecord("KVNONE", 1), 0);
     EXPECT_EQ(panes->Brief(), nullptr);
+}
+
+TEST_F(SearchPanesTest, MoreThan4000SelectedLinesUseTheFirst4000AndSaySo) {
+    tree.OnItemActivated(3, SearchPanes::kShow);
+    SearchBrief *brief = panes->Brief();
+    ASSERT_NE(brief, nullptr);
+    AListBox *list = brief->GetAListBox(SearchBrief::kSetList);
+    ASSERT_NE(list, nullptr);
+    for (int i = 1; i <= 4001; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "001L0017100L01C01line%09d", i);
+        list->AddLine(line);
+        list->SetSelected(i - 1, true);
+    }
+    driver->ExpectBox("Only the first 4000 selected lines are used.", 1);
+    driver->ExpectBox("", 1);  // no Server here: the brief list of my records fails
+    brief->AddSelectedToMyRecords();
+    ASSERT_EQ(brief->MyRecords().numbers.size(), 4000u);
+    EXPECT_EQ(brief->MyRecords().numbers.front(), 1);
+    EXPECT_EQ(brief->MyRecords().numbers.back(), 4000);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
+#include "client/transport/transaction_log.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -150,7 +151,12 @@ protected:
             if (list->IsEmptyLine(i)) app->Send(list, kMsgFetchRows, i, 0);
         app->RunUntilIdle();
     }
+    // The calls since the last Forget (the log keeps the last 50).
     size_t Sent() const { return directory->Transactions().Count(); }
+    void Forget() {
+        TransactionLog &log = directory->Transactions();
+        while (log.Count() > 0) log.RemoveAt(0);
+    }
 
     std::unique_ptr<UiApp> app;
     std::unique_ptr<UiTestDriver> driver;
@@ -289,16 +295,19 @@ TEST_F(BriefServer, AJumpSelectsTheLineServerNamesAndAnEmptyTextSendsNothing) {
     SearchSetInfo set = FindSet("sound");
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
-    size_t sent = Sent();
+    Forget();
     brief->Jump();  // empty text
-    EXPECT_EQ(Sent(), sent);
+    EXPECT_EQ(Sent(), 0u);
     PageAll(SearchBrief::kSetList);
     std::vector<std::string> lines = Lines(SearchBrief::kSetList);
     ASSERT_GE(lines.size(), 2u);
     // Server's C1030 takes a position as the text.
     driver->TypeInto(SearchBrief::kJump, "2");
+    Forget();
     driver->PressKey(VK_RETURN);
-    EXPECT_GT(Sent(), sent);
+    ASSERT_GE(Sent(), 1u);  // C1030, then the page of the line selected
+    EXPECT_NE(directory->Transactions().GetLine(0)->find("C1030"), std::string::npos)
+        << *directory->Transactions().GetLine(0);
     std::vector<int> selected = Selected(SearchBrief::kSetList);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(RequestC1030::Instance()->LineNumber(), 2);

@@ -274,6 +274,7 @@ TEST_F(ShowRecordServer, AHeadingExpandsToItsEntriesAndTheChosenNumberComesBack)
         auto *list = dynamic_cast<AListBox *>(d.Control(SearchBrwExpand::kList));
         ASSERT_NE(list, nullptr);
         ASSERT_GT(list->Count(), 0);
+        EXPECT_FALSE(list->CaptionLine().empty());  // the reply's first line
         EXPECT_EQ(d.Selection(SearchBrwExpand::kList), 0);
         int last = list->Count() - 1;
         d.ClickListLine(SearchBrwExpand::kList, last);
