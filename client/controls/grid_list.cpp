@@ -64,6 +64,7 @@ int AGridListCtrl::PlaceEditor(UiWindow *editor, int row, int column) {
 void AGridListCtrl::ClickCell(int row, int column) {
     int x, y;
     CellPoint(row, column, &x, &y);
+    if (CheckBoxes() && IndexToOrder(column) == 0) x += kCheckWidth;  // beside the row's box
     if (UiApp *app = CurrentUi()) app->MouseDown(this, x, y);
 }
 

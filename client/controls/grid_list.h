@@ -33,7 +33,8 @@ public:
     /// 1 when the editor now lies over the cell; 0 for a row that cannot be shown, a column
     /// not there or 4 pixels wide or narrower (the editor stays where it was).
     int PlaceEditor(UiWindow *editor, int row, int column);
-    /// A left click inside the cell (the second pixel from its left, above the row's bottom).
+    /// A left click inside the cell (the second pixel from its left, past the row's check box,
+    /// above the row's bottom).
     void ClickCell(int row, int column);
     /// Scrolls the column (display position) into view; true when it scrolled.
     bool EnsureColumnVisible(int position);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "client/controls/edit.h"
+#include "client/controls/float_editors.h"
 #include "client/controls/grid_list.h"
 #include "client/core/settings.h"
 #include "client/printing/html_output.h"
@@ -246,6 +247,35 @@ TEST_F(Designer, AFormFileThatCannotBeWrittenIsReported) {
         d.Press(IDCANCEL);
     });
     EXPECT_EQ(ReadText(forms + "/letter-00.xsl"), "<old/>\n");
+}
+
+TEST_F(Designer, TheFloatingEditorsOverTheCells) {
+    WriteText(forms + "/letter-00.xsl", "<old/>\n");
+    Run([&](XslCreator &dlg, UiTestDriver &d) {
+        dlg.GoToScreen(1, 1, 0);
+        AGridListCtrl *list = dlg.List(1);
+        ASSERT_NE(list, nullptr);
+        list->ToggleRowCheck(2);  // Title leads
+        // A second click on the label cell opens the floating edit; an apostrophe typed has
+        // no effect.
+        list->ClickCell(0, 0);
+        list->ClickCell(0, 0);
+        ASSERT_TRUE(dlg.FloatingEdit()->Visible());
+        d.FocusOn(XslCreator::kFloatEdit);
+        d.PressKey(VK_END);
+        d.TypeInto(XslCreator::kFloatEdit, " o'f");
+        d.PressKey(VK_RETURN);
+        EXPECT_FALSE(dlg.FloatingEdit()->Visible());
+        EXPECT_EQ(dlg.Model().Section(1).rows[0].Label(), "Title of");
+        EXPECT_EQ(list->CellText(0, 0), "Title of");
+        // The Field Type cell opens the combo of the free layout's kinds.
+        list->ClickCell(0, 2);
+        list->ClickCell(0, 2);
+        ASSERT_TRUE(dlg.FloatingCombo()->Visible());
+        EXPECT_EQ(dlg.FloatingCombo()->Entries(),
+                  (std::vector<std::string>{"left", "right", "barcode", "index", "check"}));
+        d.Press(IDCANCEL);
+    });
 }
 
 TEST(XslCreatorSample, TheFormatLineIsRewrittenWhole) {

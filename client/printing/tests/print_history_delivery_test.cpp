@@ -1,0 +1,151 @@
+// The re-print of stored printouts reaching real peers: a CUPS scheduler of the test's own
+// (the print browser as the main frame installs it, the PDF read by pdftotext) and client/mail's
+// recording aiosmtpd peer. One file with mail setup 2 and a typed address is printed and mailed
+// to the typed address, not to its header's; two files with mail setup 1 mail the one whose
+// header names an address and print the other.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/core/settings.h"
+#include "client/printing/html_output.h"
+#include "client/printing/print_history.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/ui/print.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Source(const std::string &rest) {
+    const char *root = std::getenv("KV_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/" + rest;
+}
+
+// client/mail's recording peer: its port on its first output line, ended by closing its input.
+class SmtpPeer {
+public:
+    explicit SmtpPeer(const std::string &folder) {
+        fs::create_directories(folder);
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<std::string> args = {"/usr/bin/python3", Source("client/mail/tests/smtp_peer.py"), folder};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            std::vector<char *> argv;
+            for (auto &a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~SmtpPeer() {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            int status;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    int pid_ = -1, input_ = -1, port_ = 0;
+};
+
+// The envelope recipients of mail n (the peer's "<n>.env": sender, then recipients).
+std::string Recipients(const std::string &folder, int n) {
+    std::string env = ReadText(folder + "/" + std::to_string(n) + ".env");
+    size_t nl = env.find('\n');
+    return nl == std::string::npos ? "" : env.substr(nl + 1);
+}
+
+std::string QueueText(const TestCupsScheduler &cups, const std::string &queue, const std::string &want,
+                      const std::string &scratch) {
+    std::string text;
+    for (int i = 0; i < 1200; ++i) {
+        std::string out = cups.QueueOutput(queue);
+        if (fs::exists(out) && fs::file_size(out) > 0 && RunTool({"pdftotext", out, scratch}, scratch + ".log") == 0) {
+            text = ReadText(scratch);
+            if (text.find(want) != std::string::npos) return text;
+        }
+        poll(nullptr, 0, 50);
+    }
+    return text;
+}
+
+TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("frontdesk")) << cups.Errors();
+    PrintRoots roots;
+    SmtpPeer peer(roots.path() + "/peer");
+    ASSERT_GT(peer.port(), 0) << "aiosmtpd peer did not start";
+    WriteText(GetSettingsFilePath(ProgramNumber(), 2),
+              "[Print]\nTempDir=" + roots.path() + "/tmp\nPrinter=frontdesk\n[PlainTextPrintout]\nCharsetL=utf-8\n"
+              "[Mail]\nMailServer=127.0.0.1:" + std::to_string(peer.port()) +
+                  "\nUseSecureSMTP=Y\nFromAddress=desk@library.test\nMailerName=Circulation desk\n");
+    // The print browser window as the main frame installs it, on the queue of the job.
+    std::string windowPrinter;
+    HtmlOutputHooks hooks;
+    hooks.replacePrintBrowser = [&](const std::string &printer) {
+        windowPrinter = printer;
+        return true;
+    };
+    hooks.printFile = [&](const std::string &html, bool, int, const std::string &printer) {
+        UiHtmlPrintJob job;
+        job.html_path = html;
+        job.printer = printer.empty() ? (windowPrinter.empty() ? "frontdesk" : windowPrinter) : printer;
+        return UiPrintHtmlDefault(job);
+    };
+    SetHtmlOutputHooks(hooks);
+    PrintHooks print;
+    print.libraryAddress = [](const std::string &, std::string &a) {
+        a = "127.0.0.1:1";
+        return true;
+    };
+    PrintUtility utility(print);
+    std::string hour = PrintHistoryFolder(utility, "KVL01") + "/20261230/14";
+    std::string headed = hour + "/headed.plain", plain = hour + "/plain.plain";
+    WriteText(headed, "## - PLAIN,L01\n## - EMAIL_ADDRESS header@example.test\nOverdue: Der Zauberberg\n");
+    WriteText(plain, "## - PLAIN,L01\nDesk copy for Ana Núñez\n");
+
+    PrintHistoryOptions one(PRINT_CONF_NORMAL);
+    one.SetSelectionCount(1);
+    one.EditAddress("typed@example.test");
+    one.ChooseMailSetup(MAIL_SETUP_BOTH);
+    one.ChoosePrintSetup(false);
+    ASSERT_EQ(ReprintHistoryFiles(utility, "KVL01", {headed}, one, [] { return 2; }), 1);
+    EXPECT_NE(QueueText(cups, "frontdesk", "Der Zauberberg", roots.path() + "/pdf.txt").find("Der Zauberberg"),
+              std::string::npos) << cups.Errors();
+    std::string to = Recipients(roots.path() + "/peer", 1);
+    EXPECT_NE(to.find("typed@example.test"), std::string::npos) << to;
+    EXPECT_EQ(to.find("header@example.test"), std::string::npos) << to;
+
+    PrintHistoryOptions two(PRINT_CONF_NORMAL);
+    two.SetSelectionCount(2);
+    two.ChooseMailSetup(MAIL_SETUP_MAIL);
+    two.ChoosePrintSetup(false);
+    ASSERT_EQ(ReprintHistoryFiles(utility, "KVL01", {headed, plain}, two, [] { return 2; }), 2);
+    EXPECT_NE(Recipients(roots.path() + "/peer", 2).find("header@example.test"), std::string::npos);
+    EXPECT_FALSE(fs::exists(roots.path() + "/peer/3.env"));  // the other one is not mailed
+    EXPECT_NE(QueueText(cups, "frontdesk", "Ana Núñez", roots.path() + "/pdf.txt").find("Ana Núñez"),
+              std::string::npos) << cups.Errors();
+    SetHtmlOutputHooks({});
+}
+
+} // namespace
