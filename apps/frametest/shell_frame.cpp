@@ -29,6 +29,15 @@ void ShellFieldBar::FillButtons(std::vector<ToolBarButton> *list) {
 }
 
 ShellFrame::ShellFrame() : AMDIMainFrame(nullptr, 7101) {}
+
+void ShellFrame::AddCustomizePages(int *first, int *count) {
+    *first = kMainTabIcons;
+    *count = 0;
+}
+
+void ShellFrame::CreateMainTabPages(std::vector<std::string> *names) {
+    for (const auto &tree : pages_) names->push_back(tree->Name());
+}
 ShellFrame::~ShellFrame() = default;
 
 bool ShellFrame::CreateToolBars() {
@@ -84,6 +93,7 @@ int ShellFrame::OnCreate() {
     // Three pages, each a tree of its own; the first with an overview.
     AMainTabCtrl &strip = *main_tab_.Strip();
     strip.SetNavigationSplitter(&navigation_);
+    strip.CreateImageList(kMainTabIcons, 0);
     for (int i = 0; i < 3; ++i) {
         auto tree = std::make_unique<ShellTree>("ShellTree" + std::to_string(i + 1));
         UiRect r = strip.ClientRect();

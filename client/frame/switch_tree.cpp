@@ -7,6 +7,7 @@
 #include "client/frame/help.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/splitters.h"
+#include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 
 namespace {
@@ -37,6 +38,18 @@ void ABaseSwitchTree::LoadColors() {
         ReadCommonSetting(name_.c_str(), "BkColor", "", value, sizeof value, 11, true);
     if (!ParseFrameSplitterColour(value, &colour)) colour = 0xFFFFFF;
     SetBackColour(colour);
+    // The tree's font: "NavigationTree" of the font table.
+    if (FontTable *fonts = CurrentFontTable()) {
+        FontSpec spec;
+        fonts->FindFont(&spec, "NavigationTree", "", 'A', 0);
+        UiFont font;
+        font.face = spec.face;
+        font.height = spec.height;
+        font.bold = spec.bold;
+        font.italic = spec.italic;
+        font.underline = spec.underline;
+        SetFont(font);
+    }
 }
 
 int ABaseSwitchTree::InsertItem(const std::string &text, int command, int parent) {

@@ -135,6 +135,21 @@ TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
     EXPECT_TRUE(frame.PageTree(0).Visible());
     EXPECT_FALSE(frame.PageTree(1).Visible());
     EXPECT_EQ(nav.ColumnWidth(0), strip.ColumnWidth());
+    // The tabs' icons from bitmap 7110, light grey showing the tab beneath.
+    EXPECT_EQ(strip.IconCount(), 3);
+    PaintWindow(strip);
+    int icons = 0;
+    for (const auto &op : PainterOf(strip).Ops())
+        if (op.what == "image" && op.image) {
+            ++icons;
+            for (size_t i = 0; i + 2 < op.image->rgb.size(); i += 3)
+                EXPECT_FALSE(op.image->rgb[i] == 192 && op.image->rgb[i + 1] == 192 && op.image->rgb[i + 2] == 192);
+        }
+    EXPECT_EQ(icons, 3);
+    // The trees' font is "NavigationTree" of the font table.
+    ASSERT_NE(frame.PageTree(0).Font(), nullptr);
+    EXPECT_EQ(frame.PageTree(0).Font()->face, "DejaVu Sans");
+    EXPECT_EQ(frame.PageTree(0).Font()->height, 14);
     UiRect second = strip.TabRect(1);
     app->Send(&strip, UI_LBUTTONDOWN, 0, MakePointParam(second.left + 1, second.top + 1));
     EXPECT_EQ(strip.CurrentPage(), 1);
@@ -183,6 +198,10 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     TypeLogin();
     ASSERT_EQ(StartShellSession(frame, {0, 0, 1200, 800}, nullptr), 1);
     ASSERT_EQ(frame.ToolbarFields().size(), 3u);  // the command edit, the expand edit and its button
+    // The toolbars' tips: the commands' menu texts, none on the info field.
+    EXPECT_EQ(frame.EntryBar().ButtonWindow(2)->ToolTip(), frame.EntryBar().ToolTipOf(32768));
+    EXPECT_FALSE(frame.EntryBar().ButtonWindow(2)->ToolTip().empty());
+    EXPECT_TRUE(frame.EntryBar().InfoField()->ToolTip().empty());
     for (auto [vk, command] : {std::pair{'8', 40008}, {'0', 40000}, {'A', 40065}}) {
         ASSERT_EQ(CommonAccelerators()->AddKey(command, "Ctrl+VK_F12", false), 1);
         ASSERT_EQ(CommonAccelerators()->ChangeKeyCode(command, ACCEL_VIRTKEY | ACCEL_CONTROL, uint16_t(vk)), 1);
