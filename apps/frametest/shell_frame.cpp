@@ -43,11 +43,18 @@ ShellFrame::~ShellFrame() = default;
 bool ShellFrame::CreateToolBars() {
     if (!Rebar()) return false;
     commands_ = std::make_unique<CommandToolBar>();
-    if (ACommandTable *table = CurrentCommandTable()) table->LoadToolbarLayout();
     if (AddToolBar(0, &entry_bar_, 0xE810, false) != 1 || AddToolBar(1, commands_.get(), 0xE811, true) != 1 ||
         AddToolBar(2, &code_bar_, 0xE812, false) != 1)
         return false;
-    commands_->Rebuild();
+    // Full mode keeps no toolbar layout: the command toolbar holds the menu's commands that
+    // have pictures.
+    if (ACommandTable *table = CurrentCommandTable(); table && table->CreateImageLists()) {
+        commands_->SetImageLists(table->HotImages(), table->ColdImages());
+        for (int i = 0; i < table->Count(); ++i)
+            if (table->Entry(i).bitmap_id && table->Entry(i).image_index >= 0)
+                commands_->AddButton(table->Entry(i).command_id, table->Entry(i).image_index);
+        commands_->RebuildToolTips();
+    }
     commands_->EnableAllButtons();
     entry_bar_.ResizeButtons(40);
     code_bar_.ResizeButtons(40);

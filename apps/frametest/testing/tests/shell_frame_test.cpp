@@ -16,6 +16,7 @@
 #include "client/core/settings.h"
 #include "client/frame/busy_indicator.h"
 #include "client/frame/command_table.h"
+#include "client/frame/command_toolbar.h"
 #include "client/text/accelerators.h"
 #include "client/frame/login.h"
 #include "client/requests/common_requests.h"
@@ -202,6 +203,7 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     EXPECT_EQ(frame.EntryBar().ButtonWindow(2)->ToolTip(), frame.EntryBar().ToolTipOf(32768));
     EXPECT_FALSE(frame.EntryBar().ButtonWindow(2)->ToolTip().empty());
     EXPECT_TRUE(frame.EntryBar().InfoField()->ToolTip().empty());
+    EXPECT_EQ(frame.Commands().ButtonCount(), 1);  // Exit, as toolbar.dat places it
     for (auto [vk, command] : {std::pair{'8', 40008}, {'0', 40000}, {'A', 40065}}) {
         ASSERT_EQ(CommonAccelerators()->AddKey(command, "Ctrl+VK_F12", false), 1);
         ASSERT_EQ(CommonAccelerators()->ChangeKeyCode(command, ACCEL_VIRTKEY | ACCEL_CONTROL, uint16_t(vk)), 1);
@@ -209,6 +211,7 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     ASSERT_EQ(CommonAccelerators()->Rebuild(), 1);
     UiWindow *edit = frame.EntryBar().CommandEdit(), *expand = frame.CodeBar().ExpandEdit();
     UiWindow *button = frame.CodeBar().ExpandEdit()->Button();
+    frame.MainTabView().Strip()->SelectPage(0);  // a run before may have left another page selected
     UiWindow *tree = &frame.PageTree(0), *upper = &frame.Upper(), *lower = &frame.Lower();
     app->SetFocus(edit);
     struct Step { int vk; unsigned mods; UiWindow *want; const char *what; };
@@ -240,7 +243,8 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     };
     for (const auto &s : steps) {
         driver->PressKey(s.vk, s.mods);
-        EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ")";
+        EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ") focus id "
+                                        << (app->Focus() ? app->Focus()->Id() : -1);
     }
     EXPECT_EQ(frame.commands, (std::vector<int>{40008, 40000, 40065}));
     EXPECT_EQ(frame.PageTree(0).GetSelectedData(), 1);  // "Loans"
