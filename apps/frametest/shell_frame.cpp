@@ -29,16 +29,32 @@ void ShellFieldBar::FillButtons(std::vector<ToolBarButton> *list) {
 }
 
 ShellFrame::ShellFrame() : AMDIMainFrame(nullptr, 7101) {}
+
+void ShellFrame::AddCustomizePages(int *first, int *count) {
+    *first = kMainTabIcons;
+    *count = 0;
+}
+
+void ShellFrame::CreateMainTabPages(std::vector<std::string> *names) {
+    for (const auto &tree : pages_) names->push_back(tree->Name());
+}
 ShellFrame::~ShellFrame() = default;
 
 bool ShellFrame::CreateToolBars() {
     if (!Rebar()) return false;
     commands_ = std::make_unique<CommandToolBar>();
-    if (ACommandTable *table = CurrentCommandTable()) table->LoadToolbarLayout();
     if (AddToolBar(0, &entry_bar_, 0xE810, false) != 1 || AddToolBar(1, commands_.get(), 0xE811, true) != 1 ||
         AddToolBar(2, &code_bar_, 0xE812, false) != 1)
         return false;
-    commands_->Rebuild();
+    // Full mode keeps no toolbar layout: the command toolbar holds the menu's commands that
+    // have pictures.
+    if (ACommandTable *table = CurrentCommandTable(); table && table->CreateImageLists()) {
+        commands_->SetImageLists(table->HotImages(), table->ColdImages());
+        for (int i = 0; i < table->Count(); ++i)
+            if (table->Entry(i).bitmap_id && table->Entry(i).image_index >= 0)
+                commands_->AddButton(table->Entry(i).command_id, table->Entry(i).image_index);
+        commands_->RebuildToolTips();
+    }
     commands_->EnableAllButtons();
     entry_bar_.ResizeButtons(40);
     code_bar_.ResizeButtons(40);
@@ -84,6 +100,7 @@ int ShellFrame::OnCreate() {
     // Three pages, each a tree of its own; the first with an overview.
     AMainTabCtrl &strip = *main_tab_.Strip();
     strip.SetNavigationSplitter(&navigation_);
+    strip.CreateImageList(kMainTabIcons, 0);
     for (int i = 0; i < 3; ++i) {
         auto tree = std::make_unique<ShellTree>("ShellTree" + std::to_string(i + 1));
         UiRect r = strip.ClientRect();

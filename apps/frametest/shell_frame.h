@@ -61,6 +61,10 @@ public:
     ShellFieldBar &CodeBar() { return code_bar_; }
     CommandToolBar &Commands() { return *commands_; }
     int64_t OnMessage(const UiEvent &event) override;
+    /// The main tab's icons (bitmap 7110, three pictures), also for the customisation's page.
+    static constexpr int kMainTabIcons = 7110;
+    void AddCustomizePages(int *first, int *count) override;
+    void CreateMainTabPages(std::vector<std::string> *names) override;
 
 private:
     TreeSplitter navigation_{1, 2};

@@ -179,7 +179,10 @@ std::string CommandToolBar::TooltipText(int command) const {
 }
 
 void CommandToolBar::RebuildToolTips() {
-    for (auto &b : buttons_) b.tooltip = b.command != 0 && !b.separator ? TooltipText(b.command) : "";
+    for (auto &b : buttons_) {
+        b.tooltip = b.command != 0 && !b.separator ? TooltipText(b.command) : "";
+        if (b.window) b.window->SetToolTip(b.tooltip);
+    }
 }
 
 void CommandToolBar::EnableAllButtons() {

@@ -470,8 +470,6 @@ bool AMainTabConfigDlg::OnInitDialog() {
     ShowOf(*this, kIconHasText, false);
     ShowOf(*this, kSelText, false);
     SetTextOf(*this, kBkColor, Text("MainTabConfigDlg", "Btn", "BkColor"));
-    (void)bitmap_id_;  // the strip draws the places of its icons; no image list to load
-    (void)growth_;
     if (!CreatePreviewPages()) return false;
     auto *frame = dynamic_cast<AMDIMainFrame *>(CurrentUi() ? CurrentUi()->MainWindow() : nullptr);
     ABaseMainTabView *main = frame ? frame->GetMainPane() : nullptr;
@@ -484,6 +482,7 @@ bool AMainTabConfigDlg::CreatePreviewPages() {
     preview_ = std::make_unique<AMainTabCtrl>(nullptr);
     preview_->SetPreview(true);
     if (!ReplacePlaceholder(*this, kStrip, *preview_, UI_TABSTOP)) return false;
+    preview_->CreateImageList(bitmap_id_, growth_);
     preview_->SetPagePosition(2, 23);
     UiRect r = preview_->ClientRect();
     r.right -= 4;

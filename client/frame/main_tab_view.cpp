@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "client/core/settings.h"
+#include "client/ui/picture.h"
+#include "client/ui/resources.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/splitters.h"
 #include "client/text/text_resources.h"
@@ -141,6 +143,25 @@ int AMainTabCtrl::AddPage(UiWindow *window, const std::string &caption, int imag
     }
     if (UiApp *app = CurrentUi()) app->Invalidate(this);
     return TabCount() - 1;
+}
+
+bool AMainTabCtrl::CreateImageList(int bitmap_id, int growth) {
+    (void)growth;  // the list holds every picture of the bitmap
+    UiImage all;
+    if (!UiLoadPicture(BitmapPath(bitmap_id), &all) || all.width < kIconWidth || all.height <= 0) return false;
+    icons_.clear();
+    for (int x = 0; x + kIconWidth <= all.width; x += kIconWidth) {
+        UiImage icon;
+        icon.width = kIconWidth;
+        icon.height = all.height;
+        for (int y = 0; y < all.height; ++y) {
+            auto row = all.rgb.begin() + (size_t(y) * size_t(all.width) + size_t(x)) * 3;
+            icon.rgb.insert(icon.rgb.end(), row, row + kIconWidth * 3);
+        }
+        icons_.push_back(std::move(icon));
+    }
+    if (UiApp *app = CurrentUi()) app->Invalidate(this);
+    return true;
 }
 
 int AMainTabCtrl::GetPageIndex(int tab) const {
@@ -306,8 +327,20 @@ void AMainTabCtrl::Paint(UiPainter &painter) {
         int left = r.left;
         if (tabs_[size_t(t)].image >= 0) {
             left += painter.Advance(U' ');
-            painter.Record("icon", selected ? UiRect{left + 3, r.top + 2, left + 3 + kIconWidth, r.top + 2 + kIconWidth}
-                                            : UiRect{left, r.top, left + kIconWidth, r.top + kIconWidth});
+            UiRect place = selected ? UiRect{left + 3, r.top + 2, left + 3 + kIconWidth, r.top + 2 + kIconWidth}
+                                    : UiRect{left, r.top, left + kIconWidth, r.top + kIconWidth};
+            painter.Record("icon", place);
+            if (size_t(tabs_[size_t(t)].image) < icons_.size()) {
+                // The mask colour shows the tab beneath.
+                auto icon = std::make_shared<UiImage>(icons_[size_t(tabs_[size_t(t)].image)]);
+                for (size_t i = 0; i + 2 < icon->rgb.size(); i += 3)
+                    if (icon->rgb[i] == 192 && icon->rgb[i + 1] == 192 && icon->rgb[i + 2] == 192) {
+                        icon->rgb[i] = uint8_t(back & 0xFF);
+                        icon->rgb[i + 1] = uint8_t((back >> 8) & 0xFF);
+                        icon->rgb[i + 2] = uint8_t((back >> 16) & 0xFF);
+                    }
+                painter.DrawImage(place.left, place.top, icon);
+            }
             left += kIconWidth;
         }
         if (captions_) {

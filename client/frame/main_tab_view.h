@@ -12,6 +12,7 @@
 
 #include "client/frame/switch_tree.h"
 #include "client/ui/dialog.h"
+#include "client/ui/painter.h"
 #include "client/ui/ui.h"
 
 class ASplitterWnd;
@@ -76,6 +77,10 @@ public:
     void SetPreview(bool on) { preview_ = on; }
     bool Preview() const { return preview_; }
 
+    /// The tab icons: the bitmap resource cut into pictures 16 pixels wide, light grey
+    /// (192,192,192) showing the tab beneath; false when the bitmap cannot be read.
+    bool CreateImageList(int bitmap_id, int growth);
+    int IconCount() const { return int(icons_.size()); }
     /// A page for the window (a page of the same window again: a further tab for it); the tab's
     /// index.
     int AddPage(UiWindow *window, const std::string &caption, int image, bool with_overview);
@@ -130,6 +135,7 @@ private:
     int size_x_ = 0;
     int column_width_ = 0;
     ASplitterWnd *navigation_ = nullptr;
+    std::vector<UiImage> icons_;
 };
 
 class ABaseMainTabView : public UiView {

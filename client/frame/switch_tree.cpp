@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "client/core/settings.h"
 #include "client/frame/help.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/splitters.h"
+#include "client/text/fonts.h"
+#include "client/ui/painter.h"
 #include "client/text/text_resources.h"
 
 namespace {
@@ -37,6 +40,18 @@ void ABaseSwitchTree::LoadColors() {
         ReadCommonSetting(name_.c_str(), "BkColor", "", value, sizeof value, 11, true);
     if (!ParseFrameSplitterColour(value, &colour)) colour = 0xFFFFFF;
     SetBackColour(colour);
+    // The tree's font: "NavigationTree" of the font table.
+    if (FontTable *fonts = CurrentFontTable()) {
+        FontSpec spec;
+        fonts->FindFont(&spec, "NavigationTree", "", 'A', 0);
+        UiFont font;
+        font.face = spec.face;
+        font.height = spec.height;
+        font.bold = spec.bold;
+        font.italic = spec.italic;
+        font.underline = spec.underline;
+        SetFont(font);
+    }
 }
 
 int ABaseSwitchTree::InsertItem(const std::string &text, int command, int parent) {
@@ -336,6 +351,40 @@ void ABaseNavigateTree::CollectUnused(int root) {
         if (!marks[size_t(slot)]) Free(slot);
 }
 
+ABaseNavigateTree::~ABaseNavigateTree() = default;
+
+void ABaseNavigateTree::MoveDragImage(int x, int y) {
+    if (dragged_ < 0 || size_t(dragged_) >= TreeItems().size()) return;
+    // The point on the screen: the offsets of the windows up to the top-level one.
+    int sx = x, sy = y;
+    for (const UiWindow *w = this; w; w = w->Parent()) {
+        sx += w->Rect().left;
+        sy += w->Rect().top;
+    }
+    const std::string &text = TreeItems()[size_t(dragged_)].text;
+    if (!drag_image_) {
+        // A topmost window that never takes the focus, showing the item's text; its hot spot
+        // is its top-left corner.
+        drag_image_ = std::make_unique<UiWindow>(UiKind::Custom);
+        drag_image_->On(UI_PAINT, [text](const UiEvent &e) {
+            if (auto *painter = reinterpret_cast<UiPainter *>(e.wparam)) {
+                painter->FillRect({0, 0, 400, 40}, 0xFFFFFF);
+                painter->DrawText(2, 1, text);
+            }
+            return int64_t(0);
+        });
+        int width = std::max(PainterOf(*this).TextWidth(text) + 6, 16);
+        if (!drag_image_->Create(nullptr, 0, {sx, sy, sx + width, sy + 18}, text, UI_POPUP)) {
+            drag_image_.reset();
+            return;
+        }
+        drag_image_->Show(true);
+        return;
+    }
+    UiRect r = drag_image_->Rect();
+    drag_image_->Move({sx, sy, sx + r.Width(), sy + r.Height()});
+}
+
 int64_t ABaseNavigateTree::OnMessage(const UiEvent &event) {
     if (drag_ && (event.message == UI_LBUTTONDOWN || event.message == UI_MOUSEMOVE || event.message == UI_LBUTTONUP)) {
         // A drag of the selected item: the release tells the first ancestor that is no splitter
@@ -345,7 +394,9 @@ int64_t ABaseNavigateTree::OnMessage(const UiEvent &event) {
             dragging_ = false;
         } else if (event.message == UI_MOUSEMOVE && dragged_ >= 0) {
             dragging_ = true;
+            MoveDragImage(PointX(event.lparam), PointY(event.lparam));
         } else if (event.message == UI_LBUTTONUP) {
+            drag_image_.reset();
             if (dragging_ && dragged_ >= 0) {
                 UiWindow *target = Parent();
                 while (target && dynamic_cast<ASplitterWnd *>(target)) target = target->Parent();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -85,6 +86,7 @@ class ABaseNavigateTree : public ABaseSwitchTree {
 public:
     static constexpr int kSlots = 64000;
     explicit ABaseNavigateTree(const std::string &name = "NavigateTree");
+    ~ABaseNavigateTree() override;
 
     void SetDragEnabled(bool on) { drag_ = on; }
     /// Stores the text (and a copy of the data when given) in a free slot, the item's data
@@ -95,6 +97,8 @@ public:
     /// Frees every slot that neither the root item nor its descendants hold.
     void CollectUnused(int root);
     int CutItem() const { return cut_; }
+    /// While an item is dragged: the picture that follows the pointer (the item's text).
+    const UiWindow *DragImage() const { return drag_image_.get(); }
     /// The item and its descendants copied under the new parent (beside it when both store the
     /// same data), each copy holding its source's slot; the copy's index, -1 for no item.
     int CopySubtree(int item, int new_parent, int insert_after);
@@ -113,4 +117,6 @@ private:
     int cut_ = -1;
     int dragged_ = -1;
     bool dragging_ = false;
+    std::unique_ptr<UiWindow> drag_image_;
+    void MoveDragImage(int x, int y);
 };

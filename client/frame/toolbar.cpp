@@ -286,12 +286,23 @@ void AToolBar::RebuildToolTips() {
     for (const auto &b : buttons_)
         if (b.command != 0 && b.command != kInfoFieldId) tips_.emplace_back(b.command, ToolTipText(b.command));
     for (auto &[key, command] : named_tips_) UpdateToolTip(key, command);
+    ShowToolTips();
 }
 
 void AToolBar::RetextToolTips() {
     for (auto &[command, text] : tips_) text = ToolTipText(command);
     auto named = named_tips_;
     for (auto &[key, command] : named) UpdateToolTip(key, command);
+    ShowToolTips();
+}
+
+void AToolBar::ShowToolTips() {
+    // Each button's (or its field's) window shows its tip.
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        UiWindow *w = GetEmbeddedControl(int(i));
+        if (!w) w = ButtonWindow(int(i));
+        if (w && w->Exists()) w->SetToolTip(buttons_[i].command ? ToolTipOf(buttons_[i].command) : "");
+    }
 }
 
 std::string AToolBar::ToolTipOf(int command) const {
@@ -311,9 +322,11 @@ void AToolBar::UpdateToolTip(const std::string &key, int command) {
     for (auto &[c, t] : tips_)
         if (c == command) {
             t = tip;
+            ShowToolTips();
             return;
         }
     tips_.emplace_back(command, tip);
+    ShowToolTips();
 }
 
 void AToolBar::SetEditTexts(const std::string &text, const std::string &info) {

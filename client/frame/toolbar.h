@@ -111,6 +111,7 @@ protected:
 
 private:
     int FindButton(int command) const;
+    void ShowToolTips();
     bool AddButtonImage(const std::string &file);
     std::shared_ptr<const UiImage> ReadPicture(const std::string &file) const;
     void Layout();

@@ -11,11 +11,6 @@
 
 #include "client/ui/ui.h"
 
-struct UiFont {
-    std::string face = "Sans";
-    int height = 16;
-    bool bold = false;
-};
 
 /// An RGB picture, rows from the top, three bytes a pixel (red, green, blue).
 struct UiImage {

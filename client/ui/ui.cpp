@@ -211,6 +211,18 @@ void UiWindow::SetEditSelection(int start, int end) {
     if (created_ && CurrentUi() && kind_ == UiKind::Edit) CurrentUi()->Changed(*this, UiChange::Selection);
 }
 
+void UiWindow::SetFont(const UiFont &font) {
+    font_ = font;
+    has_font_ = true;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Font);
+}
+
+void UiWindow::SetToolTip(const std::string &utf8) {
+    if (utf8 == tool_tip_) return;
+    tool_tip_ = utf8;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::ToolTip);
+}
+
 void UiWindow::SetTextColour(uint32_t c) {
     if (c == text_colour_) return;
     text_colour_ = c;

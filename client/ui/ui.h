@@ -153,6 +153,15 @@ struct UiTitleMenuItem {
     std::string text;
 };
 
+/// A font by face, height in pixels and style.
+struct UiFont {
+    std::string face = "Sans";
+    int height = 16;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
 struct UiTreeItem {
     std::string text;
     int parent = -1;  // index of the parent item, -1 at the root
@@ -220,6 +229,12 @@ public:
     void NoteDroppedDown(bool shown) { dropped_ = shown; }
     int TextLimit() const { return limit_; }
     void SetTextLimit(int limit) { limit_ = limit; }
+    /// The window's own font (null: the system's); the back end shows its text in it.
+    const UiFont *Font() const { return has_font_ ? &font_ : nullptr; }
+    void SetFont(const UiFont &font);
+    /// The tip shown while the pointer rests on the window (empty: none).
+    const std::string &ToolTip() const { return tool_tip_; }
+    void SetToolTip(const std::string &utf8);
     uint32_t BackColour() const { return back_colour_; }
     void SetBackColour(uint32_t c) { back_colour_ = c; }
     /// The colour a control's text is drawn in; kDefaultTextColour leaves the system's.
@@ -317,6 +332,9 @@ private:
     int limit_ = 0;
     int sel_start_ = 0, sel_end_ = 0;
     uint32_t back_colour_ = 0xFFFFFF;
+    UiFont font_;
+    bool has_font_ = false;
+    std::string tool_tip_;
     uint32_t text_colour_ = kDefaultTextColour;
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
@@ -330,7 +348,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style, Font, ToolTip };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };

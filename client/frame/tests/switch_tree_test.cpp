@@ -257,9 +257,19 @@ TEST_F(SwitchTreeTest, ADragEndsWith1328AtTheFirstAncestorThatIsNoSplitter) {
     app->Send(&t, UI_LBUTTONUP, 0, MakePointParam(5, 20));
     EXPECT_TRUE(drops.empty());  // a click is no drag
     app->Send(&t, UI_LBUTTONDOWN, 0, MakePointParam(5, 20));
+    EXPECT_EQ(t.DragImage(), nullptr);
     app->Send(&t, UI_MOUSEMOVE, 0, MakePointParam(5, 60));
+    // The drag image follows the pointer on the screen with the item's text.
+    ASSERT_NE(t.DragImage(), nullptr);
+    EXPECT_TRUE(t.DragImage()->Visible());
+    EXPECT_EQ(t.DragImage()->Text(), "B");
+    int x = t.DragImage()->Rect().left, y = t.DragImage()->Rect().top;
+    app->Send(&t, UI_MOUSEMOVE, 0, MakePointParam(9, 70));
+    EXPECT_EQ(t.DragImage()->Rect().left, x + 4);
+    EXPECT_EQ(t.DragImage()->Rect().top, y + 10);
     app->Send(&t, UI_LBUTTONUP, 0, MakePointParam(7, 60));
     EXPECT_EQ(drops, (std::vector<int64_t>{MakePointParam(7, 60), 2}));
+    EXPECT_EQ(t.DragImage(), nullptr);
     t.Destroy();
     splitter.Destroy();
 }

@@ -587,6 +587,18 @@ public:
             if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) v->RefreshAll();
             else p->Refresh();
             break;
+        case UiChange::Font:
+            if (const UiFont *f = w.Font()) {
+                wxFont font(wxFontInfo(wxSize(0, f->height)).FaceName(wxString::FromUTF8(f->face)).Bold(f->bold)
+                                .Italic(f->italic).Underlined(f->underline));
+                if (font.IsOk()) p->SetFont(font);
+                p->Refresh();
+            }
+            break;
+        case UiChange::ToolTip:
+            if (w.ToolTip().empty()) p->UnsetToolTip();
+            else p->SetToolTip(wxString::FromUTF8(w.ToolTip()));
+            break;
         case UiChange::Style:
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->SetEditable(!(w.Style() & UI_READONLY));
             if (w.TextColour() != UiWindow::kDefaultTextColour) {

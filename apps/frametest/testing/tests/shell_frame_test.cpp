@@ -16,6 +16,7 @@
 #include "client/core/settings.h"
 #include "client/frame/busy_indicator.h"
 #include "client/frame/command_table.h"
+#include "client/frame/command_toolbar.h"
 #include "client/text/accelerators.h"
 #include "client/frame/login.h"
 #include "client/requests/common_requests.h"
@@ -135,6 +136,21 @@ TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
     EXPECT_TRUE(frame.PageTree(0).Visible());
     EXPECT_FALSE(frame.PageTree(1).Visible());
     EXPECT_EQ(nav.ColumnWidth(0), strip.ColumnWidth());
+    // The tabs' icons from bitmap 7110, light grey showing the tab beneath.
+    EXPECT_EQ(strip.IconCount(), 3);
+    PaintWindow(strip);
+    int icons = 0;
+    for (const auto &op : PainterOf(strip).Ops())
+        if (op.what == "image" && op.image) {
+            ++icons;
+            for (size_t i = 0; i + 2 < op.image->rgb.size(); i += 3)
+                EXPECT_FALSE(op.image->rgb[i] == 192 && op.image->rgb[i + 1] == 192 && op.image->rgb[i + 2] == 192);
+        }
+    EXPECT_EQ(icons, 3);
+    // The trees' font is "NavigationTree" of the font table.
+    ASSERT_NE(frame.PageTree(0).Font(), nullptr);
+    EXPECT_EQ(frame.PageTree(0).Font()->face, "DejaVu Sans");
+    EXPECT_EQ(frame.PageTree(0).Font()->height, 14);
     UiRect second = strip.TabRect(1);
     app->Send(&strip, UI_LBUTTONDOWN, 0, MakePointParam(second.left + 1, second.top + 1));
     EXPECT_EQ(strip.CurrentPage(), 1);
@@ -183,6 +199,11 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     TypeLogin();
     ASSERT_EQ(StartShellSession(frame, {0, 0, 1200, 800}, nullptr), 1);
     ASSERT_EQ(frame.ToolbarFields().size(), 3u);  // the command edit, the expand edit and its button
+    // The toolbars' tips: the commands' menu texts, none on the info field.
+    EXPECT_EQ(frame.EntryBar().ButtonWindow(2)->ToolTip(), frame.EntryBar().ToolTipOf(32768));
+    EXPECT_FALSE(frame.EntryBar().ButtonWindow(2)->ToolTip().empty());
+    EXPECT_TRUE(frame.EntryBar().InfoField()->ToolTip().empty());
+    EXPECT_EQ(frame.Commands().ButtonCount(), 1);  // Exit, as toolbar.dat places it
     for (auto [vk, command] : {std::pair{'8', 40008}, {'0', 40000}, {'A', 40065}}) {
         ASSERT_EQ(CommonAccelerators()->AddKey(command, "Ctrl+VK_F12", false), 1);
         ASSERT_EQ(CommonAccelerators()->ChangeKeyCode(command, ACCEL_VIRTKEY | ACCEL_CONTROL, uint16_t(vk)), 1);
@@ -190,6 +211,7 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     ASSERT_EQ(CommonAccelerators()->Rebuild(), 1);
     UiWindow *edit = frame.EntryBar().CommandEdit(), *expand = frame.CodeBar().ExpandEdit();
     UiWindow *button = frame.CodeBar().ExpandEdit()->Button();
+    frame.MainTabView().Strip()->SelectPage(0);  // a run before may have left another page selected
     UiWindow *tree = &frame.PageTree(0), *upper = &frame.Upper(), *lower = &frame.Lower();
     app->SetFocus(edit);
     struct Step { int vk; unsigned mods; UiWindow *want; const char *what; };
@@ -221,7 +243,8 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
     };
     for (const auto &s : steps) {
         driver->PressKey(s.vk, s.mods);
-        EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ")";
+        EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ") focus id "
+                                        << (app->Focus() ? app->Focus()->Id() : -1);
     }
     EXPECT_EQ(frame.commands, (std::vector<int>{40008, 40000, 40065}));
     EXPECT_EQ(frame.PageTree(0).GetSelectedData(), 1);  // "Loans"

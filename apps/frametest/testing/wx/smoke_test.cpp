@@ -4,6 +4,7 @@
 // build's test artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -70,7 +71,8 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         // The rebar: the entry bar, the command toolbar beside it, the code bar below.
         ASSERT_EQ(frame.ReBar()->Bands().size(), 3u);
-        EXPECT_EQ(frame.CodeBar().Rect().top, frame.EntryBar().Rect().bottom);
+        // The first row is as high as its higher band.
+        EXPECT_EQ(frame.CodeBar().Rect().top, std::max(frame.EntryBar().Rect().bottom, frame.Commands().Rect().bottom));
         EXPECT_EQ(frame.Commands().Rect().top, frame.EntryBar().Rect().top);
         // The layout command's first step enlarges the lower pane, the third restores it.
         int height = frame.ViewSplitter().RowHeight(0);

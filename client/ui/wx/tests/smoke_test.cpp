@@ -44,6 +44,7 @@ TEST_F(WxSmoke, TemplateDialogTypedIntoAndConfirmed) {
 
 }  // namespace
 
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -93,6 +94,66 @@ TEST_F(WxSmoke, NativeKeysReachTheTreeThroughTheFilterAndTheControls) {
     EXPECT_EQ(dlg.Item(7002)->Text(), "kv");  // the tree follows the native edit
     EXPECT_EQ(dlg.f2, 1);                      // the filter took F2
     EXPECT_EQ(driver->FocusedId(), 7003);      // and the native focus moved on
+}
+
+// A choice in the native tree reaches the tree itself, then its parent; a tree item's bold flag,
+// a window's font and tip reach the native control.
+TEST_F(WxSmoke, ANativeTreeChoiceReachesTheTreeAndItsParent) {
+    class Tree : public UiWindow {
+    public:
+        Tree() : UiWindow(UiKind::Tree) {}
+        std::vector<int> chosen;
+        int64_t OnMessage(const UiEvent &e) override {
+            if (e.message == UI_TREECHOOSE) chosen.push_back(int(e.wparam));
+            return UiWindow::OnMessage(e);
+        }
+    };
+    class Owner : public UiDialog {
+    public:
+        Owner() : UiDialog(7000) {}
+        int notified = 0;
+        int64_t OnMessage(const UiEvent &e) override {
+            if (e.message == UI_NOTIFY && ((e.wparam >> 16) & 0xFFFF) == UI_TVN_SELCHANGED) ++notified;
+            return UiDialog::OnMessage(e);
+        }
+    } dlg;
+    ASSERT_TRUE(driver->Open(dlg));
+    Tree tree;
+    ASSERT_TRUE(tree.Create(&dlg, 9100, {10, 10, 200, 120}));
+    int root = tree.AddTreeItem("Root");
+    tree.AddTreeItem("First", root);
+    tree.AddTreeItem("Second", root);
+    UiTreeItem bold = tree.TreeItems()[size_t(root)];
+    bold.bold = bold.expanded = true;
+    tree.SetTreeItem(root, bold);
+    UiFont font;
+    font.face = "DejaVu Sans";
+    font.height = 18;
+    tree.SetFont(font);
+    tree.SetToolTip("Navigation");
+    auto *native = dynamic_cast<wxTreeCtrl *>(static_cast<wxWindow *>(tree.peer));
+    ASSERT_NE(native, nullptr);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId top = native->GetFirstChild(native->GetRootItem(), cookie);
+    ASSERT_TRUE(top.IsOk());
+    EXPECT_TRUE(native->IsBold(top));
+    EXPECT_TRUE(native->IsExpanded(top));
+    EXPECT_EQ(native->GetToolTipText(), "Navigation");
+    EXPECT_EQ(native->GetFont().GetPixelSize().GetHeight(), 18);
+    wxTreeItemId first = native->GetFirstChild(top, cookie);
+    wxTreeItemId second = native->GetNextChild(top, cookie);
+    ASSERT_TRUE(second.IsOk());
+    native->SelectItem(second);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return !tree.chosen.empty(); }));
+    EXPECT_EQ(tree.chosen, std::vector<int>{2});
+    EXPECT_EQ(tree.TreeSelection(), 2);
+    EXPECT_EQ(dlg.notified, 1);
+    // The program's own selection is no choice of the user.
+    tree.SetTreeSelection(1);
+    for (int i = 0; i < 10; ++i) app->Backend().ProcessNative();
+    EXPECT_EQ(native->GetSelection(), first);
+    EXPECT_EQ(tree.chosen.size(), 1u);
+    tree.Destroy();
 }
 
 }  // namespace
