@@ -7,6 +7,7 @@
 // as the Lender program of a tree of the test's own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -118,6 +119,10 @@ protected:
         driver.reset();
         app.reset();
     }
+public:
+    void OpenPage() { Open(); }
+
+protected:
     void Open() {
         print = std::make_unique<PrintUtility>(PrintHooks{});
         page = std::make_unique<JobMgrPrintDeamon>(&g_sheet, *print);
@@ -148,6 +153,7 @@ protected:
     }
     bool Enabled(int id) { return page->Item(id)->Enabled(); }
 
+public:
     std::unique_ptr<UiApp> app;
     std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<PrintUtility> print;
@@ -239,6 +245,96 @@ TEST_F(PrintDaemonPage, ClearLogEmptiesTheLogAndSetupWithoutChangesStoresNothing
     EXPECT_FALSE(Enabled(JobMgrPrintDeamon::kApply));
     EXPECT_EQ(page->Saved(), 1);
     EXPECT_EQ(ReadAll(tree.root() + "/vembacom/tab/vembacom.ini"), before);
+}
+
+// Waits up to a generous bound for Spooler's socket to answer (up) or to go (down).
+bool WaitForSpooler(bool up) {
+    for (int i = 0; i < 600; ++i) {
+        if (FindProgramWindow(JobMgrPrintDeamon::kSpooler) == up) return true;
+        ::poll(nullptr, 0, 100);
+    }
+    return false;
+}
+
+// The installed copy's part: the page starts, reloads and ends the real Spooler.
+void AgainstSpooler(PrintDaemonPage &test, const std::string &root) {
+    PageTree tree(root);
+    ASSERT_EQ(WriteCommonSetting("General", "Targets", "DESK"), 1);
+    ASSERT_EQ(WriteCommonSetting("PrintDaemon", "Targets", "DESK"), 1);
+    ASSERT_EQ(WriteCommonSetting("PrintDaemon", "Libraries", "L-BIB"), 1);
+    ASSERT_EQ(WriteCommonSetting("PrintDaemon", "SleepTime", "300"), 1);
+    test.OpenPage();
+    test.app->SetMainWindow(test.sheet.get());
+    ASSERT_FALSE(FindProgramWindow(JobMgrPrintDeamon::kSpooler));
+    EXPECT_EQ(test.page->Item(JobMgrPrintDeamon::kActivate)->Text(), "Activate");
+
+    test.driver->Press(JobMgrPrintDeamon::kActivate);
+    ASSERT_TRUE(WaitForSpooler(true));
+    EXPECT_EQ(SendToSibling(JobMgrPrintDeamon::kSpooler, 1), 0);
+    EXPECT_EQ(test.page->Item(JobMgrPrintDeamon::kActivate)->Text(), "Deactivate");
+
+    // Apply while it runs: a new library stored and Spooler told to reload; no message.
+    test.page->GetCheckList(JobMgrPrintDeamon::kLibraries)->SetTicked(1, true);
+    test.app->RunUntilIdle();
+    test.driver->Press(JobMgrPrintDeamon::kApply);
+    EXPECT_EQ(Common("PrintDaemon", "Libraries"), "L-BIB,L-BR2");
+    EXPECT_TRUE(FindProgramWindow(JobMgrPrintDeamon::kSpooler));
+
+    test.driver->Press(JobMgrPrintDeamon::kActivate);
+    EXPECT_TRUE(WaitForSpooler(false));
+    EXPECT_EQ(test.page->Item(JobMgrPrintDeamon::kActivate)->Text(), "Activate");
+    int status = 0;
+    for (int i = 0; i < 600 && ::waitpid(-1, &status, WNOHANG) == 0; ++i) ::poll(nullptr, 0, 100);
+}
+
+TEST_F(PrintDaemonPage, ActivateApplyAndDeactivateTheRealSpooler) {
+    if (const char *root = std::getenv("KV_JOBMGR_TREE")) {
+        AgainstSpooler(*this, root);
+        return;
+    }
+    // A tree with Spooler and this test installed as Lender; the copy runs this test there.
+    std::string pattern = (fs::temp_directory_path() / "kv-jobmgr-spooler-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    fs::create_directories(root + "/run");
+    fs::permissions(root + "/run", fs::perms::owner_all);
+    fs::create_directories(root + "/vembacom/tab");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources", root + "/resources", fs::copy_options::recursive);
+    fs::create_directories(root + "/apps/vembacom/bin");
+    fs::create_directories(root + "/apps/lender/bin");
+    fs::copy_file(KV_SPOOLER, root + "/apps/vembacom/bin/spooler");
+    std::string self = root + "/apps/lender/bin/lender";
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), self);
+    std::ofstream(root + "/vembacom/tab/vembacom.ini") << "[Main]\nVersion=5.0\n";
+
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            v.rfind("KV_JOBMGR_TREE=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+    env.push_back("KV_JOBMGR_TREE=" + root);
+    std::vector<char *> envp;
+    for (std::string &v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=PrintDaemonPage.ActivateApplyAndDeactivateTheRealSpooler";
+    char *argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string out = root + "/copy.out";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("[  PASSED  ] 1 test"), std::string::npos) << ReadAll(out);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
 }
 
 } // namespace
