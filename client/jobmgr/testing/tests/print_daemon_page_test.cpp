@@ -27,6 +27,7 @@
 #include "client/frame/sheets.h"
 #include "client/jobmgr/print_daemon_page.h"
 #include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/startup/siblings.h"
 #include "client/transport/library_directory.h"
@@ -215,12 +216,19 @@ TEST_F(PrintDaemonPage, SpoolersTargetsJoinTheKnownOnesAndAStoreWritesTheChecked
     EXPECT_FALSE(Enabled(JobMgrPrintDeamon::kApply));
 }
 
-TEST_F(PrintDaemonPage, ClearLogEmptiesTheLogAndSetupWithoutChangesStoresNothing) {
+TEST_F(PrintDaemonPage, ViewLogPreviewsClearLogEmptiesSetupWithoutChangesStoresNothing) {
     PageTree tree;
     ASSERT_EQ(WriteCommonSetting("General", "Targets", "DESK"), 1);
     std::string log = JobMgrPrintDeamon::LogPath();
     std::ofstream(log) << "Print cycle 0 started\n";
     Open();
+    {
+        RecordingOutput output;
+        driver->Press(JobMgrPrintDeamon::kViewLog);
+        ASSERT_EQ(output.calls.size(), 1u);
+        EXPECT_EQ(output.calls[0].what, "preview");
+        EXPECT_NE(output.calls[0].content.find("Print cycle 0 started"), std::string::npos);
+    }
     driver->Press(JobMgrPrintDeamon::kClearLog);
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), 0u);
