@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "client/core/settings.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/remote_package.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/print_requests.h"
@@ -169,4 +171,16 @@ int64_t JobMgrSheet::OnMessage(const UiEvent &event) {
     int64_t answer = CResizablePropertySheet::OnMessage(event);
     if (event.message == UI_SIZE) PlaceLibraryControls();
     return answer;
+}
+
+void InstallJobManager(PrintUtility *print) {
+    if (!print) {
+        SetJobManagerFactory(nullptr);
+        return;
+    }
+    SetJobManagerFactory([print](AMDIMainFrame &frame, const std::string &library, const std::string &caption) {
+        JobMgrSheet sheet(caption, library, *print);
+        if (!sheet.Open(&frame, {40, 40, 940, 740})) return -1;
+        return sheet.DoModal(&frame);
+    });
 }

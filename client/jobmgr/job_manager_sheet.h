@@ -17,6 +17,10 @@
 
 class PrintUtility;
 
+/// The main frame's job-manager command opens a modal JobMgrSheet on its first page with the
+/// frame's template library and the caption the frame hands over (null: the frame's stand-in).
+void InstallJobManager(PrintUtility *print);
+
 class JobMgrSheet : public CResizablePropertySheet {
 public:
     enum : int { kLibraryLabel = 7000, kLibraryCombo = 7001 };

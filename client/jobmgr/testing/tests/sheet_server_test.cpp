@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/jobmgr/job_manager_sheet.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/request_base.h"
@@ -179,6 +180,43 @@ TEST_F(SheetServer, ClosingStoresTheFileListSettingsAndUnsavedDaemonSettingsAsk)
     driver->ExpectBox("not stored", IDYES);
     app->Send(sheet.get(), UI_SYSCOMMAND, 0xF060 | 0x2, 0);
     EXPECT_TRUE(sheet->Ended());
+}
+
+class LibraryFrame : public AMDIMainFrame {
+public:
+    LibraryFrame() : AMDIMainFrame(nullptr, 7102) {}
+    std::string GetTemplateLibrary() override { return "L-BIB"; }
+};
+
+TEST_F(SheetServer, TheFramesJobManagerCommandOpensTheSheetModally) {
+    print = std::make_unique<PrintUtility>(PrintHooks{});
+    print->SetLibraryDirectory(directory.get());
+    InstallJobManager(print.get());
+    auto frame = std::make_unique<LibraryFrame>();
+    ASSERT_TRUE(frame->CreateFrame({0, 0, 1000, 700}));
+    app->SetMainWindow(frame.get());
+    // Transfers go on by the clock; the sheet, once it waits for the user, is closed.
+    std::string library;
+    int idle = 0;
+    app->SetIdleHook([&] {
+        if (++idle > 200) return false;
+        UiWindow *f = app->Focus();
+        auto *shown = dynamic_cast<JobMgrSheet *>(f ? f->TopLevel() : nullptr);
+        if (shown && library.empty()) {
+            library = shown->Library();
+            app->Send(shown, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+            return true;
+        }
+        app->AdvanceClock(1);
+        return true;
+    });
+    app->Send(frame.get(), UI_COMMAND, kCmdJobManager, 0);
+    app->SetIdleHook(nullptr);
+    InstallJobManager(nullptr);
+    EXPECT_EQ(library, "L-BIB");
+    EXPECT_LE(idle, 200);
+    app->SetMainWindow(nullptr);
+    frame->Destroy();
 }
 
 } // namespace
