@@ -152,6 +152,7 @@ TEST_F(SheetServer, OpeningImportsTheTemplatesOnceAndASwitchRefreshesThePages) {
     std::ofstream(Templates("ENG") + "/letter.htm") << "changed here\n";
     fs::remove(sheet->BatchLog().Log()->Path());
     std::ofstream(fixture.Runtime().dir() + "/run/print/new.prt") << "text\n";
+    driver->OnNextModal(AdvanceTransfer);  // the row whose package Server lacks is tried again
     sheet->OnLibrarySelected();
     app->RunUntilIdle();
     EXPECT_EQ(ReadAll(Templates("ENG") + "/letter.htm"), "changed here\n");
