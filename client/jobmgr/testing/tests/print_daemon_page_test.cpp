@@ -216,6 +216,18 @@ TEST_F(PrintDaemonPage, SpoolersTargetsJoinTheKnownOnesAndAStoreWritesTheChecked
     EXPECT_FALSE(Enabled(JobMgrPrintDeamon::kApply));
 }
 
+TEST_F(PrintDaemonPage, MergingKeepsAtMostThirtyKnownTargetsOfTenCharacters) {
+    PageTree tree;
+    std::string many;
+    for (int i = 1; i <= 30; ++i) many += (i > 1 ? "," : "") + ("T" + std::to_string(i));
+    ASSERT_EQ(WriteCommonSetting("General", "Targets", many.c_str()), 1);
+    ASSERT_EQ(WriteCommonSetting("PrintDaemon", "Targets", "T1,EXTRA_LONG_NAME"), 1);
+    Open();
+    ASSERT_EQ(page->KnownTargets().size(), 30u);
+    EXPECT_EQ(Common("General", "Targets"), many);
+    EXPECT_EQ(page->Settings().Targets(), (std::vector<std::string>{"T1", "EXTRA_LONG"}));
+}
+
 TEST_F(PrintDaemonPage, ViewLogPreviewsClearLogEmptiesSetupWithoutChangesStoresNothing) {
     PageTree tree;
     ASSERT_EQ(WriteCommonSetting("General", "Targets", "DESK"), 1);
