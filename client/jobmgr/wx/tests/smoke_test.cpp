@@ -1,6 +1,7 @@
 // The job manager's file-list page on the wx back end under Xvfb: local files of a fixture
 // folder and server rows played into the server list, both lists filled with their columns,
-// the button rules after a selection, and a screenshot kept among the build's test artifacts.
+// the button rules after a selection; the job manager sheet on each page; screenshots kept
+// among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "client/core/settings.h"
 #include "client/frame/sheets.h"
 #include "client/jobmgr/file_list_page.h"
+#include "client/jobmgr/job_manager_sheet.h"
 #include "client/printing/print_utility.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
@@ -66,6 +68,48 @@ TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
         EXPECT_TRUE(app.Backend().Capture(sheet, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        sheet.Destroy();
+    }
+    RequestRegistry::DeleteAll();
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+// The job manager sheet on each of its pages. No Server answers here: the template list, the
+// library combo's table and the batch log fail (their boxes answered), so the pages show their
+// empty and error states.
+TEST(JobMgrWxSmoke, SheetOnEachPage) {
+    std::string pattern = (fs::temp_directory_path() / "kv-jobmgr-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(3);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(DataRoot());
+    ASSERT_EQ(WriteCommonSetting("General", "Targets", "DESK,LASER"), 1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        PrintUtility print;
+        JobMgrSheet sheet("Job manager", "L-BIB", print);
+        sheet.Open(nullptr, {20, 20, 1000, 780});
+        sheet.Show(true);
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string folder = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
+        fs::create_directories(folder);
+        const char *names[] = {"file_list", "batch_log", "print_daemon"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(sheet.SetActivePage(i));
+            app.RunUntilIdle();
+            std::string png = folder + "/jobmgr_wx_sheet_" + names[i] + ".png";
+            fs::remove(png);
+            EXPECT_TRUE(app.Backend().Capture(sheet, png));
+            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u) << png;
+        }
+        EXPECT_EQ(sheet.PrintDaemon().GetCheckList(JobMgrPrintDeamon::kTargets)->LineCount(), 2);
         sheet.Destroy();
     }
     RequestRegistry::DeleteAll();
