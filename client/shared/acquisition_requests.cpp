@@ -1,5 +1,6 @@
 #include "client/shared/acquisition_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -269,4 +270,23 @@ RequestResult RequestC0163::Replace(RequestResult &out, const std::string &libra
 RequestResult RequestC0163::Delete(RequestResult &out, const std::string &library,
                                    int32_t document, int32_t sequence, int32_t claim) {
     return Send(out, library, document, sequence, claim, false, 3);
+}
+
+// ---- C0504 ----
+
+RequestResult RequestC0504::Html(RequestResult &out, const std::string &library, int32_t document,
+                                 int32_t sequence) {
+    record_.Reset();
+    FillHeader(record_, "HTML", library);
+    C0504Message &m = record_.Msg();
+    m.doc_number = document;
+    m.sequence = sequence;
+    if (Exchange(record_, library, false) == 0) {
+        const DataBuffer &b = m.reply;
+        size_t n = b.data != nullptr ? std::min<size_t>(b.length, 50000) : 0;
+        while (n > 0 && (b.data[n - 1] == ' ' || b.data[n - 1] == '\0'))
+            --n;
+        info.assign(n > 0 ? b.data : "", n);
+    }
+    return ResultOf(out, record_);
 }

@@ -1,7 +1,7 @@
 // The acquisitions requests of the shared screens: a transfer between budgets (C0129), a budget
 // transaction of a subscription (C0127), currencies and their rates kept (C0119) and listed
 // (C0118), a vendor's claim setting (C0132), an order's claims listed (C0162) and a claim with
-// its letter (C0163).
+// its letter (C0163), an order's information text (C0504).
 //
 // Client record sizes (header 2255):
 //   C0129  2569  debit budget 50, credit budget 50, amount 14 (hundredths), text 200
@@ -11,6 +11,7 @@
 //   C0132  2280  vendor 20; reply setting code 2, setting number 3
 //   C0162 52273  document number 9, order sequence 5; reply no_lines 4 and the list (50000)
 //   C0163  2904  print_id 2, printfile 100, ten printer names of 10, the claim (447)
+//   C0504 52269  document number 9, order sequence 5; reply the information text (50000)
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "client/requests/request_base.h"
 #include "client/shared/item_requests.h"
 #include "server/codecs/gen/budget.h"
+#include "server/codecs/gen/order.h"
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/vendor.h"
 
@@ -30,6 +32,7 @@ constexpr int32_t kRecordSizeC0118 = 32267;
 constexpr int32_t kRecordSizeC0132 = 2280;
 constexpr int32_t kRecordSizeC0162 = 52273;
 constexpr int32_t kRecordSizeC0163 = 2904;
+constexpr int32_t kRecordSizeC0504 = 52269;
 
 struct RequestC0129Record : RequestRecord<C0129Message> {
     RequestC0129Record() : RequestRecord(CDC_DescC0129, "C0129", kRecordSizeC0129) {}
@@ -66,6 +69,9 @@ struct RequestC0162Record : RequestRecord<C0162Message> {
     RequestC0162Record() : RequestRecord(CDC_DescC0162, "C0162", kRecordSizeC0162) {}
 };
 /// The claim record; its fields outlive the codec's clear, so Blank empties them with it.
+struct RequestC0504Record : RequestRecord<C0504Message> {
+    RequestC0504Record() : RequestRecord(CDC_DescC0504, "C0504", kRecordSizeC0504) {}
+};
 struct RequestC0163Record : RequestRecord<C0163Message> {
     RequestC0163Record() : RequestRecord(CDC_DescC0163, "C0163", kRecordSizeC0163) {}
     void Blank() {
@@ -195,4 +201,17 @@ private:
     RequestResult Exchange163(RequestResult &out, const char *action, const std::string &library,
                               int32_t document, int32_t sequence, int32_t claim, bool print);
     RequestC0163Record record_;
+};
+
+/// An order's information text ("HTML"): the order and its title, at most 50,000 characters.
+class RequestC0504 : public RequestBase, public RequestSingleton<RequestC0504> {
+public:
+    RequestResult Html(RequestResult &out, const std::string &library, int32_t document,
+                       int32_t sequence);
+    RequestC0504Record &Record() { return record_; }
+    /// The last successful reply's text without trailing blanks.
+    std::string info;
+
+private:
+    RequestC0504Record record_;
 };
