@@ -299,6 +299,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0504 &order = *RequestC0504::Instance();
         order.Html(out, "L-BIB", 1, 1);
         if (order.info.size() > 50000) __builtin_trap();
+        RequestC0508 &sheet = *RequestC0508::Instance();
+        sheet.PrintInfo(out, "L-BIB", 1, 1, PrintSelection{});
+        if (sheet.print_file_name.size() > 100) __builtin_trap();
         RequestC9015 &rfid = *RequestC9015::Instance();
         rfid.ReadTag(out, "L-BIB");
         if (strnlen(rfid.ItemId(), 31) > 30 || strnlen(rfid.UserId(), 31) > 30) __builtin_trap();

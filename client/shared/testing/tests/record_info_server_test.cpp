@@ -193,6 +193,20 @@ TEST_F(RecordInfoServer, AnOrderShownSequenceZeroAskedAndAnEmptyLibraryCleared) 
     order.Destroy();
 }
 
+TEST_F(RecordInfoServer, AnOrdersInformationSheetNamesItsPrintFile) {
+    RequestC0508 &sheet = *RequestC0508::Instance();
+    RequestResult out;
+    sheet.PrintInfo(out, "L-BIB", 1, 2, PrintSelection{});
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_NE(sheet.print_file_name, "");
+    std::vector<std::string> printouts = server.FetchAndCut("L-BIB", sheet.print_file_name);
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_NE(printouts[0].find("RI-2"), std::string::npos) << printouts[0];
+    sheet.PrintInfo(out, "L-BIB", 1, 77, PrintSelection{});
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(sheet.print_file_name, "");
+}
+
 TEST_F(RecordInfoServer, ASummaryKeptOverAFailedRequest) {
     ItemLenderSummaryList summary;
     ASSERT_TRUE(summary.CreateForm(frame.get(), {0, 0, 800, 500}));
