@@ -131,6 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const char *row = lines.Line(i);
             if (row < list.data || row + std::strlen(row) > list.data + list.length) __builtin_trap();
         }
+        RequestC0509 &orders = *RequestC0509::Instance();
+        int32_t count = 0;
+        bool before = false, after = false;
+        orders.Start(out, "L-BIB", "L", "ONX", "", "N", &count, &before, &after);
+        orders.Direct(out, "L-BIB", "P", &count, &before, &after);
+        if (count < 0 || count > RequestC0509::kLines || count != orders.LineCount()) __builtin_trap();
+        for (int32_t i = 0; i < orders.LineCount(); ++i) {
+            const char *row = orders.Line(i);
+            const DataBuffer &rows = orders.Record().Msg().dsp;
+            if (row < rows.data || row + std::strlen(row) > rows.data + rows.length) __builtin_trap();
+        }
         break;
     }
     case 10: {
@@ -285,6 +296,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0149 &info = *RequestC0149::Instance();
         info.Send(out, "L-ITM", 1, 1);
         if (info.info.size() > 50000) __builtin_trap();
+        RequestC0504 &order = *RequestC0504::Instance();
+        order.Html(out, "L-BIB", 1, 1);
+        if (order.info.size() > 50000) __builtin_trap();
+        RequestC0508 &sheet = *RequestC0508::Instance();
+        sheet.PrintInfo(out, "L-BIB", 1, 1, PrintSelection{});
+        if (sheet.print_file_name.size() > 100) __builtin_trap();
         RequestC9015 &rfid = *RequestC9015::Instance();
         rfid.ReadTag(out, "L-BIB");
         if (strnlen(rfid.ItemId(), 31) > 30 || strnlen(rfid.UserId(), 31) > 30) __builtin_trap();

@@ -1,7 +1,9 @@
 #include "client/shared/acquisition_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "client/requests/field_codec.h"
 
@@ -269,4 +271,44 @@ RequestResult RequestC0163::Replace(RequestResult &out, const std::string &libra
 RequestResult RequestC0163::Delete(RequestResult &out, const std::string &library,
                                    int32_t document, int32_t sequence, int32_t claim) {
     return Send(out, library, document, sequence, claim, false, 3);
+}
+
+// ---- C0504 ----
+
+RequestResult RequestC0504::Html(RequestResult &out, const std::string &library, int32_t document,
+                                 int32_t sequence) {
+    record_.Reset();
+    FillHeader(record_, "HTML", library);
+    C0504Message &m = record_.Msg();
+    m.doc_number = document;
+    m.sequence = sequence;
+    if (Exchange(record_, library, false) == 0) {
+        const DataBuffer &b = m.reply;
+        size_t n = b.data != nullptr ? std::min<size_t>(b.length, 50000) : 0;
+        while (n > 0 && (b.data[n - 1] == ' ' || b.data[n - 1] == '\0'))
+            --n;
+        info.assign(n > 0 ? b.data : "", n);
+    }
+    return ResultOf(out, record_);
+}
+
+// ---- C0508 ----
+
+RequestResult RequestC0508::PrintInfo(RequestResult &out, const std::string &library, int32_t document,
+                                      int32_t sequence, const PrintSelection &selection) {
+    record_.Reset();
+    FillHeader(record_, "P-INFO", library);
+    C0508Message &m = record_.Msg();
+    m.print_id = selection.number;
+    m.doc_number = document;
+    m.sequence = sequence;
+    m.prtfile[0] = '\0';
+    print_file_name.clear();
+    if (Exchange(record_, library, false) == 0) {
+        std::string name(m.prtfile, ::strnlen(m.prtfile, sizeof m.prtfile));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        print_file_name = name;
+    }
+    return ResultOf(out, record_);
 }

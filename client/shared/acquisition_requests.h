@@ -1,7 +1,7 @@
 // The acquisitions requests of the shared screens: a transfer between budgets (C0129), a budget
 // transaction of a subscription (C0127), currencies and their rates kept (C0119) and listed
 // (C0118), a vendor's claim setting (C0132), an order's claims listed (C0162) and a claim with
-// its letter (C0163).
+// its letter (C0163), an order's information text (C0504) and its information sheet (C0508).
 //
 // Client record sizes (header 2255):
 //   C0129  2569  debit budget 50, credit budget 50, amount 14 (hundredths), text 200
@@ -11,6 +11,8 @@
 //   C0132  2280  vendor 20; reply setting code 2, setting number 3
 //   C0162 52273  document number 9, order sequence 5; reply no_lines 4 and the list (50000)
 //   C0163  2904  print_id 2, printfile 100, ten printer names of 10, the claim (447)
+//   C0508  2471  print_id 2, a reserved text 100, document number 9, order sequence 5, prtfile 100
+//   C0504 52269  document number 9, order sequence 5; reply the information text (50000)
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "client/requests/request_base.h"
 #include "client/shared/item_requests.h"
 #include "server/codecs/gen/budget.h"
+#include "server/codecs/gen/order.h"
 #include "server/codecs/gen/subsinfo.h"
 #include "server/codecs/gen/vendor.h"
 
@@ -30,6 +33,8 @@ constexpr int32_t kRecordSizeC0118 = 32267;
 constexpr int32_t kRecordSizeC0132 = 2280;
 constexpr int32_t kRecordSizeC0162 = 52273;
 constexpr int32_t kRecordSizeC0163 = 2904;
+constexpr int32_t kRecordSizeC0504 = 52269;
+constexpr int32_t kRecordSizeC0508 = 2471;
 
 struct RequestC0129Record : RequestRecord<C0129Message> {
     RequestC0129Record() : RequestRecord(CDC_DescC0129, "C0129", kRecordSizeC0129) {}
@@ -66,6 +71,12 @@ struct RequestC0162Record : RequestRecord<C0162Message> {
     RequestC0162Record() : RequestRecord(CDC_DescC0162, "C0162", kRecordSizeC0162) {}
 };
 /// The claim record; its fields outlive the codec's clear, so Blank empties them with it.
+struct RequestC0508Record : RequestRecord<C0508Message> {
+    RequestC0508Record() : RequestRecord(CDC_DescC0508, "C0508", kRecordSizeC0508) {}
+};
+struct RequestC0504Record : RequestRecord<C0504Message> {
+    RequestC0504Record() : RequestRecord(CDC_DescC0504, "C0504", kRecordSizeC0504) {}
+};
 struct RequestC0163Record : RequestRecord<C0163Message> {
     RequestC0163Record() : RequestRecord(CDC_DescC0163, "C0163", kRecordSizeC0163) {}
     void Blank() {
@@ -195,4 +206,32 @@ private:
     RequestResult Exchange163(RequestResult &out, const char *action, const std::string &library,
                               int32_t document, int32_t sequence, int32_t claim, bool print);
     RequestC0163Record record_;
+};
+
+/// An order's information text ("HTML"): the order and its title, at most 50,000 characters.
+class RequestC0504 : public RequestBase, public RequestSingleton<RequestC0504> {
+public:
+    RequestResult Html(RequestResult &out, const std::string &library, int32_t document,
+                       int32_t sequence);
+    RequestC0504Record &Record() { return record_; }
+    /// The last successful reply's text without trailing blanks.
+    std::string info;
+
+private:
+    RequestC0504Record record_;
+};
+
+/// An order's information sheet ("P-INFO") into a print file of Server's, whose name the
+/// caller fetches with `PrintUtility::FetchAndPrint`. The record carries the printout's
+/// number only (no printer names).
+class RequestC0508 : public RequestBase, public RequestSingleton<RequestC0508> {
+public:
+    RequestResult PrintInfo(RequestResult &out, const std::string &library, int32_t document,
+                            int32_t sequence, const PrintSelection &selection);
+    RequestC0508Record &Record() { return record_; }
+    /// The print file the last successful reply named.
+    std::string print_file_name;
+
+private:
+    RequestC0508Record record_;
 };

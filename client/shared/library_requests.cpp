@@ -272,3 +272,76 @@ RequestResult RequestC0161::Write(RequestResult &out, const std::string &library
         Take();
     return ResultOf(out, record_);
 }
+
+// ---- C0509 ----
+
+RequestResult RequestC0509::Start(RequestResult &out, const std::string &library, const std::string &kind,
+                                  const std::string &type, const std::string &text,
+                                  const std::string &flag, int32_t *count, bool *moreBefore,
+                                  bool *moreAfter) {
+    library_ = library;
+    kind_ = kind;
+    type_ = type;
+    text_ = text;
+    flag_ = flag;
+    previous_.clear();
+    next_.clear();
+    return Send(out, library, "START", "", 0, kPage, count, moreBefore, moreAfter);
+}
+
+RequestResult RequestC0509::Direct(RequestResult &out, const std::string &library,
+                                   const std::string &direction, int32_t *count, bool *moreBefore,
+                                   bool *moreAfter) {
+    bool back = direction == "P";
+    const std::string &position = back ? previous_ : next_;
+    return Send(out, library, "DIRECT", position, back ? kPage : 0, back ? 0 : kPage, count, moreBefore,
+                moreAfter);
+}
+
+RequestResult RequestC0509::Send(RequestResult &out, const std::string &library, const char *mode,
+                                 const std::string &position, int32_t before, int32_t wanted,
+                                 int32_t *count, bool *moreBefore, bool *moreAfter) {
+    record_.Reset();
+    FillHeader(record_, "", library);
+    C0509Message &m = record_.Msg();
+    setField(m.start_mode, 10, mode);
+    setField(m.extra_2, 1, kind_);
+    setField(m.index_code, 5, type_);
+    setField(m.index_term, 35, text_);
+    setField(m.extra_5, 1, flag_);
+    m.extra_6 = before;
+    m.no_entries = wanted;
+    setField(m.position, 54, position);
+    setField(m.filter_sub_library, 5, filter_.sub_library);
+    setField(m.filter_103, 3, filter_.order_status);
+    setField(m.filter_106, 10, filter_.order_group);
+    setField(m.filter_100, 1, filter_.order_type);
+    setField(m.filter_111, 2, filter_.order_method);
+    // Dates of eight digits; 0 (no bound) travels empty.
+    char date[16] = "";
+    std::snprintf(date, sizeof date, "%ld", filter_.from_date > 0 && filter_.from_date <= 99999999 ? filter_.from_date : 0L);
+    setField(m.filter_105_from, 8, filter_.from_date > 0 ? date : "");
+    std::snprintf(date, sizeof date, "%ld", filter_.to_date > 0 && filter_.to_date <= 99999999 ? filter_.to_date : 0L);
+    setField(m.filter_105_to, 8, filter_.to_date > 0 ? date : "");
+    setField(m.filter_116, 1, filter_.arrival_status);
+    setField(m.filter_115, 1, filter_.invoice_status);
+    setField(m.filter_126, 1, filter_.rush);
+    count_ = 0;
+    if (Exchange(record_, library, false) == 0) {
+        count_ = splitRows(m.dsp, std::min(m.no_lines, kLines), lines_, kLines);
+        // The list grows at one end: a page back moves only its top's key, a page on only its
+        // bottom's; the start sets both.
+        if (wanted == 0 || std::strncmp(mode, "START", 5) == 0)
+            previous_ = trimmed(m.previous_position, 54);
+        // A short page back reached the index's first line.
+        if (wanted == 0 && count_ - 1 < before)
+            previous_.clear();
+        if (wanted > 0)
+            next_ = trimmed(m.next_position, 54);
+    }
+    RequestResult r = ResultOf(out, record_);
+    if (count) *count = count_;
+    if (moreBefore) *moreBefore = r.error_code == 0 && !previous_.empty();
+    if (moreAfter) *moreAfter = r.error_code == 0 && !next_.empty();
+    return r;
+}

@@ -44,8 +44,7 @@ struct RequestC0142Record : RequestRecord<C0142Message> {
 struct RequestC0161Record : RequestRecord<C0161Message> {
     RequestC0161Record() : RequestRecord(CDC_DescC0161, "C0161", kRecordSizeC0161) {}
 };
-/// The order index record; its request class belongs to the acquisitions screens, which call
-/// Pack and Unpack.
+/// The order index record.
 struct RequestC0509Record : RequestRecord<C0509Message> {
     RequestC0509Record() : RequestRecord(CDC_DescC0509, "C0509", kRecordSizeC0509) {}
 };
@@ -168,4 +167,39 @@ private:
     RequestC0161Record record_;
     int32_t recordNumber_ = 0, secondNumber_ = 0;
     std::vector<char *> lines_;
+};
+
+/// The order index page by page: Start from a search text, Direct the next ("N") or the
+/// previous ("P") page of 20 from the keys of the list's bottom and top. One object for the process: the
+/// keys and lines belong to the last search of any caller. Line 0 is the column header.
+class RequestC0509 : public RequestBase, public RequestSingleton<RequestC0509> {
+public:
+    static constexpr int32_t kPage = 20;
+    static constexpr int32_t kLines = 50;
+    struct Filter {
+        std::string sub_library, order_status, order_group, order_type, order_method;
+        long from_date = 0, to_date = 0; // yyyymmdd, 0: no bound
+        std::string arrival_status, invoice_status, rush;
+    };
+    /// Kept for every later Start and Direct.
+    void SetFilter(const Filter &filter) { filter_ = filter; }
+    /// The line count (header included) and whether Server has lines before and after.
+    RequestResult Start(RequestResult &out, const std::string &library, const std::string &kind,
+                        const std::string &type, const std::string &text, const std::string &flag,
+                        int32_t *count, bool *moreBefore, bool *moreAfter);
+    RequestResult Direct(RequestResult &out, const std::string &library, const std::string &direction,
+                         int32_t *count, bool *moreBefore, bool *moreAfter);
+    int32_t LineCount() const { return count_; }
+    const char *Line(int32_t i) const { return lines_[i]; }
+    RequestC0509Record &Record() { return record_; }
+
+private:
+    RequestResult Send(RequestResult &out, const std::string &library, const char *mode,
+                       const std::string &position, int32_t before, int32_t wanted, int32_t *count,
+                       bool *moreBefore, bool *moreAfter);
+    RequestC0509Record record_;
+    Filter filter_;
+    std::string library_, kind_, type_, text_, flag_, previous_, next_;
+    char *lines_[kLines] = {};
+    int32_t count_ = 0;
 };

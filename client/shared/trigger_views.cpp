@@ -81,6 +81,13 @@ void openRecord(const std::string &library, int32_t document, int mode) {
         frame->OpenSearchRecord(&document, library, mode);
 }
 
+// A row of the main frame's pane splitter made active, where the program runs in a main frame.
+void activatePaneRow(int row) {
+    UiApp *app = CurrentUi();
+    if (auto *frame = app != nullptr ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr)
+        frame->ActivatePaneRow(true, row);
+}
+
 TextResources &texts(TextResources &local) {
     return CurrentTextResources() ? *CurrentTextResources() : local;
 }
@@ -347,6 +354,7 @@ void DocTriggerList::OnSelection() {
 }
 
 void DocTriggerList::OnExpandDone(int sequence) {
+    activatePaneRow(0);
     EnableForm(1);
     if (sequence == -1) {
         if (UiApp *app = CurrentUi())
@@ -466,6 +474,7 @@ int DocTriggerListExpand::NewTrigger(int32_t document, int32_t sequence) {
     EnableForm(1);
     document_ = document;
     sequence_ = sequence;
+    activatePaneRow(1);
     mode_ = 2;
     EnableLinkedControls(1);
     ShowModeCaption(2, nullptr);

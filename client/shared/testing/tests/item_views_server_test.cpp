@@ -25,7 +25,10 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
+#include "client/frame/splitters.h"
 #include "client/transport/library_directory.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/testing/tests/server_support.h"
@@ -292,6 +295,50 @@ TEST_F(ItemViewsServer, RecordTriggersShownChangedMadeAndCancelled) {
     EXPECT_TRUE(driver->Enabled(DocTriggerListExpand::kModify));
     expand.Destroy();
     list.Destroy();
+}
+
+// In a main frame the record's triggers take the upper row of its view splitter and the pane
+// below the lower one while a trigger is made.
+TEST_F(ItemViewsServer, RecordTriggersMoveTheMainFramesActiveRow) {
+    SetFrameKeyboardMode(1);
+    AMDIMainFrame main(nullptr, 7101);
+    SetFrameKeyboardMode(0);
+    ASSERT_TRUE(main.Create(nullptr, 2, {0, 0, 900, 700}, "Main"));
+    app->SetMainWindow(&main);
+    TreeSplitter navigation(1, 2);
+    ASSERT_TRUE(navigation.CreateStatic(&main, 10, {0, 0, 900, 600}));
+    UiWindow trees;
+    ASSERT_TRUE(trees.Create(&navigation, ASplitterWnd::PaneId(0, 0), {0, 0, 296, 600}, ""));
+    MultiViewSplitter views(2, 1);
+    ASSERT_TRUE(views.CreateStatic(&navigation, ASplitterWnd::PaneId(0, 1), {300, 0, 600, 600}));
+    auto upper = std::make_unique<DocTriggerList>();
+    auto lower = std::make_unique<DocTriggerListExpand>();
+    DocTriggerList &list = *upper;
+    DocTriggerListExpand &expand = *lower;
+    ASSERT_EQ(views.CreatePaneView(0, 0, std::move(upper)), 0);
+    ASSERT_GE(views.CreatePaneView(1, 0, std::move(lower)), 0);
+    main.SetPaneSplitters(&navigation, nullptr, &views, nullptr);
+    list.SetExpandView(&expand);
+    expand.SetListView(&list);
+    list.SetRecord("L-BIB", 1);
+    list.Refresh();
+    int row = -1, column = -1;
+    driver->ActIn(list);
+    driver->Press(DocTriggerList::kNew);
+    views.GetActivePane(&row, &column);
+    EXPECT_EQ(row, 1) << "the pane that makes the trigger active";
+    navigation.GetActivePane(&row, &column);
+    EXPECT_EQ(column, 1);
+    driver->ActIn(expand);
+    driver->Press(DocTriggerListExpand::kCancel);
+    views.GetActivePane(&row, &column);
+    EXPECT_EQ(row, 0) << "the list active again";
+    main.SetPaneSplitters(nullptr, nullptr, nullptr, nullptr);
+    app->SetMainWindow(frame.get());
+    views.Destroy();
+    trees.Destroy();
+    navigation.Destroy();
+    main.Destroy();
 }
 
 } // namespace

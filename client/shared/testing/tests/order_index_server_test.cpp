@@ -1,0 +1,113 @@
+// The order index page by page against the real Server on the demo runtime with 65 orders of
+// its own: a search's first page and the pages on to the end, from the start and from the
+// middle; the filters kept for every page, an empty result.
+#include "client/shared/library_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/shared/testing/tests/server_support.h"
+
+namespace {
+
+SharedServer server;
+
+class OrderIndexServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(server.Start("kv_client_order_index_", 1, false, [](DemoRuntime &demo) {
+            std::ofstream orders(demo.dir() + "/records/orders.txt");
+            for (int n = 1; n <= 65; ++n) {
+                char entry[128];
+                // Every fifth order is of group G5.
+                std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
+                              n > 1 ? "\n" : "", n, n % 5 == 0 ? "106 G5\n" : "");
+                orders << entry;
+            }
+        }));
+    }
+    static void TearDownTestSuite() { server.Stop(); }
+
+protected:
+    void SetUp() override { RequestC0509::Instance()->SetFilter({}); }
+    // The order numbers of the page's lines (the header left out), as the lines show them.
+    static std::vector<std::string> Numbers() {
+        std::vector<std::string> out;
+        RequestC0509 &index = *RequestC0509::Instance();
+        for (int32_t i = 1; i < index.LineCount(); ++i) {
+            std::string line = index.Line(i);
+            size_t at = line.find("IX-");
+            out.push_back(at == std::string::npos ? line : line.substr(at, 6));
+        }
+        return out;
+    }
+};
+
+TEST_F(OrderIndexServer, PagesOnToTheEndFromTheStartAndFromTheMiddle) {
+    RequestC0509 &index = *RequestC0509::Instance();
+    RequestResult out;
+    int32_t count = 0;
+    bool before = true, after = false;
+    index.Start(out, "L-BIB", "L", "ONX", "", "N", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(count, 21);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+    std::vector<std::string> first = Numbers();
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_EQ(first.front(), "IX-001");
+    std::vector<std::string> all = first;
+    int pages = 1;
+    while (after && pages < 10) {
+        index.Direct(out, "L-BIB", "N", &count, &before, &after);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        std::vector<std::string> page = Numbers();
+        all.insert(all.end(), page.begin(), page.end());
+        ++pages;
+        EXPECT_FALSE(before) << "the list's top is still the index's start";
+    }
+    EXPECT_EQ(pages, 4);
+    ASSERT_EQ(all.size(), 65u);
+    EXPECT_EQ(all.back(), "IX-065");
+
+    // From the middle: the page there, then the rest. This Server gives no key before a
+    // search's first line, so a list that starts there offers no earlier lines.
+    index.Start(out, "L-BIB", "L", "ONX", "IX-031", "N", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(Numbers().front(), "IX-031");
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+    index.Direct(out, "L-BIB", "N", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 50, all.end()));
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(after);
+}
+
+TEST_F(OrderIndexServer, TheFilterHoldsForEveryPageAndAnEmptyResultIsAnError) {
+    RequestC0509 &index = *RequestC0509::Instance();
+    RequestC0509::Filter filter;
+    filter.order_group = "G5";
+    index.SetFilter(filter);
+    RequestResult out;
+    int32_t count = 0;
+    bool before = false, after = false;
+    index.Start(out, "L-BIB", "L", "ONX", "", "N", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(count, 14);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(Numbers().front(), "IX-005");
+    filter.rush = "Y";
+    index.SetFilter(filter);
+    index.Start(out, "L-BIB", "L", "ONX", "", "N", &count, &before, &after);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(after);
+}
+
+} // namespace
