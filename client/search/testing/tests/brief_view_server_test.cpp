@@ -323,6 +323,13 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     app->RunUntilIdle();
     PageAll(SearchBrief::kSetList);
     Select(SearchBrief::kSetList, {0, 1});
+    // The frame's pane layout is restored once the name is given, before the set is made.
+    int restored = 0;
+    size_t sets_made = 0;
+    brief->SetPaneLayoutRestorer([&] {
+        ++restored;
+        sets_made = panes->Find()->Sets().size();
+    });
     driver->OnNextModal([](UiTestDriver &d) {
         d.FocusOn(6036);
         d.PressKey(VK_END);
