@@ -338,8 +338,10 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     });
     driver->Press(SearchBrief::kSaveSet);
     driver->ActIn(*brief);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(sets_made, 0u);
     ASSERT_EQ(panes->Find()->Sets().size(), 1u);
-    const SearchSetInfo &saved = panes->Find()->Sets()[0];
+    SearchSetInfo saved = panes->Find()->Sets()[0];
     EXPECT_EQ(saved.no_results, 2);
     EXPECT_NE(saved.set_number, set.set_number);
 }
