@@ -150,6 +150,9 @@ SearchBrief::SearchBrief() : ABaseFormView("SearchBrief", kTemplate) {
         AMDIMainFrame *frame = MainFrame();
         return frame ? frame->ImportPrintTemplates(window, library) : 0;
     };
+    restore_layout_ = [] {
+        if (AMDIMainFrame *frame = MainFrame()) frame->RestorePaneLayout();
+    };
 }
 
 SearchBrief::~SearchBrief() = default;
@@ -496,6 +499,7 @@ void SearchBrief::SaveAsSet() {
     std::snprintf(name, sizeof name, "%s",
                   FormText("SetName", "", "Title1", "d", {int64_t(set_.set_number)}).c_str());
     if (AskText(this, "SetName", name, 500, false, false) != IDOK) return;
+    if (restore_layout_) restore_layout_();
     RequestResult out;
     BeginServerWait();
     RequestC1010 &create = *RequestC1010::Instance();

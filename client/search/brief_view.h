@@ -85,6 +85,10 @@ public:
         importer_ = std::move(importer);
     }
 
+    /// The frame's pane layout restored before a selection is saved as a set: the main
+    /// frame's RestorePaneLayout by default (nothing without a main frame).
+    void SetPaneLayoutRestorer(std::function<void()> restore) { restore_layout_ = std::move(restore); }
+
     /// Shows the set (add: into the history too).
     void ShowSet(const SearchSetInfo &set, int add);
     /// The set shown; set_number 0 while none is.
@@ -153,6 +157,7 @@ private:
     SearchFull *full_ = nullptr;
     PrintUtility *print_ = nullptr;
     std::function<int(UiWindow *, const std::string &)> importer_;
+    std::function<void()> restore_layout_;
     SearchSetInfo set_;
     MyRecordsList mine_;
     RequestC1005 set_request_, my_request_;

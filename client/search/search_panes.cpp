@@ -34,10 +34,6 @@ AMDIMainFrame *MainFrame() {
 
 }  // namespace
 
-void SearchFind::AddSets(const SearchSetInfo *sets, int count, int) {
-    for (int i = 0; i < count; ++i) sets_.push_back(sets[i]);
-}
-void SearchFind::AddQueryToHistory(const std::string &text) { history_.Add(text); }
 void SearchBrowse::BrowseAt(const std::string &, const std::string &, int) {
     NotThere("the browse view's index");
 }

@@ -14,6 +14,7 @@
 #include "client/search/base_list.h"
 #include "client/search/brief_view.h"
 #include "client/search/find_parts.h"
+#include "client/search/find_view.h"
 #include "client/search/pane_stack.h"
 
 class SearchPanes;
@@ -31,20 +32,6 @@ private:
 
 // The views' own screens land with the find, browse, brief and full record views; until then
 // each is an empty view that keeps what it is handed.
-class SearchFind : public SearchView {
-public:
-    SearchFind() : SearchView("SearchFind") {}
-    /// Keeps the sets and queries handed over (its screens are not built yet).
-    void AddSets(const SearchSetInfo *sets, int count, int autoShow);
-    void AddQueryToHistory(const std::string &text);
-    const std::vector<SearchSetInfo> &Sets() const { return sets_; }
-    const QueryHistory &History() const { return history_; }
-
-private:
-    std::vector<SearchSetInfo> sets_;
-    QueryHistory history_;
-};
-
 class SearchBrowse : public SearchView {
 public:
     SearchBrowse() : SearchView("SearchBrowse") {}

@@ -323,6 +323,13 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     app->RunUntilIdle();
     PageAll(SearchBrief::kSetList);
     Select(SearchBrief::kSetList, {0, 1});
+    // The frame's pane layout is restored once the name is given, before the set is made.
+    int restored = 0;
+    size_t sets_made = 0;
+    brief->SetPaneLayoutRestorer([&] {
+        ++restored;
+        sets_made = panes->Find()->Sets().size();
+    });
     driver->OnNextModal([](UiTestDriver &d) {
         d.FocusOn(6036);
         d.PressKey(VK_END);
@@ -331,8 +338,10 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     });
     driver->Press(SearchBrief::kSaveSet);
     driver->ActIn(*brief);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(sets_made, 0u);
     ASSERT_EQ(panes->Find()->Sets().size(), 1u);
-    const SearchSetInfo &saved = panes->Find()->Sets()[0];
+    SearchSetInfo saved = panes->Find()->Sets()[0];
     EXPECT_EQ(saved.no_results, 2);
     EXPECT_NE(saved.set_number, set.set_number);
 }

@@ -1,16 +1,20 @@
 // The search page on the wx back end under Xvfb: the tree beside the two-row splitter, Show
 // making the empty brief and full views, Find taking the full height; a screenshot kept among
-// the build's test artifacts.
+// the build's test artifacts. The find view's simple and CCL tabs and a history popup, each
+// captured.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "client/controls/list_box.h"
+#include "client/controls/unicode_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
+#include "client/search/history_popup.h"
 #include "client/search/search_panes.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -105,6 +109,98 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
         }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         tree.Destroy();
+        splitter.Destroy();
+        frame.Destroy();
+    }
+    SetCurrentTextResources(nullptr);
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
+    std::string pattern = (fs::temp_directory_path() / "kv-search-find-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(2);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    {
+        // The shipped captions of the find view.
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/window.dat");
+        std::stringstream shipped;
+        shipped << in.rdbuf();
+        Write(root + "/install/vembacom/tab/eng/window.dat", shipped.str());
+    }
+    Write(root + "/install/vembacom/tab/SearBase.dat",
+          Pad("Catalogue", 27) + Pad("L-BIB", 21) + "BIB\n" + Pad("Authorities", 27) + Pad("L-AUT", 21) + "AUT\n");
+    // The fixed tab is left out: without Server its fields cannot load.
+    Write(GetSettingsFilePath(2, 4), "[SearchFind]\nFindTypes=S,C\n");
+    {
+        char v[20];
+        ReadCommonSetting("SearchFind", "FindTypes", "", v, sizeof v, 0, false);
+        ASSERT_STREQ(v, "S,C") << GetSettingsFilePath(2, 4);
+    }
+    TextResources texts;
+    SetCurrentTextResources(&texts);
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string artifacts = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
+    fs::create_directories(artifacts);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Find"));
+        MultiViewSplitter splitter(2, 1);
+        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
+        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
+        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
+        {
+            SearchPanes panes;
+            panes.SetSplitter(&splitter);
+            panes.SetUpperPane(splitter.GetView(upper), upper);
+            panes.SetLowerPane(splitter.GetView(lower), lower);
+            frame.Show(true);
+            panes.ShowFind(1);
+            app.RunUntilIdle();
+            SearchFind *find = panes.Find();
+            ASSERT_NE(find, nullptr);
+            EXPECT_EQ(find->Modes().tabs, 2);
+            auto settle = [&] {
+                for (int id : {int(SearchFind::kText1), int(SearchFind::kCclText), int(SearchFind::kCclBases)})
+                    if (UiWindow *w = find->Item(id)) app.Invalidate(w);
+                app.RunUntilIdle();
+                for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+            };
+            auto capture = [&](const std::string &name, UiWindow *window = nullptr) {
+                settle();
+                std::string png = artifacts + "/" + name;
+                fs::remove(png);
+                EXPECT_TRUE(app.Backend().Capture(window ? *window : frame, png)) << name;
+                EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u) << name;
+            };
+            find->GetUnicodeEdit(SearchFind::kText1)->SetTextUtf8("sound");
+            capture("search_wx_find_simple.png");
+            EXPECT_TRUE(find->Item(SearchFind::kText1)->Visible());
+
+            find->ScreenTabs()->SelectTab(1);
+            find->ShowScreen(1);
+            app.Send(find, kMsgShowScreen, 1, 0);
+            ASSERT_EQ(find->CurrentMode(), 'C');
+            EXPECT_FALSE(find->Item(SearchFind::kText1)->Visible());
+            find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("WRD = sound");
+            capture("search_wx_find_ccl.png");
+
+            for (const char *q : {"WRD = sound", "TIT = music", "AUT = Gluck"}) find->AddQueryToHistory(q);
+            find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("TIT = music");
+            app.Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kCclHistory, UI_BN_CLICKED), 0);
+            ASSERT_NE(find->Popup(), nullptr);
+            EXPECT_EQ(find->Popup()->List().Count(), 3);
+            EXPECT_EQ(find->Popup()->List().Selection(), 1);  // newest first: the current text
+            capture("search_wx_find_history.png", find->Popup());
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         splitter.Destroy();
         frame.Destroy();
     }

@@ -1,0 +1,470 @@
+// The find view against the real Server on the demo runtime: simple, CCL and fixed finds into
+// the result list, auto-show, refine, combinations, delete, print, set files and the query
+// history's popups.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "client/controls/check_lists.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
+#include "client/controls/unicode_edit.h"
+#include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
+#include "client/frame/splitters.h"
+#include "client/requests/display_requests.h"
+#include "client/requests/search_requests.h"
+#include "client/search/history_popup.h"
+#include "client/search/search_dialogs.h"
+#include "client/search/search_panes.h"
+#include "client/search/testing/recording_print.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
+#include "client/transport/transaction_log.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture fixture;
+std::unique_ptr<LibraryDirectory> directory;
+
+std::string BaseLine(const std::string &name, const std::string &code, const std::string &library) {
+    std::string line = name;
+    line.resize(27, ' ');
+    line += code;
+    line.resize(48, ' ');
+    return line + library + "\r\n";
+}
+
+// The record numbers of a set on Server.
+std::set<int32_t> Numbers(const SearchSetInfo &set) {
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, set.library, set.set_number, 1);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return {sets.DocNumbers().begin(), sets.DocNumbers().end()};
+}
+
+class FindServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_find_", true));
+        ClientServerSetup setup;
+        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
+        LoginState login;
+        login.program = 2;
+        login.userName = "CATALOGUER";
+        login.password = "DEMO-CAT";
+        SetLoginState(login);
+        SocketCleanup();
+        CreateServerConnection();
+        directory = std::make_unique<LibraryDirectory>();
+        SetRequestDirectory(directory.get());
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        SetRequestDirectory(nullptr);
+        directory.reset();
+        DestroyServerConnection();
+        fixture.Stop();
+        fixture.Remove();
+        SetDataRoot("");
+        SetInstallRoot("");
+    }
+
+protected:
+    void SetUp() override {
+        Bases(BaseLine("Catalogue", "L-BIB", "L-BIB"));
+        WriteCommonSetting("SearchFind", "FindTypes", "S,C,F");
+        WriteCommonSetting("SearchFind", "AutoShow", "0");
+        WriteCommonZadIviSetting("SearchFind", "SelTab", "S");
+        WriteCommonZadIviSetting("SearchFindCCL", "Bases", nullptr);
+        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+        driver = std::make_unique<UiTestDriver>(*app);
+        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
+        splitter = std::make_unique<MultiViewSplitter>(2, 1);
+        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
+        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
+        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
+        panes = std::make_unique<SearchPanes>();
+        panes->SetSplitter(splitter.get());
+        panes->SetUpperPane(splitter->GetView(upper), upper);
+        panes->SetLowerPane(splitter->GetView(lower), lower);
+        panes->Load(4, "SearchTree");
+    }
+    void TearDown() override {
+        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        splitter.reset();
+        frame.Destroy();
+        panes.reset();
+        driver.reset();
+        app.reset();
+    }
+    void Bases(const std::string &lines) {
+        std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
+        std::error_code ignored;
+        fs::remove(BuildDataCommonPath({"tab", "SearBase.dat"}), ignored);
+    }
+    // The find view, made on first use as the tree's Find item makes it.
+    SearchFind *Open() {
+        panes->ShowFind(1);
+        find = panes->Find();
+        EXPECT_NE(find, nullptr);
+        if (find) {
+            find->SetTemplateLibrary([] { return std::string("L-BIB"); });
+            driver->ActIn(*find);
+        }
+        app->RunUntilIdle();
+        return find;
+    }
+    void Type(int id, const std::string &text) {
+        find->GetUnicodeEdit(id)->SetTextUtf8(text.c_str());
+        app->Send(find, UI_COMMAND, MakeCommandParam(id, UI_EN_CHANGE), find->Item(id)->Handle());
+    }
+    void SelectCode(int combo, const std::string &code) { find->GetExpandCombo(combo)->SelectCode(code); }
+    AListBox *Results() { return find->GetAListBox(SearchFind::kResults); }
+    void Select(std::vector<int> lines) {
+        AListBox *list = Results();
+        for (int i = 0; i < list->Count(); ++i) list->SetSelected(i, false);
+        for (int i : lines) list->SetSelected(i, true);
+        app->Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kResults, UI_LBN_SELCHANGE), list->Handle());
+        app->RunUntilIdle();
+    }
+    bool On(int id) { return find->Item(id)->Enabled(); }
+    // A simple find of a title word.
+    SearchSetInfo FindWord(const std::string &word) {
+        SelectCode(SearchFind::kCode1, "WRD");
+        Type(SearchFind::kText1, word);
+        driver->Press(SearchFind::kOk);
+        std::vector<SearchSetInfo> sets = find->Sets();
+        return sets.empty() ? SearchSetInfo() : sets.back();
+    }
+    std::string LastQuery() { return RequestC1011::Instance()->Record().Msg().query; }
+
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    UiWindow frame;
+    std::unique_ptr<MultiViewSplitter> splitter;
+    std::unique_ptr<SearchPanes> panes;
+    SearchFind *find = nullptr;
+};
+
+TEST(SimpleFindQueryTable, TheQueryTextOfTheThreeLines) {
+    struct Case { const char *t1, *t2, *t3, *op2, *op3, *query; };
+    const Case cases[] = {
+        {"", "", "bach", "AND", "OR", "(C3 = (bach))"},
+        {"sound", "", "music", "AND", "OR", "(C1 = (sound)) OR (C3 = (music))"},
+        {"a", "b", "c", "AND", "NOT", "(C1 = (a)) AND (C2 = (b)) NOT (C3 = (c))"},
+        {"", "b", "c", "NOT", "OR", "(C2 = (b)) OR (C3 = (c))"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SimpleFindQuery("C1", c.t1, "C2", c.t2, "C3", c.t3, c.op2, c.op3), c.query) << c.query;
+}
+
+TEST_F(FindServer, ASimpleFindListsItsSetOnceAndKeepsOneHistoryEntry) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(find->CurrentMode(), 'S');
+    EXPECT_FALSE(On(SearchFind::kOk));
+    SearchSetInfo set = FindWord("sound");
+    EXPECT_EQ(LastQuery(), "(WRD = (sound))");
+    ASSERT_EQ(Results()->Count(), 1);
+    EXPECT_EQ(set.no_results, 3);
+    EXPECT_TRUE(Results()->IsSelected(0));
+    EXPECT_TRUE(On(SearchFind::kShow));
+    EXPECT_TRUE(On(SearchFind::kSave));
+    EXPECT_FALSE(On(SearchFind::kCross));
+    // AutoShow 0: nothing went to the brief list.
+    EXPECT_EQ(panes->Brief(), nullptr);
+    driver->Press(SearchFind::kOk);  // the same query again
+    EXPECT_EQ(find->History().Texts().size(), 1u);
+    // The codes used are remembered for the base.
+    char value[101];
+    ReadCommonZadIviSetting("SearchFindSimple", "L-BIB", "", value, sizeof value, 0, false);
+    EXPECT_EQ(std::string(value).rfind("WRD,", 0), 0u) << value;
+}
+
+TEST_F(FindServer, AutoShowShowsASetOfOneToAutoShowRecordsButNeverAnEmptyOne) {
+    WriteCommonSetting("SearchFind", "AutoShow", "5");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(find->AutoShow(), 5);
+    SearchSetInfo none = FindWord("zzzqqqnothing");
+    EXPECT_EQ(none.no_results, 0);
+    EXPECT_EQ(panes->Brief(), nullptr);
+    EXPECT_FALSE(On(SearchFind::kShow));
+    SearchSetInfo three = FindWord("sound");
+    ASSERT_EQ(three.no_results, 3);
+    ASSERT_NE(panes->Brief(), nullptr);
+    EXPECT_EQ(panes->Brief()->Set().set_number, three.set_number);
+}
+
+TEST_F(FindServer, ALongSimpleQueryIsRefusedNotSentCut) {
+    ASSERT_NE(Open(), nullptr);
+    SelectCode(SearchFind::kCode1, "WRD");
+    Type(SearchFind::kText1, std::string(300, 'a'));
+    Type(SearchFind::kText2, std::string(300, 'b'));
+    directory->Transactions();
+    int before = Results()->Count();
+    driver->ExpectBox("longer than 500", IDOK);
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(Results()->Count(), before);
+}
+
+TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {
+    Bases(BaseLine("Catalogue", "L-BIB", "L-BIB") + BaseLine("Nowhere", "NOWHERE", "L-ZZZ") +
+          BaseLine("Catalogue again", "CAT2", "L-BIB"));
+    WriteCommonSetting("SearchFind", "AutoShow", "5");
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(find->Modes().ccl, 1);
+    driver->Press(SearchFind::kTabs);  // no-op in headless, the tab is selected below
+    find->ScreenTabs()->SelectTab(1);
+    find->ShowScreen(1);
+    app->Send(find, kMsgShowScreen, 1, 0);
+    ASSERT_EQ(find->CurrentMode(), 'C');
+    AExp_ListCtrl *bases = find->GetExpandListCtrl(SearchFind::kCclBases);
+    ASSERT_EQ(bases->LineCount(), 3);
+    EXPECT_TRUE(bases->IsTicked(0));  // nothing remembered: the first base
+    for (int i = 0; i < 3; ++i) bases->SetTicked(i, true);
+    Type(SearchFind::kCclText, "WRD = sound");
+    driver->ExpectBox("", IDOK);  // the failing base's error
+    driver->Press(SearchFind::kOk);
+    ASSERT_EQ(Results()->Count(), 2);
+    EXPECT_EQ(LastQuery(), "WRD = sound");  // the text unchanged
+    std::vector<SearchSetInfo> sets = find->Sets();
+    EXPECT_NE(sets[0].set_number, sets[1].set_number);
+    EXPECT_EQ(sets[0].no_results, 3);
+    EXPECT_EQ(panes->Brief(), nullptr);  // two sets: no auto-show
+    char value[1001];
+    ReadCommonZadIviSetting("SearchFindCCL", "Bases", "", value, sizeof value, 0, false);
+    EXPECT_STREQ(value, "L-BIB,NOWHERE,CAT2");
+}
+
+TEST_F(FindServer, RefineNarrowsTheSet) {
+    ASSERT_NE(Open(), nullptr);
+    SearchSetInfo set = FindWord("sound");
+    ASSERT_EQ(set.no_results, 3);
+    EXPECT_FALSE(On(SearchFind::kRefine));  // no text yet
+    SelectCode(SearchFind::kRefineCode, "WRD");
+    Type(SearchFind::kRefineText, "music");
+    EXPECT_TRUE(On(SearchFind::kRefine));
+    driver->Press(SearchFind::kRefine);
+    ASSERT_EQ(Results()->Count(), 2);
+    EXPECT_EQ(LastQuery(), "SET = 1 AND WRD = (music)");
+    SearchSetInfo refined = find->Sets()[1];
+    EXPECT_GE(refined.no_results, 1);
+    EXPECT_LT(refined.no_results, 3);
+    EXPECT_EQ(find->History().Texts().back(), "music");
+}
+
+TEST_F(FindServer, CombinationsGiveServersCountsAndTheRefusals) {
+    ASSERT_NE(Open(), nullptr);
+    SearchSetInfo a = FindWord("sound"), b = FindWord("music"), c = FindWord("history");
+    std::set<int32_t> na = Numbers(a), nb = Numbers(b), nc = Numbers(c);
+    ASSERT_EQ(Results()->Count(), 3);
+
+    // Three sets with OR: positions 1, 2 and 3 in list order.
+    Select({0, 1, 2});
+    EXPECT_TRUE(On(SearchFind::kCross));
+    EXPECT_FALSE(On(SearchFind::kShow));
+    driver->Press(SearchFind::kCrossOr);
+    driver->Press(SearchFind::kCross);
+    EXPECT_EQ(LastQuery(), "SET = 1 OR SET = 2 OR SET = 3");
+    std::set<int32_t> all = na;
+    all.insert(nb.begin(), nb.end());
+    all.insert(nc.begin(), nc.end());
+    ASSERT_EQ(Results()->Count(), 4);
+    EXPECT_EQ(find->Sets()[3].no_results, int32_t(all.size()));
+
+    // NOT over three sets is refused.
+    Select({0, 1, 2});
+    driver->Press(SearchFind::kCross2Not1);
+    driver->ExpectBox("exactly two", IDOK);
+    driver->Press(SearchFind::kCross);
+    EXPECT_EQ(Results()->Count(), 4);
+
+    // Cross2Not1 over sound and music: music NOT sound.
+    Select({0, 1});
+    driver->Press(SearchFind::kCross);
+    EXPECT_EQ(LastQuery(), "SET = 1 NOT SET = 2");
+    RequestC1011Record &record = RequestC1011::Instance()->Record();
+    EXPECT_EQ(record.Msg().setnumbers.ids[0], b.set_number);
+    EXPECT_EQ(record.Msg().setnumbers.ids[1], a.set_number);
+    int expected = 0;
+    for (int32_t n : nb) expected += na.count(n) ? 0 : 1;
+    ASSERT_EQ(Results()->Count(), 5);
+    EXPECT_EQ(find->Sets()[4].no_results, expected);
+}
+
+TEST_F(FindServer, ARemoteSetShowsAndPrintsButDoesNotRefineSaveOrCombine) {
+    ASSERT_NE(Open(), nullptr);
+    SearchSetInfo local = FindWord("sound");
+    SearchSetInfo remote = local;
+    strcpy(remote.library, "EXT01");
+    remote.set_number = local.set_number + 1000;
+    find->AddSets(&remote, 1, 0);
+    ASSERT_EQ(Results()->Count(), 2);
+    Select({1});
+    EXPECT_TRUE(On(SearchFind::kShow));
+    EXPECT_TRUE(On(SearchFind::kPrint));
+    EXPECT_FALSE(On(SearchFind::kSave));
+    EXPECT_FALSE(On(SearchFind::kRefineText));
+    Select({1, 0});
+    // The first selected line in list order is the local one: make the remote one first.
+    SearchSetInfo remote2 = remote;
+    remote2.set_number += 1;
+    strcpy(remote2.library, "ext02");
+    strcpy(remote2.base, remote.base);
+    find->AddSets(&remote2, 1, 0);
+    Select({1, 2});
+    driver->ExpectBox("remote library", IDOK);
+    driver->Press(SearchFind::kCross);
+    EXPECT_EQ(Results()->Count(), 3);
+}
+
+TEST_F(FindServer, DeletingEveryLineLeavesOnlyLoad) {
+    ASSERT_NE(Open(), nullptr);
+    FindWord("sound");
+    FindWord("music");
+    Select({0, 1});
+    driver->ExpectBox("Remove the selected sets", IDYES);
+    driver->Press(SearchFind::kDelete);
+    EXPECT_EQ(Results()->Count(), 0);
+    for (int id : {int(SearchFind::kShow), int(SearchFind::kDelete), int(SearchFind::kPrint),
+                   int(SearchFind::kSave), int(SearchFind::kCross), int(SearchFind::kRefine)})
+        EXPECT_FALSE(On(id)) << id;
+    EXPECT_TRUE(On(SearchFind::kLoad));
+}
+
+TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
+    ASSERT_NE(Open(), nullptr);
+    SearchSetInfo set = FindWord("sound");
+    auto name = [](UiTestDriver &d) {
+        d.TypeInto(6036, "TESTSET");
+        d.Press(IDOK);
+    };
+    driver->OnNextModal(name);
+    driver->Press(SearchFind::kSave);
+    driver->ActIn(*find);
+    EXPECT_EQ(RequestC1019::Instance()->Record().Msg().header.action, std::string("SETTOFILE"));
+    driver->OnNextModal(name);
+    driver->ExpectBox("TESTSET exists", IDYES);
+    driver->Press(SearchFind::kSave);
+    driver->ActIn(*find);  // the question came and was answered Yes: the file was written again
+
+    driver->OnNextModal(name);
+    driver->Press(SearchFind::kLoad);
+    driver->ActIn(*find);
+    ASSERT_EQ(Results()->Count(), 2);
+    SearchSetInfo loaded = find->Sets()[1];
+    EXPECT_EQ(loaded.no_results, set.no_results);
+    EXPECT_NE(loaded.set_number, set.set_number);
+}
+
+TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
+    ASSERT_NE(Open(), nullptr);
+    FindWord("sound");
+    RecordingPrint print(directory.get());
+    find->SetPrintUtility(&print.Utility());
+    std::vector<std::string> imported;
+    find->SetTemplateImporter([&](UiWindow *, const std::string &library) {
+        imported.push_back(library);
+        return 1;
+    });
+    driver->OnNextModal([](UiTestDriver &d) {
+        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+        ASSERT_NE(dlg, nullptr);
+        const auto &formats = dlg->Formats();
+        auto it = std::find_if(formats.begin(), formats.end(),
+                               [](const RequestC0104::TextRow &r) { return r.third == "001"; });
+        ASSERT_NE(it, formats.end());
+        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+        d.Press(IDOK);
+    });
+    driver->Press(SearchFind::kPrint);
+    driver->ActIn(*find);
+    EXPECT_EQ(imported, std::vector<std::string>{"L-BIB"});
+    std::string all;
+    for (const std::string &p : print.printed) all += p;
+    EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
+    EXPECT_NE(all.find("Puget Sound Region"), std::string::npos) << all;
+}
+
+TEST_F(FindServer, HistoryPopupsListNewestFirstExceptRefineAndAChosenLineBecomesTheText) {
+    ASSERT_NE(Open(), nullptr);
+    FindWord("sound");
+    FindWord("music");
+    Type(SearchFind::kText1, "sound");
+    driver->Press(SearchFind::kHistory1);
+    ASSERT_NE(find->Popup(), nullptr);
+    HistoryList &list = find->Popup()->List();
+    ASSERT_EQ(list.Count(), 2);
+    std::string first;
+    list.GetLineKey(&first, 0);
+    EXPECT_EQ(first, "music");
+    EXPECT_EQ(list.Selection(), 1);  // the edit's text
+    list.SetSelection(0);
+    driver->ActIn(*find->Popup());
+    driver->FocusOn(HistoryList::kId);
+    driver->PressKey(VK_RETURN);
+    app->RunUntilIdle();
+    EXPECT_EQ(find->Popup(), nullptr);
+    EXPECT_EQ(find->GetUnicodeEdit(SearchFind::kText1)->TextUtf8(), "music");
+    driver->ActIn(*find);
+
+    driver->Press(SearchFind::kRefineHistory);
+    ASSERT_NE(find->Popup(), nullptr);
+    find->Popup()->List().GetLineKey(&first, 0);
+    EXPECT_EQ(first, "sound");  // oldest first
+}
+
+TEST_F(FindServer, TheFixedFindJoinsItsFieldsWithAnd) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(find->Modes().fixed, 2);
+    find->ScreenTabs()->SelectTab(2);
+    find->ShowScreen(2);
+    app->Send(find, kMsgShowScreen, 2, 0);
+    ASSERT_EQ(find->CurrentMode(), 'F');
+    ASSERT_FALSE(find->FixedFields().empty());
+    Type(SearchFind::kFixedEdits[0], "sound");
+    EXPECT_TRUE(On(SearchFind::kOk));
+    driver->Press(SearchFind::kOk);
+    ASSERT_EQ(Results()->Count(), 1);
+    EXPECT_EQ(LastQuery(), "(" + find->FixedFields()[0].code + " = (sound))");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindServer, FindTypesCAloneGivesOneCclTabWhateverSelTabSays) {
+    WriteCommonSetting("SearchFind", "FindTypes", "C");
+    WriteCommonZadIviSetting("SearchFind", "SelTab", "S");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(find->Modes().tabs, 1);
+    EXPECT_EQ(find->CurrentMode(), 'C');
+    EXPECT_FALSE(find->Item(SearchFind::kText1)->Visible());
+    EXPECT_FALSE(find->Item(SearchFind::kFixedEdits[0])->Visible());
+    EXPECT_TRUE(find->Item(SearchFind::kCclText)->Visible());
+    splitter.reset();  // the view goes: its tab's letter is remembered
+    char value[11];
+    ReadCommonZadIviSetting("SearchFind", "SelTab", "", value, sizeof value, 0, false);
+    EXPECT_STREQ(value, "C");
+}
+
+}  // namespace
