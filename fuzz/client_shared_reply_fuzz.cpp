@@ -1,8 +1,8 @@
 // Replies of arbitrary bytes to the shared request classes (the library connection, holdings,
 // shelf list, brief cataloguing form, budgets, labels, bind list and item data, the item lines,
 // item fields, holdings links, item and subscription records, information texts and
-// printouts, the acquisitions requests, trigger and item lists, triggers, invoice lines and
-// the barcode look-up), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
+// printouts, the acquisitions requests, trigger and item lists, triggers, an item's
+// circulation information, invoice lines, the barcode look-up and the RFID requests), and arbitrary key texts to the key parsers: the first byte picks the class or parser, the rest is the reply record or the key.
 // Each class unpacks the reply over its whole wire buffer; every text it takes stays within
 // its field, and a parser never reads past the key.
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "client/shared/key_parsers.h"
 #include "client/shared/library_requests.h"
 #include "client/shared/record_requests.h"
+#include "client/shared/rfid_reader.h"
 
 namespace {
 
@@ -281,6 +282,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         trigger.Get(out, "L-BIB", 1, 1);
         bounded(trigger.Trigger().txt);
         RequestC0105::Instance()->Send(out, "L-ITM", "30001000000002");
+        RequestC0149 &info = *RequestC0149::Instance();
+        info.Send(out, "L-ITM", 1, 1);
+        if (info.info.size() > 50000) __builtin_trap();
+        RequestC9015 &rfid = *RequestC9015::Instance();
+        rfid.ReadTag(out, "L-BIB");
+        if (strnlen(rfid.ItemId(), 31) > 30 || strnlen(rfid.UserId(), 31) > 30) __builtin_trap();
         break;
     }
     case 24: {

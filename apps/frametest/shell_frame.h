@@ -10,13 +10,34 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/main_tab_view.h"
 #include "client/frame/splitters.h"
+#include "client/frame/toolbar.h"
 #include "client/ui/dialog.h"
 
 class SiblingReceiver;
+class CommandToolBar;
+
+/// A page's tree of the test frame: its commands are the numbers below 100.
+class ShellTree : public ABaseSwitchTree {
+public:
+    using ABaseSwitchTree::ABaseSwitchTree;
+    int GetCommandCount() override { return 100; }
+};
+
+/// A field toolbar of the test frame: its placeholders first, then its lines of TBarBmp.dat.
+class ShellFieldBar : public AToolBar {
+public:
+    ShellFieldBar(const std::string &name, std::vector<int> placeholders)
+        : AToolBar(name, false), placeholders_(std::move(placeholders)) {}
+    void FillButtons(std::vector<ToolBarButton> *list) override;
+
+private:
+    std::vector<int> placeholders_;
+};
 
 class ShellFrame : public AMDIMainFrame {
 public:
     ShellFrame();
+    ~ShellFrame() override;
     UiView &Upper() { return *upper_; }
     UiView &Lower() { return *lower_; }
     int OnCreate() override;
@@ -30,14 +51,26 @@ public:
     MultiViewSplitter &ViewSplitter() { return views_; }
     /// The main pane: the main tab view with three pages, an overview on the first.
     ABaseMainTabView &MainTabView() { return main_tab_; }
-    UiWindow &PageTree(int page) { return *pages_[size_t(page)]; }
+    ABaseSwitchTree &PageTree(int page) { return *pages_[size_t(page)]; }
+    /// The rebar's bands: the entry bar (command edit, info field, the exit and layout
+    /// buttons), the command toolbar of the menu's commands and the code bar (expand edit and
+    /// bitmap); the entry bar's edit and the code bar's expand edit are the toolbar fields.
+    /// False when one cannot be made.
+    bool CreateToolBars();
+    ShellFieldBar &EntryBar() { return entry_bar_; }
+    ShellFieldBar &CodeBar() { return code_bar_; }
+    CommandToolBar &Commands() { return *commands_; }
+    int64_t OnMessage(const UiEvent &event) override;
 
 private:
     TreeSplitter navigation_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
     ABaseMainTabView main_tab_;
-    std::vector<std::unique_ptr<UiWindow>> pages_;
+    std::vector<std::unique_ptr<ShellTree>> pages_;
+    ShellFieldBar entry_bar_{"ShellEntryBar", {AToolBar::kCommandEditId, AToolBar::kInfoFieldId}};
+    ShellFieldBar code_bar_{"ShellCodeBar", {AToolBar::kExpandEditId, AToolBar::kBitmapFieldId}};
+    std::unique_ptr<CommandToolBar> commands_;
     UiView left_lower_;
     UiView *upper_ = nullptr, *lower_ = nullptr;
 };

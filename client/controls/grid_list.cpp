@@ -67,6 +67,13 @@ void AGridListCtrl::ClickCell(int row, int column) {
     if (UiApp *app = CurrentUi()) app->MouseDown(this, x, y);
 }
 
+void AGridListCtrl::ToggleRowCheck(int row) {
+    if (!CheckBoxes() || row < 0 || row >= RowCount()) return;
+    SetRowChecked(row, !RowChecked(row));
+    InvalidateRow(row);
+    SendListEditNotification(this, kLvnItemChanged, row, 0, nullptr);
+}
+
 void AGridListCtrl::BeginRowDrag(int row) {
     UiApp *app = CurrentUi();
     if (!app || !drag_allowed_ || dragging_ || !Parent()) return;
@@ -95,6 +102,10 @@ bool AGridListCtrl::PreTranslateKey(const UiKey &key) {
     if (!app || app->Focus() != this) return false;
     int current = CurrentColumn();
     switch (key.vk) {
+    case VK_SPACE:
+        if (!CheckBoxes()) return false;
+        ToggleRowCheck(FocusedRow());
+        return true;
     case VK_RETURN:
         if (current >= 0 && FocusedRow() >= 0) BeginEdit(FocusedRow(), OrderToIndex(current));
         return true;
@@ -150,9 +161,23 @@ void AGridListCtrl::Paint() {
             } else if (custom_drawing_ && focused && mark) {
                 painter.FillRect(cell, kHighlightBack);
             }
+            int text_left = cell.left;
+            if (CheckBoxes() && position == 0) {
+                // The row's check box, a cross when checked.
+                UiRect box{cell.left + 3, cell.top + 4, cell.left + kCheckWidth - 1, cell.top + 16};
+                painter.DrawLine(box.left, box.top, box.right, box.top, kButtonShadow);
+                painter.DrawLine(box.right, box.top, box.right, box.bottom, kButtonShadow);
+                painter.DrawLine(box.right, box.bottom, box.left, box.bottom, kButtonShadow);
+                painter.DrawLine(box.left, box.bottom, box.left, box.top, kButtonShadow);
+                if (RowChecked(row)) {
+                    painter.DrawLine(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2, 0);
+                    painter.DrawLine(box.right - 2, box.top + 2, box.left + 2, box.bottom - 2, 0);
+                }
+                text_left += kCheckWidth;
+            }
             colour.colour = mark;
             painter.Select(colour);
-            painter.DrawText(cell.left + 2 * painter.Advance(' '), cell.top + 2, CellText(row, index));
+            painter.DrawText(text_left + 2 * painter.Advance(' '), cell.top + 2, CellText(row, index));
         }
     }
 }
@@ -169,6 +194,19 @@ int64_t AGridListCtrl::OnMessage(const UiEvent &event) {
         HitTest(x, y, &row, &column);
         if (row < 0) return 0;  // no row: the click is ignored entirely
         int position = IndexToOrder(column);
+        if (CheckBoxes() && position == 0) {
+            int cx, cw;
+            ColumnSpan(column, &cx, &cw);
+            UiRect bounds;
+            RowRect(row, &bounds);
+            if (x - (bounds.left + cx) < kCheckWidth) {
+                // On the check box: toggled, the row focused, no edit asked for.
+                app->SetFocus(this);
+                SetFocusedRow(row);
+                ToggleRowCheck(row);
+                return 0;
+            }
+        }
         bool changed = position != CurrentColumn();
         SetCurrentColumn(position);
         EnsureColumnVisible(position);

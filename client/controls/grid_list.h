@@ -9,6 +9,9 @@
 #include "client/ui/grid.h"
 
 constexpr int kMsgGridMoveRow = 1338, kMsgGridMayDrop = 1339, kMsgGridMayDrag = 1340;
+/// The item-changed notification (UI_NOTIFY with a ListDisplayInfo): a row's check box was
+/// toggled by the user; row is the item, column 0.
+constexpr int kLvnItemChanged = -101;
 constexpr int64_t kMarkData1 = 99999, kMarkData2 = 99998;
 
 class AGridListCtrl : public UiGrid {
@@ -17,6 +20,14 @@ public:
     void SetDragAllowed(bool on) { drag_allowed_ = on; }
     void SetMarkColour1(uint32_t colour) { mark1_ = colour; }
     void SetMarkColour2(uint32_t colour) { mark2_ = colour; }
+    // The print-form designer's names of the same settings: the marker rows (item data
+    // kMarkData1) in the split colour, the address rows (kMarkData2) in the address colour.
+    void SetSplitColour(uint32_t colour) { SetMarkColour1(colour); }
+    void SetAddressColour(uint32_t colour) { SetMarkColour2(colour); }
+    void EnableDrag(bool on) { SetDragAllowed(on); }
+    /// The user's toggle of a row's check box (a click on it, Space on the focused row): the
+    /// box changes and the owner gets kLvnItemChanged.
+    void ToggleRowCheck(int row);
     /// Report view without label editing, full-row select and grid lines: 1.
     int InitGrid();
     /// 1 when the editor now lies over the cell; 0 for a row that cannot be shown, a column

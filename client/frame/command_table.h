@@ -140,6 +140,19 @@ public:
     bool RemoveButton(UiWindow *available_list, UiWindow *toolbar_list);
     void RemoveListEntry(int index, bool positions);
     void InsertListEntry(int index, int entry, bool positions);
+    /// The toolbar layout as it is (positions, button count, available commands), to be put
+    /// back when the user cancels the customisation.
+    struct LayoutSnapshot {
+        std::array<int, kPositions> positions{};
+        int button_count = 0;
+        std::vector<int> available;
+    };
+    LayoutSnapshot SnapshotLayout() const { return {positions_, button_count_, available_}; }
+    void RestoreLayout(const LayoutSnapshot &layout) {
+        positions_ = layout.positions;
+        button_count_ = layout.button_count;
+        available_ = layout.available;
+    }
 
     int Count() const { return int(entries_.size()); }
     const CommandEntry &Entry(int index) const { return entries_[size_t(index)]; }

@@ -243,13 +243,10 @@ bool AMDIMainFrame::ServiceCommand(int id) {
         }
         return true;
     }
-    case kCmdCustomize: {
-        // Until the customisation sheet registers itself the command does nothing.
-        if (!g_customize_factory) return true;
-        int code = g_customize_factory(*this);
-        if (code == 11 || code == 12) ReloadMenusAndToolBars();
+    case kCmdCustomize:
+        // A registered maker stands in for the frame's own sheet.
+        ApplyCustomizeResult(g_customize_factory ? g_customize_factory(*this) : OnCustomize());
         return true;
-    }
     default: return false;
     }
 }

@@ -98,7 +98,9 @@ int64_t AMDIMainFrame::LanguageSwitch(int index) {
     RestorePaneLayout();
     step("descendants");
     BroadcastToDescendants(this, kMsgBarLanguage, languages_->CurrentIndex(), languages_->Direction());
-    step("help item");  // the context-help item of full mode comes with the rebar's toolbars
+    step("help item");
+    MakeContextHelpItemOwnerDrawn();
+    UpdatePaneLayoutCommand();
     step("done");
     return 1;
 }
@@ -122,6 +124,8 @@ void AMDIMainFrame::ReloadMenusAndToolBars() {
     if (UiApp *app = CurrentUi()) app->Backend().SetMenuBar(*this, menu_);
     RefitMenus();
     RebuildLibraryMenu();
+    MakeContextHelpItemOwnerDrawn();
+    UpdatePaneLayoutCommand();
     OnMenusReloaded();
     RefreshPrintTemplates();
 }

@@ -377,8 +377,10 @@ int AMDIMainFrame::FocusToolbarField(int index, bool backward) {
         }
     }
     if (!found) return 0;
-    for (UiWindow *pane : {upper_, lower_})
-        if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+    if (navigation_) navigation_->SetActivePane(0, 0);
+    if (left_column_) left_column_->SetActivePane(0, 0);
+    ClearFocusHighlight(false, false);
+    NotifyViewPanesLeft();
     app->SetFocus(found);
     return 1;
 }
@@ -424,9 +426,9 @@ int AMDIMainFrame::FocusToolbarBand(int digit) {
         UiWindow *field = bar->GetEmbeddedControl(i);
         if (!field) continue;
         // No view pane keeps the focus.
-        for (UiWindow *pane : {upper_, lower_})
-            if (pane) SendToWindowTree(pane, kMsgOtherPaneDeactivated, 0, 0);
+        NotifyViewPanesLeft();
         app->Send(this, kMsgPaneActivated, 0, 0);
+        ClearFocusHighlight(false, false);
         app->SetFocus(field);
         return 1;
     }
@@ -505,17 +507,7 @@ bool AMDIMainFrame::PreTranslateKey(const UiKey &key) {
         status_bar_->NoteHelpKey();
         return true;
     }
-    if (frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
-    if (TranslateFrameKey(key)) return true;
-    if (!full_mode_) return false;
-    bool ctrl = key.modifiers & UI_MOD_CTRL, alt = key.modifiers & UI_MOD_ALT;
-    if (key.vk == VK_TAB && !ctrl) return FocusNextToolbarField() == 1;  // Shift is not looked at
-    if (key.vk == VK_RETURN && IsToolbarFieldFocused()) {
-        OnReturnKey();
-        return true;
-    }
-    if (ctrl && !alt && key.vk >= '5' && key.vk <= '7') return FocusToolbarBand(key.vk - '0') == 1;
-    return false;
+    return PreTranslateMessage(key);
 }
 
 int AMDIMainFrame::Login() {
@@ -565,8 +557,9 @@ void AMDIMainFrame::Close() {
 }
 
 int AMDIMainFrame::CanCloseViewPanes() {
-    if (!upper_ || !lower_ || !upper_->Exists() || !lower_->Exists()) return 0;
-    for (UiWindow *pane : {upper_, lower_})
+    UiWindow *upper = GetUpperViewPane(), *lower = GetLowerViewPane();
+    if (!upper || !lower || !upper->Exists() || !lower->Exists()) return 0;
+    for (UiWindow *pane : {upper, lower})
         if (auto *form = dynamic_cast<ABaseFormView *>(pane))
             if (!form->CanClose()) return 0;
     return 1;
@@ -657,6 +650,9 @@ void AMDIMainFrame::OnCommand(int id) {
     }
     case kCmdCloseAll: CloseAllClients(ProgramNumber()); return;
     case kCmdRunOwn: return;  // the program's own command (its frame class handles it)
+    case kCmdContextHelp:
+        if (full_mode_) OnContextHelp();
+        return;
     default: break;
     }
     if (ServiceCommand(id)) return;

@@ -42,6 +42,10 @@ class OverrideDialog;
 class SiblingReceiver;
 class TextResources;
 class AMDIMainFrame;
+class ABaseMainTabView;
+class AMainTabCtrl;
+class MultiViewSplitter;
+class TreeSplitter;
 
 // The frame's own messages.
 constexpr int kMsgSiblingCommand = 1124;
@@ -59,7 +63,7 @@ enum : int {
     kCmdSetStationId = 33861, kCmdRunPurveyor = 33900, kCmdRunFarlend = 33904,
     kCmdCloseAll = 33905, kCmdLibraryFirst = 33500, kCmdLibraryLast = 33699,
     kCmdPrintHistory = 32769, kCmdCustomize = 32782, kCmdLibraryPlaceholder = 32783,
-    kCmdJobManager = 33859, kCmdRunOwn = 33901, kCmdServiceFirst = 33200, kCmdServiceLast = 33499,
+    kCmdJobManager = 33859, kCmdContextHelp = 33863, kCmdRunOwn = 33901, kCmdServiceFirst = 33200, kCmdServiceLast = 33499,
 };
 constexpr int kMsgServiceClosed = 1330;
 
@@ -161,6 +165,8 @@ public:
     int CanCloseViewPanes();
     /// The two view panes of the program's view splitter (until the splitters exist).
     void SetViewPanes(UiWindow *upper, UiWindow *lower) { upper_ = upper; lower_ = lower; }
+    /// The search views' panes (null while the search views did not register their maker).
+    FrameSearchPanes *GetSearchPanes() const { return search_panes_.get(); }
     /// The sibling commands 0, 2, 3, 4, 5, 6 and from 7 on (as message 1324) into the receiver.
     void AttachReceiver(SiblingReceiver &receiver);
     /// Whether a command of the frame's menu is enabled (the saved-defaults commands only while
@@ -195,6 +201,76 @@ public:
     /// for a window in full mode "Main" (shown, or named in a box with [Main] F1Help not "Y").
     /// The topic asked for; empty when none was.
     std::string OnHelpInfo(int id, bool menu_item);
+
+    // The panes of full mode (pane_layout.cpp).
+    /// The navigation splitter (one row, two columns), the left-column splitter in its first
+    /// column (the main pane above), the view splitter in its second (the upper and the lower
+    /// view pane) and the main tab view in the main pane; the program makes them.
+    void SetPaneSplitters(TreeSplitter *navigation, TreeSplitter *left_column, MultiViewSplitter *views,
+                          ABaseMainTabView *main_pane);
+    TreeSplitter *NavigationSplitter() const { return navigation_; }
+    TreeSplitter *LeftColumnSplitter() const { return left_column_; }
+    MultiViewSplitter *ViewSplitter() const { return view_splitter_; }
+    ABaseMainTabView *GetMainPane() const { return main_pane_; }
+    UiWindow *GetUpperViewPane() const;
+    UiWindow *GetLowerViewPane() const;
+    /// 0 normal, 1 one view pane enlarged, 2 also the left column hidden.
+    int PaneLayoutState() const { return layout_state_; }
+    /// The layout command: 0 -> 1 -> 2 -> 0 (row 0 the upper pane, 1 the lower one).
+    void CyclePaneLayout(int row);
+    /// The first two steps of the cycle.
+    void MaximisePane(int row);
+    void MaximisePaneFull(int row);
+    /// State 0 with the saved column width and row height (full mode, another state only).
+    void RestorePaneLayout();
+    /// Button and menu item 33906 show the state's picture (bitmap 176, 175, 177).
+    void UpdatePaneLayoutCommand();
+    /// The bitmap of the layout state: 176 in state 0, 175 in 1, 177 in 2.
+    static int PaneLayoutBitmap(int state);
+    void SetFocusHighlight(bool flag);
+    void ClearFocusHighlight(bool tree_flag, bool view_flag);
+    /// With the flag and a row: the view column and that row active, the view splitter's focus
+    /// flag set and its bars drawn again; 0 without the splitters.
+    int ActivatePaneRow(bool flag, int row);
+    // The pane moves (1 moved, else 0).
+    int FocusMainPane();
+    int ActivateViewPane(int row);
+    /// Ctrl+Tab: toolbar fields, main pane, upper pane, lower pane and back to the fields.
+    int FocusNextPane();
+    /// Ctrl+Alt+Tab: the other way round.
+    int FocusPrevPane();
+    /// Ctrl+1 to Ctrl+7 (the digit key's code, Shift with 2).
+    int OnPaneDigitKey(int vk, bool shift);
+    /// Ctrl+Alt hot keys: the main tab view's switch, then its current tree.
+    bool KeyToMainTabView(char32_t key);
+    bool KeyToMainTree(char32_t key);
+    /// The overview of the page (text, data, flag); the current page's switch enabled when
+    /// the text is not empty and data is given.
+    void SetTabOverview(AMainTabCtrl *strip, const std::string &text, const void *data, int flag, int page);
+    /// Every page's overview but the last cleared; the result of selecting the current page
+    /// again, or the last page's index when it is current; 0 without a main pane.
+    int ClearTabOverviews();
+    /// After a mouse activation with the platform's answer (3 and 4: no activation): every
+    /// focus frame off, 1346 to the view panes, 1352 (0) to the frame; the answer.
+    int64_t OnMouseActivate(int64_t answer);
+    /// The context-help item 33863: the focused window's help, as F1 in it.
+    void OnContextHelp();
+    /// Full mode: the top-level item 33863 shows bitmap 20501 (a plain item with a picture).
+    void MakeContextHelpItemOwnerDrawn();
+    /// The frame's key filter: the frame's and the common accelerators, then in full mode the
+    /// toolbar fields, the panes, Enter in a field, the Ctrl+Alt hot keys and the digit keys;
+    /// true when the key was taken.
+    bool PreTranslateMessage(const UiKey &key);
+    // The customisation (customize.cpp).
+    /// Command 32782: the customisation sheet (in full mode with the main-tab page when the
+    /// program names its pages); the sheet's end code.
+    int OnCustomize();
+    /// 10 the toolbar rebuilt, 11 menus and accelerators reloaded, 12 both; else nothing.
+    void ApplyCustomizeResult(int code);
+    /// Simple mode: the command toolbar's buttons anew.
+    void RedockSimpleToolBar();
+    /// The frame's own accelerators (consulted before the common ones).
+    AcceleratorTable *FrameAccelerators() const { return frame_accels_.get(); }
     int MenuId() const { return menu_id_; }
     int ExpandLength() const { return expand_length_; }
     bool AlwaysMaximized() const { return always_maximized_; }
@@ -305,11 +381,14 @@ protected:
     virtual bool CreateStatusBar();
     /// The rebar of full mode; false fails the creation.
     virtual bool CreateRebar();
-    /// The normal pane layout again before the splitters save it (the pane issue's).
-    virtual void RestorePaneLayout() {}
 
 private:
     void Layout();
+    /// 1346 to every view of the view splitter (the view panes lose their focus marks).
+    void NotifyViewPanesLeft();
+    static bool IsDescendant(const UiWindow *ancestor, const UiWindow *w);
+    /// F1 that no window took: a toolbar's help, else the frame's for the focused control.
+    bool OnFrameF1();
     void OnCommand(int id);
     void OnTimer(int id);
     int64_t OnLanguageSelected(int index, char direction);
@@ -341,6 +420,13 @@ private:
     bool spooler_start_ = false, spooler_stop_ = false;
     bool ended_ = false;
     UiWindow *upper_ = nullptr, *lower_ = nullptr;
+    ASplitterWnd *navigation_ = nullptr;
+    MultiViewSplitter *view_splitter_ = nullptr;
+    TreeSplitter *navigation_ = nullptr, *left_column_ = nullptr;
+    MultiViewSplitter *view_splitter_ = nullptr;
+    ABaseMainTabView *main_pane_ = nullptr;
+    int layout_state_ = 0;
+    int saved_width_ = 0, saved_height_ = 0;
     UiMenu menu_;
     std::vector<std::string> language_steps_;
     std::unique_ptr<FrameServiceDialog> service_dialog_;

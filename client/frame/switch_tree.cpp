@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "client/core/settings.h"
+#include "client/frame/help.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/splitters.h"
 #include "client/text/text_resources.h"
@@ -213,6 +214,11 @@ int64_t ABaseSwitchTree::OnMessage(const UiEvent &event) {
             return 0;
         }
         break;
+    case UI_TREECHOOSE:
+        // The user's own choice: an arrow key of the native tree delays it like ours.
+        if (event.lparam == 1) delay_ = true;
+        SelectItem(int(event.wparam));
+        return 1;
     case UI_KEYDOWN:
         if (event.wparam == VK_DOWN || event.wparam == VK_UP) {
             // The arrows delay the activation: only the item the user rests on is announced.
@@ -230,7 +236,52 @@ int64_t ABaseSwitchTree::OnMessage(const UiEvent &event) {
     return UiWindow::OnMessage(event);
 }
 
+bool ABaseSwitchTree::PreTranslateKey(const UiKey &key) {
+    // F1: the tree's own topic (a tree without a name leaves F1 to its windows above).
+    if (key.vk == VK_F1 && key.modifiers == 0 && !Name().empty()) return HandleF1Help(this, Name());
+    return UiWindow::PreTranslateKey(key);
+}
+
 // ---- ABaseNavigateTree ----
+
+int ABaseNavigateTree::CopySubtree(int item, int new_parent, int insert_after) {
+    (void)insert_after;  // the interface's trees append their items
+    int n = int(TreeItems().size());
+    if (item < 0 || item >= n || new_parent >= n) return -1;
+    int parent = new_parent;
+    // An item with the same stored data as the new parent goes beside it.
+    std::string mine, theirs;
+    if (new_parent >= 0 && GetItemDataBuffer(item, &mine) && GetItemDataBuffer(new_parent, &theirs) && mine == theirs)
+        parent = TreeItems()[size_t(new_parent)].parent;
+    // The source subtree in order, taken before anything is added (a copy into its own
+    // subtree copies the subtree as it was).
+    std::vector<std::pair<int, int>> order{{item, -1}};  // item, index of its parent in order
+    for (size_t i = 0; i < order.size(); ++i)
+        for (int child : ChildrenOf(order[i].first)) order.push_back({child, int(i)});
+    std::vector<int> copies(order.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        UiTreeItem source = TreeItems()[size_t(order[i].first)];
+        int under = order[i].second < 0 ? parent : copies[size_t(order[i].second)];
+        copies[i] = InsertItem(source.text, ItemCommand(order[i].first), under);  // the same slot
+        source.parent = under;
+        source.expanded = false;
+        SetTreeItem(copies[i], source);
+    }
+    return copies.front();
+}
+
+void ABaseNavigateTree::ExpandAll() {
+    std::vector<int> roots = ABaseSwitchTree::RootItems();
+    if (roots.empty()) return;
+    std::vector<int> order{roots.front()};
+    for (size_t i = 0; i < order.size(); ++i)
+        for (int child : ChildrenOf(order[i])) order.push_back(child);
+    for (size_t i = order.size(); i-- > 0;) {  // the deepest first
+        UiTreeItem item = TreeItems()[size_t(order[i])];
+        item.expanded = true;
+        SetTreeItem(order[i], item);
+    }
+}
 
 ABaseNavigateTree::ABaseNavigateTree(const std::string &name) : ABaseSwitchTree(name), slots_(kSlots) {
     for (int i = 0; i < kSlots; ++i) free_.insert(free_.end(), i);

@@ -55,15 +55,18 @@ public:
     virtual int GetCommandCount() { return 0; }
 
     int64_t OnMessage(const UiEvent &event) override;
+    /// F1: the help of the tree's name (with [Main] F1Help other than "Y" the name in a box).
+    bool PreTranslateKey(const UiKey &key) override;
 
 protected:
     void OnSelectionChanged(int old_item, int new_item);
+    std::vector<int> RootItems() const { return Roots(); }
+    std::vector<int> ChildrenOf(int item) const;
     void Activate();
     std::vector<int> data_;  // item data by item index
 
 private:
     std::vector<int> Roots() const;
-    std::vector<int> ChildrenOf(int item) const;
     int FindCommand(int command) const;
     void Announce(int item);
     std::string name_;
@@ -92,6 +95,11 @@ public:
     /// Frees every slot that neither the root item nor its descendants hold.
     void CollectUnused(int root);
     int CutItem() const { return cut_; }
+    /// The item and its descendants copied under the new parent (beside it when both store the
+    /// same data), each copy holding its source's slot; the copy's index, -1 for no item.
+    int CopySubtree(int item, int new_parent, int insert_after);
+    /// The first root and all its descendants expanded, the deepest first.
+    void ExpandAll();
     int FreeSlots() const { return int(free_.size()); }
 
     int64_t OnMessage(const UiEvent &event) override;

@@ -133,8 +133,10 @@ bool AToolBar::AddButtonImage(const std::string &file) {
 bool AToolBar::LoadButtons() {
     images_.clear();
     windows_.clear();
-    for (const auto &b : buttons_) {
+    for (auto &b : buttons_) {
         if (b.style != 0 || b.command == 0) continue;
+        // Placeholders have no picture: a plain button's image is its place among the pictures.
+        b.image = int(images_.size());
         AddButtonImage(b.go_button ? "Go.bmp" : !b.bitmap.empty() ? b.bitmap : "Def.bmp");
     }
     windows_.resize(buttons_.size());
@@ -336,9 +338,9 @@ void AToolBar::ReplaceButtonBitmap(int command, const std::string &file) {
     int index = FindButton(command);
     if (index < 0) return;
     ToolBarButton &b = buttons_[size_t(index)];
-    if (b.position < 0 || size_t(b.position) >= images_.size()) return;
+    if (b.image < 0 || size_t(b.image) >= images_.size()) return;
     b.bitmap = file.substr(0, 20);
-    if (picture) images_[size_t(b.position)] = {file, picture};
+    if (picture) images_[size_t(b.image)] = {file, picture};
     if (UiWindow *w = ButtonWindow(index)) w->Invalidate(w->ClientRect());
 }
 

@@ -150,6 +150,12 @@ void PrintUtility::ReadSecureMailSettings() {
     std::fill(bytes.begin(), bytes.end(), '\0');
 }
 
+std::function<void()> PrintUtility::OpenMailWindow(const std::string &address) {
+    if (LogFile() || !hooks_.mailWindow)
+        return {};
+    return hooks_.mailWindow(address);
+}
+
 std::string PrintUtility::MailHeadPath() const {
     TextResources *text = CurrentTextResources();
     std::string language = text ? text->Language() : "eng";
@@ -257,8 +263,11 @@ int HtmlOutput::SendPrintoutMail(const std::string &mailHtml, const std::string 
         }
     }
     std::string bcc = MailSetting("BccAddress", "", 255, 1);
+    std::function<void()> close = utility_.OpenMailWindow(address);
     bool sent = utility_.SendMail(address, subject, "", body, attachment, utility_.FromAddress(),
                                   "", bcc, utility_.MailerName());
+    if (close)
+        close();
     if (!copy.empty())
         std::remove(copy.c_str());
     return sent ? 1 : 0;

@@ -412,6 +412,7 @@ std::string PrintUtility::MakePrintoutName(const std::string &path) {
 
 int PrintUtility::ProcessPrintoutFile(const std::string &library, const std::string &localFile) {
     printouts_.clear();
+    failed_ = 0;
     if (!SplitPrintFile(library, localFile)) {
         // The file stays where it is and the caller learns that nothing was printed.
         printouts_.clear();
@@ -466,8 +467,9 @@ void PrintUtility::DispatchRun(const std::string &library, const std::string &lo
         if (status && status->Exists())
             status->Progress(static_cast<int>(i + 1));
         std::string printer = i < 10 ? printers_[i] : std::string();
-        PrintPrintout(library, printouts_[i], printer, printConfig_, current_.method, "",
-                      current_.printSetup);
+        if (PrintPrintout(library, printouts_[i], printer, printConfig_, current_.method, "",
+                          current_.printSetup) != 1)
+            ++failed_;
         if (cancel_)
             break;
     }

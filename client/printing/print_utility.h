@@ -113,6 +113,9 @@ struct PrintHooks {
     /// Shows the five lines in the floating message window for the seconds while the message
     /// loop runs, and answers when it closed (the dialogs layer installs it); 1 shown.
     std::function<int(const std::array<std::string, 5> &lines, int seconds)> flyingMessage;
+    /// Opens the window shown while a printout is mailed to the address and answers what
+    /// closes it (the dialogs layer installs it); empty: the mail goes without a window.
+    std::function<std::function<void()>(const std::string &address)> mailWindow;
     /// Shown or logged messages (default: ShowMessageOrLog).
     std::function<void(std::FILE *log, const std::string &id, const std::string &types,
                        const MessageArgs &args)>
@@ -123,6 +126,8 @@ class PrintUtility {
 public:
     explicit PrintUtility(PrintHooks hooks = {});
     virtual ~PrintUtility();
+    /// The hooks, for a layer above that fills its slots at start-up.
+    PrintHooks &Hooks() { return hooks_; }
 
     // ---- Parameters, printers and working files ----
     int SelectPrintoutParams(const std::string &name);
@@ -228,6 +233,9 @@ public:
                    const std::string &mailerName) {
         return SendMail(to, subject, text, bodyFile, attachments, sender, cc, bcc, mailerName);
     }
+    /// The sending window of a printout's mail (no window with a log file or without the
+    /// hook); call the answer to close it.
+    std::function<void()> OpenMailWindow(const std::string &address);
     const std::string &MailServer() const { return mailServer_; }
     const std::string &FromAddress() const { return fromAddress_; }
     const std::string &MailerName() const { return mailerName_; }
@@ -241,6 +249,9 @@ public:
     // ---- Printout processing ----
     int FetchAndPrint(const std::string &library, const std::string &serverFile, bool remove);
     int ProcessPrintoutFile(const std::string &library, const std::string &localFile);
+    /// How many printouts of the last ProcessPrintoutFile were not delivered (their handler
+    /// answered other than 1).
+    int FailedPrintouts() const { return failed_; }
     int PrintPrintout(const std::string &library, const std::string &path,
                       const std::string &printer, int config, int paramMethod,
                       const std::string &email, bool printSetup);
@@ -289,6 +300,7 @@ private:
     std::array<std::string, 10> deviceList_;
     std::FILE *log_ = nullptr;
     bool cancel_ = false;
+    int failed_ = 0;
     long numberNext_ = 0, numberEnd_ = 0;
     const LibraryDirectory *directory_ = nullptr;
     std::unique_ptr<HtmlOutput> output_;

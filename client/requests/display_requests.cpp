@@ -302,7 +302,7 @@ RequestResult RequestC1013::Send(RequestResult &out, const char *action,
                                  const std::string &library, const int32_t *numbers,
                                  int32_t count, int32_t setNumber, int32_t formatNumber,
                                  const std::string &printFlag, const std::string &printText,
-                                 const std::string &printHeader, const PrintoutParams &params) {
+                                 const std::string &printHeader, const RequestPrintParams &params) {
     record_.Reset();
     FillHeader(record_, action, library);
     C1013Message &m = record_.Msg();
@@ -332,7 +332,7 @@ RequestResult RequestC1013::PrintRecords(RequestResult &out, const std::string &
                                          int32_t formatNumber, const std::string &printFlag,
                                          const std::string &printText,
                                          const std::string &printHeader,
-                                         const PrintoutParams &params) {
+                                         const RequestPrintParams &params) {
     return Send(out, "", library, numbers, count, 0, formatNumber, printFlag, printText,
                 printHeader, params);
 }
@@ -343,7 +343,7 @@ RequestResult RequestC1013::PrintSetEntries(RequestResult &out, const std::strin
                                             int32_t formatNumber, const std::string &printFlag,
                                             const std::string &printText,
                                             const std::string &printHeader,
-                                            const PrintoutParams &params) {
+                                            const RequestPrintParams &params) {
     return Send(out, reverse ? "SETENTRYR" : "SETENTRY", library, entries, count, setNumber,
                 formatNumber, printFlag, printText, printHeader, params);
 }
@@ -352,7 +352,7 @@ RequestResult RequestC1013::PrintSet(RequestResult &out, const std::string &libr
                                      int32_t setNumber, int32_t formatNumber,
                                      const std::string &printFlag, const std::string &printText,
                                      const std::string &printHeader,
-                                     const PrintoutParams &params) {
+                                     const RequestPrintParams &params) {
     return Send(out, "SET", library, nullptr, 0, setNumber, formatNumber, printFlag, printText,
                 printHeader, params);
 }

@@ -201,8 +201,10 @@ private:
     std::string queryAlpha_, query_;
 };
 
-/// The current printout parameters of the print utility: their number and ten devices.
-struct PrintoutParams {
+/// The current printout parameters of the print utility: their number and ten devices. Named
+/// apart from the print utility's own PrintoutParams (rows of print.ini): one program links
+/// both, and two classes of one name would share their inline members.
+struct RequestPrintParams {
     int32_t number = 0;
     std::string devices[10];
 };
@@ -214,18 +216,18 @@ public:
     RequestResult PrintRecords(RequestResult &out, const std::string &library,
                                const int32_t *numbers, int32_t count, int32_t formatNumber,
                                const std::string &printFlag, const std::string &printText,
-                               const std::string &printHeader, const PrintoutParams &params);
+                               const std::string &printHeader, const RequestPrintParams &params);
     /// "SETENTRY" (reverse: "SETENTRYR"): the numbers are positions in the set.
     RequestResult PrintSetEntries(RequestResult &out, const std::string &library,
                                   const int32_t *entries, int32_t count, int32_t setNumber,
                                   bool reverse, int32_t formatNumber,
                                   const std::string &printFlag, const std::string &printText,
-                                  const std::string &printHeader, const PrintoutParams &params);
+                                  const std::string &printHeader, const RequestPrintParams &params);
     /// "SET": the whole set.
     RequestResult PrintSet(RequestResult &out, const std::string &library, int32_t setNumber,
                            int32_t formatNumber, const std::string &printFlag,
                            const std::string &printText, const std::string &printHeader,
-                           const PrintoutParams &params);
+                           const RequestPrintParams &params);
     /// Server's name of the printout file of the last success.
     const std::string &PrintFile() const { return printFile_; }
     RequestC1013Record &Record() { return record_; }
@@ -235,7 +237,7 @@ private:
                        const int32_t *numbers, int32_t count, int32_t setNumber,
                        int32_t formatNumber, const std::string &printFlag,
                        const std::string &printText, const std::string &printHeader,
-                       const PrintoutParams &params);
+                       const RequestPrintParams &params);
 
     RequestC1013Record record_;
     std::string printFile_;

@@ -34,12 +34,13 @@ AMDIMainFrame *MainFrame() {
 
 }  // namespace
 
-void SearchFind::AddSets(const SearchSetInfo *, int, int) { NotThere("the find view's set list"); }
+void SearchFind::AddSets(const SearchSetInfo *sets, int count, int) {
+    for (int i = 0; i < count; ++i) sets_.push_back(sets[i]);
+}
 void SearchFind::AddQueryToHistory(const std::string &) { NotThere("the find view's history"); }
 void SearchBrowse::BrowseAt(const std::string &, const std::string &, int) {
     NotThere("the browse view's index");
 }
-void SearchBrief::ShowSet(const SearchSetInfo &set, int) { set_ = set; }
 
 SearchPanes::SearchPanes() : bases_(std::make_unique<BaseListFile>("SearBase.dat", 0)) {
     defaultHeight_ -= 100;
@@ -133,7 +134,7 @@ void SearchPanes::ShowSetInBrief(const SearchSetInfo &set) {
     CreateBrief(kShow);
     if (brief_) brief_->ShowSet(set, 1);
     Select(kShow);
-    // The frame activates its search pane row when it has its tab pages.
+    if (AMDIMainFrame *frame = MainFrame()) frame->ActivatePaneRow(1, 0);
 }
 
 void SearchPanes::ShowBrowseAt(const std::string &library, const std::string &base, int heading) {
@@ -183,6 +184,7 @@ bool SearchTree::Create(UiWindow *parent, int id, const UiRect &rect) {
         int item = InsertItem(caption, command, command == 0 ? -1 : root);
         if (command == 0) root = item;
     }
+    SetTreeItemStyle(root, true, true);  // Root: bold, its children shown
     MapCommand(0, 1);
     return true;
 }
@@ -203,4 +205,13 @@ void SearchTree::OnItemActivated(int item, int command) {
     default: break;
     }
     Invalidate(ClientRect());
+}
+
+void InstallSearchPanes() {
+    SetSearchPanesFactory([](AMDIMainFrame &) { return std::make_unique<SearchPanesHolder>(); });
+}
+
+SearchPanes *SearchPanesOf(AMDIMainFrame *frame) {
+    auto *holder = frame ? dynamic_cast<SearchPanesHolder *>(frame->GetSearchPanes()) : nullptr;
+    return holder ? &holder->panes : nullptr;
 }

@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/frame/form_view.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/switch_tree.h"
 #include "client/requests/search_requests.h"
 #include "client/search/base_list.h"
+#include "client/search/brief_view.h"
 #include "client/search/pane_stack.h"
 
 class SearchPanes;
@@ -30,41 +33,19 @@ private:
 class SearchFind : public SearchView {
 public:
     SearchFind() : SearchView("SearchFind") {}
+    /// Keeps the sets handed over (its set list is not built yet).
     void AddSets(const SearchSetInfo *sets, int count, int autoShow);
     void AddQueryToHistory(const std::string &text);
+    const std::vector<SearchSetInfo> &Sets() const { return sets_; }
+
+private:
+    std::vector<SearchSetInfo> sets_;
 };
 
 class SearchBrowse : public SearchView {
 public:
     SearchBrowse() : SearchView("SearchBrowse") {}
     void BrowseAt(const std::string &library, const std::string &base, int heading);
-};
-
-class SearchFull;
-
-class SearchBrief : public SearchView {
-public:
-    SearchBrief() : SearchView("SearchBrief") {}
-    void SetFullView(SearchFull *full) { full_ = full; }
-    SearchFull *FullView() const { return full_; }
-    /// Takes the set as the list's set.
-    void ShowSet(const SearchSetInfo &set, int flag);
-    /// The set shown; set_number 0 while none is.
-    const SearchSetInfo &Set() const { return set_; }
-
-private:
-    SearchFull *full_ = nullptr;
-    SearchSetInfo set_;
-};
-
-class SearchFull : public SearchView {
-public:
-    SearchFull() : SearchView("SearchFull") {}
-    void SetBriefView(SearchBrief *brief) { brief_ = brief; }
-    SearchBrief *BriefView() const { return brief_; }
-
-private:
-    SearchBrief *brief_ = nullptr;
 };
 
 class SearchTree;
@@ -109,6 +90,19 @@ private:
     SearchTree *tree_ = nullptr;
     std::unique_ptr<BaseListFile> bases_;
 };
+
+/// The frame's hold on its search panes: made by the maker InstallSearchPanes registers, the
+/// heights saved as the frame goes.
+class SearchPanesHolder : public FrameSearchPanes {
+public:
+    void SaveHeights() override { panes.SaveHeights(); }
+    SearchPanes panes;
+};
+/// Registers the maker of every main frame's search panes (each program calls it before it
+/// makes its frame).
+void InstallSearchPanes();
+/// The search panes of the frame (AMDIMainFrame::GetSearchPanes); null without them.
+SearchPanes *SearchPanesOf(AMDIMainFrame *frame);
 
 /// The search page's navigation tree: Root with Find, Browse and Show.
 class SearchTree : public ABaseSwitchTree {

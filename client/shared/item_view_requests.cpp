@@ -202,6 +202,25 @@ RequestResult RequestC0134::Delete(RequestResult &out, const std::string &librar
     return Send(out, library, document, sequence, 4);
 }
 
+// ---- C0149 ----
+
+RequestResult RequestC0149::Send(RequestResult &out, const std::string &library,
+                                 int32_t document, int32_t itemSequence) {
+    record_.Reset();
+    FillHeader(record_, "", library);
+    C0149Message &m = record_.Msg();
+    m.doc_number = document;
+    m.item_sequence = itemSequence;
+    if (Exchange(record_, library, false) == 0) {
+        const DataBuffer &b = m.infodsp;
+        size_t n = b.data != nullptr ? std::min<size_t>(b.length, 50000) : 0;
+        while (n > 0 && (b.data[n - 1] == ' ' || b.data[n - 1] == '\0'))
+            --n;
+        info.assign(n > 0 ? b.data : "", n);
+    }
+    return ResultOf(out, record_);
+}
+
 // ---- C0159 ----
 
 RequestResult RequestC0159::Send(RequestResult &out, const std::string &library,

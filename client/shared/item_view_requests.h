@@ -2,8 +2,8 @@
 // window of days (C0137), the triggers of a record (C0133), the items of a record, a
 // subscription or an order (C0122), an item's loan history, holds and list line (C0146, C0148,
 // C0139) as paged line sources; one trigger of a record read, made,
-// replaced and deleted (C0134), an order's invoice lines fetched in pieces (C0159) and an item
-// found by its barcode (C0105).
+// replaced and deleted (C0134), an item's circulation information (C0149), an order's invoice
+// lines fetched in pieces (C0159) and an item found by its barcode (C0105).
 //
 // Client record sizes (header 2255):
 //   C0137 52293  days back 3, days forward 3, department 10, line_number 6, start 6,
@@ -16,6 +16,7 @@
 //   C0139 52300  doc_number 9, item_sequence 6, history_sequence 6 (0), line_number 6, start 6,
 //                no_lines 6, total_no_lines 6; the caption and the line (50000)
 //   C0134  2503  doc_number 9, sequence 3, then DTN 8, DTM 8, USR 10, DEP 10, TXT 200
+//   C0149 52270  doc_number 9, item_sequence 6; reply infodsp (50000)
 //   C0159 52308  doc_number 9, order sequence 5, order number 30, start 4; reply more flag 1,
 //                entry count 4 and the entries (50000)
 //   C0105  2305  barcode 30; reply doc_number 9, item_sequence 6, a spare number 5
@@ -38,6 +39,7 @@ constexpr int32_t kRecordSizeC0146 = 52307;
 constexpr int32_t kRecordSizeC0148 = 52307;
 constexpr int32_t kRecordSizeC0139 = 52300;
 constexpr int32_t kRecordSizeC0134 = 2503;
+constexpr int32_t kRecordSizeC0149 = 52270;
 constexpr int32_t kRecordSizeC0159 = 52308;
 constexpr int32_t kRecordSizeC0105 = 2305;
 
@@ -163,6 +165,9 @@ struct RequestC0134Record : RequestRecord<C0134Message> {
         Reset();
     }
 };
+struct RequestC0149Record : RequestRecord<C0149Message> {
+    RequestC0149Record() : RequestRecord(CDC_DescC0149, "C0149", kRecordSizeC0149) {}
+};
 struct RequestC0159Record : RequestRecord<C0159Message> {
     RequestC0159Record() : RequestRecord(CDC_DescC0159, "C0159", kRecordSizeC0159) {}
 };
@@ -191,6 +196,20 @@ public:
 
 private:
     RequestC0134Record record_;
+};
+
+/// An item's circulation information: the item, and when it is on loan its loan and its
+/// loan-history record, as labelled XML parts. A failed call keeps the last text.
+class RequestC0149 : public RequestBase, public RequestSingleton<RequestC0149> {
+public:
+    RequestResult Send(RequestResult &out, const std::string &library, int32_t document,
+                       int32_t itemSequence);
+    RequestC0149Record &Record() { return record_; }
+    /// The last successful reply's text without trailing blanks (at most 50,000 characters).
+    std::string info;
+
+private:
+    RequestC0149Record record_;
 };
 
 /// An order's invoice lines: entry 0 is the caption, the others invoice lines. Start 1 begins

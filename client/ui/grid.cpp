@@ -45,13 +45,41 @@ int UiGrid::AddRow(const std::vector<std::string> &cells, int64_t data) {
     rows_.push_back(cells);
     rows_.back().resize(titles_.size());
     data_.push_back(data);
+    checked_.push_back(0);
     Changed(UiChange::Items);
     return int(rows_.size()) - 1;
+}
+
+void UiGrid::ClearColumns() {
+    titles_.clear();
+    widths_.clear();
+    order_.clear();
+    for (auto &cells : rows_) cells.clear();
+    current_ = -1;
+    scroll_x_ = 0;
+    Changed(UiChange::Items);
+}
+
+void UiGrid::SetCheckBoxes(bool on) {
+    check_boxes_ = on;
+    if (!on) std::fill(checked_.begin(), checked_.end(), 0);
+    Changed(UiChange::Items);
+}
+
+bool UiGrid::RowChecked(int row) const {
+    return check_boxes_ && row >= 0 && row < RowCount() && checked_[size_t(row)];
+}
+
+void UiGrid::SetRowChecked(int row, bool on) {
+    if (!check_boxes_ || row < 0 || row >= RowCount()) return;
+    checked_[size_t(row)] = on;
+    Changed(UiChange::Check);
 }
 
 void UiGrid::ClearRows() {
     rows_.clear();
     data_.clear();
+    checked_.clear();
     focused_ = -1;
     top_row_ = 0;
     Changed(UiChange::Items);

@@ -1,6 +1,7 @@
 // The grid widget of the interface: columns with titles and widths in a display order the
 // user may change, rows of cell texts with a number of their own (item data), a focused row,
-// a current column, horizontal scrolling and the geometry of rows and cells for hit tests.
+// a current column, horizontal scrolling and the geometry of rows and cells for hit tests;
+// optionally a check box per row, drawn at the left of the first column shown.
 // The headless back end keeps it as the model; the wx back end shows it as a wxGrid.
 #pragma once
 
@@ -14,6 +15,8 @@ class UiGrid : public UiWindow {
 public:
     static constexpr int kHeaderHeight = 20;
     static constexpr int kRowHeight = 20;
+    /// The width of a row's check box at the left of the first column shown.
+    static constexpr int kCheckWidth = 16;
 
     UiGrid() : UiWindow(UiKind::Grid) {}
 
@@ -29,8 +32,15 @@ public:
     int OrderToIndex(int position) const;
     int IndexToOrder(int index) const;
 
+    /// Removes every column (and the cell texts of every row).
+    void ClearColumns();
     int AddRow(const std::vector<std::string> &cells, int64_t data = 0);
     void ClearRows();
+    /// A check box per row (off: none shown, every row unchecked).
+    void SetCheckBoxes(bool on);
+    bool CheckBoxes() const { return check_boxes_; }
+    bool RowChecked(int row) const;
+    void SetRowChecked(int row, bool on);
     int RowCount() const { return int(rows_.size()); }
     std::string CellText(int row, int column) const;
     void SetCellText(int row, int column, const std::string &text);
@@ -65,6 +75,8 @@ private:
     std::vector<int> widths_, order_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<int64_t> data_;
+    std::vector<char> checked_;
+    bool check_boxes_ = false;
     int focused_ = -1, current_ = -1;
     int scroll_x_ = 0, top_row_ = 0;
 };

@@ -22,6 +22,7 @@ struct UiMenu {
         int id = 0;
         std::string text;  // UTF-8
         std::shared_ptr<UiMenu> popup;
+        int bitmap = 0;  // a bitmap resource shown beside the text (0: none)
     };
     std::vector<Item> items;
 };

@@ -115,10 +115,7 @@ void UiTestDriver::ClickTreeItem(int id, const std::string &text) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].text == text) {
             app_.SetFocus(c);
-            c->SetTreeSelection(int(i));
-            if (c->Parent())
-                app_.Send(c->Parent(), UI_NOTIFY, MakeCommandParam(id, UI_TVN_SELCHANGED),
-                          c->Handle());
+            app_.ChooseTreeItem(c, int(i));
             break;
         }
     Settle();

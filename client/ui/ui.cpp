@@ -432,6 +432,26 @@ int UiWindow::AddTreeItem(const std::string &text, int parent) {
     return int(tree_.size()) - 1;
 }
 
+void UiWindow::SetTreeItemStyle(int index, bool bold, bool expanded) {
+    if (index < 0 || size_t(index) >= tree_.size()) return;
+    tree_[size_t(index)].bold = bold;
+    tree_[size_t(index)].expanded = expanded;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
+bool UiWindow::SetTreeItem(int index, const UiTreeItem &item) {
+    if (index < 0 || size_t(index) >= tree_.size()) return false;
+    tree_[size_t(index)] = item;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+    return true;
+}
+
+void UiWindow::ClearTreeItems() {
+    tree_.clear();
+    tree_selection_ = -1;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
 void UiWindow::SetTreeSelection(int index) {
     tree_selection_ = index >= 0 && size_t(index) < tree_.size() ? index : -1;
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Selection);
@@ -632,6 +652,16 @@ bool UiApp::ChooseTitleMenuItem(UiWindow *w, int id) {
             return true;
         }
     return false;
+}
+
+void UiApp::ChooseTreeItem(UiWindow *tree, int index, bool by_arrow_key) {
+    if (!tree || !tree->Exists() || !tree->Enabled() || index < 0 || size_t(index) >= tree->TreeItems().size())
+        return;
+    int handle = tree->Handle();
+    if (Send(tree, UI_TREECHOOSE, index, by_arrow_key ? 1 : 0) == 0)
+        if (UiWindow *t = FromHandle(handle)) t->SetTreeSelection(index);
+    UiWindow *t = FromHandle(handle);
+    if (t && t->Parent()) Send(t->Parent(), UI_NOTIFY, MakeCommandParam(t->Id(), UI_TVN_SELCHANGED), handle);
 }
 
 void UiApp::MouseDown(UiWindow *w, int x, int y) {

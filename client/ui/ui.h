@@ -70,6 +70,11 @@ enum : int {
     /// To an edit or combo itself after the user changed its text (typed, pasted), before its
     /// parent hears EN_CHANGE; the control may correct the text.
     UI_EDITCHANGED = 0x0401,
+    /// To a tree itself when the user chose an item (clicked it or moved to it in the native
+    /// tree), before its parent hears UI_NOTIFY UI_TVN_SELCHANGED: wparam the item's index,
+    /// lparam 1 when an arrow key of the native tree moved there. A tree that answers 0 gets
+    /// the item selected.
+    UI_TREECHOOSE = 0x0402,
     // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
     UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
     UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
@@ -151,6 +156,10 @@ struct UiTitleMenuItem {
 struct UiTreeItem {
     std::string text;
     int parent = -1;  // index of the parent item, -1 at the root
+    bool bold = false;
+    bool expanded = false;  // its children shown
+    int image = -1;         // the owner's picture index, -1 none
+    int state = 0;          // the owner's state bits
 };
 
 class UiWindow {
@@ -262,6 +271,11 @@ public:
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
+    /// The item drawn bold, its children shown or not.
+    void SetTreeItemStyle(int index, bool bold, bool expanded);
+    /// An item's text, parent and attributes replaced; false for an index beyond the items.
+    bool SetTreeItem(int index, const UiTreeItem &item);
+    void ClearTreeItems();
     int TreeSelection() const { return tree_selection_; }
     void SetTreeSelection(int index);
 
@@ -410,6 +424,9 @@ public:
     /// A left-button press at (x, y) of the window's client area (x and y may lie outside it
     /// for moves and releases while the button is held).
     void MouseDown(UiWindow *w, int x, int y);
+    /// The user chose the tree's item: UI_TREECHOOSE to the tree, then UI_NOTIFY
+    /// UI_TVN_SELCHANGED to its parent.
+    void ChooseTreeItem(UiWindow *tree, int index, bool by_arrow_key = false);
     void MouseMove(UiWindow *w, int x, int y);
     void MouseUp(UiWindow *w, int x, int y);
     void DoubleClick(UiWindow *w, int x, int y);

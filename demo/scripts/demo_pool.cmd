@@ -15,6 +15,9 @@ TABLE_IMP POOL=L DATA=code_tables.txt
 * needs no pool entry.
 USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=LST+CLI+CDL+CRM+CRC+SUB
 USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+SUB+NUV+ADL+ARM+ORD+BUD
+* The web catalogue's service user runs its patrons' search profiles on request (SDI_RUN asks
+* function 10, CLI); Server runs no other batch command for the web catalogue.
+USER_UPD POOL=L NAME=WEB GROUP=4 SUBLIB=ZB PERM=SEA+WWW FUNC=CLI
 * The administrator works in every sublibrary with every right of the pool; the user commands
 * leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
 LOAD POOL=L FILES=92 DATA=admin_params.unl
@@ -63,4 +66,20 @@ IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_xml.mrc MODE=L DOUBLE=I
 * the opera collection, with a double check: its second copy of a title goes to the doubles
 * file (records/samples_opera.mrc.DBL)
 IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=records/samples_opera.mrc MODE=L DOUBLE=R
+* a monthly lent from the shelves (the web catalogue's holds of single issues): the title with
+* its union identifier, its open subscription at ZB and fifteen arrived issues in two volumes
+* and years, each with a barcode
+IMPORT POOL=L FILE=BIB DATA=records/lending_serial.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=SUB DATA=records/lending_serial_subscription.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ITM DATA=records/lending_serial_items.txt MODE=L DOUBLE=I
+* two patrons of the web catalogue's account pages (the first with loans, requests, fees and
+* orders; the second holds the issue she waits for), imported last as the lending serial's
+* issues they borrow
+IMPORT POOL=L FILE=PAT DATA=records/account_patrons.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=PRM DATA=records/account_perms.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ADR DATA=records/account_addresses.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=LOA DATA=records/account_loans.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=HLD DATA=records/account_holds.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL

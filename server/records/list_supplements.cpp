@@ -1,6 +1,7 @@
 // List supplements (layouts in list_supplements.h).
 #include "server/records/list_supplements.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,26 @@ const char *fileName() {
 }
 
 // Code R: the title, item and hold sequence of a hold record.
+// The 1-based place of hold among the holds of item (the item's link "VOR", in id order), 0
+// when it is not there: the number Server finds a hold by when the item's holds carry none.
+long placeAmongItemHolds(ApplDictFile *items, long item, long hold) {
+    ApplDictLink *link = items != nullptr ? GEN_ADLink(items->links, "VOR") : nullptr;
+    if (link == nullptr || link->dd_link == nullptr || COMM.current_pool == nullptr) return 0;
+    DataDictPool *dd = COMM.current_pool->dd_pool;
+    DataDictFile *ddFile = dd != nullptr ? GEN_DDFile(dd->files, link->dd_file_no) : nullptr;
+    if (ddFile == nullptr) ddFile = items->dd_file;
+    IdList ids{};
+    long place = 0;
+    if (RET_GetLinkList(COMM.current_pool, ddFile, link->dd_link, static_cast<int32_t>(item), &ids,
+                        link->direct) == 0) {
+        std::sort(ids.ids, ids.ids + ids.count);
+        for (uint32_t i = 0; i < ids.count && place == 0; ++i)
+            if (ids.ids[i] == hold) place = static_cast<long>(i) + 1;
+    }
+    LST_Free(&ids);
+    return place;
+}
+
 void holdKey(Writer &w, Record *rec) {
     ApplDictFile *holds = LSI_FileByName("HOLDS");
     if (holds == nullptr) return;
@@ -156,6 +177,9 @@ void holdKey(Writer &w, Record *rec) {
         title = l.id;
         itemSequence = l.sequence;
         hold = ownLink(rec, "ITEMS");
+        // An item's holds have no queue numbers of their own: the key names the hold's place.
+        if (hold.sequence == 0) hold.sequence = placeAmongItemHolds(items, item, static_cast<long>(rec->id));
+        COMM.current_file = holds;
     }
     w.printf("%09ld%06ld%04ld01", title, itemSequence, hold.sequence);
 }

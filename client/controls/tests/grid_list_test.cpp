@@ -16,6 +16,7 @@ public:
     struct Edit { int row, column; std::string text; };
     std::vector<Edit> edits;
     std::vector<std::pair<int, int64_t>> drags;  // message, first argument
+    std::vector<int> toggled;                    // rows whose check box the user toggled
     int64_t drag_answer = 1, drop_answer = 1;
     AGridListCtrl grid;
     int64_t OnMessage(const UiEvent &event) override {
@@ -23,6 +24,8 @@ public:
             auto *info = reinterpret_cast<const ListDisplayInfo *>(event.lparam);
             if (info->code == kLvnBeginLabelEdit && info->sender == &grid)
                 edits.push_back({info->row, info->column, info->text ? info->text : ""});
+            if (info->code == kLvnItemChanged && info->sender == &grid)
+                toggled.push_back(info->row);
             return 0;
         }
         if (event.message == kMsgGridMayDrag) { drags.push_back({event.message, event.wparam}); return drag_answer; }
@@ -45,6 +48,40 @@ protected:
         return true;
     }
 };
+
+TEST_F(GridListTest, CheckBoxesToggledByClickAndSpace) {
+    GridOwner owner;
+    ASSERT_TRUE(driver->Open(owner));
+    AGridListCtrl &grid = owner.grid;
+    grid.SetCheckBoxes(true);
+    EXPECT_FALSE(grid.RowChecked(0));
+    // A click on the first column's box toggles and tells the owner; no edit is asked for.
+    int x, y;
+    grid.CellPoint(1, 0, &x, &y);
+    app->MouseDown(&grid, 4, y);
+    EXPECT_TRUE(grid.RowChecked(1));
+    EXPECT_EQ(grid.FocusedRow(), 1);
+    app->MouseDown(&grid, 4, y);
+    EXPECT_FALSE(grid.RowChecked(1));
+    EXPECT_TRUE(owner.edits.empty());
+    // Beside the box: a plain click.
+    grid.ClickCell(2, 1);
+    EXPECT_FALSE(grid.RowChecked(2));
+    driver->PressKey(VK_SPACE);
+    EXPECT_TRUE(grid.RowChecked(2));
+    EXPECT_EQ(owner.toggled, (std::vector<int>{1, 1, 2}));
+    // The program's own changes tell nothing.
+    grid.SetRowChecked(0, true);
+    EXPECT_EQ(owner.toggled.size(), 3u);
+    grid.ClearColumns();
+    EXPECT_EQ(grid.ColumnCount(), 0);
+    EXPECT_EQ(grid.RowCount(), 3);
+    grid.AddColumn("Label", 80);
+    EXPECT_EQ(grid.CellText(0, 0), "");
+    EXPECT_TRUE(grid.RowChecked(0));
+    grid.SetCheckBoxes(false);
+    EXPECT_FALSE(grid.RowChecked(0));
+}
 
 void CellCentre(const UiGrid &g, int row, int column, int *x, int *y) { g.CellPoint(row, column, x, y); }
 

@@ -9,7 +9,9 @@
 #include "client/frame/splitters.h"
 #include "client/frame/switch_tree.h"
 #include "client/text/text_resources.h"
+#include "client/core/settings.h"
 #include "client/frame/tests/frame_support.h"
+#include "client/frame/tests/recording_help.h"
 
 namespace {
 
@@ -119,6 +121,76 @@ TEST_F(SwitchTreeTest, HoldingDownAnnouncesOnlyTheLastItemAfter500ms) {
     EXPECT_EQ(t.announced, std::vector<int>{t.ItemCommand(9)});
     app->AdvanceClock(2000);
     EXPECT_EQ(t.announced.size(), 1u);
+}
+
+// A click reaches the tree itself (no owner forwards it); an arrow key of the native tree is
+// delayed like the tree's own.
+TEST_F(SwitchTreeTest, TheUsersChoiceReachesTheTreeItself) {
+    RecordingTree t(100);
+    Fill(t);
+    driver->ActIn(owner);
+    driver->ClickTreeItem(5, "Item 4");
+    EXPECT_EQ(t.TreeSelection(), 4);
+    EXPECT_EQ(t.announced, std::vector<int>{14});
+    t.announced.clear();
+    app->ChooseTreeItem(&t, 5, true);
+    EXPECT_TRUE(t.announced.empty());
+    app->AdvanceClock(ABaseSwitchTree::kDelayMs);
+    EXPECT_EQ(t.announced, std::vector<int>{15});
+}
+
+// A subtree copied with its slots and attributes, beside a parent of the same data; the first
+// root expanded with all its descendants.
+TEST_F(SwitchTreeTest, CopySubtreeKeepsSlotsAndExpandAllOpensTheFirstRoot) {
+    RecordingTree t;
+    ASSERT_TRUE(t.CreateTree(&pane, 5, {0, 0, 300, 600}));
+    int a = t.InsertItem("A", 0), a1 = t.InsertItem("A1", 0, a), a11 = t.InsertItem("A11", 0, a1);
+    int b = t.InsertItem("B", 0);
+    ASSERT_TRUE(t.StoreItemData(a, "a", "same", 4));
+    ASSERT_TRUE(t.StoreItemData(a1, "a1", "one", 3));
+    ASSERT_TRUE(t.StoreItemData(b, "b", "other", 5));
+    UiTreeItem bold = t.TreeItems()[size_t(a1)];
+    bold.bold = true;
+    bold.image = 7;
+    bold.state = 2;
+    t.SetTreeItem(a1, bold);
+    int copy = t.CopySubtree(a, b, -1);
+    ASSERT_EQ(t.TreeItems().size(), 7u);
+    EXPECT_EQ(t.TreeItems()[size_t(copy)].parent, b);
+    EXPECT_EQ(t.ItemCommand(copy), t.ItemCommand(a));  // the same slot
+    const UiTreeItem &c1 = t.TreeItems()[size_t(copy + 1)];
+    EXPECT_EQ(c1.text, "A1");
+    EXPECT_EQ(c1.parent, copy);
+    EXPECT_TRUE(c1.bold);
+    EXPECT_EQ(c1.image, 7);
+    EXPECT_EQ(c1.state, 2);
+    EXPECT_EQ(t.TreeItems()[size_t(copy + 2)].parent, copy + 1);
+    // Into its own subtree: the subtree as it was, once.
+    EXPECT_GE(t.CopySubtree(a, a11, -1), 0);
+    EXPECT_EQ(t.TreeItems().size(), 10u);
+    // Under a parent with the same stored data: beside it.
+    int twin = t.InsertItem("Twin", 0, b);
+    ASSERT_TRUE(t.StoreItemData(twin, "t", "same", 4));
+    int beside = t.CopySubtree(a, twin, -1);
+    EXPECT_EQ(t.TreeItems()[size_t(beside)].parent, b);
+    t.ExpandAll();
+    for (int i : {a, a1, a11}) EXPECT_TRUE(t.TreeItems()[size_t(i)].expanded) << i;
+    EXPECT_FALSE(t.TreeItems()[size_t(b)].expanded);
+}
+
+TEST_F(SwitchTreeTest, F1ShowsTheTreesTopicOrNamesIt) {
+    RecordingHelp help;
+    SetHelpViewer(&help);
+    RecordingTree t;
+    Fill(t);
+    app->SetFocus(&t);
+    driver->PressKey(VK_F1);
+    EXPECT_EQ(help.calls, std::vector<std::string>{"html-topic:Tree1"});
+    WriteProgramZadIviSetting("Main", "F1Help", "N");
+    driver->ExpectBox("Tree1", IDOK);
+    driver->PressKey(VK_F1);
+    EXPECT_EQ(help.calls.size(), 1u);
+    SetHelpViewer(nullptr);
 }
 
 TEST_F(SwitchTreeTest, AMappedParentAnnouncesOnlyItsChild) {

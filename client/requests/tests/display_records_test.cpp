@@ -71,7 +71,7 @@ TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
     RequestC1013 print;
     const int32_t numbers[] = {11, 22};
     std::string two = Digits(11, 9) + Digits(22, 9) + Zeros(98 * 9);
-    PrintoutParams params;
+    RequestPrintParams params;
     params.number = 3;
     params.devices[0] = "LASER1";
     params.devices[9] = "LABELS";

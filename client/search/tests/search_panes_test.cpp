@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/search/search_panes.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
+#include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/ui.h"
 
@@ -43,6 +45,7 @@ protected:
         Write("install/vembacom/tab/SearBase.dat",
               Pad("Catalogue", 27) + Pad("KVCAT", 21) + "CAT\r\n");
         SetCurrentTextResources(&texts);
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         driver = std::make_unique<UiTestDriver>(*app);
         frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
@@ -94,6 +97,18 @@ TEST_F(SearchPanesTest, TheTreeLoadsFourEntriesAndItsBases) {
     EXPECT_EQ(tree.GetCommandCount(), 4);
     EXPECT_EQ(panes->Bases().count, 1);
     EXPECT_EQ(panes->Bases().FindByCode("KVCAT"), 0);
+    // Root first, bold and expanded, with the three children in order.
+    const auto &items = tree.TreeItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].text, "Search");
+    EXPECT_TRUE(items[0].bold);
+    EXPECT_TRUE(items[0].expanded);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(items[size_t(i)].parent, 0);
+        EXPECT_FALSE(items[size_t(i)].bold);
+        EXPECT_EQ(tree.ItemCommand(i), i);
+    }
+    EXPECT_EQ(items[3].text, "Show");
 }
 
 TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
@@ -107,6 +122,15 @@ TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
     EXPECT_EQ(splitter->GetPane(0, 0), panes->Brief());
     EXPECT_EQ(splitter->GetPane(1, 0), panes->Full());
     EXPECT_EQ(splitter->RowHeight(0), 200);  // no stored height: the default (300) less 100
+    // Shown without a set: the my-records screen, the result-set tab unavailable.
+    SearchBrief *view = panes->Brief();
+    EXPECT_EQ(view->ScreenTabs()->CurrentTab(), 1);
+    EXPECT_FALSE(view->ScreenTabs()->TabEnabled(0));
+    EXPECT_FALSE(view->Item(SearchBrief::kSetList)->Visible());
+    EXPECT_TRUE(view->Item(SearchBrief::kMyList)->Visible());
+    EXPECT_TRUE(view->Item(SearchBrief::kLoadMine)->Visible());
+    EXPECT_FALSE(view->Item(SearchBrief::kSaveMine)->Enabled());  // nothing to save
+    EXPECT_FALSE(view->Item(SearchBrief::kOpenMine)->Visible());  // not the cataloguing client
     SearchBrief *brief = panes->Brief();
     tree.OnItemActivated(3, SearchPanes::kShow);  // made once
     EXPECT_EQ(panes->Brief(), brief);

@@ -32,6 +32,7 @@ TEST_F(ItemViewRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0148Record().Size(), 52307);
     EXPECT_EQ(RequestC0139Record().Size(), 52300);
     EXPECT_EQ(RequestC0134Record().Size(), 2503);
+    EXPECT_EQ(RequestC0149Record().Size(), 52270);
     EXPECT_EQ(RequestC0159Record().Size(), 52308);
     EXPECT_EQ(RequestC0105Record().Size(), 2305);
 }
@@ -248,6 +249,28 @@ TEST_F(ItemViewRequests, InvoiceLinesInPieces) {
     lines.Send(out, "L-BIB", 4711, 1, "O-1", 3);
     EXPECT_EQ(out.error_code, -5);
     EXPECT_EQ(lines.next_start, 3);
+}
+
+TEST_F(ItemViewRequests, CirculationInformationOfAnItem) {
+    RequestC0149 &info = *RequestC0149::Instance();
+    RequestResult out;
+    info.Send(out, "L-ITM", 26, 3);
+    EXPECT_EQ(SentRequests().back().substr(0, 5), "C0149");
+    EXPECT_EQ(Action(), Pad("", 10));
+    EXPECT_EQ(Body().substr(0, 16), Num(26, 9) + Num(3, 6) + " ");
+    std::string head = Header();
+    RecordedReplies().push_back(head + Num(26, 9) + Num(3, 6) + Pad("<mexinfo/><vbuinfo/>", 50000));
+    info.Send(out, "L-ITM", 26, 3);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(info.info, "<mexinfo/><vbuinfo/>");
+    // A text of the whole 50,000 arrives whole; a failed call keeps the last text.
+    std::string whole(50000, 'x');
+    RecordedReplies().push_back(head + Num(26, 9) + Num(3, 6) + whole);
+    info.Send(out, "L-ITM", 26, 3);
+    EXPECT_EQ(info.info, whole);
+    info.Send(out, "L-ITM", 26, 3);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(info.info, whole);
 }
 
 TEST_F(ItemViewRequests, ItemByBarcode) {

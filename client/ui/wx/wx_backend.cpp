@@ -353,6 +353,19 @@ public:
         case UiKind::Tree:
             p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
             static_cast<wxTreeCtrl *>(p)->AddRoot("");
+            {
+                // The user's choice (a click, the tree's own arrow keys) reaches the tree itself.
+                int handle = w.Handle();
+                p->Bind(wxEVT_TREE_SEL_CHANGED, [this, handle](wxTreeEvent &e) {
+                    if (updating_) return;
+                    UiWindow *x = Model(handle);
+                    const std::vector<wxTreeItemId> &ids = tree_ids_[handle];
+                    auto at = std::find(ids.begin(), ids.end(), e.GetItem());
+                    if (!x || at == ids.end() || x->TreeSelection() == int(at - ids.begin())) return;
+                    bool arrow = wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN);
+                    app_->ChooseTreeItem(x, int(at - ids.begin()), arrow);
+                });
+            }
             break;
         case UiKind::Tab: {
             p = new wxNotebook(parent, wxID_ANY, pos, size);
@@ -488,7 +501,9 @@ public:
             break;
         case UiChange::Enabled: p->Enable(w.Enabled()); break;
         case UiChange::Check:
-            if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
+            if (auto *g = dynamic_cast<wxGrid *>(p)) {
+                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
+            } else if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
             else if (auto *r = dynamic_cast<wxRadioButton *>(p)) {
                 if (w.Check()) r->SetValue(true);
             }
@@ -515,11 +530,21 @@ public:
                 c->Set(items);
                 c->ChangeValue(text);
             } else if (auto *t = dynamic_cast<wxTreeCtrl *>(p)) {
+                bool was = updating_;
+                updating_ = true;  // the rebuild is no choice of the user
                 t->DeleteChildren(t->GetRootItem());
-                std::vector<wxTreeItemId> ids;
-                for (const auto &item : w.TreeItems())
-                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[item.parent],
+                std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
+                ids.clear();
+                for (const auto &item : w.TreeItems()) {
+                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[size_t(item.parent)],
                                                 wxString::FromUTF8(item.text)));
+                    if (item.bold) t->SetItemBold(ids.back(), true);
+                }
+                for (size_t i = ids.size(); i-- > 0;)  // the deepest first
+                    if (w.TreeItems()[i].expanded) t->Expand(ids[i]);
+                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
+                    t->SelectItem(ids[size_t(w.TreeSelection())]);
+                updating_ = was;
             }
             break;
         }
@@ -540,6 +565,14 @@ public:
             } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
                 if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
                     n->ChangeSelection(size_t(w.Selection()));
+            } else if (auto *tree = dynamic_cast<wxTreeCtrl *>(p)) {
+                const std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
+                bool was = updating_;
+                updating_ = true;
+                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
+                    tree->SelectItem(ids[size_t(w.TreeSelection())]);
+                else tree->UnselectAll();
+                updating_ = was;
             } else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
                 // Bytes of the model, characters of the control.
                 auto chars = [&](int bytes) {
@@ -995,8 +1028,14 @@ private:
             } else {
                 // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
                 // and the frame maps it back to its command.
-                wxMenuItem *mi = m->Append(wxID_ANY, wxString::FromUTF8(item.text), "",
-                                           (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                auto *mi = new wxMenuItem(m, wxID_ANY, wxString::FromUTF8(item.text), "",
+                                          (item.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+                // GTK takes an item's picture only before the item is in its menu.
+                wxBitmap picture;
+                if (item.bitmap && !(item.flags & MF_CHECKED) &&
+                    picture.LoadFile(wxString::FromUTF8(BitmapPath(item.bitmap)), wxBITMAP_TYPE_PNG))
+                    mi->SetBitmap(picture);
+                m->Append(mi);
                 if (item.flags & MF_CHECKED) mi->Check(true);
                 if (item.flags & MF_GRAYED) mi->Enable(false);
                 commands_[mi->GetId()] = item.id;
@@ -1086,7 +1125,11 @@ private:
         if (m.ColumnCount() > 0) g->SetColumnsOrder(order);
         for (int r = 0; r < m.RowCount(); ++r) {
             for (int c = 0; c < m.ColumnCount(); ++c) {
-                g->SetCellValue(r, c, wxString::FromUTF8(m.CellText(r, c)));
+                wxString cell = wxString::FromUTF8(m.CellText(r, c));
+                // A row's check box in front of the first column shown.
+                if (m.CheckBoxes() && m.IndexToOrder(c) == 0)
+                    cell = wxString::FromUTF8(m.RowChecked(r) ? "\u2611 " : "\u2610 ") + cell;
+                g->SetCellValue(r, c, cell);
                 g->SetCellTextColour(r, c, ToWx(m.RowTextColour(r)));
             }
         }
@@ -1264,6 +1307,7 @@ private:
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
+    std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
     std::map<int, int> commands_;  // wx item id -> command id
 };
 

@@ -12,6 +12,7 @@
 #include "programs/web/catalogue/items.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
+#include "server/codecs/gen/address.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -345,7 +346,8 @@ int rowLink(int kind, const char *supplement, long row) {
     std::string s = supplement, r = std::to_string(row);
     std::vector<std::string> args;
     if (kind == 0) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), r, r};
-    else if (kind == 1) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), std::to_string(field(s, 15, 6)), r, r};
+    // A hold's key: title 9, item sequence 6, hold sequence 4 (Server may add more behind it).
+    else if (kind == 1) args = {std::to_string(field(s, 0, 9)), std::to_string(field(s, 9, 6)), std::to_string(field(s, 15, 4)), r, r};
     else if (kind == 2) args = {r};
     else args = {std::to_string(field(s, 0, 9)), r};
     return WWW_AddSubstContent(100, SCR_Fill(format, args).c_str());
@@ -417,3 +419,140 @@ int BOR_Loans() { return listPage(0); }
 int BOR_Holds() { return listPage(1); }
 int BOR_Cash() { return listPage(2); }
 int BOR_Orders() { return listPage(3); }
+
+namespace {
+
+// The detail link of a loan (text 262: document 9 and item sequence 6 of the supplement) or
+// a hold (text 263: and the hold sequence 4) in slot 300.
+int detailLink(int text, const char *supplement, int fields) {
+    std::string format = TXT_Get(text);
+    if (format.empty()) {
+        ERR_Appl(MODULE, "BOR_DetailLink", __LINE__, WWW_ERR_COUNTPH, std::to_string(text).c_str());
+        return WWW_ERR_COUNTPH;
+    }
+    std::string s = supplement != nullptr ? supplement : "";
+    const size_t widths[] = {9, 6, 4};
+    std::vector<std::string> args;
+    for (int i = 0, at = 0; i < fields; at += static_cast<int>(widths[i]), ++i)
+        args.push_back(std::to_string(field(s, static_cast<size_t>(at), widths[i])));
+    return WWW_AddSubstContent(300, SCR_Fill(format, args).c_str());
+}
+
+int loanLink(const char *supplement) { return detailLink(262, supplement, 2); }
+int holdLink(const char *supplement) { return detailLink(263, supplement, 3); }
+
+// The page of one entry: the open template with the title's number, the patron and the row
+// number, each reply line through the page's template (the columns in slots 1000, 1010 ...),
+// the close template. The text of an empty link fails the page before anything is written.
+int detailPage(const DataBuffer *lines, int text, int (*link)(const char *)) {
+    if (text != 0 && TXT_Get(text)[0] == 0) {
+        ERR_Appl(MODULE, "BOR_DetailLink", __LINE__, WWW_ERR_COUNTPH, std::to_string(text).c_str());
+        return WWW_ERR_COUNTPH;
+    }
+    std::string page = LOG_GetString("CURPAGE");
+    int rc = FRM_BibId();
+    if (rc != 0) return rc;
+    WWW_AddContent(100, LOG_GetString(WWW_LibPrefix("USERNAME")));
+    WWW_AddSubstContent(200, std::to_string(number("NUM")).c_str());
+    if ((rc = WWW_FlushPage((page + "-open").c_str())) != 0) return rc;
+    if ((rc = WWW_ReadPages(page.c_str())) != 0) return rc;
+    FRM_Numbering(10, 990);
+    rc = FRM_VembaLine(lines, link);
+    WWW_FreePages(nullptr);
+    if (rc != 0) return rc;
+    return WWW_FlushPage((page + "-close").c_str());
+}
+
+// A form field cut to size bytes (less one for the terminator) without splitting a UTF-8
+// sequence; a missing field leaves the target as it is.
+void formText(const char *name, char *target, size_t size) {
+    const char *v = WWW_GetValByName(name);
+    if (v != nullptr) STR_nCopy(target, v, size);
+}
+
+}  // namespace
+
+int BOR_LoanDetails() {
+    long document = 0, item = 0;
+    int rc = required("BOR_LoanDetails", "IDN", &document);
+    if (rc == 0) rc = required("BOR_LoanDetails", "SEQ", &item);
+    if (rc != 0) return rc;
+    long first = 1;
+    int more = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0407(&first, &more, &lines, document, item)) != 0) return rc;
+    return detailPage(lines, 262, loanLink);
+}
+
+int BOR_HoldDetails() {
+    long document = 0, sequence = 0;
+    int rc = required("BOR_HoldDetails", "IDN", &document);
+    if (rc == 0) rc = required("BOR_HoldDetails", "HSEQ", &sequence);
+    if (rc != 0) return rc;
+    long first = 1;
+    int more = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C0405(&first, &more, &lines, document, number("SEQ"), sequence)) != 0) return rc;
+    return detailPage(lines, 263, holdLink);
+}
+
+int BOR_OrderDetails() {
+    long order = 0;
+    int rc = required("BOR_OrderDetails", "OID", &order);
+    if (rc != 0) return rc;
+    long first = 1, record = 0;
+    int more = 0;
+    const DataBuffer *lines = nullptr;
+    if ((rc = DBA_C9016(&first, &more, &lines, order, &record)) != 0) return rc;
+    LOG_PutLong(WWW_LibPrefix("IDN"), record);
+    return detailPage(lines, 0, nullptr);
+}
+
+int BOR_GetAddress() {
+    WWW_AddSubstContent(100, LOG_GetString(WWW_LibPrefix("USERNAME")));
+    C0125Message address;
+    IFC_IniC0125(&address);
+    int rc = DBA_C0125("WEBGET", &address);
+    if (rc != 0) return rc;
+    const char *lines[] = {address.f100, address.f101, address.f102, address.f103, address.f104};
+    for (int i = 0; i < 5; ++i)
+        WWW_AddContent(200 + i, lines[i]);
+    WWW_AddContent(210, address.f105);
+    const char *phones[] = {address.f107, address.f111, address.f112, address.f113};
+    for (int i = 0; i < 4; ++i)
+        WWW_AddContent(220 + i, phones[i]);
+    WWW_AddContent(230, address.f106);
+    WWW_AddContent(300, address.f108[0] != 0 ? DAT_Format(address.f108, "") : "");
+    WWW_AddContent(301, address.f109[0] != 0 ? DAT_Format(address.f109, "") : "");
+    char type[16];
+    std::snprintf(type, sizeof type, "%02ld", static_cast<long>(address.f110));
+    WWW_AddContent(400, type);
+    return WWW_FlushPage(LOG_GetString("CURPAGE"));
+}
+
+int BOR_PutAddress() {
+    C0125Message address;
+    IFC_IniC0125(&address);
+    char *lines[] = {address.f100, address.f101, address.f102, address.f103, address.f104};
+    const char *names[] = {"A01", "A02", "A03", "A04", "A05"};
+    for (int i = 0; i < 5; ++i)
+        formText(names[i], lines[i], sizeof address.f100);
+    char from[DAT_MAXTEXT] = "", to[DAT_MAXTEXT] = "";
+    if (BOR_GetDate("FROM", from) != 0 || BOR_GetDate("TO", to) != 0 || BOR_CheckDates(from, to, 4) != 0) {
+        PAC_MsgOut(157);
+        return 0;
+    }
+    std::snprintf(address.f108, sizeof address.f108, "%.8s", from);
+    std::snprintf(address.f109, sizeof address.f109, "%.8s", to);
+    formText("ZIP", address.f105, sizeof address.f105);
+    formText("EMAIL", address.f106, sizeof address.f106);
+    char *phones[] = {address.f107, address.f111, address.f112, address.f113};
+    const char *phoneNames[] = {"T01", "T02", "T03", "T04"};
+    for (int i = 0; i < 4; ++i)
+        formText(phoneNames[i], phones[i], sizeof address.f107);
+    if (WWW_GetValByName("TYP") != nullptr) address.f110 = static_cast<int32_t>(number("TYP"));
+    int rc = DBA_C0125("CORRECT", &address);
+    if (rc != 0) return rc;
+    PAC_MsgSet(169);
+    return BOR_Info();
+}

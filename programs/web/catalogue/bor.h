@@ -57,3 +57,19 @@ int BOR_Loans();
 int BOR_Holds();
 int BOR_Cash();
 int BOR_Orders();
+
+// ---- One entry, the address ----
+
+/// "/bor-loandetail" (IDN, SEQ), "/bor-holddetail" (IDN, HSEQ, SEQ optional),
+/// "/bor-orderdetail" (OID): the entry's lines through the page of the row ("loan-detail" ...)
+/// between its "-open" and "-close" pages (slot 1 the title, 100 the patron, 200 NUM); loans
+/// carry the link of text 262 and holds of 263 in slot 300. -105 naming a missing field.
+int BOR_LoanDetails();
+int BOR_HoldDetails();
+int BOR_OrderDetails();
+/// "/bor-getaddr": the logged-in patron's address in the form of the row's page.
+int BOR_GetAddress();
+/// "/bor-putaddr": A01 to A05, ZIP, EMAIL, T01 to T04, TYP and the dates FROM and TO (message
+/// 157 and nothing sent when they fail the address check) sent as a correction; message 169
+/// and the overview.
+int BOR_PutAddress();

@@ -984,7 +984,11 @@ int DBA_C0140(const char *request, long *count) {
     copy(msg.request, sizeof msg.request, request, 500);
     int rc = call(msg, IFC_PutC0140, IFC_GetC0140);
     if (rc != 0) return rc;
-    if (msg.header.error_code != 0) {
+    // Server's 101 says nothing was found and 100 that more than 99 were: counts, not errors.
+    // The message number's field is two digits wide; the control id carries all three.
+    int code = msg.header.error_code != 0 ? msg.header.error_control_id : 0;
+    if (code == 101) msg.no_docs = 0;
+    else if (msg.header.error_code != 0 && code != 100) {
         ERR_Service("dba_c0140", "DBA_C0140", __LINE__, &msg.header, 0, request);
         return -1;
     }

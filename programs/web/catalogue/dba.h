@@ -98,8 +98,8 @@ int DBA_C9003(const char *code, const char *term, long from, int back, const Dat
               std::string *previous, std::string *next, long *previousId = nullptr, long *nextId = nullptr);
 /// C9005: the records linked to from number ("UBG"), 100 lines from start; *more the flag.
 int DBA_C9005(long from, long start, int *more, const DataBuffer **list);
-/// C0140: the document search of the text; *count the records found; the first of them becomes
-/// the record number of G_PAC.
+/// C0140: the document search of the text; *count the records found (0 when Server found none);
+/// the first of them becomes the record number of G_PAC.
 int DBA_C0140(const char *request, long *count);
 /// C1013: a print file of the list's records (at most 4000), or of G_PAC's record number when
 /// the list is null, in the format (3 characters) with the head text; *file the server's name.

@@ -210,7 +210,11 @@ int ITEM_Local() {
     std::string vid = cgiText("VID");
     if (vid.empty()) return fail("ITEM_Local", __LINE__, WWW_ERR_NULL, "VID");
     long count = 0;
-    if ((rc = DBA_C0140(("VID=" + vid.substr(0, 96)).c_str(), &count)) != 0) return rc;
+    // The identifier is one quoted value, so that its brackets, blanks or operator words never
+    // become part of the query.
+    std::string quoted;
+    for (char c : vid.substr(0, 96)) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    if ((rc = DBA_C0140(("VID=\"" + quoted + "\"").c_str(), &count)) != 0) return rc;
     if (count <= 0) {
         PAC_MsgOut(-160);
         return 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "programs/web/catalogue/basket.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
@@ -374,6 +375,17 @@ int PAC_SelectAll() {
 int PAC_DeselectAll() {
     int rc = DBA_C9002(0, "CLEAR", nullptr);
     return rc != 0 ? rc : PAC_List(1);
+}
+
+int PAC_ShortBasket() {
+    int rc = PAC_CheckSelection(0);
+    if (rc != 1) return rc;
+    IdList ticked{};
+    rc = DBA_C9002(0, "LIST", &ticked);
+    std::vector<long> numbers;
+    for (uint32_t i = 0; rc == 0 && i < ticked.count; ++i) numbers.push_back(ticked.ids[i]);
+    LST_Free(&ticked);
+    return rc != 0 ? rc : BASKET_AddSelection(numbers);
 }
 
 // ---- Content links ----

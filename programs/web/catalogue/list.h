@@ -39,6 +39,8 @@ int PAC_ShortJump();
 int PAC_ShortSelect();
 int PAC_SelectAll();
 int PAC_DeselectAll();
+/// "/short-basket": the ticked entries (the selection's record numbers) into the basket.
+int PAC_ShortBasket();
 
 // ---- Content links ----
 int PAC_ExternalLink(const char *rest);

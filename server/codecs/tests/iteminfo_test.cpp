@@ -133,13 +133,8 @@ std::vector<Case> Cases() {
         cases.push_back({{i.request, i.codec, 1, i.fields, i.body, i.fields, 0}, {}, {}});
         std::vector<trip::Field> withInfo = i.fields;
         withInfo.push_back({"infodsp", info});
-        // A front end reads the information text of C0152, C0153 and C0169; C0149's only
-        // a screen of its own reads past.
-        bool read = std::string(i.request) != "C0149 request";
-        cases.push_back({{i.reply, i.codec, 0, withInfo, i.body + info, read ? withInfo : i.fields,
-                          read ? 0 : static_cast<int32_t>(info.size())},
-                         {},
-                         {}});
+        // A front end reads the information text of each.
+        cases.push_back({{i.reply, i.codec, 0, withInfo, i.body + info, withInfo, 0}, {}, {}});
     }
     // The block with its numbers first, the count after it.
     cases.push_back({{"C0154 request",

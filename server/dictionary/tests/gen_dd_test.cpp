@@ -702,7 +702,11 @@ TEST_F(DemoDictionary, PoolsFilesAndTags) {
     DataDictPool *lib = d_->pool("LIB");
     EXPECT_EQ(lib->setup_file, 91);
     EXPECT_EQ(lib->table_file, 93);
-    EXPECT_EQ(lib->acc_delete, 0x03);
+    // Groups 1 and 2 delete records; the web service user (group 4) only holds and profiles.
+    EXPECT_EQ(lib->acc_delete, 0x0B);
+    for (DataDictFile *f = lib->files; f; f = f->next)
+        if (f->kind == DD_KIND_RECORD)
+            EXPECT_EQ((f->acc_delete & 0x08) != 0, f->number == 6 || f->number == 42) << f->number;
     EXPECT_EQ(lib->to_internal, GEN_DDTransl(d_->root.translations, "EXTTOUTF"));
     EXPECT_EQ(lib->to_external, GEN_DDTransl(d_->root.translations, "UTFTOEXT"));
 

@@ -22,6 +22,7 @@
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -254,6 +255,23 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     return DBM_OK;
 }
 
+// Copies the decoded fields and the used part of block image from into to; the bytes behind
+// the used part are zero in every block (the checks hold every image to it) and are left out.
+void copyUsed(DbmBlockBuffer *to, const DbmBlockBuffer *from) {
+    int used = DBM_CONTENT_SIZE - from->freeBytes;
+    if (used < 0 || used > DBM_CONTENT_SIZE) used = DBM_CONTENT_SIZE;
+    std::memcpy(to, from, offsetof(DbmBlockBuffer, image) + DBM_HEADER_SIZE + used);
+    to->pos = DBM_HEADER_SIZE;
+}
+
+// Copies a block kept by copyUsed into to, with zeros behind the used part.
+void copyKept(DbmBlockBuffer *to, const DbmBlockBuffer *from) {
+    copyUsed(to, from);
+    const int used = DBM_HEADER_SIZE + DBM_CONTENT_SIZE - from->freeBytes;
+    if (used >= DBM_HEADER_SIZE && used <= DBM_BLOCK_SIZE)
+        std::memset(to->image + used, 0, DBM_BLOCK_SIZE - used);
+}
+
 DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     if (block == 0) return nullptr;
     int s = findSlot(pool, r, block);
@@ -275,7 +293,7 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     e.block = block;
     e.ring = r == &pool->indexRing ? 'I' : 'D';
     if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
-        dbm_CopyBuffer(&e.before, b);
+        copyUsed(&e.before, b); // its free part is zero: restored as zeros
     } else {
         int rc = dbm_ReadBlock(pool, block, &e.before);
         if (rc != DBM_OK) {
@@ -336,6 +354,17 @@ int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index);
 
 // The data blocks named by the items of data block b that must reach the disk before it.
 int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
+    // Items name blocks of their own file only (chains stay within a file): without another
+    // block of b's file holding new items there is nothing to follow, and b's slots are not
+    // walked. The list holds every data slot that may hold new items; a long one (write-back
+    // mode) is not searched, the walk costs less.
+    const auto &listed = pool->state->newItems;
+    if (listed.size() <= 16) {
+        bool other = false;
+        for (const DbmBlockBuffer *d : listed)
+            other = other || (d != b && d->owner == b->owner && hasNewItems(d));
+        if (!other) return DBM_OK;
+    }
     const uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
     int off = 0;
@@ -1018,7 +1047,7 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
     DbmBlockBuffer *b = r->slot[s];
     const int32_t before = b->block;
     const uint8_t listed = b->listed, queued = b->queued;
-    dbm_CopyBuffer(b, &e.before);
+    copyKept(b, &e.before);
     b->block = e.block;
     b->listed = listed;
     b->queued = queued;

@@ -90,6 +90,12 @@ int loanLine(C0407Message *m) {
             rc = -451;
     m->no_lines = static_cast<int32_t>(set.ids.count);
     LST_Free(&items);
+    // A web session naming one copy that is not lent to its patron is refused, not shown empty
+    // (the session's loans of a whole title may be none).
+    if (rc == 0 && webSession() && m->item_sequence != 0 && set.ids.count == 0) {
+        SET_Free(&set);
+        return REQ_E_PERMISSION;
+    }
     int lines = m->no_lines;
     if (rc == 0) rc = FRM_List(&set, "LOANLINE", 1, &m->loan_data, &lines, 'K');
     SET_Free(&set);

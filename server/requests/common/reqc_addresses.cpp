@@ -131,10 +131,15 @@ int addressCorrect(C0125Message &m, FixedField *table) {
     RCS_Put(&copy.rec, "110", kCorrectionType);
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;
+    // The address is changed before the copy is stored: the change's duplicate check looks
+    // for other patrons' addresses, and the copy, which keeps the old e-mail address, would
+    // count as one.
+    int changed = FIX_CSUpdateRecord(&r.rec, table, &m.header, "UPD");
+    if (changed < 0) return changed;
     rc = REC_Prepare(pool, file, &copy.rec, 'N');
     if (rc < 0) return rc;
-    if ((rc = REC_Insert(pool, file, &copy.rec)) < 0) return rc;
-    return FIX_CSUpdateRecord(&r.rec, table, &m.header, "UPD");
+    rc = REC_Insert(pool, file, &copy.rec);
+    return rc < 0 ? rc : changed;
 }
 
 int addressRecord(C0125Message &m, char *) {

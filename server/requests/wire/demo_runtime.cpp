@@ -34,6 +34,12 @@ struct Titles {
     unsigned serial = WIRE_SERIAL_TITLE;
     unsigned item = WIRE_ITEM_TITLE;
     bool itemLinks = false; // the file links to the item titles (the demo's item requests)
+    unsigned lending = WIRE_LENDING_SERIAL;
+    unsigned lendingSubscription = WIRE_LENDING_SUBSCRIPTION;
+    bool lendingLinks = false; // the file is one of the lending serial's
+    unsigned accountPatron = WIRE_ACCOUNT_PATRON;
+    unsigned lendingIssue = WIRE_LENDING_ISSUE;
+    bool accountLinks = false;  // the file is one of the account patrons'
 };
 Titles titles;
 
@@ -67,7 +73,43 @@ std::string number(unsigned n) {
 // and so do their numbers in a title link (BIB): the serial title's in every file, the item
 // titles' in the files of the item requests (elsewhere the numbers after the serial title are
 // those of the titles a test adds to serial_titles.txt).
+// The number of a record link ("TAG $L 000000073" or "TAG 000000073") in line: the first nine
+// digits, or npos.
+size_t linkNumberAt(const std::string &line) {
+    size_t at = line.find_first_of("0123456789", 3);
+    return at != std::string::npos && line.size() >= at + 9 ? at : std::string::npos;
+}
+
+// n moved from the range [from, from + count) to the same place after to.
+unsigned moved(unsigned n, unsigned from, unsigned count, unsigned to) {
+    return n >= from && n < from + count ? to + (n - from) : n;
+}
+
+// The account files' links to the account patrons, the lending serial's issues and title, and
+// the loans' record numbers (a loan is numbered like its item).
+std::string accountLinks(std::string line) {
+    std::string tag = line.substr(0, 4);
+    size_t at = linkNumberAt(line);
+    if (at == std::string::npos) return line;
+    unsigned n = static_cast<unsigned>(std::stoul(line.substr(at, 9)));
+    if (tag == "BOR ") n = moved(n, WIRE_ACCOUNT_PATRON, WIRE_ACCOUNT_PATRONS, titles.accountPatron);
+    else if (tag == "ITM " || tag == "IDN ") n = moved(n, WIRE_LENDING_ISSUE, WIRE_LENDING_ISSUES, titles.lendingIssue);
+    else if (tag == "BIB ") n = moved(n, WIRE_LENDING_SERIAL, 1, titles.lending);
+    else return line;
+    line.replace(at, 9, number(n));
+    return line;
+}
+
 std::string placeholders(std::string line) {
+    if (titles.accountLinks) return accountLinks(line);
+    if (titles.lendingLinks && (line.compare(0, 4, "BIB ") == 0 || line.compare(0, 4, "ABO ") == 0)) {
+        size_t at = linkNumberAt(line);
+        bool title = line[0] == 'B';
+        unsigned from = title ? WIRE_LENDING_SERIAL : WIRE_LENDING_SUBSCRIPTION;
+        if (at != std::string::npos && std::stoul(line.substr(at, 9)) == from)
+            line.replace(at, 9, number(title ? titles.lending : titles.lendingSubscription));
+        return line;
+    }
     if (line.compare(0, 4, "BIB ") == 0)
         for (size_t at = line.find_first_of("0123456789"); at != std::string::npos;
              at = line.find_first_of("0123456789", at)) {
@@ -341,6 +383,14 @@ bool DemoRuntime::load() const {
                       count(readText(dir_ + "/records/bib.txt"));
     titles.serial = before + 1;
     titles.item = titles.serial + count(readText(dir_ + "/records/serial_titles.txt"));
+    // The lending serial follows every title and subscription of the records.
+    titles.lending = WIRE_LENDING_SERIAL + titles.item + count(readText(dir_ + "/records/item_titles.txt")) -
+                     (WIRE_ITEM_TITLE + 2);
+    titles.lendingSubscription = count(readText(dir_ + "/records/subscriptions.txt")) + 1;
+    titles.accountPatron = count(readText(dir_ + "/records/patrons.txt")) + 1;
+    titles.lendingIssue = 1;
+    for (const char *items : {"items.txt", "serial_items.txt", "title_items.txt"})
+        titles.lendingIssue += count(readText(dir_ + "/records/" + items));
     for (const std::string &file : names) {
         std::string text = readText(dir_ + "/records/" + file);
         if (file == "serial_titles.txt" || file == "item_titles.txt") {
@@ -354,6 +404,8 @@ bool DemoRuntime::load() const {
             text = kept;
         }
         titles.itemLinks = file == "item_schedules.txt" || file == "title_items.txt";
+        titles.lendingLinks = file.rfind("lending_serial", 0) == 0;
+        titles.accountLinks = file.rfind("account_", 0) == 0;
         std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }

@@ -28,6 +28,18 @@ int WIRE_DemoPool(const std::string &dir);
 /// serial_titles.txt moves them on, and the links to them with them.
 constexpr unsigned WIRE_SERIAL_TITLE = 25;
 constexpr unsigned WIRE_ITEM_TITLE = 26;
+/// The demo's lending serial (records/lending_serial*.txt, imported last) and its subscription:
+/// the numbers they get when a test adds no titles and no subscriptions; with those added, the
+/// serial's files link to the numbers it gets then.
+constexpr unsigned WIRE_LENDING_SERIAL = 73;
+constexpr unsigned WIRE_LENDING_SUBSCRIPTION = 4;
+/// The demo's account patrons (records/account_*.txt, imported after the lending serial) and
+/// the first of the lending serial's fifteen issues: their numbers when a test adds no patrons
+/// and no items; the account files link to the numbers they get otherwise.
+constexpr unsigned WIRE_ACCOUNT_PATRON = 4;
+constexpr unsigned WIRE_ACCOUNT_PATRONS = 2;
+constexpr unsigned WIRE_LENDING_ISSUE = 65;
+constexpr unsigned WIRE_LENDING_ISSUES = 15;
 
 /// Records in the line form as the internal exchange format (patrons: a password not yet hashed
 /// is hashed), and the way back.

@@ -11,8 +11,12 @@
 #include <memory>
 
 #include "apps/frametest/shell_frame.h"
+#include "client/controls/edit.h"
+#include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/busy_indicator.h"
+#include "client/frame/command_table.h"
+#include "client/text/accelerators.h"
 #include "client/frame/login.h"
 #include "client/requests/common_requests.h"
 #include "client/startup/siblings.h"
@@ -155,6 +159,137 @@ TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
     // The frame follows a new size of the client area.
     frame.Move({0, 0, 1000, 700});
     EXPECT_EQ(nav.Rect(), frame.ClientWnd().ClientRect());
+    frame.Destroy();
+}
+
+// The test frame with what the program hears of its keys: commands (accelerators) and Enter.
+class KeyShell : public ShellFrame {
+public:
+    std::vector<int> commands;
+    int returns = 0;
+    void OnReturnKey() override { ++returns; }
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message == UI_COMMAND && (event.wparam & 0xFFFF) >= 40000) commands.push_back(int(event.wparam & 0xFFFF));
+        return ShellFrame::OnMessage(event);
+    }
+};
+
+// The keyboard as a new user types it on the test frame: the toolbar fields, the pane cycle
+// both ways, the digit keys, the Ctrl+Alt hot keys of the current tree, Enter in a field and
+// the keys the frame leaves to the accelerators.
+TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
+    SetFrameKeyboardMode(1);
+    KeyShell frame;
+    TypeLogin();
+    ASSERT_EQ(StartShellSession(frame, {0, 0, 1200, 800}, nullptr), 1);
+    ASSERT_EQ(frame.ToolbarFields().size(), 3u);  // the command edit, the expand edit and its button
+    for (auto [vk, command] : {std::pair{'8', 40008}, {'0', 40000}, {'A', 40065}}) {
+        ASSERT_EQ(CommonAccelerators()->AddKey(command, "Ctrl+VK_F12", false), 1);
+        ASSERT_EQ(CommonAccelerators()->ChangeKeyCode(command, ACCEL_VIRTKEY | ACCEL_CONTROL, uint16_t(vk)), 1);
+    }
+    ASSERT_EQ(CommonAccelerators()->Rebuild(), 1);
+    UiWindow *edit = frame.EntryBar().CommandEdit(), *expand = frame.CodeBar().ExpandEdit();
+    UiWindow *button = frame.CodeBar().ExpandEdit()->Button();
+    UiWindow *tree = &frame.PageTree(0), *upper = &frame.Upper(), *lower = &frame.Lower();
+    app->SetFocus(edit);
+    struct Step { int vk; unsigned mods; UiWindow *want; const char *what; };
+    const unsigned ctrl = UI_MOD_CTRL, alt = UI_MOD_ALT, shift = UI_MOD_SHIFT;
+    const Step steps[] = {
+        {VK_TAB, 0, expand, "Tab: the next field"},
+        {VK_TAB, shift, button, "Shift+Tab as Tab"},
+        {VK_TAB, 0, edit, "after the last field the first"},
+        {VK_TAB, ctrl, expand, "the cycle: the next field"},
+        {VK_TAB, ctrl, button, ""},
+        {VK_TAB, ctrl, tree, "the last field: the main pane"},
+        {VK_TAB, ctrl | shift, upper, "Ctrl+Shift+Tab as Ctrl+Tab"},
+        {VK_TAB, ctrl, lower, ""},
+        {VK_TAB, ctrl, edit, "back to the fields"},
+        {VK_TAB, ctrl | alt, lower, "backward from the first field: the lower pane"},
+        {VK_TAB, ctrl | alt, upper, ""},
+        {VK_TAB, ctrl | alt, tree, ""},
+        {VK_TAB, ctrl | alt, button, "the main pane: the last field"},
+        {VK_TAB, ctrl | alt, expand, ""},
+        {'3', ctrl, lower, "Ctrl+3"},
+        {'2', ctrl, upper, "Ctrl+2"},
+        {'1', ctrl, tree, "Ctrl+1"},
+        {'6', ctrl, expand, "Ctrl+6: the second field toolbar"},
+        {'5', ctrl, edit, "Ctrl+5: the first one"},
+        {'8', ctrl, edit, "Ctrl+8 is no pane key"},
+        {'0', ctrl, edit, "nor Ctrl+0"},
+        {'A', ctrl, edit, "nor Ctrl+A"},
+        {'L', ctrl | alt, tree, "the tree's hot key"},
+    };
+    for (const auto &s : steps) {
+        driver->PressKey(s.vk, s.mods);
+        EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ")";
+    }
+    EXPECT_EQ(frame.commands, (std::vector<int>{40008, 40000, 40065}));
+    EXPECT_EQ(frame.PageTree(0).GetSelectedData(), 1);  // "Loans"
+    // The focus frames follow: the main pane lit, the view panes not.
+    driver->PressKey('1', ctrl);
+    EXPECT_TRUE(frame.LeftColumn().HasFocus());
+    EXPECT_FALSE(frame.ViewSplitter().HasFocus());
+    driver->PressKey('3', ctrl);
+    EXPECT_TRUE(frame.ViewSplitter().HasFocus());
+    EXPECT_FALSE(frame.LeftColumn().HasFocus());
+
+    // Enter in a field is the program's; a read-only expand edit is passed over with its button.
+    app->SetFocus(edit);
+    driver->PressKey(VK_RETURN);
+    EXPECT_EQ(frame.returns, 1);
+    frame.CodeBar().EnableEmbeddedControls(false);
+    driver->PressKey(VK_TAB);
+    EXPECT_EQ(app->Focus(), edit);
+    frame.Destroy();
+}
+
+// The layout command: the active pane enlarged, then the left column hidden, then the layout
+// as it was; the collapsed row and the hidden column take no digit key.
+TEST_F(ShellProgram, TheLayoutCommandCyclesThroughThreeStates) {
+    SetFrameKeyboardMode(1);
+    ShellFrame frame;
+    TypeLogin();
+    ASSERT_EQ(StartShellSession(frame, {0, 0, 1200, 800}, nullptr), 1);
+    TreeSplitter &nav = frame.NavigationSplitter();
+    MultiViewSplitter &views = frame.ViewSplitter();
+    int width = nav.ColumnWidth(0), height = views.RowHeight(0);
+    ASSERT_GT(width, 1);
+    ASSERT_GT(height, 1);
+    auto picture = [&] { return frame.EntryBar().Images()[size_t(frame.EntryBar().Images().size() - 1)].file; };
+    EXPECT_EQ(picture(), "HalfFull.bmp");
+
+    views.ActivateView(&frame.Lower());
+    app->Send(&frame, UI_COMMAND, MakeCommandParam(AToolBar::kPaneSizeId, 0), 0);
+    EXPECT_EQ(frame.PaneLayoutState(), 1);
+    EXPECT_EQ(views.RowHeight(0), 1);  // the lower pane fills the column
+    EXPECT_TRUE(views.Locked());
+    EXPECT_EQ(picture(), "Full.bmp");
+    EXPECT_EQ(frame.OnPaneDigitKey('2', false), 0);  // the upper row is collapsed
+    driver->PressKey('2', UI_MOD_CTRL);
+    EXPECT_EQ(app->Focus(), &frame.Lower());
+
+    app->Send(&frame, UI_COMMAND, MakeCommandParam(AToolBar::kPaneSizeId, 0), 0);
+    EXPECT_EQ(frame.PaneLayoutState(), 2);
+    EXPECT_EQ(nav.ColumnWidth(0), 1);
+    EXPECT_TRUE(nav.Locked());
+    EXPECT_EQ(picture(), "NormFull.bmp");
+    driver->PressKey('1', UI_MOD_CTRL);  // no main pane to go to
+    EXPECT_EQ(app->Focus(), &frame.Lower());
+
+    app->Send(&frame, UI_COMMAND, MakeCommandParam(AToolBar::kPaneSizeId, 0), 0);
+    EXPECT_EQ(frame.PaneLayoutState(), 0);
+    EXPECT_EQ(nav.ColumnWidth(0), width);
+    EXPECT_EQ(views.RowHeight(0), height);
+    EXPECT_FALSE(nav.Locked());
+    EXPECT_FALSE(views.Locked());
+    EXPECT_EQ(picture(), "HalfFull.bmp");
+    // The menu item shows the state's picture too.
+    int bitmap = 0;
+    for (const auto &top : frame.Menu().items)
+        if (top.popup)
+            for (const auto &item : top.popup->items)
+                if (item.id == AToolBar::kPaneSizeId) bitmap = item.bitmap;
+    EXPECT_EQ(bitmap, 176);
     frame.Destroy();
 }
 

@@ -1,7 +1,7 @@
 // The test frame program on the wx back end under Xvfb: logged in to the demo Server through
 // the login dialog, the first library current, the lower view pane active; screenshots of the
-// frame, its status bar and its view splitter
-// among the build's test artifacts.
+// frame, its status bar, its view splitter and its rebar with both field toolbars among the
+// build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "apps/frametest/shell_frame.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
+#include "client/frame/command_toolbar.h"
 #include "client/frame/login.h"
 #include "client/requests/common_requests.h"
 #include "client/transport/saved_login.h"
@@ -67,9 +68,24 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         EXPECT_GT(frame.Lower().Rect().Height(), 100);
         app.Invalidate(&frame.ViewSplitter());
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        // The rebar: the entry bar, the command toolbar beside it, the code bar below.
+        ASSERT_EQ(frame.ReBar()->Bands().size(), 3u);
+        EXPECT_EQ(frame.CodeBar().Rect().top, frame.EntryBar().Rect().bottom);
+        EXPECT_EQ(frame.Commands().Rect().top, frame.EntryBar().Rect().top);
+        // The layout command's first step enlarges the lower pane, the third restores it.
+        int height = frame.ViewSplitter().RowHeight(0);
+        frame.CyclePaneLayout(1);
+        EXPECT_EQ(frame.ViewSplitter().RowHeight(0), 1);
+        frame.CyclePaneLayout(1);
+        frame.CyclePaneLayout(1);
+        EXPECT_EQ(frame.ViewSplitter().RowHeight(0), height);
+        frame.ViewSplitter().ActivateView(&frame.Lower());
+        app.Invalidate(&frame.ViewSplitter());
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         for (auto [window, name] : {std::pair<UiWindow *, const char *>{&frame, "frametest_wx_main_frame.png"},
                                     {frame.StatusBar(), "frametest_wx_status_bar.png"},
-                                    {&frame.ViewSplitter(), "frametest_wx_view_splitter.png"}}) {
+                                    {&frame.ViewSplitter(), "frametest_wx_view_splitter.png"},
+                                    {frame.Rebar(), "frametest_wx_rebar.png"}}) {
             std::string png = folder + "/" + name;
             fs::remove(png);
             EXPECT_TRUE(app.Backend().Capture(*window, png)) << name;

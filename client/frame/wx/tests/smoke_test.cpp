@@ -11,11 +11,13 @@
 #include "client/frame/base_dialog.h"
 #include "client/frame/command_table.h"
 #include "client/frame/command_toolbar.h"
+#include "client/frame/customize.h"
 #include "client/frame/form_view.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/login.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
+#include "client/ui/hot_key.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/wx_backend.h"
@@ -230,6 +232,48 @@ TEST(FrameWxSmoke, LoginDialog) {
         EXPECT_TRUE(captured);
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    }
+}
+
+// The customisation sheet's accelerator page with a key typed into the hot-key field.
+TEST(FrameWxSmoke, AcceleratorPage) {
+    WxRoots roots;
+    const std::string &root = roots.path;
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        TextResources texts;
+        SetCurrentTextResources(&texts);
+        ACommandTable table;
+        SetCurrentCommandTable(&table);
+        table.AddCommand("EXIT", 32768, "E&xit");
+        table.AddCommand("ShowAboutBox", 32781, "&About...");
+        table.SetText(kAccelText, 0, "Alt+VK_F4");
+        AConfigSheet sheet(AConfigPage::Text("CustomizeDlg", "Title", ""), nullptr, true, true, nullptr, nullptr, 0);
+        const char *dir = std::getenv("KV_ARTIFACT_DIR");
+        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/frame_wx_accelerator_page.png";
+        fs::create_directories(fs::path(png).parent_path());
+        fs::remove(png);
+        bool captured = false;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            ASSERT_TRUE(sheet.ShowPage(1));
+            d.ClickListLine(AAccelConfigDlg::kCommands, 1);
+            d.FocusOn(AAccelConfigDlg::kHotKey);
+            d.PressKey(VK_F1 + 4, UI_MOD_CTRL);
+            EXPECT_EQ(sheet.Accelerators().HotKey()->ShownText(), "Ctrl+VK_F5");
+            EXPECT_TRUE(d.Enabled(AAccelConfigDlg::kAssign));
+            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+            captured = app.Backend().Capture(sheet, png);
+            d.Press(IDCANCEL);
+        });
+        EXPECT_EQ(sheet.Run(), IDCANCEL);
+        EXPECT_TRUE(captured);
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        SetCurrentCommandTable(nullptr);
+        SetCurrentTextResources(nullptr);
     }
 }
 

@@ -366,7 +366,7 @@ TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
 
     // The printout of the set: Server's file name.
     RequestC1013 &print = *RequestC1013::Instance();
-    PrintoutParams params;
+    RequestPrintParams params;
     params.number = 1;
     print.PrintSet(out, "L-BIB", music.set_number, 1, "P", "", "Music", params);
     ASSERT_EQ(out.error_code, 0) << out.error_text;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "client/shared/item_view_requests.h"
 #include "client/shared/testing/tests/server_support.h"
@@ -24,7 +26,31 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_views_", 1, true, [](DemoRuntime &demo) {
             const std::string records = demo.dir() + "/records/";
-            std::ofstream(records + "orders.txt") << "NUM O-INV\nBIB 000000001\nSUB ZB\n103 SV\n\n";
+            std::ofstream(records + "orders.txt") << "NUM O-INV\nBIB 000000001\nSUB ZB\n103 SV\n\n"
+                                                  << "NUM O-ITEMS\nBIB 000000005\nSUB ZB\n103 SV\n\n";
+            // Title 5: 45 items, each linked to a subscription of the title (copy 1) and to
+            // order O-ITEMS (the second order). The items come after the subscriptions and the
+            // orders are imported, and the subscription takes the number after the demo's.
+            int subscriptions = 1;
+            {
+                std::ifstream in(records + "subscriptions.txt");
+                bool inRecord = false;
+                for (std::string line; std::getline(in, line);) {
+                    if (!line.empty() && !inRecord) ++subscriptions;
+                    inRecord = !line.empty();
+                }
+            }
+            std::ofstream(records + "subscriptions.txt", std::ios::app)
+                << "\n104 20240101\n110 02\nBIB 000000005\nSEQ 1\nSUB ZB\n\n";
+            std::ofstream items(records + "serial_items.txt", std::ios::app);
+            for (int n = 1; n <= 45; ++n) {
+                char item[200];
+                std::snprintf(item, sizeof item,
+                              "\nA95 01\nBIB 000000005\nSUB ZB\n120 300050000000%02d\nBAR 300050000000%02d\n"
+                              "ABO    $L %09d\nORD    $L 000000002\n\n",
+                              n, n, subscriptions);
+                items << item;
+            }
             std::ofstream lines(records + "invoice_lines.txt");
             for (int n = 1; n <= 45; ++n)
                 lines << "ORD    $L 000000001\n203 " << n << ",50\n\n";
@@ -248,6 +274,76 @@ TEST_F(ItemViewServer, ItemsOfATitlePositionedOnTheNamedItem) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(items.Total(), 0);
     EXPECT_EQ(items.line_count, 0);
+}
+
+// A title of 45 items listed as a record's, a subscription's and an order's: 40 a page, and
+// start 0 answers the page that holds the named item, at its place in the whole list.
+TEST_F(ItemViewServer, ItemsOfATitleOfFortyFiveInThreeModes) {
+    RequestC0122 &items = *RequestC0122::Instance();
+    RequestResult out;
+    // The item number n (barcode 300050000000nn, sequence n) of a line.
+    auto numberOf = [](const char *line) {
+        size_t at = std::string(line).find("3000500000");
+        return at == std::string::npos ? 0 : std::atoi(std::string(line).substr(at + 12, 2).c_str());
+    };
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        auto set = [&](int32_t sequence) {
+            if (mode == 0)
+                items.SetParams("L-BIB", "", 5, sequence);
+            else if (mode == 1)
+                items.SetSubscriptionParams("L-BIB", "", 5, sequence, 1);
+            else
+                items.SetOrderParams("L-BIB", "", 5, sequence, "O-ITEMS");
+        };
+        set(0);
+        std::vector<int> order; // the item numbers by place
+        items.ClearParams(out, 1, 40);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(items.Total(), 45);
+        ASSERT_EQ(items.line_count, 40);
+        for (int i = 0; i < items.line_count; ++i)
+            order.push_back(numberOf(items.lines[i]));
+        items.ClearParams(out, 41, 40);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        ASSERT_EQ(items.line_count, 5);
+        for (int i = 0; i < items.line_count; ++i)
+            order.push_back(numberOf(items.lines[i]));
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (int n = 1; n <= 45; ++n)
+            EXPECT_EQ(sorted[static_cast<size_t>(n - 1)], n) << "every item once";
+
+        // Positioned on the item at place 43: the second page, its third line.
+        int at43 = order[42];
+        set(at43);
+        items.ClearParams(out, 0, 0);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(items.LineNumber(), 43);
+        ASSERT_EQ(items.line_count, 5) << "the second page";
+        EXPECT_EQ(numberOf(items.lines[2]), at43) << items.lines[2];
+        // And on the item at place 2: the first page.
+        set(order[1]);
+        items.ClearParams(out, 0, 0);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(items.LineNumber(), 2);
+        EXPECT_EQ(items.line_count, 40);
+    }
+}
+
+TEST_F(ItemViewServer, AnItemsCirculationInformation) {
+    RequestC0149 &info = *RequestC0149::Instance();
+    RequestResult out;
+    info.Send(out, "L-BIB", 1, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    // The item's part alone: it is not on loan.
+    EXPECT_EQ(info.info.rfind("##LABEL ", 0), 0u) << info.info.substr(0, 200);
+    EXPECT_EQ(info.info.find("##LABEL ", 1), std::string::npos) << info.info;
+    EXPECT_NE(info.info.find("30001000000001"), std::string::npos);
+    std::string kept = info.info;
+    info.Send(out, "L-BIB", 1, 999);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(info.info, kept);
 }
 
 TEST_F(ItemViewServer, ItemByBarcode) {

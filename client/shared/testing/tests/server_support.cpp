@@ -19,7 +19,8 @@
 namespace fs = std::filesystem;
 
 bool SharedServer::Start(const std::string &prefix, int program, bool samples,
-                         const std::function<void(DemoRuntime &)> &prepare) {
+                         const std::function<void(DemoRuntime &)> &prepare,
+                         const ClientServerSetup &setup) {
     if (!fixture_.Make(prefix, samples))
         return false;
     if (prepare) {
@@ -27,7 +28,7 @@ bool SharedServer::Start(const std::string &prefix, int program, bool samples,
         if (!fixture_.Runtime().load())
             return false;
     }
-    if (!fixture_.Start(ClientServerSetup(), program)) {
+    if (!fixture_.Start(setup, program)) {
         ADD_FAILURE() << fixture_.Errors();
         return false;
     }

@@ -14,11 +14,13 @@
 
 /// One runtime for a test suite: Start makes it (prepare may add records before the pool is
 /// built), starts Server, adds the item library L-ITM on the same Server, logs the program in
-/// as SYS and sets the request directory; Stop undoes it all.
+/// as SYS and sets the request directory; Stop undoes it all. The setup's Server keys replace
+/// the configuration's lines.
 class SharedServer {
 public:
     bool Start(const std::string &prefix, int program, bool samples = false,
-               const std::function<void(DemoRuntime &)> &prepare = nullptr);
+               const std::function<void(DemoRuntime &)> &prepare = nullptr,
+               const ClientServerSetup &setup = ClientServerSetup());
     void Stop();
     ClientServerFixture &Fixture() { return fixture_; }
     LibraryDirectory *Directory() { return directory_.get(); }

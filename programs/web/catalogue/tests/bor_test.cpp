@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -312,7 +313,7 @@ TEST_F(Account, HoldRequests) {
     std::string holds(list->data, list->length);
     size_t key = holds.find("000000001000001");
     ASSERT_NE(key, std::string::npos) << holds;
-    std::string item = holds.substr(key + 9, 6), hseq = holds.substr(key + 15, 6); // the supplement: title 9, item 6, hold 6
+    std::string item = holds.substr(key + 9, 6), hseq = holds.substr(key + 15, 4); // the supplement: title 9, item 6, hold 4
 
     // The holds list: the row's link names the hold and numbers the row from START.
     run("/bor-holdlist");
@@ -367,6 +368,171 @@ TEST_F(Account, Renewals) {
         << out;
     EXPECT_TRUE(sentCode("C0445"));
     extra.clear();
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char *READER = "20001000000004";
+
+// The numbers of the rows' links of a list page (each link's query values in turn).
+std::vector<std::vector<std::string>> rowLinks(const std::string &page, const std::string &function) {
+    std::vector<std::vector<std::string>> out;
+    std::regex link(function + "\\?([^\"]*)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it) {
+        std::vector<std::string> values;
+        std::string query = (*it)[1];
+        std::regex value("=([0-9]+)");
+        for (auto v = std::sregex_iterator(query.begin(), query.end(), value); v != std::sregex_iterator(); ++v)
+            values.push_back((*v)[1]);
+        out.push_back(values);
+    }
+    return out;
+}
+
+int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The demo's account patron on the real Server: the overview's counts and balance, her loans,
+// requests, fees from START 21 and orders with their detail pages; another patron naming her
+// entries is refused as text; the request for a copy still on loan is deleted (180).
+TEST_F(Account, TheAccountPatronsEntries) {
+    ASSERT_GE(signInAs(READER, "ML-SECRET"), 0) << ERR_Form("%O %T");
+    run("/bor-info");
+    int rc = -1;
+    std::string out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    for (const char *cell : {"id=\"loans\">2<", "id=\"holds\">2<", "id=\"orders\">1<", "id=\"balance\">-23,50<"})
+        EXPECT_NE(out.find(cell), std::string::npos) << cell << out;
+
+    const std::string serial = std::to_string(WIRE_LENDING_SERIAL);
+    run("/bor-loanlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    auto loans = rowLinks(out, "bor-loandetail");
+    ASSERT_EQ(loans.size(), 2u) << out;
+    EXPECT_EQ(loans[0][0], serial);
+    run("/bor-loandetail", "IDN=" + loans[1][0] + "&SEQ=" + loans[1][1] + "&NUM=2");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("<span id=\"row-number\">2</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
+    EXPECT_GE(count(out, "<tr class=\"detail-line\">"), 2) << out;
+    EXPECT_NE(out.find("loan-renew?IDN=" + serial + "&amp;SEQ=" + loans[1][1] + "\""), std::string::npos) << out;
+
+    run("/bor-holdlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    auto holds = rowLinks(out, "bor-holddetail");
+    ASSERT_EQ(holds.size(), 2u) << out;
+    for (const auto &h : holds) {
+        run("/bor-holddetail", "IDN=" + h[0] + "&SEQ=" + h[1] + "&HSEQ=" + h[2] + "&NUM=" + h[3]);
+        out = page(&rc);
+        ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+        EXPECT_NE(out.find("hold-delete?IDN=" + h[0] + "&amp;SEQ=" + h[1] + "&amp;HSEQ=" + h[2] + "\""),
+                  std::string::npos)
+            << out;
+    }
+
+    // 22 fees: the page from START 21 numbers its rows 21 and 22.
+    run("/bor-cashlist", "START=21");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_EQ(count(out, "<tr class=\"entry\">"), 2) << out;
+    EXPECT_NE(out.find("<span class=\"row\">21</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"row\">22</span>"), std::string::npos) << out;
+
+    // The open order (the closed one is not listed) and its title.
+    run("/bor-orderlist");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    auto orders = rowLinks(out, "bor-orderdetail");
+    ASSERT_EQ(orders.size(), 1u) << out;
+    run("/bor-orderdetail", "OID=" + orders[0][0] + "&NUM=1");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
+    EXPECT_EQ(LOG_GetLong(WWW_LibPrefix("IDN")), WIRE_LENDING_SERIAL);
+
+    // The required numbers, as a table.
+    struct Missing {
+        const char *path, *query, *field;
+    } missing[] = {{"/bor-loandetail", "IDN=73", "SEQ"}, {"/bor-loandetail", "SEQ=1", "IDN"},
+                   {"/bor-holddetail", "IDN=73&SEQ=3", "HSEQ"}, {"/bor-orderdetail", "OID=0", "OID"}};
+    for (const Missing &m : missing) {
+        run(m.path, m.query);
+        out = page(&rc);
+        EXPECT_EQ(rc, WWW_ERR_NULL) << m.path << m.query;
+        EXPECT_STREQ(ERR_Form("%v"), m.field) << m.path << m.query;
+    }
+
+    // Patron 5 names her entries: each refused as text, nothing shown, the hold kept.
+    ASSERT_GE(signInAs("20001000000005", "PJ-SECRET"), 0) << ERR_Form("%O %T");
+    // The request for issue 3 (on loan to patron 5; first in the title's queue), not the one
+    // for issue 4 on the shelf.
+    auto waiting = std::find_if(holds.begin(), holds.end(), [](const auto &h) { return h[2] == "1"; });
+    ASSERT_NE(waiting, holds.end());
+    const std::string wait = "IDN=" + (*waiting)[0] + "&SEQ=" + (*waiting)[1] + "&HSEQ=" + (*waiting)[2];
+    struct Foreign {
+        const char *path;
+        std::string query;
+    } foreign[] = {{"/bor-loandetail", "IDN=" + loans[0][0] + "&SEQ=" + loans[0][1]},
+                   {"/bor-holddetail", wait},
+                   {"/hold-delete", wait},
+                   {"/bor-orderdetail", "OID=" + orders[0][0]}};
+    for (const Foreign &f : foreign) {
+        run(f.path, f.query);
+        out = page(&rc);
+        EXPECT_LT(rc, 0) << f.path;
+        EXPECT_STRNE(ERR_Form("%T"), "") << f.path;
+        EXPECT_EQ(out.find("<tr class=\"detail-line\">"), std::string::npos) << f.path << out;
+        EXPECT_EQ(out.find("Your request has been deleted."), std::string::npos) << f.path << out;
+    }
+
+    // Her request for issue 3, which patron 5 has on loan, is deleted: 180 and one request left.
+    ASSERT_GE(signInAs(READER, "ML-SECRET"), 0) << ERR_Form("%O %T");
+    run("/bor-holdlist");
+    out = page(&rc);
+    ASSERT_EQ(rowLinks(out, "bor-holddetail").size(), 2u) << out;
+    run("/hold-delete", wait);
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Your request has been deleted."), std::string::npos) << out;
+    EXPECT_EQ(rowLinks(out, "bor-holddetail").size(), 1u) << out;
+}
+
+} // namespace
+
+namespace {
+
+// The account patron's address: the form shows it; TO before FROM gives message 157 and sends
+// nothing; an address with TO "00000000" goes to Server as a correction (169, the overview).
+TEST_F(Account, AddressFormAndChange) {
+    ASSERT_GE(signInAs(READER, "ML-SECRET"), 0) << ERR_Form("%O %T");
+    run("/bor-getaddr");
+    int rc = -1;
+    std::string out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    for (const char *value : {"value=\"7 Quay Road\"", "value=\"DT1 7QR\"", "value=\"maja.lindqvist@mail.invalid\"",
+                              "value=\"+44 7700 900004\""})
+        EXPECT_NE(out.find(value), std::string::npos) << value << out;
+
+    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&FROM=02.01.2027&TO=01.01.2027");
+    out = page(&rc);
+    EXPECT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Please check the dates"), std::string::npos) << out;
+    EXPECT_FALSE(sentCode("C0125"));
+
+    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&ZIP=DT1+8QR&EMAIL=maja.lindqvist%40mail.invalid&FROM=&TO=00000000");
+    out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_TRUE(sentCode("C0125"));
+    EXPECT_NE(out.find("Your address has been changed"), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"patron-name\""), std::string::npos) << out;
 }
 
 } // namespace

@@ -930,3 +930,75 @@ TEST_F(Searches, ItemsOfATitle) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo's lending serial (fifteen issues in volumes 1 and 2 of 2024 and 2025): a hold link
+// per issue and none for the title without ExactRequest, the filter splitter with its volumes
+// and years, the volume filter kept on the second page, an issue's detail with its own hold
+// link, and the title found by its union identifier (VID).
+TEST_F(Searches, ItemsOfALendingSerial) {
+    configure();
+    run("/help", "");
+    std::string serial = std::to_string(WIRE_LENDING_SERIAL);
+    std::string out = run("/item-global", "BASE=L-BIB&IDN=" + serial);
+    EXPECT_NE(out.find("Quillon reading room monthly."), std::string::npos) << out;
+    EXPECT_EQ(count(out, "<tr class=\"item\">"), 10) << out;
+    EXPECT_EQ(count(out, "class=\"hold\""), 10) << out;
+    EXPECT_NE(out.find("<p class=\"title-hold\"></p>"), std::string::npos) << out;
+    for (const char *option : {"<option value=\"1\">1</option>", "<option value=\"2\">2</option>",
+                               "<option value=\"2024\">2024</option>", "<option value=\"2025\">2025</option>"})
+        EXPECT_NE(out.find(option), std::string::npos) << option << out;
+    EXPECT_NE(out.find("START=11"), std::string::npos) << out;
+    out = run("/item-global", "START=11");
+    EXPECT_EQ(count(out, "<tr class=\"item\">"), 5) << out;
+
+    // Volume 1 has twelve issues: its second page holds two, the filter kept and shown chosen.
+    struct Case {
+        const char *query;
+        int first, second; // rows of the first and the second page (-1 none)
+        const char *volume, *year;
+    } cases[] = {
+        {"&VOLUME=1", 10, 2, "1", ""},
+        {"&VOLUME=2", 3, -1, "2", ""},
+        {"&YEAR=2025", 3, -1, "", "2025"},
+        {"&VOLUME=1&YEAR=2025", 0, -1, "1", "2025"},
+    };
+    for (const Case &c : cases) {
+        out = run("/item-global", "IDN=" + serial + c.query);
+        EXPECT_EQ(count(out, "<tr class=\"item\">"), c.first) << c.query << out;
+        EXPECT_EQ(out.find("START=11") != std::string::npos, c.second >= 0) << c.query << out;
+        if (c.second < 0) continue;
+        out = run("/item-global", "START=11");
+        EXPECT_EQ(count(out, "<tr class=\"item\">"), c.second) << c.query << out;
+        EXPECT_STREQ(LOG_GetString("FILTER_VOLUME"), c.volume) << c.query;
+        EXPECT_STREQ(LOG_GetString("FILTER_YEAR"), c.year) << c.query;
+        EXPECT_EQ(out.find("v.2 no."), std::string::npos) << c.query << out;
+        EXPECT_NE(out.find("hold-request?BASE=L%2DBIB&amp;IDN=" + serial), std::string::npos) << out;
+        EXPECT_NE(out.find("VOLUME=1\""), std::string::npos) << "the hold link keeps the volume" << out;
+    }
+
+    // An issue in detail: its own hold link, the serial's.
+    std::smatch m;
+    out = run("/item-global", "IDN=" + serial);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("item-detail\\?BASE=L%2DBIB&amp;IDN=" + serial + "&amp;SEQ=([0-9]+)\"")))
+        << out;
+    std::string sequence = m[1].str();
+    out = run("/item-detail", "IDN=" + serial + "&SEQ=" + sequence);
+    EXPECT_NE(out.find("<tr class=\"detail-line\">"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "class=\"hold\""), 1) << out;
+    EXPECT_NE(out.find("&amp;SEQ=" + sequence), std::string::npos) << out;
+
+    // The union identifier names the title (its brackets part of one quoted value); one that
+    // names none shows message 160 on the page before.
+    out = run("/item-local", "VID=(DEMO)QRM-0001");
+    EXPECT_NE(out.find("Quillon reading room monthly."), std::string::npos) << out;
+    EXPECT_EQ(count(out, "<tr class=\"item\">"), 10) << out;
+    EXPECT_EQ(LOG_GetLong(WWW_LibPrefix("IDN")), WIRE_LENDING_SERIAL);
+    int rc = 0;
+    out = run("/item-local", "VID=(DEMO)NONE-0000", &rc);
+    EXPECT_GE(rc, 0);
+    EXPECT_NE(out.find("Nothing was found."), std::string::npos) << out;
+}
+
+} // namespace

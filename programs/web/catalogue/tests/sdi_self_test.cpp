@@ -114,8 +114,8 @@ TEST_F(Station, EmptyListAndPreparedForm) {
     }
 }
 
-// Create (176), show, change (175), run (165, the SDI_RUN line sent), delete (177); another
-// patron's profile refused as text, and run for nobody else.
+// Create (176), show, change (175), run (165, the SDI_RUN line sent), delete (177), all on
+// the real Server; another patron's profile refused as text, run and deleted for nobody else.
 TEST_F(Station, ProfileLifecycle) {
     signIn(WEBER, "KW-SECRET");
     int rc = -1;
@@ -144,17 +144,15 @@ TEST_F(Station, ProfileLifecycle) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_NE(out.find("The profile has been changed."), std::string::npos) << out;
     EXPECT_NE(out.find("Atlases and globes"), std::string::npos) << out;
-    // The run: the command line goes out after the profile was shown to be his own. The demo's
-    // web service user may neither run batch jobs nor delete records of the profile file, so
-    // Server refuses the run and the deletion (their success pages, 165 and 177, from a
-    // stand-in below).
+    // The run: the command line goes out after the profile was shown to be his own, and Server
+    // runs it for the web service user (function right 10 of the demo's pool entry).
     out = call("/sdi-run", "IDN=" + made, &rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
     EXPECT_TRUE(sentWith("C9008", "GET"));
     EXPECT_TRUE(sentWith("C9010", "SDI_RUN SELECT=\"IDN=" + std::to_string(std::stol(made)) + "\""))
         << out;
-    EXPECT_LT(rc, 0);
-    EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos)
-        << ERR_Form(nullptr);
+    EXPECT_NE(out.find("The profile is being run"), std::string::npos) << out;
+    EXPECT_EQ(profileLinks(out).size(), 3u) << out;
     for (const char *path : {"/sdi-get", "/sdi-modify", "/sdi-run", "/sdi-delete"}) {
         run(path, "IDN=0", false, true);
         int (*handler)() = std::string(path) == "/sdi-get"      ? SDI_Get
@@ -176,11 +174,23 @@ TEST_F(Station, ProfileLifecycle) {
     EXPECT_LT(rc, 0);
     EXPECT_FALSE(sentWith("C9010", "SDI_RUN"));
 
-    signIn(WEBER, "KW-SECRET");
+    // Another patron's deletion is refused too and leaves the profile.
     out = call("/sdi-delete", "IDN=" + made, &rc);
-    EXPECT_TRUE(sentWith("C9008", "DELETE"));
+    EXPECT_LT(rc, 0);
     EXPECT_NE(std::string(ERR_Form(nullptr)).find("Permission denied"), std::string::npos)
         << ERR_Form(nullptr);
+
+    // The owner deletes it (the profile file's delete right of the web service user): 177 and
+    // the list without it.
+    signIn(WEBER, "KW-SECRET");
+    out = call("/sdi-delete", "IDN=" + made, &rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
+    EXPECT_TRUE(sentWith("C9008", "DELETE"));
+    EXPECT_NE(out.find("The profile has been deleted."), std::string::npos) << out;
+    EXPECT_EQ(profileLinks(out), before) << out;
+    out = call("/sdi-get", "IDN=" + made, &rc, false);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(out.find("Atlases"), std::string::npos) << out;
 }
 
 // The action button by SelfService and the item's loan status.
@@ -339,9 +349,9 @@ TEST_F(Station, LoanWithTwoErrorLines) {
     EXPECT_EQ(out.find("The item has been lent"), std::string::npos) << out;
 }
 
-// A run and a deletion that Server takes (a stand-in answering as Server does for a web
-// service user with the rights): the run only after the GET of the patron's profile, then the
-// command line; each then the list with its message.
+// The order of the requests of a run and a deletion (a stand-in answering as Server does): the
+// run only after the GET of the patron's profile, then the command line; each then the list
+// with its message.
 TEST_F(Station, RunAndDeleteTaken) {
     auto put = [](auto &m, auto putter) {
         static char buffer[COM_BUFFER];

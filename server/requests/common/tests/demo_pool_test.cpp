@@ -337,7 +337,8 @@ TEST_F(DemoPool, TitleIndexListsEveryLoadedRecord) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     size_t titled = 0;
     for (const char *file : {"/samples.txt", "/samples_xml.txt", "/samples_opera.txt",
-                             "/data/records/item_titles.txt", "/data/records/serial_titles.txt"})
+                             "/data/records/item_titles.txt", "/data/records/serial_titles.txt",
+                             "/data/records/lending_serial.txt"})
         for (const auto &b : blocks(runtimeDir + file))
             titled += std::any_of(b.begin(), b.end(), [](const std::string &l) {
                 return l.compare(0, 3, "245") == 0;
@@ -361,7 +362,11 @@ TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
                              "memos.txt", "patrons.txt", "perms.txt", "profiles.txt", "ratios.txt",
                              "routing_lists.txt", "routing_members.txt", "schedules.txt",
                              "serial_items.txt", "serial_titles.txt", "subscriptions.txt",
-                             "title_items.txt", "vendor_addresses.txt", "vendors.txt"}) {
+                             "title_items.txt", "vendor_addresses.txt", "vendors.txt", "lending_serial.txt",
+                             "lending_serial_subscription.txt", "lending_serial_items.txt",
+                             "account_patrons.txt", "account_perms.txt", "account_addresses.txt",
+                             "account_loans.txt", "account_holds.txt", "account_cash.txt",
+                             "account_orders.txt"}) {
         std::ifstream in(folder + name, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << name;
@@ -369,7 +374,7 @@ TEST(DemoRuntimeFiles, LineFormGivesTheExchangeFilesBack) {
             << name;
         ++files;
     }
-    EXPECT_EQ(files, 22);
+    EXPECT_EQ(files, 32);
     std::string patron = WIRE_ExchangeRecords("ID  20009000000001\n108 NEW-SECRET\n", true);
     size_t at = patron.find("108  ");
     ASSERT_NE(at, std::string::npos) << patron;

@@ -363,6 +363,17 @@ TEST_F(Rights, WebSessionsSearchTheCatalogueAndReadTheirOwnAccount) {
     EXPECT_EQ(loans(3, "LIST"), 0) << demo->server.err();
     EXPECT_EQ(loans(1, "LIST"), 129);
     EXPECT_EQ(loans(3, "LINE"), 0) << "the session's own loans of a title";
+    auto copy = [&](long item) {
+        C0407Message m{};
+        IFC_IniC0407(&m);
+        m.id = 3;
+        m.doc_number = 1;
+        m.item_sequence = static_cast<int32_t>(item);
+        int n = number(send(account, "C0407", "LINE", bodyOf(m, IFC_PutC0407)));
+        MEM_DataFree(&m.loan_data);
+        return n;
+    };
+    EXPECT_EQ(copy(1), 129) << "one copy, not lent to the session's patron";
     EXPECT_EQ(loans(3, "RENEW"), 129) << "not a web action";
     EXPECT_EQ(cash(3), 0) << demo->server.err();
     EXPECT_EQ(cash(1), 129);

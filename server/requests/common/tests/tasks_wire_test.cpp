@@ -489,7 +489,7 @@ TEST_F(Tasks, SpoolerCycle) {
         EXPECT_TRUE(exists(d.print + "/xlaser"));
         // Only names of the print directory itself are taken away; others are refused.
         writeFile(d.dir + "/etc/keep.cfg", "x");
-        for (const char *name : {"../etc/korvella.cfg", "../../etc/keep.cfg", ".", ".."})
+        for (const char *name : {"../etc/korvella.cfg", "../../etc/keep.cfg", ".", "..", ""})
             EXPECT_EQ(call(c, "C1204", field(name, 100)).header.error_control_id, 129) << name;
         EXPECT_TRUE(exists(d.dir + "/etc/korvella.cfg"));
         EXPECT_TRUE(exists(d.dir + "/etc/keep.cfg"));

@@ -1,0 +1,465 @@
+// The brief list view against the real Server on the demo runtime: a found set paged in as
+// placeholders, the full view driven by the selection, the set history and combo, the jump,
+// sort and save-as-set commands, and my records shown through C1005 DOCS.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
+#include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
+#include "client/frame/splitters.h"
+#include "client/requests/search_requests.h"
+#include "client/search/search_dialogs.h"
+#include "client/search/search_panes.h"
+#include "client/search/testing/recording_print.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture fixture;
+std::unique_ptr<LibraryDirectory> directory;
+
+SearchSetInfo FindSet(const char *word) {
+    RequestC1011 &find = *RequestC1011::Instance();
+    RequestResult out;
+    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr);
+    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
+    return find.SetInfo();
+}
+
+SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
+    RequestResult out;
+    RequestC1010 &sets = *RequestC1010::Instance();
+    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.LoadSet(out, "L-BIB", sets.CreatedSet());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return find.SetInfo();
+}
+
+class BriefServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_brief_", true));
+        ClientServerSetup setup;
+        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
+        LoginState login;
+        login.program = 2;  // the cataloguing client
+        login.userName = "CATALOGUER";
+        login.password = "DEMO-CAT";
+        SetLoginState(login);
+        SocketCleanup();
+        CreateServerConnection();
+        directory = std::make_unique<LibraryDirectory>();
+        SetRequestDirectory(directory.get());
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        std::string line = "Catalogue";
+        line.resize(27, ' ');
+        std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << line + "L-BIB\r\n";
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        SetRequestDirectory(nullptr);
+        directory.reset();
+        DestroyServerConnection();
+        fixture.Stop();
+        fixture.Remove();
+        SetDataRoot("");
+        SetInstallRoot("");
+    }
+
+protected:
+    void SetUp() override {
+        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+        driver = std::make_unique<UiTestDriver>(*app);
+        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
+        splitter = std::make_unique<MultiViewSplitter>(2, 1);
+        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
+        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
+        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
+        panes = std::make_unique<SearchPanes>();
+        panes->SetSplitter(splitter.get());
+        panes->SetUpperPane(splitter->GetView(upper), upper);
+        panes->SetLowerPane(splitter->GetView(lower), lower);
+        panes->Load(4, "SearchTree");
+        panes->ShowBrief(3);
+        brief = panes->Brief();
+        ASSERT_NE(brief, nullptr);
+        full = panes->Full();
+        ASSERT_NE(full, nullptr);
+        driver->ActIn(*brief);
+    }
+    void TearDown() override {
+        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        splitter.reset();
+        frame.Destroy();
+        panes.reset();
+        driver.reset();
+        app.reset();
+    }
+    AListBox *List(int id) { return brief->GetAListBox(id); }
+    std::vector<int> Selected(int id) {
+        std::vector<int> out;
+        for (int i = 0; i < List(id)->Count(); ++i)
+            if (List(id)->IsSelected(i)) out.push_back(i);
+        return out;
+    }
+    std::vector<std::string> Lines(int id) {
+        std::vector<std::string> out;
+        for (int i = 0; i < List(id)->Count(); ++i) {
+            std::string line;
+            List(id)->GetLine(&line, i);
+            out.push_back(line);
+        }
+        return out;
+    }
+    void Select(int id, std::vector<int> lines) {
+        AListBox *list = List(id);
+        for (int i = 0; i < list->Count(); ++i) list->SetSelected(i, false);
+        for (int i : lines) list->SetSelected(i, true);
+        app->Send(brief, UI_COMMAND, MakeCommandParam(id, UI_LBN_SELCHANGE), list->Handle());
+        app->RunUntilIdle();
+    }
+    // Pages every line in.
+    void PageAll(int id) {
+        AListBox *list = List(id);
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->IsEmptyLine(i)) app->Send(list, kMsgFetchRows, i, 0);
+        app->RunUntilIdle();
+    }
+    size_t Sent() const { return directory->Transactions().Count(); }
+
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    UiWindow frame;
+    std::unique_ptr<MultiViewSplitter> splitter;
+    std::unique_ptr<SearchPanes> panes;
+    SearchBrief *brief = nullptr;
+    SearchFull *full = nullptr;
+};
+
+TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheFullView) {
+    SearchSetInfo set = FindSet("sound");
+    ASSERT_GT(set.no_results, 2);
+    full->ClearCalls();
+    panes->ShowSetInBrief(set);
+    AListBox *list = List(SearchBrief::kSetList);
+    ASSERT_EQ(list->Count(), set.no_results);
+    EXPECT_EQ(Selected(SearchBrief::kSetList), std::vector<int>{0});
+    EXPECT_TRUE(list->IsEmptyLine(0));
+    // The selected placeholder asks the list to page it in; the full view waits for it.
+    ASSERT_FALSE(full->Calls().empty());
+    EXPECT_EQ(full->Calls()[0], "SetBase L-BIB L-BIB");
+    EXPECT_EQ(std::count_if(full->Calls().begin(), full->Calls().end(),
+                            [](const std::string &c) { return c.rfind("ShowRecord", 0) == 0; }),
+              0);
+    app->RunUntilIdle();
+    EXPECT_FALSE(list->IsEmptyLine(0));
+    ASSERT_FALSE(full->Calls().empty());
+    std::string shown = full->Calls().back();
+    EXPECT_EQ(shown.rfind("ShowRecord ", 0), 0u) << shown;
+    EXPECT_NE(shown, "ShowRecord 0 0 0");
+    EXPECT_NE(shown.find(" 0 " + std::to_string(set.no_results)), std::string::npos) << shown;
+
+    // A placeholder further down: paged in first, the full view unchanged until then.
+    int last = list->Count() - 1;
+    bool was_placeholder = list->IsEmptyLine(last);
+    full->ClearCalls();
+    AListBox *l = list;
+    for (int i = 0; i < l->Count(); ++i) l->SetSelected(i, false);
+    l->SetSelected(last, true);
+    app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_SELCHANGE), l->Handle());
+    if (was_placeholder) EXPECT_TRUE(full->Calls().empty());
+    app->RunUntilIdle();
+    EXPECT_FALSE(list->IsEmptyLine(last));
+    ASSERT_FALSE(full->Calls().empty());
+    EXPECT_NE(full->Calls().back().find(" " + std::to_string(last) + " "), std::string::npos) << full->Calls().back();
+
+    // Two lines: the full view is cleared.
+    Select(SearchBrief::kSetList, {0, 1});
+    EXPECT_EQ(full->Calls().back(), "ShowRecord 0 0 0");
+}
+
+TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
+    SearchSetInfo many = FindSet("sound");
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", many.set_number, 1);
+    ASSERT_GE(sets.NumberOfDocs(), 2);
+    std::vector<int32_t> numbers = sets.DocNumbers();
+
+    brief->ShowSet(SetOf({numbers[0]}), 1);
+    app->RunUntilIdle();
+    EXPECT_FALSE(driver->Enabled(SearchBrief::kSort));
+    brief->ShowSet(many, 1);
+    app->RunUntilIdle();
+    EXPECT_TRUE(driver->Enabled(SearchBrief::kSort));
+
+    PageAll(SearchBrief::kSetList);
+    std::vector<std::string> before = Lines(SearchBrief::kSetList);
+    RequestC0104 codes;
+    codes.ListTexts(out, "L-BIB", "SEARCH-SORT-CODES", "L-BIB", false);
+    ASSERT_GE(codes.TextRows().size(), 2u);
+    auto sort = [&](int order_radio) {
+        driver->OnNextModal([&](UiTestDriver &d) {
+            d.ClickListLine(SearchSort::kFirst, 1);
+            d.ClickListLine(SearchSort::kSecond, 2);
+            d.Press(order_radio);
+            d.Press(IDOK);
+        });
+        driver->Press(SearchBrief::kSort);
+        driver->ActIn(*brief);
+        PageAll(SearchBrief::kSetList);
+        return Lines(SearchBrief::kSetList);
+    };
+    // The dialog's keys sort the set on Server and the list is filled again for its total.
+    std::vector<std::string> after = sort(SearchSort::kDescending);
+    EXPECT_EQ(ReadSearchSort("L-BIB").order, 'D');
+    EXPECT_EQ(after.size(), before.size());
+    // The lines follow the set's order on Server: reversed by a descending sort.
+    ASSERT_EQ(SortSearchSet(many, {"00001", "00002", 'A'}).error_code, 0);
+    brief->ShowSet(many, 0);
+    PageAll(SearchBrief::kSetList);
+    std::vector<std::string> ascending = Lines(SearchBrief::kSetList);
+    ASSERT_EQ(SortSearchSet(many, {"00001", "00002", 'D'}).error_code, 0);
+    brief->ShowSet(many, 0);
+    PageAll(SearchBrief::kSetList);
+    std::vector<std::string> descending = Lines(SearchBrief::kSetList);
+    std::vector<std::string> reversed(descending.rbegin(), descending.rend());
+    EXPECT_EQ(ascending, reversed);
+    EXPECT_NE(ascending, descending);
+}
+
+TEST_F(BriefServer, TheHistoryWalksBackAndForthAndTheComboKeepsEachSetOnce) {
+    SearchSetInfo a = FindSet("sound"), b = FindSet("music"), c = FindSet("history");
+    brief->ShowSet(a, 1);
+    EXPECT_FALSE(driver->Enabled(SearchBrief::kPrev));
+    brief->Prev();  // on the first entry: nothing
+    EXPECT_EQ(brief->HistoryIndex(), 0);
+    brief->ShowSet(b, 1);
+    EXPECT_TRUE(driver->Enabled(SearchBrief::kPrev));
+    EXPECT_FALSE(driver->Enabled(SearchBrief::kNext));
+    brief->Next();  // on the last: nothing
+    EXPECT_EQ(brief->Set().set_number, b.set_number);
+    driver->Press(SearchBrief::kPrev);
+    EXPECT_EQ(brief->Set().set_number, a.set_number);
+    EXPECT_TRUE(driver->Enabled(SearchBrief::kNext));
+    // A new set after going back: the tail goes, Next is disabled.
+    brief->ShowSet(c, 1);
+    ASSERT_EQ(brief->History().size(), 2u);
+    EXPECT_EQ(brief->History()[1].set_number, c.set_number);
+    EXPECT_FALSE(driver->Enabled(SearchBrief::kNext));
+    // Each set once in the combo; showing a known one selects its entry.
+    VembaComboBox *combo = brief->GetComboBox(SearchBrief::kSets);
+    ASSERT_EQ(combo->Entries().size(), 3u);
+    brief->ShowSet(a, 1);
+    EXPECT_EQ(combo->Entries().size(), 3u);
+    EXPECT_EQ(combo->Selection(), 0);
+    // Choosing an entry shows its set without history.
+    size_t history = brief->History().size();
+    driver->ClickListLine(SearchBrief::kSets, 1);
+    EXPECT_EQ(brief->Set().set_number, b.set_number);
+    EXPECT_EQ(brief->History().size(), history);
+}
+
+TEST_F(BriefServer, AJumpSelectsTheLineServerNamesAndAnEmptyTextSendsNothing) {
+    SearchSetInfo set = FindSet("sound");
+    brief->ShowSet(set, 1);
+    app->RunUntilIdle();
+    size_t sent = Sent();
+    brief->Jump();  // empty text
+    EXPECT_EQ(Sent(), sent);
+    PageAll(SearchBrief::kSetList);
+    std::vector<std::string> lines = Lines(SearchBrief::kSetList);
+    ASSERT_GE(lines.size(), 2u);
+    // Server's C1030 takes a position as the text.
+    driver->TypeInto(SearchBrief::kJump, "2");
+    driver->PressKey(VK_RETURN);
+    EXPECT_GT(Sent(), sent);
+    std::vector<int> selected = Selected(SearchBrief::kSetList);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(RequestC1030::Instance()->LineNumber(), 2);
+    EXPECT_EQ(selected[0], 1);
+}
+
+TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
+    panes->ShowFind(1);
+    ASSERT_NE(panes->Find(), nullptr);
+    panes->ShowBrief(3);
+    SearchSetInfo set = FindSet("sound");
+    brief->ShowSet(set, 1);
+    app->RunUntilIdle();
+    PageAll(SearchBrief::kSetList);
+    Select(SearchBrief::kSetList, {0, 1});
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.FocusOn(6036);
+        d.PressKey(VK_END);
+        d.TypeInto(6036, " kept");
+        d.Press(IDOK);
+    });
+    driver->Press(SearchBrief::kSaveSet);
+    driver->ActIn(*brief);
+    ASSERT_EQ(panes->Find()->Sets().size(), 1u);
+    const SearchSetInfo &saved = panes->Find()->Sets()[0];
+    EXPECT_EQ(saved.no_results, 2);
+    EXPECT_NE(saved.set_number, set.set_number);
+}
+
+TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    std::vector<int32_t> numbers;
+    for (const char *word : {"sound", "music"}) {
+        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
+        for (int32_t n : sets.DocNumbers())
+            if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
+    }
+    ASSERT_GE(numbers.size(), 4u);
+
+    brief->AddToMyRecords("L-BIB", "L-BIB", 4, numbers.data());
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4u);
+    EXPECT_TRUE(brief->MyRecords().modified);
+    EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 4);
+    EXPECT_EQ(brief->ScreenTabs()->CurrentTab(), 1);
+
+    // Numbers already held change nothing.
+    std::string path = MyRecordsFolder() + "/kept.xml";
+    app->QueueChooserAnswer(path);
+    brief->SaveMyRecords();
+    EXPECT_FALSE(brief->MyRecords().modified);
+    EXPECT_EQ(brief->MyRecords().file_name, "kept.xml");
+    brief->AddToMyRecords("L-BIB", "L-BIB", 2, numbers.data());
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4u);
+    EXPECT_FALSE(brief->MyRecords().modified);
+
+    // Another library: asked, and declining keeps the list.
+    driver->ExpectBox("another library", IDNO);
+    int32_t other = 5;
+    brief->AddToMyRecords("L-ADM", "L-ADM", 1, &other);
+    EXPECT_EQ(brief->MyRecords().library, "L-BIB");
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4u);
+
+    // Removing three selected entries removes exactly those.
+    PageAll(SearchBrief::kMyList);
+    Select(SearchBrief::kMyList, {0, 1, 3});
+    driver->Press(SearchBrief::kRemoveMine);
+    EXPECT_EQ(brief->MyRecords().numbers, std::vector<int32_t>{numbers[2]});
+    EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 1);
+
+    // Clear of a modified list that came from a file asks; declining the save still clears.
+    driver->ExpectBox("Save them first", IDNO);
+    driver->Press(SearchBrief::kClearMine);
+    EXPECT_TRUE(brief->MyRecords().numbers.empty());
+    EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 0);
+
+    // A modified list never saved is cleared without a question.
+    brief->AddToMyRecords("L-BIB", "L-BIB", 2, numbers.data());
+    brief->ClearMyRecords(1);
+    EXPECT_TRUE(brief->MyRecords().numbers.empty());
+
+    // Loading the saved file brings its four entries back; a file without base is refused.
+    app->QueueChooserAnswer(path);
+    driver->Press(SearchBrief::kLoadMine);
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4u);
+    EXPECT_EQ(brief->MyRecords().file_name, "kept.xml");
+    EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 4);
+    std::string wrong = MyRecordsFolder() + "/wrong.xml";
+    std::ofstream(wrong) << "<?xml version=\"1.0\"?><LocalSet><library>L-BIB</library>"
+                            "<number-of-documents>1</number-of-documents><document>1</document></LocalSet>";
+    driver->ExpectBox("names no library or base", IDOK);
+    app->QueueChooserAnswer(wrong);
+    brief->MyRecords();
+    brief->LoadMyRecords();  // loaded from a file, not modified: cleared without a question
+    EXPECT_TRUE(brief->MyRecords().numbers.empty());
+    EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 0);
+}
+
+TEST_F(BriefServer, MyRecordsHoldAtMost4000Numbers) {
+    std::vector<int32_t> numbers(4001);
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = int32_t(i + 1);
+    brief->AddToMyRecords("L-BIB", "L-BIB", int(numbers.size()), numbers.data());
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4000u);
+    int32_t more = 5000;
+    brief->AddToMyRecords("L-BIB", "L-BIB", 1, &more);
+    EXPECT_EQ(brief->MyRecords().numbers.size(), 4000u);
+    EXPECT_EQ(brief->MyRecords().numbers.back(), 4000);
+}
+
+TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedAndCut) {
+    SearchSetInfo set = FindSet("sound");
+    ASSERT_EQ(set.no_results, 3);
+    brief->ShowSet(set, 1);
+    app->RunUntilIdle();
+    PageAll(SearchBrief::kSetList);
+
+    std::vector<std::string> imported;
+    RecordingPrint print(directory.get());
+    std::vector<std::string> &printed = print.printed;
+    brief->SetPrintUtility(&print.Utility());
+    brief->SetTemplateImporter([&](UiWindow *, const std::string &library) {
+        imported.push_back(library);
+        return 1;
+    });
+
+    // The first and the last line: positions 1 and 3 of the set.
+    Select(SearchBrief::kSetList, {0, 2});
+    // The request sends a format by number: the demo's format "001".
+    driver->OnNextModal([](UiTestDriver &d) {
+        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+        ASSERT_NE(dlg, nullptr);
+        const auto &formats = dlg->Formats();
+        auto it = std::find_if(formats.begin(), formats.end(),
+                               [](const RequestC0104::TextRow &r) { return r.third == "001"; });
+        ASSERT_NE(it, formats.end());
+        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+        d.Press(IDOK);
+    });
+    driver->Press(SearchBrief::kPrint);
+    driver->ActIn(*brief);
+    EXPECT_EQ(imported, std::vector<std::string>{"L-BIB"});
+    ASSERT_FALSE(printed.empty());
+    std::string all;
+    for (const std::string &p : printed) all += p;
+    EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
+    EXPECT_NE(all.find("Puget Sound Region"), std::string::npos) << all;
+    EXPECT_EQ(all.find("History of music in sound"), std::string::npos) << all;
+    // Server's copy is taken away once it was handled.
+    std::string file = RequestC1013::Instance()->PrintFile();
+    ASSERT_FALSE(file.empty());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(file) && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
+    EXPECT_FALSE(fs::exists(file));
+
+    // Cancel of the format dialog prints nothing.
+    printed.clear();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    driver->Press(SearchBrief::kPrint);
+    driver->ActIn(*brief);
+    EXPECT_TRUE(printed.empty());
+    brief->SetPrintUtility(nullptr);
+}
+
+}  // namespace
