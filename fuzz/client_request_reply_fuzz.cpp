@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (RequestC1016::Instance()->Query().size() > 500) __builtin_trap();
         break;
     case 39: {
-        PrintoutParams params;
+        RequestPrintParams params;
         RequestC1013::Instance()->PrintSet(out, "L-BIB", 1, 1, "P", "", "", params);
         if (RequestC1013::Instance()->PrintFile().size() > 100) __builtin_trap();
         break;

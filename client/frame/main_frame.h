@@ -420,8 +420,6 @@ private:
     bool spooler_start_ = false, spooler_stop_ = false;
     bool ended_ = false;
     UiWindow *upper_ = nullptr, *lower_ = nullptr;
-    ASplitterWnd *navigation_ = nullptr;
-    MultiViewSplitter *view_splitter_ = nullptr;
     TreeSplitter *navigation_ = nullptr, *left_column_ = nullptr;
     MultiViewSplitter *view_splitter_ = nullptr;
     ABaseMainTabView *main_pane_ = nullptr;
