@@ -124,6 +124,7 @@ bool AServiceDlg::Fail(const std::string &line) {
 bool AServiceDlg::LoadDefinition(const std::string &path) {
     error_line_.clear();
     rows_.clear();
+    slots_.clear();
     if (path.empty()) return false;
     Lines in;
     in.file.open(path);
@@ -154,6 +155,7 @@ bool AServiceDlg::LoadDefinition(const std::string &path) {
     }
     if (!declared) return false;
     CheckRadioGroups();
+    MakeSlots();
     return true;
 }
 
@@ -331,6 +333,9 @@ bool AServiceDlg::ReadKind(Lines &in, ServiceKind kind, const std::string &end, 
     default:
         break;
     }
+    c.text = c.initial;
+    if (kind == ServiceKind::DropDown || kind == ServiceKind::Combo)
+        c.text = c.selected >= 0 ? c.items[static_cast<size_t>(c.selected)].value : "";
     row.controls.push_back(std::move(c));
     return true;
 }
