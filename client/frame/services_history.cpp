@@ -63,8 +63,7 @@ int ServicesHistory::Add(const std::string &proc, const std::string &title,
                          const std::vector<std::string> &params) {
     // No document (missing and not made, or not loaded): the file is left alone.
     if (!doc_ || !root_) return 0;
-    std::string joined;
-    for (size_t i = 0; i < params.size(); ++i) joined += (i ? "," : "") + params[i];
+    const std::string joined = JoinParams(params);
     xmlNode *service = xmlNewChild(root_, nullptr, X("service"), nullptr);
     const std::pair<const char *, const std::string *> children[] = {
         {"proc", &proc}, {"title", &title}, {"xml_filename", &xml_filename},
@@ -97,4 +96,37 @@ void ServicesHistory::ShowHistory(UiWindow *, const std::string &filter) {
     // The history dialog belongs to the batch services' screens, not built yet.
     std::fprintf(stderr, "ServicesHistory: no history dialog yet for %s (filter \"%s\")\n",
                  path_.c_str(), filter.c_str());
+}
+
+std::string ServicesHistory::JoinParams(const std::vector<std::string> &params) {
+    std::string joined;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) joined += ',';
+        for (char c : params[i]) {
+            if (c == ',' || c == '\\') joined += '\\';
+            joined += c;
+        }
+    }
+    return joined;
+}
+
+std::vector<std::string> ServicesHistory::SplitParams(const std::string &text) {
+    std::vector<std::string> values;
+    std::string value;
+    bool separator = false; // the last character read ended a value
+    for (size_t i = 0; i < text.size(); ++i) {
+        separator = false;
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == ',' || text[i + 1] == '\\')) {
+            value += text[++i];
+        } else if (text[i] == ',') {
+            values.push_back(value);
+            value.clear();
+            separator = true;
+        } else {
+            value += text[i];
+        }
+    }
+    // A trailing comma adds no value.
+    if (!text.empty() && !separator) values.push_back(value);
+    return values;
 }

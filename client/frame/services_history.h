@@ -7,7 +7,7 @@
 //   </ServicesHistory>
 // Each submission appends one element service to the root, with seven text children in this
 // order: proc, title, xml_filename, html_filename, date, time, param (the parameter values
-// joined by ",").
+// joined by ","; a "," or "\\" inside a value is written with "\\" before it).
 #pragma once
 
 #include <string>
@@ -36,6 +36,11 @@ public:
     int Add(const std::string &proc, const std::string &title, const std::string &xml_filename,
             const std::string &html_filename, const std::string &date, const std::string &time,
             const std::vector<std::string> &params);
+    /// The param text of values: joined by ",", each "," and "\\" of a value escaped by "\\".
+    static std::string JoinParams(const std::vector<std::string> &params);
+    /// The values of a param text: split at each unescaped ","; an empty value between two
+    /// commas is kept, a trailing comma adds nothing; a text without "\\" splits as before.
+    static std::vector<std::string> SplitParams(const std::string &text);
     /// The history dialog, modal; until it exists the request is logged and nothing shows.
     void ShowHistory(UiWindow *parent, const std::string &filter);
 

@@ -83,6 +83,28 @@ TEST_F(Screens, HistoryNewFileEntriesAndTheOpenWindow) {
     }
     window.Destroy();
 
+    // A value holding "," or "\\" is stored escaped and comes back whole; a text without "\\"
+    // splits as before.
+    const std::vector<std::string> values = {"a,b", "C:\\tmp\\", "", "^^"};
+    ASSERT_EQ(history.Add("P-CIRC-03", "Third", "c.xml", "c.html", "20260104", "1100", values), 1);
+    ASSERT_EQ(Xmllint(history.Path(), "string(/ServicesHistory/service[3]/param)"), 0);
+    std::string stored = ReadAll(root + "/xpath.out");
+    ASSERT_FALSE(stored.empty());
+    stored.pop_back();
+    EXPECT_EQ(stored, "a\\,b,C:\\\\tmp\\\\,,^^");
+    EXPECT_EQ(ServicesHistory::SplitParams(stored), values);
+    struct Split {
+        const char *text;
+        std::vector<std::string> values;
+    } splits[] = {{"", {}},
+                  {"A,,C", {"A", "", "C"}},
+                  {"A,B,", {"A", "B"}},
+                  {"A\\,", {"A,"}},
+                  {"A\\\\,", {"A\\"}},
+                  {"C:\\dir,x", {"C:\\dir", "x"}}};
+    for (const Split &s : splits)
+        EXPECT_EQ(ServicesHistory::SplitParams(s.text), s.values) << s.text;
+
     // A file that does not load: the message, and Add leaves the file as it is.
     std::ofstream(history.Path(), std::ios::trunc) << "<ServicesHistory><service>";
     driver->ExpectBox("cannot be loaded", IDOK);

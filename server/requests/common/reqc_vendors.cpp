@@ -7,10 +7,12 @@
 // as query or filter syntax.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "server/codecs/gen/vendor.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/lst.h"
 #include "server/records/display_formats.h"
@@ -223,13 +225,26 @@ int vendorRecord(C0114Message &m, char *) {
     int32_t id = 0;
     if (REQC_IsAction(action, "GET")) {
         int rc = readVendor(code, &id, &rec.rec);
-        return rc != 0 ? rc : FIX_ReadRecord(&rec.rec, table);
+        if (rc != 0) return rc;
+        rc = FIX_ReadRecord(&rec.rec, table);
+        // Vendors loaded from exchange files keep their code and name in COD and NAM only.
+        if (REQC_Trimmed(m.vendor_code).empty())
+            std::snprintf(m.vendor_code, sizeof m.vendor_code, "%s", field(&rec.rec, "COD", 20).c_str());
+        if (REQC_Trimmed(m.f102).empty())
+            std::snprintf(m.f102, sizeof m.f102, "%s", field(&rec.rec, "NAM", 150).c_str());
+        return rc;
     }
     if (REQC_IsAction(action, "NEW")) {
         if (part) return kPartRefused;
         int rc = UTL_SetFile("VENDR");
         if (rc != 0) return rc;
-        m.f002[0] = '\0';
+        // The opening date sent is kept; without one the vendor opens today.
+        if (REQC_Trimmed(m.f002).empty()) {
+            time_t now = DAT_Now();
+            struct tm day;
+            localtime_r(&now, &day);
+            std::strftime(m.f002, sizeof m.f002, "%Y%m%d", &day);
+        }
         if (m.f212_a == 0) m.f212_a = 1;
         if (m.f213_a == 0) m.f213_a = 1;
         FIX_SetCurlen(table);

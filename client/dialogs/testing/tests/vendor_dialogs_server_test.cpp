@@ -25,6 +25,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/dialogs/record_lists.h"
 #include "client/dialogs/vendor_dialogs.h"
+#include "client/requests/common_requests.h"
 #include "client/requests/vendor_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -500,6 +501,41 @@ TEST_F(VendorDialogsServer, AdministrationNewDuplicateModifyAndDelete) {
     EXPECT_STREQ(addresses.Record().Msg().f311_b, "");
     EXPECT_STREQ(ReadVendor("V-BARE").f102, "");  // deleted
     WriteCommonSetting("Vendor", "DuplicateAddress", "Y");
+}
+
+TEST_F(VendorDialogsServer, OrderUnitCodesOfAVendorAndTheListBackAtIt) {
+    std::string caption, selected;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiTestDriver *drv = driver.get();
+        auto *list = dynamic_cast<AListBox *>(d.Control(VendorList::kList));
+        UiWindow *dlg = list->Parent();
+        std::string *named = &caption, *at = &selected;
+        *named = d.Text(VendorList::kSubLibrary);
+        d.Control(VendorList::kStart)->SetText("PV-05");
+        d.FocusOn(VendorList::kStart);
+        d.PressKey(VK_RETURN);
+        drv->OnNextModal([](UiTestDriver &r) {
+            auto *table = dynamic_cast<AListBox *>(r.Control(RecordSubLibrary::kTable));
+            ASSERT_GT(table->Count(), 0);
+            table->SetSelected(0, true);
+            r.Press(RecordSubLibrary::kAdd);
+            r.Press(IDOK);
+        });
+        d.Press(VendorList::kSubLibrary);
+        d.ActIn(*dlg);
+        std::string line;
+        list->GetLine(&line, list->Selection());
+        *at = CodeOf(line);
+        d.Press(IDCANCEL);
+    });
+    ShowVendorListAdmin(nullptr, "L-BIB", 2);
+    EXPECT_EQ(caption, "Order units");
+    EXPECT_EQ(selected, "PV-05");
+    RequestC0145 &codes = *RequestC0145::Instance();
+    RequestResult out;
+    codes.Send(out, 2, "PV-05", "L-BIB");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STRNE(codes.Record().Msg().sub_library[0], "");
 }
 
 TEST_F(VendorDialogsServer, AFieldErrorOpensTheTermsScreen) {

@@ -33,6 +33,7 @@ std::string vendor(const std::string &code, const std::string &sub, const std::s
 //   4 V-TERM1 to 6 V-TERM3  the three claim fields
 //   7 V-DELTA  ZW, EUR as its second currency
 //   8 to 47    N-00 to N-39, status XX (exactly 40 of that status)
+//   48 V-OLD   code and name in COD and NAM
 void writeRecords(const std::string &d) {
     std::ofstream v(d + "/records/vendors.txt");
     v << vendor("V-ALPHA", "ZB", "CU1    $a EUR\n104 AC")
@@ -46,6 +47,8 @@ void writeRecords(const std::string &d) {
         std::snprintf(code, sizeof code, "N-%02d", i);
         v << vendor(code, "ZB", "104 XX");
     }
+    // 48: stored as the demo stores its vendors, code and name in COD and NAM.
+    v << "COD V-OLD\nNAM Old Books\nSUB ZW\n104 YY\n\n";
     std::ofstream(d + "/records/vendor_addresses.txt")
         << "311    $a Alpha Books $h orders@alpha.invalid\n312    $a Alpha claims $h "
            "claims@alpha.invalid\n\n";
@@ -276,6 +279,27 @@ TEST_F(Vendors, RecordNewDeleteAndParts) {
     ASSERT_EQ(record("GET", "V-NEW").number, 0);
     EXPECT_EQ(trimmed(IFC_GetReqC0114()->f102), "Renamed vendor");
     EXPECT_EQ(trimmed(IFC_GetReqC0114()->f104), "AC");
+
+    // The opening date sent is kept; a new vendor without one opens today (the test clock).
+    struct Opening {
+        const char *code, *sent, *stored;
+    } openings[] = {{"V-OPEN1", "20240115", "20240115"}, {"V-OPEN2", "", "20250303"}};
+    for (const Opening &o : openings) {
+        SCOPED_TRACE(o.code);
+        static const char *sent;
+        sent = o.sent;
+        ASSERT_EQ(record("NEW", o.code, [](C0114Message *m) {
+                      std::snprintf(m->f002, sizeof m->f002, "%s", sent);
+                  }).number,
+                  0);
+        ASSERT_EQ(record("GET", o.code).number, 0);
+        EXPECT_EQ(trimmed(IFC_GetReqC0114()->f002), o.stored);
+    }
+    // A vendor whose code and name are kept in COD and NAM opens with them.
+    ASSERT_EQ(record("GET", "V-OLD").number, 0);
+    EXPECT_EQ(trimmed(IFC_GetReqC0114()->vendor_code), "V-OLD");
+    EXPECT_EQ(trimmed(IFC_GetReqC0114()->f102), "Old Books");
+    EXPECT_EQ(trimmed(IFC_GetReqC0114()->f104), "YY");
 
     // A vendor with an order: refused, vendor and address record kept.
     EXPECT_EQ(record("DELETE", "V-ALPHA").number, 905);
