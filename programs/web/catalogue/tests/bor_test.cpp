@@ -423,6 +423,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
     EXPECT_GE(count(out, "<tr class=\"detail-line\">"), 2) << out;
     EXPECT_NE(out.find("loan-renew?IDN=" + serial + "&amp;SEQ=" + loans[1][1] + "\""), std::string::npos) << out;
+    EXPECT_EQ(count(out, "class=\"renew\""), 1) << "the heading line has no link" << out;
 
     run("/bor-holdlist");
     out = page(&rc);
