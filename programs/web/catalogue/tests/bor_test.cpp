@@ -374,7 +374,7 @@ TEST_F(Account, Renewals) {
 
 namespace {
 
-constexpr const char *READER = "20001000000004";
+constexpr const char *READER = "20002000000001";
 
 // The numbers of the rows' links of a list page (each link's query values in turn).
 std::vector<std::vector<std::string>> rowLinks(const std::string &page, const std::string &function) {
@@ -472,7 +472,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     }
 
     // Patron 5 names her entries: each refused as text, nothing shown, the hold kept.
-    ASSERT_GE(signInAs("20001000000005", "PJ-SECRET"), 0) << ERR_Form("%O %T");
+    ASSERT_GE(signInAs("20002000000002", "PJ-SECRET"), 0) << ERR_Form("%O %T");
     // The request for issue 3 (on loan to patron 5; first in the title's queue), not the one
     // for issue 4 on the shelf.
     auto waiting = std::find_if(holds.begin(), holds.end(), [](const auto &h) { return h[2] == "1"; });
