@@ -453,6 +453,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     auto orders = rowLinks(out, "bor-orderdetail");
     ASSERT_EQ(orders.size(), 1u) << out;
+    EXPECT_NE(out.find("NUM=1\">Details</a>"), std::string::npos) << "a link with a text" << out;
     run("/bor-orderdetail", "OID=" + orders[0][0] + "&NUM=1");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
