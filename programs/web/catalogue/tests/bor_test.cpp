@@ -491,6 +491,13 @@ TEST_F(Account, TheAccountPatronsEntries) {
         out = page(&rc);
         EXPECT_LT(rc, 0) << f.path;
         EXPECT_STRNE(ERR_Form("%T"), "") << f.path;
+        // The page before shows Server's own words, never the error format (message 1).
+        PAC_ErrSet(rc);
+        const char *said = WWW_GetContent(PAC_SLOT_ERROR);
+        ASSERT_NE(said, nullptr) << f.path;
+        EXPECT_STRNE(said, "") << f.path;
+        EXPECT_EQ(std::string(said).find('%'), std::string::npos) << f.path << said;
+        WWW_FreeContent(nullptr);
         EXPECT_EQ(out.find("<tr class=\"detail-line\">"), std::string::npos) << f.path << out;
         EXPECT_EQ(out.find("Your request has been deleted."), std::string::npos) << f.path << out;
     }
