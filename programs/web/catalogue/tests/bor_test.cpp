@@ -526,7 +526,7 @@ TEST_F(Account, AddressFormAndChange) {
     int rc = -1;
     std::string out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-    for (const char *value : {"value=\"7 Quay Road\"", "value=\"DT1 7QR\"", "value=\"maja.lindqvist@mail.invalid\"",
+    for (const char *value : {"value=\"7 Quay Road\"", "value=\"DT1 7QR\"", "value=\"maja.zwart@mail.invalid\"",
                               "value=\"+44 7700 900004\""})
         EXPECT_NE(out.find(value), std::string::npos) << value << out;
 
@@ -536,7 +536,7 @@ TEST_F(Account, AddressFormAndChange) {
     EXPECT_NE(out.find("Please check the dates"), std::string::npos) << out;
     EXPECT_FALSE(sentCode("C0125"));
 
-    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&ZIP=DT1+8QR&EMAIL=maja.lindqvist%40mail.invalid&FROM=&TO=00000000");
+    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&ZIP=DT1+8QR&EMAIL=maja.zwart%40mail.invalid&FROM=&TO=00000000");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     EXPECT_TRUE(sentCode("C0125"));

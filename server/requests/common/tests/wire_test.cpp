@@ -294,7 +294,7 @@ TEST_F(Wire, PatronListByName) {
         // Backwards from the start key, listed in ascending order up to it; of the 41 Zeta
         // 41 patrons under the start key (ids in the index descending): the page keeps the 40
         // read first backwards, in index order.
-        {"NAME-B", "WEB", "0006", "Y", {"Jansen, Piet", "Lindqvist, Maja", "Smith, John", "Smithy, Anne", "Weber, Karl"}},
+        {"NAME-B", "WEB", "0004", "Y", {"Smith, John", "Smithy, Anne", "Weber, Karl"}},
         {"NAME-B", "ZETA", "0041", "Y", {"Zeta, P49", "Zeta, P10"}},
         {"NAME", "ZZ", "0000", "N", {}},
         {"OTHER", "SM", "0000", "N", {}},

@@ -112,7 +112,7 @@ async function signIn(page, card, pin) {
     await c.goto(base + '/' + (await session(third)) + '-00001/bor-info');
     await signIn(c, '20002000000001', 'ML-SECRET');
     body = await text(c);
-    check(body.includes('Lindqvist'), 'account: the name');
+    check(body.includes('Zwart'), 'account: the name');
     check((await c.innerText('#balance')) === '-23,50', 'account: the balance of 22 fees');
     check((await c.innerText('#loans')) === '2' && (await c.innerText('#holds')) === '2', 'account: the counts');
     await shot(c, 'account');
@@ -196,10 +196,10 @@ async function signIn(page, card, pin) {
     await d.goto(base);
     await d.goto(base + '/' + (await session(fourth)) + '-00001/bor-info');
     await signIn(d, '20002000000001', 'ML-SECRET');
-    check((await d.$('input[name="PASS"]')) !== null || !(await text(d)).includes('Lindqvist'), 'old PIN refused');
+    check((await d.$('input[name="PASS"]')) !== null || !(await text(d)).includes('Zwart'), 'old PIN refused');
     await d.goto(base + '/' + (await session(fourth)) + '-00002/bor-info');
     await signIn(d, '20002000000001', 'ML-NEWPIN');
-    check((await text(d)).includes('Lindqvist'), 'new PIN logs in');
+    check((await text(d)).includes('Zwart'), 'new PIN logs in');
     await d.goto(base + '/' + (await session(fourth)) + '-00050/basket-display');
     check((await d.innerText('#basket-count')) === kept, 'e-shelf: the basket again after a new login');
     await shot(d, 'eshelf');
