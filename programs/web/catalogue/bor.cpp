@@ -431,6 +431,8 @@ int detailLink(int text, const char *supplement, int fields) {
         return WWW_ERR_COUNTPH;
     }
     std::string s = supplement != nullptr ? supplement : "";
+    // The heading line names no entry: no link there.
+    if (field(s, 0, 9) == 0) return 0;
     const size_t widths[] = {9, 6, 4};
     std::vector<std::string> args;
     for (int i = 0, at = 0; i < fields; at += static_cast<int>(widths[i]), ++i)

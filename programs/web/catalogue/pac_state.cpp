@@ -243,7 +243,10 @@ int PAC_ErrSet(int error) {
     LOG_Prot(ERR_Form(nullptr));
     std::string format = TXT_Get(1);
     std::string text = ERR_Form(format.empty() ? nullptr : format.c_str());
-    if (text.empty()) text = TXT_Get(error);
+    // A refusal of Server: its own words (the reply's text).
+    if (text.empty()) text = ERR_Form("%T");
+    // Messages 1 to 3 are the formats around an error, never its text.
+    if (text.empty() && (error < -3 || error > 3)) text = TXT_Get(error);
     if (text.empty()) text = TXT_Get(198);
     WWW_AddContent(PAC_SLOT_ERROR, text.c_str());
     std::string beside = TXT_Get(2);

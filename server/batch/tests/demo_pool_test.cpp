@@ -111,17 +111,19 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     ASSERT_FALSE(::testing::Test::HasFailure()) << log;
 
     // The user parameters: DESK and ACQ get their user-table rights and the batch functions of
-    // their work (DESK: LST CLI CDL CRM CRC SUB; ACQ: LST STA SUB NUV ADL ARM ORD BUD); SYS, whom
-    // USER_UPD does not change, every flag in its home sublibrary ZB from the dump.
+    // their work (DESK: LST CLI CDL CRM CRC SUB; ACQ: LST STA SUB NUV ADL ARM ORD BUD), WEB
+    // search and web and the profile run (function 10); SYS, whom USER_UPD does not change,
+    // every flag in its home sublibrary ZB from the dump.
     std::map<std::string, std::string> params = userParams();
     auto entry = [&](const std::string &user) {
         auto found = params.find(user + std::string(USP_KEY_LEN - user.size(), ' '));
         return found == params.end() ? std::string("(none)") : found->second;
     };
-    EXPECT_EQ(params.size(), 3u);
+    EXPECT_EQ(params.size(), 4u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
     EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" "000000000111110000100000000000");
     EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001101111100000");
+    EXPECT_EQ(entry("WEB"), "ZB   " "01000000000100000000" "000000000010000000000000000000");
 }
 
 // The demo users hold the least rights of their work: no one but SYS holds the
@@ -183,12 +185,12 @@ TEST(DemoPool, StoredRecordsKeepHashesTagsAndNumbers) {
     EXPECT_NE(dataFile("titles.out").find("quarterly review of serials"), std::string::npos) << dataFile("titles.out");
     BatchRun last = admin("EXPORT POOL=L FILE=BIB DATA=last.out FLAGS=I FROM=28 TO=0");
     ASSERT_EQ(last.result, 0) << last.protocol;
-    // the MARCXML samples and the opera collection but its double come after the demo's item
-    // titles (26, 27)
+    // the MARCXML samples, the opera collection but its double and the lending serial come
+    // after the demo's item titles (26, 27)
     const std::string opera = dataFile("records/samples_opera.mrc");
     EXPECT_EQ(marcRecords(dataFile("records/samples_opera.mrc.DBL")), 1u) << "its title held twice";
     EXPECT_EQ(exchangeRecords(dataFile("last.out")),
-              marcRecords(dataFile("records/samples_xml.mrc")) + marcRecords(opera) - 1);
+              marcRecords(dataFile("records/samples_xml.mrc")) + marcRecords(opera) - 1 + 1);
     DBM_CloseAll();
 }
 

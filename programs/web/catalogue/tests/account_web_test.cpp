@@ -18,6 +18,8 @@ TEST(AccountWeb, InTheBrowser) {
     ASSERT_TRUE(web.start("kvaccount"));
     web.addProgram("Lectern", KV_LECTERN_PROGRAM);
     std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+    // The walk keeps the basket on the patron's e-shelf between logins.
+    cfg = std::regex_replace(cfg, std::regex("\neShelf *= *N"), "\neShelf = Y");
     cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web.relay.port()));
     writeFile(web.dir() + "/etc/lectern.cfg", cfg);
     fs::create_directories(web.dir() + "/run/tmp");
@@ -30,7 +32,9 @@ TEST(AccountWeb, InTheBrowser) {
     Outcome browser = run({"node", script, web.url("/Lectern"), out});
     EXPECT_EQ(browser.status, 0) << browser.out;
     EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
-    for (const char *name : {"login", "overview", "basket", "hold-form", "hold-placed"})
+    for (const char *name : {"login", "overview", "basket", "hold-form", "hold-placed", "account", "loans", "loan-detail",
+                             "renewed", "fees", "order-detail", "requests", "request-detail", "address", "pin-changed",
+                             "basket-filled", "eshelf"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {

@@ -304,3 +304,39 @@ TEST_F(Basket, EShelf) {
 }
 
 } // namespace
+
+namespace {
+
+// The ticked entries of a short list go into the basket ("/short-basket", the selection's
+// record numbers from Server): 162, each once (163 when all are there already); without ticks
+// message 161 and no basket.
+TEST_F(Basket, TickedEntries) {
+    auto request = [this](const std::string &path, const std::string &query, bool fresh = false) {
+        run(path, query, fresh);
+        int rc = -1;
+        std::string out = page(PAC_Request, &rc);
+        EXPECT_GE(rc, 0) << path << ERR_Form("%O %T");
+        if (rc >= 0 && G_PAC.refreshCount == 0) PAC_SaveCGI(nullptr);
+        return out;
+    };
+    request("/find-simple", "F1=WRD&V1=computer", true);
+    std::string out = request("/short-basket", "");
+    EXPECT_NE(out.find("Please tick at least one entry"), std::string::npos) << out;
+    EXPECT_STREQ(file().c_str(), "");
+    request("/short-select", "NUM=1&MARK=on");
+    request("/short-select", "NUM=2&MARK=on");
+    out = request("/short-basket", "");
+    EXPECT_NE(out.find("The record has been put in your basket."), std::string::npos) << out;
+    std::vector<BasketItem> items;
+    ASSERT_EQ(BASKET_Load(items), 0);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0].number, items[1].number);
+    for (const BasketItem &item : items) EXPECT_STREQ(item.base, "L-BIB");
+    out = request("/short-basket", "");
+    EXPECT_NE(out.find("The record is in your basket already."), std::string::npos) << out;
+    items.clear();
+    ASSERT_EQ(BASKET_Load(items), 0);
+    EXPECT_EQ(items.size(), 2u);
+}
+
+} // namespace

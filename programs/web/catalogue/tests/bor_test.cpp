@@ -374,7 +374,7 @@ TEST_F(Account, Renewals) {
 
 namespace {
 
-constexpr const char *READER = "20001000000004";
+constexpr const char *READER = "20002000000001";
 
 // The numbers of the rows' links of a list page (each link's query values in turn).
 std::vector<std::vector<std::string>> rowLinks(const std::string &page, const std::string &function) {
@@ -423,6 +423,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
     EXPECT_GE(count(out, "<tr class=\"detail-line\">"), 2) << out;
     EXPECT_NE(out.find("loan-renew?IDN=" + serial + "&amp;SEQ=" + loans[1][1] + "\""), std::string::npos) << out;
+    EXPECT_EQ(count(out, "class=\"renew\""), 1) << "the heading line has no link" << out;
 
     run("/bor-holdlist");
     out = page(&rc);
@@ -452,6 +453,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     auto orders = rowLinks(out, "bor-orderdetail");
     ASSERT_EQ(orders.size(), 1u) << out;
+    EXPECT_NE(out.find("NUM=1\">Details</a>"), std::string::npos) << "a link with a text" << out;
     run("/bor-orderdetail", "OID=" + orders[0][0] + "&NUM=1");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
@@ -471,7 +473,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     }
 
     // Patron 5 names her entries: each refused as text, nothing shown, the hold kept.
-    ASSERT_GE(signInAs("20001000000005", "PJ-SECRET"), 0) << ERR_Form("%O %T");
+    ASSERT_GE(signInAs("20002000000002", "PJ-SECRET"), 0) << ERR_Form("%O %T");
     // The request for issue 3 (on loan to patron 5; first in the title's queue), not the one
     // for issue 4 on the shelf.
     auto waiting = std::find_if(holds.begin(), holds.end(), [](const auto &h) { return h[2] == "1"; });
@@ -489,6 +491,13 @@ TEST_F(Account, TheAccountPatronsEntries) {
         out = page(&rc);
         EXPECT_LT(rc, 0) << f.path;
         EXPECT_STRNE(ERR_Form("%T"), "") << f.path;
+        // The page before shows Server's own words, never the error format (message 1).
+        PAC_ErrSet(rc);
+        const char *said = WWW_GetContent(PAC_SLOT_ERROR);
+        ASSERT_NE(said, nullptr) << f.path;
+        EXPECT_STRNE(said, "") << f.path;
+        EXPECT_EQ(std::string(said).find('%'), std::string::npos) << f.path << said;
+        WWW_FreeContent(nullptr);
         EXPECT_EQ(out.find("<tr class=\"detail-line\">"), std::string::npos) << f.path << out;
         EXPECT_EQ(out.find("Your request has been deleted."), std::string::npos) << f.path << out;
     }
@@ -517,7 +526,7 @@ TEST_F(Account, AddressFormAndChange) {
     int rc = -1;
     std::string out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-    for (const char *value : {"value=\"7 Quay Road\"", "value=\"DT1 7QR\"", "value=\"maja.lindqvist@mail.invalid\"",
+    for (const char *value : {"value=\"7 Quay Road\"", "value=\"DT1 7QR\"", "value=\"maja.zwart@mail.invalid\"",
                               "value=\"+44 7700 900004\""})
         EXPECT_NE(out.find(value), std::string::npos) << value << out;
 
@@ -527,7 +536,7 @@ TEST_F(Account, AddressFormAndChange) {
     EXPECT_NE(out.find("Please check the dates"), std::string::npos) << out;
     EXPECT_FALSE(sentCode("C0125"));
 
-    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&ZIP=DT1+8QR&EMAIL=maja.lindqvist%40mail.invalid&FROM=&TO=00000000");
+    run("/bor-putaddr", "A01=8+Quay+Road&A03=Demo+Town&ZIP=DT1+8QR&EMAIL=maja.zwart%40mail.invalid&FROM=&TO=00000000");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     EXPECT_TRUE(sentCode("C0125"));

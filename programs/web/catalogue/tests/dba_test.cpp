@@ -673,12 +673,13 @@ TEST_F(Wrappers, HoldsAndCash) {
     EXPECT_STREQ(h->f216, "");
     EXPECT_STREQ(h->f103, "");
 
-    // The hold is there with its key (title 1, item 2, hold 1), on the shelf at once: the web
-    // may not cancel it while the library keeps no clear-shelf receipts (159).
+    // The hold is there with its key (title 1, item 2, hold 1: its place among the copy's
+    // holds), on the shelf at once: the web may not cancel it while the library keeps no
+    // clear-shelf receipts (159).
     first = 1;
     ASSERT_EQ(DBA_C0405(&first, &more, &list, 0, 0, 0), 0) << ERR_Form(nullptr);
     ASSERT_NE(list, nullptr);
-    EXPECT_NE(std::string(list->data, list->length).find("000000001000002000001"), std::string::npos);
+    EXPECT_NE(std::string(list->data, list->length).find("000000001000002000101"), std::string::npos);
     web->relay.clear();
     EXPECT_EQ(DBA_C0421(1, 2, 1), -1);
     EXPECT_STREQ(ERR_Form("%O"), "159") << ERR_Form(nullptr);
@@ -1212,12 +1213,13 @@ TEST_F(Wrappers, AddressAndLoans) {
     EXPECT_EQ(m.start_number, 1);
     web->relay.clear();
     first = 1;
-    ASSERT_EQ(DBA_C0407(&first, &more, &list, 1, 2), 0) << ERR_Form("%O %T");
+    // One copy that is not lent to the patron: Server refuses it.
+    EXPECT_EQ(DBA_C0407(&first, &more, &list, 1, 2), -1);
+    EXPECT_STREQ(ERR_Form("%O"), "129") << ERR_Form(nullptr);
     m = sent(IFC_IniC0407, IFC_GetC0407).at(0);
     EXPECT_STREQ(m.header.action, "LINE");
     EXPECT_EQ(m.doc_number, 1);
     EXPECT_EQ(m.item_sequence, 2);
-    EXPECT_EQ(first, 0) << "the demo lends nothing";
 }
 
 // Full records: a set entry and a record by number, from a stand-in (the demo's dictionary has

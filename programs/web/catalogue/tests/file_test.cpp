@@ -180,6 +180,24 @@ TEST_F(Printouts, ShortListMailedAndSaved) {
     EXPECT_EQ(basket, "403");
 }
 
+// A printout of Server's print form PDF ("## - PLAIN" and "## - EXECUTE PDF") saved: the
+// download's name ends ".pdf" and its text has no "## - " line.
+TEST_F(Printouts, ExecutePdfSavedAsPdf) {
+    signIn();
+    int rc = -1;
+    std::string out = call("/full-mail", "FORMAT=PDF&IDN=2", &rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("href=\"/downloads/([A-Z]{12})\\.([a-z]+)\"")))
+        << out;
+    EXPECT_EQ(m[2].str(), "pdf");
+    std::string file = m[1].str() + "." + m[2].str();
+    std::string served = curl({web->url("/downloads/" + file)});
+    EXPECT_FALSE(served.empty());
+    EXPECT_EQ(served.find("## - "), std::string::npos) << served;
+    EXPECT_EQ(served, readFile(web->dir() + "/run/tmp/" + file));
+}
+
 // A full record mailed; FORMAT and IDN required; a recipient with CR LF and a sixth recipient
 // refused before any connection to the mail server.
 TEST_F(Printouts, FullRecordAndRefusals) {

@@ -410,3 +410,29 @@ TEST_F(Station, RunAndDeleteTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// Server refuses patron 5 (his loan overdue, his card blocked as lost) the issue that waits on
+// the shelf for patron 4: message 183 with both of Server's error lines, the issue not lent.
+TEST_F(Station, LoanRefusedByServerWithTwoLines) {
+    signIn("20002000000002", "PJ-SECRET");
+    int rc = -1;
+    std::string out = call("/self-getitem", "BAR=30002000000004", &rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        out, m, std::regex("name=\"IDN\" value=\"([0-9]+)\"><input type=\"submit\" id=\"self-loan\"")))
+        << out;
+    std::string item = m[1];
+    out = call("/self-loan", "IDN=" + item, &rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
+    EXPECT_NE(out.find("The item could not be lent:"), std::string::npos) << out;
+    EXPECT_NE(out.find("The borrower has overdue loans"), std::string::npos) << out;
+    EXPECT_NE(out.find("Library card reported lost"), std::string::npos) << out;
+    EXPECT_EQ(out.find("The item has been lent"), std::string::npos) << out;
+    out = call("/self-getitem", "BAR=30002000000004", &rc);
+    EXPECT_NE(out.find("id=\"self-loan\""), std::string::npos) << "not lent: " << out;
+}
+
+} // namespace

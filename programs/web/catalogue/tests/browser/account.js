@@ -103,7 +103,108 @@ async function signIn(page, card, pin) {
     check((await text(b)).includes('Your request has been placed.'), 'hold placed (182)');
     await shot(b, 'hold-placed');
 
-    for (const p of [a, b]) {
+    // The demo's account patron: her lists and their entries, the address, the PIN, renewals,
+    // the basket from a record and from ticked entries, and the e-shelf after a new login.
+    const third = await browser.newContext();
+    const c = await third.newPage();
+    record(c);
+    await c.goto(base);
+    await c.goto(base + '/' + (await session(third)) + '-00001/bor-info');
+    await signIn(c, '20002000000001', 'ML-SECRET');
+    body = await text(c);
+    check(body.includes('Zwart'), 'account: the name');
+    check((await c.innerText('#balance')) === '-23,50', 'account: the balance of 22 fees');
+    check((await c.innerText('#loans')) === '2' && (await c.innerText('#holds')) === '2', 'account: the counts');
+    await shot(c, 'account');
+    await Promise.all([c.waitForNavigation(), c.click('#loan-list')]);
+    check((await c.$$('#loans tr.entry')).length === 2, 'loans: two rows');
+    await shot(c, 'loans');
+    await Promise.all([c.waitForNavigation(), c.click('#loans a.row >> nth=0')]);
+    check((await c.$$('tr.detail-line')).length >= 2, 'loan detail: its lines');
+    await shot(c, 'loan-detail');
+    await Promise.all([c.waitForNavigation(), c.click('a.renew >> nth=0')]);
+    body = await text(c);
+    check(body.includes('Your loans have been renewed.') || body.includes('Not every loan could be renewed:'),
+      'renew one loan: 179 or 178');
+    await shot(c, 'renewed');
+    await c.goto(c.url().replace(/-\d{5}\/.*$/, '-00100/bor-loanlist'));
+    await Promise.all([c.waitForNavigation(), c.click('#renew-all')]);
+    body = await text(c);
+    check(body.includes('Your loans have been renewed.') || body.includes('Not every loan could be renewed:'),
+      'renew all: 179 or 178');
+    const mine = () => c.url().replace(/-\d{5}\/.*$/, '-00200');
+    await c.goto(mine() + '/bor-cashlist?START=21');
+    check((await c.innerText('#cashs tr.entry >> nth=0')).startsWith('21'), 'fees: the page from START 21 begins with 21');
+    await shot(c, 'fees');
+    await c.goto(mine() + '/bor-orderlist');
+    await Promise.all([c.waitForNavigation(), c.click('a.row >> nth=0')]);
+    check((await c.innerText('#title-idn')) === '000000073', 'order detail: its title');
+    await shot(c, 'order-detail');
+    await c.goto(mine() + '/bor-holdlist');
+    check((await c.$$('a.row')).length === 2, 'requests: two rows');
+    await shot(c, 'requests');
+    await Promise.all([c.waitForNavigation(), c.click('a.row >> nth=0')]);
+    await shot(c, 'request-detail');
+    await Promise.all([c.waitForNavigation(), c.click('a.hold-delete')]);
+    const said = await c.innerText('#message');
+    check(said.length > 0 && !said.includes('%'), 'request deleted or refused in words: ' + said);
+    // The address: dates that fail the check (157), then a change (169).
+    await c.goto(mine() + '/bor-getaddr');
+    check((await c.inputValue('#a02')) === '7 Quay Road', 'address: the street');
+    await shot(c, 'address');
+    await c.fill('#a02', '8 Quay Road');
+    await c.fill('#from', '02.01.2027');
+    await c.fill('#to', '01.01.2027');
+    await Promise.all([c.waitForNavigation(), c.click('#change-address')]);
+    check((await text(c)).includes('Please check the dates'), 'address: 157');
+    await c.goto(mine() + '/bor-getaddr');
+    await c.fill('#a02', '8 Quay Road');
+    await c.fill('#from', '');
+    await c.fill('#to', '00000000');
+    await Promise.all([c.waitForNavigation(), c.click('#change-address')]);
+    check((await text(c)).includes('Your address has been changed'), 'address: 169');
+    // The PIN: a wrong current one, two new ones one character apart, then a good change.
+    const pin = async (current, next, again) => {
+      await c.goto(mine() + '/form/bor-chgpass');
+      await c.fill('#pin', current);
+      await c.fill('#newpin', next);
+      await c.fill('#verify', again);
+      await Promise.all([c.waitForNavigation(), c.click('#change')]);
+      return text(c);
+    };
+    check(!(await pin('WRONG', 'ML-NEWPIN', 'ML-NEWPIN')).includes('Your PIN has been changed.'), 'PIN: a wrong current one');
+    check((await pin('ML-SECRET', 'ML-NEWPIN', 'ML-NEWPIX')).includes('The two new PINs differ.'), 'PIN: 159');
+    check((await pin('ML-SECRET', 'ML-NEWPIN', 'ML-NEWPIN')).includes('Your PIN has been changed.'), 'PIN: 174');
+    await shot(c, 'pin-changed');
+    // The basket from a full record and from two ticked entries of a short list.
+    await c.goto(mine() + '/full-record?BASE=L-BIB&IDN=2');
+    await Promise.all([c.waitForNavigation(), c.click('#basket-store')]);
+    check((await text(c)).includes('The record has been put in your basket.'), 'basket: from a full record');
+    await c.goto(mine() + '/find-simple?F1=WRD&V1=computer');
+    await Promise.all([c.waitForNavigation(), c.click('input[type="checkbox"] >> nth=0')]);
+    await Promise.all([c.waitForNavigation(), c.click('input[type="checkbox"] >> nth=1')]);
+    await Promise.all([c.waitForNavigation(), c.click('#short-basket')]);
+    check((await text(c)).includes('The record has been put in your basket.'), 'basket: from ticked entries');
+    await c.goto(mine() + '/basket-display');
+    const kept = await c.innerText('#basket-count');
+    check(Number(kept) >= 2, 'basket: the record and the ticked entries');
+    await shot(c, 'basket-filled');
+    // A new login (the new PIN; the old one no longer): the e-shelf comes back into the basket.
+    const fourth = await browser.newContext();
+    const d = await fourth.newPage();
+    record(d);
+    await d.goto(base);
+    await d.goto(base + '/' + (await session(fourth)) + '-00001/bor-info');
+    await signIn(d, '20002000000001', 'ML-SECRET');
+    check((await d.$('input[name="PASS"]')) !== null || !(await text(d)).includes('Zwart'), 'old PIN refused');
+    await d.goto(base + '/' + (await session(fourth)) + '-00002/bor-info');
+    await signIn(d, '20002000000001', 'ML-NEWPIN');
+    check((await text(d)).includes('Zwart'), 'new PIN logs in');
+    await d.goto(base + '/' + (await session(fourth)) + '-00050/basket-display');
+    check((await d.innerText('#basket-count')) === kept, 'e-shelf: the basket again after a new login');
+    await shot(d, 'eshelf');
+
+    for (const p of [a, b, c, d]) {
       const t = await text(p);
       check(!/-\d{2,3}\b/.test(t), 'no bare error number: ' + t.slice(0, 80));
     }

@@ -108,10 +108,10 @@ async function post(page, url, fields) {
     await a.goto(url + '/help');
     check((await text(a)).includes('Help'), 'help page');
     url = await sessionUrl(a);
-    await a.goto(url + '/BOR-GETADDR-and-more');
+    await a.goto(url + '/CREATE-SUBSET-and-more');
     let body = await text(a);
-    check(body.includes('This function is not available in this catalogue yet.'), '/BOR-GETADDR...: not available');
-    check(body.includes('Help'), '/BOR-GETADDR...: the previous page again');
+    check(body.includes('This function is not available in this catalogue yet.'), '/CREATE-SUBSET...: not available');
+    check(body.includes('Help'), '/CREATE-SUBSET...: the previous page again');
 
     // ---- An unknown function path: the previous page with a text error. ----
     url = await sessionUrl(a);
