@@ -112,7 +112,7 @@ struct Import {
     // of their own inside it, and the pool writes them every kGroupRecords records.
     const char *groupPool = nullptr;
     int groupRecords = 0;
-    static constexpr int kGroupRecords = 16;
+    static constexpr int kGroupRecords = 256;
 
     ~Import() {
         BIO_Close(&in);

@@ -35,10 +35,15 @@
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "server/foundation/mem.h"
 
@@ -287,6 +292,137 @@ void dbm_LogText(const char *text) { UTI_Error(text, nullptr); }
 
 // ---- Pool files ----
 
+namespace {
+
+// One mapped pool file. The mapping spans the most a pool file holds, so that it outlives
+// the file's growth; it is kept by inode across the close and reopen that follow each
+// growth (DBM_ExpandPool) and goes at the pool's close.
+struct Mapping {
+    const DbmPoolFile *pool;   // the base file of the pool it belongs to
+    const DbmPoolFile *file;   // the open file it serves, null while none is bound
+    int descriptor;            // that file's descriptor when bound
+    dev_t dev;
+    ino_t ino;
+    const uint8_t *base;
+    int64_t size;              // bytes of the file known to exist
+};
+constexpr size_t MAP_LENGTH = size_t{DBM_FILE_BLOCKS} * DBM_BLOCK_SIZE;
+std::vector<Mapping> mappings;
+Mapping *lastMapping = nullptr; // the mapping found last
+bool keepMappings = false; // a close that reopens the files at once keeps them
+
+// The guard of a copy out of a mapping: a SIGBUS while it runs returns to it.
+sigjmp_buf *busGuard = nullptr;
+struct sigaction busBefore;
+bool busHandled = false;
+
+void onBus(int sig, siginfo_t *info, void *context) {
+    if (busGuard != nullptr) siglongjmp(*busGuard, 1);
+    // Not a copy of ours: what was there before handles it (the default ends the process).
+    if (busBefore.sa_flags & SA_SIGINFO) {
+        if (busBefore.sa_sigaction != nullptr) busBefore.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (busBefore.sa_handler != SIG_DFL && busBefore.sa_handler != SIG_IGN) {
+        busBefore.sa_handler(sig);
+        return;
+    }
+    sigaction(SIGBUS, &busBefore, nullptr); // the fault happens again, with the default
+}
+
+bool handleBus() {
+    if (busHandled) return true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onBus;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER; // left by siglongjmp: SIGBUS must not stay blocked
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGBUS, &sa, &busBefore) != 0) return false;
+    busHandled = true;
+    return true;
+}
+
+// The mapping that serves f (a file of pool pf), made or bound on first use; null when the
+// file cannot be mapped.
+Mapping *mappingOf(const DbmPoolFile *pf, const DbmPoolFile *f) {
+    Mapping *&last = lastMapping;
+    const int fd = f->file.descriptor;
+    if (last != nullptr && last->file == f && last->descriptor == fd) return last;
+    for (Mapping &m : mappings)
+        if (m.file == f && m.descriptor == fd) return last = &m;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !handleBus()) return nullptr;
+    for (Mapping &m : mappings) {
+        if (m.pool == pf && m.dev == st.st_dev && m.ino == st.st_ino) {
+            m.file = f;
+            m.descriptor = fd;
+            m.size = st.st_size;
+            return last = &m;
+        }
+    }
+    void *base = mmap(nullptr, MAP_LENGTH, PROT_READ, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) return nullptr;
+    try {
+        mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
+                            st.st_size});
+    } catch (...) {
+        munmap(base, MAP_LENGTH);
+        return nullptr;
+    }
+    return last = &mappings.back();
+}
+
+// The files of pool pf are closed: their mappings are unbound, and unmapped unless the
+// files are reopened at once.
+void closeMappings(const DbmPoolFile *pf) {
+    size_t kept = 0;
+    for (Mapping &m : mappings) {
+        if (m.pool != pf) {
+            mappings[kept++] = m;
+            continue;
+        }
+        if (keepMappings) {
+            m.file = nullptr;
+            m.descriptor = -1;
+            mappings[kept++] = m;
+        } else {
+            munmap(const_cast<uint8_t *>(m.base), MAP_LENGTH);
+        }
+    }
+    mappings.resize(kept);
+    lastMapping = nullptr;
+}
+
+// Copies size bytes at offset out of f's mapping: false when the caller must pread.
+bool readMapped(DbmPoolFile *pf, DbmPoolFile *f, void *buffer, off_t offset, int size) {
+    Mapping *m = mappingOf(pf, f);
+    if (m == nullptr) return false;
+    if (offset + size > m->size) {
+        struct stat st;
+        if (fstat(f->file.descriptor, &st) != 0) return false;
+        m->size = st.st_size;
+        if (offset + size > m->size) return false;
+    }
+    sigjmp_buf guard;
+    if (sigsetjmp(guard, 0) != 0) {
+        busGuard = nullptr;
+        return false;
+    }
+    busGuard = &guard;
+    std::memcpy(buffer, m->base + offset, static_cast<size_t>(size));
+    busGuard = nullptr;
+    return true;
+}
+
+// A write of f reached offset + size: the mapping knows the file that long.
+void wroteMapped(const DbmPoolFile *f, off_t end) {
+    for (Mapping &m : mappings)
+        if (m.file == f && m.descriptor == f->file.descriptor && end > m.size) m.size = end;
+}
+
+} // namespace
+
+
 int DBM_PoolOpen(DbmPoolFile *pf, char mode) {
     pf->mode = mode;
     pf->next = nullptr;
@@ -294,6 +430,7 @@ int DBM_PoolOpen(DbmPoolFile *pf, char mode) {
 }
 
 int DBM_PoolClose(DbmPoolFile *pf) {
+    if (!mappings.empty()) closeMappings(pf);
     int rc = 0;
     if (pf->file.descriptor != BIO_NO_FD && BIO_LClose(&pf->file) != 0) rc = -1;
     DbmPoolFile *ext = pf->next;
@@ -326,8 +463,12 @@ int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence) {
     return -1;
 }
 
-// Reads and writes go to the block's place in one system call (pread/pwrite); the file
-// position is neither used nor moved.
+// Writes go to the block's place in one system call (pwrite); the file position is neither
+// used nor moved. Reads copy the block out of a read-only shared mapping of the file (the
+// same page cache that the writes fill), so that a block the rings lack costs no system
+// call; a block behind the file's size as last seen, a file that cannot be mapped and a
+// read that faults (the file cut short by another process, a media error: SIGBUS, caught
+// while the copy runs) take pread, whose error reaches the caller as before.
 namespace {
 
 DbmPoolFile *placeOf(DbmPoolFile *pf, int32_t block, off_t *offset) {
@@ -348,6 +489,7 @@ int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);
     if (f == nullptr || size < 0) return -1;
+    if (size > 0 && readMapped(pf, f, buffer, offset, size)) return 0;
     ssize_t r;
     do {
         r = ::pread(f->file.descriptor, buffer, static_cast<size_t>(size), offset);
@@ -412,6 +554,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         offset += w;
         left -= static_cast<size_t>(w);
     }
+    if (!mappings.empty()) wroteMapped(f, offset);
     return 0;
 }
 
@@ -663,7 +806,10 @@ int DBM_ExpandPool(DbmPool *pool) {
     if (linked > pool->pcb.extends) pool->pcb.extends = static_cast<int16_t>(linked);
     int rc = DBM_PcbPut(pool);
     if (rc != DBM_OK) return rc;
-    if (DBM_PoolClose(&pool->file) != 0) return DBM_E_CLOSE;
+    keepMappings = true; // the same files are opened again at once
+    rc = DBM_PoolClose(&pool->file);
+    keepMappings = false;
+    if (rc != 0) return DBM_E_CLOSE;
     if (DBM_PoolOpen(&pool->file, 'U') != 0) return DBM_E_OPEN;
     dbm_FollowPoolSize(pool);
     return DBM_OK;

@@ -300,6 +300,38 @@ TEST_F(PoolTest, ModesAcrossProcesses) {
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
 }
 
+// Reads copy blocks out of a mapping of the file: they see the process's own writes at once,
+// also past the size the file had when it was mapped, and a file cut short under the open
+// pool (by another process) gives read errors, not a fault that ends the process.
+TEST_F(PoolTest, ReadsSeeWritesAndAFileCutShortGivesReadErrors) {
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    DbmPoolFile pf;
+    BIO_Init(&pf.file);
+    std::snprintf(pf.file.name, sizeof pf.file.name, "%s", path.c_str());
+    ASSERT_EQ(DBM_PoolOpen(&pf, 'U'), 0);
+    uint8_t got[DBM_BLOCK_SIZE], data[DBM_BLOCK_SIZE];
+    std::memset(data, 0x5A, sizeof data);
+    ASSERT_EQ(DBM_PoolRead(&pf, got, 31, DBM_BLOCK_SIZE), 0);
+    EXPECT_EQ(readBlock(path, 31), std::vector<uint8_t>(got, got + DBM_BLOCK_SIZE));
+    for (int32_t block : {30, 45}) { // within the file, then past its end
+        data[0] = static_cast<uint8_t>(block);
+        ASSERT_EQ(DBM_PoolWrite(&pf, data, block, DBM_BLOCK_SIZE), 0);
+        ASSERT_EQ(DBM_PoolRead(&pf, got, block, DBM_BLOCK_SIZE), 0) << block;
+        EXPECT_EQ(std::memcmp(got, data, sizeof data), 0) << block;
+    }
+    EXPECT_EQ(DBM_PoolRead(&pf, got, 46, DBM_BLOCK_SIZE), -1);
+
+    ASSERT_EQ(truncate(path.c_str(), 4 * DBM_BLOCK_SIZE), 0);
+    for (int32_t block : {30, 31, 45}) EXPECT_EQ(DBM_PoolRead(&pf, got, block, DBM_BLOCK_SIZE), -1);
+    ASSERT_EQ(DBM_PoolRead(&pf, got, 3, DBM_BLOCK_SIZE), 0);
+    EXPECT_EQ(readBlock(path, 3), std::vector<uint8_t>(got, got + DBM_BLOCK_SIZE));
+    // Written again, the block reads back.
+    ASSERT_EQ(DBM_PoolWrite(&pf, data, 30, DBM_BLOCK_SIZE), 0);
+    ASSERT_EQ(DBM_PoolRead(&pf, got, 30, DBM_BLOCK_SIZE), 0);
+    EXPECT_EQ(std::memcmp(got, data, sizeof data), 0);
+    EXPECT_EQ(DBM_PoolClose(&pf), 0);
+}
+
 TEST_F(PoolTest, ExtensionFileStartsAtBlock1048575) {
     ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
     const std::string ext = path + ".1";
