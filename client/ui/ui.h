@@ -469,6 +469,7 @@ public:
                    const UiBoxStyle &style);
     using BoxAnswerer = std::function<int(const UiShownBox &)>;
     void SetBoxAnswerer(BoxAnswerer answerer) { answerer_ = std::move(answerer); }
+    const BoxAnswerer &GetBoxAnswerer() const { return answerer_; }
     const std::vector<UiShownBox> &ShownBoxes() const { return boxes_; }
 
     /// Answers for the next file or colour choosers (a test's; empty: cancelled; a colour as
