@@ -495,6 +495,7 @@ public:
     /// when it has nothing more to do either.
     using IdleHook = std::function<bool()>;
     void SetIdleHook(IdleHook hook) { idle_ = std::move(hook); }
+    const IdleHook &GetIdleHook() const { return idle_; }
     bool RunIdleHook() { return idle_ ? idle_() : false; }
 
     void Changed(UiWindow &w, UiChange what);
