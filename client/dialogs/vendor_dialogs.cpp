@@ -17,6 +17,7 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/dialogs/record_lists.h"
+#include "client/dialogs/reply_rows.h"
 #include "client/frame/help.h"
 #include "client/frame/server_wait.h"
 #include "client/controls/masked_edit.h"
@@ -290,14 +291,7 @@ int VendorList::LoadList(const std::string &select) {
     }
     AListBox *list = GetAListBox(kList);
     if (!list) return 0;
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
-    bool lines = list->Count() > 0;
-    if (lines) list->SetSelection(0);
-    for (int id : {int(IDOK), kDuplicate, kDelete})
-        if (UiWindow *w = Item(id)) w->Enable(lines);
-    list->SetBlockedNavKeys(request.More() ? 3 : 4);
+    bool lines = ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
     std::string wanted = select;
     wanted.resize(20, ' ');
     for (int i = 0; lines && !TrimRight(select).empty() && i < list->Count(); ++i) {
@@ -472,14 +466,7 @@ void VendorList::OnKeyWords() {
     }
     AListBox *list = GetAListBox(kList);
     if (!list) return;
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
-    bool lines = list->Count() > 0;
-    if (lines) list->SetSelection(0);
-    for (int id : {int(IDOK), kDuplicate, kDelete})
-        if (UiWindow *w = Item(id)) w->Enable(lines);
-    list->SetBlockedNavKeys(request.More() ? 3 : 4);
+    ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
 }
 
 void VendorList::ShowHelp() {
@@ -626,9 +613,7 @@ void VendorOrderUnit::Fill() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     const RequestC0166 &request = *RequestC0166::Instance();
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
+    ShowReplyRows(*list, request);
     if (list->Count() > 0) list->SetSelection(0);
 }
 
