@@ -722,12 +722,6 @@ namespace {
 
 const char *FormName(int kind) { return kind == 3 ? "SuppForm" : kind == 4 ? "BinderForm" : "VendorForm"; }
 
-// An edit of the form: id, screen, server field position (-1 none), length, code table.
-struct FormField {
-    int id, screen, position, length;
-    const char *table;
-};
-
 }  // namespace
 
 VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, char *code, int kind, int *status,
@@ -783,7 +777,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
     const char *delivery = kind == 3 ? "FARLEND_REQUEST_DELIVERY" : kind == 4 ? "BIND_ORDER_DELIVERY"
                                                                                : "PURVEYOR_ORDER_DELIVERY";
     const char *letters = kind == 3 ? "FARLEND_LETTER_TYPE" : kind == 4 ? "BIND_LETTER_TYPE" : "PURVEYOR_LETTER_TYPE";
-    const FormField fields[] = {
+    const FormEdit fields[] = {
         {kCataloger, 0, -1, 10, nullptr},   {kCode, 0, 32, 20, nullptr},
         {kAddCode, 0, 30, 20, nullptr},     {kName, 0, 29, 150, nullptr},
         {kContacts[0], 0, -1, 200, nullptr}, {kContacts[1], 0, -1, 200, nullptr},
@@ -811,14 +805,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
     Controls().AddDateDisplay(kUpdateDate);
     SetControlScreen(kUpdateDate, 0);
     SetControlPosition(kUpdateDate, 1);
-    for (const FormField &f : fields) {
-        if (f.table)
-            Controls().AddExpandEdit(f.id, library_.c_str(), f.length, 1010, f.table, library_.c_str(), 0);
-        else
-            Controls().AddEdit(f.id, f.length);
-        SetControlScreen(f.id, f.screen);
-        if (f.position >= 0) SetControlPosition(f.id, f.position);
-    }
+    AddFormEdits(library_, fields);
     Controls().AddFloatEdit(kTermsPercent, 3, 2);
     SetControlScreen(kTermsPercent, 1);
     SetControlPosition(kTermsPercent, 8);
