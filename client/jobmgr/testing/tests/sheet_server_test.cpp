@@ -16,6 +16,7 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/jobmgr/job_manager_sheet.h"
+#include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
@@ -78,16 +79,7 @@ public:
         std::ofstream(fixture.Runtime().dir() + "/gui/ENG/print_template.pck")
             << "V1 English templates\nPKC_FILE_BEGIN letter.htm\n<p>one</p>\n";
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection([] {
+        ConnectStaffClient([] {
             if (app) app->RunUntilIdle();
         });
         directory = std::make_unique<LibraryDirectory>();
