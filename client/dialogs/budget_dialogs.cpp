@@ -11,6 +11,7 @@
 #include "client/core/settings.h"
 #include "client/dialogs/html_text_dialog.h"
 #include "client/dialogs/record_lists.h"
+#include "client/dialogs/reply_rows.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"
@@ -212,14 +213,7 @@ int BudgetList::LoadList(const std::string &select) {
     }
     AListBox *list = GetAListBox(kList);
     if (!list) return 0;
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
-    bool lines = list->Count() > 0;
-    if (lines) list->SetSelection(0);
-    for (int id : {int(IDOK), kBalance})
-        if (UiWindow *w = Item(id)) w->Enable(lines);
-    list->SetBlockedNavKeys(request.More() ? 3 : 4);
+    bool lines = ShowPagedReplyRows(*this, *list, request, {int(IDOK), kBalance});
     // The first line whose budget number begins with the same 20 characters as the text.
     std::string wanted = select;
     wanted.resize(50, ' ');

@@ -12,6 +12,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
+#include "client/dialogs/reply_rows.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
@@ -81,9 +82,7 @@ void AddrList::ShowRows() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     const RequestC0124 &request = *RequestC0124::Instance();
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
+    ShowReplyRows(*list, request);
     int rows = request.RowCount();
     for (int id : {int(IDOK), kDuplicate, kDelete})
         if (UiWindow *w = Item(id)) w->Enable(rows > 1);

@@ -46,6 +46,17 @@ void AScreenDialog::SetControlsScreen(int screen, ...) {
     va_end(ids);
 }
 
+void AScreenDialog::AddFormEdits(const std::string &library, std::span<const FormEdit> edits) {
+    for (const FormEdit &f : edits) {
+        if (f.table)
+            Controls().AddExpandEdit(f.id, library.c_str(), f.length, 1010, f.table, library.c_str(), 0);
+        else
+            Controls().AddEdit(f.id, f.length);
+        SetControlScreen(f.id, f.screen);
+        if (f.position >= 0) SetControlPosition(f.id, f.position);
+    }
+}
+
 void AScreenDialog::SetControlPosition(int id, int position) {
     int i = SlotOf(id);
     if (i < 0) {

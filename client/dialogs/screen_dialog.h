@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "client/controls/tab_control.h"
@@ -31,6 +32,14 @@ public:
     /// The ids closed by -1, each set to the screen.
     void SetControlsScreen(int screen, ...);
     void SetControlPosition(int id, int position);
+    /// An edit of a form: its screen, server field position (-1 none), length, and the code
+    /// table it expands over (none: a plain edit).
+    struct FormEdit {
+        int id, screen, position, length;
+        const char *table;
+    };
+    /// Adds the edits, each on its screen at its position; code tables of the library.
+    void AddFormEdits(const std::string &library, std::span<const FormEdit> edits);
     /// Mode 1 declares the static text as the message control (left alone by screen changes);
     /// mode 0 does nothing.
     void SetMessageControl(int id, int mode);

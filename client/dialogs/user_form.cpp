@@ -45,12 +45,6 @@ void CopyOut(char *buffer, size_t size, const std::string &text) {
 
 bool Refused(int answer) { return answer == 2 || answer == IDNO; }
 
-// The form's controls: id, screen, server field position (-1 none), edit length, code table.
-struct Field {
-    int id, screen, position, length;
-    const char *table;
-};
-
 }  // namespace
 
 UserForm::UserForm(UiWindow *parent, int mode, const std::string &library, const std::string &id, char *id_out,
@@ -90,7 +84,7 @@ UserForm::UserForm(UiWindow *parent, int mode, const std::string &library, const
     }
     id_ = m.f001 != 0 ? PatronRecordId(m.f001) : std::string();
 
-    static const Field edits[] = {
+    static const FormEdit edits[] = {
         {kId, 0, 4, 12, nullptr},           {kBarcode, 0, 14, 20, nullptr},
         {kVerification1, 0, 5, 20, nullptr}, {kVerification2, 0, 17, 20, nullptr},
         {kName, 0, 7, 200, nullptr},        {kTitle, 0, -1, 10, "USER-TITLE"},
@@ -107,14 +101,7 @@ UserForm::UserForm(UiWindow *parent, int mode, const std::string &library, const
     Controls().AddDateDisplay(kUpdateDate);
     SetControlScreen(kUpdateDate, 0);
     SetControlPosition(kUpdateDate, 2);
-    for (const Field &f : edits) {
-        if (f.table)
-            Controls().AddExpandEdit(f.id, library_.c_str(), f.length, 1010, f.table, library_.c_str(), 0);
-        else
-            Controls().AddEdit(f.id, f.length);
-        SetControlScreen(f.id, f.screen);
-        if (f.position >= 0) SetControlPosition(f.id, f.position);
-    }
+    AddFormEdits(library_, edits);
     Controls().AddDateEdit(kBirthDate);
     SetControlScreen(kBirthDate, 0);
     SetControlPosition(kBirthDate, 3);

@@ -17,6 +17,7 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/dialogs/record_lists.h"
+#include "client/dialogs/reply_rows.h"
 #include "client/frame/help.h"
 #include "client/frame/server_wait.h"
 #include "client/controls/masked_edit.h"
@@ -290,14 +291,7 @@ int VendorList::LoadList(const std::string &select) {
     }
     AListBox *list = GetAListBox(kList);
     if (!list) return 0;
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
-    bool lines = list->Count() > 0;
-    if (lines) list->SetSelection(0);
-    for (int id : {int(IDOK), kDuplicate, kDelete})
-        if (UiWindow *w = Item(id)) w->Enable(lines);
-    list->SetBlockedNavKeys(request.More() ? 3 : 4);
+    bool lines = ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
     std::string wanted = select;
     wanted.resize(20, ' ');
     for (int i = 0; lines && !TrimRight(select).empty() && i < list->Count(); ++i) {
@@ -472,14 +466,7 @@ void VendorList::OnKeyWords() {
     }
     AListBox *list = GetAListBox(kList);
     if (!list) return;
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
-    bool lines = list->Count() > 0;
-    if (lines) list->SetSelection(0);
-    for (int id : {int(IDOK), kDuplicate, kDelete})
-        if (UiWindow *w = Item(id)) w->Enable(lines);
-    list->SetBlockedNavKeys(request.More() ? 3 : 4);
+    ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
 }
 
 void VendorList::ShowHelp() {
@@ -626,9 +613,7 @@ void VendorOrderUnit::Fill() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     const RequestC0166 &request = *RequestC0166::Instance();
-    list->ClearLines();
-    if (request.RowCount() > 0) list->SetCaptionLine(request.Row(0));
-    for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
+    ShowReplyRows(*list, request);
     if (list->Count() > 0) list->SetSelection(0);
 }
 
@@ -737,12 +722,6 @@ namespace {
 
 const char *FormName(int kind) { return kind == 3 ? "SuppForm" : kind == 4 ? "BinderForm" : "VendorForm"; }
 
-// An edit of the form: id, screen, server field position (-1 none), length, code table.
-struct FormField {
-    int id, screen, position, length;
-    const char *table;
-};
-
 }  // namespace
 
 VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, char *code, int kind, int *status,
@@ -798,7 +777,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
     const char *delivery = kind == 3 ? "FARLEND_REQUEST_DELIVERY" : kind == 4 ? "BIND_ORDER_DELIVERY"
                                                                                : "PURVEYOR_ORDER_DELIVERY";
     const char *letters = kind == 3 ? "FARLEND_LETTER_TYPE" : kind == 4 ? "BIND_LETTER_TYPE" : "PURVEYOR_LETTER_TYPE";
-    const FormField fields[] = {
+    const FormEdit fields[] = {
         {kCataloger, 0, -1, 10, nullptr},   {kCode, 0, 32, 20, nullptr},
         {kAddCode, 0, 30, 20, nullptr},     {kName, 0, 29, 150, nullptr},
         {kContacts[0], 0, -1, 200, nullptr}, {kContacts[1], 0, -1, 200, nullptr},
@@ -826,14 +805,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
     Controls().AddDateDisplay(kUpdateDate);
     SetControlScreen(kUpdateDate, 0);
     SetControlPosition(kUpdateDate, 1);
-    for (const FormField &f : fields) {
-        if (f.table)
-            Controls().AddExpandEdit(f.id, library_.c_str(), f.length, 1010, f.table, library_.c_str(), 0);
-        else
-            Controls().AddEdit(f.id, f.length);
-        SetControlScreen(f.id, f.screen);
-        if (f.position >= 0) SetControlPosition(f.id, f.position);
-    }
+    AddFormEdits(library_, fields);
     Controls().AddFloatEdit(kTermsPercent, 3, 2);
     SetControlScreen(kTermsPercent, 1);
     SetControlPosition(kTermsPercent, 8);

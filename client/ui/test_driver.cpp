@@ -17,11 +17,12 @@ char32_t NextChar(const std::string &s, size_t *i) {
 
 }  // namespace
 
-UiTestDriver::UiTestDriver(UiApp &app) : app_(app) {
+UiTestDriver::UiTestDriver(UiApp &app) : app_(app), previous_answerer_(app.GetBoxAnswerer()) {
     app_.SetBoxAnswerer([this](const UiShownBox &box) { return Answer(box); });
 }
 
-UiTestDriver::~UiTestDriver() { app_.SetBoxAnswerer(nullptr); }
+// A driver made while another acts (a step's own driver) hands the boxes back to it.
+UiTestDriver::~UiTestDriver() { app_.SetBoxAnswerer(std::move(previous_answerer_)); }
 
 bool UiTestDriver::Open(UiDialog &dialog, UiWindow *parent) {
     if (!dialog.ShowModeless(parent)) return false;

@@ -60,6 +60,7 @@ private:
     int Answer(const UiShownBox &box);
     void Settle() { app_.RunUntilIdle(); }
     UiApp &app_;
+    UiApp::BoxAnswerer previous_answerer_;  // given back on destruction: drivers nest
     UiWindow *window_ = nullptr;
     struct Expected { std::string part; int button; };
     std::deque<Expected> expected_;

@@ -469,6 +469,7 @@ public:
                    const UiBoxStyle &style);
     using BoxAnswerer = std::function<int(const UiShownBox &)>;
     void SetBoxAnswerer(BoxAnswerer answerer) { answerer_ = std::move(answerer); }
+    const BoxAnswerer &GetBoxAnswerer() const { return answerer_; }
     const std::vector<UiShownBox> &ShownBoxes() const { return boxes_; }
 
     /// Answers for the next file or colour choosers (a test's; empty: cancelled; a colour as
@@ -494,6 +495,7 @@ public:
     /// when it has nothing more to do either.
     using IdleHook = std::function<bool()>;
     void SetIdleHook(IdleHook hook) { idle_ = std::move(hook); }
+    const IdleHook &GetIdleHook() const { return idle_; }
     bool RunIdleHook() { return idle_ ? idle_() : false; }
 
     void Changed(UiWindow &w, UiChange what);

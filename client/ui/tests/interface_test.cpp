@@ -182,6 +182,27 @@ TEST_F(UiInterface, BoxesAreAnsweredAsExpectedAndAnUnexpectedOneIsKept) {
     const_cast<std::vector<std::string> &>(driver->Unexpected()).clear();
 }
 
+// A driver made inside a step (a dialog's own) answers while it lives, then gives the boxes
+// back to the driver it replaced: none goes unanswered to the back end afterwards.
+TEST_F(UiInterface, ANestedDriverHandsTheBoxesBack) {
+    UiWindow w;
+    ASSERT_TRUE(w.Create(nullptr, 1, {0, 0, 100, 100}));
+    {
+        UiTestDriver inner(*app);
+        inner.ExpectBox("Inner", IDCANCEL);
+        EXPECT_EQ(app->MessageBox(&w, "", "Inner box", UiBoxStyle::FromFlags(1)), IDCANCEL);
+        EXPECT_TRUE(inner.Unmet().empty());
+    }
+    driver->ExpectBox("Outer", IDNO);
+    EXPECT_EQ(app->MessageBox(&w, "", "Outer box", UiBoxStyle::FromFlags(4)), IDNO);
+    EXPECT_TRUE(driver->Unmet().empty());
+    // The fixture's driver replaced by a new one: the new one answers.
+    driver.reset();
+    driver = std::make_unique<UiTestDriver>(*app);
+    driver->ExpectBox("Later", IDYES);
+    EXPECT_EQ(app->MessageBox(&w, "", "Later box", UiBoxStyle::FromFlags(4)), IDYES);
+}
+
 // A tree of windows that notes which window heard a message.
 struct Tree {
     UiWindow root, a, a1, a2, b, b1;

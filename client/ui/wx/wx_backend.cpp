@@ -331,7 +331,10 @@ public:
             break;
         }
         case UiKind::Combo:
-            p = new wxComboBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+            // A template's combo height includes its drop-down list; the box itself takes its
+            // natural one-line height.
+            p = new wxComboBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos,
+                               wxSize(size.x, wxDefaultCoord));
             BindText(p, w);
             BindList(p, wxEVT_COMBOBOX, w);
             BindDropDown(static_cast<wxComboBox *>(p), w);
@@ -492,7 +495,8 @@ public:
             break;
         case UiChange::Rect: {
             const UiRect &r = w.Rect();
-            p->SetSize(r.left, r.top, r.Width(), r.Height());
+            // wxDefaultCoord keeps a combo at its natural height (see CreatePeer).
+            p->SetSize(r.left, r.top, r.Width(), w.Kind() == UiKind::Combo ? wxDefaultCoord : r.Height());
             break;
         }
         case UiChange::Visible:

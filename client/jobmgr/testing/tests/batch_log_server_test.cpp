@@ -16,6 +16,7 @@
 #include "client/core/settings.h"
 #include "client/frame/sheets.h"
 #include "client/jobmgr/batch_log_page.h"
+#include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -61,16 +62,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_jobmgr_batch_"));
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection([] {
+        ConnectStaffClient([] {
             if (app) app->RunUntilIdle();
         });
         directory = std::make_unique<LibraryDirectory>();
@@ -98,7 +90,7 @@ protected:
         if (sheet) sheet->Destroy();
         sheet.reset();
         page.reset();
-        // The old driver goes first: its destructor takes the box answerer away.
+        // The old driver goes first: its destructor gives back the box answerer it found.
         driver.reset();
         driver = std::make_unique<UiTestDriver>(*app);
     }

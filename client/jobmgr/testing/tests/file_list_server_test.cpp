@@ -24,6 +24,7 @@
 #include "client/frame/transfer_dialog.h"
 #include "client/jobmgr/file_list_page.h"
 #include "client/jobmgr/job_dialogs.h"
+#include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/transport/library_directory.h"
@@ -79,16 +80,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_jobmgr_page_"));
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection([] {
+        ConnectStaffClient([] {
             if (app) app->RunUntilIdle();
         });
         directory = std::make_unique<LibraryDirectory>();

@@ -260,7 +260,6 @@ TEST_F(PrintDaemonPage, ViewLogPreviewsClearLogEmptiesSetupWithoutChangesStoresN
     });
     driver->Press(JobMgrPrintDeamon::kSetup);
     app->SetIdleHook(nullptr);
-    driver = std::make_unique<UiTestDriver>(*app);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(Enabled(JobMgrPrintDeamon::kApply));
     EXPECT_EQ(page->Saved(), 1);

@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/transfer_dialog.h"
 #include "client/jobmgr/job_manager_sheet.h"
+#include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
@@ -50,8 +53,6 @@ std::string ZadIvi(const char *key) {
     return value;
 }
 
-void AdvanceTransfer(UiTestDriver &) { app->AdvanceClock(1); }
-
 TEST(JobMgrSheetTabs, TextsArePaddedToOneLength) {
     struct Case {
         std::vector<size_t> lengths;
@@ -78,16 +79,7 @@ public:
         std::ofstream(fixture.Runtime().dir() + "/gui/ENG/print_template.pck")
             << "V1 English templates\nPKC_FILE_BEGIN letter.htm\n<p>one</p>\n";
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection([] {
+        ConnectStaffClient([] {
             if (app) app->RunUntilIdle();
         });
         directory = std::make_unique<LibraryDirectory>();
@@ -120,10 +112,30 @@ protected:
         print = std::make_unique<PrintUtility>(PrintHooks{});
         print->SetLibraryDirectory(directory.get());
         sheet = std::make_unique<JobMgrSheet>("Job manager", "L-BIB", *print);
-        for (int i = 0; i < 2; ++i) driver->OnNextModal(AdvanceTransfer);
+        ServeTransfers serve;
         ASSERT_TRUE(sheet->Open(nullptr, {0, 0, 900, 700}));
         app->RunUntilIdle();
+        opening_transfers = serve.count;
     }
+    // Every transfer dialog that waits for the user goes on by the clock, so that each ends
+    // with its own transfer's result; the idle hook before is restored.
+    struct ServeTransfers {
+        ServeTransfers() : before(app->GetIdleHook()) {
+            app->SetIdleHook([this] {
+                UiWindow *f = app->Focus();
+                auto *dialog = dynamic_cast<FileTransferDialog *>(f ? f->TopLevel() : nullptr);
+                if (!dialog || !seen.insert(dialog->Handle()).second) return false;
+                ++count;
+                app->AdvanceClock(1);
+                return true;
+            });
+        }
+        ~ServeTransfers() { app->SetIdleHook(std::move(before)); }
+        UiApp::IdleHook before;
+        std::set<int> seen;
+        int count = 0;
+    };
+    int opening_transfers = 0;
     static std::string Templates(const std::string &code) {
         return DataRoot() + "/vembacom/files/L-BIB/PrintTemplates/" + code;
     }
@@ -135,6 +147,7 @@ protected:
 TEST_F(SheetServer, OpeningImportsTheTemplatesOnceAndASwitchRefreshesThePages) {
     fs::remove_all(DataRoot() + "/vembacom/files/L-BIB/PrintTemplates");
     Open();
+    EXPECT_EQ(opening_transfers, 2);  // each package row's transfer ran to its own end
     EXPECT_EQ(sheet->Library(), "L-BIB");
     EXPECT_EQ(ReadAll(Templates("ENG") + "/letter.htm"), "<p>one</p>\n");
     EXPECT_EQ(ReadAll(Templates("ENG") + "/html.pck").rfind("V1 English templates", 0), 0u);
@@ -152,9 +165,14 @@ TEST_F(SheetServer, OpeningImportsTheTemplatesOnceAndASwitchRefreshesThePages) {
     std::ofstream(Templates("ENG") + "/letter.htm") << "changed here\n";
     fs::remove(sheet->BatchLog().Log()->Path());
     std::ofstream(fixture.Runtime().dir() + "/run/print/new.prt") << "text\n";
-    driver->OnNextModal(AdvanceTransfer);  // the row whose package Server lacks is tried again
-    sheet->OnLibrarySelected();
-    app->RunUntilIdle();
+    int again = 0;
+    {
+        ServeTransfers serve;
+        sheet->OnLibrarySelected();
+        app->RunUntilIdle();
+        again = serve.count;
+    }
+    EXPECT_EQ(again, 0);
     EXPECT_EQ(ReadAll(Templates("ENG") + "/letter.htm"), "changed here\n");
     EXPECT_TRUE(fs::exists(sheet->BatchLog().Log()->Path()));
     EXPECT_EQ(sheet->BatchLog().Log()->Jobs().size(), jobs);

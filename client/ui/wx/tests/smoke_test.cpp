@@ -204,3 +204,33 @@ TEST_F(WxSmoke, KeyboardLayoutComesFromTheXServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template's combo height holds its drop-down list too: the box shows one line, at the
+// template's place and width, also after a move; the interface keeps the template's rectangle.
+TEST_F(WxSmoke, ComboBoxesTakeOneLineWhateverTheirTemplateHeight) {
+    UiDialog dlg(4010);  // the batch-log page: filter combo 6833, 82 units high
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow *combo = dlg.FindChild(6833);
+    ASSERT_NE(combo, nullptr);
+    auto *box = dynamic_cast<wxComboBox *>(static_cast<wxWindow *>(combo->peer));
+    ASSERT_NE(box, nullptr);
+    UiRect rect = combo->Rect();
+    ASSERT_GT(rect.Height(), 80);
+    const int natural = box->GetBestSize().y;
+    EXPECT_LT(natural, 50);
+    EXPECT_EQ(box->GetPosition(), wxPoint(rect.left, rect.top));
+    EXPECT_EQ(box->GetSize(), wxSize(rect.Width(), natural));
+
+    combo->Move({rect.left + 10, rect.top, rect.right, rect.bottom + 40});
+    EXPECT_EQ(combo->Rect().Height(), rect.Height() + 40);
+    EXPECT_EQ(box->GetPosition(), wxPoint(rect.left + 10, rect.top));
+    EXPECT_EQ(box->GetSize(), wxSize(rect.Width() - 10, natural));
+
+    // Other controls keep their template height.
+    auto *list = static_cast<wxWindow *>(dlg.FindChild(6832)->peer);
+    EXPECT_EQ(list->GetSize().y, dlg.FindChild(6832)->Rect().Height());
+}
+
+}  // namespace
