@@ -6,6 +6,8 @@
 #include "client/controls/edit.h"
 #include "client/dialogs/dlg_splitter.h"
 #include "client/frame/command_table.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/main_frame.h"
 #include "client/printing/designer/xsl_creator.h"
 #include "client/text/messages.h"
 #include "client/ui/painter.h"
@@ -371,3 +373,12 @@ int64_t PrintHistory::OnMessage(const UiEvent &event) {
     }
     return ABaseDialog::OnMessage(event);
 }
+
+void InstallPrintHistory(PrintUtility &utility) {
+    SetPrintHistoryFactory([&utility](AMDIMainFrame &frame, const std::string &library, const std::string &) {
+        PrintHistory dlg(&frame, utility, library);
+        return dlg.DoModal(&frame);
+    });
+}
+
+void UninstallPrintHistory() { SetPrintHistoryFactory(nullptr); }

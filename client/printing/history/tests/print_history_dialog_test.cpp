@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/printing/html_output.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/ui/backend.h"
@@ -194,6 +195,48 @@ TEST_F(HistoryDialog, ReprintAndTheDesignerButton) {
     driver->Press(PrintHistory::kGo);
     EXPECT_EQ(output.calls.size(), 1u);
     dlg.Destroy();
+}
+
+// A program's frame whose current library the test names.
+class LibraryFrame : public AMDIMainFrame {
+public:
+    LibraryFrame() : AMDIMainFrame(nullptr, 7101) {}
+    std::string library;
+    std::string GetTemplateLibrary() override { return library; }
+};
+
+TEST_F(HistoryDialog, TheFramesCommandOpensTheHistoryOfItsLibrary) {
+    Stored("20261230", "14", "a.plain", "## - PLAIN\nFor the desk\n");
+    InstallPrintHistory(*utility);
+    {
+        LibraryFrame frame;
+        ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+        app->SetMainWindow(&frame);
+        // No library: the command is disabled and opens nothing.
+        EXPECT_FALSE(frame.IsCommandEnabled(kCmdPrintHistory));
+        app->Send(&frame, UI_COMMAND, kCmdPrintHistory, 0);
+        frame.library = "KVL01";
+        ASSERT_TRUE(frame.IsCommandEnabled(kCmdPrintHistory));
+        std::string title;
+        std::vector<std::string> files;
+        int opened = 0;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            ++opened;
+            UiWindow *cancel = d.Control(IDCANCEL);
+            ASSERT_NE(cancel, nullptr);
+            title = cancel->Parent()->Text();
+            files = d.ListLines(PrintHistory::kFiles);
+            d.Press(IDCANCEL);
+        });
+        app->Send(&frame, UI_COMMAND, kCmdPrintHistory, 0);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(title, "Print history KVL01");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind("a.plain\t", 0), 0u);
+        app->SetMainWindow(nullptr);
+        frame.Destroy();
+    }
+    UninstallPrintHistory();
 }
 
 } // namespace
