@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
@@ -92,6 +93,13 @@ TEST_F(HistoryDialog, NewestHourSelectedDaysEmptyTheListAndRefreshRereads) {
     ASSERT_TRUE(driver->Open(dlg));
     EXPECT_EQ(TreeTexts(dlg), (std::vector<std::string>{"History", "20261230", "14", "09", "20261229", "17"}));
     int later = Item(dlg, "20261230", PrintHistory::kRoot);
+    // The root bold and open; the day of the selection open; the rest closed folders.
+    EXPECT_EQ(dlg.Tree()->TreeIcons(), (std::vector<std::string>{"folder", "folder-open"}));
+    std::vector<std::tuple<bool, bool, int>> looks;
+    for (const UiTreeItem &item : dlg.Tree()->TreeItems()) looks.emplace_back(item.bold, item.expanded, item.image);
+    EXPECT_EQ(looks, (std::vector<std::tuple<bool, bool, int>>{
+                         {true, true, 1}, {false, true, 1}, {false, false, 0}, {false, false, 0},
+                         {false, false, 0}, {false, false, 0}}));
     EXPECT_EQ(dlg.Tree()->TreeSelection(), Item(dlg, "14", later));
     ASSERT_EQ(dlg.ShownFiles().size(), 2u);
     EXPECT_EQ(dlg.ShownFiles()[0].name, "b.plain");  // newest first, and selected
