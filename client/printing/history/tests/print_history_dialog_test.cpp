@@ -24,10 +24,7 @@ namespace {
 class HistoryDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n");
+        UseWindowFiles(roots, KV_SOURCE_DIR);
         PrintHooks hooks;
         hooks.libraryAddress = [](const std::string &, std::string &a) {
             a = "127.0.0.1:1";
