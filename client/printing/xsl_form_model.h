@@ -149,6 +149,8 @@ public:
 
     /// Writes the form; answers whether the file was written and which rows were refused.
     XslWriteResult WriteXsl(const std::string &path) const;
+    /// The text with &, <, >, " and ' as entities (the apostrophe as &#39;, read alike by XML
+    /// and HTML).
     static std::string EscapeXml(const std::string &text);
     static std::string SectionName(int number);
     /// "[A-Za-z_][A-Za-z0-9._-]*".

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/printing/xsl_form_model.h"
+#include "client/printing/print_text.h"
 
 namespace {
 
@@ -165,20 +166,7 @@ bool XslFormModel::IsXmlName(const std::string &name) {
     return true;
 }
 
-std::string XslFormModel::EscapeXml(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string XslFormModel::EscapeXml(const std::string &text) { return printtext::EscapeHtml(text); }
 
 std::string XslFormModel::SectionName(int number) {
     char name[24];

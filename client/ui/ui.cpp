@@ -451,6 +451,11 @@ void UiWindow::SetTreeItemStyle(int index, bool bold, bool expanded) {
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
 }
 
+void UiWindow::SetTreeIcons(std::vector<std::string> names) {
+    tree_icons_ = std::move(names);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
+}
+
 bool UiWindow::SetTreeItem(int index, const UiTreeItem &item) {
     if (index < 0 || size_t(index) >= tree_.size()) return false;
     tree_[size_t(index)] = item;

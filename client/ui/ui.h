@@ -167,7 +167,7 @@ struct UiTreeItem {
     int parent = -1;  // index of the parent item, -1 at the root
     bool bold = false;
     bool expanded = false;  // its children shown
-    int image = -1;         // the owner's picture index, -1 none
+    int image = -1;         // the owner's picture index (of TreeIcons for icons), -1 none
     int state = 0;          // the owner's state bits
 };
 
@@ -288,6 +288,10 @@ public:
     int AddTreeItem(const std::string &text, int parent = -1);
     /// The item drawn bold, its children shown or not.
     void SetTreeItemStyle(int index, bool bold, bool expanded);
+    /// The icons of the interface's icon theme ("folder", "folder-open") an item's `image`
+    /// indexes; a back end draws an item whose icon it does not find without one.
+    void SetTreeIcons(std::vector<std::string> names);
+    const std::vector<std::string> &TreeIcons() const { return tree_icons_; }
     /// An item's text, parent and attributes replaced; false for an index beyond the items.
     bool SetTreeItem(int index, const UiTreeItem &item);
     void ClearTreeItems();
@@ -342,6 +346,7 @@ private:
     std::vector<int> heights_;
     int top_index_ = 0;
     std::vector<UiTreeItem> tree_;
+    std::vector<std::string> tree_icons_;
     std::vector<UiTitleMenuItem> title_menu_;
     int tree_selection_ = -1;
     std::map<int, std::function<int64_t(const UiEvent &)>> handlers_;

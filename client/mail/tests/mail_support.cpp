@@ -2,6 +2,7 @@
 #include "client/mail/tests/mail_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -71,8 +72,9 @@ void ClearRoots() {
 }
 
 SmtpPeer::SmtpPeer(const std::string &folder, const std::string &options) : folder_(folder) {
+    // Close-on-exec: a second peer started meanwhile must not hold this one's input open.
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(in[0], 0);

@@ -6,6 +6,8 @@
 #include "client/controls/edit.h"
 #include "client/dialogs/dlg_splitter.h"
 #include "client/frame/command_table.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/main_frame.h"
 #include "client/printing/designer/xsl_creator.h"
 #include "client/text/messages.h"
 #include "client/ui/painter.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int kPane = 200;  // the tree's width, the list's and the preview's height
+constexpr int kFolder = 0, kFolderOpen = 1;  // the tree's icons
 
 const char *const kConfigNames[] = {"PRINT_CONF_NORMAL", "PRINT_CONF_VIEW", "PRINT_CONF_RAW_XML"};
 const char *const kMailNames[] = {"MAIL_SETUP_PRINT", "MAIL_SETUP_MAIL", "MAIL_SETUP_BOTH"};
@@ -93,6 +96,7 @@ bool PrintHistory::OnInitDialog() {
         return false;
     }
     tree_ = treeWindow_.get();
+    tree_->SetTreeIcons({"folder", "folder-open"});
     files_ = filesWindow_.get();
     preview_ = previewWindow_.get();
     splitter_->SetPane(0, files_);
@@ -180,15 +184,26 @@ void PrintHistory::FillTree() {
 void PrintHistory::RebuildTree(int selectDay) {
     items_.clear();
     tree_->ClearTreeItems();
-    tree_->AddTreeItem("History");
+    // An open folder for the items shown expanded (the root, the day of the selection), a
+    // closed one for the rest.
+    auto add = [this](const std::string &text, int parent, bool open) {
+        UiTreeItem item{text, parent};
+        item.bold = parent < 0;
+        item.expanded = open;
+        item.image = open ? kFolderOpen : kFolder;
+        int index = tree_->AddTreeItem(text, parent);
+        tree_->SetTreeItem(index, item);
+        return index;
+    };
+    add("History", -1, true);
     items_.push_back({-1, -1});
     int select = -1, selectItem = kRoot;
     for (size_t d = 0; d < days_.size(); ++d) {
-        int dayItem = tree_->AddTreeItem(days_[d].name, kRoot);
+        int dayItem = add(days_[d].name, kRoot, int(d) == selectDay && !days_[d].hours.empty());
         items_.push_back({int(d), -1});
         if (int(d) == selectDay) selectItem = dayItem;
         for (size_t h = 0; h < days_[d].hours.size(); ++h) {
-            int hourItem = tree_->AddTreeItem(days_[d].hours[h].name, dayItem);
+            int hourItem = add(days_[d].hours[h].name, dayItem, false);
             items_.push_back({int(d), int(h)});
             if (int(d) == selectDay && h == 0) select = hourItem;
         }
@@ -371,3 +386,12 @@ int64_t PrintHistory::OnMessage(const UiEvent &event) {
     }
     return ABaseDialog::OnMessage(event);
 }
+
+void InstallPrintHistory(PrintUtility &utility) {
+    SetPrintHistoryFactory([&utility](AMDIMainFrame &frame, const std::string &library, const std::string &) {
+        PrintHistory dlg(&frame, utility, library);
+        return dlg.DoModal(&frame);
+    });
+}
+
+void UninstallPrintHistory() { SetPrintHistoryFactory(nullptr); }

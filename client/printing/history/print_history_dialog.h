@@ -94,3 +94,9 @@ private:
     std::unique_ptr<AFilePreView> previewWindow_;
     std::unique_ptr<ADlgSplitter> splitter_;
 };
+
+/// Fills the main frame's print-history slot (command 32769): the frame's library opens
+/// `PrintHistory` over this print utility, modally; the slot answers the dialog's end code.
+/// The utility must outlive the frame's use of the slot; UninstallPrintHistory empties it.
+void InstallPrintHistory(PrintUtility &utility);
+void UninstallPrintHistory();

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "client/core/settings.h"
+#include "client/mail/tests/mail_support.h"
 #include "client/printing/html_output.h"
 #include "client/printing/print_history.h"
 #include "client/printing/tests/printing_support.h"
@@ -21,51 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Source(const std::string &rest) {
-    const char *root = std::getenv("KV_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/" + rest;
-}
-
-// client/mail's recording peer: its port on its first output line, ended by closing its input.
-class SmtpPeer {
-public:
-    explicit SmtpPeer(const std::string &folder) {
-        fs::create_directories(folder);
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {"/usr/bin/python3", Source("client/mail/tests/smtp_peer.py"), folder};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            std::vector<char *> argv;
-            for (auto &a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~SmtpPeer() {
-        if (input_ >= 0) ::close(input_);
-        if (pid_ > 0) {
-            int status;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    int pid_ = -1, input_ = -1, port_ = 0;
-};
 
 // The envelope recipients of mail n (the peer's "<n>.env": sender, then recipients).
 std::string Recipients(const std::string &folder, int n) {
@@ -93,6 +49,7 @@ TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
     ASSERT_TRUE(cups.Start()) << cups.Errors();
     ASSERT_TRUE(cups.AddQueue("frontdesk")) << cups.Errors();
     PrintRoots roots;
+    fs::create_directories(roots.path() + "/peer");
     SmtpPeer peer(roots.path() + "/peer");
     ASSERT_GT(peer.port(), 0) << "aiosmtpd peer did not start";
     WriteText(GetSettingsFilePath(ProgramNumber(), 2),

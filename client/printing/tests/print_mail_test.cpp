@@ -13,6 +13,7 @@
 #include <map>
 
 #include "client/core/settings.h"
+#include "client/mail/tests/mail_support.h"
 #include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
@@ -26,54 +27,6 @@ std::string Source(const std::string &rest) {
     const char *root = std::getenv("KV_SOURCE_DIR");
     return std::string(root ? root : ".") + "/" + rest;
 }
-
-// client/mail's recording peer: the port on its first output line, ended by closing its input.
-class Peer {
-public:
-    explicit Peer(const std::string &folder, std::vector<std::string> options = {}) {
-        fs::create_directories(folder);
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        std::vector<std::string> args = {"/usr/bin/python3", Source("client/mail/tests/smtp_peer.py"),
-                                         folder};
-        args.insert(args.end(), options.begin(), options.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char *> argv;
-            for (auto &a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~Peer() { Stop(); }
-    void Stop() {
-        if (input_ >= 0) ::close(input_);
-        input_ = -1;
-        if (pid_ > 0) {
-            int status;
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-    int port() const { return port_; }
-
-private:
-    int pid_ = -1, input_ = -1, port_ = 0;
-};
 
 struct Mail {
     std::map<std::string, std::string> headers;
@@ -122,8 +75,10 @@ class PrintMail : public ::testing::Test {
 protected:
     void SetUp() override {
         SetHtmlOutputHooks({});
-        peer_ = std::make_unique<Peer>(roots_.path() + "/peer");
-        ASSERT_GT(peer_->port(), 0) << "aiosmtpd peer did not start";
+        fs::create_directories(Folder());
+        peer_ = std::make_unique<SmtpPeer>(Folder());
+        port_ = peer_->port();
+        ASSERT_GT(port_, 0) << "aiosmtpd peer did not start";
         WriteCommonSetting("Mail", "MailServer", "127.0.0.1");
         WriteCommonSetting("Mail", "FromAddress", "desk@library.test");
         WriteCommonSetting("Mail", "MailerName", "Circulation desk");
@@ -136,14 +91,15 @@ protected:
     }
     // The peer listens on a free port, which only the secure-mail form host:port can name.
     void UsePeer(bool secure, const std::string &auth = "") {
-        WriteCommonSetting("Mail", "MailServer", ("127.0.0.1:" + std::to_string(peer_->port())).c_str());
+        WriteCommonSetting("Mail", "MailServer", ("127.0.0.1:" + std::to_string(port_)).c_str());
         WriteCommonSetting("Mail", "UseSecureSMTP", secure ? "Y" : "N");
         WriteCommonSetting("Mail", "AuthMethod", auth.empty() ? nullptr : auth.c_str());
     }
     std::string Folder() const { return roots_.path() + "/peer"; }
 
     PrintRoots roots_;
-    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<SmtpPeer> peer_;
+    int port_ = 0;  // the peer's, kept after it ended
     std::string html_, plain_;
     std::vector<std::string> reports_;
     PrintHooks Recording() {
@@ -284,8 +240,9 @@ TEST_F(PrintMail, SecureMailLogsInAfterStartTls) {
                        "subjectAltName=DNS:localhost,IP:127.0.0.1"},
                       roots_.path() + "/openssl.log"),
               0);
-    peer_ = std::make_unique<Peer>(Folder(), std::vector<std::string>{"--tls", cert, key, "--auth"});
-    ASSERT_GT(peer_->port(), 0);
+    peer_ = std::make_unique<SmtpPeer>(Folder(), "--tls " + Quoted(cert) + " " + Quoted(key) + " --auth");
+    port_ = peer_->port();
+    ASSERT_GT(port_, 0);
     UsePeer(true, "LOGIN");
     WriteCommonSetting("Mail", "CAFile", cert.c_str());
     WriteAccount(roots_.Common("EMailPwd.dat"), Stored("alice") + Stored("s3cret"), 0600);
@@ -304,7 +261,7 @@ TEST_F(PrintMail, SecureMailLogsInAfterStartTls) {
 }
 
 TEST_F(PrintMail, FailedSendAnswersZeroAndMailAndPrintStillPrints) {
-    peer_->Stop(); // nothing listens on its port any more
+    peer_.reset(); // nothing listens on its port any more
     UsePeer(true);
     std::vector<std::string> printed;
     HtmlOutputHooks hooks;

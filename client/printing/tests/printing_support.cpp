@@ -19,6 +19,7 @@
 
 #include "client/core/settings.h"
 #include "client/printing/html_output.h"
+#include "client/ui/resources.h"
 
 extern char **environ;
 
@@ -32,6 +33,13 @@ PrintRoots::PrintRoots(int program) {
     SetProgramNumber(program);
     SetDataRoot(path_ + "/data");
     SetInstallRoot(path_ + "/install");
+}
+
+void UseWindowFiles(const PrintRoots &roots, const std::string &sourceDir, const std::string &moreIni) {
+    SetResourceFolder(sourceDir + "/client/resources");
+    fs::copy(sourceDir + "/client/resources/install", roots.path() + "/install",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n" + moreIni);
 }
 
 PrintRoots::~PrintRoots() {

@@ -21,6 +21,10 @@ private:
 };
 
 void WriteText(const std::string &path, const std::string &text);
+/// What the print windows need in the roots: the resource files of the source tree, the
+/// shipped definition files in the installation root, and the common ini's [Print] TempDir
+/// followed by the further ini lines.
+void UseWindowFiles(const PrintRoots &roots, const std::string &sourceDir, const std::string &moreIni = "");
 std::string ReadText(const std::string &path);
 /// Runs a program with its arguments (no shell), its output and errors appended to log; its
 /// exit status or -1.

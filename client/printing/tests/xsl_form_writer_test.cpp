@@ -157,7 +157,7 @@ TEST_F(XslWriter, RowsThatAreNoXmlNamesAreLeftOutAndTheFileMustBeWritable) {
     EXPECT_FALSE(m.WriteXsl(roots.path() + "/no/such/folder/form.xsl").written);
     EXPECT_EQ(XslFormModel::SectionName(9), "section-09");
     EXPECT_EQ(XslFormModel::SectionName(10), "section-10");
-    EXPECT_EQ(XslFormModel::EscapeXml("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
+    EXPECT_EQ(XslFormModel::EscapeXml("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&#39;");
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/notebook.h>
+#include <wx/artprov.h>
+#include <wx/imaglist.h>
 #include <wx/treectrl.h>
 #include <wx/clipbrd.h>
 #include <wx/popupwin.h>
@@ -539,10 +541,22 @@ public:
                 t->DeleteChildren(t->GetRootItem());
                 std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
                 ids.clear();
+                // The theme's icons the items index; one not found leaves its items bare.
+                std::vector<int> icons;
+                if (!w.TreeIcons().empty()) {
+                    auto *list = new wxImageList(16, 16);
+                    for (const std::string &name : w.TreeIcons()) {
+                        wxBitmap b = wxArtProvider::GetBitmap(wxString::FromUTF8(name), wxART_OTHER, wxSize(16, 16));
+                        icons.push_back(b.IsOk() ? list->Add(b) : -1);
+                    }
+                    t->AssignImageList(list);
+                }
                 for (const auto &item : w.TreeItems()) {
                     ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[size_t(item.parent)],
                                                 wxString::FromUTF8(item.text)));
                     if (item.bold) t->SetItemBold(ids.back(), true);
+                    if (item.image >= 0 && size_t(item.image) < icons.size() && icons[size_t(item.image)] >= 0)
+                        t->SetItemImage(ids.back(), icons[size_t(item.image)]);
                 }
                 for (size_t i = ids.size(); i-- > 0;)  // the deepest first
                     if (w.TreeItems()[i].expanded) t->Expand(ids[i]);

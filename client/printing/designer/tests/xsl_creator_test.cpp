@@ -30,10 +30,7 @@ std::string Fixture(const std::string &name) {
 class Designer : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n");
+        UseWindowFiles(roots, KV_SOURCE_DIR);
         PrintHooks hooks;
         hooks.report = [this](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
             reported.push_back(id);

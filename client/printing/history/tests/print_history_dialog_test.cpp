@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/printing/html_output.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/ui/backend.h"
@@ -22,10 +24,7 @@ namespace {
 class HistoryDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n");
+        UseWindowFiles(roots, KV_SOURCE_DIR);
         PrintHooks hooks;
         hooks.libraryAddress = [](const std::string &, std::string &a) {
             a = "127.0.0.1:1";
@@ -91,6 +90,13 @@ TEST_F(HistoryDialog, NewestHourSelectedDaysEmptyTheListAndRefreshRereads) {
     ASSERT_TRUE(driver->Open(dlg));
     EXPECT_EQ(TreeTexts(dlg), (std::vector<std::string>{"History", "20261230", "14", "09", "20261229", "17"}));
     int later = Item(dlg, "20261230", PrintHistory::kRoot);
+    // The root bold and open; the day of the selection open; the rest closed folders.
+    EXPECT_EQ(dlg.Tree()->TreeIcons(), (std::vector<std::string>{"folder", "folder-open"}));
+    std::vector<std::tuple<bool, bool, int>> looks;
+    for (const UiTreeItem &item : dlg.Tree()->TreeItems()) looks.emplace_back(item.bold, item.expanded, item.image);
+    EXPECT_EQ(looks, (std::vector<std::tuple<bool, bool, int>>{
+                         {true, true, 1}, {false, true, 1}, {false, false, 0}, {false, false, 0},
+                         {false, false, 0}, {false, false, 0}}));
     EXPECT_EQ(dlg.Tree()->TreeSelection(), Item(dlg, "14", later));
     ASSERT_EQ(dlg.ShownFiles().size(), 2u);
     EXPECT_EQ(dlg.ShownFiles()[0].name, "b.plain");  // newest first, and selected
@@ -194,6 +200,48 @@ TEST_F(HistoryDialog, ReprintAndTheDesignerButton) {
     driver->Press(PrintHistory::kGo);
     EXPECT_EQ(output.calls.size(), 1u);
     dlg.Destroy();
+}
+
+// A program's frame whose current library the test names.
+class LibraryFrame : public AMDIMainFrame {
+public:
+    LibraryFrame() : AMDIMainFrame(nullptr, 7101) {}
+    std::string library;
+    std::string GetTemplateLibrary() override { return library; }
+};
+
+TEST_F(HistoryDialog, TheFramesCommandOpensTheHistoryOfItsLibrary) {
+    Stored("20261230", "14", "a.plain", "## - PLAIN\nFor the desk\n");
+    InstallPrintHistory(*utility);
+    {
+        LibraryFrame frame;
+        ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+        app->SetMainWindow(&frame);
+        // No library: the command is disabled and opens nothing.
+        EXPECT_FALSE(frame.IsCommandEnabled(kCmdPrintHistory));
+        app->Send(&frame, UI_COMMAND, kCmdPrintHistory, 0);
+        frame.library = "KVL01";
+        ASSERT_TRUE(frame.IsCommandEnabled(kCmdPrintHistory));
+        std::string title;
+        std::vector<std::string> files;
+        int opened = 0;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            ++opened;
+            UiWindow *cancel = d.Control(IDCANCEL);
+            ASSERT_NE(cancel, nullptr);
+            title = cancel->Parent()->Text();
+            files = d.ListLines(PrintHistory::kFiles);
+            d.Press(IDCANCEL);
+        });
+        app->Send(&frame, UI_COMMAND, kCmdPrintHistory, 0);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(title, "Print history KVL01");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind("a.plain\t", 0), 0u);
+        app->SetMainWindow(nullptr);
+        frame.Destroy();
+    }
+    UninstallPrintHistory();
 }
 
 } // namespace

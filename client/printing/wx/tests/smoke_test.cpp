@@ -25,12 +25,9 @@ namespace {
 
 TEST(PrintingWxSmoke, PreviewOfAPlainPrintoutShowsThePage) {
     PrintRoots roots(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteText(GetSettingsFilePath(ProgramNumber(), 2),
-              "[Print]\nTempDir=" + roots.path() + "/tmp\n[PlainTextPrintout]\n"
-              "FontL01=14DejaVu Sans\nCharsetL=utf-8\n");
+    UseWindowFiles(roots, KV_SOURCE_DIR,
+                   "[PlainTextPrintout]\n"
+                   "FontL01=14DejaVu Sans\nCharsetL=utf-8\n");
     const char *dir = std::getenv("KV_ARTIFACT_DIR");
     std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
                       "/printing_wx_preview.png";
@@ -93,10 +90,7 @@ TEST(PrintingWxSmoke, PreviewOfAPlainPrintoutShowsThePage) {
 // moved up; the screenshot shows the list with its check boxes and the address row's colour.
 TEST(PrintingWxSmoke, TheFormDesignerShowsASection) {
     PrintRoots roots(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteText(GetSettingsFilePath(ProgramNumber(), 2), "[Print]\nTempDir=" + roots.path() + "/tmp\n");
+    UseWindowFiles(roots, KV_SOURCE_DIR);
     std::string fixtures = std::string(KV_SOURCE_DIR) + "/client/printing/tests/forms/designer/";
     std::string sample = roots.path() + "/history/letter.prn";
     WriteText(sample, ReadText(fixtures + "letter.prn"));
@@ -140,11 +134,8 @@ TEST(PrintingWxSmoke, TheFormDesignerShowsASection) {
 // visual order and the options.
 TEST(PrintingWxSmoke, ThePrintHistoryWithASelectedPrintout) {
     PrintRoots roots(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path() + "/install",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteText(GetSettingsFilePath(ProgramNumber(), 2),
-              "[Print]\nTempDir=" + roots.path() + "/tmp\n[PlainTextPrintout]\nCharsetL=utf-8\n");
+    UseWindowFiles(roots, KV_SOURCE_DIR,
+                   "[PlainTextPrintout]\nCharsetL=utf-8\n");
     PrintHooks hooks;
     hooks.libraryAddress = [](const std::string &, std::string &a) {
         a = "127.0.0.1:1";

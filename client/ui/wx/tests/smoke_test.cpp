@@ -233,4 +233,29 @@ TEST_F(WxSmoke, ComboBoxesTakeOneLineWhateverTheirTemplateHeight) {
     EXPECT_EQ(list->GetSize().y, dlg.FindChild(6832)->Rect().Height());
 }
 
+TEST_F(WxSmoke, TreeItemsCarryTheThemesIconsAndStayWithoutAMissingOne) {
+    UiDialog dlg(7000);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow tree(UiKind::Tree);
+    ASSERT_TRUE(tree.Create(&dlg, 7100, {0, 0, 200, 120}, "", UI_TABSTOP));
+    tree.SetTreeIcons({"folder", "kv-no-such-icon"});
+    for (int image : {0, 1, -1}) {
+        UiTreeItem item{"item", -1};
+        item.image = image;
+        tree.SetTreeItem(tree.AddTreeItem("item"), item);
+    }
+    auto *native = static_cast<wxTreeCtrl *>(tree.peer);
+    std::vector<int> images;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId id = native->GetFirstChild(native->GetRootItem(), cookie); id.IsOk();
+         id = native->GetNextChild(native->GetRootItem(), cookie))
+        images.push_back(native->GetItemImage(id));
+    ASSERT_EQ(images.size(), 3u);  // every item listed
+    EXPECT_GE(images[0], 0);       // the theme's folder
+    EXPECT_EQ(images[1], -1);      // an icon the theme lacks: none
+    EXPECT_EQ(images[2], -1);
+    tree.Destroy();
+    dlg.Destroy();
+}
+
 }  // namespace
