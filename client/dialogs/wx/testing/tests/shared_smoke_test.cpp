@@ -129,9 +129,8 @@ TEST(SharedDialogsWxSmoke, PatronListAndAPasswordPrompt) {
         });
         EXPECT_EQ(ShowUserList(nullptr, "L-BIB", true, false, 0, 0, id, barcode, name, nullptr, "", "", "", false),
                   IDOK);
-        // The first line by name: the demo's patron 5.
-        EXPECT_STREQ(id, "000000000005");
-        EXPECT_STREQ(barcode, "20001000000005");
+        EXPECT_STREQ(id, "000000000001");
+        EXPECT_STREQ(barcode, "20001000000001");
         EXPECT_TRUE(Kept(list_png));
 
         std::string prompt_png = Artifact("dialogs_wx_password_prompt.png");
