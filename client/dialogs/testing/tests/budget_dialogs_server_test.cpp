@@ -36,7 +36,6 @@
 namespace {
 
 ClientServerFixture fixture;
-LibraryDirectory *directory = nullptr;
 
 std::string IdLine(const std::string &id, const std::string &text) {
     std::string s = id;
@@ -77,7 +76,7 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_budget_dialogs_"));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        directory = fixture.LogIn(3);
+        fixture.LogIn(3);
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))

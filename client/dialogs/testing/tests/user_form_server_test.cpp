@@ -28,7 +28,6 @@
 namespace {
 
 ClientServerFixture fixture;
-LibraryDirectory *directory = nullptr;
 
 // The test's patrons after the demo's three: 4 has a loan, 5 and 6 holds only, 7 open cash.
 constexpr int kWithLoan = 4, kWithHolds = 5, kKeptHolds = 6, kOwing = 7;
@@ -112,7 +111,7 @@ public:
         ASSERT_TRUE(fixture.Runtime().load());
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        directory = fixture.LogIn(3);
+        fixture.LogIn(3);
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
             << IdLine("UserForm.Title", "Patron %s %s %s");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"}))

@@ -38,7 +38,6 @@
 namespace {
 
 ClientServerFixture fixture;
-LibraryDirectory *directory = nullptr;
 
 std::string IdLine(const std::string &id, const std::string &text) {
     std::string s = id;
@@ -164,7 +163,7 @@ public:
         std::ofstream(dict, std::ios::trunc) << text;
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        directory = fixture.LogIn(3);
+        fixture.LogIn(3);
         std::ifstream columns(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << columns.rdbuf();
         std::string texts;
