@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-LibraryDirectory *directory = nullptr;
 
 class ShowRecordServer : public testing::Test {
 public:
@@ -37,7 +36,7 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_showrec_", true));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
+        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     }
     static void TearDownTestSuite() {
