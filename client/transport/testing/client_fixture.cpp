@@ -7,6 +7,10 @@
 #include <fstream>
 
 #include "client/core/settings.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/socket_channel.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
@@ -16,6 +20,9 @@ void WriteFile(const std::string &path, const std::string &text) {
 }
 
 } // namespace
+
+ClientServerFixture::ClientServerFixture() = default;
+ClientServerFixture::~ClientServerFixture() = default;
 
 bool ClientServerFixture::Make(const std::string &prefix, bool samples) {
     demo_ = new DemoRuntime;
@@ -81,6 +88,31 @@ bool ClientServerFixture::Start(const ClientServerSetup &s, int program) {
 
 void ClientServerFixture::Stop() {
     if (demo_ != nullptr) demo_->server.stop(SIGINT);
+}
+
+LibraryDirectory *ClientServerFixture::LogIn(int program, const std::string &user,
+                                             const std::string &password) {
+    LoginState login;
+    login.program = program;
+    login.userName = user;
+    login.password = password;
+    SetLoginState(login);
+    SocketCleanup();
+    CreateServerConnection();
+    directory_ = std::make_unique<LibraryDirectory>();
+    SetRequestDirectory(directory_.get());
+    return directory_.get();
+}
+
+void ClientServerFixture::Close() {
+    RequestRegistry::DeleteAll();
+    SetRequestDirectory(nullptr);
+    directory_.reset();
+    DestroyServerConnection();
+    Stop();
+    Remove();
+    SetDataRoot("");
+    SetInstallRoot("");
 }
 
 std::string ClientServerFixture::Address() const {

@@ -4,11 +4,14 @@
 // library.ini naming the runtime's Server as "L-BIB", des_key.dat).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "server/requests/wire/demo_runtime.h"
+
+class LibraryDirectory;
 
 /// How both ends are set up for one case.
 struct ClientServerSetup {
@@ -24,6 +27,8 @@ struct ClientServerSetup {
 
 class ClientServerFixture {
 public:
+    ClientServerFixture();
+    ~ClientServerFixture();
     /// Makes the runtime and builds its pool (with samples, the bibliographic samples too);
     /// false on a failure.
     bool Make(const std::string &prefix, bool samples = false);
@@ -35,6 +40,13 @@ public:
     bool Start(const ClientServerSetup &setup, int program = 7);
     /// A clean shutdown: the pool is free for the next start.
     void Stop();
+    /// Logs the client in to the started Server (a fresh connection; by default the demo
+    /// administrator) and routes the requests through a directory the fixture keeps.
+    LibraryDirectory *LogIn(int program, const std::string &user = "SYS",
+                            const std::string &password = "DEMO-ADMIN");
+    /// Ends the login (the requests' instances, the directory, the connection), stops Server,
+    /// removes the runtime and clears the client's roots.
+    void Close();
     std::string Address() const;
     std::string Errors() const;
     DemoRuntime &Runtime() { return *demo_; }
@@ -42,6 +54,7 @@ public:
 private:
     DemoRuntime *demo_ = nullptr;
     std::string config_;
+    std::unique_ptr<LibraryDirectory> directory_;
 };
 
 /// 100 hexadecimal digits of a scrambler table drawn from the seed.

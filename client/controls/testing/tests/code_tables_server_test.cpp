@@ -30,7 +30,7 @@ constexpr int kDialog = 7230;
 constexpr int kExpand = 7231, kOther = 7232, kCodeCombo = 7234, kCodeList = 7235;
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 class CodesHost : public UiDialog {
 public:
@@ -77,26 +77,11 @@ public:
         form.close();
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-        LoginState login;
-        login.program = 1;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(1);
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:

@@ -43,15 +43,7 @@ TEST(EditServer, ModeTwoShowsServersAnswerOnceAndKeepsTheTypedValue) {
     ClientServerSetup setup;
     setup.clientIni = "[Scan]\nAutoInputMethod = 2\n";
     ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-    LoginState login;
-    login.program = 1;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
-    auto directory = std::make_unique<LibraryDirectory>();
-    SetRequestDirectory(directory.get());
+    fixture.LogIn(1);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     {
         UiApp app(std::make_unique<HeadlessBackend>());
@@ -76,14 +68,7 @@ TEST(EditServer, ModeTwoShowsServersAnswerOnceAndKeepsTheTypedValue) {
         EXPECT_EQ(edit->RememberedValue(), "");
         EXPECT_FALSE(app.Busy());
     }
-    RequestRegistry::DeleteAll();
-    SetRequestDirectory(nullptr);
-    directory.reset();
-    DestroyServerConnection();
-    fixture.Stop();
-    fixture.Remove();
-    SetDataRoot("");
-    SetInstallRoot("");
+    fixture.Close();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void WriteCommonSettingForTest(const char *section, const char *key, const char 
 }
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 class DialogsServer : public testing::Test {
 public:
@@ -46,15 +46,7 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_shared_dialogs_"));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(3);
         // The framework's list columns, as an installation carries them.
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
@@ -64,14 +56,7 @@ public:
             << search_failed + " Info                 O      I No record was found\n";
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:

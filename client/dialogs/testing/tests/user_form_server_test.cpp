@@ -28,7 +28,6 @@
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
 
 // The test's patrons after the demo's three: 4 has a loan, 5 and 6 holds only, 7 open cash.
 constexpr int kWithLoan = 4, kWithHolds = 5, kKeptHolds = 6, kOwing = 7;
@@ -112,15 +111,7 @@ public:
         ASSERT_TRUE(fixture.Runtime().load());
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        fixture.LogIn(3);
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
             << IdLine("UserForm.Title", "Patron %s %s %s");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"}))
@@ -131,14 +122,7 @@ public:
                    MessageLine("DeleteUserIsRoutLeader", "O", "The patron keeps a routing list");
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:

@@ -18,7 +18,7 @@
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 LoginState Admin(const std::string &password = "DEMO-ADMIN") {
     LoginState login;
@@ -56,21 +56,10 @@ public:
         form.close();
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-        SetLoginState(Admin());
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(1);
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:

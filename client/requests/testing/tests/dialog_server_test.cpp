@@ -17,15 +17,6 @@
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
-
-LoginState Admin() {
-    LoginState login;
-    login.program = 1;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    return login;
-}
 
 class DialogRequests : public testing::Test {
 public:
@@ -33,21 +24,10 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_dialogs_"));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-        SetLoginState(Admin());
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        fixture.LogIn(1);
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 };
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
@@ -33,25 +33,10 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_print_"));
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 5)) << fixture.Errors();
-        LoginState login;
-        login.program = 5;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(5);
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 };
 

@@ -19,7 +19,6 @@
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
 
 class SearchRequests : public testing::Test {
 public:
@@ -27,25 +26,10 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_search_", true));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-        LoginState login;
-        login.program = 1;
-        login.userName = "CATALOGUER";
-        login.password = "DEMO-CAT";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        fixture.LogIn(1, "CATALOGUER", "DEMO-CAT");
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:

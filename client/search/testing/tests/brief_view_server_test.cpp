@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 SearchSetInfo FindSet(const char *word) {
     RequestC1011 &find = *RequestC1011::Instance();
@@ -64,15 +64,7 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_brief_", true));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        LoginState login;
-        login.program = 2;  // the cataloguing client
-        login.userName = "CATALOGUER";
-        login.password = "DEMO-CAT";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
@@ -81,14 +73,7 @@ public:
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << line + "L-BIB\r\n";
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:
@@ -434,7 +419,7 @@ TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedA
     PageAll(SearchBrief::kSetList);
 
     std::vector<std::string> imported;
-    RecordingPrint print(directory.get());
+    RecordingPrint print(directory);
     std::vector<std::string> &printed = print.printed;
     brief->SetPrintUtility(&print.Utility());
     brief->SetTemplateImporter([&](UiWindow *, const std::string &library) {

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
+LibraryDirectory *directory = nullptr;
 
 std::string BaseLine(const std::string &name, const std::string &code, const std::string &library) {
     std::string line = name;
@@ -64,28 +64,13 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_find_", true));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        LoginState login;
-        login.program = 2;
-        login.userName = "CATALOGUER";
-        login.password = "DEMO-CAT";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 
 protected:
@@ -379,7 +364,7 @@ TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
 TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
     ASSERT_NE(Open(), nullptr);
     FindWord("sound");
-    RecordingPrint print(directory.get());
+    RecordingPrint print(directory);
     find->SetPrintUtility(&print.Utility());
     std::vector<std::string> imported;
     find->SetTemplateImporter([&](UiWindow *, const std::string &library) {

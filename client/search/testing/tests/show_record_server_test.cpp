@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-std::unique_ptr<LibraryDirectory> directory;
 
 class ShowRecordServer : public testing::Test {
 public:
@@ -37,26 +36,11 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_showrec_", true));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        LoginState login;
-        login.program = 2;  // the cataloguing client
-        login.userName = "CATALOGUER";
-        login.password = "DEMO-CAT";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     }
     static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        fixture.Stop();
-        fixture.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
+        fixture.Close();
     }
 };
 

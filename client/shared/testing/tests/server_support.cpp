@@ -37,27 +37,13 @@ bool SharedServer::Start(const std::string &prefix, int program, bool samples,
     std::ofstream(fixture_.Runtime().dir() + "/client/install/vembacom/tab/library.ini",
                   std::ios::app)
         << line << "L-ITM " << fixture_.Address() << "\n";
-    LoginState login;
-    login.program = program;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
-    directory_ = std::make_unique<LibraryDirectory>();
-    SetRequestDirectory(directory_.get());
+    directory_ = fixture_.LogIn(program);
     return true;
 }
 
 void SharedServer::Stop() {
-    RequestRegistry::DeleteAll();
-    SetRequestDirectory(nullptr);
-    directory_.reset();
-    DestroyServerConnection();
-    fixture_.Stop();
-    fixture_.Remove();
-    SetDataRoot("");
-    SetInstallRoot("");
+    directory_ = nullptr;
+    fixture_.Close();
 }
 
 std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
@@ -75,7 +61,7 @@ std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
             return 1;
         };
     PrintUtility pu(hooks);
-    pu.SetLibraryDirectory(directory_.get());
+    pu.SetLibraryDirectory(directory_);
     // Server names a print file by its full path or relative to its working folder.
     std::string path = fs::path(file).is_absolute()
                            ? fs::path(file).lexically_normal().string()

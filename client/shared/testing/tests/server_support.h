@@ -23,12 +23,12 @@ public:
                const ClientServerSetup &setup = ClientServerSetup());
     void Stop();
     ClientServerFixture &Fixture() { return fixture_; }
-    LibraryDirectory *Directory() { return directory_.get(); }
+    LibraryDirectory *Directory() { return directory_; }
     /// The texts of the printouts of Server's print file (named from Server's working folder);
     /// Server's copy is taken away after the run (checked).
     std::vector<std::string> FetchAndCut(const std::string &library, const std::string &file);
 
 private:
     ClientServerFixture fixture_;
-    std::unique_ptr<LibraryDirectory> directory_;
+    LibraryDirectory *directory_ = nullptr;
 };

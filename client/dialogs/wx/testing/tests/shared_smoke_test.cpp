@@ -58,33 +58,15 @@ public:
         if (!fixture_.Make(prefix)) return false;
         ClientServerSetup setup;
         if (!fixture_.Start(setup, 3)) return false;
-        LoginState login;
-        login.program = 3;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory_ = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory_.get());
+        fixture_.LogIn(3);
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         return true;
     }
-    ~WxServer() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory_.reset();
-        DestroyServerConnection();
-        fixture_.Stop();
-        fixture_.Remove();
-        SetDataRoot("");
-        SetInstallRoot("");
-    }
+    ~WxServer() { fixture_.Close(); }
     std::string Errors() const { return fixture_.Errors(); }
 
 private:
     ClientServerFixture fixture_;
-    std::unique_ptr<LibraryDirectory> directory_;
 };
 
 TEST(SharedDialogsWxSmoke, PatronListAndAPasswordPrompt) {
@@ -92,15 +74,7 @@ TEST(SharedDialogsWxSmoke, PatronListAndAPasswordPrompt) {
     ASSERT_TRUE(fixture.Make("kv_dialogs_wx_shared_"));
     ClientServerSetup setup;
     ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-    LoginState login;
-    login.program = 3;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
-    auto directory = std::make_unique<LibraryDirectory>();
-    SetRequestDirectory(directory.get());
+    fixture.LogIn(3);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     RegisterListBoxKind();
     std::ofstream(BuildInstallProgramPath({"tab", "eng", "window.dat"}))
@@ -148,14 +122,7 @@ TEST(SharedDialogsWxSmoke, PatronListAndAPasswordPrompt) {
         EXPECT_TRUE(Kept(prompt_png));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
-    RequestRegistry::DeleteAll();
-    SetRequestDirectory(nullptr);
-    directory.reset();
-    DestroyServerConnection();
-    fixture.Stop();
-    fixture.Remove();
-    SetDataRoot("");
-    SetInstallRoot("");
+    fixture.Close();
 }
 
 TEST(SharedDialogsWxSmoke, BudgetListBalanceAndPatronForm) {
