@@ -180,7 +180,9 @@ bool SearchTree::Create(UiWindow *parent, int id, const UiRect &rect) {
         int item = InsertItem(caption, command, command == 0 ? -1 : root);
         if (command == 0) root = item;
     }
-    SetTreeItemStyle(root, true, true);  // Root: bold, its children shown
+    UiTreeItem shown = TreeItems()[size_t(root)];  // Root: bold, its children shown
+    shown.bold = shown.expanded = true;
+    SetTreeItem(root, shown);
     MapCommand(0, 1);
     return true;
 }

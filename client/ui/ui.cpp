@@ -444,13 +444,6 @@ int UiWindow::AddTreeItem(const std::string &text, int parent) {
     return int(tree_.size()) - 1;
 }
 
-void UiWindow::SetTreeItemStyle(int index, bool bold, bool expanded) {
-    if (index < 0 || size_t(index) >= tree_.size()) return;
-    tree_[size_t(index)].bold = bold;
-    tree_[size_t(index)].expanded = expanded;
-    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);
-}
-
 void UiWindow::SetTreeIcons(std::vector<std::string> names) {
     tree_icons_ = std::move(names);
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Items);

@@ -286,8 +286,6 @@ public:
     // Tree items.
     const std::vector<UiTreeItem> &TreeItems() const { return tree_; }
     int AddTreeItem(const std::string &text, int parent = -1);
-    /// The item drawn bold, its children shown or not.
-    void SetTreeItemStyle(int index, bool bold, bool expanded);
     /// The icons of the interface's icon theme ("folder", "folder-open") an item's `image`
     /// indexes; a back end draws an item whose icon it does not find without one.
     void SetTreeIcons(std::vector<std::string> names);
