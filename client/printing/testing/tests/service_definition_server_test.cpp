@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/core/settings.h"
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 #include "client/requests/print_requests.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"

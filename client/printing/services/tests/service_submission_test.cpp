@@ -1,6 +1,6 @@
 // The batch-service dialog's parameter list: values by position, radio groups and check boxes,
 // hidden values, and values put back from a stored submission.
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 
 #include <gtest/gtest.h>
 

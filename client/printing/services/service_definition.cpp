@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 #include "client/text/fonts.h"
 #include "server/foundation/dat.h"
 

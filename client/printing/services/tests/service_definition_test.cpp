@@ -1,6 +1,6 @@
 // Service definition files read by the batch-service dialog: which load and, for those that do
 // not, the line the failure names.
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The batch-service dialog's submission over the wire, against a loopback peer playing
 // recorded C0172 replies (Server has no handler for the code): the record sent, an accepted
 // submission in the history, and the fields a rejected one names.
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 
 #include "client/frame/services_history.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/frame/services_history.h"
-#include "client/printing/service_dialog.h"
+#include "client/printing/services/service_dialog.h"
 #include "client/requests/print_requests.h"
 #include "client/requests/request_base.h"
 #include "server/foundation/dat.h"
