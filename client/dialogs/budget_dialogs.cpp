@@ -12,6 +12,7 @@
 #include "client/dialogs/html_text_dialog.h"
 #include "client/dialogs/record_lists.h"
 #include "client/dialogs/reply_rows.h"
+#include "client/dialogs/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"
@@ -63,16 +64,6 @@ BudgetKey CutLine(const std::string &line) {
     }
     key.resize(std::max<size_t>(key.size(), 57), ' ');
     return {TrimRight(key.substr(0, 50)), TrimRight(key.substr(50, 5)), TrimRight(key.substr(55, 2))};
-}
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
 }
 
 std::string WindowText(const std::string &dialog, const std::string &key) {
@@ -208,7 +199,7 @@ int BudgetList::LoadList(const std::string &select) {
     LastRequestResult = out;
     last_status_ = out.error_code;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return out.error_code;
     }
     AListBox *list = GetAListBox(kList);
@@ -246,7 +237,7 @@ void BudgetList::OnNextPage() {
         EndServerWait();
         LastRequestResult = out;
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
         } else {
             // Row 0 is the caption and row 1 repeats the last line.
             for (int i = 2; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
@@ -287,7 +278,7 @@ void BudgetList::OnBalance() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     std::string html = balance.Html();

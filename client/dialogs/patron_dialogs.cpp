@@ -13,22 +13,13 @@
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/reply_rows.h"
+#include "client/dialogs/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string TitleWith(const std::string &dialog, const std::string &value) {
     TextResources local;
@@ -57,7 +48,7 @@ AddrList::AddrList(UiWindow *parent, const std::string &library, const std::stri
     LastRequestResult = out;
     if (status) *status = out.error_code;
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return;
     }
     for (int id : {kNew, int(IDOK), kDuplicate, kDelete, int(IDCANCEL), kHelpButton}) Controls().AddButton(id);
@@ -96,7 +87,7 @@ bool AddrList::Reload() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return false;
     }
     ShowRows();
@@ -173,7 +164,7 @@ void AddrList::OnDelete() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (!Reload()) return;
@@ -223,7 +214,7 @@ AddressForm::AddressForm(UiWindow *parent, const std::string &library, int mode,
         LastRequestResult = out;
         if (out.error_code != 0) {
             if (status) *status = out.error_code;
-            ShowResult(parent, out);
+            ShowRequestResult(parent, out);
             return;
         }
     }
@@ -304,7 +295,7 @@ void AddressForm::OnOK() {
         return;
     }
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     EndDialog(IDOK);

@@ -6,22 +6,13 @@
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/dialogs/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/common_requests.h"
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 // Characters [from, from + count) of the key without trailing blanks into buf (count + 1).
 void Slice(const std::string &key, size_t from, size_t count, char *buf) {
@@ -69,7 +60,7 @@ KeyWordsList::KeyWordsList(UiWindow *parent, const char *library, char *first, c
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
         return;
     }
@@ -115,7 +106,7 @@ void KeyWordsList::Search() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     for (int i = 1; i < search.RowCount(); ++i) list->AddLine(search.Row(i));
@@ -201,7 +192,7 @@ RecordSubLibrary::RecordSubLibrary(UiWindow *parent, const std::string &library,
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
         return;
     }
@@ -313,7 +304,7 @@ void RecordSubLibrary::OnOK() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     EndDialog(IDOK);

@@ -9,6 +9,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/date_format.h"
+#include "client/dialogs/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
@@ -18,16 +19,6 @@ namespace {
 
 // Server's refusals of a patron's delete, checked or done.
 constexpr int kHasCash = -907, kHasLoans = -908, kIsRoutingLeader = -916;
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 template <size_t N>
 void Put(char (&field)[N], const std::string &text) {
@@ -62,7 +53,7 @@ UserForm::UserForm(UiWindow *parent, int mode, const std::string &library, const
         LastRequestResult = out;
         if (out.error_code != 0) {
             if (status) *status = out.error_code;
-            ShowResult(parent, out);
+            ShowRequestResult(parent, out);
             return;
         }
         // Server never hands a verification back: both start empty in every mode.
@@ -206,7 +197,7 @@ bool UserForm::Answered(const RequestResult &out) {
         return false;
     }
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return false;
     }
     return true;
@@ -269,7 +260,7 @@ int DeletePatron(UiWindow *parent, const std::string &library, const std::string
     bool loans = request.HasLoans() || refusal == kHasLoans;
     bool leader = request.IsRoutingLeader() || refusal == kIsRoutingLeader;
     if (out.error_code != 0 && !cash && !loans && !leader) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return 2;
     }
     if (cash) {
@@ -291,7 +282,7 @@ int DeletePatron(UiWindow *parent, const std::string &library, const std::string
     LastRequestResult = out;
     ShowServerMessages(parent, out);
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return 2;
     }
     return 1;

@@ -10,6 +10,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/dialogs/record_lists.h"
+#include "client/dialogs/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
@@ -68,16 +69,6 @@ LineKey LineOf(AListBox *list, int index) {
     return CutLine(line);
 }
 
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
-
 RequestResult g_last;
 
 }  // namespace
@@ -99,7 +90,7 @@ UserList::UserList(UiWindow *parent, const std::string &library, bool offer_borr
     bool ok = StartSearch(id_start, barcode_start, name_start);
     if (status) *status = ok ? 0 : (g_last.error_code != 0 ? g_last.error_code : -1);
     if (!ok) {
-        ShowResult(parent, g_last);
+        ShowRequestResult(parent, g_last);
         return;
     }
     Controls().AddGroup(6413);
@@ -148,7 +139,7 @@ bool UserList::Search(Kind kind, const std::string &key, int forward) {
     return out.error_code == 0;
 }
 
-void UserList::ShowFailure() { ShowResult(this, g_last); }
+void UserList::ShowFailure() { ShowRequestResult(this, g_last); }
 
 UserList::Kind UserList::CurrentKind() const {
     const RequestC0107 &find = *RequestC0107::Instance();

@@ -21,6 +21,7 @@
 #include "client/frame/help.h"
 #include "client/frame/server_wait.h"
 #include "client/controls/masked_edit.h"
+#include "client/dialogs/request_errors.h"
 #include "client/requests/common_requests.h"
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"
@@ -29,16 +30,6 @@
 namespace {
 
 constexpr const char *kFilterSection = "VendorListFilter";
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 TextResources &Texts() {
     static TextResources local;
@@ -210,7 +201,7 @@ VendorList::VendorList(UiWindow *parent, const std::string &library, int kind, b
     LastRequestResult = out;
     if (out.error_code != 0) {
         if (status) *status = out.error_code;
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return;
     }
     Controls().AddGroup(6392);
@@ -286,7 +277,7 @@ int VendorList::LoadList(const std::string &select) {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return out.error_code;
     }
     AListBox *list = GetAListBox(kList);
@@ -333,7 +324,7 @@ void VendorList::OnNextPage() {
         EndServerWait();
         LastRequestResult = out;
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
         } else {
             // Server leaves out the line the previous page ended with.
             for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
@@ -413,7 +404,7 @@ void VendorList::OnDelete() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (UiWindow *w = Item(kStart)) w->SetText("");
@@ -461,7 +452,7 @@ void VendorList::OnKeyWords() {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     AListBox *list = GetAListBox(kList);
@@ -590,7 +581,7 @@ VendorOrderUnit::VendorOrderUnit(UiWindow *parent, const std::string &library, c
     LastRequestResult = out;
     if (out.error_code != 0) {
         if (status) *status = out.error_code;
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return;
     }
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
@@ -642,7 +633,7 @@ void VendorOrderUnit::Reload(const std::string &select) {
     EndServerWait();
     LastRequestResult = out;
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     Fill();
@@ -698,7 +689,7 @@ bool VendorOrderUnit::OnCommand(int id, int code) {
         RequestC0114::Instance()->Delete(out, library_, vendor_, SelectedUnit());
         EndServerWait();
         LastRequestResult = out;
-        if (out.error_code != 0) ShowResult(this, out);
+        if (out.error_code != 0) ShowRequestResult(this, out);
         else Reload("");
         return true;
     }
@@ -738,7 +729,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
     LastRequestResult = out;
     if (out.error_code != 0) {
         if (status) *status = out.error_code;
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return;
     }
     const C0167Message &s = switches.Record().Msg();
@@ -764,7 +755,7 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
         LastRequestResult = out;
         if (out.error_code != 0) {
             if (status) *status = out.error_code;
-            ShowResult(parent, out);
+            ShowRequestResult(parent, out);
             return;
         }
         if (mode_ == Duplicate) {
@@ -975,14 +966,14 @@ void VendorForm::OnOK() {
     }
     if (out.error_code != 0) {
         // The form stays open with the user's input, as the address form does.
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (mode_ == New || mode_ == Duplicate) {
         RequestResult copied;
         RequestC0143::Instance()->Duplicate(copied, library_, duplicate_address_ ? source_code_ : "", code);
         LastRequestResult = copied;
-        if (copied.error_code != 0) ShowResult(this, copied);
+        if (copied.error_code != 0) ShowRequestResult(this, copied);
     }
     EndDialog(IDOK);
 }
@@ -1058,7 +1049,7 @@ VendorAddressForm::VendorAddressForm(UiWindow *parent, const std::string &librar
     LastRequestResult = out;
     if (out.error_code != 0) {
         if (status) *status = out.error_code;
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return;
     }
     int style = request.AddressState();  // 1 "Y", 2 "A", 0 any other
@@ -1115,7 +1106,7 @@ void VendorAddressForm::OnOK() {
         return;
     }
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     EndDialog(IDOK);

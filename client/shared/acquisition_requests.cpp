@@ -6,6 +6,11 @@
 #include <cstring>
 
 #include "client/requests/field_codec.h"
+#include "client/shared/request_fields.h"
+
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
+using RequestFields::SetPrinters;
 
 namespace {
 
@@ -13,35 +18,11 @@ namespace {
 constexpr int32_t kRateOffset = IFC_HDR_LEN + 3 + 6 + 50 + 8;
 constexpr int32_t kValueOffset = IFC_HDR_LEN + 6 + 6 + 50;
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
 void setDate(char *field, int32_t date) {
     if (date <= 0)
         field[0] = '\0';
     else
         std::snprintf(field, 9, "%08d", date);
-}
-
-// The ten printer names, each blank-padded to 10, as the one 100-character field.
-void setPrinters(char *field, const PrintSelection &selection) {
-    std::string names;
-    for (const std::string &p : selection.printers) {
-        std::string name = p.substr(0, 10);
-        names += name + std::string(10 - name.size(), ' ');
-    }
-    setField(field, 100, names);
-}
-
-// The result fields of a record that is sent again without a reset.
-void clearResult(RequestRecordBase &record) {
-    MessageHeader &h = record.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
 }
 
 // The list's lines, cut at the room, at no_lines and at the data.
@@ -82,7 +63,7 @@ int RequestC0119Record::Pack() {
 // ---- C0129 ----
 
 RequestResult RequestC0129::Send(RequestResult &out, const std::string &library) {
-    clearResult(record_);
+    ClearErrors(record_.Header());
     FillHeader(record_, "", library);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
@@ -93,9 +74,9 @@ RequestResult RequestC0129::Send(RequestResult &out, const std::string &library)
 RequestResult RequestC0127::Send(RequestResult &out, const char *action,
                                  const std::string &library, const std::string &budget,
                                  const std::string &value) {
-    clearResult(record_);
+    ClearErrors(record_.Header());
     FillHeader(record_, action, library);
-    setField(record_.Msg().extra_3, 50, budget);
+    SetField(record_.Msg().extra_3, 50, budget);
     record_.value = value;
     if (Exchange(record_, library, false) == 0) {
         first_number = record_.Msg().extra_1;
@@ -133,9 +114,9 @@ RequestResult RequestC0119::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, action, library);
     C0119Message &m = record_.Msg();
-    setField(m.currency_code, 3, code);
+    SetField(m.currency_code, 3, code);
     m.currency_units = unit;
-    setField(m.currency_name, 50, name);
+    SetField(m.currency_name, 50, name);
     setDate(m.ratio_date, date);
     m.ratio = rate;
     record_.rate_text = CurrencyRateText(rate);
@@ -191,7 +172,7 @@ RequestResult RequestC0132::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C0132Message &m = record_.Msg();
-    setField(m.vendor_code, 20, vendor);
+    SetField(m.vendor_code, 20, vendor);
     if (Exchange(record_, library, false) == 0) {
         setting_code = m.term_code;
         setting_number = m.term_value;
@@ -223,7 +204,7 @@ RequestResult RequestC0163::Exchange163(RequestResult &out, const char *action,
     m.doc_number = document;
     m.ord_sequence = sequence;
     m.claim_sequence = claim;
-    setField(m.sw_print, 1, print ? "Y" : "N");
+    SetField(m.sw_print, 1, print ? "Y" : "N");
     if (Exchange(record_, library, false) == 0)
         print_file_name = m.printfile;
     return ResultOf(out, record_);
@@ -232,10 +213,10 @@ RequestResult RequestC0163::Exchange163(RequestResult &out, const char *action,
 RequestResult RequestC0163::Print(RequestResult &out, const std::string &library,
                                   int32_t document, int32_t sequence,
                                   const PrintSelection &selection, bool print) {
-    clearResult(record_);
+    ClearErrors(record_.Header());
     C0163Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.printer_name, selection);
+    SetPrinters(m.printer_name, selection);
     m.printfile[0] = '\0';
     return Exchange163(out, "NEW", library, document, sequence, 0, print);
 }
@@ -248,7 +229,7 @@ RequestResult RequestC0163::Send(RequestResult &out, const std::string &library,
         record_.Blank();
         return Exchange163(out, "GET", library, document, sequence, claim, false);
     case 2:
-        clearResult(record_);
+        ClearErrors(record_.Header());
         record_.Msg().printfile[0] = '\0';
         return Exchange163(out, "REPLACE", library, document, sequence, claim, print);
     case 3:

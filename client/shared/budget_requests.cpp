@@ -3,33 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+#include "client/shared/request_fields.h"
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The ten printer names, each blank-padded to 10, as the one 100-character field.
-void setPrinters(char *field, const PrintSelection &selection) {
-    std::string names;
-    for (const std::string &p : selection.printers) {
-        std::string name = p.substr(0, 10);
-        names += name + std::string(10 - name.size(), ' ');
-    }
-    setField(field, 100, names);
-}
-
-// The result fields of a record that is sent again without a reset.
-void clearResult(RequestRecordBase &record) {
-    MessageHeader &h = record.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
-
-} // namespace
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
+using RequestFields::SetPrinters;
 
 // ---- C0120 ----
 
@@ -38,9 +16,9 @@ RequestResult RequestC0120::Send(RequestResult &out, const char *action, bool bl
     if (blank)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearErrors(record_.Header());
     FillHeader(record_, action, library);
-    setField(record_.Msg().f100, 50, budget);
+    SetField(record_.Msg().f100, 50, budget);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -80,8 +58,8 @@ RequestResult RequestC0126::ClearParams(RequestResult &out, int32_t firstLine, i
     record_.Reset();
     FillHeader(record_, "", library_);
     C0126Message &m = record_.Msg();
-    setField(m.budget_number, 50, budget_);
-    setField(m.filter, 100, filter_);
+    SetField(m.budget_number, 50, budget_);
+    SetField(m.filter, 100, filter_);
     m.start = firstLine;
     m.no_lines = std::clamp(count, 0, kLines);
     if (Exchange(record_, library_, false) == 0) {
@@ -111,9 +89,9 @@ RequestResult RequestC0128::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C0128Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.printer_name, selection);
-    setField(m.budget_number, 50, budget);
-    setField(m.filter, 100, filter);
+    SetPrinters(m.printer_name, selection);
+    SetField(m.budget_number, 50, budget);
+    SetField(m.filter, 100, filter);
     if (Exchange(record_, library, false) == 0)
         printFile_ = m.prtfile;
     return ResultOf(out, record_);
@@ -126,9 +104,9 @@ RequestResult RequestC0130::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C0130Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.printer_name, selection);
-    setField(m.key_type, 15, keyName);
-    setField(m.budget_number, 50, keyValue);
+    SetPrinters(m.printer_name, selection);
+    SetField(m.key_type, 15, keyName);
+    SetField(m.budget_number, 50, keyValue);
     if (Exchange(record_, library, false) == 0)
         printFile_ = m.printfile;
     return ResultOf(out, record_);

@@ -3,23 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "client/shared/request_fields.h"
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The ten printer names, each blank-padded to 10, as the one 100-character field.
-void setPrinters(char *field, const PrintSelection &selection) {
-    std::string names;
-    for (const std::string &p : selection.printers) {
-        std::string name = p.substr(0, 10);
-        names += name + std::string(10 - name.size(), ' ');
-    }
-    setField(field, 100, names);
-}
-
-} // namespace
+using RequestFields::SetField;
+using RequestFields::SetPrinters;
 
 // ---- C0136 ----
 
@@ -30,7 +17,7 @@ bool RequestC0136::AddBarcode(const std::string &barcode) {
     int limit = barcode_limit < 100 ? barcode_limit : 100; // the record holds 100 slots
     if (m.no_barcodes < 0 || m.no_barcodes >= limit)
         return false;
-    setField(m.barcodes[m.no_barcodes], 30, barcode);
+    SetField(m.barcodes[m.no_barcodes], 30, barcode);
     ++m.no_barcodes;
     return true;
 }
@@ -42,7 +29,7 @@ RequestResult RequestC0136::Print(RequestResult &out, const std::string &library
     C0136Message &m = record_.Msg();
     m.print_id = selection.number;
     m.prtfile[0] = '\0';
-    setPrinters(m.printer_name, selection);
+    SetPrinters(m.printer_name, selection);
     if (Exchange(record_, library, false) == 0)
         print_file_name = m.prtfile;
     return ResultOf(out, record_);
@@ -57,13 +44,13 @@ RequestResult RequestC0108::Print(RequestResult &out, const std::string &library
     FillHeader(record_, "", library);
     C0108Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.printer_name, selection);
+    SetPrinters(m.printer_name, selection);
     m.doc_number = docNumber;
-    setField(m.filter_sub_library, 5, subLibrary);
+    SetField(m.filter_sub_library, 5, subLibrary);
     // The copy number travels as five digits; Server reads 0 as every copy.
     char digits[16];
     std::snprintf(digits, sizeof digits, "%05d", number >= 0 && number <= 99999 ? number : 0);
-    setField(m.filter_a83, 5, digits);
+    SetField(m.filter_a83, 5, digits);
     if (Exchange(record_, library, false) == 0)
         print_file_name = m.printfile;
     return ResultOf(out, record_);

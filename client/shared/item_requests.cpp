@@ -5,32 +5,14 @@
 #include <cstring>
 
 #include "client/core/fields.h"
+#include "client/shared/request_fields.h"
 #include "server/foundation/lst.h"
 
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
+using RequestFields::SetPrinters;
+
 namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The ten printer names, each blank-padded to 10, as the one 100-character field.
-void setPrinters(char *field, const PrintSelection &selection) {
-    std::string names;
-    for (const std::string &p : selection.printers) {
-        std::string name = p.substr(0, 10);
-        names += name + std::string(10 - name.size(), ' ');
-    }
-    setField(field, 100, names);
-}
-
-// The header's error fields of the last reply, which a send without a reset would carry back.
-void clearErrors(MessageHeader &h) {
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
 
 // The list's entries as sequences: count of them (the caller checked the room).
 void putSequences(IdList &list, const int32_t *sequences, int32_t count) {
@@ -69,7 +51,7 @@ RequestResult RequestC0901::ClearParams(RequestResult &out, int32_t firstLine, i
     C0901Message &m = record_.Msg();
     m.doc_number = docNumber_;
     m.item_sequence = itemSequence_;
-    setField(m.sort_key, 20, sortText_);
+    SetField(m.sort_key, 20, sortText_);
     m.start = firstLine;
     m.no_lines = std::clamp(count, 0, kLines);
     int32_t status = Exchange(record_, library_, false);
@@ -114,7 +96,7 @@ RequestResult RequestC0902::Change(RequestResult &out, const std::string &librar
                          "At most 100 items can be changed by their sequences at once");
     // Both blocks and the flag go as the caller left them.
     C0902Message &m = record_.Msg();
-    clearErrors(m.header);
+    ClearErrors(m.header);
     FillHeader(record_, "CHANGE", library);
     m.bib_link = docNumber;
     m.bib_s = 0;
@@ -144,7 +126,7 @@ RequestResult RequestC0903::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C0903Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.printer_name, selection);
+    SetPrinters(m.printer_name, selection);
     m.doc_number = docNumber;
     m.item_sequence = itemSequence;
     if (Exchange(record_, library, false) == 0)
@@ -179,7 +161,7 @@ RequestResult RequestC0910::Send(RequestResult &out, const std::string &library,
     C0910Message &m = record_.Msg();
     m.doc_number = docNumber;
     m.item_sequence = itemSequence;
-    setField(m.library, 5, holdingsLibrary);
+    SetField(m.library, 5, holdingsLibrary);
     m.bib_doc_number = holdingsDocNumber;
     if (Exchange(record_, library, false) == 0) {
         holdingsNumber_ = m.hol_doc_number;

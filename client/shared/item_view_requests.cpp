@@ -4,22 +4,12 @@
 #include <cstdio>
 
 #include "client/shared/item_requests.h"
+#include "client/shared/request_fields.h"
+
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
 
 namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The result fields of a record that is sent again without a reset.
-void clearResult(RequestRecordBase &record) {
-    MessageHeader &h = record.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
 
 // The caption and the page's lines of a list reply: entries entries at most (the caption
 // among them), cut at the room and at the data.
@@ -54,7 +44,7 @@ RequestResult RequestC0137::ClearParams(RequestResult &out, int32_t firstLine, i
     C0137Message &m = record_.Msg();
     m.days_back = back_;
     m.days_ahead = forward_;
-    setField(m.department, 10, department_);
+    SetField(m.department, 10, department_);
     m.start = std::max(firstLine, 0);
     m.no_lines = std::clamp(count, 0, kLines);
     if (Exchange(record_, library_, false) == 0) {
@@ -126,9 +116,9 @@ RequestResult RequestC0122::ClearParams(RequestResult &out, int32_t firstLine, i
     C0122Message &m = record_.Msg();
     m.doc_number = document_;
     m.item_sequence = itemSequence_;
-    setField(m.order_number, 30, orderNumber_);
+    SetField(m.order_number, 30, orderNumber_);
     m.copy_sequence = copySequence_;
-    setField(m.sort_type, 20, sortType_);
+    SetField(m.sort_type, 20, sortType_);
     m.start = std::max(firstLine, 0);
     m.no_lines = std::clamp(count, 0, kLines);
     int32_t code = Exchange(record_, library_, false);
@@ -176,7 +166,7 @@ RequestResult RequestC0134::Send(RequestResult &out, const std::string &library,
     if (kind == 1 || kind == 4)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearErrors(record_.Header());
     FillHeader(record_, kActions[kind - 1], library);
     C0134Message &m = record_.Msg();
     m.doc_number = document;
@@ -233,7 +223,7 @@ RequestResult RequestC0159::Send(RequestResult &out, const std::string &library,
     C0159Message &m = record_.Msg();
     m.doc_number = document;
     m.order_sequence = orderSequence;
-    setField(m.order_number, 30, orderNumber);
+    SetField(m.order_number, 30, orderNumber);
     m.start = start;
     if (Exchange(record_, library, false) == 0) {
         more = m.have_more[0] == 'Y';
@@ -258,7 +248,7 @@ RequestResult RequestC0105::Send(RequestResult &out, const std::string &library,
                                  const std::string &barcode) {
     record_.Reset();
     FillHeader(record_, "", library);
-    setField(record_.Msg().barcode, 30, barcode);
+    SetField(record_.Msg().barcode, 30, barcode);
     if (Exchange(record_, library, false) == 0) {
         doc_number = record_.Msg().doc_number;
         item_sequence = record_.Msg().item_sequence;

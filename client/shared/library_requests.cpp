@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "client/shared/request_fields.h"
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
 
-namespace {
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
+namespace {
 
 // Characters from..to (1-based) of a text, without trailing blanks and tabs.
 std::string part(const char *text, size_t from, size_t to) {
@@ -51,12 +51,12 @@ void RequestC0101::Prepare(const char *action, const std::string &library,
     record_.Reset();
     FillHeader(record_, action, library);
     C0101Message &m = record_.Msg();
-    setField(m.relation_type, 3, type);
+    SetField(m.relation_type, 3, type);
     LanguageTable languages;
     int n = languages.Count() < 10 ? languages.Count() : 10;
     m.no_languages = n;
     for (int i = 0; i < n; ++i)
-        setField(m.languages[i], 3, languages.CodeAt(i));
+        SetField(m.languages[i], 3, languages.CodeAt(i));
 }
 
 void RequestC0101::TakeRelations() {
@@ -110,10 +110,10 @@ RequestResult RequestC0102::List(RequestResult &out, const char *action,
     record_.Reset();
     FillHeader(record_, action, library);
     C0102Message &m = record_.Msg();
-    setField(m.bib_library, 5, bibLibrary);
+    SetField(m.bib_library, 5, bibLibrary);
     m.bib_doc_no = bibDocNo;
-    setField(m.force_create, 1, forceCreate ? "Y" : "N");
-    setField(m.hol_text, 50, holText);
+    SetField(m.force_create, 1, forceCreate ? "Y" : "N");
+    SetField(m.hol_text, 50, holText);
     m.select_doc_no = selectDocNo;
     if (Exchange(record_, library, false) == 0) {
         // A new array to the count on every reply, bounded by what the list holds.
@@ -218,8 +218,8 @@ RequestResult RequestC0142::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, mode == 'S' ? "START" : mode == 'C' ? "CONTINUE" : "", library);
     C0142Message &m = record_.Msg();
     char loc[2] = {location, '\0'};
-    setField(m.location_number, 1, loc);
-    setField(m.list_start, 80, listStart);
+    SetField(m.location_number, 1, loc);
+    SetField(m.list_start, 80, listStart);
     m.cont_doc_number = contDocNumber;
     m.cont_item_sequence = contItemSequence;
     if (Exchange(record_, library, false) == 0) {
@@ -250,8 +250,8 @@ RequestResult RequestC0161::Get(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "GET", library);
     C0161Message &m = record_.Msg();
-    setField(m.extra_1, 5, code);
-    setField(m.extra_4, 10, text);
+    SetField(m.extra_1, 5, code);
+    SetField(m.extra_4, 10, text);
     if (Exchange(record_, library, false) == 0)
         Take();
     return ResultOf(out, record_);
@@ -260,14 +260,9 @@ RequestResult RequestC0161::Get(RequestResult &out, const std::string &library,
 RequestResult RequestC0161::Write(RequestResult &out, const std::string &library,
                                   const std::string &code) {
     // The entries as the caller filled them after the Get: nothing blanked.
-    MessageHeader &h = record_.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
+    ClearErrors(record_.Header());
     FillHeader(record_, "WRITE", library);
-    setField(record_.Msg().extra_1, 5, code);
+    SetField(record_.Msg().extra_1, 5, code);
     if (Exchange(record_, library, false) == 0)
         Take();
     return ResultOf(out, record_);
@@ -304,28 +299,28 @@ RequestResult RequestC0509::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C0509Message &m = record_.Msg();
-    setField(m.start_mode, 10, mode);
-    setField(m.extra_2, 1, kind_);
-    setField(m.index_code, 5, type_);
-    setField(m.index_term, 35, text_);
-    setField(m.extra_5, 1, flag_);
+    SetField(m.start_mode, 10, mode);
+    SetField(m.extra_2, 1, kind_);
+    SetField(m.index_code, 5, type_);
+    SetField(m.index_term, 35, text_);
+    SetField(m.extra_5, 1, flag_);
     m.extra_6 = before;
     m.no_entries = wanted;
-    setField(m.position, 54, position);
-    setField(m.filter_sub_library, 5, filter_.sub_library);
-    setField(m.filter_103, 3, filter_.order_status);
-    setField(m.filter_106, 10, filter_.order_group);
-    setField(m.filter_100, 1, filter_.order_type);
-    setField(m.filter_111, 2, filter_.order_method);
+    SetField(m.position, 54, position);
+    SetField(m.filter_sub_library, 5, filter_.sub_library);
+    SetField(m.filter_103, 3, filter_.order_status);
+    SetField(m.filter_106, 10, filter_.order_group);
+    SetField(m.filter_100, 1, filter_.order_type);
+    SetField(m.filter_111, 2, filter_.order_method);
     // Dates of eight digits; 0 (no bound) travels empty.
     char date[16] = "";
     std::snprintf(date, sizeof date, "%ld", filter_.from_date > 0 && filter_.from_date <= 99999999 ? filter_.from_date : 0L);
-    setField(m.filter_105_from, 8, filter_.from_date > 0 ? date : "");
+    SetField(m.filter_105_from, 8, filter_.from_date > 0 ? date : "");
     std::snprintf(date, sizeof date, "%ld", filter_.to_date > 0 && filter_.to_date <= 99999999 ? filter_.to_date : 0L);
-    setField(m.filter_105_to, 8, filter_.to_date > 0 ? date : "");
-    setField(m.filter_116, 1, filter_.arrival_status);
-    setField(m.filter_115, 1, filter_.invoice_status);
-    setField(m.filter_126, 1, filter_.rush);
+    SetField(m.filter_105_to, 8, filter_.to_date > 0 ? date : "");
+    SetField(m.filter_116, 1, filter_.arrival_status);
+    SetField(m.filter_115, 1, filter_.invoice_status);
+    SetField(m.filter_126, 1, filter_.rush);
     count_ = 0;
     if (Exchange(record_, library, false) == 0) {
         count_ = splitRows(m.dsp, std::min(m.no_lines, kLines), lines_, kLines);

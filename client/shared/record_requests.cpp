@@ -4,30 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/shared/request_fields.h"
 #include "server/foundation/lst.h"
 
+using RequestFields::ClearErrors;
+using RequestFields::SetField;
+using RequestFields::SetPrinters;
+
 namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-void setPrinters(char *field, const PrintSelection &selection) {
-    std::string names;
-    for (const std::string &p : selection.printers) {
-        std::string name = p.substr(0, 10);
-        names += name + std::string(10 - name.size(), ' ');
-    }
-    setField(field, 100, names);
-}
-
-void clearErrors(MessageHeader &h) {
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
 
 // An information text without its trailing blanks (the rest of the buffer behind the reply).
 std::string infoText(const DataBuffer &b) {
@@ -75,7 +59,7 @@ RequestResult RequestC0138::Send(RequestResult &out, const std::string &library,
         m.extra_1[0] = kind == kDelete ? confirm : '\0';
         m.extra_1[1] = '\0';
     } else {
-        clearErrors(m.header);
+        ClearErrors(m.header);
     }
     FillHeader(record_, action, library);
     m.bib_link = docNumber;
@@ -124,13 +108,13 @@ RequestResult RequestC0138::Correct(RequestResult &out, const std::string &libra
 RequestResult RequestC0138::CheckDelete(RequestResult &out, const std::string &library,
                                         int32_t docNumber, int32_t itemSequence) {
     std::snprintf(delete_confirm, sizeof delete_confirm, "N");
-    setField(record_.Msg().extra_1, 1, delete_confirm);
+    SetField(record_.Msg().extra_1, 1, delete_confirm);
     return Send(out, library, docNumber, itemSequence, kDelete);
 }
 RequestResult RequestC0138::Delete(RequestResult &out, const std::string &library,
                                    int32_t docNumber, int32_t itemSequence) {
     std::snprintf(delete_confirm, sizeof delete_confirm, "Y");
-    setField(record_.Msg().extra_1, 1, delete_confirm);
+    SetField(record_.Msg().extra_1, 1, delete_confirm);
     return Send(out, library, docNumber, itemSequence, kDelete);
 }
 RequestResult RequestC0138::Bind(RequestResult &out, const std::string &library,
@@ -159,10 +143,10 @@ RequestResult RequestC0138::DeleteHistory(RequestResult &out, const std::string 
 RequestResult RequestC0138::GetOrderInfo(RequestResult &out, const std::string &library,
                                          int32_t docNumber, const std::string &orderNumber) {
     C0138Message &m = record_.Msg();
-    clearErrors(m.header);
+    ClearErrors(m.header);
     FillHeader(record_, "G-O-ITEM", library);
     m.bib_link = docNumber;
-    setField(m.ord_a, 30, orderNumber);
+    SetField(m.ord_a, 30, orderNumber);
     m.no_items = 0;
     Exchange(record_, library, false);
     return ResultOf(out, record_);
@@ -185,7 +169,7 @@ RequestResult RequestC0131::Send(RequestResult &out, const std::string &library,
     if (kind == kGet || kind == kGetDup)
         record_.Blank();
     else
-        clearErrors(m.header);
+        ClearErrors(m.header);
     FillHeader(record_, action, library);
     m.bib_link = docNumber;
     m.extra_2 = kind == kNew ? 0 : copySequence;
@@ -225,10 +209,10 @@ RequestResult RequestC0131::Correct(RequestResult &out, const std::string &libra
 RequestResult RequestC0131::GetFromOrder(RequestResult &out, const std::string &library,
                                          int32_t docNumber, const std::string &orderNumber) {
     C0131Message &m = record_.Msg();
-    clearErrors(m.header);
+    ClearErrors(m.header);
     FillHeader(record_, "G-O-COPY", library);
     m.bib_link = docNumber;
-    setField(m.ord_a, 30, orderNumber);
+    SetField(m.ord_a, 30, orderNumber);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -282,7 +266,7 @@ RequestResult RequestC0169::Call(RequestResult &out, const char *action,
     // Three digits; -1 travels as "-01".
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", format >= -99 && format <= 999 ? format : 0);
-    setField(m.format_type, 3, digits);
+    SetField(m.format_type, 3, digits);
     if (Exchange(record_, library, false) == 0)
         info = infoText(m.infodsp);
     return ResultOf(out, record_);
@@ -307,7 +291,7 @@ RequestResult RequestC0135::Print(RequestResult &out, const std::string &library
     FillHeader(record_, "", library);
     C0135Message &m = record_.Msg();
     m.print_id = selection.number;
-    setPrinters(m.print_area, selection);
+    SetPrinters(m.print_area, selection);
     m.doc_number = docNumber;
     m.copy_sequence = copySequence;
     m.sequence = sequence;
