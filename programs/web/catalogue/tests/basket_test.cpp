@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
@@ -88,13 +89,7 @@ protected:
         writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        pageruns::setRequest(id, path, query);
         ERR_Clear(nullptr);
         ASSERT_EQ(LOG_In(), 0);
         G_PAC.refreshCount = 0;

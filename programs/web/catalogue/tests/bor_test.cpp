@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/c01.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -70,13 +71,7 @@ protected:
         writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        pageruns::setRequest(id, path, query);
         // The pairs read as from a body: the handlers see the method.
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);

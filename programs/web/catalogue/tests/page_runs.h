@@ -26,6 +26,20 @@ namespace pageruns {
 // A demo patron's card and PIN.
 constexpr const char *kDemoCard = "20001000000001";
 
+// The CGI environment of one GET request of the session id (a new session when empty) to the
+// function path with the form input, and the pairs read from it.
+inline void setRequest(const std::string &id, const std::string &path, const std::string &query) {
+    setenv("REMOTE_ADDR", "127.0.0.1", 1);
+    setenv("REQUEST_METHOD", "GET", 1);
+    setenv("QUERY_STRING", query.c_str(), 1);
+    setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
+    if (id.empty())
+        unsetenv("HTTP_COOKIE");
+    else
+        setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
+    WWW_ReadPairs();
+}
+
 class PageRuns : public testing::Test {
 protected:
     // The suite's runtime the runs talk to.
@@ -58,15 +72,7 @@ protected:
         webharness::writeFile(web.dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty())
-            unsetenv("HTTP_COOKIE");
-        else
-            setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        setRequest(id, path, query);
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);
         ASSERT_EQ(LOG_In(), 0);

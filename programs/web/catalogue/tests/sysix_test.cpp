@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/sysix.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "programs/web/catalogue/tree.h"
 #include "server/codecs/gen/web.h"
 #include "server/foundation/mem.h"
@@ -157,13 +158,7 @@ protected:
         PAR_FreeCfg();
         EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", input.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (!id.empty()) setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        else unsetenv("HTTP_COOKIE");
-        WWW_ReadPairs();
+        pageruns::setRequest(id, path, input);
         ERR_Clear(nullptr);
         EXPECT_EQ(LOG_In(), 0);
         id = LOG_GetSessionId();
