@@ -84,9 +84,7 @@ protected:
         WWW_FreeContent(nullptr);
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
         pageruns::setRequest(id, path, query);

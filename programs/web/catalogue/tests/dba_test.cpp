@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/admin.h"
 #include "server/codecs/gen/fix.h"
@@ -115,9 +116,7 @@ protected:
         WWW_ClearPairs(nullptr);
         PAC_Reset();
         PAR_FreeCfg();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         setenv("REMOTE_ADDR", "127.0.0.1", 1);
         setenv("REQUEST_METHOD", "GET", 1);

@@ -40,6 +40,43 @@ inline void setRequest(const std::string &id, const std::string &path, const std
     WWW_ReadPairs();
 }
 
+// The demo's lectern.cfg with the Port of web's relay.
+inline std::string demoConfig(webharness::WebRuntime &web) {
+    std::string cfg = webharness::readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+    return std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
+                              "\nPort = " + std::to_string(web.relay.port()));
+}
+
+// The session and configuration of the runs before dropped, and lectern.cfg of web written as
+// the demo's pointed at its relay with lines added at the end.
+inline void newSession(webharness::WebRuntime &web, const std::string &lines) {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+    webharness::writeFile(web.dir() + "/etc/lectern.cfg", demoConfig(web) + lines);
+}
+
+// A run of the session id (a new one when empty) to the function path with the form input on
+// the lectern.cfg written: the run before freed, the configuration read, the session opened and
+// its id into id, the relay's record of the run before cleared.
+inline void openRun(webharness::WebRuntime &web, std::string &id, const std::string &path,
+                    const std::string &input) {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+    EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
+    TXT_Lang("ENG");
+    setRequest(id, path, input);
+    ERR_Clear(nullptr);
+    EXPECT_EQ(LOG_In(), 0);
+    id = LOG_GetSessionId();
+    G_PAC.refreshCount = 0;
+    web.relay.clear();
+}
+
 class PageRuns : public testing::Test {
 protected:
     // The suite's runtime the runs talk to.
@@ -60,9 +97,7 @@ protected:
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
         webharness::WebRuntime &web = runtime();
-        std::string cfg = webharness::readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
-                                 "\nPort = " + std::to_string(web.relay.port()));
+        std::string cfg = demoConfig(web);
         if (mailPort() > 0)
             cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"),
                                      "\nMail = 127.0.0.1:" + std::to_string(mailPort()));

@@ -140,30 +140,12 @@ protected:
     // lectern.cfg of the demo with the relay's port and the test's lines; a new session.
     void configure(const std::string &lines = "") {
         id.clear();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + lines);
+        pageruns::newSession(*web, lines);
     }
     // One run of the session: the function path and the form input; the page written, the
     // request remembered as Lectern's main does, the session written back.
     std::string run(const std::string &path, const std::string &input, int *rc = nullptr) {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
-        EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        pageruns::setRequest(id, path, input);
-        ERR_Clear(nullptr);
-        EXPECT_EQ(LOG_In(), 0);
-        id = LOG_GetSessionId();
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
+        pageruns::openRun(*web, id, path, input);
         testing::internal::CaptureStdout();
         int result = PAC_Request();
         error.clear();
