@@ -61,20 +61,8 @@ class Basket : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvbasket"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvbasket"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     std::string extra;
     // A run of the session (a new one when fresh) with the function path and the form's pairs.
     void run(const std::string &path, const std::string &query = "", bool fresh = false) {

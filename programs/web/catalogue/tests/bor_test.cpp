@@ -42,20 +42,8 @@ class Account : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvbor"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvbor"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     // A run of the session (a new one when fresh) with the function path and the form's pairs,
     // as a POST body when post is set.
     std::string extra;

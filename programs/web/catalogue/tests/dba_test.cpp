@@ -96,20 +96,8 @@ class Wrappers : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvdba"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvdba"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     // lectern.cfg of the demo with the relay's port and extra lines, then a new session.
     void open(const std::string &extra = "") {
         LOG_Off();

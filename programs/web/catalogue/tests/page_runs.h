@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -38,6 +40,25 @@ inline void setRequest(const std::string &id, const std::string &path, const std
     else
         setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
     WWW_ReadPairs();
+}
+
+// The suite's runtime started under name with its run/tmp, and the working directory its bin;
+// the directory before into oldCwd.
+inline void startSuite(webharness::WebRuntime *&web, std::string &oldCwd, const char *name) {
+    web = new webharness::WebRuntime;
+    ASSERT_TRUE(web->start(name));
+    std::filesystem::create_directories(web->dir() + "/run/tmp");
+    char buf[4096];
+    oldCwd = getcwd(buf, sizeof buf);
+    ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+}
+
+// Back to oldCwd, and the suite's runtime stopped and dropped.
+inline void stopSuite(webharness::WebRuntime *&web, const std::string &oldCwd) {
+    EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+    web->stop();
+    delete web;
+    web = nullptr;
 }
 
 // The demo's lectern.cfg with the Port of web's relay.

@@ -113,20 +113,8 @@ class SystemIndex : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvsysix"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvsysix"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     std::string id;
     void SetUp() override { configure(); }
     void TearDown() override {
