@@ -82,12 +82,7 @@ protected:
         web->relay.clear();
     }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
         unsetenv("HTTP_COOKIE");
     }
     // The handler's page and result.

@@ -74,12 +74,7 @@ protected:
     }
     void TearDown() override {
         DAT_SetClock(nullptr);
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
         unsetenv("HTTP_COOKIE");
         unsetenv("REMOTE_USER");
         unsetenv("AUTH_TYPE");

@@ -61,6 +61,17 @@ inline void stopSuite(webharness::WebRuntime *&web, const std::string &oldCwd) {
     web = nullptr;
 }
 
+// What the runs of a test leave: the session, the pairs, the content, the pages, Lectern's state
+// and the configuration.
+inline void endRuns() {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    WWW_FreePages(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+}
+
 // The demo's lectern.cfg with the Port of web's relay.
 inline std::string demoConfig(webharness::WebRuntime &web) {
     std::string cfg = webharness::readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
@@ -136,12 +147,7 @@ protected:
         web.relay.clear();
     }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        endRuns();
         unsetenv("HTTP_COOKIE");
     }
     std::string page(int *rc) {

@@ -118,12 +118,7 @@ protected:
     std::string id;
     void SetUp() override { configure(); }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
     }
     // lectern.cfg of the demo with the relay's port and the test's lines; a new session.
     void configure(const std::string &lines = "") {
