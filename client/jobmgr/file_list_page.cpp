@@ -141,39 +141,36 @@ bool JobMgrFileList::OnInitDialog() {
 }
 
 bool JobMgrFileList::OnCommand(int id, int code) {
-    switch (id) {
-    case kRefresh:
-        if (code == UI_BN_CLICKED) Refresh();
-        return true;
-    case kCopy:
-        if (code == UI_BN_CLICKED) OnCopy();
-        return true;
-    case kPrint:
-        if (code == UI_BN_CLICKED) OnPrint();
-        return true;
-    case kDelete:
-        if (code == UI_BN_CLICKED) OnDelete();
-        return true;
-    case kRename:
-        if (code == UI_BN_CLICKED) OnRename();
-        return true;
-    case kSort:
-        if (code == UI_CBN_SELCHANGE) OnSortChanged();
-        return true;
-    case kConfig:
-        if (code == UI_CBN_SELCHANGE) OnConfigChanged();
-        return true;
-    case kLocalList:
-        if (code == UI_LBN_SELCHANGE) OnLocalSelChange();
-        else if (code == kListDoubleClick) OnPrint();
-        return true;
-    case kRemoteList:
-        if (code == UI_LBN_SELCHANGE) OnRemoteSelChange();
-        else if (code == kListDoubleClick) OnCopy();
-        return true;
-    default:
-        return ABasePropertyPage::OnCommand(id, code);
+    // Each control's notification and what it runs; a double click on a list prints the local
+    // file or copies the remote one.
+    struct Handler {
+        int id;
+        int code;
+        void (JobMgrFileList::*run)();
+    };
+    static const Handler kHandlers[] = {
+        {kRefresh, UI_BN_CLICKED, &JobMgrFileList::Refresh},
+        {kCopy, UI_BN_CLICKED, &JobMgrFileList::OnCopy},
+        {kPrint, UI_BN_CLICKED, &JobMgrFileList::OnPrint},
+        {kDelete, UI_BN_CLICKED, &JobMgrFileList::OnDelete},
+        {kRename, UI_BN_CLICKED, &JobMgrFileList::OnRename},
+        {kSort, UI_CBN_SELCHANGE, &JobMgrFileList::OnSortChanged},
+        {kConfig, UI_CBN_SELCHANGE, &JobMgrFileList::OnConfigChanged},
+        {kLocalList, UI_LBN_SELCHANGE, &JobMgrFileList::OnLocalSelChange},
+        {kLocalList, kListDoubleClick, &JobMgrFileList::OnPrint},
+        {kRemoteList, UI_LBN_SELCHANGE, &JobMgrFileList::OnRemoteSelChange},
+        {kRemoteList, kListDoubleClick, &JobMgrFileList::OnCopy},
+    };
+    bool ours = false;
+    for (const Handler &h : kHandlers) {
+        if (h.id != id) continue;
+        ours = true;
+        if (h.code == code) {
+            (this->*h.run)();
+            break;
+        }
     }
+    return ours || ABasePropertyPage::OnCommand(id, code);
 }
 
 void JobMgrFileList::EnableControl(int id, bool on) {

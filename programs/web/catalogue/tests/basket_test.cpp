@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/par.h"
 #include "server/interchange/web/err.h"
@@ -60,20 +61,8 @@ class Basket : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvbasket"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvbasket"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     std::string extra;
     // A run of the session (a new one when fresh) with the function path and the form's pairs.
     void run(const std::string &path, const std::string &query = "", bool fresh = false) {
@@ -83,30 +72,17 @@ protected:
         WWW_FreeContent(nullptr);
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        pageruns::setRequest(id, path, query);
         ERR_Clear(nullptr);
         ASSERT_EQ(LOG_In(), 0);
         G_PAC.refreshCount = 0;
         web->relay.clear();
     }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
         unsetenv("HTTP_COOKIE");
     }
     // The handler's page and result.

@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/c01.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -41,20 +42,8 @@ class Account : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvbor"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvbor"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     // A run of the session (a new one when fresh) with the function path and the form's pairs,
     // as a POST body when post is set.
     std::string extra;
@@ -65,18 +54,10 @@ protected:
         WWW_FreeContent(nullptr);
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty()) unsetenv("HTTP_COOKIE");
-        else setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        pageruns::setRequest(id, path, query);
         // The pairs read as from a body: the handlers see the method.
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);
@@ -93,12 +74,7 @@ protected:
     }
     void TearDown() override {
         DAT_SetClock(nullptr);
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
         unsetenv("HTTP_COOKIE");
         unsetenv("REMOTE_USER");
         unsetenv("AUTH_TYPE");

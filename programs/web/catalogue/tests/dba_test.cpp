@@ -18,6 +18,7 @@
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/admin.h"
 #include "server/codecs/gen/fix.h"
@@ -95,29 +96,15 @@ class Wrappers : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvdba"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvdba"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     // lectern.cfg of the demo with the relay's port and extra lines, then a new session.
     void open(const std::string &extra = "") {
         LOG_Off();
         WWW_ClearPairs(nullptr);
         PAC_Reset();
         PAR_FreeCfg();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         setenv("REMOTE_ADDR", "127.0.0.1", 1);
         setenv("REQUEST_METHOD", "GET", 1);

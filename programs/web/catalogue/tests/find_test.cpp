@@ -23,6 +23,7 @@
 #include "programs/web/catalogue/scan.h"
 #include "programs/web/catalogue/scr.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
@@ -49,56 +50,20 @@ class Searches : public testing::Test {
 protected:
     static WebRuntime *web;
     static std::string oldCwd;
-    static void SetUpTestSuite() {
-        web = new WebRuntime;
-        ASSERT_TRUE(web->start("kvfind"));
-        fs::create_directories(web->dir() + "/run/tmp");
-        char buf[4096];
-        oldCwd = getcwd(buf, sizeof buf);
-        ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvfind"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
     std::string extra;
     std::string id;
     // lectern.cfg of the demo with the relay's port and the test's lines; a new session.
     void configure(const std::string &lines = "") {
         extra = lines;
         id.clear();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
-        std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web->relay.port()));
-        writeFile(web->dir() + "/etc/lectern.cfg", cfg + extra);
+        pageruns::newSession(*web, extra);
     }
     // One run of the session (a new one the first time): the function path and the form
     // input; the page written, and the request remembered as Lectern's main does.
     std::string run(const std::string &path, const std::string &input, int *rc = nullptr) {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
-        EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", input.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (!id.empty()) setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        else unsetenv("HTTP_COOKIE");
-        WWW_ReadPairs();
-        ERR_Clear(nullptr);
-        EXPECT_EQ(LOG_In(), 0);
-        id = LOG_GetSessionId();
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
+        pageruns::openRun(*web, id, path, input);
         testing::internal::CaptureStdout();
         int result = PAC_Request();
         // What the request sent, before a failure's refresh runs the request before again.
@@ -148,12 +113,7 @@ protected:
         return out;
     }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        pageruns::endRuns();
         unsetenv("HTTP_COOKIE");
     }
     static int count(const std::string &text, const std::string &what) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -25,6 +27,87 @@ namespace pageruns {
 
 // A demo patron's card and PIN.
 constexpr const char *kDemoCard = "20001000000001";
+
+// The CGI environment of one GET request of the session id (a new session when empty) to the
+// function path with the form input, and the pairs read from it.
+inline void setRequest(const std::string &id, const std::string &path, const std::string &query) {
+    setenv("REMOTE_ADDR", "127.0.0.1", 1);
+    setenv("REQUEST_METHOD", "GET", 1);
+    setenv("QUERY_STRING", query.c_str(), 1);
+    setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
+    if (id.empty())
+        unsetenv("HTTP_COOKIE");
+    else
+        setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
+    WWW_ReadPairs();
+}
+
+// The suite's runtime started under name with its run/tmp, and the working directory its bin;
+// the directory before into oldCwd.
+inline void startSuite(webharness::WebRuntime *&web, std::string &oldCwd, const char *name) {
+    web = new webharness::WebRuntime;
+    ASSERT_TRUE(web->start(name));
+    std::filesystem::create_directories(web->dir() + "/run/tmp");
+    char buf[4096];
+    oldCwd = getcwd(buf, sizeof buf);
+    ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+}
+
+// Back to oldCwd, and the suite's runtime stopped and dropped.
+inline void stopSuite(webharness::WebRuntime *&web, const std::string &oldCwd) {
+    EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+    web->stop();
+    delete web;
+    web = nullptr;
+}
+
+// What the runs of a test leave: the session, the pairs, the content, the pages, Lectern's state
+// and the configuration.
+inline void endRuns() {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    WWW_FreePages(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+}
+
+// The demo's lectern.cfg with the Port of web's relay.
+inline std::string demoConfig(webharness::WebRuntime &web) {
+    std::string cfg = webharness::readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
+    return std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
+                              "\nPort = " + std::to_string(web.relay.port()));
+}
+
+// The session and configuration of the runs before dropped, and lectern.cfg of web written as
+// the demo's pointed at its relay with lines added at the end.
+inline void newSession(webharness::WebRuntime &web, const std::string &lines) {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+    webharness::writeFile(web.dir() + "/etc/lectern.cfg", demoConfig(web) + lines);
+}
+
+// A run of the session id (a new one when empty) to the function path with the form input on
+// the lectern.cfg written: the run before freed, the configuration read, the session opened and
+// its id into id, the relay's record of the run before cleared.
+inline void openRun(webharness::WebRuntime &web, std::string &id, const std::string &path,
+                    const std::string &input) {
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    PAC_Reset();
+    PAR_FreeCfg();
+    EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
+    TXT_Lang("ENG");
+    setRequest(id, path, input);
+    ERR_Clear(nullptr);
+    EXPECT_EQ(LOG_In(), 0);
+    id = LOG_GetSessionId();
+    G_PAC.refreshCount = 0;
+    web.relay.clear();
+}
 
 class PageRuns : public testing::Test {
 protected:
@@ -46,9 +129,7 @@ protected:
         PAR_FreeCfg();
         if (fresh) PAC_Reset();
         webharness::WebRuntime &web = runtime();
-        std::string cfg = webharness::readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
-                                 "\nPort = " + std::to_string(web.relay.port()));
+        std::string cfg = demoConfig(web);
         if (mailPort() > 0)
             cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"),
                                      "\nMail = 127.0.0.1:" + std::to_string(mailPort()));
@@ -58,15 +139,7 @@ protected:
         webharness::writeFile(web.dir() + "/etc/lectern.cfg", cfg + extra);
         ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
         TXT_Lang("ENG");
-        setenv("REMOTE_ADDR", "127.0.0.1", 1);
-        setenv("REQUEST_METHOD", "GET", 1);
-        setenv("QUERY_STRING", query.c_str(), 1);
-        setenv("PATH_INFO", ((id.empty() ? "/-" : "/" + id + "-00001") + path).c_str(), 1);
-        if (id.empty())
-            unsetenv("HTTP_COOKIE");
-        else
-            setenv("HTTP_COOKIE", ("KVSESSION=" + id).c_str(), 1);
-        WWW_ReadPairs();
+        setRequest(id, path, query);
         if (post) setenv("REQUEST_METHOD", "POST", 1);
         ERR_Clear(nullptr);
         ASSERT_EQ(LOG_In(), 0);
@@ -74,12 +147,7 @@ protected:
         web.relay.clear();
     }
     void TearDown() override {
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        WWW_FreePages(nullptr);
-        PAC_Reset();
-        PAR_FreeCfg();
+        endRuns();
         unsetenv("HTTP_COOKIE");
     }
     std::string page(int *rc) {
