@@ -2,32 +2,17 @@
 // and the headless interface over the tests' own dialog templates.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 
-#include "client/ui/test_driver.h"
-#include "client/ui/ui.h"
+#include "client/frame/tests/client_tree_fixture.h"
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public ClientTreeTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    void Write(const std::string &relative, const std::string &text) const;
-    void Program(const std::string &file, const std::string &text) const {
-        Write("install/lender/tab/eng/" + file, text);
-    }
-    void Common(const std::string &file, const std::string &text) const {
-        Write("install/vembacom/tab/eng/" + file, text);
-    }
+    DialogsTest() : ClientTreeTest("kv-dialogs", "client/dialogs/tests/resources") {}
     /// The common ini at the data root.
     void CommonIni(const std::string &text) const { Write("data/vembacom/tab/vembacom.ini", text); }
     /// The messages of the diagnostics, shown as "<key> <arguments>".
     void DiagnosticMessages() const;
-    std::string root;
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
 };
 
 std::string IdLine(const std::string &id, const std::string &text);

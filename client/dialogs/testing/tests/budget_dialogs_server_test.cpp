@@ -31,17 +31,12 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/dialogs/testing/tests/dialogs_server_support.h"
 #include "client/ui/test_driver.h"
 
 namespace {
 
 ClientServerFixture fixture;
-
-std::string IdLine(const std::string &id, const std::string &text) {
-    std::string s = id;
-    s.resize(40, ' ');
-    return s + " " + text + "\n";
-}
 
 std::string ReadAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

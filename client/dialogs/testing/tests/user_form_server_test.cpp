@@ -23,6 +23,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/dialogs/testing/tests/dialogs_server_support.h"
 #include "client/ui/test_driver.h"
 
 namespace {
@@ -34,21 +35,9 @@ constexpr int kWithLoan = 4, kWithHolds = 5, kKeptHolds = 6, kOwing = 7;
 // The demo's patron 1 keeps a routing list.
 constexpr int kListKeeper = 1;
 
-std::string IdLine(const std::string &id, const std::string &text) {
-    std::string s = id;
-    s.resize(40, ' ');
-    return s + " " + text + "\n";
-}
-
 // A message.dat line: id, title, buttons, icon, text.
 std::string MessageLine(const std::string &id, const std::string &buttons, const std::string &text) {
-    std::string s = id;
-    s.resize(30, ' ');
-    std::string title = "Patron";
-    title.resize(20, ' ');
-    std::string b = buttons;
-    b.resize(6, ' ');
-    return s + " " + title + " " + b + (buttons == "YN" ? "Q " : "I ") + text + "\n";
+    return TitledMessageLine("Patron", id, buttons, text);
 }
 
 std::string Bor(int id) {

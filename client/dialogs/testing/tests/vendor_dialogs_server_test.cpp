@@ -33,26 +33,15 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/dialogs/testing/tests/dialogs_server_support.h"
 #include "client/ui/test_driver.h"
 
 namespace {
 
 ClientServerFixture fixture;
 
-std::string IdLine(const std::string &id, const std::string &text) {
-    std::string s = id;
-    s.resize(40, ' ');
-    return s + " " + text + "\n";
-}
-
 std::string MessageLine(const std::string &id, const std::string &buttons, const std::string &text) {
-    std::string s = id;
-    s.resize(30, ' ');
-    std::string title = "Vendor";
-    title.resize(20, ' ');
-    std::string b = buttons;
-    b.resize(6, ' ');
-    return s + " " + title + " " + b + (buttons == "YN" ? "Q " : "I ") + text + "\n";
+    return TitledMessageLine("Vendor", id, buttons, text);
 }
 
 std::string Trim(std::string s) {
