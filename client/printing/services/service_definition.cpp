@@ -113,9 +113,6 @@ struct AServiceDlg::Lines {
     }
 };
 
-AServiceDlg::AServiceDlg(std::string library, const LanguageTable *languages)
-    : library_(std::move(library)), languages_(languages) {}
-
 bool AServiceDlg::Fail(const std::string &line) {
     error_line_ = line;
     return false;
