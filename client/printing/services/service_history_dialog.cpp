@@ -39,6 +39,13 @@ SrvHistoryDlg::SrvHistoryDlg(UiWindow *parent, AMDIMainFrame *frame, ServicesHis
                              const std::string &filter)
     : ABaseDialog(parent, "SrvHistoryDlg", kTemplate), frame_(frame), history_(history), filter_(filter) {
     for (int id : {int(IDOK), int(IDCANCEL), int(kHelpButton), kDelete}) Controls().AddButton(id);
+    if (frame_) {
+        fetch = [this](const std::string &library, const std::string &xml_path, const std::string &page_path,
+                       std::string *page_out, const std::string &server_xml, const std::string &server_page) {
+            return frame_->FetchServiceFiles(library, xml_path, page_path, page_out, server_xml, server_page);
+        };
+        open = [this](const FrameServiceFiles &files) { return frame_->OpenServiceDialog(files); };
+    }
 }
 
 bool SrvHistoryDlg::OnInitDialog() {
@@ -117,12 +124,12 @@ void SrvHistoryDlg::OnOK() {
     UiWindow *list = List();
     if (!ok || !ok->Enabled() || !ok->Visible() || !list || history_.Library().empty()) return;
     const int index = list->Selection();
-    if (index < 0 || static_cast<size_t>(index) >= lines_.size() || !frame_) return;
+    if (index < 0 || static_cast<size_t>(index) >= lines_.size() || !fetch || !open) return;
     const SrvHistoryLine line = lines_[static_cast<size_t>(index)];
     std::string xml_path, page_path, page;
     if (!MakeUniqueTempPath(xml_path) || !MakeUniqueTempPath(page_path)) return;
     // The transfer fetches only what Server's file transfer permits; a refusal is shown there.
-    if (frame_->FetchServiceFiles(history_.Library(), xml_path, page_path, &page, line.xml, line.page) != 1) {
+    if (fetch(history_.Library(), xml_path, page_path, &page, line.xml, line.page) != 1) {
         std::remove(xml_path.c_str());
         std::remove(page_path.c_str());
         return;
@@ -135,7 +142,7 @@ void SrvHistoryDlg::OnOK() {
     files.server_xml = line.xml;
     files.server_page = line.page;
     files.from_history = true;
-    FrameServiceDialog *opened = frame_->OpenServiceDialog(files);
+    FrameServiceDialog *opened = open(files);
     if (auto *dlg = dynamic_cast<AServiceDlg *>(opened)) dlg->RestoreParameters(line.params);
     EndDialog(IDOK);
 }

@@ -4,6 +4,7 @@
 // values.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 class AMDIMainFrame;
 class ServicesHistory;
+class FrameServiceDialog;
+struct FrameServiceFiles;
 typedef struct _xmlNode xmlNode;
 
 /// What a line of the list carries.
@@ -35,6 +38,13 @@ public:
     /// Empties the list and fills it again from the document.
     void Fill();
     void OnDelete();
+
+    /// The fetch of a stored service's files and the opening of its dialog; by default the
+    /// frame's (AMDIMainFrame::FetchServiceFiles, AMDIMainFrame::OpenServiceDialog).
+    std::function<int(const std::string &library, const std::string &xml_path, const std::string &page_path,
+                      std::string *page_out, const std::string &server_xml, const std::string &server_page)>
+        fetch;
+    std::function<FrameServiceDialog *(const FrameServiceFiles &files)> open;
 
     int64_t OnMessage(const UiEvent &event) override;
 
