@@ -236,6 +236,7 @@ private:
     struct Lines;
     bool CreateRowWindows();
     bool CreateControlWindows(size_t row, size_t control);
+    void CheckToggled(int id);
     void ReadControls();
     void WriteControls();
     UiWindow *SlotWindow(const ServiceSlot &slot) const;

@@ -36,8 +36,6 @@ namespace {
 // System metrics the layout counts with.
 constexpr int kVScrollWidth = 16, kHScrollHeight = 16, kCaption = 24;
 constexpr int kPickerWidth = 17;
-constexpr int kMsgCheckChanged = 1135;
-constexpr int kMsgComboChanged = 1344;
 
 bool pickerKind(ServiceKind k) {
     return k == ServiceKind::BudgetCode || k == ServiceKind::VendorCode ||
@@ -700,8 +698,8 @@ void AServiceDlg::ChangeLibrary(const std::string &code) {
     library_ = library;
     // The caption keeps the title before the last "- " and takes the new code.
     std::string caption = Text().empty() ? Caption() : Text();
-    const size_t dash = caption.rfind('-');
-    caption = dash == std::string::npos ? caption + " - " + library_ : caption.substr(0, dash + 1) + " " + library_;
+    const size_t dash = caption.rfind("- ");
+    caption = dash == std::string::npos ? caption + " - " + library_ : caption.substr(0, dash + 2) + library_;
     SetText(caption);
     for (size_t r = 0; r < rows_.size() && r < windows_.size(); ++r)
         for (size_t k = 0; k < rows_[r].controls.size() && k < windows_[r].size(); ++k) {
@@ -767,7 +765,7 @@ void AServiceDlg::ShowHelp() {
         return;
     }
     std::string title = Caption();
-    const size_t dash = title.rfind('-');
+    const size_t dash = title.rfind(" - ");
     if (dash != std::string::npos) title = title.substr(0, dash);
     std::string caption;
     if (!FormatArguments(DialogText("Help", "Title", "Help: %s"), {title}, &caption)) caption = title;
@@ -784,6 +782,18 @@ void AServiceDlg::ShowHelp() {
     help_view_ = view.get();
     owned_.push_back(std::move(view));
     help_frame_->Show(true);
+}
+
+void AServiceDlg::CheckToggled(int id) {
+    UiWindow *check = Item(id);
+    const bool on = check && check->Check() != 0;
+    if (id == kAddToHistory) {
+        add_to_history_ = on;
+    } else {
+        run_online_ = on;
+        if (run_time_) run_time_->Enable(!on);
+        if (hour_) hour_->Enable(!on);
+    }
 }
 
 bool AServiceDlg::OnCommand(int id, int code) {
@@ -804,15 +814,7 @@ bool AServiceDlg::OnCommand(int id, int code) {
         return true;
     }
     if ((id == kAddToHistory || id == kOnLine) && code == UI_BN_CLICKED) {
-        UiWindow *check = Item(id);
-        const bool on = check && check->Check() != 0;
-        if (id == kAddToHistory) {
-            add_to_history_ = on;
-        } else {
-            run_online_ = on;
-            if (run_time_) run_time_->Enable(!on);
-            if (hour_) hour_->Enable(!on);
-        }
+        CheckToggled(id);
         return true;
     }
     if (id == kLibraryList && code == UI_CBN_SELCHANGE) {
@@ -841,7 +843,12 @@ int64_t AServiceDlg::OnMessage(const UiEvent &event) {
             return 0;
         }
         break;
-    case kMsgComboChanged:
+    case kMsgButtonClicked:
+        // The template's check boxes and the library list tell their clicks and choices so.
+        if (event.wparam == kAddToHistory || event.wparam == kOnLine) {
+            CheckToggled(static_cast<int>(event.wparam));
+            return 1;
+        }
         if (event.wparam == kLibraryList) {
             std::string library;
             if (library_list_) library_list_->GetSelectedText(&library);

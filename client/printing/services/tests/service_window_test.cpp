@@ -1,0 +1,176 @@
+// The batch-service dialog's window through the headless back end against a loopback peer of
+// recorded replies: the rows and run-time options made, the layout, "OnLine", a field error
+// shown in the bubble on the hour edit, the library switch and the submission it sends.
+#include "client/printing/services/service_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/controls/buttons.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/edit.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/requests/request_base.h"
+#include "client/requests/tests/request_support.h"
+#include "client/transport/library_directory.h"
+#include "client/ui/backend.h"
+#include "client/ui/test_driver.h"
+
+namespace {
+
+const char *kDefinition =
+    "<?xml version=\"1.0\"?>\n<service>\n<title>Loans</title>\n<proc>p_loans</proc>\n"
+    "<allow_online>\n"
+    "<control>\n<label>Code</label>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+    "<control>\n<radio>\n<label>Kind</label>\n<argname>a2</argname>\n<source>explicit</source>\n"
+    "<ritem>\n<value>A</value>\n<display>All</display>\n</ritem>\n"
+    "<ritem>\n<value>O</value>\n<display>Open</display>\n</ritem>\n</radio>\n</control>\n"
+    "<control>\n<budget_code>\n<label>Budget</label>\n<argname>a5</argname>\n</budget_code>\n</control>\n"
+    "</service>\n";
+
+std::string header(const std::string &service, const std::string &library, int code = 0, int field = 0,
+                   const std::string &text = "") {
+    HeaderBytes h;
+    h.service = service;
+    h.library = library;
+    h.code = code;
+    h.control = field;
+    h.text = text;
+    return h.Bytes();
+}
+
+// A code list of rows (code, text), each code also the row's third column.
+std::string list(const std::string &library, const std::string &name,
+                 const std::vector<std::pair<std::string, std::string>> &rows) {
+    std::string data;
+    for (const auto &[code, text] : rows)
+        data += Part(code) + Part(text) + Part(code);
+    return header("C0104", library) + Pad(name, 40) + Pad("", 100) + "0000" + "N" + "S" +
+           Digits(static_cast<long>(rows.size()), 4) + Pad(data, 50000);
+}
+
+std::string submitted(int code, int field, const std::string &text, const std::vector<std::string> &values) {
+    std::string r = header("C0172", "L-BIB", code, field, text) + Pad("p_loans", 30) + Pad("", 100) + "N000" +
+                    Pad("", 20);
+    for (size_t i = 0; i < 50; ++i)
+        r += Pad(i < values.size() ? values[i] : "", 1000);
+    return r;
+}
+
+TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
+    ReplayedSession session({list("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}, {"2", "At night"}}),
+                             list("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}, {"L-TWO", "Branch"}}),
+                             submitted(20, 102, "Hour out of range", {"one", "O", "", "", "B7"}),
+                             list("L-TWO", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             submitted(0, 0, "", {"one", "O", "", "", "B7"})});
+    ASSERT_TRUE(session.Ready());
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR, "[General]\nTargets=PRN-A, PRN B ,,PRN-C\n");
+    const std::string path = roots.path() + "/loans.xml";
+    WriteText(path, kDefinition);
+    // Both libraries at the peer.
+    std::string address;
+    ASSERT_TRUE(RequestDirectory()->GetServerAddress("L-BIB", address));
+    auto name = [](const std::string &text) { return text + std::string(31 - text.size(), ' '); };
+    WriteText(roots.path() + "/install/vembacom/tab/library.ini",
+              name("Library") + "L-BIB " + address + "\n" + name("Branch") + "L-TWO " + address + "\n");
+    LibraryDirectory directory;
+    SetRequestDirectory(&directory);
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/services/loans.xml", "", false);
+    ASSERT_TRUE(driver.Open(dlg));
+    EXPECT_EQ(dlg.Text(), "Loans - L-BIB");
+
+    // Rows: a label and its controls; the budget edit with its picker button 731 beside it.
+    ASSERT_NE(dlg.RowLabel(0), nullptr);
+    EXPECT_EQ(dlg.RowLabel(0)->Text(), "Code");
+    const UiWindow *code = dlg.WindowsOf(0, 0).input;
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->Rect().left, 110 + 15);
+    EXPECT_EQ(dlg.RowLabel(0)->Rect().left, 10);
+    EXPECT_EQ(code->Rect().top, 24 + 15);
+    const ServiceWindows &radio = dlg.WindowsOf(1, 0);
+    ASSERT_EQ(radio.items.size(), 2u);
+    EXPECT_TRUE(radio.items[0]->Style() & UI_GROUP);
+    EXPECT_EQ(radio.items[0]->Check(), 1);  // no default: the first
+    const ServiceWindows &budget = dlg.WindowsOf(2, 0);
+    ASSERT_NE(budget.button, nullptr);
+    EXPECT_EQ(budget.button->Id(), 731);
+    EXPECT_EQ(budget.button->Rect().left, budget.input->Rect().right + 1);
+
+    // Run-time options below the rows: the lists as Server listed them, the print targets of
+    // [General] Targets after an empty first entry.
+    ASSERT_NE(dlg.RunTimeList(), nullptr);
+    EXPECT_GT(dlg.RunTimeList()->Rect().top, budget.input->Rect().bottom);
+    EXPECT_EQ(dlg.RunTimeList()->Items().size(), 2u);
+    ASSERT_NE(dlg.PrintTargets(), nullptr);
+    EXPECT_EQ(dlg.PrintTargets()->Items(), (std::vector<std::string>{"", "PRN-A", "PRNB", "PRN-C"}));
+    EXPECT_EQ(dlg.LibraryList()->Id(), 8001);
+
+    // The right-hand column: OK, ViewHistory, Cancel, Help, the two checks, 5 apart.
+    const UiWindow *ok = dlg.Item(IDOK), *view = dlg.Item(AServiceDlg::kViewHistory);
+    EXPECT_EQ(view->Rect().top, ok->Rect().bottom + 5);
+    EXPECT_EQ(view->Rect().left, ok->Rect().left);
+    EXPECT_TRUE(driver.Checked(AServiceDlg::kAddToHistory));
+    EXPECT_FALSE(driver.Enabled(AServiceDlg::kViewHistory));  // no history file
+    EXPECT_FALSE(driver.Enabled(AServiceDlg::kHelpButton));    // no help page
+    EXPECT_TRUE(dlg.Item(AServiceDlg::kOnLine)->Visible());
+
+    // The first slot's control takes the focus after half a second.
+    app.AdvanceClock(500);
+    EXPECT_EQ(app.Focus(), code);
+
+    // OnLine disables the run-time list and the hour edit, and enables them again.
+    driver.Press(AServiceDlg::kOnLine);
+    EXPECT_FALSE(dlg.RunTimeList()->Enabled());
+    EXPECT_FALSE(dlg.HourEdit()->Enabled());
+    driver.Press(AServiceDlg::kOnLine);
+    EXPECT_TRUE(dlg.HourEdit()->Enabled());
+
+    // A rejected hour: the reply's values in the controls, the hour edit focused with the text
+    // in the bubble beside it; Escape hides only the bubble.
+    driver.TypeInto(code->Id(), "one");
+    driver.Press(radio.items[1]->Id());
+    driver.TypeInto(budget.input->Id(), "B7");
+    driver.TypeInto(dlg.HourEdit()->Id(), "99");
+    driver.Press(IDOK);
+    EXPECT_EQ(app.Focus(), dlg.HourEdit());
+    EXPECT_TRUE(dlg.Bubble().Visible());
+    EXPECT_EQ(dlg.Bubble().Message(), "Hour out of range");
+    EXPECT_EQ(radio.items[1]->Check(), 1);
+    driver.PressKey(VK_ESCAPE);
+    EXPECT_FALSE(dlg.Bubble().Visible());
+    EXPECT_TRUE(dlg.Exists() && dlg.Visible());
+
+    // Another library in 8001: the caption's code, the run-time options reloaded for it, and
+    // the submission goes there.
+    driver.ClickListLine(AServiceDlg::kLibraryList, 1);
+    EXPECT_EQ(dlg.Text(), "Loans - L-TWO");
+    EXPECT_EQ(dlg.Library(), "L-TWO");
+    EXPECT_EQ(dlg.RunTimeList()->Items().size(), 1u);
+    driver.TypeInto(dlg.HourEdit()->Id(), "");
+    driver.Press(AServiceDlg::kAddToHistory);  // no history: nothing to add
+    driver.Press(IDOK);
+    EXPECT_FALSE(dlg.Visible());  // closed after an accepted submission
+    SetRequestDirectory(nullptr);
+    session.Close();
+
+    const std::vector<std::string> &requests = session.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_NE(requests[3].find("RUN-TIME-OPTIONS"), std::string::npos);
+    EXPECT_NE(requests[3].substr(0, 2255).find("L-TWO"), std::string::npos);
+    EXPECT_NE(requests[4].substr(0, 2255).find("L-TWO"), std::string::npos);
+    // The parameters by position: 1, 2 and 5, the empty 3 and 4, the checked radio's value.
+    const std::string values = Pad("one", 1000) + Pad("O", 1000) + Pad("", 2000) + Pad("B7", 1000);
+    EXPECT_EQ(requests[2].substr(2255 + 30 + 100 + 4 + 20, 5000), values);
+    // Run-time option 1 (the list's first entry, selected), hour 99, no online run.
+    EXPECT_EQ(requests[2].substr(2255 + 30 + 100, 4), "N199");
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    EXPECT_EQ(requests[4].size(), 52409u);
+}
+
+} // namespace
