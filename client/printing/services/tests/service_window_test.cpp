@@ -14,6 +14,7 @@
 #include "client/controls/edit.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
+#include "client/printing/services/tests/service_replies.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
@@ -29,43 +30,18 @@ const char *kDefinition =
     "<ritem>\n<value>A</value>\n<display>All</display>\n</ritem>\n"
     "<ritem>\n<value>O</value>\n<display>Open</display>\n</ritem>\n</radio>\n</control>\n"
     "<control>\n<budget_code>\n<label>Budget</label>\n<argname>a5</argname>\n</budget_code>\n</control>\n"
+    "<control>\n<expand_drop_down>\n<label>Unit</label>\n<argname>a6</argname>\n<source>SUB-LIBRARY</source>\n"
+    "</expand_drop_down>\n</control>\n"
     "</service>\n";
 
-std::string header(const std::string &service, const std::string &library, int code = 0, int field = 0,
-                   const std::string &text = "") {
-    HeaderBytes h;
-    h.service = service;
-    h.library = library;
-    h.code = code;
-    h.control = field;
-    h.text = text;
-    return h.Bytes();
-}
-
-// A code list of rows (code, text), each code also the row's third column.
-std::string list(const std::string &library, const std::string &name,
-                 const std::vector<std::pair<std::string, std::string>> &rows) {
-    std::string data;
-    for (const auto &[code, text] : rows)
-        data += Part(code) + Part(text) + Part(code);
-    return header("C0104", library) + Pad(name, 40) + Pad("", 100) + "0000" + "N" + "S" +
-           Digits(static_cast<long>(rows.size()), 4) + Pad(data, 50000);
-}
-
-std::string submitted(int code, int field, const std::string &text, const std::vector<std::string> &values) {
-    std::string r = header("C0172", "L-BIB", code, field, text) + Pad("p_loans", 30) + Pad("", 100) + "N000" +
-                    Pad("", 20);
-    for (size_t i = 0; i < 50; ++i)
-        r += Pad(i < values.size() ? values[i] : "", 1000);
-    return r;
-}
-
 TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
-    ReplayedSession session({list("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}, {"2", "At night"}}),
-                             list("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}, {"L-TWO", "Branch"}}),
-                             submitted(20, 102, "Hour out of range", {"one", "O", "", "", "B7"}),
-                             list("L-TWO", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
-                             submitted(0, 0, "", {"one", "O", "", "", "B7"})});
+    ReplayedSession session({CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
+                             CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}, {"2", "At night"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}, {"L-TWO", "Branch"}}),
+                             SubmissionReply("p_loans", 20, 102, "Hour out of range", {"one", "O", "", "", "B7"}),
+                             CodeListReply("L-TWO", "SUB-LIBRARY", {{"BR1", "Branch one"}, {"BR2", "Branch two"}}),
+                             CodeListReply("L-TWO", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             SubmissionReply("p_loans", 0, 0, "", {"one", "O", "", "", "B7"})});
     ASSERT_TRUE(session.Ready());
     PrintRoots roots;
     UseWindowFiles(roots, KV_SOURCE_DIR, "[General]\nTargets=PRN-A, PRN B ,,PRN-C\n");
@@ -152,6 +128,9 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     EXPECT_EQ(dlg.Text(), "Loans - L-TWO");
     EXPECT_EQ(dlg.Library(), "L-TWO");
     EXPECT_EQ(dlg.RunTimeList()->Items().size(), 1u);
+    const UiWindow *unit = dlg.WindowsOf(3, 0).input;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->Items().size(), 3u);  // the empty line and the new library's two units
     driver.TypeInto(dlg.HourEdit()->Id(), "");
     driver.Press(AServiceDlg::kAddToHistory);  // no history: nothing to add
     driver.Press(IDOK);
@@ -160,17 +139,20 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     session.Close();
 
     const std::vector<std::string> &requests = session.Requests();
-    ASSERT_EQ(requests.size(), 5u);
-    EXPECT_NE(requests[3].find("RUN-TIME-OPTIONS"), std::string::npos);
-    EXPECT_NE(requests[3].substr(0, 2255).find("L-TWO"), std::string::npos);
-    EXPECT_NE(requests[4].substr(0, 2255).find("L-TWO"), std::string::npos);
+    ASSERT_EQ(requests.size(), 7u);
+    // The library-bound list and the run-time options asked for again, of the new library.
+    for (size_t i : {4, 5}) EXPECT_NE(requests[i].substr(0, 2255).find("L-TWO"), std::string::npos) << i;
+    EXPECT_NE(requests[4].find("SUB-LIBRARY"), std::string::npos);
+    EXPECT_NE(requests[4].substr(2255 + 40, 100).find("L-TWO"), std::string::npos);  // its sub-library
+    EXPECT_NE(requests[5].find("RUN-TIME-OPTIONS"), std::string::npos);
+    EXPECT_NE(requests[6].substr(0, 2255).find("L-TWO"), std::string::npos);
     // The parameters by position: 1, 2 and 5, the empty 3 and 4, the checked radio's value.
     const std::string values = Pad("one", 1000) + Pad("O", 1000) + Pad("", 2000) + Pad("B7", 1000);
-    EXPECT_EQ(requests[2].substr(2255 + 30 + 100 + 4 + 20, 5000), values);
+    EXPECT_EQ(requests[3].substr(2255 + 30 + 100 + 4 + 20, 5000), values);
     // Run-time option 1 (the list's first entry, selected), hour 99, no online run.
-    EXPECT_EQ(requests[2].substr(2255 + 30 + 100, 4), "N199");
+    EXPECT_EQ(requests[3].substr(2255 + 30 + 100, 4), "N199");
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-    EXPECT_EQ(requests[4].size(), 52409u);
+    EXPECT_EQ(requests[6].size(), 52409u);
 }
 
 } // namespace
