@@ -241,7 +241,7 @@ private:
     void WriteControls();
     UiWindow *SlotWindow(const ServiceSlot &slot) const;
     void CloseWindow();
-    std::string DialogText(const char *control, const char *item, const char *fallback) const;
+    std::string DialogText(const char *control, const char *item, const char *types) const;
     bool ParseControl(Lines &in);
     bool ReadKind(Lines &in, ServiceKind kind, const std::string &end, ServiceRow &row);
     void CheckRadioGroups();

@@ -123,10 +123,10 @@ AServiceDlg::~AServiceDlg() {
         (*it)->Destroy();
 }
 
-std::string AServiceDlg::DialogText(const char *control, const char *item, const char *fallback) const {
+std::string AServiceDlg::DialogText(const char *control, const char *item, const char *types) const {
     TextResources local;
     TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
-    return texts->GetControlText("ServiceDialog", control, item, fallback);
+    return texts->GetControlText("ServiceDialog", control, item, types);
 }
 
 const ServiceWindows &AServiceDlg::WindowsOf(size_t row, size_t control) const {
@@ -154,7 +154,8 @@ bool AServiceDlg::OnInitDialog() {
     Move({left, work.top + work.Height() / 4, left + width, work.top + work.Height() / 4 + work.Height() / 2});
     PlaceButtons();
     LayoutRows(true);
-    if (needed_.Height() > work.Height()) SetContentRect({0, 0, needed_.Width(), needed_.Height()});
+    // The content is the needed rectangle: it scrolls only where the window is smaller.
+    SetContentRect({0, 0, needed_.Width(), needed_.Height()});
     if (!AScrollDialog::OnInitDialog()) return false;
     SetTitle(Caption());
     int top = 0, height = 0;
@@ -332,10 +333,10 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
 
 bool AServiceDlg::CreateRunTimeOptions() {
     if (library_.empty() || !Exists()) return false;
-    auto label = [&](const char *item, const char *fallback, AStaticText **out) {
+    auto label = [&](const char *item, AStaticText **out) {
         auto s = std::make_unique<AStaticText>(0);
         if (!s->Create(this, next_static_++, {0, 0, static_width_, ctl_height_}, "", 0)) return false;
-        s->SetText(DialogText("Static", item, fallback));
+        s->SetText(DialogText("Static", item, ""));
         *out = s.get();
         owned_.push_back(std::move(s));
         return true;
@@ -345,26 +346,26 @@ bool AServiceDlg::CreateRunTimeOptions() {
     separator_ = line.get();
     owned_.push_back(std::move(line));
 
-    if (!label("RunTime", "Run", &run_label_)) return false;
+    if (!label("RunTime", &run_label_)) return false;
     run_time_ = std::make_unique<AExpand_Combo>(next_id_, library_.c_str(), "RUN-TIME-OPTIONS", "", 1, 0);
     if (!run_time_->Create(this, next_id_++, {0, 0, static_width_, ctl_height_ + 100}, "", UI_TABSTOP)) return false;
 
-    if (!label("At", "At", &at_label_)) return false;
+    if (!label("At", &at_label_)) return false;
     hour_ = std::make_unique<VembaEdit>(this, next_id_, -2);
     if (!hour_->Create(this, next_id_++, {0, 0, 50, ctl_height_}, "", UI_TABSTOP)) return false;
     hour_->SetupControl();
     hour_->SetInputType(1);
     hour_->SetTextLimit(2);
-    if (!label("Clock", "o'clock", &clock_label_)) return false;
+    if (!label("Clock", &clock_label_)) return false;
 
-    if (!label("Library", "Library", &library_label_)) return false;
+    if (!label("Library", &library_label_)) return false;
     library_list_ = std::make_unique<AExpand_Combo>(kLibraryList, library_.c_str(), "PASS-LIBRARY", "", 0, 0);
     if (!library_list_->Create(this, kLibraryList, {0, 0, static_width_, ctl_height_ + 100}, "", UI_TABSTOP))
         return false;
     library_list_->SelectCode(library_);
 
     if (!IgnorePrintId()) {
-        if (!label("PrintID", "Print target", &target_label_)) return false;
+        if (!label("PrintID", &target_label_)) return false;
         targets_ = std::make_unique<VembaComboBox>();
         if (!targets_->Create(this, next_id_++, {0, 0, static_width_, ctl_height_ + 100}, "", UI_TABSTOP))
             return false;
@@ -768,7 +769,7 @@ void AServiceDlg::ShowHelp() {
     const size_t dash = title.rfind(" - ");
     if (dash != std::string::npos) title = title.substr(0, dash);
     std::string caption;
-    if (!FormatArguments(DialogText("Help", "Title", "Help: %s"), {title}, &caption)) caption = title;
+    if (!FormatArguments(DialogText("Help", "Title", "s"), {title}, &caption)) caption = title;
     help_frame_ = std::make_unique<UiFrameWindow>();
     if (!help_frame_->Create(nullptr, 0, {work.left + r.Width(), work.top, work.right, work.bottom}, caption, 0)) {
         help_frame_.reset();
