@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "client/controls/buttons.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/main_frame.h"
+#include "client/frame/services_history.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/printing/services/tests/service_replies.h"
@@ -153,6 +157,83 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     EXPECT_EQ(requests[3].substr(2255 + 30 + 100, 4), "N199");
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     EXPECT_EQ(requests[6].size(), 52409u);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog as the main frame opens it through the maker the services layer installs: the
+// caption, the local files gone when it closes, message 1330 ending it, and an accepted
+// submission recorded in the frame's history of the library.
+TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
+    ReplayedSession session({CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
+                             CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
+                             SubmissionReply("p_loans", 0, 0, "", {"one", "A", "", "", "B7", ""}),
+                             CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
+                             CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}})});
+    ASSERT_TRUE(session.Ready());
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR);
+    std::string address;
+    ASSERT_TRUE(RequestDirectory()->GetServerAddress("L-BIB", address));
+    WriteText(roots.path() + "/install/vembacom/tab/library.ini",
+              "Library" + std::string(24, ' ') + "L-BIB " + address + "\n");
+    LibraryDirectory directory;
+    SetRequestDirectory(&directory);
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    AMDIMainFrame frame(nullptr, 7101);
+    ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+    app.SetMainWindow(&frame);
+    InstallServiceDialog();
+
+    auto files = [&](bool from_history) {
+        FrameServiceFiles f;
+        f.library = "L-BIB";
+        f.xml_path = roots.path() + "/loans.xml";
+        f.page_path = roots.path() + "/loans.htm";
+        WriteText(f.xml_path, kDefinition);
+        WriteText(f.page_path, "<html><body>Loans</body></html>\n");
+        f.server_xml = "/srv/services/loans.xml";
+        f.server_page = "/srv/services/loans.htm";
+        f.from_history = from_history;
+        return f;
+    };
+    const FrameServiceFiles first = files(false);
+    auto *dlg = dynamic_cast<AServiceDlg *>(frame.OpenServiceDialog(first));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->Visible());
+    EXPECT_EQ(dlg->Text(), "Loans - L-BIB");
+    EXPECT_TRUE(dlg->Item(AServiceDlg::kHelpButton)->Enabled());
+    EXPECT_EQ(dlg->Item(AServiceDlg::kAddToHistory)->Check(), 1);
+
+    // OK: accepted, recorded in the library's history, closed; the frame forgets it on 1330.
+    dlg->WindowsOf(0, 0).input->SetText("one");
+    app.Click(dlg->Item(IDOK));
+    app.RunUntilIdle();
+    EXPECT_EQ(frame.ServiceDialog(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(first.xml_path));
+    EXPECT_FALSE(std::filesystem::exists(first.page_path));
+    ASSERT_NE(frame.History(), nullptr);
+    const std::string text = ReadText(frame.History()->Path());
+    EXPECT_NE(text.find("<param>one,A,,,B7,</param>"), std::string::npos) << text;
+
+    // From the history: "AddToHistory" unchecked; Cancel closes it the same way.
+    dlg = dynamic_cast<AServiceDlg *>(frame.OpenServiceDialog(files(true)));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Item(AServiceDlg::kAddToHistory)->Check(), 0);
+    app.Click(dlg->Item(IDCANCEL));
+    app.RunUntilIdle();
+    EXPECT_EQ(frame.ServiceDialog(), nullptr);
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    EXPECT_TRUE(app.ShownBoxes().empty());
+    UninstallServiceDialog();
+    frame.Destroy();
+    SetRequestDirectory(nullptr);
+    session.Close();
 }
 
 } // namespace
