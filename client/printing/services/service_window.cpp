@@ -15,6 +15,7 @@
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
+#include "client/controls/unicode_edit.h"
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/dialogs/budget_dialogs.h"
@@ -220,9 +221,15 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
         return raw;
     };
     switch (c.kind) {
-    case ServiceKind::Edit:
-    case ServiceKind::EditNum:
     case ServiceKind::UEdit: {
+        auto edit = std::make_unique<AUnicodeEdit>(this, next_id_, c.text.c_str(), c.size > 0 ? c.size : 1000);
+        if (!edit->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
+        edit->ComputeTextRect();
+        w.input = keep(std::move(edit));
+        break;
+    }
+    case ServiceKind::Edit:
+    case ServiceKind::EditNum: {
         auto edit = std::make_unique<VembaEdit>(this, next_id_, length);
         if (!edit->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
         edit->SetupControl();
@@ -531,6 +538,9 @@ void AServiceDlg::ReadControls() {
             case ServiceKind::ExpandCheckbox:
                 static_cast<AExp_ListCtrl *>(w.input)->GetSelectedCodes(&c.text);
                 break;
+            case ServiceKind::UEdit:
+                c.text = static_cast<AUnicodeEdit *>(w.input)->TextUtf8();
+                break;
             default:
                 static_cast<VembaEdit *>(w.input)->GetTextUtf8(&c.text);
                 break;
@@ -563,6 +573,9 @@ void AServiceDlg::WriteControls() {
                 break;
             case ServiceKind::ExpandCheckbox:
                 static_cast<AExp_ListCtrl *>(w.input)->SetSelectedCodes(c.text);
+                break;
+            case ServiceKind::UEdit:
+                static_cast<AUnicodeEdit *>(w.input)->SetTextUtf8(c.text.c_str());
                 break;
             default:
                 static_cast<VembaEdit *>(w.input)->SetText(c.text);

@@ -36,6 +36,7 @@ const char *kDefinition =
     "<control>\n<budget_code>\n<label>Budget</label>\n<argname>a5</argname>\n</budget_code>\n</control>\n"
     "<control>\n<expand_drop_down>\n<label>Unit</label>\n<argname>a6</argname>\n<source>SUB-LIBRARY</source>\n"
     "</expand_drop_down>\n</control>\n"
+    "<control>\n<u_edit>\n<label>Note</label>\n<argname>a7</argname>\n<default>Grüße</default>\n</u_edit>\n</control>\n"
     "</service>\n";
 
 TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
@@ -153,6 +154,7 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     // The parameters by position: 1, 2 and 5, the empty 3 and 4, the checked radio's value.
     const std::string values = Pad("one", 1000) + Pad("O", 1000) + Pad("", 2000) + Pad("B7", 1000);
     EXPECT_EQ(requests[3].substr(2255 + 30 + 100 + 4 + 20, 5000), values);
+    EXPECT_EQ(requests[3].substr(2255 + 30 + 100 + 4 + 20 + 6000, 1000), Pad("Grüße", 1000));  // the Unicode edit
     // Run-time option 1 (the list's first entry, selected), hour 99, no online run.
     EXPECT_EQ(requests[3].substr(2255 + 30 + 100, 4), "N199");
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
@@ -170,7 +172,7 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     ReplayedSession session({CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
                              CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
                              CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
-                             SubmissionReply("p_loans", 0, 0, "", {"one", "A", "", "", "B7", ""}),
+                             SubmissionReply("p_loans", 0, 0, "", {"one", "A", "", "", "B7", "", "Grüße"}),
                              CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
                              CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
                              CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}})});
@@ -219,7 +221,7 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     EXPECT_FALSE(std::filesystem::exists(first.page_path));
     ASSERT_NE(frame.History(), nullptr);
     const std::string text = ReadText(frame.History()->Path());
-    EXPECT_NE(text.find("<param>one,A,,,B7,</param>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<param>one,A,,,B7,,Gr"), std::string::npos) << text;
 
     // From the history: "AddToHistory" unchecked; Cancel closes it the same way.
     dlg = dynamic_cast<AServiceDlg *>(frame.OpenServiceDialog(files(true)));
