@@ -219,4 +219,22 @@ TEST(ServiceDefinition, RadioDefaultsAndLanguages) {
     EXPECT_EQ(none.error, "</expand_edit>");
 }
 
+TEST(ServiceDefinition, ASecondLoadStartsAfresh) {
+    // Five budget edits load; read again by the same dialog they still do, and a definition
+    // without a title or online runs keeps none of the last one's.
+    static PrintRoots roots;
+    const std::string five = roots.path() + "/five.xml", plain = roots.path() + "/plain.xml";
+    WriteText(five, service("<allow_online>\n" + repeat("<control>\n<budget_code>\n<argname>a1</argname>\n"
+                                                        "</budget_code>\n</control>\n",
+                                                        5)));
+    WriteText(plain, kDecl + "<service>\n" + edit(1) + "</service>\n");
+    AServiceDlg dlg("L-BIB");
+    ASSERT_TRUE(dlg.LoadDefinition(five)) << dlg.ErrorLine();
+    ASSERT_TRUE(dlg.LoadDefinition(five)) << dlg.ErrorLine();
+    EXPECT_EQ(dlg.Rows().size(), 5u);
+    ASSERT_TRUE(dlg.LoadDefinition(plain)) << dlg.ErrorLine();
+    EXPECT_EQ(dlg.Title(), "");
+    EXPECT_FALSE(dlg.AllowOnline());
+}
+
 } // namespace
