@@ -239,3 +239,47 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
 }
 
 } // namespace
+
+namespace {
+
+// A definition taller than the screen: the dialog takes the work area's height and scrolls;
+// a field error on the last row scrolls that row into view before the bubble shows.
+TEST(ServiceWindow, ATallDefinitionScrollsAndAFieldErrorIsScrolledIntoView) {
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += "<control>\n<label>Field " + std::to_string(i) + "</label>\n<edit>\n<argname>a" +
+                std::to_string(i) + "</argname>\n</edit>\n</control>\n";
+    ReplayedSession session({CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
+                             SubmissionReply("p_tall", 20, 40, "Not so", {})});
+    ASSERT_TRUE(session.Ready());
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR);
+    const std::string path = roots.path() + "/tall.xml";
+    WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<title>Tall</title>\n<proc>p_tall</proc>\n" + rows +
+                        "</service>\n");
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/services/tall.xml", "", false);
+    ASSERT_TRUE(driver.Open(dlg));
+    const UiRect work = app.Backend().WorkAreaOf(dlg);
+    EXPECT_GT(dlg.NeededRect().Height(), work.Height());
+    EXPECT_EQ(dlg.Rect().top, work.top);
+    EXPECT_EQ(dlg.Rect().Height(), work.Height());
+    EXPECT_GT(dlg.VerticalMaximum(), 0);
+    EXPECT_EQ(dlg.VerticalPosition(), 0);
+    const UiWindow *last = dlg.WindowsOf(39, 0).input;
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last->Rect().bottom, dlg.ClientRect().bottom);
+
+    driver.Press(IDOK);
+    EXPECT_GT(dlg.VerticalPosition(), 0);
+    EXPECT_LE(last->Rect().bottom, dlg.ClientRect().bottom - 15);
+    EXPECT_EQ(app.Focus(), last);
+    EXPECT_TRUE(dlg.Bubble().Visible());
+    EXPECT_EQ(dlg.Bubble().Message(), "Not so");
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    session.Close();
+}
+
+} // namespace
