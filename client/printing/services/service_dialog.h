@@ -240,7 +240,7 @@ private:
     void ReadControls();
     void WriteControls();
     UiWindow *SlotWindow(const ServiceSlot &slot) const;
-    void CloseWindow();
+    void CloseWindow(bool tell_frame = true);
     std::string DialogText(const char *control, const char *item, const char *types) const;
     bool ParseControl(Lines &in);
     bool ReadKind(Lines &in, ServiceKind kind, const std::string &end, ServiceRow &row);

@@ -37,6 +37,7 @@ namespace {
 // System metrics the layout counts with.
 constexpr int kVScrollWidth = 16, kHScrollHeight = 16, kCaption = 24;
 constexpr int kPickerWidth = 17;
+constexpr int kMsgHideAfterInit = 0x8001;  // the dialog's own: hide a window that failed to set up
 
 bool pickerKind(ServiceKind k) {
     return k == ServiceKind::BudgetCode || k == ServiceKind::VendorCode ||
@@ -143,11 +144,14 @@ bool AServiceDlg::OnInitDialog() {
     if (!LoadDefinition(xml_path_)) {
         ShowMessage(this, "IDE_FAILED_TO_OPEN_XML", "s s", {xml_path_, error_line_});
         CloseWindow();
+        // The window shows once its creation ends: it hides again right after.
+        if (UiApp *app = CurrentUi()) app->Post(this, kMsgHideAfterInit);
         return true;
     }
     if (!CreateRowWindows() || !CreateRunTimeOptions()) {
         ShowMessage(this, "IDE_FAILED_TO_OPEN_DIALOG", "", {});
         CloseWindow();
+        if (UiApp *app = CurrentUi()) app->Post(this, kMsgHideAfterInit);
         return true;
     }
     UiRect work = CurrentUi() ? CurrentUi()->Backend().WorkAreaOf(*this) : UiRect{0, 0, 1280, 984};
@@ -647,9 +651,11 @@ void AServiceDlg::OnOK() {
 
 void AServiceDlg::OnCancel() { CloseWindow(); }
 
-void AServiceDlg::Close() { CloseWindow(); }
+// The frame closes a dialog it replaces and deletes it itself: no 1330 then, which would end
+// the next dialog.
+void AServiceDlg::Close() { CloseWindow(false); }
 
-void AServiceDlg::CloseWindow() {
+void AServiceDlg::CloseWindow(bool tell_frame) {
     if (closed_) return;
     closed_ = true;
     if (help_frame_) {
@@ -664,7 +670,7 @@ void AServiceDlg::CloseWindow() {
         if (UiApp *app = CurrentUi()) app->KillTimer(this, kFocusTimer);
         Show(false);
     }
-    if (frame_)
+    if (frame_ && tell_frame)
         if (UiApp *app = CurrentUi()) app->Post(frame_, kMsgServiceClosed);
 }
 
@@ -842,6 +848,9 @@ bool AServiceDlg::OnCommand(int id, int code) {
 
 int64_t AServiceDlg::OnMessage(const UiEvent &event) {
     switch (event.message) {
+    case kMsgHideAfterInit:
+        Show(false);
+        return 1;
     case UI_TIMER:
         if (event.wparam == kFocusTimer) {
             if (UiApp *app = CurrentUi()) {

@@ -175,6 +175,9 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
                              SubmissionReply("p_loans", 0, 0, "", {"one", "A", "", "", "B7", "", "Grüße"}),
                              CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
                              CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
+                             CodeListReply("L-BIB", "SUB-LIBRARY", {{"MAIN", "Main"}}),
+                             CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
                              CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}})});
     ASSERT_TRUE(session.Ready());
     PrintRoots roots;
@@ -192,11 +195,13 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     app.SetMainWindow(&frame);
     InstallServiceDialog();
 
+    int made = 0;
     auto files = [&](bool from_history) {
         FrameServiceFiles f;
         f.library = "L-BIB";
-        f.xml_path = roots.path() + "/loans.xml";
-        f.page_path = roots.path() + "/loans.htm";
+        ++made;
+        f.xml_path = roots.path() + "/loans" + std::to_string(made) + ".xml";
+        f.page_path = roots.path() + "/loans" + std::to_string(made) + ".htm";
         WriteText(f.xml_path, kDefinition);
         WriteText(f.page_path, "<html><body>Loans</body></html>\n");
         f.server_xml = "/srv/services/loans.xml";
@@ -223,9 +228,17 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     const std::string text = ReadText(frame.History()->Path());
     EXPECT_NE(text.find("<param>one,A,,,B7,,Gr"), std::string::npos) << text;
 
-    // From the history: "AddToHistory" unchecked; Cancel closes it the same way.
+    // From the history: "AddToHistory" unchecked. It replaces an open dialog, which the frame
+    // closes and deletes itself; Cancel closes it as the others.
+    FrameServiceDialog *replaced = frame.OpenServiceDialog(files(false));
+    ASSERT_NE(replaced, nullptr);
+    replaced->Close();  // as the frame closes the dialog it replaces: no 1330 for it
+    app.RunUntilIdle();
+    EXPECT_EQ(frame.ServiceDialog(), replaced);
     dlg = dynamic_cast<AServiceDlg *>(frame.OpenServiceDialog(files(true)));
     ASSERT_NE(dlg, nullptr);
+    app.RunUntilIdle();
+    EXPECT_EQ(frame.ServiceDialog(), dlg);
     EXPECT_EQ(dlg->Item(AServiceDlg::kAddToHistory)->Check(), 0);
     app.Click(dlg->Item(IDCANCEL));
     app.RunUntilIdle();
@@ -280,6 +293,30 @@ TEST(ServiceWindow, ATallDefinitionScrollsAndAFieldErrorIsScrolledIntoView) {
     EXPECT_EQ(dlg.Bubble().Message(), "Not so");
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     session.Close();
+}
+
+} // namespace
+
+namespace {
+
+// A definition that fails to load: the box names the file and the line, the dialog closes and
+// its local copy goes; nothing is asked of the server.
+TEST(ServiceWindow, ADefinitionThatFailsShowsItsLineAndCloses) {
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR);
+    const std::string path = roots.path() + "/bad.xml";
+    WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<control>\n<edit>\n<argname>a60</argname>\n</edit>\n"
+                    "</control>\n</service>\n");
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    driver.ExpectBox(path + " cannot be read at the line: <argname>a60</argname>", IDOK);
+    AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/services/bad.xml", "", false);
+    driver.Open(dlg);
+    EXPECT_FALSE(dlg.Visible());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(dlg.RunTimeList(), nullptr);
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
 }
 
 } // namespace
