@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "client/frame/form_dialog.h"
@@ -14,8 +15,11 @@
 
 class OrderShowExpand;
 class AListBox;
-class AExpandEdit;
-class ADateEdit;
+class PrintUtility;
+
+/// The print utility the order index prints with where its view was given none (null: the
+/// view's Print asks Server for nothing).
+void SetOrderIndexPrintUtility(PrintUtility *print);
 
 /// What a caller sets the index dialog to before it opens. Only a flag of exactly "N" is
 /// applied: the index type and the search text go into their edits and the dialog searches
@@ -48,6 +52,7 @@ public:
     void SetLibrary(const std::string &library) { library_ = library.substr(0, 5); }
     const std::string &Library() const { return library_; }
     void SetOrderView(OrderShowExpand *view) { order_view_ = view; }
+    void SetPrintUtility(PrintUtility *print) { print_ = print; }
     /// Empties the filters, puts the index type and the search text (each when given) into
     /// their edits and searches, at once outside dialog mode, else at the first refresh.
     void Preset(const char *flag, const char *indexType, const char *searchText,
@@ -63,7 +68,8 @@ public:
     void OnInitialUpdate() override;
     void Refresh() override;
     void OnFormInitialized() override;
-    void OnControlsCreated() override;
+    /// The filters are taken as they stand, for the settings written when the view goes.
+    bool CanClose() override;
 
     /// "Filter": the filters and the index from the search text; 0 or Server's error.
     virtual int Search();
@@ -74,13 +80,13 @@ public:
     /// "ClearFilter": every filter emptied, then a search.
     void ClearFilter();
 
-    int64_t OnMessage(const UiEvent &event) override;
-
 protected:
     bool OnCommand(int id, int code) override;
 
 private:
     void ReadSettings();
+    /// The index type, the filters and the dates as the controls show them, while they exist.
+    void CaptureFilters();
     void WriteSettings();
     void ClearView();
     void OnSelection();
@@ -98,12 +104,18 @@ private:
 
     std::string library_, shown_library_;
     OrderShowExpand *order_view_ = nullptr;
+    PrintUtility *print_ = nullptr;
     OrderKey key_{};
     int line_count_ = 0;
     bool more_before_ = false, more_after_ = false;
     bool auto_filter_ = true, search_on_start_ = true;
-    bool preset_ = false, once_ = false, settings_read_ = false, paging_ = false;
+    bool preset_ = false, once_ = false, settings_read_ = false, paging_ = false, searched_ = false;
     OrderIndexPreset preset_buffer_;
+    struct Kept {
+        std::string index_type = "ONX";
+        std::string filters[8];
+        long from_date = 0, to_date = 0;
+    } kept_;
 };
 
 /// The modal order index: IndexList above an OrderShowExpand.
@@ -111,6 +123,9 @@ class IndexListDlg : public ABaseFormDlg {
 public:
     IndexListDlg(UiWindow *parent, const std::string &library, int32_t *document,
                  int32_t *orderSequence, std::string *orderNumber, const OrderIndexPreset *preset);
+    ~IndexListDlg() override;
+    /// The chosen order (document number, order sequence, order number text) into the
+    /// caller's variables; the dialog ends with OK.
     int FormDlgHook(int, int, int64_t, int64_t, void *) override;
     IndexList *ListView() const { return list_; }
     OrderShowExpand *OrderView() const { return order_; }
@@ -125,6 +140,7 @@ private:
     const OrderIndexPreset *preset_;
     IndexList *list_ = nullptr;
     OrderShowExpand *order_ = nullptr;
+    std::unique_ptr<ABaseFormView> views_[2];
 };
 
 /// Runs the order index modally for the library: 1 when an order was chosen (its document
