@@ -208,9 +208,9 @@ void IndexList::OnFormInitialized() {
         r.AddToResizer(this, f.id, ANCHOR_LEFT | ANCHOR_TOP);
     for (int id : {kIndexType, kFromDate, kToDate})
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_TOP);
-    for (int id : {kOk, kPrint, kFilter, kClearFilter})
+    // Cancel under Print, so that it stays in the upper pane of the dialog.
+    for (int id : {kOk, kPrint, kFilter, kClearFilter, kCancel})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
-    r.AddToResizer(this, kCancel, ANCHOR_RIGHT | ANCHOR_BOTTOM);
 }
 
 void IndexList::ClearView() {
