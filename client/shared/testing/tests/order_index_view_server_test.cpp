@@ -1,9 +1,9 @@
 // The order index view and its dialog against the real Server on the demo runtime with 65
 // orders of the test's own (every fifth of group G5), through the headless back end: the
 // visible area filled from the start, the navigation marks, pages on at the bottom and back at
-// the top, a header-only reply and an empty index, the filters with and without RefreshFilter,
-// the settings kept in ZadIvi.ini, the fill's page limit, the order chosen in a main frame and
-// in the dialog with its preset, and the order's sheet printed.
+// the top, a header-only reply, an empty index and no library, the filters with and without
+// RefreshFilter, the settings kept in ZadIvi.ini, the fill's page limit, the order chosen in a
+// main frame and in the dialog with its preset, and the order's sheet printed.
 #include "client/shared/order_index.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +359,18 @@ TEST_F(OrderIndexView, AHeaderAloneAndAnEmptyIndexLeaveTheListEmptyAndOkDisabled
     EXPECT_EQ(list->Count(), 0);
     EXPECT_FALSE(view.GetControl(IndexList::kOk, 0)->Enabled());
     EXPECT_EQ(order.EnabledState(), 0) << "the order view cleared";
+
+    // No library: cleared and disabled without a request.
+    driver->Press(IndexList::kClearFilter);
+    ASSERT_GT(list->Count(), 0);
+    EXPECT_EQ(order.EnabledState(), 1);
+    wire.Clear();
+    view.SetLibrary("");
+    view.Refresh();
+    EXPECT_TRUE(wire.codes.empty());
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(view.EnabledState(), 0);
+    EXPECT_EQ(order.EnabledState(), 0);
     order.Destroy();
     view.Destroy();
 }
