@@ -430,9 +430,10 @@ int REQ_C1019(C1019Message &m, char *) {
 }
 
 // The number of a sort code: a number names the sort format "%03d" of it; a name (the codes
-// of the sort-code lists are format names) is served by the numbered sort format of the
-// set's pool and file with the same definition, since a set and its files keep their sort
-// keys as format numbers. 0 for an empty or zero code, -1 for a name without such a format.
+// of the sort-code lists are format names, a longer one cut to the field) is served by the
+// numbered sort format of the set's pool and file with the same definition, since a set and
+// its files keep their sort keys as format numbers. 0 for an empty or zero code, -1 for a
+// name without such a format.
 int sortNumber(const ResultSet &set, const char *text) {
     std::string code = text;
     while (!code.empty() && code.back() == ' ')
@@ -459,6 +460,16 @@ int sortNumber(const ResultSet &set, const char *text) {
     COMM.current_pool = pool;
     COMM.current_file = file;
     ApplDictFormat *named = FRM_GetSortForm(code.c_str());
+    // A name that fills the whole field may have been cut: the one format it begins.
+    if (named == nullptr && code.size() == sizeof(C1021Message{}.sort_code[0]) - 1) {
+        for (ApplDictFormat *f = COMM.appl_dict.formats; f != nullptr; f = f->next) {
+            if (f->kind != AD_FORM_SORT || f->name == nullptr || std::strncmp(f->name, code.c_str(), code.size()) != 0 ||
+                FRM_GetSortForm(f->name) != f)
+                continue;
+            if (named != nullptr && named != f) return -1;  // more than one: no choice
+            named = f;
+        }
+    }
     if (named == nullptr || named->tags == nullptr) return -1;
     for (int n = 1; n < 1000; ++n) {
         char number[8];

@@ -654,8 +654,8 @@ TEST_F(Search, NumberListsLinesAndSorting) {
     }
 
     // Sort codes by number and by the format names of the sort-code list: a name sorts by the
-    // numbered format of the same definition ("YEAR" and "YEA" as 2); an unknown name is
-    // refused and leaves the order.
+    // numbered format of the same definition ("YEAR" and "YEA" as 2, "AUTHOR-TITLE" cut to
+    // five characters as 1); an unknown name is refused and leaves the order.
     std::string flat = entry("LDR", "", "00000nam a2200000 a 4500") +
                        entry("100", "1 ", "$$aZeller, Old") + entry("245", "10", "$$aOld primer") +
                        entry("264", " 1", "$$aOslo$$bKorvella Press$$c1990");
@@ -669,6 +669,7 @@ TEST_F(Search, NumberListsLinesAndSorting) {
     } codes[] = {
         {{"1", "", ""}, "A", 0, {y, x, old}},
         {{"YEAR", "1", ""}, "A", 0, {old, y, x}},
+        {{"AUTHO", "", ""}, "A", 0, {y, x, old}},  // "AUTHOR-TITLE" cut to the field
         {{"  YEA", "", ""}, "D", 0, {y, x, old}},
         {{"00002", "00001", ""}, "A", 0, {old, y, x}},
         {{"NOSRT", "", ""}, "D", 543, {old, y, x}},
