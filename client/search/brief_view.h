@@ -111,6 +111,8 @@ public:
     void PrintSelected();
     void AddSelectedToMyRecords();
     void OpenSelected();
+    /// A double click in the set list: the single selected, paged-in line opened.
+    void OpenRecord();
 
     // My records.
     void AddToMyRecords(const std::string &library, const std::string &base, int count, const int32_t *numbers);
@@ -121,6 +123,10 @@ public:
     void SaveMyRecords();
     void LoadMyRecords();
     void PrintMyRecords();
+    /// A double click in my records: the single selected, paged-in line opened; the open
+    /// button opens every selected line.
+    void OpenMyRecord();
+    void OpenSelectedMyRecords();
     void OnNoteChange();
     const MyRecordsList &MyRecords() const { return mine_; }
 

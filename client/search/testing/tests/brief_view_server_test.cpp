@@ -15,6 +15,7 @@
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
@@ -466,3 +467,57 @@ TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedA
 }
 
 }  // namespace
+
+// A main frame that records the records the views ask it to open.
+class OpenFrame : public AMDIMainFrame {
+public:
+    OpenFrame() : AMDIMainFrame(nullptr, 7102) {}
+    void OpenSearchRecord(void *buffer, const std::string &reference, int mode) override {
+        opened.push_back(std::string(static_cast<const char *>(buffer)) + " " + reference + " " +
+                         std::to_string(mode));
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(BriefServer, ADoubleClickOpensTheSingleLineOfEitherList) {
+    SearchSetInfo set = FindSet("sound");
+    ASSERT_GE(set.no_results, 3);
+    panes->ShowSetInBrief(set);
+    PageAll(SearchBrief::kSetList);
+    AListBox *list = List(SearchBrief::kSetList);
+    std::string key;
+    list->GetLineKey(&key, 2);
+    std::string number = std::to_string(std::atoi(key.substr(0, 9).c_str()));
+
+    // Without a main frame nothing opens (and nothing fails).
+    driver->DoubleClickListLine(SearchBrief::kSetList, 2);
+    OpenFrame frame;
+    ASSERT_TRUE(frame.Create(nullptr, 0, {0, 0, 900, 700}, "main"));
+    app->SetMainWindow(&frame);
+    driver->DoubleClickListLine(SearchBrief::kSetList, 2);
+    EXPECT_EQ(Selected(SearchBrief::kSetList), std::vector<int>{2});
+    EXPECT_EQ(frame.opened, std::vector<std::string>{"L-BIBL-BIB " + number + " 0"});
+
+    // Two selected lines open nothing.
+    frame.opened.clear();
+    Select(SearchBrief::kSetList, {0, 1});
+    app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_DBLCLK), list->Handle());
+    EXPECT_TRUE(frame.opened.empty());
+
+    // My records: a double click opens its line, the open button every selected line.
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", set.set_number, 1);
+    std::vector<int32_t> numbers = sets.DocNumbers();
+    brief->AddToMyRecords("L-BIB", "L-BIB", 3, numbers.data());
+    PageAll(SearchBrief::kMyList);
+    driver->DoubleClickListLine(SearchBrief::kMyList, 1);
+    EXPECT_EQ(frame.opened, std::vector<std::string>{"L-BIBL-BIB " + std::to_string(numbers[1]) + " 0"});
+    frame.opened.clear();
+    Select(SearchBrief::kMyList, {0, 2});
+    driver->Press(SearchBrief::kOpenMine);
+    EXPECT_EQ(frame.opened, (std::vector<std::string>{"L-BIBL-BIB " + std::to_string(numbers[0]) + " 0",
+                                                      "L-BIBL-BIB " + std::to_string(numbers[2]) + " 0"}));
+    app->SetMainWindow(nullptr);
+    frame.Destroy();
+}

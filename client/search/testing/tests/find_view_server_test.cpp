@@ -390,6 +390,31 @@ TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
     EXPECT_NE(all.find("Puget Sound Region"), std::string::npos) << all;
 }
 
+TEST_F(FindServer, PrintInANamedFormatSendsItsName) {
+    ASSERT_NE(Open(), nullptr);
+    FindWord("sound");
+    RecordingPrint print(directory);
+    find->SetPrintUtility(&print.Utility());
+    find->SetTemplateImporter([](UiWindow *, const std::string &) { return 1; });
+    driver->OnNextModal([](UiTestDriver &d) {
+        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+        ASSERT_NE(dlg, nullptr);
+        const auto &formats = dlg->Formats();
+        auto it = std::find_if(formats.begin(), formats.end(),
+                               [](const RequestC0104::TextRow &r) { return r.third == "BSK"; });
+        ASSERT_NE(it, formats.end());
+        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+        d.Press(IDOK);
+    });
+    driver->Press(SearchFind::kPrint);
+    driver->ActIn(*find);
+    EXPECT_EQ(std::string(RequestC1013::Instance()->Record().Msg().format_number, 3), "BSK");
+    std::string all;
+    for (const std::string &p : print.printed) all += p;
+    EXPECT_NE(all.find("Entry "), std::string::npos) << all;
+    EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
+}
+
 TEST_F(FindServer, HistoryPopupsListNewestFirstExceptRefineAndAChosenLineBecomesTheText) {
     ASSERT_NE(Open(), nullptr);
     FindWord("sound");
