@@ -13,6 +13,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/controls/tab_browser.h"
@@ -297,6 +298,7 @@ void ItemExpand::OnShowScreen(int screen) {
     if (screen == -1)
         return;
     bool fields = screen >= 1 && screen <= 4;
+    ShowHoldingsCaption(screen == 5);
     for (int id : {kUpdate, kSaveAsDefault, kRefresh, kCancel})
         if (UiWindow *w = Item(id)) w->Show(fields);
     if (screen == 1) {
@@ -313,6 +315,13 @@ void ItemExpand::OnShowScreen(int screen) {
     }
     if (fields)
         SyncLinkedLabel(screen);
+}
+
+// The caption above the holdings list is a window of its own beside the list: it goes with
+// screen 5.
+void ItemExpand::ShowHoldingsCaption(bool show) {
+    if (AListBox *list = GetAListBox(kHoldings))
+        if (UiWindow *caption = list->Caption()) caption->Show(show);
 }
 
 int64_t ItemExpand::OnMessage(const UiEvent &event) {
@@ -883,6 +892,7 @@ void ItemExpand::FillHoldingsList() {
         int line = marked > 0 ? marked - 1 : 0;
         list->SetSelection(line < list->Count() ? line : 0);
     }
+    ShowHoldingsCaption(ScreenTabs() != nullptr && ScreenTabs()->CurrentTab() == 5);
     OnHoldingsSelChange();
 }
 

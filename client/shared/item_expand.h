@@ -136,6 +136,7 @@ protected:
 
 private:
     void OnShowScreen(int screen);
+    void ShowHoldingsCaption(bool show);
     void OnFieldChanged(int id);
     void OnSubLibraryChanged();
     void OnOrderNumberChanged();
