@@ -29,6 +29,7 @@
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
+#include "client/shared/item_dialogs.h"
 #include "client/shared/record_requests.h"
 #include "client/shared/testing/tests/server_support.h"
 #include "client/ui/backend.h"
@@ -355,6 +356,49 @@ TEST_F(ItemExpandServer, OrderNumberAndMirrorFields) {
     EXPECT_EQ(driver->Text(ItemExpand::kEnumerationA4), "v.3");
 }
 
+TEST_F(ItemExpandServer, LookUpsFillTheirFieldsAndEnableUpdate) {
+    // Kind 3: the special location of two parts; kind 5: the 852 form.
+    WriteCommonSetting("ExpandField", "ItemLocation1Field", "3");
+    WriteCommonSetting("ExpandField", "ItemLocation2Field", "5");
+    ItemExpand &view = Make();
+    ASSERT_TRUE(view.ShowItem(Key(2, 1)));
+    Select(1);
+    ASSERT_FALSE(driver->Enabled(ItemExpand::kUpdate));
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(SpecialLocationDlg::kFirst, "MAP");
+        d.TypeInto(SpecialLocationDlg::kSecond, "7");
+        d.Press(IDOK);
+    });
+    driver->Press(ItemExpand::kLocation1Button);
+    driver->ActIn(view); // the driver acted in the dialog
+    EXPECT_EQ(driver->Text(ItemExpand::kLocation1), "$MAP/7");
+    EXPECT_TRUE(driver->Enabled(ItemExpand::kUpdate));
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(Form852Dlg::kCallNumber, "912.4");
+        d.Press(Form852Dlg::kOk);
+    });
+    driver->Press(ItemExpand::kLocation2Button);
+    driver->ActIn(view);
+    EXPECT_EQ(driver->Text(ItemExpand::kLocation2), "$$h912.4");
+
+    // The order look-up: unset, nothing is chosen; a picker's order goes into OrderNumber.
+    Select(2);
+    driver->Press(ItemExpand::kOrderButton);
+    EXPECT_EQ(driver->Text(ItemExpand::kOrderNumber), "");
+    SetItemOrderPicker([](UiWindow *, const std::string &library, int32_t *document, int32_t *sequence,
+                          std::string *number) {
+        EXPECT_EQ(library, kLib);
+        *document = 3;
+        *sequence = 1;
+        *number = "O-1";
+        return 1;
+    });
+    driver->Press(ItemExpand::kOrderButton);
+    SetItemOrderPicker(nullptr);
+    EXPECT_EQ(driver->Text(ItemExpand::kOrderNumber), "O-1");
+    EXPECT_FALSE(ReadOnly(ItemExpand::kInvoiceKey));
+}
+
 // ---- New items and the default item file ----
 
 TEST_F(ItemExpandServer, ANewItemFromTheSavedDefault) {
@@ -463,7 +507,7 @@ TEST_F(ItemExpandServer, DuplicatesKeepOrEmptyTheLocationsBySetting) {
     EXPECT_EQ(driver->Text(ItemExpand::kLocation2), "SECOND");
 }
 
-TEST_F(ItemExpandServer, RefreshShowsServersNumberingAndStoresNothing) {
+TEST_F(ItemExpandServer, RefreshSendsCorrectShowsTheReplyAndStoresNothing) {
     ItemExpand &view = Make();
     ASSERT_TRUE(view.ShowItem(Key(2, 1)));
     Select(1);
