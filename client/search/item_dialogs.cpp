@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "client/controls/buttons.h"
 #include "client/controls/list_box.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/display_requests.h"
@@ -213,14 +214,17 @@ bool SearchGlobalItems::OnCommand(int id, int code) {
         case kPrev:
             if (paging_ && Usable(kPrev)) ShowPage(current_ - 1, form_);
             return true;
-        case kFull:
-            if (paging_ && form_ != kItemsFullForm) ShowPage(current_, kItemsFullForm);
-            return true;
-        case kMarc:
-            if (paging_ && form_ != kItemsMarcForm) ShowPage(current_, kItemsMarcForm);
-            return true;
         default: break;
         }
+    }
+    // The radios tell their own click after the dialog reflected it to them.
+    if (code == kNotifyButtonClicked && id == kFull) {
+        if (paging_ && form_ != kItemsFullForm) ShowPage(current_, kItemsFullForm);
+        return true;
+    }
+    if (code == kNotifyButtonClicked && id == kMarc) {
+        if (paging_ && form_ != kItemsMarcForm) ShowPage(current_, kItemsMarcForm);
+        return true;
     }
     return ABaseDialog::OnCommand(id, code);
 }

@@ -5,19 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "client/controls/buttons.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
+#include "client/requests/common_requests.h"
 #include "client/requests/display_requests.h"
+#include "client/requests/request_base.h"
 #include "client/requests/search_requests.h"
 #include "client/search/item_dialogs.h"
 #include "client/search/locate_dialog.h"
@@ -180,6 +184,64 @@ protected:
     SearchFull *full = nullptr;
 };
 
+
+// A series of records of an "EXT" library, answered as recorded replies: the record and form
+// each C1022 asked for, and a page of two item lines naming them.
+int32_t series_count = 1;
+std::vector<std::pair<int32_t, int32_t>> series_asked;
+
+std::string Entry(const std::string &text) {
+    char length[8];
+    std::snprintf(length, sizeof length, "%04zu", text.size() + 4);
+    return length + text;
+}
+
+int SeriesC1022(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::strncmp(buffer, "C1022", 5) != 0) return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    RequestC1022Record reply;
+    std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
+    reply.Unpack();
+    C1022Message &m = reply.Msg();
+    series_asked.push_back({m.current_hol_num, m.format_num});
+    std::string tail = std::to_string(m.current_hol_num) + " form " + std::to_string(m.format_num);
+    std::string data = Entry("001L0018100L01C01Items") + Entry("001L0030100L01C01First of record " + tail) +
+                       Entry("001L0031100L01C01Second of record " + tail);
+    m.data_type = 1;
+    m.total_hol_num = series_count;
+    m.total_no_lines = m.no_lines = 2;
+    m.line_number = 1;
+    MEM_DataMove(&m.data, uint32_t(data.size()), data.data());
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), static_cast<size_t>(reply.Size()));
+    length = reply.Size();
+    return 1;
+}
+
+// The display formats of the base answered as recorded replies: the first format_count of
+// the sample's two numeric formats.
+int format_count = 1;
+
+int FormatsC0104(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::strncmp(buffer, "C0104", 5) != 0) return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    RequestC0104Record reply;
+    std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
+    reply.Unpack();
+    C0104Message &m = reply.Msg();
+    auto part = [](const std::string &text) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%04zu", text.size());
+        return n + text;
+    };
+    std::string data = part("001") + part("Labelled") + part("001");
+    if (format_count > 1) data += part("002") + part("Tagged") + part("002");
+    m.no_lines = format_count;
+    MEM_DataMove(&m.boxdsp, uint32_t(data.size()), data.data());
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), static_cast<size_t>(reply.Size()));
+    length = reply.Size();
+    return 1;
+}
+
 // The tab of the format with the code (the sample's numeric display formats).
 int TabOf(SearchFull *full, const std::string &code) {
     for (size_t i = 0; i < full->Formats().size(); ++i)
@@ -228,6 +290,37 @@ TEST_F(FullServer, EveryFormatIsANumberedTabAndTheTabChosenReloadsTheLines) {
     Click(SearchFull::kPrev);
     app->RunUntilIdle();
     EXPECT_EQ(full->ShownRecord(), 3);
+}
+
+TEST_F(FullServer, OneFormatIsOneTabWithoutANumberTwoAreNumbered) {
+    SetRequestServerCall(FormatsC0104);
+    format_count = 1;
+    panes->ShowSetInBrief(SetOf({1}));
+    app->RunUntilIdle();
+    ASSERT_EQ(Tabs()->TabCount(), 1);
+    EXPECT_EQ(Tabs()->TabText(0), "Labelled");
+    EXPECT_EQ(full->FormatIndex(), 0);
+    EXPECT_GT(Lines()->Count(), 0);
+
+    format_count = 2;
+    full->SetBase("L-BIB", "L-BIB");  // the base again: its formats read again
+    ASSERT_EQ(Tabs()->TabCount(), 2);
+    EXPECT_EQ(Tabs()->TabText(0), "1. Labelled");
+    EXPECT_EQ(Tabs()->TabText(1), "2. Tagged");
+    full->ShowRecord(1, 0, 1);
+    int labelled = Lines()->Count();
+    Tabs()->SelectTab(1);
+    app->RunUntilIdle();
+    EXPECT_EQ(full->FormatIndex(), 1);
+    EXPECT_NE(Lines()->Count(), labelled);  // the record again, tagged
+    SetRequestServerCall(nullptr);
+
+    // No base: one empty tab, nothing shown.
+    full->SetBase("", "");
+    ASSERT_EQ(Tabs()->TabCount(), 1);
+    EXPECT_EQ(Tabs()->TabText(0), "");
+    full->ShowRecord(1, 0, 1);
+    EXPECT_EQ(Lines()->Count(), 0);
 }
 
 TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
@@ -296,6 +389,31 @@ TEST_F(FullServer, PushHandsTheRecordToTheProgramAndPushSecondNeedsTheServiceLib
     EXPECT_EQ(frame->pushed.size(), 2u);
 }
 
+TEST_F(FullServer, PushSecondIsNeverShownInLenderAndOffWithHoldingsItems) {
+    SetProgramNumber(3);
+    SearchFull lender;
+    ASSERT_TRUE(lender.CreateForm(&host, {0, 0, 600, 300}));
+    SetProgramNumber(2);
+    lender.SetBase("L-BIB", "L-BIB");
+    lender.ShowRecord(1, 0, 2);
+    EXPECT_FALSE(lender.Item(SearchFull::kPushSecond)->Visible());
+    EXPECT_TRUE(lender.Item(SearchFull::kPush)->Enabled());
+    auto *push = dynamic_cast<VembaButton *>(lender.Item(SearchFull::kPush));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->Text(), "To loans");
+
+    WriteProgramSetting("General", "HOLItemSupport", "y");
+    SearchFull holdings;
+    ASSERT_TRUE(holdings.CreateForm(&host, {0, 0, 600, 300}));
+    WriteProgramSetting("General", "HOLItemSupport", nullptr);
+    holdings.SetBase("L-BIB", "L-BIB");
+    holdings.ShowRecord(1, 0, 2);
+    EXPECT_TRUE(holdings.Item(SearchFull::kPushSecond)->Visible());
+    EXPECT_FALSE(holdings.Item(SearchFull::kPushSecond)->Enabled());
+    lender.Destroy();
+    holdings.Destroy();
+}
+
 TEST_F(FullServer, TheItemDialogsListTheRecordsItems) {
     int status = -1;
     SearchSubLibItems sub(full, "L-BIB", 1, "MAIN", &status);
@@ -318,6 +436,53 @@ TEST_F(FullServer, TheItemDialogsListTheRecordsItems) {
     driver->ExpectBox("", IDOK);
     SearchGlobalItems missing(full, "L-NON", 1, &status);
     EXPECT_NE(status, 0);
+}
+
+TEST_F(FullServer, TheGlobalItemsOfAnExtLibraryPageThroughItsSeries) {
+    SetRequestServerCall(SeriesC1022);
+    series_count = 1;
+    series_asked.clear();
+    int status = -1;
+    SearchGlobalItems one(full, "ext01", 5, &status);
+    ASSERT_EQ(status, 0);
+    driver->RunModal(one, full, [&](UiTestDriver &d) {
+        EXPECT_TRUE(d.Control(SearchGlobalItems::kNext)->Visible());
+        EXPECT_FALSE(d.Enabled(SearchGlobalItems::kNext));  // one record only
+        EXPECT_FALSE(d.Enabled(SearchGlobalItems::kPrev));
+        EXPECT_EQ(d.Checked(SearchGlobalItems::kFull), 1);
+        d.Press(SearchGlobalItems::kNext);  // refused while disabled
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(series_asked, (std::vector<std::pair<int32_t, int32_t>>{{1, 999}}));
+
+    series_count = 3;
+    series_asked.clear();
+    SearchGlobalItems three(full, "ext01", 5, &status);
+    ASSERT_EQ(status, 0);
+    driver->RunModal(three, full, [&](UiTestDriver &d) {
+        EXPECT_TRUE(d.Enabled(SearchGlobalItems::kNext));
+        EXPECT_FALSE(d.Enabled(SearchGlobalItems::kPrev));
+        d.Press(SearchGlobalItems::kNext);
+        EXPECT_EQ(three.Current(), 2);
+        EXPECT_TRUE(d.Enabled(SearchGlobalItems::kPrev));
+        EXPECT_NE(three.Text().find("2"), std::string::npos) << three.Text();
+        auto *list = dynamic_cast<AListBox *>(d.Control(SearchGlobalItems::kList));
+        ASSERT_EQ(list->Count(), 2);
+        std::string line;
+        list->GetLine(&line, 0);
+        EXPECT_NE(line.find("First of record 2 form 999"), std::string::npos) << line;
+        d.Press(SearchGlobalItems::kNext);
+        EXPECT_FALSE(d.Enabled(SearchGlobalItems::kNext));  // the last record
+        d.Press(SearchGlobalItems::kMarc);
+        EXPECT_EQ(three.Form(), 1);
+        d.Press(SearchGlobalItems::kMarc);  // the form in use: nothing sent
+        d.Press(SearchGlobalItems::kFull);
+        d.Press(SearchGlobalItems::kPrev);
+        d.Press(IDCANCEL);
+    });
+    SetRequestServerCall(nullptr);
+    std::vector<std::pair<int32_t, int32_t>> expected = {{1, 999}, {2, 999}, {3, 999}, {3, 1}, {3, 999}, {2, 999}};
+    EXPECT_EQ(series_asked, expected);
 }
 
 TEST_F(FullServer, LocateFindsTheRecordInEachTickedBaseAndRemembersTheChoice) {
