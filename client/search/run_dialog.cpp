@@ -135,6 +135,15 @@ bool RunDlg::OnCommand(int id, int code) {
     return ABaseDialog::OnCommand(id, code);
 }
 
+int64_t RunDlg::OnMessage(const UiEvent &event) {
+    // The edit tells its owner of each change with its id.
+    if (event.message == kMsgEditChanged && int(event.wparam) == kEdit) {
+        UpdateOk();
+        return 0;
+    }
+    return ABaseDialog::OnMessage(event);
+}
+
 void RunDlg::OnOK() {
     UiWindow *ok = Item(IDOK);
     if (!ok || !ok->Enabled() || !ok->Visible()) return;
