@@ -162,6 +162,8 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
     m.doc_number = recordNumber_;
     setField(m.sub_library, 5, subLibrary_);
     m.format_num = format_num;
+    m.current_hol_num = current_hol_num;
+    m.total_hol_num = total_hol_num;
     m.start = firstLine;
     m.no_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {

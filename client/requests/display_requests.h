@@ -114,6 +114,8 @@ public:
 
     /// The display format the caller sets before fetching (0 until set).
     int32_t format_num = 0;
+    /// The record of a series and the series' record count sent with each fetch (0 until set).
+    int32_t current_hol_num = 0, total_hol_num = 0;
     char *bib_first_line = nullptr;
     char *bib_lines[kBibLines] = {};
     int32_t bib_line_count = 0;

@@ -67,19 +67,6 @@ std::string Cut(std::string text, size_t n) {
 
 }  // namespace
 
-// ---- SearchFull ----
-
-void SearchFull::ShowRecord(int32_t number, int index, int count) {
-    calls_.push_back("ShowRecord " + std::to_string(number) + " " + std::to_string(index) + " " +
-                     std::to_string(count));
-}
-
-void SearchFull::SetBase(const std::string &library, const std::string &base) {
-    calls_.push_back("SetBase " + library + " " + base);
-}
-
-void SearchFull::Clear() { calls_.push_back("Clear"); }
-
 // ---- LocalSet files ----
 
 std::string MyRecordsFolder() {

@@ -156,43 +156,37 @@ protected:
 TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheFullView) {
     SearchSetInfo set = FindSet("sound");
     ASSERT_GT(set.no_results, 2);
-    full->ClearCalls();
     panes->ShowSetInBrief(set);
     AListBox *list = List(SearchBrief::kSetList);
     ASSERT_EQ(list->Count(), set.no_results);
     EXPECT_EQ(Selected(SearchBrief::kSetList), std::vector<int>{0});
     EXPECT_TRUE(list->IsEmptyLine(0));
     // The selected placeholder asks the list to page it in; the full view waits for it.
-    ASSERT_FALSE(full->Calls().empty());
-    EXPECT_EQ(full->Calls()[0], "SetBase L-BIB L-BIB");
-    EXPECT_EQ(std::count_if(full->Calls().begin(), full->Calls().end(),
-                            [](const std::string &c) { return c.rfind("ShowRecord", 0) == 0; }),
-              0);
+    EXPECT_EQ(full->Library(), "L-BIB");
+    EXPECT_EQ(full->Base(), "L-BIB");
+    EXPECT_EQ(full->ShownRecord(), 0);
     app->RunUntilIdle();
     EXPECT_FALSE(list->IsEmptyLine(0));
-    ASSERT_FALSE(full->Calls().empty());
-    std::string shown = full->Calls().back();
-    EXPECT_EQ(shown.rfind("ShowRecord ", 0), 0u) << shown;
-    EXPECT_NE(shown, "ShowRecord 0 0 0");
-    EXPECT_NE(shown.find(" 0 " + std::to_string(set.no_results)), std::string::npos) << shown;
+    EXPECT_NE(full->ShownRecord(), 0);
+    EXPECT_EQ(full->ShownIndex(), 0);
+    EXPECT_EQ(full->ShownCount(), set.no_results);
 
     // A placeholder further down: paged in first, the full view unchanged until then.
     int last = list->Count() - 1;
     bool was_placeholder = list->IsEmptyLine(last);
-    full->ClearCalls();
+    int32_t before = full->ShownRecord();
     AListBox *l = list;
     for (int i = 0; i < l->Count(); ++i) l->SetSelected(i, false);
     l->SetSelected(last, true);
     app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_SELCHANGE), l->Handle());
-    if (was_placeholder) EXPECT_TRUE(full->Calls().empty());
+    if (was_placeholder) EXPECT_EQ(full->ShownRecord(), before);
     app->RunUntilIdle();
     EXPECT_FALSE(list->IsEmptyLine(last));
-    ASSERT_FALSE(full->Calls().empty());
-    EXPECT_NE(full->Calls().back().find(" " + std::to_string(last) + " "), std::string::npos) << full->Calls().back();
+    EXPECT_EQ(full->ShownIndex(), last);
 
     // Two lines: the full view is cleared.
     Select(SearchBrief::kSetList, {0, 1});
-    EXPECT_EQ(full->Calls().back(), "ShowRecord 0 0 0");
+    EXPECT_EQ(full->ShownRecord(), 0);
 }
 
 TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
