@@ -438,4 +438,23 @@ TEST_F(BrowseServer, ARemoteBaseInAnyCaseAndBrowseAtABaseNotListed) {
     EXPECT_EQ(List()->Count(), 0);
 }
 
+TEST_F(BrowseServer, TheCorrectionCommandsShowServersAnswerAndTheHeadingBrowseShowsItsRecords) {
+    ASSERT_NE(Open(), nullptr);
+    ScanFrom("TIT", "sound");
+    int count = List()->Count();
+    Select({1});
+    // Server has no service for the corrections: its answer, no dialog, the list as it was.
+    driver->ExpectBox("", IDOK);
+    Command(SearchBrowse::kCorrectHeading);
+    driver->ExpectBox("", IDOK);
+    Command(SearchBrowse::kCorrectDisplay);
+    EXPECT_EQ(List()->Count(), count);
+    EXPECT_EQ(driver->Boxes().size(), 2u);
+    // The records of one heading through its heading flag.
+    Command(SearchBrowse::kHeadingBrowse);
+    const C1012Message &sent = RequestC1012::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(sent.header.action).rfind("HEADING", 0), 0u);
+    EXPECT_EQ(sent.req_acc_seq[0], ReadScanHeading(Line(1)).number);
+}
+
 }  // namespace
