@@ -12,11 +12,6 @@
 
 namespace {
 
-// Logged once per kind: a view whose screen has not landed yet was handed something.
-void NotThere(const char *what) {
-    std::fprintf(stderr, "search: %s not there yet\n", what);
-}
-
 RequestErrorFields Fields(const RequestResult &r) {
     RequestErrorFields f;
     f.error_code = r.error_code;
@@ -33,10 +28,6 @@ AMDIMainFrame *MainFrame() {
 }
 
 }  // namespace
-
-void SearchBrowse::BrowseAt(const std::string &, const std::string &, int) {
-    NotThere("the browse view's index");
-}
 
 SearchPanes::SearchPanes() : bases_(std::make_unique<BaseListFile>("SearBase.dat", 0)) {
     defaultHeight_ -= 100;

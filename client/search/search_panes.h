@@ -12,6 +12,7 @@
 #include "client/frame/switch_tree.h"
 #include "client/requests/search_requests.h"
 #include "client/search/base_list.h"
+#include "client/search/browse_view.h"
 #include "client/search/brief_view.h"
 #include "client/search/find_parts.h"
 #include "client/search/find_view.h"
@@ -30,13 +31,6 @@ private:
     SearchPanes *panes_ = nullptr;
 };
 
-// The views' own screens land with the find, browse, brief and full record views; until then
-// each is an empty view that keeps what it is handed.
-class SearchBrowse : public SearchView {
-public:
-    SearchBrowse() : SearchView("SearchBrowse") {}
-    void BrowseAt(const std::string &library, const std::string &base, int heading);
-};
 
 class SearchTree;
 
