@@ -558,18 +558,23 @@ bool ItemExpand::ReadDefaultItem() {
         got += size_t(n);
     }
     ::close(fd);
-    if (got != size_t(kDefaultSize)) {
-        // Not a default item this program wrote: kept aside for the user, the item starts blank.
+    // Not a default item this program wrote: kept aside for the user, the item starts blank.
+    auto setAside = [&path] {
         std::string bad = path + ".bad";
         if (std::rename(path.c_str(), bad.c_str()) != 0)
             std::fprintf(stderr, "item pane: %s cannot be set aside (%s)\n", path.c_str(), std::strerror(errno));
         return false;
-    }
+    };
+    if (got != size_t(kDefaultSize))
+        return setAside();
     RequestC0138Record &record = RequestC0138::Instance()->Record();
     record.Pack();
     // The service field (the first 10 bytes) stays the record's own.
     std::memcpy(record.Wire() + 10, bytes.data() + 10, size_t(kDefaultSize) - 10);
-    record.Unpack();
+    if (record.Unpack() != 0) {
+        record.Blank();
+        return setAside();
+    }
     C0138Message &m = item();
     m.f120[0] = '\0';
     m.bib_link = 0;
@@ -782,7 +787,7 @@ void ItemExpand::OnSaveAsDefault() {
     // Written beside the file and renamed over it, so that a failed write leaves the last
     // default whole; only the user may read it.
     const std::string part = path + ".part";
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path});
         return;
@@ -790,9 +795,9 @@ void ItemExpand::OnSaveAsDefault() {
     RequestC0138Record &record = RequestC0138::Instance()->Record();
     MessageHeader &h = record.Header();
     std::snprintf(h.user_password, sizeof h.user_password, "%s", "**********");
-    record.Pack();
+    const bool packed = record.Pack() == 0;
     size_t put = 0;
-    while (put < size_t(kDefaultSize)) {
+    while (packed && put < size_t(kDefaultSize)) {
         ssize_t n = ::write(fd, record.Wire() + put, size_t(kDefaultSize) - put);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -862,8 +867,10 @@ void ItemExpand::OnPickOrder() {
     if (orderPicker) {
         answer = orderPicker(this, key_.library, &document, &sequence, &number);
     } else {
-        // The order index dialog is wired in by the program once it is built.
+        // The order index dialog is wired in by the program once it is built; until then the
+        // look-up answers as a dialog closed without a choice.
         std::fprintf(stderr, "item pane: the order index dialog is not there; no order chosen\n");
+        answer = 2;
     }
     if (answer != 1)
         return;

@@ -64,6 +64,19 @@ void addRecords(DemoRuntime &runtime) {
         << "\n004 000000001\n852 0  $b ZB $h 005.1 SEC\n"
         << "\n004 000000001\n852 0  $b ZB $h 005.1 THI\n";
     std::ofstream(d + "orders.txt") << "NUM O-1\nBIB 000000003\nSUB ZW\n103 SV\n130 REF-7\n";
+    // Item barcodes numbered by Server: a barcode "ITEMNO" names the range of five digits.
+    const std::string dict = runtime.dir() + "/dict/data.dd";
+    std::ifstream in(dict);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string items = "DOUBLE=ITMDBL,", counters = "AUTONUM=3,FILE=90,TAG=NUM";
+    ASSERT_NE(text.find(items), std::string::npos);
+    ASSERT_NE(text.find(counters), std::string::npos);
+    text.insert(text.find(items) + items.size(), "AUTONUM=ITMNUM,");
+    text.insert(text.find(counters) + counters.size(), "\n(ITMNUM)\nAUTONUM=4,FILE=90,TAG=120");
+    std::ofstream(dict) << text;
+    std::ofstream(runtime.dir() + "/scripts/demo_pool.cmd", std::ios::app)
+        << "NUMB_ADD POOL=L FILE=ITM GROUP=4 NAME=ITEMNO PATTERN=DDDDD\n";
 }
 
 void copyShipped(const char *name) {
@@ -507,14 +520,15 @@ TEST_F(ItemExpandServer, DuplicatesKeepOrEmptyTheLocationsBySetting) {
     EXPECT_EQ(driver->Text(ItemExpand::kLocation2), "SECOND");
 }
 
-TEST_F(ItemExpandServer, RefreshSendsCorrectShowsTheReplyAndStoresNothing) {
+TEST_F(ItemExpandServer, RefreshFillsServersNumbersAndStoresNothing) {
     ItemExpand &view = Make();
     ASSERT_TRUE(view.ShowItem(Key(2, 1)));
     Select(1);
-    driver->TypeInto(ItemExpand::kBarcode, "-2");
+    Empty(ItemExpand::kBarcode);
+    driver->TypeInto(ItemExpand::kBarcode, "ITEMNO");
     driver->Press(ItemExpand::kRefresh);
-    EXPECT_EQ(RequestC0138::Instance()->Record().Header().action[0], 'C') << "CORRECT sent";
-    EXPECT_EQ(driver->Text(ItemExpand::kBarcode), "40001-2") << "the reply's record shown";
+    EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
+    EXPECT_EQ(driver->Text(ItemExpand::kBarcode), "00001") << "the range's next number";
     EXPECT_EQ(view.EditMode(), 1);
     EXPECT_TRUE(driver->Enabled(ItemExpand::kUpdate)) << "the buttons as they were";
     EXPECT_STREQ(Stored(2, 1).f120, "40001");
