@@ -18,6 +18,11 @@
 #include "client/frame/base_dialog.h"
 
 class AListBox;
+class PrintUtility;
+
+/// The print utility the completed volumes printout is fetched and printed with (null: OK
+/// asks Server for nothing, as nobody would fetch the file).
+void SetCompletedVolPrintUtility(PrintUtility *print);
 
 class BindListDlg : public ABaseDialog {
 public:
@@ -50,7 +55,9 @@ protected:
 
 private:
     void UpdateButtons();
+    /// The item sequences of the bind list's lines (only the selected ones), in list order.
     std::vector<int32_t> BindSequences(bool selected_only);
+    bool TooMany(size_t count);
     std::string library_;
     int32_t document_, item_sequence_;
 };
