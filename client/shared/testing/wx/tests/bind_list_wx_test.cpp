@@ -1,0 +1,98 @@
+// The binding list on the wx back end under Xvfb against the real Server: the 55 items of a demo
+// title, three of them added to the bind list in the order of their sort numbers, a screenshot
+// of the dialog kept among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "client/controls/custom_control.h"
+#include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/controls/tab_browser.h"
+#include "client/core/date_format.h"
+#include "client/core/settings.h"
+#include "client/shared/bind_list.h"
+#include "client/shared/testing/tests/server_support.h"
+#include "client/ui/dialog.h"
+#include "client/ui/menu.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Artifact(const std::string &name) {
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    return png;
+}
+
+bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }
+
+TEST(SharedWxBindList, ThreeItemsAddedToTheBindList) {
+    SharedServer server;
+    ASSERT_TRUE(server.Start("kv_client_bindlist_wx_", 2, true));
+    for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
+    }
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        DateFormat dates;
+        SetControlDates(&dates);
+        CustomControl::RegisterWindowClass();
+        RegisterListBoxKind();
+        RegisterBrowserKinds();
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 1040, 600}, "Items"));
+        app.SetMainWindow(&frame);
+        frame.Show(true);
+        {
+            int32_t failure = -1;
+            BindListDlg dialog(&frame, "L-BIB", 26, 7, &failure);
+            ASSERT_EQ(failure, 0);
+            std::string png = Artifact("shared_wx_bind_list.png");
+            int code = driver.RunModal(dialog, &frame, [&](UiTestDriver &d) {
+                auto *items = dynamic_cast<AListBox *>(d.Control(BindListDlg::kItems));
+                auto *bind = dynamic_cast<AListBox *>(d.Control(BindListDlg::kBindList));
+                ASSERT_NE(items, nullptr);
+                ASSERT_NE(bind, nullptr);
+                EXPECT_EQ(items->Count(), 55);
+                for (int line : {5, 2, 9}) {
+                    d.ClickListLine(BindListDlg::kItems, line - 1);
+                    d.Press(BindListDlg::kAdd);
+                }
+                ASSERT_EQ(bind->Count(), 3);
+                std::string key;
+                for (int i = 0; i < 3; ++i) {
+                    bind->GetLineKey(&key, i);
+                    EXPECT_EQ(BindListDlg::KeySortNumber(key), i == 0 ? 2 : i == 1 ? 5 : 9);
+                }
+                EXPECT_TRUE(d.Enabled(BindListDlg::kBind));
+                app.RunUntilIdle();
+                EXPECT_TRUE(app.Backend().Capture(dialog, png));
+                d.Press(IDCANCEL);
+            });
+            EXPECT_EQ(code, IDCANCEL);
+            EXPECT_TRUE(Kept(png));
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        app.SetMainWindow(nullptr);
+        frame.Destroy();
+        CustomControl::UnregisterWindowClass();
+        SetControlDates(nullptr);
+        TabColLine::FreeColumnTable();
+    }
+    server.Stop();
+}
+
+} // namespace
