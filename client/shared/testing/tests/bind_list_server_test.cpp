@@ -270,6 +270,23 @@ TEST_F(BindListServer, ASelectionPrefilledFromAnItemMatchesItsLongYearAndVolume)
     EXPECT_EQ(Status(3, 1), "02") << "another year and volume";
 }
 
+TEST_F(BindListServer, FailedRequestsOfTheGlobalChangesAreShown) {
+    // The item to prefill from is unknown: shown, the dialog not shown.
+    driver->ExpectBox("", IDOK);
+    EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 3, 99, nullptr, 0), 2);
+    // The title is unknown: the change's refusal is shown and the dialog stays with the values.
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(6069, "05");
+        d.ExpectBox("match the selection", IDOK);
+        d.ExpectBox("", IDOK);
+        d.Press(IDOK);
+        EXPECT_EQ(d.Text(6069), "05");
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 999999, 0, nullptr, 0), 2);
+    EXPECT_NE(LastRequestResult.error_code, 0);
+}
+
 TEST_F(BindListServer, ChangesAndBindingsBeyondTheirLimitsAreRefusedBeforeAnyRequest) {
     std::vector<int32_t> many(101);
     for (int i = 0; i < 101; ++i) many[size_t(i)] = i + 1;
