@@ -618,7 +618,9 @@ void AServiceDlg::OnOK() {
     RequestResult out;
     const bool ok = Submit(out, RunOptions());
     if (!ok) {
-        if (out.error_code == 20 && field_error_.target != ServiceFieldError::None) {
+        // A field named: shown beside it (nothing for one the dialog does not have, such as
+        // the print target of a definition that ignores it); none named: the error box.
+        if (out.error_code == 20 && out.error_control_id > 0) {
             ShowFieldError();
             if (UiApp *app = CurrentUi()) app->Backend().Beep(-1);
         } else if (out.error_code != 0) {
@@ -824,11 +826,14 @@ bool AServiceDlg::OnCommand(int id, int code) {
     if (id == kViewHistory && code == UI_BN_CLICKED) {
         UiWindow *b = Item(kViewHistory);
         if (!b || !b->Enabled() || !b->Visible()) return true;
-        ServicesHistory local(library_, false);
-        ServicesHistory *history = &local;
+        std::unique_ptr<ServicesHistory> local;
+        ServicesHistory *history = nullptr;
         if (frame_) {
             frame_->ResetServicesHistory(library_, false);
             history = frame_->History();
+        } else {
+            local = std::make_unique<ServicesHistory>(library_, false);
+            history = local.get();
         }
         if (history && history->Loaded()) RunServicesHistory(this, frame_, *history, server_xml_);
         return true;

@@ -320,3 +320,34 @@ TEST(ServiceWindow, ADefinitionThatFailsShowsItsLineAndCloses) {
 }
 
 } // namespace
+
+namespace {
+
+// A definition that ignores the print id: three run-time lines, no print-target list; a
+// rejected print target (103) then names nothing and shows nothing.
+TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
+    ReplayedSession session({CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
+                             SubmissionReply("p_plain", 20, 103, "No printer", {"x"})});
+    ASSERT_TRUE(session.Ready());
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR);
+    const std::string path = roots.path() + "/plain.xml";
+    WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<title>Plain</title>\n<proc>p_plain</proc>\n"
+                    "<ignore_print_id>\n<control>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+                    "</service>\n");
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/services/plain.xml", "", false);
+    ASSERT_TRUE(driver.Open(dlg));
+    EXPECT_EQ(dlg.PrintTargets(), nullptr);
+    EXPECT_FALSE(dlg.Item(AServiceDlg::kOnLine)->Visible());  // no <allow_online>
+    driver.Press(IDOK);
+    EXPECT_EQ(dlg.FieldError().target, ServiceFieldError::None);
+    EXPECT_FALSE(dlg.Bubble().Visible());
+    EXPECT_TRUE(dlg.Visible());
+    EXPECT_TRUE(app.ShownBoxes().empty());
+    session.Close();
+}
+
+} // namespace
