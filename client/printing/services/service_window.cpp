@@ -30,6 +30,7 @@
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
+#include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
 
 namespace {
@@ -104,6 +105,8 @@ AServiceDlg::AServiceDlg(AMDIMainFrame *frame, const std::string &library, const
       admin_library_code_(admin_library), xml_path_(xml_path), page_path_(page_path),
       add_to_history_(!from_history) {
     SetServerPaths(server_xml, server_page);
+    // A hidden "USER-NAME" is the login's user.
+    SetUserName(CurrentLogin().userName);
     char value[16] = "";
     ReadCommonSetting("Services", "CtlHeight", "25", value, sizeof value, 1, false);
     ctl_height_ = std::max(std::atoi(value), 10);

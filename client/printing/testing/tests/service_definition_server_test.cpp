@@ -106,7 +106,7 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         ServicesHistory history("L-BIB", true);
         ASSERT_TRUE(history.Loaded());
         ASSERT_EQ(history.Add("p_export", "Export records - L-BIB", server_xml, server_page, "20261230", "0900",
-                              {"7", "a,b", "MARC", "SYS"}),
+                              {"7", "a,b^^", "MARC", "OTHER"}),
                   1);
         ASSERT_EQ(history.Add("p_other", "Other - L-BIB", "/elsewhere/other.xml", "", "20261230", "0910", {"x"}), 1);
 
@@ -137,11 +137,12 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         ASSERT_NE(opened, nullptr);
         AServiceDlg &dlg = *opened;
         EXPECT_EQ(dlg.Text(), "Export records - L-BIB");
-        // From the history: "AddToHistory" unchecked; the stored values back, "a,b" whole.
+        // From the history: "AddToHistory" unchecked; the stored values back, "a,b" whole and
+        // "^" a blank.
         EXPECT_EQ(dlg.Item(AServiceDlg::kAddToHistory)->Check(), 0);
         EXPECT_FALSE(dlg.AddToHistoryFlag());
         EXPECT_EQ(dlg.WindowsOf(0, 0).input->Text(), "7");
-        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b");
+        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b  ");
         // Server's library list holds the dialog's library, selected.
         ASSERT_NE(dlg.LibraryList(), nullptr);
         std::string library;
@@ -168,7 +169,10 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         driver.ExpectBox("Unknown request code", IDOK);
         app.Click(dlg.Item(IDOK));
         EXPECT_TRUE(dlg.Visible());
-        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b");
+        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b  ");
+        // The hidden user name is the login's, whatever the history stored.
+        ASSERT_TRUE(dlg.CollectValues());
+        EXPECT_EQ(dlg.Parameters().back(), "SYS");
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
         opened.reset();
