@@ -317,6 +317,7 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
         } else {
             auto date = std::make_unique<ADateEdit>(this, next_id_);
             if (!date->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
+            date->CreateCalendarButton();
             date->SetDate(c.text.substr(0, 8).c_str());
             w.input = keep(std::move(date));
         }

@@ -13,6 +13,7 @@
 #include "client/controls/buttons.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
+#include "client/controls/masked_edit.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
@@ -335,6 +336,9 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     const std::string path = roots.path() + "/plain.xml";
     WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<title>Plain</title>\n<proc>p_plain</proc>\n"
                     "<ignore_print_id>\n<control>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+                    "<control>\n<date_time>\n<argname>a2</argname>\n<value>CURRENT-D1</value>\n</date_time>\n"
+                    "<date_time>\n<argname>a3</argname>\n<time_style>Y</time_style>\n<value>1230</value>\n"
+                    "</date_time>\n</control>\n"
                     "</service>\n");
     UiApp app(std::make_unique<HeadlessBackend>());
     UiTestDriver driver(app);
@@ -342,12 +346,22 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     ASSERT_TRUE(driver.Open(dlg));
     EXPECT_EQ(dlg.PrintTargets(), nullptr);
     EXPECT_FALSE(dlg.Item(AServiceDlg::kOnLine)->Visible());  // no <allow_online>
+    // The date edit (with its calendar button) and the time edit show the definition's values.
+    auto *date = dynamic_cast<ADateEdit *>(dlg.WindowsOf(1, 0).input);
+    ASSERT_NE(date, nullptr);
+    EXPECT_NE(date->Button(), nullptr);
+    const std::string yesterday = dlg.Rows()[1].controls[0].initial;
+    EXPECT_EQ(yesterday.size(), 8u);
+    EXPECT_EQ(date->GetDate(), yesterday);
     driver.Press(IDOK);
     EXPECT_EQ(dlg.FieldError().target, ServiceFieldError::None);
     EXPECT_FALSE(dlg.Bubble().Visible());
     EXPECT_TRUE(dlg.Visible());
     EXPECT_TRUE(app.ShownBoxes().empty());
     session.Close();
+    ASSERT_EQ(session.Requests().size(), 3u);
+    const std::string values = session.Requests()[2].substr(2255 + 30 + 100 + 4 + 20, 3000);
+    EXPECT_EQ(values, Pad("", 1000) + Pad(yesterday, 1000) + Pad("1230", 1000));
 }
 
 } // namespace
