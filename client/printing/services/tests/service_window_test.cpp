@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/controls/buttons.h"
+#include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/masked_edit.h"
@@ -339,6 +340,10 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
                     "<control>\n<date_time>\n<argname>a2</argname>\n<value>CURRENT-D1</value>\n</date_time>\n"
                     "<date_time>\n<argname>a3</argname>\n<time_style>Y</time_style>\n<value>1230</value>\n"
                     "</date_time>\n</control>\n"
+                    "<control>\n<expand_checkbox>\n<argname>a4</argname>\n<source>explicit</source>\n"
+                    "<cbitem>\n<value>X</value>\n<display>Ex</display>\n</cbitem>\n"
+                    "<cbitem>\n<value>Y</value>\n<display>Why</display>\n</cbitem>\n"
+                    "</expand_checkbox>\n</control>\n"
                     "</service>\n");
     UiApp app(std::make_unique<HeadlessBackend>());
     UiTestDriver driver(app);
@@ -353,6 +358,15 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     const std::string yesterday = dlg.Rows()[1].controls[0].initial;
     EXPECT_EQ(yesterday.size(), 8u);
     EXPECT_EQ(date->GetDate(), yesterday);
+    // The check list of explicit entries after its "All" line: with "All" unticked the ticked
+    // entry's code is the value.
+    auto *checks = dynamic_cast<AExp_ListCtrl *>(dlg.WindowsOf(2, 0).input);
+    ASSERT_NE(checks, nullptr);
+    const int why = checks->LineCount() - 1;
+    EXPECT_EQ(checks->Items().at(static_cast<size_t>(why)), "Why");
+    EXPECT_TRUE(checks->IsTicked(0));
+    checks->SetTicked(0, false);
+    checks->SetTicked(why, true);
     driver.Press(IDOK);
     EXPECT_EQ(dlg.FieldError().target, ServiceFieldError::None);
     EXPECT_FALSE(dlg.Bubble().Visible());
@@ -360,8 +374,8 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     EXPECT_TRUE(app.ShownBoxes().empty());
     session.Close();
     ASSERT_EQ(session.Requests().size(), 3u);
-    const std::string values = session.Requests()[2].substr(2255 + 30 + 100 + 4 + 20, 3000);
-    EXPECT_EQ(values, Pad("", 1000) + Pad(yesterday, 1000) + Pad("1230", 1000));
+    const std::string values = session.Requests()[2].substr(2255 + 30 + 100 + 4 + 20, 4000);
+    EXPECT_EQ(values, Pad("", 1000) + Pad(yesterday, 1000) + Pad("1230", 1000) + Pad("Y", 1000));
 }
 
 } // namespace
