@@ -139,9 +139,11 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->Items().size(), 3u);  // the empty line and the new library's two units
     driver.TypeInto(dlg.HourEdit()->Id(), "");
-    driver.Press(AServiceDlg::kAddToHistory);  // no history: nothing to add
+    // Accepted; without a main frame there is no history to add to: the box, and the dialog
+    // closes all the same.
+    driver.ExpectBox("The submission in L-TWO of p_loans cannot be added to the history.", IDOK);
     driver.Press(IDOK);
-    EXPECT_FALSE(dlg.Visible());  // closed after an accepted submission
+    EXPECT_FALSE(dlg.Visible());
     SetRequestDirectory(nullptr);
     session.Close();
 
