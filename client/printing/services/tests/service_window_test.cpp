@@ -18,6 +18,7 @@
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
+#include "client/printing/services/service_history_dialog.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/printing/services/tests/service_replies.h"
@@ -231,6 +232,14 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     ASSERT_NE(frame.History(), nullptr);
     const std::string text = ReadText(frame.History()->Path());
     EXPECT_NE(text.find("<param>one,A,,,B7,,Gr"), std::string::npos) << text;
+    // The frame's history shows through the runner the services layer installed.
+    size_t lines = 0;
+    driver.OnNextModal([&](UiTestDriver &d) {
+        lines = d.ListLines(SrvHistoryDlg::kList).size();
+        d.Press(IDCANCEL);
+    });
+    frame.History()->ShowHistory(&frame, "");
+    EXPECT_EQ(lines, 1u);
 
     // From the history: "AddToHistory" unchecked. It replaces an open dialog, which the frame
     // closes and deletes itself; Cancel closes it as the others.

@@ -131,7 +131,7 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         EXPECT_EQ(driver.RunModal(restart, nullptr, [&](UiTestDriver &d) {
             ASSERT_EQ(restart.Lines().size(), 2u);
             d.ClickListLine(SrvHistoryDlg::kList, 1);  // the older: p_export
-            d.Press(IDOK);
+            app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 25);  // as OK does
         }), IDOK);
         EXPECT_EQ(fetched, (std::vector<std::string>{server_xml, server_page}));
         ASSERT_NE(opened, nullptr);
