@@ -894,6 +894,17 @@ int64_t AServiceDlg::OnMessage(const UiEvent &event) {
     case UI_SIZE: {
         int64_t r = AScrollDialog::OnMessage(event);
         if (Initialised()) {
+            // The smallest the window may be: the buttons' column beside two label widths, five
+            // buttons high.
+            UiWindow *cancel = Item(IDCANCEL);
+            const int bw = cancel ? cancel->Rect().Width() : 80, bh = cancel ? cancel->Rect().Height() : 24;
+            const int min_w = bw + 2 * static_width_ + kVScrollWidth + 35;
+            const int min_h = 5 * (bh + 5) + kHScrollHeight + kCaption + 20;
+            const UiRect w = Rect();
+            if (w.Width() < min_w || w.Height() < min_h) {
+                Move({w.left, w.top, w.left + std::max(w.Width(), min_w), w.top + std::max(w.Height(), min_h)});
+                return r;  // the move laid the dialog out
+            }
             PlaceButtons();
             LayoutRows(false);
         }

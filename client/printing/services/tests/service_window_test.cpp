@@ -104,6 +104,16 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     EXPECT_FALSE(driver.Enabled(AServiceDlg::kHelpButton));    // no help page
     EXPECT_TRUE(dlg.Item(AServiceDlg::kOnLine)->Visible());
 
+    // Made smaller than its buttons' column and two labels, it keeps that width and five
+    // buttons' height.
+    const UiRect before = dlg.Rect();
+    dlg.Move({before.left, before.top, before.left + 50, before.top + 50});
+    const int bw = dlg.Item(IDCANCEL)->Rect().Width(), bh = dlg.Item(IDCANCEL)->Rect().Height();
+    EXPECT_EQ(dlg.Rect().Width(), bw + 2 * 110 + 16 + 35);
+    EXPECT_EQ(dlg.Rect().Height(), 5 * (bh + 5) + 16 + 24 + 20);
+    dlg.Move(before);
+    EXPECT_EQ(code->Rect().left, 110 + 15);
+
     // The first slot's control takes the focus after half a second.
     app.AdvanceClock(500);
     EXPECT_EQ(app.Focus(), code);
