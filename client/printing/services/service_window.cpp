@@ -151,6 +151,8 @@ bool AServiceDlg::OnInitDialog() {
         if (UiApp *app = CurrentUi()) app->Post(this, kMsgHideAfterInit);
         return true;
     }
+    // A service that asks for it runs in the program's administration library.
+    if (AdminLibrary() && !admin_library_code_.empty()) library_ = admin_library_code_;
     if (!CreateRowWindows() || !CreateRunTimeOptions()) {
         ShowMessage(this, "IDE_FAILED_TO_OPEN_DIALOG", "", {});
         CloseWindow();

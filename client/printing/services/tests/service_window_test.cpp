@@ -346,8 +346,9 @@ TEST(ServiceWindow, ADefinitionThatFailsShowsItsLineAndCloses) {
 
 namespace {
 
-// A definition that ignores the print id: three run-time lines, no print-target list; a
-// rejected print target (103) then names nothing and shows nothing.
+// A definition of the administration library that ignores the print id: the dialog's library
+// is the administration library; three run-time lines, no print-target list; a rejected print
+// target (103) then names nothing and shows nothing.
 TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     ReplayedSession session({CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
                              CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
@@ -357,6 +358,7 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
     UseWindowFiles(roots, KV_SOURCE_DIR);
     const std::string path = roots.path() + "/plain.xml";
     WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<title>Plain</title>\n<proc>p_plain</proc>\n"
+                    "<admin_library>Y</admin_library>\n"
                     "<ignore_print_id>\n<control>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
                     "<control>\n<date_time>\n<argname>a2</argname>\n<value>CURRENT-D1</value>\n</date_time>\n"
                     "<date_time>\n<argname>a3</argname>\n<time_style>Y</time_style>\n<value>1230</value>\n"
@@ -368,8 +370,10 @@ TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
                     "</service>\n");
     UiApp app(std::make_unique<HeadlessBackend>());
     UiTestDriver driver(app);
-    AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/services/plain.xml", "", false);
+    // The definition asks for the administration library: the service runs there.
+    AServiceDlg dlg(nullptr, "L-OLD", "L-BIB", path, "", "/srv/services/plain.xml", "", false);
     ASSERT_TRUE(driver.Open(dlg));
+    EXPECT_EQ(dlg.Text(), "Plain - L-BIB");
     EXPECT_EQ(dlg.PrintTargets(), nullptr);
     EXPECT_FALSE(dlg.Item(AServiceDlg::kOnLine)->Visible());  // no <allow_online>
     // The date edit (with its calendar button) and the time edit show the definition's values.
