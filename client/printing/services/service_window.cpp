@@ -241,8 +241,8 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
     case ServiceKind::EditNum: {
         auto edit = std::make_unique<VembaEdit>(this, next_id_, length);
         if (!edit->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
+        if (c.kind == ServiceKind::EditNum) edit->SetInputType(2);  // digits only
         edit->SetupControl();
-        if (c.kind == ServiceKind::EditNum) edit->SetInputType(1);
         edit->SetText(c.text);
         w.input = keep(std::move(edit));
         break;
@@ -370,8 +370,8 @@ bool AServiceDlg::CreateRunTimeOptions() {
     if (!label("At", &at_label_)) return false;
     hour_ = std::make_unique<VembaEdit>(this, next_id_, -2);
     if (!hour_->Create(this, next_id_++, {0, 0, 50, ctl_height_}, "", UI_TABSTOP)) return false;
+    hour_->SetInputType(2);  // digits only
     hour_->SetupControl();
-    hour_->SetInputType(1);
     hour_->SetTextLimit(2);
     if (!label("Clock", &clock_label_)) return false;
 

@@ -130,6 +130,8 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     driver.TypeInto(code->Id(), "one");
     driver.Press(radio.items[1]->Id());
     driver.TypeInto(budget.input->Id(), "B7");
+    driver.TypeInto(dlg.HourEdit()->Id(), "9x");
+    EXPECT_EQ(dlg.HourEdit()->Text(), "9");  // digits only
     driver.TypeInto(dlg.HourEdit()->Id(), "99");
     driver.Press(IDOK);
     EXPECT_EQ(app.Focus(), dlg.HourEdit());
