@@ -69,6 +69,36 @@ bool subLibraryList(const std::string &name, bool base_too) {
 
 const ServiceWindows kNoWindows;
 
+// A letter in the case asked for ('U' upper, 'L' lower): ASCII and Latin-1 letters.
+char32_t inCase(char32_t ch, char want) {
+    const bool lower = (ch >= 'a' && ch <= 'z') || (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7);
+    const bool upper = (ch >= 'A' && ch <= 'Z') || (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7);
+    if (want == 'U' && lower) return ch - 0x20;
+    if (want == 'L' && upper) return ch + 0x20;
+    return ch;
+}
+
+// An edit whose typed letters are turned into one case.
+class CaseEdit : public VembaEdit {
+public:
+    CaseEdit(UiWindow *parent, int id, int max_length, char want)
+        : VembaEdit(parent, id, max_length), want_(want) {}
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message == UI_CHAR && want_ != 0) {
+            const char32_t ch = static_cast<char32_t>(event.wparam), to = inCase(ch, want_);
+            if (to != ch)
+                if (UiApp *app = CurrentUi()) {
+                    app->TypeChar(to);
+                    return 1;
+                }
+        }
+        return VembaEdit::OnMessage(event);
+    }
+
+private:
+    char want_;
+};
+
 } // namespace
 
 /// A single-line edit with a picker button beside it (1 budget, 2 vendor, 3 borrower,
@@ -239,7 +269,11 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
     }
     case ServiceKind::Edit:
     case ServiceKind::EditNum: {
-        auto edit = std::make_unique<VembaEdit>(this, next_id_, length);
+        std::unique_ptr<VembaEdit> edit;
+        if (c.kind == ServiceKind::Edit && c.char_case != 0)
+            edit = std::make_unique<CaseEdit>(this, next_id_, length, c.char_case);
+        else
+            edit = std::make_unique<VembaEdit>(this, next_id_, length);
         if (!edit->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
         if (c.kind == ServiceKind::EditNum) edit->SetInputType(2);  // digits only
         edit->SetupControl();

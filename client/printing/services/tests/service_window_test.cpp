@@ -32,7 +32,7 @@ namespace {
 const char *kDefinition =
     "<?xml version=\"1.0\"?>\n<service>\n<title>Loans</title>\n<proc>p_loans</proc>\n"
     "<allow_online>\n"
-    "<control>\n<label>Code</label>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+    "<control>\n<label>Code</label>\n<edit>\n<argname>a1</argname>\n<char_case>L</char_case>\n</edit>\n</control>\n"
     "<control>\n<radio>\n<label>Kind</label>\n<argname>a2</argname>\n<source>explicit</source>\n"
     "<ritem>\n<value>A</value>\n<display>All</display>\n</ritem>\n"
     "<ritem>\n<value>O</value>\n<display>Open</display>\n</ritem>\n</radio>\n</control>\n"
@@ -127,7 +127,8 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
 
     // A rejected hour: the reply's values in the controls, the hour edit focused with the text
     // in the bubble beside it; Escape hides only the bubble.
-    driver.TypeInto(code->Id(), "one");
+    driver.TypeInto(code->Id(), "oNE");
+    EXPECT_EQ(code->Text(), "one");  // the edit's lower case
     driver.Press(radio.items[1]->Id());
     driver.TypeInto(budget.input->Id(), "B7");
     driver.TypeInto(dlg.HourEdit()->Id(), "9x");
