@@ -19,6 +19,7 @@
 #include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
 #include "client/search/browse_view.h"
+#include "client/search/history_popup.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
@@ -511,6 +512,42 @@ TEST_F(BrowseServer, TheCorrectionCommandsShowServersAnswerAndTheHeadingBrowseSh
     const C1012Message &sent = RequestC1012::Instance()->Record().Msg();
     EXPECT_EQ(std::string(sent.header.action).rfind("HEADING", 0), 0u);
     EXPECT_EQ(sent.req_acc_seq[0], ReadScanHeading(Line(1)).number);
+}
+
+TEST_F(BrowseServer, TheScanHistoryPopupAndTheAuthorityFlagKeptInTheIni) {
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "N");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(browse->IncludeAuthority());
+    ScanFrom("TIT", "sound");
+    EXPECT_EQ(std::string(RequestC1020::Instance()->Record().Msg().include_aut_data), "N");
+    ScanFrom("TIT", "music");
+    ScanFrom("TIT", "sound");  // found again: it moves to the end
+    ASSERT_EQ(browse->History().Texts().size(), 2u);
+    Type("");
+    EXPECT_FALSE(On(SearchBrowse::kOk));
+    driver->Press(SearchBrowse::kHistory);
+    ASSERT_NE(browse->Popup(), nullptr);
+    HistoryList &list = browse->Popup()->List();
+    ASSERT_EQ(list.Count(), 2);
+    std::string first;
+    list.GetLineKey(&first, 0);
+    EXPECT_EQ(first, "sound") << "newest first";
+    list.SetSelection(1);
+    driver->ActIn(*browse->Popup());
+    driver->FocusOn(HistoryList::kId);
+    driver->PressKey(VK_RETURN);
+    app->RunUntilIdle();
+    driver->ActIn(*browse);
+    EXPECT_EQ(browse->Popup(), nullptr);
+    EXPECT_EQ(browse->GetUnicodeEdit(SearchBrowse::kText)->TextUtf8(), "music");
+    EXPECT_TRUE(On(SearchBrowse::kOk));
+    // The view writes the flag back as it goes.
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "maybe");
+    splitter.reset();
+    char value[8];
+    ReadCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "", value, sizeof value, 0, false);
+    EXPECT_STREQ(value, "N");
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "Y");
 }
 
 }  // namespace
