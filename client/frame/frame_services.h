@@ -14,6 +14,7 @@ class AMDIMainFrame;
 /// The files of one batch service as the frame fetched them.
 struct FrameServiceFiles {
     std::string library, xml_path, page_path, server_xml, server_page;
+    bool from_history = false;  // opened from the services history: "AddToHistory" unchecked
 };
 
 /// The one open service dialog (modeless); it sends 1330 to the frame once it has closed.

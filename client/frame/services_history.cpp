@@ -18,6 +18,8 @@ namespace {
 
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
+ServicesHistoryRunner g_history_runner;
+
 } // namespace
 
 ServicesHistory::ServicesHistory(const std::string &library, bool create) : library_(library) {
@@ -90,10 +92,16 @@ int ServicesHistory::Add(const std::string &proc, const std::string &title,
     return 1;
 }
 
-void ServicesHistory::ShowHistory(UiWindow *, const std::string &filter) {
+void SetServicesHistoryRunner(ServicesHistoryRunner runner) { g_history_runner = std::move(runner); }
+
+void ServicesHistory::ShowHistory(UiWindow *parent, const std::string &filter) {
     if (!loaded_) loaded_ = Load() == 1;
     if (!loaded_) return;
-    // The history dialog belongs to the batch services' screens, not built yet.
+    if (g_history_runner) {
+        g_history_runner(parent, *this, filter);
+        return;
+    }
+    // The history dialog belongs to the batch services' screens, which registered none.
     std::fprintf(stderr, "ServicesHistory: no history dialog yet for %s (filter \"%s\")\n",
                  path_.c_str(), filter.c_str());
 }

@@ -10,6 +10,7 @@
 // joined by ","; a "," or "\\" inside a value is written with "\\" before it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
 
 constexpr int kMsgHistoryChanged = 1333;
+
+class ServicesHistory;
+/// The history dialog the batch-services layer registers: its end code.
+using ServicesHistoryRunner =
+    std::function<int(UiWindow *parent, ServicesHistory &history, const std::string &filter)>;
+void SetServicesHistoryRunner(ServicesHistoryRunner runner);
 
 class ServicesHistory {
 public:
@@ -41,8 +48,13 @@ public:
     /// The values of a param text: split at each unescaped ","; an empty value between two
     /// commas is kept, a trailing comma adds nothing; a text without "\\" splits as before.
     static std::vector<std::string> SplitParams(const std::string &text);
-    /// The history dialog, modal; until it exists the request is logged and nothing shows.
+    /// The history dialog, modal, through the registered runner; without one the request is
+    /// logged and nothing shows.
     void ShowHistory(UiWindow *parent, const std::string &filter);
+    const std::string &Library() const { return library_; }
+    /// The document and its root element (null when not loaded), shared with the dialog.
+    xmlDoc *Document() const { return doc_; }
+    xmlNode *Root() const { return root_; }
 
 private:
     std::string path_, library_;

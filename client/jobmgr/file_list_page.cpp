@@ -33,9 +33,11 @@ public:
     explicit FileListBox(UiWindow *owner) : AListBox(owner, -1, false, true) {}
     int64_t OnMessage(const UiEvent &event) override {
         int64_t r = AListBox::OnMessage(event);
-        if (event.message == UI_LBUTTONDBLCLK && Parent() && CurrentUi())
+        if (event.message == UI_LBUTTONDBLCLK && Parent() && CurrentUi()) {
             CurrentUi()->Send(Parent(), UI_COMMAND,
                               MakeCommandParam(Id(), JobMgrFileList::kListDoubleClick), Handle());
+            return 1;  // told: the interface does not tell the page a second time
+        }
         return r;
     }
 };

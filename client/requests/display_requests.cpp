@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "server/foundation/lst.h"
@@ -161,6 +162,8 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
     m.doc_number = recordNumber_;
     setField(m.sub_library, 5, subLibrary_);
     m.format_num = format_num;
+    m.current_hol_num = current_hol_num;
+    m.total_hol_num = total_hol_num;
     m.start = firstLine;
     m.no_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {
@@ -298,9 +301,31 @@ RequestResult RequestC1016::SendRecord(RequestResult &out, const std::string &li
 
 // ---- C1013 ----
 
+std::string RequestC1013::FormatField(const std::string &formatCode) {
+    std::string code = formatCode;
+    while (!code.empty() && code.back() == ' ')
+        code.pop_back();
+    while (!code.empty() && code.front() == ' ')
+        code.erase(0, 1);
+    if (!code.empty() && code.size() <= 9 && code.find_first_not_of("0123456789") == std::string::npos) {
+        char format[8];
+        std::snprintf(format, sizeof format, "%03d", std::clamp(std::atoi(code.c_str()), 0, 999));
+        return format;
+    }
+    return code;
+}
+
+namespace {
+std::string numberField(int32_t formatNumber) {
+    char format[8];
+    std::snprintf(format, sizeof format, "%03d", std::clamp(formatNumber, 0, 999));
+    return format;
+}
+}  // namespace
+
 RequestResult RequestC1013::Send(RequestResult &out, const char *action,
                                  const std::string &library, const int32_t *numbers,
-                                 int32_t count, int32_t setNumber, int32_t formatNumber,
+                                 int32_t count, int32_t setNumber, const std::string &format,
                                  const std::string &printFlag, const std::string &printText,
                                  const std::string &printHeader, const RequestPrintParams &params) {
     record_.Reset();
@@ -316,8 +341,6 @@ RequestResult RequestC1013::Send(RequestResult &out, const char *action,
     if (count > 0 && LST_Alloc(&m.doc_number, static_cast<uint32_t>(count)) == 0)
         for (int32_t i = 0; i < count; ++i)
             LST_Put(&m.doc_number, numbers[i]);
-    char format[8];
-    std::snprintf(format, sizeof format, "%03d", std::clamp(formatNumber, 0, 999));
     setField(m.format_number, 3, format);
     setField(m.print_mode, 1, printFlag);
     setField(m.email_address, 100, printText);
@@ -333,7 +356,17 @@ RequestResult RequestC1013::PrintRecords(RequestResult &out, const std::string &
                                          const std::string &printText,
                                          const std::string &printHeader,
                                          const RequestPrintParams &params) {
-    return Send(out, "", library, numbers, count, 0, formatNumber, printFlag, printText,
+    return Send(out, "", library, numbers, count, 0, numberField(formatNumber), printFlag, printText,
+                printHeader, params);
+}
+
+RequestResult RequestC1013::PrintRecords(RequestResult &out, const std::string &library,
+                                         const int32_t *numbers, int32_t count,
+                                         const std::string &formatCode, const std::string &printFlag,
+                                         const std::string &printText,
+                                         const std::string &printHeader,
+                                         const RequestPrintParams &params) {
+    return Send(out, "", library, numbers, count, 0, FormatField(formatCode), printFlag, printText,
                 printHeader, params);
 }
 
@@ -345,7 +378,19 @@ RequestResult RequestC1013::PrintSetEntries(RequestResult &out, const std::strin
                                             const std::string &printHeader,
                                             const RequestPrintParams &params) {
     return Send(out, reverse ? "SETENTRYR" : "SETENTRY", library, entries, count, setNumber,
-                formatNumber, printFlag, printText, printHeader, params);
+                numberField(formatNumber), printFlag, printText, printHeader, params);
+}
+
+RequestResult RequestC1013::PrintSetEntries(RequestResult &out, const std::string &library,
+                                            const int32_t *entries, int32_t count,
+                                            int32_t setNumber, bool reverse,
+                                            const std::string &formatCode,
+                                            const std::string &printFlag,
+                                            const std::string &printText,
+                                            const std::string &printHeader,
+                                            const RequestPrintParams &params) {
+    return Send(out, reverse ? "SETENTRYR" : "SETENTRY", library, entries, count, setNumber,
+                FormatField(formatCode), printFlag, printText, printHeader, params);
 }
 
 RequestResult RequestC1013::PrintSet(RequestResult &out, const std::string &library,
@@ -353,8 +398,17 @@ RequestResult RequestC1013::PrintSet(RequestResult &out, const std::string &libr
                                      const std::string &printFlag, const std::string &printText,
                                      const std::string &printHeader,
                                      const RequestPrintParams &params) {
-    return Send(out, "SET", library, nullptr, 0, setNumber, formatNumber, printFlag, printText,
-                printHeader, params);
+    return Send(out, "SET", library, nullptr, 0, setNumber, numberField(formatNumber), printFlag,
+                printText, printHeader, params);
+}
+
+RequestResult RequestC1013::PrintSet(RequestResult &out, const std::string &library,
+                                     int32_t setNumber, const std::string &formatCode,
+                                     const std::string &printFlag, const std::string &printText,
+                                     const std::string &printHeader,
+                                     const RequestPrintParams &params) {
+    return Send(out, "SET", library, nullptr, 0, setNumber, FormatField(formatCode), printFlag,
+                printText, printHeader, params);
 }
 
 // ---- C1001 ----

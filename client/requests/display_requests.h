@@ -114,6 +114,8 @@ public:
 
     /// The display format the caller sets before fetching (0 until set).
     int32_t format_num = 0;
+    /// The record of a series and the series' record count sent with each fetch (0 until set).
+    int32_t current_hol_num = 0, total_hol_num = 0;
     char *bib_first_line = nullptr;
     char *bib_lines[kBibLines] = {};
     int32_t bib_line_count = 0;
@@ -228,6 +230,24 @@ public:
                            int32_t formatNumber, const std::string &printFlag,
                            const std::string &printText, const std::string &printHeader,
                            const RequestPrintParams &params);
+    /// The same with the format's code as the format lists give it: a number goes as its 3
+    /// zero-padded digits, a name as its text (Server reads 3 characters and prints with the
+    /// print form of that name).
+    RequestResult PrintRecords(RequestResult &out, const std::string &library,
+                               const int32_t *numbers, int32_t count, const std::string &formatCode,
+                               const std::string &printFlag, const std::string &printText,
+                               const std::string &printHeader, const RequestPrintParams &params);
+    RequestResult PrintSetEntries(RequestResult &out, const std::string &library,
+                                  const int32_t *entries, int32_t count, int32_t setNumber,
+                                  bool reverse, const std::string &formatCode,
+                                  const std::string &printFlag, const std::string &printText,
+                                  const std::string &printHeader, const RequestPrintParams &params);
+    RequestResult PrintSet(RequestResult &out, const std::string &library, int32_t setNumber,
+                           const std::string &formatCode, const std::string &printFlag,
+                           const std::string &printText, const std::string &printHeader,
+                           const RequestPrintParams &params);
+    /// The 3-character format field of a format code (see above).
+    static std::string FormatField(const std::string &formatCode);
     /// Server's name of the printout file of the last success.
     const std::string &PrintFile() const { return printFile_; }
     RequestC1013Record &Record() { return record_; }
@@ -235,7 +255,7 @@ public:
 private:
     RequestResult Send(RequestResult &out, const char *action, const std::string &library,
                        const int32_t *numbers, int32_t count, int32_t setNumber,
-                       int32_t formatNumber, const std::string &printFlag,
+                       const std::string &format, const std::string &printFlag,
                        const std::string &printText, const std::string &printHeader,
                        const RequestPrintParams &params);
 

@@ -67,19 +67,6 @@ std::string Cut(std::string text, size_t n) {
 
 }  // namespace
 
-// ---- SearchFull ----
-
-void SearchFull::ShowRecord(int32_t number, int index, int count) {
-    calls_.push_back("ShowRecord " + std::to_string(number) + " " + std::to_string(index) + " " +
-                     std::to_string(count));
-}
-
-void SearchFull::SetBase(const std::string &library, const std::string &base) {
-    calls_.push_back("SetBase " + library + " " + base);
-}
-
-void SearchFull::Clear() { calls_.push_back("Clear"); }
-
 // ---- LocalSet files ----
 
 std::string MyRecordsFolder() {
@@ -535,9 +522,9 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
     BeginServerWait();
     if (positions)
         request.PrintSetEntries(out, library, numbers.data(), int32_t(numbers.size()), set_.set_number, false,
-                                formats.format, formats.mode, formats.address, formats.subject, params);
+                                formats.format_code, formats.mode, formats.address, formats.subject, params);
     else
-        request.PrintRecords(out, library, numbers.data(), int32_t(numbers.size()), formats.format, formats.mode,
+        request.PrintRecords(out, library, numbers.data(), int32_t(numbers.size()), formats.format_code, formats.mode,
                              formats.address, formats.subject, params);
     EndServerWait();
     if (out.error_code != 0) {
@@ -581,6 +568,15 @@ void SearchBrief::OpenSelected() {
         std::string where = std::string(set_.library) + set_.base;
         frame->OpenSearchRecord(where.data(), std::to_string(RecordOfLine(list, i)), 0);
     }
+}
+
+void SearchBrief::OpenRecord() {
+    AMDIMainFrame *frame = MainFrame();
+    AListBox *list = GetAListBox(kSetList);
+    std::vector<int> selected = SelectedLines(kSetList);
+    if (!frame || !list || selected.size() != 1 || list->IsEmptyLine(selected[0])) return;
+    std::string where = std::string(set_.library) + set_.base;
+    frame->OpenSearchRecord(where.data(), std::to_string(RecordOfLine(list, selected[0])), 0);
 }
 
 // ---- My records ----
@@ -711,6 +707,26 @@ void SearchBrief::PrintMyRecords() {
     Print(mine_.library, mine_.base, numbers, false);
 }
 
+void SearchBrief::OpenMyRecord() {
+    AMDIMainFrame *frame = MainFrame();
+    AListBox *list = GetAListBox(kMyList);
+    std::vector<int> selected = SelectedLines(kMyList);
+    if (!frame || !list || selected.size() != 1 || list->IsEmptyLine(selected[0])) return;
+    std::string where = mine_.library + mine_.base;
+    frame->OpenSearchRecord(where.data(), std::to_string(RecordOfLine(list, selected[0])), 0);
+}
+
+void SearchBrief::OpenSelectedMyRecords() {
+    AMDIMainFrame *frame = MainFrame();
+    if (!frame || !Enabled(kOpenMine)) return;
+    AListBox *list = GetAListBox(kMyList);
+    std::string where = mine_.library + mine_.base;
+    for (int i : SelectedLines(kMyList)) {
+        if (list->IsEmptyLine(i)) continue;
+        frame->OpenSearchRecord(where.data(), std::to_string(RecordOfLine(list, i)), 0);
+    }
+}
+
 // ---- Commands and messages ----
 
 bool SearchBrief::OnCommand(int id, int code) {
@@ -723,6 +739,7 @@ bool SearchBrief::OnCommand(int id, int code) {
         case kPrev: Prev(); return true;
         case kNext: Next(); return true;
         case kOpen: OpenSelected(); return true;
+        case kOpenMine: OpenSelectedMyRecords(); return true;
         case kSaveMine: SaveMyRecords(); return true;
         case kLoadMine: LoadMyRecords(); return true;
         case kRemoveMine: RemoveFromMyRecords(); return true;
@@ -730,6 +747,14 @@ bool SearchBrief::OnCommand(int id, int code) {
         case kPrintMine: PrintMyRecords(); return true;
         default: break;
         }
+    }
+    if (id == kSetList && code == UI_LBN_DBLCLK) {
+        OpenRecord();
+        return true;
+    }
+    if (id == kMyList && code == UI_LBN_DBLCLK) {
+        OpenMyRecord();
+        return true;
     }
     if (id == kSetList && code == UI_LBN_SELCHANGE) {
         OnSetListSelChange();

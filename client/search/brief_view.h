@@ -11,32 +11,12 @@
 #include "client/frame/form_view.h"
 #include "client/requests/display_requests.h"
 #include "client/requests/search_requests.h"
+#include "client/search/full_view.h"
 
 class AListBox;
 class PrintUtility;
 class SearchBrief;
 class SearchPanes;
-
-/// The full-record view of the lower row. It keeps what it is asked to show (its record screen
-/// is not built yet): the calls in order, as "ShowRecord <number> <index> <count>",
-/// "SetBase <library> <base>" and "Clear".
-class SearchFull : public ABaseView {
-public:
-    SearchFull() : ABaseView("SearchFull") {}
-    void SetSearchPanes(SearchPanes *panes) { panes_ = panes; }
-    void SetBriefView(SearchBrief *brief) { brief_ = brief; }
-    SearchBrief *BriefView() const { return brief_; }
-    void ShowRecord(int32_t number, int index, int count);
-    void SetBase(const std::string &library, const std::string &base);
-    void Clear();
-    const std::vector<std::string> &Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
-
-private:
-    SearchPanes *panes_ = nullptr;
-    SearchBrief *brief_ = nullptr;
-    std::vector<std::string> calls_;
-};
 
 /// My records: record numbers of one library in the order added, distinct, at most 4000.
 struct MyRecordsList {
@@ -111,6 +91,8 @@ public:
     void PrintSelected();
     void AddSelectedToMyRecords();
     void OpenSelected();
+    /// A double click in the set list: the single selected, paged-in line opened.
+    void OpenRecord();
 
     // My records.
     void AddToMyRecords(const std::string &library, const std::string &base, int count, const int32_t *numbers);
@@ -121,6 +103,10 @@ public:
     void SaveMyRecords();
     void LoadMyRecords();
     void PrintMyRecords();
+    /// A double click in my records: the single selected, paged-in line opened; the open
+    /// button opens every selected line.
+    void OpenMyRecord();
+    void OpenSelectedMyRecords();
     void OnNoteChange();
     const MyRecordsList &MyRecords() const { return mine_; }
 

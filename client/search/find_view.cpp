@@ -693,7 +693,7 @@ void SearchFind::Print() {
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
     BeginServerWait();
-    request.PrintSet(out, d.library, d.set_number, formats.format, formats.mode, formats.address, formats.subject,
+    request.PrintSet(out, d.library, d.set_number, formats.format_code, formats.mode, formats.address, formats.subject,
                      params);
     EndServerWait();
     if (out.error_code != 0) {

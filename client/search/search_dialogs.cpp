@@ -143,6 +143,7 @@ void SearchFormats::OnOK() {
         std::memcpy(subject, about, sizeof subject);
     }
     format = FieldToInt(code.c_str(), int(code.size()));
+    format_code = code;
     mode[0] = chosen_mode;
     mode[1] = '\0';
     EndDialog(IDOK);

@@ -30,7 +30,7 @@ std::string SearchSortValue(const SearchSortChoice &choice);
 RequestResult SortSearchSet(const SearchSetInfo &set, const SearchSortChoice &choice);
 
 /// A print format of the base and the output: printed, mailed or saved. After OK the caller
-/// reads format (-1 until then), mode ("P", "E", "S"), address and subject (mail only) and
+/// reads format (-1 until then) or format_code, mode ("P", "E", "S"), address and subject (mail only) and
 /// hands the three texts to the print request in that order.
 class SearchFormats : public ABaseDialog {
 public:
@@ -41,6 +41,8 @@ public:
     const std::vector<RequestC0104::TextRow> &Formats() const { return formats_; }
 
     int format = -1;
+    /// The chosen format's code as the list gives it (a number or a print form's name).
+    std::string format_code;
     char mode[2] = "P";
     char address[101] = "";
     char subject[201] = "";

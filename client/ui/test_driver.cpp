@@ -109,6 +109,19 @@ void UiTestDriver::ClickListLine(int id, int index) {
     Settle();
 }
 
+void UiTestDriver::DoubleClickListLine(int id, int index) {
+    UiWindow *c = Control(id);
+    if (!c || !c->Enabled() || index < 0 || size_t(index) >= c->Items().size()) return;
+    int handle = c->Handle();
+    c->EnsureVisible(index);
+    ClickListLine(id, index);
+    c = app_.FromHandle(handle);
+    if (!c) return;
+    UiRect r = c->ItemRect(index);
+    app_.DoubleClick(c, r.left + 2, r.top + r.Height() / 2);
+    Settle();
+}
+
 void UiTestDriver::ClickTreeItem(int id, const std::string &text) {
     UiWindow *c = Control(id);
     if (!c || !c->Enabled()) return;

@@ -39,6 +39,9 @@ public:
     void PasteInto(int id);
     void Press(int id);  // a button, check box or radio clicked
     void ClickListLine(int id, int index);
+    /// The line clicked (selected as ClickListLine does), then double-clicked inside its
+    /// rectangle (scrolled into view first).
+    void DoubleClickListLine(int id, int index);
     void ClickTreeItem(int id, const std::string &text);
 
     std::string Text(int id) const;

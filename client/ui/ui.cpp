@@ -697,7 +697,13 @@ void UiApp::MouseUp(UiWindow *w, int x, int y) {
 
 void UiApp::DoubleClick(UiWindow *w, int x, int y) {
     if (!w || !w->Exists() || !w->Enabled() || !w->Visible()) return;
-    Send(w, UI_LBUTTONDBLCLK, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+    int handle = w->Handle();
+    bool list = w->Kind() == UiKind::ListBox || w->Kind() == UiKind::ListView;
+    int64_t taken = Send(w, UI_LBUTTONDBLCLK, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+    // A list that did not take the double click itself tells its parent, as a native list does.
+    w = FromHandle(handle);
+    if (list && taken == 0 && w && w->Parent())
+        Send(w->Parent(), UI_COMMAND, MakeCommandParam(w->Id(), UI_LBN_DBLCLK), handle);
 }
 
 void UiApp::Paint(UiWindow *w) {

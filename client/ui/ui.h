@@ -92,6 +92,9 @@ enum : int { UI_ODA_DRAWENTIRE = 1, UI_ODA_SELECT = 2, UI_ODA_FOCUS = 4 };
 enum : unsigned { UI_ODS_SELECTED = 1, UI_ODS_DISABLED = 4, UI_ODS_FOCUS = 16 };
 // Notification codes (high word of a command's first argument).
 enum : int { UI_BN_CLICKED = 0, UI_LBN_SELCHANGE = 1, UI_CBN_SELCHANGE = 1, UI_EN_CHANGE = 0x300,
+             /// A list line double-clicked (or activated on wx), after the list itself let
+             /// UI_LBUTTONDBLCLK pass (answered 0).
+             UI_LBN_DBLCLK = 2,
              UI_TVN_SELCHANGED = 0x2000,
              /// A month calendar's day chosen (clicked; a double click on wx), and its
              /// selection changed in any way (month scrolled too). Sent as UI_NOTIFY.
@@ -450,6 +453,8 @@ public:
     void ChooseTreeItem(UiWindow *tree, int index, bool by_arrow_key = false);
     void MouseMove(UiWindow *w, int x, int y);
     void MouseUp(UiWindow *w, int x, int y);
+    /// UI_LBUTTONDBLCLK to the window; a list box or list view that answers 0 has its parent
+    /// hear UI_COMMAND UI_LBN_DBLCLK.
     void DoubleClick(UiWindow *w, int x, int y);
     /// The window draws itself afresh: its painter's record is cleared, then UI_PAINT.
     void Paint(UiWindow *w);

@@ -113,18 +113,20 @@ struct AServiceDlg::Lines {
     }
 };
 
-AServiceDlg::AServiceDlg(std::string library, const LanguageTable *languages)
-    : library_(std::move(library)), languages_(languages) {}
-
 bool AServiceDlg::Fail(const std::string &line) {
     error_line_ = line;
     return false;
 }
 
 bool AServiceDlg::LoadDefinition(const std::string &path) {
+    // A second load starts afresh: nothing of the last definition stays.
     error_line_.clear();
+    title_.clear();
+    proc_.clear();
+    admin_library_ = ignore_print_id_ = allow_online_ = false;
     rows_.clear();
     slots_.clear();
+    expand_edits_ = budget_codes_ = vendor_codes_ = supplier_codes_ = borrower_codes_ = 0;
     if (path.empty()) return false;
     Lines in;
     in.file.open(path);

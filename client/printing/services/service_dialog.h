@@ -9,11 +9,22 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/dialogs/bubble_message.h"
+#include "client/dialogs/scroll_dialog.h"
+#include "client/frame/frame_services.h"
+
 class LanguageTable;
 class ServicesHistory;
+class AMDIMainFrame;
+class VembaEdit;
+class VembaComboBox;
+class AExpand_Combo;
+class AStaticText;
+class AHtmlView;
 
 enum class ServiceKind {
     Edit,
@@ -93,15 +104,82 @@ struct ServiceRow {
     std::vector<ServiceControl> controls;
 };
 
-class AServiceDlg {
+/// A single-line edit with a picker button beside it: kind 1 budget, 2 vendor, 3 borrower,
+/// 4 supplier. The edit owns its button.
+class AExpDlgEdit;
+
+/// The windows made for one control of a row: the input window (none for hidden and
+/// label_only), the item buttons of a radio group or check box, a picker's button.
+struct ServiceWindows {
+    UiWindow *input = nullptr;
+    std::vector<UiWindow *> items;
+    UiWindow *button = nullptr;
+};
+
+/// The batch-service dialog (template 3039, texts "ServiceDialog"): the rows of the definition
+/// on the left, the run-time options below them, the buttons on the right; modeless. Without
+/// a window it is the definition's model: values are read from and written to the rows.
+class AServiceDlg : public AScrollDialog, public FrameServiceDialog {
 public:
     static constexpr int kMaxPosition = 50;     // the parameter list of a submission
     static constexpr int kMaxExpandEdits = 30;  // button identifiers of the expand edits
     static constexpr int kMaxPickerEdits = 5;   // ... of each kind of list-picker edit
+    static constexpr int kTemplate = 3039;
+    static constexpr int kViewHistory = 6575, kAddToHistory = 6558, kOnLine = 6559,
+                         kLibraryList = 8001, kLine = 98, kFocusTimer = 1;
+    static constexpr int kFirstControlId = 100, kFirstStaticId = 200;
+    static constexpr int kBudgetButtons = 731, kVendorButtons = 736, kBorrowerButtons = 741,
+                         kSupplierButtons = 746;
 
     /// library: the dialog's library (the expand kinds need one); languages: the client's
     /// language table (report_lng needs one).
     explicit AServiceDlg(std::string library = "", const LanguageTable *languages = nullptr);
+    /// The dialog as the frame opens it: the local copies of the definition and help page
+    /// (empty: none), their server paths; from the history "AddToHistory" starts unchecked.
+    AServiceDlg(AMDIMainFrame *frame, const std::string &library, const std::string &admin_library,
+                const std::string &xml_path, const std::string &page_path,
+                const std::string &server_xml, const std::string &server_page, bool from_history,
+                const LanguageTable *languages = nullptr);
+    ~AServiceDlg() override;
+
+    // ---- The window ----
+    /// FrameServiceDialog: the window closes as Cancel closes it.
+    void Close() override;
+    /// The run-time option controls below the rows; false without a library or a window.
+    bool CreateRunTimeOptions();
+    void PlaceButtons();
+    /// initial: computes the needed rectangle and moves the window to it.
+    void LayoutRows(bool initial);
+    void LayoutRunTimeOptions(int *y);
+    /// Focuses the control a rejected field names and shows the text beside it in the bubble.
+    void ShowFieldError();
+    /// The library chosen in list 8001: the caption's code, the library-bound lists, the
+    /// run-time options reloaded for it.
+    void ChangeLibrary(const std::string &code);
+    /// The help page beside the dialog, in a frame of its own.
+    void ShowHelp() override;
+    /// The windows of row r's control k (empty before the window exists).
+    const ServiceWindows &WindowsOf(size_t row, size_t control) const;
+    AStaticText *RowLabel(size_t row) const;
+    AExpand_Combo *RunTimeList() const { return run_time_.get(); }
+    VembaEdit *HourEdit() const { return hour_.get(); }
+    AExpand_Combo *LibraryList() const { return library_list_.get(); }
+    VembaComboBox *PrintTargets() const { return targets_.get(); }
+    BubbleMessage &Bubble() { return bubble_; }
+    UiWindow *HelpFrame() const { return help_frame_.get(); }
+    AHtmlView *HelpView() const { return help_view_; }
+    bool AddToHistoryFlag() const { return add_to_history_; }
+    bool RunOnlineFlag() const { return run_online_; }
+    const std::string &Library() const { return library_; }
+    /// The needed rectangle of the initial layout.
+    const UiRect &NeededRect() const { return needed_; }
+    /// The run-time options as the controls hold them.
+    ServiceRunOptions RunOptions();
+    /// The picker of the button's command (731-750) opened; its result (1 chosen, 2 not).
+    int OpenPicker(int command);
+
+    int64_t OnMessage(const UiEvent &event) override;
+    bool PreTranslateKey(const UiKey &key) override;
 
     /// Reads the definition; false with ErrorLine() (empty when the file could not be opened
     /// or a failure names no line).
@@ -148,8 +226,22 @@ public:
     /// without a history (no main frame).
     bool AddToHistory(ServicesHistory *history);
 
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+    void OnOK() override;
+    void OnCancel() override;
+
 private:
     struct Lines;
+    bool CreateRowWindows();
+    bool CreateControlWindows(size_t row, size_t control);
+    void CheckToggled(int id);
+    void ReadControls();
+    void WriteControls();
+    UiWindow *SlotWindow(const ServiceSlot &slot) const;
+    void CloseWindow(bool tell_frame = true);
+    std::string DialogText(const char *control, const char *item, const char *types) const;
     bool ParseControl(Lines &in);
     bool ReadKind(Lines &in, ServiceKind kind, const std::string &end, ServiceRow &row);
     void CheckRadioGroups();
@@ -159,6 +251,25 @@ private:
 
     std::string library_;
     const LanguageTable *languages_;
+    AMDIMainFrame *frame_ = nullptr;
+    std::string admin_library_code_, xml_path_, page_path_;
+    bool add_to_history_ = true, run_online_ = false, closed_ = false;
+    int ctl_height_ = 25, static_width_ = 110;
+    int next_id_ = kFirstControlId, next_static_ = kFirstStaticId;
+    int next_button_[4] = {kBudgetButtons, kVendorButtons, kBorrowerButtons, kSupplierButtons};
+    std::vector<std::unique_ptr<UiWindow>> owned_;          // every window made at run time
+    std::vector<AStaticText *> labels_;                     // per row, null without a label
+    std::vector<std::vector<ServiceWindows>> windows_;      // per row and control
+    UiWindow *separator_ = nullptr;
+    AStaticText *run_label_ = nullptr, *at_label_ = nullptr, *clock_label_ = nullptr,
+                *library_label_ = nullptr, *target_label_ = nullptr;
+    std::unique_ptr<AExpand_Combo> run_time_, library_list_;
+    std::unique_ptr<VembaEdit> hour_;
+    std::unique_ptr<VembaComboBox> targets_;
+    BubbleMessage bubble_;
+    std::unique_ptr<UiWindow> help_frame_;
+    AHtmlView *help_view_ = nullptr;
+    UiRect needed_;
     std::string error_line_, title_, proc_;
     bool admin_library_ = false, ignore_print_id_ = false, allow_online_ = false;
     std::vector<ServiceRow> rows_;
@@ -169,3 +280,7 @@ private:
     int expand_edits_ = 0, budget_codes_ = 0, vendor_codes_ = 0, supplier_codes_ = 0,
         borrower_codes_ = 0;
 };
+
+/// Registers the batch-service dialog and the history dialog with the main frame's makers.
+void InstallServiceDialog();
+void UninstallServiceDialog();

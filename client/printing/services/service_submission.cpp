@@ -73,6 +73,7 @@ std::vector<ServiceSlot> AServiceDlg::OrderByArgument() const {
 
 bool AServiceDlg::CollectValues() {
     if (slots_.empty()) return true;
+    ReadControls();
     std::vector<ServiceSlot> ordered = OrderByArgument();
     if (ordered.empty()) return false;
     for (ServiceSlot &s : ordered) {
@@ -194,6 +195,7 @@ void AServiceDlg::RestoreValues(const std::vector<std::string> &values) {
         }
         s.value = v;
     }
+    WriteControls();
 }
 
 void AServiceDlg::RestoreParameters(const std::string &text) {

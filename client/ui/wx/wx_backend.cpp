@@ -354,6 +354,17 @@ public:
             p = new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr,
                               w.Style() & (UI_MULTISELECT | UI_EXTENDEDSELECT) ? wxLB_EXTENDED : wxLB_SINGLE);
             BindList(p, wxEVT_LISTBOX, w);
+            {
+                // A line double-clicked or activated: the model hears it as a double click
+                // on that line's place.
+                int handle = w.Handle();
+                p->Bind(wxEVT_LISTBOX_DCLICK, [this, handle](wxCommandEvent &e) {
+                    UiWindow *x = Model(handle);
+                    if (!x || e.GetSelection() < 0) return;
+                    UiRect r = x->ItemRect(e.GetSelection());
+                    app_->DoubleClick(x, r.left + 2, r.top + r.Height() / 2);
+                });
+            }
             break;
         case UiKind::Tree:
             p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
@@ -1259,7 +1270,7 @@ private:
             UiWindow *x = Model(handle);
             if (!x) return;
             x->SetTopIndex(int(l->GetVisibleRowsBegin()));
-            app_->Send(x, UI_LBUTTONDBLCLK, 0, MakePointParam(e.GetX(), e.GetY()));
+            app_->DoubleClick(x, e.GetX(), e.GetY());
         });
         // A scroll action of the native bar moves the window's top index and ends as
         // UI_SB_ENDSCROLL, once the native list has scrolled.

@@ -21,6 +21,7 @@
 #include "server/foundation/mem.h"
 #include "server/interchange/web/spell.h"
 #include "server/records/find_filter.h"
+#include "server/records/format_lookup.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/records/scan_lists.h"
@@ -428,6 +429,57 @@ int REQ_C1019(C1019Message &m, char *) {
     return 0;
 }
 
+// The number of a sort code: a number names the sort format "%03d" of it; a name (the codes
+// of the sort-code lists are format names, a longer one cut to the field) is served by the
+// numbered sort format of the set's pool and file with the same definition, since a set and
+// its files keep their sort keys as format numbers. 0 for an empty or zero code, -1 for a
+// name without such a format.
+int sortNumber(const ResultSet &set, const char *text) {
+    std::string code = text;
+    while (!code.empty() && code.back() == ' ')
+        code.pop_back();
+    size_t lead = code.find_first_not_of(' ');
+    code = lead == std::string::npos ? "" : code.substr(lead);
+    if (code.empty()) return 0;
+    if (code.find_first_not_of("0123456789") == std::string::npos) {
+        long n = std::strtol(code.c_str(), nullptr, 10);
+        return n < 1000 ? static_cast<int>(n) : -1;
+    }
+    ApplDictPool *pool = nullptr;
+    ApplDictFile *file = nullptr;
+    if (GEN_Int2Ext(set.pool, static_cast<uint16_t>(set.file), &pool, &file) != 0) return -1;
+    // The formats of the set's pool and file, the current ones restored after.
+    struct Current {
+        ApplDictPool *pool = COMM.current_pool;
+        ApplDictFile *file = COMM.current_file;
+        ~Current() {
+            COMM.current_pool = pool;
+            COMM.current_file = file;
+        }
+    } restore;
+    COMM.current_pool = pool;
+    COMM.current_file = file;
+    ApplDictFormat *named = FRM_GetSortForm(code.c_str());
+    // A name that fills the whole field may have been cut: the one format it begins.
+    if (named == nullptr && code.size() == sizeof(C1021Message{}.sort_code[0]) - 1) {
+        for (ApplDictFormat *f = COMM.appl_dict.formats; f != nullptr; f = f->next) {
+            if (f->kind != AD_FORM_SORT || f->name == nullptr || std::strncmp(f->name, code.c_str(), code.size()) != 0 ||
+                FRM_GetSortForm(f->name) != f)
+                continue;
+            if (named != nullptr && named != f) return -1;  // more than one: no choice
+            named = f;
+        }
+    }
+    if (named == nullptr || named->tags == nullptr) return -1;
+    for (int n = 1; n < 1000; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", n);
+        ApplDictFormat *f = FRM_GetSortForm(number);
+        if (f != nullptr && f->tags == named->tags) return n;
+    }
+    return -1;
+}
+
 int REQ_C1021(C1021Message &m, char *) {
     Set set;
     int rc = set.load(m.set_number);
@@ -435,8 +487,9 @@ int REQ_C1021(C1021Message &m, char *) {
     uint16_t keys[SRT_MAX_KEYS] = {0, 0, 0, 0};
     int k = 0;
     for (int i = 0; i < 3; ++i) {
-        long n = std::strtol(m.sort_code[i], nullptr, 10);
-        if (n > 0 && n < 1000) keys[k++] = static_cast<uint16_t>(n);
+        int n = sortNumber(set.set, m.sort_code[i]);
+        if (n < 0) return SRT_E_FORMAT;
+        if (n > 0) keys[k++] = static_cast<uint16_t>(n);
     }
     rc = SRT_Set(&set.set, keys, m.sequence[0]);
     if (rc != 0) return rc;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "client/printing/tests/printing_support.h"
@@ -49,7 +50,7 @@ std::string dateCommand(const char *offset) {
 struct Loaded {
     bool ok = false;
     std::string error;
-    AServiceDlg dlg;
+    std::unique_ptr<AServiceDlg> dlg;
 };
 
 void load(const std::string &text, Loaded &out, const LanguageTable *languages = nullptr,
@@ -58,9 +59,9 @@ void load(const std::string &text, Loaded &out, const LanguageTable *languages =
     static PrintRoots roots;
     const std::string path = roots.path() + "/def" + std::to_string(++n) + ".xml";
     WriteText(path, text);
-    out.dlg = AServiceDlg(library, languages);
-    out.ok = out.dlg.LoadDefinition(path);
-    out.error = out.dlg.ErrorLine();
+    out.dlg = std::make_unique<AServiceDlg>(library, languages);
+    out.ok = out.dlg->LoadDefinition(path);
+    out.error = out.dlg->ErrorLine();
 }
 
 TEST(ServiceDefinition, LoadsOrNamesTheFailingLine) {
@@ -145,7 +146,7 @@ TEST(ServiceDefinition, RowsControlsAndValues) {
                  "<control>\n<label_only>\n<label>Note</label>\n</label_only>\n</control>\n"),
          l);
     ASSERT_TRUE(l.ok) << l.error;
-    const AServiceDlg &d = l.dlg;
+    const AServiceDlg &d = *l.dlg;
     EXPECT_EQ(d.Title(), "Overdue letters");
     EXPECT_EQ(d.Proc(), "p_overdue");
     EXPECT_TRUE(d.AllowOnline()); // offered whatever its value
@@ -200,14 +201,14 @@ TEST(ServiceDefinition, RadioDefaultsAndLanguages) {
                  "</expand_edit>\n</control>\n"),
          l, &languages);
     ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_TRUE(l.dlg.IgnorePrintId());
-    const ServiceControl &radio = l.dlg.Rows()[0].controls.at(0);
+    EXPECT_TRUE(l.dlg->IgnorePrintId());
+    const ServiceControl &radio = l.dlg->Rows()[0].controls.at(0);
     EXPECT_FALSE(radio.items[0].checked);
     EXPECT_TRUE(radio.items[1].checked);
-    const ServiceControl &lng = l.dlg.Rows()[1].controls.at(0);
+    const ServiceControl &lng = l.dlg->Rows()[1].controls.at(0);
     ASSERT_EQ(static_cast<int>(lng.items.size()), languages.Count());
     EXPECT_EQ(lng.selected, languages.CurrentIndex());
-    EXPECT_FALSE(l.dlg.Rows()[2].controls.at(0).library_bound);
+    EXPECT_FALSE(l.dlg->Rows()[2].controls.at(0).library_bound);
 
     // An expand kind needs the dialog's library.
     Loaded none;
@@ -216,6 +217,24 @@ TEST(ServiceDefinition, RadioDefaultsAndLanguages) {
          none, nullptr, "");
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.error, "</expand_edit>");
+}
+
+TEST(ServiceDefinition, ASecondLoadStartsAfresh) {
+    // Five budget edits load; read again by the same dialog they still do, and a definition
+    // without a title or online runs keeps none of the last one's.
+    static PrintRoots roots;
+    const std::string five = roots.path() + "/five.xml", plain = roots.path() + "/plain.xml";
+    WriteText(five, service("<allow_online>\n" + repeat("<control>\n<budget_code>\n<argname>a1</argname>\n"
+                                                        "</budget_code>\n</control>\n",
+                                                        5)));
+    WriteText(plain, kDecl + "<service>\n" + edit(1) + "</service>\n");
+    AServiceDlg dlg("L-BIB");
+    ASSERT_TRUE(dlg.LoadDefinition(five)) << dlg.ErrorLine();
+    ASSERT_TRUE(dlg.LoadDefinition(five)) << dlg.ErrorLine();
+    EXPECT_EQ(dlg.Rows().size(), 5u);
+    ASSERT_TRUE(dlg.LoadDefinition(plain)) << dlg.ErrorLine();
+    EXPECT_EQ(dlg.Title(), "");
+    EXPECT_FALSE(dlg.AllowOnline());
 }
 
 } // namespace

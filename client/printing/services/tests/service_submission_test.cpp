@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,28 +33,28 @@ protected:
     void SetUp() override {
         const std::string path = roots_.path() + "/loans.xml";
         WriteText(path, kDefinition);
-        dlg_ = AServiceDlg("L-BIB");
-        dlg_.SetUserName("CLERK");
-        ASSERT_TRUE(dlg_.LoadDefinition(path)) << dlg_.ErrorLine();
+        dlg_ = std::make_unique<AServiceDlg>("L-BIB");
+        dlg_->SetUserName("CLERK");
+        ASSERT_TRUE(dlg_->LoadDefinition(path)) << dlg_->ErrorLine();
     }
-    ServiceControl &control(size_t row) { return dlg_.Rows()[row].controls.at(0); }
+    ServiceControl &control(size_t row) { return dlg_->Rows()[row].controls.at(0); }
 
     PrintRoots roots_;
-    AServiceDlg dlg_;
+    std::unique_ptr<AServiceDlg> dlg_;
 };
 
 TEST_F(Submission, ValuesByPositionWithGapsRadioCheckBoxAndHidden) {
     control(0).text = "first";
-    ASSERT_TRUE(dlg_.CollectValues());
+    ASSERT_TRUE(dlg_->CollectValues());
     // Positions 3 and 4 have no control: empty values; the radio group gives one value.
-    EXPECT_EQ(dlg_.Parameters(),
+    EXPECT_EQ(dlg_->Parameters(),
               (std::vector<std::string>{"first", "O", "", "", "five", "", "CLERK"}));
     // The first radio item checked, the check box checked.
     control(1).items[0].checked = true;
     control(1).items[1].checked = false;
     control(3).items[0].checked = true;
-    ASSERT_TRUE(dlg_.CollectValues());
-    EXPECT_EQ(dlg_.Parameters(),
+    ASSERT_TRUE(dlg_->CollectValues());
+    EXPECT_EQ(dlg_->Parameters(),
               (std::vector<std::string>{"first", "A", "", "", "five", "Y", "CLERK"}));
 }
 
@@ -68,23 +69,23 @@ TEST_F(Submission, RestoredFromStoredText) {
         {{"x", "Z", "", "", "v", "", ""}, {"x", "", "", "", "v", "", "CLERK"}},
     };
     for (const Case &c : cases) {
-        dlg_.RestoreParameters(ServicesHistory::JoinParams(c.stored));
-        ASSERT_TRUE(dlg_.CollectValues());
-        EXPECT_EQ(dlg_.Parameters(), c.sent);
+        dlg_->RestoreParameters(ServicesHistory::JoinParams(c.stored));
+        ASSERT_TRUE(dlg_->CollectValues());
+        EXPECT_EQ(dlg_->Parameters(), c.sent);
     }
     // Two values and a trailing comma restore two positions; the rest keep their values.
-    dlg_.RestoreParameters("one,A,");
+    dlg_->RestoreParameters("one,A,");
     EXPECT_EQ(control(0).text, "one");
     EXPECT_TRUE(control(1).items[0].checked);
     EXPECT_EQ(control(2).text, "v");
 }
 
 TEST_F(Submission, CaptionAndNothingSentWithoutAServerPath) {
-    EXPECT_EQ(dlg_.Caption(), "Loans - L-BIB");
+    EXPECT_EQ(dlg_->Caption(), "Loans - L-BIB");
     RequestResult out;
     ServiceRunOptions options;
-    EXPECT_FALSE(dlg_.Submit(out, options)); // no server definition path: nothing is sent
-    EXPECT_FALSE(dlg_.AddToHistory(nullptr));
+    EXPECT_FALSE(dlg_->Submit(out, options)); // no server definition path: nothing is sent
+    EXPECT_FALSE(dlg_->AddToHistory(nullptr));
 }
 
 } // namespace

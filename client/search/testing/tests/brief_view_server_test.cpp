@@ -15,6 +15,7 @@
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
@@ -155,43 +156,37 @@ protected:
 TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheFullView) {
     SearchSetInfo set = FindSet("sound");
     ASSERT_GT(set.no_results, 2);
-    full->ClearCalls();
     panes->ShowSetInBrief(set);
     AListBox *list = List(SearchBrief::kSetList);
     ASSERT_EQ(list->Count(), set.no_results);
     EXPECT_EQ(Selected(SearchBrief::kSetList), std::vector<int>{0});
     EXPECT_TRUE(list->IsEmptyLine(0));
     // The selected placeholder asks the list to page it in; the full view waits for it.
-    ASSERT_FALSE(full->Calls().empty());
-    EXPECT_EQ(full->Calls()[0], "SetBase L-BIB L-BIB");
-    EXPECT_EQ(std::count_if(full->Calls().begin(), full->Calls().end(),
-                            [](const std::string &c) { return c.rfind("ShowRecord", 0) == 0; }),
-              0);
+    EXPECT_EQ(full->Library(), "L-BIB");
+    EXPECT_EQ(full->Base(), "L-BIB");
+    EXPECT_EQ(full->ShownRecord(), 0);
     app->RunUntilIdle();
     EXPECT_FALSE(list->IsEmptyLine(0));
-    ASSERT_FALSE(full->Calls().empty());
-    std::string shown = full->Calls().back();
-    EXPECT_EQ(shown.rfind("ShowRecord ", 0), 0u) << shown;
-    EXPECT_NE(shown, "ShowRecord 0 0 0");
-    EXPECT_NE(shown.find(" 0 " + std::to_string(set.no_results)), std::string::npos) << shown;
+    EXPECT_NE(full->ShownRecord(), 0);
+    EXPECT_EQ(full->ShownIndex(), 0);
+    EXPECT_EQ(full->ShownCount(), set.no_results);
 
     // A placeholder further down: paged in first, the full view unchanged until then.
     int last = list->Count() - 1;
     bool was_placeholder = list->IsEmptyLine(last);
-    full->ClearCalls();
+    int32_t before = full->ShownRecord();
     AListBox *l = list;
     for (int i = 0; i < l->Count(); ++i) l->SetSelected(i, false);
     l->SetSelected(last, true);
     app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_SELCHANGE), l->Handle());
-    if (was_placeholder) EXPECT_TRUE(full->Calls().empty());
+    if (was_placeholder) EXPECT_EQ(full->ShownRecord(), before);
     app->RunUntilIdle();
     EXPECT_FALSE(list->IsEmptyLine(last));
-    ASSERT_FALSE(full->Calls().empty());
-    EXPECT_NE(full->Calls().back().find(" " + std::to_string(last) + " "), std::string::npos) << full->Calls().back();
+    EXPECT_EQ(full->ShownIndex(), last);
 
     // Two lines: the full view is cleared.
     Select(SearchBrief::kSetList, {0, 1});
-    EXPECT_EQ(full->Calls().back(), "ShowRecord 0 0 0");
+    EXPECT_EQ(full->ShownRecord(), 0);
 }
 
 TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
@@ -466,3 +461,57 @@ TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedA
 }
 
 }  // namespace
+
+// A main frame that records the records the views ask it to open.
+class OpenFrame : public AMDIMainFrame {
+public:
+    OpenFrame() : AMDIMainFrame(nullptr, 7102) {}
+    void OpenSearchRecord(void *buffer, const std::string &reference, int mode) override {
+        opened.push_back(std::string(static_cast<const char *>(buffer)) + " " + reference + " " +
+                         std::to_string(mode));
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(BriefServer, ADoubleClickOpensTheSingleLineOfEitherList) {
+    SearchSetInfo set = FindSet("sound");
+    ASSERT_GE(set.no_results, 3);
+    panes->ShowSetInBrief(set);
+    PageAll(SearchBrief::kSetList);
+    AListBox *list = List(SearchBrief::kSetList);
+    std::string key;
+    list->GetLineKey(&key, 2);
+    std::string number = std::to_string(std::atoi(key.substr(0, 9).c_str()));
+
+    // Without a main frame nothing opens (and nothing fails).
+    driver->DoubleClickListLine(SearchBrief::kSetList, 2);
+    OpenFrame frame;
+    ASSERT_TRUE(frame.Create(nullptr, 0, {0, 0, 900, 700}, "main"));
+    app->SetMainWindow(&frame);
+    driver->DoubleClickListLine(SearchBrief::kSetList, 2);
+    EXPECT_EQ(Selected(SearchBrief::kSetList), std::vector<int>{2});
+    EXPECT_EQ(frame.opened, std::vector<std::string>{"L-BIBL-BIB " + number + " 0"});
+
+    // Two selected lines open nothing.
+    frame.opened.clear();
+    Select(SearchBrief::kSetList, {0, 1});
+    app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_DBLCLK), list->Handle());
+    EXPECT_TRUE(frame.opened.empty());
+
+    // My records: a double click opens its line, the open button every selected line.
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", set.set_number, 1);
+    std::vector<int32_t> numbers = sets.DocNumbers();
+    brief->AddToMyRecords("L-BIB", "L-BIB", 3, numbers.data());
+    PageAll(SearchBrief::kMyList);
+    driver->DoubleClickListLine(SearchBrief::kMyList, 1);
+    EXPECT_EQ(frame.opened, std::vector<std::string>{"L-BIBL-BIB " + std::to_string(numbers[1]) + " 0"});
+    frame.opened.clear();
+    Select(SearchBrief::kMyList, {0, 2});
+    driver->Press(SearchBrief::kOpenMine);
+    EXPECT_EQ(frame.opened, (std::vector<std::string>{"L-BIBL-BIB " + std::to_string(numbers[0]) + " 0",
+                                                      "L-BIBL-BIB " + std::to_string(numbers[2]) + " 0"}));
+    app->SetMainWindow(nullptr);
+    frame.Destroy();
+}

@@ -209,6 +209,20 @@ TEST_F(FindServer, ALongSimpleQueryIsRefusedNotSentCut) {
     driver->ExpectBox("longer than 500", IDOK);
     driver->Press(SearchFind::kOk);
     EXPECT_EQ(Results()->Count(), before);
+
+    // At Server's limit (each edit holds 450 bytes): a query of 500 characters goes whole, one
+    // of 501 is refused.
+    SelectCode(SearchFind::kCode2, "WRD");
+    Type(SearchFind::kText1, std::string(25, 'a'));
+    Type(SearchFind::kText2, std::string(450, 'b'));
+    std::string whole = "(WRD = (" + std::string(25, 'a') + ")) AND (WRD = (" + std::string(450, 'b') + "))";
+    ASSERT_EQ(whole.size(), 500u);
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), whole);
+    Type(SearchFind::kText1, std::string(26, 'a'));
+    driver->ExpectBox("longer than 500", IDOK);
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), whole);
 }
 
 TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {
@@ -388,6 +402,31 @@ TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
     for (const std::string &p : print.printed) all += p;
     EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
     EXPECT_NE(all.find("Puget Sound Region"), std::string::npos) << all;
+}
+
+TEST_F(FindServer, PrintInANamedFormatSendsItsName) {
+    ASSERT_NE(Open(), nullptr);
+    FindWord("sound");
+    RecordingPrint print(directory);
+    find->SetPrintUtility(&print.Utility());
+    find->SetTemplateImporter([](UiWindow *, const std::string &) { return 1; });
+    driver->OnNextModal([](UiTestDriver &d) {
+        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+        ASSERT_NE(dlg, nullptr);
+        const auto &formats = dlg->Formats();
+        auto it = std::find_if(formats.begin(), formats.end(),
+                               [](const RequestC0104::TextRow &r) { return r.third == "BSK"; });
+        ASSERT_NE(it, formats.end());
+        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+        d.Press(IDOK);
+    });
+    driver->Press(SearchFind::kPrint);
+    driver->ActIn(*find);
+    EXPECT_EQ(std::string(RequestC1013::Instance()->Record().Msg().format_number, 3), "BSK");
+    std::string all;
+    for (const std::string &p : print.printed) all += p;
+    EXPECT_NE(all.find("Entry "), std::string::npos) << all;
+    EXPECT_NE(all.find("Orfeo ed Euridice"), std::string::npos) << all;
 }
 
 TEST_F(FindServer, HistoryPopupsListNewestFirstExceptRefineAndAChosenLineBecomesTheText) {

@@ -652,6 +652,40 @@ TEST_F(Search, NumberListsLinesAndSorting) {
         std::vector<long> order = idsOf(sorted);
         EXPECT_EQ(order, (direction[0] == 'A' ? std::vector<long>{y, x} : std::vector<long>{x, y}));
     }
+
+    // Sort codes by number and by the format names of the sort-code list: a name sorts by the
+    // numbered format of the same definition ("YEAR" and "YEA" as 2, "AUTHOR-TITLE" cut to
+    // five characters as 1); an unknown name is refused and leaves the order.
+    std::string flat = entry("LDR", "", "00000nam a2200000 a 4500") +
+                       entry("100", "1 ", "$$aZeller, Old") + entry("245", "10", "$$aOld primer") +
+                       entry("264", " 1", "$$aOslo$$bKorvella Press$$c1990");
+    long old = store("UPDATE", 0, flat);
+    ASSERT_GT(old, 0);
+    struct Code {
+        const char *codes[3];
+        const char *direction;
+        int error;
+        std::vector<long> order;
+    } codes[] = {
+        {{"1", "", ""}, "A", 0, {y, x, old}},
+        {{"YEAR", "1", ""}, "A", 0, {old, y, x}},
+        {{"AUTHO", "", ""}, "A", 0, {y, x, old}},  // "AUTHOR-TITLE" cut to the field
+        {{"  YEA", "", ""}, "D", 0, {y, x, old}},
+        {{"00002", "00001", ""}, "A", 0, {old, y, x}},
+        {{"NOSRT", "", ""}, "D", 543, {old, y, x}},
+        {{"", "", "1"}, "D", 0, {old, x, y}},
+    };
+    long three = makeSet({x, y, old});
+    for (const Code &c : codes) {
+        SCOPED_TRACE(std::string(c.codes[0]) + "," + c.codes[1] + "," + c.codes[2] + c.direction);
+        auto m = fresh(IFC_IniC1021);
+        m->set_number = static_cast<int32_t>(three);
+        for (int i = 0; i < 3; ++i)
+            std::snprintf(m->sort_code[i], sizeof m->sort_code[i], "%s", c.codes[i]);
+        std::snprintf(m->sequence, sizeof m->sequence, "%s", c.direction);
+        EXPECT_EQ(call("", *m), c.error) << lastText_;
+        EXPECT_EQ(idsOf(three), c.order);
+    }
 }
 
 // C1018 cuts a new set text to 250 bytes without splitting a UTF-8 sequence; C1019 writes and

@@ -15,6 +15,7 @@
 
 #include "server/foundation/ifc.h"
 #include "server/requests/wire/demo_runtime.h"
+#include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
@@ -589,6 +590,10 @@ TEST_F(Service, ClientServiceFilesAreCopiedAsUtf8) {
         {"module with ../", "../GER/CAT", "menu", "", false},
         {"missing definition", "", "p_none", "", false},
     };
+    // The login check, after which the connection serves file transfers.
+    WireReply login = send(as("L-BIB", "SYS", "DEMO-ADMIN", "GER"), "C0111", "",
+                           "ZB   " + std::string(40, ' ') + "N");
+    ASSERT_EQ(login.header.error_code, 0) << login.header.error_text;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         WireReply reply = send(as("L-BIB", "SYS", "DEMO-ADMIN", "GER"), "C0171", "",
@@ -605,6 +610,15 @@ TEST_F(Service, ClientServiceFilesAreCopiedAsUtf8) {
             continue;
         }
         ASSERT_FALSE(copy.empty());
+        // Both are named as the file transfer fetches them: whole paths without "..".
+        for (const std::string &path : {copy, html}) {
+            if (path.empty()) continue;
+            EXPECT_EQ(path[0], '/') << path;
+            EXPECT_EQ(path.find(".."), std::string::npos) << path;
+            WireFetch fetched;
+            ASSERT_TRUE(WIRE_Fetch(client_.fd(), "FTP", path, fetched)) << path;
+            EXPECT_EQ(fetched.data, readFile(path)) << fetched.token;
+        }
         std::string source = demo->dir + "/gui/GER/" + r.source;
         std::string expected = demo->dir + "/expected.xml";
         ASSERT_EQ(WIRE_Run("iconv -f ISO-8859-1 -t UTF-8 '" + source + "' > '" + expected + "'"), 0);
