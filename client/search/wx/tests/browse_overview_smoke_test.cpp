@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
 // A heading line as Server's scan writes it: hits, the heading, the key of kind ACC.
 std::string Heading(int hits, const std::string &text, int number) {
     char line[256];
@@ -58,7 +53,7 @@ protected:
         fs::create_directories(root + "/install/vembacom/tab/eng");
         fs::copy_file(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/window.dat",
                       root + "/install/vembacom/tab/eng/window.dat");
-        std::ofstream(root + "/install/vembacom/tab/SearBase.dat") << Pad("Catalogue", 27) + Pad("L-BIB", 21) + "L-BIB\n";
+        // No search bases: without Server the index codes of a base could not be read.
         SetCurrentTextResources(&texts);
     }
     void TearDown() override {
