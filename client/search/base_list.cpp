@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "client/core/encoding.h"
@@ -88,17 +89,14 @@ int BaseListFile::Load() {
         path_ = dataCommon;
         return Read();
     }
-    // Found only in the installation: copied to the data root, which is read from then on.
-    std::string installProgram = BuildInstallProgramPath({"tab", fileName_});
-    if (Exists(installProgram) && !dataProgram.empty() &&
-        CopyFileData(installProgram.c_str(), dataProgram.c_str())) {
-        path_ = dataProgram;
-        return Read();
-    }
-    std::string installCommon = BuildInstallCommonPath({"tab", fileName_});
-    if (Exists(installCommon) && !dataCommon.empty() &&
-        CopyFileData(installCommon.c_str(), dataCommon.c_str())) {
-        path_ = dataCommon;
+    // Found only in the installation: copied to the data root (its folder made first), which
+    // is read from then on; a copy that cannot be made leaves the installation's to be read.
+    for (const auto &[install, data] : {std::pair{BuildInstallProgramPath({"tab", fileName_}), dataProgram},
+                                        std::pair{BuildInstallCommonPath({"tab", fileName_}), dataCommon}}) {
+        if (!Exists(install)) continue;
+        std::error_code ignored;
+        if (!data.empty()) std::filesystem::create_directories(std::filesystem::path(data).parent_path(), ignored);
+        path_ = !data.empty() && CopyFileData(install.c_str(), data.c_str()) ? data : install;
         return Read();
     }
     path_ = dataProgram;

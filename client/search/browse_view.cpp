@@ -158,6 +158,18 @@ std::vector<std::string> SearchBrowse::ReplyHeadings() const {
     return lines;
 }
 
+void SearchBrowse::TakeLinks(bool previous, bool next) {
+    RequestC1020 &scan = *RequestC1020::Instance();
+    if (previous) {
+        has_previous_ = scan.HasPrevious();
+        previous_link_ = has_previous_ ? scan.PreviousLink() : std::string();
+    }
+    if (next) {
+        has_next_ = scan.HasNext();
+        next_link_ = has_next_ ? scan.NextLink() : std::string();
+    }
+}
+
 void SearchBrowse::TakeCaption() {
     RequestC1020 &scan = *RequestC1020::Instance();
     if (AListBox *list = GetAListBox(kList))
@@ -230,7 +242,8 @@ void SearchBrowse::UpdateNavKeys() {
     RequestC1020 &scan = *RequestC1020::Instance();
     AListBox *list = GetAListBox(kList);
     if (!list) return;
-    bool previous = scan.HasPrevious(), next = scan.HasNext();
+    (void)scan;
+    bool previous = has_previous_, next = has_next_;
     list->SetBlockedNavKeys(previous && next ? 1 : previous ? 2 : next ? 3 : 0);
 }
 
@@ -282,6 +295,7 @@ void SearchBrowse::Scan(int32_t heading) {
         ShowResult(this, out);
         return;
     }
+    TakeLinks(true, true);
     if (heading != 0) {
         if (AExpand_Combo *combo = GetExpandCombo(kCode)) combo->SelectCode(Trimmed(scan.ReqCode()));
         if (AUnicodeEdit *edit = GetUnicodeEdit(kText)) {
@@ -309,19 +323,21 @@ void SearchBrowse::FillPage() {
     // The guard on the count keeps a list whose lines take no height from reading the index.
     while (!HasScrollBar(list) && list->Count() < kMaxLines) {
         RequestResult out;
-        if (scan.HasNext()) {
+        if (has_next_) {
             BeginServerWait();
-            scan.Scan(out, library_, base_, "", 1, true);
+            scan.Scan(out, library_, base_, next_link_, 1, true);
             EndServerWait();
             if (out.error_code != 0) break;
+            TakeLinks(false, true);
             std::vector<std::string> lines = ReplyHeadings();
             if (lines.empty()) break;
             for (const std::string &line : lines) list->AddLine(line);
-        } else if (scan.HasPrevious()) {
+        } else if (has_previous_) {
             BeginServerWait();
-            scan.Scan(out, library_, base_, "", 0, true);
+            scan.Scan(out, library_, base_, previous_link_, 0, true);
             EndServerWait();
             if (out.error_code != 0) break;
+            TakeLinks(true, false);
             std::vector<std::string> lines = ReplyHeadings();
             if (lines.empty()) break;
             for (size_t i = 0; i < lines.size(); ++i) list->InsertLine(lines[i], int(i));
@@ -335,17 +351,18 @@ void SearchBrowse::FillPage() {
 void SearchBrowse::PreviousPage() {
     AListBox *list = GetAListBox(kList);
     RequestC1020 &scan = *RequestC1020::Instance();
-    if (!list || !scan.HasPrevious()) return;
+    if (!list || !has_previous_) return;
     RequestResult out;
     list->SetPagingNotify(false);
     BeginServerWait();
-    scan.Scan(out, library_, base_, "", 0, true);
+    scan.Scan(out, library_, base_, previous_link_, 0, true);
     EndServerWait();
     if (out.error_code != 0) {
         list->SetPagingNotify(true);
         ShowResult(this, out);
         return;
     }
+    TakeLinks(true, false);
     std::vector<std::string> lines = ReplyHeadings();
     int n = int(lines.size());
     int top = list->TopIndex();
@@ -354,7 +371,12 @@ void SearchBrowse::PreviousPage() {
     // selection's marks move with their lines).
     list->SetTopIndex(top + n);
     if (list->Count() > kMaxLines) {
+        // The next page now begins at the first heading cut off.
+        std::string key;
+        list->GetLineKey(&key, list->Count() - n);
         for (int i = 0; i < n && list->Count() > 0; ++i) list->DeleteLine(list->Count() - 1);
+        next_link_ = Link(ReadScanHeading(key).number);
+        has_next_ = true;
         UpdateButtons();
     }
     list->SetPagingNotify(true);
@@ -364,17 +386,18 @@ void SearchBrowse::PreviousPage() {
 void SearchBrowse::NextPage() {
     AListBox *list = GetAListBox(kList);
     RequestC1020 &scan = *RequestC1020::Instance();
-    if (!list || !scan.HasNext()) return;
+    if (!list || !has_next_) return;
     RequestResult out;
     list->SetPagingNotify(false);
     BeginServerWait();
-    scan.Scan(out, library_, base_, "", 1, true);
+    scan.Scan(out, library_, base_, next_link_, 1, true);
     EndServerWait();
     if (out.error_code != 0) {
         list->SetPagingNotify(true);
         ShowResult(this, out);
         return;
     }
+    TakeLinks(false, true);
     std::vector<std::string> lines = ReplyHeadings();
     for (const std::string &line : lines) list->AddLine(line);
     int n = int(lines.size());
@@ -382,7 +405,13 @@ void SearchBrowse::NextPage() {
         // As many lines go at the top as came at the bottom, and the top index moves up by
         // exactly that many, so the same headings stay in view and selected.
         int top = list->TopIndex();
+        // The previous page now ends before the first heading kept (a backward page stops
+        // before its link, a forward one starts at it).
+        std::string key;
+        list->GetLineKey(&key, n);
         for (int i = 0; i < n && list->Count() > 0; ++i) list->DeleteLine(0);
+        previous_link_ = Link(ReadScanHeading(key).number);
+        has_previous_ = true;
         list->SetTopIndex(std::max(top - n, 0));
         UpdateButtons();
     }
@@ -562,6 +591,7 @@ void SearchBrowse::Expand() {
     if (out.error_code != 0) {
         ShowResult(this, out);
     } else {
+        TakeLinks(true, true);
         list->ClearLines();
         TakeCaption();
         for (const std::string &line : ReplyHeadings()) list->AddLine(line);
@@ -586,6 +616,7 @@ void SearchBrowse::Rescan(const std::string &text) {
         ShowResult(this, out);
         return;
     }
+    TakeLinks(true, true);
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     TakeCaption();

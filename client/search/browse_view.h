@@ -77,6 +77,8 @@ public:
     bool Remote() const { return remote_; }
     bool IncludeAuthority() const { return include_authority_; }
     const QueryHistory &History() const { return history_; }
+    bool HasPreviousPage() const { return has_previous_; }
+    bool HasNextPage() const { return has_next_; }
 
     void Refresh() override;
     void OnInitialUpdate() override;
@@ -100,6 +102,8 @@ private:
     bool MakeSet(const Selected &selected, SearchSetInfo *set);
     /// The reply's heading lines (all but the caption line).
     std::vector<std::string> ReplyHeadings() const;
+    /// The links of the last reply: the previous page's, the next page's or both.
+    void TakeLinks(bool previous, bool next);
     void TakeCaption();
     void ClearList();
     void Rescan(const std::string &text);
@@ -112,6 +116,10 @@ private:
     BaseListFile bases_;
     std::string library_, base_;
     bool remote_ = false;
+    // The pages beyond the list's ends: the reply's links, and after lines were cut at an end
+    // the heading cut off next to the lines kept.
+    std::string previous_link_, next_link_;
+    bool has_previous_ = false, has_next_ = false;
     bool include_authority_ = true;
     QueryHistory history_;
     std::unique_ptr<HistoryPopup> popup_, closed_popup_;

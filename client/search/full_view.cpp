@@ -160,7 +160,7 @@ void SearchFull::OnInitialUpdate() {
     if (!first) return;
     SetFormatTabs(true);
     if (AListBox *list = GetAListBox(kLines)) list->SetLineSource(&display_);
-    Clear();
+    DisableLinkButtons();
     for (int id : {int(kPrev), int(kNext), int(kLocate), int(kPush), int(kPushSecond)}) Enable(id, false);
 }
 

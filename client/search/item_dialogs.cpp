@@ -67,7 +67,7 @@ SearchSubLibItems::SearchSubLibItems(UiWindow *parent, const std::string &librar
     if (status) *status = 0;
     RequestC1022 &items = *RequestC1022::Instance();
     items.Select(library, record, sub_library);
-    items.format_num = 0;
+    items.format_num = kItemsFullForm;
     items.current_hol_num = items.total_hol_num = 0;
     int32_t failed = FetchFirst(parent);
     if (failed != 0) {

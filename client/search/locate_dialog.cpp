@@ -67,7 +67,10 @@ void SearchLocate::OnOK() {
     if (ACheckListCtrl *list = GetCheckListCtrl(kList)) {
         for (int i = 0; i < list->LineCount(); ++i) {
             if (!list->IsTicked(i)) continue;
-            if (i >= bases_->count) break;  // a line without its row
+            if (i >= bases_->count) {  // a line without its row: the choice so far
+                EndDialog(IDOK);
+                return;
+            }
             const BaseListRow &row = bases_->rows[i];
             if (!value.empty()) value += ",";
             value += row.code;

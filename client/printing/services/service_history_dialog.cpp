@@ -33,12 +33,27 @@ bool named(xmlNode *node, const char *name) {
     return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
 }
 
+constexpr int kListDoubleClick = 2;  // LBN_DBLCLK
+
+// The list of the template: a double click on it tells the dialog as the list's command.
+class HistoryListBox : public UiWindow {
+public:
+    HistoryListBox() : UiWindow(UiKind::ListBox) {}
+    int64_t OnMessage(const UiEvent &event) override {
+        int64_t r = UiWindow::OnMessage(event);
+        if (event.message == UI_LBUTTONDBLCLK && Parent() && CurrentUi())
+            CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kListDoubleClick), Handle());
+        return r;
+    }
+};
+
 } // namespace
 
 SrvHistoryDlg::SrvHistoryDlg(UiWindow *parent, AMDIMainFrame *frame, ServicesHistory &history,
                              const std::string &filter)
     : ABaseDialog(parent, "SrvHistoryDlg", kTemplate), frame_(frame), history_(history), filter_(filter) {
     for (int id : {int(IDOK), int(IDCANCEL), int(kHelpButton), kDelete}) Controls().AddButton(id);
+    AddControl(kList, std::make_unique<HistoryListBox>(), BDLG_LISTBOX);
     if (frame_) {
         fetch = [this](const std::string &library, const std::string &xml_path, const std::string &page_path,
                        std::string *page_out, const std::string &server_xml, const std::string &server_page) {
@@ -192,16 +207,16 @@ bool SrvHistoryDlg::OnCommand(int id, int code) {
         EnableButtons();
         return true;
     }
+    if (id == kList && code == kListDoubleClick) {
+        OnOK();
+        return true;
+    }
     return ABaseDialog::OnCommand(id, code);
 }
 
 int64_t SrvHistoryDlg::OnMessage(const UiEvent &event) {
     if (event.message == kMsgHistoryChanged) {
         Fill();
-        return 1;
-    }
-    if (event.message == UI_LBUTTONDBLCLK) {
-        OnOK();
         return 1;
     }
     return ABaseDialog::OnMessage(event);

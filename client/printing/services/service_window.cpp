@@ -30,6 +30,7 @@
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
+#include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
 
 namespace {
@@ -68,6 +69,36 @@ bool subLibraryList(const std::string &name, bool base_too) {
 
 const ServiceWindows kNoWindows;
 
+// A letter in the case asked for ('U' upper, 'L' lower): ASCII and Latin-1 letters.
+char32_t inCase(char32_t ch, char want) {
+    const bool lower = (ch >= 'a' && ch <= 'z') || (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7);
+    const bool upper = (ch >= 'A' && ch <= 'Z') || (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7);
+    if (want == 'U' && lower) return ch - 0x20;
+    if (want == 'L' && upper) return ch + 0x20;
+    return ch;
+}
+
+// An edit whose typed letters are turned into one case.
+class CaseEdit : public VembaEdit {
+public:
+    CaseEdit(UiWindow *parent, int id, int max_length, char want)
+        : VembaEdit(parent, id, max_length), want_(want) {}
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message == UI_CHAR && want_ != 0) {
+            const char32_t ch = static_cast<char32_t>(event.wparam), to = inCase(ch, want_);
+            if (to != ch)
+                if (UiApp *app = CurrentUi()) {
+                    app->TypeChar(to);
+                    return 1;
+                }
+        }
+        return VembaEdit::OnMessage(event);
+    }
+
+private:
+    char want_;
+};
+
 } // namespace
 
 /// A single-line edit with a picker button beside it (1 budget, 2 vendor, 3 borrower,
@@ -104,6 +135,8 @@ AServiceDlg::AServiceDlg(AMDIMainFrame *frame, const std::string &library, const
       admin_library_code_(admin_library), xml_path_(xml_path), page_path_(page_path),
       add_to_history_(!from_history) {
     SetServerPaths(server_xml, server_page);
+    // A hidden "USER-NAME" is the login's user.
+    SetUserName(CurrentLogin().userName);
     char value[16] = "";
     ReadCommonSetting("Services", "CtlHeight", "25", value, sizeof value, 1, false);
     ctl_height_ = std::max(std::atoi(value), 10);
@@ -148,6 +181,8 @@ bool AServiceDlg::OnInitDialog() {
         if (UiApp *app = CurrentUi()) app->Post(this, kMsgHideAfterInit);
         return true;
     }
+    // A service that asks for it runs in the program's administration library.
+    if (AdminLibrary() && !admin_library_code_.empty()) library_ = admin_library_code_;
     if (!CreateRowWindows() || !CreateRunTimeOptions()) {
         ShowMessage(this, "IDE_FAILED_TO_OPEN_DIALOG", "", {});
         CloseWindow();
@@ -234,10 +269,14 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
     }
     case ServiceKind::Edit:
     case ServiceKind::EditNum: {
-        auto edit = std::make_unique<VembaEdit>(this, next_id_, length);
+        std::unique_ptr<VembaEdit> edit;
+        if (c.kind == ServiceKind::Edit && c.char_case != 0)
+            edit = std::make_unique<CaseEdit>(this, next_id_, length, c.char_case);
+        else
+            edit = std::make_unique<VembaEdit>(this, next_id_, length);
         if (!edit->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
+        if (c.kind == ServiceKind::EditNum) edit->SetInputType(2);  // digits only
         edit->SetupControl();
-        if (c.kind == ServiceKind::EditNum) edit->SetInputType(1);
         edit->SetText(c.text);
         w.input = keep(std::move(edit));
         break;
@@ -314,6 +353,7 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
         } else {
             auto date = std::make_unique<ADateEdit>(this, next_id_);
             if (!date->Create(this, next_id_++, r, "", UI_TABSTOP)) return false;
+            date->CreateCalendarButton();
             date->SetDate(c.text.substr(0, 8).c_str());
             w.input = keep(std::move(date));
         }
@@ -364,8 +404,8 @@ bool AServiceDlg::CreateRunTimeOptions() {
     if (!label("At", &at_label_)) return false;
     hour_ = std::make_unique<VembaEdit>(this, next_id_, -2);
     if (!hour_->Create(this, next_id_++, {0, 0, 50, ctl_height_}, "", UI_TABSTOP)) return false;
+    hour_->SetInputType(2);  // digits only
     hour_->SetupControl();
-    hour_->SetInputType(1);
     hour_->SetTextLimit(2);
     if (!label("Clock", &clock_label_)) return false;
 
@@ -618,7 +658,9 @@ void AServiceDlg::OnOK() {
     RequestResult out;
     const bool ok = Submit(out, RunOptions());
     if (!ok) {
-        if (out.error_code == 20 && field_error_.target != ServiceFieldError::None) {
+        // A field named: shown beside it (nothing for one the dialog does not have, such as
+        // the print target of a definition that ignores it); none named: the error box.
+        if (out.error_code == 20 && out.error_control_id > 0) {
             ShowFieldError();
             if (UiApp *app = CurrentUi()) app->Backend().Beep(-1);
         } else if (out.error_code != 0) {
@@ -824,11 +866,14 @@ bool AServiceDlg::OnCommand(int id, int code) {
     if (id == kViewHistory && code == UI_BN_CLICKED) {
         UiWindow *b = Item(kViewHistory);
         if (!b || !b->Enabled() || !b->Visible()) return true;
-        ServicesHistory local(library_, false);
-        ServicesHistory *history = &local;
+        std::unique_ptr<ServicesHistory> local;
+        ServicesHistory *history = nullptr;
         if (frame_) {
             frame_->ResetServicesHistory(library_, false);
             history = frame_->History();
+        } else {
+            local = std::make_unique<ServicesHistory>(library_, false);
+            history = local.get();
         }
         if (history && history->Loaded()) RunServicesHistory(this, frame_, *history, server_xml_);
         return true;
@@ -885,6 +930,17 @@ int64_t AServiceDlg::OnMessage(const UiEvent &event) {
     case UI_SIZE: {
         int64_t r = AScrollDialog::OnMessage(event);
         if (Initialised()) {
+            // The smallest the window may be: the buttons' column beside two label widths, five
+            // buttons high.
+            UiWindow *cancel = Item(IDCANCEL);
+            const int bw = cancel ? cancel->Rect().Width() : 80, bh = cancel ? cancel->Rect().Height() : 24;
+            const int min_w = bw + 2 * static_width_ + kVScrollWidth + 35;
+            const int min_h = 5 * (bh + 5) + kHScrollHeight + kCaption + 20;
+            const UiRect w = Rect();
+            if (w.Width() < min_w || w.Height() < min_h) {
+                Move({w.left, w.top, w.left + std::max(w.Width(), min_w), w.top + std::max(w.Height(), min_h)});
+                return r;  // the move laid the dialog out
+            }
             PlaceButtons();
             LayoutRows(false);
         }

@@ -494,4 +494,20 @@ TEST_F(UiInterface, APasteReplacesAnEditsSelectionUnlessTheEditTakesIt) {
     driver->Press(IDCANCEL);
 }
 
+TEST_F(UiInterface, ADoubleClickedListLineReachesTheParentUnlessTheListTakesIt) {
+    SampleDialog dlg;
+    ASSERT_TRUE(driver->Open(dlg));
+    driver->DoubleClickListLine(7006, 1);
+    EXPECT_EQ(driver->Selection(7006), 1);
+    EXPECT_EQ(dlg.commands, (std::vector<std::string>{"7006:" + std::to_string(UI_LBN_SELCHANGE),
+                                                      "7006:" + std::to_string(UI_LBN_DBLCLK)}));
+    // A list that answers the double click itself keeps it; a line past the end is no line.
+    dlg.commands.clear();
+    driver->Control(7006)->On(UI_LBUTTONDBLCLK, [](const UiEvent &) { return int64_t(1); });
+    driver->DoubleClickListLine(7006, 2);
+    driver->DoubleClickListLine(7006, 3);
+    EXPECT_EQ(dlg.commands, std::vector<std::string>{"7006:" + std::to_string(UI_LBN_SELCHANGE)});
+    driver->Press(IDCANCEL);
+}
+
 }  // namespace

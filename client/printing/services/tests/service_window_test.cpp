@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "client/controls/buttons.h"
+#include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
+#include "client/controls/masked_edit.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
+#include "client/printing/services/service_history_dialog.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/printing/services/tests/service_replies.h"
@@ -29,7 +32,7 @@ namespace {
 const char *kDefinition =
     "<?xml version=\"1.0\"?>\n<service>\n<title>Loans</title>\n<proc>p_loans</proc>\n"
     "<allow_online>\n"
-    "<control>\n<label>Code</label>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+    "<control>\n<label>Code</label>\n<edit>\n<argname>a1</argname>\n<char_case>L</char_case>\n</edit>\n</control>\n"
     "<control>\n<radio>\n<label>Kind</label>\n<argname>a2</argname>\n<source>explicit</source>\n"
     "<ritem>\n<value>A</value>\n<display>All</display>\n</ritem>\n"
     "<ritem>\n<value>O</value>\n<display>Open</display>\n</ritem>\n</radio>\n</control>\n"
@@ -101,6 +104,16 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     EXPECT_FALSE(driver.Enabled(AServiceDlg::kHelpButton));    // no help page
     EXPECT_TRUE(dlg.Item(AServiceDlg::kOnLine)->Visible());
 
+    // Made smaller than its buttons' column and two labels, it keeps that width and five
+    // buttons' height.
+    const UiRect before = dlg.Rect();
+    dlg.Move({before.left, before.top, before.left + 50, before.top + 50});
+    const int bw = dlg.Item(IDCANCEL)->Rect().Width(), bh = dlg.Item(IDCANCEL)->Rect().Height();
+    EXPECT_EQ(dlg.Rect().Width(), bw + 2 * 110 + 16 + 35);
+    EXPECT_EQ(dlg.Rect().Height(), 5 * (bh + 5) + 16 + 24 + 20);
+    dlg.Move(before);
+    EXPECT_EQ(code->Rect().left, 110 + 15);
+
     // The first slot's control takes the focus after half a second.
     app.AdvanceClock(500);
     EXPECT_EQ(app.Focus(), code);
@@ -114,9 +127,12 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
 
     // A rejected hour: the reply's values in the controls, the hour edit focused with the text
     // in the bubble beside it; Escape hides only the bubble.
-    driver.TypeInto(code->Id(), "one");
+    driver.TypeInto(code->Id(), "oNE");
+    EXPECT_EQ(code->Text(), "one");  // the edit's lower case
     driver.Press(radio.items[1]->Id());
     driver.TypeInto(budget.input->Id(), "B7");
+    driver.TypeInto(dlg.HourEdit()->Id(), "9x");
+    EXPECT_EQ(dlg.HourEdit()->Text(), "9");  // digits only
     driver.TypeInto(dlg.HourEdit()->Id(), "99");
     driver.Press(IDOK);
     EXPECT_EQ(app.Focus(), dlg.HourEdit());
@@ -137,9 +153,11 @@ TEST(ServiceWindow, BuiltLaidOutOnlineFieldErrorAndLibrarySwitch) {
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->Items().size(), 3u);  // the empty line and the new library's two units
     driver.TypeInto(dlg.HourEdit()->Id(), "");
-    driver.Press(AServiceDlg::kAddToHistory);  // no history: nothing to add
+    // Accepted; without a main frame there is no history to add to: the box, and the dialog
+    // closes all the same.
+    driver.ExpectBox("The submission in L-TWO of p_loans cannot be added to the history.", IDOK);
     driver.Press(IDOK);
-    EXPECT_FALSE(dlg.Visible());  // closed after an accepted submission
+    EXPECT_FALSE(dlg.Visible());
     SetRequestDirectory(nullptr);
     session.Close();
 
@@ -227,6 +245,14 @@ TEST(ServiceWindow, OpenedByTheFrameClosedByMessage1330AndRecorded) {
     ASSERT_NE(frame.History(), nullptr);
     const std::string text = ReadText(frame.History()->Path());
     EXPECT_NE(text.find("<param>one,A,,,B7,,Gr"), std::string::npos) << text;
+    // The frame's history shows through the runner the services layer installed.
+    size_t lines = 0;
+    driver.OnNextModal([&](UiTestDriver &d) {
+        lines = d.ListLines(SrvHistoryDlg::kList).size();
+        d.Press(IDCANCEL);
+    });
+    frame.History()->ShowHistory(&frame, "");
+    EXPECT_EQ(lines, 1u);
 
     // From the history: "AddToHistory" unchecked. It replaces an open dialog, which the frame
     // closes and deletes itself; Cancel closes it as the others.
@@ -317,6 +343,67 @@ TEST(ServiceWindow, ADefinitionThatFailsShowsItsLineAndCloses) {
     EXPECT_EQ(dlg.RunTimeList(), nullptr);
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
+}
+
+} // namespace
+
+namespace {
+
+// A definition of the administration library that ignores the print id: the dialog's library
+// is the administration library; three run-time lines, no print-target list; a rejected print
+// target (103) then names nothing and shows nothing.
+TEST(ServiceWindow, IgnoredPrintIdHasNoTargetListAndIgnores103) {
+    ReplayedSession session({CodeListReply("L-BIB", "RUN-TIME-OPTIONS", {{"1", "Now"}}),
+                             CodeListReply("L-BIB", "PASS-LIBRARY", {{"L-BIB", "Library"}}),
+                             SubmissionReply("p_plain", 20, 103, "No printer", {"x"})});
+    ASSERT_TRUE(session.Ready());
+    PrintRoots roots;
+    UseWindowFiles(roots, KV_SOURCE_DIR);
+    const std::string path = roots.path() + "/plain.xml";
+    WriteText(path, "<?xml version=\"1.0\"?>\n<service>\n<title>Plain</title>\n<proc>p_plain</proc>\n"
+                    "<admin_library>Y</admin_library>\n"
+                    "<ignore_print_id>\n<control>\n<edit>\n<argname>a1</argname>\n</edit>\n</control>\n"
+                    "<control>\n<date_time>\n<argname>a2</argname>\n<value>CURRENT-D1</value>\n</date_time>\n"
+                    "<date_time>\n<argname>a3</argname>\n<time_style>Y</time_style>\n<value>1230</value>\n"
+                    "</date_time>\n</control>\n"
+                    "<control>\n<expand_checkbox>\n<argname>a4</argname>\n<source>explicit</source>\n"
+                    "<cbitem>\n<value>X</value>\n<display>Ex</display>\n</cbitem>\n"
+                    "<cbitem>\n<value>Y</value>\n<display>Why</display>\n</cbitem>\n"
+                    "</expand_checkbox>\n</control>\n"
+                    "</service>\n");
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    // The definition asks for the administration library: the service runs there.
+    AServiceDlg dlg(nullptr, "L-OLD", "L-BIB", path, "", "/srv/services/plain.xml", "", false);
+    ASSERT_TRUE(driver.Open(dlg));
+    EXPECT_EQ(dlg.Text(), "Plain - L-BIB");
+    EXPECT_EQ(dlg.PrintTargets(), nullptr);
+    EXPECT_FALSE(dlg.Item(AServiceDlg::kOnLine)->Visible());  // no <allow_online>
+    // The date edit (with its calendar button) and the time edit show the definition's values.
+    auto *date = dynamic_cast<ADateEdit *>(dlg.WindowsOf(1, 0).input);
+    ASSERT_NE(date, nullptr);
+    EXPECT_NE(date->Button(), nullptr);
+    const std::string yesterday = dlg.Rows()[1].controls[0].initial;
+    EXPECT_EQ(yesterday.size(), 8u);
+    EXPECT_EQ(date->GetDate(), yesterday);
+    // The check list of explicit entries after its "All" line: with "All" unticked the ticked
+    // entry's code is the value.
+    auto *checks = dynamic_cast<AExp_ListCtrl *>(dlg.WindowsOf(2, 0).input);
+    ASSERT_NE(checks, nullptr);
+    const int why = checks->LineCount() - 1;
+    EXPECT_EQ(checks->Items().at(static_cast<size_t>(why)), "Why");
+    EXPECT_TRUE(checks->IsTicked(0));
+    checks->SetTicked(0, false);
+    checks->SetTicked(why, true);
+    driver.Press(IDOK);
+    EXPECT_EQ(dlg.FieldError().target, ServiceFieldError::None);
+    EXPECT_FALSE(dlg.Bubble().Visible());
+    EXPECT_TRUE(dlg.Visible());
+    EXPECT_TRUE(app.ShownBoxes().empty());
+    session.Close();
+    ASSERT_EQ(session.Requests().size(), 3u);
+    const std::string values = session.Requests()[2].substr(2255 + 30 + 100 + 4 + 20, 4000);
+    EXPECT_EQ(values, Pad("", 1000) + Pad(yesterday, 1000) + Pad("1230", 1000) + Pad("Y", 1000));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // with Server's lists and its answer to the submission.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/controls/combo_box.h"
+#include "client/dialogs/budget_dialogs.h"
+#include "client/dialogs/vendor_dialogs.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
@@ -102,7 +106,7 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         ServicesHistory history("L-BIB", true);
         ASSERT_TRUE(history.Loaded());
         ASSERT_EQ(history.Add("p_export", "Export records - L-BIB", server_xml, server_page, "20261230", "0900",
-                              {"7", "a,b", "MARC", "SYS"}),
+                              {"7", "a,b^^", "MARC", "OTHER"}),
                   1);
         ASSERT_EQ(history.Add("p_other", "Other - L-BIB", "/elsewhere/other.xml", "", "20261230", "0910", {"x"}), 1);
 
@@ -127,17 +131,18 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         EXPECT_EQ(driver.RunModal(restart, nullptr, [&](UiTestDriver &d) {
             ASSERT_EQ(restart.Lines().size(), 2u);
             d.ClickListLine(SrvHistoryDlg::kList, 1);  // the older: p_export
-            d.Press(IDOK);
+            app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 25);  // as OK does
         }), IDOK);
         EXPECT_EQ(fetched, (std::vector<std::string>{server_xml, server_page}));
         ASSERT_NE(opened, nullptr);
         AServiceDlg &dlg = *opened;
         EXPECT_EQ(dlg.Text(), "Export records - L-BIB");
-        // From the history: "AddToHistory" unchecked; the stored values back, "a,b" whole.
+        // From the history: "AddToHistory" unchecked; the stored values back, "a,b" whole and
+        // "^" a blank.
         EXPECT_EQ(dlg.Item(AServiceDlg::kAddToHistory)->Check(), 0);
         EXPECT_FALSE(dlg.AddToHistoryFlag());
         EXPECT_EQ(dlg.WindowsOf(0, 0).input->Text(), "7");
-        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b");
+        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b  ");
         // Server's library list holds the dialog's library, selected.
         ASSERT_NE(dlg.LibraryList(), nullptr);
         std::string library;
@@ -164,10 +169,74 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         driver.ExpectBox("Unknown request code", IDOK);
         app.Click(dlg.Item(IDOK));
         EXPECT_TRUE(dlg.Visible());
-        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b");
+        EXPECT_EQ(dlg.WindowsOf(1, 0).input->Text(), "a,b  ");
+        // The hidden user name is the login's, whatever the history stored.
+        ASSERT_TRUE(dlg.CollectValues());
+        EXPECT_EQ(dlg.Parameters().back(), "SYS");
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
         opened.reset();
+    }
+    fixture.Close();
+}
+
+// The picker buttons against Server's lists: the budget list starts at the edit's text and its
+// choice comes back into the edit; a vendor chosen in the vendor list does too, and a cancelled
+// list leaves the edit as it was.
+TEST(ServiceDialogServer, PickerButtonsFillTheirEdits) {
+    ClientServerFixture fixture;
+    ASSERT_TRUE(fixture.Make("kv_client_service_pick_"));
+    ASSERT_TRUE(fixture.Start(ClientServerSetup(), 5)) << fixture.Errors();
+    ASSERT_NE(fixture.LogIn(5), nullptr);
+    {
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        char folder[] = "/tmp/kv_service_pick_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/pick.xml";
+        {
+            std::FILE *f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("<?xml version=\"1.0\"?>\n<service>\n<title>Pick</title>\n<proc>p_pick</proc>\n"
+                       "<control>\n<budget_code>\n<label>Budget</label>\n<argname>a1</argname>\n"
+                       "<default>B-SCI</default>\n</budget_code>\n</control>\n"
+                       "<control>\n<vendor_code>\n<label>Vendor</label>\n<argname>a2</argname>\n"
+                       "</vendor_code>\n</control>\n</service>\n",
+                       f);
+            std::fclose(f);
+        }
+        UiApp app(std::make_unique<HeadlessBackend>());
+        UiTestDriver driver(app);
+        AServiceDlg dlg(nullptr, "L-BIB", "", path, "", "/srv/pick.xml", "", false);
+        ASSERT_TRUE(driver.Open(dlg));
+        UiWindow *budget = dlg.WindowsOf(0, 0).input, *vendor = dlg.WindowsOf(1, 0).input;
+        ASSERT_NE(budget, nullptr);
+        ASSERT_NE(vendor, nullptr);
+        EXPECT_EQ(dlg.WindowsOf(0, 0).button->Id(), 731);
+        EXPECT_EQ(dlg.WindowsOf(1, 0).button->Id(), 736);
+
+        std::string start;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            start = d.Text(BudgetList::kStart);
+            d.Press(IDOK);
+        });
+        app.Click(dlg.WindowsOf(0, 0).button);
+        EXPECT_EQ(start, "B-SCI");
+        EXPECT_EQ(budget->Text(), "B-SCI");
+
+        driver.OnNextModal([&](UiTestDriver &d) {
+            d.ClickListLine(VendorList::kList, 1);
+            d.Press(IDOK);
+        });
+        app.Click(dlg.WindowsOf(1, 0).button);
+        const std::string chosen = vendor->Text();
+        EXPECT_FALSE(chosen.empty());
+        driver.OnNextModal([&](UiTestDriver &d) { d.Press(IDCANCEL); });
+        EXPECT_EQ(dlg.OpenPicker(736), 2);
+        EXPECT_EQ(vendor->Text(), chosen);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        dlg.Close();
+        dlg.Destroy();
+        std::filesystem::remove_all(folder);
     }
     fixture.Close();
 }

@@ -19,6 +19,7 @@
 #include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
 #include "client/search/browse_view.h"
+#include "client/search/history_popup.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
@@ -146,6 +147,20 @@ protected:
         return line;
     }
     bool On(int id) { return browse->Item(id)->Enabled(); }
+    // The heading's text of a list line (its second column).
+    std::string Text(int i) {
+        std::string line;
+        List()->GetLine(&line, i);
+        size_t at = line.find("L01000");
+        size_t end = line.rfind("0013010 01000");
+        return at == std::string::npos || end == std::string::npos ? line : line.substr(at + 6, end - at - 6);
+    }
+    // Lines out of the index's order: a page that does not adjoin the lines beside it.
+    int Unordered() {
+        int bad = 0;
+        for (int i = 1; i < List()->Count(); ++i) bad += Text(i - 1) > Text(i);
+        return bad;
+    }
     // A heading line of the list with its key (19 characters) replaced.
     std::string WithKey(int i, const std::string &key) {
         std::string line;
@@ -245,15 +260,57 @@ TEST_F(BrowseServer, TwoHundredPagesDownAndUpKeepTheListNearTwoThousandLinesAndT
     }
     EXPECT_GE(least, 1900);
     EXPECT_LE(most, 2100);
+    EXPECT_EQ(Unordered(), 0);
+    EXPECT_TRUE(browse->HasPreviousPage()) << "the headings cut off at the top";
+    std::string old_top = Text(0);
     for (int page = 0; page < 200; ++page) {
         Select({0});
         list->SetTopIndex(0);
         std::string selected = Line(0);
         Notify(kNotifyPreviousPage);
+        if (page == 0) {
+            // The page came from just above the lines kept: a page from its last line goes on
+            // with the old top.
+            int n = list->Count() - 1;
+            while (n > 0 && Text(n) != old_top) --n;
+            ASSERT_GT(n, 0);
+            RequestC1020 &scan = *RequestC1020::Instance();
+            RequestResult out;
+            char link[16];
+            std::snprintf(link, sizeof link, "%09d", ReadScanHeading(Line(n - 1)).number);
+            scan.Scan(out, "L-BIB", "L-BIB", link, 1, true);
+            ASSERT_EQ(out.error_code, 0);
+            ASSERT_GE(scan.LineCount(), 3);
+            EXPECT_NE(std::string(scan.Line(1)).find(Text(n - 1)), std::string::npos) << scan.Line(1);
+            EXPECT_NE(std::string(scan.Line(2)).find(old_top), std::string::npos) << scan.Line(2);
+        }
         ASSERT_EQ(Line(list->Selection()), selected) << "page " << page;
         ASSERT_EQ(Line(list->TopIndex()), selected) << "page " << page;
         ASSERT_GE(list->Count(), 1900) << "page " << page;
         ASSERT_LE(list->Count(), 2100) << "page " << page;
+    }
+    // Back at the start: the pages before and after adjoin the lines kept.
+    EXPECT_EQ(Unordered(), 0);
+    EXPECT_TRUE(browse->HasNextPage());
+    EXPECT_FALSE(browse->HasPreviousPage()) << "the top of the index";
+    {
+        // The headings cut off at the bottom come again with the next page, none left out.
+        int last = list->Count() - 1;
+        std::string bottom = Text(last);
+        char link[16];
+        std::snprintf(link, sizeof link, "%09d", ReadScanHeading(Line(last)).number);
+        Select({last});
+        Notify(kNotifyNextPage);
+        int at = list->Count() - 1;
+        while (at > 0 && Text(at) != bottom) --at;
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at + 1, list->Count());
+        RequestC1020 &scan = *RequestC1020::Instance();
+        RequestResult out;
+        scan.Scan(out, "L-BIB", "L-BIB", link, 1, true);
+        ASSERT_GE(scan.LineCount(), 3);
+        EXPECT_NE(std::string(scan.Line(2)).find(Text(at + 1)), std::string::npos) << scan.Line(2);
+        Notify(kNotifyPreviousPage);
     }
     // The list's own keys page too: Down on the last line appends the next page.
     Select({list->Count() - 1});
@@ -455,6 +512,42 @@ TEST_F(BrowseServer, TheCorrectionCommandsShowServersAnswerAndTheHeadingBrowseSh
     const C1012Message &sent = RequestC1012::Instance()->Record().Msg();
     EXPECT_EQ(std::string(sent.header.action).rfind("HEADING", 0), 0u);
     EXPECT_EQ(sent.req_acc_seq[0], ReadScanHeading(Line(1)).number);
+}
+
+TEST_F(BrowseServer, TheScanHistoryPopupAndTheAuthorityFlagKeptInTheIni) {
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "N");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(browse->IncludeAuthority());
+    ScanFrom("TIT", "sound");
+    EXPECT_EQ(std::string(RequestC1020::Instance()->Record().Msg().include_aut_data), "N");
+    ScanFrom("TIT", "music");
+    ScanFrom("TIT", "sound");  // found again: it moves to the end
+    ASSERT_EQ(browse->History().Texts().size(), 2u);
+    Type("");
+    EXPECT_FALSE(On(SearchBrowse::kOk));
+    driver->Press(SearchBrowse::kHistory);
+    ASSERT_NE(browse->Popup(), nullptr);
+    HistoryList &list = browse->Popup()->List();
+    ASSERT_EQ(list.Count(), 2);
+    std::string first;
+    list.GetLineKey(&first, 0);
+    EXPECT_EQ(first, "sound") << "newest first";
+    list.SetSelection(1);
+    driver->ActIn(*browse->Popup());
+    driver->FocusOn(HistoryList::kId);
+    driver->PressKey(VK_RETURN);
+    app->RunUntilIdle();
+    driver->ActIn(*browse);
+    EXPECT_EQ(browse->Popup(), nullptr);
+    EXPECT_EQ(browse->GetUnicodeEdit(SearchBrowse::kText)->TextUtf8(), "music");
+    EXPECT_TRUE(On(SearchBrowse::kOk));
+    // The view writes the flag back as it goes.
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "maybe");
+    splitter.reset();
+    char value[8];
+    ReadCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "", value, sizeof value, 0, false);
+    EXPECT_STREQ(value, "N");
+    WriteCommonZadIviSetting("SearchBrowse", "IncludeAUTData", "Y");
 }
 
 }  // namespace

@@ -209,6 +209,20 @@ TEST_F(FindServer, ALongSimpleQueryIsRefusedNotSentCut) {
     driver->ExpectBox("longer than 500", IDOK);
     driver->Press(SearchFind::kOk);
     EXPECT_EQ(Results()->Count(), before);
+
+    // At Server's limit (each edit holds 450 bytes): a query of 500 characters goes whole, one
+    // of 501 is refused.
+    SelectCode(SearchFind::kCode2, "WRD");
+    Type(SearchFind::kText1, std::string(25, 'a'));
+    Type(SearchFind::kText2, std::string(450, 'b'));
+    std::string whole = "(WRD = (" + std::string(25, 'a') + ")) AND (WRD = (" + std::string(450, 'b') + "))";
+    ASSERT_EQ(whole.size(), 500u);
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), whole);
+    Type(SearchFind::kText1, std::string(26, 'a'));
+    driver->ExpectBox("longer than 500", IDOK);
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), whole);
 }
 
 TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {

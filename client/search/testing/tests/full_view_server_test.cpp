@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -344,6 +345,21 @@ TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
     EXPECT_FALSE(On(SearchFull::kItems));
     Click(SearchFull::kScan);
     EXPECT_EQ(browsed, std::vector<std::string>{"L-BIB L-BIB " + std::to_string(heading)});
+    // Enter on the line runs the heading's set, the first of its links.
+    int32_t shown = brief->Set().set_number;
+    driver->ExpectBox("No format", IDOK);
+    app->Send(full, UI_COMMAND, MakeCommandParam(SearchFull::kLines, kNotifyEnter), Lines()->Handle());
+    app->RunUntilIdle();
+    EXPECT_NE(brief->Set().set_number, shown);
+    EXPECT_EQ(browsed.size(), 1u);
+    panes->ShowSetInBrief(SetOf({1}));
+    Tabs()->SelectTab(TabOf(full, "001"));
+    app->RunUntilIdle();
+    ASSERT_GE(SelectKey([](const std::string &key) {
+                  SearchLink link = ParseSearchLink(key);
+                  return link.flags == 2 && link.heading_marked;
+              }),
+              0);
 
     int32_t before = brief->Set().set_number;
     // The new set starts on the base's first format, which the sample's Server cannot show.
@@ -368,6 +384,43 @@ TEST_F(FullServer, ALinkedRecordBecomesAOneRecordSetAndAnUnknownLibraryIsRefused
     EXPECT_EQ(directory->Transactions().Count(), sent);
     EXPECT_EQ(brief->Set().no_results, 1);
     EXPECT_EQ(std::string(brief->Set().library), "L-BIB");
+
+    // With L-ITM in library.ini (a directory read again): the linked record as a set of one.
+    std::string ini = BuildInstallCommonPath({"tab", "library.ini"});
+    std::ifstream in(ini, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_GT(kept.size(), 36u);
+    std::string items = kept.substr(0, kept.find('\n'));
+    items.replace(31, 5, "L-ITM");
+    std::ofstream(ini, std::ios::binary) << kept << items << "\n";
+    {
+        LibraryDirectory knowing;
+        ASSERT_GE(knowing.FindLibrary("L-ITM"), 0);
+        SetRequestDirectory(&knowing);
+        // The set starts on its base's first format, which the sample's Server cannot show.
+        driver->ExpectBox("No format", IDOK);
+        Click(SearchFull::kLink);
+        app->RunUntilIdle();
+        SetRequestDirectory(directory);
+    }
+    std::ofstream(ini, std::ios::binary) << kept;
+    EXPECT_EQ(std::string(brief->Set().library), "L-ITM");
+    EXPECT_EQ(brief->Set().no_results, 1);
+    EXPECT_EQ(full->Library(), "L-ITM");
+}
+
+TEST_F(FullServer, ASetLinkIsRefusedWhileServerCannotCopySets) {
+    panes->ShowSetInBrief(SetOf({1}));
+    Tabs()->SelectTab(TabOf(full, "001"));
+    app->RunUntilIdle();
+    ASSERT_GE(SelectKey([](const std::string &key) { return LinkTypeFlags(key) == 16; }), 0);
+    EXPECT_TRUE(On(SearchFull::kLink));
+    int32_t shown = brief->Set().set_number;
+    driver->ExpectBox("-30", IDOK);  // refused before anything is sent
+    Click(SearchFull::kLink);
+    app->RunUntilIdle();
+    EXPECT_EQ(brief->Set().set_number, shown);
 }
 
 TEST_F(FullServer, PushHandsTheRecordToTheProgramAndPushSecondNeedsTheServiceLibrary) {

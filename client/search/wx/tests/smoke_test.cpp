@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/controls/check_lists.h"
 #include "client/controls/list_box.h"
+#include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
@@ -17,6 +19,7 @@
 #include "client/search/history_popup.h"
 #include "client/search/search_panes.h"
 #include "client/text/text_resources.h"
+#include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
@@ -132,6 +135,11 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
         std::stringstream shipped;
         shipped << in.rdbuf();
         Write(root + "/install/vembacom/tab/eng/window.dat", shipped.str());
+        // The shipped list columns: the history popup's lines are built with them.
+        std::ifstream columns(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
+        std::stringstream rows;
+        rows << columns.rdbuf();
+        Write(root + "/install/vembacom/tab/eng/tab_col.dat", rows.str());
     }
     Write(root + "/install/vembacom/tab/SearBase.dat",
           Pad("Catalogue", 27) + Pad("L-BIB", 21) + "BIB\n" + Pad("Authorities", 27) + Pad("L-AUT", 21) + "AUT\n");
@@ -142,6 +150,7 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
         ReadCommonSetting("SearchFind", "FindTypes", "", v, sizeof v, 0, false);
         ASSERT_STREQ(v, "S,C") << GetSettingsFilePath(2, 4);
     }
+    TabColLine::FreeColumnTable();
     TextResources texts;
     SetCurrentTextResources(&texts);
     const char *dir = std::getenv("KV_ARTIFACT_DIR");
@@ -209,6 +218,71 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
     SetInstallRoot("");
     std::error_code ignored;
     fs::remove_all(root, ignored);
+}
+
+// The fixed find's fields are the base's SEARCH-FIND-FIX-CODES, which Server lists: the third
+// tab runs against the real Server on the demo runtime.
+TEST(SearchWxSmoke, TheFixedFindTab) {
+    ClientServerFixture fixture;
+    ASSERT_TRUE(fixture.Make("kv_search_wx_fixed_", true));
+    ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
+    ASSERT_NE(fixture.LogIn(2, "CATALOGUER", "DEMO-CAT"), nullptr);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    for (const char *name : {"window.dat", "tab_col.dat", "message.dat"}) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
+        std::stringstream shipped;
+        shipped << in.rdbuf();
+        Write(BuildInstallCommonPath({"tab", "eng", name}), shipped.str());
+    }
+    Write(BuildInstallCommonPath({"tab", "SearBase.dat"}), Pad("Catalogue", 27) + Pad("L-BIB", 21) + "L-BIB\r\n");
+    WriteCommonSetting("SearchFind", "FindTypes", "S,C,F");
+    WriteCommonZadIviSetting("SearchFind", "SelTab", "F");
+    TabColLine::FreeColumnTable();
+    TextResources texts;
+    SetCurrentTextResources(&texts);
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string artifacts = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
+    fs::create_directories(artifacts);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Find"));
+        MultiViewSplitter splitter(2, 1);
+        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
+        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
+        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
+        {
+            SearchPanes panes;
+            panes.SetSplitter(&splitter);
+            panes.SetUpperPane(splitter.GetView(upper), upper);
+            panes.SetLowerPane(splitter.GetView(lower), lower);
+            frame.Show(true);
+            panes.ShowFind(1);
+            app.RunUntilIdle();
+            SearchFind *find = panes.Find();
+            ASSERT_NE(find, nullptr);
+            EXPECT_EQ(find->Modes().tabs, 3);
+            ASSERT_EQ(find->CurrentMode(), 'F');
+            // The base's fixed fields: their labels shown beside their edits.
+            UiWindow *label = find->Item(SearchFind::kFixedLabel1);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->Visible());
+            EXPECT_FALSE(label->Text().empty());
+            app.Invalidate(&frame);
+            app.RunUntilIdle();
+            for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+            std::string png = artifacts + "/search_wx_find_fixed.png";
+            fs::remove(png);
+            EXPECT_TRUE(app.Backend().Capture(frame, png));
+            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        splitter.Destroy();
+        frame.Destroy();
+    }
+    SetCurrentTextResources(nullptr);
+    fixture.Close();
 }
 
 }  // namespace
