@@ -1,6 +1,7 @@
 // The binding list on the wx back end under Xvfb against the real Server: the 55 items of a demo
 // title, three of them added to the bind list in the order of their sort numbers, a screenshot
-// of the dialog kept among the build's test artifacts.
+// of the dialog kept among the build's test artifacts; the global changes of the last one, with
+// its screenshot.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +62,7 @@ TEST(SharedWxBindList, ThreeItemsAddedToTheBindList) {
             BindListDlg dialog(&frame, "L-BIB", 26, 7, &failure);
             ASSERT_EQ(failure, 0);
             std::string png = Artifact("shared_wx_bind_list.png");
+            std::string changes = Artifact("shared_wx_global_changes.png");
             int code = driver.RunModal(dialog, &frame, [&](UiTestDriver &d) {
                 auto *items = dynamic_cast<AListBox *>(d.Control(BindListDlg::kItems));
                 auto *bind = dynamic_cast<AListBox *>(d.Control(BindListDlg::kBindList));
@@ -80,10 +82,22 @@ TEST(SharedWxBindList, ThreeItemsAddedToTheBindList) {
                 EXPECT_TRUE(d.Enabled(BindListDlg::kBind));
                 app.RunUntilIdle();
                 EXPECT_TRUE(app.Backend().Capture(dialog, png));
+                // The global changes of the selected line: its Select part prefilled, read-only.
+                d.OnNextModal([&](UiTestDriver &g) {
+                    app.RunUntilIdle();
+                    EXPECT_EQ(g.Text(6031), "ZB");
+                    UiWindow *top = app.Focus() != nullptr ? app.Focus()->TopLevel() : nullptr;
+                    ASSERT_NE(top, nullptr);
+                    EXPECT_TRUE(app.Backend().Capture(*top, changes));
+                    g.Press(IDCANCEL);
+                });
+                d.Press(BindListDlg::kGlobalChanges);
+                d.ActIn(dialog);
                 d.Press(IDCANCEL);
             });
             EXPECT_EQ(code, IDCANCEL);
             EXPECT_TRUE(Kept(png));
+            EXPECT_TRUE(Kept(changes));
         }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         app.SetMainWindow(nullptr);
