@@ -83,6 +83,7 @@ void copyShipped(const char *name) {
 
 std::vector<std::string> sent; // every request's code
 C0108Message lastPrint;        // the last C0108 as sent
+std::string changeCounts;      // given: the counts of Server's C0902 replies replaced by these
 
 int intercept(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     sent.emplace_back(buffer, 5);
@@ -92,7 +93,18 @@ int intercept(const std::string &library, char *buffer, int32_t &length, int32_t
         request.Unpack();
         lastPrint = request.Msg();
     }
-    return server.Directory()->ServerCall(library, buffer, length, size, cache);
+    int rc = server.Directory()->ServerCall(library, buffer, length, size, cache);
+    if (sent.back() == "C0902" && !changeCounts.empty()) {
+        RequestC0902Record reply;
+        std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
+        reply.Unpack();
+        MessageHeader &h = reply.Msg().header;
+        std::snprintf(h.error_text, sizeof h.error_text, "%s", changeCounts.c_str());
+        reply.Pack();
+        std::memcpy(buffer, reply.Wire(), static_cast<size_t>(reply.Size()));
+        length = reply.Size();
+    }
+    return rc;
 }
 
 std::string trimmed(const char *s, size_t width) {
@@ -156,6 +168,7 @@ protected:
     }
     void TearDown() override {
         SetRequestServerCall(nullptr);
+        changeCounts.clear();
         for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
         for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
         SetCompletedVolPrintUtility(nullptr);
@@ -268,6 +281,26 @@ TEST_F(BindListServer, ASelectionPrefilledFromAnItemMatchesItsLongYearAndVolume)
     EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 3, 2, nullptr, 0), 1);
     EXPECT_EQ(Status(3, 2), "07");
     EXPECT_EQ(Status(3, 1), "02") << "another year and volume";
+}
+
+// Server's counts replaced in its reply: differing ones are told with both numbers, equal
+// ones close the dialog without a message.
+TEST_F(BindListServer, ServersCountsInAReplyDecideThePartialMessage) {
+    struct Case {
+        const char *counts, *message;
+    } cases[] = {{"0000300002", "3 items matched the selection; 2 of them were changed"},
+                 {"0000400004", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.counts);
+        changeCounts = c.counts;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            d.TypeInto(6069, "06");
+            d.ExpectBox("match the selection", IDOK);
+            if (c.message != nullptr) d.ExpectBox(c.message, IDOK);
+            d.Press(IDOK);
+        });
+        EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 1, 0, nullptr, 0), 1);
+    }
 }
 
 TEST_F(BindListServer, FailedRequestsOfTheGlobalChangesAreShown) {
