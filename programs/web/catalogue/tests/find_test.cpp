@@ -750,14 +750,14 @@ TEST_F(Searches, FullRecord) {
     EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
     EXPECT_EQ(LOG_GetInt("FULLSELECTION"), 1);
-    // Server gives the selected positions in list order: 9 is the third, after 4.
+    // The selection in the order of the ticks: 9 is the second, after 4 and before 2.
     out = run("/full-set", "NUM=9");
-    EXPECT_NE(out.find("<span id=\"place\">3</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span id=\"place\">2</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("NUM=4\">Previous record</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=2\">Next record</a>"), std::string::npos) << out;
+    out = run("/full-set", "NUM=2");
+    EXPECT_NE(out.find("NUM=9\">Previous record</a>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Next record</span>"), std::string::npos) << out;
-    out = run("/full-set", "NUM=4");
-    EXPECT_NE(out.find("NUM=2\">Previous record</a>"), std::string::npos) << out;
-    EXPECT_NE(out.find("NUM=9\">Next record</a>"), std::string::npos) << out;
 
     // A record named by number; none, or a pool the catalogue does not serve, refused.
     out = run("/full-record", "BASE=L-BIB&IDN=000000010");
