@@ -104,6 +104,14 @@ async function search(page, words) {
     check((await a.locator('#record mark').count()) >= 1, 'full: the search word marked');
     check((await a.innerText('#place')) === '1', 'full: place 1');
     await shot(a, 'full');
+    // Its copies: the title with markup is text in the item list too.
+    const markupIdn = await a.getAttribute('#record', 'data-idn');
+    const home = await a.getAttribute('a:text-is("Search")', 'href');
+    await a.goto(home + '/item-global?BASE=L-BIB&IDN=' + markupIdn);
+    check((await text(a)).includes('<script>alert(1)</script>'), 'items: the title with markup as text');
+    check((await a.locator('#title script, #title img').count()) === 0, 'items: no script or picture from the title');
+    await shot(a, 'items-markup');
+    await a.goBack();
     await follow(a, '#next-record');
     check((await a.innerText('#place')) === '2', 'full: the next record');
     await follow(a, '#previous-record');
@@ -251,6 +259,8 @@ async function search(page, words) {
     await a.goto(session + '/full-record?BASE=L-BIB&IDN=000000001');
     check((await a.innerText('#idn')) === '000000001', 'full-record: the record by number');
     check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
+    check((await a.locator('#record a.index').count()) >= 1, 'full-record: its index links');
+    check((await a.locator('#record a.linked').count()) >= 1, 'full-record: its linked-record links');
     await shot(a, 'full-record');
     await a.goto(session + '/item-global?BASE=L-BIB&IDN=1');
     const copies = await a.locator('#items tr.item').count();
@@ -301,6 +311,7 @@ async function search(page, words) {
     // volume and year filter, volume 1 kept on the second page, an issue in detail, the title
     // found by its union identifier, the copies of one sublibrary. ----
     await expert('WTI=quillon AND WTI=monthly');
+    check((await a.locator('tr.entry a.items').count()) === 1, 'serial: the items link of its list row');
     await follow(a, 'tr.entry a.items >> nth=0');
     check((await text(a)).includes('Quillon reading room monthly.'), 'serial: its copies');
     check((await a.locator('#items tr.item').count()) === 10, 'serial: ten issues on the first page');
