@@ -379,6 +379,40 @@ int count(const std::string &text, const std::string &what) {
     return n;
 }
 
+// The patron's picture: Server's file copied into the session under a random name with its
+// extension (never the server's name), shown by message 251, the copy of an earlier overview
+// removed; a patron of whom Server keeps no picture gets none and the page goes on.
+TEST_F(Account, Picture) {
+    ASSERT_GE(signInAs(READER, "ML-SECRET"), 0) << ERR_Form("%O %T");
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        run("/bor-info");
+        int rc = -1;
+        std::string out = page(&rc);
+        ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("<img id=\"patron-picture\" src=\"/downloads/([A-Z]{12}\\.png)\"")))
+            << out;
+        std::string local = web->dir() + "/run/tmp/" + m[1].str();
+        EXPECT_EQ(readFile(local), readFile(std::string(KV_SOURCE_DIR) + "/demo/run/pictures/zwart.png"));
+        EXPECT_EQ(fs::path(LOG_GetString("FILE_BOR_PICT")).filename().string(), m[1].str());
+        EXPECT_EQ(out.find("zwart.png"), std::string::npos) << "the server's name stays unknown" << out;
+        if (round == 0) first = local;
+        else {
+            EXPECT_NE(local, first);
+            EXPECT_FALSE(fs::exists(first)) << "the earlier copy removed";
+        }
+    }
+    ASSERT_GE(signIn("JS-SECRET"), 0) << ERR_Form("%O %T");
+    run("/bor-info");
+    int rc = -1;
+    std::string out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Smith"), std::string::npos) << out;
+    EXPECT_EQ(out.find("patron-picture"), std::string::npos) << out;
+    EXPECT_STREQ(LOG_GetString("FILE_BOR_PICT"), "");
+}
+
 // The demo's account patron on the real Server: the overview's counts and balance, her loans,
 // requests, fees from START 21 and orders with their detail pages; another patron naming her
 // entries is refused as text; the request for a copy still on loan is deleted (180).
