@@ -780,6 +780,9 @@ TEST_F(Searches, LineLinks) {
         // ACC_LINK with LKR_LINK: both apply.
         {"ACC_LINK000000042YLKR_LINKL-BIB000000007", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>",
          "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">A &lt;b&gt;</a> <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=L%2DBIB&amp;IDN=000000007\">(show)</a>"},
+        // ... and a SET_LINK behind them is not read.
+        {"ACC_LINK000000042YLKR_LINKL-BIB000000007SET_LINK000000009L-BIB", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>",
+         "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">A &lt;b&gt;</a> <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=L%2DBIB&amp;IDN=000000007\">(show)</a>"},
         {"ACC_LINK000000042N", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>", "A <b>"},
         {"LKR_LINKX-OTH000000007", "Author", "A &lt;b&gt; <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=X%2DOTH&amp;IDN=000000007\" rel=\"noopener noreferrer\">(in another library)</a>"},
         {"GLOBAL_ITEM", "<a class=\"items\" href=\"http:///%s-00001/item-global?BASE=L%2DBIB&amp;IDN=000000026\">Author</a>", "A <b>"},
