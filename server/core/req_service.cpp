@@ -394,7 +394,12 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     if (std::strcmp(application, "WWW") == 0) {
         // A web session acts for its verified patron only: the web codes, the verification
         // and the handlers that answer for that patron alone, always under a session id.
-        if (session == nullptr || REQ_WebAllows(header.service, header.action) == 0) {
+        // The patron look-up without action and PIN is a login of a patron the web server
+        // authenticated itself: only a service user with the look-up's own right (its row's
+        // circulation right) may make it, never one with the web right alone.
+        const bool remoteLogin = std::strncmp(header.service, "C0106", 5) == 0 &&
+                                 header.action[std::strspn(header.action, " ")] == 0;
+        if (session == nullptr || (REQ_WebAllows(header.service, header.action) == 0 && !remoteLogin)) {
             SVC_Printf(SVC_ERROR, "%s Web request %.5s %.10s %s - refused\n", DAT_Sysdate(nullptr),
                        header.service, header.action,
                        session == nullptr ? "without a session id" : "outside the web codes");
@@ -409,7 +414,8 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         }
         // Outside the web codes the handler answers for the session's patron alone, or
         // searches the public catalogue: the web right stands in for the row's.
-        if (std::strncmp(header.service, "C90", 3) != 0) needed = USR_RIGHT_WEB;
+        if (std::strncmp(header.service, "C90", 3) != 0)
+            needed = remoteLogin ? USR_RIGHT_CIRCULATION : USR_RIGHT_WEB;
     }
     // The web administration's session id only keeps its result sets: its requests come from
     // the administrator, with no web end user (every object visible, as without an id).

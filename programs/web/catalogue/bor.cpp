@@ -1,11 +1,15 @@
 // The patron account: login, login gate, overview and PIN change.
 #include "programs/web/catalogue/bor.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
@@ -14,7 +18,9 @@
 #include "programs/web/catalogue/scr.h"
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
 #include "server/foundation/uti.h"
@@ -28,6 +34,7 @@ namespace {
 
 constexpr const char *MODULE = "pac_bor";
 constexpr const char *WAITING = "FILE_BOR_CGI";
+constexpr const char *PICTURE = "FILE_BOR_PICT"; // the patron's picture, deleted with the session
 
 char balanceText[64];
 
@@ -78,8 +85,11 @@ int BOR_AutoRemoteUser() {
     const char *auth = std::getenv("AUTH_TYPE");
     const char *remote = std::getenv("REMOTE_USER");
     std::string user = remote != nullptr ? std::string(remote).substr(0, 50) : "";
-    // Only a user the web server authenticated itself (it then sets AUTH_TYPE) is trusted.
-    if (auth == nullptr || auth[0] == 0 || user.empty()) {
+    // The web server's user is a patron only where the library says that the web server
+    // authenticates every request of this program ([WebApp] RemoteUser "Y"), and only when it
+    // did so for this one (it then sets AUTH_TYPE); anyone could send a REMOTE_USER otherwise.
+    char trusted = PAR_GetString(PAR_MAINSET, "Webapp", "RemoteUser")[0];
+    if ((trusted != 'Y' && trusted != 'y') || auth == nullptr || auth[0] == 0 || user.empty()) {
         ERR_Appl(MODULE, "BOR_AutoRemoteUser", __LINE__, DBA_ERR_NOPATRON, nullptr);
         return DBA_ERR_NOPATRON;
     }
@@ -105,6 +115,57 @@ int BOR_LoginGate() {
     return WWW_FlushPage("bor-verify");
 }
 
+int BOR_Picture(const char *serverPath) {
+    std::string server = serverPath != nullptr ? serverPath : "";
+    while (!server.empty() && server.back() == ' ') server.pop_back();
+    if (server.empty()) return 0;
+    // The copy of an earlier overview goes: every fetch gets a fresh name.
+    const char *old = LOG_GetString(PICTURE);
+    if (old[0] != 0) BIO_Delete(old);
+    LOG_PutString(PICTURE, "");
+    // The extension of the picture (letters and digits, at most four, lower case), so that the
+    // web server gives its type; the name itself is random, never the server's, which names
+    // the patron: a private temporary file reserves it, link() never replaces a file.
+    std::string name = UTI_Basename(server.c_str()), extension;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        for (size_t i = dot + 1; i < name.size() && extension.size() <= 4; ++i)
+            extension += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    bool plain = !extension.empty() && extension.size() <= 4;
+    for (char c : extension)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) plain = false;
+    if (!plain) extension = "img";
+    std::string dir = PAR_GetString(PAR_MAINSET, "Directories", "Temp"), local;
+    for (int attempt = 0; attempt < 3 && local.empty(); ++attempt) {
+        char *tmp = BIO_TmpFile(dir.c_str(), 1);
+        if (tmp == nullptr) break;
+        std::string reserved = tmp;
+        MEM_Free(tmp);
+        std::string target = std::string(UTI_StripExt(reserved.c_str())) + "." + extension;
+        if (link(reserved.c_str(), target.c_str()) == 0) local = target;
+        BIO_Delete(reserved.c_str());
+    }
+    if (local.empty()) {
+        ERR_Appl(MODULE, "BOR_Picture", __LINE__, COM_ERR_LOCAL, dir.c_str());
+        return COM_ERR_LOCAL;
+    }
+    int rc = COM_RecvFile(server.c_str(), local.c_str(), 0);
+    if (rc != 0) {
+        BIO_Delete(local.c_str());
+        // No picture kept for him: the page goes on without one.
+        if (rc == COM_ERR_FILE) {
+            ERR_Clear(nullptr);
+            return 0;
+        }
+        return rc;
+    }
+    if ((rc = LOG_PutString(PICTURE, local.c_str())) != 0) return rc;
+    std::string file = UTI_Basename(local.c_str());
+    const char *format = TXT_Get(251);
+    if (format[0] == 0) return WWW_AddContent(200, file.c_str());
+    return WWW_AddSubstContent(200, SCR_Fill(format, {file}).c_str());
+}
+
 int BOR_Info() {
     int rc = BOR_LoginGate();
     if (rc != 1) return rc;
@@ -127,6 +188,7 @@ int BOR_Info() {
     WWW_AddContent(175, std::to_string(info->order_count).c_str());
     WWW_AddContent(180, BOR_FormatBalance(info->balance_type[0], info->balance));
     WWW_AddContent(190, info->note);
+    if ((rc = BOR_Picture(info->photo_file)) != 0) return rc;
     if ((rc = WWW_FlushPage("borinfo-close")) != 0) return rc;
     return PAC_FixCGI("/bor-info", 1);
 }
@@ -311,7 +373,10 @@ int BOR_HoldDelete() {
     long item = number("SEQ");
     if ((rc = DBA_C0421(document, item, sequence)) != 0) return rc;
     PAC_MsgSet(180);
-    return BOR_Holds();
+    if ((rc = BOR_Holds()) != 0) return rc;
+    // The hold is gone: a page that later redraws the one before shows the list, never the
+    // deleted hold's detail (which no longer exists).
+    return PAC_FixCGI("/bor-holdlist", 1);
 }
 
 namespace {

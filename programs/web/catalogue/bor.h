@@ -9,14 +9,20 @@
 /// is sent (an address seen before it is worth nothing after it), then the request kept in
 /// FILE_BOR_CGI runs, or the page "start" is written. Message 156 without both.
 int BOR_Verify();
-/// The web server's user (REMOTE_USER, only when AUTH_TYPE says the web server authenticated
-/// it) as patron: 0, -156 without one, or the login's error.
+/// The web server's user (REMOTE_USER) as patron, only with [WebApp] RemoteUser "Y" (the web
+/// server logs every patron in) and AUTH_TYPE set (it authenticated this request): 0, -156
+/// without one, or the login's error.
 int BOR_AutoRemoteUser();
 /// 1 when a patron is logged in; else the request kept in FILE_BOR_CGI and, when the web
 /// server's user is no patron either, the login page written (0) or an error (< 0).
 int BOR_LoginGate();
 /// "/bor-info": the overview of the logged-in patron (the gate first).
 int BOR_Info();
+/// The patron's picture of Server's path (C9013) into slot 200: fetched (kept on Server) into
+/// the session's FILE_BOR_PICT, a file of a random name with the picture's extension in
+/// [Directories] Temp (the web server serves it under /downloads/), shown by message 251 with
+/// that name. Nothing for an empty path or a picture Server refuses (-904); else 0 or an error.
+int BOR_Picture(const char *serverPath);
 /// "/bor-chgpass": PIN (the current one, verified for the session's patron), NEWPIN and VERIFY
 /// of a POST body; message 158 without both new ones, 159 when they differ.
 int BOR_ChgPassword();

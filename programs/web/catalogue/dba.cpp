@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/hist.h"
@@ -565,6 +566,12 @@ int DBA_C9002(long tick, const char *action, IdList *positions) {
     if ((rc = PAC_GetSet("FILE_SELC")) != 0) return rc;
     const ResultSet &sel = G_PAC.selectionSet;
     if ((remove || info || clear || list) && !hasSelection()) return 0;
+    // The ticks in the order the user made them (Server keeps them in list order), while the
+    // session knows that order: from an empty selection on, one tick at a time.
+    bool ordered = sel.number == 0 || sel.ids.count == 0 || (sel.ids.capacity != 0 && sel.ids.ids != nullptr);
+    std::vector<int32_t> order;
+    if (ordered && sel.ids.ids != nullptr)
+        order.assign(sel.ids.ids, sel.ids.ids + sel.ids.count);
     IFC_IniC9002(&selMsg);
     DBA_PrepHeader(&selMsg.header, "C9002");
     copy(selMsg.header.action, sizeof selMsg.header.action, a.c_str(), 10);
@@ -579,9 +586,34 @@ int DBA_C9002(long tick, const char *action, IdList *positions) {
     }
     if (rc == 0 && selMsg.dst_setnumber != 0) PAC_NoteSet(selMsg.dst_setnumber);
     if (rc == 0 && (add || remove || clear || info)) {
+        auto known = [&](int32_t p) { return std::find(order.begin(), order.end(), p) != order.end(); };
+        const int32_t tick32 = static_cast<int32_t>(tick);
+        if (a == "ADDITEM" && !known(tick32)) order.push_back(tick32);
+        if (remove) order.erase(std::remove(order.begin(), order.end(), tick32), order.end());
+        if (a == "ALL") ordered = false;
+        if (info) {
+            // Server's positions, those of a known order first in that order.
+            std::vector<int32_t> mine, rest;
+            for (int32_t p : order)
+                if (std::find(found.ids, found.ids + found.count, p) != found.ids + found.count) mine.push_back(p);
+            for (uint32_t i = 0; i < found.count; ++i)
+                if (!known(found.ids[i])) rest.push_back(found.ids[i]);
+            mine.insert(mine.end(), rest.begin(), rest.end());
+            for (uint32_t i = 0; i < found.count; ++i) found.ids[i] = mine[i];
+            order = mine;
+            ordered = true;
+        }
+        IdList kept{};
+        const bool keep = !info && ordered && !clear && !order.empty() &&
+                          order.size() == static_cast<size_t>(selMsg.dst_results);
+        if (keep) {
+            if (LST_Alloc(&kept, static_cast<int32_t>(order.size())) != 0) return -1;
+            for (int32_t p : order) LST_Put(&kept, p);
+        }
         std::string query = clear ? "SELECTION" : G_PAC.listSet.query;
         rc = PAC_Store("FILE_SELC", selMsg.dst_setnumber, selMsg.dst_results, query.c_str(), selMsg.header.library,
-                       info ? &found : nullptr);
+                       info ? &found : keep ? &kept : nullptr);
+        LST_Free(&kept);
     }
     if (rc == 0 && positions != nullptr && (info || list)) {
         LST_Free(positions);

@@ -45,7 +45,7 @@ long position = 0; // the position shown
 
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Selection view: the list positions of the selection (Server's INFO gives them in list order;
+// Selection view: the list positions of the selection in the order they were ticked (INFO;
 // LIST would give record numbers).
 std::vector<long> selection() {
     std::vector<long> out;

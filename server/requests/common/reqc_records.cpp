@@ -149,7 +149,16 @@ int borrowerCheck(C0106Message &m, char *) {
         if (rc != 0) return rc;
         m.id = static_cast<int32_t>(id);
     }
-    if (!isAction(m.header.action, "VERIFY")) return 0;
+    if (!isAction(m.header.action, "VERIFY")) {
+        // A web session's look-up without action is the login of a patron whom the web server
+        // authenticated (the dispatch admitted it for a service user with the circulation
+        // right only): the session becomes his.
+        const char *application = SRV_GetApplication();
+        if (m.header.action[std::strspn(m.header.action, " ")] == 0 && application != nullptr &&
+            std::strcmp(application, "WWW") == 0)
+            REQ_SetSessionUser(static_cast<int32_t>(id));
+        return 0;
+    }
     // A patron locked after wrong passwords is refused before his password is looked at.
     if (REQ_PatronLocked(id) != 0) return WRONG_VERIFICATION;
     Record rec{};

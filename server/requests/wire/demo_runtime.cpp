@@ -40,6 +40,7 @@ struct Titles {
     unsigned accountPatron = WIRE_ACCOUNT_PATRON;
     unsigned lendingIssue = WIRE_LENDING_ISSUE;
     bool accountLinks = false;  // the file is one of the account patrons'
+    bool shelfNumbers = false;  // the e-shelves, numbered like their patrons
 };
 Titles titles;
 
@@ -86,13 +87,16 @@ unsigned moved(unsigned n, unsigned from, unsigned count, unsigned to) {
 }
 
 // The account files' links to the account patrons, the lending serial's issues and title, and
-// the loans' record numbers (a loan is numbered like its item).
+// the loans' record numbers (a loan is numbered like its item) and the e-shelves' (numbered like
+// their patron).
 std::string accountLinks(std::string line) {
     std::string tag = line.substr(0, 4);
     size_t at = linkNumberAt(line);
     if (at == std::string::npos) return line;
     unsigned n = static_cast<unsigned>(std::stoul(line.substr(at, 9)));
     if (tag == "BOR ") n = moved(n, WIRE_ACCOUNT_PATRON, WIRE_ACCOUNT_PATRONS, titles.accountPatron);
+    else if (tag == "IDN " && titles.shelfNumbers)
+        n = moved(n, WIRE_ACCOUNT_PATRON, WIRE_ACCOUNT_PATRONS, titles.accountPatron);
     else if (tag == "ITM " || tag == "IDN ") n = moved(n, WIRE_LENDING_ISSUE, WIRE_LENDING_ISSUES, titles.lendingIssue);
     else if (tag == "BIB ") n = moved(n, WIRE_LENDING_SERIAL, 1, titles.lending);
     else return line;
@@ -406,6 +410,7 @@ bool DemoRuntime::load() const {
         titles.itemLinks = file == "item_schedules.txt" || file == "title_items.txt";
         titles.lendingLinks = file.rfind("lending_serial", 0) == 0;
         titles.accountLinks = file.rfind("account_", 0) == 0;
+        titles.shelfNumbers = file == "account_eshelves.txt";
         std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }

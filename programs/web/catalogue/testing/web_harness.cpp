@@ -318,6 +318,14 @@ WebRuntime::~WebRuntime() { stop(); }
 
 bool WebRuntime::start(const std::string &prefix, const std::function<void(DemoRuntime &)> &prepare) {
     if (!demo.make(KV_SOURCE_DIR, prefix) || !demo.setPort()) return false;
+    // The patrons' pictures of the demo (run/pictures, a path without "..", which the file
+    // transfer refuses), unless the test set a folder of its own.
+    std::string serverConfig = demo.config();
+    size_t directories = serverConfig.find("(Directories)\n");
+    if (directories != std::string::npos && serverConfig.find("\nBorPict") == std::string::npos) {
+        serverConfig.insert(directories + 14, "BorPict = pictures\n");
+        if (!demo.writeConfig(serverConfig)) return false;
+    }
     if (prepare) prepare(demo);
     if (!demo.load()) return false;
     if (!demo.start(KV_SERVER_PROGRAM)) return false;
@@ -379,25 +387,27 @@ void WebRuntime::addProgram(const std::string &name, const std::string &path) {
     std::filesystem::create_symlink(path, dir_ + "/bin/" + name);
 }
 
-bool WebRuntime::startWeb() {
+bool WebRuntime::startWeb(const std::vector<std::string> &modules, const std::string &extra) {
     // The test makes the listening socket and hands it over (as a service manager would), so
     // the server is ready the moment it runs and stays a child that the test can stop.
     int listener = listenLoopback(webPort);
     if (listener < 0) return false;
+    std::string loaded = "\"mod_access\", \"mod_alias\"";
+    for (const std::string &m : modules) loaded += ", \"" + m + "\"";
     std::string conf = "server.document-root = \"" + dir_ + "/bin\"\n" +
                        "server.bind = \"127.0.0.1\"\n" +
                        "server.port = " + std::to_string(webPort) + "\n" +
                        "server.systemd-socket-activation = \"enable\"\n" +
                        "server.errorlog = \"" + dir_ + "/error.log\"\n" +
                        "server.breakagelog = \"" + dir_ + "/cgi-stderr.log\"\n" +
-                       "server.modules = (\"mod_access\", \"mod_alias\", \"mod_cgi\")\n" +
+                       "server.modules = (" + loaded + ", \"mod_cgi\")\n" +
                        "server.dir-listing = \"disable\"\n" +
                        // The downloads of the web catalogue from its temporary folder, never its
                        // session files (".TMP"); every other file of bin/ runs as a CGI program:
                        // the programs have no extension.
                        "alias.url = (\"/downloads/\" => \"" + dir_ + "/run/tmp/\")\n" +
                        "$HTTP[\"url\"] =~ \"^/downloads/\" { url.access-deny = (\".TMP\") }\n" +
-                       "else { cgi.assign = (\"\" => \"\") }\n";
+                       "else { cgi.assign = (\"\" => \"\") }\n" + extra;
     writeFile(dir_ + "/lighttpd.conf", conf);
     pid_t child = fork();
     if (child == 0) {

@@ -108,8 +108,9 @@ public:
     bool start(const std::string &prefix, const std::function<void(DemoRuntime &)> &prepare = {});
     /// Links the program into bin/ under name.
     void addProgram(const std::string &name, const std::string &path);
-    /// Starts lighttpd on bin/; false when it did not start.
-    bool startWeb();
+    /// Starts lighttpd on bin/; false when it did not start. modules are loaded before mod_cgi
+    /// and extra ends the configuration (a test's own authentication, say).
+    bool startWeb(const std::vector<std::string> &modules = {}, const std::string &extra = "");
     /// Stops lighttpd, the relay and Server and removes the folders.
     void stop();
 

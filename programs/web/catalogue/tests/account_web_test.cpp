@@ -32,7 +32,7 @@ TEST(AccountWeb, InTheBrowser) {
     Outcome browser = run({"node", script, web.url("/Lectern"), out});
     EXPECT_EQ(browser.status, 0) << browser.out;
     EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
-    for (const char *name : {"login", "overview", "basket", "hold-form", "hold-placed", "account", "loans", "loan-detail",
+    for (const char *name : {"login", "overview", "basket", "hold-form", "hold-placed", "hold-listed", "account", "loans", "loan-detail",
                              "renewed", "fees", "order-detail", "requests", "request-detail", "address", "pin-changed",
                              "basket-filled", "eshelf"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;

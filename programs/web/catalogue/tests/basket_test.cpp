@@ -279,6 +279,20 @@ TEST_F(Basket, EShelf) {
     EXPECT_EQ(back[1].number, 5);
 }
 
+// The demo's e-shelf of its account patron (imported with its entries' record links): her
+// login brings titles 3 and 5 into an empty basket, in the e-shelf's order.
+TEST_F(Basket, TheDemosEShelf) {
+    extra = "\n(Permissions)\neShelf = Y\n";
+    run("/basket-display", "", true);
+    ASSERT_EQ(DBA_C0106("20002000000001", "ML-SECRET", 1), 0) << ERR_Form("%O %T");
+    std::vector<BasketItem> items;
+    ASSERT_EQ(BASKET_Load(items), 0);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].number, 3);
+    EXPECT_EQ(items[1].number, 5);
+    EXPECT_STREQ(items[0].base, "L-BIB");
+}
+
 } // namespace
 
 namespace {

@@ -184,22 +184,27 @@ TEST_F(Account, GateKeepsTheRequest) {
     EXPECT_TRUE(std::regex_search(out, std::regex("id=\"loans\">[0-9]+<"))) << out;
 }
 
-// The web server's user: trusted only with AUTH_TYPE; its last path component upper-cased is
-// the key sent. Server admits no patron login without his PIN from a web session, so the key
-// it is sent is refused and the login form follows.
+// The web server's user: trusted only where [WebApp] RemoteUser says that the web server logs
+// the patrons in, and then only with AUTH_TYPE; its last path component upper-cased is the key
+// sent. Server takes such a login only from a service user with the circulation right, which
+// the demo's WEB lacks: the key it is sent is refused and the login form follows (the login
+// through lighttpd's own authentication is in remote_user_web_test).
 TEST_F(Account, RemoteUser) {
     struct Case {
-        const char *remote; // null: unset
+        const char *setting; // [WebApp] RemoteUser
+        const char *remote;  // null: unset
         const char *auth;
-        bool loggedIn;
         const char *key; // the key sent, "" for none
     } cases[] = {
-        {"REALM\\20001000000001", "Basic", false, CARD},
-        {"REALM\\20001000000001", nullptr, false, ""},
-        {nullptr, "Basic", false, ""},
-        {"REALM\\jsmith", "Basic", false, "JSMITH"}, // no such patron in the demo: refused
+        {"Y", "REALM\\20001000000001", "Basic", CARD},
+        {"Y", "REALM\\20001000000001", nullptr, ""},
+        {"Y", nullptr, "Basic", ""},
+        {"Y", "REALM\\jsmith", "Basic", "JSMITH"},
+        {"N", "REALM\\20001000000001", "Basic", ""},
+        {"", "REALM\\20001000000001", "Basic", ""}, // the demo's "No"
     };
     for (const Case &c : cases) {
+        extra = c.setting[0] != 0 ? std::string("\n(WebApp)\nRemoteUser = ") + c.setting + "\n" : "";
         run("/bor-info", "", true);
         if (c.remote != nullptr) setenv("REMOTE_USER", c.remote, 1);
         else unsetenv("REMOTE_USER");
@@ -207,13 +212,14 @@ TEST_F(Account, RemoteUser) {
         else unsetenv("AUTH_TYPE");
         int rc = -1;
         std::string out = page(&rc);
-        EXPECT_EQ(patron() > 0, c.loggedIn) << c.key;
+        EXPECT_EQ(patron(), 0) << c.key;
         std::vector<std::string> keys = keysSent();
-        if (c.key[0] == 0) EXPECT_TRUE(keys.empty()) << c.key;
+        if (c.key[0] == 0) EXPECT_TRUE(keys.empty()) << c.setting << " " << (c.remote ? c.remote : "");
         else if (!keys.empty()) EXPECT_EQ(keys[0], c.key);
         else ADD_FAILURE() << "no login sent for " << c.key;
-        EXPECT_EQ(out.find("name=\"PASS\"") != std::string::npos, !c.loggedIn) << out;
+        EXPECT_NE(out.find("name=\"PASS\""), std::string::npos) << out;
     }
+    extra.clear();
 }
 
 // The PIN change: a wrong current PIN changes nothing, new PINs differing in one character give
@@ -371,6 +377,40 @@ int count(const std::string &text, const std::string &what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The patron's picture: Server's file copied into the session under a random name with its
+// extension (never the server's name), shown by message 251, the copy of an earlier overview
+// removed; a patron of whom Server keeps no picture gets none and the page goes on.
+TEST_F(Account, Picture) {
+    ASSERT_GE(signInAs(READER, "ML-SECRET"), 0) << ERR_Form("%O %T");
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        run("/bor-info");
+        int rc = -1;
+        std::string out = page(&rc);
+        ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("<img id=\"patron-picture\" src=\"/downloads/([A-Z]{12}\\.png)\"")))
+            << out;
+        std::string local = web->dir() + "/run/tmp/" + m[1].str();
+        EXPECT_EQ(readFile(local), readFile(std::string(KV_SOURCE_DIR) + "/demo/run/pictures/zwart.png"));
+        EXPECT_EQ(fs::path(LOG_GetString("FILE_BOR_PICT")).filename().string(), m[1].str());
+        EXPECT_EQ(out.find("zwart.png"), std::string::npos) << "the server's name stays unknown" << out;
+        if (round == 0) first = local;
+        else {
+            EXPECT_NE(local, first);
+            EXPECT_FALSE(fs::exists(first)) << "the earlier copy removed";
+        }
+    }
+    ASSERT_GE(signIn("JS-SECRET"), 0) << ERR_Form("%O %T");
+    run("/bor-info");
+    int rc = -1;
+    std::string out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    EXPECT_NE(out.find("Smith"), std::string::npos) << out;
+    EXPECT_EQ(out.find("patron-picture"), std::string::npos) << out;
+    EXPECT_STREQ(LOG_GetString("FILE_BOR_PICT"), "");
 }
 
 // The demo's account patron on the real Server: the overview's counts and balance, her loans,

@@ -750,14 +750,14 @@ TEST_F(Searches, FullRecord) {
     EXPECT_NE(out.find("<span id=\"place\">1</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
     EXPECT_EQ(LOG_GetInt("FULLSELECTION"), 1);
-    // Server gives the selected positions in list order: 9 is the third, after 4.
+    // The selection in the order of the ticks: 9 is the second, after 4 and before 2.
     out = run("/full-set", "NUM=9");
-    EXPECT_NE(out.find("<span id=\"place\">3</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span id=\"place\">2</span> of <span id=\"count\">3</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("NUM=4\">Previous record</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("NUM=2\">Next record</a>"), std::string::npos) << out;
+    out = run("/full-set", "NUM=2");
+    EXPECT_NE(out.find("NUM=9\">Previous record</a>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Next record</span>"), std::string::npos) << out;
-    out = run("/full-set", "NUM=4");
-    EXPECT_NE(out.find("NUM=2\">Previous record</a>"), std::string::npos) << out;
-    EXPECT_NE(out.find("NUM=9\">Next record</a>"), std::string::npos) << out;
 
     // A record named by number; none, or a pool the catalogue does not serve, refused.
     out = run("/full-record", "BASE=L-BIB&IDN=000000010");
@@ -779,6 +779,9 @@ TEST_F(Searches, LineLinks) {
     } rows[] = {
         // ACC_LINK with LKR_LINK: both apply.
         {"ACC_LINK000000042YLKR_LINKL-BIB000000007", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>",
+         "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">A &lt;b&gt;</a> <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=L%2DBIB&amp;IDN=000000007\">(show)</a>"},
+        // ... and a SET_LINK behind them is not read.
+        {"ACC_LINK000000042YLKR_LINKL-BIB000000007SET_LINK000000009L-BIB", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>",
          "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">A &lt;b&gt;</a> <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=L%2DBIB&amp;IDN=000000007\">(show)</a>"},
         {"ACC_LINK000000042N", "<a class=\"index\" href=\"http:///%s-00001/find-scan?SEQ=000000042\">Author</a>", "A <b>"},
         {"LKR_LINKX-OTH000000007", "Author", "A &lt;b&gt; <a class=\"linked\" href=\"http:///%s-00001/full-record?BASE=X%2DOTH&amp;IDN=000000007\" rel=\"noopener noreferrer\">(in another library)</a>"},

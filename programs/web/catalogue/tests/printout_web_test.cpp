@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "programs/web/catalogue/tests/smtp_peer.h"
 
@@ -42,6 +43,19 @@ TEST(PrintoutWeb, InTheBrowser) {
     EXPECT_EQ(browser.status, 0) << browser.out;
     EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
 
+    // The profile run went to Server as its batch line, after the profile's GET.
+    bool got = false, ran = false;
+    for (const Relay::Connection &c : web.relay.connections())
+        for (const std::string &f : frames(c.request)) {
+            std::string p = payload(f);
+            if (p.size() <= COM_ENVELOPE) continue;
+            if (p.compare(COM_ENVELOPE, 5, "C9008") == 0 && p.find("GET") != std::string::npos)
+                got = true;
+            if (p.compare(COM_ENVELOPE, 5, "C9010") == 0 && p.find("SDI_RUN SELECT=") != std::string::npos)
+                ran = got;
+        }
+    EXPECT_TRUE(ran) << "the SDI_RUN line after the profile's GET";
+
     // The mails in the order the script sent them.
     ASSERT_EQ(smtp.count(), 6) << browser.out;
     std::string list = smtp.mail(1), login = smtp.mail(2), full = smtp.mail(3),
@@ -72,7 +86,8 @@ TEST(PrintoutWeb, InTheBrowser) {
 
     for (const char *name :
          {"list-mailed", "download", "login-before-mail", "feedback", "order-form", "order-sent",
-          "profiles-empty", "self-service-item", "profile-new", "profiles", "self-service-lent"})
+          "profiles-empty", "self-service-item", "profile-new", "profiles", "self-service-lent",
+          "download-pdf", "profile-run", "profile-deleted"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {

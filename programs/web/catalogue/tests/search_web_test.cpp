@@ -60,7 +60,9 @@ TEST(SearchWeb, InTheBrowser) {
     EXPECT_EQ(browser.status, 0) << browser.out;
     EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
 
-    for (const char *name : {"form", "form-complex", "list", "history", "no-hits", "scan", "scan-entry", "scan-proposed", "full", "full-record", "items", "item-detail"})
+    for (const char *name : {"form", "form-complex", "list", "history", "no-hits", "scan", "scan-entry", "scan-proposed", "full", "full-record", "items", "item-detail",
+                             "selection", "auto-full", "items-serial", "items-volume-page2", "item-detail-serial",
+                             "item-local", "items-sublib", "items-markup"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {

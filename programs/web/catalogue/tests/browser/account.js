@@ -102,6 +102,10 @@ async function signIn(page, card, pin) {
     await Promise.all([b.waitForNavigation(), b.click('#hold-form input[type="submit"]')]);
     check((await text(b)).includes('Your request has been placed.'), 'hold placed (182)');
     await shot(b, 'hold-placed');
+    // Listed among his requests (a copy on the shelf: Server keeps such a hold for the desk).
+    await b.goto(base + '/' + (await session(other)) + '-00090/bor-holdlist');
+    check((await b.$$('#holds tr.entry a.row')).length >= 1, 'hold: listed');
+    await shot(b, 'hold-listed');
 
     // The demo's account patron: her lists and their entries, the address, the PIN, renewals,
     // the basket from a record and from ticked entries, and the e-shelf after a new login.
@@ -115,6 +119,10 @@ async function signIn(page, card, pin) {
     check(body.includes('Zwart'), 'account: the name');
     check((await c.innerText('#balance')) === '-23,50', 'account: the balance of 22 fees');
     check((await c.innerText('#loans')) === '2' && (await c.innerText('#holds')) === '2', 'account: the counts');
+    // Her picture, fetched from Server into a file of the session under a random name.
+    const picture = await c.getAttribute('#patron-picture', 'src');
+    check(/^\/downloads\/[A-Z]{12}\.png$/.test(picture || ''), 'account: the picture under a random name ' + picture);
+    check(await c.$eval('#patron-picture', (i) => i.complete && i.naturalWidth === 16), 'account: the picture shown');
     await shot(c, 'account');
     await Promise.all([c.waitForNavigation(), c.click('#loan-list')]);
     check((await c.$$('#loans tr.entry')).length === 2, 'loans: two rows');
@@ -143,11 +151,18 @@ async function signIn(page, card, pin) {
     await c.goto(mine() + '/bor-holdlist');
     check((await c.$$('a.row')).length === 2, 'requests: two rows');
     await shot(c, 'requests');
-    await Promise.all([c.waitForNavigation(), c.click('a.row >> nth=0')]);
-    await shot(c, 'request-detail');
+    // The request waiting on the shelf stays (refused in words); the one for a copy on loan
+    // (hold sequence 1) is deleted: 180, one request left.
+    await Promise.all([c.waitForNavigation(), c.click('a.row:not([href*="HSEQ=1&"]) >> nth=0')]);
     await Promise.all([c.waitForNavigation(), c.click('a.hold-delete')]);
     const said = await c.innerText('#message');
-    check(said.length > 0 && !said.includes('%'), 'request deleted or refused in words: ' + said);
+    check(said.length > 0 && !said.includes('%') && !said.includes('deleted'), 'request on the shelf refused in words: ' + said);
+    await c.goto(mine() + '/bor-holdlist');
+    await Promise.all([c.waitForNavigation(), c.click('a.row[href*="HSEQ=1&"]')]);
+    await shot(c, 'request-detail');
+    await Promise.all([c.waitForNavigation(), c.click('a.hold-delete')]);
+    check((await text(c)).includes('Your request has been deleted.'), 'request deleted (180)');
+    check((await c.$$('a.row')).length === 1, 'requests: one left');
     // The address: dates that fail the check (157), then a change (169).
     await c.goto(mine() + '/bor-getaddr');
     check((await c.inputValue('#a02')) === '7 Quay Road', 'address: the street');

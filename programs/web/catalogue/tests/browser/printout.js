@@ -97,6 +97,20 @@ async function go(page, context, where) {
     const listing = await a.request.get(new URL('/downloads/', base).toString());
     check(listing.status() !== 200, 'no listing of the downloads');
 
+    // A record in the catalogue card form (Server's "## - PLAIN" and "## - EXECUTE PDF" print
+    // form): saved as a ".pdf" file without those lines.
+    await go(a, context, '/form/full-mail?BASE=L-BIB&IDN=2');
+    await a.selectOption('#format', 'PDF');
+    await submit(a, 'input[value="Send"]');
+    check((await text(a)).includes('Your file is ready:'), 'PDF: message 168');
+    const pdf = await a.getAttribute('#download', 'href');
+    check(/^\/downloads\/[A-Z]{12}\.pdf$/.test(pdf || ''), 'PDF: saved with the extension pdf ' + pdf);
+    await shot(a, 'download-pdf');
+    const card = await a.request.get(new URL(pdf, base).toString());
+    const cardText = await card.text();
+    check(card.status() === 200 && cardText.length > 0, 'PDF: served ' + card.status());
+    check(!cardText.includes('## - '), 'PDF: no print header line');
+
     // A second browser without login: the login form first, then the mail goes out (no heading:
     // the cover file of the language).
     const other = await browser.newContext();
@@ -181,6 +195,15 @@ async function go(page, context, where) {
     await submit(w, '#change');
     check((await text(w)).includes('The profile has been changed.'), 'profile changed');
     check((await text(w)).includes('Atlases and globes'), 'profile: the new name');
+
+    // The profile run at once (165: Server takes the SDI_RUN line), then deleted (177).
+    await submit(w, 'tr.entry:has-text("Atlases and globes") a.sdi-run');
+    check((await text(w)).includes('The profile is being run'), 'profile run (165)');
+    await shot(w, 'profile-run');
+    await submit(w, 'tr.entry:has-text("Atlases and globes") a.sdi-delete');
+    check((await text(w)).includes('The profile has been deleted.'), 'profile deleted (177)');
+    check((await w.locator('a.sdi-show').count()) === 2, 'profiles: the two of the demo again');
+    await shot(w, 'profile-deleted');
 
     // Self-service: the item lent with its button, then returned.
     await go(w, weber, '/self-service');

@@ -104,6 +104,14 @@ async function search(page, words) {
     check((await a.locator('#record mark').count()) >= 1, 'full: the search word marked');
     check((await a.innerText('#place')) === '1', 'full: place 1');
     await shot(a, 'full');
+    // Its copies: the title with markup is text in the item list too.
+    const markupIdn = await a.getAttribute('#record', 'data-idn');
+    const home = await a.getAttribute('a:text-is("Search")', 'href');
+    await a.goto(home + '/item-global?BASE=L-BIB&IDN=' + markupIdn);
+    check((await text(a)).includes('<script>alert(1)</script>'), 'items: the title with markup as text');
+    check((await a.locator('#title script, #title img').count()) === 0, 'items: no script or picture from the title');
+    await shot(a, 'items-markup');
+    await a.goBack();
     await follow(a, '#next-record');
     check((await a.innerText('#place')) === '2', 'full: the next record');
     await follow(a, '#previous-record');
@@ -251,6 +259,8 @@ async function search(page, words) {
     await a.goto(session + '/full-record?BASE=L-BIB&IDN=000000001');
     check((await a.innerText('#idn')) === '000000001', 'full-record: the record by number');
     check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
+    check((await a.locator('#record a.index').count()) >= 1, 'full-record: its index links');
+    check((await a.locator('#record a.linked').count()) >= 1, 'full-record: its linked-record links');
     await shot(a, 'full-record');
     await a.goto(session + '/item-global?BASE=L-BIB&IDN=1');
     const copies = await a.locator('#items tr.item').count();
@@ -261,6 +271,76 @@ async function search(page, words) {
     await follow(a, '#items a.detail >> nth=0');
     check((await a.locator('#item tr.detail-line').count()) > 0, 'item detail: its lines');
     await shot(a, 'item-detail');
+
+    // ---- The selection view: positions 4, 9 and 2 ticked in that order; 9 shown is place 2 of
+    // 3, with 4 before it and 2 after it. ----
+    await search(a, 'quillwort');
+    for (const n of [4, 9, 2]) await Promise.all([a.waitForNavigation(), a.click('#pos' + n)]);
+    await follow(a, '#view-selected');
+    check((await a.innerText('#place')) === '1' && (await a.innerText('#count')) === '3', 'selection: place 1 of 3');
+    check((await a.getAttribute('a.tab >> nth=0', 'href')).includes('NUM=000004'), 'selection: the first tick shown first');
+    await follow(a, '#next-record');
+    check((await a.getAttribute('a.tab >> nth=0', 'href')).includes('NUM=000009'), 'selection: 9 after 4');
+    check((await a.innerText('#place')) === '2' && (await a.innerText('#count')) === '3', 'selection: 9 is place 2 of 3');
+    check(/NUM=4$/.test(await a.getAttribute('#previous-record', 'href')), 'selection: previous 4');
+    check(/NUM=2$/.test(await a.getAttribute('#next-record', 'href')), 'selection: next 2');
+    await shot(a, 'selection');
+
+    // ---- AUTO-FULL 1: a search of one hit shows its record in full, one of two hits the list. ----
+    await a.click('a:text-is("Display options")');
+    await a.waitForSelector('#auto');
+    await a.fill('#auto', '1');
+    await follow(a, 'input[value="Keep these options"]');
+    const expert = async (query) => {
+      await a.click('a:text-is("Search")');
+      await follow(a, 'a:text-is("Search language")');
+      await a.fill('#ccl', query);
+      await follow(a, 'input[value="Search"]');
+    };
+    await expert('WTI=puget');
+    check((await a.locator('#record').count()) === 1 && (await a.innerText('#count')) === '1', 'AUTO-FULL: one hit in full');
+    await shot(a, 'auto-full');
+    await expert('WTI=puget OR WTI=bible');
+    check((await a.locator('#short-list').count()) === 1 && (await numberOf(a, 'hits')) === 2, 'AUTO-FULL: two hits as a list');
+    await a.click('a:text-is("Display options")');
+    await a.waitForSelector('#auto');
+    await a.fill('#auto', '0');
+    await follow(a, 'input[value="Keep these options"]');
+
+    // ---- The demo's lending serial: its issues from the short list, a hold link per issue, the
+    // volume and year filter, volume 1 kept on the second page, an issue in detail, the title
+    // found by its union identifier, the copies of one sublibrary. ----
+    await expert('WTI=quillon AND WTI=monthly');
+    check((await a.locator('tr.entry a.items').count()) === 1, 'serial: the items link of its list row');
+    await follow(a, 'tr.entry a.items >> nth=0');
+    check((await text(a)).includes('Quillon reading room monthly.'), 'serial: its copies');
+    check((await a.locator('#items tr.item').count()) === 10, 'serial: ten issues on the first page');
+    check((await a.locator('#items a.hold').count()) === 10, 'serial: a hold link per issue');
+    check((await a.locator('.title-hold a.hold').count()) === 0, 'serial: none for the title');
+    const volumes = await a.$$eval('#volume option', (o) => o.map((x) => x.value));
+    const yearOptions = await a.$$eval('#year option', (o) => o.map((x) => x.value));
+    check(volumes.join(',') === ',1,2' && yearOptions.join(',') === ',2024,2025', 'serial: the filter splitter ' + volumes + ' / ' + yearOptions);
+    await shot(a, 'items-serial');
+    await a.selectOption('#volume', '1');
+    await follow(a, 'input[value="Show"]');
+    check((await a.locator('#items tr.item').count()) === 10, 'volume 1: ten issues on the first page');
+    await follow(a, 'a.button:text-is("Next")');
+    check((await a.locator('#items tr.item').count()) === 2, 'volume 1: two issues on the second page');
+    check((await a.inputValue('#volume')) === '1', 'volume 1: kept chosen on the second page');
+    check(!(await a.innerText('#items')).includes('v.2 no.'), 'volume 1: no issue of volume 2');
+    check((await a.getAttribute('#items a.hold >> nth=0', 'href')).endsWith('VOLUME=1'), 'volume 1: the hold link keeps it');
+    await shot(a, 'items-volume-page2');
+    await follow(a, '#items a.detail >> nth=0');
+    check((await a.locator('#item tr.detail-line').count()) > 0, 'issue detail: its lines');
+    check((await a.locator('a.hold').count()) === 1, 'issue detail: its hold link');
+    await shot(a, 'item-detail-serial');
+    await a.goto(session + '/item-local?VID=' + encodeURIComponent('(DEMO)QRM-0001'));
+    check((await text(a)).includes('Quillon reading room monthly.'), 'VID: the title of the union identifier');
+    check((await a.locator('#items tr.item').count()) === 10, 'VID: its issues');
+    await shot(a, 'item-local');
+    await a.goto(session + '/item-sublib?BASE=L-BIB&IDN=1&SUB=ZB');
+    check((await a.locator('#items tr.item').count()) === copies, 'sublibrary ZB: the copies of title 1');
+    await shot(a, 'items-sublib');
 
     // ---- The history after three more searches: two combined with AND, two shown together. ----
     const second = await browser.newContext();
