@@ -221,11 +221,14 @@ void AMDIMainFrame::RewriteServicePage(const std::string &page_path) {
     fs::remove(temp, ec);
 }
 
+void AMDIMainFrame::CloseServiceDialog() {
+    if (!service_dialog_) return;
+    service_dialog_->Close();
+    service_dialog_.reset();
+}
+
 FrameServiceDialog *AMDIMainFrame::OpenServiceDialog(const FrameServiceFiles &files) {
-    if (service_dialog_) {
-        service_dialog_->Close();
-        service_dialog_.reset();
-    }
+    CloseServiceDialog();
     if (g_service_factory) {
         service_dialog_ = g_service_factory(*this, GetServiceParameter(), files);
     } else {
@@ -274,6 +277,11 @@ void AMDIMainFrame::OnServiceCommand(int command) {
     files.server_page = request->HelpFile();
     std::string folder = BuildDataProgramPath({"files", library, "Services", ""});
     files.xml_path = folder + name + ".xml";
+    // An open dialog of the same service deletes these files as it closes: it closes before
+    // they are fetched again.
+    if (service_dialog_ && (service_dialog_->HoldsFile(files.xml_path) ||
+                            service_dialog_->HoldsFile(folder + name + ".htm")))
+        CloseServiceDialog();
     if (!FetchServiceFiles(library, files.xml_path, folder + name + ".htm", &files.page_path, files.server_xml,
                            files.server_page))
         return;

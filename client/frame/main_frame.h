@@ -366,6 +366,8 @@ public:
     /// The service dialog (an open one closes first); null when it could not be made.
     FrameServiceDialog *OpenServiceDialog(const FrameServiceFiles &files);
     FrameServiceDialog *ServiceDialog() const { return service_dialog_.get(); }
+    /// The open service dialog closed and deleted; nothing without one.
+    void CloseServiceDialog();
     void ResetServicesHistory(const std::string &library, bool create);
     ServicesHistory *History() const { return history_.get(); }
     /// A service of the services popup chosen (33200 to 33499): Server names its files
