@@ -27,6 +27,7 @@
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
 #include "client/dialogs/budget_dialogs.h"
 #include "client/dialogs/vendor_dialogs.h"
 #include "client/transport/server_connection.h"
@@ -62,6 +63,7 @@ void PrepareFrame() {
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    RegisterListBoxKind();
     InstallServiceDialog();
 }
 
