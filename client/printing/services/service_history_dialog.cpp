@@ -35,15 +35,16 @@ bool named(xmlNode *node, const char *name) {
 
 constexpr int kListDoubleClick = 2;  // LBN_DBLCLK
 
-// The list of the template: a double click on it tells the dialog as the list's command.
+// The list of the template: a double click on it tells the dialog once, as the list's command;
+// the double click is taken, so that the interface does not tell the dialog a second time.
 class HistoryListBox : public AListBox {
 public:
     HistoryListBox(UiWindow *owner, int id) : AListBox(owner, id) {}
     int64_t OnMessage(const UiEvent &event) override {
         int64_t r = AListBox::OnMessage(event);
-        if (event.message == UI_LBUTTONDBLCLK && Parent() && CurrentUi())
-            CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kListDoubleClick), Handle());
-        return r;
+        if (event.message != UI_LBUTTONDBLCLK || !Parent() || !CurrentUi()) return r;
+        CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kListDoubleClick), Handle());
+        return 1;
     }
 };
 

@@ -137,4 +137,33 @@ TEST_F(HistoryDialog, DeleteRemovesNothingWhenNoElementMatches) {
     EXPECT_NE(ReadText(history->Path()).find("<time>0900</time>"), std::string::npos);
 }
 
+// A double click on a line restarts it once; a fetch that fails leaves the history open, one
+// that works opens the service with the line's stored paths and ends the history with OK.
+TEST_F(HistoryDialog, ADoubleClickRestartsTheLineOnce) {
+    Add("p_loans", "/srv/loans.xml", "0900", {"one"});
+    SrvHistoryDlg dlg(nullptr, nullptr, *history, "");
+    std::vector<std::string> fetched, opened;
+    int answer = 0;
+    dlg.fetch = [&](const std::string &, const std::string &, const std::string &, std::string *,
+                    const std::string &xml, const std::string &) {
+        fetched.push_back(xml);
+        return answer;
+    };
+    dlg.open = [&](const FrameServiceFiles &files) -> FrameServiceDialog * {
+        opened.push_back(files.server_xml + (files.from_history ? " from the history" : ""));
+        return nullptr;
+    };
+    bool open_after_refusal = false;
+    int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        app->DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+        open_after_refusal = dlg.Visible() && opened.empty();
+        answer = 1;
+        app->DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+    });
+    EXPECT_TRUE(open_after_refusal);
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/srv/loans.xml", "/srv/loans.xml"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/srv/loans.xml from the history"}));
+}
+
 } // namespace

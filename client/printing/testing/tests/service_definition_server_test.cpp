@@ -163,16 +163,26 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         ASSERT_EQ(history.Add("p_other", "Other - L-BIB", "/elsewhere/other.xml", "", "20261230", "0910", {"x"}), 1);
         ASSERT_TRUE(frame.IsCommandEnabled(kCmdServicesHistory));
 
-        // The history command shows both; the older one restarted fetches the stored paths
-        // through Server.
+        // The history command shows both. The newer names a path outside Server's folders:
+        // the transfer's refusal shows and the history stays open. The older one restarted
+        // fetches its stored paths through Server.
         size_t listed = 0;
+        bool refused_kept_open = false;
         driver.OnNextModal([&](UiTestDriver &d) {
             listed = d.ListLines(SrvHistoryDlg::kList).size();
+            d.ClickListLine(SrvHistoryDlg::kList, 0);
+            driver.ExpectBox("", IDOK);
+            app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+            refused_kept_open = d.Control(SrvHistoryDlg::kList) != nullptr && frame.ServiceDialog() == nullptr &&
+                                driver.Boxes().size() == 1;
             d.ClickListLine(SrvHistoryDlg::kList, 1);  // the older: p_export
             app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 25);  // as OK does
         });
         app.Send(&frame, UI_COMMAND, kCmdServicesHistory, 0);
         EXPECT_EQ(listed, 2u);
+        EXPECT_TRUE(refused_kept_open);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("The file transfer failed"), std::string::npos) << driver.Boxes()[0].text;
         auto *opened = dynamic_cast<AServiceDlg *>(frame.ServiceDialog());
         ASSERT_NE(opened, nullptr);
         AServiceDlg &dlg = *opened;
