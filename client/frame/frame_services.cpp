@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "client/core/files.h"
 #include "client/core/settings.h"
@@ -26,6 +27,7 @@
 #include "client/core/encoding.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
+#include "client/ui/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +61,27 @@ bool PlainCode(const std::string &code) {
     for (char c : code)
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+// A service's name is sent to Server and names its local files: no separator, no "..", no
+// leading "." and no control character, at most the request's 30 characters.
+bool PlainServiceName(const std::string &name) {
+    if (name.empty() || name.size() > 30 || name[0] == '.' || name.find("..") != std::string::npos) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+// The item of the command in a popup or its sub-popups.
+const UiMenu::Item *FindItem(const UiMenu &menu, int command) {
+    for (const UiMenu::Item &item : menu.items) {
+        if (item.popup) {
+            if (const UiMenu::Item *found = FindItem(*item.popup, command)) return found;
+        } else if (item.id == command) {
+            return &item;
+        }
+    }
+    return nullptr;
 }
 
 std::string ReplaceAll(std::string line, const std::string &from, const std::string &to) {
@@ -198,11 +221,14 @@ void AMDIMainFrame::RewriteServicePage(const std::string &page_path) {
     fs::remove(temp, ec);
 }
 
+void AMDIMainFrame::CloseServiceDialog() {
+    if (!service_dialog_) return;
+    service_dialog_->Close();
+    service_dialog_.reset();
+}
+
 FrameServiceDialog *AMDIMainFrame::OpenServiceDialog(const FrameServiceFiles &files) {
-    if (service_dialog_) {
-        service_dialog_->Close();
-        service_dialog_.reset();
-    }
+    CloseServiceDialog();
     if (g_service_factory) {
         service_dialog_ = g_service_factory(*this, GetServiceParameter(), files);
     } else {
@@ -211,6 +237,67 @@ FrameServiceDialog *AMDIMainFrame::OpenServiceDialog(const FrameServiceFiles &fi
         service_dialog_ = std::make_unique<RecordedServiceDialog>();
     }
     return service_dialog_.get();
+}
+
+std::string AMDIMainFrame::ServiceEntryName(int command) const {
+    if (command < kCmdServiceFirst || command > kCmdServiceLast) return "";
+    // The menu as loaded: its item texts are the names the shown menu translates.
+    UiMenu resource;
+    if (!LoadMenu(menu_id_, &resource)) return "";
+    for (const UiMenu::Item &top : resource.items) {
+        if (!top.popup || top.text.substr(0, 40) != "XML_SERVICES") continue;
+        const UiMenu::Item *item = FindItem(*top.popup, command);
+        if (!item) continue;
+        if (PlainServiceName(item->text)) return item->text;
+        std::fprintf(stderr, "frame: service command %d skipped: \"%s\" is no plain file name\n", command,
+                     item->text.c_str());
+        return "";
+    }
+    return "";
+}
+
+void AMDIMainFrame::OnServiceCommand(int command) {
+    std::string library = GetTemplateLibrary();
+    std::string name = ServiceEntryName(command);
+    if (library.empty() || name.empty()) return;
+    RequestC0171 *request = RequestC0171::Instance();
+    RequestResult out;
+    BeginServerWait();
+    request->Send(out, library, ProgramNumber(), name);
+    EndServerWait();
+    if (out.error_code != 0) {
+        RequestErrorFields f = Fields(out);
+        ShowRequestError(this, f, true);
+        return;
+    }
+    // The reply's names are copied: the history's fetch may send C0171 again.
+    FrameServiceFiles files;
+    files.library = library;
+    files.server_xml = request->DefinitionFile();
+    files.server_page = request->HelpFile();
+    std::string folder = BuildDataProgramPath({"files", library, "Services", ""});
+    files.xml_path = folder + name + ".xml";
+    // An open dialog of the same service deletes these files as it closes: it closes before
+    // they are fetched again.
+    if (service_dialog_ && (service_dialog_->HoldsFile(files.xml_path) ||
+                            service_dialog_->HoldsFile(folder + name + ".htm")))
+        CloseServiceDialog();
+    if (!FetchServiceFiles(library, files.xml_path, folder + name + ".htm", &files.page_path, files.server_xml,
+                           files.server_page))
+        return;
+    OpenServiceDialog(files);
+}
+
+bool AMDIMainFrame::ServicesHistoryAvailable() const {
+    std::string library = const_cast<AMDIMainFrame *>(this)->GetTemplateLibrary();
+    if (library.empty()) return false;
+    return ::access(ServicesHistory::PathOf(library).c_str(), R_OK | W_OK) == 0;
+}
+
+void AMDIMainFrame::OnServicesHistory() {
+    if (!ServicesHistoryAvailable()) return;
+    ResetServicesHistory(GetTemplateLibrary(), false);
+    history_->ShowHistory(this, "");
 }
 
 void AMDIMainFrame::ResetServicesHistory(const std::string &library, bool create) {
@@ -243,12 +330,19 @@ bool AMDIMainFrame::ServiceCommand(int id) {
         }
         return true;
     }
+    case kCmdServicesHistory: OnServicesHistory(); return true;
     case kCmdCustomize:
         // A registered maker stands in for the frame's own sheet.
         ApplyCustomizeResult(g_customize_factory ? g_customize_factory(*this) : OnCustomize());
         return true;
-    default: return false;
+    default: break;
     }
+    if (id >= kCmdServiceFirst && id <= kCmdServiceLast) {
+        // A service the program's update hook disables is not run.
+        if (IsCommandEnabled(id)) OnServiceCommand(id);
+        return true;
+    }
+    return false;
 }
 
 // Command 4: a login of "user/password" that fits the fields (10 characters each).

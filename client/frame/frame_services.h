@@ -23,6 +23,8 @@ public:
     virtual ~FrameServiceDialog() = default;
     /// Closes the window (a replaced dialog closes before the next one opens).
     virtual void Close() = 0;
+    /// Whether the dialog deletes the file as it closes (its local definition or page).
+    virtual bool HoldsFile(const std::string & /*path*/) const { return false; }
 };
 
 using ServiceDialogFactory = std::function<std::unique_ptr<FrameServiceDialog>(

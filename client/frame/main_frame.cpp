@@ -593,6 +593,7 @@ bool AMDIMainFrame::IsCommandEnabled(int command) const {
     case kCmdRunPurveyor + 2: return program != 2;
     case kCmdRunPurveyor + 3: return program != 3;
     case kCmdRunFarlend: return program != 4 && !external_ill_;
+    case kCmdServicesHistory: return ServicesHistoryAvailable();
     case kCmdPrintHistory:
     case kCmdJobManager: return !const_cast<AMDIMainFrame *>(this)->GetTemplateLibrary().empty();
     default: break;

@@ -56,7 +56,7 @@ constexpr int kMsgCloseVeto = 1337;
 
 // The frame's commands.
 enum : int {
-    kCmdExit = 32768, kCmdTransLog = 32775, kCmdHelpContents = 32778, kCmdHelpKeyword = 32779,
+    kCmdExit = 32768, kCmdTransLog = 32775, kCmdServicesHistory = 32777, kCmdHelpContents = 32778, kCmdHelpKeyword = 32779,
     kCmdHelpOnHelp = 32780, kCmdAbout = 32781, kCmdDelItemDefaults = 32784,
     kCmdDelCopyDefaults = 32785, kCmdDelOrderDefaults = 32786, kCmdPassword = 33850,
     kCmdOverride = 33851, kCmdChangePassword = 33852, kCmdPrintConfNormal = 33854,
@@ -366,8 +366,20 @@ public:
     /// The service dialog (an open one closes first); null when it could not be made.
     FrameServiceDialog *OpenServiceDialog(const FrameServiceFiles &files);
     FrameServiceDialog *ServiceDialog() const { return service_dialog_.get(); }
+    /// The open service dialog closed and deleted; nothing without one.
+    void CloseServiceDialog();
     void ResetServicesHistory(const std::string &library, bool create);
     ServicesHistory *History() const { return history_.get(); }
+    /// A service of the services popup chosen (33200 to 33499): Server names its files
+    /// (C0171), they are fetched into files/<library>/Services and the dialog opens.
+    void OnServiceCommand(int command);
+    /// The service file name of a command of the "XML_SERVICES" popup; empty when the popup
+    /// has no such item or its name is no plain file name.
+    std::string ServiceEntryName(int command) const;
+    /// Command 32777: the template library's history, without creating its file.
+    void OnServicesHistory();
+    /// Whether the template library's history file exists with read and write access.
+    bool ServicesHistoryAvailable() const;
     /// After 1157 closed the override dialog; the answer of 1157 (non-zero: the connection is
     /// given up, which the status bar's disconnect shows).
     virtual int64_t OnWindowClosed(int64_t /*wparam*/, int64_t /*lparam*/) { return 0; }

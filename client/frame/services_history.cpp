@@ -22,6 +22,10 @@ ServicesHistoryRunner g_history_runner;
 
 } // namespace
 
+std::string ServicesHistory::PathOf(const std::string &library) {
+    return BuildPathFor(ProgramNumber(), 2, {"files", library, "Services", "History", "ServicesHistory.xml"});
+}
+
 ServicesHistory::ServicesHistory(const std::string &library, bool create) : library_(library) {
     path_ = BuildDataCommonPath({"files", library, "Services", "History", ""}) + "ServicesHistory.xml";
     std::error_code ec;

@@ -35,6 +35,8 @@ public:
     ServicesHistory &operator=(const ServicesHistory &) = delete;
 
     const std::string &Path() const { return path_; }
+    /// The history file of a library, no folder made.
+    static std::string PathOf(const std::string &library);
     bool Loaded() const { return loaded_; }
     /// 1 loaded, 0 failed ("DE_FAILED_TO_OPEN_FILE" shown).
     int Load();

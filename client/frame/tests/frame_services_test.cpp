@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "client/core/settings.h"
 #include "client/frame/form_view.h"
@@ -357,6 +358,70 @@ TEST_F(FrameServicesTest, PrintHistoryAndJobManagerNeedATemplateLibrary) {
     app->Send(frame.get(), UI_COMMAND, kCmdPrintHistory, 0);
     EXPECT_EQ(asked, "L-ONE");
     SetPrintHistoryFactory(nullptr);
+}
+
+// Command 32777 follows the history file's access; it opens the history without creating the
+// file and without a filter.
+TEST_F(FrameServicesTest, TheServicesHistoryCommandNeedsAFileItMayReadAndWrite) {
+    auto frame = Frame();
+    frame->template_library = "L-ONE";
+    const std::string path = ServicesHistory::PathOf("L-ONE");
+    EXPECT_EQ(path, root + "/data/vembacom/files/L-ONE/Services/History/ServicesHistory.xml");
+    std::vector<std::string> shown;
+    SetServicesHistoryRunner([&](UiWindow *parent, ServicesHistory &history, const std::string &filter) {
+        shown.push_back(history.Library() + " [" + filter + "] " + (history.Loaded() ? "loaded" : "not loaded") +
+                        (parent == frame.get() ? " on the frame" : ""));
+        return 2;
+    });
+    struct Case {
+        const char *name;
+        fs::perms perms;  // none: no file
+        bool enabled;
+    };
+    // The superuser may write a read-only file: for it the command is enabled.
+    const Case cases[] = {
+        {"missing", fs::perms::none, false},
+        {"read-only", fs::perms::owner_read, ::geteuid() == 0},
+        {"read-write", fs::perms::owner_read | fs::perms::owner_write, true},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        if (c.perms != fs::perms::none) {
+            Write("data/vembacom/files/L-ONE/Services/History/ServicesHistory.xml",
+                  "<?xml version=\"1.0\"?>\n<ServicesHistory>\n</ServicesHistory>\n");
+            fs::permissions(path, c.perms);
+        }
+        EXPECT_EQ(frame->IsCommandEnabled(kCmdServicesHistory), c.enabled) << c.name;
+        app->Send(frame.get(), UI_COMMAND, kCmdServicesHistory, 0);
+        EXPECT_EQ(shown, c.enabled ? std::vector<std::string>{"L-ONE [] loaded on the frame"}
+                                   : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(fs::exists(path), c.perms != fs::perms::none) << c.name;
+        if (fs::exists(path)) fs::permissions(path, fs::perms::owner_all);
+    }
+    frame->template_library.clear();
+    EXPECT_FALSE(frame->IsCommandEnabled(kCmdServicesHistory));
+    SetServicesHistoryRunner(nullptr);
+}
+
+// The services popup's items name their files by their texts as loaded; a text that is no
+// plain file name names none. A service the program does not enable is not started.
+TEST_F(FrameServicesTest, ServiceCommandsNameTheirFilesByTheirItems) {
+    auto frame = Frame();
+    frame->template_library = "L-ONE";
+    struct Case {
+        int command;
+        const char *name;
+    };
+    for (const Case &c : {Case{33200, "p_export"}, Case{33201, "p_none"}, Case{33202, ""}, Case{33203, ""},
+                          Case{kCmdPrintHistory, ""}})
+        EXPECT_EQ(frame->ServiceEntryName(c.command), c.name) << c.command;
+    EXPECT_FALSE(frame->IsCommandEnabled(33200));
+    app->Send(frame.get(), UI_COMMAND, 33200, 0);
+    EXPECT_TRUE(FrameDialogRequests().empty());
+    EXPECT_FALSE(fs::exists(root + "/data/lender/files"));
 }
 
 TEST_F(FrameServicesTest, ProgramSwitchCommandsByProgram) {

@@ -145,6 +145,9 @@ public:
     // ---- The window ----
     /// FrameServiceDialog: the window closes as Cancel closes it.
     void Close() override;
+    bool HoldsFile(const std::string &path) const override {
+        return !path.empty() && (path == xml_path_ || path == page_path_);
+    }
     /// The run-time option controls below the rows; false without a library or a window.
     bool CreateRunTimeOptions();
     void PlaceButtons();

@@ -35,15 +35,16 @@ bool named(xmlNode *node, const char *name) {
 
 constexpr int kListDoubleClick = 2;  // LBN_DBLCLK
 
-// The list of the template: a double click on it tells the dialog as the list's command.
-class HistoryListBox : public UiWindow {
+// The list of the template: a double click on it tells the dialog once, as the list's command;
+// the double click is taken, so that the interface does not tell the dialog a second time.
+class HistoryListBox : public AListBox {
 public:
-    HistoryListBox() : UiWindow(UiKind::ListBox) {}
+    HistoryListBox(UiWindow *owner, int id) : AListBox(owner, id) {}
     int64_t OnMessage(const UiEvent &event) override {
-        int64_t r = UiWindow::OnMessage(event);
-        if (event.message == UI_LBUTTONDBLCLK && Parent() && CurrentUi())
-            CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kListDoubleClick), Handle());
-        return r;
+        int64_t r = AListBox::OnMessage(event);
+        if (event.message != UI_LBUTTONDBLCLK || !Parent() || !CurrentUi()) return r;
+        CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kListDoubleClick), Handle());
+        return 1;
     }
 };
 
@@ -53,7 +54,7 @@ SrvHistoryDlg::SrvHistoryDlg(UiWindow *parent, AMDIMainFrame *frame, ServicesHis
                              const std::string &filter)
     : ABaseDialog(parent, "SrvHistoryDlg", kTemplate), frame_(frame), history_(history), filter_(filter) {
     for (int id : {int(IDOK), int(IDCANCEL), int(kHelpButton), kDelete}) Controls().AddButton(id);
-    AddControl(kList, std::make_unique<HistoryListBox>(), BDLG_LISTBOX);
+    AddControl(kList, std::make_unique<HistoryListBox>(this, kList), BDLG_ALISTBOX);
     if (frame_) {
         fetch = [this](const std::string &library, const std::string &xml_path, const std::string &page_path,
                        std::string *page_out, const std::string &server_xml, const std::string &server_page) {
@@ -83,8 +84,11 @@ bool SrvHistoryDlg::OnInitDialog() {
 
 void SrvHistoryDlg::Fill() {
     lines_.clear();
-    UiWindow *list = List();
-    if (list) list->ClearItems();
+    AListBox *list = List();
+    if (list) {
+        list->ClearLines();
+        list->SetCaptionLine(TabColLine().BuildHeaderLine("SRV_HISTORY_LIST", 'L'));
+    }
     if (xmlNode *root = history_.Root())
         for (xmlNode *n = root->children; n; n = n->next)
             if (named(n, "service")) AddLine(n);
@@ -124,7 +128,7 @@ void SrvHistoryDlg::AddLine(xmlNode *service) {
     if (text.empty()) text = line.proc + "  " + line.title + "  " + shown_date + " " + shown_time + "  " + line.shown_params;
     // Newest first: each line goes on top.
     lines_.insert(lines_.begin(), line);
-    if (UiWindow *list = List()) list->InsertItem(0, text);
+    if (AListBox *list = List()) list->InsertLine(text, 0);
 }
 
 void SrvHistoryDlg::EnableButtons() {
@@ -164,7 +168,7 @@ void SrvHistoryDlg::OnOK() {
 
 void SrvHistoryDlg::OnDelete() {
     UiWindow *del = Item(kDelete);
-    UiWindow *list = List();
+    AListBox *list = List();
     if (!del || !del->Enabled() || !del->Visible() || !list || history_.Path().empty()) return;
     const int index = list->Selection();
     if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return;
@@ -187,7 +191,7 @@ void SrvHistoryDlg::OnDelete() {
     xmlUnlinkNode(found);
     xmlFreeNode(found);
     lines_.erase(lines_.begin() + index);
-    list->DeleteItem(index);
+    list->DeleteLine(index);
     if (lines_.empty()) {
         list->SetSelection(-1);
     } else {

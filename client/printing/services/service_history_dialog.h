@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/list_box.h"
 #include "client/frame/base_dialog.h"
 
 class AMDIMainFrame;
@@ -34,7 +35,8 @@ public:
 
     /// The lines in list order (newest first).
     const std::vector<SrvHistoryLine> &Lines() const { return lines_; }
-    UiWindow *List() const { return Item(kList); }
+    /// The screen-line list under the caption line of "SRV_HISTORY_LIST".
+    AListBox *List() const { return dynamic_cast<AListBox *>(Item(kList)); }
     /// Empties the list and fills it again from the document.
     void Fill();
     void OnDelete();

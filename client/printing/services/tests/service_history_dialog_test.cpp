@@ -17,6 +17,8 @@
 #include "client/printing/services/service_dialog.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/ui/backend.h"
+#include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/ui/test_driver.h"
 
 namespace {
@@ -25,6 +27,7 @@ class HistoryDialog : public testing::Test {
 protected:
     void SetUp() override {
         UseWindowFiles(roots, KV_SOURCE_DIR);
+        RegisterListBoxKind();  // the history's list sets up its caption
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         driver = std::make_unique<UiTestDriver>(*app);
         history = std::make_unique<ServicesHistory>("L-BIB", true);
@@ -69,7 +72,15 @@ TEST_F(HistoryDialog, NewestFirstFilteredBlanksDeleteAndRefresh) {
         // "^^" is shown as stored and restored as two blanks.
         EXPECT_EQ(dlg->Lines()[4].shown_params, "one,^^");
         EXPECT_EQ(dlg->Lines()[4].params, "one,  ");
-        EXPECT_NE(d.ListLines(SrvHistoryDlg::kList)[4].find("^^"), std::string::npos) << d.ListLines(SrvHistoryDlg::kList)[4];
+        std::string shown;
+        ASSERT_NE(dlg->List(), nullptr);
+        dlg->List()->GetLine(&shown, 4);
+        EXPECT_NE(shown.find("^^"), std::string::npos) << shown;
+        // The columns of "SRV_HISTORY_LIST" head the list.
+        ASSERT_NE(dlg->List()->Caption(), nullptr);
+        std::vector<std::string> captions;
+        for (const auto &column : dlg->List()->Caption()->Columns()) captions.push_back(column.caption);
+        EXPECT_EQ(captions, (std::vector<std::string>{"Service", "Title", "Date", "Time", "Parameters"}));
 
         // Deleting the third of five selects the second.
         d.ClickListLine(SrvHistoryDlg::kList, 2);
@@ -124,6 +135,35 @@ TEST_F(HistoryDialog, DeleteRemovesNothingWhenNoElementMatches) {
         d.Press(IDCANCEL);
     });
     EXPECT_NE(ReadText(history->Path()).find("<time>0900</time>"), std::string::npos);
+}
+
+// A double click on a line restarts it once; a fetch that fails leaves the history open, one
+// that works opens the service with the line's stored paths and ends the history with OK.
+TEST_F(HistoryDialog, ADoubleClickRestartsTheLineOnce) {
+    Add("p_loans", "/srv/loans.xml", "0900", {"one"});
+    SrvHistoryDlg dlg(nullptr, nullptr, *history, "");
+    std::vector<std::string> fetched, opened;
+    int answer = 0;
+    dlg.fetch = [&](const std::string &, const std::string &, const std::string &, std::string *,
+                    const std::string &xml, const std::string &) {
+        fetched.push_back(xml);
+        return answer;
+    };
+    dlg.open = [&](const FrameServiceFiles &files) -> FrameServiceDialog * {
+        opened.push_back(files.server_xml + (files.from_history ? " from the history" : ""));
+        return nullptr;
+    };
+    bool open_after_refusal = false;
+    int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        app->DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+        open_after_refusal = dlg.Visible() && opened.empty();
+        answer = 1;
+        app->DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+    });
+    EXPECT_TRUE(open_after_refusal);
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/srv/loans.xml", "/srv/loans.xml"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/srv/loans.xml from the history"}));
 }
 
 } // namespace

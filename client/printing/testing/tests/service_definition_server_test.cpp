@@ -1,17 +1,21 @@
-// A demo batch service against the real Server: its definition and help page named by C0171,
-// the demo's definition read into the dialog's rows, and the dialog restarted from the history
-// with Server's lists and its answer to the submission.
+// A demo batch service against the real Server: chosen from the frame's services menu, its
+// definition and help page named by C0171 and fetched into the library's Services folder, the
+// dialog opened on them; restarted from the history through the history command with Server's
+// lists and its answer to the submission.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/core/settings.h"
 #include "client/frame/frame_services.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
 #include "client/printing/html_page_view.h"
 #include "client/printing/services/service_dialog.h"
@@ -23,6 +27,7 @@
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
 #include "client/dialogs/budget_dialogs.h"
 #include "client/dialogs/vendor_dialogs.h"
 #include "client/transport/server_connection.h"
@@ -31,61 +36,102 @@
 
 namespace {
 
-TEST(ServiceDefinitionServer, ADemoServiceIsFetchedAndRead) {
+namespace fs = std::filesystem;
+
+// The file's text; a text-mode get gives CR LF line ends, which are read as LF.
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string out;
+    for (char c : text.str())
+        if (c != '\r') out += c;
+    return out;
+}
+
+// A program's frame on L-BIB whose services are enabled; its menu (7102) holds the services
+// popup with the demo's "p_export" (33200), "p_none" (33201) and "../p_export" (33202).
+class ServiceFrame : public AMDIMainFrame {
+public:
+    ServiceFrame() : AMDIMainFrame(nullptr, 7102) {}
+    std::string GetTemplateLibrary() override { return "L-BIB"; }
+    bool OnUpdateFrameCommand(int) override { return true; }
+};
+
+// The frame's shipped text files beside the fixture's library.ini, and the dialogs' makers.
+void PrepareFrame() {
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    RegisterListBoxKind();
+    InstallServiceDialog();
+}
+
+TEST(ServiceDefinitionServer, TheDemoExportChosenFromTheServicesMenuOpensItsDialog) {
     ClientServerFixture fixture;
     ASSERT_TRUE(fixture.Make("kv_client_service_def_"));
     ASSERT_TRUE(fixture.Start(ClientServerSetup(), 5)) << fixture.Errors();
-    LoginState login;
-    login.program = 5;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    SocketCleanup();
-    CreateServerConnection();
-    auto directory = std::make_unique<LibraryDirectory>();
-    SetRequestDirectory(directory.get());
+    ASSERT_NE(fixture.LogIn(5), nullptr);
     {
-        RequestResult out;
-        RequestC0171 &service = *RequestC0171::Instance();
-        service.Send(out, "L-BIB", 5, "p_export");
-        ASSERT_EQ(out.error_code, 0) << out.error_text;
-        ASSERT_FALSE(service.DefinitionFile().empty());
-        ASSERT_FALSE(service.HelpFile().empty());
-        // Server names its copy of the definition and the help page of its service folder.
-        EXPECT_NE(service.HelpFile().find("p_export.html"), std::string::npos) << service.HelpFile();
-        // The definition Server copies is the demo's own file.
-        const std::string xml = std::string(KV_SOURCE_DIR) + "/demo/gui/ENG/p_export.xml";
-        AServiceDlg dlg("L-BIB");
-        dlg.SetUserName("SYS");
-        ASSERT_TRUE(dlg.LoadDefinition(xml)) << dlg.ErrorLine();
-        EXPECT_EQ(dlg.Caption(), "Export records - L-BIB");
-        EXPECT_EQ(dlg.Proc(), "p_export");
-        ASSERT_EQ(dlg.Rows().size(), 4u);
-        EXPECT_EQ(dlg.Rows()[0].label, "Set number");
-        EXPECT_EQ(dlg.Rows()[2].controls.at(0).selected, 0);
-        dlg.Rows()[0].controls[0].text = "7";
-        ASSERT_TRUE(dlg.CollectValues());
-        EXPECT_EQ(dlg.Parameters(), (std::vector<std::string>{"7", "", "MARC", "SYS"}));
+        PrepareFrame();
+        UiApp app(std::make_unique<HeadlessBackend>());
+        UiTestDriver driver(app);
+        ServiceFrame frame;
+        ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+        app.SetMainWindow(&frame);
+
+        // Server names the definition and the help page, the frame fetches both into the
+        // library's Services folder and opens the dialog on them.
+        app.Send(&frame, UI_COMMAND, 33200, 0);
+        auto *dlg = dynamic_cast<AServiceDlg *>(frame.ServiceDialog());
+        ASSERT_NE(dlg, nullptr);
+        const std::string local = BuildDataProgramPathFor(5, {"files", "L-BIB", "Services", ""});
+        EXPECT_EQ(ReadText(local + "p_export.htm"), "<html><body><p>Exports the records of a set.</p></body></html>\n");
+        EXPECT_EQ(ReadText(local + "p_export.xml").rfind("<?xml version=\"1.0\"?>\n<service name=\"p_export\"", 0), 0u);
+        EXPECT_EQ(dlg->Text(), "Export records - L-BIB");
+        EXPECT_EQ(dlg->Proc(), "p_export");
+        EXPECT_TRUE(dlg->AddToHistoryFlag());
+        ASSERT_EQ(dlg->Rows().size(), 4u);
+        EXPECT_EQ(dlg->Rows()[0].label, "Set number");
+        EXPECT_EQ(dlg->Rows()[2].controls.at(0).selected, 0);
+        dlg->WindowsOf(0, 0).input->SetText("7");
+        ASSERT_TRUE(dlg->CollectValues());
+        EXPECT_EQ(dlg->Parameters(), (std::vector<std::string>{"7", "", "MARC", "SYS"}));
+        ASSERT_TRUE(dlg->Item(AServiceDlg::kHelpButton)->Enabled());
+        app.Click(dlg->Item(AServiceDlg::kHelpButton));
+        ASSERT_NE(dlg->HelpView(), nullptr);
+        EXPECT_FALSE(dlg->HelpView()->Navigations().empty());
+
+        // A service Server does not have: no names come back, the fetch's error shows and the
+        // open dialog stays. An item that is no plain name sends nothing.
+        driver.ExpectBox("The file transfer failed", IDOK);
+        app.Send(&frame, UI_COMMAND, 33201, 0);
+        EXPECT_EQ(frame.ServiceDialog(), dlg);
+        EXPECT_FALSE(fs::exists(local + "p_none.xml"));
+        app.Send(&frame, UI_COMMAND, 33202, 0);
+        EXPECT_EQ(frame.ServiceDialog(), dlg);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
+
+        // The same service again: Server still answers, a new dialog replaces the first.
+        app.Send(&frame, UI_COMMAND, 33200, 0);
+        auto *again = dynamic_cast<AServiceDlg *>(frame.ServiceDialog());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->Text(), "Export records - L-BIB");
+        dlg = again;
+
+        // The closed dialog takes its local files with it.
+        dlg->Close();
+        EXPECT_FALSE(fs::exists(local + "p_export.xml"));
+        EXPECT_FALSE(fs::exists(local + "p_export.htm"));
+        UninstallServiceDialog();
     }
-    SetRequestDirectory(nullptr);
-    directory.reset();
-    DestroyServerConnection();
-    fixture.Stop();
-    fixture.Remove();
-    SetDataRoot("");
-    SetInstallRoot("");
+    fixture.Close();
 }
 
 } // namespace
 
 namespace {
-
-// Copies a file of the source tree, as the frame's fetch would bring it.
-bool CopyFrom(const std::string &from, const std::string &to) {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
-}
 
 TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) {
     ClientServerFixture fixture;
@@ -100,40 +146,44 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         const std::string server_xml = service.DefinitionFile(), server_page = service.HelpFile();
         ASSERT_FALSE(server_xml.empty());
 
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        PrepareFrame();
         UiApp app(std::make_unique<HeadlessBackend>());
         UiTestDriver driver(app);
-        ServicesHistory history("L-BIB", true);
+        ServiceFrame frame;
+        ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+        app.SetMainWindow(&frame);
+        // The history command needs the file: none yet.
+        EXPECT_FALSE(frame.IsCommandEnabled(kCmdServicesHistory));
+        frame.ResetServicesHistory("L-BIB", true);
+        ServicesHistory &history = *frame.History();
         ASSERT_TRUE(history.Loaded());
         ASSERT_EQ(history.Add("p_export", "Export records - L-BIB", server_xml, server_page, "20261230", "0900",
                               {"7", "a,b^^", "MARC", "OTHER"}),
                   1);
         ASSERT_EQ(history.Add("p_other", "Other - L-BIB", "/elsewhere/other.xml", "", "20261230", "0910", {"x"}), 1);
+        ASSERT_TRUE(frame.IsCommandEnabled(kCmdServicesHistory));
 
-        // The fetch of the stored paths brings the demo's files from the source tree.
-        const std::string demo = std::string(KV_SOURCE_DIR) + "/demo/gui/ENG/";
-        std::vector<std::string> fetched;
-        std::unique_ptr<AServiceDlg> opened;
-        SrvHistoryDlg restart(nullptr, nullptr, history, "");
-        restart.fetch = [&](const std::string &, const std::string &xml_path, const std::string &page_path,
-                            std::string *page_out, const std::string &xml, const std::string &page) {
-            fetched = {xml, page};
-            if (!CopyFrom(demo + "p_export.xml", xml_path)) return 0;
-            if (CopyFrom(demo + "p_export.html", page_path)) *page_out = page_path;
-            return 1;
-        };
-        restart.open = [&](const FrameServiceFiles &files) -> FrameServiceDialog * {
-            opened = std::make_unique<AServiceDlg>(nullptr, files.library, "", files.xml_path, files.page_path,
-                                                   files.server_xml, files.server_page, files.from_history);
-            if (!opened->ShowModeless(nullptr)) return nullptr;
-            return opened.get();
-        };
-        EXPECT_EQ(driver.RunModal(restart, nullptr, [&](UiTestDriver &d) {
-            ASSERT_EQ(restart.Lines().size(), 2u);
+        // The history command shows both. The newer names a path outside Server's folders:
+        // the transfer's refusal shows and the history stays open. The older one restarted
+        // fetches its stored paths through Server.
+        size_t listed = 0;
+        bool refused_kept_open = false;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            listed = d.ListLines(SrvHistoryDlg::kList).size();
+            d.ClickListLine(SrvHistoryDlg::kList, 0);
+            driver.ExpectBox("", IDOK);
+            app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 5);
+            refused_kept_open = d.Control(SrvHistoryDlg::kList) != nullptr && frame.ServiceDialog() == nullptr &&
+                                driver.Boxes().size() == 1;
             d.ClickListLine(SrvHistoryDlg::kList, 1);  // the older: p_export
             app.DoubleClick(d.Control(SrvHistoryDlg::kList), 5, 25);  // as OK does
-        }), IDOK);
-        EXPECT_EQ(fetched, (std::vector<std::string>{server_xml, server_page}));
+        });
+        app.Send(&frame, UI_COMMAND, kCmdServicesHistory, 0);
+        EXPECT_EQ(listed, 2u);
+        EXPECT_TRUE(refused_kept_open);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("The file transfer failed"), std::string::npos) << driver.Boxes()[0].text;
+        auto *opened = dynamic_cast<AServiceDlg *>(frame.ServiceDialog());
         ASSERT_NE(opened, nullptr);
         AServiceDlg &dlg = *opened;
         EXPECT_EQ(dlg.Text(), "Export records - L-BIB");
@@ -175,7 +225,8 @@ TEST(ServiceDialogServer, ASubmissionRestartedFromTheHistoryOpensWithItsValues) 
         EXPECT_EQ(dlg.Parameters().back(), "SYS");
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         for (const auto &t : driver.Unmet()) ADD_FAILURE() << "box not shown: " << t;
-        opened.reset();
+        opened->Close();
+        UninstallServiceDialog();
     }
     fixture.Close();
 }
