@@ -71,6 +71,9 @@ public:
 
 protected:
     void Paint() override;
+    /// The text rectangle from the window's first size: an edit made without the control
+    /// table's set-up step draws its text too.
+    void OnCreated() override { ComputeTextRect(); }
 
 private:
     bool Insert(char16_t ch);  // rule 1: false (a beep) when full
