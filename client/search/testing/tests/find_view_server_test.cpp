@@ -206,6 +206,42 @@ TEST_F(FindServer, ASimpleFindListsItsSetOnceAndKeepsOneHistoryEntry) {
     EXPECT_EQ(std::string(value).rfind("WRD,", 0), 0u) << value;
 }
 
+// Adjacency goes with the query as its own flag: "Y" while the mode's box is checked, the query
+// text the same; the fixed find sends "N" whatever the boxes say; FindAdjacency "Y" checks the
+// boxes at start.
+TEST_F(FindServer, AdjacencyIsSentAsItsFlagBesideTheUnchangedQuery) {
+    WriteCommonSetting("SearchFind", "FindAdjacency", "Y");
+    ASSERT_NE(Open(), nullptr);
+    WriteCommonSetting("SearchFind", "FindAdjacency", "N");
+    for (int box : {int(SearchFind::kSimpleAdjacent), int(SearchFind::kCclAdjacent), int(SearchFind::kRefineAdjacent)})
+        EXPECT_EQ(find->Item(box)->Check(), 1) << box;
+    auto flag = [] { return std::string(RequestC1011::Instance()->Record().Msg().adjacent); };
+    for (int checked : {1, 0}) {
+        find->Item(SearchFind::kSimpleAdjacent)->SetCheck(checked);
+        SelectCode(SearchFind::kCode1, "WRD");
+        Type(SearchFind::kText1, "sound");
+        Type(SearchFind::kText3, "region");
+        driver->Press(SearchFind::kOk);
+        EXPECT_EQ(LastQuery(), "(WRD = (sound)) AND (WRD = (region))");
+        EXPECT_EQ(flag(), checked ? "Y" : "N");
+    }
+    find->ScreenTabs()->SelectTab(1);
+    find->ShowScreen(1);
+    app->Send(find, kMsgShowScreen, 1, 0);
+    Type(SearchFind::kCclText, "WRD = puget sound");
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), "WRD = puget sound");
+    EXPECT_EQ(flag(), "Y");
+    find->Item(SearchFind::kSimpleAdjacent)->SetCheck(1);
+    find->ScreenTabs()->SelectTab(2);
+    find->ShowScreen(2);
+    app->Send(find, kMsgShowScreen, 2, 0);
+    ASSERT_EQ(find->CurrentMode(), 'F');
+    Type(SearchFind::kFixedEdits[0], "0295742");
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(flag(), "N");
+}
+
 TEST_F(FindServer, AutoShowShowsASetOfOneToAutoShowRecordsButNeverAnEmptyOne) {
     WriteCommonSetting("SearchFind", "AutoShow", "5");
     ASSERT_NE(Open(), nullptr);
@@ -263,10 +299,17 @@ TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {
     for (int i = 0; i < 3; ++i) bases->SetTicked(i, true);
     Type(SearchFind::kCclText, "WRD = sound");
     driver->ExpectBox("", IDOK);  // the failing base's error
+    TransactionLog &log = directory->Transactions();
+    while (log.Count() > 0) log.RemoveAt(0);
     driver->Press(SearchFind::kOk);
     ASSERT_EQ(Results()->Count(), 2);
     EXPECT_EQ(LastQuery(), "WRD = sound");  // the text unchanged
+    // One find per ticked base, the failing one too; each set made from the same text.
+    int finds = 0;
+    for (int i = 0; i < log.Count(); ++i) finds += log.GetLine(i)->find("C1011") != std::string::npos;
+    EXPECT_EQ(finds, 3);
     std::vector<SearchSetInfo> sets = find->Sets();
+    for (const SearchSetInfo &set : sets) EXPECT_STREQ(set.query, "WRD = sound") << set.base;
     EXPECT_NE(sets[0].set_number, sets[1].set_number);
     EXPECT_EQ(sets[0].no_results, 3);
     EXPECT_EQ(panes->Brief(), nullptr);  // two sets: no auto-show
