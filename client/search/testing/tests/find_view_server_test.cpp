@@ -425,10 +425,9 @@ TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
     driver->Press(SearchFind::kSave);
     driver->ActIn(*find);
     EXPECT_EQ(RequestC1019::Instance()->Record().Msg().header.action, std::string("SETTOFILE"));
-    driver->OnNextModal(name);
-    driver->ExpectBox("TESTSET exists", IDYES);
-    driver->Press(SearchFind::kSave);
-    driver->ActIn(*find);  // the question came and was answered Yes: the file was written again
+    // Server keeps it in its set-file folder.
+    std::string file = fixture.Runtime().dir() + "/run/tmp/TESTSET.SET";
+    EXPECT_TRUE(fs::exists(file)) << file;
 
     driver->OnNextModal(name);
     driver->Press(SearchFind::kLoad);
@@ -437,6 +436,19 @@ TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
     SearchSetInfo loaded = find->Sets()[1];
     EXPECT_EQ(loaded.no_results, set.no_results);
     EXPECT_NE(loaded.set_number, set.set_number);
+
+    // Another set saved under the name: asked, and Yes writes it over the first.
+    SearchSetInfo other = FindWord("music");
+    ASSERT_NE(other.no_results, set.no_results);
+    driver->OnNextModal(name);
+    driver->ExpectBox("TESTSET exists", IDYES);
+    driver->Press(SearchFind::kSave);
+    driver->ActIn(*find);
+    driver->OnNextModal(name);
+    driver->Press(SearchFind::kLoad);
+    driver->ActIn(*find);
+    ASSERT_EQ(Results()->Count(), 4);
+    EXPECT_EQ(find->Sets()[3].no_results, other.no_results);
 }
 
 TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
