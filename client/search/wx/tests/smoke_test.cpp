@@ -1,7 +1,7 @@
 // The search page on the wx back end under Xvfb: the tree beside the two-row splitter, Show
 // making the empty brief and full views, Find taking the full height; a screenshot kept among
 // the build's test artifacts. The find view's simple and CCL tabs and a history popup, each
-// captured.
+// captured, the texts set into the edits read back from what their wx windows drew.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
