@@ -119,6 +119,11 @@ void AUnicodeEdit::SetText(const std::u16string &text) {
     ShowCaret();
 }
 
+void AUnicodeEdit::SetMaxLength(int max_length) {
+    max_ = std::max(max_length, 0);
+    if (int(text_.size()) > max_) SetText(text_);
+}
+
 void AUnicodeEdit::InsertCharacter(const char16_t *text) {
     if (!text || !*text) return;
     HideCaret();
@@ -144,6 +149,10 @@ void AUnicodeEdit::SetSelection(int start, int end) {
 }
 
 bool AUnicodeEdit::Insert(char16_t ch) {
+    if (digits_only_ && (ch < u'0' || ch > u'9')) {
+        RefusedBeep();
+        return false;
+    }
     if (anchor_ != end_) DeleteSelection();
     if (int(text_.size()) >= max_) {
         RefusedBeep();

@@ -42,6 +42,12 @@ public:
     void SetTextUtf8(const char *utf8);
     /// Replaces the text; the caret goes to its end. The focus stays where it is.
     void SetText(const std::u16string &text);
+    /// A new maximum length; a longer text is cut to it.
+    void SetMaxLength(int max_length);
+    /// Every character but 0 to 9 is refused (a beep), typed, pasted or composed; the text the
+    /// program sets is taken as it is.
+    void SetDigitsOnly(bool on) { digits_only_ = on; }
+    bool DigitsOnly() const { return digits_only_; }
     /// The first character of the text inserted at the caret.
     void InsertCharacter(const char16_t *text);
     void MoveToStart();
@@ -71,6 +77,9 @@ public:
 
 protected:
     void Paint() override;
+    /// The text rectangle from the window's first size: an edit made without the control
+    /// table's set-up step draws its text too.
+    void OnCreated() override { ComputeTextRect(); }
 
 private:
     bool Insert(char16_t ch);  // rule 1: false (a beep) when full
@@ -97,6 +106,7 @@ private:
     int caret_ = 0, anchor_ = 0, end_ = 0;
     int direction_ = 1;
     bool read_only_, no_status_;
+    bool digits_only_ = false;
     uint32_t text_colour_ = 0, back_colour_ = kWhite, sel_text_ = kWhite, sel_back_ = Rgb(0, 0, 128);
     bool hex_mode_ = false;
     std::string hex_digits_;

@@ -339,7 +339,18 @@ void SearchFind::FixedBaseChanged() {
     for (const auto &row : codes.TextRows()) entries.emplace_back(row.third.empty() ? row.code : row.third, row.description);
     fixed_ = FixedFindFields(entries);
     ShowFixedFields();
-    for (int e : kFixedEdits) SetUtf8(e, "");
+    for (size_t i = 0; i < 8; ++i) {
+        SetUtf8(kFixedEdits[i], "");
+        SizeFixedEdit(kFixedEdits[i], i < fixed_.size() ? fixed_[i].code : "");
+    }
+}
+
+void SearchFind::SizeFixedEdit(int id, const std::string &code) {
+    AUnicodeEdit *edit = GetUnicodeEdit(id);
+    if (!edit) return;
+    bool number = code == "ADM" || code == "BIB";
+    edit->SetMaxLength(code == "BAR" ? 30 : number ? 9 : 50);
+    edit->SetDigitsOnly(number);
 }
 
 void SearchFind::ShowFixedFields() {

@@ -103,6 +103,9 @@ private:
     void SetupCcl();
     void EnableRefine(bool on);
     void ShowFixedFields();
+    /// The fixed edit sized for its field code: BAR 30 characters, ADM and BIB 9 digits, any
+    /// other 50.
+    void SizeFixedEdit(int id, const std::string &code);
     bool Usable(int id);
     bool Checked(int id);
     void SetChecked(int id, bool on);

@@ -36,6 +36,10 @@ public:
     /// The client area the native window has (a frame's menu bar takes its room); the model's
     /// own where there is no peer.
     virtual UiRect NativeClientRect(const UiWindow &w) { return w.ClientRect(); }
+    /// The texts a self-drawn window (kind Custom) put on the screen in its last paint, joined
+    /// in drawing order; "" before its first paint (the headless back end: the texts in its
+    /// painter's record).
+    virtual std::string NativeDrawnText(const UiWindow &w);
     /// Handle of the window the native focus is on, 0 for none.
     virtual int NativeFocus() = 0;
 

@@ -1,6 +1,14 @@
 #include <cstdio>
 
 #include "client/ui/backend.h"
+#include "client/ui/painter.h"
+
+std::string UiBackend::NativeDrawnText(const UiWindow &w) {
+    std::string drawn;
+    for (const auto &op : PainterOf(w).Ops())
+        if (op.what == "text") drawn += op.text;
+    return drawn;
+}
 
 int HeadlessBackend::NativeFocus() {
     UiWindow *f = app_ ? app_->Focus() : nullptr;

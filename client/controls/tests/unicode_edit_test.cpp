@@ -1,6 +1,7 @@
 // The Unicode edit: typing, hexadecimal entry, the maximum, selection and the clipboard, the
 // base direction switch, the layout against the fribidi tool, the caret and hit test, the
-// built-in keyboard maps, input-method text, focus messages and the grey caret.
+// built-in keyboard maps, input-method text, focus messages and the grey caret; a new maximum
+// and digits only; an edit made without the control table draws its text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -241,6 +242,60 @@ TEST_F(UnicodeEditTest, LongTextScrollsAndHitTestsBeyondTheEdges) {
     app->DoubleClick(edit, 20, 5);
     EXPECT_EQ(edit->SelectionStart(), 0);
     EXPECT_EQ(edit->SelectionEnd(), 100);
+    host.Destroy();
+}
+
+// A maximum set later cuts a longer text; a digits-only edit refuses every other character,
+// typed or pasted (the paste stops at the first one), and keeps the selection it refused.
+TEST_F(UnicodeEditTest, ANewMaximumAndDigitsOnly) {
+    UnicodeHost host(50, "abcdefghij");
+    ASSERT_TRUE(driver->Open(host));
+    AUnicodeEdit *edit = host.Edit();
+    edit->SetMaxLength(30);
+    EXPECT_EQ(Utf8(*edit), "abcdefghij");
+    edit->SetMaxLength(4);
+    EXPECT_EQ(edit->MaxLength(), 4);
+    EXPECT_EQ(Utf8(*edit), "abcd");
+
+    edit->SetMaxLength(9);
+    edit->SetDigitsOnly(true);
+    edit->SetTextUtf8("");
+    app->SetFocus(edit);
+    Beeps();
+    Type("1a2-3x");
+    EXPECT_EQ(Utf8(*edit), "123");
+    EXPECT_EQ(Beeps(), 3);
+    app->SetClipboardText("45x6");
+    app->TypeChar(22);
+    EXPECT_EQ(Utf8(*edit), "12345");
+    edit->SetSelection(0, 2);
+    Type("z");
+    EXPECT_EQ(Utf8(*edit), "12345");
+    EXPECT_EQ(edit->SelectionEnd() - edit->SelectionStart(), 2);
+    Type("9999999");
+    EXPECT_EQ(Utf8(*edit), "999999345");  // the selection replaced, then the maximum of 9
+    edit->SetDigitsOnly(false);
+    edit->SetTextUtf8("");
+    Type("a1");
+    EXPECT_EQ(Utf8(*edit), "a1");
+    host.Destroy();
+}
+
+// An edit made by the program itself, without the control table's set-up step, draws the text
+// set into it: the cells are in view and the painted texts spell it (the end cell a blank).
+TEST_F(UnicodeEditTest, AnEditMadeWithoutTheTableDrawsTheTextSetIntoIt) {
+    UnicodeHost host(20);
+    ASSERT_TRUE(driver->Open(host));
+    AUnicodeEdit edit(&host, 7200, "caf\xC3\xA9", 30);
+    ASSERT_TRUE(edit.Create(&host, 7200, {10, 60, 210, 90}));
+    EXPECT_GT(edit.TextRect().Width(), 0);
+    for (const char *text : {"caf\xC3\xA9", "sound", ""}) {
+        edit.SetTextUtf8(text);
+        app->Paint(&edit);
+        EXPECT_EQ(app->Backend().NativeDrawnText(edit), std::string(text) + " ") << text;
+        for (const auto &c : edit.Cells()) EXPECT_TRUE(c.visible) << text << " " << c.logical;
+    }
+    edit.Destroy();
     host.Destroy();
 }
 

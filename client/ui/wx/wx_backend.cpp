@@ -486,6 +486,7 @@ public:
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p) return;
         handles_.erase(p);
+        drawn_.erase(w.Handle());
         w.peer = nullptr;
         p->Destroy();
     }
@@ -713,6 +714,10 @@ public:
         if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetSelection();
         if (auto *n = dynamic_cast<wxNotebook *>(p)) return n->GetSelection();
         return w.Selection();
+    }
+    std::string NativeDrawnText(const UiWindow &w) override {
+        auto it = drawn_.find(w.Handle());
+        return it == drawn_.end() ? std::string() : it->second;
     }
     bool NativeEnabled(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
@@ -1103,6 +1108,11 @@ private:
             if (!x) return;
             app_->Paint(x);
             Replay(dc, PainterOf(*x).Ops(), 0, 0);
+            // What reached the screen, for NativeDrawnText.
+            std::string &drawn = drawn_[handle];
+            drawn.clear();
+            for (const auto &op : PainterOf(*x).Ops())
+                if (op.what == "text") drawn += op.text;
         });
         p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
             e.Skip();
@@ -1348,6 +1358,7 @@ private:
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
+    std::map<int, std::string> drawn_;  // a self-drawn window's texts of its last paint
     std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
     std::map<int, int> commands_;  // wx item id -> command id
 };

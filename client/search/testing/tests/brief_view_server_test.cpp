@@ -1,12 +1,14 @@
 // The brief list view against the real Server on the demo runtime: a found set paged in as
 // placeholders, the full view driven by the selection, the set history and combo, the jump,
-// sort and save-as-set commands, and my records shown through C1005 DOCS.
+// sort and save-as-set commands, and my records shown through C1005 DOCS, saved and loaded in
+// LocalSet files.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -171,22 +173,33 @@ TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheF
     EXPECT_EQ(full->ShownIndex(), 0);
     EXPECT_EQ(full->ShownCount(), set.no_results);
 
-    // A placeholder further down: paged in first, the full view unchanged until then.
-    int last = list->Count() - 1;
-    bool was_placeholder = list->IsEmptyLine(last);
-    int32_t before = full->ShownRecord();
-    AListBox *l = list;
-    for (int i = 0; i < l->Count(); ++i) l->SetSelected(i, false);
-    l->SetSelected(last, true);
-    app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_SELCHANGE), l->Handle());
-    if (was_placeholder) EXPECT_EQ(full->ShownRecord(), before);
-    app->RunUntilIdle();
-    EXPECT_FALSE(list->IsEmptyLine(last));
-    EXPECT_EQ(full->ShownIndex(), last);
-
     // Two lines: the full view is cleared.
     Select(SearchBrief::kSetList, {0, 1});
     EXPECT_EQ(full->ShownRecord(), 0);
+
+    // A set of 60 records of the sample: paging in the first line leaves the last a
+    // placeholder; selecting it pages it in first, the full view unchanged until then.
+    std::vector<int32_t> numbers;
+    for (int32_t n = 1; n <= 60; ++n) numbers.push_back(n);
+    SearchSetInfo sixty = SetOf(numbers);
+    ASSERT_EQ(sixty.no_results, 60);
+    panes->ShowSetInBrief(sixty);
+    app->RunUntilIdle();
+    ASSERT_EQ(list->Count(), 60);
+    EXPECT_FALSE(list->IsEmptyLine(0));
+    int32_t before = full->ShownRecord();
+    EXPECT_EQ(before, 1);
+    int last = list->Count() - 1;
+    ASSERT_TRUE(list->IsEmptyLine(last));
+    for (int i = 0; i < list->Count(); ++i) list->SetSelected(i, false);
+    list->SetSelected(last, true);
+    app->Send(brief, UI_COMMAND, MakeCommandParam(SearchBrief::kSetList, UI_LBN_SELCHANGE), list->Handle());
+    EXPECT_EQ(full->ShownRecord(), before);
+    EXPECT_EQ(full->ShownIndex(), 0);
+    app->RunUntilIdle();
+    EXPECT_FALSE(list->IsEmptyLine(last));
+    EXPECT_EQ(full->ShownIndex(), last);
+    EXPECT_EQ(full->ShownRecord(), 60);
 }
 
 TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
@@ -393,6 +406,85 @@ TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
     brief->LoadMyRecords();  // loaded from a file, not modified: cleared without a question
     EXPECT_TRUE(brief->MyRecords().numbers.empty());
     EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 0);
+}
+
+// LocalSet files through the view, the entries shown from Server: a note with markup and
+// non-ASCII text survives a save and a load and xmllint accepts the file; a list loaded from a
+// file and changed asks before it is cleared; the smaller of the stated and the read counts is
+// loaded; a file without library or without base is refused.
+TEST_F(BriefServer, MyRecordsFilesThroughTheView) {
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    std::vector<int32_t> numbers;
+    for (const char *word : {"sound", "music"}) {
+        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
+        for (int32_t n : sets.DocNumbers())
+            if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
+    }
+    ASSERT_GE(numbers.size(), 5u);
+    auto shown = [&](size_t count) {
+        PageAll(SearchBrief::kMyList);
+        std::vector<std::string> lines = Lines(SearchBrief::kMyList);
+        EXPECT_EQ(lines.size(), count);
+        for (int i = 0; i < List(SearchBrief::kMyList)->Count(); ++i)
+            EXPECT_FALSE(List(SearchBrief::kMyList)->IsEmptyLine(i)) << i;
+    };
+
+    brief->AddToMyRecords("L-BIB", "L-BIB", 3, numbers.data());
+    const std::string note = "Tom & Jerry <draft> \xC3\xA6\xC3\xB8\xC3\xA5";
+    driver->TypeInto(SearchBrief::kNote, note);
+    std::string path = MyRecordsFolder() + "/round trip.xml";
+    app->QueueChooserAnswer(path);
+    driver->Press(SearchBrief::kSaveMine);
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Tom &amp; Jerry &lt;draft"), std::string::npos) << text;
+    }
+    brief->ClearMyRecords(1);  // saved: no question
+    ASSERT_TRUE(brief->MyRecords().numbers.empty());
+    app->QueueChooserAnswer(path);
+    driver->Press(SearchBrief::kLoadMine);
+    EXPECT_EQ(brief->MyRecords().numbers, std::vector<int32_t>(numbers.begin(), numbers.begin() + 3));
+    EXPECT_EQ(brief->MyRecords().note, note);
+    EXPECT_EQ(driver->Text(SearchBrief::kNote), note);
+    shown(3);
+
+    // Loaded from a file and changed: Clear asks.
+    Select(SearchBrief::kMyList, {0});
+    driver->Press(SearchBrief::kRemoveMine);
+    driver->ExpectBox("Save them first", IDNO);
+    driver->Press(SearchBrief::kClearMine);
+    EXPECT_TRUE(brief->MyRecords().numbers.empty());
+
+    auto file = [&](int stated, int documents, bool library, bool base) {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LocalSet>\n";
+        if (library) s += "<library>L-BIB</library>\n";
+        if (base) s += "<base>L-BIB</base>\n";
+        s += "<number-of-documents>" + std::to_string(stated) + "</number-of-documents>\n";
+        for (int i = 0; i < documents; ++i) s += "<document>" + std::to_string(numbers[size_t(i)]) + "</document>\n";
+        std::string written = MyRecordsFolder() + "/counts.xml";
+        std::ofstream(written, std::ios::binary) << s + "</LocalSet>\n";
+        return written;
+    };
+    struct Case { int stated, documents; bool library, base; int count; };
+    for (const Case &c : {Case{3, 5, true, true, 3}, Case{5, 3, true, true, 3}, Case{1, 1, false, true, -1},
+                          Case{1, 1, true, false, -1}}) {
+        SCOPED_TRACE(std::to_string(c.stated) + " stated, " + std::to_string(c.documents) + " read, library " +
+                     std::to_string(c.library) + ", base " + std::to_string(c.base));
+        app->QueueChooserAnswer(file(c.stated, c.documents, c.library, c.base));
+        if (c.count < 0) driver->ExpectBox("names no library or base", IDOK);
+        driver->Press(SearchBrief::kLoadMine);
+        if (c.count < 0) {
+            EXPECT_TRUE(brief->MyRecords().numbers.empty());
+            EXPECT_EQ(List(SearchBrief::kMyList)->Count(), 0);
+        } else {
+            EXPECT_EQ(brief->MyRecords().numbers, std::vector<int32_t>(numbers.begin(), numbers.begin() + c.count));
+            shown(size_t(c.count));
+        }
+    }
 }
 
 TEST_F(BriefServer, MyRecordsHoldAtMost4000Numbers) {

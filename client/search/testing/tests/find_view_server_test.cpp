@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "client/controls/check_lists.h"
@@ -62,8 +63,28 @@ class FindServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_find_", true));
+        // The items' title number finds directly, and ADM is a record-number code beside it:
+        // the items' fixed fields are then BAR, BIB, ADM and IDN.
+        std::string dict = fixture.Runtime().dir() + "/dict/appl.ad";
+        std::string text;
+        {
+            std::ifstream in(dict);
+            std::stringstream all;
+            all << in.rdbuf();
+            text = all.str();
+        }
+        const std::string bib = "INDEX=BIB,LONG='Title number',DEFIN=2,LINK=1;IDN";
+        size_t at = text.find(bib);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, bib.size(), bib + ",DIRECT=Y\nINDEX=ADM,LONG='Item numbers',DIRECT=Y");
+        std::ofstream(dict, std::ios::binary) << text;
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
+        // The items' file is a library of the same Server.
+        std::string items = "Demo items";
+        items.resize(31, ' ');
+        std::ofstream(BuildInstallCommonPath({"tab", "library.ini"}), std::ios::app)
+            << items << "L-ITM " << fixture.Address() << "\n";
         directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
@@ -185,6 +206,42 @@ TEST_F(FindServer, ASimpleFindListsItsSetOnceAndKeepsOneHistoryEntry) {
     EXPECT_EQ(std::string(value).rfind("WRD,", 0), 0u) << value;
 }
 
+// Adjacency goes with the query as its own flag: "Y" while the mode's box is checked, the query
+// text the same; the fixed find sends "N" whatever the boxes say; FindAdjacency "Y" checks the
+// boxes at start.
+TEST_F(FindServer, AdjacencyIsSentAsItsFlagBesideTheUnchangedQuery) {
+    WriteCommonSetting("SearchFind", "FindAdjacency", "Y");
+    ASSERT_NE(Open(), nullptr);
+    WriteCommonSetting("SearchFind", "FindAdjacency", "N");
+    for (int box : {int(SearchFind::kSimpleAdjacent), int(SearchFind::kCclAdjacent), int(SearchFind::kRefineAdjacent)})
+        EXPECT_EQ(find->Item(box)->Check(), 1) << box;
+    auto flag = [] { return std::string(RequestC1011::Instance()->Record().Msg().adjacent); };
+    for (int checked : {1, 0}) {
+        find->Item(SearchFind::kSimpleAdjacent)->SetCheck(checked);
+        SelectCode(SearchFind::kCode1, "WRD");
+        Type(SearchFind::kText1, "sound");
+        Type(SearchFind::kText3, "region");
+        driver->Press(SearchFind::kOk);
+        EXPECT_EQ(LastQuery(), "(WRD = (sound)) AND (WRD = (region))");
+        EXPECT_EQ(flag(), checked ? "Y" : "N");
+    }
+    find->ScreenTabs()->SelectTab(1);
+    find->ShowScreen(1);
+    app->Send(find, kMsgShowScreen, 1, 0);
+    Type(SearchFind::kCclText, "WRD = puget sound");
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(LastQuery(), "WRD = puget sound");
+    EXPECT_EQ(flag(), "Y");
+    find->Item(SearchFind::kSimpleAdjacent)->SetCheck(1);
+    find->ScreenTabs()->SelectTab(2);
+    find->ShowScreen(2);
+    app->Send(find, kMsgShowScreen, 2, 0);
+    ASSERT_EQ(find->CurrentMode(), 'F');
+    Type(SearchFind::kFixedEdits[0], "0295742");
+    driver->Press(SearchFind::kOk);
+    EXPECT_EQ(flag(), "N");
+}
+
 TEST_F(FindServer, AutoShowShowsASetOfOneToAutoShowRecordsButNeverAnEmptyOne) {
     WriteCommonSetting("SearchFind", "AutoShow", "5");
     ASSERT_NE(Open(), nullptr);
@@ -242,10 +299,17 @@ TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {
     for (int i = 0; i < 3; ++i) bases->SetTicked(i, true);
     Type(SearchFind::kCclText, "WRD = sound");
     driver->ExpectBox("", IDOK);  // the failing base's error
+    TransactionLog &log = directory->Transactions();
+    while (log.Count() > 0) log.RemoveAt(0);
     driver->Press(SearchFind::kOk);
     ASSERT_EQ(Results()->Count(), 2);
     EXPECT_EQ(LastQuery(), "WRD = sound");  // the text unchanged
+    // One find per ticked base, the failing one too; each set made from the same text.
+    int finds = 0;
+    for (int i = 0; i < log.Count(); ++i) finds += log.GetLine(i)->find("C1011") != std::string::npos;
+    EXPECT_EQ(finds, 3);
     std::vector<SearchSetInfo> sets = find->Sets();
+    for (const SearchSetInfo &set : sets) EXPECT_STREQ(set.query, "WRD = sound") << set.base;
     EXPECT_NE(sets[0].set_number, sets[1].set_number);
     EXPECT_EQ(sets[0].no_results, 3);
     EXPECT_EQ(panes->Brief(), nullptr);  // two sets: no auto-show
@@ -361,10 +425,9 @@ TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
     driver->Press(SearchFind::kSave);
     driver->ActIn(*find);
     EXPECT_EQ(RequestC1019::Instance()->Record().Msg().header.action, std::string("SETTOFILE"));
-    driver->OnNextModal(name);
-    driver->ExpectBox("TESTSET exists", IDYES);
-    driver->Press(SearchFind::kSave);
-    driver->ActIn(*find);  // the question came and was answered Yes: the file was written again
+    // Server keeps it in its set-file folder.
+    std::string file = fixture.Runtime().dir() + "/run/tmp/TESTSET.SET";
+    EXPECT_TRUE(fs::exists(file)) << file;
 
     driver->OnNextModal(name);
     driver->Press(SearchFind::kLoad);
@@ -373,6 +436,19 @@ TEST_F(FindServer, ASetSavedInASetFileAsksBeforeOverwritingAndLoadsBack) {
     SearchSetInfo loaded = find->Sets()[1];
     EXPECT_EQ(loaded.no_results, set.no_results);
     EXPECT_NE(loaded.set_number, set.set_number);
+
+    // Another set saved under the name: asked, and Yes writes it over the first.
+    SearchSetInfo other = FindWord("music");
+    ASSERT_NE(other.no_results, set.no_results);
+    driver->OnNextModal(name);
+    driver->ExpectBox("TESTSET exists", IDYES);
+    driver->Press(SearchFind::kSave);
+    driver->ActIn(*find);
+    driver->OnNextModal(name);
+    driver->Press(SearchFind::kLoad);
+    driver->ActIn(*find);
+    ASSERT_EQ(Results()->Count(), 4);
+    EXPECT_EQ(find->Sets()[3].no_results, other.no_results);
 }
 
 TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
@@ -470,6 +546,73 @@ TEST_F(FindServer, TheFixedFindJoinsItsFieldsWithAnd) {
     driver->Press(SearchFind::kOk);
     ASSERT_EQ(Results()->Count(), 1);
     EXPECT_EQ(LastQuery(), "(" + find->FixedFields()[0].code + " = (sound))");
+}
+
+// Several fixed fields filled: one clause per filled field, joined by " AND ", each text as its
+// field code takes it (BAR 30 characters, ADM and BIB 9 digits, any other code 50); the edits
+// are sized by the codes of the base chosen, and Server counts what the queries find.
+TEST_F(FindServer, TheFixedFindJoinsSeveralFieldsEachCutAsItsCodeTakesIt) {
+    Bases(BaseLine("Catalogue", "L-BIB", "L-BIB") + BaseLine("Items", "L-ITM", "L-ITM"));
+    ASSERT_NE(Open(), nullptr);
+    find->ScreenTabs()->SelectTab(2);
+    find->ShowScreen(2);
+    app->Send(find, kMsgShowScreen, 2, 0);
+    ASSERT_EQ(find->CurrentMode(), 'F');
+    find->GetComboBox(SearchFind::kFixedBase)->SetSelection(1);
+    app->Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kFixedBase, UI_CBN_SELCHANGE),
+              find->Item(SearchFind::kFixedBase)->Handle());
+    std::vector<std::string> codes;
+    for (const auto &f : find->FixedFields()) codes.push_back(f.code);
+    ASSERT_EQ(codes, (std::vector<std::string>{"BAR", "BIB", "ADM", "IDN"}));
+    const int bar = SearchFind::kFixedEdits[0], bib = SearchFind::kFixedEdits[1], adm = SearchFind::kFixedEdits[2],
+              idn = SearchFind::kFixedEdits[3];
+    const std::pair<int, int> sizes[] = {{bar, 30}, {bib, 9}, {adm, 9}, {idn, 50}, {SearchFind::kFixedEdits[4], 50}};
+    for (const auto &[id, max] : sizes) {
+        EXPECT_EQ(find->GetUnicodeEdit(id)->MaxLength(), max) << id;
+        EXPECT_EQ(find->GetUnicodeEdit(id)->DigitsOnly(), id == bib || id == adm) << id;
+    }
+    // Typed into the title number: the digits only, at most 9.
+    driver->TypeInto(bib, "000-000-0017");
+    EXPECT_EQ(find->GetUnicodeEdit(bib)->TextUtf8(), "000000001");
+    driver->ActIn(*find);
+    for (int id : {bar, bib, adm, idn}) Type(id, "");
+
+    const std::string barcode = "30001000000002";
+    struct Case {
+        std::string bar, bib, adm, idn, query;
+        int found;
+    };
+    const Case cases[] = {
+        // The two items of title 1; a text of ten digits is cut to nine.
+        {"", "0000000017", "", "", "(BIB = (000000001))", 2},
+        {barcode, "000000001", "", "", "(BAR = (" + barcode + ")) AND (BIB = (000000001))", 1},
+        // An empty field between two filled ones adds no clause.
+        {barcode, "", "000000002", "", "(BAR = (" + barcode + ")) AND (ADM = (000000002))", 1},
+        {barcode, "000000003", "", "", "(BAR = (" + barcode + ")) AND (BIB = (000000003))", 0},
+        // Every field filled beyond what its code takes.
+        {barcode + std::string(20, '9'), "12345678901", "000000002x", std::string(60, 'n'),
+         "(BAR = (" + barcode + std::string(16, '9') + ")) AND (BIB = (123456789)) AND (ADM = (000000002)) AND (IDN = (" +
+             std::string(50, 'n') + "))",
+         0},
+    };
+    for (const Case &c : cases) {
+        const std::pair<int, std::string> texts[] = {{bar, c.bar}, {bib, c.bib}, {adm, c.adm}, {idn, c.idn}};
+        for (const auto &[id, text] : texts) Type(id, text);
+        int before = Results()->Count();
+        driver->Press(SearchFind::kOk);
+        EXPECT_EQ(LastQuery(), c.query);
+        ASSERT_EQ(Results()->Count(), before + 1) << c.query;
+        EXPECT_EQ(find->Sets().back().no_results, c.found) << c.query;
+        EXPECT_EQ(find->History().Texts().back(), c.query);
+    }
+    // Back to the catalogue: its fields take 50 characters of any kind again.
+    find->GetComboBox(SearchFind::kFixedBase)->SetSelection(0);
+    app->Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kFixedBase, UI_CBN_SELCHANGE),
+              find->Item(SearchFind::kFixedBase)->Handle());
+    EXPECT_EQ(find->FixedFields()[1].code, "ISS");
+    EXPECT_EQ(find->GetUnicodeEdit(bib)->MaxLength(), 50);
+    EXPECT_FALSE(find->GetUnicodeEdit(bib)->DigitsOnly());
+    EXPECT_EQ(find->GetUnicodeEdit(bib)->TextUtf8(), "");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The search page on the wx back end under Xvfb: the tree beside the two-row splitter, Show
 // making the empty brief and full views, Find taking the full height; a screenshot kept among
 // the build's test artifacts. The find view's simple and CCL tabs and a history popup, each
-// captured.
+// captured, the texts set into the edits read back from what their wx windows drew.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +36,15 @@ void Write(const std::string &path, const std::string &text) {
 
 std::string Pad(std::string s, size_t n) {
     s.resize(n, ' ');
+    return s;
+}
+
+// The text a self-drawn edit's wx window drew in its last paint, the blank of its end cell
+// left off.
+std::string Drawn(UiApp &app, UiWindow *w) {
+    if (!w) return "(no window)";
+    std::string s = app.Backend().NativeDrawnText(*w);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -189,9 +198,16 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
                 EXPECT_TRUE(app.Backend().Capture(window ? *window : frame, png)) << name;
                 EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u) << name;
             };
-            find->GetUnicodeEdit(SearchFind::kText1)->SetTextUtf8("sound");
+            // Texts set by the program reach the screen: each edit's wx window drew its text.
+            const std::pair<int, const char *> simple[] = {
+                {SearchFind::kText1, "sound"}, {SearchFind::kText2, "music"}, {SearchFind::kText3, "Gl\xC3\xBC" "ck"}};
+            for (const auto &[id, text] : simple) find->GetUnicodeEdit(id)->SetTextUtf8(text);
             capture("search_wx_find_simple.png");
             EXPECT_TRUE(find->Item(SearchFind::kText1)->Visible());
+            for (const auto &[id, text] : simple) {
+                EXPECT_EQ(find->GetUnicodeEdit(id)->TextUtf8(), text);
+                EXPECT_EQ(Drawn(app, find->Item(id)), text) << id;
+            }
 
             find->ScreenTabs()->SelectTab(1);
             find->ShowScreen(1);
@@ -200,6 +216,7 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
             EXPECT_FALSE(find->Item(SearchFind::kText1)->Visible());
             find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("WRD = sound");
             capture("search_wx_find_ccl.png");
+            EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
 
             for (const char *q : {"WRD = sound", "TIT = music", "AUT = Gluck"}) find->AddQueryToHistory(q);
             find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("TIT = music");
@@ -208,6 +225,16 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
             EXPECT_EQ(find->Popup()->List().Count(), 3);
             EXPECT_EQ(find->Popup()->List().Selection(), 1);  // newest first: the current text
             capture("search_wx_find_history.png", find->Popup());
+            // A line chosen in the popup becomes the edit's text, on the screen too.
+            find->Popup()->List().SetSelection(2);
+            driver.ActIn(*find->Popup());
+            driver.FocusOn(HistoryList::kId);
+            driver.PressKey(VK_RETURN);
+            app.RunUntilIdle();
+            EXPECT_EQ(find->Popup(), nullptr);
+            EXPECT_EQ(find->GetUnicodeEdit(SearchFind::kCclText)->TextUtf8(), "WRD = sound");
+            capture("search_wx_find_ccl_chosen.png");
+            EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
         }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         splitter.Destroy();
@@ -269,6 +296,10 @@ TEST(SearchWxSmoke, TheFixedFindTab) {
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(label->Visible());
             EXPECT_FALSE(label->Text().empty());
+            // A text set into the first fixed field is drawn by its wx window.
+            UiWindow *first = find->Item(SearchFind::kFixedEdits[0]);
+            ASSERT_NE(first, nullptr);
+            find->GetUnicodeEdit(SearchFind::kFixedEdits[0])->SetTextUtf8("sound");
             app.Invalidate(&frame);
             app.RunUntilIdle();
             for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
@@ -276,6 +307,8 @@ TEST(SearchWxSmoke, TheFixedFindTab) {
             fs::remove(png);
             EXPECT_TRUE(app.Backend().Capture(frame, png));
             EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+            EXPECT_TRUE(first->Visible());
+            EXPECT_EQ(Drawn(app, first), "sound");
         }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         splitter.Destroy();

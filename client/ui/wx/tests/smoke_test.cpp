@@ -1,12 +1,13 @@
 // The wx back end as a user meets it on a display: a template dialog opened, text typed, OK
 // pressed, the end code read; a screenshot of the dialog kept among the build's test
-// artifacts.
+// artifacts; what a self-drawn window painted, read back from its peer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "client/ui/dialog.h"
+#include "client/ui/painter.h"
 #include "client/ui/tests/ui_support.h"
 #include "client/ui/placement.h"
 #include "client/ui/wx/wx_backend.h"
@@ -256,6 +257,43 @@ TEST_F(WxSmoke, TreeItemsCarryTheThemesIconsAndStayWithoutAMissingOne) {
     EXPECT_EQ(images[2], -1);
     tree.Destroy();
     dlg.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A self-drawn window that writes its window text in its paint.
+class TextPainter : public UiWindow {
+public:
+    TextPainter() : UiWindow(UiKind::Custom) {}
+    int64_t OnMessage(const UiEvent &event) override {
+        if (event.message != UI_PAINT) return UiWindow::OnMessage(event);
+        auto *painter = reinterpret_cast<UiPainter *>(event.wparam);
+        painter->FillRect(ClientRect(), 0xFFFFFF);
+        painter->DrawText(4, 4, Text());
+        return 0;
+    }
+};
+
+// What a self-drawn window's paint put on the screen is read back from the peer: nothing before
+// it was painted, the new text after it was set and painted again.
+TEST_F(WxSmoke, ASelfDrawnWindowsPaintedTextIsReadBack) {
+    UiWindow top;
+    ASSERT_TRUE(top.Create(nullptr, 1, {40, 40, 440, 240}, "Drawn"));
+    TextPainter drawn;
+    ASSERT_TRUE(drawn.Create(&top, 2, {10, 10, 310, 50}, "first", UI_HIDDEN));
+    EXPECT_EQ(app->Backend().NativeDrawnText(drawn), "");
+    drawn.Show(true);
+    top.Show(true);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return app->Backend().NativeDrawnText(drawn) == "first"; }))
+        << app->Backend().NativeDrawnText(drawn);
+    drawn.SetText("second \xC3\xA9");
+    app->Invalidate(&drawn);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return app->Backend().NativeDrawnText(drawn) == "second \xC3\xA9"; }))
+        << app->Backend().NativeDrawnText(drawn);
+    drawn.Destroy();
+    top.Destroy();
 }
 
 }  // namespace
