@@ -293,6 +293,38 @@ TEST_F(FullServer, EveryFormatIsANumberedTabAndTheTabChosenReloadsTheLines) {
     EXPECT_EQ(full->ShownRecord(), 3);
 }
 
+// The demo's formats are named (FULL, EDIT, TAGS ...): each is found and the display formats
+// show the record, the first one as soon as the brief list shows it; only a name whose first
+// three characters another format of the list shares cannot be told apart and is refused.
+TEST_F(FullServer, EveryNamedFormatOfTheDemoShowsTheRecord) {
+    panes->ShowSetInBrief(SetOf({1}));
+    app->RunUntilIdle();
+    const std::vector<RequestC0104::TextRow> formats = full->Formats();
+    ASSERT_GE(formats.size(), 3u);
+    ASSERT_EQ(formats[0].code, "FULL");
+    EXPECT_EQ(full->FormatIndex(), 0);
+    int first = Lines()->Count();
+    EXPECT_GT(first, 0);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::string &code = formats[i].code;
+        bool alike = std::count_if(formats.begin(), formats.end(), [&](const RequestC0104::TextRow &f) {
+                         return f.code.size() > 3 && f.code.compare(0, 3, code, 0, 3) == 0;
+                     }) > 1;
+        if (alike) driver->ExpectBox("No format", IDOK);
+        Tabs()->SelectTab(int(i));
+        app->RunUntilIdle();
+        EXPECT_EQ(full->FormatIndex(), int(i));
+        // Found, so no box; some (LINKINFO, BARINFO ...) write nothing for this record.
+        if (!alike && Lines()->Count() > 0) shown.push_back(code);
+    }
+    for (const char *code : {"FULL", "EDIT", "TAGS", "ISBD", "WWW", "001", "002"})
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), code), 1) << code;
+    Tabs()->SelectTab(0);
+    app->RunUntilIdle();
+    EXPECT_EQ(Lines()->Count(), first);
+}
+
 TEST_F(FullServer, OneFormatIsOneTabWithoutANumberTwoAreNumbered) {
     SetRequestServerCall(FormatsC0104);
     format_count = 1;
@@ -347,7 +379,6 @@ TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
     EXPECT_EQ(browsed, std::vector<std::string>{"L-BIB L-BIB " + std::to_string(heading)});
     // Enter on the line runs the heading's set, the first of its links.
     int32_t shown = brief->Set().set_number;
-    driver->ExpectBox("No format", IDOK);
     app->Send(full, UI_COMMAND, MakeCommandParam(SearchFull::kLines, kNotifyEnter), Lines()->Handle());
     app->RunUntilIdle();
     EXPECT_NE(brief->Set().set_number, shown);
@@ -362,8 +393,6 @@ TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
               0);
 
     int32_t before = brief->Set().set_number;
-    // The new set starts on the base's first format, which the sample's Server cannot show.
-    driver->ExpectBox("No format", IDOK);
     Click(SearchFull::kOk);
     app->RunUntilIdle();
     EXPECT_NE(brief->Set().set_number, before);  // the heading's set in the brief list
@@ -398,8 +427,6 @@ TEST_F(FullServer, ALinkedRecordBecomesAOneRecordSetAndAnUnknownLibraryIsRefused
         LibraryDirectory knowing;
         ASSERT_GE(knowing.FindLibrary("L-ITM"), 0);
         SetRequestDirectory(&knowing);
-        // The set starts on its base's first format, which the sample's Server cannot show.
-        driver->ExpectBox("No format", IDOK);
         Click(SearchFull::kLink);
         app->RunUntilIdle();
         SetRequestDirectory(directory);

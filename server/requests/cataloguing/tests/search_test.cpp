@@ -858,6 +858,36 @@ TEST_F(Search, FullRecordFromAStartLine) {
     EXPECT_EQ(call("", *noFormat), 455);
 }
 
+// The 3-character format field names a display format, or begins the name of the only display
+// format of the file that begins so: the demo's FULL (001's lines under a heading), EDIT and
+// TAGS travel as their first three characters; two formats that begin alike are refused.
+TEST_F(Search, FullRecordInANamedFormat) {
+    long id = newTitle("Lindqvist named formats", "Moe, Kari", "");
+    auto shown = [&](const char *field, int *total) {
+        auto m = fresh(IFC_IniC1001);
+        m->doc_number = static_cast<int32_t>(id);
+        std::snprintf(m->format_number, sizeof m->format_number, "%s", field);
+        int rc = call("", *m);
+        *total = m->total_number_lines;
+        return std::make_pair(rc, text(m->fulldsp));
+    };
+    int numbered = 0, full = 0, edit = 0, tags = 0, none = 0;
+    auto plain = shown("001", &numbered);
+    ASSERT_EQ(plain.first, 0) << lastText_;
+    auto headed = shown("FUL", &full);
+    ASSERT_EQ(headed.first, 0) << lastText_;
+    EXPECT_EQ(full, numbered + 1);
+    auto edited = shown("EDI", &edit);
+    auto tagged = shown("TAG", &tags);
+    EXPECT_EQ(edited.first, 0) << lastText_;
+    EXPECT_EQ(tagged.first, 0) << lastText_;
+    EXPECT_GT(edit, 0);
+    EXPECT_GT(tags, 0);
+    EXPECT_NE(edited.second, tagged.second);
+    EXPECT_NE(tagged.second, plain.second);
+    for (const char *alike : {"INF", "PUR"}) EXPECT_EQ(shown(alike, &none).first, 455) << alike;
+}
+
 // C1005 pages of a set: the list format after "-" only when it begins with a capital letter;
 // DOCS lists the request's numbers as "Selection"; pages hold at most 40 lines.
 TEST_F(Search, BriefListPages) {
