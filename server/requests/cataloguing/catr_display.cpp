@@ -49,6 +49,7 @@ constexpr uint32_t TEXT_MAX = 50000; // characters of a formatted record in a re
 constexpr int32_t PAGE_LINES = 40;   // lines of one page of a list
 constexpr uint32_t DOCS_MAX = 4000;  // record numbers a request carries
 constexpr size_t SORT_TEXT_MAX = 200;
+constexpr int SUB_CODE_MAX = 20;       // characters of an item's sub-library read to compare
 
 bool begins(const char *text, const char *word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
@@ -424,6 +425,21 @@ int REQ_C1022(C1022Message &m, char *) {
         COMM.current_file = title;
         UTL_GetLinkList(static_cast<uint32_t>(m.doc_number), "ITEMS", nullptr, &items);
         COMM.current_file = itemsFile;
+    }
+    // A sub-library asked for keeps only its own items; blanks keep every item.
+    std::string sublib = trimmed(m.sub_library);
+    m.sub_library[0] = 0; // the reply's sub-library goes out blank as before
+    if (rc == 0 && !sublib.empty()) {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < items.count; ++i) {
+            Record item{};
+            if (UTL_ReadRecord(items.ids[i], &item) != 0) continue; // gone: not listed
+            char code[SUB_CODE_MAX + 1] = "";
+            RCS_Get(&item, "SUB", code, SUB_CODE_MAX);
+            REC_Free(&item);
+            if (trimmed(code) == sublib) items.ids[kept++] = items.ids[i];
+        }
+        items.count = kept;
     }
     Set set;
     if (rc == 0) rc = set.of(items);

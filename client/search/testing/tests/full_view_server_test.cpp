@@ -494,21 +494,35 @@ TEST_F(FullServer, PushSecondIsNeverShownInLenderAndOffWithHoldingsItems) {
     holdings.Destroy();
 }
 
+// The demo's almanac (record 26) has 50 items in ZB and 5 in ZW.
 TEST_F(FullServer, TheItemDialogsListTheRecordsItems) {
     int status = -1;
-    SearchSubLibItems sub(full, "L-BIB", 1, "MAIN", &status);
-    ASSERT_EQ(status, 0);
-    int lines = 0;
-    driver->RunModal(sub, full, [&](UiTestDriver &d) {
-        lines = int(d.ListLines(SearchSubLibItems::kList).size());
-        EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());
-        d.Press(IDCANCEL);
-    });
-    EXPECT_GT(lines, 0);
-    SearchGlobalItems global(full, "L-BIB", 1, &status);
+    auto subLines = [&](const char *sublib) {
+        SearchSubLibItems sub(full, "L-BIB", 26, sublib, &status);
+        EXPECT_EQ(status, 0) << sublib;
+        std::vector<std::string> lines;
+        driver->RunModal(sub, full, [&](UiTestDriver &d) {
+            auto *list = dynamic_cast<AListBox *>(d.Control(SearchSubLibItems::kList));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->Count(); ++i) {
+                if (list->IsEmptyLine(i)) app->Send(list, kMsgFetchRows, i, 0);
+                std::string line;
+                list->GetLine(&line, i);
+                lines.push_back(line);
+            }
+            EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());
+            d.Press(IDCANCEL);
+        });
+        return lines;
+    };
+    std::vector<std::string> west = subLines("ZW");
+    EXPECT_EQ(west.size(), 5u);
+    for (const std::string &line : west) EXPECT_NE(line.find("ZW"), std::string::npos) << line;
+    EXPECT_EQ(subLines("ZB").size(), 50u);
+    SearchGlobalItems global(full, "L-BIB", 26, &status);
     ASSERT_EQ(status, 0);
     driver->RunModal(global, full, [&](UiTestDriver &d) {
-        EXPECT_GE(int(d.ListLines(SearchSubLibItems::kList).size()), lines);
+        EXPECT_EQ(d.ListLines(SearchSubLibItems::kList).size(), 55u);
         EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());  // not a series
         d.Press(IDCANCEL);
     });

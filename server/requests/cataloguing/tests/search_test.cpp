@@ -1073,7 +1073,8 @@ TEST_F(Search, IndexBrowseAndEntryDisplay) {
     EXPECT_NE(rb.find("Ormdal treeinfo title"), std::string::npos) << rb.substr(82);
 }
 
-// C1002 without RecordInOPAC, C1016 from a stored and from a sent record, C1022 counts.
+// C1002 without RecordInOPAC, C1016 from a stored and from a sent record, C1022 counts of a
+// title and of one of its sub-libraries.
 TEST_F(Search, AddressLocateQueryAndItemList) {
     auto address = [&](long id) {
         WireReply r;
@@ -1103,13 +1104,15 @@ TEST_F(Search, AddressLocateQueryAndItemList) {
     EXPECT_EQ(locate(0, entry("100", "1 ", "$$aVedde, Tor") + entry("245", "10", "$$aSent")),
               "LAUT=Vedde, Tor");
 
-    auto items = [&](long title, int *count, int *total, std::vector<std::string> *listed) {
-        std::string body = num(title, 9) + std::string(106, ' ') + num(0, 6) + num(0, 6);
+    auto items = [&](long title, int *count, int *total, std::vector<std::string> *listed,
+                     const std::string &sublib = "") {
+        std::string body = num(title, 9) + pad(sublib, 5) + std::string(101, ' ') + num(0, 6) + num(0, 6);
         WireReply r;
         EXPECT_TRUE(client_.call(cataloguer(), WIRE_Header(cataloguer(), "C1022", "") + body, r));
         std::string rb = r.record().substr(IFC_HDR_LEN);
-        // The reply carries no stand-in for the 106 skipped request characters.
+        // The reply's sub-library, title letter and title go out blank.
         if (rb.size() < 20173) return r.header.error_control_id;
+        EXPECT_EQ(rb.substr(9, 106), std::string(106, ' '));
         *count = std::stoi(rb.substr(131, 6));
         *total = std::stoi(rb.substr(137, 6));
         EXPECT_EQ(rb.substr(143, 20000), std::string(20000, ' '));
@@ -1127,6 +1130,24 @@ TEST_F(Search, AddressLocateQueryAndItemList) {
     ASSERT_EQ(items(id, &count, &total, &listed), 0);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(count, 0);
+
+    // The almanac (title 26) has 50 items in ZB and 5 in ZW: a sub-library lists its own, blanks
+    // list them all.
+    struct Row {
+        const char *sublib;
+        int total, count;
+    } rows[] = {{"", 55, 40}, {"ZB", 50, 40}, {"ZW", 5, 5}, {"ZX", 0, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.sublib);
+        ASSERT_EQ(items(26, &count, &total, &listed, row.sublib), 0);
+        EXPECT_EQ(total, row.total);
+        EXPECT_EQ(count, row.count);
+        if (row.count == 0 || row.sublib[0] == 0) continue;
+        ASSERT_EQ(listed.size(), static_cast<size_t>(row.count) + 1); // the heading first
+        // The sub-library column's cell: its code after the cell's position and layout.
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_NE(listed[i].find(std::string("L01000") + row.sublib + " "), std::string::npos) << listed[i];
+    }
 }
 
 // The full display of a title with its cover: the address stored in COV, else the one the
