@@ -29,7 +29,6 @@
 #include "client/search/find_view.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
-#include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -107,7 +106,6 @@ protected:
         driver = std::make_unique<UiTestDriver>(*app);
         // The frame object alone: its window would open a connection of its own.
         frame = std::make_unique<RecordingFrame>();
-        SetSocketPump(nullptr);  // no interface events inside a call: the test steps the lists
         frame->Create(nullptr, 0, {0, 0, 1000, 800}, "frame");
         app->SetMainWindow(frame.get());
         host.Create(nullptr, 0, {0, 0, 900, 800}, "host");
