@@ -195,8 +195,10 @@ namespace {
 void ServeEventsDuringCall() {
     UiApp *app = CurrentUi();
     if (!app) return;
+    app->HoldPosted(true);  // also through the timers the back end's clock fires
     while (app->Backend().ProcessNative()) {
     }
+    app->HoldPosted(false);
     if (app->TakeCancel()) SetSocketCancel(true);
 }
 }  // namespace
