@@ -187,6 +187,22 @@ int ShowAboutBox(UiWindow *main) {
 
 // ---- The frame ----
 
+// The pump of a waiting server call: only the back end's own events (drawing, the user's keys
+// and clicks, the cancel) are served. Posted messages wait until the call has returned: a
+// list's page fetch, posted while a list is drawn, would start a request of its own, which the
+// running call refuses ("Another request is still running").
+namespace {
+void ServeEventsDuringCall() {
+    UiApp *app = CurrentUi();
+    if (!app) return;
+    app->HoldPosted(true);  // also through the timers the back end's clock fires
+    while (app->Backend().ProcessNative()) {
+    }
+    app->HoldPosted(false);
+    if (app->TakeCancel()) SetSocketCancel(true);
+}
+}  // namespace
+
 AMDIMainFrame::AMDIMainFrame(void *, int menu_id, void *, void *) : menu_id_(menu_id) {
     g_trace.clear();
     full_mode_ = FrameKeyboardMode() == 1;
@@ -221,9 +237,7 @@ AMDIMainFrame::AMDIMainFrame(void *, int menu_id, void *, void *) : menu_id_(men
         g_print = print_.get();
         if (print_) Made("PrintUtility");
     }
-    CreateServerConnection([] {
-        if (UiPumpForTransport()) SetSocketCancel(true);
-    });
+    CreateServerConnection(ServeEventsDuringCall);
     Made("ServerConnection");
     LoadStationId();
     Made("StationId");

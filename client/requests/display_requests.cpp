@@ -417,7 +417,14 @@ void RequestC1001::Select(const std::string &library, int32_t recordNumber,
                           int32_t formatNumber) {
     library_ = library.substr(0, 5);
     recordNumber_ = recordNumber;
-    formatNumber_ = formatNumber;
+    format_ = numberField(formatNumber);
+}
+
+void RequestC1001::Select(const std::string &library, int32_t recordNumber,
+                          const std::string &formatCode) {
+    library_ = library.substr(0, 5);
+    recordNumber_ = recordNumber;
+    format_ = RequestC1013::FormatField(formatCode);
 }
 
 RequestResult RequestC1001::ClearParams(RequestResult &out, int32_t firstLine, int32_t count) {
@@ -427,10 +434,7 @@ RequestResult RequestC1001::ClearParams(RequestResult &out, int32_t firstLine, i
     FillHeader(record_, "", library_);
     C1001Message &m = record_.Msg();
     m.doc_number = recordNumber_;
-    // Three digits where Server reads a text of 3.
-    char format[8];
-    std::snprintf(format, sizeof format, "%03d", std::clamp(formatNumber_, 0, 999));
-    setField(m.format_number, 3, format);
+    setField(m.format_number, 3, format_);
     m.start = firstLine;
     m.number_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {

@@ -268,6 +268,10 @@ private:
 class RequestC1001 : public RequestWithParams, public RequestSingleton<RequestC1001> {
 public:
     void Select(const std::string &library, int32_t recordNumber, int32_t formatNumber);
+    /// The same with the format's code as the format list gives it: a number goes as its 3
+    /// zero-padded digits, a name as its text (Server reads 3 characters and takes the display
+    /// format of that name, else the one whose name begins with them).
+    void Select(const std::string &library, int32_t recordNumber, const std::string &formatCode);
     RequestResult ClearParams(RequestResult &out, int32_t firstLine, int32_t count) override;
     int32_t TotalLines() const { return second_count; }
     RequestC1001Record &Record() { return record_; }
@@ -288,7 +292,8 @@ public:
 private:
     RequestC1001Record record_;
     std::string library_;
-    int32_t recordNumber_ = 0, formatNumber_ = 0;
+    std::string format_ = "000";  // the 3-character format field
+    int32_t recordNumber_ = 0;
 };
 
 /// The heading correction over up to 100 records.

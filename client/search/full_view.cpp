@@ -272,8 +272,7 @@ void SearchFull::LoadDisplay() {
     if (list) list->ClearLines();
     if (!panes_ || format_ < 0 || number_ == 0 || formats_.empty() || no_base_ || !list) return;
     if (format_ >= int(formats_.size())) return;
-    int32_t format = int32_t(std::strtol(formats_[size_t(format_)].code.c_str(), nullptr, 10));
-    display_.Select(library_, number_, format);
+    display_.Select(library_, number_, formats_[size_t(format_)].code);
     RequestResult out;
     BeginServerWait();
     display_.ClearParams(out, 0, 0);

@@ -78,6 +78,7 @@ int UiDialog::DoModal(UiWindow *parent) {
     if (owner) owner->Enable(false);
     Show(true);
     int handle = Handle();
+    int held = app->TakePostedHold();  // the dialog's own messages must run
     while (!ended_ && app->FromHandle(handle)) {
         if (app->Pump()) continue;
         if (!app->RunIdleHook() && !app->Backend().WaitNative()) {
@@ -87,6 +88,7 @@ int UiDialog::DoModal(UiWindow *parent) {
             break;
         }
     }
+    app->RestorePostedHold(held);
     modal_ = false;
     if (owner && owner->Exists()) owner->Enable(true);
     int code = end_code_;

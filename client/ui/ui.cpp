@@ -584,7 +584,7 @@ void UiApp::PostToTree(UiWindow *w, int message, int64_t wparam, int64_t lparam)
 
 bool UiApp::Pump() {
     bool native = backend_->ProcessNative();
-    if (queue_.empty()) return native;
+    if (queue_.empty() || posted_hold_ > 0) return native;
     Posted p = queue_.front();
     queue_.pop_front();
     // A message for a window destroyed meanwhile goes nowhere.

@@ -406,6 +406,12 @@ public:
     /// Pumps until nothing waits.
     void RunUntilIdle();
     size_t PendingCount() const { return queue_.size(); }
+    /// While held (holds nest), Pump handles only the back end's own events and posted messages
+    /// wait: a server call's pump holds them, since one may start a request of its own, which
+    /// the running call would refuse. A modal loop lifts the hold for its own run.
+    void HoldPosted(bool hold) { posted_hold_ += hold ? 1 : -1; }
+    int TakePostedHold() { int held = posted_hold_; posted_hold_ = 0; return held; }
+    void RestorePostedHold(int held) { posted_hold_ = held; }
 
     // Timers on the interface's clock (virtual in the headless back end).
     bool SetTimer(UiWindow *w, int timer_id, int interval_ms);
@@ -533,6 +539,7 @@ private:
     bool shift_ = false, ctrl_ = false, insert_ = false, cancel_ = false, caps_ = false, altgr_ = false;
     std::string composed_;
     int busy_ = 0;
+    int posted_hold_ = 0;
     std::string clipboard_;
     bool clipboard_busy_ = false;
     BoxAnswerer answerer_;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 
 #include "client/frame/busy_indicator.h"
 #include "client/frame/server_wait.h"
@@ -17,6 +19,7 @@
 #include "client/transport/socket_channel.h"
 #include "client/ui/backend.h"
 #include "client/ui/painter.h"
+#include "client/ui/test_driver.h"
 
 namespace {
 
@@ -51,6 +54,20 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A headless back end with events of its own: what the test queues runs when the back end is
+// asked for its events, as a user's click arrives while a call waits.
+class NativeEvents : public HeadlessBackend {
+public:
+    std::deque<std::function<void()>> events;
+    bool ProcessNative() override {
+        if (events.empty()) return false;
+        std::function<void()> next = std::move(events.front());
+        events.pop_front();
+        next();
+        return true;
+    }
 };
 
 } // namespace
@@ -142,32 +159,46 @@ TEST_F(ShellTest, AClickCancelsARealCallBeforeItReturns) {
     std::string name = "Silent library";
     name.resize(31, ' ');
     Write("install/vembacom/tab/library.ini", name + "L-SIL " + "127.0.0.1:" + std::to_string(peer.Port()) + "\n");
+    auto owned = std::make_unique<NativeEvents>();
+    NativeEvents &native = *owned;
+    driver.reset();
+    app.reset();
+    app = std::make_unique<UiApp>(std::move(owned));
+    driver = std::make_unique<UiTestDriver>(*app);
     auto frame = Make();
     BusyIndicator &indicator = *frame->StatusBar()->Indicator();
     ASSERT_NE(RequestDirectory(), nullptr);
 
-    // The user clicks while the call waits: the click and a probe of what follows wait in the
-    // queue, which the connection's pump serves.
-    bool probed = false;
+    // The user clicks while the call waits: the click and a probe of what follows are the back
+    // end's own events, which the connection's pump serves; a message posted meanwhile waits
+    // until the call has returned.
+    bool probed = false, posted = false, posted_in_call = false;
     int frame_after = -1;
     bool cancelled_after = false, running_after = true;
     UiWindow probe;
     ASSERT_TRUE(probe.Create(frame.get(), 77, {}));
+    bool in_call = false;
     probe.On(5001, [&](const UiEvent &) {
+        posted = true;
+        posted_in_call = in_call;
+        return int64_t(0);
+    });
+    BeginServerWait();
+    native.events.push_back([&] { app->MouseUp(&indicator, 20, 7); });
+    native.events.push_back([&] {
         probed = true;
         frame_after = indicator.Frame();
         running_after = indicator.Running();
         cancelled_after = IsSocketCancelled();
-        return int64_t(0);
     });
-    BeginServerWait();
-    app->Post(&indicator, UI_LBUTTONUP, 0, MakePointParam(20, 7));
     app->Post(&probe, 5001);
     char buffer[4096];
     std::memset(buffer, ' ', sizeof buffer);
     std::memcpy(buffer, "C0111", 5);
     int32_t length = 200;
+    in_call = true;
     int result = RequestDirectory()->ServerCall("L-SIL", buffer, length, int32_t(sizeof buffer), false);
+    in_call = false;
     EXPECT_TRUE(probed);
     EXPECT_EQ(frame_after, 0);
     EXPECT_FALSE(running_after);
@@ -177,4 +208,8 @@ TEST_F(ShellTest, AClickCancelsARealCallBeforeItReturns) {
     EndServerWait();
     EXPECT_FALSE(app->Busy());
     EXPECT_FALSE(IsSocketCancelled());
+    EXPECT_FALSE(posted);
+    app->RunUntilIdle();
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(posted_in_call);
 }

@@ -165,6 +165,18 @@ TEST_F(DisplayRecords, RequestBytesOfEveryOperation) {
              full.ClearParams(out, 10, 20);
          },
          "", Digits(4711, 9) + "001" + Digits(10, 6) + Digits(20, 4) + Blanks(50006)},
+        {"full display in a numbered format code", "C1001",
+         [&](RequestResult &out) {
+             full.Select("L-BIB", 4711, std::string(" 2 "));
+             full.ClearParams(out, 0, 0);
+         },
+         "", Digits(4711, 9) + "002" + Digits(0, 6) + Digits(0, 4) + Blanks(50006)},
+        {"full display in a named format", "C1001",
+         [&](RequestResult &out) {
+             full.Select("L-BIB", 4711, std::string("FULL"));
+             full.ClearParams(out, 0, 0);
+         },
+         "", Digits(4711, 9) + "FUL" + Digits(0, 6) + Digits(0, 4) + Blanks(50006)},
         {"heading get", "C1029", [&](RequestResult &out) { headings.Get(out, "L-BIB", numbers, 2); },
          "GET", Blanks(2000) + two + Zeros(4) + Blanks(50000)},
         {"heading get of none", "C1029",

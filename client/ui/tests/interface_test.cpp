@@ -110,6 +110,35 @@ TEST_F(UiInterface, TabAndShiftTabWalkTheTabStopsWithARadioGroupAsOneStop) {
     EXPECT_EQ(driver->FocusedId(), IDOK);
 }
 
+// Held posted messages wait while the back end's events and the timers run; a modal loop
+// lifts the hold for its own run and gives it back.
+TEST_F(UiInterface, HeldPostedMessagesWaitThroughTimersAndRunInAModalLoop) {
+    UiWindow w;
+    ASSERT_TRUE(w.Create(nullptr, 1, {0, 0, 10, 10}));
+    int heard = 0, ticks = 0;
+    w.On(1200, [&](const UiEvent &) { return ++heard; });
+    w.On(UI_TIMER, [&](const UiEvent &) { return ++ticks; });
+    app->HoldPosted(true);
+    app->Post(&w, 1200);
+    app->SetTimer(&w, 1, 100);
+    app->AdvanceClock(100);
+    app->RunUntilIdle();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(heard, 0);
+    SampleDialog dlg;
+    driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        EXPECT_EQ(heard, 1);
+        d.Press(IDCANCEL);
+    });
+    app->Post(&w, 1200);
+    app->RunUntilIdle();
+    EXPECT_EQ(heard, 1);  // held again after the dialog
+    app->HoldPosted(false);
+    app->RunUntilIdle();
+    EXPECT_EQ(heard, 2);
+    app->KillTimer(&w, 1);
+}
+
 TEST_F(UiInterface, EnterPressesTheDefaultButtonAndEscapeCancels) {
     struct Case { int focus; int key; int code; };
     const Case cases[] = {

@@ -21,6 +21,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
+#include "server/records/format_lookup.h"
 #include "server/records/find_filter.h"
 #include "server/records/locate_export.h"
 #include "server/records/rec.h"
@@ -48,6 +49,7 @@ constexpr uint32_t TEXT_MAX = 50000; // characters of a formatted record in a re
 constexpr int32_t PAGE_LINES = 40;   // lines of one page of a list
 constexpr uint32_t DOCS_MAX = 4000;  // record numbers a request carries
 constexpr size_t SORT_TEXT_MAX = 200;
+constexpr int SUB_CODE_MAX = 20;       // characters of an item's sub-library read to compare
 
 bool begins(const char *text, const char *word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
@@ -153,12 +155,36 @@ std::string withoutLineBreaks(const char *text) {
     return trimmed(s.c_str());
 }
 
+// The display format that the 3-character field of C1001 names: the format of that name, else
+// the one display format of the current pool and file whose name begins with it (a name longer
+// than the field travels as its first three characters). None, or more than one: the text
+// as sent, which the formatting refuses as a format it does not know.
+std::string displayFormatOf(const std::string &sent) {
+    if (sent.empty() || FRM_GetDisplayForm(sent.c_str()) != nullptr) return sent;
+    const char *pool = COMM.current_pool != nullptr ? COMM.current_pool->name : "";
+    ApplDictFile *file = COMM.current_file;
+    auto ofFile = [&](const char *name) {
+        return name == nullptr || name[0] == 0 ||
+               (file != nullptr && ((file->name != nullptr && std::strcmp(name, file->name) == 0) ||
+                                    (file->format_file != nullptr && std::strcmp(name, file->format_file) == 0)));
+    };
+    std::string found;
+    for (ApplDictFormat *f = COMM.appl_dict.formats; f != nullptr; f = f->next) {
+        if (f->kind != AD_FORM_DISPLAY || f->name == nullptr || !begins(f->name, sent.c_str())) continue;
+        if (f->pool != nullptr && f->pool[0] != 0 && std::strcmp(f->pool, pool) != 0) continue;
+        if (!ofFile(f->file) || found == f->name) continue;
+        if (!found.empty()) return sent; // two formats begin alike: neither is meant
+        found = f->name;
+    }
+    return found.empty() ? sent : found;
+}
+
 } // namespace
 
 int REQ_C1001(C1001Message &m, char *) {
     DataBuffer text{};
     int lines = 0;
-    std::string format = trimmed(m.format_number);
+    std::string format = displayFormatOf(trimmed(m.format_number));
     int rc = FRM_Record(static_cast<uint32_t>(m.doc_number), format.c_str(), &text, &lines);
     if (rc < 0) {
         MEM_DataFree(&text);
@@ -399,6 +425,21 @@ int REQ_C1022(C1022Message &m, char *) {
         COMM.current_file = title;
         UTL_GetLinkList(static_cast<uint32_t>(m.doc_number), "ITEMS", nullptr, &items);
         COMM.current_file = itemsFile;
+    }
+    // A sub-library asked for keeps only its own items; blanks keep every item.
+    std::string sublib = trimmed(m.sub_library);
+    m.sub_library[0] = 0; // the reply's sub-library goes out blank as before
+    if (rc == 0 && !sublib.empty()) {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < items.count; ++i) {
+            Record item{};
+            if (UTL_ReadRecord(items.ids[i], &item) != 0) continue; // gone: not listed
+            char code[SUB_CODE_MAX + 1] = "";
+            RCS_Get(&item, "SUB", code, SUB_CODE_MAX);
+            REC_Free(&item);
+            if (trimmed(code) == sublib) items.ids[kept++] = items.ids[i];
+        }
+        items.count = kept;
     }
     Set set;
     if (rc == 0) rc = set.of(items);

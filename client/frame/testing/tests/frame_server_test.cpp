@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/core/settings.h"
 #include "client/frame/login.h"
@@ -139,6 +140,34 @@ TEST_F(FrameSession, WithoutALoginServerRefusesTheFirstRequest) {
     RequestResult refused = Check();
     EXPECT_GT(refused.error_code, 0);
     EXPECT_NE(std::string(refused.error_text), "") << "Server's message";
+}
+
+// A message posted while a call waits (a list's page fetch, posted as the list is drawn)
+// starts a request of its own: it runs once the call has returned, never inside it, where the
+// running call would refuse it. A cancel asked for meanwhile still ends the call.
+TEST_F(FrameSession, APostedRequestWaitsUntilTheRunningCallReturns) {
+    SetLoginState(Login("SYS", "DEMO-ADMIN"));
+    auto frame = Frame();
+    ASSERT_EQ(frame->StartSession(), 1);
+    UiWindow list;
+    ASSERT_TRUE(list.Create(frame.get(), 1, {0, 0, 100, 100}, "list"));
+    constexpr int kFetch = 0x7F00;
+    std::vector<int> fetched;
+    list.On(kFetch, [&](const UiEvent &) {
+        fetched.push_back(Check().error_code);
+        return int64_t(0);
+    });
+    app->Post(&list, kFetch);
+    RequestResult running = Check();  // the pump runs while it waits for the reply
+    EXPECT_EQ(running.error_code, 0) << running.error_text;
+    EXPECT_TRUE(fetched.empty());
+    app->RunUntilIdle();
+    EXPECT_EQ(fetched, std::vector<int>{0});
+
+    app->RequestCancel();
+    EXPECT_NE(Check().error_code, 0);
+    EXPECT_EQ(Check().error_code, 0);
+    list.Destroy();
 }
 
 TEST_F(FrameSession, NoVembaLoginAnsweredNoEndsTheProgram) {

@@ -29,7 +29,6 @@
 #include "client/search/find_view.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
-#include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -107,7 +106,6 @@ protected:
         driver = std::make_unique<UiTestDriver>(*app);
         // The frame object alone: its window would open a connection of its own.
         frame = std::make_unique<RecordingFrame>();
-        SetSocketPump(nullptr);  // no interface events inside a call: the test steps the lists
         frame->Create(nullptr, 0, {0, 0, 1000, 800}, "frame");
         app->SetMainWindow(frame.get());
         host.Create(nullptr, 0, {0, 0, 900, 800}, "host");
@@ -293,6 +291,38 @@ TEST_F(FullServer, EveryFormatIsANumberedTabAndTheTabChosenReloadsTheLines) {
     EXPECT_EQ(full->ShownRecord(), 3);
 }
 
+// The demo's formats are named (FULL, EDIT, TAGS ...): each is found and the display formats
+// show the record, the first one as soon as the brief list shows it; only a name whose first
+// three characters another format of the list shares cannot be told apart and is refused.
+TEST_F(FullServer, EveryNamedFormatOfTheDemoShowsTheRecord) {
+    panes->ShowSetInBrief(SetOf({1}));
+    app->RunUntilIdle();
+    const std::vector<RequestC0104::TextRow> formats = full->Formats();
+    ASSERT_GE(formats.size(), 3u);
+    ASSERT_EQ(formats[0].code, "FULL");
+    EXPECT_EQ(full->FormatIndex(), 0);
+    int first = Lines()->Count();
+    EXPECT_GT(first, 0);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::string &code = formats[i].code;
+        bool alike = std::count_if(formats.begin(), formats.end(), [&](const RequestC0104::TextRow &f) {
+                         return f.code.size() > 3 && f.code.compare(0, 3, code, 0, 3) == 0;
+                     }) > 1;
+        if (alike) driver->ExpectBox("No format", IDOK);
+        Tabs()->SelectTab(int(i));
+        app->RunUntilIdle();
+        EXPECT_EQ(full->FormatIndex(), int(i));
+        // Found, so no box; some (LINKINFO, BARINFO ...) write nothing for this record.
+        if (!alike && Lines()->Count() > 0) shown.push_back(code);
+    }
+    for (const char *code : {"FULL", "EDIT", "TAGS", "ISBD", "WWW", "001", "002"})
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), code), 1) << code;
+    Tabs()->SelectTab(0);
+    app->RunUntilIdle();
+    EXPECT_EQ(Lines()->Count(), first);
+}
+
 TEST_F(FullServer, OneFormatIsOneTabWithoutANumberTwoAreNumbered) {
     SetRequestServerCall(FormatsC0104);
     format_count = 1;
@@ -347,7 +377,6 @@ TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
     EXPECT_EQ(browsed, std::vector<std::string>{"L-BIB L-BIB " + std::to_string(heading)});
     // Enter on the line runs the heading's set, the first of its links.
     int32_t shown = brief->Set().set_number;
-    driver->ExpectBox("No format", IDOK);
     app->Send(full, UI_COMMAND, MakeCommandParam(SearchFull::kLines, kNotifyEnter), Lines()->Handle());
     app->RunUntilIdle();
     EXPECT_NE(brief->Set().set_number, shown);
@@ -362,8 +391,6 @@ TEST_F(FullServer, AHeadingLineShowsItsSetOrOpensTheBrowseListAtIt) {
               0);
 
     int32_t before = brief->Set().set_number;
-    // The new set starts on the base's first format, which the sample's Server cannot show.
-    driver->ExpectBox("No format", IDOK);
     Click(SearchFull::kOk);
     app->RunUntilIdle();
     EXPECT_NE(brief->Set().set_number, before);  // the heading's set in the brief list
@@ -398,8 +425,6 @@ TEST_F(FullServer, ALinkedRecordBecomesAOneRecordSetAndAnUnknownLibraryIsRefused
         LibraryDirectory knowing;
         ASSERT_GE(knowing.FindLibrary("L-ITM"), 0);
         SetRequestDirectory(&knowing);
-        // The set starts on its base's first format, which the sample's Server cannot show.
-        driver->ExpectBox("No format", IDOK);
         Click(SearchFull::kLink);
         app->RunUntilIdle();
         SetRequestDirectory(directory);
@@ -467,21 +492,35 @@ TEST_F(FullServer, PushSecondIsNeverShownInLenderAndOffWithHoldingsItems) {
     holdings.Destroy();
 }
 
+// The demo's almanac (record 26) has 50 items in ZB and 5 in ZW.
 TEST_F(FullServer, TheItemDialogsListTheRecordsItems) {
     int status = -1;
-    SearchSubLibItems sub(full, "L-BIB", 1, "MAIN", &status);
-    ASSERT_EQ(status, 0);
-    int lines = 0;
-    driver->RunModal(sub, full, [&](UiTestDriver &d) {
-        lines = int(d.ListLines(SearchSubLibItems::kList).size());
-        EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());
-        d.Press(IDCANCEL);
-    });
-    EXPECT_GT(lines, 0);
-    SearchGlobalItems global(full, "L-BIB", 1, &status);
+    auto subLines = [&](const char *sublib) {
+        SearchSubLibItems sub(full, "L-BIB", 26, sublib, &status);
+        EXPECT_EQ(status, 0) << sublib;
+        std::vector<std::string> lines;
+        driver->RunModal(sub, full, [&](UiTestDriver &d) {
+            auto *list = dynamic_cast<AListBox *>(d.Control(SearchSubLibItems::kList));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->Count(); ++i) {
+                if (list->IsEmptyLine(i)) app->Send(list, kMsgFetchRows, i, 0);
+                std::string line;
+                list->GetLine(&line, i);
+                lines.push_back(line);
+            }
+            EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());
+            d.Press(IDCANCEL);
+        });
+        return lines;
+    };
+    std::vector<std::string> west = subLines("ZW");
+    EXPECT_EQ(west.size(), 5u);
+    for (const std::string &line : west) EXPECT_NE(line.find("ZW"), std::string::npos) << line;
+    EXPECT_EQ(subLines("ZB").size(), 50u);
+    SearchGlobalItems global(full, "L-BIB", 26, &status);
     ASSERT_EQ(status, 0);
     driver->RunModal(global, full, [&](UiTestDriver &d) {
-        EXPECT_GE(int(d.ListLines(SearchSubLibItems::kList).size()), lines);
+        EXPECT_EQ(d.ListLines(SearchSubLibItems::kList).size(), 55u);
         EXPECT_FALSE(d.Control(SearchSubLibItems::kNext)->Visible());  // not a series
         d.Press(IDCANCEL);
     });

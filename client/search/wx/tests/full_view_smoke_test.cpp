@@ -21,7 +21,6 @@
 #include "client/search/locate_dialog.h"
 #include "client/search/search_panes.h"
 #include "client/text/text_resources.h"
-#include "client/transport/socket_channel.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
@@ -133,7 +132,6 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         SmokeFrame frame;  // the program's frame, its window a plain one: no connection of its own
-        SetSocketPump(nullptr);
         ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Full record"));
         app.SetMainWindow(&frame);
         MultiViewSplitter splitter(2, 1);

@@ -858,6 +858,36 @@ TEST_F(Search, FullRecordFromAStartLine) {
     EXPECT_EQ(call("", *noFormat), 455);
 }
 
+// The 3-character format field names a display format, or begins the name of the only display
+// format of the file that begins so: the demo's FULL (001's lines under a heading), EDIT and
+// TAGS travel as their first three characters; two formats that begin alike are refused.
+TEST_F(Search, FullRecordInANamedFormat) {
+    long id = newTitle("Lindqvist named formats", "Moe, Kari", "");
+    auto shown = [&](const char *field, int *total) {
+        auto m = fresh(IFC_IniC1001);
+        m->doc_number = static_cast<int32_t>(id);
+        std::snprintf(m->format_number, sizeof m->format_number, "%s", field);
+        int rc = call("", *m);
+        *total = m->total_number_lines;
+        return std::make_pair(rc, text(m->fulldsp));
+    };
+    int numbered = 0, full = 0, edit = 0, tags = 0, none = 0;
+    auto plain = shown("001", &numbered);
+    ASSERT_EQ(plain.first, 0) << lastText_;
+    auto headed = shown("FUL", &full);
+    ASSERT_EQ(headed.first, 0) << lastText_;
+    EXPECT_EQ(full, numbered + 1);
+    auto edited = shown("EDI", &edit);
+    auto tagged = shown("TAG", &tags);
+    EXPECT_EQ(edited.first, 0) << lastText_;
+    EXPECT_EQ(tagged.first, 0) << lastText_;
+    EXPECT_GT(edit, 0);
+    EXPECT_GT(tags, 0);
+    EXPECT_NE(edited.second, tagged.second);
+    EXPECT_NE(tagged.second, plain.second);
+    for (const char *alike : {"INF", "PUR"}) EXPECT_EQ(shown(alike, &none).first, 455) << alike;
+}
+
 // C1005 pages of a set: the list format after "-" only when it begins with a capital letter;
 // DOCS lists the request's numbers as "Selection"; pages hold at most 40 lines.
 TEST_F(Search, BriefListPages) {
@@ -1043,7 +1073,8 @@ TEST_F(Search, IndexBrowseAndEntryDisplay) {
     EXPECT_NE(rb.find("Ormdal treeinfo title"), std::string::npos) << rb.substr(82);
 }
 
-// C1002 without RecordInOPAC, C1016 from a stored and from a sent record, C1022 counts.
+// C1002 without RecordInOPAC, C1016 from a stored and from a sent record, C1022 counts of a
+// title and of one of its sub-libraries.
 TEST_F(Search, AddressLocateQueryAndItemList) {
     auto address = [&](long id) {
         WireReply r;
@@ -1073,13 +1104,15 @@ TEST_F(Search, AddressLocateQueryAndItemList) {
     EXPECT_EQ(locate(0, entry("100", "1 ", "$$aVedde, Tor") + entry("245", "10", "$$aSent")),
               "LAUT=Vedde, Tor");
 
-    auto items = [&](long title, int *count, int *total, std::vector<std::string> *listed) {
-        std::string body = num(title, 9) + std::string(106, ' ') + num(0, 6) + num(0, 6);
+    auto items = [&](long title, int *count, int *total, std::vector<std::string> *listed,
+                     const std::string &sublib = "") {
+        std::string body = num(title, 9) + pad(sublib, 5) + std::string(101, ' ') + num(0, 6) + num(0, 6);
         WireReply r;
         EXPECT_TRUE(client_.call(cataloguer(), WIRE_Header(cataloguer(), "C1022", "") + body, r));
         std::string rb = r.record().substr(IFC_HDR_LEN);
-        // The reply carries no stand-in for the 106 skipped request characters.
+        // The reply's sub-library, title letter and title go out blank.
         if (rb.size() < 20173) return r.header.error_control_id;
+        EXPECT_EQ(rb.substr(9, 106), std::string(106, ' '));
         *count = std::stoi(rb.substr(131, 6));
         *total = std::stoi(rb.substr(137, 6));
         EXPECT_EQ(rb.substr(143, 20000), std::string(20000, ' '));
@@ -1097,6 +1130,24 @@ TEST_F(Search, AddressLocateQueryAndItemList) {
     ASSERT_EQ(items(id, &count, &total, &listed), 0);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(count, 0);
+
+    // The almanac (title 26) has 50 items in ZB and 5 in ZW: a sub-library lists its own, blanks
+    // list them all.
+    struct Row {
+        const char *sublib;
+        int total, count;
+    } rows[] = {{"", 55, 40}, {"ZB", 50, 40}, {"ZW", 5, 5}, {"ZX", 0, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.sublib);
+        ASSERT_EQ(items(26, &count, &total, &listed, row.sublib), 0);
+        EXPECT_EQ(total, row.total);
+        EXPECT_EQ(count, row.count);
+        if (row.count == 0 || row.sublib[0] == 0) continue;
+        ASSERT_EQ(listed.size(), static_cast<size_t>(row.count) + 1); // the heading first
+        // The sub-library column's cell: its code after the cell's position and layout.
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_NE(listed[i].find(std::string("L01000") + row.sublib + " "), std::string::npos) << listed[i];
+    }
 }
 
 // The full display of a title with its cover: the address stored in COV, else the one the
