@@ -239,14 +239,25 @@ struct MatchTable {
     };
 };
 
+// A text row's value without the blanks that pad it: those of the wire, or those that pad a
+// fixed-length field of the record to its length.
+std::string textOf(const FixedField &row) {
+    std::string s(static_cast<const char *>(row.value),
+                  static_cast<size_t>(std::max(row.length, 0)));
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
 // An old value that is set must be set on the item and equal; an empty one matches anything.
+// Texts are compared without their trailing blanks.
 bool rowMatches(const FixedField &old, const FixedField &item) {
     if (old.length <= 0) return true;
     if (item.length <= 0) return false;
     if (old.kind == 'N')
         return *static_cast<const int32_t *>(old.value) == *static_cast<const int32_t *>(item.value);
-    return old.length == item.length &&
-           std::memcmp(old.value, item.value, static_cast<size_t>(old.length)) == 0;
+    const std::string wanted = textOf(old);
+    return wanted.empty() || wanted == textOf(item);
 }
 
 bool onlyZ(const char *text, int length) {
@@ -304,7 +315,7 @@ int changeItem(uint32_t id, FixedField *table, ChangeCounts &counts) {
     MatchTable match;
     match.rows[0].ref = table[OLD_FIRST].ref;
     if (FIX_ReadRecord(&item.rec, match.rows) < 0) return 0;
-    if (UTL_CheckSubPerm(match.sub) != 0) return 0;
+    if (UTL_CheckSubPerm(trimmed(match.sub).c_str()) != 0) return 0;
     for (int i = 0; i < OLD_ROWS; ++i)
         if (!rowMatches(table[OLD_FIRST + i], match.rows[i])) return 0;
     ++counts.matched;

@@ -258,7 +258,7 @@ TEST_F(BindListServer, GlobalChangesOverEveryItemOfATitle) {
     EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 1, 0, nullptr, 0), 1);
 }
 
-TEST_F(BindListServer, ASelectionPrefilledFromAnItemMatchesItsLongYearAndVolume) {
+TEST_F(BindListServer, ASelectionPrefilledFromAnItemMatchesItsSublibraryLongYearAndVolume) {
     ASSERT_EQ(Status(3, 2), "02");
     ASSERT_EQ(Status(3, 1), "02");
     driver->OnNextModal([&](UiTestDriver &d) {
@@ -268,12 +268,7 @@ TEST_F(BindListServer, ASelectionPrefilledFromAnItemMatchesItsLongYearAndVolume)
         EXPECT_EQ(d.Text(6031), "ZB");
         EXPECT_FALSE(ReadOnly(d, 6039));
         EXPECT_EQ(d.Text(6069), "") << "the Change part starts empty";
-        // Server matches a sublibrary only as it stores it (padded to five): the test selects
-        // by the other fields.
-        d.SelectText(6031, 0, 2);
-        d.FocusOn(6031);
-        d.PressKey(VK_BACK);
-        ASSERT_EQ(d.Text(6031), "");
+        // The whole prefilled selection is sent, its sublibrary too.
         d.TypeInto(6069, "07");
         d.ExpectBox("match the selection", IDOK);
         d.Press(IDOK); // one matched, one changed: no partial message

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -448,6 +449,43 @@ TEST_F(Items, ChangeAnswersTheItemsMatchedAndChanged) {
     EXPECT_EQ(get(almanac, 43).f105, "CNT");
     EXPECT_EQ(get(almanac, 44).f105, "CNT");
     EXPECT_NE(get(almanac, 45).f105, "CNT");
+}
+
+// Items store SUB and 105 padded to their five characters; a shorter old value selects them
+// all the same. Each case sets 105 of the almanac's listed items that match.
+TEST_F(Items, ChangeSelectsByValuesShorterThanTheirStoredFields) {
+    WireLogin itemUser = login("ITEMUSER", "DEMO-ADMIN");
+    struct Case {
+        const char *name;
+        bool sublibraryUser;
+        std::string old105, oldSub, now105;
+        std::vector<long> sequences;
+        const char *counts;
+        std::vector<std::pair<long, std::string>> after; // item, its 105
+    } cases[] = {
+        {"a sublibrary selects its items", false, "", "ZB", "B1", {47, 53}, "0000100001",
+         {{47, "B1"}, {53, ""}}},
+        {"an old 105 stored padded selects its item", false, "B1", "", "B2", {47, 48},
+         "0000100001", {{47, "B2"}, {48, ""}}},
+        {"a sublibrary no item has selects none", false, "", "ZX", "B3", {48, 54},
+         "0000000000", {{48, ""}, {54, ""}}},
+        {"the user who acts for a sublibrary changes its items", true, "", "", "B4",
+         {49, 55}, "0000100001", {{49, "B4"}, {55, ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fields old;
+        old.f105 = c.old105;
+        old.sub = c.oldSub;
+        NewFields now;
+        now.f105 = c.now105;
+        Answer a =
+            change(almanac, old, now, c.sequences, -1, c.sublibraryUser ? itemUser : login());
+        ASSERT_EQ(a.code, 0) << a.text;
+        EXPECT_EQ(a.text, c.counts);
+        for (const auto &[sequence, value] : c.after)
+            EXPECT_EQ(get(almanac, sequence).f105, value) << "item " << sequence;
+    }
 }
 
 TEST_F(Items, ChangeWithoutSequencesTakesEveryItemOfTheTitle) {
