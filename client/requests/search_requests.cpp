@@ -290,7 +290,8 @@ RequestResult RequestC1020::Send(RequestResult &out, const char *action,
     m.no_prev_acc = before;
     m.no_next_acc = after;
     if (Exchange(record_, library, false) == 0) {
-        lineCount_ = splitRows(m.reply, m.no_acc, lines_, kLines);
+        // The list's caption line comes on top of its no_acc entries.
+        lineCount_ = splitRows(m.reply, m.no_acc > 0 ? m.no_acc + 1 : 0, lines_, kLines);
         if (updatePrevious) {
             hasPrevious_ = m.prev_link[0] != '\0';
             if (hasPrevious_) previousLink_ = m.prev_link;

@@ -401,14 +401,14 @@ void SearchBrowse::NextPage() {
     std::vector<std::string> lines = ReplyHeadings();
     for (const std::string &line : lines) list->AddLine(line);
     int n = int(lines.size());
-    if (list->Count() > kMaxLines) {
+    if (list->Count() > kMaxLines && n > 0) {
         // As many lines go at the top as came at the bottom, and the top index moves up by
         // exactly that many, so the same headings stay in view and selected.
         int top = list->TopIndex();
-        // The previous page now ends before the first heading kept (a backward page stops
-        // before its link, a forward one starts at it).
+        // The previous page now ends at the last heading cut off (a backward page ends at
+        // its link, a forward one starts at it).
         std::string key;
-        list->GetLineKey(&key, n);
+        list->GetLineKey(&key, n - 1);
         for (int i = 0; i < n && list->Count() > 0; ++i) list->DeleteLine(0);
         previous_link_ = Link(ReadScanHeading(key).number);
         has_previous_ = true;

@@ -111,7 +111,7 @@ int OverviewTreeCtrl::AddNode(const std::string &text, int parent, const Overvie
     keys_[size_t(item)] = key;
     UiTreeItem shown = TreeItems()[size_t(item)];
     shown.image = icon;
-    shown.state = key.leaf ? 0 : 1;  // the child indicator
+    shown.has_children = !key.leaf;  // the plus sign until it is opened
     SetTreeItem(item, shown);
     return item;
 }
@@ -134,7 +134,7 @@ bool OverviewTreeCtrl::HasChildren(int item) const {
 }
 
 bool OverviewTreeCtrl::ChildIndicator(int item) const {
-    return item >= 0 && size_t(item) < TreeItems().size() && (TreeItems()[size_t(item)].state & 1) != 0;
+    return item >= 0 && size_t(item) < TreeItems().size() && TreeItems()[size_t(item)].has_children;
 }
 
 void OverviewTreeCtrl::RefreshItems() {
@@ -217,6 +217,14 @@ void OverviewTreeCtrl::OnItemExpanding(int item) {
         child.leaf = row.rep_leaf[0] == 'Y' ? 1 : 0;
         AddNode(row.rep_display, item, child, row.rep_icon_ind);
     }
+}
+
+int64_t OverviewTreeCtrl::OnMessage(const UiEvent &event) {
+    if (event.message == UI_TREEEXPANDING) {
+        OnItemExpanding(int(event.wparam));
+        return 1;
+    }
+    return ABaseNavigateTree::OnMessage(event);
 }
 
 void OverviewTreeCtrl::OnItemActivated(int item, int) {

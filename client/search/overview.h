@@ -47,16 +47,17 @@ public:
     /// Hidden, loaded again, shown.
     void RefreshItems() override;
     void LoadTree();
-    /// The item opened by the user: its children read the first time (a leaf or a node with
-    /// children sends nothing).
+    /// The item opened by the user (UI_TREEEXPANDING): its children read the first time (a
+    /// leaf or a node with children sends nothing).
     void OnItemExpanding(int item);
+    int64_t OnMessage(const UiEvent &event) override;
     void OnItemActivated(int item, int data) override;
 
     /// The item's key block; false for an item without one.
     bool NodeKey(int item, OverviewNodeKey *out) const;
     int ParentOf(int item) const;
     bool HasChildren(int item) const;
-    /// The item shows the child indicator (a node not known to be a leaf).
+    /// The item shows the plus sign (a node not known to be a leaf).
     bool ChildIndicator(int item) const;
 
     /// An item with its key block under the parent (-1: at the top); its index.

@@ -135,6 +135,11 @@ void UiTestDriver::ClickTreeItem(int id, const std::string &text) {
     Settle();
 }
 
+void UiTestDriver::ExpandTreeItem(int id, int index) {
+    if (UiWindow *c = Control(id)) app_.ExpandTreeItem(c, index);
+    Settle();
+}
+
 std::string UiTestDriver::Text(int id) const {
     UiWindow *c = Control(id);
     return c ? app_.Backend().NativeText(*c) : "";

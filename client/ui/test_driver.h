@@ -43,6 +43,8 @@ public:
     /// rectangle (scrolled into view first).
     void DoubleClickListLine(int id, int index);
     void ClickTreeItem(int id, const std::string &text);
+    /// The tree's item opened by its plus sign (UiApp::ExpandTreeItem).
+    void ExpandTreeItem(int id, int index);
 
     std::string Text(int id) const;
     int Checked(int id) const;

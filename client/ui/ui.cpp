@@ -674,6 +674,18 @@ void UiApp::ChooseTreeItem(UiWindow *tree, int index, bool by_arrow_key) {
     if (t && t->Parent()) Send(t->Parent(), UI_NOTIFY, MakeCommandParam(t->Id(), UI_TVN_SELCHANGED), handle);
 }
 
+void UiApp::ExpandTreeItem(UiWindow *tree, int index) {
+    if (!tree || !tree->Exists() || !tree->Enabled() || index < 0 || size_t(index) >= tree->TreeItems().size())
+        return;
+    int handle = tree->Handle();
+    Send(tree, UI_TREEEXPANDING, index, 0);
+    UiWindow *t = FromHandle(handle);
+    if (!t || size_t(index) >= t->TreeItems().size() || t->TreeItems()[size_t(index)].expanded) return;
+    UiTreeItem open = t->TreeItems()[size_t(index)];
+    open.expanded = true;
+    t->SetTreeItem(index, open);
+}
+
 void UiApp::MouseDown(UiWindow *w, int x, int y) {
     if (!w || !w->Exists() || !w->Enabled() || !w->Visible()) return;
     Send(w, UI_LBUTTONDOWN, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));

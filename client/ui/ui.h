@@ -75,6 +75,10 @@ enum : int {
     /// lparam 1 when an arrow key of the native tree moved there. A tree that answers 0 gets
     /// the item selected.
     UI_TREECHOOSE = 0x0402,
+    /// To a tree itself when the user opens an item (its plus sign, or the native tree's key
+    /// that opens it), before the item shows its children: wparam the item's index. The tree
+    /// may add the item's children now; the item is expanded after.
+    UI_TREEEXPANDING = 0x0403,
     // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
     UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
     UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
@@ -172,6 +176,7 @@ struct UiTreeItem {
     bool expanded = false;  // its children shown
     int image = -1;         // the owner's picture index (of TreeIcons for icons), -1 none
     int state = 0;          // the owner's state bits
+    bool has_children = false;  // the plus sign before the children are there (not yet expanded)
 };
 
 class UiWindow {
@@ -457,6 +462,8 @@ public:
     /// The user chose the tree's item: UI_TREECHOOSE to the tree, then UI_NOTIFY
     /// UI_TVN_SELCHANGED to its parent.
     void ChooseTreeItem(UiWindow *tree, int index, bool by_arrow_key = false);
+    /// The user opened the tree's item: UI_TREEEXPANDING to the tree, then the item expanded.
+    void ExpandTreeItem(UiWindow *tree, int index);
     void MouseMove(UiWindow *w, int x, int y);
     void MouseUp(UiWindow *w, int x, int y);
     /// UI_LBUTTONDBLCLK to the window; a list box or list view that answers 0 has its parent

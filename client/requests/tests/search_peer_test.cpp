@@ -33,7 +33,7 @@ std::string ScanReply(const std::string &previous, const std::string &next,
 
 TEST(SearchPeer, ScanLinksSetsOfNoNumbersAndTheSetOfNumbers) {
     std::vector<std::string> replies = {
-        ScanReply("P1", "N1", Entry("ADAM") + Entry("BACH"), 2),
+        ScanReply("P1", "N1", Entry("ADAM") + Entry("BACH"), 1), // the caption, one entry
         ScanReply("", "", Entry("ZELLER"), 1),
         ScanReply("", "N2", Entry("ZIMMER"), 1),
         HeaderOf("C1010", "GET-SET") + Digits(5, 6) + Digits(0, 6) + Pad("", 20) + Digits(0, 6),

@@ -359,6 +359,15 @@ TEST_F(SearchRecords, ScanLinesStopAtTheRoomAndTheField) {
     EXPECT_EQ(scan.ReqText(), "smith");
     EXPECT_EQ(scan.Record().Msg().key_set, 3);
     EXPECT_EQ(scan.Record().Msg().key_entry, 12);
+    // The caption line comes on top of the count; no entries, no lines.
+    RecordedReplies().push_back(
+        ScanReply(2, "P1", "N1", Entry("Head") + Entry("One") + Entry("Two") + Entry("Three")));
+    scan.ScanText(out, "L-BIB", "BIB01", "AUT", "L", "smith");
+    ASSERT_EQ(scan.LineCount(), 3);
+    EXPECT_STREQ(scan.Line(2), "Two");
+    RecordedReplies().push_back(ScanReply(0, "", "", Entry("Head")));
+    scan.ScanText(out, "L-BIB", "BIB01", "AUT", "L", "smith");
+    EXPECT_EQ(scan.LineCount(), 0);
     // A count past the entries the field holds: the split ends with the field.
     RecordedReplies().push_back(ScanReply(9, "P1", "N1", Entry("One") + Entry("Two")));
     scan.ScanText(out, "L-BIB", "BIB01", "AUT", "L", "smith");

@@ -490,6 +490,47 @@ TEST_F(UiInterface, PropertySheetPagesAndATree) {
     EXPECT_EQ(app->ClipboardText(), "Signatur 12");
 }
 
+// A tree that reads an item's children when the user opens it: the item with its plus sign
+// hears UI_TREEEXPANDING before it is expanded; a disabled tree or an item not there hears
+// nothing.
+TEST_F(UiInterface, AnItemOpenedByItsPlusSignIsAnnouncedToTheTreeBeforeItIsExpanded) {
+    UiDialog dlg(7000);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow tree(UiKind::Tree);
+    ASSERT_TRUE(tree.Create(&dlg, 9100, {10, 10, 200, 120}));
+    std::vector<int> heard;
+    std::vector<bool> open;  // the item's state when the tree heard of it
+    tree.On(UI_TREEEXPANDING, [&](const UiEvent &e) {
+        int item = int(e.wparam);
+        heard.push_back(item);
+        open.push_back(tree.TreeItems()[size_t(item)].expanded);
+        bool known = false;
+        for (const UiTreeItem &t : tree.TreeItems()) known = known || t.parent == item;
+        if (!known) tree.AddTreeItem("Child of " + tree.TreeItems()[size_t(item)].text, item);
+        return int64_t(1);
+    });
+    int lazy = tree.AddTreeItem("Lazy");
+    UiTreeItem plus = tree.TreeItems()[size_t(lazy)];
+    plus.has_children = true;
+    tree.SetTreeItem(lazy, plus);
+    driver->ActIn(dlg);
+    driver->ExpandTreeItem(9100, lazy);
+    EXPECT_EQ(heard, std::vector<int>{lazy});
+    ASSERT_EQ(tree.TreeItems().size(), 2u);
+    EXPECT_EQ(tree.TreeItems()[1].parent, lazy);
+    EXPECT_TRUE(tree.TreeItems()[size_t(lazy)].expanded);
+    EXPECT_TRUE(tree.TreeItems()[size_t(lazy)].has_children) << "the owner's mark";
+    driver->ExpandTreeItem(9100, lazy);
+    EXPECT_EQ(tree.TreeItems().size(), 2u) << "its children are known";
+    driver->ExpandTreeItem(9100, 5);
+    tree.Enable(false);
+    driver->ExpandTreeItem(9100, 1);
+    EXPECT_EQ(heard, (std::vector<int>{lazy, lazy}));
+    EXPECT_EQ(open, (std::vector<bool>{false, true})) << "told before it opens";
+    EXPECT_FALSE(tree.TreeItems()[1].expanded);
+    tree.Destroy();
+}
+
 TEST_F(UiInterface, APasteReplacesAnEditsSelectionUnlessTheEditTakesIt) {
     UiDialog dlg(7000);
     ASSERT_TRUE(driver->Open(dlg));

@@ -381,6 +381,18 @@ public:
                     bool arrow = wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN);
                     app_->ChooseTreeItem(x, int(at - ids.begin()), arrow);
                 });
+                // An item opened: the owner hears of it after the native event, for the
+                // children it adds rebuild the native items.
+                p->Bind(wxEVT_TREE_ITEM_EXPANDING, [this, handle, p](wxTreeEvent &e) {
+                    if (updating_) return;
+                    const std::vector<wxTreeItemId> &ids = tree_ids_[handle];
+                    auto at = std::find(ids.begin(), ids.end(), e.GetItem());
+                    if (at == ids.end()) return;
+                    int index = int(at - ids.begin());
+                    p->CallAfter([this, handle, index] {
+                        if (UiWindow *x = Model(handle)) app_->ExpandTreeItem(x, index);
+                    });
+                });
             }
             break;
         case UiKind::Tab: {
@@ -567,6 +579,7 @@ public:
                     ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[size_t(item.parent)],
                                                 wxString::FromUTF8(item.text)));
                     if (item.bold) t->SetItemBold(ids.back(), true);
+                    if (item.has_children) t->SetItemHasChildren(ids.back(), true);
                     if (item.image >= 0 && size_t(item.image) < icons.size() && icons[size_t(item.image)] >= 0)
                         t->SetItemImage(ids.back(), icons[size_t(item.image)]);
                 }

@@ -1120,7 +1120,8 @@ int DBA_C1020(const char *code, const char *text, long sequence, long lines, lon
     copy(msg.req_text, sizeof msg.req_text, text, 250);
     std::snprintf(msg.request_link, sizeof msg.request_link, "%ld", sequence);
     msg.no_prev_acc = static_cast<int32_t>(before);
-    msg.no_next_acc = static_cast<int32_t>(lines - before + 1);
+    // Server's list has its caption line on top of the entries asked for.
+    msg.no_next_acc = static_cast<int32_t>(lines - before);
     int rc = call(msg, IFC_PutC1020, IFC_GetC1020);
     if (rc != 0) return rc;
     if (msg.header.error_code != 0) {

@@ -207,6 +207,7 @@ int scanLines(C1020Message &m, ZOOM_scanset scan, const char *code, int32_t want
     if (format == nullptr) return kNoFormat;
     int32_t lines = 0;
     if (WIN_Header(&m.reply, format, nullptr) == 0 && m.reply.length > 0) lines = 1;
+    const int32_t header = lines;
     int32_t lastEntry = 0;
     int rc = 0;
     size_t size = ZOOM_scanset_size(scan);
@@ -238,10 +239,12 @@ int scanLines(C1020Message &m, ZOOM_scanset scan, const char *code, int32_t want
         MEM_DataFree(&text);
         MEM_DataFree(&extra);
     }
-    if (lines <= 1) return rc < 0 ? rc : 0;
+    // As Server's list: no_acc counts the terms, the header line comes on top of them.
+    int32_t terms = lines - header;
+    if (terms <= 0) return rc < 0 ? rc : 0;
     std::snprintf(m.next_link, sizeof m.next_link, "%09ld", static_cast<long>(lastEntry));
-    if (lines < wanted) m.next_link[0] = 0;
-    m.no_acc = lines;
+    if (terms < wanted) m.next_link[0] = 0;
+    m.no_acc = terms;
     return rc < 0 ? rc : 0;
 }
 

@@ -190,8 +190,8 @@ int ZSCAN_Send(AssociationProfile *profile, const char *code, const char *term, 
     }
     ZSCAN_ReadList(m->reply.data, static_cast<int>(m->reply.length), table);
     MEM_DataFree(&m->reply);
-    // The first line of the list is its header: no_acc - 1 entries.
-    int delivered = m->no_acc > 0 ? m->no_acc - 1 : 0;
+    // no_acc counts the entries; the list's header line comes on top of them.
+    int delivered = m->no_acc > 0 ? m->no_acc : 0;
     if (delivered > asked) delivered = asked;
     *status = delivered < asked ? BEND_SCAN_PARTIAL : BEND_SCAN_SUCCESS;
     *entries = delivered;

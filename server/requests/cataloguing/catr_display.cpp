@@ -23,6 +23,7 @@
 #include "server/records/field_references.h"
 #include "server/records/format_lookup.h"
 #include "server/records/find_filter.h"
+#include "server/records/format_lookup.h"
 #include "server/records/locate_export.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
@@ -392,7 +393,11 @@ int REQ_C1016(C1016Message &m, char *) {
 }
 
 int REQ_C1020(C1020Message &m, char *) {
-    int32_t lines = m.no_prev_acc + m.no_next_acc;
+    // The list's caption line (a format with a heading) comes on top of the entries asked for;
+    // no_acc counts the entries alone.
+    ApplDictFormat *form = FRM_GetTableForm("PC_SEAR_SCAN");
+    int32_t caption = form != nullptr && form->head != 'N' ? 1 : 0;
+    int32_t lines = m.no_prev_acc + m.no_next_acc + caption;
     int32_t start = static_cast<int32_t>(std::strtol(m.request_link, nullptr, 10));
     int32_t before = m.no_prev_acc, next = 0;
     m.no_acc = 0;
@@ -405,10 +410,10 @@ int REQ_C1020(C1020Message &m, char *) {
     int rc = SCN_ListSearch(COMM.current_file, code, text, start, &before, &next, "PC_SEAR_SCAN",
                             &m.reply, &lines);
     if (rc < 0) return rc;
-    if (lines == 1) return 0; // the heading alone
+    if (lines <= caption) return 0; // the caption alone
     if (before != 0) std::snprintf(m.prev_link, sizeof m.prev_link, "%09ld", static_cast<long>(before));
     if (next != 0) std::snprintf(m.next_link, sizeof m.next_link, "%09ld", static_cast<long>(next));
-    m.no_acc = lines;
+    m.no_acc = lines - caption;
     return 0;
 }
 

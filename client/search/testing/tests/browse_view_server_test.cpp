@@ -208,18 +208,34 @@ TEST_F(BrowseServer, AScanFromATextListsTheCaptionAndTheHeadingsAroundItAndRemem
     EXPECT_FALSE(On(SearchBrowse::kShow));
     ScanFrom("TIT", "sound");
     RequestC1020 &scan = *RequestC1020::Instance();
-    // Server counts its caption line among the sixteen entries asked for: the heading before
-    // the text, then those from it on, and pages after them until the list scrolls.
+    // The caption and the sixteen headings asked for: the one before the text, then fifteen
+    // from it on, and pages after them until the list scrolls.
     EXPECT_EQ(List()->CaptionKey(), "PC_SEAR_SCAN");
-    ASSERT_GE(List()->Count(), 15);
-    auto text = [&](int i) {
-        std::string line;
-        List()->GetLine(&line, i);
+    ASSERT_GE(List()->Count(), 16);
+    auto termOf = [](const std::string &line) {
         size_t at = line.find("L01000");
         return at == std::string::npos ? line : line.substr(at + 6, 5);
     };
+    auto text = [&](int i) {
+        std::string line;
+        List()->GetLine(&line, i);
+        return termOf(line);
+    };
     EXPECT_LT(text(0), "SOUND");
     EXPECT_GE(text(1), "SOUND");
+    {
+        // The same scan on its own: the caption line, then the sixteen the list begins with.
+        RequestC1020 again;
+        RequestResult out;
+        again.ScanText(out, "L-BIB", "L-BIB", "TIT", "", "sound");
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        ASSERT_EQ(again.LineCount(), 17);
+        EXPECT_EQ(std::string(again.Line(0)).find("ACC  "), std::string::npos) << again.Line(0);
+        for (int i = 1; i < 17; ++i) {
+            EXPECT_NE(std::string(again.Line(i)).find("ACC  "), std::string::npos) << i;
+            EXPECT_EQ(termOf(again.Line(i)), text(i - 1)) << i;
+        }
+    }
     for (int i = 1; i < List()->Count(); ++i) ASSERT_LE(text(i - 1), text(i)) << i;
     EXPECT_GT(List()->MaxTopIndex(), 0) << "the visible area is filled";
     EXPECT_LT(List()->Count(), 200);

@@ -125,21 +125,28 @@ TEST_F(OverviewServer, TheTreeOfARecordWithHoldingsAndItemsNestsItsRowsAndReadsC
     EXPECT_EQ(root.leaf, 0);
     EXPECT_TRUE(tree.ChildIndicator(0));
 
-    // The items node's children come with its first expansion only.
+    // The items node's children come with its first expansion only: the user opens it by
+    // its plus sign.
     int node = ItemOfType("ITEMS");
     ASSERT_GE(node, 0);
+    EXPECT_TRUE(tree.TreeItems()[size_t(node)].has_children);
+    EXPECT_FALSE(tree.TreeItems()[size_t(node)].expanded);
+    driver->ActIn(frame);
     size_t before = Sent();
-    tree.OnItemExpanding(node);
+    driver->ExpandTreeItem(50, node);
     EXPECT_EQ(Sent(), before + 1);
+    EXPECT_TRUE(tree.TreeItems()[size_t(node)].expanded);
     size_t children = 0;
     for (const UiTreeItem &t : tree.TreeItems()) children += t.parent == node;
     EXPECT_EQ(children, 2u) << "Items (2)";
-    tree.OnItemExpanding(node);
+    driver->ExpandTreeItem(50, node);
     EXPECT_EQ(Sent(), before + 1) << "a second expansion sends nothing";
+    int last = int(tree.TreeItems().size()) - 1;
     OverviewNodeKey leaf;
-    ASSERT_TRUE(tree.NodeKey(int(tree.TreeItems().size()) - 1, &leaf));
+    ASSERT_TRUE(tree.NodeKey(last, &leaf));
     if (leaf.leaf) {
-        tree.OnItemExpanding(int(tree.TreeItems().size()) - 1);
+        EXPECT_FALSE(tree.TreeItems()[size_t(last)].has_children) << "no plus sign";
+        driver->ExpandTreeItem(50, last);
         EXPECT_EQ(Sent(), before + 1) << "a leaf sends nothing";
     }
     // A root without a library or without a number empties the tree.
@@ -175,7 +182,8 @@ TEST_F(OverviewServer, ANodesTextGoesToTheViewAndTheServiceParameterDecidesTheBu
     // An item of the items node: its library is the items file's.
     int node = ItemOfType("ITEMS");
     ASSERT_GE(node, 0);
-    tree.OnItemExpanding(node);
+    driver->ActIn(frame);
+    driver->ExpandTreeItem(50, node);
     int child = int(tree.TreeItems().size()) - 1;
     OverviewNodeKey key;
     ASSERT_TRUE(tree.NodeKey(child, &key));

@@ -1,6 +1,6 @@
 // The browse view and the record overview on the wx back end under Xvfb: the browse list with
 // its caption and a few headings as Server sends them, two selected; the overview tree of a
-// record with its holdings and items nodes and their pictures. A screenshot of each is kept
+// record with its holdings and items nodes and their pictures, the items node opened. A screenshot of each is kept
 // among the build's test artifacts.
 #include <gtest/gtest.h>
 
@@ -130,16 +130,24 @@ TEST_F(BrowseOverviewWx, TheOverviewTreeOfARecord) {
     int items = tree.AddNode("Items (2)", bib, key("ITEMS", "L-BIB000000001", false), 2);
     tree.AddNode("L-ITM - 1", items, key("LINK_INFO", "L-ITM000000001", true), 0);
     tree.AddNode("L-ITM - 2", items, key("LINK_INFO", "L-ITM000000002", true), 0);
-    for (int item : {bib, items}) {
-        UiTreeItem open = tree.TreeItems()[size_t(item)];
-        open.expanded = true;
-        tree.SetTreeItem(item, open);
-    }
+    UiTreeItem open = tree.TreeItems()[size_t(bib)];
+    open.expanded = true;
+    tree.SetTreeItem(bib, open);
     tree.SetTreeSelection(items);
     frame.Show(true);
     app.RunUntilIdle();
     for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
     EXPECT_EQ(tree.ParentOf(3), items);
+    // The holdings node keeps its plus sign until it is opened; the items node, whose children
+    // are there, opened by the user: the tree hears of it, reads nothing more, and shows it open.
+    EXPECT_TRUE(tree.ChildIndicator(1));
+    EXPECT_FALSE(tree.ChildIndicator(3));
+    EXPECT_FALSE(tree.TreeItems()[size_t(items)].expanded);
+    driver.ActIn(frame);
+    driver.ExpandTreeItem(2, items);
+    EXPECT_TRUE(tree.TreeItems()[size_t(items)].expanded);
+    EXPECT_EQ(tree.TreeItems().size(), 5u);
+    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
     std::string png = Artifact("search_wx_overview.png");
     EXPECT_TRUE(app.Backend().Capture(frame, png));
     EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);

@@ -98,7 +98,7 @@ TEST_F(WxSmoke, NativeKeysReachTheTreeThroughTheFilterAndTheControls) {
 }
 
 // A choice in the native tree reaches the tree itself, then its parent; a tree item's bold flag,
-// a window's font and tip reach the native control.
+// a window's font and tip reach the native control; an item opened there reaches the tree.
 TEST_F(WxSmoke, ANativeTreeChoiceReachesTheTreeAndItsParent) {
     class Tree : public UiWindow {
     public:
@@ -154,6 +154,32 @@ TEST_F(WxSmoke, ANativeTreeChoiceReachesTheTreeAndItsParent) {
     for (int i = 0; i < 10; ++i) app->Backend().ProcessNative();
     EXPECT_EQ(native->GetSelection(), first);
     EXPECT_EQ(tree.chosen.size(), 1u);
+
+    // An item with the plus sign opened in the native tree: the tree hears of it after the
+    // native event and adds the children, which the native tree shows under the item open.
+    std::vector<int> opened;
+    tree.On(UI_TREEEXPANDING, [&](const UiEvent &e) {
+        opened.push_back(int(e.wparam));
+        tree.AddTreeItem("Third", int(e.wparam));
+        return int64_t(1);
+    });
+    int lazy = tree.AddTreeItem("Lazy", root);
+    UiTreeItem plus = tree.TreeItems()[size_t(lazy)];
+    plus.has_children = true;
+    tree.SetTreeItem(lazy, plus);
+    for (int i = 0; i < 10; ++i) app->Backend().ProcessNative();
+    top = native->GetFirstChild(native->GetRootItem(), cookie);
+    wxTreeItemId shown = native->GetLastChild(top);
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(native->GetItemText(shown), "Lazy");
+    EXPECT_TRUE(native->ItemHasChildren(shown)) << "the plus sign";
+    native->Expand(shown);
+    ASSERT_TRUE(SpinUntil(*app, [&] { return tree.TreeItems()[size_t(lazy)].expanded; }));
+    EXPECT_EQ(opened, std::vector<int>{lazy});
+    shown = native->GetLastChild(native->GetFirstChild(native->GetRootItem(), cookie));
+    EXPECT_TRUE(native->IsExpanded(shown));
+    EXPECT_EQ(native->GetChildrenCount(shown), 1u);
+    EXPECT_EQ(native->GetItemText(native->GetFirstChild(shown, cookie)), "Third");
     tree.Destroy();
 }
 

@@ -1150,7 +1150,7 @@ TEST_F(Wrappers, BrowseLists) {
     EXPECT_STREQ(m.req_text, "jack col");
     EXPECT_STREQ(m.request_link, "0");
     EXPECT_EQ(m.no_prev_acc, 2);
-    EXPECT_EQ(m.no_next_acc, 9);
+    EXPECT_EQ(m.no_next_acc, 8);
     // On from the reply's next link: no text, the sequence number as sent.
     web->relay.clear();
     long from = next;
@@ -1158,7 +1158,7 @@ TEST_F(Wrappers, BrowseLists) {
     m = sent(IFC_IniC1020, IFC_GetC1020).at(0);
     EXPECT_STREQ(m.header.action, "");
     EXPECT_EQ(std::string(m.request_link), std::to_string(from));
-    EXPECT_EQ(m.no_next_acc, 11);
+    EXPECT_EQ(m.no_next_acc, 10);
 }
 
 // The patron's address through the real Server; the loans list from a stand-in (Server admits

@@ -317,23 +317,27 @@ TEST_F(FarlinkGateway, ListLinesOfRemoteRecords) {
     EXPECT_EQ(reply.header.error_control_id, 300);
 }
 
-// The scan: 20 terms when none are asked, next_link kept while the target gave all that were
-// asked; a scan entry found again through C9009 and C1012; Scan "N" refused.
+// The scan: 20 terms when none are asked, no_acc the terms below the header line, next_link
+// kept while the target gave all that were asked; a scan entry found again through C9009 and C1012; Scan "N" refused.
 TEST_F(FarlinkGateway, ScanTermsAndTheirEntries) {
     WireLogin who = cataloguer();
     WireReply reply;
     std::string shown = call(who, "C1020", scanRequest(who, "TI", "a", 0, 0), reply);
     EXPECT_EQ(reply.header.error_control_id, 0) << reply.header.error_text;
-    EXPECT_EQ(field(shown, "no_acc"), "21") << shown; // the header and 20 terms
+    EXPECT_EQ(field(shown, "no_acc"), "20") << shown;
+    EXPECT_EQ(entries(shown, "reply").size(), 21u) << "the header and 20 terms: " << shown;
     EXPECT_FALSE(field(shown, "next_link").empty());
 
     // The last title words of the demo's records: "ved", then 8 from "washington" to "year".
-    // Ten asked and nine given keep next_link; eight given empty it.
-    shown = call(who, "C1020", scanRequest(who, "TI", "ved", 0, 10), reply);
-    EXPECT_EQ(field(shown, "no_acc"), "10") << shown;
-    EXPECT_EQ(field(shown, "next_link").size(), 9u);
-    shown = call(who, "C1020", scanRequest(who, "TI", "w", 0, 10), reply);
+    // Nine asked and nine given keep next_link; ten asked and nine given, or eight, empty it.
+    shown = call(who, "C1020", scanRequest(who, "TI", "ved", 0, 9), reply);
     EXPECT_EQ(field(shown, "no_acc"), "9") << shown;
+    EXPECT_EQ(field(shown, "next_link").size(), 9u);
+    shown = call(who, "C1020", scanRequest(who, "TI", "ved", 0, 10), reply);
+    EXPECT_EQ(field(shown, "no_acc"), "9") << shown;
+    EXPECT_EQ(field(shown, "next_link"), "");
+    shown = call(who, "C1020", scanRequest(who, "TI", "w", 0, 10), reply);
+    EXPECT_EQ(field(shown, "no_acc"), "8") << shown;
     EXPECT_EQ(field(shown, "next_link"), "");
     EXPECT_NE(shown.find("workshopACC  YNN  "), std::string::npos) << shown;
 

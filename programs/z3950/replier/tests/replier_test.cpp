@@ -409,7 +409,9 @@ TEST_F(ReplierWire, ScanSortDeleteAndTheDiagnosticsAsTheClientPrintsThem) {
                                      "querytype prefix\n"
                                      "base L-BIB OTHER\n"
                                      "find @attr 1=4 computer\n");
-    // The scan lists terms with their counts.
+    // The scan lists terms with their counts: yaz-client asks for 20 and gets all 20 (Server's
+    // caption line is no term).
+    EXPECT_NE(out.find("Received ScanResponse\n20 entries, position=1\n"), std::string::npos) << out;
     std::regex entry("\n[* ] COMPUTER[^\n]* \\(([0-9]+)\\)");
     EXPECT_TRUE(std::regex_search(out, entry)) << out;
     EXPECT_NE(out.find("Received SortResponse: status=success"), std::string::npos) << out;

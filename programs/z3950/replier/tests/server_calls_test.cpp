@@ -254,7 +254,7 @@ TEST_F(ServerCalls, AnErrorReplyOrNoServerIs109AndTheErrorIsLogged) {
     EXPECT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "s3"), 109);
 }
 
-TEST_F(ServerCalls, AScanReportsNoAccLessOneEntriesAndPartialWhenFewerThanAsked) {
+TEST_F(ServerCalls, AScanReportsNoAccEntriesAndPartialWhenFewerThanAsked) {
     // Server's list: a header line, then one line per term (count column, term column).
     auto line = [](const std::string &count, const std::string &term) {
         auto column = [](const std::string &text) {
@@ -271,14 +271,14 @@ TEST_F(ServerCalls, AScanReportsNoAccLessOneEntriesAndPartialWhenFewerThanAsked)
         int asked, noAcc, entries;
         bend_scan_status status;
     };
-    for (const Case &c : {Case{10, 10, 9, BEND_SCAN_PARTIAL}, Case{10, 6, 5, BEND_SCAN_PARTIAL},
-                          Case{10, 11, 10, BEND_SCAN_SUCCESS}}) {
+    for (const Case &c : {Case{10, 10, 10, BEND_SCAN_SUCCESS}, Case{10, 6, 6, BEND_SCAN_PARTIAL},
+                          Case{10, 1, 1, BEND_SCAN_PARTIAL}}) {
         static C1020Message scan{};
         IFC_IniC1020(&scan);
         std::snprintf(scan.header.service, sizeof scan.header.service, "C1020");
         scan.no_acc = c.noAcc;
         std::string list = line("OCC", "TERM");
-        for (int i = 1; i < c.noAcc; ++i)
+        for (int i = 1; i <= c.noAcc; ++i)
             list += line(std::to_string(i), "term " + std::to_string(i));
         ScriptedServer peer(replyOf(scan, IFC_PutC1020) + list);
         serverAt("LIBM", peer.port);
@@ -290,6 +290,7 @@ TEST_F(ServerCalls, AScanReportsNoAccLessOneEntriesAndPartialWhenFewerThanAsked)
         EXPECT_EQ(status, c.status) << c.noAcc;
         EXPECT_STREQ(table[0].term, "term 1");
         EXPECT_EQ(table[0].occurrences, 1);
+        EXPECT_EQ(std::string(table[c.entries - 1].term), "term " + std::to_string(c.entries));
         static C1020Message sent{};
         readRequest(peer.request(), &sent, IFC_GetC1020, IFC_IniC1020);
         EXPECT_STREQ(sent.req_code, "TIT");

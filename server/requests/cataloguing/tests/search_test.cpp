@@ -1046,12 +1046,14 @@ TEST_F(Search, IndexBrowseAndEntryDisplay) {
     std::string prev, next, reply;
     auto first = browse("TEXT", "a", 3, &prev, &next, &reply);
     ASSERT_EQ(first.first, 0) << lastText_;
-    EXPECT_EQ(first.second, 3); // the heading and two terms
+    EXPECT_EQ(first.second, 3); // three terms, the heading on top of them
+    EXPECT_EQ(lines(reply).size(), 4u);
     ASSERT_EQ(next.size(), 9u);
     std::string firstPage = reply;
     auto second = browse("", next, 3, &prev, &next, &reply);
     EXPECT_EQ(second.first, 0);
-    EXPECT_GT(second.second, 1);
+    EXPECT_GT(second.second, 0);
+    EXPECT_EQ(lines(reply).size(), static_cast<size_t>(second.second) + 1);
     EXPECT_NE(reply, firstPage);
     auto end = browse("TEXT", "zzzzzzzz", 3, &prev, &next, &reply);
     EXPECT_EQ(end.first, 0);
