@@ -84,8 +84,10 @@ public:
     IndexListBox(UiWindow *owner, int id) : AListBox(owner, id) {}
     int64_t OnMessage(const UiEvent &event) override {
         int64_t r = AListBox::OnMessage(event);
-        if (event.message == UI_LBUTTONDBLCLK && Parent() != nullptr && CurrentUi() != nullptr)
+        if (event.message == UI_LBUTTONDBLCLK && Parent() != nullptr && CurrentUi() != nullptr) {
             CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kNotifyListDoubleClick), Handle());
+            return 1;  // taken: the interface does not tell the view a second time
+        }
         return r;
     }
 };

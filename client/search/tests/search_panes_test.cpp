@@ -146,6 +146,8 @@ TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
 }
 
 TEST_F(SearchPanesTest, RootChangesNoViewAndASetForANeverOpenedFindIsLost) {
+    // The browse view asks Server for its base's index codes when it opens; no Server runs here.
+    driver->ExpectBox("", 1);
     tree.OnItemActivated(2, SearchPanes::kBrowse);
     UiWindow *shown = splitter->GetPane(0, 0);
     ASSERT_EQ(shown, panes->Browse());
