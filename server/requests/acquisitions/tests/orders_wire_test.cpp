@@ -1425,6 +1425,20 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
     EXPECT_EQ(browse("START", "VDR", "V-ACT", "", 0, 20, "NONE").code, 703);
 }
 
+// The line's key carries the order number: NUM when 102 is empty (the orders of title 18), 102
+// when the order has one (the first order: NUM A-1, 102 N-1).
+TEST_F(OrderIndex, TheLineKeyTakesTheOrderNumberFromNumWhen102IsEmpty) {
+    Page p = browse("START", "ONX", "A-", "", 0, 3, "");
+    ASSERT_EQ(p.code, 0);
+    std::vector<std::string> numbers;
+    for (const std::string &row : p.rows) {
+        size_t at = row.find("00000001");
+        ASSERT_NE(at, std::string::npos) << row;
+        numbers.push_back(trim(row.substr(at + 14, 30)));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"N-1", "A-2", "A-2"}));
+}
+
 } // namespace
 
 namespace {
