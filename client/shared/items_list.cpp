@@ -10,6 +10,7 @@
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
+#include "client/shared/global_changes.h"
 #include "client/shared/item_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/record_requests.h"
@@ -393,11 +394,10 @@ void ItemsList::OnLabel() {
 void ItemsList::OnGlobalChanges() {
     if (!usable(Item(kGlobalChanges)))
         return;
-    if (!dialogs.global_changes) {
-        std::fprintf(stderr, "items list: the global changes dialog is not there\n");
-        return;
-    }
-    if (dialogs.global_changes(this, library_, document_, current_.item_sequence) == 1)
+    const int changed = dialogs.global_changes
+                            ? dialogs.global_changes(this, library_, document_, current_.item_sequence)
+                            : RunGlobalChangesDialog(this, library_, document_, current_.item_sequence, nullptr, 0);
+    if (changed == 1)
         ReloadAndFill();
 }
 

@@ -25,6 +25,8 @@
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/file_transfer.h"
+#include "client/shared/global_changes.h"
+#include "client/shared/item_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/record_requests.h"
 #include "client/shared/testing/tests/server_support.h"
@@ -48,6 +50,7 @@ struct Wire {
     std::vector<std::string> codes;
     std::vector<char> confirms; // the confirmation of each C0138 DELETE
     bool recordHoldsAndPhotos = false;
+    bool partialCounts = false; // CHANGE replies carry counts that differ
     void Clear() { *this = Wire(); }
 } wire;
 
@@ -71,6 +74,20 @@ int intercept(const std::string &library, char *buffer, int32_t &length, int32_t
                 return 1;
             }
         }
+    }
+    if (code == "C0902" && wire.partialCounts) {
+        int rc = server.Directory()->ServerCall(library, buffer, length, size, cache);
+        RequestC0902Record reply;
+        std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
+        reply.Unpack();
+        if (std::strncmp(reply.Msg().header.action, "CHANGE", 6) == 0) {
+            // Server's counts as a reply carries them: 3 matched, 2 changed.
+            std::snprintf(reply.Msg().header.error_text, sizeof reply.Msg().header.error_text, "0000300002");
+            reply.Pack();
+            std::memcpy(buffer, reply.Wire(), static_cast<size_t>(reply.Size()));
+            length = reply.Size();
+        }
+        return rc;
     }
     return server.Directory()->ServerCall(library, buffer, length, size, cache);
 }
@@ -300,6 +317,74 @@ TEST_F(ItemsListServer, DeletionAsksOnceBlocksOnLoansAndAsksForHoldsAndPhotos) {
     driver->ExpectBox("Delete this item?", IDNO);
     Press(ItemsList::kDelete);
     EXPECT_TRUE(wire.confirms.empty());
+}
+
+// The status of an item of title 5 as Server keeps it.
+std::string StatusOf(int32_t sequence) {
+    RequestC0902 &fields = *RequestC0902::Instance();
+    RequestResult out;
+    fields.Get(out, kLib, 5, sequence);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return fields.Fields().a95;
+}
+
+TEST_F(ItemsListServer, GlobalChangesOfEveryItemOfTheListedAndAPartialCount) {
+    ItemsList &view = Make();
+    view.SetRecord(kLib, 5, 0);
+    view.Refresh();
+    const int32_t selected = view.CurrentItem().item_sequence;
+    ASSERT_GT(selected, 0);
+    // From the list: the Select part prefilled from the selected item, Year and Volume 20 wide;
+    // a No to the question keeps the dialog and sends nothing; Clear, then only a new status:
+    // every item of the record changed.
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_EQ(d.Text(6076), "01") << "the item's status";
+        EXPECT_EQ(d.Control(6039)->TextLimit(), 20);
+        EXPECT_EQ(d.Control(6048)->TextLimit(), 20);
+        wire.codes.clear();
+        d.ExpectBox("Change every item", IDNO);
+        d.Press(IDOK);
+        EXPECT_TRUE(wire.codes.empty());
+        d.Press(GlobalChangesDlg::kClear);
+        EXPECT_EQ(d.Text(6076), "");
+        d.TypeInto(6069, "05");
+        d.ExpectBox("Change every item", IDYES);
+        d.Press(IDOK);
+    });
+    Press(ItemsList::kGlobalChanges);
+    EXPECT_EQ(RequestC0902::Instance()->Matched(), 45);
+    for (int32_t s : {1, 23, 45})
+        EXPECT_EQ(StatusOf(s), "05") << s;
+
+    // A list of three: the Select part read-only; exactly those three changed.
+    const int32_t three[] = {2, 3, 4};
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_NE(d.Control(6076)->Style() & UI_READONLY, 0u);
+        d.TypeInto(6069, "07");
+        d.ExpectBox("Change every item", IDYES);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 5, 0, three, 3), 1);
+    EXPECT_EQ(StatusOf(3), "07");
+    EXPECT_EQ(StatusOf(5), "05");
+
+    // Counts that differ (a recorded reply): told, the dialog still closes with OK.
+    wire.partialCounts = true;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(6069, "05");
+        d.ExpectBox("Change every item", IDYES);
+        d.ExpectBox("3 items matched the selection; 2 of them", IDOK);
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 5, 0, three, 3), 1);
+    wire.partialCounts = false;
+
+    // More than 100 listed: refused before any request.
+    std::vector<int32_t> many(101, 1);
+    wire.codes.clear();
+    driver->ExpectBox("At most 100 items", IDOK);
+    EXPECT_EQ(RunGlobalChangesDialog(frame.get(), kLib, 5, 0, many.data(), 101), 2);
+    EXPECT_TRUE(wire.codes.empty());
 }
 
 TEST_F(ItemsListServer, TheLabelOfTheSelectedItemIsPrintedFetchedAndCut) {
