@@ -10,6 +10,7 @@
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
+#include "client/shared/bind_list.h"
 #include "client/shared/global_changes.h"
 #include "client/shared/item_requests.h"
 #include "client/shared/item_view_requests.h"
@@ -404,23 +405,20 @@ void ItemsList::OnGlobalChanges() {
 void ItemsList::OnBind() {
     if (!usable(Item(kBindDiscard)))
         return;
-    if (!dialogs.bind_list) {
-        std::fprintf(stderr, "items list: the binding list is not there\n");
-        return;
-    }
     // Negative: the dialog's first request failed and it showed the error itself.
-    if (dialogs.bind_list(this, library_, document_, current_.item_sequence) >= 0)
+    const int ended = dialogs.bind_list ? dialogs.bind_list(this, library_, document_, current_.item_sequence)
+                                        : RunBindListDialog(this, library_, document_, current_.item_sequence);
+    if (ended >= 0)
         ReloadAndFill();
 }
 
 void ItemsList::OnCompletedVolumes() {
     if (!usable(Item(kCompletedVol)))
         return;
-    if (!dialogs.completed_volumes) {
-        std::fprintf(stderr, "items list: the completed volumes dialog is not there\n");
-        return;
-    }
-    dialogs.completed_volumes(this, library_, document_);
+    if (dialogs.completed_volumes)
+        dialogs.completed_volumes(this, library_, document_);
+    else
+        RunCompletedVolDialog(this, library_, document_);
 }
 
 void ItemsList::OnRfid() {

@@ -20,9 +20,9 @@ class RfidReader;
 /// line), the item sequence and three zeros (the host's `PaneStack::OnItemNotify`).
 using ItemsListNotify = std::function<void(int flag, void *item, int64_t a, int64_t b, int64_t c, int64_t d)>;
 
-/// The dialogs the list opens, for tests: each returns what the dialog returned (global
-/// changes: 1 changed). Unset, the global changes are `RunGlobalChangesDialog`; the binding
-/// and completed-volume dialogs are not there yet: nothing opens, logged.
+/// The dialogs the list opens, replaced by tests: each returns what the dialog returned
+/// (global changes: 1 changed; binding: negative when it did not open). Unset, they are
+/// `RunGlobalChangesDialog`, `RunBindListDialog` and `RunCompletedVolDialog`.
 struct ItemsListDialogs {
     std::function<int(UiWindow *parent, const std::string &library, int32_t document, int32_t item)> global_changes;
     std::function<int(UiWindow *parent, const std::string &library, int32_t document, int32_t item)> bind_list;

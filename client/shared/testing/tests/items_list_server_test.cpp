@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,7 +26,9 @@
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/file_transfer.h"
+#include "client/shared/bind_list.h"
 #include "client/shared/global_changes.h"
+#include "client/shared/item_print_requests.h"
 #include "client/shared/item_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/record_requests.h"
@@ -33,6 +36,7 @@
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/ui/menu.h"
 #include "client/ui/test_driver.h"
 
 namespace {
@@ -387,6 +391,63 @@ TEST_F(ItemsListServer, GlobalChangesOfEveryItemOfTheListedAndAPartialCount) {
     EXPECT_TRUE(wire.codes.empty());
 }
 
+// The keys of a list's lines.
+std::vector<std::string> Keys(AListBox *list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->Count(); ++i) {
+        std::string key;
+        list->GetLineKey(&key, i);
+        out.push_back(key);
+    }
+    return out;
+}
+
+TEST_F(ItemsListServer, TheBindListOrdersBySortNumberRefusesATwinAndBindsOnlyWithTwo) {
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *left = dynamic_cast<AListBox *>(d.Control(BindListDlg::kItems));
+        auto *right = dynamic_cast<AListBox *>(d.Control(BindListDlg::kBindList));
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_EQ(left->Count(), 45) << "a line for each item of the record";
+        EXPECT_FALSE(d.Enabled(BindListDlg::kBind));
+        // Three lines from the end to the start: the bind list in the order of the sort numbers,
+        // the added lines selected.
+        const int picks[] = {5, 2, 9};
+        SetListBoxSelection(left, nullptr, -1, false);
+        SetListBoxSelection(left, picks, 3, true);
+        d.Press(BindListDlg::kAdd);
+        ASSERT_EQ(right->Count(), 3);
+        std::vector<std::string> keys = Keys(right);
+        for (size_t i = 1; i < keys.size(); ++i)
+            EXPECT_LE(BindListDlg::SortOf(keys[i - 1]), BindListDlg::SortOf(keys[i])) << keys[i];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(right->IsSelected(i)) << i;
+        // The same line again: still three.
+        const int again = 2;
+        SetListBoxSelection(left, nullptr, -1, false);
+        SetListBoxSelection(left, &again, 1, true);
+        d.Press(BindListDlg::kAdd);
+        EXPECT_EQ(right->Count(), 3);
+        // The first removed: the new first selected; then the third of the three: the second.
+        d.ClickListLine(BindListDlg::kBindList, 0);
+        d.Press(BindListDlg::kRemove);
+        ASSERT_EQ(right->Count(), 2);
+        EXPECT_TRUE(right->IsSelected(0));
+        // One item left to bind: Server's message, the dialog stays.
+        d.ClickListLine(BindListDlg::kBindList, 1);
+        d.Press(BindListDlg::kRemove);
+        ASSERT_EQ(right->Count(), 1);
+        EXPECT_TRUE(right->IsSelected(0));
+        wire.codes.clear();
+        d.ExpectBox("", IDOK);
+        d.Press(BindListDlg::kBind);
+        EXPECT_EQ(Count("C0905"), 1);
+        EXPECT_EQ(std::abs(RequestC0905::Instance()->Record().Msg().header.error_control_id), 105);
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunBindListDialog(frame.get(), kLib, 5, 1), IDCANCEL);
+}
+
 TEST_F(ItemsListServer, TheLabelOfTheSelectedItemIsPrintedFetchedAndCut) {
     std::vector<std::string> printouts;
     std::string fetched;
@@ -418,6 +479,17 @@ TEST_F(ItemsListServer, TheLabelOfTheSelectedItemIsPrintedFetchedAndCut) {
     EXPECT_EQ(fetched.find(".."), std::string::npos) << fetched;
     ASSERT_EQ(printouts.size(), 1u) << fetched;
     EXPECT_NE(printouts[0].find("ZB"), std::string::npos) << printouts[0]; // the item's sublibrary
+
+    // The completed volumes with both filters empty: the whole record printed and fetched.
+    SetCompletedVolPrintUtility(&print);
+    wire.Clear();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });
+    Press(ItemsList::kCompletedVol);
+    SetCompletedVolPrintUtility(nullptr);
+    EXPECT_EQ(Count("C0108"), 1);
+    EXPECT_EQ(std::string(RequestC0108::Instance()->Record().Msg().filter_sub_library), "");
+    EXPECT_EQ(fetched.find(".."), std::string::npos) << fetched;
+    EXPECT_EQ(printouts.size(), 2u);
 }
 
 } // namespace
