@@ -246,6 +246,18 @@ TEST_F(ItemsListServer, FortyFiveItemsListedWithPlaceholdersPagedInAndPositioned
     EXPECT_EQ(view.CurrentItem().item_sequence, at43);
     EXPECT_EQ(pane->Key().item_sequence, at43);
     EXPECT_EQ(view.EnabledState(), 1);
+    EXPECT_FALSE(list->Item(ItemsList::kRfid)->Visible()) << "RFID is off";
+
+    // New and Duplicate: the list disabled while the pane edits, enabled again by its Cancel
+    // (the pane tells the list with no sequence) on the line it showed.
+    for (int command : {ItemsList::kNew, ItemsList::kDuplicate}) {
+        SCOPED_TRACE(command);
+        Press(command);
+        EXPECT_EQ(view.EnabledState(), 0);
+        app->Send(pane.get(), UI_COMMAND, MakeCommandParam(ItemExpand::kCancel, UI_BN_CLICKED), 0);
+        EXPECT_EQ(view.EnabledState(), 1);
+        EXPECT_EQ(view.CurrentItem().item_sequence, at43);
+    }
 }
 
 TEST_F(ItemsListServer, ASubscriptionAndAnOrderListTheirItemsAnEmptyOrderClearsTheView) {
