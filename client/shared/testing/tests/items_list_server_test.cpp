@@ -22,6 +22,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/tab_browser.h"
+#include "client/frame/form_dialog.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
@@ -455,6 +456,17 @@ TEST_F(ItemsListServer, TheBindListOrdersBySortNumberRefusesATwinAndBindsOnlyWit
         d.Press(BindListDlg::kBind);
         EXPECT_EQ(Count("C0905"), 1);
         EXPECT_EQ(std::abs(RequestC0905::Instance()->Record().Msg().header.error_control_id), 105);
+
+        // Two of this title's items, which are on order and not yet arrived: Server names the
+        // first it refuses, the dialog stays with its lists.
+        const int more = 20;
+        SetListBoxSelection(left, nullptr, -1, false);
+        SetListBoxSelection(left, &more, 1, true);
+        d.Press(BindListDlg::kAdd);
+        ASSERT_EQ(right->Count(), 2);
+        d.ExpectBox("has not arrived", IDOK);
+        d.Press(BindListDlg::kBind);
+        EXPECT_EQ(right->Count(), 2);
         d.Press(IDCANCEL);
     });
     EXPECT_EQ(RunBindListDialog(frame.get(), kLib, 5, 1), IDCANCEL);
