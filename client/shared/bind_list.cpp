@@ -315,3 +315,16 @@ void CompletedVolDlg::OnOK() {
     processPrint->FetchAndPrint(library_, print.print_file_name, true);
     EndDialog(IDOK);
 }
+
+int RunBindListDialog(UiWindow *parent, const std::string &library, int32_t document, int32_t item_sequence) {
+    int32_t failure = 0;
+    BindListDlg dialog(parent, library, document, item_sequence, &failure);
+    if (failure != 0)
+        return -1;
+    return dialog.DoModal(parent);
+}
+
+int RunCompletedVolDialog(UiWindow *parent, const std::string &library, int32_t document) {
+    CompletedVolDlg dialog(parent, library, document);
+    return dialog.DoModal(parent);
+}

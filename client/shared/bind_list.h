@@ -62,6 +62,10 @@ private:
     int32_t document_, item_sequence_;
 };
 
+/// Runs the binding list for the record; -1 when its first request failed (shown), else the
+/// dialog's end code.
+int RunBindListDialog(UiWindow *parent, const std::string &library, int32_t document, int32_t item_sequence);
+
 class CompletedVolDlg : public AScreenDialog {
 public:
     static constexpr int kTemplate = 4056;
@@ -76,3 +80,6 @@ private:
     std::string library_;
     int32_t document_;
 };
+
+/// Runs the completed volumes printout's dialog for the record; the dialog's end code.
+int RunCompletedVolDialog(UiWindow *parent, const std::string &library, int32_t document);

@@ -25,6 +25,7 @@
 #include "client/frame/server_wait.h"
 #include "client/shared/item_dialogs.h"
 #include "client/shared/item_requests.h"
+#include "client/shared/order_index.h"
 #include "client/shared/record_info_views.h"
 #include "client/shared/record_requests.h"
 #include "client/startup/sibling_requests.h"
@@ -864,14 +865,10 @@ void ItemExpand::OnPickOrder() {
     int32_t document = 0, sequence = 0;
     std::string number;
     int answer = 0;
-    if (orderPicker) {
+    if (orderPicker)
         answer = orderPicker(this, key_.library, &document, &sequence, &number);
-    } else {
-        // The order index dialog is wired in by the program once it is built; until then the
-        // look-up answers as a dialog closed without a choice.
-        std::fprintf(stderr, "item pane: the order index dialog is not there; no order chosen\n");
-        answer = 2;
-    }
+    else
+        answer = RunIndexListDialog(this, key_.library, &document, &sequence, &number);
     if (answer != 1)
         return;
     SetValue(kOrderNumber, cut(number, 30));

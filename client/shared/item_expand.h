@@ -34,8 +34,8 @@ public:
 };
 
 /// The order look-up of the pane: 1 an order was chosen (document number, order sequence,
-/// order number text of up to 30 characters filled), anything else nothing chosen. Unset, the
-/// order index dialog is not there: nothing is chosen and the attempt is logged.
+/// order number text of up to 30 characters filled), anything else nothing chosen. Unset (the
+/// default), the pane opens the order index dialog (`RunIndexListDialog`); tests set their own.
 using ItemOrderPicker = std::function<int(UiWindow *parent, const std::string &library,
                                           int32_t *document, int32_t *order_sequence,
                                           std::string *order_number)>;

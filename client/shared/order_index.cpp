@@ -21,8 +21,6 @@
 namespace {
 
 constexpr const char *kSection = "OrderIndex";
-/// A double click on the list, as the list's own notification.
-constexpr int kNotifyListDoubleClick = 2;
 
 PrintUtility *processPrint = nullptr;
 // The view whose search the process's C0509 object holds: its keys page only that view.
@@ -78,20 +76,6 @@ bool isFilter(int id) {
     return id == IndexList::kFromDate || id == IndexList::kToDate;
 }
 
-// The list's double click goes to the view as a notification of the list.
-class IndexListBox : public AListBox {
-public:
-    IndexListBox(UiWindow *owner, int id) : AListBox(owner, id) {}
-    int64_t OnMessage(const UiEvent &event) override {
-        int64_t r = AListBox::OnMessage(event);
-        if (event.message == UI_LBUTTONDBLCLK && Parent() != nullptr && CurrentUi() != nullptr) {
-            CurrentUi()->Send(Parent(), UI_COMMAND, MakeCommandParam(Id(), kNotifyListDoubleClick), Handle());
-            return 1;  // taken: the interface does not tell the view a second time
-        }
-        return r;
-    }
-};
-
 } // namespace
 
 void SetOrderIndexPrintUtility(PrintUtility *print) { processPrint = print; }
@@ -108,7 +92,7 @@ IndexList::IndexList() : ABaseFormView("IndexList", kTemplate) {
     Controls().AddDateEdit(kToDate);
     for (int id : kLabels)
         Controls().AddStatic(id, 0);
-    AddControl(kList, std::make_unique<IndexListBox>(this, kList), BDLG_ALISTBOX);
+    AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
     for (int id : {kFilter, kClearFilter, kPrint, kOk, kCancel})
         Controls().AddButton(id);
 }
@@ -531,7 +515,7 @@ bool IndexList::OnCommand(int id, int code) {
     if (id == kList) {
         switch (code) {
         case UI_LBN_SELCHANGE: OnSelection(); return true;
-        case kNotifyListDoubleClick: Choose(); return true;
+        case UI_LBN_DBLCLK: Choose(); return true;
         case kNotifyNextPage: OnPastBottom(); return true;
         case kNotifyPreviousPage: OnPastTop(); return true;
         default: break;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -194,4 +196,21 @@ int UTI_FileBackup(const char *path, const char *directory) {
     std::string dated = target + DAT_Sysdate("YYMMDD");
     if (access(dated.c_str(), F_OK) != 0) rc = BIO_Copy(path, dated.c_str());
     return rc;
+}
+
+std::string UTI_FetchablePath(const std::string &path, size_t width) {
+    char real[PATH_MAX];
+    std::string out;
+    if (realpath(path.c_str(), real) != nullptr) {
+        out = real;
+    } else if (errno == ENOENT) {
+        // Not made yet: its folder's real path and its own name.
+        size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (dir.empty()) dir = "/";
+        if (name.empty() || name == "." || name == ".." || realpath(dir.c_str(), real) == nullptr) return "";
+        out = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+    }
+    return out.size() > width ? std::string() : out;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "server/foundation/dat.h"
 
@@ -70,6 +71,11 @@ const char *UTI_Extension(const char *name);
 /// there yet, one under that name too, so that the first state of every day survives. 0, or
 /// the copy's result (BIO_Copy); the file itself is never touched.
 int UTI_FileBackup(const char *path, const char *directory);
+/// The real path (no "..", no links) of a file as the clients fetch it: a configured folder
+/// relative to the working directory ("../run/tmp") would name it with "..", which the file
+/// transfer refuses. A file not made yet is named in its folder's real path. Empty when the
+/// file (or its folder) does not resolve or the path does not fit width characters.
+std::string UTI_FetchablePath(const std::string &path, size_t width);
 
 // ---- System and consortium names ----
 

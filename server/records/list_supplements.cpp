@@ -192,6 +192,7 @@ void holdKey(Writer &w, Record *rec) {
 enum class CellKind : uint8_t {
     End,     // no more cells
     Text,    // the field's text, cut or blank-filled to width
+    TextOr,  // as Text; an empty field takes the text of the field named by text
     Number,  // the field's number, zero-filled to width (its last digits when longer)
     Literal, // ref itself
     Flag,    // 'Y' when the field begins with text, else 'N'
@@ -214,6 +215,11 @@ void writeCell(Writer &w, Record *rec, const Cell &cell) {
     case CellKind::Text:
         text(w, rec, cell.ref, static_cast<size_t>(cell.width));
         break;
+    case CellKind::TextOr: {
+        std::string v = value(rec, cell.ref);
+        w.fixed(v.empty() ? value(rec, cell.text) : v, static_cast<size_t>(cell.width));
+        break;
+    }
     case CellKind::Number:
         number(w, rec, cell.ref, cell.width);
         break;
@@ -247,6 +253,10 @@ void writeCell(Writer &w, Record *rec, const Cell &cell) {
 
 constexpr Cell text(const char *ref, int width) {
     return {CellKind::Text, ref, width, nullptr};
+}
+
+constexpr Cell textOr(const char *ref, const char *other, int width) {
+    return {CellKind::TextOr, ref, width, other};
 }
 constexpr Cell number(const char *ref, int width) {
     return {CellKind::Number, ref, width, nullptr};
@@ -472,7 +482,8 @@ const Layout kLayouts[] = {
     {'N', invoiceLine, {}},
     {'O',
      ownTitle,
-     {text("102", 30), text("118", 20), text("115", 1), text("116", 1), flag("103", "CLS"),
+     // Orders keep their number in NUM; 102 where a site's records carry it there.
+     {textOr("102", "NUM", 30), text("118", 20), text("115", 1), text("116", 1), flag("103", "CLS"),
       text("100", 1), number("129", 5)}},
     {'Q', budget, {}},
     {'R', hold, {}},

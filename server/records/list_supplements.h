@@ -25,7 +25,7 @@
 //   M  characters 4-15 of a 15-character KEY, else nothing     12 or 0
 //   N  text(20) VDR$a and text(30) 100 of the invoice of link(INVHD) after link expansion,
 //      seq of link(INVHD) %05ld, link(BIBLS) of order ORD$L %09ld%05ld   69
-//   O  link(BIBLS) %09ld%05ld, text(30) 102, text(20) 118, text(1) 115, text(1) 116,
+//   O  link(BIBLS) %09ld%05ld, text(30) 102 (NUM when empty), text(20) 118, text(1) 115, text(1) 116,
 //      Y/N 103 begins CLS, text(1) 100, number(5) 129          73
 //   Q  Y/N budget BUD$L has 105 = AC, text(50) of its 100, %015ld id   66
 //   R  %09ld%06ld%04ld01 title id, item sequence, hold sequence       21

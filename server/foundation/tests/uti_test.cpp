@@ -282,6 +282,33 @@ TEST_F(UtiTest, FileNameHelpers) {
     }
 }
 
+// A folder named through ".." and a link: the real path, for a file there and for one not made
+// yet; nothing for a missing folder or a path longer than the width.
+TEST_F(UtiTest, FetchablePathsAreRealPaths) {
+    char real[4096];
+    ASSERT_NE(nullptr, realpath(dir_.c_str(), real));
+    const std::string root = real;
+    mkdir((dir_ + "/run").c_str(), 0755);
+    mkdir((dir_ + "/tmp").c_str(), 0755);
+    std::ofstream(dir_ + "/tmp/A.TMP") << "x";
+    ASSERT_EQ(0, symlink((dir_ + "/tmp").c_str(), (dir_ + "/link").c_str()));
+    struct Case {
+        std::string path;
+        size_t width;
+        std::string expected;
+    } cases[] = {
+        {dir_ + "/run/../tmp/A.TMP", 200, root + "/tmp/A.TMP"},
+        {dir_ + "/link/A.TMP", 200, root + "/tmp/A.TMP"},
+        {dir_ + "/run/../tmp/new.prt", 200, root + "/tmp/new.prt"},
+        {dir_ + "/none/../tmp/A.TMP", 200, ""},
+        {dir_ + "/none/new.prt", 200, ""},
+        {dir_ + "/run/../tmp/A.TMP", root.size() + 10, root + "/tmp/A.TMP"},
+        {dir_ + "/run/../tmp/A.TMP", root.size() + 9, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UTI_FetchablePath(c.path, c.width), c.expected) << c.path << " " << c.width;
+}
+
 TEST_F(UtiTest, SystemNameMatchesUname) {
     FILE *p = popen("uname -s", "r");
     ASSERT_NE(nullptr, p);

@@ -252,6 +252,11 @@ TEST_F(Supplements, CodesFromTheRecordAndTheListTable) {
           {"100", "S"},
           {"129", "1234567"}},
          "00000012300007" + pad("Title", 30) + pad("Vendor", 20) + "abYS34567"},
+        // The order number from NUM when 102 is empty; 102 comes first when it is there.
+        {'O', {{"TIT", "000000123"}, {"SEQ", "7"}, {"NUM", "A-7"}},
+         "00000012300007" + pad("A-7", 30) + pad("", 20) + "  N 00000"},
+        {'O', {{"TIT", "000000123"}, {"SEQ", "7"}, {"NUM", "A-7"}, {"102", "N-7"}},
+         "00000012300007" + pad("N-7", 30) + pad("", 20) + "  N 00000"},
         {'o', {{"205", ""}}, pad("", 40) + pad("-", 200)},
         {'o', {{"205", "Note"}}, pad("", 40) + pad("Note", 200)},
     };

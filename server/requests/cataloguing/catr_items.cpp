@@ -18,6 +18,7 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -396,9 +397,12 @@ int REQ_C0903(C0903Message &m, char *) {
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
+    // The client fetches the label by the name answered: its real path, without "..".
+    std::string fetchable = UTI_FetchablePath(name, sizeof m.prtfile - 1);
+    if (fetchable.empty()) fetchable = name;
     // A name the reply cannot carry whole would send the client to another file.
-    if (std::strlen(name) >= sizeof m.prtfile) return XPRT_E_OPEN;
-    std::memcpy(m.prtfile, name, std::strlen(name) + 1);
+    if (fetchable.size() >= sizeof m.prtfile) return XPRT_E_OPEN;
+    std::memcpy(m.prtfile, fetchable.c_str(), fetchable.size() + 1);
     return XPRT_Record(static_cast<int32_t>(id), nullptr, "ETIKETT");
 }
 

@@ -19,6 +19,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/index_entries.h"
@@ -272,7 +273,9 @@ int bindingList(C0108Message &m, char *) {
         SER_FreeVolumesForBinding(volumes);
         return rc;
     }
-    std::snprintf(m.printfile, sizeof m.printfile, "%s", name);
+    // The client fetches the list by the name answered: its real path, without "..".
+    const std::string fetchable = UTI_FetchablePath(name, sizeof m.printfile - 1);
+    std::snprintf(m.printfile, sizeof m.printfile, "%s", fetchable.empty() ? name : fetchable.c_str());
     rc = XPRT_Record(static_cast<int32_t>(m.doc_number), nullptr, "BINDLIST");
     for (BindingVolume *v = volumes; rc == 0 && v != nullptr; v = v->next) {
         if (v->items.count == 0) continue;

@@ -16,6 +16,7 @@
 #include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -74,9 +75,12 @@ int barcodeLabels(C0136Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
+    // The client fetches the labels by the name answered: its real path, without "..".
+    std::string fetchable = UTI_FetchablePath(name, sizeof m.prtfile - 1);
+    if (fetchable.empty()) fetchable = name;
     // A name the reply cannot carry whole would send the client to another file.
-    if (std::strlen(name) >= sizeof m.prtfile) return XPRT_E_OPEN;
-    std::memcpy(m.prtfile, name, std::strlen(name) + 1);
+    if (fetchable.size() >= sizeof m.prtfile) return XPRT_E_OPEN;
+    std::memcpy(m.prtfile, fetchable.c_str(), fetchable.size() + 1);
     const char *index =
         COMM.current_pool != nullptr ? GEN_ADName(COMM.current_pool->names, "VERBN") : nullptr;
     if (index == nullptr) return NO_INDEX;

@@ -13,6 +13,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/par.h"
+#include "server/foundation/uti.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/services/util/file.h"
@@ -69,15 +70,6 @@ bool insideDirectory(const std::string &directory, const std::string &path) {
     return std::strncmp(realFile, realDir, n) == 0 && realFile[n] == '/';
 }
 
-// The real path of an existing file as the clients fetch it: a configured folder relative to
-// the working directory ("../run/tmp/") would name it with "..", which the file transfer
-// refuses. Empty when it does not resolve or does not fit width characters.
-std::string fetchablePath(const std::string &path, size_t width) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) == nullptr || std::strlen(real) > width) return "";
-    return real;
-}
-
 // ---- C0171 batch-service definition or menu file ----
 
 int serviceDefinition(C0171Message &m, char *) {
@@ -95,12 +87,12 @@ int serviceDefinition(C0171Message &m, char *) {
         if (rc != 0) return rc;
         rc = UTL_File2UTF(xml.c_str(), m.xml_file_name);
         if (rc != 0) return rc;
-        std::string copy = fetchablePath(m.xml_file_name, sizeof m.xml_file_name - 1);
+        std::string copy = UTI_FetchablePath(m.xml_file_name, sizeof m.xml_file_name - 1);
         if (!copy.empty()) std::snprintf(m.xml_file_name, sizeof m.xml_file_name, "%s", copy.c_str());
     }
     if (!menu) {
         std::string html = base + "html";
-        if (insideDirectory(dir, html)) html = fetchablePath(html, sizeof m.html_file_name - 1);
+        if (insideDirectory(dir, html)) html = UTI_FetchablePath(html, sizeof m.html_file_name - 1);
         else html.clear();
         std::snprintf(m.html_file_name, sizeof m.html_file_name, "%s", html.c_str());
     }
@@ -136,7 +128,7 @@ int templatePackages(C0180Message &m, char *) {
         std::string path = dir + "print_template.pck";
         int i = m.number_files;
         if (!insideDirectory(dir, path)) continue;
-        path = fetchablePath(path, sizeof m.file_name[i] - 1);
+        path = UTI_FetchablePath(path, sizeof m.file_name[i] - 1);
         if (path.empty()) continue;
         if (packageDate(path, m.file_date[i], sizeof m.file_date[i]) != 0) continue;
         std::snprintf(m.file_lng[i], sizeof m.file_lng[i], "%.3s", e->name);

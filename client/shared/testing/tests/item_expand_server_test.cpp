@@ -5,6 +5,7 @@
 // DupCallNo settings; the numbering call; a field check of Server; the binding dialog; and the
 // holdings links of screen 5.
 #include "client/shared/item_expand.h"
+#include "client/shared/order_index.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -394,9 +395,19 @@ TEST_F(ItemExpandServer, LookUpsFillTheirFieldsAndEnableUpdate) {
     driver->ActIn(view);
     EXPECT_EQ(driver->Text(ItemExpand::kLocation2), "$$h912.4");
 
-    // The order look-up: unset, nothing is chosen; a picker's order goes into OrderNumber.
+    // The order look-up: unset, the order index dialog opens (cancelled: nothing chosen); a
+    // picker's order goes into OrderNumber.
     Select(2);
+    bool indexShown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        app->AdvanceClock(ABaseFormDlg::kStartDelayMs); // the dialog builds its views
+        if (UiWindow *focus = app->Focus()) d.ActIn(*focus->TopLevel());
+        indexShown = d.Control(IndexList::kList) != nullptr && d.Control(IndexList::kIndexType) != nullptr;
+        d.Press(IndexList::kCancel);
+    });
     driver->Press(ItemExpand::kOrderButton);
+    driver->ActIn(view);
+    EXPECT_TRUE(indexShown) << "the default picker is the order index dialog";
     EXPECT_EQ(driver->Text(ItemExpand::kOrderNumber), "");
     SetItemOrderPicker([](UiWindow *, const std::string &library, int32_t *document, int32_t *sequence,
                           std::string *number) {

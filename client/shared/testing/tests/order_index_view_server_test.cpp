@@ -118,8 +118,8 @@ public:
             std::ofstream orders(demo.dir() + "/records/orders.txt");
             for (int n = 1; n <= 65; ++n) {
                 char entry[128];
-                std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n102 IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
-                              n > 1 ? "\n" : "", n, n, n % 5 == 0 ? "106 G5\n" : "");
+                std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
+                              n > 1 ? "\n" : "", n, n % 5 == 0 ? "106 G5\n" : "");
                 orders << entry;
             }
         }));
@@ -598,17 +598,12 @@ TEST_F(OrderIndexView, PrintNamesTheOrderSheetsFileWhichIsFetchedAndCut) {
             printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             return 1;
         };
-    // Server names the file under its Temp folder, "../run/tmp" in the demo's set-up; the
-    // transfer refuses a path with "..", so the test names it from Server's working folder as
-    // the other print tests do.
+    // Server names the file by the real path of its Temp folder ("../run/tmp" in the demo's
+    // set-up), which the transfer takes as it is.
     hooks.fetch = [](const std::string &address, const std::string &local, const std::string &file, bool remove) {
-        std::filesystem::path path(file);
-        std::string named = path.is_absolute() ? path.lexically_normal().string()
-                                               : (std::filesystem::path(server.Fixture().Runtime().dir() + "/run") / path)
-                                                     .lexically_normal().string();
-        fetched = named;
+        fetched = file;
         RequestResult out;
-        return TransferFile(out, address, local, named, false, remove, 1).error_code;
+        return TransferFile(out, address, local, file, false, remove, 1).error_code;
     };
     PrintUtility print(hooks);
     print.SetLibraryDirectory(server.Directory());
@@ -623,6 +618,7 @@ TEST_F(OrderIndexView, PrintNamesTheOrderSheetsFileWhichIsFetchedAndCut) {
     driver->Press(IndexList::kPrint);
     EXPECT_EQ(wire.codes.front(), "C0508");
     EXPECT_NE(fetched.find("/run/tmp/"), std::string::npos) << fetched;
+    EXPECT_EQ(fetched.find(".."), std::string::npos) << fetched;
     ASSERT_EQ(printouts.size(), 1u);
     EXPECT_NE(printouts[0].find("IX-009"), std::string::npos) << printouts[0];
     view.Destroy();

@@ -19,7 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/custom_control.h"
+#include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/controls/tab_browser.h"
+#include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/shared/items_list.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
 #include "client/shared/testing/tests/server_support.h"
 #include "server/requests/wire/wire.h"
 
@@ -269,6 +278,44 @@ TEST_F(Rfid, RemoteReadsTagsAndWritesCheckOutAndCheckIn) {
     EXPECT_TRUE(reader.FillEditFromTag(edit, "L-BIB", false));
     EXPECT_EQ(edit.text, "");
     EXPECT_EQ(failed.size(), 1u);
+}
+
+// The items list's Rfid button: shown with REMOTE, it writes the selected item's label.
+TEST_F(Rfid, TheItemsListWritesTheSelectedItemsLabelRemotely) {
+    settings({{"Method", "Remote"}, {"Reader", "DESK1"}});
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    {
+        UiApp app(std::make_unique<HeadlessBackend>());
+        DateFormat dates;
+        SetControlDates(&dates);
+        CustomControl::RegisterWindowClass();
+        RegisterListBoxKind();
+        RegisterBrowserKinds();
+        UiFrameWindow frame;
+        ASSERT_TRUE(frame.Create(nullptr, 1, {0, 0, 900, 500}, "Frame"));
+        app.SetMainWindow(&frame);
+        {
+            ItemsList list;
+            ASSERT_TRUE(list.CreateForm(&frame, {0, 0, 900, 400}));
+            list.SetRecord("L-BIB", 1, 1);
+            list.Refresh();
+            ASSERT_EQ(list.CurrentItem().item_sequence, 1);
+            ASSERT_TRUE(list.Item(ItemsList::kRfid)->Visible());
+            script({tagRead("<Item><UID>E00499</UID></Item>"),
+                    soap("<InitializeItemResponse></InitializeItemResponse>")});
+            app.Send(&list, UI_COMMAND, MakeCommandParam(ItemsList::kRfid, UI_BN_CLICKED), 0);
+            EXPECT_TRUE(failed.empty());
+            std::vector<std::string> sent = envelopes();
+            ASSERT_EQ(sent.size(), 2u);
+            EXPECT_NE(sent[1].find("<ItemID>30001000000001</ItemID>"), std::string::npos) << sent[1];
+            list.Destroy();
+        }
+        app.SetMainWindow(nullptr);
+        frame.Destroy();
+        CustomControl::UnregisterWindowClass();
+        SetControlDates(nullptr);
+        TabColLine::FreeColumnTable();
+    }
 }
 
 TEST_F(Rfid, LocalLabelWriteCallsTheLibraryInOrder) {

@@ -2,6 +2,7 @@
 // pool built by the demo command file, at a fixed date, with active and inactive vendors and a budget of
 // another sublibrary added to the demo's records.
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -381,10 +382,19 @@ protected:
         return a;
     }
 
-    // The text of a print file named relative to the Server's working directory.
+    // The text of a print file named by its real path (or relative to the Server's working
+    // directory).
     static std::string printed(const std::string &name) {
-        std::ifstream in(demo->dir() + "/run/" + name);
+        std::ifstream in(!name.empty() && name[0] == '/' ? name : demo->dir() + "/run/" + name);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The real path of the demo's Temp folder ("../run/tmp" from Server's working directory)
+    // with a final "/": print files are answered under it, without "..", so that the clients
+    // can fetch them.
+    static std::string temp() {
+        char real[PATH_MAX];
+        return realpath((demo->dir() + "/run/tmp").c_str(), real) != nullptr ? std::string(real) + "/" : "?";
     }
 
     // C0526 on the order's log.
@@ -848,7 +858,7 @@ TEST_F(Orders, OrderLetterSendsByMailAndMovesTheStatus) {
     Answer a = print("P-VENDOR", k, &file);
     ASSERT_EQ(a.code, 0) << a.text;
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(file.find("../run/tmp/"), 0u) << file;
+    EXPECT_EQ(file.find(temp()), 0u) << file;
     const std::string text = printed(file);
     EXPECT_NE(text.find("## - "), std::string::npos) << text;
     EXPECT_NE(text.find("orders@v-act.invalid"), std::string::npos) << text;
@@ -918,11 +928,11 @@ TEST_F(Orders, InformationSheetGoesToABareNameInTheTemporaryDirectory) {
     Key k = saved(11, "V-ACT", "", "5.00", "LE", "NEW");
     struct Case {
         const char *sent;
-        const char *expected; // "" a new temporary name
+        const char *expected; // in the Temp folder; "" a new temporary name
     } cases[] = {
         {"", ""},
-        {"info.txt", "../run/tmp/info.txt"},
-        {"../../etc/korvella.cfg", "../run/tmp/korvella.cfg"},
+        {"info.txt", "info.txt"},
+        {"../../etc/korvella.cfg", "korvella.cfg"},
         {"..", ""},
     };
     for (const Case &c : cases) {
@@ -930,9 +940,9 @@ TEST_F(Orders, InformationSheetGoesToABareNameInTheTemporaryDirectory) {
         Answer a = print("P-INFO", k, &file, c.sent);
         ASSERT_EQ(a.code, 0) << a.text;
         if (c.expected[0] != 0)
-            EXPECT_EQ(file, c.expected) << c.sent;
+            EXPECT_EQ(file, temp() + c.expected) << c.sent;
         else
-            EXPECT_EQ(file.find("../run/tmp/"), 0u) << file;
+            EXPECT_EQ(file.find(temp()), 0u) << file;
         EXPECT_NE(printed(file).find("Vendor V-ACT"), std::string::npos) << file;
     }
     EXPECT_EQ(status(k), "NEW");
@@ -1425,6 +1435,20 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
     EXPECT_EQ(browse("START", "VDR", "V-ACT", "", 0, 20, "NONE").code, 703);
 }
 
+// The line's key carries the order number: NUM when 102 is empty (the orders of title 18), 102
+// when the order has one (the first order: NUM A-1, 102 N-1).
+TEST_F(OrderIndex, TheLineKeyTakesTheOrderNumberFromNumWhen102IsEmpty) {
+    Page p = browse("START", "ONX", "A-", "", 0, 3, "");
+    ASSERT_EQ(p.code, 0);
+    std::vector<std::string> numbers;
+    for (const std::string &row : p.rows) {
+        size_t at = row.find("00000001");
+        ASSERT_NE(at, std::string::npos) << row;
+        numbers.push_back(trim(row.substr(at + 14, 30)));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"N-1", "A-2", "A-2"}));
+}
+
 } // namespace
 
 namespace {
@@ -1483,7 +1507,7 @@ TEST_F(Arrivals, ArrivalsMoveTheStateTheItemsAndTellThePerson) {
     ASSERT_GE(a.body.size(), 301u);
     EXPECT_EQ(std::atol(a.body.substr(14, 3).c_str()), 1);
     const std::string file = trim(a.body.substr(200, 100));
-    ASSERT_EQ(file.find("../run/tmp/"), 0u) << file;
+    ASSERT_EQ(file.find(temp()), 0u) << file;
     const std::string notice = printed(file);
     EXPECT_NE(notice.find("## - "), std::string::npos) << notice;
     EXPECT_NE(notice.find("john.smith@mail.invalid"), std::string::npos) << notice;

@@ -524,6 +524,9 @@ TEST_F(Items, LabelIsPrintedIntoAPrintFile) {
     ASSERT_EQ(a.code, 0) << a.text;
     std::string file = a.at(2, 100);
     ASSERT_FALSE(file.empty());
+    // Named by its real path, which the file transfer takes.
+    EXPECT_EQ(file[0], '/') << file;
+    EXPECT_EQ(file.find(".."), std::string::npos) << file;
     std::string path = file[0] == '/' ? file : demo->dir() + "/run/" + file;
     std::string text = readFile(path);
     EXPECT_NE(text.find("Label QSA 05"), std::string::npos) << path << ": " << text;

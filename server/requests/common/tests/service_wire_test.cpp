@@ -563,6 +563,9 @@ TEST_F(Service, BarcodeLabels) {
     ASSERT_EQ(printed.header.error_code, 0) << printed.header.error_text;
     std::string name = trim(body(printed).substr(2, 100));
     ASSERT_FALSE(name.empty());
+    // Named by its real path, which the client's file transfer takes.
+    EXPECT_EQ(name[0], '/') << name;
+    EXPECT_EQ(name.find(".."), std::string::npos) << name;
     std::string print = readFile(serverPath(name));
     size_t first = print.find("30001000000001");
     EXPECT_NE(first, std::string::npos) << print;
