@@ -109,10 +109,13 @@ struct Import {
     BatchParmList *command = nullptr;
     char language[4] = "";
     // The records stored since the pool's group was begun: each record's changes are a group
-    // of their own inside it, and the pool writes them every kGroupRecords records.
+    // of their own inside it, and the pool writes them every kGroupRecords records. A long
+    // group writes a block that many records change (a common term's list, the rightmost
+    // leaves) once for all of them: 2,048 records of about 12 changes each fill the demo's
+    // cache rings about once, and groups much longer only add writes of slots needed again.
     const char *groupPool = nullptr;
     int groupRecords = 0;
-    static constexpr int kGroupRecords = 256;
+    static constexpr int kGroupRecords = 2048;
 
     ~Import() {
         BIO_Close(&in);

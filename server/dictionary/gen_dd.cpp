@@ -863,7 +863,22 @@ DataDictFile *GEN_DDFile(DataDictFile *first, uint16_t number) {
 }
 
 DataDictTag *GEN_DDTag(DataDictTag *first, const char *tag) {
-    return byText(first, &DataDictTag::tag, tag);
+    // Called for every field and subfield a record is converted, checked or indexed by: the
+    // tags (at most 3 characters) are compared character by character, without a call.
+    if (!tag) return nullptr;
+    char want[4] = {}; // the text padded with zeros; longer than 3 characters: no entry
+    for (int i = 0; i < 4 && tag[i] != '\0'; ++i) {
+        if (i == 3) return nullptr;
+        want[i] = tag[i];
+    }
+    for (; first; first = first->next) {
+        // A character of the entry is read only behind equal characters that are not zero.
+        const char *t = first->tag;
+        if (t[0] == want[0] &&
+            (want[0] == '\0' || (t[1] == want[1] && (want[1] == '\0' || t[2] == want[2]))))
+            return first;
+    }
+    return nullptr;
 }
 
 DataDictTerm *GEN_DDTerm(DataDictTerm *first, uint16_t number) {

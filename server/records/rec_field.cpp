@@ -63,7 +63,19 @@ void describeSub(const uint8_t *e, FieldDesc *sd, uint16_t occurrence) {
 }
 
 uint32_t tagLength(const char *tag) {
-    return static_cast<uint32_t>(strnlen(tag, 3));
+    uint32_t n = 0;
+    while (n < 3 && tag[n] != '\0') ++n;
+    return n;
+}
+
+// memcmp of the first n (at most 3) bytes of a field element's tag with tag, without a call:
+// a lookup compares the tag of every field it passes.
+int compareTag(const uint8_t *at, const char *tag, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const int d = int(at[i]) - int(static_cast<uint8_t>(tag[i]));
+        if (d != 0) return d;
+    }
+    return 0;
 }
 uint32_t indLength(const char *ind) {
     return static_cast<uint32_t>(strnlen(ind, 2));
@@ -153,7 +165,7 @@ Lookup lookupField(Record *rec, FieldDesc *fld, bool withIndicators) {
     uint32_t pos = REC_HEAD_SIZE;
     int cmp = 1;
     while (fieldFits(rec, pos)) {
-        cmp = n ? std::memcmp(rec->buffer + pos, fld->tag, n) : 0;
+        cmp = compareTag(rec->buffer + pos, fld->tag, n);
         if (cmp >= 0) break;
         pos += elementSize(rec->buffer + pos);
     }
@@ -168,7 +180,7 @@ Lookup lookupField(Record *rec, FieldDesc *fld, bool withIndicators) {
     uint16_t count = 0;
     uint32_t found = 0;
     uint16_t foundNo = 0;
-    while (fieldFits(rec, pos) && (n == 0 || std::memcmp(rec->buffer + pos, fld->tag, n) == 0)) {
+    while (fieldFits(rec, pos) && compareTag(rec->buffer + pos, fld->tag, n) == 0) {
         const uint8_t *e = rec->buffer + pos;
         if (!indicators || indicatorsMatch(fld->indicators, e)) {
             ++count;

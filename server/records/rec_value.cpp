@@ -339,7 +339,12 @@ int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource
 
     auto lookup = [&](uint16_t occ) {
         FLD_Init(fld);
-        std::snprintf(fld->tag, sizeof fld->tag, "%.3s", tag->tag);
+        // The tag's at most 3 characters (no formatting: this runs for every source of every
+        // index definition of every record stored).
+        static_assert(sizeof fld->tag >= 4);
+        size_t n = 0;
+        for (; n < 3 && tag->tag[n] != '\0'; ++n) fld->tag[n] = tag->tag[n];
+        fld->tag[n] = '\0';
         if (source->indicator1) {
             fld->indicators[0] = source->indicator1;
             fld->indicators[1] = source->indicator2;

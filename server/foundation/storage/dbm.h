@@ -240,6 +240,7 @@ struct DbmPool {
     DbmPoolState *state; // releases held back in write-back mode (dbm_cache.cpp)
     uint8_t *tables;     // memory only: table block images as last read or written (null: none)
     uint32_t tablesKnown; // bit t: the image of table block t in `tables` is the disk's
+    uint32_t tablesOwed;  // memory only: bit t: table block t may hold an entry a group owes
     DbmPool *next;
 };
 

@@ -37,7 +37,7 @@ int logged(int rc, const char *func, const char *pool, int file) {
 int writeIndexFcb(DbmPool *pool, DbmFcb *idx) {
     if (pool->writeBack == 'W') return DBM_OK;
     if (pool->writeBack == 'G') {
-        idx->tableOwed = 1;
+        dbm_OweTable(pool, idx);
         return DBM_OK;
     }
     return DBM_FcbPut(pool, idx);

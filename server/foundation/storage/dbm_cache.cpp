@@ -431,6 +431,23 @@ int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index) {
     return writeSlot(pool, b);
 }
 
+bool recordIndex(DbmPool *pool, const DbmBlockBuffer *b);
+int writeAllButRecordIndex(DbmPool *pool);
+
+// A group keeps the changed index blocks of record files until its end, when they are written
+// after every other block (a record is named by its key only once its entries are on disk):
+// the ring's position passes over them to a slot it may give up, by a quarter of the ring at
+// most (the slots handed out last stay far behind). When those slots all hold one, the
+// group's other changed blocks are written first and the block at the position goes.
+int readyVictim(DbmPool *pool, DbmBufferRing *r) {
+    if (pool->writeBack != 'G' || r != &pool->indexRing) return DBM_OK;
+    auto held = [&](const DbmBlockBuffer *b) {
+        return b->block != 0 && b->changed && recordIndex(pool, b);
+    };
+    for (int i = 0; i < r->slots / 4 && held(r->slot[r->position]); ++i) advance(r);
+    return held(r->slot[r->position]) ? writeAllButRecordIndex(pool) : DBM_OK;
+}
+
 // Fetches block into the ring without the owner check; the slot is handed out.
 int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) {
     pool->lastBlock = block;
@@ -441,13 +458,15 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (s >= 0) {
         swapSlots(pool, r, s, r->position);
     } else {
+        int rc = readyVictim(pool, r);
+        if (rc != DBM_OK) return rc;
         DbmBlockBuffer *victim = r->slot[r->position];
         if (victim->changed && victim->block != 0) {
-            int rc = writeOrdered(pool, victim, r == &pool->indexRing);
+            rc = writeOrdered(pool, victim, r == &pool->indexRing);
             if (rc != DBM_OK) return rc;
         }
         const int32_t before = victim->block;
-        int rc = readSlot(pool, victim, block);
+        rc = readSlot(pool, victim, block);
         setSlotBlock(pool, r, r->position, before, victim->block);
         if (rc != DBM_OK) return rc;
     }
@@ -472,6 +491,8 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     int s = findSlot(pool, r, block);
     uint8_t onDisk = buffer->onDisk, fresh = buffer->fresh;
     if (s < 0) {
+        rc = readyVictim(pool, r);
+        if (rc != DBM_OK) return rc;
         s = r->position;
         DbmBlockBuffer *victim = r->slot[s];
         if (victim->changed && victim->block != 0) {
@@ -535,6 +556,28 @@ bool belongs(const DbmBlockBuffer *b, const DbmFcb *fcb, int level) {
 bool recordIndex(DbmPool *pool, const DbmBlockBuffer *b) {
     const DbmFcb *f = b->owner > 0 && b->owner <= DBM_MAX_FILE ? pool->pcb.fcb[b->owner] : nullptr;
     return f != nullptr && (f->keyFlags & DBM_KEY_RECORD);
+}
+
+// Writes every changed block but the index blocks of record files (in their order).
+int writeAllButRecordIndex(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    for (DbmBufferRing *r : {&pool->dataRing, &pool->indexRing}) {
+        const bool index = r == &pool->indexRing;
+        auto write = [&](DbmBlockBuffer *b) {
+            if (b->block == 0 || !b->changed || (index && recordIndex(pool, b))) return DBM_OK;
+            return writeOrdered(pool, b, index);
+        };
+        if (st->changedLost) {
+            for (int i = 0; i < r->slots; ++i)
+                if (int rc = write(r->slot[i]); rc != DBM_OK) return rc;
+            continue;
+        }
+        // By index: a write may not change the list, but it stays in place for the flush.
+        const auto &list = st->changedSlots[index ? 0 : 1];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (int rc = write(list[i]); rc != DBM_OK) return rc;
+    }
+    return DBM_OK;
 }
 
 int flushRing(DbmPool *pool, DbmBufferRing *r) {

@@ -22,6 +22,7 @@
 // inner levels from the leaves.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -274,7 +275,7 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
         if (id > idx->last) {
             idx->last = id;
             if (pool->writeBack == 'G') {
-                idx->tableOwed = 1; // written at the group's end, before its blocks
+                dbm_OweTable(pool, idx); // written at the group's end, before its blocks
             } else if (pool->writeBack != 'W') {
                 rc = DBM_FcbPut(pool, idx);
                 if (rc != DBM_OK) return rc;
@@ -341,12 +342,34 @@ DbmSizes dbm_Sizes(const DbmSelection *sel) {
     return s;
 }
 
+namespace {
+// The first 8 bytes of p as a big-endian word: words compare as the bytes do under memcmp.
+inline uint64_t firstWord(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+} // namespace
+
 int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
                     int *place) {
+    // Keys of 8 bytes or more are told apart by their first 8 bytes, read as one big-endian
+    // word, in most probes; memcmp compares only keys whose first 8 bytes are equal.
+    const bool word = k >= 8;
+    uint64_t head = 0;
+    if (word) head = firstWord(key);
     int low = 0, high = count - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
-        int cmp = std::memcmp(key, content + mid * e, k);
+        const uint8_t *probe = content + mid * e;
+        int cmp;
+        if (word) {
+            const uint64_t h = firstWord(probe);
+            cmp = head < h ? -1 : head > h ? 1 : std::memcmp(key + 8, probe + 8, k - 8);
+        } else {
+            cmp = std::memcmp(key, probe, k);
+        }
         if (cmp == 0) {
             *place = mid;
             return 1;

@@ -69,6 +69,11 @@ int dbm_LockPool(const char *path, BioFile *lock);
 /// Releases the lock (closes its descriptor); a handle that is not open is ignored.
 void dbm_UnlockPool(BioFile *lock);
 
+/// The table entry of file idx is owed to the end of the group under way (DbmFcb::tableOwed).
+inline void dbm_OweTable(DbmPool *pool, DbmFcb *idx) {
+    idx->tableOwed = 1;
+    pool->tablesOwed |= 1u << (idx->file / DBM_TABLE_ENTRIES + 1);
+}
 /// Writes the table entries a group owes (DbmFcb::tableOwed), each table block once; 0 or the
 /// first error (an entry that was not written stays owed).
 int dbm_FcbPutOwed(DbmPool *pool);

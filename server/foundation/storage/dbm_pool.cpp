@@ -657,17 +657,23 @@ int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
 }
 
 int dbm_FcbPutOwed(DbmPool *pool) {
-    uint32_t blocks = 0; // table blocks with an entry owed
-    for (int n = 1; n <= DBM_MAX_FILE; ++n)
-        if (const DbmFcb *f = pool->pcb.fcb[n]; f != nullptr && f->tableOwed)
-            blocks |= 1u << (n / DBM_TABLE_ENTRIES + 1);
-    for (int t = 1; blocks != 0 && t <= DBM_TABLE_BLOCKS; ++t) {
-        if (!(blocks & (1u << t))) continue;
-        blocks &= ~(1u << t);
+    // Only the table blocks that dbm_OweTable named are looked at (a group end comes with
+    // every record a group stores: the 999 files are not walked each time).
+    for (int t = 1; pool->tablesOwed != 0 && t <= DBM_TABLE_BLOCKS; ++t) {
+        if (!(pool->tablesOwed & (1u << t))) continue;
+        const int from = (t - 1) * DBM_TABLE_ENTRIES;
+        bool owed = false;
+        for (int i = 0; i < DBM_TABLE_ENTRIES && !owed; ++i) {
+            const DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
+            owed = f != nullptr && f->tableOwed;
+        }
+        if (!owed) {
+            pool->tablesOwed &= ~(1u << t);
+            continue;
+        }
         DbmBlockBuffer b;
         int rc = tableForChange(pool, t, &b);
         if (rc != DBM_OK) return rc;
-        const int from = (t - 1) * DBM_TABLE_ENTRIES;
         for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
             DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
             if (f == nullptr || !f->tableOwed) continue;
@@ -678,6 +684,7 @@ int dbm_FcbPutOwed(DbmPool *pool) {
         if (rc != DBM_OK) return rc;
         for (int i = 0; i < DBM_TABLE_ENTRIES; ++i)
             if (DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr) f->tableOwed = 0;
+        pool->tablesOwed &= ~(1u << t);
     }
     return DBM_OK;
 }

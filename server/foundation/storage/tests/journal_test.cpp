@@ -367,6 +367,50 @@ TEST_F(JournalTest, GroupsNestAndTheirEndWritesARecordsKeyLast) {
     EXPECT_GT(now.writes, start.writes) << "after the end the pool writes through again";
 }
 
+// A group longer than the rings hold: blocks leave the cache in the middle of it, but the
+// index blocks of the record file wait for its end, so that whenever the disk is looked at
+// it names a record (its key with its inline data) only with the list entry stored with it.
+TEST_F(JournalTest, ALongGroupNamesNoRecordAheadOfItsEntries) {
+    DBM_CloseAll();
+    ASSERT_EQ(DBM_SetRingSlots(10, 10), 0);
+    open('U');
+    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+    auto name = [](const char *form, int i) {
+        char b[16];
+        std::snprintf(b, sizeof b, form, i);
+        return std::string(b);
+    };
+    auto key = [&](int i) { return name("K%07d", i * 7919 % 100003); };
+    int named = 0;
+    auto look = [&](int stored) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string disk((std::istreambuf_iterator<char>(in)), {});
+        named = 0;
+        for (int i = 1; i <= stored; ++i) {
+            if (disk.find(name("rec%05d", i)) == std::string::npos) continue;
+            ++named;
+            EXPECT_NE(disk.find(key(i)), std::string::npos) << "record " << i;
+        }
+    };
+    DbmCounters start{}, now{};
+    ASSERT_EQ(DBM_PoolCounters("LIB", &start), 0);
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    constexpr int kRecords = 600;
+    for (int i = 1; i <= kRecords; ++i) {
+        // The entry first, as the record layer stores a record's entries with it.
+        ASSERT_EQ(change('I', LIST, text(key(i)), be(i, 4)), 0);
+        ASSERT_EQ(change('W', RECS, be(i, 4), text(name("rec%05d", i))), 0);
+        if (i % 25 == 0) look(i);
+    }
+    ASSERT_EQ(DBM_PoolCounters("LIB", &now), 0);
+    EXPECT_GT(now.writes, start.writes) << "the rings overflowed within the group";
+    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+    std::printf("long group: %d of %d records on disk before its end, %llu writes in it\n", named,
+                kRecords, static_cast<unsigned long long>(now.writes - start.writes));
+    look(kRecords);
+    EXPECT_EQ(named, kRecords);
+}
+
 TEST_F(JournalTest, ReplayOntoRestoredCopy) {
     ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
     std::mt19937 rng(41);
