@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "bench/client_bench_support.h"
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
@@ -45,30 +46,8 @@ struct Bench {
         if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_item_pane_bench_", false)) return Fail("no runtime");
         if (!demo.set("Logfile", "") || !demo.setPort() || !demo.load()) return Fail("demo pool not built");
         if (!demo.start(programPath("KV_SERVER", "Server"))) return Fail("Server not started");
-        WireClient probe;
-        if (!probe.open(demo.port)) return Fail("Server does not listen");
-
-        std::string root = demo.dir() + "/client";
-        std::filesystem::create_directories(root + "/data/vembacom/tab");
-        std::filesystem::create_directories(root + "/install/vembacom/tab");
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-        SetProgramNumber(2);
-        SetResourceFolder(std::string(KV_BENCH_SOURCE_DIR) + "/client/resources");
-        std::string line = "Demo library";
-        line.resize(31, ' ');
-        std::ofstream(root + "/install/vembacom/tab/library.ini")
-            << line << "L-BIB 127.0.0.1:" << demo.port << "\n";
-        LoginState login;
-        login.program = 2;
-        login.userName = "CATALOGUER";
-        login.password = "DEMO-CAT";
-        login.stationId = "BENCH";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
+        std::string root;
+        if (!StartBenchClient(demo, directory, &root)) return Fail("Server does not listen");
 
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         dates = std::make_unique<DateFormat>();
@@ -96,11 +75,7 @@ struct Bench {
         CustomControl::UnregisterWindowClass();
         SetControlDates(nullptr);
         app.reset();
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        demo.remove();
+        StopBenchClient(demo, directory);
     }
 };
 
