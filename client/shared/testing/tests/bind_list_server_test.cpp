@@ -140,7 +140,7 @@ std::vector<int> Selected(AListBox *list) {
     return lines;
 }
 
-class BindListServer : public testing::Test {
+class BindListServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_bindlist_", 2, true, addRecords));
@@ -153,33 +153,16 @@ protected:
     void SetUp() override {
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         SetProgramNumber(2);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        frame = std::make_unique<UiFrameWindow>();
-        ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, 1100, 800}, "Frame"));
-        app->SetMainWindow(frame.get());
+        OpenScreen(1100, 800, true);
         sent.clear();
         SetRequestServerCall(intercept);
     }
     void TearDown() override {
         SetRequestServerCall(nullptr);
         changeCounts.clear();
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        CheckBoxes(true);
         SetCompletedVolPrintUtility(nullptr);
-        frame->Destroy();
-        frame.reset();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
+        CloseScreen();
     }
     bool ReadOnly(UiTestDriver &d, int id) {
         UiWindow *w = d.Control(id);
@@ -203,10 +186,6 @@ protected:
         return keys;
     }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
-    std::unique_ptr<UiFrameWindow> frame;
 };
 
 // ---- Global item changes ----

@@ -42,7 +42,7 @@ int recordCodes(const std::string &library, char *buffer, int32_t &length, int32
     return server.Directory()->ServerCall(library, buffer, length, size, cache);
 }
 
-class BarcodeDialogsServer : public testing::Test {
+class BarcodeDialogsServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_barcode_dialogs_", 2, true));
@@ -56,29 +56,14 @@ public:
 protected:
     void SetUp() override {
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        frame = std::make_unique<UiFrameWindow>();
-        ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, 900, 700}, "Frame"));
-        app->SetMainWindow(frame.get());
+        OpenScreen(900, 700, false);
         codes.clear();
         SetRequestServerCall(recordCodes);
     }
     void TearDown() override {
         SetRequestServerCall(nullptr);
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        frame->Destroy();
-        frame.reset();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
+        CheckBoxes(false);
+        CloseScreen();
     }
     // The item's process status and depository id as Server keeps them.
     static std::pair<std::string, std::string> Fields(int32_t document, int32_t sequence) {
@@ -88,10 +73,6 @@ protected:
         EXPECT_EQ(out.error_code, 0) << out.error_text;
         return {fields.Fields().a97, fields.Fields().a41};
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
-    std::unique_ptr<UiFrameWindow> frame;
 };
 
 TEST_F(BarcodeDialogsServer, ProcessStatusByBarcodeAndTheOneDialog) {

@@ -123,7 +123,7 @@ struct StubList : ItemListLink {
     void OnItemChanged(int32_t sequence) override { changed.push_back(sequence); }
 };
 
-class ItemExpandServer : public testing::Test {
+class ItemExpandServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_itemexpand_", 2, true, addRecords));
@@ -136,36 +136,19 @@ protected:
     void SetUp() override {
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         SetProgramNumber(2);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        frame = std::make_unique<UiFrameWindow>();
-        ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, 1000, 700}, "Frame"));
-        app->SetMainWindow(frame.get());
+        OpenScreen(1000, 700, true);
         fs::remove(ItemExpand::DefaultItemPath());
         fs::remove(ItemExpand::DefaultItemPath() + ".bad");
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        CheckBoxes(true);
         if (pane) pane->Destroy();
         pane.reset();
         for (const char *key : {"ItemLocation1Field", "ItemLocation2Field", "ItemStatisticField"})
             WriteCommonSetting("ExpandField", key, nullptr);
         for (const char *key : {"DupCallNo", "DupCallNo2"})
             WriteCommonSetting("ItemForm", key, nullptr);
-        frame->Destroy();
-        frame.reset();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
+        CloseScreen();
     }
     ItemExpand &Make() {
         if (pane) pane->Destroy();
@@ -186,10 +169,6 @@ protected:
     }
     void Press(int id) { app->Send(pane.get(), UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
-    std::unique_ptr<UiFrameWindow> frame;
     std::unique_ptr<ItemExpand> pane;
 };
 

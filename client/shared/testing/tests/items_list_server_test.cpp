@@ -97,7 +97,7 @@ int intercept(const std::string &library, char *buffer, int32_t &length, int32_t
     return server.Directory()->ServerCall(library, buffer, length, size, cache);
 }
 
-class ItemsListServer : public testing::Test {
+class ItemsListServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_items_list_", 2, true, [](DemoRuntime &demo) {
@@ -140,16 +140,7 @@ protected:
     void SetUp() override {
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         SetProgramNumber(2);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        frame = std::make_unique<UiFrameWindow>();
-        ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, 1000, 900}, "Frame"));
-        app->SetMainWindow(frame.get());
+        OpenScreen(1000, 900, true);
         for (const char *key : {"ItemSortType", "SerialSortType"})
             WriteProgramZadIviSetting(ItemsList::kSection, key, nullptr);
         wire.Clear();
@@ -157,19 +148,11 @@ protected:
     }
     void TearDown() override {
         SetRequestServerCall(nullptr);
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        CheckBoxes(true);
         list.reset();
         if (pane) pane->Destroy();
         pane.reset();
-        frame->Destroy();
-        frame.reset();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
+        CloseScreen();
     }
     // The list above the pane, linked both ways.
     ItemsList &Make() {
@@ -199,10 +182,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
-    std::unique_ptr<UiFrameWindow> frame;
     std::unique_ptr<ItemExpand> pane;
     std::unique_ptr<ItemsList> list;
 };

@@ -9,12 +9,21 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/controls/custom_control.h"
+#include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/controls/tab_browser.h"
+#include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
+#include "client/ui/backend.h"
+#include "client/ui/dialog.h"
+#include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -74,4 +83,34 @@ std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
         poll(nullptr, 0, 10);
     EXPECT_FALSE(fs::exists(path));
     return texts;
+}
+
+void HeadlessScreen::OpenScreen(int width, int height, bool browsers) {
+    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+    driver = std::make_unique<UiTestDriver>(*app);
+    dates = std::make_unique<DateFormat>();
+    SetControlDates(dates.get());
+    CustomControl::RegisterWindowClass();
+    RegisterListBoxKind();
+    if (browsers) RegisterBrowserKinds();
+    frame = std::make_unique<UiFrameWindow>();
+    ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, width, height}, "Frame"));
+    app->SetMainWindow(frame.get());
+}
+
+void HeadlessScreen::CheckBoxes(bool unmet) const {
+    for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+    if (unmet)
+        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+}
+
+void HeadlessScreen::CloseScreen() {
+    frame->Destroy();
+    frame.reset();
+    CustomControl::UnregisterWindowClass();
+    SetControlDates(nullptr);
+    dates.reset();
+    TabColLine::FreeColumnTable();
+    driver.reset();
+    app.reset();
 }

@@ -12,6 +12,11 @@
 
 #include "client/transport/library_directory.h"
 
+class UiApp;
+class UiTestDriver;
+class UiFrameWindow;
+class DateFormat;
+
 /// One runtime for a test suite: Start makes it (prepare may add records before the pool is
 /// built), starts Server, adds the item library L-ITM on the same Server, logs the program in
 /// as SYS and sets the request directory; Stop undoes it all. The setup's Server keys replace
@@ -31,4 +36,23 @@ public:
 private:
     ClientServerFixture fixture_;
     LibraryDirectory *directory_ = nullptr;
+};
+
+/// The headless screen a view test runs on: the interface, its test driver, the controls'
+/// date format and window classes, the list box kind (and the browser kinds when asked) and a
+/// main frame window of the given size. A fixture derives from it to reach app, driver, dates
+/// and frame by name.
+class HeadlessScreen {
+protected:
+    void OpenScreen(int width, int height, bool browsers);
+    /// Fails the test for each box shown but not expected and, when asked, each expected box
+    /// not shown.
+    void CheckBoxes(bool unmet) const;
+    /// Destroys the frame and undoes OpenScreen; the views must be gone.
+    void CloseScreen();
+
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    std::unique_ptr<DateFormat> dates;
+    std::unique_ptr<UiFrameWindow> frame;
 };
