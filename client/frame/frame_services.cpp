@@ -14,6 +14,7 @@
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/remote_package.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/services_history.h"
 #include "client/frame/station.h"
@@ -43,16 +44,6 @@ class RecordedServiceDialog : public FrameServiceDialog {
 public:
     void Close() override { g_requests.push_back("ServiceClosed"); }
 };
-
-RequestErrorFields Fields(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    return f;
-}
 
 // A print-template row names its folder by a three-character language code: letters and digits
 // only, so no row reaches outside PrintTemplates.
@@ -144,7 +135,7 @@ int AMDIMainFrame::ImportPrintTemplates(UiWindow *window, const std::string &lib
     EndServerWait();
     if (out.error_code != 0) {
         if (window) {
-            RequestErrorFields f = Fields(out);
+            RequestErrorFields f = RequestErrorFieldsOf(out);
             ShowRequestError(window, f, true);
         }
         return 0;
@@ -173,7 +164,7 @@ int AMDIMainFrame::FetchServiceFiles(const std::string &library, const std::stri
     RequestResult out;
     TransferFile(out, address, xml_path, server_xml, false, false, SilentFileTransfer::kGet);
     if (out.error_code != 0) {
-        RequestErrorFields f = Fields(out);
+        RequestErrorFields f = RequestErrorFieldsOf(out);
         ShowRequestError(this, f, true);
         return 0;
     }
@@ -266,7 +257,7 @@ void AMDIMainFrame::OnServiceCommand(int command) {
     request->Send(out, library, ProgramNumber(), name);
     EndServerWait();
     if (out.error_code != 0) {
-        RequestErrorFields f = Fields(out);
+        RequestErrorFields f = RequestErrorFieldsOf(out);
         ShowRequestError(this, f, true);
         return;
     }

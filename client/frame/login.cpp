@@ -8,6 +8,7 @@
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/requests/common_requests.h"
 #include "client/startup/siblings.h"
 #include "client/text/messages.h"
@@ -34,25 +35,15 @@ void Repaint() {
         if (UiWindow *main = app->MainWindow()) app->Send(main, kRepaint);
 }
 
-RequestErrorFields Fields(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    return f;
-}
-
 // The error text ShowRequestError prepares for the row, without showing it.
 std::string RowError(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f = Fields(r);
+    RequestErrorFields f = RequestErrorFieldsOf(r);
     ShowRequestError(window, f, false);
     return f.error_text.empty() ? std::to_string(r.error_code) : f.error_text;
 }
 
 void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f = Fields(r);
+    RequestErrorFields f = RequestErrorFieldsOf(r);
     ShowRequestError(window, f, true);
 }
 

@@ -12,6 +12,7 @@
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
@@ -28,16 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kLocalSetFilter[] = "Xml Files (*.xml)|*.xml|All Files (*.*)|*.*||";
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 AMDIMainFrame *MainFrame() {
     UiApp *app = CurrentUi();
@@ -260,7 +251,7 @@ void SearchBrief::ShowSet(const SearchSetInfo &set, int add) {
         set_ = SearchSetInfo();
         ResetSetScreen();
         if (full_) full_->SetBase("", "");
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         loading_ = false;
         return;
     }
@@ -438,7 +429,7 @@ void SearchBrief::Jump() {
     find.Send(out, set_.library, set_.set_number, text, false);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     ShowSetPosition(set_request_.TotalLines(), find.LineNumber());
@@ -460,7 +451,7 @@ void SearchBrief::Sort() {
     set_request_.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     SetStaticText(*this, kSetTitle, set_request_.SetText());
@@ -497,7 +488,7 @@ void SearchBrief::SaveAsSet() {
     if (out.error_code == 0) load.LoadSet(out, set_.library, made);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (panes_) {
@@ -528,7 +519,7 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
                              formats.address, formats.subject, params);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (print_) print_->FetchAndPrint(library, request.PrintFile(), true);
@@ -609,7 +600,7 @@ void SearchBrief::ReloadMyRecords() {
     if (out.error_code != 0) {
         ResetSetScreen();
         if (full_) full_->SetBase("", "");
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     SetMyTitleText();

@@ -12,6 +12,7 @@
 #include "client/controls/unicode_edit.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/search/correct_dialogs.h"
 #include "client/search/history_popup.h"
@@ -27,16 +28,6 @@ namespace {
 const char kSection[] = "SearchBrowse";
 const char kHistoryList[] = "SEAR_FIND_REQUEST_L";
 constexpr int kMsgDropPopup = 31351;  // a closed history popup is destroyed
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -292,7 +283,7 @@ void SearchBrowse::Scan(int32_t heading) {
         scan.ScanText(out, library_, base_, code, "", text);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     TakeLinks(true, true);
@@ -359,7 +350,7 @@ void SearchBrowse::PreviousPage() {
     EndServerWait();
     if (out.error_code != 0) {
         list->SetPagingNotify(true);
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     TakeLinks(true, false);
@@ -394,7 +385,7 @@ void SearchBrowse::NextPage() {
     EndServerWait();
     if (out.error_code != 0) {
         list->SetPagingNotify(true);
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     TakeLinks(false, true);
@@ -477,7 +468,7 @@ bool SearchBrowse::MakeSet(const Selected &s, SearchSetInfo *set) {
     if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, made);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return false;
     }
     *set = RequestC1011::Instance()->SetInfo();
@@ -510,7 +501,7 @@ void SearchBrowse::Show() {
                   nullptr, nullptr);
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
             return;
         }
         set = find.SetInfo();
@@ -545,7 +536,7 @@ void SearchBrowse::SaveSet() {
         if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, set.set_number);
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
             return;
         }
         set = RequestC1011::Instance()->SetInfo();
@@ -589,7 +580,7 @@ void SearchBrowse::Expand() {
     scan.Scan(out, library_, base_, Link(chosen), -1, false);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
     } else {
         TakeLinks(true, true);
         list->ClearLines();
@@ -613,7 +604,7 @@ void SearchBrowse::Rescan(const std::string &text) {
     scan.ScanText(out, library_, base_, code, kind, text);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     TakeLinks(true, true);
@@ -700,7 +691,7 @@ void SearchBrowse::HeadingBrowse() {
     if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, made);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (panes_) panes_->ShowSetInBrief(RequestC1011::Instance()->SetInfo());

@@ -4,22 +4,13 @@
 
 #include "client/controls/list_box.h"
 #include "client/controls/unicode_edit.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/display_requests.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 // The text cut to at most n bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string text, size_t n) {
@@ -72,7 +63,7 @@ CorrectHeading::CorrectHeading(UiWindow *parent, const std::string &library, con
     RequestC1029::Instance()->Get(out, library_, numbers_.data(), count);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
         return;
     }
@@ -106,7 +97,7 @@ bool CorrectHeading::OnInitDialog() {
     RequestC1029::Instance()->Correct(out, library_, numbers_.data(), int(numbers_.size()), "");
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
     } else {
         FillList(GetAListBox(kPreview), ReplyLines());
         if (headings && headings->Count() > 0) {
@@ -134,7 +125,7 @@ void CorrectHeading::OnOK() {
     RequestC1029::Instance()->Correct(out, library_, numbers_.data(), int(numbers_.size()), text);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     FillList(GetAListBox(kPreview), ReplyLines());
@@ -150,7 +141,7 @@ void CorrectHeading::Accept() {
     RequestC1029::Instance()->Update(out, library_, numbers_.data(), int(numbers_.size()), text);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     EndDialog(IDOK);
@@ -190,7 +181,7 @@ CorrectDisplay::CorrectDisplay(UiWindow *parent, const std::string &library, int
     RequestC1032::Instance()->Get(out, library_, heading_);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
         return;
     }
@@ -262,7 +253,7 @@ void CorrectDisplay::Send(bool put) {
         return;
     }
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     Fill();

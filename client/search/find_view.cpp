@@ -14,6 +14,7 @@
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
@@ -34,16 +35,6 @@ constexpr size_t kTextBytes = 450;
 const char kResultList[] = "SEAR_RESULT_LIST";
 const char kHistoryList[] = "SEAR_FIND_REQUEST_L";
 constexpr int kMsgDropPopup = 31350;  // a closed history popup is destroyed
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 AMDIMainFrame *MainFrame() {
     UiApp *app = CurrentUi();
@@ -332,7 +323,7 @@ void SearchFind::FixedBaseChanged() {
     codes.ListTexts(out, fixed_library_, "SEARCH-FIND-FIX-CODES", fixed_base_, false);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;  // the fields of the previous base stay
     }
     std::vector<std::pair<std::string, std::string>> entries;
@@ -406,7 +397,7 @@ void SearchFind::FindSimple() {
               c3.c_str(), t3.c_str(), op2.c_str(), op3.c_str());
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     for (const std::string *t : {&t3, &t2, &t1})
@@ -431,7 +422,7 @@ void SearchFind::FindCcl() {
         find.FindCcl(out, bases_.rows[i].shortCode, bases_.rows[i].code, q, "L", adjacent);
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);  // the other bases still run
+            ShowRequestResult(this, out);  // the other bases still run
             continue;
         }
         made.push_back(find.SetInfo());
@@ -464,7 +455,7 @@ void SearchFind::FindFixed() {
     find.FindCcl(out, fixed_library_, bases_.rows[sel].code, query, "L", false);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     AddQueryToHistory(query);
@@ -623,7 +614,7 @@ void SearchFind::Refine() {
     find.FindInSet(out, d.library, d.base, d, code, op, text, adjacent);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     AddQueryToHistory(text);
@@ -666,7 +657,7 @@ void SearchFind::Cross() {
     find.CombineSets(out, chosen[0].library, chosen[0].base, chosen.data(), int(chosen.size()), op);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     SearchSetInfo set = find.SetInfo();
@@ -708,7 +699,7 @@ void SearchFind::Print() {
                      params);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (print_) print_->FetchAndPrint(d.library, request.PrintFile(), true);
@@ -726,7 +717,7 @@ void SearchFind::SaveToFile() {
     files.SetToFile(out, d, d.set_number, name, false);
     EndServerWait();
     if (out.error_code != 0 && !files.FileExists()) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (!files.FileExists()) return;
@@ -734,7 +725,7 @@ void SearchFind::SaveToFile() {
     BeginServerWait();
     files.SetToFile(out, d, d.set_number, name, true);
     EndServerWait();
-    if (out.error_code != 0) ShowResult(this, out);
+    if (out.error_code != 0) ShowRequestResult(this, out);
 }
 
 void SearchFind::LoadFromFile() {
@@ -748,7 +739,7 @@ void SearchFind::LoadFromFile() {
     files.FileToSet(out, library, name);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     RequestC1011 &find = *RequestC1011::Instance();
@@ -756,7 +747,7 @@ void SearchFind::LoadFromFile() {
     find.LoadSet(out, library, files.SetNumber());
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     SearchSetInfo set = find.SetInfo();

@@ -8,6 +8,7 @@
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/search/brief_view.h"
@@ -21,16 +22,6 @@
 #include "client/ui/backend.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 AMDIMainFrame *MainFrame() {
     UiApp *app = CurrentUi();
@@ -224,7 +215,7 @@ void SearchFull::LoadFormats() {
     format_request_.ListTexts(out, library_, "SEARCH-FORMAT-CODES", base_, true);
     EndServerWait();
     formats_.clear();
-    if (out.error_code != 0) ShowResult(this, out);
+    if (out.error_code != 0) ShowRequestResult(this, out);
     else formats_ = format_request_.TextRows();
     SetFormatTabs(formats_.empty());
 }
@@ -278,7 +269,7 @@ void SearchFull::LoadDisplay() {
     display_.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     list->AttachLineSource(&display_);
@@ -349,7 +340,7 @@ void SearchFull::OpenHeadingSet() {
     if (out.error_code == 0) load.LoadSet(out, library_, browse.SetNumber());
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (panes_) panes_->ShowSetInBrief(load.SetInfo());
@@ -381,7 +372,7 @@ void SearchFull::FollowLink() {
         if (out.error_code == 0) load.LoadSet(out, link.library, create.CreatedSet());
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
             return;
         }
         if (panes_) panes_->ShowSetInBrief(load.SetInfo());
@@ -393,14 +384,14 @@ void SearchFull::FollowLink() {
     out = CopySearchSet(library_, link.set_number, link.set_library, &made);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     BeginServerWait();
     load.LoadSet(out, library_, made);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     SearchSetInfo set = load.SetInfo();
@@ -442,7 +433,7 @@ void SearchFull::LocateRecord() {
         locate.Send(out, library_, base.base, number_);
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
             continue;
         }
         if (locate.Query().empty()) continue;
@@ -452,7 +443,7 @@ void SearchFull::LocateRecord() {
         find.FindCcl(out, base.library, base.base, query, kind, false);
         EndServerWait();
         if (out.error_code != 0) {
-            ShowResult(this, out);
+            ShowRequestResult(this, out);
             continue;
         }
         if (!panes_) continue;

@@ -6,6 +6,7 @@
 
 #include "client/controls/buttons.h"
 #include "client/controls/list_box.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/display_requests.h"
 #include "client/text/messages.h"
@@ -13,16 +14,6 @@
 #include "client/ui/backend.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string Formatted(const std::string &format, const MessageArgs &args) {
     std::string out;
@@ -47,7 +38,7 @@ int32_t FetchFirst(UiWindow *parent) {
     RequestC1022::Instance()->ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         return out.error_code != 0 ? out.error_code : -1;
     }
     return 0;
@@ -190,7 +181,7 @@ void SearchGlobalItems::ShowPage(int32_t current, int32_t form) {
         // The previous page stays; the request asks for it again when the list pages on.
         items.current_hol_num = current_;
         items.format_num = form_;
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     current_ = current;

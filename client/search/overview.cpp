@@ -8,6 +8,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/encoding.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/tree_requests.h"
 #include "client/search/search_panes.h"
@@ -16,16 +17,6 @@
 #include "client/ui/ui.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 template <size_t N> void Copy(char (&field)[N], const char *text) {
     std::snprintf(field, N, "%s", text ? text : "");
@@ -160,7 +151,7 @@ void OverviewTreeCtrl::LoadTree() {
     tree.Send(out, root_library_, root_number_);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         notify_on_activation = true;
         return;
     }
@@ -206,7 +197,7 @@ void OverviewTreeCtrl::OnItemExpanding(int item) {
     children.Send(out, key.Library(), key.type, key.key);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     for (int32_t i = 0; i < children.LineCount(); ++i) {
@@ -241,7 +232,7 @@ void OverviewTreeCtrl::OnItemActivated(int item, int) {
     EndServerWait();
     if (out.error_code != 0) {
         if (stack_) stack_->ShowOverview(nullptr);
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (stack_) stack_->ShowOverview(node.Text().c_str());

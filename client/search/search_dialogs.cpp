@@ -9,20 +9,11 @@
 #include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/text/messages.h"
 
 namespace {
-
-void ShowResult(UiWindow *window, const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    ShowRequestError(window, f, true);
-}
 
 bool IsChecked(ABaseDialog &dialog, int id) {
     UiWindow *w = dialog.Item(id);
@@ -205,7 +196,7 @@ void SearchSort::OnOK() {
     choice.order = IsChecked(*this, kAscending) ? 'A' : 'D';
     RequestResult out = SortSearchSet(set_, choice);
     if (out.error_code != 0) {
-        ShowResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     EndDialog(IDOK);
@@ -223,7 +214,7 @@ SearchBrwExpand::SearchBrwExpand(UiWindow *parent, const std::string &library, c
     expand.Send(out, library, base, heading);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowResult(parent, out);
+        ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
         return;
     }

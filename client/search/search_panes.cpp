@@ -5,22 +5,13 @@
 
 #include "client/core/encoding.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/splitters.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
 
 namespace {
-
-RequestErrorFields Fields(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = r.error_alpha;
-    f.error_text = r.error_text;
-    f.message_text = r.message_text;
-    return f;
-}
 
 AMDIMainFrame *MainFrame() {
     UiApp *app = CurrentUi();
@@ -141,7 +132,7 @@ int SearchPanes::ShowRecord(const std::string &base, int32_t record) {
     RequestResult created = RequestC1010::Instance()->CreateSet(result, base, bases_->rows[row].code, 1, &record);
     EndServerWait();
     if (created.error_code != 0) {
-        RequestErrorFields f = Fields(created);
+        RequestErrorFields f = RequestErrorFieldsOf(created);
         ShowRequestError(nullptr, f, true);
         return 0;
     }
@@ -150,7 +141,7 @@ int SearchPanes::ShowRecord(const std::string &base, int32_t record) {
     RequestResult loaded = find.LoadSet(result, base, RequestC1010::Instance()->CreatedSet());
     EndServerWait();
     if (loaded.error_code != 0) {
-        RequestErrorFields f = Fields(loaded);
+        RequestErrorFields f = RequestErrorFieldsOf(loaded);
         ShowRequestError(nullptr, f, true);
         return 0;
     }
