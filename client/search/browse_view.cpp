@@ -339,20 +339,21 @@ void SearchBrowse::FillPage() {
     list->SetPagingNotify(true);
 }
 
-void SearchBrowse::PreviousPage() {
-    AListBox *list = GetAListBox(kList);
-    RequestC1020 &scan = *RequestC1020::Instance();
-    if (!list || !has_previous_) return;
+bool SearchBrowse::FetchPage(AListBox *list, const std::string &link, int direction) {
     RequestResult out;
     list->SetPagingNotify(false);
     BeginServerWait();
-    scan.Scan(out, library_, base_, previous_link_, 0, true);
+    RequestC1020::Instance()->Scan(out, library_, base_, link, direction, true);
     EndServerWait();
-    if (out.error_code != 0) {
-        list->SetPagingNotify(true);
-        ShowRequestResult(this, out);
-        return;
-    }
+    if (out.error_code == 0) return true;
+    list->SetPagingNotify(true);
+    ShowRequestResult(this, out);
+    return false;
+}
+
+void SearchBrowse::PreviousPage() {
+    AListBox *list = GetAListBox(kList);
+    if (!list || !has_previous_ || !FetchPage(list, previous_link_, 0)) return;
     TakeLinks(true, false);
     std::vector<std::string> lines = ReplyHeadings();
     int n = int(lines.size());
@@ -376,18 +377,7 @@ void SearchBrowse::PreviousPage() {
 
 void SearchBrowse::NextPage() {
     AListBox *list = GetAListBox(kList);
-    RequestC1020 &scan = *RequestC1020::Instance();
-    if (!list || !has_next_) return;
-    RequestResult out;
-    list->SetPagingNotify(false);
-    BeginServerWait();
-    scan.Scan(out, library_, base_, next_link_, 1, true);
-    EndServerWait();
-    if (out.error_code != 0) {
-        list->SetPagingNotify(true);
-        ShowRequestResult(this, out);
-        return;
-    }
+    if (!list || !has_next_ || !FetchPage(list, next_link_, 1)) return;
     TakeLinks(false, true);
     std::vector<std::string> lines = ReplyHeadings();
     for (const std::string &line : lines) list->AddLine(line);

@@ -104,6 +104,9 @@ private:
     std::vector<std::string> ReplyHeadings() const;
     /// The links of the last reply: the previous page's, the next page's or both.
     void TakeLinks(bool previous, bool next);
+    /// The page of the scan at link (0 the page before it, 1 the page from it) under the
+    /// server wait, the list's paging notices off; a failure is shown, the notices on again.
+    bool FetchPage(AListBox *list, const std::string &link, int direction);
     void TakeCaption();
     void ClearList();
     void Rescan(const std::string &text);
