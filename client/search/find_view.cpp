@@ -403,7 +403,7 @@ void SearchFind::FindSimple() {
     for (const std::string *t : {&t3, &t2, &t1})
         if (!t->empty()) AddQueryToHistory(*t);
     SearchSetInfo set = find.SetInfo();
-    AddSets(&set, 1, 1);
+    AddFoundSets(&set, 1, 1, adjacent);
     WriteCommonZadIviSetting("SearchFindSimple", simple_base_.c_str(), (c1 + "," + c2 + "," + c3).c_str());
 }
 
@@ -428,7 +428,7 @@ void SearchFind::FindCcl() {
         made.push_back(find.SetInfo());
     }
     AddQueryToHistory(q);
-    if (!made.empty()) AddSets(made.data(), int(made.size()), made.size() == 1 ? 1 : 0);
+    if (!made.empty()) AddFoundSets(made.data(), int(made.size()), made.size() == 1 ? 1 : 0, adjacent);
     std::string codes;
     list->GetSelectedCodes(&codes);
     codes = Trimmed(codes.c_str());
@@ -460,7 +460,7 @@ void SearchFind::FindFixed() {
     }
     AddQueryToHistory(query);
     SearchSetInfo set = find.SetInfo();
-    AddSets(&set, 1, 1);
+    AddFoundSets(&set, 1, 1, false);
 }
 
 void SearchFind::Clear() {
@@ -491,6 +491,29 @@ void SearchFind::AddSets(const SearchSetInfo *sets, int count, int autoShow) {
     AddSetLines(sets, count);
     // A set of at least one and at most AutoShow records is shown at once.
     if (autoShow && auto_show_ > 0 && sets[0].no_results >= 1 && sets[0].no_results <= auto_show_) Show();
+}
+
+void SearchFind::AddFoundSets(const SearchSetInfo *sets, int count, int autoShow, bool adjacent) {
+    AListBox *list = GetAListBox(kResults);
+    auto same = [](const SearchSetInfo &a, const SearchSetInfo &b) {
+        return std::strcmp(a.library, b.library) == 0 && std::strcmp(a.base, b.base) == 0 &&
+               std::strcmp(a.query_alpha, b.query_alpha) == 0 && std::strcmp(a.query, b.query) == 0;
+    };
+    for (int n = 0; list && n < count; ++n) {
+        for (int i = list->Count() - 1; i >= 0; --i) {
+            std::vector<char> data;
+            int length = 0;
+            if (!list->GetLineData(&data, &length, i) || data.size() != sizeof(SearchSetInfo)) continue;
+            SearchSetInfo held;
+            std::memcpy(&held, data.data(), sizeof held);
+            auto made = found_by_find_.find(held.set_number);
+            if (made == found_by_find_.end() || made->second != adjacent || !same(held, sets[n])) continue;
+            found_by_find_.erase(made);
+            list->DeleteLine(i);
+        }
+        found_by_find_[sets[n].set_number] = adjacent;
+    }
+    AddSets(sets, count, autoShow);
 }
 
 void SearchFind::AddSetLines(const SearchSetInfo *sets, int count) {

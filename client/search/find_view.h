@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ protected:
 
 private:
     void AddSetLines(const SearchSetInfo *sets, int count);
+    /// Server numbers every find anew: the lines an earlier find of the same query made (same
+    /// library, base, query kind, query text and adjacency) give way to the new set, so running
+    /// a find again leaves one line. Lines of refines, combinations and loads are not touched.
+    void AddFoundSets(const SearchSetInfo *sets, int count, int autoShow, bool adjacent);
     void SetupCcl();
     void EnableRefine(bool on);
     void ShowFixedFields();
@@ -125,6 +130,8 @@ private:
     int auto_show_ = 0;
     std::vector<FixedFindField> fixed_;
     QueryHistory history_;
+    /// The set numbers of the lines made by a find, with the adjacency that find was sent with.
+    std::map<int32_t, bool> found_by_find_;
     std::unique_ptr<HistoryPopup> popup_, closed_popup_;
     int popup_target_ = 0;
     std::string popup_value_;

@@ -198,7 +198,20 @@ TEST_F(FindServer, ASimpleFindListsItsSetOnceAndKeepsOneHistoryEntry) {
     EXPECT_FALSE(On(SearchFind::kCross));
     // AutoShow 0: nothing went to the brief list.
     EXPECT_EQ(panes->Brief(), nullptr);
-    driver->Press(SearchFind::kOk);  // the same query again
+    driver->Press(SearchFind::kOk);  // the same query again: Server's new set takes the line
+    EXPECT_EQ(find->History().Texts().size(), 1u);
+    ASSERT_EQ(Results()->Count(), 1);
+    EXPECT_NE(find->Sets()[0].set_number, set.set_number);
+    EXPECT_EQ(find->Sets()[0].no_results, 3);
+    // The same words as a phrase are another find, and a repeat of either keeps the two lines.
+    for (int round = 0; round < 2; ++round) {
+        for (int adjacent : {1, 0}) {
+            find->Item(SearchFind::kSimpleAdjacent)->SetCheck(adjacent);
+            driver->Press(SearchFind::kOk);
+        }
+        ASSERT_EQ(Results()->Count(), 2) << round;
+    }
+    find->Item(SearchFind::kSimpleAdjacent)->SetCheck(0);
     EXPECT_EQ(find->History().Texts().size(), 1u);
     // The codes used are remembered for the base.
     char value[101];
