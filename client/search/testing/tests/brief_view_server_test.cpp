@@ -24,6 +24,7 @@
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/search/testing/recording_print.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -61,16 +62,13 @@ SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
     return find.SetInfo();
 }
 
-class BriefServer : public testing::Test {
+class BriefServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_brief_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        directory = StartCataloguing(fixture);
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat"});
         std::string line = "Catalogue";
         line.resize(27, ' ');
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << line + "L-BIB\r\n";
@@ -81,18 +79,8 @@ public:
 
 protected:
     void SetUp() override {
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
+        OpenApp();
+        OpenPanes();
         panes->ShowBrief(3);
         brief = panes->Brief();
         ASSERT_NE(brief, nullptr);
@@ -101,13 +89,8 @@ protected:
         driver->ActIn(*brief);
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        splitter.reset();
-        frame.Destroy();
-        panes.reset();
-        driver.reset();
-        app.reset();
+        ClosePanes();
+        CloseApp();
     }
     AListBox *List(int id) { return brief->GetAListBox(id); }
     std::vector<int> Selected(int id) {
@@ -146,11 +129,6 @@ protected:
         while (log.Count() > 0) log.RemoveAt(0);
     }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
     SearchBrief *brief = nullptr;
     SearchFull *full = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/controls/list_box.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -34,10 +35,7 @@ class ShowRecordServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_showrec_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        ASSERT_NE(StartCataloguing(fixture), nullptr);
     }
     static void TearDownTestSuite() {
         fixture.Close();
