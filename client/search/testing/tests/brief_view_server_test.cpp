@@ -42,26 +42,6 @@ namespace {
 ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 
-SearchSetInfo FindSet(const char *word) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr);
-    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
-    return find.SetInfo();
-}
-
-SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
-    RequestResult out;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    RequestC1011 &find = *RequestC1011::Instance();
-    find.LoadSet(out, "L-BIB", sets.CreatedSet());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return find.SetInfo();
-}
-
 class BriefServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
@@ -134,7 +114,7 @@ protected:
 };
 
 TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheFullView) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 2);
     panes->ShowSetInBrief(set);
     AListBox *list = List(SearchBrief::kSetList);
@@ -181,7 +161,7 @@ TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheF
 }
 
 TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
-    SearchSetInfo many = FindSet("sound");
+    SearchSetInfo many = FoundSet("sound");
     RequestC1010 &sets = *RequestC1010::Instance();
     RequestResult out;
     sets.GetSet(out, "L-BIB", many.set_number, 1);
@@ -231,7 +211,7 @@ TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
 }
 
 TEST_F(BriefServer, TheHistoryWalksBackAndForthAndTheComboKeepsEachSetOnce) {
-    SearchSetInfo a = FindSet("sound"), b = FindSet("music"), c = FindSet("history");
+    SearchSetInfo a = FoundSet("sound"), b = FoundSet("music"), c = FoundSet("history");
     brief->ShowSet(a, 1);
     EXPECT_FALSE(driver->Enabled(SearchBrief::kPrev));
     brief->Prev();  // on the first entry: nothing
@@ -263,7 +243,7 @@ TEST_F(BriefServer, TheHistoryWalksBackAndForthAndTheComboKeepsEachSetOnce) {
 }
 
 TEST_F(BriefServer, AJumpSelectsTheLineServerNamesAndAnEmptyTextSendsNothing) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
     Forget();
@@ -289,7 +269,7 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     panes->ShowFind(1);
     ASSERT_NE(panes->Find(), nullptr);
     panes->ShowBrief(3);
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
     PageAll(SearchBrief::kSetList);
@@ -318,14 +298,10 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
 }
 
 TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
-    RequestC1010 &sets = *RequestC1010::Instance();
-    RequestResult out;
     std::vector<int32_t> numbers;
-    for (const char *word : {"sound", "music"}) {
-        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
-        for (int32_t n : sets.DocNumbers())
+    for (const char *word : {"sound", "music"})
+        for (int32_t n : FoundRecords(word))
             if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
-    }
     ASSERT_GE(numbers.size(), 4u);
 
     brief->AddToMyRecords("L-BIB", "L-BIB", 4, numbers.data());
@@ -391,14 +367,10 @@ TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
 // file and changed asks before it is cleared; the smaller of the stated and the read counts is
 // loaded; a file without library or without base is refused.
 TEST_F(BriefServer, MyRecordsFilesThroughTheView) {
-    RequestC1010 &sets = *RequestC1010::Instance();
-    RequestResult out;
     std::vector<int32_t> numbers;
-    for (const char *word : {"sound", "music"}) {
-        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
-        for (int32_t n : sets.DocNumbers())
+    for (const char *word : {"sound", "music"})
+        for (int32_t n : FoundRecords(word))
             if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
-    }
     ASSERT_GE(numbers.size(), 5u);
     auto shown = [&](size_t count) {
         PageAll(SearchBrief::kMyList);
@@ -477,7 +449,7 @@ TEST_F(BriefServer, MyRecordsHoldAtMost4000Numbers) {
 }
 
 TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedAndCut) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_EQ(set.no_results, 3);
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
@@ -544,7 +516,7 @@ public:
 };
 
 TEST_F(BriefServer, ADoubleClickOpensTheSingleLineOfEitherList) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GE(set.no_results, 3);
     panes->ShowSetInBrief(set);
     PageAll(SearchBrief::kSetList);

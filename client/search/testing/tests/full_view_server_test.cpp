@@ -48,28 +48,6 @@ std::string Padded(std::string text, size_t n) {
     return text;
 }
 
-std::vector<int32_t> Found(const char *word) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 1);
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return sets.DocNumbers();
-}
-
-SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
-    RequestResult out;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    RequestC1011 &find = *RequestC1011::Instance();
-    find.LoadSet(out, "L-BIB", sets.CreatedSet());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return find.SetInfo();
-}
-
 // The program's frame: what Push hands it, and the service library of PushSecond.
 class RecordingFrame : public AMDIMainFrame {
 public:

@@ -31,6 +31,34 @@ void InstallShippedTexts(std::initializer_list<const char *> files) {
     }
 }
 
+SearchSetInfo FoundSet(const char *word) {
+    RequestC1011 &find = *RequestC1011::Instance();
+    RequestResult out;
+    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
+    return find.SetInfo();
+}
+
+std::vector<int32_t> FoundRecords(const char *word) {
+    SearchSetInfo set = FoundSet(word);
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", set.set_number, 1);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return sets.DocNumbers();
+}
+
+SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
+    RequestResult out;
+    RequestC1010 &sets = *RequestC1010::Instance();
+    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.LoadSet(out, "L-BIB", sets.CreatedSet());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return find.SetInfo();
+}
+
 SearchPanesScreen::SearchPanesScreen() = default;
 SearchPanesScreen::~SearchPanesScreen() = default;
 

@@ -3,9 +3,12 @@
 // headless screen with the search panes on a splitter of two rows.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
+#include "client/requests/search_requests.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/ui.h"
 
@@ -22,6 +25,13 @@ LibraryDirectory *StartCataloguing(ClientServerFixture &fixture);
 /// Copies the shipped English text files named (message.dat, window.dat, ...) into the
 /// installation.
 void InstallShippedTexts(std::initializer_list<const char *> files);
+
+/// The set of a title-word find in the catalogue (L-BIB); a refused find is a failure.
+SearchSetInfo FoundSet(const char *word);
+/// The record numbers of a title-word find's set, in the set's order.
+std::vector<int32_t> FoundRecords(const char *word);
+/// A set of the catalogue's records made of the numbers and loaded.
+SearchSetInfo SetOf(const std::vector<int32_t> &numbers);
 
 /// The headless screen of a search view test: the interface and its test driver, and the
 /// search panes (their tree loaded) on a splitter of two rows over a host window. A fixture

@@ -44,16 +44,11 @@ public:
 
 TEST_F(ShowRecordServer, ARecordBecomesAOneRecordSetInTheBriefList) {
     // A record number of the catalogue: the first of a find.
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::vector<int32_t> found = FoundRecords("sound");
+    ASSERT_FALSE(found.empty());
+    int32_t record = found[0];
     RequestC1010 &sets = *RequestC1010::Instance();
-    sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 1);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_GT(sets.NumberOfDocs(), 0);
-    int32_t record = sets.DocNumbers()[0];
+    RequestResult out;
 
     std::string list = DataRoot() + "/vembacom/tab/SearBase.dat";
     fs::create_directories(fs::path(list).parent_path());
@@ -92,12 +87,7 @@ TEST_F(ShowRecordServer, ARecordBecomesAOneRecordSetInTheBriefList) {
 }
 
 TEST_F(ShowRecordServer, ASortByTwoKeysReordersTheSetAndIsRemembered) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    SearchSetInfo set = find.SetInfo();
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 1);
     RequestC1010 &sets = *RequestC1010::Instance();
 
@@ -175,17 +165,13 @@ TEST_F(ShowRecordServer, PrintFormatsOfABaseAndTheMailChoice) {
 }
 
 TEST_F(ShowRecordServer, TheSortDialogSortsOnServerAndRemembersTheChoice) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    SearchSetInfo set = find.SetInfo();
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 1);
     UiApp app(std::make_unique<HeadlessBackend>());
     UiTestDriver driver(app);
 
     // Remembered: no first key, a second one, two parts: descending.
+    RequestResult out;
     RequestC0104 codes;
     codes.ListTexts(out, "L-BIB", "SEARCH-SORT-CODES", "L-BIB", false);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
