@@ -12,7 +12,7 @@
 #include "client/dialogs/html_text_dialog.h"
 #include "client/dialogs/record_lists.h"
 #include "client/dialogs/reply_rows.h"
-#include "client/dialogs/request_errors.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"

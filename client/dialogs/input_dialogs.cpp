@@ -13,6 +13,7 @@
 #include "client/controls/number_fields.h"
 #include "client/core/fields.h"
 #include "client/dialogs/user_list.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
@@ -447,13 +448,7 @@ void AskUserIdDlg::OnOK() {
     EndServerWait();
     LastRequestResult = result;
     if (result.error_code != 0) {
-        RequestErrorFields f;
-        f.error_code = result.error_code;
-        f.error_control_id = result.error_control_id;
-        f.error_alpha = std::string(result.error_alpha, ::strnlen(result.error_alpha, sizeof result.error_alpha));
-        f.error_text = std::string(result.error_text, ::strnlen(result.error_text, sizeof result.error_text));
-        f.message_text = std::string(result.message_text, ::strnlen(result.message_text, sizeof result.message_text));
-        ShowRequestError(this, f, true);
+        ShowRequestResult(this, result);
         return;
     }
     CopyOut(request->RecordId(), id_, kIdLength);

@@ -13,7 +13,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/reply_rows.h"
-#include "client/dialogs/request_errors.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"

@@ -6,7 +6,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
-#include "client/dialogs/request_errors.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/common_requests.h"
 #include "client/text/fonts.h"

@@ -9,7 +9,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/date_format.h"
-#include "client/dialogs/request_errors.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"

@@ -10,7 +10,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/dialogs/record_lists.h"
-#include "client/dialogs/request_errors.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"

@@ -8,6 +8,7 @@
 
 #include "client/controls/control_table.h"
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/file_transfer.h"
 #include "client/text/messages.h"
@@ -61,13 +62,7 @@ void APictureStatic::SetPicture(const std::string &server_path, const std::strin
     EndServerWait();
     if (result.error_code != 0) {
         std::remove(local.c_str());
-        RequestErrorFields fields;
-        fields.error_code = result.error_code;
-        fields.error_control_id = result.error_control_id;
-        fields.error_alpha.assign(result.error_alpha, strnlen(result.error_alpha, sizeof result.error_alpha));
-        fields.error_text = result.error_text;
-        fields.message_text = result.message_text;
-        ShowRequestError(this, fields, true);
+        ShowRequestResult(this, result);
         return;
     }
     local_file_ = local;

@@ -23,3 +23,8 @@ int ShowRequestResult(UiWindow *window, const RequestResult &result) {
     RequestErrorFields f = RequestErrorFieldsOf(result);
     return ShowRequestError(window, f, true);
 }
+
+int KeepAndShowRequestResult(UiWindow *window, const RequestResult &result) {
+    LastRequestResult = result;
+    return ShowRequestResult(window, result);
+}

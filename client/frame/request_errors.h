@@ -12,3 +12,6 @@ RequestErrorFields RequestErrorFieldsOf(const RequestResult &result);
 
 /// Shows the error of a request's result over window (`ShowRequestError`); its answer.
 int ShowRequestResult(UiWindow *window, const RequestResult &result);
+
+/// Keeps result as `LastRequestResult`, then shows it as ShowRequestResult does; its answer.
+int KeepAndShowRequestResult(UiWindow *window, const RequestResult &result);

@@ -7,6 +7,7 @@
 
 #include "client/core/fields.h"
 #include "client/frame/login.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/common_requests.h"
 #include "client/startup/siblings.h"
@@ -62,10 +63,7 @@ int RunStationIdDialog(UiWindow *parent, const std::string &library) {
     EndServerWait();
     LastRequestResult = result;
     if (result.error_code != 0) {
-        RequestErrorFields f;
-        f.error_code = result.error_code;
-        f.error_text = std::string(result.error_text, ::strnlen(result.error_text, sizeof result.error_text));
-        ShowRequestError(parent, f, true);
+        ShowRequestResult(parent, result);
         return 2;
     }
     StationIdDialog dialog(parent);

@@ -6,6 +6,7 @@
 #include "client/controls/screen_line.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/file_transfer.h"
 #include "client/requests/print_requests.h"
@@ -25,16 +26,6 @@ std::string ControlText(const std::string &control, const std::string &item) {
         return texts->GetControlText("JobMgrBatchLog", control, item, "");
     TextResources texts;  // none of the process's: one for the call
     return texts.GetControlText("JobMgrBatchLog", control, item, "");
-}
-
-void ShowResult(UiWindow *window, const RequestResult &result) {
-    RequestErrorFields fields;
-    fields.error_code = result.error_code;
-    fields.error_control_id = result.error_control_id;
-    fields.error_alpha.assign(result.error_alpha, strnlen(result.error_alpha, sizeof result.error_alpha));
-    fields.error_text = result.error_text;
-    fields.message_text = result.message_text;
-    ShowRequestError(window, fields, true);
 }
 
 } // namespace
@@ -120,7 +111,7 @@ int JobMgrBatchLog::Fetch() {
     RequestC1202::Instance()->Send(result, library_, static_cast<int32_t>(maxLogSize_));
     EndServerWait();
     if (result.error_code != 0) {
-        ShowResult(this, result);
+        ShowRequestResult(this, result);
         return result.error_code;
     }
     std::string local = log_->Path();
@@ -130,7 +121,7 @@ int JobMgrBatchLog::Fetch() {
     TransferFile(result, address, local, RequestC1202::Instance()->FileName(), false, false, 1);
     EndServerWait();
     if (result.error_code != 0) {
-        ShowResult(this, result);
+        ShowRequestResult(this, result);
         return result.error_code;
     }
     BeginServerWait();

@@ -8,6 +8,7 @@
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/remote_package.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/print_requests.h"
 #include "client/text/messages.h"
@@ -105,13 +106,7 @@ void JobMgrSheet::ImportTemplates() {
     request->Send(out, library_);
     EndServerWait();
     if (out.error_code != 0) {
-        RequestErrorFields fields;
-        fields.error_code = out.error_code;
-        fields.error_control_id = out.error_control_id;
-        fields.error_alpha.assign(out.error_alpha, strnlen(out.error_alpha, sizeof out.error_alpha));
-        fields.error_text = out.error_text;
-        fields.message_text = out.message_text;
-        ShowRequestError(this, fields, true);
+        ShowRequestResult(this, out);
         return;
     }
     for (int i = 0; i < request->Count() && i < RequestC0180::kPackages; ++i) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/global_changes.h"
@@ -34,16 +34,6 @@ std::string trimRight(std::string s) {
 }
 
 bool usable(UiWindow *button) { return button != nullptr && button->Enabled() && button->Visible(); }
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string keyOf(AListBox *list, int index) {
     std::string key;
@@ -91,7 +81,7 @@ BindListDlg::BindListDlg(UiWindow *parent, const std::string &library, int32_t d
     lines.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(parent, out);
+        KeepAndShowRequestResult(parent, out);
         if (failure != nullptr) *failure = out.error_code;
         return;
     }
@@ -218,7 +208,7 @@ void BindListDlg::OnBind() {
     RequestC0905::Instance()->Send(out, library_, document_, sequences.data(), count);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     if (RunItemBindDialog(this, library_, document_, sequences.front(), sequences.data(), count) == 1)
@@ -244,7 +234,7 @@ void BindListDlg::OnGlobalChanges() {
     lines.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0)
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
     else if (items != nullptr)
         items->AttachLineSource(&lines);
     UpdateButtons();
@@ -309,7 +299,7 @@ void CompletedVolDlg::OnOK() {
                 processPrint->Selection());
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     processPrint->FetchAndPrint(library_, print.print_file_name, true);

@@ -8,6 +8,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/request_base.h"
 #include "client/shared/library_requests.h"
@@ -16,16 +17,6 @@
 #include "client/transport/library_directory.h"
 
 namespace {
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string trimRight(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -68,7 +59,7 @@ FastCatDlg::FastCatDlg(UiWindow *parent, const std::string &library,
     EndServerWait();
     if (out.error_code != 0) {
         form.Form().no_entries = 0; // nothing to show: the dialog closes at once
-        showResult(parent, out);
+        KeepAndShowRequestResult(parent, out);
         return;
     }
     SetMessageControl(kMessage, 1);
@@ -140,7 +131,7 @@ void FastCatDlg::OnOK() {
         return;
     }
     if (out.error_code != 0) {
-        showResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (result_ != nullptr)

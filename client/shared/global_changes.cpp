@@ -8,6 +8,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/fields.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_requests.h"
 #include "client/text/messages.h"
@@ -92,16 +93,6 @@ void setText(char *field, int width, const std::string &text) {
     field[v.size()] = '\0';
 }
 
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
-
 } // namespace
 
 const GlobalChangeField *GlobalChangeFields(int *count) {
@@ -122,7 +113,7 @@ GlobalChangesDlg::GlobalChangesDlg(UiWindow *parent, const std::string &library,
         fields.Get(out, library_, document_, item_sequence_);
         EndServerWait();
         if (out.error_code != 0) {
-            showResult(parent, out);
+            KeepAndShowRequestResult(parent, out);
             failed_ = true;
             return;
         }
@@ -220,7 +211,7 @@ void GlobalChangesDlg::OnOK() {
     fields.Change(out, library_, document_, items_, count_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     if (fields.Matched() != fields.Changed())

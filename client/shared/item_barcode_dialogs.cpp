@@ -1,7 +1,6 @@
 #include "client/shared/item_barcode_dialogs.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/fields.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/item_print_requests.h"
@@ -28,16 +28,6 @@ constexpr const char *kLabelColumns = "ITEM_LABEL_PRINT";
 constexpr int kBarcodeLength = 30;
 
 bool usable(UiWindow *button) { return button != nullptr && button->Enabled() && button->Visible(); }
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string textOf(UiWindow *w, size_t most) {
     std::string t = w != nullptr ? w->Text() : std::string();
@@ -117,7 +107,7 @@ void ItemProcessStatus::OnOK() {
     find.Send(out, library_, barcode);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     RequestC0902 &change = *RequestC0902::Instance();
@@ -130,7 +120,7 @@ void ItemProcessStatus::OnOK() {
     change.Change(out, library_, find.doc_number, &sequence, 1);
     ShowServerMessages(this, out);
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     if (UiWindow *edit = Item(kBarcode)) {
@@ -308,7 +298,7 @@ bool ItemLabelPrint::Print() {
     labels.Print(out, library_, labelPrint->Selection());
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return false;
     }
     labelPrint->FetchAndPrint(library_, labels.print_file_name, true);

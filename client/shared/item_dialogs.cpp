@@ -11,6 +11,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/fields.h"
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/library_requests.h"
@@ -47,16 +48,6 @@ bool usable(UiWindow *button) {
     return button != nullptr && button->Enabled() && button->Visible();
 }
 
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
-
 std::string windowText(const std::string &dialog, const std::string &key) {
     TextResources local;
     TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
@@ -88,7 +79,7 @@ OrderInvoiceListDlg::OrderInvoiceListDlg(UiWindow *parent, const std::string &li
     lines.Send(out, library_, document_, orderSequence_, orderNumber_, 1);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(parent, out);
+        KeepAndShowRequestResult(parent, out);
         failed_ = true;
         return;
     }
@@ -138,7 +129,7 @@ void OrderInvoiceListDlg::OnNextPiece() {
         lines.Send(out, library_, document_, orderSequence_, orderNumber_, lines.next_start);
         EndServerWait();
         if (out.error_code != 0) {
-            showResult(this, out);
+            KeepAndShowRequestResult(this, out);
         } else {
             for (int32_t i = 1; i < lines.entry_count; ++i)
                 list->AddLine(lines.entries[static_cast<size_t>(i)]);
@@ -355,7 +346,7 @@ LocationListDlg::LocationListDlg(UiWindow *parent, const std::string &library,
     shelf.Send(out, library_, startOf(kind_, startText_), 0, 0, 'S', locationNumber_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(parent, out);
+        KeepAndShowRequestResult(parent, out);
         failed_ = true;
         return;
     }
@@ -420,7 +411,7 @@ void LocationListDlg::OnNextPage() {
     shelf.Send(out, library_, start, document, sequence, 'C', locationNumber_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
     } else {
         for (int32_t i = 2; i < shelf.LineCount(); ++i)
             list->AddLine(shelf.Line(i));
@@ -438,7 +429,7 @@ void LocationListDlg::OnSearch() {
     shelf.Send(out, library_, startOf(kind, text), 0, 0, 'S', locationNumber_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     FillList();

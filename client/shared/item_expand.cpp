@@ -21,6 +21,7 @@
 #include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_dialogs.h"
@@ -113,16 +114,6 @@ int buttonAfter(int id) {
 
 const int kMirrorsOut[3] = {ItemExpand::kEnumerationA, ItemExpand::kEnumerationB, ItemExpand::kDescription};
 const int kMirrorsBack[3] = {ItemExpand::kEnumerationA4, ItemExpand::kEnumerationB4, ItemExpand::kDescription3};
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 bool usable(UiWindow *button) { return button != nullptr && button->Enabled() && button->Visible(); }
 
@@ -503,7 +494,7 @@ bool ItemExpand::ShowItem(ItemKey key) {
     EndServerWait();
     if (out.error_code != 0) {
         Clear();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return false;
     }
     edit_mode_ = 1;
@@ -605,7 +596,7 @@ bool ItemExpand::NewItem(ItemKey key) {
         EndServerWait();
         if (out.error_code != 0) {
             Clear();
-            showResult(this, out);
+            KeepAndShowRequestResult(this, out);
             return false;
         }
     }
@@ -638,7 +629,7 @@ bool ItemExpand::DuplicateItem(ItemKey key) {
     EndServerWait();
     if (out.error_code != 0) {
         Clear();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return false;
     }
     activatePaneRow(1);
@@ -689,7 +680,7 @@ bool ItemExpand::ShowBindInfo(ItemKey key, const int32_t *item_sequences, int32_
     EndServerWait();
     if (out.error_code != 0) {
         Clear();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return false;
     }
     bind_items_ = item_sequences;
@@ -727,7 +718,7 @@ void ItemExpand::ReportResult(const RequestResult &out) {
     if (out.error_code == 20)
         GoPosition(out.error_control_id, std::string(out.error_text, ::strnlen(out.error_text, sizeof out.error_text)));
     else if (out.error_code != 0)
-        showResult(this, out);
+        ShowRequestResult(this, out);
 }
 
 void ItemExpand::OnUpdate() {
@@ -987,7 +978,7 @@ void ItemExpand::OnNewHoldings() {
         lines.Send(out, key_.library, key_.doc_number, key_.item_sequence);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     if (list_ != nullptr)
@@ -1007,7 +998,7 @@ void ItemExpand::OnLinkHoldings() {
     RequestC0911::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence, document);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     RefillHoldings();
@@ -1021,7 +1012,7 @@ void ItemExpand::OnUnlinkHoldings() {
     RequestC0913::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     RefillHoldings();

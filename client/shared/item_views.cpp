@@ -1,9 +1,9 @@
 #include "client/shared/item_views.h"
 
-#include <cstring>
 #include <memory>
 
 #include "client/controls/list_box.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_view_requests.h"
@@ -11,16 +11,6 @@
 #include "client/text/text_resources.h"
 
 namespace {
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 TextResources &texts(TextResources &local) {
     return CurrentTextResources() ? *CurrentTextResources() : local;
@@ -88,7 +78,7 @@ void ItemHistoryList::Refresh() {
     history.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     UpdateTabCaption();

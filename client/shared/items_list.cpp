@@ -1,12 +1,12 @@
 #include "client/shared/items_list.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
@@ -33,16 +33,6 @@ const SortSettings kSorts[] = {{"ITEM-SORT-TYPE", "ItemSortType", "ITEM"},
 const SortSettings &sortOf(int mode) { return kSorts[mode == 2 ? 1 : 0]; }
 
 bool usable(UiWindow *button) { return button != nullptr && button->Enabled() && button->Visible(); }
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 } // namespace
 
@@ -160,7 +150,7 @@ int ItemsList::LoadItems(int32_t position_item) {
     items.ClearParams(out, 0, 0);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return out.error_code;
     }
     return 0;
@@ -337,7 +327,7 @@ void ItemsList::OnDelete() {
     item.CheckDelete(out, current_.library, current_.doc_number, current_.item_sequence);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     if (item.has_dependents) {
@@ -363,7 +353,7 @@ void ItemsList::OnDelete() {
         item.Delete(out, current_.library, current_.doc_number, current_.item_sequence);
         EndServerWait();
         if (out.error_code != 0) {
-            showResult(this, out);
+            KeepAndShowRequestResult(this, out);
             return;
         }
     }
@@ -385,7 +375,7 @@ void ItemsList::OnLabel() {
     label.Send(out, library_, document_, current_.item_sequence, print_->Selection());
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     print_->FetchAndPrint(library_, label.print_file_name, true);

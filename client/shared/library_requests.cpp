@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/frame/request_errors.h"
 #include "client/shared/request_fields.h"
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
@@ -178,12 +179,7 @@ bool shown(const RequestResult &result) {
     LastRequestResult = result;
     if (result.error_code == 0)
         return false;
-    RequestErrorFields fields;
-    fields.error_code = result.error_code;
-    fields.error_control_id = result.error_control_id;
-    fields.error_alpha = result.error_alpha;
-    fields.error_text = result.error_text;
-    ShowRequestError(nullptr, fields, true);
+    ShowRequestResult(nullptr, result);
     return true;
 }
 

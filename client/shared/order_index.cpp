@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "client/controls/edit.h"
@@ -11,6 +10,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
@@ -25,16 +25,6 @@ constexpr const char *kSection = "OrderIndex";
 PrintUtility *processPrint = nullptr;
 // The view whose search the process's C0509 object holds: its keys page only that view.
 const IndexList *lastSearcher = nullptr;
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 bool usable(UiWindow *button) {
     return button != nullptr && button->Enabled() && button->Visible();
@@ -304,7 +294,7 @@ int IndexList::Search() {
     if (out.error_code != 0) {
         more_before_ = more_after_ = false;
         OnSelection();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         preset_ = false;
         return out.error_code;
     }
@@ -339,7 +329,7 @@ int IndexList::FetchPage(char direction) {
     if (list != nullptr)
         list->SetPagingNotify(true);
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return -1;
     }
     // A page back moves only the list's top, a page on only its bottom.
@@ -484,7 +474,7 @@ void IndexList::Print() {
     sheet.PrintInfo(out, library_, key_.doc_number, key_.order_sequence, print->Selection());
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     print->FetchAndPrint(library_, sheet.print_file_name, true);

@@ -1,11 +1,11 @@
 #include "client/shared/record_info_views.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/acquisition_requests.h"
@@ -17,16 +17,6 @@
 namespace {
 
 const CurrentItemRecord *currentRecord = nullptr;
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 constexpr uint32_t kButtonFace = 0xC0C0C0;
 
@@ -134,7 +124,7 @@ int OrderShowExpand::ShowOrder(const std::string &library, int32_t document, int
     RequestC0504::Instance()->Html(out, library, document, sequence);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         ClearAndDisable();
         return 0;
     }
@@ -176,7 +166,7 @@ void ItemLenderSummaryList::Refresh() {
     RequestC0149::Instance()->Send(out, library_, document_, item_sequence_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out); // the summary shown before stays
+        KeepAndShowRequestResult(this, out); // the summary shown before stays
         return;
     }
     ShowText(RequestC0149::Instance()->info);

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_print_requests.h"
 #include "client/text/messages.h"
@@ -35,12 +36,7 @@ void requestError(const RequestResult &result) {
         display.requestError(result);
         return;
     }
-    RequestErrorFields fields;
-    fields.error_code = result.error_code;
-    fields.error_control_id = result.error_control_id;
-    fields.error_alpha = result.error_alpha;
-    fields.error_text = result.error_text;
-    ShowRequestError(nullptr, fields, true);
+    ShowRequestResult(nullptr, result);
 }
 
 void errorText(const std::string &text) {

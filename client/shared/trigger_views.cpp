@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "client/controls/buttons.h"
@@ -14,6 +13,7 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_view_requests.h"
@@ -24,16 +24,6 @@
 namespace {
 
 TriggerRecordOpener opener;
-
-void showResult(UiWindow *window, const RequestResult &r) {
-    LastRequestResult = r;
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    ShowRequestError(window, f, true);
-}
 
 std::string cut(std::string s, size_t width) {
     if (s.size() > width)
@@ -198,7 +188,7 @@ int TriggersList::Load() {
     EndServerWait();
     if (out.error_code != 0) {
         if (AListBox *list = GetAListBox(kList)) list->ClearLines();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
     }
     return out.error_code;
 }
@@ -241,7 +231,7 @@ void TriggersList::OnDelete() {
     RequestC0134::Instance()->Delete(out, library_, key_.doc_number, key_.trigger_sequence);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return;
     }
     Load();
@@ -325,7 +315,7 @@ int DocTriggerList::Load(int position) {
     EndServerWait();
     if (out.error_code != 0) {
         if (AListBox *list = GetAListBox(kList)) list->ClearLines();
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
     }
     return out.error_code;
 }
@@ -388,7 +378,7 @@ bool DocTriggerList::OnCommand(int id, int code) {
         RequestC0134::Instance()->Delete(out, library_, key_.doc_number, key_.trigger_sequence);
         EndServerWait();
         if (out.error_code != 0) {
-            showResult(this, out);
+            KeepAndShowRequestResult(this, out);
             return true;
         }
         if (list != nullptr) list->ClearLines();
@@ -458,7 +448,7 @@ int DocTriggerListExpand::ShowTrigger(const std::string &library, int32_t docume
     trigger.Get(out, library_, document_, sequence_);
     EndServerWait();
     if (out.error_code != 0) {
-        showResult(this, out);
+        KeepAndShowRequestResult(this, out);
         return 0;
     }
     const C0134Message &m = trigger.Trigger();
@@ -534,7 +524,7 @@ void DocTriggerListExpand::Save() {
         return;
     }
     if (out.error_code != 0) {
-        showResult(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     ArmLinkedControls();

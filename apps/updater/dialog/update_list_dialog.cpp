@@ -14,6 +14,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/startup/application.h"
 #include "client/text/fonts.h"
@@ -39,17 +40,6 @@ std::string Padded(std::string text) {
 std::string ParentOf(const std::string &path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-// The text of a failed list: Server's own, else the transport's line of error.dat.
-void ShowListFailure(UiWindow *window, const RequestResult &result) {
-    RequestErrorFields fields;
-    fields.error_code = result.error_code;
-    fields.error_control_id = result.error_control_id;
-    fields.error_alpha.assign(result.error_alpha, strnlen(result.error_alpha, sizeof result.error_alpha));
-    fields.error_text = result.error_text;
-    fields.message_text = result.message_text;
-    ShowRequestError(window, fields, true);
 }
 
 }  // namespace
@@ -129,7 +119,7 @@ void UpdateListDialog::OnTimer() {
     UpdateListRequest::Instance()->Send(result, settings_.library, settings_.type);
     if (result.error_code != 0) {
         if (settings_.minimize) SetMinimised(false);
-        ShowListFailure(this, result);
+        ShowRequestResult(this, result);  // Server's own text, else the transport's line of error.dat
         EndDialog(IDCANCEL);
         return;
     }

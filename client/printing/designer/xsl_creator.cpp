@@ -10,6 +10,7 @@
 #include "client/controls/grid_list.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/file_transfer.h"
 #include "client/requests/print_requests.h"
@@ -31,17 +32,6 @@ uint32_t Colour(const char *key, const char *fallback) {
     if (std::sscanf(text, "%u,%u,%u", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255)
         std::sscanf(fallback, "%u,%u,%u", &r, &g, &b);
     return r | (g << 8) | (b << 16);
-}
-
-// The failed request's error shown as the request layer shows every error.
-void ShowFailure(UiWindow *window, const RequestResult &result) {
-    RequestErrorFields fields;
-    fields.error_code = result.error_code;
-    fields.error_control_id = result.error_control_id;
-    fields.error_alpha.assign(result.error_alpha, strnlen(result.error_alpha, sizeof result.error_alpha));
-    fields.error_text = result.error_text;
-    fields.message_text = result.message_text;
-    ShowRequestError(window, fields, true);
 }
 
 std::string FileName(const std::string &path) { return fs::path(path).filename().string(); }
@@ -440,7 +430,7 @@ void XslCreator::OnSave() {
     request.Get(out, library_);
     if (out.error_code != 0) {
         EndServerWait();
-        ShowFailure(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     std::string folder = request.Folder();
@@ -449,7 +439,7 @@ void XslCreator::OnSave() {
     TransferFile(out, address, formPath_, folder, false, false, SilentFileTransfer::kPut);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowFailure(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     std::string backup;
@@ -458,7 +448,7 @@ void XslCreator::OnSave() {
     if (out.error_code == 0) request.Implement(out, library_);
     EndServerWait();
     if (out.error_code != 0) {
-        ShowFailure(this, out);
+        ShowRequestResult(this, out);
         return;
     }
     if (!backup.empty()) ::ShowMessage(this, "BackupXslFileName", "s", {backup});

@@ -22,6 +22,7 @@
 #include "client/dialogs/user_list.h"
 #include "client/dialogs/vendor_dialogs.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/services_history.h"
 #include "client/printing/html_page_view.h"
 #include "client/printing/services/service_dialog.h"
@@ -664,13 +665,7 @@ void AServiceDlg::OnOK() {
             ShowFieldError();
             if (UiApp *app = CurrentUi()) app->Backend().Beep(-1);
         } else if (out.error_code != 0) {
-            RequestErrorFields f;
-            f.error_code = out.error_code;
-            f.error_control_id = out.error_control_id;
-            f.error_alpha = std::string(out.error_alpha, ::strnlen(out.error_alpha, sizeof out.error_alpha));
-            f.error_text = std::string(out.error_text, ::strnlen(out.error_text, sizeof out.error_text));
-            f.message_text = std::string(out.message_text, ::strnlen(out.message_text, sizeof out.message_text));
-            ShowRequestError(this, f, true);
+            ShowRequestResult(this, out);
         }
         return;
     }

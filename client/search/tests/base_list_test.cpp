@@ -9,26 +9,16 @@
 
 #include "client/core/settings.h"
 #include "client/search/base_list.h"
+#include "client/search/tests/search_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class BaseListTest : public ::testing::Test {
+class BaseListTest : public SearchRootsTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kv_baselist_XXXXXX";
-        root = mkdtemp(tmpl);
-        SetProgramNumber(3);
-        fs::create_directories(root + "/data");
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-    }
-    void TearDown() override {
-        SetDataRoot("");
-        SetInstallRoot("");
-        fs::remove_all(root);
-    }
+    void SetUp() override { ASSERT_TRUE(OpenRoots("kv_baselist_", 3)); }
+    void TearDown() override { CloseRoots(); }
     std::string Write(const std::string &relative, const std::string &text) {
         fs::path p = fs::path(root) / relative;
         fs::create_directories(p.parent_path());
@@ -49,7 +39,6 @@ protected:
         s.resize(48, ' ');
         return s + shortCode;
     }
-    std::string root;
 };
 
 struct LoadCase {

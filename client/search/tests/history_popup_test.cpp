@@ -11,6 +11,7 @@
 
 #include "client/core/settings.h"
 #include "client/search/history_popup.h"
+#include "client/search/tests/search_support.h"
 #include "client/text/fonts.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -39,14 +40,10 @@ public:
     }
 };
 
-class HistoryPopupTest : public testing::Test {
+class HistoryPopupTest : public SearchRootsTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_history_XXXXXX";
-        root = mkdtemp(tmpl);
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-        SetProgramNumber(2);
+        ASSERT_TRUE(OpenRoots("kv_history_", 2));
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         driver = std::make_unique<UiTestDriver>(*app);
@@ -58,15 +55,12 @@ protected:
         driver.reset();
         app.reset();
         SetCurrentLanguageTable(nullptr);
-        SetDataRoot("");
-        SetInstallRoot("");
-        fs::remove_all(root);
+        CloseRoots();
     }
     void Language(const char *line) {
         fs::create_directories(root + "/install/vembacom/tab");
         std::ofstream(root + "/install/vembacom/tab/conv_lng.dat") << line;
     }
-    std::string root;
     std::unique_ptr<UiApp> app;
     std::unique_ptr<UiTestDriver> driver;
     Owner owner;

@@ -12,6 +12,7 @@
 #include "client/frame/form_view.h"
 #include "client/frame/splitters.h"
 #include "client/search/pane_stack.h"
+#include "client/search/tests/search_support.h"
 #include "client/ui/backend.h"
 #include "client/ui/ui.h"
 
@@ -31,16 +32,10 @@ public:
     }
 };
 
-class PaneStackTest : public ::testing::Test {
+class PaneStackTest : public SearchRootsTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_panes_XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/install");
-        SetProgramNumber(3);
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
+        ASSERT_TRUE(OpenRoots("kv_panes_", 3));
         auto made = std::make_unique<HeadlessBackend>();
         backend = made.get();
         app = std::make_unique<UiApp>(std::move(made));
@@ -50,9 +45,7 @@ protected:
         splitter.reset();
         frame.Destroy();
         app.reset();
-        SetDataRoot("");
-        SetInstallRoot("");
-        fs::remove_all(root);
+        CloseRoots();
     }
     // A splitter of the height with the default views and two pairs of views.
     void Build(int height, PaneStack &stack) {
@@ -71,7 +64,6 @@ protected:
     void StoreHeight(const std::string &key, const std::string &value) {
         WriteProgramZadIviSetting("SearchTree", key.c_str(), value.c_str());
     }
-    std::string root;
     HeadlessBackend *backend = nullptr;
     std::unique_ptr<UiApp> app;
     UiWindow frame;

@@ -13,6 +13,7 @@
 #include "client/frame/screen_tabs.h"
 #include "client/frame/splitters.h"
 #include "client/search/search_panes.h"
+#include "client/search/tests/search_support.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -29,15 +30,10 @@ std::string Pad(std::string s, size_t n) {
     return s;
 }
 
-class SearchPanesTest : public ::testing::Test {
+class SearchPanesTest : public SearchRootsTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_search_XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(root + "/data");
-        SetProgramNumber(3);
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
+        ASSERT_TRUE(OpenRoots("kv_search_", 3));
         Write("install/vembacom/tab/eng/message.dat",
               Pad("CantFindBase", 30) + " " + Pad("Diagnostic", 20) + " " + Pad("O", 3) +
                   "   W The base %s is not in the list.\n" + Pad("TooManySelected", 30) + " " + Pad("Search", 20) +
@@ -73,16 +69,13 @@ protected:
         driver.reset();
         app.reset();
         SetCurrentTextResources(nullptr);
-        SetDataRoot("");
-        SetInstallRoot("");
-        fs::remove_all(root);
+        CloseRoots();
     }
     void Write(const std::string &relative, const std::string &text) {
         fs::path p = fs::path(root) / relative;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    std::string root;
     TextResources texts;
     std::unique_ptr<UiApp> app;
     std::unique_ptr<UiTestDriver> driver;

@@ -12,6 +12,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
 #include "client/search/tab_browser_form.h"
+#include "client/search/tests/search_support.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
@@ -28,16 +29,10 @@ std::string ReadAll(const std::string &path) {
     return s.str();
 }
 
-class TabBrowserFormTest : public ::testing::Test {
+class TabBrowserFormTest : public SearchRootsTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_tabform_XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/install");
-        SetProgramNumber(3);
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
+        ASSERT_TRUE(OpenRoots("kv_tabform_", 3));
         std::string temp = root + "/tmp";
         fs::create_directories(temp);
         WriteCommonSetting("Main", "TempDir", temp.c_str());
@@ -50,11 +45,8 @@ protected:
     void TearDown() override {
         frame.Destroy();
         app.reset();
-        SetDataRoot("");
-        SetInstallRoot("");
-        fs::remove_all(root);
+        CloseRoots();
     }
-    std::string root;
     std::unique_ptr<UiApp> app;
     UiFrameWindow frame;
 };

@@ -24,6 +24,7 @@
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/search/testing/recording_print.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -41,36 +42,13 @@ namespace {
 ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 
-SearchSetInfo FindSet(const char *word) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr,
-              nullptr);
-    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
-    return find.SetInfo();
-}
-
-SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
-    RequestResult out;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    RequestC1011 &find = *RequestC1011::Instance();
-    find.LoadSet(out, "L-BIB", sets.CreatedSet());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return find.SetInfo();
-}
-
-class BriefServer : public testing::Test {
+class BriefServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_brief_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        directory = StartCataloguing(fixture);
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat"});
         std::string line = "Catalogue";
         line.resize(27, ' ');
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << line + "L-BIB\r\n";
@@ -81,18 +59,8 @@ public:
 
 protected:
     void SetUp() override {
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
+        OpenApp();
+        OpenPanes();
         panes->ShowBrief(3);
         brief = panes->Brief();
         ASSERT_NE(brief, nullptr);
@@ -101,13 +69,8 @@ protected:
         driver->ActIn(*brief);
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        splitter.reset();
-        frame.Destroy();
-        panes.reset();
-        driver.reset();
-        app.reset();
+        ClosePanes();
+        CloseApp();
     }
     AListBox *List(int id) { return brief->GetAListBox(id); }
     std::vector<int> Selected(int id) {
@@ -146,17 +109,12 @@ protected:
         while (log.Count() > 0) log.RemoveAt(0);
     }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
     SearchBrief *brief = nullptr;
     SearchFull *full = nullptr;
 };
 
 TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheFullView) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 2);
     panes->ShowSetInBrief(set);
     AListBox *list = List(SearchBrief::kSetList);
@@ -203,7 +161,7 @@ TEST_F(BriefServer, ASetShowsItsTotalAsPlaceholdersAndASingleSelectionDrivesTheF
 }
 
 TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
-    SearchSetInfo many = FindSet("sound");
+    SearchSetInfo many = FoundSet("sound");
     RequestC1010 &sets = *RequestC1010::Instance();
     RequestResult out;
     sets.GetSet(out, "L-BIB", many.set_number, 1);
@@ -253,7 +211,7 @@ TEST_F(BriefServer, SortNeedsTwoHitsAndReordersTheLines) {
 }
 
 TEST_F(BriefServer, TheHistoryWalksBackAndForthAndTheComboKeepsEachSetOnce) {
-    SearchSetInfo a = FindSet("sound"), b = FindSet("music"), c = FindSet("history");
+    SearchSetInfo a = FoundSet("sound"), b = FoundSet("music"), c = FoundSet("history");
     brief->ShowSet(a, 1);
     EXPECT_FALSE(driver->Enabled(SearchBrief::kPrev));
     brief->Prev();  // on the first entry: nothing
@@ -285,7 +243,7 @@ TEST_F(BriefServer, TheHistoryWalksBackAndForthAndTheComboKeepsEachSetOnce) {
 }
 
 TEST_F(BriefServer, AJumpSelectsTheLineServerNamesAndAnEmptyTextSendsNothing) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
     Forget();
@@ -311,7 +269,7 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
     panes->ShowFind(1);
     ASSERT_NE(panes->Find(), nullptr);
     panes->ShowBrief(3);
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
     PageAll(SearchBrief::kSetList);
@@ -340,14 +298,10 @@ TEST_F(BriefServer, SaveAsSetHandsTheNamedSetToTheFindView) {
 }
 
 TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
-    RequestC1010 &sets = *RequestC1010::Instance();
-    RequestResult out;
     std::vector<int32_t> numbers;
-    for (const char *word : {"sound", "music"}) {
-        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
-        for (int32_t n : sets.DocNumbers())
+    for (const char *word : {"sound", "music"})
+        for (int32_t n : FoundRecords(word))
             if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
-    }
     ASSERT_GE(numbers.size(), 4u);
 
     brief->AddToMyRecords("L-BIB", "L-BIB", 4, numbers.data());
@@ -413,14 +367,10 @@ TEST_F(BriefServer, MyRecordsAddRemoveAndClear) {
 // file and changed asks before it is cleared; the smaller of the stated and the read counts is
 // loaded; a file without library or without base is refused.
 TEST_F(BriefServer, MyRecordsFilesThroughTheView) {
-    RequestC1010 &sets = *RequestC1010::Instance();
-    RequestResult out;
     std::vector<int32_t> numbers;
-    for (const char *word : {"sound", "music"}) {
-        sets.GetSet(out, "L-BIB", FindSet(word).set_number, 1);
-        for (int32_t n : sets.DocNumbers())
+    for (const char *word : {"sound", "music"})
+        for (int32_t n : FoundRecords(word))
             if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
-    }
     ASSERT_GE(numbers.size(), 5u);
     auto shown = [&](size_t count) {
         PageAll(SearchBrief::kMyList);
@@ -499,7 +449,7 @@ TEST_F(BriefServer, MyRecordsHoldAtMost4000Numbers) {
 }
 
 TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedAndCut) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_EQ(set.no_results, 3);
     brief->ShowSet(set, 1);
     app->RunUntilIdle();
@@ -566,7 +516,7 @@ public:
 };
 
 TEST_F(BriefServer, ADoubleClickOpensTheSingleLineOfEitherList) {
-    SearchSetInfo set = FindSet("sound");
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GE(set.no_results, 3);
     panes->ShowSetInBrief(set);
     PageAll(SearchBrief::kSetList);

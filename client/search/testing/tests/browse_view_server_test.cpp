@@ -22,6 +22,7 @@
 #include "client/search/history_popup.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/transport/transaction_log.h"
@@ -54,7 +55,7 @@ std::string Pad9(int32_t number) {
     return key;
 }
 
-class BrowseServer : public testing::Test {
+class BrowseServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_browse_", true));
@@ -64,12 +65,9 @@ public:
                           demo.dir() + "/records/bib.txt'";
         synthetic = WIRE_Run(gen) == 0 && demo.load();
         ASSERT_TRUE(synthetic);
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        directory = StartCataloguing(fixture);
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat"});
     }
     static void TearDownTestSuite() {
         fixture.Close();
@@ -79,27 +77,12 @@ protected:
     void SetUp() override {
         Bases(BaseLine("Catalogue", "L-BIB", "L-BIB"));
         WriteCommonZadIviSetting("SearchBrowse", "L-BIB", "TIT");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
+        OpenApp();
+        OpenPanes();
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        splitter.reset();
-        frame.Destroy();
-        panes.reset();
-        driver.reset();
-        app.reset();
+        ClosePanes();
+        CloseApp();
     }
     void Bases(const std::string &lines) {
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
@@ -181,11 +164,6 @@ protected:
         return List()->Selection() != before;
     }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
     SearchBrowse *browse = nullptr;
 };
 

@@ -2,12 +2,12 @@
 // each GET shows Server's answer, hands back its status, and the dialog is not run.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "client/core/settings.h"
 #include "client/search/correct_dialogs.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -22,10 +22,7 @@ class CorrectServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_correct_", false));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        ASSERT_NE(StartCataloguing(fixture), nullptr);
     }
     static void TearDownTestSuite() { fixture.Close(); }
 

@@ -28,6 +28,7 @@
 #include "client/search/locate_dialog.h"
 #include "client/search/find_view.h"
 #include "client/search/search_panes.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
@@ -47,28 +48,6 @@ std::string Padded(std::string text, size_t n) {
     return text;
 }
 
-std::vector<int32_t> Found(const char *word) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 1);
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return sets.DocNumbers();
-}
-
-SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
-    RequestResult out;
-    RequestC1010 &sets = *RequestC1010::Instance();
-    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    RequestC1011 &find = *RequestC1011::Instance();
-    find.LoadSet(out, "L-BIB", sets.CreatedSet());
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return find.SetInfo();
-}
-
 // The program's frame: what Push hands it, and the service library of PushSecond.
 class RecordingFrame : public AMDIMainFrame {
 public:
@@ -83,18 +62,13 @@ public:
     std::vector<std::string> pushed;
 };
 
-class FullServer : public testing::Test {
+class FullServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_full_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        for (const char *file : {"message.dat", "window.dat", "error.dat"}) {
-            std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + file);
-            std::ofstream(BuildInstallCommonPath({"tab", "eng", file})) << in.rdbuf();
-        }
+        directory = StartCataloguing(fixture);
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat", "window.dat", "error.dat"});
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary)
             << Padded("Catalogue", 27) + "L-BIB\r\n";
     }
@@ -102,22 +76,12 @@ public:
 
 protected:
     void SetUp() override {
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
+        OpenApp();
         // The frame object alone: its window would open a connection of its own.
         frame = std::make_unique<RecordingFrame>();
         frame->Create(nullptr, 0, {0, 0, 1000, 800}, "frame");
         app->SetMainWindow(frame.get());
-        host.Create(nullptr, 0, {0, 0, 900, 800}, "host");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&host, 1, {0, 0, 700, 702});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
+        OpenPanes();
         panes->ShowBrief(3);
         brief = panes->Brief();
         ASSERT_NE(brief, nullptr);
@@ -126,16 +90,11 @@ protected:
         driver->ActIn(*full);
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        splitter.reset();
-        host.Destroy();
-        panes.reset();
+        ClosePanes();
         app->SetMainWindow(nullptr);
         frame->Destroy();
         frame.reset();
-        driver.reset();
-        app.reset();
+        CloseApp();
     }
     AListBox *Lines() { return full->GetAListBox(SearchFull::kLines); }
     AScreenTabCtrl *Tabs() { return full->ScreenTabs(); }
@@ -173,12 +132,7 @@ protected:
     }
     void Click(int id) { app->Send(full, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<RecordingFrame> frame;
-    UiWindow host;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
     SearchBrief *brief = nullptr;
     SearchFull *full = nullptr;
 };

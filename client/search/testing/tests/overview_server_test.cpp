@@ -20,6 +20,7 @@
 #include "client/frame/splitters.h"
 #include "client/requests/tree_requests.h"
 #include "client/search/overview.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/startup/siblings.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/testing/client_fixture.h"
@@ -51,12 +52,9 @@ class OverviewServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_overview_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        directory = StartCataloguing(fixture);
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat"});
     }
     static void TearDownTestSuite() { fixture.Close(); }
 

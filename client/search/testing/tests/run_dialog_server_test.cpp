@@ -16,6 +16,7 @@
 #include "client/core/settings.h"
 #include "client/search/run_dialog.h"
 #include "client/search/run_external.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
@@ -48,14 +49,8 @@ class RunServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_run_", false));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        for (const char *file : {"message.dat", "window.dat", "error.dat"}) {
-            std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + file);
-            std::ofstream(BuildInstallCommonPath({"tab", "eng", file})) << in.rdbuf();
-        }
+        ASSERT_NE(StartCataloguing(fixture), nullptr);
+        InstallShippedTexts({"message.dat", "window.dat", "error.dat"});
     }
     static void TearDownTestSuite() { fixture.Close(); }
 

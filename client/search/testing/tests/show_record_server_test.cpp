@@ -15,6 +15,7 @@
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/controls/list_box.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -34,10 +35,7 @@ class ShowRecordServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_showrec_", true));
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
-        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        ASSERT_NE(StartCataloguing(fixture), nullptr);
     }
     static void TearDownTestSuite() {
         fixture.Close();
@@ -46,16 +44,11 @@ public:
 
 TEST_F(ShowRecordServer, ARecordBecomesAOneRecordSetInTheBriefList) {
     // A record number of the catalogue: the first of a find.
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::vector<int32_t> found = FoundRecords("sound");
+    ASSERT_FALSE(found.empty());
+    int32_t record = found[0];
     RequestC1010 &sets = *RequestC1010::Instance();
-    sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 1);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_GT(sets.NumberOfDocs(), 0);
-    int32_t record = sets.DocNumbers()[0];
+    RequestResult out;
 
     std::string list = DataRoot() + "/vembacom/tab/SearBase.dat";
     fs::create_directories(fs::path(list).parent_path());
@@ -94,12 +87,7 @@ TEST_F(ShowRecordServer, ARecordBecomesAOneRecordSetInTheBriefList) {
 }
 
 TEST_F(ShowRecordServer, ASortByTwoKeysReordersTheSetAndIsRemembered) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    SearchSetInfo set = find.SetInfo();
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 1);
     RequestC1010 &sets = *RequestC1010::Instance();
 
@@ -177,17 +165,13 @@ TEST_F(ShowRecordServer, PrintFormatsOfABaseAndTheMailChoice) {
 }
 
 TEST_F(ShowRecordServer, TheSortDialogSortsOnServerAndRemembersTheChoice) {
-    RequestC1011 &find = *RequestC1011::Instance();
-    RequestResult out;
-    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", "sound", false, nullptr, nullptr, nullptr,
-              nullptr, nullptr, nullptr);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    SearchSetInfo set = find.SetInfo();
+    SearchSetInfo set = FoundSet("sound");
     ASSERT_GT(set.no_results, 1);
     UiApp app(std::make_unique<HeadlessBackend>());
     UiTestDriver driver(app);
 
     // Remembered: no first key, a second one, two parts: descending.
+    RequestResult out;
     RequestC0104 codes;
     codes.ListTexts(out, "L-BIB", "SEARCH-SORT-CODES", "L-BIB", false);
     ASSERT_EQ(out.error_code, 0) << out.error_text;

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
+#include <string>
 
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
@@ -15,13 +14,12 @@
 #include "client/search/browse_view.h"
 #include "client/search/overview.h"
 #include "client/search/search_panes.h"
+#include "client/search/wx/tests/search_wx_support.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/wx_backend.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,37 +31,16 @@ std::string Heading(int hits, const std::string &text, int number) {
     return line;
 }
 
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
-}
-
 class BrowseOverviewWx : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kv-browse-wx-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-        SetProgramNumber(2);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        fs::create_directories(root + "/install/vembacom/tab/eng");
-        fs::copy_file(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/window.dat",
-                      root + "/install/vembacom/tab/eng/window.dat");
+        client = std::make_unique<SearchWxTree>("kv-browse-wx");
+        InstallShippedTexts({"window.dat"});
         // No search bases: without Server the index codes of a base could not be read.
         SetCurrentTextResources(&texts);
     }
-    void TearDown() override {
-        SetCurrentTextResources(nullptr);
-        SetDataRoot("");
-        SetInstallRoot("");
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string root;
+    void TearDown() override { client.reset(); }
+    std::unique_ptr<SearchWxTree> client;
     TextResources texts;
 };
 
@@ -73,14 +50,9 @@ TEST_F(BrowseOverviewWx, TheBrowseListWithItsHeadings) {
     UiFrameWindow frame;
     ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Browse"));
     MultiViewSplitter splitter(2, 1);
-    ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
-    int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
-    int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
     {
         SearchPanes panes;
-        panes.SetSplitter(&splitter);
-        panes.SetUpperPane(splitter.GetView(upper), upper);
-        panes.SetLowerPane(splitter.GetView(lower), lower);
+        ASSERT_TRUE(PlacePanes(panes, splitter, frame, {0, 0, 1000, 780}));
         panes.Load(4, "SearchTree");
         frame.Show(true);
         panes.ShowBrowse(2);
@@ -97,13 +69,9 @@ TEST_F(BrowseOverviewWx, TheBrowseListWithItsHeadings) {
         list->SetSelected(4, true);
         app.Send(browse, UI_COMMAND, MakeCommandParam(SearchBrowse::kList, UI_LBN_SELCHANGE), list->Handle());
         app.Invalidate(list);
-        app.RunUntilIdle();
-        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
         EXPECT_TRUE(browse->Item(SearchBrowse::kShow)->Enabled());
         EXPECT_FALSE(browse->Item(SearchBrowse::kExpand)->Enabled());
-        std::string png = Artifact("search_wx_browse.png");
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+        Capture(app, frame, "search_wx_browse.png");
     }
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     splitter.Destroy();
@@ -147,10 +115,7 @@ TEST_F(BrowseOverviewWx, TheOverviewTreeOfARecord) {
     driver.ExpandTreeItem(2, items);
     EXPECT_TRUE(tree.TreeItems()[size_t(items)].expanded);
     EXPECT_EQ(tree.TreeItems().size(), 5u);
-    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-    std::string png = Artifact("search_wx_overview.png");
-    EXPECT_TRUE(app.Backend().Capture(frame, png));
-    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+    Capture(app, frame, "search_wx_overview.png");
     for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     tree.Destroy();
     frame.Destroy();

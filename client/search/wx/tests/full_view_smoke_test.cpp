@@ -4,11 +4,11 @@
 // artifacts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "client/controls/check_lists.h"
 #include "client/controls/list_box.h"
@@ -20,25 +20,14 @@
 #include "client/requests/display_requests.h"
 #include "client/search/locate_dialog.h"
 #include "client/search/search_panes.h"
+#include "client/search/wx/tests/search_wx_support.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/wx_backend.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-void Write(const std::string &path, const std::string &text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // A screen line of two segments (label and text) with its link key after them.
 std::string Line(const std::string &label, const std::string &text, const std::string &key) {
@@ -104,18 +93,9 @@ public:
 };
 
 TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
-    std::string pattern = (fs::temp_directory_path() / "kv-search-full-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(2);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    for (const char *file : {"window.dat", "message.dat", "error.dat"}) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + file);
-        std::stringstream shipped;
-        shipped << in.rdbuf();
-        Write(root + "/install/vembacom/tab/eng/" + file, shipped.str());
-    }
+    SearchWxTree client("kv-search-full-wx");
+    const std::string &root = client.root;
+    InstallShippedTexts({"window.dat", "message.dat", "error.dat"});
     Write(root + "/install/vembacom/tab/SearBase.dat", Pad("Catalogue", 27) + Pad("L-BIB", 21) + "BIB\n");
     // In the data folder itself: the copy from the installation needs the start-up's files layer.
     Write(BuildDataCommonPath({"tab", "locate.dat"}), Pad("Same author", 27) + Pad("SAME-AUTHOR", 21) + "L-BIB\n" +
@@ -125,9 +105,6 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
     TextResources texts;
     SetCurrentTextResources(&texts);
     SetRequestServerCall(Replies);
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string artifacts = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
-    fs::create_directories(artifacts);
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
@@ -135,22 +112,9 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
         ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Full record"));
         app.SetMainWindow(&frame);
         MultiViewSplitter splitter(2, 1);
-        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
-        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        auto capture = [&](const std::string &name, UiWindow &window) {
-            app.RunUntilIdle();
-            for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
-            std::string png = artifacts + "/" + name;
-            fs::remove(png);
-            EXPECT_TRUE(app.Backend().Capture(window, png)) << name;
-            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u) << name;
-        };
         {
             SearchPanes panes;
-            panes.SetSplitter(&splitter);
-            panes.SetUpperPane(splitter.GetView(upper), upper);
-            panes.SetLowerPane(splitter.GetView(lower), lower);
+            ASSERT_TRUE(PlacePanes(panes, splitter, frame, {0, 0, 1000, 780}));
             frame.Show(true);
             panes.ShowBrief(3);
             app.RunUntilIdle();
@@ -172,7 +136,7 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
             EXPECT_TRUE(full->Item(SearchFull::kPrev)->Enabled());
             EXPECT_TRUE(full->Item(SearchFull::kNext)->Enabled());
             app.Invalidate(lines);
-            capture("search_wx_full.png", frame);
+            Capture(app, frame, "search_wx_full.png");
 
             SearchLocate locate(full);
             driver.RunModal(locate, full, [&](UiTestDriver &d) {
@@ -181,7 +145,7 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
                 EXPECT_EQ(list->LineCount(), 3);
                 EXPECT_FALSE(list->IsTicked(0));
                 EXPECT_TRUE(list->IsTicked(1));  // the remembered base
-                capture("search_wx_locate.png", locate);
+                Capture(app, locate, "search_wx_locate.png");
                 d.Press(IDCANCEL);
             });
         }
@@ -191,11 +155,6 @@ TEST(SearchWxSmoke, TheFullRecordViewAndTheLocateDialog) {
         frame.Destroy();
     }
     SetRequestServerCall(nullptr);
-    SetCurrentTextResources(nullptr);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 }  // namespace

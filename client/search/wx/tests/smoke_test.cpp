@@ -4,10 +4,8 @@
 // captured, the texts set into the edits read back from what their wx windows drew.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <string>
 
 #include "client/controls/check_lists.h"
 #include "client/controls/list_box.h"
@@ -18,6 +16,7 @@
 #include "client/frame/splitters.h"
 #include "client/search/history_popup.h"
 #include "client/search/search_panes.h"
+#include "client/search/wx/tests/search_wx_support.h"
 #include "client/text/text_resources.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
@@ -25,19 +24,7 @@
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/wx_backend.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-void Write(const std::string &path, const std::string &text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // The text a self-drawn edit's wx window drew in its last paint, the blank of its end cell
 // left off.
@@ -48,13 +35,32 @@ std::string Drawn(UiApp &app, UiWindow *w) {
     return s;
 }
 
+// The find view on the wx back end, in a frame of its own on the search panes, handed to check;
+// a box shown unasked is a failure.
+void WithFindView(const std::function<void(UiApp &, UiTestDriver &, UiFrameWindow &, SearchFind *)> &check) {
+    UiApp app(MakeWxBackend(true));
+    UiTestDriver driver(app);
+    UiFrameWindow frame;
+    ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Find"));
+    MultiViewSplitter splitter(2, 1);
+    {
+        SearchPanes panes;
+        ASSERT_TRUE(PlacePanes(panes, splitter, frame, {0, 0, 1000, 780}));
+        frame.Show(true);
+        panes.ShowFind(1);
+        app.RunUntilIdle();
+        SearchFind *find = panes.Find();
+        ASSERT_NE(find, nullptr);
+        check(app, driver, frame, find);
+    }
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    splitter.Destroy();
+    frame.Destroy();
+}
+
 TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
-    std::string pattern = (fs::temp_directory_path() / "kv-search-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(2);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SearchWxTree client("kv-search-wx");
+    const std::string &root = client.root;
     Write(root + "/install/vembacom/tab/eng/window.dat",
           Pad("SearchTree.Root", 40) + " Search\n" + Pad("SearchTree.Find", 40) + " Find\n" +
               Pad("SearchTree.Browse", 40) + " Browse\n" + Pad("SearchTree.Show", 40) + " Show\n");
@@ -69,14 +75,9 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
         SearchTree tree;
         ASSERT_TRUE(tree.Create(&frame, 2, {0, 0, 200, 880}));
         MultiViewSplitter splitter(2, 1);
-        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {204, 0, 1000, 880}));
-        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
         {
             SearchPanes panes;
-            panes.SetSplitter(&splitter);
-            panes.SetUpperPane(splitter.GetView(upper), upper);
-            panes.SetLowerPane(splitter.GetView(lower), lower);
+            ASSERT_TRUE(PlacePanes(panes, splitter, frame, {204, 0, 1000, 880}));
             tree.SetPaneStack(&panes);
             frame.Show(true);
             app.RunUntilIdle();
@@ -102,15 +103,7 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
             list->AddLine("003L0025030L01000Gluck, C. W.0030055L01000Orfeo ed Euridice0017015R010001962000000054");
             list->SetSelected(1, true);
             app.Invalidate(list);
-            app.RunUntilIdle();
-            for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
-
-            const char *dir = std::getenv("KV_ARTIFACT_DIR");
-            std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/search_wx_page.png";
-            fs::create_directories(fs::path(png).parent_path());
-            fs::remove(png);
-            EXPECT_TRUE(app.Backend().Capture(frame, png));
-            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
+            Capture(app, frame, "search_wx_page.png");
 
             tree.OnItemActivated(1, SearchPanes::kFind);
             app.RunUntilIdle();
@@ -124,32 +117,14 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
         splitter.Destroy();
         frame.Destroy();
     }
-    SetCurrentTextResources(nullptr);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
-    std::string pattern = (fs::temp_directory_path() / "kv-search-find-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(2);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    {
-        // The shipped captions of the find view.
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/window.dat");
-        std::stringstream shipped;
-        shipped << in.rdbuf();
-        Write(root + "/install/vembacom/tab/eng/window.dat", shipped.str());
-        // The shipped list columns: the history popup's lines are built with them.
-        std::ifstream columns(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::stringstream rows;
-        rows << columns.rdbuf();
-        Write(root + "/install/vembacom/tab/eng/tab_col.dat", rows.str());
-    }
+    SearchWxTree client("kv-search-find-wx");
+    const std::string &root = client.root;
+    // The shipped captions of the find view, and the list columns the history popup's lines
+    // are built with.
+    InstallShippedTexts({"window.dat", "tab_col.dat"});
     Write(root + "/install/vembacom/tab/SearBase.dat",
           Pad("Catalogue", 27) + Pad("L-BIB", 21) + "BIB\n" + Pad("Authorities", 27) + Pad("L-AUT", 21) + "AUT\n");
     // The fixed tab is left out: without Server its fields cannot load.
@@ -162,89 +137,52 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
     TabColLine::FreeColumnTable();
     TextResources texts;
     SetCurrentTextResources(&texts);
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string artifacts = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
-    fs::create_directories(artifacts);
-    {
-        UiApp app(MakeWxBackend(true));
-        UiTestDriver driver(app);
-        UiFrameWindow frame;
-        ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Find"));
-        MultiViewSplitter splitter(2, 1);
-        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
-        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        {
-            SearchPanes panes;
-            panes.SetSplitter(&splitter);
-            panes.SetUpperPane(splitter.GetView(upper), upper);
-            panes.SetLowerPane(splitter.GetView(lower), lower);
-            frame.Show(true);
-            panes.ShowFind(1);
-            app.RunUntilIdle();
-            SearchFind *find = panes.Find();
-            ASSERT_NE(find, nullptr);
-            EXPECT_EQ(find->Modes().tabs, 2);
-            auto settle = [&] {
-                for (int id : {int(SearchFind::kText1), int(SearchFind::kCclText), int(SearchFind::kCclBases)})
-                    if (UiWindow *w = find->Item(id)) app.Invalidate(w);
-                app.RunUntilIdle();
-                for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
-            };
-            auto capture = [&](const std::string &name, UiWindow *window = nullptr) {
-                settle();
-                std::string png = artifacts + "/" + name;
-                fs::remove(png);
-                EXPECT_TRUE(app.Backend().Capture(window ? *window : frame, png)) << name;
-                EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u) << name;
-            };
-            // Texts set by the program reach the screen: each edit's wx window drew its text.
-            const std::pair<int, const char *> simple[] = {
-                {SearchFind::kText1, "sound"}, {SearchFind::kText2, "music"}, {SearchFind::kText3, "Gl\xC3\xBC" "ck"}};
-            for (const auto &[id, text] : simple) find->GetUnicodeEdit(id)->SetTextUtf8(text);
-            capture("search_wx_find_simple.png");
-            EXPECT_TRUE(find->Item(SearchFind::kText1)->Visible());
-            for (const auto &[id, text] : simple) {
-                EXPECT_EQ(find->GetUnicodeEdit(id)->TextUtf8(), text);
-                EXPECT_EQ(Drawn(app, find->Item(id)), text) << id;
-            }
-
-            find->ScreenTabs()->SelectTab(1);
-            find->ShowScreen(1);
-            app.Send(find, kMsgShowScreen, 1, 0);
-            ASSERT_EQ(find->CurrentMode(), 'C');
-            EXPECT_FALSE(find->Item(SearchFind::kText1)->Visible());
-            find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("WRD = sound");
-            capture("search_wx_find_ccl.png");
-            EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
-
-            for (const char *q : {"WRD = sound", "TIT = music", "AUT = Gluck"}) find->AddQueryToHistory(q);
-            find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("TIT = music");
-            app.Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kCclHistory, UI_BN_CLICKED), 0);
-            ASSERT_NE(find->Popup(), nullptr);
-            EXPECT_EQ(find->Popup()->List().Count(), 3);
-            EXPECT_EQ(find->Popup()->List().Selection(), 1);  // newest first: the current text
-            capture("search_wx_find_history.png", find->Popup());
-            // A line chosen in the popup becomes the edit's text, on the screen too.
-            find->Popup()->List().SetSelection(2);
-            driver.ActIn(*find->Popup());
-            driver.FocusOn(HistoryList::kId);
-            driver.PressKey(VK_RETURN);
-            app.RunUntilIdle();
-            EXPECT_EQ(find->Popup(), nullptr);
-            EXPECT_EQ(find->GetUnicodeEdit(SearchFind::kCclText)->TextUtf8(), "WRD = sound");
-            capture("search_wx_find_ccl_chosen.png");
-            EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
+    WithFindView([&](UiApp &app, UiTestDriver &driver, UiFrameWindow &frame, SearchFind *find) {
+        EXPECT_EQ(find->Modes().tabs, 2);
+        // The edits drawn again, then the window kept.
+        auto capture = [&](const std::string &name, UiWindow *window = nullptr) {
+            for (int id : {int(SearchFind::kText1), int(SearchFind::kCclText), int(SearchFind::kCclBases)})
+                if (UiWindow *w = find->Item(id)) app.Invalidate(w);
+            Capture(app, window ? *window : frame, name);
+        };
+        // Texts set by the program reach the screen: each edit's wx window drew its text.
+        const std::pair<int, const char *> simple[] = {
+            {SearchFind::kText1, "sound"}, {SearchFind::kText2, "music"}, {SearchFind::kText3, "Gl\xC3\xBC" "ck"}};
+        for (const auto &[id, text] : simple) find->GetUnicodeEdit(id)->SetTextUtf8(text);
+        capture("search_wx_find_simple.png");
+        EXPECT_TRUE(find->Item(SearchFind::kText1)->Visible());
+        for (const auto &[id, text] : simple) {
+            EXPECT_EQ(find->GetUnicodeEdit(id)->TextUtf8(), text);
+            EXPECT_EQ(Drawn(app, find->Item(id)), text) << id;
         }
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        splitter.Destroy();
-        frame.Destroy();
-    }
-    SetCurrentTextResources(nullptr);
-    SetDataRoot("");
-    SetInstallRoot("");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+
+        find->ScreenTabs()->SelectTab(1);
+        find->ShowScreen(1);
+        app.Send(find, kMsgShowScreen, 1, 0);
+        ASSERT_EQ(find->CurrentMode(), 'C');
+        EXPECT_FALSE(find->Item(SearchFind::kText1)->Visible());
+        find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("WRD = sound");
+        capture("search_wx_find_ccl.png");
+        EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
+
+        for (const char *q : {"WRD = sound", "TIT = music", "AUT = Gluck"}) find->AddQueryToHistory(q);
+        find->GetUnicodeEdit(SearchFind::kCclText)->SetTextUtf8("TIT = music");
+        app.Send(find, UI_COMMAND, MakeCommandParam(SearchFind::kCclHistory, UI_BN_CLICKED), 0);
+        ASSERT_NE(find->Popup(), nullptr);
+        EXPECT_EQ(find->Popup()->List().Count(), 3);
+        EXPECT_EQ(find->Popup()->List().Selection(), 1);  // newest first: the current text
+        capture("search_wx_find_history.png", find->Popup());
+        // A line chosen in the popup becomes the edit's text, on the screen too.
+        find->Popup()->List().SetSelection(2);
+        driver.ActIn(*find->Popup());
+        driver.FocusOn(HistoryList::kId);
+        driver.PressKey(VK_RETURN);
+        app.RunUntilIdle();
+        EXPECT_EQ(find->Popup(), nullptr);
+        EXPECT_EQ(find->GetUnicodeEdit(SearchFind::kCclText)->TextUtf8(), "WRD = sound");
+        capture("search_wx_find_ccl_chosen.png");
+        EXPECT_EQ(Drawn(app, find->Item(SearchFind::kCclText)), "WRD = sound");
+    });
 }
 
 // The fixed find's fields are the base's SEARCH-FIND-FIX-CODES, which Server lists: the third
@@ -255,65 +193,30 @@ TEST(SearchWxSmoke, TheFixedFindTab) {
     ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
     ASSERT_NE(fixture.LogIn(2, "CATALOGUER", "DEMO-CAT"), nullptr);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    for (const char *name : {"window.dat", "tab_col.dat", "message.dat"}) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-        std::stringstream shipped;
-        shipped << in.rdbuf();
-        Write(BuildInstallCommonPath({"tab", "eng", name}), shipped.str());
-    }
+    InstallShippedTexts({"window.dat", "tab_col.dat", "message.dat"});
     Write(BuildInstallCommonPath({"tab", "SearBase.dat"}), Pad("Catalogue", 27) + Pad("L-BIB", 21) + "L-BIB\r\n");
     WriteCommonSetting("SearchFind", "FindTypes", "S,C,F");
     WriteCommonZadIviSetting("SearchFind", "SelTab", "F");
     TabColLine::FreeColumnTable();
     TextResources texts;
     SetCurrentTextResources(&texts);
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string artifacts = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
-    fs::create_directories(artifacts);
-    {
-        UiApp app(MakeWxBackend(true));
-        UiTestDriver driver(app);
-        UiFrameWindow frame;
-        ASSERT_TRUE(frame.Create(nullptr, 1, {20, 20, 1020, 820}, "Find"));
-        MultiViewSplitter splitter(2, 1);
-        ASSERT_TRUE(splitter.CreateStatic(&frame, 3, {0, 0, 1000, 780}));
-        int upper = splitter.CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter.CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        {
-            SearchPanes panes;
-            panes.SetSplitter(&splitter);
-            panes.SetUpperPane(splitter.GetView(upper), upper);
-            panes.SetLowerPane(splitter.GetView(lower), lower);
-            frame.Show(true);
-            panes.ShowFind(1);
-            app.RunUntilIdle();
-            SearchFind *find = panes.Find();
-            ASSERT_NE(find, nullptr);
-            EXPECT_EQ(find->Modes().tabs, 3);
-            ASSERT_EQ(find->CurrentMode(), 'F');
-            // The base's fixed fields: their labels shown beside their edits.
-            UiWindow *label = find->Item(SearchFind::kFixedLabel1);
-            ASSERT_NE(label, nullptr);
-            EXPECT_TRUE(label->Visible());
-            EXPECT_FALSE(label->Text().empty());
-            // A text set into the first fixed field is drawn by its wx window.
-            UiWindow *first = find->Item(SearchFind::kFixedEdits[0]);
-            ASSERT_NE(first, nullptr);
-            find->GetUnicodeEdit(SearchFind::kFixedEdits[0])->SetTextUtf8("sound");
-            app.Invalidate(&frame);
-            app.RunUntilIdle();
-            for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
-            std::string png = artifacts + "/search_wx_find_fixed.png";
-            fs::remove(png);
-            EXPECT_TRUE(app.Backend().Capture(frame, png));
-            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
-            EXPECT_TRUE(first->Visible());
-            EXPECT_EQ(Drawn(app, first), "sound");
-        }
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        splitter.Destroy();
-        frame.Destroy();
-    }
+    WithFindView([&](UiApp &app, UiTestDriver &, UiFrameWindow &frame, SearchFind *find) {
+        EXPECT_EQ(find->Modes().tabs, 3);
+        ASSERT_EQ(find->CurrentMode(), 'F');
+        // The base's fixed fields: their labels shown beside their edits.
+        UiWindow *label = find->Item(SearchFind::kFixedLabel1);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->Visible());
+        EXPECT_FALSE(label->Text().empty());
+        // A text set into the first fixed field is drawn by its wx window.
+        UiWindow *first = find->Item(SearchFind::kFixedEdits[0]);
+        ASSERT_NE(first, nullptr);
+        find->GetUnicodeEdit(SearchFind::kFixedEdits[0])->SetTextUtf8("sound");
+        app.Invalidate(&frame);
+        Capture(app, frame, "search_wx_find_fixed.png");
+        EXPECT_TRUE(first->Visible());
+        EXPECT_EQ(Drawn(app, first), "sound");
+    });
     SetCurrentTextResources(nullptr);
     fixture.Close();
 }

@@ -1,0 +1,94 @@
+#include "client/search/testing/tests/search_server_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "client/core/settings.h"
+#include "client/frame/splitters.h"
+#include "client/search/search_panes.h"
+#include "client/transport/library_directory.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+
+LibraryDirectory *StartCataloguing(ClientServerFixture &fixture) {
+    ClientServerSetup setup;
+    if (!fixture.Start(setup, 2)) {
+        ADD_FAILURE() << "Server did not start: " << fixture.Errors();
+        return nullptr;
+    }
+    LibraryDirectory *directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    return directory;
+}
+
+void InstallShippedTexts(std::initializer_list<const char *> files) {
+    for (const char *file : files) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + file);
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", file})) << in.rdbuf();
+    }
+}
+
+SearchSetInfo FoundSet(const char *word) {
+    RequestC1011 &find = *RequestC1011::Instance();
+    RequestResult out;
+    find.Find(out, "L-BIB", "L-BIB", "WRD", "L", word, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(out.error_code, 0) << word << ": " << out.error_text;
+    return find.SetInfo();
+}
+
+std::vector<int32_t> FoundRecords(const char *word) {
+    SearchSetInfo set = FoundSet(word);
+    RequestC1010 &sets = *RequestC1010::Instance();
+    RequestResult out;
+    sets.GetSet(out, "L-BIB", set.set_number, 1);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return sets.DocNumbers();
+}
+
+SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
+    RequestResult out;
+    RequestC1010 &sets = *RequestC1010::Instance();
+    sets.CreateSet(out, "L-BIB", "L-BIB", int32_t(numbers.size()), numbers.data());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    RequestC1011 &find = *RequestC1011::Instance();
+    find.LoadSet(out, "L-BIB", sets.CreatedSet());
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    return find.SetInfo();
+}
+
+SearchPanesScreen::SearchPanesScreen() = default;
+SearchPanesScreen::~SearchPanesScreen() = default;
+
+void SearchPanesScreen::OpenApp() {
+    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+    driver = std::make_unique<UiTestDriver>(*app);
+}
+
+void SearchPanesScreen::OpenPanes() {
+    host.Create(nullptr, 0, {0, 0, 900, 800}, "host");
+    splitter = std::make_unique<MultiViewSplitter>(2, 1);
+    splitter->CreateStatic(&host, 1, {0, 0, 700, 702});
+    int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
+    int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
+    panes = std::make_unique<SearchPanes>();
+    panes->SetSplitter(splitter.get());
+    panes->SetUpperPane(splitter->GetView(upper), upper);
+    panes->SetLowerPane(splitter->GetView(lower), lower);
+    panes->Load(4, "SearchTree");
+}
+
+void SearchPanesScreen::ClosePanes() {
+    for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+    for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+    splitter.reset();
+    host.Destroy();
+    panes.reset();
+}
+
+void SearchPanesScreen::CloseApp() {
+    driver.reset();
+    app.reset();
+}

@@ -1,0 +1,58 @@
+// Shared by the search views' tests against the real Server: Server started on the demo
+// runtime with the cataloguing client logged in, the shipped texts the views show, and the
+// headless screen with the search panes on a splitter of two rows.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "client/requests/search_requests.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/ui.h"
+
+class LibraryDirectory;
+class MultiViewSplitter;
+class SearchPanes;
+class UiTestDriver;
+
+/// Starts Server on the runtime fixture has made and logs the cataloguing client in (program
+/// 2); the client's resources give the window templates. The login's directory, nullptr (the
+/// failure reported with Server's errors) when Server did not start.
+LibraryDirectory *StartCataloguing(ClientServerFixture &fixture);
+
+/// Copies the shipped English text files named (message.dat, window.dat, ...) into the
+/// installation.
+void InstallShippedTexts(std::initializer_list<const char *> files);
+
+/// The set of a title-word find in the catalogue (L-BIB); a refused find is a failure.
+SearchSetInfo FoundSet(const char *word);
+/// The record numbers of a title-word find's set, in the set's order.
+std::vector<int32_t> FoundRecords(const char *word);
+/// A set of the catalogue's records made of the numbers and loaded.
+SearchSetInfo SetOf(const std::vector<int32_t> &numbers);
+
+/// The headless screen of a search view test: the interface and its test driver, and the
+/// search panes (their tree loaded) on a splitter of two rows over a host window. A fixture
+/// derives from it to reach app, driver, host, splitter and panes by name.
+class SearchPanesScreen {
+protected:
+    SearchPanesScreen();
+    ~SearchPanesScreen();
+    /// The interface on the headless back end and its test driver.
+    void OpenApp();
+    /// The host window (900 x 800), the splitter over it (700 x 702) and the panes on it.
+    void OpenPanes();
+    /// Fails the test for each box shown but not expected and each expected box not shown,
+    /// then closes the splitter, the host and the panes.
+    void ClosePanes();
+    /// Ends the driver and the interface; the windows must be gone.
+    void CloseApp();
+
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    UiWindow host;
+    std::unique_ptr<MultiViewSplitter> splitter;
+    std::unique_ptr<SearchPanes> panes;
+};
