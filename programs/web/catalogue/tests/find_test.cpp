@@ -767,6 +767,12 @@ TEST_F(Searches, FullRecord) {
     out = run("/full-record", "BASE=L-BIB&IDN=000000010");
     EXPECT_NE(out.find("<span id=\"idn\">000000010</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("<tr class=\"line\">"), std::string::npos) << out;
+    // A title with items: its copies line, the count linking to its item list.
+    char itemTitle[16];
+    std::snprintf(itemTitle, sizeof itemTitle, "%09u", WIRE_ITEM_TITLE);
+    out = run("/full-record", std::string("BASE=L-BIB&IDN=") + itemTitle);
+    EXPECT_EQ(count(out, "<a class=\"items\""), 1) << out;
+    EXPECT_NE(out.find(std::string("/item-global?BASE=L%2DBIB&amp;IDN=") + itemTitle + "\">COPIES</a></th>"), std::string::npos) << out;
     run("/full-record", "BASE=L-BIB", &rc);
     EXPECT_EQ(rc, PAC_ERR_FULLPOS);
     run("/full-record", "BASE=L-PAT&IDN=1", &rc);
