@@ -58,13 +58,6 @@ int takeBase(const char *function) {
 
 std::string library() { return G_PAC.header.library[0] != 0 ? G_PAC.header.library : WWW_Library(); }
 
-int linkCallback(const char *supplement) {
-    if (supplement == nullptr) return 0;
-    if (strncasecmp(supplement, "EXTERNAL_LINK", 13) == 0) return PAC_ExternalLink(supplement + 13);
-    if (strncasecmp(supplement, "OPAC_LINK", 9) == 0) return PAC_OPACLink(supplement + 9);
-    return 0;
-}
-
 int detailLink(long document, long sequence) {
     std::string format = TXT_Get(224);
     if (format.empty()) return fail("ITEM_DetailLink", __LINE__, PAC_ERR_TEXT, "224");
@@ -84,7 +77,7 @@ int lines(const char *row, const DataBuffer *list) {
     int rc = WWW_ReadPages(row);
     if (rc != 0) return rc;
     FRM_Numbering(100, 0);
-    rc = FRM_VembaLine(list, linkCallback);
+    rc = FRM_VembaLine(list, ITEM_LinkCallback);
     WWW_FreePages(nullptr);
     return rc;
 }
@@ -193,6 +186,13 @@ int startList(bool sublist, bool withHold, int outcome, const DataBuffer *holdLi
 }
 
 } // namespace
+
+int ITEM_LinkCallback(const char *supplement) {
+    if (supplement == nullptr) return 0;
+    if (strncasecmp(supplement, "EXTERNAL_LINK", 13) == 0) return PAC_ExternalLink(supplement + 13);
+    if (strncasecmp(supplement, "OPAC_LINK", 9) == 0) return PAC_OPACLink(supplement + 9);
+    return 0;
+}
 
 int ITEM_List() { return startList(false, false, 0, nullptr); }
 int ITEM_SubList() { return startList(true, false, 0, nullptr); }

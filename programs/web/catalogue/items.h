@@ -13,3 +13,6 @@ int ITEM_Detail();
 /// The global item list with the hold part: message 181 (outcome below 0, the hold reply's
 /// error lines) or 182 (above 0); 0 writes the hold form with the pickup locations.
 int ITEM_ListPlus(int outcome, const DataBuffer *lines);
+/// The link of a title or detail line's supplement: EXTERNAL_LINK an outside address, OPAC_LINK
+/// a catalogue link (either keyword in any case); any other supplement none. 0 or an error.
+int ITEM_LinkCallback(const char *supplement);

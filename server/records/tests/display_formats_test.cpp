@@ -132,6 +132,7 @@ TEST_F(Formats, FullLayoutWithSupplements) {
     record(1, 3, {{"245/10$a", "Other"}, {"100/1_$a", "Jones"}}, true, true);
     record(1, 4, {{"245/10$a", "Fourth"}, {"100/1_$a", "Jones"}}, true, true);
     record(7, 1, {{"BIB", "000000002"}, {"NUM", "O-1"}}, true, true);
+    record(3, 1, {{"BIB", "000000002"}, {"BAR", "B1"}}, true, true);
     ApplDictFormat f = columned("FULL");
     Record rec{};
     ASSERT_EQ(REC_Read(pool_, COMM.current_file->dd_file, 2, &rec, REC_MaxRecLen(), REC_EXTERNAL),
@@ -171,6 +172,10 @@ TEST_F(Formats, FullLayoutWithSupplements) {
     // SET_LINK of the order count: 24 bytes with the record's own number.
     ASSERT_EQ(by["ORDERS"].size(), 1u);
     EXPECT_EQ(by["ORDERS"][0].supplement, "SET_LINK000000002IDN  00");
+    // The item count: the keyword alone, the link to the items of the record shown.
+    ASSERT_EQ(by["COPIES"].size(), 1u);
+    EXPECT_EQ(by["COPIES"][0].values[1], "1");
+    EXPECT_EQ(by["COPIES"][0].supplement, "GLOBAL_ITEM");
     REC_Free(&rec);
 
     // Through the record display: the demo's FULL has two columns and HEAD=Y, so a header
@@ -218,6 +223,24 @@ TEST_F(Formats, LinkedRecordLinesAndTheirLimit) {
     EXPECT_EQ(lines(40).size(), 0u); // more than LIMIT
     record(3, 51, {{"BIB", "000000001"}, {"BAR", "B51"}}, true, true);
     EXPECT_EQ(lines(0).size(), 0u); // 51 above the default of 50
+
+    // The whole display (its item lines limited to 40): no item line, the count line still
+    // leads to them.
+    DataBuffer out{};
+    FRM_SetOutputLimit(&out);
+    int count = 0;
+    ASSERT_EQ(FRM_RecFull(&out, &f, &rec, &count), 0);
+    std::vector<Line> all = parse(str(out), 2);
+    MEM_DataFree(&out);
+    std::vector<Line> copies;
+    for (const Line &x : all) {
+        ASSERT_EQ(x.values.size(), 2u);
+        EXPECT_NE(x.values[0], "ITEMS");
+        if (x.values[0] == "COPIES") copies.push_back(x);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].values[1], "51");
+    EXPECT_EQ(copies[0].supplement, "GLOBAL_ITEM");
     REC_Free(&rec);
 }
 

@@ -17,7 +17,9 @@
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/dba.h"
 #include "programs/web/catalogue/find.h"
+#include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/full.h"
+#include "programs/web/catalogue/items.h"
 #include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scan.h"
@@ -27,6 +29,7 @@
 #include "server/codecs/gen/search.h"
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/dictionary/gen_edit.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -35,6 +38,7 @@
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
+#include "server/records/display_formats.h"
 
 namespace fs = std::filesystem;
 using namespace webharness;
@@ -763,6 +767,12 @@ TEST_F(Searches, FullRecord) {
     out = run("/full-record", "BASE=L-BIB&IDN=000000010");
     EXPECT_NE(out.find("<span id=\"idn\">000000010</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("<tr class=\"line\">"), std::string::npos) << out;
+    // A title with items: its copies line, the count linking to its item list.
+    char itemTitle[16];
+    std::snprintf(itemTitle, sizeof itemTitle, "%09u", WIRE_ITEM_TITLE);
+    out = run("/full-record", std::string("BASE=L-BIB&IDN=") + itemTitle);
+    EXPECT_EQ(count(out, "<a class=\"items\""), 1) << out;
+    EXPECT_NE(out.find(std::string("/item-global?BASE=L%2DBIB&amp;IDN=") + itemTitle + "\">COPIES</a></th>"), std::string::npos) << out;
     run("/full-record", "BASE=L-BIB", &rc);
     EXPECT_EQ(rc, PAC_ERR_FULLPOS);
     run("/full-record", "BASE=L-PAT&IDN=1", &rc);
@@ -895,6 +905,77 @@ TEST_F(Searches, ItemsOfATitle) {
 } // namespace
 
 namespace {
+
+// The links of an item's detail line as Server writes it (its title line, its own LKR_LINK
+// supplement or the one Server writes for an outside address in its place): EXTERNAL_LINK links
+// the line's text, its keyword read without regard to case; LKR_LINK makes no link here.
+TEST_F(Searches, ItemLineLinks) {
+    configure();
+    run("/help", "");
+    const DataBuffer *isbd = nullptr, *detail = nullptr;
+    int serial = -1;
+    ASSERT_EQ(DBA_C9006Detail(WIRE_ITEM_TITLE, 1, &isbd, &detail, &serial), 0) << ERR_Form(nullptr);
+    ASSERT_TRUE(detail != nullptr && detail->length > 4);
+    std::string reply(detail->data, detail->length);
+    std::string line = reply.substr(0, std::stoul(reply.substr(0, 4)));
+    FRM_Numbering(100, 0);
+    const char *own = nullptr, *at = line.data() + 4;
+    int32_t left = static_cast<int32_t>(line.size()) - 4;
+    ASSERT_EQ(FRM_SplitLine(&own, &left, &at, left), 0);
+    ASSERT_NE(own, nullptr) << line;
+    const std::string lkr = own;
+    ASSERT_EQ(lkr.compare(0, 8, "LKR_LINK"), 0) << line;
+    const std::string columns = line.substr(0, line.size() - lkr.size());
+    const std::string label = SCR_Slot(100), text = SCR_Slot(200);
+    ASSERT_EQ(label, "TITLE") << line;
+    ASSERT_FALSE(text.empty());
+    WWW_FreeContent(nullptr);
+
+    // Server's supplement of a line whose step has INFO='EXTERNAL_LINK,URL'.
+    EditNode node{};
+    node.info = const_cast<char *>("EXTERNAL_LINK,URL");
+    DataBuffer value{}, written{};
+    MEM_DataInit(&value, 0);
+    MEM_DataInit(&written, FRM_SUPPL_SIZE);
+    MEM_DataMove(&value, static_cast<uint32_t>(text.size()), text.data());
+    FRM_LinkSupplement(&written, &node, nullptr, &value, 0, 0);
+    std::string external(written.data, written.length);
+    MEM_DataFree(&value);
+    MEM_DataFree(&written);
+    ASSERT_EQ(external.compare(0, 13, "EXTERNAL_LINK"), 0) << external;
+    auto spelt = [&](const char *keyword) { return keyword + external.substr(13); };
+
+    const std::string shown = SCR_Html(text);
+    const std::string linked = "<td><a href=\"" + shown + "\" rel=\"noopener noreferrer\">" + shown + "</a></td>";
+    const std::string plain = "<td>" + shown + "</td>";
+    struct Case {
+        std::string supplement, cell;
+    } cases[] = {
+        {lkr, plain},
+        {external, linked},
+        {spelt("external_link"), linked},
+        {spelt("External_Link"), linked},
+    };
+    for (const Case &c : cases) {
+        std::string withLink = columns + c.supplement;
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04zu", withLink.size());
+        withLink.replace(0, 4, digits);
+        DataBuffer list{};
+        MEM_DataInit(&list, 0);
+        MEM_DataMove(&list, static_cast<uint32_t>(withLink.size()), withLink.data());
+        ASSERT_EQ(WWW_ReadPages("itemdetail-table-row"), 0);
+        FRM_Numbering(100, 0);
+        testing::internal::CaptureStdout();
+        int rc = FRM_VembaLine(&list, ITEM_LinkCallback);
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        WWW_FreePages(nullptr);
+        MEM_DataFree(&list);
+        EXPECT_EQ(rc, 0) << c.supplement;
+        EXPECT_NE(out.find("<th>" + label + "</th>" + c.cell), std::string::npos) << c.supplement << "\n" << out;
+    }
+}
 
 // The demo's lending serial (fifteen issues in volumes 1 and 2 of 2024 and 2025): a hold link
 // per issue and none for the title without ExactRequest, the filter splitter with its volumes

@@ -62,7 +62,7 @@ TEST(SearchWeb, InTheBrowser) {
 
     for (const char *name : {"form", "form-complex", "list", "history", "no-hits", "scan", "scan-entry", "scan-proposed", "full", "full-record", "items", "item-detail",
                              "selection", "auto-full", "items-serial", "items-volume-page2", "item-detail-serial",
-                             "item-local", "items-sublib", "items-markup"})
+                             "item-local", "items-sublib", "items-markup", "full-serial"})
         EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {

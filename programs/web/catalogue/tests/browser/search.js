@@ -1,6 +1,7 @@
 // Drives chromium (headless, through playwright-core) through the catalogue's searches as a new
 // user would: the simple search from the start page, the short list with its pages, ticks,
-// sort links and facets, the other search forms, a search without hits, the history. Arguments:
+// sort links and facets, the other search forms, a search without hits, the index browse, full
+// records and their copies links to the item lists, the selection view, the history. Arguments:
 // the catalogue's address and the folder for screenshots and the HTML of every page. Prints
 // "FAIL what" for each check that fails; exit code 1 on a failure. A dialog that opens is a
 // failure (no title of a record may run as script).
@@ -261,10 +262,17 @@ async function search(page, words) {
     check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
     check((await a.locator('#record a.index').count()) >= 1, 'full-record: its index links');
     check((await a.locator('#record a.linked').count()) >= 1, 'full-record: its linked-record links');
+    // The monograph's copies line: its count, the link to its item list.
+    const monographCopies = a.locator('#record tr.line', { has: a.locator('a.items') });
+    check((await monographCopies.count()) === 1, 'full-record: one copies line');
+    const counted = Number(await monographCopies.locator('td').innerText());
     await shot(a, 'full-record');
-    await a.goto(session + '/item-global?BASE=L-BIB&IDN=1');
+    await follow(a, '#record a.items');
+    const itemsOf = new URL(a.url());
+    check(itemsOf.pathname.endsWith('/item-global') && itemsOf.searchParams.get('BASE') === 'L-BIB' &&
+      Number(itemsOf.searchParams.get('IDN')) === 1, 'full-record: the copies link to its items ' + a.url());
     const copies = await a.locator('#items tr.item').count();
-    check(copies > 0, 'items: the copies of title 1');
+    check(copies > 0 && copies === counted, 'items: the copies of title 1, as many as counted: ' + copies + ' / ' + counted);
     check((await a.locator('.title-hold a.hold').count()) === 1, 'items: one hold link for the title');
     check((await a.locator('#items a.hold').count()) === 0, 'items: none in the rows');
     await shot(a, 'items');
@@ -312,7 +320,18 @@ async function search(page, words) {
     // found by its union identifier, the copies of one sublibrary. ----
     await expert('WTI=quillon AND WTI=monthly');
     check((await a.locator('tr.entry a.items').count()) === 1, 'serial: the items link of its list row');
-    await follow(a, 'tr.entry a.items >> nth=0');
+    const rowItems = await a.getAttribute('tr.entry a.items >> nth=0', 'href');
+    // Its record in full: the copies line counts the fifteen issues and leads to their list, the
+    // one the list row leads to.
+    await follow(a, 'tr.entry a.full >> nth=0');
+    const serialCopies = a.locator('#record tr.line', { has: a.locator('a.items') });
+    check((await serialCopies.count()) === 1, 'serial in full: one copies line');
+    check((await serialCopies.locator('td').innerText()) === '15', 'serial in full: fifteen issues counted');
+    await shot(a, 'full-serial');
+    const fullItems = await a.getAttribute('#record a.items', 'href');
+    check(Number(new URL(fullItems, a.url()).searchParams.get('IDN')) === Number(new URL(rowItems, a.url()).searchParams.get('IDN')),
+      'serial in full: the copies link names the title of the list row: ' + fullItems + ' / ' + rowItems);
+    await follow(a, '#record a.items');
     check((await text(a)).includes('Quillon reading room monthly.'), 'serial: its copies');
     check((await a.locator('#items tr.item').count()) === 10, 'serial: ten issues on the first page');
     check((await a.locator('#items a.hold').count()) === 10, 'serial: a hold link per issue');
