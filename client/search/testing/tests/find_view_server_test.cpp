@@ -25,13 +25,10 @@
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/search/testing/recording_print.h"
+#include "client/search/testing/tests/search_server_support.h"
 #include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
 #include "client/transport/transaction_log.h"
 #include "client/transport/testing/client_fixture.h"
-#include "client/ui/backend.h"
-#include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/ui.h"
 
@@ -52,14 +49,11 @@ std::string BaseLine(const std::string &name, const std::string &code, const std
 
 // The record numbers of a set on Server.
 std::set<int32_t> Numbers(const SearchSetInfo &set) {
-    RequestC1010 &sets = *RequestC1010::Instance();
-    RequestResult out;
-    sets.GetSet(out, set.library, set.set_number, 1);
-    EXPECT_EQ(out.error_code, 0) << out.error_text;
-    return {sets.DocNumbers().begin(), sets.DocNumbers().end()};
+    std::vector<int32_t> numbers = RecordsOf(set);
+    return {numbers.begin(), numbers.end()};
 }
 
-class FindServer : public testing::Test {
+class FindServer : public testing::Test, protected SearchPanesScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_find_", true));
@@ -78,17 +72,10 @@ public:
         ASSERT_NE(at, std::string::npos);
         text.replace(at, bib.size(), bib + ",DIRECT=Y\nINDEX=ADM,LONG='Item numbers',DIRECT=Y");
         std::ofstream(dict, std::ios::binary) << text;
-        ClientServerSetup setup;
-        ASSERT_TRUE(fixture.Start(setup, 2)) << fixture.Errors();
         // The items' file is a library of the same Server.
-        std::string items = "Demo items";
-        items.resize(31, ' ');
-        std::ofstream(BuildInstallCommonPath({"tab", "library.ini"}), std::ios::app)
-            << items << "L-ITM " << fixture.Address() << "\n";
-        directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << in.rdbuf();
+        directory = StartCataloguing(fixture, {{"Demo items", "L-ITM"}});
+        ASSERT_NE(directory, nullptr);
+        InstallShippedTexts({"message.dat"});
     }
     static void TearDownTestSuite() {
         fixture.Close();
@@ -101,27 +88,12 @@ protected:
         WriteCommonSetting("SearchFind", "AutoShow", "0");
         WriteCommonZadIviSetting("SearchFind", "SelTab", "S");
         WriteCommonZadIviSetting("SearchFindCCL", "Bases", nullptr);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        frame.Create(nullptr, 0, {0, 0, 900, 800}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 700, 702});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
+        OpenApp();
+        OpenPanes();
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        splitter.reset();
-        frame.Destroy();
-        panes.reset();
-        driver.reset();
-        app.reset();
+        ClosePanes();
+        CloseApp();
     }
     void Bases(const std::string &lines) {
         std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
@@ -164,11 +136,6 @@ protected:
     }
     std::string LastQuery() { return RequestC1011::Instance()->Record().Msg().query; }
 
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
     SearchFind *find = nullptr;
 };
 

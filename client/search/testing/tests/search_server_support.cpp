@@ -13,12 +13,20 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 
-LibraryDirectory *StartCataloguing(ClientServerFixture &fixture) {
+LibraryDirectory *StartCataloguing(ClientServerFixture &fixture,
+                                   std::initializer_list<std::pair<const char *, const char *>> libraries) {
     ClientServerSetup setup;
     if (!fixture.Start(setup, 2)) {
         ADD_FAILURE() << "Server did not start: " << fixture.Errors();
         return nullptr;
     }
+    std::ofstream ini(BuildInstallCommonPath({"tab", "library.ini"}), std::ios::app);
+    for (const auto &[name, code] : libraries) {
+        std::string line = name;
+        line.resize(31, ' ');
+        ini << line << code << " " << fixture.Address() << "\n";
+    }
+    ini.close();
     LibraryDirectory *directory = fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");  // the cataloguing client
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     return directory;
@@ -39,14 +47,15 @@ SearchSetInfo FoundSet(const char *word) {
     return find.SetInfo();
 }
 
-std::vector<int32_t> FoundRecords(const char *word) {
-    SearchSetInfo set = FoundSet(word);
+std::vector<int32_t> RecordsOf(const SearchSetInfo &set) {
     RequestC1010 &sets = *RequestC1010::Instance();
     RequestResult out;
-    sets.GetSet(out, "L-BIB", set.set_number, 1);
+    sets.GetSet(out, set.library, set.set_number, 1);
     EXPECT_EQ(out.error_code, 0) << out.error_text;
     return sets.DocNumbers();
 }
+
+std::vector<int32_t> FoundRecords(const char *word) { return RecordsOf(FoundSet(word)); }
 
 SearchSetInfo SetOf(const std::vector<int32_t> &numbers) {
     RequestResult out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "client/requests/search_requests.h"
@@ -18,9 +19,11 @@ class SearchPanes;
 class UiTestDriver;
 
 /// Starts Server on the runtime fixture has made and logs the cataloguing client in (program
-/// 2); the client's resources give the window templates. The login's directory, nullptr (the
-/// failure reported with Server's errors) when Server did not start.
-LibraryDirectory *StartCataloguing(ClientServerFixture &fixture);
+/// 2); the client's resources give the window templates. Further libraries of the same Server
+/// (name, code) are added to library.ini before the login reads it. The login's directory,
+/// nullptr (the failure reported with Server's errors) when Server did not start.
+LibraryDirectory *StartCataloguing(ClientServerFixture &fixture,
+                                   std::initializer_list<std::pair<const char *, const char *>> libraries = {});
 
 /// Copies the shipped English text files named (message.dat, window.dat, ...) into the
 /// installation.
@@ -28,6 +31,8 @@ void InstallShippedTexts(std::initializer_list<const char *> files);
 
 /// The set of a title-word find in the catalogue (L-BIB); a refused find is a failure.
 SearchSetInfo FoundSet(const char *word);
+/// The record numbers of a set on Server, in the set's order.
+std::vector<int32_t> RecordsOf(const SearchSetInfo &set);
 /// The record numbers of a title-word find's set, in the set's order.
 std::vector<int32_t> FoundRecords(const char *word);
 /// A set of the catalogue's records made of the numbers and loaded.
