@@ -1058,8 +1058,8 @@ TEST(Server, BusyConnectionsAreServedInTurn) {
 // before must have its lines among those in the pipe.
 TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 40\nLogfile = @DIR@/request.fifo\n" +
-                            std::string(ONE_ADDRESS)));
+    server.start(
+        baseConfig("MaxConns = 40\nLogfile = @DIR@/request.fifo\n" + std::string(ONE_ADDRESS)));
     const std::string fifo = server.dir() + "/request.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // so that Server's open does not wait
