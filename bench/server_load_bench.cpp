@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -154,6 +156,8 @@ struct Server {
         set("MaxPerAddress", "64"); // every client of a run comes from the loopback address
         set("Listen", "127.0.0.1");
         set("Logfile", requestLog ? "../run/request.log" : "");
+        // The alternating runs keep their connections for the whole run, without a login.
+        set("LoginTime", "3600");
         std::ofstream(cfg) << text;
         if (WIRE_DemoPool(dir) != 0) return false;
         std::string run = dir + "/run";
@@ -367,6 +371,136 @@ void BM_ServerLoad(benchmark::State &state) {
                    : kind == 1 ? "Server, request log on"
                                : "Server, request log off");
 }
+
+// The cheap request against the three peers in turn: slices of a few thousand requests, each
+// triple of slices in a random order, so that the machine's load in each moment falls on the
+// echo server and on Server with and without the log alike. Each peer gets the same requests
+// in all; its latencies are pooled over its slices, its rate is its requests over the time of
+// its slices. Counters per peer: suffix _off, _on and _echo.
+void BM_ServerAlternating(benchmark::State &state) {
+    const int clients = static_cast<int>(state.range(0));
+    // Long enough that the start and the end of a slice (all clients at once, the last few
+    // alone) are a small part of it, short enough to follow the changes of the load.
+    const int slice = clients == 1 ? 2000 : 10000;
+    const int slicesPerPeer = std::max(1, totalRequests() / slice);
+    const std::string frame = requestFrame(0);
+    // fds[peer][client]
+    std::vector<std::vector<int>> fds(3, std::vector<int>(static_cast<size_t>(clients), -1));
+    for (int kind = 0; kind < 3; ++kind) {
+        Server &srv = peer(kind);
+        for (int &fd : fds[static_cast<size_t>(kind)]) {
+            fd = connectLoopback(srv.port);
+            if (fd < 0 || !roundTrip(fd, frame)) {
+                state.SkipWithError("peer not reachable");
+                return;
+            }
+        }
+    }
+    std::vector<int> order;
+    std::mt19937 random(20261230);
+    for (int s = 0; s < slicesPerPeer; ++s) {
+        int triple[3] = {0, 1, 2};
+        std::shuffle(triple, triple + 3, random);
+        order.insert(order.end(), triple, triple + 3);
+    }
+    struct Tally {
+        std::vector<std::vector<double>> perClient;
+        double seconds = 0;
+        double cpu = 0;
+    };
+    std::vector<Tally> tally(3);
+    for (Tally &t : tally)
+        t.perClient.resize(static_cast<size_t>(clients));
+    std::atomic<bool> failed{false};
+    for (auto _ : state) {
+        std::atomic<int> left{0};
+        size_t next = 0; // slice being run; set by the barrier's completion
+        int kind = 0;
+        Clock::time_point sliceStart;
+        double cpuBefore = 0;
+        auto deadline = Clock::now() + std::chrono::seconds(4 * TIME_LIMIT_SECONDS);
+        bool stop = false;
+        // Runs between slices, on one thread while the others wait: closes the slice just
+        // run and opens the next.
+        auto between = [&]() noexcept {
+            if (next > 0) {
+                Tally &t = tally[static_cast<size_t>(kind)];
+                t.seconds += std::chrono::duration<double>(Clock::now() - sliceStart).count();
+                t.cpu += cpuSeconds(peer(kind).pid) - cpuBefore;
+            }
+            if (next == order.size() || failed.load() || Clock::now() > deadline) {
+                stop = true;
+                return;
+            }
+            kind = order[next++];
+            left.store(slice);
+            cpuBefore = cpuSeconds(peer(kind).pid);
+            sliceStart = Clock::now();
+        };
+        std::barrier sync(clients, between);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                sync.arrive_and_wait(); // the first slice
+                while (!stop) {
+                    int fd = fds[static_cast<size_t>(kind)][static_cast<size_t>(c)];
+                    auto &mine = tally[static_cast<size_t>(kind)].perClient[static_cast<size_t>(c)];
+                    while (left.fetch_sub(1) > 0) {
+                        auto t0 = Clock::now();
+                        if (!roundTrip(fd, frame)) {
+                            failed = true;
+                            break;
+                        }
+                        mine.push_back(
+                            std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                    }
+                    sync.arrive_and_wait();
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+    }
+    for (auto &peerFds : fds)
+        for (int fd : peerFds)
+            close(fd);
+    if (failed) {
+        state.SkipWithError("a request failed");
+        return;
+    }
+    const char *suffix[3] = {"_off", "_on", "_echo"};
+    for (int kind = 0; kind < 3; ++kind) {
+        Tally &t = tally[static_cast<size_t>(kind)];
+        std::vector<double> all;
+        size_t fewest = SIZE_MAX;
+        for (auto &v : t.perClient) {
+            all.insert(all.end(), v.begin(), v.end());
+            fewest = std::min(fewest, v.size());
+        }
+        if (all.empty() || t.seconds <= 0) {
+            state.SkipWithError("no request answered");
+            return;
+        }
+        std::sort(all.begin(), all.end());
+        const double count = static_cast<double>(all.size());
+        std::string s = suffix[kind];
+        state.counters["requests" + s] = count;
+        state.counters["req_per_s" + s] = count / t.seconds;
+        state.counters["p50_us" + s] = percentile(all, 0.50);
+        state.counters["p99_us" + s] = percentile(all, 0.99);
+        state.counters["cpu_us_per_req" + s] = t.cpu * 1e6 / count;
+        state.counters["conn_min_share" + s] = static_cast<double>(fewest) * clients / count;
+    }
+    state.SetLabel("echo, Server log off and on, in alternating slices");
+}
+
+BENCHMARK(BM_ServerAlternating)
+    ->ArgNames({"conns"})
+    ->Arg(1)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ServerLoad)
     ->ArgNames({"conns", "peer", "request"})

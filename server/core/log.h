@@ -57,6 +57,8 @@ constexpr int LOG_DEFAULT_KEEP = 5;
 void LOG_Defer(int on);
 /// Writes the lines waiting, with one append.
 void LOG_Flush();
+/// Whether lines wait to be written.
+bool LOG_Pending();
 
 /// Masks the secrets of a payload (envelope first) of the code's layout in place: the header
 /// password and every secret field, as far as the payload reaches (the codecs'

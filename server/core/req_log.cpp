@@ -230,6 +230,10 @@ void LOG_Defer(int on) {
     deferred = on != 0;
 }
 
+bool LOG_Pending() {
+    return !pending.empty();
+}
+
 void LOG_Flush() {
     if (pending.empty()) return;
     // Lines that would take the log past MaxSize go to a new one: the full log is moved

@@ -250,13 +250,41 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     io.write_progress = done; // sent once its log lines are written
 }
 
-// The reply of a request just served leaves at once, after the request's log lines, as an
-// echo of the frame would: replies held back to the end of a pass made every connection of a
-// full pass wait for the whole pass, and woke all their clients at once.
-void sendServed(ConnectionSlot *slot, SlotIo &io, int64_t now) {
-    if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
+// Replies of requests just served whose log lines are not yet written (table indexes).
+std::vector<int> unsent;
+// Replies that wait at most for one write of their log lines: a write of the log costs as
+// much as serving a cheap request, and a group of this many waits only for the serving of
+// the others in it, not for the whole pass.
+constexpr size_t LOG_GROUP = 8;
+
+// Writes the log lines of the requests served since the last write with one append, then
+// sends their replies: a reply never leaves before its request's log lines.
+void sendUnsent(int64_t now) {
+    if (unsent.empty()) return;
     LOG_Flush();
-    flushOutput(slot, io, now);
+    for (int i : unsent) {
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
+            flushOutput(slot, io, now);
+    }
+    unsent.clear();
+}
+
+// The reply of a request just served leaves at once, as an echo of the frame would, or, when
+// it has log lines waiting, with the group of replies whose lines go out in one write.
+// Replies held back to the end of a pass made every connection of a full pass wait for the
+// whole pass, and woke all their clients at once.
+void sendServed(int i, int64_t now) {
+    ConnectionSlot *slot = &SRV.table[i];
+    SlotIo &io = SRV.io[static_cast<size_t>(i)];
+    if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
+    if (!LOG_Pending() && unsent.empty()) {
+        flushOutput(slot, io, now);
+        return;
+    }
+    unsent.push_back(i);
+    if (unsent.size() >= LOG_GROUP) sendUnsent(now);
 }
 
 // Takes the first free slot for a new connection; false when the listen queue is empty.
@@ -510,7 +538,8 @@ void SRV_Loop() {
         sigdelset(&waitMask, s);
     sigdelset(&waitMask, SIGHUP);
 
-    // Lines of the request log go out once per pass, lines of standard output every few ms.
+    // Lines of the request log go out with their group's replies, lines of standard output
+    // every few ms.
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
@@ -635,12 +664,13 @@ void SRV_Loop() {
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             if (!servable(slot, io)) continue;
             serveFrame(slot, io, now);
-            sendServed(slot, io, now);
+            sendServed(i, now);
             served.push_back(i);
             SRV.last_served = i;
             SRV.loop_state = SVC_GetState();
             if (SRV.loop_state != 0) break;
         }
+        sendUnsent(now);
         // Connections polled for input that had none: their next request has often come in
         // while the pass served the others. One look without waiting reads those and serves
         // them in this pass, rather than a whole pass later.
@@ -663,12 +693,13 @@ void SRV_Loop() {
                     if (slot->state == SRV_FREE || io.task_wait != 0) continue;
                     if (!readInput(slot, io, at) || !servable(slot, io)) continue;
                     serveFrame(slot, io, at);
-                    sendServed(slot, io, at);
+                    sendServed(i, at);
                     served.push_back(i);
                     SRV.loop_state = SVC_GetState();
                 }
             }
         }
+        sendUnsent(now);
         // The log lines of a request are written before its reply leaves; what is still
         // waiting (a full socket, a finished compression) goes out now.
         LOG_Flush();

@@ -3,6 +3,7 @@
 #include "server/dictionary/msg.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,8 +132,23 @@ int GTX_Get(const char *code) {
 }
 
 const char *MSG_Text(const char *section, int number) {
-    messageBuffer[0] = '\0';
+    // The text looked up last stays in the buffer: a run of header-only replies asks for the
+    // same message again and again. It is valid while the language, its set and every set
+    // stay unchanged (PAR_Changes).
+    static struct {
+        const LanguageEntry *language = nullptr;
+        ParamSet set = 0;
+        char section[32] = "";
+        int number = 0;
+        uint64_t changes = 0;
+    } last;
     const LanguageEntry *language = COMM.message_language;
+    if (language != nullptr && language->set > 0 && last.language == language &&
+        last.set == language->set && last.number == number && last.changes == PAR_Changes() &&
+        section != nullptr && std::strcmp(last.section, section) == 0)
+        return messageBuffer;
+    last.language = nullptr;
+    messageBuffer[0] = '\0';
     if (language == nullptr || language->set <= 0) return messageBuffer;
     // The key "%04lld" of the number's magnitude, built by hand: every header-only reply
     // looks its message up.
@@ -147,7 +163,15 @@ const char *MSG_Text(const char *section, int number) {
     std::memcpy(key + pad, digits, n);
     key[pad + n] = '\0';
     const char *text = PAR_GetString(language->set, section, key);
-    return output(text, std::strlen(text), messageBuffer, MSG_TEXT_SIZE);
+    output(text, std::strlen(text), messageBuffer, MSG_TEXT_SIZE);
+    if (section != nullptr && std::strlen(section) < sizeof last.section) {
+        last.language = language;
+        last.set = language->set;
+        std::strcpy(last.section, section);
+        last.number = number;
+        last.changes = PAR_Changes();
+    }
+    return messageBuffer;
 }
 
 const char *GTX_Text(const char *section, const char *key) {

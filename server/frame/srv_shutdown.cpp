@@ -28,9 +28,16 @@ tm localOf(time_t t) {
     return local;
 }
 
+// The date of t, converted once per second: the loop asks for it on every pass.
 int dateOf(time_t t) {
-    tm l = localOf(t);
-    return (l.tm_year + 1900) * 10000 + (l.tm_mon + 1) * 100 + l.tm_mday;
+    static time_t convertedAt = -1;
+    static int date = 0;
+    if (t != convertedAt) {
+        tm l = localOf(t);
+        date = (l.tm_year + 1900) * 10000 + (l.tm_mon + 1) * 100 + l.tm_mday;
+        convertedAt = t;
+    }
+    return date;
 }
 
 // Index 0 (Mon) to 6 (Sun) of t's weekday.

@@ -260,6 +260,41 @@ void SYS_SplitLibrary(const char *library, char *pool, char *file) {
     file[m] = '\0';
 }
 
+namespace {
+
+// The settings a request opens its pool's storage with: looked up in the configuration once
+// per pool and per state of the configuration (PAR_Changes), not on every request.
+struct StorageSettings {
+    std::string path;
+    char mode = 0;
+    int index_slots = 0;
+    int data_slots = 0;
+    std::string save;
+};
+
+const StorageSettings &storageSettings(const char *name) {
+    static std::vector<std::pair<std::string, StorageSettings>> kept;
+    static uint64_t keptAt = 0;
+    static ParamSet keptSet = 0;
+    if (PAR_Changes() != keptAt || COMM.config_set != keptSet) {
+        kept.clear();
+        keptAt = PAR_Changes();
+        keptSet = COMM.config_set;
+    }
+    for (const auto &[pool, settings] : kept)
+        if (pool == name) return settings;
+    StorageSettings s;
+    s.path = PAR_GetString(COMM.config_set, name, "PATH");
+    s.mode = PAR_GetChar(COMM.config_set, name, "OpenMode");
+    s.index_slots = PAR_GetInt(COMM.config_set, name, "IndexSlots");
+    s.data_slots = PAR_GetInt(COMM.config_set, name, "DataSlots");
+    s.save = PAR_GetString(COMM.config_set, name, "SaveFile");
+    kept.emplace_back(name, std::move(s));
+    return kept.back().second;
+}
+
+} // namespace
+
 int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     if (COMM.initialised == 1) { // tables that failed at set-up are tried again
         if (gSys.services[SYS_SVC_MESSAGES] != 0) start(SYS_SVC_MESSAGES);
@@ -298,12 +333,10 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     if (storage == nullptr) return SYS_E_NO_POOL;
     if ((flags & SYS_FLAG_OPEN) == 0) return 0; // 9
 
-    const char *path = PAR_GetString(COMM.config_set, storage->name, "PATH"); // 10
-    char mode = PAR_GetChar(COMM.config_set, storage->name, "OpenMode");
+    const StorageSettings &settings = storageSettings(storage->name); // 10
     // The two ring sizes of the pool's block cache (missing or 0: sized by the pool's size).
-    DBM_ConfigRingSlots(PAR_GetInt(COMM.config_set, storage->name, "IndexSlots"),
-                     PAR_GetInt(COMM.config_set, storage->name, "DataSlots"));
-    int rc = DBM_OpenPool(storage->name, path, mode, ' ');
+    DBM_ConfigRingSlots(settings.index_slots, settings.data_slots);
+    int rc = DBM_OpenPool(storage->name, settings.path.c_str(), settings.mode, ' ');
     DBM_SetRingSlots(0, 0);
     if (rc < 0) return rc;
 
@@ -315,8 +348,8 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
         }
     }
 
-    const char *save = PAR_GetString(COMM.config_set, storage->name, "SaveFile"); // 12
-    return DBM_SetSave(storage->name, save[0] != '\0' ? save : nullptr);
+    const std::string &save = settings.save; // 12
+    return DBM_SetSave(storage->name, !save.empty() ? save.c_str() : nullptr);
 }
 
 // ---- Shutdown ----

@@ -1052,6 +1052,76 @@ TEST(Server, BusyConnectionsAreServedInTurn) {
     }
 }
 
+// Requests of many connections served in one pass share the writes of their log lines; a
+// reply still leaves only once the lines of its own request are written. The log is a pipe
+// that nobody reads: once it is full, Server stops in the write, and every reply that came
+// before must have its lines among those in the pipe.
+TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
+    ServerProcess server;
+    server.start(
+        baseConfig("MaxConns = 40\nLogfile = @DIR@/request.fifo\n" + std::string(ONE_ADDRESS)));
+    const std::string fifo = server.dir() + "/request.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // so that Server's open does not wait
+    ASSERT_GE(pipe, 0);
+    constexpr int CONNS = 20;
+    std::vector<int> fds;
+    std::vector<std::string> users, frames;
+    for (int i = 0; i < CONNS; ++i) {
+        fds.push_back(connectFrom("127.0.0.1", server.port()));
+        ASSERT_GE(fds.back(), 0);
+        char user[16];
+        std::snprintf(user, sizeof user, "LOGUSER%02d", i);
+        users.push_back(user);
+        frames.push_back(frameOf("5.0", requestPayload("CAT", "C0166", user), 0));
+    }
+    std::vector<int> replies(CONNS, 0);
+    bool stopped = false;
+    for (int round = 0; round < 200 && !stopped; ++round) {
+        for (int i = 0; i < CONNS; ++i) // all at once, so that one pass serves them all
+            ASSERT_TRUE(sendAll(fds[i], frames[i]));
+        std::vector<bool> answered(CONNS, false);
+        for (int left = CONNS; left > 0 && !stopped;) {
+            std::vector<pollfd> p;
+            for (int fd : fds)
+                p.push_back(pollfd{fd, POLLIN, 0});
+            if (poll(p.data(), p.size(), 2000) <= 0) {
+                stopped = true; // stuck in the write to the full pipe
+                break;
+            }
+            for (int i = 0; i < CONNS; ++i) {
+                if ((p[i].revents & POLLIN) == 0 || answered[i]) continue;
+                Reply reply;
+                ASSERT_TRUE(readReply(fds[i], 0, reply));
+                answered[i] = true;
+                ++replies[i];
+                --left;
+            }
+        }
+    }
+    ASSERT_TRUE(stopped) << "the pipe never filled";
+    // What the pipe held when Server stopped (one read takes it whole).
+    std::vector<char> held(1 << 20);
+    ssize_t n = read(pipe, held.data(), held.size());
+    ASSERT_GT(n, 0);
+    std::string log(held.data(), static_cast<size_t>(n));
+    for (int i = 0; i < CONNS; ++i) {
+        int lines = 0;
+        for (size_t at = 0; at < log.size();) {
+            size_t end = log.find('\n', at);
+            if (end == std::string::npos) break; // a line not yet whole
+            std::string line = log.substr(at, end - at);
+            if (line.rfind("OUT", 0) == 0 && line.find(users[i] + " ") != std::string::npos)
+                ++lines;
+            at = end + 1;
+        }
+        EXPECT_GE(lines, replies[i]) << users[i];
+    }
+    close(pipe);
+    for (int fd : fds)
+        close(fd);
+}
+
 TEST(Server, AcceptsABurstOfConnections) {
     ServerProcess server;
     server.start(baseConfig("MaxConns = 210\n" + std::string(ONE_ADDRESS)));
