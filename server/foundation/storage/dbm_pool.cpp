@@ -575,10 +575,10 @@ int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence) {
     return -1;
 }
 
-// Writes go to the block's place in one system call (pwrite); the file position is neither
-// used nor moved. Reads copy the block out of a read-only shared mapping of the file (the
-// same page cache that the writes fill), so that a block the rings lack costs no system
-// call; a block behind the file's size as last seen, a file that cannot be mapped and a
+// Writes go to the block's place in one system call (pwrite), or into a flush's batch
+// (dbm_BatchBegin); the file position is neither used nor moved. Reads copy the block out of
+// a shared mapping of the file (the same page cache that the writes fill), so that a block
+// the rings lack costs no system call; a block behind the file's size as last seen, a file that cannot be mapped and a
 // read that faults (the file cut short by another process, a media error: SIGBUS, caught
 // while the copy runs) take pread, whose error reaches the caller as before.
 namespace {
