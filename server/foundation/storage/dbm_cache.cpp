@@ -128,6 +128,14 @@ struct DbmPoolState {
     std::vector<DbmBlockBuffer *> changedSlots[2];
     bool changedLost = false;
     bool growIndex = false, growData = false; // the ring has the default size: it grows
+    // A flush's batch of writes (dbm_BatchBegin): the slots written into it, with what they
+    // knew of the disk before, so that a batch that fails leaves them changed again.
+    struct Written {
+        DbmBlockBuffer *slot;
+        uint8_t onDisk, fresh;
+    };
+    bool batching = false;
+    std::vector<Written> batched;
 };
 
 namespace {
@@ -220,18 +228,39 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
     return nullptr;
 }
 
+void unbatch(DbmPool *pool);
+
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     ++slotEpoch;
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
-    if (pool->state->active) {
+    DbmPoolState *st = pool->state;
+    if (st->active) {
         // Also a failed write may have changed the block on disk.
         if (DbmPoolState::Saved *e = savedOf(pool, b->block)) e->written = true;
     }
     dbm_CheckedWrite(pool, b);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;
-    if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) return DBM_E_WRITE;
+    const DbmPoolState::Written was{b, b->onDisk, b->fresh};
+    if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) {
+        if (st->batching) unbatch(pool); // the batch may not have reached the disk
+        return DBM_E_WRITE;
+    }
+    if (st->batching) {
+        try {
+            st->batched.push_back(was);
+        } catch (...) {
+            // Without the note the slot could not be put back: the batch goes now.
+            if (dbm_BatchEnd() != 0) {
+                unbatch(pool);
+                st->batching = false;
+                return DBM_E_WRITE;
+            }
+            st->batched.clear();
+            st->batching = dbm_BatchBegin();
+        }
+    }
     b->changed = 0;
     b->onDisk = b->count;
     b->fresh = 0;
@@ -753,13 +782,57 @@ int DBM_BufClose(DbmPool *pool) {
     return DBM_OK;
 }
 
+namespace {
+
+// A write of the flush's batch failed: the slots written into it that did not reach the
+// disk are changed again, with what they knew of the disk before (on the ring's list for the
+// next flush, a data block with new items among those that index blocks wait for); what the
+// batch still holds is dropped.
+void unbatch(DbmPool *pool) {
+    DbmPoolState *st = pool->state;
+    const size_t landed = dbm_BatchLanded();
+    dbm_BatchDrop();
+    for (size_t i = landed; i < st->batched.size(); ++i) {
+        const DbmPoolState::Written &w = st->batched[i];
+        DbmBlockBuffer *b = w.slot;
+        if (b->block == 0) continue;
+        const bool data = slotOf(pool, &pool->dataRing, b->block) == b;
+        b->changed = 0xFF;
+        b->onDisk = w.onDisk;
+        b->fresh = w.fresh;
+        noteChanged(pool, data ? &pool->dataRing : &pool->indexRing, b);
+        if (data && b->count > b->onDisk && !b->listed) {
+            try {
+                st->newItems.push_back(b);
+                b->listed = 1;
+            } catch (...) {
+                st->changedLost = true;
+            }
+        }
+    }
+    st->batched.clear();
+}
+
+} // namespace
+
 int DBM_BufFlush(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (!dbm_Defers(pool)) return DBM_OK;
     dbm_CheckedRings(pool);
+    DbmPoolState *st = pool->state;
+    // The flush's writes in one batch, in their order.
+    st->batched.clear();
+    st->batching = dbm_BatchBegin();
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
-    DbmPoolState *st = pool->state;
+    if (st->batching) {
+        st->batching = false;
+        if (dbm_BatchEnd() != 0) {
+            unbatch(pool);
+            if (rc == DBM_OK) rc = DBM_E_WRITE;
+        }
+        st->batched.clear();
+    }
     if (st->changedLost && rc == DBM_OK && rc2 == DBM_OK) {
         // Every slot is on disk: the lists start again, empty.
         for (DbmBufferRing *ring : {&pool->indexRing, &pool->dataRing})

@@ -84,6 +84,20 @@ int dbm_MarkFaulty(DbmPool *pool);
 /// repairs the pool; synced.
 int dbm_MarkInUse(DbmPool *pool);
 
+/// Starts a batch of block writes (a flush): from here on DBM_PoolWrite queues each block
+/// write whose place the file already covers and returns 0; the queued blocks reach the file
+/// in their order, with one system call, at dbm_BatchEnd, or before any other write or read
+/// of a pool file. The test seams count and fail its writes one by one, in their order.
+/// False when writes go one by one (the system cannot copy into the mapping).
+bool dbm_BatchBegin();
+/// Writes what the batch holds and ends it: 0, or -1 when any of its writes failed.
+int dbm_BatchEnd();
+/// How many of the writes since dbm_BatchBegin reached the file, counted in their order: the
+/// first ones (after a failure the next one may be torn, the rest are not written).
+size_t dbm_BatchLanded();
+/// Forgets what the batch holds without writing it, and its count (the caller writes those
+/// blocks again later).
+void dbm_BatchDrop();
 /// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
 bool dbm_WriteAllowed();
 /// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each

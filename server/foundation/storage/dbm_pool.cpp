@@ -42,6 +42,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -305,6 +306,7 @@ struct Mapping {
     ino_t ino;
     const uint8_t *base;
     int64_t size;              // bytes of the file known to exist
+    bool writable;             // mapped for writing too (the file is open for writing)
 };
 constexpr size_t MAP_LENGTH = size_t{DBM_FILE_BLOCKS} * DBM_BLOCK_SIZE;
 std::vector<Mapping> mappings;
@@ -360,11 +362,15 @@ Mapping *mappingOf(const DbmPoolFile *pf, const DbmPoolFile *f) {
             return last = &m;
         }
     }
-    void *base = mmap(nullptr, MAP_LENGTH, PROT_READ, MAP_SHARED, fd, 0);
+    // Writable where the file is open for writing: a batch of block writes goes through it.
+    const int flags = fcntl(fd, F_GETFL);
+    const bool writable = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+    void *base = mmap(nullptr, MAP_LENGTH, writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                      MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) return nullptr;
     try {
         mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
-                            st.st_size});
+                            st.st_size, writable});
     } catch (...) {
         munmap(base, MAP_LENGTH);
         return nullptr;
@@ -412,6 +418,112 @@ bool readMapped(DbmPoolFile *pf, DbmPoolFile *f, void *buffer, off_t offset, int
     std::memcpy(buffer, m->base + offset, static_cast<size_t>(size));
     busGuard = nullptr;
     return true;
+}
+
+// The batch of block writes (dbm_BatchBegin): the blocks in the order of their writes, each
+// with its place in the file and in its mapping.
+struct Batch {
+    bool active = false;
+    bool failed = false; // a write of the batch failed: its end reports it
+    struct Write {
+        DbmPoolFile *file;
+        off_t offset;
+        const uint8_t *image;
+        uint8_t *mapped;
+    };
+    std::vector<Write> writes;
+    size_t landed = 0; // writes since the batch began that reached the file, in their order
+};
+Batch batch;
+bool kernelCopies = true; // false once process_vm_writev turned out not to be there
+
+// Writes the batch's blocks in their order: the kernel copies them into the file's pages
+// through its writable mapping, one block after the other in one system call
+// (process_vm_writev on this process: the copy cannot be cut short inside a block by a
+// killed process, as with pwrite, and a process killed during the call leaves the first
+// blocks written and the rest as they were). What it leaves goes by pwrite, one by one. 0 or -1.
+int issueBatch() {
+    std::vector<Batch::Write> writes;
+    writes.swap(batch.writes);
+    // The test seams count the writes block by block, in their order: the first one they fail
+    // ends the batch there (torn, as a single write would be).
+    size_t end = writes.size();
+    bool tear = false;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (!dbm_WriteAllowed()) {
+            end = i;
+            break;
+        }
+        if (!dbm_IoPasses()) {
+            end = i;
+            tear = true;
+            break;
+        }
+    }
+    size_t done = 0; // blocks written whole
+    while (kernelCopies && done < end) {
+        constexpr size_t MAX_VECTORS = 512;
+        const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
+        struct iovec local[MAX_VECTORS], remote[MAX_VECTORS];
+        for (size_t i = 0; i < n; ++i) {
+            const Batch::Write &w = writes[done + i];
+            local[i] = {const_cast<uint8_t *>(w.image), DBM_BLOCK_SIZE};
+            remote[i] = {w.mapped, DBM_BLOCK_SIZE};
+        }
+        ssize_t r = process_vm_writev(getpid(), local, n, remote, n, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSYS || errno == EPERM) kernelCopies = false;
+            break;
+        }
+        done += static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        if (static_cast<size_t>(r) < n * DBM_BLOCK_SIZE) break; // the rest by pwrite
+    }
+    for (; done < end; ++done) {
+        const Batch::Write &w = writes[done];
+        const uint8_t *p = w.image;
+        size_t left = DBM_BLOCK_SIZE;
+        off_t offset = w.offset;
+        while (left > 0) {
+            ssize_t r = ::pwrite(w.file->file.descriptor, p, left, offset);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                batch.landed += done;
+                return -1;
+            }
+            p += r;
+            offset += r;
+            left -= static_cast<size_t>(r);
+        }
+    }
+    batch.landed += done;
+    if (end == writes.size()) return 0;
+    if (tear) {
+        const Batch::Write &w = writes[end];
+        ssize_t r = ::pwrite(w.file->file.descriptor, w.image, DBM_BLOCK_SIZE / 2, w.offset);
+        (void)r;
+    }
+    return -1;
+}
+
+// Queues the write of one block into the batch when its place lies in a writable mapping of
+// the file: true queued.
+bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, const void *data, off_t offset, int size) {
+    if (!kernelCopies || size != DBM_BLOCK_SIZE) return false;
+    Mapping *m = mappingOf(pf, f);
+    if (m == nullptr || !m->writable || offset + size > m->size) return false;
+    try {
+        batch.writes.push_back({f, offset, static_cast<const uint8_t *>(data),
+                                const_cast<uint8_t *>(m->base) + offset});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// The batch's writes go ahead of anything else that reaches the files or reads them.
+int drainBatch() {
+    return batch.writes.empty() ? 0 : issueBatch();
 }
 
 // A write of f reached offset + size: the mapping knows the file that long.
@@ -463,10 +575,10 @@ int64_t DBM_PoolPos(DbmPoolFile *pf, int *index, int32_t block, char whence) {
     return -1;
 }
 
-// Writes go to the block's place in one system call (pwrite); the file position is neither
-// used nor moved. Reads copy the block out of a read-only shared mapping of the file (the
-// same page cache that the writes fill), so that a block the rings lack costs no system
-// call; a block behind the file's size as last seen, a file that cannot be mapped and a
+// Writes go to the block's place in one system call (pwrite), or into a flush's batch
+// (dbm_BatchBegin); the file position is neither used nor moved. Reads copy the block out of
+// a shared mapping of the file (the same page cache that the writes fill), so that a block
+// the rings lack costs no system call; a block behind the file's size as last seen, a file that cannot be mapped and a
 // read that faults (the file cut short by another process, a media error: SIGBUS, caught
 // while the copy runs) take pread, whose error reaches the caller as before.
 namespace {
@@ -489,6 +601,7 @@ int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);
     if (f == nullptr || size < 0) return -1;
+    if (drainBatch() != 0) batch.failed = true; // reported by the batch's end
     if (size > 0 && readMapped(pf, f, buffer, offset, size)) return 0;
     ssize_t r;
     do {
@@ -532,6 +645,12 @@ bool dbm_IoPasses() {
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     // Write-ahead: journal entries that wait in memory reach the journal before any block.
     if (dbm_JournalDrain() != DBM_OK) return -1;
+    if (batch.active) {
+        off_t at = 0;
+        DbmPoolFile *bf = placeOf(pf, block, &at);
+        if (bf != nullptr && queueWrite(pf, bf, data, at, size)) return 0;
+        if (drainBatch() != 0) return -1; // what the batch holds goes first
+    }
     if (!dbm_WriteAllowed()) return -1;
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);
@@ -555,7 +674,31 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         left -= static_cast<size_t>(w);
     }
     if (!mappings.empty()) wroteMapped(f, offset);
+    if (batch.active) ++batch.landed;
     return 0;
+}
+
+bool dbm_BatchBegin() {
+    dbm_BatchDrop();
+    batch.active = kernelCopies;
+    return batch.active;
+}
+
+int dbm_BatchEnd() {
+    const int rc = drainBatch() != 0 || batch.failed ? -1 : 0;
+    batch.active = false;
+    batch.failed = false;
+    return rc;
+}
+
+size_t dbm_BatchLanded() {
+    return batch.landed;
+}
+
+void dbm_BatchDrop() {
+    batch.writes.clear();
+    batch.landed = 0;
+    batch.failed = false;
 }
 
 int DBM_PoolExtends(const DbmPoolFile *pf) {

@@ -490,6 +490,55 @@ TEST_F(CacheTest, RingOrderEvictionAndWriteBack) {
     EXPECT_EQ(DBM_BufGet('D', pool, nullptr, 0, blocks[0], &slot), DBM_E_FILE);
 }
 
+// A flush writes its blocks as one batch through the file's mapping, in their order: each
+// reaches the file, also when another process cut the file short under the mapping (those go
+// by pwrite). A write of the batch that fails leaves the blocks written before it clean and
+// the rest changed, for the next flush.
+TEST_F(CacheTest, AFlushsBatchReachesTheFileInOrder) {
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < 5; ++i) blocks.push_back(newData(1, 2000 - i));
+    ASSERT_EQ(DBM_BufFlush(pool), 0);
+    auto change = [&](uint8_t mark) {
+        for (int32_t b : blocks) {
+            DbmBlockBuffer *slot = nullptr, copy;
+            ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, b, &slot), 0);
+            std::memcpy(&copy, slot, sizeof copy);
+            copy.content()[0] = mark;
+            ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b, &copy), 0);
+        }
+    };
+    auto marks = [&]() {
+        std::string m;
+        for (int32_t b : blocks) m += char(readBlock(path, b)[DBM_HEADER_SIZE]);
+        return m;
+    };
+    auto changed = [&](int32_t b) {
+        DbmBlockBuffer *slot = nullptr;
+        EXPECT_EQ(DBM_BufGet('D', pool, fcb, 0, b, &slot), 0);
+        return slot->changed != 0;
+    };
+    change('a');
+    ASSERT_EQ(DBM_BufFlush(pool), 0);
+    EXPECT_EQ(marks(), "aaaaa");
+
+    // Cut short behind the third block: the mapping no longer reaches the last two.
+    change('b');
+    ASSERT_EQ(truncate(path.c_str(), int64_t{blocks[2] + 1} * DBM_BLOCK_SIZE), 0);
+    ASSERT_EQ(DBM_BufFlush(pool), 0);
+    EXPECT_EQ(marks(), "bbbbb");
+
+    // The third write fails: the first two are on disk and clean, the rest wait.
+    change('c');
+    DBM_TestFailWrites(2);
+    EXPECT_EQ(DBM_BufFlush(pool), DBM_E_WRITE);
+    DBM_TestFailWrites(-1);
+    EXPECT_EQ(marks(), "ccbbb");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(changed(blocks[i]), i >= 2) << i;
+    ASSERT_EQ(DBM_BufFlush(pool), 0);
+    EXPECT_EQ(marks(), "ccccc");
+    for (int32_t b : blocks) EXPECT_FALSE(changed(b));
+}
+
 TEST_F(CacheTest, HintsFreeChainAndGrowth) {
     // A fresh pool: file 7's root took 24; blocks up to 30 come from FREE, 31 = LAST grows.
     EXPECT_EQ(pool->pcb.free, 25);
