@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -46,8 +47,17 @@ DataDictFile *publishFile(const DataDictPool *pool) {
     return GEN_DDFile(pool->files, pool->publish_file);
 }
 
-std::string now() {
-    return DAT_Sysdate("YYYYMMDDHHMISS");
+// The local time as YYYYMMDDHHMISS, converted once per second of the clock: a load marks
+// thousands of titles a second.
+const std::string &now() {
+    static time_t at = -1;
+    static std::string text;
+    const time_t t = DAT_Now();
+    if (t != at || text.empty()) {
+        text = DAT_Sysdate("YYYYMMDDHHMISS");
+        at = t;
+    }
+    return text;
 }
 
 bool isTime(const char *t) {
@@ -61,7 +71,7 @@ bool isTime(const char *t) {
 // one a new 003. The run record (record 1 before title 1 was marked) gets its first-mark
 // fields with its first mark.
 int mark(DataDictPool *pool, DataDictFile *pub, uint32_t id) {
-    const std::string t = now();
+    const std::string t = now(); // a copy: the stores below may call now() again
     char nine[16];
     std::snprintf(nine, sizeof nine, "%09u", id);
     Owned m;
