@@ -152,23 +152,33 @@ void BM_Update(benchmark::State &state) {
 }
 
 // The demo configuration's pool section: IndexSlots 2048, DataSlots 4096, a save file.
+// The records are built outside the timing 1,000 at a time and then stored one after the
+// other: the timer is paused once per 1,000 records, not once per record, so that its own
+// cost stays out of the figure.
+constexpr int kLoadBatch = 1000;
+
 void BM_RecordLoad(benchmark::State &state) {
     Demo &d = demo();
     d.open(true, 2048, 4096);
     std::mt19937 rnd(13);
+    std::vector<Record> batch(kLoadBatch);
     for (auto _ : state) {
         state.PauseTiming();
-        Record r{};
-        build(rnd, 10, 0, &r);
+        for (Record &r : batch) {
+            r = Record{};
+            build(rnd, 10, 0, &r);
+        }
         state.ResumeTiming();
-        if (REC_Insert(d.pool, d.bib, &r) != 0) state.SkipWithError("insert failed");
-        REC_Free(&r);
+        for (Record &r : batch) {
+            if (REC_Insert(d.pool, d.bib, &r) != 0) state.SkipWithError("insert failed");
+            REC_Free(&r);
+        }
     }
-    state.counters["records/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records/s"] = benchmark::Counter(double(state.iterations() * kLoadBatch),
+                                                     benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_RecordLoad)->Iterations(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordLoad)->Iterations(100000 / kLoadBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert)
     ->ArgsProduct({{50, 100, 200}, {0, 1}})
     ->ArgNames({"terms", "journal"})
