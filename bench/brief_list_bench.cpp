@@ -3,55 +3,28 @@
 // request and the page of the selected first line) and the time per page when the list is
 // paged in from top to bottom, with the requests sent. The program is taken from KV_SERVER,
 // else ../programs/server/ beside this program's folder. scripts/bench-brief-list runs it.
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_support.h"
 #include "bench/client_bench_support.h"
+#include "bench/search_panes_bench_support.h"
 #include "client/controls/list_box.h"
-#include "client/core/settings.h"
-#include "client/frame/splitters.h"
 #include "client/requests/search_requests.h"
-#include "client/search/search_panes.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/transaction_log.h"
-#include "client/ui/backend.h"
-#include "client/ui/resources.h"
-#include "server/requests/wire/demo_runtime.h"
-#include "server/requests/wire/wire.h"
 
 namespace {
 
 constexpr int kRecords = 4000;
 
 // The runtime with the synthetic catalogue, Server, the client and the search page made once.
-struct Bench {
-    DemoRuntime demo;
-    std::unique_ptr<LibraryDirectory> directory;
-    std::unique_ptr<UiApp> app;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
+struct Bench : BenchClient {
+    BenchSearchPage search;
     SearchSetInfo set;
-    std::string failure;
 
     Bench() { Make(); }
-    void Make() {
-        if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_brief_bench_", false)) return Fail("no runtime");
-        std::string gen = std::string(KV_BENCH_SOURCE_DIR) + "/scripts/synth-records --seed 1 --count " +
-                          std::to_string(kRecords) + " --lines '" + demo.dir() + "/records/bib.txt'";
-        if (WIRE_Run(gen) != 0) return Fail("synth-records failed");
-        if (!demo.set("Logfile", "") || !demo.setPort() || !demo.load()) return Fail("demo pool not built");
-        if (!demo.start(programPath("KV_SERVER", "Server"))) return Fail("Server not started");
-        std::string root;
-        if (!StartBenchClient(demo, directory, &root)) return Fail("Server does not listen");
+    bool Make() {
+        if (!MakeRuntime("kv_brief_bench_", false) || !AddSynthRecords(1, kRecords) || !Start()) return false;
 
         std::vector<int32_t> numbers(kRecords);
         for (int i = 0; i < kRecords; ++i) numbers[size_t(i)] = i + 1;
@@ -64,37 +37,12 @@ struct Bench {
         if (out.error_code != 0) return Fail("LOAD-SET: " + std::string(out.error_text));
         set = find.SetInfo();
 
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        frame.Create(nullptr, 0, {0, 0, 1200, 900}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 1000, 880});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
-        panes->ShowBrief(3);
-        if (!panes->Brief()) return Fail("no brief list view");
+        search.Make();
+        search.panes->ShowBrief(3);
+        return search.panes->Brief() || Fail("no brief list view");
     }
-    void Fail(const std::string &why) { failure = why; }
-    SearchBrief &Brief() { return *panes->Brief(); }
+    SearchBrief &Brief() { return *search.panes->Brief(); }
     AListBox &List() { return *Brief().GetAListBox(SearchBrief::kSetList); }
-    // The calls since the last Forget (the log keeps the last 50).
-    size_t Sent() { return directory->Transactions().Count(); }
-    void Forget() {
-        TransactionLog &log = directory->Transactions();
-        while (log.Count() > 0) log.RemoveAt(0);
-    }
-
-    ~Bench() {
-        panes.reset();
-        splitter.reset();
-        frame.Destroy();
-        app.reset();
-        StopBenchClient(demo, directory);
-    }
 };
 
 Bench &TheBench() {

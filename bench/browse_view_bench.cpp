@@ -6,82 +6,39 @@
 // The program is taken from KV_SERVER, else ../programs/server/ beside this program's folder.
 // scripts/bench-browse runs it.
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_support.h"
 #include "bench/client_bench_support.h"
+#include "bench/search_panes_bench_support.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/controls/unicode_edit.h"
-#include "client/core/settings.h"
-#include "client/frame/splitters.h"
-#include "client/requests/search_requests.h"
 #include "client/search/browse_view.h"
-#include "client/search/search_panes.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/transaction_log.h"
-#include "client/ui/backend.h"
-#include "client/ui/resources.h"
-#include "server/requests/wire/demo_runtime.h"
-#include "server/requests/wire/wire.h"
 
 namespace {
 
 constexpr int kRecords = 5200;
 constexpr int kPages = 200;
 
-struct Bench {
-    DemoRuntime demo;
-    std::unique_ptr<LibraryDirectory> directory;
-    std::unique_ptr<UiApp> app;
-    UiWindow frame;
-    std::unique_ptr<MultiViewSplitter> splitter;
-    std::unique_ptr<SearchPanes> panes;
-    std::string failure;
+struct Bench : BenchClient {
+    BenchSearchPage search;
 
     Bench() { Make(); }
-    void Make() {
-        if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_browse_bench_", true)) return Fail("no runtime");
-        std::string gen = std::string(KV_BENCH_SOURCE_DIR) + "/scripts/synth-records --seed 3 --count " +
-                          std::to_string(kRecords) + " --lines '" + demo.dir() + "/records/bib.txt'";
-        if (WIRE_Run(gen) != 0) return Fail("synth-records failed");
-        if (!demo.set("Logfile", "") || !demo.setPort() || !demo.load()) return Fail("demo pool not built");
-        if (!demo.start(programPath("KV_SERVER", "Server"))) return Fail("Server not started");
-        std::string root;
-        if (!StartBenchClient(demo, directory, &root)) return Fail("Server does not listen");
+    bool Make() {
+        if (!MakeRuntime("kv_browse_bench_", true) || !AddSynthRecords(3, kRecords) || !Start()) return false;
         std::string base = "Catalogue";
         base.resize(27, ' ');
         std::ofstream(root + "/install/vembacom/tab/SearBase.dat") << base + "L-BIB\r\n";
 
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        frame.Create(nullptr, 0, {0, 0, 1200, 900}, "frame");
-        splitter = std::make_unique<MultiViewSplitter>(2, 1);
-        splitter->CreateStatic(&frame, 1, {0, 0, 1000, 880});
-        int upper = splitter->CreatePaneView(0, 0, std::make_unique<UiWindow>());
-        int lower = splitter->CreatePaneView(1, 0, std::make_unique<UiWindow>());
-        panes = std::make_unique<SearchPanes>();
-        panes->SetSplitter(splitter.get());
-        panes->SetUpperPane(splitter->GetView(upper), upper);
-        panes->SetLowerPane(splitter->GetView(lower), lower);
-        panes->Load(4, "SearchTree");
-        panes->ShowBrowse(2);
-        if (!panes->Browse()) return Fail("no browse view");
+        search.Make();
+        search.panes->ShowBrowse(2);
+        return search.panes->Browse() || Fail("no browse view");
     }
-    void Fail(const std::string &why) { failure = why; }
-    SearchBrowse &Browse() { return *panes->Browse(); }
+    SearchBrowse &Browse() { return *search.panes->Browse(); }
     AListBox &List() { return *Browse().GetAListBox(SearchBrowse::kList); }
-    size_t Sent() { return directory->Transactions().Count(); }
-    void Forget() {
-        TransactionLog &log = directory->Transactions();
-        while (log.Count() > 0) log.RemoveAt(0);
-    }
     // The scan from "d" of the title index, as the user starts it.
     void Scan() {
         Browse().GetExpandCombo(SearchBrowse::kCode)->SelectCode("TIT");
@@ -94,14 +51,6 @@ struct Bench {
     void Page(int code) {
         app->Send(&Browse(), UI_COMMAND, MakeCommandParam(SearchBrowse::kList, code), List().Handle());
         app->RunUntilIdle();
-    }
-
-    ~Bench() {
-        panes.reset();
-        splitter.reset();
-        frame.Destroy();
-        app.reset();
-        StopBenchClient(demo, directory);
     }
 };
 

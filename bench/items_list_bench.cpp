@@ -4,44 +4,29 @@
 // paged in from top to bottom. The program is taken from KV_SERVER, else ../programs/server/
 // beside this program's folder. scripts/bench-items-list runs it.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_support.h"
 #include "bench/client_bench_support.h"
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
-#include "client/core/settings.h"
 #include "client/shared/items_list.h"
-#include "client/transport/library_directory.h"
-#include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "client/transport/transaction_log.h"
-#include "client/ui/backend.h"
-#include "client/ui/resources.h"
-#include "server/requests/wire/demo_runtime.h"
-#include "server/requests/wire/wire.h"
 
 namespace {
 
 constexpr int kItems = 1000;
 
 // The runtime with title 5's 1,000 items, Server, the client and the list made once.
-struct Bench {
-    DemoRuntime demo;
-    std::unique_ptr<LibraryDirectory> directory;
-    std::unique_ptr<UiApp> app;
+struct Bench : BenchClient {
     UiFrameWindow frame;
     std::unique_ptr<ItemsList> list;
-    std::string failure;
 
     Bench() { Make(); }
-    void Make() {
-        if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_items_bench_", true)) return Fail("no runtime");
+    bool Make() {
+        if (!MakeRuntime("kv_items_bench_", true)) return false;
         {
             std::ofstream items(demo.dir() + "/records/serial_items.txt", std::ios::app);
             for (int n = 1; n <= kItems; ++n) {
@@ -50,34 +35,23 @@ struct Bench {
                 items << item;
             }
         }
-        if (!demo.set("Logfile", "") || !demo.setPort() || !demo.load()) return Fail("demo pool not built");
-        if (!demo.start(programPath("KV_SERVER", "Server"))) return Fail("Server not started");
-        std::string root;
-        if (!StartBenchClient(demo, directory, &root)) return Fail("Server does not listen");
+        if (!Start()) return false;
 
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         CustomControl::RegisterWindowClass();
         RegisterListBoxKind();
         frame.Create(nullptr, 0, {0, 0, 1200, 900}, "frame");
         list = std::make_unique<ItemsList>();
         if (!list->CreateForm(&frame, {0, 0, 900, 400})) return Fail("no items list");
         list->SetRecord("L-BIB", 5, 0);
+        return true;
     }
-    void Fail(const std::string &why) { failure = why; }
     AListBox &Lines() { return *list->GetAListBox(ItemsList::kList); }
-    size_t Sent() { return directory->Transactions().Count(); }
-    void Forget() {
-        TransactionLog &log = directory->Transactions();
-        while (log.Count() > 0) log.RemoveAt(0);
-    }
 
     ~Bench() {
         if (list) list->Destroy();
         list.reset();
         frame.Destroy();
         CustomControl::UnregisterWindowClass();
-        app.reset();
-        StopBenchClient(demo, directory);
     }
 };
 
