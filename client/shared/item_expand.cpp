@@ -477,6 +477,48 @@ void ItemExpand::SetOrderFieldsReadOnly() {
     if (UiWindow *w = Item(kOrderButton)) w->Enable(!order);
 }
 
+// ---- Requests ----
+
+// Sends under the server wait; true when the server answered without an error.
+bool ItemExpand::SendWaiting(RequestResult &out, const std::function<void(RequestResult &)> &send) {
+    BeginServerWait();
+    send(out);
+    EndServerWait();
+    return out.error_code == 0;
+}
+
+// As SendWaiting; a failure is kept and shown.
+bool ItemExpand::SendOrShow(RequestResult &out, const std::function<void(RequestResult &)> &send) {
+    if (SendWaiting(out, send))
+        return true;
+    KeepAndShowRequestResult(this, out);
+    return false;
+}
+
+// As SendWaiting; on a failure the pane is cleared, then the failure kept and shown.
+bool ItemExpand::SendOrClear(RequestResult &out, const std::function<void(RequestResult &)> &send) {
+    if (SendWaiting(out, send))
+        return true;
+    Clear();
+    KeepAndShowRequestResult(this, out);
+    return false;
+}
+
+// The item of the current key into the record.
+bool ItemExpand::FetchItemOrClear(RequestResult &out) {
+    return SendOrClear(out, [this](RequestResult &o) {
+        RequestC0138::Instance()->Get(o, key_.library, key_.doc_number, key_.item_sequence);
+    });
+}
+
+// The holdings lines of the current key, filled into the list when the server gives them.
+void ItemExpand::LoadHoldings(RequestResult &out) {
+    if (SendWaiting(out, [this](RequestResult &o) {
+            RequestC0912::Instance()->Send(o, key_.library, key_.doc_number, key_.item_sequence);
+        }))
+        FillHoldingsList();
+}
+
 // ---- Showing and starting ----
 
 bool ItemExpand::ShowItem(ItemKey key) {
@@ -489,14 +531,8 @@ bool ItemExpand::ShowItem(ItemKey key) {
     EnableLinkedControls(0);
     ShowModeCaption(1, nullptr);
     RequestResult out;
-    BeginServerWait();
-    RequestC0138::Instance()->Get(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code != 0) {
-        Clear();
-        KeepAndShowRequestResult(this, out);
+    if (!FetchItemOrClear(out))
         return false;
-    }
     edit_mode_ = 1;
     if (AScreenTabCtrl *tabs = ScreenTabs()) {
         tabs->SetTabParam(0, 1);
@@ -506,17 +542,10 @@ bool ItemExpand::ShowItem(ItemKey key) {
     SetFieldReadOnly(kHolLink, true);
     SetOrderFieldsReadOnly();
     RecordToControls();
-    BeginServerWait();
     RequestC0152 &info = *RequestC0152::Instance();
-    info.Send(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code == 0)
+    if (SendWaiting(out, [&](RequestResult &o) { info.Send(o, key_.library, key_.doc_number, key_.item_sequence); }))
         if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->LoadTabFile(info.info);
-    BeginServerWait();
-    RequestC0912::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code == 0)
-        FillHoldingsList();
+    LoadHoldings(out);
     ArmLinkedControls();
     return true;
 }
@@ -591,14 +620,10 @@ bool ItemExpand::NewItem(ItemKey key) {
     std::snprintf(m.f003, sizeof m.f003, "%s", today.c_str());
     if (key_.mode == 2) {
         RequestResult out;
-        BeginServerWait();
-        RequestC0138::Instance()->GetOrderInfo(out, key_.library, key_.doc_number, key_.order_number);
-        EndServerWait();
-        if (out.error_code != 0) {
-            Clear();
-            KeepAndShowRequestResult(this, out);
+        if (!SendOrClear(out, [this](RequestResult &o) {
+                RequestC0138::Instance()->GetOrderInfo(o, key_.library, key_.doc_number, key_.order_number);
+            }))
             return false;
-        }
     }
     SetOrderFieldsReadOnly();
     RecordToControls();
@@ -624,14 +649,8 @@ bool ItemExpand::DuplicateItem(ItemKey key) {
         return false;
     ShowModeCaption(3, nullptr);
     RequestResult out;
-    BeginServerWait();
-    RequestC0138::Instance()->Get(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code != 0) {
-        Clear();
-        KeepAndShowRequestResult(this, out);
+    if (!FetchItemOrClear(out))
         return false;
-    }
     activatePaneRow(1);
     if (AScreenTabCtrl *tabs = ScreenTabs()) {
         tabs->SetTabParam(0, 0);
@@ -675,14 +694,10 @@ bool ItemExpand::ShowBindInfo(ItemKey key, const int32_t *item_sequences, int32_
     if (!StartEntry(key))
         return false;
     RequestResult out;
-    BeginServerWait();
-    RequestC0138::Instance()->BindInfo(out, key_.library, key_.doc_number, item_sequences, count);
-    EndServerWait();
-    if (out.error_code != 0) {
-        Clear();
-        KeepAndShowRequestResult(this, out);
+    if (!SendOrClear(out, [&](RequestResult &o) {
+            RequestC0138::Instance()->BindInfo(o, key_.library, key_.doc_number, item_sequences, count);
+        }))
         return false;
-    }
     bind_items_ = item_sequences;
     bind_count_ = count;
     SetOrderFieldsReadOnly();
@@ -762,9 +777,9 @@ void ItemExpand::OnRefresh() {
     HideBubble();
     ControlsToRecord();
     RequestResult out;
-    BeginServerWait();
-    RequestC0138::Instance()->Correct(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
+    SendWaiting(out, [this](RequestResult &o) {
+        RequestC0138::Instance()->Correct(o, key_.library, key_.doc_number, key_.item_sequence);
+    });
     RecordToControls();
     ReportResult(out);
 }
@@ -959,11 +974,7 @@ void ItemExpand::RefillHoldings() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
-    RequestC0912::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code == 0)
-        FillHoldingsList();
+    LoadHoldings(out);
 }
 
 void ItemExpand::OnNewHoldings() {
@@ -971,16 +982,13 @@ void ItemExpand::OnNewHoldings() {
         return;
     RequestC0912 &lines = *RequestC0912::Instance();
     RequestResult out;
-    BeginServerWait();
-    RequestC0910::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence, lines.Library(),
-                                   lines.DocNumber());
-    if (out.error_code == 0)
-        lines.Send(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    if (!SendOrShow(out, [&](RequestResult &o) {
+            RequestC0910::Instance()->Send(o, key_.library, key_.doc_number, key_.item_sequence, lines.Library(),
+                                           lines.DocNumber());
+            if (o.error_code == 0)
+                lines.Send(o, key_.library, key_.doc_number, key_.item_sequence);
+        }))
         return;
-    }
     if (list_ != nullptr)
         list_->OnItemChanged(key_.item_sequence);
     FillHoldingsList();
@@ -994,13 +1002,10 @@ void ItemExpand::OnLinkHoldings() {
     if (!selectedHoldings(GetAListBox(kHoldings), &library, &document))
         return;
     RequestResult out;
-    BeginServerWait();
-    RequestC0911::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence, document);
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    if (!SendOrShow(out, [&](RequestResult &o) {
+            RequestC0911::Instance()->Send(o, key_.library, key_.doc_number, key_.item_sequence, document);
+        }))
         return;
-    }
     RefillHoldings();
 }
 
@@ -1008,13 +1013,10 @@ void ItemExpand::OnUnlinkHoldings() {
     if (!usable(Item(kUnlinkHol)))
         return;
     RequestResult out;
-    BeginServerWait();
-    RequestC0913::Instance()->Send(out, key_.library, key_.doc_number, key_.item_sequence);
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    if (!SendOrShow(out, [this](RequestResult &o) {
+            RequestC0913::Instance()->Send(o, key_.library, key_.doc_number, key_.item_sequence);
+        }))
         return;
-    }
     RefillHoldings();
 }
 

@@ -156,6 +156,11 @@ private:
     bool ReadDefaultItem();
     bool StartEntry(const ItemKey &key);
     void ReportResult(const RequestResult &out);
+    bool SendWaiting(RequestResult &out, const std::function<void(RequestResult &)> &send);
+    bool SendOrShow(RequestResult &out, const std::function<void(RequestResult &)> &send);
+    bool SendOrClear(RequestResult &out, const std::function<void(RequestResult &)> &send);
+    bool FetchItemOrClear(RequestResult &out);
+    void LoadHoldings(RequestResult &out);
     std::string Value(int id);
     void SetValue(int id, const std::string &text);
 
