@@ -4,58 +4,23 @@
 // its screenshot.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
-#include "client/controls/masked_edit.h"
-#include "client/controls/screen_line.h"
-#include "client/controls/tab_browser.h"
-#include "client/core/date_format.h"
-#include "client/core/settings.h"
 #include "client/shared/bind_list.h"
-#include "client/shared/testing/tests/server_support.h"
+#include "client/shared/testing/wx/tests/shared_wx_support.h"
+#include "client/ui/backend.h"
 #include "client/ui/dialog.h"
 #include "client/ui/menu.h"
-#include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
-#include "client/ui/wx/wx_backend.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
-}
-
-bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }
-
 TEST(SharedWxBindList, ThreeItemsAddedToTheBindList) {
-    SharedServer server;
-    ASSERT_TRUE(server.Start("kv_client_bindlist_wx_", 2, true));
-    for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-    }
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SharedWxScreen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.Open("kv_client_bindlist_wx_", true, {40, 40, 1040, 600}, "Items"));
     {
-        UiApp app(MakeWxBackend(true));
-        UiTestDriver driver(app);
-        DateFormat dates;
-        SetControlDates(&dates);
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        UiFrameWindow frame;
-        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 1040, 600}, "Items"));
-        app.SetMainWindow(&frame);
+        UiApp &app = *screen.app;
+        UiTestDriver &driver = *screen.driver;
+        UiFrameWindow &frame = *screen.frame;
         frame.Show(true);
         {
             int32_t failure = -1;
@@ -99,14 +64,8 @@ TEST(SharedWxBindList, ThreeItemsAddedToTheBindList) {
             EXPECT_TRUE(Kept(png));
             EXPECT_TRUE(Kept(changes));
         }
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        app.SetMainWindow(nullptr);
-        frame.Destroy();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        TabColLine::FreeColumnTable();
     }
-    server.Stop();
+    screen.Close();
 }
 
 } // namespace

@@ -3,58 +3,25 @@
 // screenshot of each kept among the build's test artifacts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 
-#include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
-#include "client/controls/masked_edit.h"
-#include "client/controls/screen_line.h"
-#include "client/controls/tab_browser.h"
-#include "client/core/date_format.h"
-#include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
 #include "client/shared/item_expand.h"
-#include "client/shared/testing/tests/server_support.h"
+#include "client/shared/testing/wx/tests/shared_wx_support.h"
+#include "client/ui/backend.h"
 #include "client/ui/dialog.h"
-#include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
-#include "client/ui/wx/wx_backend.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
-}
-
-bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }
-
 TEST(SharedWxItemExpand, ScreensOneAndFiveOfADemoItem) {
-    SharedServer server;
-    ASSERT_TRUE(server.Start("kv_client_itemexpand_wx_", 2));
-    for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-    }
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SharedWxScreen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.Open("kv_client_itemexpand_wx_", false, {40, 40, 980, 560}, "Item"));
     {
-        UiApp app(MakeWxBackend(true));
-        UiTestDriver driver(app);
-        DateFormat dates;
-        SetControlDates(&dates);
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        UiFrameWindow frame;
-        ASSERT_TRUE(frame.Create(nullptr, 1, {40, 40, 980, 560}, "Item"));
-        app.SetMainWindow(&frame);
+        UiApp &app = *screen.app;
+        UiTestDriver &driver = *screen.driver;
+        UiFrameWindow &frame = *screen.frame;
         {
             ItemExpand pane;
             ASSERT_TRUE(pane.CreateForm(&frame, {0, 0, 920, 480}));
@@ -82,14 +49,8 @@ TEST(SharedWxItemExpand, ScreensOneAndFiveOfADemoItem) {
             EXPECT_TRUE(Kept(five));
             pane.Destroy();
         }
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        app.SetMainWindow(nullptr);
-        frame.Destroy();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        TabColLine::FreeColumnTable();
     }
-    server.Stop();
+    screen.Close();
 }
 
 } // namespace

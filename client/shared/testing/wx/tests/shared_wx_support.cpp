@@ -1,0 +1,68 @@
+#include "client/shared/testing/wx/tests/shared_wx_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "client/controls/custom_control.h"
+#include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/controls/tab_browser.h"
+#include "client/core/date_format.h"
+#include "client/core/settings.h"
+#include "client/ui/dialog.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+SharedWxScreen::SharedWxScreen() = default;
+SharedWxScreen::~SharedWxScreen() = default;
+
+void SharedWxScreen::Open(const std::string &prefix, bool samples, const UiRect &rect,
+                          const std::string &title) {
+    ASSERT_TRUE(server.Start(prefix, 2, samples));
+    for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
+    }
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    app = std::make_unique<UiApp>(MakeWxBackend(true));
+    driver = std::make_unique<UiTestDriver>(*app);
+    dates = std::make_unique<DateFormat>();
+    SetControlDates(dates.get());
+    CustomControl::RegisterWindowClass();
+    RegisterListBoxKind();
+    RegisterBrowserKinds();
+    frame = std::make_unique<UiFrameWindow>();
+    ASSERT_TRUE(frame->Create(nullptr, 1, rect, title));
+    app->SetMainWindow(frame.get());
+}
+
+void SharedWxScreen::Close() {
+    for (const auto &t : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+    app->SetMainWindow(nullptr);
+    frame->Destroy();
+    CustomControl::UnregisterWindowClass();
+    SetControlDates(nullptr);
+    TabColLine::FreeColumnTable();
+    frame.reset();
+    dates.reset();
+    driver.reset();
+    app.reset();
+    server.Stop();
+}
+
+std::string Artifact(const std::string &name) {
+    const char *dir = std::getenv("KV_ARTIFACT_DIR");
+    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    return png;
+}
+
+bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }
