@@ -6,6 +6,7 @@
 #include "client/controls/custom_control.h"
 #include "client/controls/edit.h"
 #include "client/controls/frame_services.h"
+#include "client/controls/request_fields.h"
 #include "client/core/encoding.h"
 #include "client/text/bidi.h"
 #include "client/text/messages.h"
@@ -18,16 +19,6 @@ constexpr uint32_t kHighlight = 0xD77800;      // the selection's background (0x
 constexpr uint32_t kHighlightText = 0xFFFFFF;
 constexpr uint32_t kBackground = 0xFFFFFF;
 constexpr int kMsgLibraryChanged = 1142;
-
-RequestErrorFields FieldsOf(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha.assign(r.error_alpha, strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = r.error_text;
-    f.message_text = r.message_text;
-    return f;
-}
 
 }  // namespace
 
@@ -162,8 +153,7 @@ void AExpand_Combo::Load(bool report) {
     request_.ListTexts(out, library, table_, filter_, cache_ != 0);
     CurrentFrameServices().EndServerWait();
     if (out.error_code != 0 && report) {
-        RequestErrorFields fields = FieldsOf(out);
-        ShowRequestError(Parent(), fields, true);
+        ShowRequestResult(Parent(), out);
     }
 }
 

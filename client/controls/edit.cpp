@@ -10,6 +10,7 @@
 #include "client/controls/control_table.h"
 #include "client/controls/frame_services.h"
 #include "client/controls/long_text.h"
+#include "client/controls/request_fields.h"
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/requests/common_requests.h"
@@ -584,13 +585,7 @@ void VembaEdit::RunAutoInput() {
         if (app) app->EndBusy();
         if (out.error_code != 0) {
             // No server serves this code: its answer is shown once, the value stays as typed.
-            RequestErrorFields fields;
-            fields.error_code = out.error_code;
-            fields.error_control_id = out.error_control_id;
-            fields.error_alpha = std::string(out.error_alpha, strnlen(out.error_alpha, sizeof out.error_alpha));
-            fields.error_text = out.error_text;
-            fields.message_text = out.message_text;
-            ShowRequestError(this, fields, true);
+            ShowRequestResult(this, out);
         } else if (*RequestC0168::Instance()->Answer()) {
             remembered_ = RequestC0168::Instance()->Answer();
         }

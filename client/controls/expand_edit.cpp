@@ -5,6 +5,7 @@
 
 #include "client/controls/custom_control.h"
 #include "client/controls/frame_services.h"
+#include "client/controls/request_fields.h"
 #include "client/controls/screen_line.h"
 #include "client/core/fields.h"
 #include "client/requests/common_requests.h"
@@ -55,16 +56,6 @@ std::string Collapsed(std::string s) {
     return std::string(buffer.data(), size_t(n < 0 ? 0 : n));
 }
 
-RequestErrorFields FieldsOf(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha.assign(r.error_alpha, strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = r.error_text;
-    f.message_text = r.message_text;
-    return f;
-}
-
 // The whole list of a field under the wait display; false (the failure shown over window)
 // when Server refused it.
 bool RequestWholeList(UiWindow *window, const std::string &own_library, const std::string &table,
@@ -75,8 +66,7 @@ bool RequestWholeList(UiWindow *window, const std::string &own_library, const st
     RequestC0104::Instance()->ListAll(out, library, table, filter, cache != 0);
     CurrentFrameServices().EndServerWait();
     if (out.error_code == 0) return true;
-    RequestErrorFields fields = FieldsOf(out);
-    ShowRequestError(window, fields, true);
+    ShowRequestResult(window, out);
     return false;
 }
 

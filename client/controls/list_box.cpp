@@ -7,8 +7,9 @@
 #include "client/controls/control_table.h"
 #include "client/controls/line_bubble.h"
 #include "client/controls/list_caption.h"
-#include "client/core/ini_file.h"
+#include "client/controls/request_fields.h"
 #include "client/controls/screen_line.h"
+#include "client/core/ini_file.h"
 #include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "client/text/messages.h"
@@ -40,16 +41,6 @@ uint32_t ReadColour(const char *key, const char *fallback) {
         return uint32_t(v % 256);
     };
     return part(0) | part(4) << 8 | part(8) << 16;
-}
-
-RequestErrorFields FieldsOf(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha.assign(r.error_alpha, strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = r.error_text;
-    f.message_text = r.message_text;
-    return f;
 }
 
 }  // namespace
@@ -447,8 +438,7 @@ int AListBox::FetchRowsAround(int r) {
         // Shown once; the run is painted as error lines until the user scrolls or types.
         for (int i = first; i <= last; ++i) rows_[size_t(i)].failed = true;
         if (app) app->Invalidate(this);
-        RequestErrorFields fields = FieldsOf(result);
-        ShowRequestError(Owner(), fields, true);
+        ShowRequestResult(Owner(), result);
         return 0;
     }
     int held = std::clamp(source_->line_count, 0, int(RequestWithParams::kLines));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "client/controls/frame_services.h"
+#include "client/controls/request_fields.h"
 #include "client/core/encoding.h"
 #include "client/core/files.h"
 #include "client/requests/file_transfer.h"
@@ -21,16 +22,6 @@ constexpr const char *kLabel = "##LABEL ";
 constexpr const char *kFileName = "::FILENAME=";
 // The strip's margins around the view: two borders and 5 pixels, 25 at the top for the tabs.
 constexpr int kBorder = 2;
-
-RequestErrorFields Fields(const RequestResult &r) {
-    RequestErrorFields f;
-    f.error_code = r.error_code;
-    f.error_control_id = r.error_control_id;
-    f.error_alpha = std::string(r.error_alpha, ::strnlen(r.error_alpha, sizeof r.error_alpha));
-    f.error_text = std::string(r.error_text, ::strnlen(r.error_text, sizeof r.error_text));
-    f.message_text = std::string(r.message_text, ::strnlen(r.message_text, sizeof r.message_text));
-    return f;
-}
 
 }  // namespace
 
@@ -100,8 +91,7 @@ void ATabBrowser::LoadTabFile(const std::string &text) {
         RequestResult result;
         TransferFile(result, address, local, server_path, false, false, 1);
         if (result.error_code != 0) {
-            RequestErrorFields fields = Fields(result);
-            ShowRequestError(this, fields, true);
+            ShowRequestResult(this, result);
             return;
         }
         std::ifstream in(local);

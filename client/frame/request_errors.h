@@ -1,17 +1,8 @@
-// A request's result as the message display takes it: the views of every program show a
-// failed request's error through these.
+// A request's result kept for the frame and shown: the views of every program show a failed
+// request's error through these and through client/controls/request_fields.h.
 #pragma once
 
-#include "client/requests/request_base.h"
-#include "client/text/messages.h"
-
-class UiWindow;
-
-/// The error fields of a request's result, each text taken up to its first zero.
-RequestErrorFields RequestErrorFieldsOf(const RequestResult &result);
-
-/// Shows the error of a request's result over window (`ShowRequestError`); its answer.
-int ShowRequestResult(UiWindow *window, const RequestResult &result);
+#include "client/controls/request_fields.h"
 
 /// Keeps result as `LastRequestResult`, then shows it as ShowRequestResult does; its answer.
 int KeepAndShowRequestResult(UiWindow *window, const RequestResult &result);
