@@ -34,6 +34,7 @@
 #include "server/foundation/storage/dbm_internal.h"
 #include "server/foundation/storage/dbm_check_structs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -937,19 +938,25 @@ int dbm_MarkInUse(DbmPool *pool) {
 }
 
 int DBM_ExpandPool(DbmPool *pool) {
-    static const uint8_t zero[DBM_EXPAND_BLOCKS * DBM_BLOCK_SIZE] = {};
-    const int32_t first = pool->pcb.last + 1;
-    if (first / DBM_FILE_BLOCKS == (first + DBM_EXPAND_BLOCKS - 1) / DBM_FILE_BLOCKS) {
-        // The eight blocks lie in one file: one write.
-        if (DBM_PoolWrite(&pool->file, zero, first, static_cast<int>(sizeof zero)) != 0)
+    // A pool that keeps growing grows by more each time (doubling every few growths, up to
+    // MAX_GROWTH blocks), so that a long load reopens its files a few hundred times rather
+    // than once every eight blocks; the first growths of an open take DBM_EXPAND_BLOCKS.
+    constexpr int CHUNK_BLOCKS = 64;
+    constexpr int MAX_GROWTH = 1024;
+    static const uint8_t zero[CHUNK_BLOCKS * DBM_BLOCK_SIZE] = {};
+    const int shift = pool->growths / 4 < 7 ? pool->growths / 4 : 7;
+    const int32_t step = std::min<int32_t>(int32_t{DBM_EXPAND_BLOCKS} << shift, MAX_GROWTH);
+    const int32_t end = pool->pcb.last + step; // the new LAST
+    // Zero blocks in writes of up to CHUNK_BLOCKS that stay within one pool file.
+    while (pool->pcb.last < end) {
+        const int32_t at = pool->pcb.last + 1;
+        int32_t n = std::min<int32_t>(end - pool->pcb.last, CHUNK_BLOCKS);
+        n = std::min<int32_t>(n, DBM_FILE_BLOCKS - at % DBM_FILE_BLOCKS);
+        if (DBM_PoolWrite(&pool->file, zero, at, static_cast<int>(n * DBM_BLOCK_SIZE)) != 0)
             return DBM_E_EXHAUSTED;
-        pool->pcb.last += DBM_EXPAND_BLOCKS;
+        pool->pcb.last += n;
     }
-    for (int i = pool->pcb.last + 1 - first; i < DBM_EXPAND_BLOCKS; ++i) {
-        if (DBM_PoolWrite(&pool->file, zero, pool->pcb.last + 1, DBM_BLOCK_SIZE) != 0)
-            return DBM_E_EXHAUSTED;
-        ++pool->pcb.last;
-    }
+    ++pool->growths;
     // The links are forgotten below: block 0 keeps the count of extension files in use, so
     // that a repair after a crash measures the right file.
     int linked = DBM_PoolExtends(&pool->file);
