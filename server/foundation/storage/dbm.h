@@ -32,7 +32,7 @@ constexpr int DBM_TABLE_ENTRIES = 50;       // entries per file-table block
 constexpr int DBM_FCB_SIZE = 40;            // bytes per file-table entry
 constexpr int DBM_MAX_FILE = 999;           // file numbers 1 to 999
 constexpr int DBM_VERSION = 200;
-constexpr int DBM_EXPAND_BLOCKS = 8;        // the pool grows by this many blocks
+constexpr int DBM_EXPAND_BLOCKS = 8;        // the first growths of an open add this many blocks
 constexpr int DBM_MAX_LEVEL = 9;            // highest index level of a root (10 levels)
 constexpr int DBM_PATH_LEVELS = 11;         // key path levels 0 to 10
 constexpr int DBM_MAX_ENTRIES = 255;        // entries or item slots per block
@@ -233,6 +233,7 @@ struct DbmPool {
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
     int32_t lastBlock;  // last block touched by the cache
+    int32_t growths;    // memory only: times the pool grew since it was opened
     DbmPcb pcb;
     DbmBufferRing indexRing;
     DbmBufferRing dataRing;

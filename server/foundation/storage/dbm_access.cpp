@@ -345,11 +345,11 @@ int DBM_GroupEnd(const char *pool) {
     }
     // A failed change undone first, then the journal ahead of the blocks (the cache's first
     // write takes the waiting entries along), the ids issued (LAST never behind an id on
-    // disk), then the blocks in the write-back order.
+    // disk), then the blocks in the write-back order: the table entries and the blocks in
+    // one batch.
     int rc = dbm_Undone(p);
     if (rc == DBM_OK) rc = dbm_JournalDrain();
-    if (rc == DBM_OK) rc = dbm_FcbPutOwed(p);
-    if (rc == DBM_OK) rc = dbm_Settle(p, false);
+    if (rc == DBM_OK) rc = dbm_Settle(p, false, true);
     p->groupDepth = 0; // after a failure the next end writes what waits
     if (rc != DBM_OK) return logged(rc, "GROUP", pool, 0);
     p->writeBack = ' ';

@@ -136,6 +136,10 @@ struct DbmPoolState {
     };
     bool batching = false;
     std::vector<Written> batched;
+    // The table blocks written first into the batch (bit t: table block t), and how many
+    // writes they took: the slots' writes follow them.
+    uint32_t leadTables = 0;
+    size_t leadWrites = 0;
 };
 
 namespace {
@@ -258,6 +262,8 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
                 return DBM_E_WRITE;
             }
             st->batched.clear();
+            st->leadTables = 0;
+            st->leadWrites = 0;
             st->batching = dbm_BatchBegin();
         }
     }
@@ -792,7 +798,12 @@ void unbatch(DbmPool *pool) {
     DbmPoolState *st = pool->state;
     const size_t landed = dbm_BatchLanded();
     dbm_BatchDrop();
-    for (size_t i = landed; i < st->batched.size(); ++i) {
+    // The table blocks that led the batch are owed again unless they all landed.
+    const size_t lead = st->leadWrites;
+    if (landed < lead) dbm_OweTablesAgain(pool, st->leadTables);
+    st->leadTables = 0;
+    st->leadWrites = 0;
+    for (size_t i = landed > lead ? landed - lead : 0; i < st->batched.size(); ++i) {
         const DbmPoolState::Written &w = st->batched[i];
         DbmBlockBuffer *b = w.slot;
         if (b->block == 0) continue;
@@ -813,16 +824,36 @@ void unbatch(DbmPool *pool) {
     st->batched.clear();
 }
 
-} // namespace
-
-int DBM_BufFlush(DbmPool *pool) {
+// Writes every changed block in one batch, led by the table entries owed when tables.
+int flush(DbmPool *pool, bool tables) {
     if (pool == nullptr) return DBM_E_NOPOOL;
-    if (!dbm_Defers(pool)) return DBM_OK;
+    if (!dbm_Defers(pool)) return tables ? dbm_FcbPutOwed(pool) : DBM_OK;
     dbm_CheckedRings(pool);
     DbmPoolState *st = pool->state;
     // The flush's writes in one batch, in their order.
     st->batched.clear();
     st->batching = dbm_BatchBegin();
+    st->leadTables = 0;
+    st->leadWrites = 0;
+    if (tables && pool->tablesOwed != 0) {
+        // The table entries first (LAST never behind an id on disk), from the batch's copies.
+        const uint32_t owed = pool->tablesOwed;
+        int rc = dbm_FcbPutOwed(pool);
+        if (st->batching) {
+            st->leadTables = owed;
+            st->leadWrites = dbm_BatchWrites();
+        }
+        if (rc != DBM_OK) {
+            // The blocks wait; the entries that went into the batch are written now.
+            if (st->batching) {
+                st->batching = false;
+                if (dbm_BatchEnd() != 0) unbatch(pool);
+                st->leadTables = 0;
+                st->leadWrites = 0;
+            }
+            return rc;
+        }
+    }
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
     if (st->batching) {
@@ -832,6 +863,8 @@ int DBM_BufFlush(DbmPool *pool) {
             if (rc == DBM_OK) rc = DBM_E_WRITE;
         }
         st->batched.clear();
+        st->leadTables = 0;
+        st->leadWrites = 0;
     }
     if (st->changedLost && rc == DBM_OK && rc2 == DBM_OK) {
         // Every slot is on disk: the lists start again, empty.
@@ -842,6 +875,12 @@ int DBM_BufFlush(DbmPool *pool) {
         st->changedLost = false;
     }
     return rc != DBM_OK ? rc : rc2;
+}
+
+} // namespace
+
+int DBM_BufFlush(DbmPool *pool) {
+    return flush(pool, false);
 }
 
 int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
@@ -1031,9 +1070,9 @@ size_t dbm_HeldCount(const DbmPool *pool) {
     return pool->state == nullptr ? 0 : pool->state->held.size();
 }
 
-int dbm_Settle(DbmPool *pool, bool durable) {
+int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
     if (pool == nullptr) return DBM_E_NOPOOL;
-    int rc = DBM_BufFlush(pool);
+    int rc = flush(pool, tables);
     DbmPoolState *st = pool->state;
     if (rc != DBM_OK || st == nullptr || st->held.empty()) return rc;
     // What no longer names the held items is on disk: made durable before they go, unless

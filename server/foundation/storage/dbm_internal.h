@@ -77,6 +77,9 @@ inline void dbm_OweTable(DbmPool *pool, DbmFcb *idx) {
 /// Writes the table entries a group owes (DbmFcb::tableOwed), each table block once; 0 or the
 /// first error (an entry that was not written stays owed).
 int dbm_FcbPutOwed(DbmPool *pool);
+/// The table blocks of mask (bit t: table block t) went into a flush's batch that failed:
+/// their images on disk are unknown, and every entry they hold is owed again.
+void dbm_OweTablesAgain(DbmPool *pool, uint32_t mask);
 
 /// Block 0 on disk gets ERROR 'E' and no in-use mark (the rest as it is on disk); synced.
 int dbm_MarkFaulty(DbmPool *pool);
@@ -95,6 +98,8 @@ int dbm_BatchEnd();
 /// How many of the writes since dbm_BatchBegin reached the file, counted in their order: the
 /// first ones (after a failure the next one may be torn, the rest are not written).
 size_t dbm_BatchLanded();
+/// How many writes the batch took since dbm_BatchBegin, landed or waiting.
+size_t dbm_BatchWrites();
 /// Forgets what the batch holds without writing it, and its count (the caller writes those
 /// blocks again later).
 void dbm_BatchDrop();
@@ -145,8 +150,9 @@ void dbm_FollowPoolSize(DbmPool *pool);
 /// Writes every changed block in dependency order; when releases are held, syncs the pool
 /// files (durable, else only the writes go before the releases, as in write-through mode),
 /// does the releases and writes what they changed. 0 or the first error; a release that
-/// fails stays held.
-int dbm_Settle(DbmPool *pool, bool durable = true);
+/// fails stays held. With tables, the table entries owed (dbm_FcbPutOwed) are written first,
+/// in the same batch as the blocks.
+int dbm_Settle(DbmPool *pool, bool durable = true, bool tables = false);
 /// Starts a change of the pool that touches the control blocks of `files` (numbers of files
 /// that do not exist yet included): from here on what it changes can be put back.
 void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);

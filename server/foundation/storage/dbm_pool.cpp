@@ -34,6 +34,7 @@
 #include "server/foundation/storage/dbm_internal.h"
 #include "server/foundation/storage/dbm_check_structs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -152,6 +153,8 @@ void keepTable(DbmPool *pool, int t, const uint8_t *image) {
     pool->tablesKnown |= 1u << t;
 }
 
+const uint8_t *batchImage(const DbmBlockBuffer *b);
+
 int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     if (DBM_PoolRead(&pool->file, b->image, t, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
     dbm_DecodeHeader(b);
@@ -164,7 +167,12 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
     dbm_CheckedTable(pool, b->image, b->block, 'W');
-    const bool written = DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) == 0;
+    const uint8_t *image = batchImage(b);
+    if (image == nullptr) {
+        keepTable(pool, b->block, nullptr);
+        return DBM_E_WRITE;
+    }
+    const bool written = DBM_PoolWrite(&pool->file, image, b->block, DBM_BLOCK_SIZE) == 0;
     if (pool->tables != nullptr || written) keepTable(pool, b->block, written ? b->image : nullptr);
     return written ? DBM_OK : DBM_E_WRITE;
 }
@@ -433,6 +441,10 @@ struct Batch {
     };
     std::vector<Write> writes;
     size_t landed = 0; // writes since the batch began that reached the file, in their order
+    // Table blocks go from copies of their own (their callers' images do not outlive the
+    // call): bit t, the copy of table block t is queued.
+    uint32_t copied = 0;
+    uint8_t tableCopy[DBM_TABLE_BLOCKS][DBM_BLOCK_SIZE];
 };
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
@@ -445,6 +457,7 @@ bool kernelCopies = true; // false once process_vm_writev turned out not to be t
 int issueBatch() {
     std::vector<Batch::Write> writes;
     writes.swap(batch.writes);
+    batch.copied = 0; // the copies are written below, and not needed after
     // The test seams count the writes block by block, in their order: the first one they fail
     // ends the batch there (torn, as a single write would be).
     size_t end = writes.size();
@@ -524,6 +537,22 @@ bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, const void *data, off_t offset,
 // The batch's writes go ahead of anything else that reaches the files or reads them.
 int drainBatch() {
     return batch.writes.empty() ? 0 : issueBatch();
+}
+
+// The image to write table block b from: b's own outside a batch, else the batch's copy of
+// it; null when what the batch held before it could not be written.
+const uint8_t *batchImage(const DbmBlockBuffer *b) {
+    if (!batch.active || b->block < 1 || b->block > DBM_TABLE_BLOCKS) return b->image;
+    // A second write of the block in one batch waits until the first one is written.
+    const uint32_t bit = 1u << b->block;
+    if ((batch.copied & bit) && issueBatch() != 0) {
+        batch.failed = true;
+        return nullptr;
+    }
+    uint8_t *copy = batch.tableCopy[b->block - 1];
+    std::memcpy(copy, b->image, DBM_BLOCK_SIZE);
+    batch.copied |= bit;
+    return copy;
 }
 
 // A write of f reached offset + size: the mapping knows the file that long.
@@ -695,8 +724,13 @@ size_t dbm_BatchLanded() {
     return batch.landed;
 }
 
+size_t dbm_BatchWrites() {
+    return batch.landed + batch.writes.size();
+}
+
 void dbm_BatchDrop() {
     batch.writes.clear();
+    batch.copied = 0;
     batch.landed = 0;
     batch.failed = false;
 }
@@ -832,6 +866,20 @@ int dbm_FcbPutOwed(DbmPool *pool) {
     return DBM_OK;
 }
 
+void dbm_OweTablesAgain(DbmPool *pool, uint32_t mask) {
+    for (int t = 1; t <= DBM_TABLE_BLOCKS; ++t) {
+        if (!(mask & (1u << t))) continue;
+        keepTable(pool, t, nullptr);
+        const int from = (t - 1) * DBM_TABLE_ENTRIES;
+        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
+            DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
+            if (f == nullptr) continue;
+            f->tableOwed = 1;
+            pool->tablesOwed |= 1u << t;
+        }
+    }
+}
+
 int DBM_FcbDel(DbmPool *pool, int file) {
     if (file < 1 || file > DBM_MAX_FILE) return DBM_E_FILE;
     dbm_TableWritten(pool, file);
@@ -937,19 +985,25 @@ int dbm_MarkInUse(DbmPool *pool) {
 }
 
 int DBM_ExpandPool(DbmPool *pool) {
-    static const uint8_t zero[DBM_EXPAND_BLOCKS * DBM_BLOCK_SIZE] = {};
-    const int32_t first = pool->pcb.last + 1;
-    if (first / DBM_FILE_BLOCKS == (first + DBM_EXPAND_BLOCKS - 1) / DBM_FILE_BLOCKS) {
-        // The eight blocks lie in one file: one write.
-        if (DBM_PoolWrite(&pool->file, zero, first, static_cast<int>(sizeof zero)) != 0)
+    // A pool that keeps growing grows by more each time (doubling every few growths, up to
+    // MAX_GROWTH blocks), so that a long load reopens its files a few hundred times rather
+    // than once every eight blocks; the first growths of an open take DBM_EXPAND_BLOCKS.
+    constexpr int CHUNK_BLOCKS = 64;
+    constexpr int MAX_GROWTH = 1024;
+    static const uint8_t zero[CHUNK_BLOCKS * DBM_BLOCK_SIZE] = {};
+    const int shift = pool->growths / 4 < 7 ? pool->growths / 4 : 7;
+    const int32_t step = std::min<int32_t>(int32_t{DBM_EXPAND_BLOCKS} << shift, MAX_GROWTH);
+    const int32_t end = pool->pcb.last + step; // the new LAST
+    // Zero blocks in writes of up to CHUNK_BLOCKS that stay within one pool file.
+    while (pool->pcb.last < end) {
+        const int32_t at = pool->pcb.last + 1;
+        int32_t n = std::min<int32_t>(end - pool->pcb.last, CHUNK_BLOCKS);
+        n = std::min<int32_t>(n, DBM_FILE_BLOCKS - at % DBM_FILE_BLOCKS);
+        if (DBM_PoolWrite(&pool->file, zero, at, static_cast<int>(n * DBM_BLOCK_SIZE)) != 0)
             return DBM_E_EXHAUSTED;
-        pool->pcb.last += DBM_EXPAND_BLOCKS;
+        pool->pcb.last += n;
     }
-    for (int i = pool->pcb.last + 1 - first; i < DBM_EXPAND_BLOCKS; ++i) {
-        if (DBM_PoolWrite(&pool->file, zero, pool->pcb.last + 1, DBM_BLOCK_SIZE) != 0)
-            return DBM_E_EXHAUSTED;
-        ++pool->pcb.last;
-    }
+    ++pool->growths;
     // The links are forgotten below: block 0 keeps the count of extension files in use, so
     // that a repair after a crash measures the right file.
     int linked = DBM_PoolExtends(&pool->file);

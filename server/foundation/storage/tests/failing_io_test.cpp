@@ -498,6 +498,54 @@ TEST_F(FailingIoTest, AnUndoThatCannotFinishWaitsAndACloseLeavesItToTheRepair) {
     expectSound(more);
 }
 
+// A group's end writes the table entry of the ids it issued in one batch with its blocks:
+// each write of that batch fails in turn, and the next end writes what the failed one left,
+// the table entry included, so that LAST on disk is never behind a stored id.
+TEST_F(FailingIoTest, AGroupsEndThatFailsWritesItsIdsOnTheNextEnd) {
+    auto lastOnDisk = [&] {
+        // File RECS's entry in table block 1: LAST at byte 12 of the entry.
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        uint8_t b[4] = {};
+        const long at = DBM_BLOCK_SIZE + DBM_HEADER_SIZE + RECS * DBM_FCB_SIZE + 12;
+        const bool read = f != nullptr && std::fseek(f, at, SEEK_SET) == 0 &&
+                          std::fread(b, 1, 4, f) == 4;
+        if (f != nullptr) std::fclose(f);
+        return read ? MEM_GetFW(b) : -1;
+    };
+    bool ended = false; // a group's end that took every write: each one has been failed
+    for (int allowed = 0; !ended && allowed < 64; ++allowed) {
+        SCOPED_TRACE("writes allowed: " + std::to_string(allowed));
+        format();
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+        Content want;
+        for (int i = 0; i < 3; ++i) {
+            int32_t id = 0;
+            ASSERT_EQ(DBM_NewId("LIB", RECS, &id), 0);
+            Bytes k = be4(static_cast<uint32_t>(id)), d = bytesOf(id, 30 + 600 * i);
+            DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(d.size()), d.data()};
+            ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+            want[{RECS, k}] = d;
+        }
+        DBM_TestFailWrites(allowed);
+        ::testing::internal::CaptureStdout();
+        const int rc = DBM_GroupEnd("LIB");
+        ::testing::internal::GetCapturedStdout();
+        DBM_TestFailWrites(-1);
+        ended = rc == 0;
+        if (!ended) {
+            EXPECT_EQ(rc, DBM_E_WRITE);
+            ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+        }
+        EXPECT_EQ(lastOnDisk(), 3) << "the ids issued, before the close writes the table";
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        expectSound(want);
+        if (HasFailure()) return;
+        fs::remove(path);
+    }
+    EXPECT_TRUE(ended);
+}
+
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),
                          [](const auto &info) {
                              return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");

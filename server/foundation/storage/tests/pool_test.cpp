@@ -591,6 +591,40 @@ TEST_F(CacheTest, HintsFreeChainAndGrowth) {
     EXPECT_EQ(DBM_BufPut('D', pool, fcb, 0, full, &b), DBM_E_OVERFLOW);
 }
 
+TEST_F(CacheTest, APoolThatKeepsGrowingGrowsByMoreEachTime) {
+    // Thousands of blocks taken: the pool grows a few dozen times rather than every eight
+    // blocks, in steps that never shrink, up to 1024 blocks, its file always holding LAST.
+    int growths = 0;
+    int32_t step = 0;
+    DbmBlockBuffer b;
+    for (int i = 0; i < 6000; ++i) {
+        const int32_t before = pool->pcb.last;
+        std::memset(&b, 0, sizeof b);
+        ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+        if (pool->pcb.last == before) continue;
+        ++growths;
+        const int32_t grown = pool->pcb.last - before;
+        EXPECT_GE(grown, step);
+        EXPECT_LE(grown, 1024);
+        step = grown;
+        EXPECT_EQ(fs::file_size(path), uint64_t(pool->pcb.last + 1) * DBM_BLOCK_SIZE);
+    }
+    EXPECT_EQ(step, 1024);
+    EXPECT_LT(growths, 40);
+    EXPECT_EQ(be32(readBlock(path, 0).data() + 32), uint32_t(pool->pcb.last)) << "LAST";
+
+    // A large step that crosses into the extension file fills the base file and goes on there.
+    pool->pcb.last = DBM_FILE_BLOCKS - 5;
+    pool->pcb.free = DBM_FILE_BLOCKS - 5;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+    EXPECT_EQ(pool->pcb.last, DBM_FILE_BLOCKS - 5 + 1024);
+    EXPECT_EQ(fs::file_size(path), uint64_t{DBM_FILE_BLOCKS} * DBM_BLOCK_SIZE);
+    EXPECT_EQ(fs::file_size(path + ".1"), uint64_t{1020} * DBM_BLOCK_SIZE);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    EXPECT_EQ(be32(readBlock(path, 0).data() + 32), uint32_t(DBM_FILE_BLOCKS - 5 + 1024));
+}
+
 TEST_F(CacheTest, ABlockThatChangesRingsLeavesNoStaleCopy) {
     // Block x serves as an index block, is released, serves as a data block and is released
     // again, while the index ring still held its first free image (whose chain link is 0).
