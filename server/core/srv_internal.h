@@ -86,7 +86,8 @@ void SRV_Loop();
 void SRV_VerifierOpen();
 /// Stops the worker and forgets the jobs (the loop's end).
 void SRV_VerifierClose();
-/// The descriptor readable when verified checks wait for the loop; -1 when closed.
+/// The descriptor readable when verified checks wait for the loop; -1 when closed or while
+/// no check is out with the worker (nothing can come then, so the loop need not wait on it).
 int SRV_VerifierEvent();
 /// Takes the verified checks into their slots, which are then served again.
 void SRV_TakeVerified();

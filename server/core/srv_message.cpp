@@ -1,5 +1,6 @@
 // The request cycle: one received frame turned into one sent frame (layout in srv.h).
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,10 +21,6 @@ char SRV_workBuffer[SRV_BUFCAP];
 
 namespace {
 
-const char *modeName(int mode) {
-    return mode == 1 ? "CRY" : mode == 2 ? "DES" : "";
-}
-
 // Copies at most max characters of text[0..len) and removes trailing blanks.
 void takeField(char *target, const char *text, int len, int max) {
     if (len > max) len = max;
@@ -34,27 +31,50 @@ void takeField(char *target, const char *text, int len, int max) {
         target[i] = 0;
 }
 
-// The date text of the diagnostic lines (DAT_Sysdate), made once per second.
+// The date text of the diagnostic lines (DAT_Sysdate), made once per second, and its length.
+size_t dateLength = 0;
 const char *dateText() {
     static time_t made = -1;
     static char text[32];
     time_t now = DAT_Now();
     if (now != made) {
         std::snprintf(text, sizeof text, "%s", DAT_Sysdate(nullptr));
+        dateLength = std::strlen(text);
         made = now;
     }
     return text;
 }
 
-// "%s Server%s [%d] Read %d (%d) Bytes, Total %ld Bytes (%ld)\n" and its Wrote twin, put
-// together without a format: two lines of every request.
-void trafficLine(const char *date, int slotNumber, const char *what, int32_t length,
-                 int32_t expanded, uint32_t total, uint32_t totalExpanded) {
+// The characters of a literal, without its terminator, at p; the end.
+template <size_t N>
+char *put(char *p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+char *put(char *p, long value) {
+    return std::to_chars(p, p + 24, value).ptr;
+}
+
+// "%s Server%s [%d] Read %d (%d) Bytes, Total %ld Bytes (%ld)\n" and its Wrote twin (wrote
+// set), put together without a format and with the lengths of the fixed parts known: two
+// lines of every request.
+void trafficLine(bool wrote, int slotNumber, int32_t length, int32_t expanded, uint32_t total,
+                 uint32_t totalExpanded) {
+    char text[200]; // at most 31 + 26 + 5 * 11 + 21 characters
+    const char *date = dateText();
+    std::memcpy(text, date, dateLength);
+    char *p = put(text + dateLength, " Server");
+    if (SRV.mode == 1)
+        p = put(p, "CRY");
+    else if (SRV.mode == 2)
+        p = put(p, "DES");
+    p = put(put(p, " ["), static_cast<long>(slotNumber));
+    p = wrote ? put(p, "] Wrote ") : put(p, "] Read ");
+    p = put(put(put(p, static_cast<long>(length)), " ("), static_cast<long>(expanded));
+    p = put(put(put(p, ") Bytes, Total "), static_cast<long>(total)), " Bytes (");
+    p = put(put(p, static_cast<long>(totalExpanded)), ")\n");
     SvcLine line;
-    line.add(date).add(" Server").add(modeName(SRV.mode)).add(" [").add(static_cast<long>(slotNumber));
-    line.add("]").add(what).add(static_cast<long>(length)).add(" (").add(static_cast<long>(expanded));
-    line.add(") Bytes, Total ").add(static_cast<long>(total)).add(" Bytes (");
-    line.add(static_cast<long>(totalExpanded)).add(")\n");
+    line.add(text, static_cast<size_t>(p - text));
     line.out(SVC_TRAFFIC);
 }
 
@@ -192,8 +212,7 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
     slot->length = expanded;
     slot->read_raw += static_cast<uint32_t>(raw);
     slot->read_expanded += static_cast<uint32_t>(expanded);
-    trafficLine(date, slot->slot_number, " Read ", raw, expanded, slot->read_raw,
-                slot->read_expanded);
+    trafficLine(false, slot->slot_number, raw, expanded, slot->read_raw, slot->read_expanded);
 
     if (!unsupported) SRV_ReadEnvelope(slot);
     int refused = IOS_CheckIP(slot->client_address, slot->application_id);
@@ -227,7 +246,7 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
     if (SRV_SendFrame(slot) != 0) return 1;
     slot->written_raw += static_cast<uint32_t>(compressed);
     slot->written_expanded += static_cast<uint32_t>(payloadLength);
-    trafficLine(dateText(), slot->slot_number, " Wrote ", compressed, payloadLength,
-                slot->written_raw, slot->written_expanded);
+    trafficLine(true, slot->slot_number, compressed, payloadLength, slot->written_raw,
+                slot->written_expanded);
     return 0;
 }

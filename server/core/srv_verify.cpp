@@ -3,6 +3,7 @@
 // one worker thread verifies the hash, and the loop, woken by the worker's event descriptor,
 // serves the frame again with the finished check. The slot reads nothing meanwhile; the other
 // connections are served as usual.
+#include <algorithm>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ struct Verifier {
 
 Verifier verifier;
 uint64_t lastId = 0;
+size_t outstanding = 0; // checks handed to the worker whose results the loop has not taken
 const UsrPendingCheck *replayCheck = nullptr; // the finished check of the frame served again
 bool cycleDeferred = false;                   // the cycle being run waits for its check
 
@@ -85,10 +87,11 @@ void SRV_VerifierClose() {
     close(verifier.event);
     verifier.event = -1;
     verifier.open = false;
+    outstanding = 0;
 }
 
 int SRV_VerifierEvent() {
-    return verifier.open ? verifier.event : -1;
+    return verifier.open && outstanding > 0 ? verifier.event : -1;
 }
 
 int SRV_VerifyLater(const UsrPendingCheck &check) {
@@ -103,6 +106,7 @@ int SRV_VerifyLater(const UsrPendingCheck &check) {
         if (!verifier.worker.joinable()) verifier.worker = std::thread(work);
         verifier.jobs.push_back(std::move(job));
     }
+    ++outstanding;
     verifier.wake.notify_one();
     io.verifying = lastId;
     cycleDeferred = true;
@@ -118,6 +122,7 @@ void SRV_TakeVerified() {
         std::lock_guard<std::mutex> guard(verifier.lock);
         done.swap(verifier.done);
     }
+    outstanding -= std::min(outstanding, done.size());
     for (Job &job : done) {
         if (job.slot < 0 || static_cast<size_t>(job.slot) >= SRV.io.size()) continue;
         SlotIo &io = SRV.io[static_cast<size_t>(job.slot)];

@@ -143,34 +143,46 @@ void IFC_OldClientGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h)
 }
 
 void IFC_DispHdr(const MessageHeader *h) {
-    // Built by hand and written with one call: it runs for every header-only reply.
+    // Built by hand and written with one call: it runs for every header-only reply. A value
+    // is taken up to the end of its field at most, so the text stays within its room; the
+    // labels' lengths are known where the text is put together.
     char text[IFC_HDR_LEN + 512];
-    size_t at = 0;
-    auto add = [&](const char *s) {
-        size_t n = std::strlen(s);
-        if (n > sizeof text - 1 - at) n = sizeof text - 1 - at;
-        std::memcpy(text + at, s, n);
-        at += n;
+    char *p = text;
+    auto value = [&](const char *s, size_t field) {
+        size_t n = strnlen(s, field);
+        std::memcpy(p, s, n);
+        p += n;
+        *p++ = '\n';
     };
-    auto line = [&](const char *label, const char *value) {
-        add(label);
-        add(value);
-        add("\n");
+    auto label = [&](const char(&s)[21]) {
+        std::memcpy(p, s, 20);
+        p += 20;
     };
-    add("\n");
-    line("service ............", h->service);
-    line("action .............", h->action);
-    line("library ............", h->library);
-    line("con_lng ............", h->con_lng);
-    line("user_name ..........", h->user_name);
-    line("user_password ......", "**********"); // never the password itself
+    *p++ = '\n';
+    label("service ............");
+    value(h->service, sizeof h->service);
+    label("action .............");
+    value(h->action, sizeof h->action);
+    label("library ............");
+    value(h->library, sizeof h->library);
+    label("con_lng ............");
+    value(h->con_lng, sizeof h->con_lng);
+    label("user_name ..........");
+    value(h->user_name, sizeof h->user_name);
+    label("user_password ......");
+    value("**********", 10); // never the password itself
     char number[24];
-    line("error_code .........", ZeroPadded(number, h->error_code, 2));
-    line("error_control_id ...", ZeroPadded(number, h->error_control_id, 4));
-    line("error_alpha ........", h->error_alpha);
-    line("error_text .........", h->error_text);
-    line("message_text .......", h->message_text);
-    std::fwrite(text, 1, at, stdout);
+    label("error_code .........");
+    value(ZeroPadded(number, h->error_code, 2), sizeof number);
+    label("error_control_id ...");
+    value(ZeroPadded(number, h->error_control_id, 4), sizeof number);
+    label("error_alpha ........");
+    value(h->error_alpha, sizeof h->error_alpha);
+    label("error_text .........");
+    value(h->error_text, sizeof h->error_text);
+    label("message_text .......");
+    value(h->message_text, sizeof h->message_text);
+    std::fwrite(text, 1, static_cast<size_t>(p - text), stdout);
 }
 
 void IFC_TestHdr(MessageHeader *h, FILE *in, FILE *out) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -604,6 +605,53 @@ TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
 
 // SIGHUP after an outside rotation moved the request log away: the lines of the next request
 // go to a new log of the configured name, made 0600; Server goes on.
+// The lines every request writes on standard output: the traffic lines with their running
+// totals and, for a header-only reply, the display of its header, each in its fixed form.
+TEST(Server, TrafficLinesAndTheHeaderDisplayKeepTheirForm) {
+    ServerProcess server;
+    server.start(baseConfig("Wait = 5\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
+    for (int i = 0; i < 2; ++i) {
+        Reply reply;
+        ASSERT_TRUE(sendAll(fd, frame));
+        ASSERT_TRUE(readReply(fd, 0, reply));
+    }
+    close(fd);
+    kill(server.pid(), SIGTERM);
+    ASSERT_EQ(server.waitExit(5000), 0);
+    std::string out = server.out();
+
+    const std::regex traffic("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Server \\[1\\] "
+                             "(Read|Wrote) (\\d+) \\((\\d+)\\) Bytes, Total (\\d+) Bytes \\((\\d+)\\)\n");
+    std::vector<std::smatch> lines;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), traffic);
+         it != std::sregex_iterator(); ++it)
+        lines.push_back(*it);
+    ASSERT_EQ(lines.size(), 4u) << out;
+    const char *order[] = {"Read", "Wrote", "Read", "Wrote"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].str());
+        EXPECT_EQ(lines[i][1], order[i]);
+        EXPECT_EQ(lines[i][3], "2355"); // the payload expanded, request and reply alike
+        long raw = std::stol(lines[i][2]), expanded = std::stol(lines[i][3]);
+        long times = i < 2 ? 1 : 2; // the totals of the connection so far
+        EXPECT_EQ(std::stol(lines[i][4]), raw * times);
+        EXPECT_EQ(std::stol(lines[i][5]), expanded * times);
+    }
+
+    const std::regex display("\nservice \\.{12}C0166\naction \\.{13}CHECK\nlibrary \\.{12}L\n"
+                             "con_lng \\.{12}ENG\nuser_name \\.{10}ADMIN\n"
+                             "user_password \\.{6}\\*{10}\nerror_code \\.{9}99\n"
+                             "error_control_id \\.{3}0099\nerror_alpha \\.{8}L\n"
+                             "error_text \\.{9}[^\n]+\nmessage_text \\.{7}\n");
+    auto shown = std::distance(std::sregex_iterator(out.begin(), out.end(), display),
+                               std::sregex_iterator());
+    EXPECT_EQ(shown, 2) << out;
+    EXPECT_EQ(out.find("secret"), std::string::npos); // never the password
+}
+
 TEST(Server, HangUpSignalReopensTheRequestLog) {
     ServerProcess server;
     server.start(baseConfig("Logfile = @DIR@/request.log\n"));
