@@ -212,14 +212,19 @@ void BudgetList::OnNextPage() {
     list->SetPagingNotify(true);
 }
 
-void BudgetList::OnOK() {
-    UiWindow *ok = Item(IDOK);
-    if (!ok || !ok->Enabled() || !ok->Visible()) return;
+bool BudgetList::SelectedLine(int button, std::string *line) {
+    UiWindow *w = Item(button);
+    if (!w || !w->Enabled() || !w->Visible()) return false;
     AListBox *list = GetAListBox(kList);
     int index = list ? list->Selection() : -1;
-    if (index < 0) return;
+    if (index < 0) return false;
+    list->GetLine(line, index);
+    return true;
+}
+
+void BudgetList::OnOK() {
     std::string line;
-    list->GetLine(&line, index);
+    if (!SelectedLine(IDOK, &line)) return;
     BudgetKey k = CutLine(line);
     CopyOut(k.number, number_, 50);
     CopyOut(k.field5, field5_, 5);
@@ -228,13 +233,8 @@ void BudgetList::OnOK() {
 }
 
 void BudgetList::OnBalance() {
-    UiWindow *button = Item(kBalance);
-    if (!button || !button->Enabled() || !button->Visible()) return;
-    AListBox *list = GetAListBox(kList);
-    int index = list ? list->Selection() : -1;
-    if (index < 0) return;
     std::string line;
-    list->GetLine(&line, index);
+    if (!SelectedLine(kBalance, &line)) return;
     BudgetKey k = CutLine(line);
     RequestC0115 &balance = *RequestC0115::Instance();
     if (CallServer(this, [&](RequestResult &out) { balance.GetHtml(out, library_, k.number, "BUDGET-NUMBER"); }))
