@@ -1,7 +1,6 @@
 #include "client/dialogs/budget_dialogs.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "client/controls/edit.h"
@@ -12,41 +11,23 @@
 #include "client/dialogs/html_text_dialog.h"
 #include "client/dialogs/record_lists.h"
 #include "client/dialogs/reply_rows.h"
+#include "client/dialogs/dialog_text.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 
+using dialogtext::CopyOut;
+using dialogtext::EditText;
+using dialogtext::TrimRight;
+
 namespace {
 
 constexpr const char *kSection = "BudgetListFilter";
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-void CopyOut(const std::string &text, char *buf, size_t length) {
-    if (!buf) return;
-    size_t n = std::min(text.size(), length);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
-}
-
-std::string ReadKey(const char *key, size_t width) {
-    char value[64] = "";
-    ReadCommonZadIviSetting(kSection, key, "", value, sizeof value, 0, false);
-    std::string s(value);
-    if (s.size() > width) s.resize(width);
-    return s;
-}
-
-std::string EditText(UiWindow *window, size_t width) {
-    std::string s = window ? window->Text() : std::string();
-    if (s.size() > width) s.resize(width);
-    return s;
-}
+std::string ReadKey(const char *key, size_t width) { return dialogtext::ZadIviValue(kSection, key, width); }
 
 // The three fields of a line's key: budget number (50), 5 and 2 characters.
 struct BudgetKey {
@@ -189,19 +170,10 @@ bool BudgetList::OnInitDialog() {
 }
 
 int BudgetList::LoadList(const std::string &select) {
-    std::string start = Item(kStart) ? Item(kStart)->Text() : std::string();
-    if (start.size() > 500) start.resize(500);
+    std::string start = EditText(Item(kStart), 500);
     RequestC0116 &request = *RequestC0116::Instance();
-    RequestResult out;
-    BeginServerWait();
-    request.List(out, library_, start);
-    EndServerWait();
-    LastRequestResult = out;
-    last_status_ = out.error_code;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
-        return out.error_code;
-    }
+    last_status_ = CallServer(this, [&](RequestResult &out) { request.List(out, library_, start); });
+    if (last_status_ != 0) return last_status_;
     AListBox *list = GetAListBox(kList);
     if (!list) return 0;
     bool lines = ShowPagedReplyRows(*this, *list, request, {int(IDOK), kBalance});
@@ -231,14 +203,7 @@ void BudgetList::OnNextPage() {
         std::string line;
         list->GetLine(&line, list->Count() - 1);
         BudgetKey last = CutLine(line);
-        RequestResult out;
-        BeginServerWait();
-        request.List(out, library_, last.number);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            ShowRequestResult(this, out);
-        } else {
+        if (CallServer(this, [&](RequestResult &out) { request.List(out, library_, last.number); }) == 0) {
             // Row 0 is the caption and row 1 repeats the last line.
             for (int i = 2; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
             list->SetBlockedNavKeys(request.More() ? 3 : 4);
@@ -247,14 +212,19 @@ void BudgetList::OnNextPage() {
     list->SetPagingNotify(true);
 }
 
-void BudgetList::OnOK() {
-    UiWindow *ok = Item(IDOK);
-    if (!ok || !ok->Enabled() || !ok->Visible()) return;
+bool BudgetList::SelectedLine(int button, std::string *line) {
+    UiWindow *w = Item(button);
+    if (!w || !w->Enabled() || !w->Visible()) return false;
     AListBox *list = GetAListBox(kList);
     int index = list ? list->Selection() : -1;
-    if (index < 0) return;
+    if (index < 0) return false;
+    list->GetLine(line, index);
+    return true;
+}
+
+void BudgetList::OnOK() {
     std::string line;
-    list->GetLine(&line, index);
+    if (!SelectedLine(IDOK, &line)) return;
     BudgetKey k = CutLine(line);
     CopyOut(k.number, number_, 50);
     CopyOut(k.field5, field5_, 5);
@@ -263,24 +233,12 @@ void BudgetList::OnOK() {
 }
 
 void BudgetList::OnBalance() {
-    UiWindow *button = Item(kBalance);
-    if (!button || !button->Enabled() || !button->Visible()) return;
-    AListBox *list = GetAListBox(kList);
-    int index = list ? list->Selection() : -1;
-    if (index < 0) return;
     std::string line;
-    list->GetLine(&line, index);
+    if (!SelectedLine(kBalance, &line)) return;
     BudgetKey k = CutLine(line);
     RequestC0115 &balance = *RequestC0115::Instance();
-    RequestResult out;
-    BeginServerWait();
-    balance.GetHtml(out, library_, k.number, "BUDGET-NUMBER");
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) { balance.GetHtml(out, library_, k.number, "BUDGET-NUMBER"); }))
         return;
-    }
     std::string html = balance.Html();
     HtmlTextDialog dlg(this, "BudgetBalance", &html);
     dlg.DoModal(this);

@@ -43,6 +43,8 @@ protected:
 
 private:
     int LoadList(const std::string &select);
+    /// The selected line, while the button is enabled and visible; false otherwise.
+    bool SelectedLine(int button, std::string *line);
     void OnNextPage();
     void OnBalance();
     void OnFilter();

@@ -12,6 +12,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/fields.h"
+#include "client/dialogs/dialog_text.h"
 #include "client/dialogs/user_list.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
@@ -79,16 +80,7 @@ int64_t AskDialogBase::OnMessage(const UiEvent &event) {
     if (event.message == kMsgEditChanged) {
         int id = int(event.wparam);
         for (int u : upper_)
-            if (u == id)
-                if (UiWindow *w = Item(id)) {
-                    std::string t = w->Text(), up = t;
-                    for (char &c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
-                    if (up != t) {
-                        int s = w->SelStart(), e = w->SelEnd();
-                        w->SetText(up);
-                        w->SetEditSelection(s, e);
-                    }
-                }
+            if (u == id) UpperCaseEditText(Item(id));
         OnFieldChanged(id);
         return 0;
     }

@@ -13,11 +13,15 @@
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/reply_rows.h"
+#include "client/dialogs/dialog_text.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
+
+using dialogtext::Put;
 
 namespace {
 
@@ -30,27 +34,15 @@ std::string TitleWith(const std::string &dialog, const std::string &value) {
     return format;
 }
 
-template <size_t N>
-void Put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
 }  // namespace
 
 // ---- The list ----
 
 AddrList::AddrList(UiWindow *parent, const std::string &library, const std::string &patron, int *status)
     : ABaseDialog(parent, "AddrList", kTemplate), library_(library), patron_(patron) {
-    RequestResult out;
-    BeginServerWait();
-    RequestC0124::Instance()->Send(out, library_, patron_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (status) *status = out.error_code;
-    if (out.error_code != 0) {
-        ShowRequestResult(parent, out);
-        return;
-    }
+    int rc = CallServer(parent, [&](RequestResult &out) { RequestC0124::Instance()->Send(out, library_, patron_); });
+    if (status) *status = rc;
+    if (rc != 0) return;
     for (int id : {kNew, int(IDOK), kDuplicate, kDelete, int(IDCANCEL), kHelpButton}) Controls().AddButton(id);
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
 }
@@ -81,15 +73,8 @@ void AddrList::ShowRows() {
 }
 
 bool AddrList::Reload() {
-    RequestResult out;
-    BeginServerWait();
-    RequestC0124::Instance()->Send(out, library_, patron_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) { RequestC0124::Instance()->Send(out, library_, patron_); }))
         return false;
-    }
     ShowRows();
     return true;
 }
@@ -158,15 +143,10 @@ void AddrList::OnDelete() {
     if (!SelectedKey(&patron, &sequence)) return;
     int answer = ShowMessage(this, "DeleteAddressConfirmation", "");
     if (answer == 2 || answer == IDNO) return;
-    RequestResult out;
-    BeginServerWait();
-    RequestC0125::Instance()->Delete(out, library_, patron, sequence);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) {
+            RequestC0125::Instance()->Delete(out, library_, patron, sequence);
+        }))
         return;
-    }
     if (!Reload()) return;
     AListBox *list = GetAListBox(kList);
     if (list && list->Count() >= 2) SelectLast();
@@ -207,16 +187,9 @@ AddressForm::AddressForm(UiWindow *parent, const std::string &library, int mode,
         request.Init();
         Put(request.Record().Msg().f108, std::to_string(ControlDates().TodayNumber()));
     } else {
-        RequestResult out;
-        BeginServerCall();
-        request.Get(out, library_, patron_, sequence_);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            if (status) *status = out.error_code;
-            ShowRequestResult(parent, out);
+        HideMessage();
+        if (CallServer(parent, status, [&](RequestResult &out) { request.Get(out, library_, patron_, sequence_); }))
             return;
-        }
     }
     for (int id : kLines) Controls().AddEdit(id, 50);
     Controls().AddEdit(kZip, 9);

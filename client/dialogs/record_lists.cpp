@@ -6,6 +6,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/common_requests.h"
@@ -54,16 +55,10 @@ KeyWordsList::KeyWordsList(UiWindow *parent, const char *library, char *first, c
     : ABaseDialog(parent, "KeyWordsList", kTemplate), library_(library ? library : ""), first_(first),
       second_(second), kind_(kind), vendor_kind_(vendor_kind), flag_(kind == 303 ? flag : 1) {
     if (status) *status = 0;
-    RequestResult out;
-    BeginServerWait();
-    RequestC0147::Instance()->Send(out, library_, Table(), "", vendor_kind_, flag_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(parent, out);
-        if (status) *status = out.error_code;
+    if (CallServer(parent, status, [&](RequestResult &out) {
+            RequestC0147::Instance()->Send(out, library_, Table(), "", vendor_kind_, flag_);
+        }))
         return;
-    }
     Controls().AddEdit(kEdit, kMaxText);
     Controls().AddStatic(6009, 0);
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
@@ -99,16 +94,9 @@ void KeyWordsList::Search() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     list->ClearLines();
-    RequestResult out;
-    BeginServerWait();
     RequestC0147 &search = *RequestC0147::Instance();
-    search.Send(out, library_, Table(), text_, vendor_kind_, flag_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) { search.Send(out, library_, Table(), text_, vendor_kind_, flag_); }))
         return;
-    }
     for (int i = 1; i < search.RowCount(); ++i) list->AddLine(search.Row(i));
     UiWindow *ok = Item(IDOK);
     if (list->Count() == 0) {
@@ -181,21 +169,15 @@ RecordSubLibrary::RecordSubLibrary(UiWindow *parent, const std::string &library,
                                    int *status)
     : ABaseDialog(parent, "RecordSubLibrary", kTemplate), library_(library.substr(0, 5)), key_(key), kind_(kind) {
     if (status) *status = 0;
-    RequestResult out;
-    BeginServerWait();
-    RequestC0145::Instance()->Send(out, kind, key, library_);
-    if (out.error_code == 0 && CodeTable(kind)) {
-        RequestC0104 &table = *RequestC0104::Instance();
-        table.ClearAll();
-        table.ListAll(out, library_, CodeTable(kind), library_, true);
-    }
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(parent, out);
-        if (status) *status = out.error_code;
+    if (CallServer(parent, status, [&](RequestResult &out) {
+            RequestC0145::Instance()->Send(out, kind, key, library_);
+            if (out.error_code == 0 && CodeTable(kind)) {
+                RequestC0104 &table = *RequestC0104::Instance();
+                table.ClearAll();
+                table.ListAll(out, library_, CodeTable(kind), library_, true);
+            }
+        }))
         return;
-    }
     Controls().AddControl(kChosen, std::make_unique<AListBox>(this, kChosen), BDLG_ALISTBOX);
     Controls().AddControl(kTable, std::make_unique<AListBox>(this, kTable), BDLG_ALISTBOX);
     Controls().AddBitmapButton(kAdd, 512);
@@ -298,15 +280,8 @@ void RecordSubLibrary::OnOK() {
         std::string code = KeyOf(chosen, i).substr(0, 5);
         std::memcpy(msg.sub_library[i], code.data(), code.size());
     }
-    RequestResult out;
-    BeginServerWait();
-    RequestC0145::Instance()->Replace(out, kind_, key_, library_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) { RequestC0145::Instance()->Replace(out, kind_, key_, library_); }))
         return;
-    }
     EndDialog(IDOK);
 }
 

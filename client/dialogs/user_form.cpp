@@ -9,26 +9,21 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/date_format.h"
+#include "client/dialogs/dialog_text.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/patron_requests.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 
+using dialogtext::Get;
+using dialogtext::Put;
+
 namespace {
 
 // Server's refusals of a patron's delete, checked or done.
 constexpr int kHasCash = -907, kHasLoans = -908, kIsRoutingLeader = -916;
-
-template <size_t N>
-void Put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
-template <size_t N>
-std::string Get(const char (&field)[N]) {
-    return std::string(field, ::strnlen(field, N));
-}
 
 void CopyOut(char *buffer, size_t size, const std::string &text) {
     if (buffer) std::snprintf(buffer, size, "%s", text.c_str());
@@ -46,16 +41,8 @@ UserForm::UserForm(UiWindow *parent, int mode, const std::string &library, const
     if (status) *status = 0;
     C0121Message &m = request.Record().Msg();
     if (mode != New) {
-        RequestResult out;
-        BeginServerCall();
-        request.Get(out, library_, id);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            if (status) *status = out.error_code;
-            ShowRequestResult(parent, out);
-            return;
-        }
+        HideMessage();
+        if (CallServer(parent, status, [&](RequestResult &out) { request.Get(out, library_, id); })) return;
         // Server never hands a verification back: both start empty in every mode.
         Put(m.f108, "");
         if (mode == Copy) {

@@ -1,7 +1,6 @@
 #include "client/dialogs/user_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/dialogs/dialog_text.h"
 #include "client/dialogs/record_lists.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
@@ -353,16 +353,7 @@ int64_t UserList::OnMessage(const UiEvent &event) {
         default: break;
         }
     }
-    if (event.message == kMsgEditChanged && int(event.wparam) == kStart && upper_)
-        if (UiWindow *w = Item(kStart)) {
-            std::string t = w->Text(), up = t;
-            for (char &c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
-            if (up != t) {
-                int s = w->SelStart(), e = w->SelEnd();
-                w->SetText(up);
-                w->SetEditSelection(s, e);
-            }
-        }
+    if (event.message == kMsgEditChanged && int(event.wparam) == kStart && upper_) UpperCaseEditText(Item(kStart));
     return ABaseDialog::OnMessage(event);
 }
 

@@ -19,6 +19,8 @@
 #include "client/dialogs/record_lists.h"
 #include "client/dialogs/reply_rows.h"
 #include "client/frame/help.h"
+#include "client/dialogs/dialog_text.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/controls/masked_edit.h"
@@ -26,6 +28,14 @@
 #include "client/requests/vendor_requests.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
+
+using dialogtext::CopyOut;
+using dialogtext::Cut;
+using dialogtext::EditText;
+using dialogtext::Get;
+using dialogtext::Put;
+using dialogtext::TrimRight;
+using dialogtext::ZadIviValue;
 
 namespace {
 
@@ -43,33 +53,6 @@ std::string Formatted(const std::string &dialog, const std::string &key, const s
     return FormatArguments(format, args, &out) ? out : format;
 }
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string Cut(std::string s, size_t width) {
-    if (s.size() > width) s.resize(width);
-    return s;
-}
-
-void CopyOut(const std::string &text, char *buf, size_t length) {
-    if (!buf) return;
-    size_t n = std::min(text.size(), length);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
-template <size_t N>
-std::string Get(const char (&field)[N]) {
-    return std::string(field, ::strnlen(field, N));
-}
-
 bool Yes(const char *value) { return value[0] == 'Y' || value[0] == 'y'; }
 
 // A yes/no setting: exactly one character, else the fallback.
@@ -77,12 +60,6 @@ std::string CommonFlag(const char *section, const char *key, const char *fallbac
     char value[16] = "";
     ReadCommonSetting(section, key, fallback, value, sizeof value, 1, true);
     return value;
-}
-
-std::string ZadIviValue(const char *section, const char *key, size_t width) {
-    char value[512] = "";
-    ReadCommonZadIviSetting(section, key, "", value, sizeof value, 0, false);
-    return Cut(value, width);
 }
 
 // A vendor line's code (20) and name (150): from its key, or its first two columns where
@@ -153,8 +130,8 @@ bool VendorListFilter::OnInitDialog() {
 }
 
 void VendorListFilter::OnOK() {
-    sub_library_ = Cut(Item(kSubLibrary) ? Item(kSubLibrary)->Text() : "", 5);
-    currency_ = Cut(Item(kCurrency) ? Item(kCurrency)->Text() : "", 3);
+    sub_library_ = EditText(Item(kSubLibrary), 5);
+    currency_ = EditText(Item(kCurrency), 3);
     status_.clear();
     if (auto *codes = GetExpandListCtrl(kStatus)) codes->GetSelectedCodes(&status_);
     status_ = Cut(status_, 200);
@@ -194,16 +171,7 @@ VendorList::VendorList(UiWindow *parent, const std::string &library, int kind, b
         request.SetCurrencyFilter("");
         request.SetStatusFilter("");
     }
-    RequestResult out;
-    BeginServerWait();
-    request.List(out, library_, "", 1);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        if (status) *status = out.error_code;
-        ShowRequestResult(parent, out);
-        return;
-    }
+    if (CallServer(parent, status, [&](RequestResult &out) { request.List(out, library_, "", 1); })) return;
     Controls().AddGroup(6392);
     Controls().AddRadio(kName);
     Controls().AddRadio(kCode);
@@ -268,18 +236,11 @@ bool VendorList::OnInitDialog() {
 }
 
 int VendorList::LoadList(const std::string &select) {
-    std::string start = Cut(Item(kStart) ? Item(kStart)->Text() : std::string(), 500);
+    std::string start = EditText(Item(kStart), 500);
     bool by_name = Item(kName) && Item(kName)->Check();
     RequestC0113 &request = *RequestC0113::Instance();
-    RequestResult out;
-    BeginServerWait();
-    request.List(out, library_, start, by_name ? 2 : 1);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
-        return out.error_code;
-    }
+    if (int rc = CallServer(this, [&](RequestResult &out) { request.List(out, library_, start, by_name ? 2 : 1); }))
+        return rc;
     AListBox *list = GetAListBox(kList);
     if (!list) return 0;
     bool lines = ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
@@ -300,7 +261,7 @@ int VendorList::LoadList(const std::string &select) {
 
 void VendorList::OnStartPointReturn() {
     LoadList("");
-    std::string start = Cut(Item(kStart) ? Item(kStart)->Text() : std::string(), 500);
+    std::string start = EditText(Item(kStart), 500);
     if (save_start_) WriteCommonZadIviSetting("VendorList", "VendorListStartPoint", start.c_str());
     bool by_name = Item(kName) && Item(kName)->Check() && !(Item(kCode) && Item(kCode)->Check());
     WriteCommonZadIviSetting("VendorList", "VendorListSortOption", by_name ? "N" : "C");
@@ -315,17 +276,12 @@ void VendorList::OnNextPage() {
         std::string line;
         list->GetLine(&line, list->Count() - 1);
         bool by_name = Item(kName) && Item(kName)->Check();
-        RequestResult out;
-        BeginServerWait();
         // Server's name order is keyed by the name: the name order goes on from the last
         // line's name, the code order from its code.
         VendorKey last = CutLine(line);
-        request.List(out, library_, by_name ? last.name : last.code, by_name ? 6 : 5);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            ShowRequestResult(this, out);
-        } else {
+        if (CallServer(this, [&](RequestResult &out) {
+                request.List(out, library_, by_name ? last.name : last.code, by_name ? 6 : 5);
+            }) == 0) {
             // Server leaves out the line the previous page ended with.
             for (int i = 1; i < request.RowCount(); ++i) list->AddLine(request.Row(i));
             list->SetBlockedNavKeys(request.More() ? 3 : 4);
@@ -398,15 +354,8 @@ void VendorList::OnDelete() {
     if (!Selected(&code, nullptr)) return;
     int answer = ::ShowMessage(this, "DeleteConfirmation", "");
     if (answer == 2 || answer == IDNO) return;
-    RequestResult out;
-    BeginServerWait();
-    RequestC0114::Instance()->Delete(out, library_, code, "");
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
+    if (CallServer(this, [&](RequestResult &out) { RequestC0114::Instance()->Delete(out, library_, code, ""); }))
         return;
-    }
     if (UiWindow *w = Item(kStart)) w->SetText("");
     LoadList("");
 }
@@ -446,15 +395,7 @@ void VendorList::OnKeyWords() {
     }
     // The found code is the start of a list by code; the start point keeps its text.
     RequestC0113 &request = *RequestC0113::Instance();
-    RequestResult out;
-    BeginServerWait();
-    request.List(out, library_, TrimRight(code), 1);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
-        return;
-    }
+    if (CallServer(this, [&](RequestResult &out) { request.List(out, library_, TrimRight(code), 1); })) return;
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     ShowPagedReplyRows(*this, *list, request, {int(IDOK), kDuplicate, kDelete});
@@ -574,16 +515,8 @@ VendorOrderUnit::VendorOrderUnit(UiWindow *parent, const std::string &library, c
                                  int *status)
     : ABaseDialog(parent, "VendorOrderUnit", kTemplate), library_(library), vendor_(vendor), kind_(kind) {
     if (status) *status = 0;
-    RequestResult out;
-    BeginServerWait();
-    RequestC0166::Instance()->Send(out, library_, vendor_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        if (status) *status = out.error_code;
-        ShowRequestResult(parent, out);
+    if (CallServer(parent, status, [&](RequestResult &out) { RequestC0166::Instance()->Send(out, library_, vendor_); }))
         return;
-    }
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
     for (int id : {int(IDOK), kDelete, kAdd, int(IDCANCEL), kHelpButton}) Controls().AddButton(id);
 }
@@ -627,15 +560,7 @@ void VendorOrderUnit::OnSelection() {
 }
 
 void VendorOrderUnit::Reload(const std::string &select) {
-    RequestResult out;
-    BeginServerWait();
-    RequestC0166::Instance()->Send(out, library_, vendor_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);
-        return;
-    }
+    if (CallServer(this, [&](RequestResult &out) { RequestC0166::Instance()->Send(out, library_, vendor_); })) return;
     Fill();
     AListBox *list = GetAListBox(kList);
     for (int i = 0; list && i < list->Count(); ++i) {
@@ -684,13 +609,10 @@ bool VendorOrderUnit::OnCommand(int id, int code) {
         if (!::Usable(Item(kDelete))) return true;
         int answer = ::ShowMessage(this, "DeleteConfirmation", "");
         if (answer == 2 || answer == IDNO) return true;
-        RequestResult out;
-        BeginServerWait();
-        RequestC0114::Instance()->Delete(out, library_, vendor_, SelectedUnit());
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) ShowRequestResult(this, out);
-        else Reload("");
+        if (CallServer(this, [&](RequestResult &out) {
+                RequestC0114::Instance()->Delete(out, library_, vendor_, SelectedUnit());
+            }) == 0)
+            Reload("");
         return true;
     }
     return ABaseDialog::OnCommand(id, code);
@@ -721,17 +643,9 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
       permission_(permission.empty() ? "N" : permission), mode_(mode), kind_(kind), code_(code) {
     if (status) *status = 0;
     source_code_ = code ? Cut(code, 20) : "";
-    RequestResult out;
-    BeginServerCall();
+    HideMessage();
     RequestC0167 &switches = *RequestC0167::Instance();
-    switches.Send(out, library_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        if (status) *status = out.error_code;
-        ShowRequestResult(parent, out);
-        return;
-    }
+    if (CallServer(parent, status, [&](RequestResult &out) { switches.Send(out, library_); })) return;
     const C0167Message &s = switches.Record().Msg();
     const char *flags[6] = {s.switch_1, s.switch_2, s.switch_3, s.switch_4, s.switch_5, s.switch_6};
     for (int i = 0; i < 6; ++i) flags_[i] = flags[i][0] == 'N' ? 'N' : 'Y';
@@ -747,17 +661,13 @@ VendorForm::VendorForm(UiWindow *parent, const std::string &library, int mode, c
         Put(m.extra_6, "L");
         Put(m.vendor_code, "");
     } else {
-        BeginServerCall();
-        if (mode_ == ModifyUnit) request.Get(out, library_, source_code_, order_unit_);
-        else if (mode_ == NewUnit) request.GetVendorSA(out, library_, source_code_);
-        else request.Get(out, library_, source_code_, "");
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            if (status) *status = out.error_code;
-            ShowRequestResult(parent, out);
+        HideMessage();
+        if (CallServer(parent, status, [&](RequestResult &out) {
+                if (mode_ == ModifyUnit) request.Get(out, library_, source_code_, order_unit_);
+                else if (mode_ == NewUnit) request.GetVendorSA(out, library_, source_code_);
+                else request.Get(out, library_, source_code_, "");
+            }))
             return;
-        }
         if (mode_ == Duplicate) {
             Put(m.vendor_code, "");
             Put(m.f102, "");
@@ -1042,16 +952,8 @@ VendorAddressForm::VendorAddressForm(UiWindow *parent, const std::string &librar
     : AScreenDialog(parent, "VendorAddressForm", 5, kTemplate), library_(library), vendor_(vendor) {
     if (status) *status = 0;
     RequestC0143 &request = *RequestC0143::Instance();
-    RequestResult out;
-    BeginServerCall();
-    request.Get(out, library_, vendor_);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        if (status) *status = out.error_code;
-        ShowRequestResult(parent, out);
-        return;
-    }
+    HideMessage();
+    if (CallServer(parent, status, [&](RequestResult &out) { request.Get(out, library_, vendor_); })) return;
     int style = request.AddressState();  // 1 "Y", 2 "A", 0 any other
     for (int a = 0; a < 5; ++a) {
         for (int i = 0; i < 14; ++i) {

@@ -55,25 +55,16 @@ std::string NumberOf(const std::string &line) {
     return key;
 }
 
-std::vector<std::string> Numbers(AListBox *list) {
-    std::vector<std::string> out;
-    for (int i = 0; list && i < list->Count(); ++i) {
-        std::string line;
-        list->GetLine(&line, i);
-        out.push_back(NumberOf(line));
-    }
-    return out;
-}
+std::vector<std::string> Numbers(AListBox *list) { return LineValues(list, NumberOf); }
 
-class BudgetDialogsServer : public testing::Test {
+class BudgetDialogsServer : public HeadlessDialogsTest {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_budget_dialogs_"));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
         fixture.LogIn(3);
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
+        InstallColumnTable();
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
             << IdLine("BudgetList.Title", "Budgets (filtered)") + IdLine("BudgetList.Title1", "Budgets") +
                    IdLine("BudgetList.Title2", "Budgets without filter");
@@ -103,30 +94,12 @@ public:
 
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
+        HeadlessDialogsTest::SetUp();
         RegisterListBoxKind();
         RegisterBrowserKinds();
         for (const char *key : {"SubLibrary", "Year", "Status"}) WriteCommonZadIviSetting("BudgetListFilter", key, "");
         WriteCommonZadIviSetting("BudgetListFilter", "Authorized", "N");
     }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
-    }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
 };
 
 TEST_F(BudgetDialogsServer, ListPagesOnWithoutRepeatingAndEndWaitsForTheLastPage) {
@@ -342,19 +315,6 @@ TEST_F(BudgetDialogsServer, HtmlTextDialogPagesAndTabs) {
         EXPECT_EQ(tabs, c.tabs);
         EXPECT_EQ(shown, c.shown);
     }
-}
-
-// A new patron of the name through the patron record; its record id.
-std::string NewPatron(const std::string &name, const std::string &barcode) {
-    RequestC0121 &patron = *RequestC0121::Instance();
-    RequestResult out;
-    patron.Init();
-    std::snprintf(patron.Record().Msg().f102, sizeof patron.Record().Msg().f102, "%s", name.c_str());
-    std::snprintf(patron.Record().Msg().f100, sizeof patron.Record().Msg().f100, "%s", barcode.c_str());
-    patron.New(out, "L-BIB", "");
-    EXPECT_EQ(out.error_code, 0) << out.error_text << " " << out.message_text;
-    if (out.error_code != 0 || patron.Record().Msg().f001 == 0) return "";
-    return PatronRecordId(patron.Record().Msg().f001);
 }
 
 struct AddressSeen {

@@ -30,6 +30,7 @@
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/dialogs/testing/tests/dialogs_server_support.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void WriteCommonSettingForTest(const char *section, const char *key, const char 
 ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 
-class DialogsServer : public testing::Test {
+class DialogsServer : public HeadlessDialogsTest {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_shared_dialogs_"));
@@ -48,8 +49,7 @@ public:
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
         directory = fixture.LogIn(3);
         // The framework's list columns, as an installation carries them.
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
+        InstallColumnTable();
         std::string search_failed = "SearchFailed";
         search_failed.resize(30, ' ');
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"}))
@@ -61,41 +61,10 @@ public:
 
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
+        HeadlessDialogsTest::SetUp();
         RegisterListBoxKind();
     }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
-    }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
 };
-
-// A new patron of name and barcode through the patron record; its record id.
-std::string NewPatron(const std::string &name, const std::string &barcode) {
-    RequestC0121 &patron = *RequestC0121::Instance();
-    RequestResult out;
-    patron.Init();
-    std::snprintf(patron.Record().Msg().f102, sizeof patron.Record().Msg().f102, "%s", name.c_str());
-    std::snprintf(patron.Record().Msg().f100, sizeof patron.Record().Msg().f100, "%s", barcode.c_str());
-    patron.New(out, "L-BIB", "");
-    EXPECT_EQ(out.error_code, 0) << out.error_text << " " << out.message_text;
-    if (out.error_code != 0 || patron.Record().Msg().f001 == 0) return "";
-    return PatronRecordId(patron.Record().Msg().f001);
-}
 
 std::vector<std::string> LineIds(UserList &list) {
     std::vector<std::string> ids;

@@ -63,24 +63,13 @@ void AddRecords(DemoRuntime &runtime) {
     std::ofstream(d + "cash.txt") << "101 20250301\n110 O\n200 0014\n201 D\n202        12,50\nSUB ZB\n" << Bor(kOwing);
     // The pool's record check: a patron's first delinquency note "REFUSED" is refused at the
     // delinquency, an address valid to a day before it is valid from at its valid-to date.
-    std::ofstream(runtime.dir() + "/scripts/library.scr", std::ios::app)
-        << "*\nPROC CHKCI\n"
-           "  IF &P = \"L-PAT\" AND :113 = \"REFUSED\" THEN\n"
-           "    MESSAGE :112 2\n"
-           "  END IF\n"
-           "  IF &P = \"L-ADR\" AND :109 # \"\" AND :109 < :108 THEN\n"
-           "    MESSAGE :109 2\n"
-           "  END IF\n"
-           "END PROC\n";
-    std::string dict = runtime.dir() + "/dict/appl.ad";
-    std::ifstream in(dict);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string anchor = "SCRIPT=COMPL,PATH=../scripts/library.scr\n";
-    size_t at = text.find(anchor);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + anchor.size(), "SCRIPT=CHKCI,PATH=../scripts/library.scr\n");
-    std::ofstream(dict, std::ios::trunc) << text;
+    ASSERT_TRUE(AddRecordCheck(runtime,
+                               "  IF &P = \"L-PAT\" AND :113 = \"REFUSED\" THEN\n"
+                               "    MESSAGE :112 2\n"
+                               "  END IF\n"
+                               "  IF &P = \"L-ADR\" AND :109 # \"\" AND :109 < :108 THEN\n"
+                               "    MESSAGE :109 2\n"
+                               "  END IF\n"));
 }
 
 std::string PatronId(int n) { return PatronRecordId(n); }
@@ -92,7 +81,7 @@ C0121Message Read(const std::string &id) {
     return RequestC0121::Instance()->Record().Msg();
 }
 
-class UserFormServer : public testing::Test {
+class UserFormServer : public HeadlessDialogsTest {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_user_form_"));
@@ -115,30 +104,10 @@ public:
     }
 
 protected:
-    void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-    }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        driver.reset();
-        app.reset();
-    }
     long Date(UiTestDriver &d, int id) {
         auto *display = dynamic_cast<ADateDisplay *>(d.Control(id));
         return display ? display->GetDateValue() : -1;
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
 };
 
 TEST_F(UserFormServer, NewChangedAndCopiedPatron) {

@@ -56,15 +56,7 @@ std::string CodeOf(const std::string &line) {
     return Trim(key.substr(0, std::min<size_t>(20, key.size())));
 }
 
-std::vector<std::string> Codes(AListBox *list) {
-    std::vector<std::string> out;
-    for (int i = 0; list && i < list->Count(); ++i) {
-        std::string line;
-        list->GetLine(&line, i);
-        out.push_back(CodeOf(line));
-    }
-    return out;
-}
+std::vector<std::string> Codes(AListBox *list) { return LineValues(list, CodeOf); }
 
 // The recorded replies: a style letter put into Server's C0143 reply (Server keeps none), and
 // C0166 answered in place of Server (which has no handler for it) with the caption and a line
@@ -127,34 +119,22 @@ C0114Message ReadVendor(const std::string &code) {
     return m;
 }
 
-class VendorDialogsServer : public testing::Test {
+class VendorDialogsServer : public HeadlessDialogsTest {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_vendor_dialogs_"));
         DemoRuntime &runtime = fixture.Runtime();
-        std::ofstream(runtime.dir() + "/scripts/library.scr", std::ios::app)
-            << "*\nPROC CHKCI\n"
-               "  IF &P = \"L-VEN\" AND :108 = \"REFUSED\" THEN\n"
-               "    MESSAGE :204 2\n"
-               "  END IF\n"
-               "  IF &P = \"L-VAD\" AND :311$n = \"REFUSED\" THEN\n"
-               "    MESSAGE :311 2\n"
-               "  END IF\n"
-               "END PROC\n";
-        std::string dict = runtime.dir() + "/dict/appl.ad";
-        std::ifstream in(dict);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        const std::string anchor = "SCRIPT=COMPL,PATH=../scripts/library.scr\n";
-        size_t at = text.find(anchor);
-        ASSERT_NE(at, std::string::npos);
-        text.insert(at + anchor.size(), "SCRIPT=CHKCI,PATH=../scripts/library.scr\n");
-        std::ofstream(dict, std::ios::trunc) << text;
+        ASSERT_TRUE(AddRecordCheck(runtime,
+                                   "  IF &P = \"L-VEN\" AND :108 = \"REFUSED\" THEN\n"
+                                   "    MESSAGE :204 2\n"
+                                   "  END IF\n"
+                                   "  IF &P = \"L-VAD\" AND :311$n = \"REFUSED\" THEN\n"
+                                   "    MESSAGE :311 2\n"
+                                   "  END IF\n"));
         ClientServerSetup setup;
         ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
         fixture.LogIn(3);
-        std::ifstream columns(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << columns.rdbuf();
+        InstallColumnTable();
         std::string texts;
         for (const char *dialog : {"VendorList", "VendorListAdmin"})
             texts += IdLine(std::string(dialog) + ".Title", "%s (%s)") + IdLine(std::string(dialog) + ".Title1", "%s") +
@@ -195,36 +175,18 @@ public:
 
 protected:
     void SetUp() override {
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
+        HeadlessDialogsTest::SetUp();
         RegisterListBoxKind();
         for (const char *key : {"SubLibrary", "Currency", "Status"}) WriteCommonZadIviSetting("VendorListFilter", key, "");
         WriteCommonZadIviSetting("VendorList", "VendorListSortOption", "C");
         WriteCommonZadIviSetting("VendorList", "VendorListStartPoint", "");
         WriteCommonSetting("VendorList", "SaveVendorListStartPoint", "N");
     }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
-    }
     std::string Saved(const char *section, const char *key) {
         char value[512] = "";
         ReadCommonZadIviSetting(section, key, "", value, sizeof value, 0, false);
         return value;
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
 };
 
 TEST_F(VendorDialogsServer, PagesInCodeAndNameOrderWithoutRepeats) {
