@@ -291,8 +291,16 @@ int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInt
 
     FieldDesc fd;
     int rc = REC_GetFirstField(source, &fd);
+    // Fields come in tag order: a repeated field takes the entry of the one before it.
+    char lastTag[sizeof fd.tag] = {};
+    DataDictTag *lastEntry = nullptr;
     while (rc == 0) {
-        DataDictTag *entry = GEN_DDTag(file->tags, fd.tag);
+        DataDictTag *entry = lastEntry;
+        if (lastEntry == nullptr || std::memcmp(lastTag, fd.tag, sizeof lastTag) != 0) {
+            entry = GEN_DDTag(file->tags, fd.tag);
+            std::memcpy(lastTag, fd.tag, sizeof lastTag);
+            lastEntry = entry;
+        }
         if (entry && !(toInternal && fd.attr1 == REC_NOT_STORED)) {
             if (entry->has_subfields) {
                 FieldDesc head;
