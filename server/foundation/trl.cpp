@@ -62,11 +62,13 @@ std::string TableName(const char *name) {
     return std::string(name).substr(0, kNameLen);
 }
 
+// Looked up for every value that is translated: the name is compared in place (its first
+// kNameLen characters, as TableName keeps them), without making a key.
 template <class T> T *Find(std::vector<std::unique_ptr<T>> &list, const char *name) {
     if (name == nullptr) return nullptr;
-    std::string key = TableName(name);
+    const size_t n = strnlen(name, kNameLen);
     for (auto &t : list)
-        if (t->name == key) return t.get();
+        if (t->name.size() == n && memcmp(t->name.data(), name, n) == 0) return t.get();
     return nullptr;
 }
 
@@ -239,12 +241,15 @@ struct FixedOut {
     }
 };
 
-// Output into the staging storage.
+// Output into the staging storage. Most pieces are one byte: those go in without a call.
 struct StageOut {
     StageOut() { gStage.clear(); }
     int Left() const { return 0x7FFFFFFF - static_cast<int>(gStage.size()); }
     void Put(const void *bytes, int n) {
-        gStage.append(static_cast<const char *>(bytes), static_cast<size_t>(n));
+        if (n == 1)
+            gStage.push_back(*static_cast<const char *>(bytes));
+        else
+            gStage.append(static_cast<const char *>(bytes), static_cast<size_t>(n));
     }
 };
 

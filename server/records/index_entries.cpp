@@ -93,9 +93,14 @@ int IDX_Field(DataDictPool *pool, DataDictIndex *index, Record *rec, FieldDesc *
             length -= skip;
         }
     }
-    Buffer terms;
-    if (MEM_DataInit(&terms.b, uint32_t(limit(COMM.idx_buf_len, DEFAULT_IDX_BUF)))->size == 0)
-        return IDX_E_MEMORY;
+    // The term buffer is kept from field to field (every field of every record stored needs
+    // one); TRM_Select empties it first.
+    thread_local Buffer terms;
+    const uint32_t room = uint32_t(limit(COMM.idx_buf_len, DEFAULT_IDX_BUF));
+    if (terms.b.size < room) {
+        MEM_DataFree(&terms.b);
+        if (MEM_DataInit(&terms.b, room)->size == 0) return IDX_E_MEMORY;
+    }
     int count = TRM_Select(pool->name, length, reinterpret_cast<const char *>(value),
                            fld->indicators, index->term_rule, &terms.b, 'U', v->attr1);
     if (count < 0) return count;

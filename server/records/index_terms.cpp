@@ -52,16 +52,18 @@ std::string TRM_Align(const std::string &text, const DataDictTerm *def) {
 
 // Appends the whole term and, in update mode, every shorter run of its parts.
 void appendTerm(std::vector<Term> &terms, char flag, const std::string &text,
-                std::vector<size_t> bounds, const DataDictTerm *def) {
+                const std::vector<size_t> &bounds, const DataDictTerm *def) {
     size_t minLen = def->min_len > 0 ? def->min_len : 1;
     if (text.size() < minLen) return;
     terms.push_back({flag, text});
-    while (!bounds.empty() && bounds.back() >= text.size())
-        bounds.pop_back();
-    if (bounds.empty()) return;
+    // The bounds rise: those at or beyond the term's end are a tail of them.
+    size_t inside = bounds.size();
+    while (inside > 0 && bounds[inside - 1] >= text.size())
+        --inside;
+    if (inside == 0) return;
     std::vector<size_t> at;
     at.push_back(0);
-    at.insert(at.end(), bounds.begin(), bounds.end());
+    at.insert(at.end(), bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(inside));
     at.push_back(text.size());
     size_t k1 = at.size() - 1; // index of the term's end
     for (size_t s = 0; s < k1; ++s) {
@@ -81,10 +83,12 @@ void TRM_SplitText(const unsigned char *src, size_t n, const DataDictTerm *def, 
     bool phrase = mode == 'P';
     bool masks = mode == 'R' || mode == 'P';
     size_t pos = 0;
+    std::string text;           // the term being read; its room serves every term
+    std::vector<size_t> bounds; // the same
     while (pos < n) {
-        std::string text;
+        text.clear();
+        bounds.clear();
         char flag = TRM_FLAG_PLAIN;
-        std::vector<size_t> bounds;
         while (pos < n) {
             unsigned char c = src[pos++];
             if (c == ' ') {
@@ -213,7 +217,9 @@ int TRM_Select(const char *pool, uint32_t valueLength, const char *value, const 
     out->length = 0;
     if (value == nullptr || term == nullptr) return TRM_E_ARGUMENT;
 
-    std::vector<Term> terms;
+    // The term list keeps its room from call to call: every field indexed selects terms.
+    thread_local std::vector<Term> terms;
+    terms.clear();
     int item = itemLength(kind);
     if (item > 0) {
         for (uint32_t at = 0; at + static_cast<uint32_t>(item) <= valueLength; at += item) {
@@ -254,17 +260,28 @@ int TRM_Select(const char *pool, uint32_t valueLength, const char *value, const 
     if (term->max > 0 && terms.size() > term->max) terms.resize(term->max);
 
     std::string prefix = term->with_indicators ? indicatorPrefix(indicators) : std::string();
+    // Each entry is written in place as prefix, then the text aligned as TRM_Align does it.
+    const size_t width = maxLength(term);
+    const bool aligns = item == 0 && (term->align == 'L' || term->align == 'R');
     int count = 0;
     for (const Term &t : terms) {
-        std::string text = item > 0 ? t.text : TRM_Align(t.text, term);
-        text.insert(0, prefix);
-        uint32_t entry = 3 + static_cast<uint32_t>(text.size());
+        const size_t pad = aligns && t.text.size() < width ? width - t.text.size() : 0;
+        uint32_t entry = 3 + static_cast<uint32_t>(prefix.size() + pad + t.text.size());
         // One byte beyond the entry stays free for callers that terminate the buffer.
         if (MEM_DataExt(out, entry + 1, GROW_STEP) != 0) return TRM_E_FULL;
         char *p = out->data + out->length;
         MEM_PutHW(p, static_cast<int32_t>(entry));
         p[2] = t.flag;
-        std::memcpy(p + 3, text.data(), text.size());
+        char *w = p + 3;
+        std::memcpy(w, prefix.data(), prefix.size());
+        w += prefix.size();
+        if (pad > 0 && term->align == 'R') {
+            std::memset(w, term->fill, pad);
+            w += pad;
+        }
+        std::memcpy(w, t.text.data(), t.text.size());
+        w += t.text.size();
+        if (pad > 0 && term->align == 'L') std::memset(w, term->fill, pad);
         out->length += entry;
         ++count;
     }

@@ -16,8 +16,13 @@ constexpr uint32_t FIELD_HEAD = 8;
 constexpr uint32_t SUB_HEAD = 6;
 constexpr uint32_t MAX_ELEMENT = 32767;
 
+// MEM_GetHW in place: element lengths are read at every step of every lookup.
+int32_t getHW(const uint8_t *p) {
+    return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
+
 uint32_t elementLength(const uint8_t *e) {
-    int32_t n = MEM_GetHW(e + 3);
+    int32_t n = getHW(e + 3);
     return n < 0 ? 0 : static_cast<uint32_t>(n);
 }
 uint32_t indicatorCount(const uint8_t *e) {
@@ -56,7 +61,7 @@ void describeSub(const uint8_t *e, FieldDesc *sd, uint16_t occurrence) {
     sd->tag[0] = static_cast<char>(e[1]);
     sd->attr1 = e[4];
     sd->attr2 = e[5];
-    int32_t n = MEM_GetHW(e + 2);
+    int32_t n = getHW(e + 2);
     sd->length = static_cast<uint16_t>(n < 0 ? 0 : n);
     sd->data = const_cast<uint8_t *>(e) + SUB_HEAD;
     sd->occurrence = occurrence;
@@ -78,7 +83,7 @@ int compareTag(const uint8_t *at, const char *tag, uint32_t n) {
     return 0;
 }
 uint32_t indLength(const char *ind) {
-    return static_cast<uint32_t>(strnlen(ind, 2));
+    return ind[0] == '\0' ? 0 : ind[1] == '\0' ? 1 : 2; // strnlen(ind, 2) without a call
 }
 
 // Indicator test of the lookup: a sought first indicator "_" or blank matches a blank first
@@ -389,7 +394,13 @@ int REC_GetNextField(Record *rec, FieldDesc *fld) {
     std::memcpy(previous, fld->tag, 4);
     uint16_t occ = fld->occurrence;
     describeField(rec, next, fld, 1);
-    if (std::strncmp(previous, fld->tag, 3) == 0) fld->occurrence = static_cast<uint16_t>(occ + 1);
+    // strncmp(previous, fld->tag, 3) == 0, without a call
+    bool same = true;
+    for (int i = 0; i < 3 && same; ++i) {
+        same = previous[i] == fld->tag[i];
+        if (previous[i] == '\0') break;
+    }
+    if (same) fld->occurrence = static_cast<uint16_t>(occ + 1);
     return 0;
 }
 
@@ -548,7 +559,7 @@ int FLD_GetSubfield(Record *rec, FieldDesc *fld, FieldDesc *sub) {
     uint32_t pos = begin;
     while (pos + SUB_HEAD <= end && rec->buffer[pos] == REC_SUBFIELD_MARK) {
         const uint8_t *e = rec->buffer + pos;
-        int32_t n = MEM_GetHW(e + 2);
+        int32_t n = getHW(e + 2);
         if (n < 0 || pos + SUB_HEAD + n > end) break;
         if (e[1] == code) {
             if (++count == wanted) {
@@ -572,7 +583,7 @@ int FLD_GetFirstSubfield(Record *rec, FieldDesc *fld, FieldDesc *sub) {
         rec->buffer[begin] != REC_SUBFIELD_MARK || begin + SUB_HEAD > end)
         return 1;
     const uint8_t *e = rec->buffer + begin;
-    int32_t n = MEM_GetHW(e + 2);
+    int32_t n = getHW(e + 2);
     if (n < 0 || begin + SUB_HEAD + n > end) return 1;
     rec->subfield_cursor = begin;
     describeSub(e, sub, 1);
@@ -588,7 +599,7 @@ int FLD_GetNextSubfield(Record *rec, FieldDesc *fld, FieldDesc *sub) {
     uint32_t pos = static_cast<uint32_t>(sub->data - rec->buffer) + sub->length;
     if (pos + SUB_HEAD > end || rec->buffer[pos] != REC_SUBFIELD_MARK) return 1;
     const uint8_t *e = rec->buffer + pos;
-    int32_t n = MEM_GetHW(e + 2);
+    int32_t n = getHW(e + 2);
     if (n < 0 || pos + SUB_HEAD + n > end) return 1;
     char previous = sub->tag[0];
     uint16_t occ = sub->occurrence;

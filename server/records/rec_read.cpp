@@ -55,15 +55,18 @@ int REC_Read(DataDictPool *pool, DataDictFile *file, uint32_t id, Record *rec, u
         if (readStored(pool, file, id, rec, readLimit(rec)) != 0) return fail();
         return 0;
     }
-    Record temp{};
-    if (REC_Init(&temp, REC_MaxRecLen(), REC_INTERNAL) != 0) return fail();
-    if (readStored(pool, file, id, &temp, temp.capacity) != 0) {
+    // The stored form is read into a buffer kept from call to call (a record read in external
+    // form passes through it, and nothing it calls reads another record meanwhile).
+    thread_local OwnedRecord stored;
+    Record &temp = stored.rec;
+    if (temp.buffer == nullptr || temp.capacity != REC_MaxRecLen()) {
         REC_Free(&temp);
-        return fail();
+        if (REC_Init(&temp, REC_MaxRecLen(), REC_INTERNAL) != 0) return fail();
+    } else {
+        REC_Init(&temp, 0, REC_INTERNAL);
     }
-    rc = REC_IntToExt(file, rec, &temp);
-    REC_Free(&temp);
-    return rc;
+    if (readStored(pool, file, id, &temp, temp.capacity) != 0) return fail();
+    return REC_IntToExt(file, rec, &temp);
 }
 
 int REC_CheckPerm(const DataDictPool *pool, const DataDictFile *file, int operation) {

@@ -54,6 +54,24 @@ bool transliterate(const DataDictTransl *t, const char *src, uint32_t n, std::st
     return true;
 }
 
+// A transliterated value in storage of its own, freed with it.
+struct Translated {
+    char *data = nullptr;
+    int length = 0;
+    Translated() = default;
+    Translated(const Translated &) = delete;
+    Translated &operator=(const Translated &) = delete;
+    ~Translated() { MEM_Free(data); }
+};
+
+// As transliterate, into the storage the table call hands over (no copy of the value).
+bool transliterate(const DataDictTransl *t, const char *src, uint32_t n, Translated *out) {
+    int rc = t->kind == DD_TRANSL_UTF8
+                 ? TRU_Buf(src, &out->data, static_cast<int>(n), &out->length, t->name)
+                 : TRL_Buf(src, &out->data, static_cast<int>(n), &out->length, t->name, TRL_PLAIN);
+    return rc >= 0 && out->data != nullptr;
+}
+
 // Copies n bytes into the output, cut to its size (-404 when cut).
 int put(DataBuffer *out, const char *src, uint32_t n) {
     int rc = 0;
@@ -217,12 +235,12 @@ int FLD_ExtToInt(const DataDictTag *tag, const DataBuffer *ext, DataBuffer *inte
     if (ext->length == 0 || internal->size == 0 || ext->data == nullptr ||
         internal->data == nullptr)
         return 0;
-    std::string copy;
+    Translated copy;
     const char *in = ext->data;
     uint32_t n = ext->length;
     if (transl && transliterate(transl, in, n, &copy)) {
-        in = copy.data();
-        n = static_cast<uint32_t>(copy.size());
+        in = copy.data;
+        n = static_cast<uint32_t>(copy.length);
     }
     return extToInt(tag, in, n, internal);
 }
@@ -259,7 +277,9 @@ int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInt
     target->field_cursor = target->subfield_cursor = 0;
     REC_PutHead(target);
     const DataDictTransl *transl = poolTransl(toInternal);
-    std::vector<char> value(REC_MaxFldLen());
+    // The value room, kept between calls: a record load converts every record it stores.
+    thread_local std::vector<char> value;
+    if (value.size() != REC_MaxFldLen()) value.resize(REC_MaxFldLen());
     auto convert = [&](const DataDictTag *entry, const FieldDesc *from, DataBuffer *out) {
         DataBuffer in{from->length, from->length, reinterpret_cast<char *>(from->data)};
         out->size = static_cast<uint32_t>(value.size());
@@ -271,8 +291,16 @@ int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInt
 
     FieldDesc fd;
     int rc = REC_GetFirstField(source, &fd);
+    // Fields come in tag order: a repeated field takes the entry of the one before it.
+    char lastTag[sizeof fd.tag] = {};
+    DataDictTag *lastEntry = nullptr;
     while (rc == 0) {
-        DataDictTag *entry = GEN_DDTag(file->tags, fd.tag);
+        DataDictTag *entry = lastEntry;
+        if (lastEntry == nullptr || std::memcmp(lastTag, fd.tag, sizeof lastTag) != 0) {
+            entry = GEN_DDTag(file->tags, fd.tag);
+            std::memcpy(lastTag, fd.tag, sizeof lastTag);
+            lastEntry = entry;
+        }
         if (entry && !(toInternal && fd.attr1 == REC_NOT_STORED)) {
             if (entry->has_subfields) {
                 FieldDesc head;
@@ -367,7 +395,9 @@ int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource
     uint32_t s = fld->occurrence == 0 ? sLo : uint32_t(sub->occurrence) + 1;
     for (; f <= fHi; ++f, s = sLo) {
         if (lookup(static_cast<uint16_t>(f)) != 0) return 1;
-        for (; s <= sHi; ++s) {
+        // The s-th such subfield of the field or the next field: a field without an s-th
+        // one has no later one either.
+        if (s <= sHi) {
             FLD_Init(sub);
             sub->tag[0] = se->tag[0];
             sub->occurrence = static_cast<uint16_t>(s);

@@ -37,9 +37,23 @@ int STP_Check(const char *pool, int file, int variant, uint32_t termLength, cons
     int dataLength = 0;
     int rc = fileLengths(pool, file, &keyLength, &dataLength);
     if (rc < 0) return rc;
-    std::vector<uint8_t> key = buildKey(keyLength, variant, termLength, term);
+    // Checked for every word of every value indexed: a key of the usual length is built on
+    // the stack.
+    uint8_t onStack[DBM_MAX_KEY];
+    std::vector<uint8_t> longer;
+    const size_t keySize = keyLength > 2 ? static_cast<size_t>(keyLength) : 2;
+    uint8_t *key = onStack;
+    if (keySize > sizeof onStack) {
+        longer = buildKey(keyLength, variant, termLength, term);
+        key = longer.data();
+    } else {
+        std::memset(key, ' ', keySize);
+        MEM_PutHW(key, variant);
+        const size_t copy = termLength < keySize - 2 ? termLength : keySize - 2;
+        if (copy > 0) std::memcpy(key + 2, term, copy);
+    }
     uint8_t data[STP_MAX_DATA];
-    DbmDatum k{static_cast<uint32_t>(key.size()), key.data()};
+    DbmDatum k{static_cast<uint32_t>(keySize), key};
     DbmDatum d{static_cast<uint32_t>(dataLength), data};
     rc = DBM_Read(pool, file, &k, &d, nullptr);
     if (rc < 0) return rc;

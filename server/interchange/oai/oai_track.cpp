@@ -72,8 +72,16 @@ bool isTime(const char *t) {
 // fields with its first mark.
 int mark(DataDictPool *pool, DataDictFile *pub, uint32_t id) {
     const std::string t = now(); // a copy: the stores below may call now() again
+    // The id in nine digits (as "%09u"; a record id has at most nine).
     char nine[16];
-    std::snprintf(nine, sizeof nine, "%09u", id);
+    if (id <= 999999999u) {
+        uint32_t v = id;
+        for (int i = 8; i >= 0; --i, v /= 10)
+            nine[i] = char('0' + v % 10);
+        nine[9] = '\0';
+    } else {
+        std::snprintf(nine, sizeof nine, "%09u", id);
+    }
     Owned m;
     int rc = REC_Read(pool, pub, id, &m.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc < 0) return rc;
