@@ -104,6 +104,7 @@ struct DbmPoolState {
         char ring = 0;        // 'I' or 'D'
         bool written = false; // a write of the block was tried since (the disk may hold the change)
         bool fromEnd = false; // taken from FREE: nothing on disk to keep
+        bool onDisk = false;  // the disk holds it as it was: `before` is read before a write
         DbmBlockBuffer before;
     };
     struct SavedFcb {
@@ -234,14 +235,23 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
 
 void unbatch(DbmPool *pool);
 
+int readKept(DbmPool *pool, DbmPoolState::Saved *e);
+
 int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     ++slotEpoch;
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     DbmPoolState *st = pool->state;
-    if (st->active) {
-        // Also a failed write may have changed the block on disk.
-        if (DbmPoolState::Saved *e = savedOf(pool, b->block)) e->written = true;
+    if (st->active || st->damaged) {
+        if (DbmPoolState::Saved *e = savedOf(pool, b->block)) {
+            // The image kept on disk is read while the disk still holds it.
+            if (e->onDisk) {
+                int rc = readKept(pool, e);
+                if (rc != DBM_OK) return rc;
+            }
+            // Also a failed write may have changed the block on disk.
+            e->written = true;
+        }
     }
     dbm_CheckedWrite(pool, b);
     dbm_EncodeHeader(b);
@@ -328,6 +338,12 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     e.block = block;
     e.ring = r == &pool->indexRing ? 'I' : 'D';
     if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
+        if (!b->changed && dbm_Defers(pool)) {
+            // The slot is as the disk holds it and its changes wait in the ring: the disk
+            // keeps the image until the block's first write, which reads it first.
+            e.onDisk = true;
+            return DBM_OK;
+        }
         copyUsed(&e.before, b); // its free part is zero: restored as zeros
     } else {
         int rc = dbm_ReadBlock(pool, block, &e.before);
@@ -340,6 +356,18 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
         e.before.fresh = 0;
     }
     e.before.visiting = 0;
+    return DBM_OK;
+}
+
+// Reads the image of a block kept on disk, before its first write during the change.
+int readKept(DbmPool *pool, DbmPoolState::Saved *e) {
+    int rc = dbm_ReadBlock(pool, e->block, &e->before);
+    if (rc != DBM_OK) return rc;
+    e->before.changed = 0;
+    e->before.onDisk = e->before.count;
+    e->before.fresh = 0;
+    e->before.visiting = 0;
+    e->onDisk = false;
     return DBM_OK;
 }
 
@@ -1128,7 +1156,9 @@ int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {
 //
 // A change (one access operation, or one step of emptying or dropping a file) runs between
 // dbm_BeginChange and dbm_EndChange. Its first store of each block keeps the block as it was
-// (the ring's copy, which may itself wait to be written, or the disk's), the blocks it takes
+// (the ring's copy, which may itself wait to be written, or the disk's; while the changes wait
+// in the ring, a block the ring holds as the disk does is kept by the disk itself, and read
+// before the block's first write during the change), the blocks it takes
 // from FREE are noted, and so are the table entries it writes. When it fails, everything is
 // put back in the reverse order, so that the disk passes back through the states it passed
 // on the way: blocks the change may have written (a failed write may have torn its block)
@@ -1186,6 +1216,11 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
         ++pool->counters.writes;
         return DBM_PoolWrite(&pool->file, zero, e.block, DBM_BLOCK_SIZE) == 0 ? DBM_OK
                                                                               : DBM_E_WRITE;
+    }
+    if (e.onDisk) {
+        // Never written since it was kept: the disk holds the block as it was.
+        if (s >= 0) dropSlot(pool, r, s);
+        return DBM_OK;
     }
     const bool dirty = e.before.changed || e.written;
     if (s < 0) {

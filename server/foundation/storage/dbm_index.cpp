@@ -359,6 +359,10 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
     const bool word = k >= 8;
     uint64_t head = 0;
     if (word) head = firstWord(key);
+    // A block fresh from the ring is rarely in the processor's cache: the entries of the
+    // search's first three steps are fetched together instead of one after the other.
+    if (count >= 8)
+        for (int i = 1; i < 8; ++i) __builtin_prefetch(content + (count - 1) * i / 8 * e);
     int low = 0, high = count - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
@@ -589,13 +593,15 @@ int DBM_IndexUpd(DbmSelection *sel, DbmKeyPath *path) {
     DbmBlockBuffer *b = nullptr;
     int rc = DBM_BufGet('I', sel->pool, sel->index, 1, path->block[0], &b);
     if (rc != DBM_OK) return rc;
-    dbm_CopyBuffer(&work, b);
-    if (work.count == 0) return DBM_E_INDEX;
+    if (b->count == 0) return DBM_E_INDEX;
     int place = 0;
-    if (!dbm_SearchBlock(work.content(), work.count, e, s.k, path->key, &place))
+    if (!dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place))
         return DBM_E_INDEX;
-    std::memcpy(work.content() + place * e + s.k + s.o, path->data, s.l);
-    return DBM_BufPut('I', sel->pool, sel->index, 1, work.block, &work);
+    // The entry's own part changes in the leaf's ring slot, as an insert's does.
+    rc = dbm_BufChangeInPlace('I', sel->pool, b);
+    if (rc != DBM_OK) return rc;
+    std::memcpy(b->content() + place * e + s.k + s.o, path->data, s.l);
+    return dbm_BufPutInPlace('I', sel->pool, sel->index, 1, b);
 }
 
 int DBM_IndexDel(DbmSelection *sel, DbmKeyPath *path) {

@@ -290,6 +290,50 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
     EXPECT_GT(failedCommits, 0);
 }
 
+// A read that fails part-way through a change: the change is undone, also where the cache
+// keeps a block's image on disk instead of a copy (write-back), and nothing else is lost.
+TEST_P(FailingIoModeTest, EveryReadOfAWorkloadFailsInTurn) {
+    const char cache = GetParam();
+    const std::vector<Step> steps = workload();
+    format();
+    if (HasFatalFailure()) return;
+    fs::copy_file(path, dir + "/base");
+
+    // Rings of three slots: most fetches read, and changed blocks are pushed out mid-change.
+    auto open = [&] {
+        DBM_SetRingSlots(3, 3);
+        const int rc = DBM_OpenPool("LIB", path.c_str(), 'U', cache);
+        DBM_SetRingSlots(0, 0);
+        return rc;
+    };
+    constexpr int32_t kMany = 1 << 30;
+    ASSERT_EQ(open(), 0);
+    Model clean;
+    DBM_TestFailReads(kMany);
+    for (const Step &s : steps) ASSERT_EQ(run(s, &clean), 0);
+    const int32_t total = kMany - DBM_TestFailReads(-1);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_GT(total, 20);
+    expectSound(clean.want);
+
+    int failedChanges = 0;
+    for (int32_t n = 0; n < total; ++n) {
+        SCOPED_TRACE("cache '" + std::string(1, cache) + "', read " + std::to_string(n + 1) +
+                     " of " + std::to_string(total) + " fails");
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(open(), 0);
+        Model m;
+        DBM_TestFailReads(n);
+        for (const Step &s : steps) run(s, &m);
+        DBM_TestFailReads(-1);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        failedChanges += m.failed;
+        expectSound(m.want);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(failedChanges, 0);
+}
+
 // ---- Each call site family: the error of the read or write comes out ----
 
 int putRecord(uint32_t id, uint32_t len) {
