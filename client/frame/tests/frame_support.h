@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "client/controls/frame_services.h"
 #include "client/frame/tests/client_tree_fixture.h"
 
 class FrameTest : public ClientTreeTest {
@@ -14,3 +16,13 @@ protected:
 std::string IdLine(const std::string &id, const std::string &text);
 /// A message.dat line: a diagnostic with OK and the warning icon.
 std::string MessageLine(const std::string &id, const std::string &text);
+
+/// Frame services that take the key M as the frame's own and keep each key they took.
+struct FrameKeys : FrameServices {
+    std::vector<int> keys;
+    bool TranslateFrameKey(const UiKey &key) override {
+        if (key.vk != 'M') return false;
+        keys.push_back(key.vk);
+        return true;
+    }
+};
