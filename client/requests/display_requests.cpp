@@ -138,6 +138,20 @@ void takeBibLines(Request &r, Message &m) {
         splitWithFirst(m.bibdata, &r.bib_first_line, bib, r.bib_lines, Request::kBibLines);
 }
 
+// A page of an item list (C1022, C1027): the counts, the title, the data lines and the title's
+// lines.
+template <class Request, class Message>
+void takeItemPage(Request &r, Message &m, int32_t &lineNumber, std::string &titleAlpha,
+                  std::string &title) {
+    r.second_count = m.total_no_lines;
+    lineNumber = m.line_number;
+    titleAlpha = m.title_alpha;
+    title = m.title;
+    int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(Request::kLines));
+    r.line_count = splitWithFirst(m.data, &r.first_line, wanted, r.lines, Request::kLines);
+    takeBibLines(r, m);
+}
+
 } // namespace
 
 // ---- C1022 ----
@@ -163,16 +177,10 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
     m.start = firstLine;
     m.no_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {
-        second_count = m.total_no_lines;
-        lineNumber_ = m.line_number;
-        titleAlpha_ = m.title_alpha;
-        title_ = m.title;
+        takeItemPage(*this, m, lineNumber_, titleAlpha_, title_);
         dataType_ = m.data_type;
         totalHol_ = m.total_hol_num;
         currentHol_ = m.current_hol_num;
-        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
-        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        takeBibLines(*this, m);
     }
     return ResultOf(out, record_);
 }
@@ -196,15 +204,8 @@ RequestResult RequestC1027::ClearParams(RequestResult &out, int32_t firstLine, i
     SetRequestField(m.sub_library, 5, subLibrary_);
     m.start = firstLine;
     m.no_lines = line_count;
-    if (Exchange(record_, library_, false) == 0) {
-        second_count = m.total_no_lines;
-        lineNumber_ = m.line_number;
-        titleAlpha_ = m.title_alpha;
-        title_ = m.title;
-        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
-        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        takeBibLines(*this, m);
-    }
+    if (Exchange(record_, library_, false) == 0)
+        takeItemPage(*this, m, lineNumber_, titleAlpha_, title_);
     return ResultOf(out, record_);
 }
 
