@@ -11,7 +11,12 @@
 class FrameTest : public ClientTreeTest {
 protected:
     FrameTest() : ClientTreeTest("kv-frame", "client/resources") {}
+    /// The source tree's install folder over the tree's install folder.
+    void CopySourceInstall();
 };
+
+/// The whole file as it is (empty when it cannot be read).
+std::string ReadAll(const std::string &path);
 
 std::string IdLine(const std::string &id, const std::string &text);
 /// A message.dat line: a diagnostic with OK and the warning icon.
