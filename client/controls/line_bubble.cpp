@@ -179,43 +179,8 @@ int LineBubble::DrawWideText(UiPainter &painter, int w, const std::string &f, st
     };
     std::vector<int> widths;
     while (pos < t.size()) {
-        bool overflow = false;
-        int taken = 0, m = 0;
-        size_t i = pos;
-        widths.clear();
-        while (i < t.size()) {
-            if (t[i] == u'#' && i + 1 < t.size() && t[i + 1] == u'#') {
-                t[i] = t[i + 1] = u' ';
-                UiSize blank = measure(u' ');
-                m = std::max(m, blank.cy);
-                widths.push_back(blank.cx);
-                widths.push_back(blank.cx);
-                i += 2;
-                break;
-            }
-            UiSize size = measure(t[i]);
-            taken += size.cx;
-            m = std::max(m, size.cy);
-            widths.push_back(size.cx);
-            ++i;
-            if (taken > w) {
-                overflow = true;
-                break;
-            }
-        }
-        size_t count = i - pos, n = count;
-        if (overflow) {
-            size_t c = count - 1;
-            if (t[pos + c] == u' ') {
-                n = c;
-            } else {
-                size_t blank = std::u16string::npos;
-                for (size_t k = 0; k < c; ++k)
-                    if (t[pos + k] == u' ') blank = k;
-                n = blank == std::u16string::npos ? c : blank + 1;
-            }
-        }
-        n = std::max<size_t>(n, 1);
+        int m = 0;
+        size_t n = WrapTextLine(t, pos, w, measure, widths, m);
         if (draw) {
             std::u16string visual;
             std::vector<int> map, directions;

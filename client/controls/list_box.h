@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/text/bidi.h"
 #include "client/text/fonts.h"
 #include "client/ui/painter.h"
 #include "client/ui/ui.h"
@@ -216,3 +218,11 @@ private:
 
 /// Registers the list's factory and set-up step with the control table (kind BDLG_ALISTBOX).
 void RegisterListBoxKind();
+
+/// The characters of one line of t from pos wrapped at width w, at least 1: "##" ends the line
+/// (both marks become blanks); a line wider than w ends after its last blank, or before the
+/// character that overflowed when it has none. widths gets each measured character's width,
+/// height the tallest of them.
+size_t WrapTextLine(std::u16string &t, size_t pos, int w,
+                    const std::function<UiSize(char16_t)> &measure, std::vector<int> &widths,
+                    int &height);

@@ -185,6 +185,49 @@ int AListBox::MeasureRow(int index, int width) {
     return height;
 }
 
+size_t WrapTextLine(std::u16string &t, size_t pos, int w,
+                    const std::function<UiSize(char16_t)> &measure, std::vector<int> &widths,
+                    int &height) {
+    bool overflow = false;
+    int taken = 0;
+    height = 0;
+    size_t i = pos;
+    widths.clear();
+    while (i < t.size()) {
+        if (t[i] == u'#' && i + 1 < t.size() && t[i + 1] == u'#') {
+            t[i] = t[i + 1] = u' ';
+            UiSize blank = measure(u' ');
+            height = std::max(height, blank.cy);
+            widths.push_back(blank.cx);
+            widths.push_back(blank.cx);
+            i += 2;
+            break;
+        }
+        UiSize size = measure(t[i]);
+        taken += size.cx;
+        height = std::max(height, size.cy);
+        widths.push_back(size.cx);
+        ++i;
+        if (taken > w) {
+            overflow = true;
+            break;
+        }
+    }
+    size_t count = i - pos, n = count;
+    if (overflow) {
+        size_t c = count - 1;
+        if (t[pos + c] == u' ') {
+            n = c;
+        } else {
+            size_t blank = std::u16string::npos;
+            for (size_t k = 0; k < c; ++k)
+                if (t[pos + k] == u' ') blank = k;
+            n = blank == std::u16string::npos ? c : blank + 1;
+        }
+    }
+    return std::max<size_t>(n, 1);
+}
+
 int AListBox::DrawSegmentText(UiPainter &painter, int w, const std::string &font_code,
                               const char *utf8, int length, int alignment, int x, int y,
                               bool draw) {
@@ -211,48 +254,8 @@ int AListBox::DrawWideText(UiPainter &painter, int w, const std::string &f, std:
     };
     std::vector<int> widths;
     while (pos < t.size() && lines < 3) {
-        enum { Overflow, End, Break } stop = End;
-        int taken = 0, m = 0;
-        size_t i = pos;
-        widths.clear();
-        while (true) {
-            if (i >= t.size()) {
-                stop = End;
-                break;
-            }
-            if (t[i] == u'#' && i + 1 < t.size() && t[i + 1] == u'#') {
-                t[i] = t[i + 1] = u' ';
-                UiSize blank = measure(u' ');
-                m = std::max(m, blank.cy);
-                widths.push_back(blank.cx);
-                widths.push_back(blank.cx);
-                i += 2;
-                stop = Break;
-                break;
-            }
-            UiSize size = measure(t[i]);
-            taken += size.cx;
-            m = std::max(m, size.cy);
-            widths.push_back(size.cx);
-            ++i;
-            if (taken > w) {
-                stop = Overflow;
-                break;
-            }
-        }
-        size_t count = i - pos, n = count;
-        if (stop == Overflow) {
-            size_t c = count - 1;
-            if (t[pos + c] == u' ') {
-                n = c;
-            } else {
-                size_t blank = std::u16string::npos;
-                for (size_t k = 0; k < c; ++k)
-                    if (t[pos + k] == u' ') blank = k;
-                n = blank == std::u16string::npos ? c : blank + 1;
-            }
-        }
-        n = std::max<size_t>(n, 1);
+        int m = 0;
+        size_t n = WrapTextLine(t, pos, w, measure, widths, m);
         if (h + m > kMaxRowHeight) {
             if (draw) {
                 uint32_t colour = painter.TextColour();

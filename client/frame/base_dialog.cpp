@@ -12,16 +12,6 @@
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 
-namespace {
-
-std::string WindowText(const std::string &dialog, const std::string &key) {
-    TextResources local;
-    TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
-    return text->GetWindowText(dialog, key, "");
-}
-
-}  // namespace
-
 ABaseDialog::ABaseDialog(UiWindow *parent, const std::string &name, int template_id)
     : UiDialog(template_id), name_(name), parent_(parent), table_(name) {
     RegisterPictureKind();
@@ -40,7 +30,7 @@ void ABaseDialog::ShowHelp() { ::ShowHelp(this, name_); }
 bool ABaseDialog::OnInitDialog() {
     // The visual properties entry of the title area's menu.
     AppendTitleMenuItem(0, "");
-    AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(WindowText("Menu", "VisualProperties").c_str()));
+    AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(HostWindowText("Menu", "VisualProperties").c_str()));
     table_.EndBinding();
     table_.RunSetup();
     ApplySizeFactor();
@@ -51,7 +41,7 @@ bool ABaseDialog::OnInitDialog() {
         EndDialog(IDCANCEL);
         return false;
     }
-    SetTitle(WindowText(name_, "Title"));
+    SetTitle(HostWindowText(name_, "Title"));
     if (use_location_ == 1) RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
     LanguageTable *languages = CurrentLanguageTable();
     if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))
@@ -59,22 +49,7 @@ bool ABaseDialog::OnInitDialog() {
     return true;
 }
 
-void ABaseDialog::ApplySizeFactor() {
-    char value[100];
-    ReadCommonSetting("ABaseDialog", "SizeFactor", "1.0", value, sizeof value, 1, false);
-    double factor = std::atof(value);
-    if (factor == 1.0 || factor == 0) return;
-    if (factor < 0) return;  // a negative width is no layout
-    UiRect r = Rect();
-    Move({r.left, r.top, r.left + int(r.Width() * factor), r.bottom});
-    // Each control keeps its place relative to the dialog: left edge and width scale alike.
-    for (int i = 0; i < table_.Count(); ++i) {
-        UiWindow *c = table_.Entry(i).object;
-        if (!c || !c->Exists() || c->Parent() != this) continue;
-        UiRect cr = c->Rect();
-        c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
-    }
-}
+void ABaseDialog::ApplySizeFactor() { ApplyHostSizeFactor(*this, table_); }
 
 bool ABaseDialog::OnCommand(int id, int code) {
     if (id == kHelpButton && code == UI_BN_CLICKED) {

@@ -55,6 +55,14 @@ bool UsableButton(UiWindow &host, int id) {
     return w && w->Enabled() && w->Visible();
 }
 
+// The command-table index of the list's selected line; -1 when there is none.
+int selectedCommand(const ACommandTable &table, const UiWindow &commands) {
+    int line = commands.Selection();
+    const std::vector<int> &data = table.CommandListData();
+    if (line < 0 || size_t(line) >= data.size()) return -1;
+    return data[size_t(line)] < 0 ? -1 : data[size_t(line)];
+}
+
 }  // namespace
 
 // The pages.
@@ -214,10 +222,8 @@ void AAccelConfigDlg::OnCommandSelected() {
     ACommandTable *table = CurrentCommandTable();
     UiWindow *commands = Item(kCommands);
     if (!table || !commands) return;
-    int line = commands->Selection();
-    const std::vector<int> &data = table->CommandListData();
-    if (line < 0 || size_t(line) >= data.size() || data[size_t(line)] < 0) return;
-    int index = data[size_t(line)];
+    int index = selectedCommand(*table, *commands);
+    if (index < 0) return;
     std::string hint = table->GetText(kHintText, index);
     SetTextOf(*this, kDescription, hint.find("Unable to Find") != std::string::npos ? "" : hint);
     if (UiWindow *keys = Item(kKeys)) {
@@ -247,10 +253,8 @@ void AAccelConfigDlg::SetSelectedAccelText(const std::string &text) {
     ACommandTable *table = CurrentCommandTable();
     UiWindow *commands = Item(kCommands);
     if (!table || !commands) return;
-    int line = commands->Selection();
-    const std::vector<int> &data = table->CommandListData();
-    if (line < 0 || size_t(line) >= data.size() || data[size_t(line)] < 0) return;
-    table->SetText(kAccelText, data[size_t(line)], text);
+    int index = selectedCommand(*table, *commands);
+    if (index >= 0) table->SetText(kAccelText, index, text);
 }
 
 void AAccelConfigDlg::OnAssign() {

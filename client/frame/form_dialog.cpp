@@ -3,18 +3,9 @@
 #include "client/core/encoding.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/form_view.h"
+#include "client/frame/host_steps.h"
 #include "client/text/text_resources.h"
 #include "client/ui/placement.h"
-
-namespace {
-
-std::string WindowText(const std::string &dialog, const std::string &key) {
-    TextResources local;
-    TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
-    return text->GetWindowText(dialog, key, "");
-}
-
-}  // namespace
 
 ABaseFormDlg::ABaseFormDlg() : UiFormDialog(kTemplate) {}
 
@@ -37,10 +28,10 @@ UiWindow *ABaseFormDlg::SecondForm() const {
 }
 
 bool ABaseFormDlg::OnInitDialog() {
-    SetText(Utf8ToAnsi(WindowText(name_, "Title").c_str()));
+    SetText(Utf8ToAnsi(HostWindowText(name_, "Title").c_str()));
     RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
     AppendTitleMenuItem(0, "");
-    AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(WindowText("Menu", "VisualProperties").c_str()));
+    AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(HostWindowText("Menu", "VisualProperties").c_str()));
     if (!splitter_.Create(this, kSplitterId, ClientRect(), "", 0)) return false;
     LayoutSplitter();
     return true;

@@ -113,19 +113,7 @@ void ABaseFormView::OnInitialUpdate() {
     }
     initialised_ = 1;
     SetupPass();
-    char value[100];
-    ReadCommonSetting("ABaseDialog", "SizeFactor", "1.0", value, sizeof value, 1, false);
-    double factor = std::atof(value);
-    if (factor != 1.0 && factor > 0) {
-        UiRect r = Rect();
-        Move({r.left, r.top, r.left + int(r.Width() * factor), r.bottom});
-        for (int i = 0; i < table_.Count(); ++i) {
-            UiWindow *c = table_.Entry(i).object;
-            if (!c || !c->Exists() || c->Parent() != this) continue;
-            UiRect cr = c->Rect();
-            c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
-        }
-    }
+    ApplyHostSizeFactor(*this, table_);
     if (resizer_.ControlCount() > 0) {
         std::vector<int> ids = resizer_.ControlIds();
         for (int i = 0; i < table_.Count(); ++i) {

@@ -1,5 +1,10 @@
 #include "client/frame/host_steps.h"
 
+#include <cstdlib>
+
+#include "client/core/settings.h"
+#include "client/text/text_resources.h"
+
 bool CheckHostResizer(UiWindow &host, const std::string &name, const ControlTable &table,
                       const Resizer &resizer) {
     UiApp *app = CurrentUi();
@@ -34,4 +39,25 @@ bool MirrorHostControls(UiWindow &host, const ControlTable &table, Resizer &resi
         if (resizer.ControlCount() > 0) resizer.RebaseControl(c);
     }
     return true;
+}
+
+void ApplyHostSizeFactor(UiWindow &host, const ControlTable &table) {
+    char value[100];
+    ReadCommonSetting("ABaseDialog", "SizeFactor", "1.0", value, sizeof value, 1, false);
+    double factor = std::atof(value);
+    if (factor == 1.0 || factor <= 0) return; // a negative width is no layout
+    UiRect r = host.Rect();
+    host.Move({r.left, r.top, r.left + int(r.Width() * factor), r.bottom});
+    for (int i = 0; i < table.Count(); ++i) {
+        UiWindow *c = table.Entry(i).object;
+        if (!c || !c->Exists() || c->Parent() != &host) continue;
+        UiRect cr = c->Rect();
+        c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
+    }
+}
+
+std::string HostWindowText(const std::string &dialog, const std::string &key) {
+    TextResources local;
+    TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
+    return text->GetWindowText(dialog, key, "");
 }

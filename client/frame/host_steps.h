@@ -13,3 +13,8 @@ bool CheckHostResizer(UiWindow &host, const std::string &name, const ControlTabl
 /// Right-to-left: each control moves to client right minus its right edge and becomes its base
 /// in the resizer; false at the first entry without a window (later ones stay).
 bool MirrorHostControls(UiWindow &host, const ControlTable &table, Resizer &resizer);
+/// The [ABaseDialog] SizeFactor (a positive number other than 1) widens the host, and each of
+/// the table's controls on it keeps its place relative to it: left edge and width scale alike.
+void ApplyHostSizeFactor(UiWindow &host, const ControlTable &table);
+/// A window text of the dialog's key, empty when there is none.
+std::string HostWindowText(const std::string &dialog, const std::string &key);

@@ -6,10 +6,6 @@
 
 namespace {
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
 // A text of the list, trailing blanks and tabs cut, at most RequestC0104::kRowText long.
 std::string rowText(const char *text, int32_t length) {
     length = std::clamp<int32_t>(length, 0, static_cast<int32_t>(RequestC0104::kRowText));
@@ -46,13 +42,13 @@ int listKindOf(const char *windowSize) {
 // ---- C0168: the short header's message text ----
 
 int RequestC0168Record::Pack() {
-    setField(Msg().short_message_text, 80, Msg().header.message_text);
+    SetRequestField(Msg().short_message_text, 80, Msg().header.message_text);
     return RequestRecordBase::Pack();
 }
 
 int RequestC0168Record::Unpack() {
     int rc = RequestRecordBase::Unpack();
-    setField(Msg().header.message_text, IFC_W_MESSAGE_TEXT, Msg().short_message_text);
+    SetRequestField(Msg().header.message_text, IFC_W_MESSAGE_TEXT, Msg().short_message_text);
     return rc;
 }
 
@@ -65,9 +61,9 @@ RequestResult RequestC0111::Login(RequestResult &out, const std::string &library
     record_.Reset();
     FillHeader(record_, "", libraryField);
     C0111Message &m = record_.Msg();
-    setField(m.sub_library, 5, subLibrary);
-    setField(m.global_func, 20, globalFunc);
-    setField(m.global_sub_func, 20, globalSubFunc);
+    SetRequestField(m.sub_library, 5, subLibrary);
+    SetRequestField(m.global_func, 20, globalFunc);
+    SetRequestField(m.global_sub_func, 20, globalSubFunc);
     Exchange(record_, libraryToCall, false);
     return ResultOf(out, record_);
 }
@@ -76,7 +72,7 @@ RequestResult RequestC0150::Send(RequestResult &out, const std::string &newPassw
                                  const std::string &library) {
     record_.Reset();
     FillHeader(record_, "", library);
-    setField(record_.Msg().new_password, 10, newPassword);
+    SetRequestField(record_.Msg().new_password, 10, newPassword);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -98,8 +94,8 @@ RequestResult RequestC0104::ListPage(RequestResult &out, const std::string &libr
     more_ = false;
     FillHeader(record_, "", library);
     C0104Message &m = record_.Msg();
-    setField(m.longname, 40, table);
-    setField(m.field_data, 100, filter);
+    SetRequestField(m.longname, 40, table);
+    SetRequestField(m.field_data, 100, filter);
     m.start = nextStart_;
     if (Exchange(record_, library, cache) == 0) {
         more_ = m.have_more[0] == 'Y';
@@ -142,8 +138,8 @@ RequestResult RequestC0104::ListTexts(RequestResult &out, const std::string &lib
     record_.Reset();
     FillHeader(record_, "TEXT", library);
     C0104Message &m = record_.Msg();
-    setField(m.longname, 40, table);
-    setField(m.field_data, 100, filter);
+    SetRequestField(m.longname, 40, table);
+    SetRequestField(m.field_data, 100, filter);
     if (Exchange(record_, library, cache) == 0) {
         const char *list = m.boxdsp.data != nullptr ? m.boxdsp.data : "";
         int32_t length = m.boxdsp.data != nullptr ? static_cast<int32_t>(m.boxdsp.length) : 0;
@@ -196,8 +192,8 @@ RequestResult RequestC0145::Send(RequestResult &out, int selector, const std::st
                                  const std::string &library) {
     record_.Reset();
     FillHeader(record_, "GET", library);
-    setField(record_.Msg().key_type, 5, KeyType(selector));
-    setField(record_.Msg().key_text, 50, key);
+    SetRequestField(record_.Msg().key_type, 5, KeyType(selector));
+    SetRequestField(record_.Msg().key_text, 50, key);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -210,8 +206,8 @@ RequestResult RequestC0145::Replace(RequestResult &out, int selector, const std:
     record_.Header().error_text[0] = '\0';
     record_.Header().message_text[0] = '\0';
     FillHeader(record_, "REPLACE", library);
-    setField(record_.Msg().key_type, 5, KeyType(selector));
-    setField(record_.Msg().key_text, 50, key);
+    SetRequestField(record_.Msg().key_type, 5, KeyType(selector));
+    SetRequestField(record_.Msg().key_text, 50, key);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -229,10 +225,10 @@ RequestResult RequestC0147::Send(RequestResult &out, const std::string &library,
                                            : "";
     FillHeader(record_, action, library);
     C0147Message &m = record_.Msg();
-    setField(m.header.error_text, 1, flag != 0 ? "B" : "U");
-    setField(m.key_type, 5, listName);
-    setField(m.spare_flag, 1, "L");
-    setField(m.search_text, 510, searchText);
+    SetRequestField(m.header.error_text, 1, flag != 0 ? "B" : "U");
+    SetRequestField(m.key_type, 5, listName);
+    SetRequestField(m.spare_flag, 1, "L");
+    SetRequestField(m.search_text, 510, searchText);
     if (Exchange(record_, library, false) == 0 && m.dsp.data != nullptr)
         rowCount_ = SplitList(m.dsp.data, static_cast<int32_t>(m.dsp.length), m.no_lines, rows_,
                               kRows);
@@ -246,8 +242,8 @@ RequestResult RequestC0168::Send(RequestResult &out, const std::string &library,
     answer_[0] = '\0';
     record_.Reset();
     FillHeader(record_, "", library);
-    setField(record_.Msg().value, 30, currentText);
+    SetRequestField(record_.Msg().value, 30, currentText);
     if (Exchange(record_, library, false) == 0)
-        setField(answer_, 30, record_.Msg().value);
+        SetRequestField(answer_, 30, record_.Msg().value);
     return ResultOf(out, record_);
 }

@@ -11,10 +11,6 @@
 
 namespace {
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
 // The number of the width characters at at; 0 when the line is shorter or they are no number.
 int32_t numberAt(const std::string &line, size_t at, size_t width) {
     if (at > line.size() || line.size() - at < width) return 0;
@@ -109,7 +105,7 @@ RequestResult RequestC1005::ClearParams(RequestResult &out, int32_t firstLine, i
     record_.Reset();
     FillHeader(record_, action_.c_str(), library_);
     C1005Message &m = record_.Msg();
-    setField(m.base, 20, base_);
+    SetRequestField(m.base, 20, base_);
     m.set_number = setNumber_;
     m.reserved_number = kind_;
     m.number_documents = static_cast<int32_t>(numbers_.size());
@@ -142,6 +138,20 @@ void takeBibLines(Request &r, Message &m) {
         splitWithFirst(m.bibdata, &r.bib_first_line, bib, r.bib_lines, Request::kBibLines);
 }
 
+// A page of an item list (C1022, C1027): the counts, the title, the data lines and the title's
+// lines.
+template <class Request, class Message>
+void takeItemPage(Request &r, Message &m, int32_t &lineNumber, std::string &titleAlpha,
+                  std::string &title) {
+    r.second_count = m.total_no_lines;
+    lineNumber = m.line_number;
+    titleAlpha = m.title_alpha;
+    title = m.title;
+    int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(Request::kLines));
+    r.line_count = splitWithFirst(m.data, &r.first_line, wanted, r.lines, Request::kLines);
+    takeBibLines(r, m);
+}
+
 } // namespace
 
 // ---- C1022 ----
@@ -160,23 +170,17 @@ RequestResult RequestC1022::ClearParams(RequestResult &out, int32_t firstLine, i
     FillHeader(record_, "", library_);
     C1022Message &m = record_.Msg();
     m.doc_number = recordNumber_;
-    setField(m.sub_library, 5, subLibrary_);
+    SetRequestField(m.sub_library, 5, subLibrary_);
     m.format_num = format_num;
     m.current_hol_num = current_hol_num;
     m.total_hol_num = total_hol_num;
     m.start = firstLine;
     m.no_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {
-        second_count = m.total_no_lines;
-        lineNumber_ = m.line_number;
-        titleAlpha_ = m.title_alpha;
-        title_ = m.title;
+        takeItemPage(*this, m, lineNumber_, titleAlpha_, title_);
         dataType_ = m.data_type;
         totalHol_ = m.total_hol_num;
         currentHol_ = m.current_hol_num;
-        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
-        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        takeBibLines(*this, m);
     }
     return ResultOf(out, record_);
 }
@@ -197,18 +201,11 @@ RequestResult RequestC1027::ClearParams(RequestResult &out, int32_t firstLine, i
     FillHeader(record_, "", library_);
     C1027Message &m = record_.Msg();
     m.doc_number = recordNumber_;
-    setField(m.sub_library, 5, subLibrary_);
+    SetRequestField(m.sub_library, 5, subLibrary_);
     m.start = firstLine;
     m.no_lines = line_count;
-    if (Exchange(record_, library_, false) == 0) {
-        second_count = m.total_no_lines;
-        lineNumber_ = m.line_number;
-        titleAlpha_ = m.title_alpha;
-        title_ = m.title;
-        int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
-        line_count = splitWithFirst(m.data, &first_line, wanted, lines, kLines);
-        takeBibLines(*this, m);
-    }
+    if (Exchange(record_, library_, false) == 0)
+        takeItemPage(*this, m, lineNumber_, titleAlpha_, title_);
     return ResultOf(out, record_);
 }
 
@@ -266,7 +263,7 @@ RequestResult RequestC1016::Locate(RequestResult &out, const std::string &librar
     FillHeader(record_, "", library);
     C1016Message &m = record_.Msg();
     m.doc_number = record != nullptr ? 0 : recordNumber;
-    setField(m.locate_base, 20, base);
+    SetRequestField(m.locate_base, 20, base);
     MEM_DataClear(&m.record.doc_data);
     if (record != nullptr) {
         m.record.doc_number = record->doc_number;
@@ -333,7 +330,7 @@ RequestResult RequestC1013::Send(RequestResult &out, const char *action,
     C1013Message &m = record_.Msg();
     m.print_id = params.number;
     for (int i = 0; i < 10; ++i)
-        setField(m.devices[i], 10, params.devices[i]);
+        SetRequestField(m.devices[i], 10, params.devices[i]);
     m.set_number = setNumber;
     count = std::clamp(count, 0, kMaxDocs);
     m.number_docs = count;
@@ -341,10 +338,10 @@ RequestResult RequestC1013::Send(RequestResult &out, const char *action,
     if (count > 0 && LST_Alloc(&m.doc_number, static_cast<uint32_t>(count)) == 0)
         for (int32_t i = 0; i < count; ++i)
             LST_Put(&m.doc_number, numbers[i]);
-    setField(m.format_number, 3, format);
-    setField(m.print_mode, 1, printFlag);
-    setField(m.email_address, 100, printText);
-    setField(m.subject, 200, printHeader);
+    SetRequestField(m.format_number, 3, format);
+    SetRequestField(m.print_mode, 1, printFlag);
+    SetRequestField(m.email_address, 100, printText);
+    SetRequestField(m.subject, 200, printHeader);
     if (Exchange(record_, library, false) == 0) printFile_ = m.prtfile;
     LST_Free(&m.doc_number);
     return ResultOf(out, record_);
@@ -434,7 +431,7 @@ RequestResult RequestC1001::ClearParams(RequestResult &out, int32_t firstLine, i
     FillHeader(record_, "", library_);
     C1001Message &m = record_.Msg();
     m.doc_number = recordNumber_;
-    setField(m.format_number, 3, format_);
+    SetRequestField(m.format_number, 3, format_);
     m.start = firstLine;
     m.number_lines = line_count;
     if (Exchange(record_, library_, false) == 0) {
@@ -488,7 +485,7 @@ RequestResult RequestC1029::Send(RequestResult &out, const char *action,
     record_.Reset();
     FillHeader(record_, action, library);
     C1029Message &m = record_.Msg();
-    setField(m.correction, 2000, text);
+    SetRequestField(m.correction, 2000, text);
     for (int i = 0; i < kRecords; ++i)
         m.record_numbers[i] = i < count ? numbers[i] : 0;
     m.line_count = 0;

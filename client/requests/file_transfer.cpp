@@ -24,10 +24,6 @@ long checkedConnection = -1;
 std::string checkedAddress;
 std::string checkedUser;
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
 // The 300 ms before a second attempt, the pump running; false when it cancelled.
 bool pause300() {
     for (int waited = 0; waited < 300; waited += kSocketRoundMs) {
@@ -80,9 +76,9 @@ int SilentFileTransfer::LoginCheck() {
     RequestC0111Record record;
     const LoginState &login = CurrentLogin();
     MessageHeader &h = record.Header();
-    setField(h.con_lng, IFC_W_CON_LNG, RequestLanguage());
-    setField(h.user_name, IFC_W_USER_NAME, login.userName);
-    setField(h.user_password, IFC_W_USER_PASSWORD, login.password);
+    SetRequestField(h.con_lng, IFC_W_CON_LNG, RequestLanguage());
+    SetRequestField(h.user_name, IFC_W_USER_NAME, login.userName);
+    SetRequestField(h.user_password, IFC_W_USER_PASSWORD, login.password);
     record.Pack();
     int32_t length = record.Size();
     int rc = CallServerConnection(address_.c_str(), record.Wire(), length, record.Size());

@@ -4,29 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The result fields of a record that is sent again without a reset.
-void clearResult(RequestRecordBase &record) {
-    MessageHeader &h = record.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
-
-int32_t splitRows(DataBuffer &list, int32_t count, char **rows, int32_t room) {
-    if (list.data == nullptr) return 0;
-    return SplitList(list.data, static_cast<int32_t>(list.length), count, rows, room);
-}
-
-} // namespace
-
 int32_t PatronRecordNumber(const std::string &recordId) {
     size_t begin = recordId.find_first_not_of(' ');
     size_t end = recordId.find_last_not_of(' ');
@@ -52,9 +29,9 @@ RequestResult RequestC0107::Send(RequestResult &out, const std::string &library,
     rowCount_ = 0;
     FillHeader(record_, std::string(record_.Header().action).c_str(), library);
     C0107Message &m = record_.Msg();
-    setField(m.alpha, 1, "L");
-    setField(m.list_start, 20, key);
-    setField(m.bor_filter, 1, std::string(1, filter));
+    SetRequestField(m.alpha, 1, "L");
+    SetRequestField(m.list_start, 20, key);
+    SetRequestField(m.bor_filter, 1, std::string(1, filter));
     if (Exchange(record_, library, false) == 0) {
         filter_ = filter;
         key_ = key.substr(0, 2000);
@@ -65,7 +42,7 @@ RequestResult RequestC0107::Send(RequestResult &out, const std::string &library,
         // A continued name search goes on as a name search.
         if (action == "NAME-X") {
             action = "NAME";
-            setField(m.header.action, IFC_W_ACTION, action);
+            SetRequestField(m.header.action, IFC_W_ACTION, action);
         }
         action_ = action;
         int more = m.have_more[0] == 'Y' ? 1 : 0;
@@ -73,7 +50,7 @@ RequestResult RequestC0107::Send(RequestResult &out, const std::string &library,
             fullMore_ = more;
         else
             briefMore_ = more;
-        rowCount_ = splitRows(m.dsp, m.no_lines, rows_, kRows);
+        rowCount_ = SplitListField(m.dsp, m.no_lines, rows_, kRows);
     }
     return ResultOf(out, record_);
 }
@@ -91,7 +68,7 @@ RequestResult RequestC0107::Find(RequestResult &out, const char *word,
     } else {
         full_ = 1;
     }
-    setField(record_.Header().action, IFC_W_ACTION, action);
+    SetRequestField(record_.Header().action, IFC_W_ACTION, action);
     return Send(out, library, filter, key);
 }
 
@@ -137,13 +114,13 @@ RequestResult RequestC0121::Send(RequestResult &out, const std::string &library,
     if (type == 1 || type == 4)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearReplyErrors(record_);
     FillHeader(record_, word, library);
     C0121Message &m = record_.Msg();
     m.f001 = PatronRecordNumber(recordId);
     if (type == 4) {
         any_ = false;
-        setField(m.extra_5, 1, deleteMode_);
+        SetRequestField(m.extra_5, 1, deleteMode_);
     }
     if (Exchange(record_, library, false) == 0 && type == 4) {
         hasCash_ = m.extra_1[0] == 'Y';
@@ -178,7 +155,7 @@ RequestResult RequestC0124::Send(RequestResult &out, const std::string &library,
     C0124Message &m = record_.Msg();
     m.id = PatronRecordNumber(recordId);
     if (Exchange(record_, library, false) == 0)
-        rowCount_ = splitRows(m.dsp, m.no_lines, rows_, kRows);
+        rowCount_ = SplitListField(m.dsp, m.no_lines, rows_, kRows);
     return ResultOf(out, record_);
 }
 
@@ -191,7 +168,7 @@ RequestResult RequestC0125::Send(RequestResult &out, const std::string &library,
     if (type == 1 || type == 5)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearReplyErrors(record_);
     FillHeader(record_, word, library);
     C0125Message &m = record_.Msg();
     m.bor_link = PatronRecordNumber(recordId);
@@ -211,7 +188,7 @@ RequestResult RequestC0106::CheckId(RequestResult &out, const std::string &libra
                                     const std::string &key) {
     record_.Reset();
     FillHeader(record_, "ID", library);
-    setField(record_.Msg().key, 20, key);
+    SetRequestField(record_.Msg().key, 20, key);
     if (Exchange(record_, library, false) == 0) recordId_ = PatronRecordId(record_.Msg().id);
     return ResultOf(out, record_);
 }
@@ -223,7 +200,7 @@ RequestResult RequestC0106::Verify(RequestResult &out, const std::string &librar
     FillHeader(record_, "VERIFY", library);
     C0106Message &m = record_.Msg();
     m.id = PatronRecordNumber(recordId);
-    setField(m.verification, 15, verification);
+    SetRequestField(m.verification, 15, verification);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }

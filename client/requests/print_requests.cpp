@@ -2,21 +2,13 @@
 
 #include <cstdio>
 
-namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-} // namespace
-
 // ---- C1205, C1204 ----
 
 RequestResult RequestC1205::Send(RequestResult &out, const std::string &library,
                                  const std::string &target) {
     record_.Reset();
     FillHeader(record_, "", library);
-    setField(record_.Msg().target, 10, target);
+    SetRequestField(record_.Msg().target, 10, target);
     record_.Msg().no_lines = 0;
     // The read keeps no_lines within the 200 rows of the record.
     if (Exchange(record_, library, false) == 0) count_ = record_.Msg().no_lines;
@@ -27,7 +19,7 @@ RequestResult RequestC1204::Send(RequestResult &out, const std::string &library,
                                  const std::string &fileName) {
     record_.Reset();
     FillHeader(record_, "", library);
-    setField(record_.Msg().filename, 100, fileName);
+    SetRequestField(record_.Msg().filename, 100, fileName);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -75,8 +67,8 @@ RequestResult RequestC0171::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C0171Message &m = record_.Msg();
-    setField(m.module, 20, Module(program));
-    setField(m.xml_name, 30, service);
+    SetRequestField(m.module, 20, Module(program));
+    SetRequestField(m.xml_name, 30, service);
     if (Exchange(record_, library, false) == 0) {
         definitionFile_ = m.xml_file_name;
         helpFile_ = m.html_file_name;
@@ -97,14 +89,14 @@ RequestResult RequestC0172::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C0172Message &m = record_.Msg();
-    setField(m.service_name, 30, name);
-    setField(m.service_text, 100, text);
-    setField(m.flag, 1, flag ? "Y" : "N");
+    SetRequestField(m.service_name, 30, name);
+    SetRequestField(m.service_text, 100, text);
+    SetRequestField(m.flag, 1, flag ? "Y" : "N");
     m.run_time = runTime;
     m.at = at;
-    setField(m.print_id, 20, printId);
+    SetRequestField(m.print_id, 20, printId);
     for (size_t i = 0; i < kParameters; ++i)
-        setField(m.parameter[i], 1000, i < parameters.size() ? parameters[i] : "");
+        SetRequestField(m.parameter[i], 1000, i < parameters.size() ? parameters[i] : "");
     Exchange(record_, library, false);
     for (size_t i = 0; i < kParameters && i < parameters.size(); ++i)
         parameters[i] = m.parameter[i];
@@ -125,8 +117,8 @@ RequestResult RequestC0181::Copy(RequestResult &out, const std::string &library,
                                  std::string &backupName) {
     record_.Reset();
     FillHeader(record_, "COPY", library);
-    setField(record_.Msg().file_name, 255, fileName);
-    setField(record_.Msg().folder, 255, folder);
+    SetRequestField(record_.Msg().file_name, 255, fileName);
+    SetRequestField(record_.Msg().folder, 255, folder);
     if (Exchange(record_, library, false) == 0) backupName = record_.Msg().backup_name;
     return ResultOf(out, record_);
 }

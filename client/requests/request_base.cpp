@@ -185,3 +185,21 @@ int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_
     text[at] = '\0';
     return kept;
 }
+
+int32_t SplitListField(DataBuffer &list, int32_t count, char **rows, int32_t room) {
+    if (list.data == nullptr) return 0;
+    return SplitList(list.data, static_cast<int32_t>(list.length), count, rows, room);
+}
+
+void SetRequestField(char *field, size_t width, const std::string &text) {
+    setField(field, width, text.c_str());
+}
+
+void ClearReplyErrors(RequestRecordBase &record) {
+    MessageHeader &h = record.Header();
+    h.error_code = 0;
+    h.error_control_id = 0;
+    h.error_alpha[0] = '\0';
+    h.error_text[0] = '\0';
+    h.message_text[0] = '\0';
+}

@@ -185,3 +185,10 @@ public:
 /// length + 1 characters. Returns the entries kept.
 int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,
                   bool countsDigits = true);
+/// SplitList over a reply's list field; 0 when the field holds nothing.
+int32_t SplitListField(DataBuffer &list, int32_t count, char **rows, int32_t room);
+
+/// At most width characters of text into a field of width + 1, NUL-ended.
+void SetRequestField(char *field, size_t width, const std::string &text);
+/// The header's result fields of the last reply, which a send without a reset would carry back.
+void ClearReplyErrors(RequestRecordBase &record);

@@ -8,16 +8,7 @@
 
 namespace {
 
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
 std::string orEmpty(const char *text) { return text != nullptr ? text : ""; }
-
-int32_t splitRows(DataBuffer &list, int32_t count, char **rows, int32_t room) {
-    if (list.data == nullptr) return 0;
-    return SplitList(list.data, static_cast<int32_t>(list.length), count, rows, room);
-}
 
 constexpr size_t kHeaderSize = 2255;
 
@@ -32,7 +23,7 @@ void RequestC1011::ClearSets() {
 
 void RequestC1011::AddLanguage(const std::string &code) {
     if (languageCount_ >= kLanguages) return;
-    setField(languages_[languageCount_++], 3, code);
+    SetRequestField(languages_[languageCount_++], 3, code);
 }
 
 RequestResult RequestC1011::Send(RequestResult &out, const char *action,
@@ -43,19 +34,19 @@ RequestResult RequestC1011::Send(RequestResult &out, const char *action,
     record_.Reset();
     FillHeader(record_, action, library);
     C1011Message &m = record_.Msg();
-    setField(m.base, 20, base);
+    SetRequestField(m.base, 20, base);
     if (languages != nullptr)
         for (int i = 0; i < kLanguages; ++i)
-            setField(m.lng_ln[i], 3, languages[i]);
+            SetRequestField(m.lng_ln[i], 3, languages[i]);
     m.set = set;
     m.maxres = kMaxResults;
     LST_Free(&m.setnumbers);
     if (!sets.empty() && LST_Alloc(&m.setnumbers, kSetSlots) == 0)
         for (size_t i = 0; i < sets.size() && i < static_cast<size_t>(kSetSlots); ++i)
             LST_Put(&m.setnumbers, sets[i]);
-    setField(m.query_alpha, 1, queryAlpha);
-    setField(m.query, 500, query);
-    setField(m.adjacent, 1, adjacent ? "Y" : "N");
+    SetRequestField(m.query_alpha, 1, queryAlpha);
+    SetRequestField(m.query, 500, query);
+    SetRequestField(m.adjacent, 1, adjacent ? "Y" : "N");
     if (Exchange(record_, library, false) == 0) TakeSetInfo();
     return ResultOf(out, record_);
 }
@@ -65,16 +56,16 @@ void RequestC1011::TakeSetInfo() {
     const C1011Message &m = record_.Msg();
     {
         SearchSetInfo info;
-        setField(info.library, 5, m.header.library);
-        setField(info.base, 20, m.base);
+        SetRequestField(info.library, 5, m.header.library);
+        SetRequestField(info.base, 20, m.base);
         for (int i = 0; i < kLanguages; ++i)
-            setField(info.languages[i], 3, m.lng_ln[i]);
+            SetRequestField(info.languages[i], 3, m.lng_ln[i]);
         info.position = 0;
         info.set = m.set;
-        setField(info.query_alpha, 1, m.query_alpha);
-        setField(info.query, 500, m.query);
-        setField(info.set_kind, 1, "L");
-        setField(info.query_long, 2000, m.query_long);
+        SetRequestField(info.query_alpha, 1, m.query_alpha);
+        SetRequestField(info.query, 500, m.query);
+        SetRequestField(info.set_kind, 1, "L");
+        SetRequestField(info.query_long, 2000, m.query_long);
         info.no_results = m.no_results;
         info.no_results_2 = m.no_results_unfiltered;
         info.set_number = m.set_number;
@@ -199,7 +190,7 @@ RequestResult RequestC1010::CreateSet(RequestResult &out, const std::string &lib
     record_.Reset();
     FillHeader(record_, "CREATE-SET", library);
     C1010Message &m = record_.Msg();
-    setField(m.base, 20, base);
+    SetRequestField(m.base, 20, base);
     count = std::clamp(count, 0, kMaxDocs);
     m.number_of_docs = count;
     LST_Free(&m.doc_numbers);
@@ -219,7 +210,7 @@ RequestResult RequestC1009::CreateSet(RequestResult &out, const std::string &lib
     FillHeader(record_, "CREATE-SET", library);
     C1009Message &m = record_.Msg();
     m.doc_number = recordNumber;
-    setField(m.code, 5, code);
+    SetRequestField(m.code, 5, code);
     if (Exchange(record_, library, false) == 0) setNumber_ = m.set_number;
     return ResultOf(out, record_);
 }
@@ -232,10 +223,10 @@ RequestResult RequestC1021::Sort(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C1021Message &m = record_.Msg();
     m.set_number = setNumber;
-    setField(m.sort_code[0], 5, code1);
-    setField(m.sort_code[1], 5, code2);
-    setField(m.sort_code[2], 5, code3);
-    setField(m.sequence, 1, sequence);
+    SetRequestField(m.sort_code[0], 5, code1);
+    SetRequestField(m.sort_code[1], 5, code2);
+    SetRequestField(m.sort_code[2], 5, code3);
+    SetRequestField(m.sequence, 1, sequence);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -247,8 +238,8 @@ RequestResult RequestC1018::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C1018Message &m = record_.Msg();
     m.set_number = setNumber;
-    setField(m.request_alpha, 1, requestAlpha);
-    setField(m.request, 500, request);
+    SetRequestField(m.request_alpha, 1, requestAlpha);
+    SetRequestField(m.request, 500, request);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -260,8 +251,8 @@ RequestResult RequestC1019::SetToFile(RequestResult &out, const SearchSetInfo &s
     FillHeader(record_, "SETTOFILE", set.library);
     C1019Message &m = record_.Msg();
     m.set_number = setNumber;
-    setField(m.set_fname, 10, fileName);
-    setField(m.force, 1, force ? "Y" : "N");
+    SetRequestField(m.set_fname, 10, fileName);
+    SetRequestField(m.force, 1, force ? "Y" : "N");
     if (Exchange(record_, set.library, false) == 0)
         fileExists_ = m.file_exists[0] == 'Y' || m.file_exists[0] == 'y';
     return ResultOf(out, record_);
@@ -271,7 +262,7 @@ RequestResult RequestC1019::FileToSet(RequestResult &out, const std::string &lib
                                       const std::string &fileName) {
     record_.Reset();
     FillHeader(record_, "FILETOSET", library);
-    setField(record_.Msg().set_fname, 10, fileName);
+    SetRequestField(record_.Msg().set_fname, 10, fileName);
     if (Exchange(record_, library, false) == 0) setNumber_ = record_.Msg().set_number;
     return ResultOf(out, record_);
 }
@@ -284,14 +275,14 @@ RequestResult RequestC1020::Send(RequestResult &out, const char *action,
     lineCount_ = 0;
     FillHeader(record_, action, library);
     C1020Message &m = record_.Msg();
-    setField(m.include_aut_data, 1, include_authority ? "Y" : "N");
-    setField(m.base, 20, base);
+    SetRequestField(m.include_aut_data, 1, include_authority ? "Y" : "N");
+    SetRequestField(m.base, 20, base);
     m.set = 0;
     m.no_prev_acc = before;
     m.no_next_acc = after;
     if (Exchange(record_, library, false) == 0) {
         // The list's caption line comes on top of its no_acc entries.
-        lineCount_ = splitRows(m.reply, m.no_acc > 0 ? m.no_acc + 1 : 0, lines_, kLines);
+        lineCount_ = SplitListField(m.reply, m.no_acc > 0 ? m.no_acc + 1 : 0, lines_, kLines);
         if (updatePrevious) {
             hasPrevious_ = m.prev_link[0] != '\0';
             if (hasPrevious_) previousLink_ = m.prev_link;
@@ -312,9 +303,9 @@ RequestResult RequestC1020::ScanText(RequestResult &out, const std::string &libr
                                      const std::string &reqAlpha, const std::string &reqText) {
     record_.Reset();
     C1020Message &m = record_.Msg();
-    setField(m.req_alpha, 1, reqAlpha);
-    setField(m.req_code, 5, reqCode);
-    setField(m.req_text, 2000, reqText);
+    SetRequestField(m.req_alpha, 1, reqAlpha);
+    SetRequestField(m.req_code, 5, reqCode);
+    SetRequestField(m.req_text, 2000, reqText);
     return Send(out, "TEXT", library, base, 1, 15, true, true);
 }
 
@@ -323,10 +314,10 @@ RequestResult RequestC1020::Scan(RequestResult &out, const std::string &library,
                                  bool sameIndex) {
     record_.Reset();
     C1020Message &m = record_.Msg();
-    if (sameIndex) setField(m.req_code, 5, reqCode_);
+    if (sameIndex) SetRequestField(m.req_code, 5, reqCode_);
     bool forward = direction != 0;
     std::string from = !link.empty() ? link : forward ? nextLink_ : previousLink_;
-    setField(m.request_link, 2000, from);
+    SetRequestField(m.request_link, 2000, from);
     return forward ? Send(out, "SEQ", library, base, 0, 16, direction == -1, true)
                    : Send(out, "SEQ", library, base, 15, 1, true, false);
 }
@@ -339,7 +330,7 @@ RequestResult RequestC1012::Browse(RequestResult &out, const std::string &librar
     record_.Reset();
     FillHeader(record_, heading ? "HEADING" : "", library);
     C1012Message &m = record_.Msg();
-    setField(m.base, 20, base);
+    SetRequestField(m.base, 20, base);
     m.set = 0;
     count = std::clamp(count, 0, kEntries);
     for (int i = 0; i < kEntries; ++i)
@@ -356,9 +347,9 @@ RequestResult RequestC1026::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C1026Message &m = record_.Msg();
-    setField(m.base, 20, base);
+    SetRequestField(m.base, 20, base);
     m.set = 0;
-    setField(m.code, 5, code);
+    SetRequestField(m.code, 5, code);
     count = std::clamp(count, 0, kNumbers);
     for (int i = 0; i < kNumbers; ++i)
         m.doc_numbers[i] = i < count ? numbers[i] : 0;
@@ -373,7 +364,7 @@ RequestResult RequestC1030::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, heading ? "HEADING" : "", library);
     C1030Message &m = record_.Msg();
     m.set_number = setNumber;
-    setField(m.find_string, 100, findString);
+    SetRequestField(m.find_string, 100, findString);
     if (Exchange(record_, library, false) == 0) lineNumber_ = m.line_number;
     return ResultOf(out, record_);
 }
@@ -384,10 +375,10 @@ RequestResult RequestC1004::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C1004Message &m = record_.Msg();
-    setField(m.base, 20, base);
+    SetRequestField(m.base, 20, base);
     m.set = 0;
     m.req_acc_seq = accSeq;
     if (Exchange(record_, library, false) == 0)
-        lineCount_ = splitRows(m.reply, m.number_lines, lines_, kLines);
+        lineCount_ = SplitListField(m.reply, m.number_lines, lines_, kLines);
     return ResultOf(out, record_);
 }

@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-} // namespace
-
 RequestResult RequestC1507::Send(RequestResult &out, const std::string &library,
                                  int32_t recordNumber) {
     record_.Reset();
@@ -30,8 +22,8 @@ RequestResult RequestC1501::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C1501Message &m = record_.Msg();
-    setField(m.node_key, 100, nodeKey);
-    setField(m.node_type, 10, nodeType);
+    SetRequestField(m.node_key, 100, nodeKey);
+    SetRequestField(m.node_type, 10, nodeType);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -46,8 +38,8 @@ RequestResult RequestC1502::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C1502Message &m = record_.Msg();
-    setField(m.node_key, 100, nodeKey);
-    setField(m.node_type, 10, nodeType);
+    SetRequestField(m.node_key, 100, nodeKey);
+    SetRequestField(m.node_type, 10, nodeType);
     if (Exchange(record_, library, false) == 0) {
         // The reply reaches as far as Server wrote; the rest of the field still holds the
         // request's blanks.

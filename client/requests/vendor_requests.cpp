@@ -5,29 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-void setField(char *field, size_t width, const std::string &text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text.c_str());
-}
-
-// The result fields of a record that is sent again without a reset.
-void clearResult(RequestRecordBase &record) {
-    MessageHeader &h = record.Header();
-    h.error_code = 0;
-    h.error_control_id = 0;
-    h.error_alpha[0] = '\0';
-    h.error_text[0] = '\0';
-    h.message_text[0] = '\0';
-}
-
-int32_t splitRows(DataBuffer &list, int32_t count, char **rows, int32_t room) {
-    if (list.data == nullptr) return 0;
-    return SplitList(list.data, static_cast<int32_t>(list.length), count, rows, room);
-}
-
-} // namespace
-
 std::string VendorAction(const std::string &word, char vendorKind) {
     std::string action = word.substr(0, 9);
     action.resize(9, ' ');
@@ -45,12 +22,12 @@ RequestResult RequestC0113::List(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, VendorAction(word, vendorKind_).c_str(), library);
     C0113Message &m = record_.Msg();
-    setField(m.list_start, 20, startKey);
-    setField(m.filter_sub_library, 5, subLibrary_);
-    setField(m.filter_currency, 3, currency_);
-    setField(m.filter_104, 200, status_);
+    SetRequestField(m.list_start, 20, startKey);
+    SetRequestField(m.filter_sub_library, 5, subLibrary_);
+    SetRequestField(m.filter_currency, 3, currency_);
+    SetRequestField(m.filter_104, 200, status_);
     if (Exchange(record_, library, false) == 0) {
-        rowCount_ = splitRows(m.dsp, m.no_lines, rows_, kRows);
+        rowCount_ = SplitListField(m.dsp, m.no_lines, rows_, kRows);
         more_ = m.have_more[0] == 'Y';
         first_ = m.list_flag[0] == 'Y';
     }
@@ -69,12 +46,12 @@ RequestResult RequestC0114::Send(RequestResult &out, const std::string &library,
     if (reset)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearReplyErrors(record_);
     FillHeader(record_, VendorAction(word, vendorKind_).c_str(), library);
     C0114Message &m = record_.Msg();
-    setField(m.vendor_code, 20, vendorCode);
-    setField(m.extra_46, 5, subKey);
-    setField(m.extra_48, 1, flag);
+    SetRequestField(m.vendor_code, 20, vendorCode);
+    SetRequestField(m.extra_46, 5, subKey);
+    SetRequestField(m.extra_48, 1, flag);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -129,10 +106,10 @@ RequestResult RequestC0143::Send(RequestResult &out, const std::string &library,
     if (type == 1)
         record_.Blank();
     else
-        clearResult(record_);
+        ClearReplyErrors(record_);
     FillHeader(record_, type == 1 ? "GET" : "REPLACE", library);
     C0143Message &m = record_.Msg();
-    setField(m.vendor_code, 20, vendorCode);
+    SetRequestField(m.vendor_code, 20, vendorCode);
     m.copy_vendor_code[0] = '\0';
     if (Exchange(record_, library, false) == 0) {
         char flag = static_cast<char>(std::toupper(static_cast<unsigned char>(m.spare_flag[0])));
@@ -154,11 +131,11 @@ RequestResult RequestC0143::Replace(RequestResult &out, const std::string &libra
 RequestResult RequestC0143::Duplicate(RequestResult &out, const std::string &library,
                                       const std::string &sourceVendorCode,
                                       const std::string &targetVendorCode) {
-    clearResult(record_);
+    ClearReplyErrors(record_);
     FillHeader(record_, "DUPLICATE", library);
     C0143Message &m = record_.Msg();
-    setField(m.vendor_code, 20, targetVendorCode);
-    setField(m.copy_vendor_code, 20, sourceVendorCode);
+    SetRequestField(m.vendor_code, 20, targetVendorCode);
+    SetRequestField(m.copy_vendor_code, 20, sourceVendorCode);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -166,7 +143,7 @@ RequestResult RequestC0143::Duplicate(RequestResult &out, const std::string &lib
 // ---- C0167 ----
 
 RequestResult RequestC0167::Send(RequestResult &out, const std::string &library) {
-    clearResult(record_);
+    ClearReplyErrors(record_);
     // The action stays as the record holds it (blank at construction).
     std::string action = record_.Header().action;
     FillHeader(record_, action.c_str(), library);
@@ -181,9 +158,9 @@ RequestResult RequestC0166::Send(RequestResult &out, const std::string &library,
     record_.Reset();
     FillHeader(record_, "", library);
     C0166Message &m = record_.Msg();
-    setField(m.key, 20, vendorCode);
+    SetRequestField(m.key, 20, vendorCode);
     if (Exchange(record_, library, false) == 0)
-        rowCount_ = splitRows(m.dsp, m.no_lines, rows_, kRows);
+        rowCount_ = SplitListField(m.dsp, m.no_lines, rows_, kRows);
     return ResultOf(out, record_);
 }
 
@@ -197,15 +174,15 @@ RequestResult RequestC0116::Send(RequestResult &out, const std::string &library,
     std::string start = key;
     if (action == "GROUP" && (!year_.empty() || !status_.empty()))
         start = key + " " + (year_.empty() ? std::string("%") : year_) + " " + status_;
-    setField(m.list_start, 500, start);
+    SetRequestField(m.list_start, 500, start);
     if (action == "LIST") {
-        setField(m.filter_sub_library, 5, subLibrary_);
-        setField(m.filter_year, 4, year_);
-        setField(m.filter_status, 2, status_);
-        setField(m.only_permitted, 1, authorized_);
+        SetRequestField(m.filter_sub_library, 5, subLibrary_);
+        SetRequestField(m.filter_year, 4, year_);
+        SetRequestField(m.filter_status, 2, status_);
+        SetRequestField(m.only_permitted, 1, authorized_);
     }
     if (Exchange(record_, library, false) == 0) {
-        rowCount_ = splitRows(m.dsp, m.no_lines, rows_, kRows);
+        rowCount_ = SplitListField(m.dsp, m.no_lines, rows_, kRows);
         more_ = m.have_more[0] == 'Y';
     }
     return ResultOf(out, record_);
@@ -219,8 +196,8 @@ RequestResult RequestC0115::GetHtml(RequestResult &out, const std::string &libra
     record_.Reset();
     FillHeader(record_, "HTML", library);
     C0115Message &m = record_.Msg();
-    setField(m.key_type, 15, keyType);
-    setField(m.budget_number, 50, budgetNumber);
+    SetRequestField(m.key_type, 15, keyType);
+    SetRequestField(m.budget_number, 50, budgetNumber);
     if (Exchange(record_, library, false) == 0) {
         size_t length = m.balance.data != nullptr ? static_cast<size_t>(m.balance.length) : 0;
         html_.assign(m.balance.data != nullptr ? m.balance.data : "", std::min(length, kText));

@@ -168,15 +168,6 @@ protected:
     }
 };
 
-struct FrameKeys : FrameServices {
-    std::vector<int> keys;
-    bool TranslateFrameKey(const UiKey &key) override {
-        if (key.vk != 'M') return false;
-        keys.push_back(key.vk);
-        return true;
-    }
-};
-
 TEST_F(BaseDialogTest, OwnKeysThenTheFramesInProgramFourOnly) {
     FrameKeys frame;
     SetFrameServices(&frame);

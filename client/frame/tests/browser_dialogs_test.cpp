@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Segment(const std::string &text) {
     char head[16];
     std::snprintf(head, sizeof head, "%04zu050L01C01", text.size() + 13);
@@ -42,8 +35,7 @@ class Browsers : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopySourceInstall();
         log = root + "/lp.args";
         std::string script = root + "/lp.sh";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << log << "'\n";

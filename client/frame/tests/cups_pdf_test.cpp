@@ -29,13 +29,6 @@ extern char **environ;
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The output of a command (run through the shell on paths of the test's own).
 std::string Output(const std::string &command) {
     std::string out;

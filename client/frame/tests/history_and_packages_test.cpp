@@ -18,19 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 class Screens : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopySourceInstall();
     }
     int Xmllint(const std::string &path, const std::string &xpath = "") {
         std::string cmd = "xmllint --noout '" + path + "' 2>/dev/null";

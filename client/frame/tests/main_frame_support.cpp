@@ -15,8 +15,7 @@ void ShellTest::SetUp() {
     fs::create_directories(root + "/run");
     fs::permissions(root + "/run", fs::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    CopySourceInstall();
     LoginState login;
     login.program = 3;
     SetLoginState(login);

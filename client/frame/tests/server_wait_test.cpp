@@ -17,8 +17,7 @@ class ServerWait : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopySourceInstall();
     }
     void TearDown() override {
         SetServerWaitIndicator(nullptr);

@@ -113,15 +113,6 @@ protected:
     }
 };
 
-struct FrameKeys : FrameServices {
-    std::vector<int> keys;
-    bool TranslateFrameKey(const UiKey &key) override {
-        if (key.vk != 'M') return false;
-        keys.push_back(key.vk);
-        return true;
-    }
-};
-
 TEST_F(SheetsTest, PageKeysThenTheFramesInEveryProgram) {
     FrameKeys frame;
     SetFrameServices(&frame);

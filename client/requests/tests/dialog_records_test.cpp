@@ -17,28 +17,8 @@ namespace {
 
 constexpr size_t kHeader = 2255;
 
-class DialogRecords : public testing::Test {
-protected:
-    void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        InstallRecordedCall();
-    }
-    void TearDown() override {
-        UninstallRecordedCall();
-        SetLoginState(LoginState());
-    }
-};
+class DialogRecords : public RecordedCallTest {};
 
-HeaderBytes Header(const char *code, const std::string &action, const char *library) {
-    HeaderBytes h;
-    h.service = code;
-    h.action = action;
-    h.library = library;
-    return h;
-}
 
 // A reply: the header with error 0 followed by the body.
 std::string Reply(const char *code, const std::string &action, const std::string &body) {

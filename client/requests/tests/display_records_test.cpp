@@ -18,31 +18,9 @@ namespace {
 
 constexpr size_t kHeader = 2255;
 
-class DisplayRecords : public testing::Test {
-protected:
-    void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        InstallRecordedCall();
-    }
-    void TearDown() override {
-        UninstallRecordedCall();
-        SetLoginState(LoginState());
-    }
-};
+class DisplayRecords : public RecordedCallTest {};
 
-std::string HeaderOf(const char *code, const std::string &action) {
-    HeaderBytes h;
-    h.service = code;
-    h.action = action;
-    h.library = "L-BIB";
-    return h.Bytes();
-}
 
-std::string Zeros(size_t n) { return std::string(n, '0'); }
-std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 TEST_F(DisplayRecords, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC1005Record().Size(), 90537);

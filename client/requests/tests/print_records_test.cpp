@@ -13,20 +13,7 @@
 
 namespace {
 
-class PrintRecords : public testing::Test {
-protected:
-    void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        InstallRecordedCall();
-    }
-    void TearDown() override {
-        UninstallRecordedCall();
-        SetLoginState(LoginState());
-    }
-};
+class PrintRecords : public RecordedCallTest {};
 
 std::string Head(const char *code, const char *action = "", int error = 0,
                  const char *message = "") {

@@ -13,28 +13,8 @@
 
 namespace {
 
-class Records : public testing::Test {
-protected:
-    void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        InstallRecordedCall();
-    }
-    void TearDown() override {
-        UninstallRecordedCall();
-        SetLoginState(LoginState());
-    }
-};
+class Records : public RecordedCallTest {};
 
-HeaderBytes Header(const char *code, const char *action, const char *library) {
-    HeaderBytes h;
-    h.service = code;
-    h.action = action;
-    h.library = library;
-    return h;
-}
 
 TEST_F(Records, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0104Record().Size(), 52405);

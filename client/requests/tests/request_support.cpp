@@ -39,6 +39,21 @@ std::string HeaderBytes::Bytes(bool shortForm) const {
     return shortForm ? h : h + Pad(message, 2000);
 }
 
+HeaderBytes Header(const char *code, const std::string &action, const char *library) {
+    HeaderBytes h;
+    h.service = code;
+    h.action = action;
+    h.library = library;
+    return h;
+}
+
+std::string HeaderOf(const char *code, const std::string &action, const char *library) {
+    return Header(code, action, library).Bytes();
+}
+
+std::string Zeros(size_t n) { return std::string(n, '0'); }
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
 std::string Entry(const std::string &text) { return Digits(static_cast<long>(text.size()) + 4, 4) + text; }
 std::string Part(const std::string &text) { return Digits(static_cast<long>(text.size()), 4) + text; }
 
@@ -68,6 +83,19 @@ void InstallRecordedCall() {
 void UninstallRecordedCall() { SetRequestServerCall(nullptr); }
 std::deque<std::string> &RecordedReplies() { return replies; }
 std::vector<std::string> &SentRequests() { return sent; }
+
+void RecordedCallTest::SetUp() {
+    LoginState login;
+    login.userName = "CLERK";
+    login.password = "SECRET";
+    SetLoginState(login);
+    InstallRecordedCall();
+}
+
+void RecordedCallTest::TearDown() {
+    UninstallRecordedCall();
+    SetLoginState(LoginState());
+}
 
 // ---- Scripted peer ----
 
@@ -161,7 +189,7 @@ std::string UseClientRoots(const std::string &address, const std::string &mainLi
     return root;
 }
 
-ReplayedSession::ReplayedSession(std::vector<std::string> replies)
+ReplayedSession::ReplayedSession(std::vector<std::string> replies, const std::string &mainLines)
     : replies_(std::move(replies)), peer_([this](int fd, int) {
           for (;;) {
               std::string payload = ReadRequestPayload(fd);
@@ -170,7 +198,7 @@ ReplayedSession::ReplayedSession(std::vector<std::string> replies)
               if (!WriteAll(fd, ReplyFrame(replies_[next_++]))) return;
           }
       }) {
-    root_ = UseClientRoots(peer_.Address(), "");
+    root_ = UseClientRoots(peer_.Address(), mainLines);
     if (root_.empty()) return;
     LoginState login;
     login.userName = "CLERK";

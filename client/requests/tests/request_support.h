@@ -2,6 +2,8 @@
 // server call that records each request and answers with the next recorded reply.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -25,6 +27,14 @@ struct HeaderBytes {
     std::string Bytes(bool shortForm = false) const;
 };
 
+/// The header of code with the action and the library, the rest as HeaderBytes has them.
+HeaderBytes Header(const char *code, const std::string &action, const char *library = "L-BIB");
+/// Its bytes.
+std::string HeaderOf(const char *code, const std::string &action, const char *library = "L-BIB");
+/// n zeros; n blanks.
+std::string Zeros(size_t n);
+std::string Blanks(size_t n);
+
 /// A list entry whose four-digit length counts its own digits.
 std::string Entry(const std::string &text);
 /// A list part whose four-digit length counts only its text.
@@ -38,6 +48,13 @@ void UninstallRecordedCall();
 std::deque<std::string> &RecordedReplies();
 /// The requests the call received, as sent (the whole buffer).
 std::vector<std::string> &SentRequests();
+
+/// A test logged in as CLERK/SECRET over the recording call; both are undone after it.
+class RecordedCallTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 /// A listener on 127.0.0.1 whose accepted connections are served one after the other by the
 /// serve function on the peer's own thread, until the peer is destroyed.
@@ -76,11 +93,12 @@ class LibraryDirectory;
 
 /// A client session logged in as CLERK/SECRET against a scripted peer that answers each
 /// request with the next of the replies and keeps each request record (frame head off). The
-/// request directory is set while the session is open; Close ends the connection, the
-/// destructor closes too and removes the client roots.
+/// common ini's [Main] takes mainLines (see UseClientRoots). The request directory is set while
+/// the session is open; Close ends the connection, the destructor closes too and removes the
+/// client roots.
 class ReplayedSession {
 public:
-    explicit ReplayedSession(std::vector<std::string> replies);
+    explicit ReplayedSession(std::vector<std::string> replies, const std::string &mainLines = "");
     ~ReplayedSession();
     ReplayedSession(const ReplayedSession &) = delete;
     ReplayedSession &operator=(const ReplayedSession &) = delete;

@@ -15,13 +15,6 @@ namespace {
 constexpr size_t kHeader = 2255;
 constexpr size_t kRequestLink = 2568; // body offset of C1020's request_link
 
-std::string HeaderOf(const char *code, const char *action) {
-    HeaderBytes h;
-    h.service = code;
-    h.action = action;
-    h.library = "L-BIB";
-    return h.Bytes();
-}
 
 std::string ScanReply(const std::string &previous, const std::string &next,
                       const std::string &lines, int count) {

@@ -16,31 +16,9 @@ namespace {
 
 constexpr size_t kHeader = 2255;
 
-class SearchRecords : public testing::Test {
-protected:
-    void SetUp() override {
-        LoginState login;
-        login.userName = "CLERK";
-        login.password = "SECRET";
-        SetLoginState(login);
-        InstallRecordedCall();
-    }
-    void TearDown() override {
-        UninstallRecordedCall();
-        SetLoginState(LoginState());
-    }
-};
+class SearchRecords : public RecordedCallTest {};
 
-std::string HeaderOf(const char *code, const std::string &action, const char *library = "L-BIB") {
-    HeaderBytes h;
-    h.service = code;
-    h.action = action;
-    h.library = library;
-    return h.Bytes();
-}
 
-std::string Zeros(size_t n) { return std::string(n, '0'); }
-std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 // The body of the last request, and the body of a C1011 find as built by hand.
 std::string SentBody() { return SentRequests().back().substr(kHeader); }

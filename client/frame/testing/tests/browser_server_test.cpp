@@ -16,6 +16,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
 #include "client/frame/picture.h"
+#include "client/frame/testing/tests/frame_server_support.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -61,9 +62,7 @@ public:
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
         print = server.Runtime().dir() + "/run/print";
         fs::create_directories(print);
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        UseSourceResources(fs::copy_options::overwrite_existing);
         directory = std::make_unique<LibraryDirectory>();
         SetRequestDirectory(directory.get());
         LoginState login;
@@ -102,8 +101,7 @@ public:
 
 protected:
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
     }
 };
 

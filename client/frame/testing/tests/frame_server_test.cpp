@@ -12,6 +12,7 @@
 #include "client/core/settings.h"
 #include "client/frame/login.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/testing/tests/frame_server_support.h"
 #include "client/requests/common_requests.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
@@ -47,17 +48,12 @@ RequestResult Check() {
 class FrameSession : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        std::string runtime = fs::temp_directory_path() / ("kv-shell-run-" + std::to_string(::getpid()));
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UsePrivateRuntimeDir("kv-shell-run-");
         ASSERT_TRUE(server.Make("kv_frame_shell_"));
         ClientServerSetup setup;
         setup.clientMain = "ActivateSplashWindow=N\n";
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        UseSourceResources(fs::copy_options::skip_existing);
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
     }
     static void TearDownTestSuite() {
@@ -76,8 +72,7 @@ protected:
         SetLoginState(Login("", ""));
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         driver.reset();
         DeleteSavedLogin();
     }

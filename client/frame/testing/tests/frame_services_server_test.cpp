@@ -14,6 +14,7 @@
 #include "client/core/settings.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/testing/tests/frame_server_support.h"
 #include "client/requests/request_base.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
@@ -50,10 +51,7 @@ public:
 class FrameServicesServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        std::string runtime = fs::temp_directory_path() / ("kv-frame-services-" + std::to_string(::getpid()));
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UsePrivateRuntimeDir("kv-frame-services-");
         ASSERT_TRUE(server.Make("kv_frame_services_"));
         // The English print templates as a package of one file.
         std::ofstream(server.Runtime().dir() + "/gui/ENG/print_template.pck")
@@ -61,9 +59,7 @@ public:
         ClientServerSetup setup;
         setup.clientMain = "ActivateSplashWindow=N\n";
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        UseSourceResources(fs::copy_options::skip_existing);
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         LoginState login;
         login.program = 3;
@@ -86,8 +82,7 @@ protected:
         FrameDialogRequests().clear();
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         driver.reset();
     }
     std::unique_ptr<TemplateFrame> Frame() {

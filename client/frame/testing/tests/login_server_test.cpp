@@ -25,6 +25,7 @@
 #include "client/frame/login.h"
 #include "client/frame/remote_package.h"
 #include "client/frame/station.h"
+#include "client/frame/testing/tests/frame_server_support.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/requests/common_requests.h"
 #include "client/startup/siblings.h"
@@ -106,10 +107,7 @@ class Screens : public testing::Test {
 public:
     static void SetUpTestSuite() {
         // The sibling sockets of this test only.
-        std::string runtime = fs::temp_directory_path() / ("kv-frame-run-" + std::to_string(::getpid()));
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::string runtime = UsePrivateRuntimeDir("kv-frame-run-");
         ::setenv("XDG_CONFIG_HOME", (runtime + "/config").c_str(), 1);
         runtimeRoot = runtime;
 
@@ -124,9 +122,7 @@ public:
         ASSERT_TRUE(second.Start(setup, 3)) << second.Errors();  // the client's roots: here
         local = second.Runtime().dir() + "/local";
         fs::create_directories(local);
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        UseSourceResources(fs::copy_options::overwrite_existing);
         WriteLibraries(first.Address());
 
         SetLoginState(Admin());
@@ -172,8 +168,7 @@ protected:
         pumpHook = nullptr;
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         driver.reset();  // its box answers leave with it, before the next driver's begin
         driver = std::make_unique<UiTestDriver>(*app);
         pumpHook = nullptr;

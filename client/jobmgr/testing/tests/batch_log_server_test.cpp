@@ -37,13 +37,6 @@ std::unique_ptr<UiApp> app;
 std::unique_ptr<UiTestDriver> driver;
 int g_sheet;
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // The job numbers of the server's batch log, one per run of lines of one job, in order.
 std::vector<std::string> JobRuns(const std::string &log) {
     std::vector<std::string> runs;
@@ -85,8 +78,7 @@ public:
 
 protected:
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         if (sheet) sheet->Destroy();
         sheet.reset();
         page.reset();
@@ -130,7 +122,7 @@ protected:
 
 TEST_F(BatchLogPage, TheDemoPoolsJobsOneLineEachWithTheirDetails) {
     ASSERT_EQ(WriteCommonSetting("General", "Targets", nullptr), 1);
-    std::string log = ReadAll(fixture.Runtime().dir() + "/run/util.log");
+    std::string log = ReadFile(fixture.Runtime().dir() + "/run/util.log");
     std::vector<std::string> runs = JobRuns(log);
     ASSERT_GE(runs.size(), 1u) << log;
     Open();

@@ -48,16 +48,9 @@ std::unique_ptr<UiApp> app;
 std::unique_ptr<UiTestDriver> driver;
 int g_sheet;
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // A file fetched in text mode: its CR LF line ends read as LF.
 std::string FetchedText(const std::string &path) {
-    std::string text = ReadAll(path), lf;
+    std::string text = ReadFile(path), lf;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
     return lf;
@@ -120,8 +113,7 @@ protected:
         modalSteps.clear();
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         EXPECT_TRUE(modalSteps.empty()) << modalSteps.size() << " modal steps left";
         if (sheet) sheet->Destroy();
         sheet.reset();
@@ -337,8 +329,8 @@ TEST_F(FileListPage, DeleteAsksAndRenameNeverReplaces) {
         d.Press(JobMgrRenameFile::kOk);
     }};
     Press(JobMgrFileList::kRename);
-    EXPECT_EQ(ReadAll(LocalPrint() + "/two.prt"), "two\n");
-    EXPECT_EQ(ReadAll(LocalPrint() + "/four.prt"), "three\n");
+    EXPECT_EQ(ReadFile(LocalPrint() + "/two.prt"), "two\n");
+    EXPECT_EQ(ReadFile(LocalPrint() + "/four.prt"), "three\n");
     EXPECT_FALSE(fs::exists(LocalPrint() + "/three.prt"));
     EXPECT_FALSE(fs::exists(DataRoot() + "/lender/files/l-bib/four.prt"));
     EXPECT_EQ(Line(JobMgrFileList::kLocalList, "four.prt") >= 0, true);

@@ -1,6 +1,10 @@
 #include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
 
 void ConnectStaffClient(std::function<void()> pump) {
     namespace fs = std::filesystem;
@@ -22,4 +27,16 @@ void ConnectStaffClient(std::function<void()> pump) {
     SetLoginState(login);
     SocketCleanup();
     CreateServerConnection(std::move(pump));
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void ExpectScriptedBoxes(UiTestDriver &driver) {
+    for (const auto &text : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+    for (const auto &text : driver.Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
 }

@@ -26,6 +26,7 @@
 #include "client/core/settings.h"
 #include "client/frame/sheets.h"
 #include "client/jobmgr/print_daemon_page.h"
+#include "client/jobmgr/testing/tests/jobmgr_server_support.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
@@ -43,13 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 int g_sheet;
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::string Common(const char *section, const char *key) {
     char value[1200] = {};
@@ -111,8 +105,7 @@ protected:
         driver = std::make_unique<UiTestDriver>(*app);
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         if (sheet) sheet->Destroy();
         sheet.reset();
         page.reset();
@@ -245,7 +238,7 @@ TEST_F(PrintDaemonPage, ViewLogPreviewsClearLogEmptiesSetupWithoutChangesStoresN
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), 0u);
 
-    std::string before = ReadAll(tree.root() + "/vembacom/tab/vembacom.ini");
+    std::string before = ReadFile(tree.root() + "/vembacom/tab/vembacom.ini");
     bool shown = false;
     app->SetIdleHook([&] {
         UiWindow *f = app->Focus();
@@ -263,7 +256,7 @@ TEST_F(PrintDaemonPage, ViewLogPreviewsClearLogEmptiesSetupWithoutChangesStoresN
     EXPECT_TRUE(shown);
     EXPECT_FALSE(Enabled(JobMgrPrintDeamon::kApply));
     EXPECT_EQ(page->Saved(), 1);
-    EXPECT_EQ(ReadAll(tree.root() + "/vembacom/tab/vembacom.ini"), before);
+    EXPECT_EQ(ReadFile(tree.root() + "/vembacom/tab/vembacom.ini"), before);
 }
 
 // Waits up to a generous bound for Spooler's socket to answer (up) or to go (down).
@@ -350,8 +343,8 @@ TEST_F(PrintDaemonPage, ActivateApplyAndDeactivateTheRealSpooler) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
-    EXPECT_NE(ReadAll(out).find("[  PASSED  ] 1 test"), std::string::npos) << ReadAll(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("[  PASSED  ] 1 test"), std::string::npos) << ReadFile(out);
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }

@@ -37,12 +37,10 @@ std::unique_ptr<LibraryDirectory> directory;
 std::unique_ptr<UiApp> app;
 std::unique_ptr<UiTestDriver> driver;
 
+// The file without its carriage returns.
 std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
     std::string out;
-    for (char c : all.str())
+    for (char c : ReadFile(path))
         if (c != '\r') out += c;
     return out;
 }
@@ -101,8 +99,7 @@ public:
 protected:
     void SetUp() override { driver = std::make_unique<UiTestDriver>(*app); }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+        ExpectScriptedBoxes(*driver);
         if (sheet) sheet->Destroy();
         sheet.reset();
         print.reset();

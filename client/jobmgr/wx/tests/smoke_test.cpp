@@ -23,7 +23,9 @@ namespace {
 
 int g_sheet;
 
-TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
+// A client tree of program 3 in a new temporary folder with the source tree's install folder
+// and resources; returns the folder.
+std::string MakeClientTree() {
     std::string pattern = (fs::temp_directory_path() / "kv-jobmgr-wx-XXXXXX").string();
     std::string root = ::mkdtemp(pattern.data());
     SetDataRoot(root + "/data");
@@ -32,6 +34,19 @@ TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return root;
+}
+
+// The request classes deleted and the tree removed.
+void DropClientTree(const std::string &root) {
+    RequestRegistry::DeleteAll();
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
+    std::string root = MakeClientTree();
     std::string local = DataRoot() + "/lender/files/l-bib/print";
     fs::create_directories(local);
     for (const char *name : {"overdue.prt", "recall.prt", "Notices.prt"})
@@ -70,24 +85,14 @@ TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         sheet.Destroy();
     }
-    RequestRegistry::DeleteAll();
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
+    DropClientTree(root);
 }
 
 // The job manager sheet on each of its pages. No Server answers here: the template list, the
 // library combo's table and the batch log fail (their boxes answered), so the pages show their
 // empty and error states.
 TEST(JobMgrWxSmoke, SheetOnEachPage) {
-    std::string pattern = (fs::temp_directory_path() / "kv-jobmgr-wx-XXXXXX").string();
-    std::string root = ::mkdtemp(pattern.data());
-    SetDataRoot(root + "/data");
-    SetInstallRoot(root + "/install");
-    SetProgramNumber(3);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string root = MakeClientTree();
     fs::create_directories(DataRoot());
     ASSERT_EQ(WriteCommonSetting("General", "Targets", "DESK,LASER"), 1);
     {
@@ -112,10 +117,7 @@ TEST(JobMgrWxSmoke, SheetOnEachPage) {
         EXPECT_EQ(sheet.PrintDaemon().GetCheckList(JobMgrPrintDeamon::kTargets)->LineCount(), 2);
         sheet.Destroy();
     }
-    RequestRegistry::DeleteAll();
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
+    DropClientTree(root);
 }
 
 } // namespace
