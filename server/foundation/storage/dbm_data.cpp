@@ -214,6 +214,7 @@ int putIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next
     if (rc == DBM_E_OWNER || rc == DBM_E_BLOCK) return 0;
     if (rc != DBM_OK) return rc;
     if (slot->kind != 0 || slot->freeBytes < need || slot->count >= DBM_MAX_ENTRIES) return 0;
+    dbm_PrefetchUsed(slot);
     rc = dbm_BufChangeInPlace('D', sel->pool, slot);
     if (rc != DBM_OK) return rc;
     const int32_t block = slot->block;
@@ -406,18 +407,27 @@ int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBl
 }
 
 int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
-    static DbmBlockBuffer b;
-    int rc = dbm_FetchData(sel, ptr.block, &b);
+    DbmBlockBuffer *slot = nullptr;
+    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &slot);
     if (rc != DBM_OK) return rc;
+    if (slot->kind != 0) return DBM_E_OWNER;
+    dbm_PrefetchUsed(slot);
     int off = 0;
-    rc = dbm_FindSlot(&b, ptr.item, &off);
+    rc = dbm_FindSlot(slot, ptr.item, &off);
     if (rc != DBM_OK) return rc;
-    if (next) *next = dbm_SlotNext(&b, off);
+    if (next) *next = dbm_SlotNext(slot, off);
     // Write-back: the blocks that named the item may still be waiting in the cache.
     if (dbm_HoldRelease(sel->pool, sel->fcb->file, ptr)) return DBM_OK;
-    if (dbm_LiveItems(&b) <= 1) return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
-    dbm_RemoveItem(&b, ptr.item, off);
-    return DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
+    if (dbm_LiveItems(slot) <= 1) {
+        static DbmBlockBuffer b;
+        dbm_CopyBuffer(&b, slot);
+        return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
+    }
+    // One item of several goes: removed in the ring slot itself.
+    rc = dbm_BufChangeInPlace('D', sel->pool, slot);
+    if (rc != DBM_OK) return rc;
+    dbm_RemoveItem(slot, ptr.item, off);
+    return dbm_BufPutInPlace('D', sel->pool, sel->fcb, 0, slot);
 }
 
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {

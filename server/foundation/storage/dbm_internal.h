@@ -38,6 +38,16 @@ inline void *dbm_PutHW(void *destination, int32_t value) {
     return destination;
 }
 
+/// Asks for the cache lines of a block's used part at once: a change reads most of them (the
+/// search, the before image, the move of the bytes behind the change), and otherwise takes
+/// one miss after another.
+inline void dbm_PrefetchUsed(const DbmBlockBuffer *b) {
+    const char *image = reinterpret_cast<const char *>(b->image);
+    int end = DBM_HEADER_SIZE + DBM_CONTENT_SIZE - b->freeBytes;
+    if (end > DBM_BLOCK_SIZE) end = DBM_BLOCK_SIZE;
+    for (int at = 0; at < end; at += 64) __builtin_prefetch(image + at);
+}
+
 // ---- Module state (dbm_pool.cpp) ----
 
 /// First open pool (opening order).

@@ -42,12 +42,72 @@ int maxRun(int il) {
     return DBM_ITEM_MAX / il * il;
 }
 
+// Where item slots of a data block in the ring begin, so that a list change finds its run
+// without walking the block's slots from its start (a block holds the runs of many keys):
+// the slot keeps the offset of every MARK-th item (DbmBlockBuffer::marks), which holds while
+// the slot keeps its stamp. A change made here moves the marks behind the changed item and
+// takes the slot's new stamp. dbm_FindSlot answers every case but a plain hit.
+constexpr int MARK = 8;
+constexpr int MARKS = static_cast<int>(sizeof DbmBlockBuffer::marks / sizeof(int16_t));
+static_assert(MARKS * MARK >= DBM_MAX_ENTRIES);
+
+// dbm_FindSlot for a slot of the data ring.
+int findRun(DbmBlockBuffer *slot, int item, int *offset, bool *hole) {
+    if (item < 1 || item > slot->count || slot->stamp == 0)
+        return dbm_FindSlot(slot, item, offset, hole);
+    if (slot->markStamp != slot->stamp) {
+        slot->markStamp = slot->stamp;
+        slot->marks[0] = 0;
+        slot->markCount = 1;
+    }
+    const uint8_t *c = slot->content();
+    const int used = DBM_CONTENT_SIZE - slot->freeBytes;
+    int k = (item - 1) / MARK;
+    if (k >= slot->markCount) k = slot->markCount - 1;
+    int off = slot->marks[k];
+    for (int i = k * MARK + 1; i < item; ++i) {
+        if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) return dbm_FindSlot(slot, item, offset, hole);
+        off += n + 2;
+        if (i % MARK == 0 && i / MARK == slot->markCount)
+            slot->marks[slot->markCount++] = static_cast<int16_t>(off);
+    }
+    if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+    const int n = dbm_GetHW(c + off);
+    if (n <= 5 || off + n + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+    if (hole) *hole = false;
+    *offset = off;
+    return DBM_OK;
+}
+
+// After item of slot, found when the slot had stamp `found`, grew by delta bytes in place
+// and was stored (ok): the marks behind it move and take the slot's new stamp.
+void runChanged(DbmBlockBuffer *slot, uint64_t found, int item, int delta, bool ok) {
+    if (!ok || found == 0 || slot->markStamp != found) return;
+    for (int k = (item - 1) / MARK + 1; k < slot->markCount; ++k)
+        slot->marks[k] = static_cast<int16_t>(slot->marks[k] + delta);
+    slot->markStamp = slot->stamp;
+}
+
+// The value bytes of two items compared (memcmp's sign), inline for the few bytes of ids.
+int compareValues(const uint8_t *a, const uint8_t *b, int il) {
+    for (int i = 1; i < il; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
 // Descending search: 1 found at *place; 0 with *place where the value goes.
 int searchRun(const uint8_t *items, int n, int il, const uint8_t *value, int *place) {
+    // Ids mostly come in rising order: the new one goes before the first item.
+    if (n > 0 && compareValues(items, value, il) < 0) {
+        *place = 0;
+        return 0;
+    }
     int low = 0, high = n - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
-        int cmp = std::memcmp(items + mid * il + 1, value + 1, il - 1);
+        int cmp = compareValues(items + mid * il, value, il);
         if (cmp == 0) {
             *place = mid;
             return 1;
@@ -114,13 +174,23 @@ int relink(Work &w, DbmItemPtr prev, DbmItemPtr target) {
         setChain(w, target);
         return writeEntry(w);
     }
-    int rc = dbm_FetchData(w.sel, prev.block, &otherBlock);
+    // The pointer is changed in the ring slot itself.
+    DbmBlockBuffer *slot = nullptr;
+    int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, prev.block, &slot);
     if (rc != DBM_OK) return rc;
+    if (slot->kind != 0) return DBM_E_OWNER;
+    dbm_PrefetchUsed(slot);
     int off = 0;
-    rc = dbm_FindSlot(&otherBlock, prev.item, &off);
+    rc = findRun(slot, prev.item, &off, nullptr);
     if (rc != DBM_OK) return rc;
-    dbm_SetSlotNext(&otherBlock, off, target);
-    return DBM_BufPut('D', w.sel->pool, w.sel->fcb, 0, otherBlock.block, &otherBlock);
+    const uint64_t found = slot->stamp;
+    rc = dbm_BufChangeInPlace('D', w.sel->pool, slot);
+    if (rc == DBM_OK) {
+        dbm_SetSlotNext(slot, off, target);
+        rc = dbm_BufPutInPlace('D', w.sel->pool, w.sel->fcb, 0, slot);
+    }
+    runChanged(slot, found, prev.item, 0, rc == DBM_OK);
+    return rc;
 }
 
 int release(Work &w, DbmItemPtr p) {
@@ -196,8 +266,9 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, cur.block, &slot);
         if (rc != DBM_OK) return rc;
         if (slot->kind != 0) return DBM_E_OWNER;
+        dbm_PrefetchUsed(slot);
         bool hole = false;
-        rc = dbm_FindSlot(slot, cur.item, &off, &hole);
+        rc = findRun(slot, cur.item, &off, &hole);
         if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
         runLen = dbm_SlotLength(slot, off);
         if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
@@ -212,34 +283,38 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
     DbmPool *pool = w.sel->pool;
     DbmFcb *f = w.sel->fcb;
     // A repeat count, or an id into a run whose block has room: changed in the slot.
-    auto inPlace = [&](auto change) {
+    const uint64_t found = slot->stamp;
+    auto inPlace = [&](int delta, auto change) {
         int rc = dbm_BufChangeInPlace('D', pool, slot);
-        if (rc != DBM_OK) return rc;
-        rc = change(slot->content() + off + 2);
-        if (rc != DBM_OK) return rc;
-        return dbm_BufPutInPlace('D', pool, f, 0, slot);
+        if (rc == DBM_OK) rc = change(slot->content() + off + 2);
+        if (rc == DBM_OK) rc = dbm_BufPutInPlace('D', pool, f, 0, slot);
+        runChanged(slot, found, cur.item, delta, rc == DBM_OK);
+        return rc;
     };
     if (hit && op != 'D') {
         if (slot->content()[off + 2 + place * il] >= MAX_COUNT) return DBM_OK;
-        return inPlace([&](uint8_t *items) {
+        return inPlace(0, [&](uint8_t *items) {
             ++items[place * il];
             return DBM_OK;
         });
     }
     if (hit && slot->content()[off + 2 + place * il] > 0) {
-        return inPlace([&](uint8_t *items) {
+        return inPlace(0, [&](uint8_t *items) {
             --items[place * il];
             return DBM_OK;
         });
     }
     if (!hit && op != 'D' && runLen + il <= maxRun(il) && slot->freeBytes >= il) {
-        return inPlace([&](uint8_t *items) {
-            uint8_t merged[DBM_CONTENT_SIZE];
-            std::memcpy(merged, items, static_cast<size_t>(place) * il);
-            std::memcpy(merged + place * il, w.item, il);
-            std::memcpy(merged + (place + 1) * il, items + place * il,
-                        static_cast<size_t>(runLen - place * il));
-            return setRun(slot, off, merged, runLen + il);
+        return inPlace(il, [&](uint8_t *items) {
+            // The bytes behind the new item's place move up by one item.
+            uint8_t *c = slot->content();
+            const int at = off + 2 + place * il;
+            const int used = DBM_CONTENT_SIZE - slot->freeBytes;
+            std::memmove(c + at + il, c + at, used - at);
+            std::memcpy(items + place * il, w.item, il);
+            dbm_PutHW(c + off, runLen + il + 5);
+            slot->freeBytes = static_cast<int16_t>(slot->freeBytes - il);
+            return DBM_OK;
         });
     }
     dbm_CopyBuffer(&runBlock, slot);
