@@ -205,6 +205,13 @@ void dbm_Forget(DbmPool *pool, int32_t block);
 /// Offset of slot `item` (1-based) within the content: 0 found, DBM_E_ITEM when the number is
 /// above the count or the slot is a hole (*hole set for a hole).
 int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole = nullptr);
+/// dbm_FindSlot for a slot of the data ring, by the offsets the slot keeps while its stamp
+/// holds (it learns them on the way).
+int dbm_FindRingSlot(DbmBlockBuffer *slot, int item, int *offset, bool *hole);
+/// After item of a ring slot, found when the slot had stamp `found`, grew by delta bytes (a
+/// change in place) and was stored (ok): the offsets the slot keeps behind the item move and
+/// take its new stamp; else they are left to lapse.
+void dbm_RingSlotChanged(DbmBlockBuffer *slot, uint64_t found, int item, int delta, bool ok);
 /// Data length of the slot at offset.
 int dbm_SlotLength(const DbmBlockBuffer *b, int offset);
 /// The next pointer of the slot at offset / writes it.

@@ -42,54 +42,6 @@ int maxRun(int il) {
     return DBM_ITEM_MAX / il * il;
 }
 
-// Where item slots of a data block in the ring begin, so that a list change finds its run
-// without walking the block's slots from its start (a block holds the runs of many keys):
-// the slot keeps the offset of every MARK-th item (DbmBlockBuffer::marks), which holds while
-// the slot keeps its stamp. A change made here moves the marks behind the changed item and
-// takes the slot's new stamp. dbm_FindSlot answers every case but a plain hit.
-constexpr int MARK = 8;
-constexpr int MARKS = static_cast<int>(sizeof DbmBlockBuffer::marks / sizeof(int16_t));
-static_assert(MARKS * MARK >= DBM_MAX_ENTRIES);
-
-// dbm_FindSlot for a slot of the data ring.
-int findRun(DbmBlockBuffer *slot, int item, int *offset, bool *hole) {
-    if (item < 1 || item > slot->count || slot->stamp == 0)
-        return dbm_FindSlot(slot, item, offset, hole);
-    if (slot->markStamp != slot->stamp) {
-        slot->markStamp = slot->stamp;
-        slot->marks[0] = 0;
-        slot->markCount = 1;
-    }
-    const uint8_t *c = slot->content();
-    const int used = DBM_CONTENT_SIZE - slot->freeBytes;
-    int k = (item - 1) / MARK;
-    if (k >= slot->markCount) k = slot->markCount - 1;
-    int off = slot->marks[k];
-    for (int i = k * MARK + 1; i < item; ++i) {
-        if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
-        const int n = dbm_GetHW(c + off);
-        if (n != 0 && n <= 5) return dbm_FindSlot(slot, item, offset, hole);
-        off += n + 2;
-        if (i % MARK == 0 && i / MARK == slot->markCount)
-            slot->marks[slot->markCount++] = static_cast<int16_t>(off);
-    }
-    if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
-    const int n = dbm_GetHW(c + off);
-    if (n <= 5 || off + n + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
-    if (hole) *hole = false;
-    *offset = off;
-    return DBM_OK;
-}
-
-// After item of slot, found when the slot had stamp `found`, grew by delta bytes in place
-// and was stored (ok): the marks behind it move and take the slot's new stamp.
-void runChanged(DbmBlockBuffer *slot, uint64_t found, int item, int delta, bool ok) {
-    if (!ok || found == 0 || slot->markStamp != found) return;
-    for (int k = (item - 1) / MARK + 1; k < slot->markCount; ++k)
-        slot->marks[k] = static_cast<int16_t>(slot->marks[k] + delta);
-    slot->markStamp = slot->stamp;
-}
-
 // The value bytes of two items compared (memcmp's sign), inline for the few bytes of ids.
 int compareValues(const uint8_t *a, const uint8_t *b, int il) {
     for (int i = 1; i < il; ++i)
@@ -181,7 +133,7 @@ int relink(Work &w, DbmItemPtr prev, DbmItemPtr target) {
     if (slot->kind != 0) return DBM_E_OWNER;
     dbm_PrefetchUsed(slot);
     int off = 0;
-    rc = findRun(slot, prev.item, &off, nullptr);
+    rc = dbm_FindRingSlot(slot, prev.item, &off, nullptr);
     if (rc != DBM_OK) return rc;
     const uint64_t found = slot->stamp;
     rc = dbm_BufChangeInPlace('D', w.sel->pool, slot);
@@ -189,7 +141,7 @@ int relink(Work &w, DbmItemPtr prev, DbmItemPtr target) {
         dbm_SetSlotNext(slot, off, target);
         rc = dbm_BufPutInPlace('D', w.sel->pool, w.sel->fcb, 0, slot);
     }
-    runChanged(slot, found, prev.item, 0, rc == DBM_OK);
+    dbm_RingSlotChanged(slot, found, prev.item, 0, rc == DBM_OK);
     return rc;
 }
 
@@ -268,7 +220,7 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         if (slot->kind != 0) return DBM_E_OWNER;
         dbm_PrefetchUsed(slot);
         bool hole = false;
-        rc = findRun(slot, cur.item, &off, &hole);
+        rc = dbm_FindRingSlot(slot, cur.item, &off, &hole);
         if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
         runLen = dbm_SlotLength(slot, off);
         if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
@@ -288,7 +240,7 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         int rc = dbm_BufChangeInPlace('D', pool, slot);
         if (rc == DBM_OK) rc = change(slot->content() + off + 2);
         if (rc == DBM_OK) rc = dbm_BufPutInPlace('D', pool, f, 0, slot);
-        runChanged(slot, found, cur.item, delta, rc == DBM_OK);
+        dbm_RingSlotChanged(slot, found, cur.item, delta, rc == DBM_OK);
         return rc;
     };
     if (hit && op != 'D') {
