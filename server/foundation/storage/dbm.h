@@ -195,6 +195,15 @@ struct DbmBlockBuffer {
     uint8_t visiting;   // set while the block's write waits for the blocks it names
     uint8_t listed;     // on the cache's list of data slots that may hold new items
     uint8_t queued;     // on the cache's list of slots changed since the last flush
+    // Memory only: a ring slot gets a value never used before whenever its content may change
+    // (0: none given), so that a memory of where its items lie can tell it still holds.
+    uint64_t stamp;
+    // Memory only, for finding item slots of a data block in the ring without walking them
+    // all (dbm_list.cpp): marks[k] = offset of item 8k+1 for k below markCount, while
+    // markStamp equals stamp.
+    uint64_t markStamp;
+    uint8_t markCount;
+    int16_t marks[32];
     uint8_t image[DBM_BLOCK_SIZE];
 
     uint8_t *content() { return image + DBM_HEADER_SIZE; }

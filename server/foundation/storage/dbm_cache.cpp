@@ -149,6 +149,11 @@ namespace {
 // closing rings): a reader's memory of where items lie in a slot holds while it is unchanged.
 uint64_t slotEpoch = 0;
 
+// Gives slot b a stamp of its own: its content is new or about to change.
+void restamp(DbmBlockBuffer *b) {
+    b->stamp = ++slotEpoch;
+}
+
 DbmBufferRing *ringOf(char ring, DbmPool *pool) {
     if (ring == 'I') return &pool->indexRing;
     if (ring == 'D') return &pool->dataRing;
@@ -291,6 +296,7 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
         return DBM_E_READ;
     }
     dbm_DecodeHeader(b);
+    restamp(b);
     b->block = block;
     b->changed = 0;
     b->onDisk = b->count;
@@ -572,6 +578,7 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     const int32_t before = b->block;
     const uint8_t listed = b->listed, queued = b->queued;
     dbm_CopyBuffer(b, buffer);
+    restamp(b);
     b->listed = listed;
     b->queued = queued;
     b->block = block;
@@ -1031,6 +1038,7 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
     if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
+    restamp(slot);
     return keep(pool, r, slot->block);
 }
 
@@ -1045,7 +1053,7 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
     if (level == 0) hintStored(fcb, block, slot);
     pool->lastBlock = block;
     ++pool->counters.stores;
-    ++slotEpoch;
+    restamp(slot);
     slot->pos = DBM_HEADER_SIZE;
     slot->visiting = 0;
     if (!dbm_Defers(pool)) {
@@ -1238,6 +1246,7 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
     const int32_t before = b->block;
     const uint8_t listed = b->listed, queued = b->queued;
     copyKept(b, &e.before);
+    restamp(b);
     b->block = e.block;
     b->listed = listed;
     b->queued = queued;

@@ -214,6 +214,7 @@ int putIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next
     if (rc == DBM_E_OWNER || rc == DBM_E_BLOCK) return 0;
     if (rc != DBM_OK) return rc;
     if (slot->kind != 0 || slot->freeBytes < need || slot->count >= DBM_MAX_ENTRIES) return 0;
+    dbm_PrefetchUsed(slot);
     rc = dbm_BufChangeInPlace('D', sel->pool, slot);
     if (rc != DBM_OK) return rc;
     const int32_t block = slot->block;
@@ -291,6 +292,19 @@ int buildPart(DbmSelection *sel, const uint8_t *data, int32_t n, int l, uint8_t 
     return DBM_OK;
 }
 
+// Whether at least two of the block's items are not holes (dbm_LiveItems above 1).
+bool severalLive(const DbmBlockBuffer *b) {
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    int off = 0, live = 0;
+    for (int i = 1; i <= b->count && off + 2 <= used; ++i) {
+        int n = dbm_GetHW(c + off);
+        if (n != 0 && ++live > 1) return true;
+        off += n == 0 ? 2 : n + 2;
+    }
+    return false;
+}
+
 int releaseChain(DbmSelection *sel, DbmItemPtr ptr) {
     DbmDataRequest none{0, nullptr, nullptr};
     return DBM_DataDel(sel, &none, ptr);
@@ -322,6 +336,51 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
         off += n == 0 ? 2 : n + 2;
     }
     return DBM_E_ITEM;
+}
+
+// Where item slots of a data block in the ring begin, so that a change finds its item without
+// walking the block's slots from its start (a block holds the runs of many lists): the slot
+// keeps the offset of every MARK-th item (DbmBlockBuffer::marks), which holds while the slot
+// keeps its stamp; a change in place moves the marks behind the changed item and takes the
+// slot's new stamp. dbm_FindSlot answers every case but a plain hit.
+constexpr int MARK = 8;
+constexpr int MARKS = static_cast<int>(sizeof DbmBlockBuffer::marks / sizeof(int16_t));
+static_assert(MARKS * MARK >= DBM_MAX_ENTRIES);
+
+int dbm_FindRingSlot(DbmBlockBuffer *slot, int item, int *offset, bool *hole) {
+    if (item < 1 || item > slot->count || slot->stamp == 0)
+        return dbm_FindSlot(slot, item, offset, hole);
+    if (slot->markStamp != slot->stamp) {
+        slot->markStamp = slot->stamp;
+        slot->marks[0] = 0;
+        slot->markCount = 1;
+    }
+    const uint8_t *c = slot->content();
+    const int used = DBM_CONTENT_SIZE - slot->freeBytes;
+    int k = (item - 1) / MARK;
+    if (k >= slot->markCount) k = slot->markCount - 1;
+    int off = slot->marks[k];
+    for (int i = k * MARK + 1; i < item; ++i) {
+        if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) return dbm_FindSlot(slot, item, offset, hole);
+        off += n + 2;
+        if (i % MARK == 0 && i / MARK == slot->markCount)
+            slot->marks[slot->markCount++] = static_cast<int16_t>(off);
+    }
+    if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+    const int n = dbm_GetHW(c + off);
+    if (n <= 5 || off + n + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+    if (hole) *hole = false;
+    *offset = off;
+    return DBM_OK;
+}
+
+void dbm_RingSlotChanged(DbmBlockBuffer *slot, uint64_t found, int item, int delta, bool ok) {
+    if (!ok || found == 0 || slot->markStamp != found) return;
+    for (int k = (item - 1) / MARK + 1; k < slot->markCount; ++k)
+        slot->marks[k] = static_cast<int16_t>(slot->marks[k] + delta);
+    slot->markStamp = slot->stamp;
 }
 
 int dbm_SlotLength(const DbmBlockBuffer *b, int offset) {
@@ -406,18 +465,33 @@ int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBl
 }
 
 int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next) {
-    static DbmBlockBuffer b;
-    int rc = dbm_FetchData(sel, ptr.block, &b);
+    DbmBlockBuffer *slot = nullptr;
+    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &slot);
     if (rc != DBM_OK) return rc;
+    if (slot->kind != 0) return DBM_E_OWNER;
+    dbm_PrefetchUsed(slot);
     int off = 0;
-    rc = dbm_FindSlot(&b, ptr.item, &off);
+    rc = dbm_FindRingSlot(slot, ptr.item, &off, nullptr);
     if (rc != DBM_OK) return rc;
-    if (next) *next = dbm_SlotNext(&b, off);
+    if (next) *next = dbm_SlotNext(slot, off);
     // Write-back: the blocks that named the item may still be waiting in the cache.
     if (dbm_HoldRelease(sel->pool, sel->fcb->file, ptr)) return DBM_OK;
-    if (dbm_LiveItems(&b) <= 1) return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
-    dbm_RemoveItem(&b, ptr.item, off);
-    return DBM_BufPut('D', sel->pool, sel->fcb, 0, b.block, &b);
+    if (!severalLive(slot)) {
+        static DbmBlockBuffer b;
+        dbm_CopyBuffer(&b, slot);
+        return DBM_BufRelease('D', sel->pool, sel->fcb, 0, b.block, &b);
+    }
+    // One item of several goes: removed in the ring slot itself (a hole keeps 2 of its n + 2
+    // bytes, the last slot goes whole and has no items behind it).
+    const uint64_t found = slot->stamp;
+    const int n = dbm_GetHW(slot->content() + off);
+    rc = dbm_BufChangeInPlace('D', sel->pool, slot);
+    if (rc == DBM_OK) {
+        dbm_RemoveItem(slot, ptr.item, off);
+        rc = dbm_BufPutInPlace('D', sel->pool, sel->fcb, 0, slot);
+    }
+    dbm_RingSlotChanged(slot, found, ptr.item, -n, rc == DBM_OK);
+    return rc;
 }
 
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {

@@ -38,6 +38,16 @@ inline void *dbm_PutHW(void *destination, int32_t value) {
     return destination;
 }
 
+/// Asks for the cache lines of a block's used part at once: a change reads most of them (the
+/// search, the before image, the move of the bytes behind the change), and otherwise takes
+/// one miss after another.
+inline void dbm_PrefetchUsed(const DbmBlockBuffer *b) {
+    const char *image = reinterpret_cast<const char *>(b->image);
+    int end = DBM_HEADER_SIZE + DBM_CONTENT_SIZE - b->freeBytes;
+    if (end > DBM_BLOCK_SIZE) end = DBM_BLOCK_SIZE;
+    for (int at = 0; at < end; at += 64) __builtin_prefetch(image + at);
+}
+
 // ---- Module state (dbm_pool.cpp) ----
 
 /// First open pool (opening order).
@@ -201,6 +211,13 @@ void dbm_Forget(DbmPool *pool, int32_t block);
 /// Offset of slot `item` (1-based) within the content: 0 found, DBM_E_ITEM when the number is
 /// above the count or the slot is a hole (*hole set for a hole).
 int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole = nullptr);
+/// dbm_FindSlot for a slot of the data ring, by the offsets the slot keeps while its stamp
+/// holds (it learns them on the way).
+int dbm_FindRingSlot(DbmBlockBuffer *slot, int item, int *offset, bool *hole);
+/// After item of a ring slot, found when the slot had stamp `found`, grew by delta bytes (a
+/// change in place) and was stored (ok): the offsets the slot keeps behind the item move and
+/// take its new stamp; else they are left to lapse.
+void dbm_RingSlotChanged(DbmBlockBuffer *slot, uint64_t found, int item, int delta, bool ok);
 /// Data length of the slot at offset.
 int dbm_SlotLength(const DbmBlockBuffer *b, int offset);
 /// The next pointer of the slot at offset / writes it.

@@ -42,12 +42,24 @@ int maxRun(int il) {
     return DBM_ITEM_MAX / il * il;
 }
 
+// The value bytes of two items compared (memcmp's sign), inline for the few bytes of ids.
+int compareValues(const uint8_t *a, const uint8_t *b, int il) {
+    for (int i = 1; i < il; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
 // Descending search: 1 found at *place; 0 with *place where the value goes.
 int searchRun(const uint8_t *items, int n, int il, const uint8_t *value, int *place) {
+    // Ids mostly come in rising order: the new one goes before the first item.
+    if (n > 0 && compareValues(items, value, il) < 0) {
+        *place = 0;
+        return 0;
+    }
     int low = 0, high = n - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
-        int cmp = std::memcmp(items + mid * il + 1, value + 1, il - 1);
+        int cmp = compareValues(items + mid * il, value, il);
         if (cmp == 0) {
             *place = mid;
             return 1;
@@ -114,13 +126,23 @@ int relink(Work &w, DbmItemPtr prev, DbmItemPtr target) {
         setChain(w, target);
         return writeEntry(w);
     }
-    int rc = dbm_FetchData(w.sel, prev.block, &otherBlock);
+    // The pointer is changed in the ring slot itself.
+    DbmBlockBuffer *slot = nullptr;
+    int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, prev.block, &slot);
     if (rc != DBM_OK) return rc;
+    if (slot->kind != 0) return DBM_E_OWNER;
+    dbm_PrefetchUsed(slot);
     int off = 0;
-    rc = dbm_FindSlot(&otherBlock, prev.item, &off);
+    rc = dbm_FindRingSlot(slot, prev.item, &off, nullptr);
     if (rc != DBM_OK) return rc;
-    dbm_SetSlotNext(&otherBlock, off, target);
-    return DBM_BufPut('D', w.sel->pool, w.sel->fcb, 0, otherBlock.block, &otherBlock);
+    const uint64_t found = slot->stamp;
+    rc = dbm_BufChangeInPlace('D', w.sel->pool, slot);
+    if (rc == DBM_OK) {
+        dbm_SetSlotNext(slot, off, target);
+        rc = dbm_BufPutInPlace('D', w.sel->pool, w.sel->fcb, 0, slot);
+    }
+    dbm_RingSlotChanged(slot, found, prev.item, 0, rc == DBM_OK);
+    return rc;
 }
 
 int release(Work &w, DbmItemPtr p) {
@@ -196,8 +218,9 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, cur.block, &slot);
         if (rc != DBM_OK) return rc;
         if (slot->kind != 0) return DBM_E_OWNER;
+        dbm_PrefetchUsed(slot);
         bool hole = false;
-        rc = dbm_FindSlot(slot, cur.item, &off, &hole);
+        rc = dbm_FindRingSlot(slot, cur.item, &off, &hole);
         if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
         runLen = dbm_SlotLength(slot, off);
         if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
@@ -212,34 +235,38 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
     DbmPool *pool = w.sel->pool;
     DbmFcb *f = w.sel->fcb;
     // A repeat count, or an id into a run whose block has room: changed in the slot.
-    auto inPlace = [&](auto change) {
+    const uint64_t found = slot->stamp;
+    auto inPlace = [&](int delta, auto change) {
         int rc = dbm_BufChangeInPlace('D', pool, slot);
-        if (rc != DBM_OK) return rc;
-        rc = change(slot->content() + off + 2);
-        if (rc != DBM_OK) return rc;
-        return dbm_BufPutInPlace('D', pool, f, 0, slot);
+        if (rc == DBM_OK) rc = change(slot->content() + off + 2);
+        if (rc == DBM_OK) rc = dbm_BufPutInPlace('D', pool, f, 0, slot);
+        dbm_RingSlotChanged(slot, found, cur.item, delta, rc == DBM_OK);
+        return rc;
     };
     if (hit && op != 'D') {
         if (slot->content()[off + 2 + place * il] >= MAX_COUNT) return DBM_OK;
-        return inPlace([&](uint8_t *items) {
+        return inPlace(0, [&](uint8_t *items) {
             ++items[place * il];
             return DBM_OK;
         });
     }
     if (hit && slot->content()[off + 2 + place * il] > 0) {
-        return inPlace([&](uint8_t *items) {
+        return inPlace(0, [&](uint8_t *items) {
             --items[place * il];
             return DBM_OK;
         });
     }
     if (!hit && op != 'D' && runLen + il <= maxRun(il) && slot->freeBytes >= il) {
-        return inPlace([&](uint8_t *items) {
-            uint8_t merged[DBM_CONTENT_SIZE];
-            std::memcpy(merged, items, static_cast<size_t>(place) * il);
-            std::memcpy(merged + place * il, w.item, il);
-            std::memcpy(merged + (place + 1) * il, items + place * il,
-                        static_cast<size_t>(runLen - place * il));
-            return setRun(slot, off, merged, runLen + il);
+        return inPlace(il, [&](uint8_t *items) {
+            // The bytes behind the new item's place move up by one item.
+            uint8_t *c = slot->content();
+            const int at = off + 2 + place * il;
+            const int used = DBM_CONTENT_SIZE - slot->freeBytes;
+            std::memmove(c + at + il, c + at, used - at);
+            std::memcpy(items + place * il, w.item, il);
+            dbm_PutHW(c + off, runLen + il + 5);
+            slot->freeBytes = static_cast<int16_t>(slot->freeBytes - il);
+            return DBM_OK;
         });
     }
     dbm_CopyBuffer(&runBlock, slot);

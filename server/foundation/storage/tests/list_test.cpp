@@ -96,7 +96,11 @@ TEST_F(ListTest, RandomizedAgainstMultiset) {
         int file;
         int keys;
         uint32_t ids;
-    } runs[] = {{21, L13, 4, 4000}, {22, L5, 4, 4000}, {23, L13, 40, 60}};
+    } runs[] = {{21, L13, 4, 4000},
+                {22, L5, 4, 4000},
+                {23, L13, 40, 60},
+                // Many short chained lists: blocks of many runs, holes among them.
+                {24, L5, 400, 300}};
     for (const Run &run : runs) {
         std::printf("lists: seed %u file %d\n", run.seed, run.file);
         std::mt19937 rng(run.seed);
