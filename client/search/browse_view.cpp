@@ -10,6 +10,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/request_errors.h"
@@ -127,7 +128,7 @@ void SearchBrowse::Beep() {
 
 std::string SearchBrowse::TextOf(size_t max) {
     AUnicodeEdit *edit = GetUnicodeEdit(kText);
-    return edit ? SearchCutUtf8(edit->TextUtf8(), max) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), max) : std::string();
 }
 
 std::string SearchBrowse::Code() {

@@ -4,6 +4,7 @@
 
 #include "client/controls/list_box.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/display_requests.h"
@@ -35,7 +36,7 @@ std::vector<std::string> ReplyLines() {
 }
 
 void CopyField(char *field, size_t size, const std::string &text) {
-    std::string cut = SearchCutUtf8(text, size - 1);
+    std::string cut = Utf8Cut(text, size - 1);
     std::memset(field, 0, size);
     std::memcpy(field, cut.data(), cut.size());
 }
@@ -68,7 +69,7 @@ CorrectHeading::CorrectHeading(UiWindow *parent, const std::string &library, con
 
 std::string CorrectHeading::Text() {
     AUnicodeEdit *edit = GetUnicodeEdit(kText);
-    return edit ? SearchCutUtf8(edit->TextUtf8(), size_t(kTextBytes)) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), size_t(kTextBytes)) : std::string();
 }
 
 bool CorrectHeading::OnInitDialog() {

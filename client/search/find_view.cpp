@@ -11,6 +11,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/main_frame.h"
@@ -51,14 +52,14 @@ std::string Trimmed(const char *text) {
 // The fixed edit's text as its field code takes it: BAR 30 characters, ADM and BIB 9 digits
 // (other characters dropped), any other code 50.
 std::string FixedText(const std::string &code, const std::string &text) {
-    if (code == "BAR") return SearchCutUtf8(text, 30);
+    if (code == "BAR") return Utf8Cut(text, 30);
     if (code == "ADM" || code == "BIB") {
         std::string digits;
         for (char c : text)
             if (std::isdigit(static_cast<unsigned char>(c)) && digits.size() < 9) digits += c;
         return digits;
     }
-    return SearchCutUtf8(text, 50);
+    return Utf8Cut(text, 50);
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ void SearchFind::SetChecked(int id, bool on) {
 
 std::string SearchFind::Utf8Of(int id, size_t max) {
     AUnicodeEdit *edit = GetUnicodeEdit(id);
-    return edit ? SearchCutUtf8(edit->TextUtf8(), max) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), max) : std::string();
 }
 
 void SearchFind::SetUtf8(int id, const std::string &text) {

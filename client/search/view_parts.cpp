@@ -3,14 +3,6 @@
 #include "client/frame/main_frame.h"
 #include "client/printing/print_utility.h"
 
-std::string SearchCutUtf8(std::string text, size_t n) {
-    if (text.size() <= n) return text;
-    size_t at = n;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    text.resize(at);
-    return text;
-}
-
 UiRect SearchScreenRectOf(UiWindow *w) {
     UiRect r = w->Rect();
     for (UiWindow *p = w->Parent(); p; p = p->Parent()) {
