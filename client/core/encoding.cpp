@@ -233,6 +233,14 @@ int Utf8Length(const char16_t *text) {
     return total;
 }
 
+std::string Utf8Cut(std::string text, size_t n) {
+    if (text.size() <= n) return text;
+    size_t at = n;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    text.resize(at);
+    return text;
+}
+
 int Utf8ToCodePage(int codePage, const char *text, int length, char *out, int outSize,
                    const char *defaultChar, bool *usedDefault) {
     if (usedDefault != nullptr) *usedDefault = false;

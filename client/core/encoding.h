@@ -14,6 +14,7 @@
 // 950 ("CP<n>"), 28591-28606 ("ISO-8859-<n - 28590>"), 1200 ("UTF-16LE"); 0 and 65001 are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,9 @@ int Utf8ToUtf16(char16_t *out, const char *text, int n);
 int Utf16ToUtf8(char *out, const char16_t *text, int n);
 /// The bytes Utf16ToUtf8 writes for the text (without the terminator).
 int Utf8Length(const char16_t *text);
+/// The text cut to at most n bytes without splitting a sequence (the cut goes back over
+/// continuation bytes to the lead before it).
+std::string Utf8Cut(std::string text, size_t n);
 
 /// The UTF-8 text (length bytes; -1: terminated) in the code page, terminated (a terminator of
 /// the code page's width), into out of outSize bytes (-1: three bytes per input byte). The text

@@ -19,6 +19,7 @@
 #include "client/printing/xml_document.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -29,11 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kLocalSetFilter[] = "Xml Files (*.xml)|*.xml|All Files (*.*)|*.*||";
-
-AMDIMainFrame *MainFrame() {
-    UiApp *app = CurrentUi();
-    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
-}
 
 // A text of the form's texts formatted with its arguments; empty when it does not fit them.
 std::string FormText(const std::string &form, const std::string &kind, const std::string &key,
@@ -125,11 +121,11 @@ SearchBrief::SearchBrief() : ABaseFormView("SearchBrief", kTemplate) {
     Controls().AddReturnEdit(kJump, 100);
     Controls().AddEdit(kNote, 500);
     importer_ = [](UiWindow *window, const std::string &library) {
-        AMDIMainFrame *frame = MainFrame();
+        AMDIMainFrame *frame = SearchMainFrame();
         return frame ? frame->ImportPrintTemplates(window, library) : 0;
     };
     restore_layout_ = [] {
-        if (AMDIMainFrame *frame = MainFrame()) frame->RestorePaneLayout();
+        if (AMDIMainFrame *frame = SearchMainFrame()) frame->RestorePaneLayout();
     };
 }
 
@@ -502,12 +498,7 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
     SearchFormats formats(this, library, base);
     if (formats.DoModal(this) != IDOK) return;
     if (!importer_ || importer_(this, library) == 0) return;
-    RequestPrintParams params;
-    if (print_) {
-        print_->SelectPrintoutParams("FullPrintout");
-        params.number = print_->ParamNumber();
-        for (size_t i = 0; i < 10; ++i) params.devices[i] = print_->ShortDevices()[i];
-    }
+    RequestPrintParams params = SearchFullPrintParams(print_);
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
     BeginServerWait();
@@ -551,7 +542,7 @@ void SearchBrief::AddSelectedToMyRecords() {
 }
 
 void SearchBrief::OpenSelected() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     if (!frame || !Enabled(kOpen)) return;
     AListBox *list = GetAListBox(kSetList);
     for (int i : SelectedLines(kSetList)) {
@@ -562,7 +553,7 @@ void SearchBrief::OpenSelected() {
 }
 
 void SearchBrief::OpenRecord() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     AListBox *list = GetAListBox(kSetList);
     std::vector<int> selected = SelectedLines(kSetList);
     if (!frame || !list || selected.size() != 1 || list->IsEmptyLine(selected[0])) return;
@@ -699,7 +690,7 @@ void SearchBrief::PrintMyRecords() {
 }
 
 void SearchBrief::OpenMyRecord() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     AListBox *list = GetAListBox(kMyList);
     std::vector<int> selected = SelectedLines(kMyList);
     if (!frame || !list || selected.size() != 1 || list->IsEmptyLine(selected[0])) return;
@@ -708,7 +699,7 @@ void SearchBrief::OpenMyRecord() {
 }
 
 void SearchBrief::OpenSelectedMyRecords() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     if (!frame || !Enabled(kOpenMine)) return;
     AListBox *list = GetAListBox(kMyList);
     std::string where = mine_.library + mine_.base;

@@ -10,6 +10,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/request_errors.h"
@@ -18,6 +19,7 @@
 #include "client/search/history_popup.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -34,13 +36,17 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-// The text cut to at most n bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, size_t n) {
-    if (text.size() <= n) return text;
-    size_t at = n;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    text.resize(at);
-    return text;
+// The key of the list's one selected line; false when none or more than one is selected.
+bool SingleSelectedKey(AListBox *list, std::string *key) {
+    int selected = -1;
+    for (int i = 0; i < list->Count(); ++i) {
+        if (!list->IsSelected(i)) continue;
+        if (selected >= 0) return false;
+        selected = i;
+    }
+    if (selected < 0) return false;
+    list->GetLineKey(key, selected);
+    return true;
 }
 
 std::string Link(int32_t number) {
@@ -61,17 +67,6 @@ std::string DefaultSetName(int32_t set) {
     std::string out;
     FormatArguments(texts->GetWindowText("SetName", "Title1", "d"), {int64_t(set)}, &out);
     return out;
-}
-
-UiRect ScreenRectOf(UiWindow *w) {
-    UiRect r = w->Rect();
-    for (UiWindow *p = w->Parent(); p; p = p->Parent()) {
-        r.left += p->Rect().left;
-        r.right += p->Rect().left;
-        r.top += p->Rect().top;
-        r.bottom += p->Rect().top;
-    }
-    return r;
 }
 
 }  // namespace
@@ -133,7 +128,7 @@ void SearchBrowse::Beep() {
 
 std::string SearchBrowse::TextOf(size_t max) {
     AUnicodeEdit *edit = GetUnicodeEdit(kText);
-    return edit ? CutUtf8(edit->TextUtf8(), max) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), max) : std::string();
 }
 
 std::string SearchBrowse::Code() {
@@ -634,15 +629,11 @@ void SearchBrowse::CorrectHeadings() {
 void SearchBrowse::CorrectDisplayForm() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
-    std::vector<int> lines;
-    for (int i = 0; i < list->Count(); ++i)
-        if (list->IsSelected(i)) lines.push_back(i);
-    if (lines.size() != 1) {
+    std::string key;
+    if (!SingleSelectedKey(list, &key)) {
         Beep();
         return;
     }
-    std::string key;
-    list->GetLineKey(&key, lines[0]);
     std::string text;
     int status = 0;
     int answer;
@@ -664,15 +655,11 @@ void SearchBrowse::CorrectDisplayForm() {
 void SearchBrowse::HeadingBrowse() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
-    std::vector<int> lines;
-    for (int i = 0; i < list->Count(); ++i)
-        if (list->IsSelected(i)) lines.push_back(i);
-    if (lines.size() != 1) {
+    std::string key;
+    if (!SingleSelectedKey(list, &key)) {
         Beep();
         return;
     }
-    std::string key;
-    list->GetLineKey(&key, lines[0]);
     int32_t number = ReadScanHeading(key).number;
     RequestResult out;
     BeginServerWait();
@@ -721,8 +708,8 @@ void SearchBrowse::OpenHistory() {
     }
     UiRect main{0, 0, 0, 0}, at{0, 0, 0, 0};
     if (UiApp *app = CurrentUi())
-        if (UiWindow *w = app->MainWindow()) main = ScreenRectOf(w);
-    if (UiWindow *b = Item(kHistory)) at = ScreenRectOf(b);
+        if (UiWindow *w = app->MainWindow()) main = SearchScreenRectOf(w);
+    if (UiWindow *b = Item(kHistory)) at = SearchScreenRectOf(b);
     popup_ = std::make_unique<HistoryPopup>(this, lines, &popup_value_, kTextBytes, main, at);
     popup_->ShowModeless(this);
 }

@@ -4,22 +4,15 @@
 
 #include "client/controls/list_box.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/display_requests.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
 
 namespace {
-
-// The text cut to at most n bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, size_t n) {
-    if (text.size() <= n) return text;
-    size_t at = n;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    text.resize(at);
-    return text;
-}
 
 bool Usable(UiWindow *w) {
     return w && w->Enabled() && w->Visible();
@@ -43,7 +36,7 @@ std::vector<std::string> ReplyLines() {
 }
 
 void CopyField(char *field, size_t size, const std::string &text) {
-    std::string cut = CutUtf8(text, size - 1);
+    std::string cut = Utf8Cut(text, size - 1);
     std::memset(field, 0, size);
     std::memcpy(field, cut.data(), cut.size());
 }
@@ -76,7 +69,7 @@ CorrectHeading::CorrectHeading(UiWindow *parent, const std::string &library, con
 
 std::string CorrectHeading::Text() {
     AUnicodeEdit *edit = GetUnicodeEdit(kText);
-    return edit ? CutUtf8(edit->TextUtf8(), size_t(kTextBytes)) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), size_t(kTextBytes)) : std::string();
 }
 
 bool CorrectHeading::OnInitDialog() {

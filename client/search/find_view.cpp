@@ -11,6 +11,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/frame/main_frame.h"
@@ -22,6 +23,7 @@
 #include "client/search/history_popup.h"
 #include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 #include "client/ui/backend.h"
@@ -36,23 +38,9 @@ const char kResultList[] = "SEAR_RESULT_LIST";
 const char kHistoryList[] = "SEAR_FIND_REQUEST_L";
 constexpr int kMsgDropPopup = 31350;  // a closed history popup is destroyed
 
-AMDIMainFrame *MainFrame() {
-    UiApp *app = CurrentUi();
-    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
-}
-
 // A remote (Z39.50) library: its code begins with "EXT" in any case.
 bool IsRemote(const char *library) {
     return ::strncasecmp(library, "EXT", 3) == 0;
-}
-
-// The text cut to at most n bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, size_t n) {
-    if (text.size() <= n) return text;
-    size_t at = n;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    text.resize(at);
-    return text;
 }
 
 std::string Trimmed(const char *text) {
@@ -64,26 +52,14 @@ std::string Trimmed(const char *text) {
 // The fixed edit's text as its field code takes it: BAR 30 characters, ADM and BIB 9 digits
 // (other characters dropped), any other code 50.
 std::string FixedText(const std::string &code, const std::string &text) {
-    if (code == "BAR") return CutUtf8(text, 30);
+    if (code == "BAR") return Utf8Cut(text, 30);
     if (code == "ADM" || code == "BIB") {
         std::string digits;
         for (char c : text)
             if (std::isdigit(static_cast<unsigned char>(c)) && digits.size() < 9) digits += c;
         return digits;
     }
-    return CutUtf8(text, 50);
-}
-
-// The window's rectangle in the coordinates of its top-level window's parent.
-UiRect ScreenRectOf(UiWindow *w) {
-    UiRect r = w->Rect();
-    for (UiWindow *p = w->Parent(); p; p = p->Parent()) {
-        r.left += p->Rect().left;
-        r.right += p->Rect().left;
-        r.top += p->Rect().top;
-        r.bottom += p->Rect().top;
-    }
-    return r;
+    return Utf8Cut(text, 50);
 }
 
 }  // namespace
@@ -145,11 +121,11 @@ SearchFind::SearchFind() : ABaseFormView("SearchFind", kTemplate), bases_("SearB
     // The fixed edits take the widest field; a base's field codes decide how a text is read.
     for (int e : kFixedEdits) Controls().AddUnicodeEdit(e, nullptr, 50, 0);
     importer_ = [](UiWindow *window, const std::string &library) {
-        AMDIMainFrame *frame = MainFrame();
+        AMDIMainFrame *frame = SearchMainFrame();
         return frame ? frame->ImportPrintTemplates(window, library) : 0;
     };
     template_library_ = [] {
-        AMDIMainFrame *frame = MainFrame();
+        AMDIMainFrame *frame = SearchMainFrame();
         return frame ? frame->GetTemplateLibrary() : std::string();
     };
 }
@@ -186,7 +162,7 @@ void SearchFind::SetChecked(int id, bool on) {
 
 std::string SearchFind::Utf8Of(int id, size_t max) {
     AUnicodeEdit *edit = GetUnicodeEdit(id);
-    return edit ? CutUtf8(edit->TextUtf8(), max) : std::string();
+    return edit ? Utf8Cut(edit->TextUtf8(), max) : std::string();
 }
 
 void SearchFind::SetUtf8(int id, const std::string &text) {
@@ -709,12 +685,7 @@ void SearchFind::Print() {
     SearchFormats formats(this, d.library, d.base);
     if (formats.DoModal(this) != IDOK) return;
     if (!importer_ || importer_(this, d.library) == 0) return;
-    RequestPrintParams params;
-    if (print_) {
-        print_->SelectPrintoutParams("FullPrintout");
-        params.number = print_->ParamNumber();
-        for (size_t i = 0; i < 10; ++i) params.devices[i] = print_->ShortDevices()[i];
-    }
+    RequestPrintParams params = SearchFullPrintParams(print_);
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
     BeginServerWait();
@@ -807,8 +778,8 @@ void SearchFind::OpenHistory(int button) {
     }
     UiRect main{0, 0, 0, 0}, at{0, 0, 0, 0};
     if (UiApp *app = CurrentUi())
-        if (UiWindow *w = app->MainWindow()) main = ScreenRectOf(w);
-    if (UiWindow *b = Item(button)) at = ScreenRectOf(b);
+        if (UiWindow *w = app->MainWindow()) main = SearchScreenRectOf(w);
+    if (UiWindow *b = Item(button)) at = SearchScreenRectOf(b);
     popup_ = std::make_unique<HistoryPopup>(this, lines, &popup_value_, int(kTextBytes), main, at);
     popup_->ShowModeless(this);
 }

@@ -16,6 +16,7 @@
 #include "client/search/locate_dialog.h"
 #include "client/search/run_dialog.h"
 #include "client/search/search_panes.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
 #include "client/transport/library_directory.h"
@@ -23,13 +24,8 @@
 
 namespace {
 
-AMDIMainFrame *MainFrame() {
-    UiApp *app = CurrentUi();
-    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
-}
-
 void RestoreLayout() {
-    if (AMDIMainFrame *frame = MainFrame()) frame->RestorePaneLayout();
+    if (AMDIMainFrame *frame = SearchMainFrame()) frame->RestorePaneLayout();
 }
 
 std::string TextAt(const std::string &s, size_t at, size_t n) {
@@ -239,7 +235,7 @@ void SearchFull::ShowRecord(int32_t number, int index, int count) {
     number_ = number;
     index_ = index;
     count_ = count;
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     if (!frame) return;
     if (number != 0) {
         Enable(kLocate, true);
@@ -454,14 +450,14 @@ void SearchFull::LocateRecord() {
 }
 
 void SearchFull::PushRecord() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     if (!frame || !Usable(kPush)) return;
     std::string where = library_ + base_;
     frame->OpenSearchRecord(where.data(), std::to_string(number_), 0);
 }
 
 void SearchFull::PushSecond() {
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     if (!frame || !Usable(kPushSecond)) return;
     std::string where = library_ + base_;
     frame->OpenSearchRecord(where.data(), std::to_string(number_), 1);
@@ -504,7 +500,7 @@ bool SearchFull::OnCommand(int id, int code) {
             if (brief_ && Usable(kNext)) brief_->MoveSelection(1);
             return true;
         case kCycleLayout:
-            if (AMDIMainFrame *frame = MainFrame()) frame->CyclePaneLayout(1);
+            if (AMDIMainFrame *frame = SearchMainFrame()) frame->CyclePaneLayout(1);
             return true;
         default: break;
         }

@@ -12,6 +12,7 @@
 #include "client/frame/server_wait.h"
 #include "client/requests/tree_requests.h"
 #include "client/search/search_panes.h"
+#include "client/search/view_parts.h"
 #include "client/startup/sibling_requests.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
@@ -32,11 +33,6 @@ int32_t Digits(const char *key, size_t at, size_t width) {
     size_t n = ::strnlen(key, 50);
     if (n <= at) return 0;
     return int32_t(std::strtol(std::string(key + at, std::min(width, n - at)).c_str(), nullptr, 10));
-}
-
-AMDIMainFrame *MainFrame() {
-    UiApp *app = CurrentUi();
-    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
 }
 
 }  // namespace
@@ -262,7 +258,7 @@ void OverviewExpand::OnInitialUpdate() {
 
 std::string OverviewExpand::ServiceParameter() const {
     if (has_service_) return service_;
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     return frame ? frame->GetServiceParameter() : std::string();
 }
 
@@ -361,7 +357,7 @@ void OverviewExpand::Push(int command) {
         else DdePushRecordToLender(this, c.library, c.number);
         break;
     case kSearch: {
-        AMDIMainFrame *frame = MainFrame();
+        AMDIMainFrame *frame = SearchMainFrame();
         if (!frame) return;
         if (SearchPanes *panes = SearchPanesOf(frame)) panes->ShowRecord(c.library, c.number);
         break;

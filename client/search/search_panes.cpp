@@ -8,17 +8,9 @@
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/splitters.h"
+#include "client/search/view_parts.h"
 #include "client/text/messages.h"
 #include "client/ui/ui.h"
-
-namespace {
-
-AMDIMainFrame *MainFrame() {
-    UiApp *app = CurrentUi();
-    return app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr;
-}
-
-}  // namespace
 
 SearchPanes::SearchPanes() : bases_(std::make_unique<BaseListFile>("SearBase.dat", 0)) {
     defaultHeight_ -= 100;
@@ -112,7 +104,7 @@ void SearchPanes::ShowSetInBrief(const SearchSetInfo &set) {
     CreateBrief(kShow);
     if (brief_) brief_->ShowSet(set, 1);
     Select(kShow);
-    if (AMDIMainFrame *frame = MainFrame()) frame->ActivatePaneRow(1, 0);
+    if (AMDIMainFrame *frame = SearchMainFrame()) frame->ActivatePaneRow(1, 0);
 }
 
 void SearchPanes::ShowBrowseAt(const std::string &library, const std::string &base, int heading) {
@@ -146,7 +138,7 @@ int SearchPanes::ShowRecord(const std::string &base, int32_t record) {
         return 0;
     }
     ShowSetInBrief(find.SetInfo());
-    AMDIMainFrame *frame = MainFrame();
+    AMDIMainFrame *frame = SearchMainFrame();
     int tab = frame ? frame->GetSearchTabIndex() : -1;
     if (tab == -1) return 0;
     frame->SelectMainTabPage(tab, 3);

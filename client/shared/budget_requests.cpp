@@ -8,6 +8,7 @@
 using RequestFields::ClearErrors;
 using RequestFields::SetField;
 using RequestFields::SetPrinters;
+using RequestFields::TakeListPage;
 
 // ---- C0120 ----
 
@@ -65,17 +66,8 @@ RequestResult RequestC0126::ClearParams(RequestResult &out, int32_t firstLine, i
     if (Exchange(record_, library_, false) == 0) {
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
-        // The caption, then the page's lines, each cut at the room and at the data.
-        char *rows[kLines + 1] = {};
-        int32_t want = std::clamp(m.no_lines, 0, kLines);
-        int32_t kept = 0;
-        if (m.dsp.data != nullptr)
-            kept = SplitList(m.dsp.data, static_cast<int32_t>(m.dsp.length), want + 1, rows,
-                             kLines + 1);
-        first_line = kept > 0 ? rows[0] : nullptr;
-        line_count = kept > 1 ? kept - 1 : 0;
-        for (int32_t i = 0; i < kLines; ++i)
-            lines[i] = i < line_count ? rows[i + 1] : nullptr;
+        // The caption, then the page's lines.
+        TakeListPage(*this, m.dsp, std::clamp(m.no_lines, 0, kLines) + 1);
     }
     return ResultOf(out, record_);
 }

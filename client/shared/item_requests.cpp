@@ -11,6 +11,7 @@
 using RequestFields::ClearErrors;
 using RequestFields::SetField;
 using RequestFields::SetPrinters;
+using RequestFields::TakeListPage;
 
 namespace {
 
@@ -58,17 +59,8 @@ RequestResult RequestC0901::ClearParams(RequestResult &out, int32_t firstLine, i
     if (status == 0 || status == 91 || status == 92) {
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
-        // The caption, then the page's lines, each cut at the room and at the data.
-        char *rows[kLines + 1] = {};
-        int32_t want = std::clamp(m.no_lines, 0, kLines);
-        int32_t kept = 0;
-        if (m.data.data != nullptr)
-            kept = SplitList(m.data.data, static_cast<int32_t>(m.data.length), want + 1, rows,
-                             kLines + 1);
-        first_line = kept > 0 ? rows[0] : nullptr;
-        line_count = kept > 1 ? kept - 1 : 0;
-        for (int32_t i = 0; i < kLines; ++i)
-            lines[i] = i < line_count ? rows[i + 1] : nullptr;
+        // The caption, then the page's lines.
+        TakeListPage(*this, m.data, std::clamp(m.no_lines, 0, kLines) + 1);
     }
     return ResultOf(out, record_);
 }

@@ -8,24 +8,7 @@
 
 using RequestFields::ClearErrors;
 using RequestFields::SetField;
-
-namespace {
-
-// The caption and the page's lines of a list reply: entries entries at most (the caption
-// among them), cut at the room and at the data.
-void takePage(RequestWithParams &page, DataBuffer &data, int32_t entries) {
-    constexpr int32_t kRoom = RequestWithParams::kLines;
-    char *rows[kRoom + 1] = {};
-    int32_t kept = 0;
-    if (data.data != nullptr && entries > 0)
-        kept = SplitList(data.data, static_cast<int32_t>(data.length), entries, rows, kRoom + 1);
-    page.first_line = kept > 0 ? rows[0] : nullptr;
-    page.line_count = kept > 1 ? kept - 1 : 0;
-    for (int32_t i = 0; i < kRoom; ++i)
-        page.lines[i] = i < page.line_count ? rows[i + 1] : nullptr;
-}
-
-} // namespace
+using RequestFields::TakeListPage;
 
 // ---- C0137, C0133 ----
 
@@ -51,7 +34,7 @@ RequestResult RequestC0137::ClearParams(RequestResult &out, int32_t firstLine, i
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
         // no_lines counts the caption: the caption and no_lines - 1 lines.
-        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines + 1));
+        TakeListPage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines + 1));
     }
     return ResultOf(out, record_);
 }
@@ -74,7 +57,7 @@ RequestResult RequestC0133::ClearParams(RequestResult &out, int32_t firstLine, i
     if (Exchange(record_, library_, false) == 0) {
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
-        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
+        TakeListPage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
     }
     return ResultOf(out, record_);
 }
@@ -125,7 +108,7 @@ RequestResult RequestC0122::ClearParams(RequestResult &out, int32_t firstLine, i
     if (code == 0 || code == 91 || code == 92) {
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
-        takePage(*this, m.reply, std::clamp(m.no_lines, 0, kLines) + 1);
+        TakeListPage(*this, m.reply, std::clamp(m.no_lines, 0, kLines) + 1);
     }
     return ResultOf(out, record_);
 }
@@ -147,7 +130,7 @@ RequestResult ItemListRequest<Record>::ClearParams(RequestResult &out, int32_t f
     if (code == 0 || code == 91 || code == 92) {
         second_count = m.total_no_lines;
         lineNumber_ = m.line_number;
-        takePage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
+        TakeListPage(*this, m.listdsp, std::clamp(m.no_lines, 0, kLines) + 1);
     }
     return ResultOf(out, record_);
 }

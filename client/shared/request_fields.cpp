@@ -25,4 +25,16 @@ void ClearErrors(MessageHeader &h) {
     h.message_text[0] = '\0';
 }
 
+void TakeListPage(RequestWithParams &page, DataBuffer &data, int32_t entries) {
+    constexpr int32_t kRoom = RequestWithParams::kLines;
+    char *rows[kRoom + 1] = {};
+    int32_t kept = 0;
+    if (data.data != nullptr && entries > 0)
+        kept = SplitList(data.data, static_cast<int32_t>(data.length), entries, rows, kRoom + 1);
+    page.first_line = kept > 0 ? rows[0] : nullptr;
+    page.line_count = kept > 1 ? kept - 1 : 0;
+    for (int32_t i = 0; i < kRoom; ++i)
+        page.lines[i] = i < page.line_count ? rows[i + 1] : nullptr;
+}
+
 } // namespace RequestFields

@@ -1,4 +1,5 @@
-// The field writers the shared request classes fill their records with before a send.
+// The field writers the shared request classes fill their records with before a send, and the
+// reader of a list reply's page.
 // Internal to client/shared.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "client/printing/print_utility.h"
+#include "client/requests/request_base.h"
 #include "server/foundation/ifc.h"
 
 namespace RequestFields {
@@ -16,5 +18,8 @@ void SetField(char *field, size_t width, const std::string &text);
 void SetPrinters(char *field, const PrintSelection &selection);
 /// The header's error fields of the last reply, which a send without a reset would carry back.
 void ClearErrors(MessageHeader &h);
+/// The caption and the page's lines of a list reply into page: entries entries at most (the
+/// caption among them), cut at the room and at the data.
+void TakeListPage(RequestWithParams &page, DataBuffer &data, int32_t entries);
 
 } // namespace RequestFields

@@ -61,6 +61,29 @@ void selectWanted(AListBox *list, int wanted, int total, int lineNumber) {
     list->SetSelection(line);
 }
 
+// Runs a list request's first page with the wait shown; on a failure the list is cleared and
+// the error shown. The error code.
+template <class List> int loadList(ABaseFormView &view, int listId, List &request) {
+    RequestResult out;
+    BeginServerWait();
+    request.ClearParams(out, 0, 0);
+    EndServerWait();
+    if (out.error_code != 0) {
+        if (AListBox *list = view.GetAListBox(listId)) list->ClearLines();
+        KeepAndShowRequestResult(&view, out);
+    }
+    return out.error_code;
+}
+
+// The list shows the request's page and caption, the wanted line selected.
+template <class List> void fillList(AListBox *list, List &request, int wanted) {
+    if (list == nullptr)
+        return;
+    list->AttachLineSource(&request);
+    list->SetCaptionLine(request.Caption());
+    selectWanted(list, wanted, request.Total(), request.LineNumber());
+}
+
 void openRecord(const std::string &library, int32_t document, int mode) {
     if (opener) {
         opener(library, document, mode);
@@ -182,25 +205,11 @@ int TriggersList::Load() {
     RequestC0137 &due = *RequestC0137::Instance();
     // A day count that is not a number counts as 0.
     due.SetParams(library_, std::atoi(from_.c_str()), std::atoi(to_.c_str()), department_);
-    RequestResult out;
-    BeginServerWait();
-    due.ClearParams(out, 0, 0);
-    EndServerWait();
-    if (out.error_code != 0) {
-        if (AListBox *list = GetAListBox(kList)) list->ClearLines();
-        KeepAndShowRequestResult(this, out);
-    }
-    return out.error_code;
+    return loadList(*this, kList, due);
 }
 
 void TriggersList::Fill(int wanted) {
-    AListBox *list = GetAListBox(kList);
-    RequestC0137 &due = *RequestC0137::Instance();
-    if (list != nullptr) {
-        list->AttachLineSource(&due);
-        list->SetCaptionLine(due.Caption());
-        selectWanted(list, wanted, due.Total(), due.LineNumber());
-    }
+    fillList(GetAListBox(kList), *RequestC0137::Instance(), wanted);
     OnSelection();
 }
 
@@ -309,25 +318,11 @@ void DocTriggerList::Refresh() {
 int DocTriggerList::Load(int position) {
     RequestC0133 &memos = *RequestC0133::Instance();
     memos.SetParams(library_, document_, position);
-    RequestResult out;
-    BeginServerWait();
-    memos.ClearParams(out, 0, 0);
-    EndServerWait();
-    if (out.error_code != 0) {
-        if (AListBox *list = GetAListBox(kList)) list->ClearLines();
-        KeepAndShowRequestResult(this, out);
-    }
-    return out.error_code;
+    return loadList(*this, kList, memos);
 }
 
 void DocTriggerList::Fill(int wanted) {
-    AListBox *list = GetAListBox(kList);
-    RequestC0133 &memos = *RequestC0133::Instance();
-    if (list != nullptr) {
-        list->AttachLineSource(&memos);
-        list->SetCaptionLine(memos.Caption());
-        selectWanted(list, wanted, memos.Total(), memos.LineNumber());
-    }
+    fillList(GetAListBox(kList), *RequestC0133::Instance(), wanted);
     OnSelection();
 }
 

@@ -28,15 +28,6 @@ std::string TrimRight(std::string text) {
     return text;
 }
 
-// Cuts UTF-8 text to at most n bytes without splitting a character.
-std::string CutUtf8(std::string text, size_t n) {
-    if (text.size() <= n) return text;
-    size_t end = n;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
 void Put(std::string &line, size_t at, const std::string &text, size_t width) {
     for (size_t i = 0; i < width && i < text.size(); ++i) line[at + i] = text[i];
 }
@@ -105,7 +96,7 @@ void LibraryDirectory::LoadLibraryIni(const std::string &path) {
         if (CodePageToUtf8(kAnsiCodePage, name.c_str(), static_cast<int>(name.size()), utf8.data(),
                            static_cast<int>(utf8.size())) >= 0)
             name = utf8.data();
-        entry.name = CutUtf8(name, 30);
+        entry.name = Utf8Cut(name, 30);
         entry.code = TrimRight(line.substr(31, 5));
         std::string rest = line.substr(37);
         size_t colon = rest.find(':');

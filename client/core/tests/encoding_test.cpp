@@ -175,6 +175,27 @@ TEST_F(ClientEncoding, OutputLimitsEndTheTextBeforeTheUnitThatWouldPassThem) {
     EXPECT_EQ(rc, 1);
 }
 
+TEST_F(ClientEncoding, CutsEndBeforeASequenceTheyWouldSplit) {
+    struct Row {
+        Bytes text;
+        size_t n;
+        Bytes cut;
+    } rows[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 2, "ab"},
+        {"a\xC3\xA9", 2, "a"},            // the two-byte sequence would be split
+        {"a\xC3\xA9", 3, "a\xC3\xA9"},
+        {"a" + Bytes(kSmile), 4, "a"},     // four bytes, cut after the second and the third
+        {"a" + Bytes(kSmile), 3, "a"},
+        {"a" + Bytes(kSmile), 5, "a" + Bytes(kSmile)},
+        {"\xC3\xA9", 1, ""},
+        {"abc", 0, ""},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(Utf8Cut(r.text, r.n), r.cut) << r.text << " at " << r.n;
+}
+
 TEST_F(ClientEncoding, CodePagesAgreeWithIconv) {
     struct Page {
         int number;

@@ -12,14 +12,7 @@
 
 namespace {
 
-class AcquisitionRequests : public testing::Test {
-protected:
-    void SetUp() override { InstallRecordedCall(); }
-    void TearDown() override { UninstallRecordedCall(); }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return SentRequests().back().substr(10, 10); }
-    std::string Header() const { return SentRequests().back().substr(0, IFC_HDR_LEN); }
-};
+class AcquisitionRequests : public RecordedRequestTest {};
 
 TEST_F(AcquisitionRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0129Record().Size(), 2569);

@@ -15,18 +15,13 @@
 
 namespace {
 
-class BudgetRequests : public testing::Test {
+class BudgetRequests : public RecordedRequestTest {
 protected:
     void SetUp() override {
-        InstallRecordedCall();
+        RecordedRequestTest::SetUp();
         selection.number = 4;
         selection.printers = {"", "LASER"};
     }
-    void TearDown() override {
-        UninstallRecordedCall();
-    }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return SentRequests().back().substr(10, 10); }
     PrintSelection selection;
 };
 

@@ -12,26 +12,13 @@
 
 namespace {
 
-class ItemPrint : public testing::Test {
+class ItemPrint : public RecordedRequestTest {
 protected:
     void SetUp() override {
-        InstallRecordedCall();
+        RecordedRequestTest::SetUp();
         selection.number = 7;
         selection.printers = {"LASER", "", "LABELS"};
     }
-    void TearDown() override {
-        UninstallRecordedCall();
-    }
-    // The request's header as the serving side reads it, and the body behind it.
-    template <class M, class Get> M Read(Get get) {
-        M m{};
-        std::string sent = SentRequests().back();
-        int32_t n = static_cast<int32_t>(sent.size());
-        char *p = sent.data();
-        get(n, p, &m);
-        return m;
-    }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
     PrintSelection selection;
 };
 

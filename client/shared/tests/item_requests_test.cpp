@@ -23,25 +23,14 @@ std::string Reply(int status, const std::string &errorText = "") {
     return r;
 }
 
-class ItemRequests : public testing::Test {
+class ItemRequests : public RecordedRequestTest {
 protected:
     void SetUp() override {
-        InstallRecordedCall();
+        RecordedRequestTest::SetUp();
         selection.number = 3;
         selection.printers = {"LABELS", "", "", "", "", "", "", "", "", "LAST"};
     }
-    void TearDown() override { UninstallRecordedCall(); }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return SentRequests().back().substr(10, 10); }
     std::string Printers() const { return Pad("LABELS", 90) + Pad("LAST", 10); }
-    template <class M, class Get> M Read(Get get) {
-        M m{};
-        std::string sent = SentRequests().back();
-        int32_t n = static_cast<int32_t>(sent.size());
-        char *p = sent.data();
-        get(n, p, &m);
-        return m;
-    }
     PrintSelection selection;
 };
 

@@ -15,14 +15,7 @@
 
 namespace {
 
-class ItemViewRequests : public testing::Test {
-protected:
-    void SetUp() override { InstallRecordedCall(); }
-    void TearDown() override { UninstallRecordedCall(); }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return SentRequests().back().substr(10, 10); }
-    std::string Header() const { return SentRequests().back().substr(0, IFC_HDR_LEN); }
-};
+class ItemViewRequests : public RecordedRequestTest {};
 
 TEST_F(ItemViewRequests, SizesOfTheClientLayouts) {
     EXPECT_EQ(RequestC0137Record().Size(), 52293);

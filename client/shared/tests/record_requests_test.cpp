@@ -72,16 +72,13 @@ std::string Reply(int status) {
     return r;
 }
 
-class RecordRequests : public testing::Test {
+class RecordRequests : public RecordedRequestTest {
 protected:
     void SetUp() override {
-        InstallRecordedCall();
+        RecordedRequestTest::SetUp();
         selection.number = 12;
         selection.printers = {"SERIALS"};
     }
-    void TearDown() override { UninstallRecordedCall(); }
-    std::string Body() const { return SentRequests().back().substr(IFC_HDR_LEN); }
-    std::string Action() const { return SentRequests().back().substr(10, 10); }
     PrintSelection selection;
 };
 

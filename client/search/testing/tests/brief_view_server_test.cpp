@@ -467,16 +467,7 @@ TEST_F(BriefServer, PrintSendsThePositionsOfTheSelectedLinesAndTheFileIsFetchedA
     // The first and the last line: positions 1 and 3 of the set.
     Select(SearchBrief::kSetList, {0, 2});
     // The request sends a format by number: the demo's format "001".
-    driver->OnNextModal([](UiTestDriver &d) {
-        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
-        ASSERT_NE(dlg, nullptr);
-        const auto &formats = dlg->Formats();
-        auto it = std::find_if(formats.begin(), formats.end(),
-                               [](const RequestC0104::TextRow &r) { return r.third == "001"; });
-        ASSERT_NE(it, formats.end());
-        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
-        d.Press(IDOK);
-    });
+    driver->OnNextModal([](UiTestDriver &d) { PickPrintFormat(d, "001"); });
     driver->Press(SearchBrief::kPrint);
     driver->ActIn(*brief);
     EXPECT_EQ(imported, std::vector<std::string>{"L-BIB"});

@@ -40,14 +40,6 @@ ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 bool synthetic = false;
 
-std::string BaseLine(const std::string &name, const std::string &code, const std::string &library) {
-    std::string line = name;
-    line.resize(27, ' ');
-    line += code;
-    line.resize(48, ' ');
-    return line + library + "\r\n";
-}
-
 // A key of the entry number and blanks (19 characters).
 std::string Pad9(int32_t number) {
     char key[32];
@@ -75,7 +67,7 @@ public:
 
 protected:
     void SetUp() override {
-        Bases(BaseLine("Catalogue", "L-BIB", "L-BIB"));
+        WriteSearchBases(SearchBaseLine("Catalogue", "L-BIB", "L-BIB"));
         WriteCommonZadIviSetting("SearchBrowse", "L-BIB", "TIT");
         OpenApp();
         OpenPanes();
@@ -83,11 +75,6 @@ protected:
     void TearDown() override {
         ClosePanes();
         CloseApp();
-    }
-    void Bases(const std::string &lines) {
-        std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
-        std::error_code ignored;
-        fs::remove(BuildDataCommonPath({"tab", "SearBase.dat"}), ignored);
     }
     SearchBrowse *Open() {
         panes->ShowBrowse(2);
@@ -456,7 +443,7 @@ TEST_F(BrowseServer, ExpandOfAHeadingWithReferencesRescansAtTheChosenEntry) {
 }
 
 TEST_F(BrowseServer, ARemoteBaseInAnyCaseAndBrowseAtABaseNotListed) {
-    Bases(BaseLine("Catalogue", "L-BIB", "L-BIB") + BaseLine("Remote", "REMOTE", "ext01"));
+    WriteSearchBases(SearchBaseLine("Catalogue", "L-BIB", "L-BIB") + SearchBaseLine("Remote", "REMOTE", "ext01"));
     ASSERT_NE(Open(), nullptr);
     EXPECT_FALSE(browse->Remote());
     ScanFrom("TIT", "sound");

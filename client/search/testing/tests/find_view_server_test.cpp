@@ -39,14 +39,6 @@ namespace {
 ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 
-std::string BaseLine(const std::string &name, const std::string &code, const std::string &library) {
-    std::string line = name;
-    line.resize(27, ' ');
-    line += code;
-    line.resize(48, ' ');
-    return line + library + "\r\n";
-}
-
 // The record numbers of a set on Server.
 std::set<int32_t> Numbers(const SearchSetInfo &set) {
     std::vector<int32_t> numbers = RecordsOf(set);
@@ -83,7 +75,7 @@ public:
 
 protected:
     void SetUp() override {
-        Bases(BaseLine("Catalogue", "L-BIB", "L-BIB"));
+        WriteSearchBases(SearchBaseLine("Catalogue", "L-BIB", "L-BIB"));
         WriteCommonSetting("SearchFind", "FindTypes", "S,C,F");
         WriteCommonSetting("SearchFind", "AutoShow", "0");
         WriteCommonZadIviSetting("SearchFind", "SelTab", "S");
@@ -94,11 +86,6 @@ protected:
     void TearDown() override {
         ClosePanes();
         CloseApp();
-    }
-    void Bases(const std::string &lines) {
-        std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
-        std::error_code ignored;
-        fs::remove(BuildDataCommonPath({"tab", "SearBase.dat"}), ignored);
     }
     // The find view, made on first use as the tree's Find item makes it.
     SearchFind *Open() {
@@ -263,8 +250,8 @@ TEST_F(FindServer, ALongSimpleQueryIsRefusedNotSentCut) {
 }
 
 TEST_F(FindServer, CclOverThreeBasesWithOneFailingGivesTwoLinesAndNoAutoShow) {
-    Bases(BaseLine("Catalogue", "L-BIB", "L-BIB") + BaseLine("Nowhere", "NOWHERE", "L-ZZZ") +
-          BaseLine("Catalogue again", "CAT2", "L-BIB"));
+    WriteSearchBases(SearchBaseLine("Catalogue", "L-BIB", "L-BIB") + SearchBaseLine("Nowhere", "NOWHERE", "L-ZZZ") +
+                     SearchBaseLine("Catalogue again", "CAT2", "L-BIB"));
     WriteCommonSetting("SearchFind", "AutoShow", "5");
     ASSERT_NE(Open(), nullptr);
     ASSERT_EQ(find->Modes().ccl, 1);
@@ -441,16 +428,7 @@ TEST_F(FindServer, PrintFetchesAndCutsThePrintFileOfTheWholeSet) {
         imported.push_back(library);
         return 1;
     });
-    driver->OnNextModal([](UiTestDriver &d) {
-        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
-        ASSERT_NE(dlg, nullptr);
-        const auto &formats = dlg->Formats();
-        auto it = std::find_if(formats.begin(), formats.end(),
-                               [](const RequestC0104::TextRow &r) { return r.third == "001"; });
-        ASSERT_NE(it, formats.end());
-        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
-        d.Press(IDOK);
-    });
+    driver->OnNextModal([](UiTestDriver &d) { PickPrintFormat(d, "001"); });
     driver->Press(SearchFind::kPrint);
     driver->ActIn(*find);
     EXPECT_EQ(imported, std::vector<std::string>{"L-BIB"});
@@ -466,16 +444,7 @@ TEST_F(FindServer, PrintInANamedFormatSendsItsName) {
     RecordingPrint print(directory);
     find->SetPrintUtility(&print.Utility());
     find->SetTemplateImporter([](UiWindow *, const std::string &) { return 1; });
-    driver->OnNextModal([](UiTestDriver &d) {
-        auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
-        ASSERT_NE(dlg, nullptr);
-        const auto &formats = dlg->Formats();
-        auto it = std::find_if(formats.begin(), formats.end(),
-                               [](const RequestC0104::TextRow &r) { return r.third == "BSK"; });
-        ASSERT_NE(it, formats.end());
-        d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
-        d.Press(IDOK);
-    });
+    driver->OnNextModal([](UiTestDriver &d) { PickPrintFormat(d, "BSK"); });
     driver->Press(SearchFind::kPrint);
     driver->ActIn(*find);
     EXPECT_EQ(std::string(RequestC1013::Instance()->Record().Msg().format_number, 3), "BSK");
@@ -532,7 +501,7 @@ TEST_F(FindServer, TheFixedFindJoinsItsFieldsWithAnd) {
 // field code takes it (BAR 30 characters, ADM and BIB 9 digits, any other code 50); the edits
 // are sized by the codes of the base chosen, and Server counts what the queries find.
 TEST_F(FindServer, TheFixedFindJoinsSeveralFieldsEachCutAsItsCodeTakesIt) {
-    Bases(BaseLine("Catalogue", "L-BIB", "L-BIB") + BaseLine("Items", "L-ITM", "L-ITM"));
+    WriteSearchBases(SearchBaseLine("Catalogue", "L-BIB", "L-BIB") + SearchBaseLine("Items", "L-ITM", "L-ITM"));
     ASSERT_NE(Open(), nullptr);
     find->ScreenTabs()->SelectTab(2);
     find->ShowScreen(2);

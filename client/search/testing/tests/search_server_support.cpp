@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "client/core/settings.h"
 #include "client/frame/splitters.h"
+#include "client/search/search_dialogs.h"
 #include "client/search/search_panes.h"
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
@@ -37,6 +40,31 @@ void InstallShippedTexts(std::initializer_list<const char *> files) {
         std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + file);
         std::ofstream(BuildInstallCommonPath({"tab", "eng", file})) << in.rdbuf();
     }
+}
+
+std::string SearchBaseLine(const std::string &name, const std::string &code, const std::string &library) {
+    std::string line = name;
+    line.resize(27, ' ');
+    line += code;
+    line.resize(48, ' ');
+    return line + library + "\r\n";
+}
+
+void WriteSearchBases(const std::string &lines) {
+    std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << lines;
+    std::error_code ignored;
+    std::filesystem::remove(BuildDataCommonPath({"tab", "SearBase.dat"}), ignored);
+}
+
+void PickPrintFormat(UiTestDriver &d, const char *code) {
+    auto *dlg = dynamic_cast<SearchFormats *>(d.Control(SearchFormats::kList)->Parent());
+    ASSERT_NE(dlg, nullptr);
+    const auto &formats = dlg->Formats();
+    auto it = std::find_if(formats.begin(), formats.end(),
+                           [code](const RequestC0104::TextRow &r) { return r.third == code; });
+    ASSERT_NE(it, formats.end());
+    d.ClickListLine(SearchFormats::kList, int(it - formats.begin()));
+    d.Press(IDOK);
 }
 
 SearchSetInfo FoundSet(const char *word) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,16 @@ LibraryDirectory *StartCataloguing(ClientServerFixture &fixture,
 /// Copies the shipped English text files named (message.dat, window.dat, ...) into the
 /// installation.
 void InstallShippedTexts(std::initializer_list<const char *> files);
+
+/// A line of SearBase.dat: the name in columns 0-26, the code in 27-47, then the library.
+std::string SearchBaseLine(const std::string &name, const std::string &code, const std::string &library);
+/// The installation's SearBase.dat made of the lines; the data root's copy is removed, so the
+/// next read takes this one.
+void WriteSearchBases(const std::string &lines);
+
+/// In the print formats dialog shown (SearchFormats): the format of that code picked and OK
+/// pressed; a code the dialog does not list is a failure.
+void PickPrintFormat(UiTestDriver &d, const char *code);
 
 /// The set of a title-word find in the catalogue (L-BIB); a refused find is a failure.
 SearchSetInfo FoundSet(const char *word);

@@ -52,17 +52,8 @@ constexpr int32_t kFirstIssue = 6, kIssues = 4;
 
 void addRecords(DemoRuntime &runtime) {
     const std::string d = runtime.dir() + "/records/";
-    int subscription = 1;
-    {
-        std::ifstream in(d + "subscriptions.txt");
-        bool inRecord = false;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && !inRecord) ++subscription;
-            inRecord = !line.empty();
-        }
-    }
-    std::ofstream(d + "subscriptions.txt", std::ios::app)
-        << "\n104 20040101\n110 02\nBIB 000000027\nSEQ 1\nSUB ZB\n\n";
+    const int subscription =
+        AppendSubscription(runtime, "104 20040101\n110 02\nBIB 000000027\nSEQ 1\nSUB ZB\n");
     std::ofstream issues(d + "title_items.txt", std::ios::app);
     for (int n = 1; n <= kIssues; ++n) {
         char item[256];
@@ -74,11 +65,6 @@ void addRecords(DemoRuntime &runtime) {
     }
     std::ofstream(d + "items.txt", std::ios::app)
         << "\nBIB 000000003\nSUB ZB\nA95 02\n120 30002\nA85 2004/2005 suppl.\nA82 Band 12, Teil 3 A\n";
-}
-
-void copyShipped(const char *name) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-    std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
 }
 
 std::vector<std::string> sent; // every request's code
@@ -144,8 +130,7 @@ class BindListServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_bindlist_", 2, true, addRecords));
-        for (const char *name : {"tab_col.dat", "message.dat", "window.dat"})
-            copyShipped(name);
+        CopyShipped({"tab_col.dat", "message.dat", "window.dat"});
     }
     static void TearDownTestSuite() { server.Stop(); }
 
@@ -489,17 +474,7 @@ TEST_F(BindListServer, IssuesChangedAndBoundFromTheBindList) {
 
 TEST_F(BindListServer, CompletedVolumesPrintTheTitlesIssuesDueForBinding) {
     std::vector<std::string> printouts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
+    PrintHooks hooks = RecordingPrintHooks(printouts);
     // Server names the file from its working folder (see the order index's print test).
     hooks.fetch = [](const std::string &address, const std::string &local, const std::string &file, bool remove) {
         std::filesystem::path path(file);

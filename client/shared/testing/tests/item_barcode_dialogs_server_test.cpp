@@ -46,10 +46,7 @@ class BarcodeDialogsServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_barcode_dialogs_", 2, true));
-        for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
-            std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-            std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-        }
+        CopyShipped({"tab_col.dat", "message.dat", "window.dat"});
     }
     static void TearDownTestSuite() { server.Stop(); }
 
@@ -123,17 +120,7 @@ TEST_F(BarcodeDialogsServer, ProcessStatusByBarcodeAndTheOneDialog) {
 
 TEST_F(BarcodeDialogsServer, LabelsCollectedDeletedAndTheHundredAndFirstPrintsTheHundred) {
     std::vector<std::string> printouts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
+    PrintHooks hooks = RecordingPrintHooks(printouts);
     hooks.fetch = [](const std::string &address, const std::string &local, const std::string &file, bool remove) {
         RequestResult out;
         return TransferFile(out, address, local, file, false, remove, 1).error_code;

@@ -65,11 +65,7 @@ public:
                       << "\nA95 01\n";
             }
         }));
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
-        std::ifstream messages(std::string(KV_SOURCE_DIR) +
-                               "/client/resources/install/vembacom/tab/eng/message.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "message.dat"})) << messages.rdbuf();
+        CopyShipped({"tab_col.dat", "message.dat"});
     }
     static void TearDownTestSuite() { server.Stop(); }
 

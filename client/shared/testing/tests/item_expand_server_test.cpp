@@ -80,11 +80,6 @@ void addRecords(DemoRuntime &runtime) {
         << "NUMB_ADD POOL=L FILE=ITM GROUP=4 NAME=ITEMNO PATTERN=DDDDD\n";
 }
 
-void copyShipped(const char *name) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-    std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-}
-
 ItemKey Key(int32_t document, int32_t sequence, int mode = 0, const char *order = "") {
     ItemKey key{};
     std::snprintf(key.library, sizeof key.library, "%s", kLib);
@@ -127,8 +122,7 @@ class ItemExpandServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_itemexpand_", 2, true, addRecords));
-        for (const char *name : {"tab_col.dat", "message.dat", "window.dat"})
-            copyShipped(name);
+        CopyShipped({"tab_col.dat", "message.dat", "window.dat"});
     }
     static void TearDownTestSuite() { server.Stop(); }
 

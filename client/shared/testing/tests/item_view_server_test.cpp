@@ -31,17 +31,8 @@ public:
             // Title 5: 45 items, each linked to a subscription of the title (copy 1) and to
             // order O-ITEMS (the second order). The items come after the subscriptions and the
             // orders are imported, and the subscription takes the number after the demo's.
-            int subscriptions = 1;
-            {
-                std::ifstream in(records + "subscriptions.txt");
-                bool inRecord = false;
-                for (std::string line; std::getline(in, line);) {
-                    if (!line.empty() && !inRecord) ++subscriptions;
-                    inRecord = !line.empty();
-                }
-            }
-            std::ofstream(records + "subscriptions.txt", std::ios::app)
-                << "\n104 20240101\n110 02\nBIB 000000005\nSEQ 1\nSUB ZB\n\n";
+            const int subscriptions =
+                AppendSubscription(demo, "104 20240101\n110 02\nBIB 000000005\nSEQ 1\nSUB ZB\n");
             std::ofstream items(records + "serial_items.txt", std::ios::app);
             for (int n = 1; n <= 45; ++n) {
                 char item[200];

@@ -47,7 +47,7 @@ std::string IdLine(const std::string &id, const std::string &text) {
     return s + " " + text + "\n";
 }
 
-class ItemViewsServer : public testing::Test {
+class ItemViewsServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_item_views_", 1, false, [](DemoRuntime &demo) {
@@ -61,8 +61,7 @@ public:
                 history << entry;
             }
         }));
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/tab_col.dat");
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", "tab_col.dat"})) << in.rdbuf();
+        CopyShipped({"tab_col.dat"});
         std::ofstream(BuildInstallCommonPath({"tab", "eng", "window.dat"}))
             << IdLine("ItemHistory.Tab.Screen0", "History (%d)")
             << IdLine("TriggersList.Btn.SelectPurveyor", "Order") << IdLine("TriggersList.Btn.SelectSerial", "Serial")
@@ -89,38 +88,17 @@ public:
 protected:
     void SetUp() override {
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        dates = std::make_unique<DateFormat>();
-        SetControlDates(dates.get());
-        CustomControl::RegisterWindowClass();
-        RegisterListBoxKind();
-        RegisterBrowserKinds();
-        frame = std::make_unique<UiFrameWindow>();
-        ASSERT_TRUE(frame->Create(nullptr, 1, {0, 0, 900, 700}, "Frame"));
-        app->SetMainWindow(frame.get());
+        OpenScreen(900, 700, true);
     }
     void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        frame->Destroy();
-        frame.reset();
-        CustomControl::UnregisterWindowClass();
-        SetControlDates(nullptr);
-        dates.reset();
-        TabColLine::FreeColumnTable();
-        driver.reset();
-        app.reset();
+        CheckBoxes(true);
+        CloseScreen();
     }
     // Every line fetched, as the list does when it is scrolled through.
     static void FetchAll(AListBox *list) {
         for (int i = 0; i < list->Count(); ++i)
             if (list->IsEmptyLine(i)) list->FetchRowsAround(i);
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<DateFormat> dates;
-    std::unique_ptr<UiFrameWindow> frame;
 };
 
 TEST_F(ItemViewsServer, HistoryOfAnItemOfARecordAndAnIncompleteRecord) {

@@ -45,11 +45,6 @@ namespace {
 SharedServer server;
 constexpr const char *kLib = "L-BIB";
 
-void copyShipped(const char *name) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-    std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-}
-
 // The requests sent, and a recorded answer to the deletion check.
 struct Wire {
     std::vector<std::string> codes;
@@ -105,17 +100,8 @@ public:
             std::ofstream(records + "orders.txt") << "NUM O-ITEMS\nBIB 000000005\nSUB ZB\n103 SV\n\n";
             // Title 5: 45 items, each linked to a subscription of the title (copy 1) and to
             // order O-ITEMS; title 6: three items to delete.
-            int subscriptions = 1;
-            {
-                std::ifstream in(records + "subscriptions.txt");
-                bool inRecord = false;
-                for (std::string line; std::getline(in, line);) {
-                    if (!line.empty() && !inRecord) ++subscriptions;
-                    inRecord = !line.empty();
-                }
-            }
-            std::ofstream(records + "subscriptions.txt", std::ios::app)
-                << "\n104 20240101\n110 02\nBIB 000000005\nSEQ 1\nSUB ZB\n\n";
+            const int subscriptions =
+                AppendSubscription(demo, "104 20240101\n110 02\nBIB 000000005\nSEQ 1\nSUB ZB\n");
             std::ofstream items(records + "serial_items.txt", std::ios::app);
             for (int n = 1; n <= 45; ++n) {
                 char item[200];
@@ -131,8 +117,7 @@ public:
             std::ofstream(records + "loans.txt")
                 << "ITM    $L 000000002\nBOR    $L 000000001\nSUB ZB\n100 A\n103 20260310\n\n";
         }));
-        for (const char *name : {"tab_col.dat", "message.dat", "window.dat"})
-            copyShipped(name);
+        CopyShipped({"tab_col.dat", "message.dat", "window.dat"});
     }
     static void TearDownTestSuite() { server.Stop(); }
 
@@ -454,17 +439,7 @@ TEST_F(ItemsListServer, TheBindListOrdersBySortNumberRefusesATwinAndBindsOnlyWit
 TEST_F(ItemsListServer, TheLabelOfTheSelectedItemIsPrintedFetchedAndCut) {
     std::vector<std::string> printouts;
     std::string fetched;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
+    PrintHooks hooks = RecordingPrintHooks(printouts);
     hooks.fetch = [&](const std::string &address, const std::string &local, const std::string &file, bool remove) {
         fetched = file;
         RequestResult out;

@@ -19,16 +19,7 @@ SharedServer server;
 class OrderIndexServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(server.Start("kv_client_order_index_", 1, false, [](DemoRuntime &demo) {
-            std::ofstream orders(demo.dir() + "/records/orders.txt");
-            for (int n = 1; n <= 65; ++n) {
-                char entry[128];
-                // Every fifth order is of group G5.
-                std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
-                              n > 1 ? "\n" : "", n, n % 5 == 0 ? "106 G5\n" : "");
-                orders << entry;
-            }
-        }));
+        ASSERT_TRUE(server.Start("kv_client_order_index_", 1, false, WriteIndexOrders));
     }
     static void TearDownTestSuite() { server.Stop(); }
 

@@ -114,15 +114,7 @@ public:
 class OrderIndexView : public testing::Test {
 public:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(server.Start("kv_client_order_view_", 1, false, [](DemoRuntime &demo) {
-            std::ofstream orders(demo.dir() + "/records/orders.txt");
-            for (int n = 1; n <= 65; ++n) {
-                char entry[128];
-                std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
-                              n > 1 ? "\n" : "", n, n % 5 == 0 ? "106 G5\n" : "");
-                orders << entry;
-            }
-        }));
+        ASSERT_TRUE(server.Start("kv_client_order_view_", 1, false, WriteIndexOrders));
     }
     static void TearDownTestSuite() { server.Stop(); }
 
@@ -587,17 +579,7 @@ TEST_F(OrderIndexView, TheDialogReturnsTheChosenOrderCancelLeavesThemAndThePrese
 
 TEST_F(OrderIndexView, PrintNamesTheOrderSheetsFileWhichIsFetchedAndCut) {
     std::vector<std::string> printouts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
+    PrintHooks hooks = RecordingPrintHooks(printouts);
     // Server names the file by the real path of its Temp folder ("../run/tmp" in the demo's
     // set-up), which the transfer takes as it is.
     hooks.fetch = [](const std::string &address, const std::string &local, const std::string &file, bool remove) {

@@ -58,18 +58,7 @@ void SharedServer::Stop() {
 std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
                                                    const std::string &file) {
     std::vector<std::string> texts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &h : hooks.handlers)
-        h = [&](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
-            std::ifstream in(path);
-            texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
-    PrintUtility pu(hooks);
+    PrintUtility pu(RecordingPrintHooks(texts));
     pu.SetLibraryDirectory(directory_);
     // Server names a print file by its full path or relative to its working folder.
     std::string path = fs::path(file).is_absolute()
@@ -83,6 +72,54 @@ std::vector<std::string> SharedServer::FetchAndCut(const std::string &library,
         poll(nullptr, 0, 10);
     EXPECT_FALSE(fs::exists(path));
     return texts;
+}
+
+PrintHooks RecordingPrintHooks(std::vector<std::string> &printouts) {
+    PrintHooks hooks;
+    hooks.queueExists = [](const std::string &) { return false; };
+    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
+        ADD_FAILURE() << "message " << id;
+    };
+    for (PrintoutHandler &handler : hooks.handlers)
+        handler = [&printouts](PrintUtility &, const std::string &, const std::string &path,
+                               const PrintoutInfo &) {
+            std::ifstream in(path);
+            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return 1;
+        };
+    return hooks;
+}
+
+void CopyShipped(std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
+        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
+    }
+}
+
+int AppendSubscription(DemoRuntime &demo, const std::string &lines) {
+    const std::string path = demo.dir() + "/records/subscriptions.txt";
+    int number = 1;
+    {
+        std::ifstream in(path);
+        bool inRecord = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && !inRecord) ++number;
+            inRecord = !line.empty();
+        }
+    }
+    std::ofstream(path, std::ios::app) << "\n" << lines << "\n";
+    return number;
+}
+
+void WriteIndexOrders(DemoRuntime &demo) {
+    std::ofstream orders(demo.dir() + "/records/orders.txt");
+    for (int n = 1; n <= 65; ++n) {
+        char entry[128];
+        std::snprintf(entry, sizeof entry, "%sBIB 000000001\nNUM IX-%03d\n100 M\n103 NEW\n%sSUB ZB\n",
+                      n > 1 ? "\n" : "", n, n % 5 == 0 ? "106 G5\n" : "");
+        orders << entry;
+    }
 }
 
 void HeadlessScreen::OpenScreen(int width, int height, bool browsers) {

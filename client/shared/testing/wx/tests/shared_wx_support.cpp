@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
@@ -26,10 +25,7 @@ SharedWxScreen::~SharedWxScreen() = default;
 void SharedWxScreen::Open(const std::string &prefix, bool samples, const UiRect &rect,
                           const std::string &title) {
     ASSERT_TRUE(server.Start(prefix, 2, samples));
-    for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
-        std::ifstream in(std::string(KV_SOURCE_DIR) + "/client/resources/install/vembacom/tab/eng/" + name);
-        std::ofstream(BuildInstallCommonPath({"tab", "eng", name})) << in.rdbuf();
-    }
+    CopyShipped({"tab_col.dat", "message.dat", "window.dat"});
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     app = std::make_unique<UiApp>(MakeWxBackend(true));
     driver = std::make_unique<UiTestDriver>(*app);
