@@ -37,19 +37,8 @@ std::string post(const std::vector<std::string> &pairs, const std::string &at = 
 // The command lines of the C9010 requests the relay saw that begin with command.
 std::vector<std::string> sent(const char *command) {
     std::vector<std::string> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            MEM_DataFree(&msg->reply);
-            if (std::string(msg->cmdline).rfind(command, 0) == 0) out.push_back(msg->cmdline);
-        }
+    for (const std::string &line : stewardpages::sentLines(*web, true))
+        if (line.rfind(command, 0) == 0) out.push_back(line);
     return out;
 }
 

@@ -51,12 +51,7 @@ std::set<std::string> checked(const std::string &page, bool permOnly = false) {
     return codes;
 }
 
-std::string windowLine(const std::string &text, const std::string &supplement = "") {
-    char head[32];
-    std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(text.size() + supplement.size() + 21),
-                  static_cast<int>(text.size() + 13));
-    return head + text + supplement;
-}
+using stewardpages::windowLine;
 
 // A scripted server: each C9010 answered with the data; the command lines it was sent.
 struct Scripted {
@@ -69,30 +64,15 @@ struct Scripted {
     void serve(int fd) {
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        std::string p = webharness::payload(frame);
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
-        if (p.size() > 100) {
-            std::string record = p.substr(100);
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
+        stewardpages::Request request(webharness::payload(frame));
+        if (request.read) {
             std::lock_guard<std::mutex> hold(mutex);
-            if (!stewardpages::adminCheck(msg->cmdline)) {
-                lines.push_back(msg->cmdline);
-                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            if (!stewardpages::adminCheck(request.cmdline())) {
+                lines.push_back(request.cmdline());
+                sentData.push_back(request.data());
             }
         }
-        MEM_DataFree(&msg->reply);
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(400000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        stewardpages::sendAnswer(fd, *stewardpages::newAnswer(), data);
     }
 };
 
