@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,30 @@ inline void startSuite(webharness::WebRuntime *&web, std::string &oldCwd, const 
     char buf[4096];
     oldCwd = getcwd(buf, sizeof buf);
     ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+}
+
+// The bytes as lower-case hex digits.
+inline std::string hex(const std::string &bytes) {
+    std::string out;
+    char b[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+
+// The hex text of a golden file of tests/golden: blanks, line ends and "#" comments left out.
+inline std::string golden(const std::string &name) {
+    std::string text = webharness::readFile(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/golden/" + name);
+    std::string out;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '#') comment = true;
+        if (c == '\n') comment = false;
+        if (!comment && std::isxdigit(static_cast<unsigned char>(c))) out += c;
+    }
+    return out;
 }
 
 // Back to oldCwd, and the suite's runtime stopped and dropped.
