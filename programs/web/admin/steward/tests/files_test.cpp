@@ -77,22 +77,10 @@ public:
         ASSERT_TRUE(web->start("steward_files_"));
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         for (const char *d : {"/run/print", "/run/tmp", "/temp"}) std::filesystem::create_directories(web->dir() + d);
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("files test key of 32 bytes......"));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "files test key of 32 bytes......", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
     static std::string print(const std::string &name) { return web->dir() + "/run/print/" + name; }
 };

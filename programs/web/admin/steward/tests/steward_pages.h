@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -58,6 +60,30 @@ inline std::string post(const std::string &url, const std::string &formToken,
     return page;
 }
 
+// Steward of web started behind its lighttpd with key (32 bytes, readable by the owner only)
+// as its key, and SYS logged in: the session's address and its form token.
+inline void openSession(webharness::WebRuntime &web, const std::string &key, std::string &session,
+                        std::string &formToken) {
+    std::string file = web.dir() + "/etc/steward.key";
+    webharness::writeFile(file, key);
+    chmod(file.c_str(), 0600);
+    ASSERT_TRUE(web.startWeb());
+    std::string form = webharness::curl({web.url("/Steward?Top")});
+    session = sessionUrl(post(sessionUrl(form), "", {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}));
+    ASSERT_FALSE(session.empty());
+    formToken = tokenOf(webharness::curl({session + "?CMD=BATCH"}));
+    ASSERT_EQ(formToken.size(), 32u);
+}
+
+// web stopped and dropped, its CGI programs' stderr holding no sanitizer report.
+inline void stopWeb(webharness::WebRuntime *&web) {
+    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    web->stop();
+    delete web;
+    web = nullptr;
+}
+
 // Whether a command line is Steward's check of the administrator right, which goes before
 // every page's own requests.
 inline bool adminCheck(const std::string &line) { return line.rfind("USER_INFO NAME=\"", 0) == 0; }
@@ -105,6 +131,15 @@ inline std::vector<std::string> sentLines(webharness::WebRuntime &web, bool with
     eachRequest(web, [&](const Request &r) {
         if (withChecks || !adminCheck(r.cmdline())) out.push_back(r.cmdline());
     });
+    return out;
+}
+
+// Those of sentLines that begin with command.
+inline std::vector<std::string> sentStarting(webharness::WebRuntime &web, const std::string &command,
+                                             bool withChecks = false) {
+    std::vector<std::string> out;
+    for (const std::string &line : sentLines(web, withChecks))
+        if (line.rfind(command, 0) == 0) out.push_back(line);
     return out;
 }
 

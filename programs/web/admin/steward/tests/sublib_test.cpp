@@ -114,15 +114,7 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
     web->addProgram("Steward", KV_STEWARD_PROGRAM);
     std::filesystem::create_directories(web->dir() + "/run");
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
-    std::string key = web->dir() + "/etc/steward.key";
-    webharness::writeFile(key, std::string("sublib test key of 32 bytes....."));
-    chmod(key.c_str(), 0600);
-    ASSERT_TRUE(web->startWeb());
-    std::string form = curl({web->url("/Steward?Top")});
-    session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-    ASSERT_FALSE(session.empty());
-    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-    ASSERT_EQ(formToken.size(), 32u);
+    ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "sublib test key of 32 bytes.....", session, formToken));
 
     // Shown without a post: nothing stored.
     web->relay.clear();
@@ -235,11 +227,7 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
         EXPECT_TRUE(put);
     }
 
-    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    web->stop();
-    delete web;
-    web = nullptr;
+    stewardpages::stopWeb(web);
 }
 
 } // namespace

@@ -33,12 +33,7 @@ std::string session, formToken;
 
 std::string post(const std::vector<std::string> &pairs) { return stewardpages::post(session, formToken, pairs); }
 
-std::vector<std::string> sent(const char *command) {
-    std::vector<std::string> out;
-    for (const std::string &l : stewardpages::sentLines(*web))
-        if (l.rfind(command, 0) == 0) out.push_back(l);
-    return out;
-}
+std::vector<std::string> sent(const char *command) { return stewardpages::sentStarting(*web, command); }
 
 // The codes whose check boxes (of the permissions, PERM, or of both lists) the user page shows
 // checked.
@@ -83,22 +78,10 @@ public:
         ASSERT_TRUE(web->start("steward_users_"));
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         std::filesystem::create_directories(web->dir() + "/run");
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("users test key of 32 bytes......"));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(stewardpages::post(sessionUrl(form), "", {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "users test key of 32 bytes......", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
 };
 
