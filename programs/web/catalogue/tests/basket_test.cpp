@@ -46,20 +46,7 @@ protected:
     std::string extra;
     // A run of the session (a new one when fresh) with the function path and the form's pairs.
     void run(const std::string &path, const std::string &query = "", bool fresh = false) {
-        std::string id = fresh ? "" : LOG_GetSessionId();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAR_FreeCfg();
-        if (fresh) PAC_Reset();
-        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
-        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        pageruns::setRequest(id, path, query);
-        ERR_Clear(nullptr);
-        ASSERT_EQ(LOG_In(), 0);
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
+        pageruns::sessionRun(*web, pageruns::demoConfig(*web) + extra, path, query, fresh, false);
     }
     void TearDown() override {
         pageruns::endRuns();
