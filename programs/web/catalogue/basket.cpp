@@ -98,15 +98,10 @@ int tableRows(const DataBuffer *list, const std::vector<BasketItem> &items, long
     int rc = WWW_ReadPages("basket-table-row");
     if (rc != 0) return rc;
     FRM_Numbering(100, 0);
-    const char *p = list->data;
-    int32_t left = static_cast<int32_t>(list->length);
-    for (long k = 0; rc == 0 && left >= 4; ++k) {
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p, --left)
-            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
-        if (entry < 4) break;
-        const char *supplement = nullptr;
-        if ((rc = FRM_SplitLine(&supplement, &left, &p, entry - 4)) != 0) break;
+    FrmLines lines(list);
+    const char *supplement = nullptr;
+    for (long k = 0; rc == 0 && lines.next(&supplement, &rc); ++k) {
+        if (rc != 0) break;
         size_t index = static_cast<size_t>(start - 1 + k);
         if (index >= items.size()) break;
         if ((rc = rowSlots(items[index], start + k)) != 0) break;

@@ -82,6 +82,19 @@ int FRM_SplitLine(const char **supplement, int32_t *remaining, const char **posi
     return rc;
 }
 
+FrmLines::FrmLines(const DataBuffer *list)
+    : p_(list != nullptr && list->data != nullptr ? list->data : ""),
+      left_(list != nullptr && list->data != nullptr ? static_cast<int32_t>(list->length) : 0) {}
+
+bool FrmLines::next(const char **supplement, int *rc) {
+    *rc = 0;
+    if (left_ < ENTRY_DIGITS) return false;
+    int32_t entry = number(p_, left_, ENTRY_DIGITS);
+    if (entry < ENTRY_DIGITS) return false;
+    *rc = FRM_SplitLine(supplement, &left_, &p_, entry - ENTRY_DIGITS);
+    return true;
+}
+
 int FRM_VembaLine(const DataBuffer *list, int (*callback)(const char *supplement)) {
     if (list == nullptr || list->data == nullptr || list->length == 0) return 0;
     const char *p = list->data;

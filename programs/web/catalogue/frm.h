@@ -33,6 +33,20 @@ int FRM_Numbering(int step, int offset);
 int FRM_SplitLine(const char **supplement, int32_t *remaining, const char **position,
                   int32_t lineLength);
 
+/// The lines of a reply list one by one, each split into slots by FRM_SplitLine.
+class FrmLines {
+public:
+    /// A list that is null or has no data holds no line.
+    explicit FrmLines(const DataBuffer *list);
+    /// false at the end of the list (fewer than 4 bytes left, or an entry length below 4);
+    /// else the next line is split: *rc is FRM_SplitLine's result, *supplement the line's.
+    bool next(const char **supplement, int *rc);
+
+private:
+    const char *p_;
+    int32_t left_;
+};
+
 /// Writes every line of the list through the loaded template (WWW_Output), the slots cleared
 /// after each row; callback (or none) gets each supplement. 0, or the first failing output's
 /// result (the rows written so far stay).

@@ -264,15 +264,9 @@ int PAC_FullRecord(const DataBuffer *lines, const char *format, int mode, const 
     if (rc != 0) return rc;
     std::string words = LOG_GetString("WORDS");
     FRM_Numbering(100, 0);
-    const char *p = lines->data;
-    int32_t left = static_cast<int32_t>(lines->length);
-    for (int index = 0; rc == 0 && left >= 4; ++index) {
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p, --left)
-            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
-        if (entry < 4) break;
-        const char *supplement = nullptr;
-        rc = FRM_SplitLine(&supplement, &left, &p, entry - 4);
+    FrmLines rows(lines);
+    const char *supplement = nullptr;
+    for (int index = 0; rc == 0 && rows.next(&supplement, &rc); ++index) {
         if (rc != 0) break;
         if (index == 0) WWW_AddSubstContent(FRM_HEADER_SLOT, TXT_Get(11));
         std::string supp = supplement != nullptr ? supplement : "";

@@ -85,16 +85,11 @@ int lines(const char *row, const DataBuffer *list) {
 int rows(const DataBuffer *list, long document, bool exactHolds) {
     if (list == nullptr || list->data == nullptr || list->length == 0) return 0;
     FRM_Numbering(100, 0);
-    const char *p = list->data;
-    int32_t left = static_cast<int32_t>(list->length);
+    FrmLines lines(list);
+    const char *supplement = nullptr;
     int rc = 0;
-    for (int index = 0; rc == 0 && left >= 4; ++index) {
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p, --left)
-            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
-        if (entry < 4) break;
-        const char *supplement = nullptr;
-        if ((rc = FRM_SplitLine(&supplement, &left, &p, entry - 4)) != 0) break;
+    for (int index = 0; rc == 0 && lines.next(&supplement, &rc); ++index) {
+        if (rc != 0) break;
         if (index == 0) {
             rc = WWW_FlushPage("itemlist-table-head");
             continue;

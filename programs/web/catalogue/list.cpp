@@ -49,29 +49,6 @@ bool need(int n, std::string &format, const char *function) {
 
 long hitCount() { return static_cast<long>(G_PAC.listSet.ids.count); }
 
-// The lines of a reply list one by one: split into slots, the supplement handed out.
-class Lines {
-public:
-    explicit Lines(const DataBuffer *list)
-        : p_(list != nullptr && list->data != nullptr ? list->data : ""),
-          left_(list != nullptr && list->data != nullptr ? static_cast<int32_t>(list->length) : 0) {}
-    // false at the end; rc the split's result.
-    bool next(const char **supplement, int *rc) {
-        *rc = 0;
-        if (left_ < 4) return false;
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p_, --left_)
-            if (*p_ >= '0' && *p_ <= '9') entry = entry * 10 + (*p_ - '0');
-        if (entry < 4) return false;
-        *rc = FRM_SplitLine(supplement, &left_, &p_, entry - 4);
-        return true;
-    }
-
-private:
-    const char *p_;
-    int32_t left_;
-};
-
 // The page buttons' state: the set, the first position and the entries per page.
 long buttonSet = 0, buttonPosition = 1, buttonLines = 10, buttonHits = 0;
 
@@ -214,7 +191,7 @@ int PAC_ListRow(const std::vector<long> &selected, const char *supplement) {
 
 int PAC_ListTable(const DataBuffer *reply, const std::vector<long> &selected) {
     FRM_Numbering(100, 0);
-    Lines lines(reply);
+    FrmLines lines(reply);
     const char *supplement = nullptr;
     int rc = 0;
     if (!lines.next(&supplement, &rc)) return 0;
@@ -240,7 +217,7 @@ int PAC_ListFacets(const DataBuffer *const *blocks) {
         int rc = page("facet-table-open");
         if (rc != 0) return rc;
         FRM_Numbering(100, 0);
-        Lines lines(block);
+        FrmLines lines(block);
         const char *supplement = nullptr;
         bool head = true;
         while (rc == 0 && lines.next(&supplement, &rc)) {

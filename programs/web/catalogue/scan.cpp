@@ -92,25 +92,6 @@ int directLink(const char *supplement, int slot) {
     return WWW_AddSubstContent(slot, SCR_Fill(format, {number, SCR_Html(t)}).c_str());
 }
 
-// The reply's lines one by one.
-struct Reader {
-    const char *p;
-    int32_t left;
-    explicit Reader(const DataBuffer *list)
-        : p(list != nullptr && list->data != nullptr ? list->data : ""),
-          left(list != nullptr && list->data != nullptr ? static_cast<int32_t>(list->length) : 0) {}
-    bool next(const char **supplement, int *rc) {
-        *rc = 0;
-        if (left < 4) return false;
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p, --left)
-            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
-        if (entry < 4) return false;
-        *rc = FRM_SplitLine(supplement, &left, &p, entry - 4);
-        return true;
-    }
-};
-
 // The index code of the session kept when the reply names none (a page continued by sequence).
 int browse(const char *code, const char *text, long sequence, long total, long before, const DataBuffer **reply) {
     std::string saved = LOG_GetString("SCAN_CODE");
@@ -134,7 +115,7 @@ int page(const char *open, const char *row, const char *close, const DataBuffer 
 int PAC_ScanRows(const DataBuffer *reply, const char *term) {
     if (reply == nullptr || reply->data == nullptr || reply->length == 0) return 0;
     FRM_Numbering(100, 0);
-    Reader lines(reply);
+    FrmLines lines(reply);
     const char *supplement = nullptr;
     int rc = 0;
     for (int i = 0; rc == 0; ++i) {
@@ -200,7 +181,7 @@ int PAC_ScanListHead() {
     int rc = browse(nullptr, nullptr, sequence, 3, 1, &reply);
     if (rc != 0) return rc;
     WWW_AddContent(1900, WWW_Longname(LOG_GetString("SCAN_CODE")));
-    Reader lines(reply);
+    FrmLines lines(reply);
     const char *supplement = nullptr;
     for (int i = 0; rc == 0; ++i) {
         FRM_Numbering(10, 1080 + 100 * i);

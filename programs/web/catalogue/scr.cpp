@@ -187,16 +187,11 @@ int SCR_SelectBox(const DataBuffer *reply, int slot) {
     if (format.empty()) return fail("SCR_SelectBox", __LINE__, PAC_ERR_TEXT, "231");
     std::string current = SCR_Slot(slot);
     FRM_Numbering(100, 0);
-    const char *p = reply->data;
-    int32_t remaining = static_cast<int32_t>(reply->length);
+    FrmLines rows(reply);
+    const char *supplement = nullptr;
+    int split = 0;
     std::string lines;
-    while (remaining >= 4) {
-        int32_t entry = 0;
-        for (int i = 0; i < 4; ++i, ++p, --remaining)
-            if (*p >= '0' && *p <= '9') entry = entry * 10 + (*p - '0');
-        if (entry < 4) break;
-        const char *supplement = nullptr;
-        if (FRM_SplitLine(&supplement, &remaining, &p, entry - 4) != 0) break;
+    while (rows.next(&supplement, &split) && split == 0) {
         std::string value = SCR_Slot(100);
         if (!value.empty() && value != "\n") lines += optionLine(format, value, value == current, value);
     }

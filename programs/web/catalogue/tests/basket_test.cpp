@@ -32,28 +32,8 @@ using namespace webharness;
 
 namespace {
 
-std::string hex(const std::string &bytes) {
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
-// The hex text of a golden file: blanks, line ends and "#" comments left out.
-std::string golden(const std::string &name) {
-    std::string text = readFile(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/golden/" + name);
-    std::string out;
-    bool comment = false;
-    for (char c : text) {
-        if (c == '#') comment = true;
-        if (c == '\n') comment = false;
-        if (!comment && std::isxdigit(static_cast<unsigned char>(c))) out += c;
-    }
-    return out;
-}
+using pageruns::golden;
+using pageruns::hex;
 
 int getC9018(int32_t &left, char *&cursor, C9018Message *m) { return IFC_GetC9018(left, cursor, m); }
 
@@ -66,20 +46,7 @@ protected:
     std::string extra;
     // A run of the session (a new one when fresh) with the function path and the form's pairs.
     void run(const std::string &path, const std::string &query = "", bool fresh = false) {
-        std::string id = fresh ? "" : LOG_GetSessionId();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAR_FreeCfg();
-        if (fresh) PAC_Reset();
-        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
-        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        pageruns::setRequest(id, path, query);
-        ERR_Clear(nullptr);
-        ASSERT_EQ(LOG_In(), 0);
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
+        pageruns::sessionRun(*web, pageruns::demoConfig(*web) + extra, path, query, fresh, false);
     }
     void TearDown() override {
         pageruns::endRuns();

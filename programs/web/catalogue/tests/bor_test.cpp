@@ -48,22 +48,7 @@ protected:
     // as a POST body when post is set.
     std::string extra;
     void run(const std::string &path, const std::string &query = "", bool fresh = false, bool post = false) {
-        std::string id = fresh ? "" : LOG_GetSessionId();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAR_FreeCfg();
-        if (fresh) PAC_Reset();
-        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web) + extra);
-        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        pageruns::setRequest(id, path, query);
-        // The pairs read as from a body: the handlers see the method.
-        if (post) setenv("REQUEST_METHOD", "POST", 1);
-        ERR_Clear(nullptr);
-        ASSERT_EQ(LOG_In(), 0);
-        G_PAC.refreshCount = 0;
-        web->relay.clear();
+        pageruns::sessionRun(*web, pageruns::demoConfig(*web) + extra, path, query, fresh, post);
     }
     void SetUp() override {
         setenv("TZ", "UTC", 1);

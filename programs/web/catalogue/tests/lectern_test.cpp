@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/browser_walks.h"
 
 namespace fs = std::filesystem;
 using namespace webharness;
@@ -75,12 +76,10 @@ TEST_F(LecternWeb, InTheBrowser) {
     std::string out = fs::absolute("lectern-pages").string();
     fs::remove_all(out);
     web->relay.clear();
-    std::string script = std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/lectern.js";
-    ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
-        << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::string script = browserwalks::script("lectern.js");
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
     Outcome browser = run({"node", script, web->url("/Lectern"), out});
-    EXPECT_EQ(browser.status, 0) << browser.out;
-    EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
+    browserwalks::expectWalked(browser);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(browser.out, m, std::regex("SESSION one ([A-Z]{20})"))) << browser.out;
     std::string first = m[1].str();
@@ -108,8 +107,7 @@ TEST_F(LecternWeb, InTheBrowser) {
         EXPECT_TRUE(named.count(f.path().filename().string())) << f.path() << " is no session's file";
 
     // Screenshots of the pages the issue names, tidy on every page, no bare error number.
-    for (const char *name : {"start", "options", "error", "error-on-previous-page", "message", "bye"})
-        EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
+    browserwalks::expectShots(out, {"start", "options", "error", "error-on-previous-page", "message", "bye"});
     int pages = 0;
     for (const auto &f : fs::directory_iterator(out + "/pages")) {
         ++pages;

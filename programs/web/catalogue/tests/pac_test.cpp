@@ -16,6 +16,7 @@
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -34,28 +35,8 @@ namespace {
 time_t now = 1767225600;
 time_t testClock() { return now; }
 
-std::string hex(const std::string &bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
-// The hex text of a golden file: blanks, line ends and "#" comments left out.
-std::string golden(const std::string &name) {
-    std::string text = readFile(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/golden/" + name);
-    std::string out;
-    bool comment = false;
-    for (char c : text) {
-        if (c == '#') comment = true;
-        if (c == '\n') comment = false;
-        if (!comment && std::isxdigit(static_cast<unsigned char>(c))) out += c;
-    }
-    return out;
-}
+using pageruns::golden;
+using pageruns::hex;
 
 int loads = 0;
 long loaded = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,30 @@ inline void startSuite(webharness::WebRuntime *&web, std::string &oldCwd, const 
     char buf[4096];
     oldCwd = getcwd(buf, sizeof buf);
     ASSERT_EQ(chdir((web->dir() + "/bin").c_str()), 0);
+}
+
+// The bytes as lower-case hex digits.
+inline std::string hex(const std::string &bytes) {
+    std::string out;
+    char b[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+
+// The hex text of a golden file of tests/golden: blanks, line ends and "#" comments left out.
+inline std::string golden(const std::string &name) {
+    std::string text = webharness::readFile(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/golden/" + name);
+    std::string out;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '#') comment = true;
+        if (c == '\n') comment = false;
+        if (!comment && std::isxdigit(static_cast<unsigned char>(c))) out += c;
+    }
+    return out;
 }
 
 // Back to oldCwd, and the suite's runtime stopped and dropped.
@@ -109,6 +134,28 @@ inline void openRun(webharness::WebRuntime &web, std::string &id, const std::str
     web.relay.clear();
 }
 
+// One run of the session (a new one when fresh) on cfg written as lectern.cfg: the run before
+// freed, the configuration read, the request's pairs read (as from a POST body when post is
+// set) and the session opened; the relay's record of the run before cleared.
+inline void sessionRun(webharness::WebRuntime &web, const std::string &cfg, const std::string &path,
+                       const std::string &query, bool fresh, bool post) {
+    std::string id = fresh ? "" : LOG_GetSessionId();
+    LOG_Off();
+    WWW_ClearPairs(nullptr);
+    WWW_FreeContent(nullptr);
+    PAR_FreeCfg();
+    if (fresh) PAC_Reset();
+    webharness::writeFile(web.dir() + "/etc/lectern.cfg", cfg);
+    ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
+    TXT_Lang("ENG");
+    setRequest(id, path, query);
+    if (post) setenv("REQUEST_METHOD", "POST", 1);
+    ERR_Clear(nullptr);
+    ASSERT_EQ(LOG_In(), 0);
+    G_PAC.refreshCount = 0;
+    web.relay.clear();
+}
+
 class PageRuns : public testing::Test {
 protected:
     // The suite's runtime the runs talk to.
@@ -122,12 +169,6 @@ protected:
 
     void run(const std::string &path, const std::string &query = "", bool fresh = false,
              bool post = false) {
-        std::string id = fresh ? "" : LOG_GetSessionId();
-        LOG_Off();
-        WWW_ClearPairs(nullptr);
-        WWW_FreeContent(nullptr);
-        PAR_FreeCfg();
-        if (fresh) PAC_Reset();
         webharness::WebRuntime &web = runtime();
         std::string cfg = demoConfig(web);
         if (mailPort() > 0)
@@ -136,15 +177,7 @@ protected:
         for (const auto &[key, value] : change)
             cfg = std::regex_replace(cfg, std::regex("\n" + key + " *= *[^\n]*"),
                                      value.empty() ? "\n" : "\n" + key + " = " + value);
-        webharness::writeFile(web.dir() + "/etc/lectern.cfg", cfg + extra);
-        ASSERT_EQ(PAR_Config("lectern.cfg"), 0);
-        TXT_Lang("ENG");
-        setRequest(id, path, query);
-        if (post) setenv("REQUEST_METHOD", "POST", 1);
-        ERR_Clear(nullptr);
-        ASSERT_EQ(LOG_In(), 0);
-        G_PAC.refreshCount = 0;
-        web.relay.clear();
+        sessionRun(web, cfg + extra, path, query, fresh, post);
     }
     void TearDown() override {
         endRuns();

@@ -11,6 +11,8 @@
 
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/browser_walks.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 #include "programs/web/catalogue/tests/smtp_peer.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +25,7 @@ TEST(PrintoutWeb, InTheBrowser) {
     fs::create_directories(web.dir() + "/run/tmp");
     mailpeer::SmtpPeer smtp(web.dir());
     ASSERT_GT(smtp.port, 0);
-    std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-    cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"),
-                             "\nPort = " + std::to_string(web.relay.port()));
+    std::string cfg = pageruns::demoConfig(web);
     cfg = std::regex_replace(cfg, std::regex("\nMail *= *[^\n]*"),
                              "\nMail = 127.0.0.1:" + std::to_string(smtp.port));
     // ValidUser missing reads as "Y".
@@ -35,13 +35,10 @@ TEST(PrintoutWeb, InTheBrowser) {
     std::string out = fs::absolute("printout-pages").string();
     fs::remove_all(out);
     std::string script =
-        std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/printout.js";
-    ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) +
-                           "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
-        << "playwright-core is not installed (scripts/install-deps installs it)";
+        browserwalks::script("printout.js");
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
     Outcome browser = run({"node", script, web.url("/Lectern"), out});
-    EXPECT_EQ(browser.status, 0) << browser.out;
-    EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
+    browserwalks::expectWalked(browser);
 
     // The profile run went to Server as its batch line, after the profile's GET.
     bool got = false, ran = false;
@@ -84,17 +81,9 @@ TEST(PrintoutWeb, InTheBrowser) {
     EXPECT_NE(order.find("id=\\\"slot2\\\">first line second line<"), std::string::npos) << order;
     EXPECT_NE(order.find("\"type\": \"text/html\""), std::string::npos) << order;
 
-    for (const char *name :
-         {"list-mailed", "download", "login-before-mail", "feedback", "order-form", "order-sent",
+    browserwalks::expectShots(out, {"list-mailed", "download", "login-before-mail", "feedback", "order-form", "order-sent",
           "profiles-empty", "self-service-item", "profile-new", "profiles", "self-service-lent",
-          "download-pdf", "profile-run", "profile-deleted"})
-        EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
-    int pages = 0;
-    for (const auto &f : fs::directory_iterator(out + "/pages")) {
-        ++pages;
-        Outcome tidy = run({"tidy", "-errors", "-quiet", f.path().string()});
-        EXPECT_EQ(tidy.status == 0 || tidy.status == 1, true) << f.path() << tidy.out;
-    }
-    EXPECT_GE(pages, 20);
+          "download-pdf", "profile-run", "profile-deleted"});
+    EXPECT_GE(browserwalks::tidyPages(out), 20);
     web.stop();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/browser_walks.h"
 
 namespace fs = std::filesystem;
 using namespace webharness;
@@ -116,20 +117,12 @@ TEST_F(RemoteUser, ThroughTheWebServersLogin) {
     remoteUser("Yes");
     std::string out = fs::absolute("remote-user-pages").string();
     fs::remove_all(out);
-    std::string script = std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/remote_user.js";
-    ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
-        << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::string script = browserwalks::script("remote_user.js");
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
     Outcome browser = run({"node", script, web.url("/LecternAuth"), CARD, DOOR, out});
-    EXPECT_EQ(browser.status, 0) << browser.out;
-    EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
+    browserwalks::expectWalked(browser);
     EXPECT_TRUE(fs::exists(out + "/remote-user.png"));
-    int pages = 0;
-    for (const auto &f : fs::directory_iterator(out + "/pages")) {
-        ++pages;
-        Outcome tidy = run({"tidy", "-errors", "-quiet", f.path().string()});
-        EXPECT_EQ(tidy.status == 0 || tidy.status == 1, true) << f.path() << tidy.out;
-    }
-    EXPECT_GE(pages, 2);
+    EXPECT_GE(browserwalks::tidyPages(out), 2);
 }
 
 } // namespace

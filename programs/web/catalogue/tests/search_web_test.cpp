@@ -10,6 +10,8 @@
 #include <string>
 
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/browser_walks.h"
+#include "programs/web/catalogue/tests/page_runs.h"
 
 namespace fs = std::filesystem;
 using namespace webharness;
@@ -45,32 +47,22 @@ TEST(SearchWeb, InTheBrowser) {
     WebRuntime web;
     ASSERT_TRUE(web.start("kvsearch", addTitles));
     web.addProgram("Lectern", KV_LECTERN_PROGRAM);
-    std::string cfg = readFile(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-    cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web.relay.port()));
+    std::string cfg = pageruns::demoConfig(web);
     writeFile(web.dir() + "/etc/lectern.cfg", cfg);
     fs::create_directories(web.dir() + "/run/tmp");
     ASSERT_TRUE(web.startWeb());
 
     std::string out = fs::absolute("search-pages").string();
     fs::remove_all(out);
-    std::string script = std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/search.js";
-    ASSERT_TRUE(fs::exists(std::string(KV_SOURCE_DIR) + "/programs/web/catalogue/tests/browser/node_modules/playwright-core"))
-        << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::string script = browserwalks::script("search.js");
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
     Outcome browser = run({"node", script, web.url("/Lectern"), out});
-    EXPECT_EQ(browser.status, 0) << browser.out;
-    EXPECT_EQ(browser.out.find("FAIL"), std::string::npos) << browser.out;
+    browserwalks::expectWalked(browser);
 
-    for (const char *name : {"form", "form-complex", "list", "history", "no-hits", "scan", "scan-entry", "scan-proposed", "full", "full-record", "items", "item-detail",
+    browserwalks::expectShots(out, {"form", "form-complex", "list", "history", "no-hits", "scan", "scan-entry", "scan-proposed", "full", "full-record", "items", "item-detail",
                              "selection", "auto-full", "items-serial", "items-volume-page2", "item-detail-serial",
-                             "item-local", "items-sublib", "items-markup", "full-serial"})
-        EXPECT_TRUE(fs::exists(out + "/" + name + ".png")) << name;
-    int pages = 0;
-    for (const auto &f : fs::directory_iterator(out + "/pages")) {
-        ++pages;
-        Outcome tidy = run({"tidy", "-errors", "-quiet", f.path().string()});
-        EXPECT_EQ(tidy.status == 0 || tidy.status == 1, true) << f.path() << tidy.out;
-    }
-    EXPECT_GE(pages, 20);
+                             "item-local", "items-sublib", "items-markup", "full-serial"});
+    EXPECT_GE(browserwalks::tidyPages(out), 20);
     web.stop();
 }
 

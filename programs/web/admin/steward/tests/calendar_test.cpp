@@ -104,15 +104,7 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     std::filesystem::create_directories(web->dir() + "/run");
     // Server saves a block into its backup folder before the day's first change.
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
-    std::string key = web->dir() + "/etc/steward.key";
-    webharness::writeFile(key, std::string("calendar test key of 32 bytes..."));
-    chmod(key.c_str(), 0600);
-    ASSERT_TRUE(web->startWeb());
-    std::string form = curl({web->url("/Steward?Top")});
-    session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-    ASSERT_FALSE(session.empty());
-    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-    ASSERT_EQ(formToken.size(), 32u);
+    ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "calendar test key of 32 bytes...", session, formToken));
 
     // The page as it stands: shown by GET, nothing changed.
     std::string first = curl({session + "?CMD=OPENING"});
@@ -186,11 +178,7 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     std::string byGet = curl({session + "?CMD=DEL_CLOSED&DATE=20270315&FORMTOKEN=" + formToken});
     EXPECT_NE(byGet.find("The form is not one of this session"), std::string::npos) << byGet;
 
-    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    web->stop();
-    delete web;
-    web = nullptr;
+    stewardpages::stopWeb(web);
 }
 
 } // namespace

@@ -35,23 +35,7 @@ std::string post(const std::vector<std::string> &pairs, const std::string &at = 
 }
 
 // The command lines of the C9010 requests the relay saw that begin with command.
-std::vector<std::string> sent(const char *command) {
-    std::vector<std::string> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            MEM_DataFree(&msg->reply);
-            if (std::string(msg->cmdline).rfind(command, 0) == 0) out.push_back(msg->cmdline);
-        }
-    return out;
-}
+std::vector<std::string> sent(const char *command) { return stewardpages::sentStarting(*web, command, true); }
 
 // What Server holds of the session's sub-library's block, asked by the test's own client.
 std::string stored(const std::string &block) {
@@ -77,22 +61,10 @@ public:
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         std::filesystem::create_directories(web->dir() + "/run");
         std::filesystem::create_directories(web->demo.dir() + "/run/backup");
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("circ test key of 32 bytes......."));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "circ test key of 32 bytes.......", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
 };
 

@@ -39,22 +39,11 @@ std::string post(const std::vector<std::string> &pairs, const std::string &at = 
 // that the call appends.
 std::vector<std::string> sentLines() {
     std::vector<std::string> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            MEM_DataFree(&msg->reply);
-            std::string line = msg->cmdline;
-            size_t tail = line.find(" POOL=\"L\" LANGUAGE=\"ENG\"");
-            if (tail != std::string::npos && tail + 24 == line.size()) line.resize(tail);
-            if (!stewardpages::adminCheck(line)) out.push_back(line);
-        }
+    for (std::string line : stewardpages::sentLines(*web)) {
+        size_t tail = line.find(" POOL=\"L\" LANGUAGE=\"ENG\"");
+        if (tail != std::string::npos && tail + 24 == line.size()) line.resize(tail);
+        out.push_back(line);
+    }
     return out;
 }
 
@@ -65,22 +54,10 @@ public:
         ASSERT_TRUE(web->start("steward_cmd_"));
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         std::filesystem::create_directories(web->dir() + "/run");
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("commands test key of 32 bytes..."));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "commands test key of 32 bytes...", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
 
 protected:
@@ -153,34 +130,16 @@ struct Scripted {
     void serve(int fd) {
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        std::string p = webharness::payload(frame);
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
-        if (p.size() > 100) {
-            std::string record = p.substr(100);
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
+        stewardpages::Request request(webharness::payload(frame));
+        if (request.read) {
             std::lock_guard<std::mutex> hold(mutex);
-            std::string cmd = msg->cmdline;
+            std::string cmd = request.cmdline();
             if (!stewardpages::adminCheck(cmd)) lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
         }
-        MEM_DataFree(&msg->reply);
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
-        msg->setno = setno;
-        msg->total_number_lines = total;
-        char head[32];
-        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01",
-                      static_cast<int>(line.size() + supplement.size() + 21), static_cast<int>(line.size() + 13));
-        std::string data = head + line + supplement;
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(200000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        auto answer = stewardpages::newAnswer();
+        answer->setno = setno;
+        answer->total_number_lines = total;
+        stewardpages::sendAnswer(fd, *answer, stewardpages::windowLine(line, supplement));
     }
     std::vector<std::string> taken() {
         std::lock_guard<std::mutex> hold(mutex);
@@ -401,21 +360,8 @@ TEST_F(Commands, TheRestoreAsksItsQuestionFirst) {
     webharness::StandIn peer([](int fd) {
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
-        std::string line = "CONFIRM=20260101 12:00:00 <b>";
-        char head[32];
-        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(line.size() + 21),
-                      static_cast<int>(line.size() + 13));
-        std::string data = head + line;
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(200000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        auto answer = stewardpages::newAnswer();
+        stewardpages::sendAnswer(fd, *answer, stewardpages::windowLine("CONFIRM=20260101 12:00:00 <b>"));
     });
     web->set("Communication", "Port", std::to_string(peer.port));
     std::string page = post({"CMD=RESTORE", "PATH=x"});

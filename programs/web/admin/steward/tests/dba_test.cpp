@@ -16,6 +16,7 @@
 #include "programs/web/admin/steward/prp.h"
 #include "programs/web/admin/steward/seal.h"
 #include "programs/web/admin/steward/steward.h"
+#include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -94,17 +95,8 @@ public:
         peer = new webharness::StandIn([](int fd) {
             std::string frame;
             if (!webharness::readFrame(fd, frame)) return;
-            std::string p = webharness::payload(frame);
-            if (p.size() > 100) {
-                std::string record = p.substr(100);
-                auto msg = std::make_unique<C9010Message>();
-                IFC_IniC9010(msg.get());
-                int32_t n = static_cast<int32_t>(record.size());
-                char *cursor = record.data();
-                IFC_GetC9010(n, cursor, msg.get(), 0);
-                sent.push_back({msg->header, msg->cmdline, msg->setno});
-                MEM_DataFree(&msg->reply);
-            }
+            stewardpages::Request request(webharness::payload(frame));
+            if (request.read) sent.push_back({request.msg->header, request.msg->cmdline, request.msg->setno});
             webharness::sendAll(fd, webharness::framed(encode(answer)));
         });
         char pattern[] = "/tmp/steward_batch_XXXXXX";

@@ -35,12 +35,7 @@ std::string post(const std::vector<std::string> &pairs, const std::string &at = 
     return stewardpages::post(at.empty() ? session : at, formToken, pairs);
 }
 
-std::string windowLine(const std::string &text, const std::string &supplement = "") {
-    char head[32];
-    std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(text.size() + supplement.size() + 21),
-                  static_cast<int>(text.size() + 13));
-    return head + text + supplement;
-}
+using stewardpages::windowLine;
 
 // A scripted server: each C9010 answered with the data and total set; what it was sent.
 struct Scripted {
@@ -54,32 +49,18 @@ struct Scripted {
     void serve(int fd) {
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        std::string p = webharness::payload(frame);
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
-        if (p.size() > 100) {
-            std::string record = p.substr(100);
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
+        stewardpages::Request request(webharness::payload(frame));
+        if (request.read) {
             std::lock_guard<std::mutex> hold(mutex);
-            std::string cmd = msg->cmdline;
+            std::string cmd = request.cmdline();
             if (!stewardpages::adminCheck(cmd)) {
                 lines.push_back(cmd.substr(0, cmd.find(" POOL=")));
-                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+                sentData.push_back(request.data());
             }
         }
-        MEM_DataFree(&msg->reply);
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
-        msg->total_number_lines = total;
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(400000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        auto answer = stewardpages::newAnswer();
+        answer->total_number_lines = total;
+        stewardpages::sendAnswer(fd, *answer, data);
     }
     std::vector<std::string> taken() {
         std::lock_guard<std::mutex> hold(mutex);
@@ -96,22 +77,10 @@ public:
         ASSERT_TRUE(web->start("steward_files_"));
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         for (const char *d : {"/run/print", "/run/tmp", "/temp"}) std::filesystem::create_directories(web->dir() + d);
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("files test key of 32 bytes......"));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "files test key of 32 bytes......", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
     static std::string print(const std::string &name) { return web->dir() + "/run/print/" + name; }
 };

@@ -68,15 +68,7 @@ TEST(StewardRestore, TheQuestionFirstThenTheAnswerRestoresTheSave) {
     web->addProgram("Steward", KV_STEWARD_PROGRAM);
     std::filesystem::create_directories(web->dir() + "/run");
     std::filesystem::create_directories(web->demo.dir() + "/run/save");
-    std::string key = web->dir() + "/etc/steward.key";
-    webharness::writeFile(key, std::string("restore test key of 32 bytes...."));
-    chmod(key.c_str(), 0600);
-    ASSERT_TRUE(web->startWeb());
-    std::string form = curl({web->url("/Steward?Top")});
-    session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-    ASSERT_FALSE(session.empty());
-    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-    ASSERT_EQ(formToken.size(), 32u);
+    ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "restore test key of 32 bytes....", session, formToken));
 
     const std::string saved = title();
     std::string save = post({"CMD=BATCH", "TEXTCMD=SAVE PATH=\"first\""});
@@ -104,11 +96,7 @@ TEST(StewardRestore, TheQuestionFirstThenTheAnswerRestoresTheSave) {
     EXPECT_EQ(lines[0].rfind("RESTORE PATH=\"first\" CONFIRM=\"N\"", 0), 0u) << lines[0];
     EXPECT_EQ(title(), saved);
 
-    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    web->stop();
-    delete web;
-    web = nullptr;
+    stewardpages::stopWeb(web);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "programs/web/admin/steward/dba.h"
 #include "programs/web/admin/steward/setup.h"
+#include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
@@ -58,18 +59,8 @@ public:
         peer = new webharness::StandIn([](int fd) {
             std::string frame;
             if (!webharness::readFrame(fd, frame)) return;
-            std::string p = webharness::payload(frame);
-            if (p.size() > 100) {
-                std::string record = p.substr(100);
-                auto msg = std::make_unique<C9010Message>();
-                IFC_IniC9010(msg.get());
-                int32_t n = static_cast<int32_t>(record.size());
-                char *cursor = record.data();
-                IFC_GetC9010(n, cursor, msg.get(), 1);
-                sent.push_back({msg->cmdline, std::string(msg->reply.data != nullptr ? msg->reply.data : "",
-                                                          msg->reply.length)});
-                MEM_DataFree(&msg->reply);
-            }
+            stewardpages::Request request(webharness::payload(frame), 1);
+            if (request.read) sent.push_back({request.cmdline(), request.data()});
             webharness::sendAll(fd, webharness::framed(answer()));
         });
         char pattern[] = "/tmp/steward_setup_XXXXXX";

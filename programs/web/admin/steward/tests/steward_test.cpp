@@ -29,20 +29,10 @@ const std::string PASSWORD = "DEMO-ADMIN";
 // The C9010 requests the relay saw, as Server reads them.
 std::vector<C9010Message> sentRequests() {
     std::vector<C9010Message> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            MEM_DataFree(&msg->reply);
-            out.push_back(*msg);
-            out.back().reply = DataBuffer{};
-        }
+    stewardpages::eachRequest(*web, [&](const stewardpages::Request &r) {
+        out.push_back(*r.msg);
+        out.back().reply = DataBuffer{};
+    });
     return out;
 }
 
@@ -52,13 +42,7 @@ std::string tidyErrors(const std::string &page) {
     return o.status >= 2 ? o.out + " (status " + std::to_string(o.status) + ")" : "";
 }
 
-// The session address of a page: the action of its first form, else its first session link.
-std::string sessionUrl(const std::string &page) {
-    std::smatch m;
-    static const std::regex session("(http://[^\"?]*/Steward/[A-Z]{20}-[0-9]{5})");
-    if (std::regex_search(page, m, session)) return m[1];
-    return "";
-}
+using stewardpages::sessionUrl;
 
 std::string sessionId(const std::string &url) {
     size_t slash = url.rfind('/');

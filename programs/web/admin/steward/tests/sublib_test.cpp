@@ -43,20 +43,7 @@ struct Sent {
 };
 std::vector<Sent> sent() {
     std::vector<Sent> out;
-    for (const auto &c : web->relay.connections())
-        for (const std::string &f : webharness::frames(c.request)) {
-            std::string p = webharness::payload(f);
-            if (p.size() <= 100) continue;
-            std::string record = p.substr(100);
-            auto msg = std::make_unique<C9010Message>();
-            IFC_IniC9010(msg.get());
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            std::string data = msg->reply.data != nullptr ? std::string(msg->reply.data, msg->reply.length) : "";
-            MEM_DataFree(&msg->reply);
-            out.push_back({msg->cmdline, data});
-        }
+    stewardpages::eachRequest(*web, [&](const stewardpages::Request &r) { out.push_back({r.cmdline(), r.data()}); });
     return out;
 }
 std::vector<Sent> named(const char *command) {
@@ -90,45 +77,28 @@ struct Refusing {
     std::mutex mutex;
     webharness::StandIn peer{[this](int fd) { serve(fd); }};
 
-    static std::string windowLine(const std::string &text) {
-        char head[32];
-        std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(text.size() + 21),
-                      static_cast<int>(text.size() + 13));
-        return head + text;
-    }
     void serve(int fd) {
+        using stewardpages::windowLine;
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        std::string p = webharness::payload(frame);
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
         std::string cmd;
-        if (p.size() > 100) {
-            std::string record = p.substr(100);
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
-            cmd = msg->cmdline;
-            std::lock_guard<std::mutex> hold(mutex);
-            if (!stewardpages::adminCheck(cmd)) lines.push_back(cmd);
+        {
+            stewardpages::Request request(webharness::payload(frame));
+            if (request.read) {
+                cmd = request.cmdline();
+                std::lock_guard<std::mutex> hold(mutex);
+                if (!stewardpages::adminCheck(cmd)) lines.push_back(cmd);
+            }
         }
-        MEM_DataFree(&msg->reply);
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
+        auto answer = stewardpages::newAnswer();
         std::string data;
         if (cmd.rfind("SETUP_GET", 0) == 0) data = windowLine("EXT01=Old street") + windowLine("CIR01=Old desk");
         if (cmd.rfind("SETUP_PUT", 0) == 0) {
-            msg->header.error_code = 9;
-            std::snprintf(msg->header.error_text, sizeof msg->header.error_text, "refused");
+            answer->header.error_code = 9;
+            std::snprintf(answer->header.error_text, sizeof answer->header.error_text, "refused");
         }
-        msg->total_number_lines = data.empty() ? 0 : 2;
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(100000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        answer->total_number_lines = data.empty() ? 0 : 2;
+        stewardpages::sendAnswer(fd, *answer, data);
     }
 };
 
@@ -144,15 +114,7 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
     web->addProgram("Steward", KV_STEWARD_PROGRAM);
     std::filesystem::create_directories(web->dir() + "/run");
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
-    std::string key = web->dir() + "/etc/steward.key";
-    webharness::writeFile(key, std::string("sublib test key of 32 bytes....."));
-    chmod(key.c_str(), 0600);
-    ASSERT_TRUE(web->startWeb());
-    std::string form = curl({web->url("/Steward?Top")});
-    session = sessionUrl(post({"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}, sessionUrl(form)));
-    ASSERT_FALSE(session.empty());
-    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-    ASSERT_EQ(formToken.size(), 32u);
+    ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "sublib test key of 32 bytes.....", session, formToken));
 
     // Shown without a post: nothing stored.
     web->relay.clear();
@@ -265,11 +227,7 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
         EXPECT_TRUE(put);
     }
 
-    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    web->stop();
-    delete web;
-    web = nullptr;
+    stewardpages::stopWeb(web);
 }
 
 } // namespace

@@ -79,13 +79,7 @@ public:
         chmod(key.c_str(), 0600);
         ASSERT_TRUE(web->startWeb());
     }
-    static void TearDownTestSuite() {
-        std::string errors = readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
-    }
+    static void TearDownTestSuite() { stewardpages::stopWeb(web); }
 };
 
 TEST_F(StewardSysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBackups) {

@@ -26,12 +26,7 @@ std::string session, formToken;
 
 std::string post(const std::vector<std::string> &pairs) { return stewardpages::post(session, formToken, pairs); }
 
-std::vector<std::string> sent(const char *command) {
-    std::vector<std::string> out;
-    for (const std::string &l : stewardpages::sentLines(*web))
-        if (l.rfind(command, 0) == 0) out.push_back(l);
-    return out;
-}
+std::vector<std::string> sent(const char *command) { return stewardpages::sentStarting(*web, command); }
 
 // What Server holds of the table in English, asked by the test's own client.
 std::string stored(int table) {
@@ -55,15 +50,7 @@ TEST(StewardTables, EntriesAreSavedRefusedListedDeletedAndRestored) {
     web->addProgram("Steward", KV_STEWARD_PROGRAM);
     std::filesystem::create_directories(web->dir() + "/run");
     std::filesystem::create_directories(web->demo.dir() + "/run/backup");
-    std::string key = web->dir() + "/etc/steward.key";
-    webharness::writeFile(key, std::string("tables test key of 32 bytes....."));
-    chmod(key.c_str(), 0600);
-    ASSERT_TRUE(web->startWeb());
-    std::string form = curl({web->url("/Steward?Top")});
-    session = sessionUrl(stewardpages::post(sessionUrl(form), "", {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}));
-    ASSERT_FALSE(session.empty());
-    formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-    ASSERT_EQ(formToken.size(), 32u);
+    ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "tables test key of 32 bytes.....", session, formToken));
 
     // Table 0 (none chosen yet) lists nothing and asks Server for no entries.
     web->relay.clear();
@@ -126,11 +113,7 @@ TEST(StewardTables, EntriesAreSavedRefusedListedDeletedAndRestored) {
     EXPECT_EQ(held.find("07="), std::string::npos) << held;
     EXPECT_NE(held.find("03=INFO=03,TEXT=Reference only"), std::string::npos) << held;
 
-    std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    web->stop();
-    delete web;
-    web = nullptr;
+    stewardpages::stopWeb(web);
 }
 
 } // namespace

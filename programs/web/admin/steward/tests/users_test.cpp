@@ -33,12 +33,7 @@ std::string session, formToken;
 
 std::string post(const std::vector<std::string> &pairs) { return stewardpages::post(session, formToken, pairs); }
 
-std::vector<std::string> sent(const char *command) {
-    std::vector<std::string> out;
-    for (const std::string &l : stewardpages::sentLines(*web))
-        if (l.rfind(command, 0) == 0) out.push_back(l);
-    return out;
-}
+std::vector<std::string> sent(const char *command) { return stewardpages::sentStarting(*web, command); }
 
 // The codes whose check boxes (of the permissions, PERM, or of both lists) the user page shows
 // checked.
@@ -51,12 +46,7 @@ std::set<std::string> checked(const std::string &page, bool permOnly = false) {
     return codes;
 }
 
-std::string windowLine(const std::string &text, const std::string &supplement = "") {
-    char head[32];
-    std::snprintf(head, sizeof head, "%04d001L%04d100L01C01", static_cast<int>(text.size() + supplement.size() + 21),
-                  static_cast<int>(text.size() + 13));
-    return head + text + supplement;
-}
+using stewardpages::windowLine;
 
 // A scripted server: each C9010 answered with the data; the command lines it was sent.
 struct Scripted {
@@ -69,30 +59,15 @@ struct Scripted {
     void serve(int fd) {
         std::string frame;
         if (!webharness::readFrame(fd, frame)) return;
-        std::string p = webharness::payload(frame);
-        auto msg = std::make_unique<C9010Message>();
-        IFC_IniC9010(msg.get());
-        if (p.size() > 100) {
-            std::string record = p.substr(100);
-            int32_t n = static_cast<int32_t>(record.size());
-            char *cursor = record.data();
-            IFC_GetC9010(n, cursor, msg.get(), 0);
+        stewardpages::Request request(webharness::payload(frame));
+        if (request.read) {
             std::lock_guard<std::mutex> hold(mutex);
-            if (!stewardpages::adminCheck(msg->cmdline)) {
-                lines.push_back(msg->cmdline);
-                sentData.emplace_back(msg->reply.data != nullptr ? msg->reply.data : "", msg->reply.length);
+            if (!stewardpages::adminCheck(request.cmdline())) {
+                lines.push_back(request.cmdline());
+                sentData.push_back(request.data());
             }
         }
-        MEM_DataFree(&msg->reply);
-        IFC_IniC9010(msg.get());
-        std::snprintf(msg->header.service, sizeof msg->header.service, "C9010");
-        MEM_DataMove(&msg->reply, static_cast<uint32_t>(data.size()), data.data());
-        std::vector<char> buf(400000);
-        char *cursor = buf.data();
-        int32_t n = 0;
-        IFC_PutC9010(n, cursor, msg.get(), 0);
-        MEM_DataFree(&msg->reply);
-        webharness::sendAll(fd, webharness::framed(std::string(100, ' ') + std::string(buf.data(), static_cast<size_t>(n))));
+        stewardpages::sendAnswer(fd, *stewardpages::newAnswer(), data);
     }
 };
 
@@ -103,22 +78,10 @@ public:
         ASSERT_TRUE(web->start("steward_users_"));
         web->addProgram("Steward", KV_STEWARD_PROGRAM);
         std::filesystem::create_directories(web->dir() + "/run");
-        std::string key = web->dir() + "/etc/steward.key";
-        webharness::writeFile(key, std::string("users test key of 32 bytes......"));
-        chmod(key.c_str(), 0600);
-        ASSERT_TRUE(web->startWeb());
-        std::string form = curl({web->url("/Steward?Top")});
-        session = sessionUrl(stewardpages::post(sessionUrl(form), "", {"CMD=LOGIN", "ADMUSER=SYS", "ADMPASS=DEMO-ADMIN"}));
-        ASSERT_FALSE(session.empty());
-        formToken = tokenOf(curl({session + "?CMD=BATCH"}));
-        ASSERT_EQ(formToken.size(), 32u);
+        ASSERT_NO_FATAL_FAILURE(stewardpages::openSession(*web, "users test key of 32 bytes......", session, formToken));
     }
     static void TearDownTestSuite() {
-        std::string errors = webharness::readFile(web->dir() + "/cgi-stderr.log");
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        web->stop();
-        delete web;
-        web = nullptr;
+        stewardpages::stopWeb(web);
     }
 };
 

@@ -2,47 +2,16 @@
 // basket as a patron would. Arguments: the catalogue's address and the folder for screenshots
 // and the HTML of every page. Prints "FAIL what" for each failed check; exit code 1 then.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, out] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = 0;
-
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
-
-function record(page) {
-  page.on('response', async (response) => {
-    if (response.request().resourceType() !== 'document') return;
-    try {
-      const body = await response.text();
-      pageNo++;
-      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-    } catch (e) {
-      // replaced before its body was read
-    }
-  });
-}
+const { check, record, text, shot, exitCode } = walk(out);
 
 async function session(context) {
   const cookies = await context.cookies(base);
   const c = cookies.find((k) => k.name === 'KVSESSION');
   return c ? c.value : '';
-}
-
-async function text(page) {
-  return page.innerText('body');
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
 }
 
 async function signIn(page, card, pin) {
@@ -226,7 +195,7 @@ async function signIn(page, card, pin) {
   } finally {
     await browser.close();
   }
-  process.exit(failures === 0 ? 0 : 1);
+  process.exit(exitCode());
 })().catch((e) => {
   console.log('FAIL ' + e.message);
   process.exit(1);

@@ -3,35 +3,11 @@
 // for screenshots and the HTML of every page. Prints "FAIL what" for each check that fails and
 // "SESSION name id" for the sessions the calling test looks at; exit code 1 on a failure.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, out] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = 0;
-
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
-
-// Keeps the HTML of every document the page loads, for tidy.
-function record(page) {
-  page.on('response', async (response) => {
-    if (response.request().resourceType() !== 'document') return;
-    try {
-      const body = await response.text();
-      pageNo++;
-      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-    } catch (e) {
-      // A document replaced before its body was read: the next one is recorded.
-    }
-  });
-}
+const { check, record, text, shot, exitCode } = walk(out);
 
 async function sessionOf(context) {
   const cookies = await context.cookies(base);
@@ -41,14 +17,6 @@ async function sessionOf(context) {
 // The address of the page's session ("Search" link: script/ID-nnnnn).
 async function sessionUrl(page) {
   return page.getAttribute('a:text-is("Search")', 'href');
-}
-
-async function text(page) {
-  return page.innerText('body');
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
 }
 
 // A form posted by the page itself, so the request carries a body as a browser form does.
@@ -196,7 +164,7 @@ async function post(page, url, fields) {
   } finally {
     await browser.close();
   }
-  process.exit(failures === 0 ? 0 : 1);
+  process.exit(exitCode());
 })().catch((e) => {
   console.log('FAIL ' + e.message);
   process.exit(1);

@@ -3,48 +3,22 @@
 // catalogue's address and the folder for screenshots and the HTML of every page. Prints
 // "FAIL what" for each failed check; exit code 1 then.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, out] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = 0;
+const walker = walk(out);
+const { check, text, shot, exitCode } = walker;
 
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
-
+// Keeps every page's HTML but the downloads'.
 function record(page) {
-  page.on('response', async (response) => {
-    if (response.request().resourceType() !== 'document') return;
-    if (response.url().includes('/downloads/')) return;
-    try {
-      const body = await response.text();
-      pageNo++;
-      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-    } catch (e) {
-      // replaced before its body was read
-    }
-  });
+  walker.record(page, (url) => url.includes('/downloads/'));
 }
 
 async function session(context) {
   const cookies = await context.cookies(base);
   const c = cookies.find((k) => k.name === 'KVSESSION');
   return c ? c.value : '';
-}
-
-async function text(page) {
-  return page.innerText('body');
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
 }
 
 async function submit(page, selector) {
@@ -219,10 +193,9 @@ async function go(page, context, where) {
     check((await text(w)).includes('The item has been returned.'), 'self-service: returned');
     await weber.close();
   } catch (e) {
-    failures++;
-    console.log('FAIL ' + (e && e.stack ? e.stack : e));
+    check(false, e && e.stack ? e.stack : e);
   } finally {
     await browser.close();
   }
-  process.exit(failures === 0 ? 0 : 1);
+  process.exit(exitCode());
 })();

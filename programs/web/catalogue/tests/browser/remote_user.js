@@ -4,21 +4,11 @@
 // protected program's address, the card number and password of the web server's password
 // file, the folder for screenshots and pages. Prints "FAIL what" per failed check.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, user, password, out] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = 0;
-
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
+const { check, record, shot, exitCode } = walk(out);
 
 (async () => {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
@@ -31,16 +21,7 @@ function check(ok, what) {
 
     const context = await browser.newContext({ httpCredentials: { username: user, password } });
     const page = await context.newPage();
-    page.on('response', async (response) => {
-      if (response.request().resourceType() !== 'document') return;
-      try {
-        const body = await response.text();
-        pageNo++;
-        fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-      } catch (e) {
-        // replaced before its body was read
-      }
-    });
+    record(page);
     await page.goto(base);
     const cookie = (await context.cookies(base)).find((k) => k.name === 'KVSESSION');
     check(cookie !== undefined, 'a session');
@@ -50,15 +31,14 @@ function check(ok, what) {
     check((await page.$('input[name="PASS"]')) === null, 'no login form');
     check((await page.innerText('#balance')) === '-23,50', 'her balance');
     check(await page.$eval('#patron-picture', (i) => i.complete && i.naturalWidth === 16), 'her picture');
-    await page.screenshot({ path: path.join(out, 'remote-user.png'), fullPage: true });
+    await shot(page, 'remote-user');
     // The session stays hers: her loans without another login.
     await Promise.all([page.waitForNavigation(), page.click('#loan-list')]);
     check((await page.$$('#loans tr.entry')).length === 2, 'her loans');
   } catch (e) {
-    failures++;
-    console.log('FAIL ' + (e && e.stack ? e.stack : e));
+    check(false, e && e.stack ? e.stack : e);
   } finally {
     await browser.close();
   }
-  process.exit(failures === 0 ? 0 : 1);
+  process.exit(exitCode());
 })();

@@ -6,45 +6,20 @@
 // "FAIL what" for each check that fails; exit code 1 on a failure. A dialog that opens is a
 // failure (no title of a record may run as script).
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, out] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = 0;
+const walker = walk(out);
+const { check, text, shot, exitCode } = walker;
 
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
-
+// Keeps every page's HTML; a dialog is a failure.
 function record(page) {
-  page.on('response', async (response) => {
-    if (response.request().resourceType() !== 'document') return;
-    try {
-      const body = await response.text();
-      pageNo++;
-      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-    } catch (e) {
-      // A document replaced before its body was read.
-    }
-  });
+  walker.record(page);
   page.on('dialog', async (dialog) => {
     check(false, 'a dialog opened: ' + dialog.message());
     await dialog.dismiss();
   });
-}
-
-async function text(page) {
-  return page.innerText('body');
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
 }
 
 async function follow(page, selector) {
@@ -387,7 +362,7 @@ async function search(page, words) {
   } finally {
     await browser.close();
   }
-  process.exit(failures === 0 ? 0 : 1);
+  process.exit(exitCode());
 })().catch((e) => {
   console.log('FAIL ' + e.message);
   process.exit(1);

@@ -5,38 +5,12 @@
 // road, one node per level not set) or "single" ([TreeView] SingleNodePerLevel "Y").
 // Prints "FAIL what" for each failed check; exit code 1 then.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { chromium } = require('playwright-core');
+const { walk } = require('./walk');
 
 const [base, out, mode] = process.argv.slice(2);
-fs.mkdirSync(path.join(out, 'pages'), { recursive: true });
-let failures = 0;
-let pageNo = mode === 'single' ? 500 : 0;
-
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.log('FAIL ' + what);
-  }
-}
-
-function record(page) {
-  page.on('response', async (response) => {
-    if (response.request().resourceType() !== 'document') return;
-    try {
-      const body = await response.text();
-      pageNo++;
-      fs.writeFileSync(path.join(out, 'pages', String(pageNo).padStart(3, '0') + '.html'), body);
-    } catch (e) {
-      // replaced before its body was read
-    }
-  });
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(out, name + '.png'), fullPage: true });
-}
+// The single mode's pages are numbered from 501, beside the walk's.
+const { check, record, shot, exitCode } = walk(out, mode === 'single' ? 500 : 0);
 
 async function follow(page, selector) {
   await Promise.all([page.waitForNavigation(), page.click(selector)]);
@@ -147,6 +121,6 @@ const closer = (level, idn) => `a.node[href*="node-close?LEVEL=${level}&IDN=${id
     check(false, 'exception: ' + e.message);
   } finally {
     await browser.close();
-    process.exit(failures === 0 ? 0 : 1);
+    process.exit(exitCode());
   }
 })();
