@@ -633,12 +633,7 @@ TEST_F(SerialCheckIn, RoutingLoanOfThreeMembers) {
     get(1);
     EXPECT_STREQ(IFC_GetReqC0309()->fa97, "");
 
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     uint32_t id = 0;

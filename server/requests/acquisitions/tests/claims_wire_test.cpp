@@ -386,12 +386,7 @@ TEST_F(SerialClaims, StoredCountersAndNextClaimDates) {
     middle.sequence = 2;
     ASSERT_EQ(claim("DELETE", 17, middle).a.code, 0);
 
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     auto stored = [](long sequence, const char *ref) {

@@ -518,13 +518,8 @@ TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
 TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
     once(schedulesRun, &Schedules::runSchedules);
     once(patternsRun, &Schedules::runPatterns);
-    // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    // A clean shutdown (storage closed), waited for.
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     auto items = [](long subscription) {

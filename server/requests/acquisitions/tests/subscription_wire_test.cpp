@@ -448,12 +448,7 @@ TEST_F(Subscriptions, IssueFieldsAndPattern) {
 // stopped.
 TEST_F(Subscriptions, WrittenPatternReadsAsWritten) {
     ASSERT_EQ(pattern("REPLACE", BARE, "", true).code, 0);
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     UTL_SetFile("BIBLS");

@@ -194,12 +194,7 @@ TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     EXPECT_EQ(readFile(file).size(), 3u * 94) << "nothing else written";
 
     // Without [Files] MessBalance: -101 (Server ends its work before the next one opens the pool).
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     std::string cfg = demo->config();
     size_t at = cfg.find("MessBalance       = ../run/balance.dat\n");
     ASSERT_NE(at, std::string::npos);
@@ -359,12 +354,7 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     EXPECT_EQ(field(gone.body, "DEL"), "$$aY") << gone.body;
 
     // The pool's prefix and owner.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     std::string cfg = demo->config();
     // The demo's own owner line gives way to the one under test.
     size_t own = cfg.find("\nVUZOwner_L");

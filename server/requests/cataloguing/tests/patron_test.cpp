@@ -319,12 +319,7 @@ protected:
 
     // Restarts the Server on the changed configuration; the sessions are verified again.
     void restart() {
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         client_.close();
         ASSERT_TRUE(client_.open(demo->port));

@@ -101,13 +101,8 @@ protected:
     // Restarts the Server with these [TreeView] lines when they differ from the running ones.
     void configure(const std::string &lines) {
         if (lines == treeConfig) return;
-        // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        // A clean shutdown (storage closed), waited for.
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->writeConfig(baseConfig + "\n(TreeView)\n" + lines));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         treeConfig = lines;

@@ -975,12 +975,7 @@ public:
         WireClient probe;
         ASSERT_TRUE(probe.open(port)) << "the middleware stand-in did not start";
         // Server again, now with the stand-in as its middleware.
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->set("MiddlewareURL", "http://127.0.0.1:" + std::to_string(port) + "/rfid"));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
@@ -1698,12 +1693,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         EXPECT_TRUE(f[i].empty()) << i;
 
     // Lookup 0: ten empty texts.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     client_.close(); // the connection went with the server
     ASSERT_TRUE(demo->set("Lookup", "0"));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
@@ -1801,12 +1791,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     EXPECT_EQ(holdings("", 5, 0, "", "").serial, 0);
     // Restarted with OrderedSerials "Y" and at most three query terms, so that a filter of
     // five words fails: it ends the request with its error instead of the unfiltered list.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     client_.close(); // the connection went with the server
     std::string cfg = demo->config();
     size_t at = cfg.find("\n(Acquisition)\n");

@@ -159,12 +159,7 @@ protected:
     // Stops the Server and opens its pool in this process.
     void stopAndOpen() {
         client_.close();
-        pid_t pid = demo_->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo_->server.stop();
+        demo_->server.stop(SIGTERM);
         ASSERT_EQ(demo_->open("L-PAT"), 0);
     }
     static std::string stored(const char *file, long id, const char *tag) {

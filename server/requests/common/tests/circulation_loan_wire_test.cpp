@@ -110,14 +110,9 @@ std::vector<std::string> splitLines(const std::string &block) {
     return out;
 }
 
-// Stops the Server cleanly (storage closed), waited for without reaping; stop() reaps it.
+// Stops the Server cleanly (storage closed) and waits for its end.
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
+    rt->server.stop(SIGTERM);
 }
 
 DemoRuntime *demo = nullptr;

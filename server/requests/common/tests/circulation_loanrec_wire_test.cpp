@@ -89,12 +89,7 @@ void writeData(const std::string &d) {
 }
 
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
+    rt->server.stop(SIGTERM);
 }
 
 WireLogin desk() {

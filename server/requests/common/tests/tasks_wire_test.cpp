@@ -127,13 +127,8 @@ protected:
     // Restarts Server with these settings ("key = value" lines): each replaces the line of its
     // key, or goes into section Directories; the test's client connects to the new one.
     void restartWith(const std::string &settings) {
-        // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-        pid_t pid = demo->runtime.server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->runtime.server.stop();
+        // A clean shutdown (storage closed), waited for.
+        demo->runtime.server.stop(SIGTERM);
         std::string text = demo->baseConfig;
         std::istringstream lines(settings);
         for (std::string line; std::getline(lines, line);) {
