@@ -24,6 +24,7 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
@@ -31,11 +32,8 @@
 
 namespace {
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+using deskwire::desk;
+using deskwire::trim;
 
 std::string readAll(const std::string &file) {
     std::ifstream in(file);
@@ -116,15 +114,6 @@ void writeData(const std::string &d) {
     at = dd.find("DOUBLE=BAR,FOUND=YES\n");
     if (at != std::string::npos) dd.insert(at + std::strlen("DOUBLE=BAR,FOUND=YES\n"), "DOUBLE=100$a,FOUND=YES\n");
     std::ofstream(d + "/dict/data_cat.dd") << dd;
-}
-
-WireLogin desk(const char *user = "DESK") {
-    WireLogin l;
-    l.user = user;
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
 }
 
 struct Reply {

@@ -15,10 +15,13 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/foundation/mem.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *demo = nullptr;
 
@@ -113,6 +116,18 @@ public:
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
+    // The desk's login, or with web the web catalogue's: the administrator on a session.
+    static WireLogin login(bool web) {
+        if (!web) return desk();
+        WireLogin l;
+        l.user = "SYS";
+        l.password = "DEMO-ADMIN";
+        l.application = "WWW";
+        l.session = "S0123456789ABCDEFGHIJ";
+        l.library = "L-PAT";
+        return l;
+    }
+
     struct Ask {
         long borrower = 1;
         long title = 1;
@@ -125,18 +140,7 @@ protected:
     };
 
     Reply call(const std::string &action, const Ask &a, bool web = false) {
-        WireLogin l;
-        if (web) {
-            l.user = "SYS";
-            l.password = "DEMO-ADMIN";
-            l.application = "WWW";
-            l.session = "S0123456789ABCDEFGHIJ";
-        } else {
-            l.user = "DESK";
-            l.password = "DEMO-DESK";
-            l.application = "LENDER";
-        }
-        l.library = "L-PAT";
+        const WireLogin l = login(web);
         C0419Message m;
         IFC_IniC0419(&m);
         m.id = static_cast<int32_t>(a.borrower);
@@ -199,18 +203,7 @@ protected:
     One one(const std::string &action, long title, long sequence, long hold,
             const char *status = "", const char *start = "20240301", const char *end = "20240401",
             bool web = false) {
-        WireLogin l;
-        if (web) {
-            l.user = "SYS";
-            l.password = "DEMO-ADMIN";
-            l.application = "WWW";
-            l.session = "S0123456789ABCDEFGHIJ";
-        } else {
-            l.user = "DESK";
-            l.password = "DEMO-DESK";
-            l.application = "LENDER";
-        }
-        l.library = "L-PAT";
+        const WireLogin l = login(web);
         C0421Message m;
         IFC_IniC0421(&m);
         m.doc_number = static_cast<int32_t>(title);
@@ -387,11 +380,7 @@ TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
 }
 
 TEST_F(HoldPlacement, DeskCheckWithTheTitleText) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
+    WireLogin l = desk();
     C0425Message m;
     IFC_IniC0425(&m);
     m.id = 1;
@@ -645,11 +634,7 @@ TEST_F(HoldPlacement, BulkDeletionBySelectors) {
     st.borrower = 3;
     st.force = "Y";
     ASSERT_EQ(call("PUT", st).code, 0);
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
+    WireLogin l = desk();
     struct Counts {
         int code, found, deleted;
     };

@@ -22,19 +22,17 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
 
-DemoRuntime *demo = nullptr;
+using deskwire::desk;
+using deskwire::trim;
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+DemoRuntime *demo = nullptr;
 
 std::vector<std::string> splitLines(const std::string &block) {
     std::vector<std::string> out;
@@ -90,15 +88,6 @@ void writeData(const std::string &d) {
 
 void shutDown(DemoRuntime *rt) {
     rt->server.stop(SIGTERM);
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
 }
 
 struct Status {

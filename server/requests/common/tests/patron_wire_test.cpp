@@ -11,10 +11,13 @@
 #include "server/codecs/fixed.h"
 #include "server/codecs/gen/address.h"
 #include "server/core/req.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *demo = nullptr;
 
@@ -82,15 +85,6 @@ public:
 
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
-
-    static WireLogin desk() {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.library = "L-PAT";
-        l.application = "LENDER";
-        return l;
-    }
 
     struct Reply {
         int code = 0;

@@ -24,11 +24,14 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/ifc.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::trim;
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,12 +74,6 @@ std::string number(long value, int width) {
     char b[32];
     std::snprintf(b, sizeof b, "%0*ld", width, value);
     return b;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // The demo runtime served by Server: run/print, run/tmp, a scratch folder, client files,

@@ -1,0 +1,35 @@
+// The login and field text helpers the wire tests of this folder share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "server/requests/wire/wire.h"
+
+namespace deskwire {
+
+/// The login of user (password DEMO-DESK) as a circulation desk of sublibrary L-PAT.
+inline WireLogin desk(const char *user = "DESK") {
+    WireLogin l;
+    l.user = user;
+    l.password = "DEMO-DESK";
+    l.application = "LENDER";
+    l.library = "L-PAT";
+    return l;
+}
+
+/// v in width digits with leading zeros.
+inline std::string num(long v, int width) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%0*ld", width, v);
+    return b;
+}
+
+/// s without its trailing blanks.
+inline std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+} // namespace deskwire
