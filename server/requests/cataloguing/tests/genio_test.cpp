@@ -14,34 +14,19 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/ifc.h"
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::num;
+using catwire::pad;
+using catwire::readFile;
+using catwire::trim;
+
 DemoRuntime *demo = nullptr;
 constexpr size_t kShortHeader = 255; // the older header: up to error_text
-
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 WireLogin staff() {
     WireLogin l;
