@@ -3,7 +3,6 @@
 // the login and text helpers the serials tests share.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -69,20 +68,12 @@ inline WireLogin as(const char *user, const char *password) {
 }
 
 /// n in width digits with leading zeros.
-inline std::string num(long n, int width) {
-    char t[24];
-    std::snprintf(t, sizeof t, "%0*ld", width, n);
-    return t;
-}
+inline std::string num(long n, int width) { return WIRE_Num(n, width); }
 inline std::string nine(long n) { return num(n, 9); }
 inline std::string six(long n) { return num(n, 6); }
 
 /// s cut or filled with blanks to n characters.
-inline std::string pad(const std::string &s, size_t n) {
-    std::string t = s.substr(0, n);
-    t.resize(n, ' ');
-    return t;
-}
+inline std::string pad(const std::string &s, size_t n) { return WIRE_Pad(s, n); }
 
 /// s without its trailing blanks.
 inline std::string trim(std::string s) {

@@ -1,21 +1,16 @@
 // The field and flat-record text helpers the cataloguing tests share.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "server/requests/wire/wire.h"
 
 namespace catwire {
 
 /// n in width digits with leading zeros.
-inline std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
+inline std::string num(long n, int width) { return WIRE_Num(n, width); }
 
 /// s cut or filled with fill to width characters.
 inline std::string pad(const std::string &s, size_t width, char fill = ' ') {
@@ -31,12 +26,7 @@ inline std::string trim(std::string s) {
 }
 
 /// The whole content of a file ("" when it cannot be read).
-inline std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string readFile(const std::string &path) { return WIRE_ReadFile(path); }
 
 /// A flat-record entry: its length (not counting itself), tag, indicators, "L" and the data.
 inline std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {

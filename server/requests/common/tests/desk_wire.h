@@ -1,7 +1,6 @@
 // The login and field text helpers the wire tests of this folder share.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "server/requests/wire/wire.h"
@@ -19,11 +18,7 @@ inline WireLogin desk(const char *user = "DESK") {
 }
 
 /// v in width digits with leading zeros.
-inline std::string num(long v, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, v);
-    return b;
-}
+inline std::string num(long v, int width) { return WIRE_Num(v, width); }
 
 /// s without its trailing blanks.
 inline std::string trim(std::string s) {
