@@ -116,17 +116,8 @@ public:
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
-    // The desk's login, or with web the web catalogue's: the administrator on a session.
-    static WireLogin login(bool web) {
-        if (!web) return desk();
-        WireLogin l;
-        l.user = "SYS";
-        l.password = "DEMO-ADMIN";
-        l.application = "WWW";
-        l.session = "S0123456789ABCDEFGHIJ";
-        l.library = "L-PAT";
-        return l;
-    }
+    // The desk's login, or with web the web catalogue's.
+    static WireLogin login(bool web) { return web ? deskwire::web() : desk(); }
 
     struct Ask {
         long borrower = 1;
@@ -485,12 +476,7 @@ TEST_F(HoldPlacement, HoldOnAnItemByItsKeyWithItsReceipts) {
 }
 
 TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;
@@ -567,12 +553,7 @@ TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
 }
 
 TEST_F(HoldPlacement, WebPlacementWithASecondHoldIsRefused) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;
@@ -697,12 +678,7 @@ TEST_F(HoldSettings, HoldAvailGivesTheFreeItem) {
 }
 
 TEST_F(HoldSettings, WebCancellationWithoutClearShelf) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;

@@ -21,6 +21,7 @@ namespace {
 
 using deskwire::desk;
 using deskwire::num;
+using deskwire::web;
 
 DemoRuntime *demo = nullptr;
 
@@ -52,16 +53,6 @@ void writeData(const std::string &d) {
            "120 30001000000005\n105 STACK\n"
         << "\nBAR 30001000000006\nBIB 000000014\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
            "120 30001000000006\n105 STACK\n";
-}
-
-WireLogin web() {
-    WireLogin l;
-    l.user = "SYS";
-    l.password = "DEMO-ADMIN";
-    l.library = "L-PAT";
-    l.application = "WWW";
-    l.session = "S0123456789ABCDEFGHIJ";
-    return l;
 }
 
 // Splits a block of entries with four-digit length prefixes.

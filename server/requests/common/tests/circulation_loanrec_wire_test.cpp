@@ -285,12 +285,7 @@ TEST_F(LoanRecords, LoanLinesOfEveryItemOfATitle) {
 // A web session verified for borrower 1 sees his loans alone: his list, and of a title's
 // items only the lines of his own loans; another borrower's list is refused.
 TEST_F(LoanRecords, AWebSessionSeesItsOwnPatronsLoansOnly) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.application = "WWW";
-    web.library = "L-PAT";
-    web.session = "SLOANS0123456789ABCD";
+    const WireLogin web = deskwire::web("SLOANS0123456789ABCD");
     WireReply verified;
     std::string key = WIRE_Pad("1!", 20) + WIRE_Num(0, 12) + WIRE_Pad("JS-SECRET", 15);
     ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + key, verified));

@@ -722,12 +722,7 @@ TEST_F(PatronCheck, NewPatronWithLocalRecordsFeeAndAddress) {
     EXPECT_STREQ(west.m.bor_status, "");
 
     // The password is kept as its hash: the patron's verification takes it.
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "AB-SECRET");
     WireReply verified;

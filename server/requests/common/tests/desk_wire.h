@@ -1,4 +1,4 @@
-// The login and field text helpers the wire tests of this folder share.
+// The desk and web logins and the field text helpers the wire tests of this folder share.
 #pragma once
 
 #include <string>
@@ -14,6 +14,17 @@ inline WireLogin desk(const char *user = "DESK") {
     l.password = "DEMO-DESK";
     l.application = "LENDER";
     l.library = "L-PAT";
+    return l;
+}
+
+/// The login of the web catalogue on session: the administrator of sublibrary L-PAT.
+inline WireLogin web(const char *session = "S0123456789ABCDEFGHIJ") {
+    WireLogin l;
+    l.user = "SYS";
+    l.password = "DEMO-ADMIN";
+    l.application = "WWW";
+    l.library = "L-PAT";
+    l.session = session;
     return l;
 }
 
