@@ -1115,15 +1115,7 @@ protected:
         }
     };
 
-    WireLogin web(const std::string &session) {
-        WireLogin l;
-        l.user = "SYS";
-        l.password = "DEMO-ADMIN";
-        l.library = "L-PAT";
-        l.application = "WWW";
-        l.session = session;
-        return l;
-    }
+    WireLogin web(const std::string &session) { return deskwire::web(session.c_str()); }
     // Verifies the patron (barcode, password) on the web session.
     void verify(const std::string &session, const char *barcode, const char *password) {
         WireClient c;
