@@ -34,16 +34,13 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
+using serwire::as;
+using serwire::entries;
+using serwire::nine;
+using serwire::pad;
+using serwire::six;
+using serwire::trim;
 
-WireLogin as(const char *user, const char *password) {
-    WireLogin l;
-    l.user = user;
-    l.password = password;
-    l.library = "L-BIB";
-    l.application = "PURVEYOR";
-    l.language = "ENG";
-    return l;
-}
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 const WireLogin CLERK = as("CLERK", "DEMO-ACQ");
 const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only groups 0 to 2 delete
@@ -57,27 +54,6 @@ long ONE = 0;    // one item; the only title with the word "solitary"
 const char *TODAY = "20260315";
 
 using serwire::Answer;
-
-std::string nine(long n) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%09ld", n);
-    return t;
-}
-std::string six(long n) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%06ld", n);
-    return t;
-}
-std::string pad(const std::string &s, size_t n) {
-    std::string t = s.substr(0, n);
-    t.resize(n, ' ');
-    return t;
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // The items of the check-in title, in sequence order: subscription, sublibrary, barcode,
 // enumeration (A82, A70), arrival date.
@@ -104,7 +80,7 @@ const Issue ISSUES[] = {
     {2, "ZB", "", 6, 1, ""},                 // 13: marked on its route, then deleted
 };
 
-class SerialCheckIn : public testing::Test {
+class SerialCheckIn : public serwire::Suite<demo> {
 public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
@@ -199,19 +175,7 @@ public:
         }
         ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
-
 protected:
-    void SetUp() override {
-        if (!stopped) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
-    }
-
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
         return serwire::call(client_, who, code, action, body);
@@ -308,22 +272,7 @@ protected:
     friend Answer issueGroup(SerialCheckIn *t, const char *action, long title, long sequence,
                              const std::function<void(C0307Message *)> &fill,
                              const WireLogin &who);
-    static bool stopped;
-    WireClient client_;
 };
-bool SerialCheckIn::stopped = false;
-
-std::vector<std::string> entries(const std::string &list) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at + 4 <= list.size()) {
-        int n = std::atoi(list.substr(at, 4).c_str());
-        if (n < 4 || at + static_cast<size_t>(n) > list.size()) break;
-        out.push_back(list.substr(at, static_cast<size_t>(n)));
-        at += static_cast<size_t>(n);
-    }
-    return out;
-}
 
 // C0307 over this process's static structure; the reply's table read back into it.
 Answer issueGroup(SerialCheckIn *t, const char *action, long title, long sequence,
@@ -684,12 +633,7 @@ TEST_F(SerialCheckIn, RoutingLoanOfThreeMembers) {
     get(1);
     EXPECT_STREQ(IFC_GetReqC0309()->fa97, "");
 
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     uint32_t id = 0;

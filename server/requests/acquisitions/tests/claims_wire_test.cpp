@@ -31,42 +31,17 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
+using serwire::as;
+using serwire::nine;
+using serwire::num;
+using serwire::pad;
+using serwire::trim;
 
-WireLogin as(const char *user, const char *password) {
-    WireLogin l;
-    l.user = user;
-    l.password = password;
-    l.library = "L-BIB";
-    l.application = "PURVEYOR";
-    l.language = "ENG";
-    return l;
-}
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 const WireLogin CLERK = as("CLERK", "DEMO-ACQ");
 
 long CLM = 0; // the claim title
 const char *TODAY = "20260315";
-
-std::string nine(long n) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%09ld", n);
-    return t;
-}
-std::string num(long n, int width) {
-    char t[24];
-    std::snprintf(t, sizeof t, "%0*ld", width, n);
-    return t;
-}
-std::string pad(const std::string &s, size_t n) {
-    std::string t = s.substr(0, n);
-    t.resize(n, ' ');
-    return t;
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // The items of the claim title in sequence order: subscription (0 none), sublibrary, claims
 // (the dates of occurrences 1, 2 ...; "-" an occurrence without claim date), arrival date.
@@ -109,7 +84,7 @@ struct Claim {
     std::string format, date, text, reply, replyDate, expected;
 };
 
-class SerialClaims : public testing::Test {
+class SerialClaims : public serwire::Suite<demo> {
 public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
@@ -179,19 +154,7 @@ public:
         }
         ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
-
 protected:
-    void SetUp() override {
-        if (!stopped) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
-    }
-
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
         return serwire::call(client_, who, code, action, body);
@@ -251,10 +214,7 @@ protected:
         return a.body.size() >= 155 ? std::atoi(a.body.substr(149, 6).c_str()) : -1;
     }
 
-    static bool stopped;
-    WireClient client_;
 };
-bool SerialClaims::stopped = false;
 
 TEST_F(SerialClaims, SendWritesTheNextClaimAndItsLetter) {
     const int before = logEntries(1);
@@ -426,12 +386,7 @@ TEST_F(SerialClaims, StoredCountersAndNextClaimDates) {
     middle.sequence = 2;
     ASSERT_EQ(claim("DELETE", 17, middle).a.code, 0);
 
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     auto stored = [](long sequence, const char *ref) {

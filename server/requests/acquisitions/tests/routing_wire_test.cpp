@@ -37,16 +37,13 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
+using serwire::as;
+using serwire::entries;
+using serwire::nine;
+using serwire::num;
+using serwire::pad;
+using serwire::trim;
 
-WireLogin as(const char *user, const char *password) {
-    WireLogin l;
-    l.user = user;
-    l.password = password;
-    l.library = "L-BIB";
-    l.application = "PURVEYOR";
-    l.language = "ENG";
-    return l;
-}
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only groups 0 to 2 delete
 
@@ -54,37 +51,6 @@ long RT = 0;    // the routing title
 long FIFTY = 0; // fifty routing lists
 long LIFE = 0;  // predicted issues that arrive and go round, or are claimed
 const char *TODAY = "20260315";
-
-std::string num(long n, int width) {
-    char t[24];
-    std::snprintf(t, sizeof t, "%0*ld", width, n);
-    return t;
-}
-std::string nine(long n) {
-    return num(n, 9);
-}
-std::string pad(const std::string &s, size_t n) {
-    std::string t = s.substr(0, n);
-    t.resize(n, ' ');
-    return t;
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-std::vector<std::string> entries(const std::string &list) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at + 4 <= list.size()) {
-        int n = std::atoi(list.substr(at, 4).c_str());
-        if (n < 4 || at + static_cast<size_t>(n) > list.size()) break;
-        out.push_back(list.substr(at, static_cast<size_t>(n)));
-        at += static_cast<size_t>(n);
-    }
-    return out;
-}
 
 using serwire::Answer;
 
@@ -109,7 +75,7 @@ const Member MEMBERS[] = {
     {4, 65, 1},                                  // 14: the first list of the issue's life
 };
 
-class SerialRouting : public testing::Test {
+class SerialRouting : public serwire::Suite<demo> {
 public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
@@ -184,19 +150,7 @@ public:
         }
         ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
-
 protected:
-    void SetUp() override {
-        if (!stopped) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
-    }
-
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
         return serwire::call(client_, who, code, action, body);
@@ -323,20 +277,12 @@ protected:
     }
 
     void stopServer() {
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        demo->server.stop(SIGTERM);
         stopped = true;
         ASSERT_EQ(demo->open("L-BIB"), 0);
     }
 
-    static bool stopped;
-    WireClient client_;
 };
-bool SerialRouting::stopped = false;
 
 TEST_F(SerialRouting, ListsOfATitleAndOfASubscription) {
     // C0305: fifty lists over two copies; forty lines, the header counted; the place of the

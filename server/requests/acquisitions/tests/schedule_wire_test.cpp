@@ -22,6 +22,7 @@
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/requests/acquisitions/req_serials.h"
+#include "server/requests/acquisitions/tests/serial_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
@@ -29,16 +30,8 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
+using serwire::as;
 
-WireLogin as(const char *user, const char *password) {
-    WireLogin l;
-    l.user = user;
-    l.password = password;
-    l.library = "L-BIB";
-    l.application = "PURVEYOR";
-    l.language = "ENG";
-    return l;
-}
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 // The pool lets only groups 1 and 2 delete records: the administrator deletes schedules.
 const WireLogin ADMIN = as("SYS", "DEMO-ADMIN");
@@ -72,7 +65,7 @@ std::vector<std::string> pythonMonths(const char *start, int step, int count) {
     return out;
 }
 
-class Schedules : public testing::Test {
+class Schedules : public serwire::Suite<demo> {
 public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
@@ -129,19 +122,7 @@ public:
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
-
 protected:
-    void SetUp() override {
-        if (!stopped) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
-    }
-
     Answer send(const std::string &code, const std::string &action, const std::string &body) {
         const WireLogin &login = action == "DELETE" ? ADMIN : ACQ;
         WireReply reply;
@@ -195,12 +176,9 @@ public:
         (this->*steps)();
     }
 
-    static bool stopped;
     static bool schedulesRun;
     static bool patternsRun;
-    WireClient client_;
 };
-bool Schedules::stopped = false;
 bool Schedules::schedulesRun = false;
 bool Schedules::patternsRun = false;
 
@@ -540,13 +518,8 @@ TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
 TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
     once(schedulesRun, &Schedules::runSchedules);
     once(patternsRun, &Schedules::runPatterns);
-    // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    // A clean shutdown (storage closed), waited for.
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     auto items = [](long subscription) {

@@ -27,6 +27,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/requests/acquisitions/req_f853.h"
+#include "server/requests/acquisitions/tests/serial_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
@@ -34,16 +35,10 @@
 namespace {
 
 DemoRuntime *demo = nullptr;
+using serwire::as;
+using serwire::entries;
+using serwire::nine;
 
-WireLogin as(const char *user, const char *password) {
-    WireLogin l;
-    l.user = user;
-    l.password = password;
-    l.library = "L-BIB";
-    l.application = "PURVEYOR";
-    l.language = "ENG";
-    return l;
-}
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 
 long SERIAL = 0; // the demo's serial title: 853, 863 of copies 1 and 2, a schedule
@@ -51,20 +46,9 @@ long MANY = 0;   // 45 subscriptions
 long PLANNED = 0; // a schedule only
 long BARE = 0;    // neither pattern nor schedule
 
-struct Answer {
-    int code = 0;
-    int control = 0;
-    std::string text;
-    std::string body;
-};
+using serwire::Answer;
 
-std::string nine(long n) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%09ld", n);
-    return t;
-}
-
-class Subscriptions : public testing::Test {
+class Subscriptions : public serwire::Suite<demo> {
 public:
     static void SetUpTestSuite() {
         demo = new DemoRuntime;
@@ -132,29 +116,9 @@ public:
         REC_Free(&order);
         return DBM_CloseAll() == 0 ? 0 : 7;
     }
-    static void TearDownTestSuite() {
-        demo->remove();
-        delete demo;
-        demo = nullptr;
-    }
-
 protected:
-    void SetUp() override {
-        if (!stopped) {
-            ASSERT_TRUE(client_.open(demo->port));
-        }
-    }
-
     Answer send(const std::string &code, const std::string &action, const std::string &body) {
-        WireReply reply;
-        EXPECT_TRUE(client_.call(ACQ, WIRE_Header(ACQ, code, action) + body, reply));
-        Answer a;
-        a.code = reply.header.error_code;
-        a.control = reply.header.error_control_id;
-        a.text = reply.header.error_text;
-        std::string rec = reply.record();
-        a.body = rec.size() > IFC_HDR_LEN ? rec.substr(IFC_HDR_LEN) : "";
-        return a;
+        return serwire::call(client_, ACQ, code, action, body);
     }
 
     // A request of a table-driven code (C0338, C0342) from this process's static structure;
@@ -199,24 +163,7 @@ protected:
             std::snprintf(m->f853_y, sizeof m->f853_y, "pw1,3");
         });
     }
-
-    static bool stopped;
-    WireClient client_;
 };
-bool Subscriptions::stopped = false;
-
-// The four-digit-length entries of a list text.
-std::vector<std::string> entries(const std::string &list) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at + 4 <= list.size()) {
-        int n = std::atoi(list.substr(at, 4).c_str());
-        if (n < 4 || at + static_cast<size_t>(n) > list.size()) break;
-        out.push_back(list.substr(at, static_cast<size_t>(n)));
-        at += static_cast<size_t>(n);
-    }
-    return out;
-}
 
 std::string ends(const std::string &s, size_t n) {
     return s.size() >= n ? s.substr(s.size() - n) : s;
@@ -501,12 +448,7 @@ TEST_F(Subscriptions, IssueFieldsAndPattern) {
 // stopped.
 TEST_F(Subscriptions, WrittenPatternReadsAsWritten) {
     ASSERT_EQ(pattern("REPLACE", BARE, "", true).code, 0);
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     stopped = true;
     ASSERT_EQ(demo->open("L-BIB"), 0);
     UTL_SetFile("BIBLS");

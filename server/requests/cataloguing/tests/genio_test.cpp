@@ -14,34 +14,19 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/ifc.h"
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::num;
+using catwire::pad;
+using catwire::readFile;
+using catwire::trim;
+
 DemoRuntime *demo = nullptr;
 constexpr size_t kShortHeader = 255; // the older header: up to error_text
-
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 WireLogin staff() {
     WireLogin l;
@@ -194,12 +179,7 @@ TEST_F(GenericIo, ConsortiumMessagesGoToTheBalanceFile) {
     EXPECT_EQ(readFile(file).size(), 3u * 94) << "nothing else written";
 
     // Without [Files] MessBalance: -101 (Server ends its work before the next one opens the pool).
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     std::string cfg = demo->config();
     size_t at = cfg.find("MessBalance       = ../run/balance.dat\n");
     ASSERT_NE(at, std::string::npos);
@@ -359,12 +339,7 @@ TEST_F(GenericIo, HoldingsInTheConsortiumsForm) {
     EXPECT_EQ(field(gone.body, "DEL"), "$$aY") << gone.body;
 
     // The pool's prefix and owner.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     std::string cfg = demo->config();
     // The demo's own owner line gives way to the one under test.
     size_t own = cfg.find("\nVUZOwner_L");

@@ -13,15 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
+using catwire::pad;
+using catwire::readFile;
+using catwire::trim;
+
 std::string num(long n, int width) {
     char text[32];
     if (n < 0)
@@ -29,17 +30,6 @@ std::string num(long n, int width) {
     else
         std::snprintf(text, sizeof text, "%0*ld", width, n);
     return text;
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The runtime of one pattern kind ("V" as the demo has it, or "Y").

@@ -18,22 +18,18 @@
 
 #include "server/codecs/gen/web.h"
 #include "server/codecs/gen/webbatch.h"
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::num;
+using catwire::pad;
+using catwire::windowLines;
+
 DemoRuntime *demo = nullptr;
 
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
 std::string trim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.pop_back();
@@ -44,17 +40,6 @@ long at(const std::string &b, size_t from, size_t width) {
 }
 std::string text(const std::string &b, size_t from, size_t width) {
     return b.size() >= from + width ? trim(b.substr(from, width)) : "?";
-}
-std::vector<std::string> windowLines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at + 4 <= text.size()) {
-        size_t n = std::strtoul(text.substr(at, 4).c_str(), nullptr, 10);
-        if (n < 4 || at + n > text.size()) break;
-        lines.push_back(text.substr(at + 4, n - 4));
-        at += n;
-    }
-    return lines;
 }
 
 void writeData(const std::string &d) {
@@ -319,12 +304,7 @@ protected:
 
     // Restarts the Server on the changed configuration; the sessions are verified again.
     void restart() {
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         client_.close();
         ASSERT_TRUE(client_.open(demo->port));

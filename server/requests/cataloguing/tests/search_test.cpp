@@ -19,33 +19,22 @@
 #include "server/codecs/gen/search.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::entry;
+using catwire::entryCount;
+using catwire::num;
+using catwire::pad;
+using catwire::readFile;
+
 DemoRuntime *demo = nullptr;
 
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width, char fill = ' ') {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), fill);
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 std::string text(const DataBuffer &b) {
     return b.data != nullptr ? std::string(b.data, b.length) : std::string();
-}
-std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
-    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
 }
 
 // An ISBN-13 of the prefix 978 and nine digits from n, with its check digit.
@@ -69,14 +58,6 @@ std::vector<std::string> lines(const std::string &t) {
         at += n;
     }
     return out;
-}
-
-// The entries of a flat record: each length prefix counts what follows its four digits.
-long entryCount(const std::string &flat) {
-    long n = 0;
-    for (size_t at = 0; at + 4 <= flat.size(); ++n)
-        at += 4 + std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
-    return n;
 }
 
 // A message structure whose data areas and lists are released with it: a codec's write

@@ -14,38 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::entry;
+using catwire::entryCount;
+using catwire::num;
+using catwire::pad;
+using catwire::trim;
+
 DemoRuntime *demo = nullptr;
 std::string baseConfig;
 std::string treeConfig; // the [TreeView] lines the running Server has
-
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
-    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
-}
-long entryCount(const std::string &flat) {
-    long n = 0;
-    for (size_t at = 0; at + 4 <= flat.size(); ++n)
-        at += 4 + std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
-    return n;
-}
 
 struct Node {
     int level = 0;
@@ -101,13 +84,8 @@ protected:
     // Restarts the Server with these [TreeView] lines when they differ from the running ones.
     void configure(const std::string &lines) {
         if (lines == treeConfig) return;
-        // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        // A clean shutdown (storage closed), waited for.
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->writeConfig(baseConfig + "\n(TreeView)\n" + lines));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         treeConfig = lines;

@@ -22,52 +22,28 @@
 #include "server/codecs/gen/webbatch.h"
 #include "server/foundation/mem.h"
 #include "server/requests/cataloguing/catr.h"
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::entry;
+using catwire::entryCount;
+using catwire::num;
+using catwire::pad;
+using catwire::readFile;
+using catwire::trim;
+using catwire::windowLines;
+
 DemoRuntime *demo = nullptr;
 constexpr int kExtraTitles = 250;
 
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string pad(const std::string &s, size_t width) {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), ' ');
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 long fileSize(const std::string &path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-// Window lines of a reply text: each four digits counting themselves, then the line.
-std::vector<std::string> windowLines(const std::string &text, bool *whole = nullptr) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at + 4 <= text.size()) {
-        size_t n = std::strtoul(text.substr(at, 4).c_str(), nullptr, 10);
-        if (n < 4 || at + n > text.size()) break;
-        lines.push_back(text.substr(at + 4, n - 4));
-        at += n;
-    }
-    if (whole != nullptr) *whole = at == text.size();
-    return lines;
-}
 // A window line of the given length holding filler.
 std::string windowLine(size_t length, char filler) {
     return num(static_cast<long>(length), 4) + std::string(length - 4, filler);
@@ -83,17 +59,6 @@ WireLogin login(const std::string &user, const std::string &password,
 }
 WireLogin admin() { return login("SYS", "DEMO-ADMIN"); }
 WireLogin cataloguer() { return login("CATALOGUER", "DEMO-CAT"); }
-
-// A flat-record entry: its length (not counting itself), tag, indicators, "L" and the data.
-std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
-    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
-}
-long entryCount(const std::string &flat) {
-    long n = 0;
-    for (size_t at = 0; at + 4 <= flat.size(); ++n)
-        at += 4 + std::strtoul(flat.substr(at, 4).c_str(), nullptr, 10);
-    return n;
-}
 
 struct Replicated {
     int error = 0;
@@ -975,12 +940,7 @@ public:
         WireClient probe;
         ASSERT_TRUE(probe.open(port)) << "the middleware stand-in did not start";
         // Server again, now with the stand-in as its middleware.
-        pid_t pid = demo->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->server.stop();
+        demo->server.stop(SIGTERM);
         ASSERT_TRUE(demo->set("MiddlewareURL", "http://127.0.0.1:" + std::to_string(port) + "/rfid"));
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
@@ -1698,12 +1658,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         EXPECT_TRUE(f[i].empty()) << i;
 
     // Lookup 0: ten empty texts.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     client_.close(); // the connection went with the server
     ASSERT_TRUE(demo->set("Lookup", "0"));
     ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
@@ -1801,12 +1756,7 @@ TEST_F(WebCatalogue, HoldingsOfATitleWithFiltersAndPages) {
     EXPECT_EQ(holdings("", 5, 0, "", "").serial, 0);
     // Restarted with OrderedSerials "Y" and at most three query terms, so that a filter of
     // five words fails: it ends the request with its error instead of the unfiltered list.
-    pid_t pid = demo->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    demo->server.stop();
+    demo->server.stop(SIGTERM);
     client_.close(); // the connection went with the server
     std::string cfg = demo->config();
     size_t at = cfg.find("\n(Acquisition)\n");

@@ -13,38 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include "server/requests/cataloguing/tests/cat_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
+using catwire::entry;
+using catwire::num;
+using catwire::pad;
+using catwire::readFile;
+using catwire::trim;
+
 DemoRuntime *demo = nullptr;
-
-std::string pad(const std::string &s, size_t width, char fill = ' ') {
-    std::string t = s.substr(0, width);
-    return t + std::string(width - t.size(), fill);
-}
-std::string num(long n, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", width, n);
-    return text;
-}
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One flat-record entry: length of what follows, tag, indicators, attribute "L", data.
-std::string entry(const std::string &tag, const std::string &ind, const std::string &data) {
-    return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
-}
 
 // The entries of a flat record as lines of tag (3), indicators (2), "|" and the data; the walk
 // stops at the first entry that is not whole.

@@ -13,10 +13,13 @@
 
 #include "server/codecs/gen/budget.h"
 #include "server/foundation/ifc.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::num;
 
 DemoRuntime *demo = nullptr;
 
@@ -24,12 +27,6 @@ std::string pad(const std::string &s, size_t n) {
     std::string r = s.substr(0, std::min(s.size(), n));
     r.resize(n, ' ');
     return r;
-}
-
-std::string num(long v, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, v);
-    return b;
 }
 
 WireLogin as(const char *user, const char *password, const char *application = "PURVEYOR") {

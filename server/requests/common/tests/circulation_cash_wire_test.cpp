@@ -18,10 +18,13 @@
 
 #include "server/codecs/gen/admin.h"
 #include "server/foundation/mem.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *cash = nullptr;
 
@@ -139,15 +142,6 @@ public:
 
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(cash->port)); }
-
-    static WireLogin desk() {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.application = "LENDER";
-        l.library = "L-PAT";
-        return l;
-    }
 
     // Sends a message packed by put and returns the reply's record (header included).
     template <class Message, class Put>

@@ -24,6 +24,7 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
@@ -31,11 +32,8 @@
 
 namespace {
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+using deskwire::desk;
+using deskwire::trim;
 
 std::string readAll(const std::string &file) {
     std::ifstream in(file);
@@ -118,15 +116,6 @@ void writeData(const std::string &d) {
     std::ofstream(d + "/dict/data_cat.dd") << dd;
 }
 
-WireLogin desk(const char *user = "DESK") {
-    WireLogin l;
-    l.user = user;
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
-}
-
 struct Reply {
     int code = -1;    // header error code
     int control = -1; // header control id
@@ -159,12 +148,7 @@ protected:
     // Stops the Server and opens its pool in this process.
     void stopAndOpen() {
         client_.close();
-        pid_t pid = demo_->server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo_->server.stop();
+        demo_->server.stop(SIGTERM);
         ASSERT_EQ(demo_->open("L-PAT"), 0);
     }
     static std::string stored(const char *file, long id, const char *tag) {

@@ -11,18 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
 
-DemoRuntime *demo = nullptr;
+using deskwire::desk;
+using deskwire::trim;
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+DemoRuntime *demo = nullptr;
 
 // Items of title 4: FD-1 and FD-4 of status 01, FD-2 and FD-3 of status 03 (not to be lent);
 // borrower 1 may not override ("206" N), borrower 3 may.
@@ -32,15 +30,6 @@ void writeData(const std::string &d) {
         << "BAR FD-2\nBIB 000000004\nSUB ZB\nSTA 03\nA95 03\n\n"
         << "BAR FD-3\nBIB 000000004\nSUB ZB\nSTA 03\nA95 03\n\n"
         << "BAR FD-4\nBIB 000000004\nSUB ZB\nSTA 01\nA95 01\n";
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
 }
 
 struct Entry {

@@ -25,12 +25,15 @@
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
+
+using deskwire::desk;
 
 std::string trim(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -127,14 +130,8 @@ void writeData(const std::string &d) {
 }
 
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
+    rt->server.stop(SIGTERM);
 }
-
 
 struct Filled {
     int code = 0; // header error code, or the message number of a refusal
@@ -166,14 +163,6 @@ protected:
     }
     void setDay(const std::string &stamp) { std::ofstream(rt_->dir() + "/clock") << stamp << "\n"; }
 
-    static WireLogin desk() {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.application = "LENDER";
-        l.library = "L-PAT";
-        return l;
-    }
     static std::string num(long v, int width) {
         char b[32];
         std::snprintf(b, sizeof b, "%0*ld", width, v);

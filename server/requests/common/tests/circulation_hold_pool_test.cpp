@@ -26,6 +26,7 @@
 #include "server/records/rec.h"
 #include "server/circulation/req_ciu.h"
 #include "server/circulation/req_hold.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/err.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/util/rdr.h"
@@ -34,6 +35,8 @@
 #include "server/services/utl.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime runtime;
 
@@ -219,11 +222,7 @@ TEST_F(HoldQueue, CheckOfABorrowerWithoutLocalFlags) {
 
 namespace {
 TEST_F(HoldQueue, BulkDeletionTakesTheRecallBack) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk();
     char body[64];
     std::snprintf(body, sizeof body, "%-8.8s%-3.3s%-8.8s%-3.3s%-8.8s%-5.5s%-2.2s%-2.2s",
                   "20240302", "AW", "", "", "", "", "", "");
@@ -286,11 +285,7 @@ TEST_F(HoldQueue, ReceiptsInOneSecondKeepTheirOwnFiles) {
 }
 
 TEST_F(HoldQueue, FilledHoldShowsItsHoldPeriod) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk();
     char body[32];
     std::snprintf(body, sizeof body, "%09d%06d%04d", 1, 2, 2); // hold 6, filled ("B")
     std::string request = WIRE_Header(l, "C0421", "GET") + body;

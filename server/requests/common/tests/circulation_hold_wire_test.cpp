@@ -15,10 +15,13 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/hold.h"
 #include "server/foundation/mem.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *demo = nullptr;
 
@@ -113,6 +116,9 @@ public:
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
+    // The desk's login, or with web the web catalogue's.
+    static WireLogin login(bool web) { return web ? deskwire::web() : desk(); }
+
     struct Ask {
         long borrower = 1;
         long title = 1;
@@ -125,18 +131,7 @@ protected:
     };
 
     Reply call(const std::string &action, const Ask &a, bool web = false) {
-        WireLogin l;
-        if (web) {
-            l.user = "SYS";
-            l.password = "DEMO-ADMIN";
-            l.application = "WWW";
-            l.session = "S0123456789ABCDEFGHIJ";
-        } else {
-            l.user = "DESK";
-            l.password = "DEMO-DESK";
-            l.application = "LENDER";
-        }
-        l.library = "L-PAT";
+        const WireLogin l = login(web);
         C0419Message m;
         IFC_IniC0419(&m);
         m.id = static_cast<int32_t>(a.borrower);
@@ -199,18 +194,7 @@ protected:
     One one(const std::string &action, long title, long sequence, long hold,
             const char *status = "", const char *start = "20240301", const char *end = "20240401",
             bool web = false) {
-        WireLogin l;
-        if (web) {
-            l.user = "SYS";
-            l.password = "DEMO-ADMIN";
-            l.application = "WWW";
-            l.session = "S0123456789ABCDEFGHIJ";
-        } else {
-            l.user = "DESK";
-            l.password = "DEMO-DESK";
-            l.application = "LENDER";
-        }
-        l.library = "L-PAT";
+        const WireLogin l = login(web);
         C0421Message m;
         IFC_IniC0421(&m);
         m.doc_number = static_cast<int32_t>(title);
@@ -387,11 +371,7 @@ TEST_F(HoldPlacement, DateErrorsOnTheirControls) {
 }
 
 TEST_F(HoldPlacement, DeskCheckWithTheTitleText) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
+    WireLogin l = desk();
     C0425Message m;
     IFC_IniC0425(&m);
     m.id = 1;
@@ -496,12 +476,7 @@ TEST_F(HoldPlacement, HoldOnAnItemByItsKeyWithItsReceipts) {
 }
 
 TEST_F(HoldPlacement, WebCancellationOfAnAssignedItem) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;
@@ -578,12 +553,7 @@ TEST_F(HoldPlacement, KindsAndWarningsOfTheItems) {
 }
 
 TEST_F(HoldPlacement, WebPlacementWithASecondHoldIsRefused) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;
@@ -645,11 +615,7 @@ TEST_F(HoldPlacement, BulkDeletionBySelectors) {
     st.borrower = 3;
     st.force = "Y";
     ASSERT_EQ(call("PUT", st).code, 0);
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
+    WireLogin l = desk();
     struct Counts {
         int code, found, deleted;
     };
@@ -712,12 +678,7 @@ TEST_F(HoldSettings, HoldAvailGivesTheFreeItem) {
 }
 
 TEST_F(HoldSettings, WebCancellationWithoutClearShelf) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", "20001000000001", 0, "JS-SECRET");
     WireReply verified;

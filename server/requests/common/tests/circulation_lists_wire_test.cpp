@@ -13,10 +13,15 @@
 
 #include "server/codecs/gen/hold.h"
 #include "server/foundation/mem.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
+using deskwire::num;
+using deskwire::web;
 
 DemoRuntime *demo = nullptr;
 
@@ -48,31 +53,6 @@ void writeData(const std::string &d) {
            "120 30001000000005\n105 STACK\n"
         << "\nBAR 30001000000006\nBIB 000000014\nSUB ZB\nCOL STACK\nSTA 01\nA95 01\n"
            "120 30001000000006\n105 STACK\n";
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
-}
-
-WireLogin web() {
-    WireLogin l;
-    l.user = "SYS";
-    l.password = "DEMO-ADMIN";
-    l.library = "L-PAT";
-    l.application = "WWW";
-    l.session = "S0123456789ABCDEFGHIJ";
-    return l;
-}
-
-std::string num(long v, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, v);
-    return b;
 }
 
 // Splits a block of entries with four-digit length prefixes.

@@ -32,12 +32,16 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/circulation/req_loan.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
+
+using deskwire::desk;
+using deskwire::trim;
 
 constexpr size_t kLoanRequest = 208;   // id 12, barcode 30, loan_days 3, force 1, buf_error 162
 constexpr size_t kLoanFixed = 10884;   // the reply up to its error lines
@@ -82,12 +86,6 @@ struct Answer {
     }
 };
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 void readFlags(const std::string &b, size_t at, int lines, Answer &a) {
     for (int i = 0; i < lines && at + (i + 1) * kFlag <= b.size(); ++i) {
         std::string l = b.substr(at + i * kFlag, kFlag);
@@ -110,26 +108,12 @@ std::vector<std::string> splitLines(const std::string &block) {
     return out;
 }
 
-// Stops the Server cleanly (storage closed), waited for without reaping; stop() reaps it.
+// Stops the Server cleanly (storage closed) and waits for its end.
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
+    rt->server.stop(SIGTERM);
 }
 
 DemoRuntime *demo = nullptr;
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
-}
 
 std::string loanBody(long borrower, const std::string &barcode, const std::string &force) {
     char b[kLoanRequest + 1];
@@ -1131,15 +1115,7 @@ protected:
         }
     };
 
-    WireLogin web(const std::string &session) {
-        WireLogin l;
-        l.user = "SYS";
-        l.password = "DEMO-ADMIN";
-        l.library = "L-PAT";
-        l.application = "WWW";
-        l.session = session;
-        return l;
-    }
+    WireLogin web(const std::string &session) { return deskwire::web(session.c_str()); }
     // Verifies the patron (barcode, password) on the web session.
     void verify(const std::string &session, const char *barcode, const char *password) {
         WireClient c;

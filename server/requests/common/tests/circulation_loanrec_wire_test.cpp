@@ -22,19 +22,17 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
 
-DemoRuntime *demo = nullptr;
+using deskwire::desk;
+using deskwire::trim;
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+DemoRuntime *demo = nullptr;
 
 std::vector<std::string> splitLines(const std::string &block) {
     std::vector<std::string> out;
@@ -89,21 +87,7 @@ void writeData(const std::string &d) {
 }
 
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
+    rt->server.stop(SIGTERM);
 }
 
 struct Status {
@@ -301,12 +285,7 @@ TEST_F(LoanRecords, LoanLinesOfEveryItemOfATitle) {
 // A web session verified for borrower 1 sees his loans alone: his list, and of a title's
 // items only the lines of his own loans; another borrower's list is refused.
 TEST_F(LoanRecords, AWebSessionSeesItsOwnPatronsLoansOnly) {
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.application = "WWW";
-    web.library = "L-PAT";
-    web.session = "SLOANS0123456789ABCD";
+    const WireLogin web = deskwire::web("SLOANS0123456789ABCD");
     WireReply verified;
     std::string key = WIRE_Pad("1!", 20) + WIRE_Num(0, 12) + WIRE_Pad("JS-SECRET", 15);
     ASSERT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + key, verified));

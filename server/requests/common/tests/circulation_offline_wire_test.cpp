@@ -17,19 +17,17 @@
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
 
-DemoRuntime *demo = nullptr;
+using deskwire::desk;
+using deskwire::trim;
 
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+DemoRuntime *demo = nullptr;
 
 // Items of title 4 (OF-1 to OF-3, OF-5), title 5 (OF-4) and title 6 (OF-6):
 //   OF-1 returned long ago; OF-2 lent to borrower 1, due 2024-02-20; OF-3 returned; OF-4 lent to
@@ -55,21 +53,7 @@ void writeData(const std::string &d) {
 }
 
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
+    rt->server.stop(SIGTERM);
 }
 
 std::string line(const char *date, const char *hour, const char *kind, const char *item,

@@ -22,11 +22,14 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 #include "server/services/utl.h"
 
 namespace {
+
+using deskwire::trim;
 
 const char *kPassword = "PW-SECRET";
 
@@ -170,12 +173,7 @@ void writeData(const std::string &d) {
 }
 
 void shutDown(DemoRuntime *rt) {
-    pid_t pid = rt->server.pid();
-    if (pid > 0 && kill(pid, SIGTERM) == 0) {
-        siginfo_t info{};
-        waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    }
-    rt->server.stop();
+    rt->server.stop(SIGTERM);
 }
 
 // The self-check server's identity.
@@ -190,12 +188,6 @@ WireLogin kiosk() {
 
 template <size_t N> void put(char (&target)[N], const std::string &value) {
     std::snprintf(target, N, "%s", value.c_str());
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // Splits a block of length-prefixed window lines.

@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "server/codecs/gen/hold.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
+using deskwire::num;
+using deskwire::trim;
 
 DemoRuntime *demo = nullptr;
 
@@ -53,27 +58,6 @@ void writeData(const std::string &d) {
            "101 20240301\n110 O\n200 0001\n201 C\n202         2,50\nSUB ZB\nBOR    $L 000000003\n\n"
            "101 20240301\n110 O\n200 0001\n201 D\n202         5,00\nSUB ZB\nBOR    $L 000000007\n\n"
            "101 20240301\n110 O\n200 0001\n201 C\n202         5,00\nSUB ZB\nBOR    $L 000000007\n";
-}
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
-}
-
-std::string num(long v, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, v);
-    return b;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 class PatronSummary : public testing::Test {

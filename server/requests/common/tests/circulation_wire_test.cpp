@@ -17,10 +17,13 @@
 #include "server/codecs/gen/patron.h"
 #include "server/core/req.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *demo = nullptr;
 
@@ -52,11 +55,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
     WireReply send(const std::string &action, const std::vector<std::string> &entries) {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.library = "L-PAT";
-        l.application = "LENDER";
+        WireLogin l = desk();
         char count[8];
         std::snprintf(count, sizeof count, "%04zu", entries.size());
         std::string b = "0000ZB   20250303" + std::string(count);
@@ -284,11 +283,7 @@ protected:
     };
 
     Check check(long id, const std::string &action = "") {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.library = "L-PAT";
-        l.application = "LENDER";
+        WireLogin l = desk();
         char body[16];
         std::snprintf(body, sizeof body, "%012ld", id);
         WireReply reply;
@@ -375,11 +370,7 @@ TEST_F(PatronCheck, UnknownBorrowers) {
 
 // A request of the desk user on the pool's patron file.
 WireReply deskCall(WireClient &client, const std::string &code, const std::string &body) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk();
     WireReply reply;
     EXPECT_TRUE(client.call(l, WIRE_Header(l, code, "") + body, reply));
     return reply;
@@ -506,11 +497,7 @@ LocalReply local(WireClient &client, const std::string &action, const C0439Messa
     int32_t length = 0;
     FIX_WriteIFC(length, cursor, IFC_GetFixC0439());
     body.resize(static_cast<size_t>(length));
-    WireLogin l;
-    l.user = user;
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk(user);
     WireReply reply;
     EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0439", action) + body, reply));
     LocalReply r;
@@ -674,11 +661,7 @@ NewReply newPatron(WireClient &client, const C0468Message &fields, const char *u
     int32_t length = 0;
     FIX_WriteIFC(length, cursor, IFC_GetFixC0468());
     body.resize(static_cast<size_t>(length));
-    WireLogin l;
-    l.user = user;
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk(user);
     WireReply reply;
     EXPECT_TRUE(client.call(l, WIRE_Header(l, "C0468", "NEW") + body, reply));
     NewReply r;
@@ -739,12 +722,7 @@ TEST_F(PatronCheck, NewPatronWithLocalRecordsFeeAndAddress) {
     EXPECT_STREQ(west.m.bor_status, "");
 
     // The password is kept as its hash: the patron's verification takes it.
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     char check[64];
     std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, "AB-SECRET");
     WireReply verified;
@@ -820,11 +798,7 @@ TEST_F(PatronCheck, NewPatronWithABarcodeInUseIsRefused) {
 
 WireReply pictureCall(WireClient &client, const std::string &action, long id,
                       const std::string &file, const std::string &extension) {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.library = "L-PAT";
-    l.application = "LENDER";
+    WireLogin l = desk();
     char body[160];
     std::snprintf(body, sizeof body, "%012ld%-100.100s%-10.10s", id, file.c_str(),
                   extension.c_str());

@@ -17,25 +17,19 @@
 #include "server/codecs/gen/hold.h"
 #include "server/codecs/gen/holdings.h"
 #include "server/codecs/gen/patron.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
 
 DemoRuntime *demo = nullptr;
 
 constexpr const char *kPatronBarcode = "20009900000001";
 constexpr const char *kPatronPassword = "NEW-SECRET";
 constexpr const char *kItemBarcode = "30009900000001";
-
-WireLogin desk() {
-    WireLogin l;
-    l.user = "DESK";
-    l.password = "DEMO-DESK";
-    l.application = "LENDER";
-    l.library = "L-PAT";
-    return l;
-}
 
 WireLogin cataloguer() {
     WireLogin l;

@@ -11,10 +11,14 @@
 #include "server/codecs/fixed.h"
 #include "server/codecs/gen/address.h"
 #include "server/core/req.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::desk;
+using deskwire::web;
 
 DemoRuntime *demo = nullptr;
 
@@ -83,15 +87,6 @@ public:
 protected:
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
-    static WireLogin desk() {
-        WireLogin l;
-        l.user = "DESK";
-        l.password = "DEMO-DESK";
-        l.library = "L-PAT";
-        l.application = "LENDER";
-        return l;
-    }
-
     struct Reply {
         int code = 0;
         int number = 0;
@@ -144,12 +139,7 @@ protected:
         return b.size() >= 16 ? std::atoi(b.substr(12, 4).c_str()) : -1;
     }
     int verify(long id, const char *password) {
-        WireLogin web;
-        web.user = "SYS";
-        web.password = "DEMO-ADMIN";
-        web.library = "L-PAT";
-        web.application = "WWW";
-        web.session = "S0123456789ABCDEFGHIJ";
+        const WireLogin web = deskwire::web();
         char key[32], check[64];
         std::snprintf(key, sizeof key, "%-20ld", id);
         key[std::to_string(id).size()] = '!';
@@ -189,15 +179,6 @@ protected:
         if (remaining >= length) FIX_ReadIFC(remaining, in, IFC_GetFixC0125());
         r.m = *m;
         return r;
-    }
-    static WireLogin web() {
-        WireLogin l;
-        l.user = "SYS";
-        l.password = "DEMO-ADMIN";
-        l.library = "L-PAT";
-        l.application = "WWW";
-        l.session = "S0123456789ABCDEFGHIJ";
-        return l;
     }
 
     WireClient client_;
@@ -299,12 +280,7 @@ TEST_F(Patrons, PasswordChangesOnlyThroughItsHash) {
 
 TEST_F(Patrons, WebSessionReachesOnlyItsOwnPatron) {
     ASSERT_EQ(verify(1, "JS-SECRET"), 0);
-    WireLogin web;
-    web.user = "SYS";
-    web.password = "DEMO-ADMIN";
-    web.library = "L-PAT";
-    web.application = "WWW";
-    web.session = "S0123456789ABCDEFGHIJ";
+    const WireLogin web = deskwire::web();
     EXPECT_EQ(patron("GET", byId(1), web).m.f001, 1);
     Reply other = patron("GET", byId(3), web);
     EXPECT_EQ(other.number, -129);

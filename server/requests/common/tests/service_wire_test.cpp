@@ -14,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/ifc.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::num;
+using deskwire::trim;
 
 struct Demo {
     DemoRuntime runtime;
@@ -41,18 +45,6 @@ std::string pad(const std::string &s, size_t n) {
     std::string r = s.substr(0, std::min(s.size(), n));
     r.resize(n, ' ');
     return r;
-}
-
-std::string num(long v, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*ld", width, v);
-    return b;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 class Service : public testing::Test {

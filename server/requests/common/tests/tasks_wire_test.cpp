@@ -24,11 +24,14 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/ifc.h"
+#include "server/requests/common/tests/desk_wire.h"
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/transfer.h"
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+using deskwire::trim;
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,12 +74,6 @@ std::string number(long value, int width) {
     char b[32];
     std::snprintf(b, sizeof b, "%0*ld", width, value);
     return b;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // The demo runtime served by Server: run/print, run/tmp, a scratch folder, client files,
@@ -127,13 +124,8 @@ protected:
     // Restarts Server with these settings ("key = value" lines): each replaces the line of its
     // key, or goes into section Directories; the test's client connects to the new one.
     void restartWith(const std::string &settings) {
-        // A clean shutdown (storage closed), waited for without reaping; stop() reaps it.
-        pid_t pid = demo->runtime.server.pid();
-        if (pid > 0 && kill(pid, SIGTERM) == 0) {
-            siginfo_t info{};
-            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        }
-        demo->runtime.server.stop();
+        // A clean shutdown (storage closed), waited for.
+        demo->runtime.server.stop(SIGTERM);
         std::string text = demo->baseConfig;
         std::istringstream lines(settings);
         for (std::string line; std::getline(lines, line);) {
