@@ -69,6 +69,11 @@ public:
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_cat_"));
         ASSERT_TRUE(demo->setPort());
+        // A clock that stands still: the stamps of a change and of the record read after it
+        // never fall on two sides of a second or of midnight.
+        const std::string &d = demo->dir();
+        ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
+        std::ofstream(d + "/clock") << "20260301 1015\n";
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
