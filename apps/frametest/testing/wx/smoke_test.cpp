@@ -20,6 +20,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +61,7 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         UiRect client = app.Backend().NativeClientRect(frame);
         EXPECT_EQ(frame.StatusBar()->Rect().bottom, client.bottom);
 
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string folder = dir ? dir : KV_BINARY_DIR "/test-artifacts";
-        fs::create_directories(folder);
+        const std::string folder = ArtifactFolder();
         // The lower view pane active: the view splitter frames it.
         frame.ViewSplitter().ActivateView(&frame.Lower());
         EXPECT_EQ(frame.ViewSplitter().GetActivePane(), &frame.Lower());

@@ -18,6 +18,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -79,11 +80,7 @@ TEST(SpoolerWx, LibraryListAndACycle) {
         for (int i = 0; i < 20; ++i)
             ui.Backend().ProcessNative();
         EXPECT_EQ(dialog.Text(), "Spooler 5.0");
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png =
-            std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/spooler_wx_window.png";
-        fs::create_directories(fs::path(png).parent_path());
-        fs::remove(png);
+        std::string png = Artifact("spooler_wx_window.png");
         EXPECT_TRUE(ui.Backend().Capture(dialog, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
     }

@@ -18,6 +18,7 @@
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -81,9 +82,7 @@ TEST(ControlsWxSmoke, ExpandPopupAndCodeList) {
     id.resize(41, ' ');  // the id in 40 columns, a flag column, then the text
     std::ofstream(root + "/install/vembacom/tab/eng/window.dat") << id << "All\n";
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string artifacts = dir ? dir : KV_BINARY_DIR "/test-artifacts";
-    fs::create_directories(artifacts);
+    const std::string artifacts = ArtifactFolder();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);

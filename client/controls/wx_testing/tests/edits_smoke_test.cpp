@@ -21,6 +21,7 @@
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 extern char **environ;
@@ -124,10 +125,7 @@ TEST(ControlsWxSmoke, EditsWithTheXClipboard) {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         EditsHost dlg;
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_edits.png";
-        fs::create_directories(fs::path(png).parent_path());
-        fs::remove(png);
+        std::string png = Artifact("controls_wx_edits.png");
         bool captured = false;
         int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             auto *edit = static_cast<VembaEdit *>(d.Control(kLimited));

@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/controls/tests/fields_support.h"
 #include "client/controls/grid_list.h"
+#include "client/controls/tests/fields_support.h"
 #include "client/controls/unicode_edit.h"
 #include "client/controls/wx_testing/wx_fields.h"
+#include "client/ui/wx/tests/artifacts.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ protected:
         app.reset();
         app = std::make_unique<UiApp>(MakeFieldsWxBackend());
         driver = std::make_unique<UiTestDriver>(*app);
-    }
-    static std::string Artifact(const std::string &name) {
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(png).parent_path());
-        std::filesystem::remove(png);
-        return png;
     }
     static void ExpectPng(const std::string &png) {
         std::ifstream in(png, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -73,10 +74,7 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         }
         EXPECT_EQ(got, "First\r\nSecond");
 
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_list.png";
-        fs::create_directories(fs::path(png).parent_path());
-        fs::remove(png);
+        std::string png = Artifact("controls_wx_list.png");
         ASSERT_TRUE(app.Backend().Capture(host, png));
         EXPECT_GT(fs::file_size(png), 500u);
         // The bubble of the right button: a popup that takes no focus.
@@ -86,7 +84,7 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         EXPECT_TRUE(list.Bubble()->Visible());
         for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
         EXPECT_EQ(app.Focus(), &list);
-        std::string bubble = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_bubble.png";
+        std::string bubble = Artifact("controls_wx_bubble.png");
         EXPECT_TRUE(app.Backend().Capture(*list.Bubble(), bubble));
         app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(40, 10));
         EXPECT_FALSE(list.Bubble()->Visible());

@@ -14,6 +14,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -57,10 +58,7 @@ TEST(TabBrowserWxSmoke, TheTabsShowTheirPagesAndPrint) {
         EXPECT_EQ(app.Backend().NativeSelection(*browser.TabStrip()), 0);
         EXPECT_NE(app.Backend().NativeText(browser).find("Short record"), std::string::npos);
 
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/controls_wx_tab_browser.png";
-        fs::create_directories(fs::path(png).parent_path());
-        fs::remove(png);
+        std::string png = Artifact("controls_wx_tab_browser.png");
         ASSERT_TRUE(app.Backend().Capture(host, png));
         EXPECT_GT(fs::file_size(png), 0u);
 

@@ -16,6 +16,7 @@
 #include "client/dialogs/scroll_dialog.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -31,14 +32,6 @@ std::string IdLine(const std::string &id, const std::string &text) {
     std::string s = id;
     s.resize(40, ' ');
     return s + " " + text + "\n";
-}
-
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
 }
 
 bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }

@@ -13,13 +13,14 @@
 #include "client/frame/command_toolbar.h"
 #include "client/frame/customize.h"
 #include "client/frame/form_view.h"
-#include "client/frame/screen_tabs.h"
 #include "client/frame/login.h"
+#include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/hot_key.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -35,16 +36,6 @@ std::string IdLine(const std::string &id, const std::string &text) {
     std::string s = id;
     s.resize(40, ' ');
     return s + " " + text + "\n";
-}
-
-// A screenshot's path in the artifact folder (KV_ARTIFACT_DIR, else the build's), the folder
-// made and an earlier shot of the name removed.
-std::string ArtifactPng(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
 }
 
 // A fresh data and installation root for Lender (program 3) with the shipped resources; gone
@@ -88,7 +79,7 @@ TEST(FrameWxSmoke, RightToLeftDialogWithCaptions) {
         dlg.Controls().AddRadio(104);
         dlg.Controls().AddGroup(105);
         for (int id : {1, 2, 9}) dlg.Controls().AddButton(id);
-        std::string png = ArtifactPng("frame_wx_rtl_dialog.png");
+        std::string png = Artifact("frame_wx_rtl_dialog.png");
         bool captured = false;
         int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             EXPECT_EQ(d.Text(101), "Borrower");
@@ -151,7 +142,7 @@ TEST(FrameWxSmoke, FormViewWithScreenTabs) {
         EXPECT_EQ(driver.Selection(200), 1);  // the native strip follows
         EXPECT_TRUE(form.Item(203)->Visible());
         EXPECT_FALSE(form.Item(201)->Visible());
-        std::string png = ArtifactPng("frame_wx_form_view.png");
+        std::string png = Artifact("frame_wx_form_view.png");
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         form.Destroy();
         frame.Destroy();
@@ -192,7 +183,7 @@ TEST(FrameWxSmoke, CommandToolbarWithTextRight) {
         driver.ActIn(frame);
         EXPECT_EQ(driver.Text(33853), "Disconnect");
         EXPECT_TRUE(driver.Enabled(32768));
-        std::string png = ArtifactPng("frame_wx_command_toolbar.png");
+        std::string png = Artifact("frame_wx_command_toolbar.png");
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         bar.Destroy();
@@ -211,7 +202,7 @@ TEST(FrameWxSmoke, LoginDialog) {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         LoginDialog dlg(nullptr);
-        std::string png = ArtifactPng("frame_wx_login_dialog.png");
+        std::string png = Artifact("frame_wx_login_dialog.png");
         bool captured = false;
         int code = driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             EXPECT_EQ(dlg.Text(), "Login");
@@ -248,7 +239,7 @@ TEST(FrameWxSmoke, AcceleratorPage) {
         table.AddCommand("ShowAboutBox", 32781, "&About...");
         table.SetText(kAccelText, 0, "Alt+VK_F4");
         AConfigSheet sheet(AConfigPage::Text("CustomizeDlg", "Title", ""), nullptr, true, true, nullptr, nullptr, 0);
-        std::string png = ArtifactPng("frame_wx_accelerator_page.png");
+        std::string png = Artifact("frame_wx_accelerator_page.png");
         bool captured = false;
         driver.OnNextModal([&](UiTestDriver &d) {
             ASSERT_TRUE(sheet.ShowPage(1));

@@ -15,6 +15,7 @@
 #include "client/printing/print_utility.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +76,7 @@ TEST(JobMgrWxSmoke, FileListPageWithBothLists) {
         EXPECT_FALSE(driver.Enabled(JobMgrFileList::kCopy));
         EXPECT_TRUE(driver.Enabled(JobMgrFileList::kMailSetup));
 
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
-                          "/jobmgr_wx_file_list.png";
-        fs::create_directories(fs::path(png).parent_path());
-        fs::remove(png);
+        std::string png = Artifact("jobmgr_wx_file_list.png");
         EXPECT_TRUE(app.Backend().Capture(sheet, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
@@ -102,9 +99,7 @@ TEST(JobMgrWxSmoke, SheetOnEachPage) {
         JobMgrSheet sheet("Job manager", "L-BIB", print);
         sheet.Open(nullptr, {20, 20, 1000, 780});
         sheet.Show(true);
-        const char *dir = std::getenv("KV_ARTIFACT_DIR");
-        std::string folder = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts");
-        fs::create_directories(folder);
+        const std::string folder = ArtifactFolder();
         const char *names[] = {"file_list", "batch_log", "print_daemon"};
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(sheet.SetActivePage(i));

@@ -13,6 +13,7 @@
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/tests/request_support.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +28,7 @@ TEST(ServicesWxSmoke, TheDemoExportServiceDialogShows) {
     UseWindowFiles(roots, KV_SOURCE_DIR, "[General]\nTargets=PRN-A,PRN-B\n");
     const std::string path = roots.path() + "/p_export.xml";
     WriteText(path, ReadText(std::string(KV_SOURCE_DIR) + "/demo/gui/ENG/p_export.xml"));
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    const std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/services_wx_dialog.png";
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
+    const std::string png = Artifact("services_wx_dialog.png");
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);

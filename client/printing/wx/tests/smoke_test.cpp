@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/controls/grid_list.h"
 #include "client/core/settings.h"
 #include "client/frame/browser_dialogs.h"
-#include "client/controls/grid_list.h"
 #include "client/printing/designer/xsl_creator.h"
 #include "client/printing/history/print_history_dialog.h"
 #include "client/printing/html_output.h"
@@ -17,6 +17,7 @@
 #include "client/printing/tests/printing_support.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +29,7 @@ TEST(PrintingWxSmoke, PreviewOfAPlainPrintoutShowsThePage) {
     UseWindowFiles(roots, KV_SOURCE_DIR,
                    "[PlainTextPrintout]\n"
                    "FontL01=14DejaVu Sans\nCharsetL=utf-8\n");
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
-                      "/printing_wx_preview.png";
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
+    std::string png = Artifact("printing_wx_preview.png");
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
@@ -97,11 +94,7 @@ TEST(PrintingWxSmoke, TheFormDesignerShowsASection) {
     PrintUtility utility;
     std::string forms = utility.TemplateFolder("KVL01") + "/eng";
     WriteText(forms + "/letter-00.xsl", "<old/>\n");
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") +
-                      "/printing_wx_form_designer.png";
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
+    std::string png = Artifact("printing_wx_form_designer.png");
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
@@ -147,10 +140,7 @@ TEST(PrintingWxSmoke, ThePrintHistoryWithASelectedPrintout) {
     WriteText(history + "/20261230/14/arabic.plain", "## - PLAIN,L01\nمكتبة المدينة 2026\n");
     WriteText(history + "/20261230/14/hebrew.plain",
               "## - PLAIN,L01\n## - EMAIL_ADDRESS reader@example.org\nשלום לקורא 12\nReader: כהן\n");
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/printing_wx_print_history.png";
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
+    std::string png = Artifact("printing_wx_print_history.png");
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);

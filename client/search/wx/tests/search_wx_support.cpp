@@ -15,6 +15,7 @@
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/ui.h"
+#include "client/ui/wx/tests/artifacts.h"
 
 namespace fs = std::filesystem;
 
@@ -63,14 +64,6 @@ bool PlacePanes(SearchPanes &panes, MultiViewSplitter &splitter, UiWindow &frame
     panes.SetUpperPane(splitter.GetView(upper), upper);
     panes.SetLowerPane(splitter.GetView(lower), lower);
     return true;
-}
-
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
 }
 
 void Capture(UiApp &app, UiWindow &window, const std::string &name) {

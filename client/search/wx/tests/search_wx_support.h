@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "client/ui/wx/tests/artifacts.h"
+
 class MultiViewSplitter;
 class SearchPanes;
 class UiApp;
@@ -38,9 +40,6 @@ void InstallShippedTexts(std::initializer_list<const char *> files);
 /// false when the splitter could not be made.
 bool PlacePanes(SearchPanes &panes, MultiViewSplitter &splitter, UiWindow &frame, const UiRect &rect);
 
-/// The path of the test artifact named (under KV_ARTIFACT_DIR, else the build's folder), its
-/// folder made and an earlier file of that name removed.
-std::string Artifact(const std::string &name);
 /// Lets the interface and the wx windows paint, then keeps a screenshot of window as the test
 /// artifact named; a failure when no picture was written.
 void Capture(UiApp &app, UiWindow &window, const std::string &name);

@@ -8,8 +8,9 @@
 
 #include "client/ui/dialog.h"
 #include "client/ui/painter.h"
-#include "client/ui/tests/ui_support.h"
 #include "client/ui/placement.h"
+#include "client/ui/tests/ui_support.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace {
@@ -19,10 +20,7 @@ using WxSmoke = UiTest;
 TEST_F(WxSmoke, TemplateDialogTypedIntoAndConfirmed) {
     EXPECT_STREQ(app->Backend().Name(), "wx");
     UiDialog dlg(7000);
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/ui_wx_sample_dialog.png";
-    std::filesystem::create_directories(std::filesystem::path(png).parent_path());
-    std::filesystem::remove(png);
+    std::string png = Artifact("ui_wx_sample_dialog.png");
     bool captured = false;
     std::string typed;
     int code = driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {

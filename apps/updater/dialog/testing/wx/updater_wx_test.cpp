@@ -13,6 +13,7 @@
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/resources.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -41,9 +42,7 @@ TEST(UpdaterWx, TheListOfNewerFilesIsShown) {
         run.steps = [&](UiTestDriver &d, UpdateListDialog &dialog) {
             EXPECT_EQ(dialog.Lines().size(), 3u);
             for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-            const char *dir = std::getenv("KV_ARTIFACT_DIR");
-            std::string folder = dir ? dir : KV_BINARY_DIR "/test-artifacts";
-            fs::create_directories(folder);
+            const std::string folder = ArtifactFolder();
             std::string png = folder + "/updater_wx_list.png";
             fs::remove(png);
             EXPECT_TRUE(app.Backend().Capture(dialog, png));

@@ -21,27 +21,20 @@
 #include "client/dialogs/user_form.h"
 #include "client/dialogs/user_list.h"
 #include "client/dialogs/vendor_dialogs.h"
-#include "client/requests/vendor_requests.h"
 #include "client/requests/patron_requests.h"
+#include "client/requests/vendor_requests.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
-}
 
 std::string IdLine(const std::string &id, const std::string &text) {
     std::string s = id;

@@ -13,6 +13,7 @@
 #include "client/text/text_resources.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -47,11 +48,7 @@ TEST(PrintDialogsWxSmoke, ComposeAndSend) {
             app.RunUntilIdle();
             EXPECT_EQ(dlg.Text(), "Mail: Your loans");
             EXPECT_TRUE(d.Enabled(IDOK));
-            const char *artifacts = std::getenv("KV_ARTIFACT_DIR");
-            std::string png = std::string(artifacts ? artifacts : KV_BINARY_DIR "/test-artifacts") +
-                              "/printing_mailer_dialog.png";
-            fs::create_directories(fs::path(png).parent_path());
-            fs::remove(png);
+            std::string png = Artifact("printing_mailer_dialog.png");
             EXPECT_TRUE(app.Backend().Capture(dlg, png));
             EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 500u);
             d.Press(IDOK);

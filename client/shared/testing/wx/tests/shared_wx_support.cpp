@@ -15,6 +15,7 @@
 #include "client/ui/dialog.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +52,6 @@ void SharedWxScreen::Close() {
     driver.reset();
     app.reset();
     server.Stop();
-}
-
-std::string Artifact(const std::string &name) {
-    const char *dir = std::getenv("KV_ARTIFACT_DIR");
-    std::string png = std::string(dir ? dir : KV_BINARY_DIR "/test-artifacts") + "/" + name;
-    fs::create_directories(fs::path(png).parent_path());
-    fs::remove(png);
-    return png;
 }
 
 bool Kept(const std::string &png) { return fs::exists(png) && fs::file_size(png) > 500; }

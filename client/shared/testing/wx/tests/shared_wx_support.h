@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/shared/testing/tests/server_support.h"
+#include "client/ui/wx/tests/artifacts.h"
 
 class DateFormat;
 class UiApp;
@@ -36,8 +37,5 @@ public:
     std::unique_ptr<UiFrameWindow> frame;
 };
 
-/// The path of the test artifact named (under KV_ARTIFACT_DIR, else the build's folder), its
-/// folder made and an earlier file of that name removed.
-std::string Artifact(const std::string &name);
 /// Whether a screenshot was written at png.
 bool Kept(const std::string &png);
