@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -440,6 +441,7 @@ struct Batch {
         uint8_t *mapped;
     };
     std::vector<Write> writes;
+    std::vector<Write> spare; // an empty vector with the room of an earlier batch
     size_t landed = 0; // writes since the batch began that reached the file, in their order
     // Table blocks go from copies of their own (their callers' images do not outlive the
     // call): bit t, the copy of table block t is queued.
@@ -449,14 +451,41 @@ struct Batch {
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
 
+// This process's id for process_vm_writev, asked of the system once rather than before every
+// batch. A forked child forgets it (its own id differs, and it must never write into its
+// parent's files through the parent's id).
+pid_t selfId = 0;
+void forgetSelfId() {
+    selfId = 0;
+}
+pid_t ownId() {
+    if (selfId == 0) {
+        static const bool watched = pthread_atfork(nullptr, nullptr, forgetSelfId) == 0;
+        const pid_t id = getpid();
+        if (!watched) return id; // no fork hook: asked each time
+        selfId = id;
+    }
+    return selfId;
+}
+
 // Writes the batch's blocks in their order: the kernel copies them into the file's pages
 // through its writable mapping, one block after the other in one system call
 // (process_vm_writev on this process: the copy cannot be cut short inside a block by a
 // killed process, as with pwrite, and a process killed during the call leaves the first
 // blocks written and the rest as they were). What it leaves goes by pwrite, one by one. 0 or -1.
 int issueBatch() {
+    // The queued writes are taken out of the batch, which gets the room of the last ones
+    // (none is queued while they are written), so that a batch allocates nothing once warm.
     std::vector<Batch::Write> writes;
+    writes.swap(batch.spare);
     writes.swap(batch.writes);
+    struct Recycle {
+        std::vector<Batch::Write> &taken;
+        ~Recycle() {
+            taken.clear();
+            batch.spare.swap(taken);
+        }
+    } recycle{writes};
     batch.copied = 0; // the copies are written below, and not needed after
     // The test seams count the writes block by block, in their order: the first one they fail
     // ends the batch there (torn, as a single write would be).
@@ -478,12 +507,21 @@ int issueBatch() {
         constexpr size_t MAX_VECTORS = 512;
         const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
         struct iovec local[MAX_VECTORS], remote[MAX_VECTORS];
+        // A write that goes right behind the one before it in the same file widens that
+        // one's place, so that the kernel looks up and pins their pages in one go; the
+        // order stays, and a call cut short still ends on a page, so on a block.
+        size_t places = 0;
         for (size_t i = 0; i < n; ++i) {
             const Batch::Write &w = writes[done + i];
             local[i] = {const_cast<uint8_t *>(w.image), DBM_BLOCK_SIZE};
-            remote[i] = {w.mapped, DBM_BLOCK_SIZE};
+            iovec *last = places > 0 ? &remote[places - 1] : nullptr;
+            if (last != nullptr && writes[done + i - 1].file == w.file &&
+                static_cast<uint8_t *>(last->iov_base) + last->iov_len == w.mapped)
+                last->iov_len += DBM_BLOCK_SIZE;
+            else
+                remote[places++] = {w.mapped, DBM_BLOCK_SIZE};
         }
-        ssize_t r = process_vm_writev(getpid(), local, n, remote, n, 0);
+        ssize_t r = process_vm_writev(ownId(), local, n, remote, places, 0);
         if (r < 0) {
             if (errno == EINTR) continue;
             if (errno == ENOSYS || errno == EPERM) kernelCopies = false;

@@ -300,6 +300,68 @@ TEST_F(PoolTest, ModesAcrossProcesses) {
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
 }
 
+// Parent and child of a fork each make a pool of their own the same way, so that both map
+// it at the same address; the child forked after its parent had written through its
+// mapping. Each pool must hold its own process's records alone.
+TEST_F(PoolTest, AForkedChildWritesIntoItsOwnFilesOnly) {
+    constexpr int RECS = 2, COUNT = 40;
+    auto fill = [](const char *pool, const std::string &file, char mark) {
+        if (DBM_InitPool(pool, file.c_str()) != 0 || DBM_OpenPool(pool, file.c_str(), 'U', ' ') != 0 ||
+            DBM_CreateFile(pool, RECS, 'R', 4, 8, 'F', 32767, ' ') != 0)
+            return false;
+        // Changes of a group reach the file as one flush through the mapping at its end.
+        std::string text(600, mark);
+        for (int id = 1; id <= COUNT; ++id) {
+            uint8_t key[4];
+            MEM_PutFW(key, id);
+            DbmDatum k{4, key}, d{static_cast<uint32_t>(text.size()),
+                                  reinterpret_cast<uint8_t *>(text.data())};
+            if (DBM_GroupBegin(pool) != 0 || DBM_Insert(pool, RECS, &k, &d) != 0 ||
+                DBM_GroupEnd(pool) != 0)
+                return false;
+        }
+        return true;
+    };
+    // Every record of the pool at file reads back as mark's, after a reopen.
+    auto holds = [](const std::string &file, char mark) {
+        if (DBM_ClosePool("TWN") != 0 || DBM_OpenPool("TWN", file.c_str(), 'I', ' ') != 0) return false;
+        bool all = true;
+        for (int id = 1; id <= COUNT; ++id) {
+            uint8_t key[4], buf[1000];
+            MEM_PutFW(key, id);
+            DbmDatum k{4, key}, d{sizeof buf, buf};
+            all = all && DBM_Read("TWN", RECS, &k, &d, nullptr) == 0 &&
+                  std::string(reinterpret_cast<char *>(buf), d.length) == std::string(600, mark);
+        }
+        return DBM_ClosePool("TWN") == 0 && all;
+    };
+    // The parent writes through a mapping first.
+    ASSERT_TRUE(fill("LIB", path, 'l'));
+
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(3);
+        const std::string own = dir + "/child";
+        _exit(!fill("TWN", own, 'c') ? 2 : holds(own, 'c') ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(go[0]);
+    const std::string own = dir + "/parent";
+    const bool filled = fill("TWN", own, 'p');
+    char c = 'x';
+    EXPECT_EQ(write(go[1], &c, 1), 1); // the child writes while the parent's pool is open
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    ASSERT_TRUE(filled);
+    EXPECT_TRUE(holds(own, 'p'));
+}
+
 // Reads copy blocks out of a mapping of the file: they see the process's own writes at once,
 // also past the size the file had when it was mapped, and a file cut short under the open
 // pool (by another process) gives read errors, not a fault that ends the process.
