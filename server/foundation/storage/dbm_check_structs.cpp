@@ -376,15 +376,30 @@ bool DBM_TestReadChecks(bool on) {
     return before;
 }
 
+namespace {
+
+// The fault a check fills when it fails. The wrappers below run on every block and journal
+// entry written, so the text is not cleared beforehand (only ended): a check that passes
+// never reads it, and one that fails writes all of it.
+struct Fault : DbmFault {
+    Fault() {
+        structure = "";
+        block = 0;
+        text[0] = 0;
+    }
+};
+
+} // namespace
+
 void dbm_CheckedRead(DbmPool *pool, const DbmBlockBuffer *b) {
     if (!checked(pool) || !readChecks) return;
-    DbmFault f{};
+    Fault f;
     dbm_Enforce(pool, DBM_CheckBlock(pool, b, content(), &f), f);
 }
 
 void dbm_CheckedWrite(DbmPool *pool, const DbmBlockBuffer *b) {
     if (!checked(pool)) return;
-    DbmFault f{};
+    Fault f;
     dbm_Enforce(pool, DBM_CheckBlock(pool, b, content(), &f), f);
 }
 
@@ -392,7 +407,7 @@ void dbm_CheckedSlot(DbmPool *pool, const DbmBufferRing *ring, const DbmBlockBuf
                      int32_t block, bool entries) {
     // A slot handed out may hold what was read from disk unchecked (DBM_TestReadChecks).
     if (!checked(pool) || !DBM_ChecksFull() || (!entries && !readChecks)) return;
-    DbmFault f{};
+    Fault f;
     int rc = DBM_CheckSlot(pool, ring == &pool->indexRing ? 'I' : 'D', slot, block, &f);
     if (rc == DBM_OK) rc = DBM_CheckBlock(pool, slot, entries && content(), &f);
     dbm_Enforce(pool, rc, f);
@@ -400,7 +415,7 @@ void dbm_CheckedSlot(DbmPool *pool, const DbmBufferRing *ring, const DbmBlockBuf
 
 void dbm_CheckedRings(DbmPool *pool) {
     if (!checked(pool) || !DBM_ChecksFull()) return;
-    DbmFault f{};
+    Fault f;
     int rc = DBM_CheckRing(pool, 'I', &f);
     if (rc == DBM_OK) rc = DBM_CheckRing(pool, 'D', &f);
     dbm_Enforce(pool, rc, f);
@@ -408,18 +423,18 @@ void dbm_CheckedRings(DbmPool *pool) {
 
 void dbm_CheckedPcb(DbmPool *pool, char io) {
     if (!checked(pool) || (io == 'R' && !readChecks)) return;
-    DbmFault f{};
+    Fault f;
     dbm_Enforce(pool, DBM_CheckPcb(&pool->pcb, &f), f);
 }
 
 void dbm_CheckedTable(DbmPool *pool, const uint8_t *image, int t, char io) {
     if (!checked(pool) || (io == 'R' && !readChecks) || !DBM_ChecksFull()) return;
-    DbmFault f{};
+    Fault f;
     dbm_Enforce(pool, DBM_CheckTable(image, t, &f), f);
 }
 
 void dbm_CheckedJournal(DbmPool *pool, const uint8_t *entry, size_t length) {
     if (!checked(pool)) return;
-    DbmFault f{};
+    Fault f;
     dbm_Enforce(pool, DBM_CheckJournalEntry(entry, length, &f), f);
 }
